@@ -1,0 +1,69 @@
+# Build conventions shared by every Quenvar target.
+
+find_program(VELK_CCACHE ccache)
+if(VELK_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${VELK_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${VELK_CCACHE})
+endif()
+
+set(QUENVAR_SANITIZE "" CACHE STRING "Sanitizer to build with: address, thread or empty")
+if(QUENVAR_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(QUENVAR_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# Warnings apply to our own targets only; generated parsers get their own flags.
+function(velk_set_warnings target)
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra>
+    $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra>)
+endfunction()
+
+# velk_add_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [SHARED])
+# Headers are included as "<folder>/<Class>.h" from src/.
+function(velk_add_library name)
+  cmake_parse_arguments(ARG "SHARED" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  if(ARG_SHARED)
+    add_library(${name} SHARED ${ARG_SOURCES})
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+  endif()
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  velk_set_warnings(${name})
+endfunction()
+
+# velk_add_test(<name> SOURCES ... [LIBS ...] [MAIN plain|qt|gui] [TIMEOUT s])
+# Every test runs with its own HOME and XDG folders under the build tree, so no
+# test reads or writes the user's real settings, data or logs.
+function(velk_add_test name)
+  cmake_parse_arguments(ARG "" "MAIN;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_MAIN)
+    set(ARG_MAIN plain)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} velk_test_main_${ARG_MAIN} GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  velk_set_warnings(${name})
+  set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      TIMEOUT ${ARG_TIMEOUT}
+      ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_STATE_HOME=${home}/state;VELK_TEST_HOME=${home};LC_ALL=C.UTF-8")
+endfunction()
+
+# velk_add_benchmark(<name> SOURCES ... [LIBS ...]): built with the tree, run by hand.
+function(velk_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  velk_set_warnings(${name})
+endfunction()
