@@ -1,0 +1,77 @@
+#include "maths/MathsConstants.h"
+#include "maths/MathsError.h"
+#include "maths/ScalarFunctions.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+
+using namespace velk::maths;
+
+TEST(ScalarFunctionsTest, SafeAcosClampsOutsideTheDomain)
+{
+    EXPECT_EQ(SafeAcos(1.5), 0.0);
+    EXPECT_EQ(SafeAcos(-1.0000001), Pi);
+    EXPECT_DOUBLE_EQ(SafeAcos(0.5), std::acos(0.5));
+}
+
+TEST(ScalarFunctionsTest, SnapRoundsHalfUpWithTruncation)
+{
+    struct Case {
+        double value, origin, step, expected;
+    };
+    const Case cases[] = {
+        { 7.4, 0, 5, 5 },
+        { 7.6, 0, 5, 10 },
+        { -0.7, 0, 1, 0 },
+        { 12.2, 2, 5, 12 },
+        { 1e300, 0, 1, 1e300 },
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(Snap(c.value, c.origin, c.step), c.expected) << c.value;
+}
+
+TEST(ScalarFunctionsTest, RandomInRangeStaysInsideTheRange)
+{
+    double lowest = 10.0;
+    double highest = -10.0;
+    for (int i = 0; i < 20000; ++i) {
+        const double value = RandomInRange(-2.0, 3.0);
+        ASSERT_GE(value, -2.0);
+        ASSERT_LE(value, 3.0);
+        lowest = std::min(lowest, value);
+        highest = std::max(highest, value);
+    }
+    EXPECT_LT(lowest, -1.5);
+    EXPECT_GT(highest, 2.5);
+}
+
+TEST(ScalarFunctionsTest, StringToDouble)
+{
+    EXPECT_TRUE(IsNaN(StringToDouble("abc")));
+    EXPECT_TRUE(IsNaN(StringToDouble("1e999")));
+    EXPECT_TRUE(IsNaN(StringToDouble("")));
+    EXPECT_EQ(StringToDouble(" 3.5xyz"), 3.5);
+    EXPECT_EQ(StringToDouble("-2e3"), -2000.0);
+    EXPECT_FALSE(IsNaN(0.0));
+}
+
+TEST(ScalarFunctionsTest, StringToDoubleIgnoresTheProcessLocale)
+{
+    const char* previous = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    if (!previous)
+        previous = std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+    EXPECT_EQ(StringToDouble("1.5"), 1.5);
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+TEST(ScalarFunctionsTest, ErrorText)
+{
+    EXPECT_EQ(FormatError("bad"), "[VELKMaths] bad");
+    EXPECT_EQ(FormatError("bad", "Real3.cpp", 12), "[VELKMaths] bad, File: Real3.cpp Line: 12");
+    EXPECT_EQ(FormatError("bad", "", 7), "[VELKMaths] bad Line: 7");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ReportError("bad", "f.cpp"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: [VELKMaths] bad, File: f.cpp\n");
+}
