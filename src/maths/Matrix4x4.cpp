@@ -1,0 +1,154 @@
+#include "maths/Matrix4x4.h"
+
+#include "maths/ClassicLocale.h"
+#include "maths/Matrix3x3.h"
+#include "maths/Quaternion.h"
+#include "maths/RotationToQuaternion.h"
+
+#include <cmath>
+#include <istream>
+#include <ostream>
+
+namespace velk::maths {
+
+const Matrix4x4 Matrix4x4::Identity;
+
+Matrix4x4::Matrix4x4() : m{{1.0, 0.0, 0.0, 0.0}, {0.0, 1.0, 0.0, 0.0}, {0.0, 0.0, 1.0, 0.0}, {0.0, 0.0, 0.0, 1.0}}
+{
+}
+
+Matrix4x4::Matrix4x4(double m00, double m01, double m02, double m03, double m10, double m11, double m12, double m13,
+                     double m20, double m21, double m22, double m23, double m30, double m31, double m32, double m33)
+    : m{{m00, m01, m02, m03}, {m10, m11, m12, m13}, {m20, m21, m22, m23}, {m30, m31, m32, m33}}
+{
+}
+
+Matrix4x4::Matrix4x4(const Real3& translation, const Quaternion& rotation, const Real3& scale) : Matrix4x4()
+{
+    m[0][0] = scale.x;
+    m[1][1] = scale.y;
+    m[2][2] = scale.z;
+    *this *= rotation.ToMatrix4x4();
+    SetTranslation(translation);
+}
+
+Matrix4x4 Matrix4x4::FromScaleRotationTranslation(const Real3& scale, const Quaternion& rotation,
+                                                  const Real3& translation)
+{
+    return Matrix4x4(translation, rotation, scale);
+}
+
+bool Matrix4x4::operator==(const Matrix4x4& o) const
+{
+    for (unsigned i = 0; i < 4; ++i) {
+        for (unsigned j = 0; j < 4; ++j) {
+            if (!(std::fabs(m[i][j] - o.m[i][j]) <= 1e-4)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+Matrix4x4 Matrix4x4::operator*(const Matrix4x4& o) const
+{
+    Matrix4x4 result;
+    for (unsigned i = 0; i < 4; ++i) {
+        for (unsigned j = 0; j < 3; ++j) {
+            result.m[i][j] = m[i][0] * o.m[0][j] + m[i][1] * o.m[1][j] + m[i][2] * o.m[2][j] + m[i][3] * o.m[3][j];
+        }
+        result.m[i][3] = i == 3 ? 1.0 : 0.0;
+    }
+    return result;
+}
+
+Matrix4x4& Matrix4x4::operator*=(const Matrix4x4& o)
+{
+    Matrix4x4 result;
+    for (unsigned i = 0; i < 4; ++i) {
+        for (unsigned j = 0; j < 4; ++j) {
+            result.m[i][j] = m[i][0] * o.m[0][j] + m[i][1] * o.m[1][j] + m[i][2] * o.m[2][j] + m[i][3] * o.m[3][j];
+        }
+    }
+    return *this = result;
+}
+
+void Matrix4x4::SetIdentity()
+{
+    *this = Matrix4x4();
+}
+
+void Matrix4x4::SetRow(unsigned row, const Real3& v)
+{
+    m[row][0] = v.x;
+    m[row][1] = v.y;
+    m[row][2] = v.z;
+}
+
+Matrix3x3 Matrix4x4::GetRotationMatrix() const
+{
+    return Matrix3x3(m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]);
+}
+
+Quaternion Matrix4x4::GetRotation() const
+{
+    return detail::RotationToQuaternion(m, m[0][0] + m[1][1] + m[2][2] + m[3][3] - 1.0);
+}
+
+Matrix4x4 Matrix4x4::InverseRigid() const
+{
+    Matrix4x4 result(m[0][0], m[1][0], m[2][0], 0.0,  //
+                     m[0][1], m[1][1], m[2][1], 0.0,  //
+                     m[0][2], m[1][2], m[2][2], 0.0,  //
+                     0.0, 0.0, 0.0, 1.0);
+    const double* t = m[3];
+    for (unsigned j = 0; j < 3; ++j) {
+        result.m[3][j] = -(t[0] * result.m[0][j] + t[1] * result.m[1][j] + t[2] * result.m[2][j]);
+    }
+    return result;
+}
+
+Matrix4x4 Matrix4x4::Transposed() const
+{
+    Matrix4x4 result;
+    for (unsigned i = 0; i < 4; ++i) {
+        for (unsigned j = 0; j < 4; ++j) {
+            result.m[i][j] = m[j][i];
+        }
+    }
+    return result;
+}
+
+std::array<float, 16> Matrix4x4::ToFloatArray() const
+{
+    std::array<float, 16> result{};
+    for (unsigned i = 0; i < 16; ++i) {
+        result[i] = static_cast<float>(m[i / 4][i % 4]);
+    }
+    return result;
+}
+
+std::ostream& operator<<(std::ostream& out, const Matrix4x4& m)
+{
+    ClassicLocale classic(out);
+    for (unsigned i = 0; i < 4; ++i) {
+        for (unsigned j = 0; j < 4; ++j) {
+            out << m.m[i][j] << ' ';
+        }
+        out << '\n';
+    }
+    return out;
+}
+
+std::istream& operator>>(std::istream& in, Matrix4x4& m)
+{
+    ClassicLocale classic(in);
+    for (auto& row : m.m) {
+        for (double& element : row) {
+            in >> element;
+        }
+    }
+    return in;
+}
+
+}  // namespace velk::maths
