@@ -1,0 +1,229 @@
+#include "command/Logger.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace velk::command {
+namespace {
+
+QStringList ReadLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return {};
+    }
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    QStringList lines;
+    while (!stream.atEnd()) {
+        lines << stream.readLine();
+    }
+    return lines;
+}
+
+class LoggerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_Folder = QString::fromStdString(test::MakeTempDir("logger"));
+        m_Logger.SetLogFolder(m_Folder);
+        QObject::connect(&m_Logger, &Logger::NewTextReported,
+                         [this](const QVariant& text) { m_Messages << text.toString(); });
+    }
+
+    QString LogPath() const { return QDir(m_Folder).filePath("Quenvar.log.txt"); }
+    QString OldLogPath() const { return QDir(m_Folder).filePath("QuenvarOld.txt"); }
+
+    QString m_Folder;
+    Logger m_Logger;
+    QStringList m_Messages;
+};
+
+TEST_F(LoggerTest, LogFileLivesInTheGivenFolder)
+{
+    EXPECT_EQ(m_Logger.GetLogFilePath(), LogPath());
+}
+
+TEST_F(LoggerTest, DefaultLogFolderIsTheWritableDataFolder)
+{
+    Logger logger;
+    const QString path = logger.GetLogFilePath();
+    EXPECT_TRUE(path.endsWith("/Quenvar.log.txt")) << path.toStdString();
+    // Tests run with a private data folder, never the user's own.
+    EXPECT_TRUE(path.startsWith(QString::fromStdString(test::TestHome()))) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(path).dir().exists());
+}
+
+TEST_F(LoggerTest, ReportWritesADatedLineAndShowsAColouredMessage)
+{
+    struct Case {
+        int level;
+        const char* name;
+        const char* colour; // nullptr: nothing is shown
+    };
+    const Case cases[] = {
+        {0, "Success", "#e3f9d1"}, {1, "Log", nullptr},       {2, "Warning", "orange"},
+        {3, "Error", "#fbeae3"},   {4, "Critical", "#fbeae3"}, {7, "Unknown", ""},
+        {-1, "Unknown", ""},
+    };
+    m_Logger.Initialize();
+    for (const Case& c : cases) {
+        m_Messages.clear();
+        m_Logger.Report("Something happened", "Do this", c.level);
+        const QStringList lines = ReadLines(LogPath());
+        ASSERT_FALSE(lines.isEmpty());
+        const QRegularExpression pattern(QStringLiteral(R"(^\(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\) - )") + c.name +
+                                         QStringLiteral(" -> Something happened Do this$"));
+        EXPECT_TRUE(pattern.match(lines.last()).hasMatch()) << c.level << ": " << lines.last().toStdString();
+        if (c.colour == nullptr) {
+            EXPECT_TRUE(m_Messages.isEmpty()) << c.level;
+        } else {
+            ASSERT_EQ(m_Messages.size(), 1) << c.level;
+            EXPECT_EQ(m_Messages.first(),
+                      QStringLiteral("<font color='%1'>Something happened<br>-> Do this</font>").arg(c.colour));
+        }
+    }
+}
+
+TEST_F(LoggerTest, LogLevelKeepsTheMessageTheUserSees)
+{
+    m_Logger.Report("First", "One", Logger::Warning);
+    m_Logger.Report("Second", "Two", Logger::Error);
+    m_Logger.Report("Quiet", "Three", Logger::Log);
+    EXPECT_EQ(m_Logger.GetLastMessage(), "<font color='#fbeae3'>Second<br>-> Two</font>");
+    EXPECT_EQ(m_Messages.size(), 2);
+}
+
+TEST_F(LoggerTest, InternalErrorSolutionClosesTheColourAndLinksSupport)
+{
+    EXPECT_TRUE(m_Logger.SupportLink.startsWith("</font><a href='"));
+    EXPECT_TRUE(m_Logger.SupportLink.endsWith("'><b><font color='#F16521'>Please contact support.</font></b></a>"));
+    EXPECT_EQ(m_Logger.InternalErrorSolution, "Sorry, this is a bug. " + m_Logger.SupportLink);
+
+    m_Logger.Report("More than 1 NumIK Manager in the scene", m_Logger.InternalErrorSolution, Logger::Error);
+    ASSERT_EQ(m_Messages.size(), 1);
+    EXPECT_EQ(m_Messages.first(), "<font color='#fbeae3'>More than 1 NumIK Manager in the scene<br>-> Sorry, this "
+                                  "is a bug. " +
+                                      m_Logger.SupportLink + "</font>");
+}
+
+TEST_F(LoggerTest, RunKeepsThePreviousLogAndSignalsTheFirstStartOnce)
+{
+    int firstStarts = 0;
+    m_Logger.SetFirstStartHandler([&firstStarts] { ++firstStarts; });
+
+    m_Logger.Initialize();
+    m_Logger.WriteLogLine("first run", Logger::Log);
+    m_Logger.Close();
+    EXPECT_EQ(firstStarts, 1);
+    const QStringList firstRun = ReadLines(LogPath());
+    ASSERT_EQ(firstRun.size(), 3);
+    EXPECT_EQ(firstRun.first(), "Quenvar logger initialized");
+    EXPECT_TRUE(firstRun[1].endsWith(") - Log -> first run"));
+    EXPECT_EQ(firstRun.last(), "Closing logger.");
+
+    m_Logger.Initialize();
+    EXPECT_EQ(firstStarts, 1);
+    EXPECT_EQ(ReadLines(OldLogPath()), firstRun);
+    EXPECT_EQ(ReadLines(LogPath()), QStringList{"Quenvar logger initialized"});
+}
+
+TEST_F(LoggerTest, ReportsOutsideAnOpenLogAreShownButNotWritten)
+{
+    m_Logger.Report("Early", "None", Logger::Warning);
+    EXPECT_FALSE(QFile::exists(LogPath()));
+    m_Logger.Initialize();
+    m_Logger.Close();
+    m_Logger.Report("Late", "None", Logger::Warning);
+    EXPECT_EQ(m_Messages.size(), 2);
+    EXPECT_EQ(ReadLines(LogPath()), (QStringList{"Quenvar logger initialized", "Closing logger."}));
+}
+
+TEST_F(LoggerTest, UnwritableLogFolderLosesLinesSilently)
+{
+    const QString blocker = QDir(m_Folder).filePath("not-a-folder");
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    m_Logger.SetLogFolder(blocker);
+    m_Logger.Initialize();
+    EXPECT_FALSE(m_Logger.IsOpen());
+    m_Logger.Report("Still shown", "None", Logger::Error);
+    EXPECT_EQ(m_Messages.size(), 1);
+}
+
+TEST_F(LoggerTest, LinesFromSeveralThreadsStayWhole)
+{
+    m_Logger.Initialize();
+    constexpr int kThreads = 4;
+    constexpr int kLines = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([this, t] {
+            for (int i = 0; i < kLines; ++i) {
+                m_Logger.WriteLogLine(QStringLiteral("thread %1 line %2").arg(t).arg(i), Logger::Log);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    const QStringList lines = ReadLines(LogPath());
+    ASSERT_EQ(lines.size(), 1 + kThreads * kLines);
+    const QRegularExpression pattern(R"(^\(.{19}\) - Log -> thread \d line \d+$)");
+    for (int i = 1; i < lines.size(); ++i) {
+        EXPECT_TRUE(pattern.match(lines[i]).hasMatch()) << lines[i].toStdString();
+    }
+}
+
+TEST_F(LoggerTest, LogFileKeepsNonAsciiTextAsUtf8)
+{
+    m_Logger.Initialize();
+    m_Logger.WriteLogLine(QStringLiteral("Épaule gauche → 肩"), Logger::Warning);
+    EXPECT_TRUE(ReadLines(LogPath()).last().endsWith(QStringLiteral("Épaule gauche → 肩")));
+}
+
+TEST(LoggerCommands, FrequentCommandsAreNotRecorded)
+{
+    const Logger logger;
+    struct Case {
+        const char* object;
+        const char* command;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"camera", "orbit", false},
+        {"camera", "Orbit", true},
+        {"scene", "undo", true},
+        {"scene", "getDefaultSceneSettings", false},
+        {"node", "getInfos", false},
+        {"node", "getInfo", true},
+        {"scene.createVersion", "", true},
+        {"", "camera.orbit", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(logger.IsRecordedCommand(c.object, c.command), c.recorded) << c.object << "." << c.command;
+    }
+}
+
+TEST(LoggerCommands, ConnectionTextNamesTheDestinationAttributeFirst)
+{
+    const Logger logger;
+    EXPECT_EQ(logger.ConnectionText("A", "WorldTransform", "B", "ParentTransform"),
+              "(A).WorldTransform ---> ParentTransform.(B)");
+    EXPECT_EQ(logger.FormatConnection("A", "WorldTransform", "B", "ParentTransform"),
+              logger.ConnectionText("A", "WorldTransform", "B", "ParentTransform"));
+}
+
+} // namespace
+} // namespace velk::command
