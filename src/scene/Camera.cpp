@@ -1,0 +1,7 @@
+#include "scene/Camera.h"
+
+namespace velk::scene {
+
+Camera::Camera(const std::string& name) : BaseNode(name, NodeTypes::Camera) {}
+
+} // namespace velk::scene

@@ -1,0 +1,7 @@
+#include "scene/Light.h"
+
+namespace velk::scene {
+
+Light::Light(const std::string& name) : BaseNode(name, NodeTypes::Light) {}
+
+} // namespace velk::scene
