@@ -1,0 +1,7 @@
+#include "scene/Annotation.h"
+
+namespace velk::scene {
+
+Annotation::Annotation(const std::string& name) : BaseNode(name, NodeTypes::Annotation) {}
+
+} // namespace velk::scene
