@@ -1,0 +1,77 @@
+#pragma once
+
+#include "maths/Quaternion.h"
+#include "maths/Real3.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velk::scene {
+class Transform;
+} // namespace velk::scene
+
+namespace velk::skeleton {
+class Skeleton;
+class Joint;
+} // namespace velk::skeleton
+
+struct BVHData;
+struct BVHJoint;
+
+namespace velk::motionedit {
+
+// A motion-capture file turned into a skeleton and, per joint, one position and/or one rotation per frame.
+// Made for one import: loaded once, read, its skeleton taken, then deleted.
+class Animation {
+public:
+    Animation();
+    virtual ~Animation();
+    Animation(const Animation&) = delete;
+    Animation& operator=(const Animation&) = delete;
+
+    // Chooses the format by the text after the last "." (case-sensitive "bvh" or "htr"); any other
+    // suffix fails without opening the file.
+    bool Load(const std::string& path);
+    bool LoadBVH(const std::string& path);
+    // HTR files are parsed and their header read, but they carry no skeleton the program can import yet,
+    // so the load reports that and fails.
+    bool LoadHTR(const std::string& path);
+
+    // Hands the skeleton over to the caller; the animation no longer holds it. The tracks keep pointing at
+    // its joints.
+    std::unique_ptr<skeleton::Skeleton> TakeSkeleton();
+    skeleton::Skeleton* GetSkeleton() const { return m_Skeleton.get(); }
+
+    // Rounded frames per second; 0 before a load.
+    std::int64_t GetFPS() const;
+    bool GetRotations(const scene::Transform* joint, std::vector<maths::Quaternion>& rotations) const;
+    bool GetPositions(const scene::Transform* joint, std::vector<maths::Real3>& positions) const;
+
+    std::uint32_t GetNbFrames() const { return m_NbFrames; }
+    std::uint32_t GetNbChannels() const { return m_NbChannels; }
+    double GetFrameTime() const { return m_FrameTime; }
+    double GetLengthScale() const { return m_LengthScale; }
+    const std::string& GetLengthUnit() const { return m_LengthUnit; }
+    double GetAngleScale() const { return m_AngleScale; }
+    const std::string& GetAngleUnit() const { return m_AngleUnit; }
+
+private:
+    bool CheckBVH(const BVHData& data) const;
+    void BuildBVHJoint(const BVHData& data, const BVHJoint& source, skeleton::Joint* parent);
+
+    std::unique_ptr<skeleton::Skeleton> m_Skeleton;
+    std::map<const scene::Transform*, std::vector<maths::Real3>> m_Positions;
+    std::map<const scene::Transform*, std::vector<maths::Quaternion>> m_Rotations;
+    std::uint32_t m_NbFrames = 0;
+    std::uint32_t m_NbChannels = 0;
+    double m_LengthScale = 1.0;
+    std::string m_LengthUnit = "m";
+    double m_AngleScale = 1.0;
+    std::string m_AngleUnit = "Radians";
+    double m_FrameTime = 0.0;
+};
+
+} // namespace velk::motionedit

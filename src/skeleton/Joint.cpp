@@ -1,0 +1,93 @@
+#include "skeleton/Joint.h"
+
+#include "skeleton/AnatomicalJoint.h"
+#include "skeleton/BallAndSocketJoint.h"
+#include "skeleton/Skeleton.h"
+
+#include "scene/NodeType.h"
+
+#include <algorithm>
+
+namespace velk::skeleton {
+
+namespace {
+
+bool IsJoint(const scene::BaseNode* node)
+{
+    return node && node->GetType() == scene::NodeTypes::Joint;
+}
+
+unsigned int CountJointChildren(const scene::BaseNode* node)
+{
+    const auto& children = node->GetChildren();
+    return static_cast<unsigned int>(std::count_if(children.begin(), children.end(), IsJoint));
+}
+
+} // namespace
+
+Joint::Joint(const std::string& name, Skeleton* skeleton)
+    : Transform(name, scene::NodeTypes::Joint)
+    , m_AnatomicalJoint(new BallAndSocketJoint())
+{
+    if (skeleton)
+        skeleton->RegisterJoint(this);
+}
+
+Joint::~Joint()
+{
+    delete m_AnatomicalJoint;
+}
+
+unsigned int Joint::GetDepth() const
+{
+    unsigned int depth = 0;
+    for (const scene::BaseNode* node = GetParent(); IsJoint(node); node = node->GetParent())
+        ++depth;
+    return depth;
+}
+
+void Joint::UpdateLocalMatrix()
+{
+    m_AnatomicalJoint->ComposeLocalMatrix(m_Rotation, m_Translation, m_LocalMatrix);
+    DecomposeLocalMatrix();
+}
+
+unsigned int Joint::GetChainLengthToBranch() const
+{
+    unsigned int length = 0;
+    for (const scene::BaseNode* node = GetParent(); IsJoint(node); node = node->GetParent()) {
+        ++length;
+        if (CountJointChildren(node) >= 2)
+            break;
+    }
+    return length;
+}
+
+void Joint::SetAnatomicalType(int type)
+{
+    if (type == m_AnatomicalJoint->GetType())
+        return;
+    AnatomicalJoint* converted = AnatomicalJoint::CreateConverted(type, *m_AnatomicalJoint);
+    if (!converted)
+        return;
+    delete m_AnatomicalJoint;
+    m_AnatomicalJoint = converted;
+}
+
+void Joint::ApplyAnatomicalJoint()
+{
+    m_AnatomicalJoint->WriteLocalMatrix(m_LocalMatrix);
+    DecomposeLocalMatrix();
+}
+
+unsigned int Joint::GetHeight() const
+{
+    unsigned int height = 0;
+    for (const scene::BaseNode* child : GetChildren()) {
+        if (const Joint* joint = IsJoint(child) ? dynamic_cast<const Joint*>(child) : nullptr)
+            height = std::max(height, 1 + joint->GetHeight());
+    }
+    return height;
+}
+
+} // namespace velk::skeleton
