@@ -100,12 +100,17 @@ MatrixNxM& MatrixNxM::operator=(const MatrixNxM& other)
 
 MatrixNxM& MatrixNxM::operator=(MatrixNxM&& other) noexcept
 {
-    if (this != &other) {
-        std::swap(rows, other.rows);
-        std::swap(cols, other.cols);
-        std::swap(data, other.data);
-        std::swap(m_Capacity, other.m_Capacity);
+    if (this == &other) {
+        return *this;
     }
+    if (ElementCount(other.rows, other.cols) <= m_Capacity) {
+        // The target keeps its storage, as with a copy.
+        return *this = static_cast<const MatrixNxM&>(other);
+    }
+    std::swap(rows, other.rows);
+    std::swap(cols, other.cols);
+    std::swap(data, other.data);
+    std::swap(m_Capacity, other.m_Capacity);
     return *this;
 }
 
