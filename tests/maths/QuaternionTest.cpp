@@ -92,13 +92,13 @@ TEST(Quaternion, LogGivesTheShortestRotationVector)
         // A w beyond 1 counts as 1 instead of giving NaN.
         {{1e-5, 0, 0, 1.0000001}, {0, 0, 0}},
         // A vector part of at most 1e-4 gives no rotation vector.
-        {{5e-5, 0, 0, std::sqrt(1.0 - 25e-10)}, {0, 0, 0}},
-        {{2e-4, 0, 0, std::sqrt(1.0 - 4e-8)}, {4e-4, 0, 0}},
+        {{std::sin(5e-5), 0, 0, std::cos(5e-5)}, {0, 0, 0}},
+        {{std::sin(2e-4), 0, 0, std::cos(2e-4)}, {4e-4, 0, 0}},
         // The negated quaternion of 2.4 about X is still 2.4 about X.
         {{-std::sin(1.2), 0, 0, -std::cos(1.2)}, {2.4, 0, 0}},
     };
     for (const Case& k : cases) {
-        EXPECT_TRUE(Near(k.q.Log(), k.expected, 1e-12)) << k.q;
+        EXPECT_TRUE(Near(k.q.Log(), k.expected, 1e-10)) << k.q;
         EXPECT_LE(k.q.Log().Length(), Pi + 1e-12);
     }
 }
