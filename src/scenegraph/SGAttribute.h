@@ -1,0 +1,161 @@
+#pragma once
+
+#include "scenegraph/SGBaseAttribute.h"
+#include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SGValueEquality.h"
+#include "scenegraph/SGValueTypes.h"
+
+#include <QJsonArray>
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace velk::scenegraph {
+
+// An attribute holding a value of type T. Reading a dirty value brings it up to date first: an input pulls
+// from its source, an output evaluates its node. Writing a changed input marks its node, and everything
+// downstream, dirty.
+template <typename T>
+class SGAttribute : public SGBaseAttribute {
+public:
+    using ValueType = T;
+
+    SGAttribute(const std::string& name, AttributeKind kind, UpdatePolicy policy, SGBaseNode* owner, const T& value)
+        : SGBaseAttribute(name, kind, policy, owner)
+        , m_Value(value)
+    {
+    }
+
+    T GetValue()
+    {
+        std::unique_lock<std::mutex> lock(Mutex());
+        if (IsDirty()) {
+            if (IsInput()) {
+                Clean();
+                UpdateFromSource(GetSource());
+            } else {
+                // The node's evaluation writes this very attribute: its mutex must be free meanwhile.
+                lock.unlock();
+                Clean();
+                if (GetNode() != nullptr) {
+                    GetNode()->Evaluate();
+                }
+                lock.lock();
+            }
+        }
+        return m_Value;
+    }
+
+    void SetValue(const T& value)
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        if (!ValuesEqual(value, m_Value)) {
+            Clean();
+            m_Value = value;
+            // Marking takes no attribute mutex, so it may run under this one.
+            if (IsInput() && GetNode() != nullptr) {
+                GetNode()->MarkDirty();
+            }
+        } else if (IsDirty()) {
+            Clean();
+        }
+    }
+
+    // Called with this attribute's mutex held: the source's own mutex is taken inside, downstream first.
+    void UpdateFromSource(SGBaseAttribute* source)
+    {
+        auto* typed = dynamic_cast<SGAttribute<T>*>(source);
+        if (typed == nullptr) {
+            return;
+        }
+        T value = typed->GetValue();
+        if (!ValuesEqual(value, m_Value)) {
+            Clean();
+            m_Value = value;
+        }
+    }
+
+    QJsonObject ToJson() override
+    {
+        const T value = GetValue();
+        QJsonObject json;
+        json.insert("uuid", QString::fromStdString(GetUuid()));
+        json.insert("name", QString::fromStdString(GetName()));
+        json.insert("sourceHub", QString::fromStdString(GetSourceHub()));
+        json.insert("type", QString::fromStdString(ValueTypeName(value)));
+        json.insert("value", ValueToJson(value));
+        json.insert("attachedNode", QString::fromStdString(GetNode() != nullptr ? GetNode()->GetUuid() : std::string()));
+        json.insert("inboundAttribute",
+                    QString::fromStdString(GetSource() != nullptr ? GetSource()->GetUuid() : std::string()));
+        QJsonArray outbound;
+        for (SGBaseAttribute* destination : GetDestinations()) {
+            outbound.append(QString::fromStdString(destination->GetUuid()));
+        }
+        json.insert("outboundAttributes", outbound);
+        return json;
+    }
+
+    QJsonObject ConnectionToJson() override
+    {
+        QJsonObject json;
+        if (GetSource() != nullptr) {
+            json.insert("source", QString::fromStdString(GetSource()->GetUuid()));
+            json.insert("destination", QString::fromStdString(GetUuid()));
+        }
+        return json;
+    }
+
+    void SetFromJson(const QJsonValue& json) override
+    {
+        T value = StoredValue();
+        if (ValueFromJson(json, value)) {
+            SetValue(value);
+        }
+        if (IsInput() && GetSource() != nullptr) {
+            Clean();
+        } else {
+            MarkDirty();
+        }
+    }
+
+    void SetFromString(const std::string& text) override
+    {
+        if constexpr (std::is_same_v<T, std::string>) {
+            SetValue(text);
+        } else {
+            T value = StoredValue();
+            ValueFromString(text, value);
+            SetValue(value);
+            MarkDirty();
+        }
+    }
+
+    void Pull() override { GetValue(); }
+
+    // Null when the node already has an attribute of the requested name: the node keeps its own.
+    SGBaseAttribute* AddArrayElement(const std::string& name) override
+    {
+        // The hub's value seeds the element as it stands: no lock, no evaluation.
+        auto* element = new SGAttribute<T>(NextElementName(name), AttributeKind::ArrayElement, GetPolicy(),
+                                           GetNode(), m_Value);
+        element->SetSourceHub(GetUuid());
+        if (GetNode() != nullptr && !GetNode()->InsertAttribute(element)) {
+            delete element;
+            return nullptr;
+        }
+        AppendElement(element);
+        return element;
+    }
+
+private:
+    T StoredValue()
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return m_Value;
+    }
+
+    T m_Value;
+};
+
+} // namespace velk::scenegraph

@@ -1,0 +1,134 @@
+#include "scenegraph/SGBaseAttribute.h"
+
+#include "common/FatalCheck.h"
+#include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SceneGraph.h"
+
+#include <algorithm>
+
+namespace velk::scenegraph {
+
+namespace {
+// Line numbers that the two kind checks of HasDestination report, as support knows them.
+constexpr int kNotAnOutputLine = 156;
+constexpr int kNotAnInputLine = 157;
+} // namespace
+
+SGBaseAttribute::SGBaseAttribute(const std::string& name, AttributeKind kind, UpdatePolicy policy, SGBaseNode* owner)
+    : m_Name(name)
+    , m_Kind(kind)
+    , m_Policy(policy)
+    , m_Node(owner)
+{
+}
+
+SGBaseAttribute::~SGBaseAttribute() = default;
+
+bool SGBaseAttribute::SetUuid(const std::string& uuid)
+{
+    m_Uuid = SGUUID(uuid);
+    return m_Uuid.Text() == uuid;
+}
+
+bool SGBaseAttribute::SetSource(SGBaseAttribute* source)
+{
+    m_Source = source;
+    return true;
+}
+
+bool SGBaseAttribute::IsConnected() const
+{
+    if (IsInput()) {
+        return m_Source != nullptr;
+    }
+    return !m_Destinations.empty();
+}
+
+bool SGBaseAttribute::HasDestination(SGBaseAttribute* destination) const
+{
+    if (IsInput()) {
+        common::Fatal(__FILE__, kNotAnOutputLine, "This MUST be an output.");
+        return false;
+    }
+    if (destination == nullptr || !destination->IsInput()) {
+        common::Fatal(__FILE__, kNotAnInputLine, "outboundAtt MUST be an input.");
+        return false;
+    }
+    return m_Destinations.count(destination) != 0;
+}
+
+bool SGBaseAttribute::AddDestination(SGBaseAttribute* destination)
+{
+    if (HasDestination(destination)) {
+        return false;
+    }
+    if (destination == nullptr || IsInput() || !destination->IsInput()) {
+        return false;
+    }
+    m_Destinations.insert(destination);
+    return true;
+}
+
+bool SGBaseAttribute::RemoveDestination(SGBaseAttribute* destination)
+{
+    m_Destinations.erase(destination);
+    return true;
+}
+
+void SGBaseAttribute::MarkDirty()
+{
+    SceneGraph::GetInstance()->SetChanged(true);
+    if (m_Policy == UpdatePolicy::Passive || m_Dirty) {
+        return;
+    }
+    m_Dirty = true;
+    if (IsInput()) {
+        if (m_Node != nullptr) {
+            m_Node->MarkDirty();
+        }
+        return;
+    }
+    for (SGBaseAttribute* destination : m_Destinations) {
+        destination->MarkDirty();
+    }
+}
+
+void SGBaseAttribute::Clean()
+{
+    if (m_Policy == UpdatePolicy::AlwaysDirty) {
+        return;
+    }
+    m_Dirty = false;
+    if (IsInput()) {
+        if (m_Source != nullptr && m_Source->IsDirty()) {
+            m_Dirty = true;
+        }
+        return;
+    }
+    if (m_Node != nullptr && m_Node->HasDirtyInput()) {
+        m_Dirty = true;
+    }
+}
+
+void SGBaseAttribute::RemoveElement(SGBaseAttribute* element)
+{
+    m_Elements.erase(std::remove(m_Elements.begin(), m_Elements.end(), element), m_Elements.end());
+}
+
+std::string SGBaseAttribute::NextElementName(const std::string& requested)
+{
+    if (!requested.empty()) {
+        ++m_ElementCounter;
+        return requested;
+    }
+    // Elements loaded from a file keep their saved names while the counter starts afresh, so a generated name
+    // may be taken already; numbers are never given twice either way.
+    std::string name;
+    do {
+        name = m_Name + "[" + std::to_string(m_ElementCounter) + "]";
+        ++m_ElementCounter;
+    } while (m_Node != nullptr && m_Node->GetAttribute(name) != nullptr);
+    return name;
+}
+
+} // namespace velk::scenegraph

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "scenegraph/SGUUID.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace velk::scenegraph {
+
+class SGBaseNode;
+
+// What an attribute is. "Input side" below means Input or ArrayElement, "output side" Output or ArrayInput.
+enum class AttributeKind : std::int32_t {
+    Input = 0,        // at most one source, pulled on read
+    Output = 1,       // written by its node's evaluation, feeds any number of destinations
+    ArrayInput = 2,   // a hub: never connected itself, each connection to it makes a new element
+    ArrayElement = 3, // one element of a hub, behaves as an Input
+};
+
+// How the dirty flag moves through the attribute.
+enum class UpdatePolicy : std::int32_t {
+    Normal = 0,
+    AlwaysDirty = 1, // Clean never clears the flag: every read pulls or evaluates again
+    Passive = 2,     // MarkDirty neither sets the flag nor goes further: upstream changes are not followed
+};
+
+// The untyped half of every attribute: identity, name, kind, policy, owner, connections and dirty flag, and
+// the two walks that drive demand-driven evaluation (MarkDirty downstream, Clean from upstream).
+//
+// Locking: the mutex guards the value held by SGAttribute<T>. An input-side attribute keeps it while it pulls
+// from its source (which takes the source's own mutex); an output-side attribute gives it up while its node
+// evaluates. Mutexes are therefore always taken downstream first. Everything else here takes no lock: the
+// structure of the graph is guarded by the caller's scene mutex.
+class SGBaseAttribute {
+public:
+    SGBaseAttribute(const std::string& name, AttributeKind kind, UpdatePolicy policy, SGBaseNode* owner);
+    virtual ~SGBaseAttribute();
+
+    SGBaseAttribute(const SGBaseAttribute&) = delete;
+    SGBaseAttribute& operator=(const SGBaseAttribute&) = delete;
+
+    std::string GetUuid() const { return m_Uuid.ToString(); }
+    bool SetUuid(const std::string& uuid);
+    std::string GetName() const { return m_Name; }
+    AttributeKind GetKind() const { return m_Kind; }
+    UpdatePolicy GetPolicy() const { return m_Policy; }
+    SGBaseNode* GetNode() const { return m_Node; }
+    SGBaseAttribute* GetSource() const { return m_Source; }
+    // Does not touch any destination set: the caller keeps both ends in step.
+    bool SetSource(SGBaseAttribute* source);
+    std::vector<SGBaseAttribute*> GetElements() const { return m_Elements; }
+    std::unordered_set<SGBaseAttribute*> GetDestinations() const { return m_Destinations; }
+    std::string GetSourceHub() const { return m_SourceHub.ToString(); }
+
+    bool IsInput() const { return m_Kind == AttributeKind::Input || m_Kind == AttributeKind::ArrayElement; }
+    bool IsOutput() const { return m_Kind == AttributeKind::Output; }
+    bool IsArrayInput() const { return m_Kind == AttributeKind::ArrayInput; }
+    bool IsArrayElement() const { return m_Kind == AttributeKind::ArrayElement; }
+    bool IsDirty() const { return m_Dirty; }
+    bool IsConnected() const;
+
+    // This attribute must be an output and the argument on the input side: a broken invariant otherwise.
+    bool HasDestination(SGBaseAttribute* destination) const;
+    // False, changing nothing, when the destination is in the set already.
+    bool AddDestination(SGBaseAttribute* destination);
+    bool RemoveDestination(SGBaseAttribute* destination);
+
+    // Pushes staleness downstream; stops at attributes already dirty and at Passive ones.
+    void MarkDirty();
+    // Re-derives the flag from upstream: stays dirty while the source (input side) or any input-side attribute
+    // of the owner node (output side) is dirty. Never clears an AlwaysDirty flag.
+    void Clean();
+
+    virtual QJsonObject ToJson() = 0;
+    virtual QJsonObject ConnectionToJson() = 0;
+    virtual void SetFromJson(const QJsonValue& json) = 0;
+    virtual void SetFromString(const std::string& text) = 0;
+    virtual void Pull() = 0;
+    // A new element of this hub, entered in the owner node but registered nowhere.
+    virtual SGBaseAttribute* AddArrayElement(const std::string& name) = 0;
+
+    // Called by the owner node when an element leaves it.
+    void RemoveElement(SGBaseAttribute* element);
+
+protected:
+    // The name a hub gives its next element, advancing the counter.
+    std::string NextElementName(const std::string& requested);
+    void AppendElement(SGBaseAttribute* element) { m_Elements.push_back(element); }
+    void SetSourceHub(const std::string& hubUuid) { m_SourceHub = SGUUID(hubUuid); }
+    std::mutex& Mutex() { return m_Mutex; }
+    void SetDirtyFlag(bool dirty) { m_Dirty = dirty; }
+
+private:
+    SGUUID m_Uuid;
+    std::string m_Name;
+    AttributeKind m_Kind;
+    UpdatePolicy m_Policy;
+    SGBaseNode* m_Node;
+    SGBaseAttribute* m_Source = nullptr;
+    std::vector<SGBaseAttribute*> m_Elements;
+    std::unordered_set<SGBaseAttribute*> m_Destinations;
+    bool m_Dirty = true;
+    std::uint32_t m_ElementCounter = 0;
+    SGUUID m_SourceHub{std::string()};
+    std::mutex m_Mutex;
+};
+
+} // namespace velk::scenegraph

@@ -1,0 +1,236 @@
+#include "scenegraph/SGBaseNode.h"
+
+#include "maths/Matrix4x4.h"
+#include "maths/QuatExpMap.h"
+#include "scene/NodeType.h"
+#include "scenegraph/SGAttribute.h"
+#include "scenegraph/SceneGraph.h"
+
+#include <QJsonArray>
+
+namespace velk::scenegraph {
+
+namespace {
+maths::Matrix4x4 IdentityMatrix()
+{
+    maths::Matrix4x4 matrix;
+    matrix.SetIdentity();
+    return matrix;
+}
+} // namespace
+
+SGBaseNode::SGBaseNode(int nodeType, const std::string& name, bool undoTracked)
+    : m_UndoTracked(undoTracked)
+    , m_Type(nodeType)
+{
+    AddAttribute<std::string>("Name", AttributeKind::Input, name);
+    AddAttribute<maths::Matrix4x4>("ParentTransform", AttributeKind::Input, IdentityMatrix());
+    AddAttribute<maths::QuatExpMap>("ParentRotation", AttributeKind::Input, maths::QuatExpMap());
+    AddAttribute<bool>("Visible", AttributeKind::Input, true);
+    AddAttribute<bool>("Active", AttributeKind::Input, true);
+    AddAttribute<std::string>("TrailUid", AttributeKind::Input, std::string());
+    AddAttribute<std::string>("Type", AttributeKind::Output, scene::NodeTypeToString(nodeType));
+    AddAttribute<std::string>("NameOut", AttributeKind::Output, name);
+    AddAttribute<std::string>("Self", AttributeKind::Output, m_Uuid.ToString());
+    AddAttribute<maths::Matrix4x4>("WorldTransform", AttributeKind::Output, IdentityMatrix());
+    AddAttribute<maths::QuatExpMap>("WorldRotation", AttributeKind::Output, maths::QuatExpMap());
+}
+
+SGBaseNode::~SGBaseNode()
+{
+    while (!m_Attributes.empty()) {
+        RemoveAttribute(m_Attributes.begin()->second);
+    }
+}
+
+bool SGBaseNode::InsertAttribute(SGBaseAttribute* attribute)
+{
+    const bool inserted = m_Attributes.emplace(attribute->GetName(), attribute).second;
+    MarkDirty();
+    return inserted;
+}
+
+bool SGBaseNode::RemoveAttribute(SGBaseAttribute* attribute)
+{
+    if (attribute == nullptr) {
+        return true;
+    }
+    if (SGBaseAttribute* source = attribute->GetSource()) {
+        source->RemoveDestination(attribute);
+    }
+    for (SGBaseAttribute* destination : attribute->GetDestinations()) {
+        if (!destination->IsInput()) {
+            continue;
+        }
+        destination->SetSource(nullptr);
+        destination->MarkDirty();
+        if (destination->GetNode() != nullptr) {
+            destination->GetNode()->OnInputDisconnected(destination);
+        }
+    }
+    SceneGraph::GetInstance()->UnregisterAttribute(attribute);
+    if (attribute->IsArrayElement()) {
+        const std::string hubUuid = attribute->GetSourceHub();
+        for (const auto& entry : m_Attributes) {
+            if (entry.second != attribute && entry.second->GetUuid() == hubUuid) {
+                entry.second->RemoveElement(attribute);
+                break;
+            }
+        }
+    }
+    auto found = m_Attributes.find(attribute->GetName());
+    if (found != m_Attributes.end() && found->second == attribute) {
+        m_Attributes.erase(found);
+    }
+    OnInputDisconnected(attribute);
+    delete attribute;
+    return true;
+}
+
+SGBaseAttribute* SGBaseNode::GetAttribute(const std::string& name) const
+{
+    auto found = m_Attributes.find(name);
+    return found != m_Attributes.end() ? found->second : nullptr;
+}
+
+std::map<std::string, SGBaseAttribute*> SGBaseNode::GetArrayElements(const std::string& hubName) const
+{
+    std::map<std::string, SGBaseAttribute*> elements;
+    if (GetAttribute(hubName) == nullptr) {
+        return elements;
+    }
+    for (const auto& [name, attribute] : m_Attributes) {
+        if (attribute->IsArrayElement() && name.find(hubName) != std::string::npos) {
+            elements.emplace(name, attribute);
+        }
+    }
+    return elements;
+}
+
+bool SGBaseNode::SetUuid(const std::string& uuid)
+{
+    m_Uuid = SGUUID(uuid);
+    return m_Uuid.Text() == uuid;
+}
+
+std::string SGBaseNode::GetTypeName() const
+{
+    return scene::NodeTypeToString(m_Type);
+}
+
+void SGBaseNode::MarkDirty()
+{
+    m_Dirty = true;
+    for (const auto& entry : m_Attributes) {
+        if (entry.second->IsOutput()) {
+            entry.second->MarkDirty();
+        }
+    }
+}
+
+bool SGBaseNode::Evaluate()
+{
+    m_Dirty = false;
+    PullInputs();
+    UpdateInternals();
+    const bool result = Process();
+    PostProcess();
+    return result;
+}
+
+void SGBaseNode::PullInputs()
+{
+    for (const auto& entry : m_Attributes) {
+        if (entry.second->IsInput()) {
+            entry.second->Pull();
+        }
+    }
+}
+
+void SGBaseNode::CopyParentTransform()
+{
+    auto* parentTransform = dynamic_cast<SGAttribute<maths::Matrix4x4>*>(GetAttribute("ParentTransform"));
+    auto* parentRotation = dynamic_cast<SGAttribute<maths::QuatExpMap>*>(GetAttribute("ParentRotation"));
+    auto* worldTransform = dynamic_cast<SGAttribute<maths::Matrix4x4>*>(GetAttribute("WorldTransform"));
+    auto* worldRotation = dynamic_cast<SGAttribute<maths::QuatExpMap>*>(GetAttribute("WorldRotation"));
+    if (parentTransform == nullptr || parentRotation == nullptr || worldTransform == nullptr ||
+        worldRotation == nullptr) {
+        return;
+    }
+    const maths::Matrix4x4 transform = parentTransform->GetValue();
+    const maths::QuatExpMap rotation = parentRotation->GetValue();
+    worldTransform->SetValue(transform);
+    worldRotation->SetValue(rotation);
+}
+
+bool SGBaseNode::HasDirtyInput() const
+{
+    for (const auto& entry : m_Attributes) {
+        if (entry.second->IsInput() && entry.second->IsDirty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QJsonObject SGBaseNode::ToJson()
+{
+    QJsonArray attributes;
+    for (const auto& entry : GetAttributes()) {
+        SGBaseAttribute* attribute = entry.second;
+        if (attribute->IsArrayElement()) {
+            continue;
+        }
+        attributes.append(attribute->ToJson());
+        if (attribute->IsArrayInput()) {
+            for (SGBaseAttribute* element : attribute->GetElements()) {
+                attributes.append(element->ToJson());
+            }
+        }
+    }
+    QJsonObject json;
+    json.insert("uuid", QString::fromStdString(GetUuid()));
+    json.insert("name", QString::fromStdString(GetName()));
+    json.insert("type", QString::fromStdString(GetTypeName()));
+    json.insert("isDefault", m_IsDefault);
+    json.insert("attributes", attributes);
+    return json;
+}
+
+std::vector<QJsonObject> SGBaseNode::ConnectionsToJson()
+{
+    std::vector<QJsonObject> connections;
+    const auto append = [&connections](SGBaseAttribute* attribute) {
+        QJsonObject connection = attribute->ConnectionToJson();
+        if (!connection.isEmpty()) {
+            connections.push_back(connection);
+        }
+    };
+    for (const auto& entry : GetAttributes()) {
+        SGBaseAttribute* attribute = entry.second;
+        if (attribute->IsArrayElement()) {
+            continue;
+        }
+        if (attribute->IsArrayInput()) {
+            for (SGBaseAttribute* element : attribute->GetElements()) {
+                append(element);
+            }
+        } else {
+            append(attribute);
+        }
+    }
+    return connections;
+}
+
+void SGBaseNode::OnInputConnected(SGBaseAttribute* /*attribute*/) {}
+
+void SGBaseNode::OnInputDisconnected(SGBaseAttribute* /*attribute*/) {}
+
+bool SGBaseNode::PostProcess()
+{
+    return true;
+}
+
+void SGBaseNode::CheckTransformFlags() {}
+
+} // namespace velk::scenegraph

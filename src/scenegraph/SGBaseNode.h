@@ -1,0 +1,114 @@
+#pragma once
+
+#include "scenegraph/SGBaseAttribute.h"
+#include "scenegraph/SGUUID.h"
+
+#include <QJsonObject>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace velk::scenegraph {
+
+template <typename T>
+class SGAttribute;
+
+// Base of every scene-graph node. A node owns its attributes, keyed and always visited in byte order of their
+// names. Changing an input marks the node and everything downstream dirty; reading a dirty output evaluates the
+// node: it pulls every input, copies them into its model (UpdateInternals) and computes its outputs (Process).
+class SGBaseNode {
+public:
+    SGBaseNode(int nodeType, const std::string& name, bool undoTracked);
+    // Removes the attributes one by one, which breaks every connection and unregisters each attribute.
+    virtual ~SGBaseNode();
+
+    SGBaseNode(const SGBaseNode&) = delete;
+    SGBaseNode& operator=(const SGBaseNode&) = delete;
+
+    // Creates an attribute, registers it with the scene graph and inserts it. A name the node has already is
+    // refused before anything is registered: false, and the node keeps the attribute it has.
+    template <typename T>
+    bool AddAttribute(const std::string& name, AttributeKind kind, UpdatePolicy policy, const T& value);
+    template <typename T>
+    bool AddAttribute(const std::string& name, AttributeKind kind, const T& value)
+    {
+        return AddAttribute<T>(name, kind, UpdatePolicy::Normal, value);
+    }
+    bool AddAttribute(const std::string& name, AttributeKind kind, UpdatePolicy policy, const char* value)
+    {
+        return AddAttribute<std::string>(name, kind, policy, std::string(value));
+    }
+    bool AddAttribute(const std::string& name, AttributeKind kind, const char* value)
+    {
+        return AddAttribute<std::string>(name, kind, UpdatePolicy::Normal, std::string(value));
+    }
+
+    // False when the name is taken (the existing entry stays and the caller keeps the attribute); the node is
+    // marked dirty either way.
+    bool InsertAttribute(SGBaseAttribute* attribute);
+    // Disconnects, unregisters and deletes the attribute; always true.
+    bool RemoveAttribute(SGBaseAttribute* attribute);
+    SGBaseAttribute* GetAttribute(const std::string& name) const;
+    std::map<std::string, SGBaseAttribute*> GetAttributes() const { return m_Attributes; }
+    // The ArrayElement attributes whose names contain the hub's name; empty when there is no such hub.
+    std::map<std::string, SGBaseAttribute*> GetArrayElements(const std::string& hubName) const;
+
+    std::string GetUuid() const { return m_Uuid.ToString(); }
+    // Touches neither the registries nor "Self": callers unregister first and register again afterwards.
+    bool SetUuid(const std::string& uuid);
+    int GetType() const { return m_Type; }
+    std::string GetTypeName() const;
+    bool IsUndoTracked() const { return m_UndoTracked; }
+    void SetUndoTracked(bool undoTracked) { m_UndoTracked = undoTracked; }
+    bool IsDefault() const { return m_IsDefault; }
+    void SetDefault() { m_IsDefault = true; }
+    bool IsDirty() const { return m_Dirty; }
+
+    void MarkDirty();
+    bool Evaluate();
+    void PullInputs();
+    void CopyParentTransform();
+    // Whether an input-side attribute is dirty, scanning in name order.
+    bool HasDirtyInput() const;
+
+    QJsonObject ToJson();
+    std::vector<QJsonObject> ConnectionsToJson();
+
+    virtual void OnInputConnected(SGBaseAttribute* attribute);
+    virtual void OnInputDisconnected(SGBaseAttribute* attribute);
+    virtual bool UpdateInternals() = 0;
+    virtual bool Process() = 0;
+    virtual bool PostProcess();
+    virtual std::string GetName() = 0;
+    virtual void CheckTransformFlags();
+
+private:
+    SGUUID m_Uuid;
+    bool m_Dirty = true;
+    bool m_IsDefault = false;
+    bool m_UndoTracked;
+    std::map<std::string, SGBaseAttribute*> m_Attributes;
+    int m_Type;
+};
+
+} // namespace velk::scenegraph
+
+#include "scenegraph/SGAttribute.h"
+#include "scenegraph/SceneGraph.h"
+
+namespace velk::scenegraph {
+
+template <typename T>
+bool SGBaseNode::AddAttribute(const std::string& name, AttributeKind kind, UpdatePolicy policy, const T& value)
+{
+    if (GetAttribute(name) != nullptr) {
+        MarkDirty();
+        return false;
+    }
+    auto* attribute = new SGAttribute<T>(name, kind, policy, this, value);
+    SceneGraph::GetInstance()->RegisterAttribute(attribute);
+    return InsertAttribute(attribute);
+}
+
+} // namespace velk::scenegraph

@@ -1,0 +1,203 @@
+#include "scenegraph/SceneGraph.h"
+
+#include "command/Logger.h"
+#include "common/PrintMessage.h"
+#include "scene/NodeType.h"
+#include "scenegraph/SGBaseNode.h"
+
+#include <algorithm>
+
+namespace velk::scenegraph {
+
+namespace {
+SceneGraph* gSceneGraph = nullptr;
+
+constexpr int kErrorLevel = 3;
+
+// Erases `node` from the list filed under `name`, and the entry itself once its list is empty.
+void EraseNamed(std::unordered_map<std::string, std::vector<SGBaseNode*>>& index, const std::string& name,
+                SGBaseNode* node)
+{
+    auto found = index.find(name);
+    if (found == index.end()) {
+        return;
+    }
+    auto& nodes = found->second;
+    nodes.erase(std::remove(nodes.begin(), nodes.end(), node), nodes.end());
+    if (nodes.empty()) {
+        index.erase(found);
+    }
+}
+
+std::string FirstNamed(const std::unordered_map<std::string, std::vector<SGBaseNode*>>& index,
+                       const std::string& name)
+{
+    auto found = index.find(name);
+    if (found == index.end() || found->second.empty()) {
+        return std::string();
+    }
+    return found->second.front()->GetUuid();
+}
+} // namespace
+
+SceneGraph* SceneGraph::GetInstance()
+{
+    if (gSceneGraph == nullptr) {
+        gSceneGraph = new SceneGraph();
+    }
+    return gSceneGraph;
+}
+
+SceneGraph::SceneGraph() = default;
+
+SceneGraph::~SceneGraph() = default;
+
+void SceneGraph::RegisterNode(SGBaseNode* node)
+{
+    const std::string uuid = node->GetUuid();
+    const std::string name = node->GetName();
+    const int type = node->GetType();
+    m_NodesByUuid.emplace(uuid, node);
+    m_NodesByName[name].push_back(node);
+    m_NodesByTypeAndUuid[type].emplace(uuid, node);
+    m_NodesByTypeAndName[type][name].push_back(node);
+}
+
+void SceneGraph::UnregisterNode(SGBaseNode* node)
+{
+    const std::string uuid = node->GetUuid();
+    const std::string name = node->GetName();
+    auto found = m_NodesByUuid.find(uuid);
+    if (found != m_NodesByUuid.end() && found->second == node) {
+        m_NodesByUuid.erase(found);
+    }
+    EraseNamed(m_NodesByName, name, node);
+    auto& byUuid = m_NodesByTypeAndUuid[node->GetType()];
+    auto typed = byUuid.find(uuid);
+    if (typed != byUuid.end() && typed->second == node) {
+        byUuid.erase(typed);
+    }
+    EraseNamed(m_NodesByTypeAndName[node->GetType()], name, node);
+}
+
+void SceneGraph::RegisterAttribute(SGBaseAttribute* attribute)
+{
+    m_AttributesByUuid.emplace(attribute->GetUuid(), attribute);
+}
+
+void SceneGraph::UnregisterAttribute(SGBaseAttribute* attribute)
+{
+    // Another attribute may hold the entry for the same identity; only this one's entry goes.
+    auto found = m_AttributesByUuid.find(attribute->GetUuid());
+    if (found != m_AttributesByUuid.end() && found->second == attribute) {
+        m_AttributesByUuid.erase(found);
+    }
+}
+
+SGBaseNode* SceneGraph::GetNode(const std::string& uuid) const
+{
+    auto found = m_NodesByUuid.find(uuid);
+    return found != m_NodesByUuid.end() ? found->second : nullptr;
+}
+
+SGBaseNode* SceneGraph::GetNode(int nodeType, const std::string& uuid) const
+{
+    auto type = m_NodesByTypeAndUuid.find(nodeType);
+    if (type == m_NodesByTypeAndUuid.end()) {
+        return nullptr;
+    }
+    auto found = type->second.find(uuid);
+    return found != type->second.end() ? found->second : nullptr;
+}
+
+SGBaseAttribute* SceneGraph::GetAttribute(const std::string& uuid) const
+{
+    auto found = m_AttributesByUuid.find(uuid);
+    return found != m_AttributesByUuid.end() ? found->second : nullptr;
+}
+
+bool SceneGraph::NodeExists(const std::string& uuid) const
+{
+    return m_NodesByUuid.count(uuid) != 0;
+}
+
+std::string SceneGraph::GetNodeUuidByName(const std::string& name) const
+{
+    return FirstNamed(m_NodesByName, name);
+}
+
+std::string SceneGraph::GetNodeUuidByName(int nodeType, const std::string& name) const
+{
+    auto type = m_NodesByTypeAndName.find(nodeType);
+    if (type == m_NodesByTypeAndName.end()) {
+        return std::string();
+    }
+    return FirstNamed(type->second, name);
+}
+
+std::vector<std::string> SceneGraph::GetNodesOfType(int nodeType) const
+{
+    std::vector<std::string> uuids;
+    auto type = m_NodesByTypeAndUuid.find(nodeType);
+    if (type == m_NodesByTypeAndUuid.end()) {
+        return uuids;
+    }
+    uuids.reserve(type->second.size());
+    for (const auto& entry : type->second) {
+        uuids.push_back(entry.first);
+    }
+    return uuids;
+}
+
+std::vector<std::string> SceneGraph::GetAllNodeUuids() const
+{
+    std::vector<std::string> uuids;
+    uuids.reserve(m_NodesByUuid.size());
+    for (const auto& entry : m_NodesByUuid) {
+        uuids.push_back(entry.first);
+    }
+    return uuids;
+}
+
+QJsonObject SceneGraph::NodeToJson(const std::string& uuid) const
+{
+    SGBaseNode* node = GetNode(uuid);
+    if (node == nullptr || node->GetType() == scene::NodeTypes::Diff || node->GetType() == scene::NodeTypes::Branch) {
+        return QJsonObject();
+    }
+    return node->ToJson();
+}
+
+QJsonObject SceneGraph::AttributeToJson(const std::string& nodeUuid, const std::string& attributeName) const
+{
+    SGBaseNode* node = GetNode(nodeUuid);
+    SGBaseAttribute* attribute = node != nullptr ? node->GetAttribute(attributeName) : nullptr;
+    return attribute != nullptr ? attribute->ToJson() : QJsonObject();
+}
+
+bool SceneGraph::SetAttributeFromString(const std::string& nodeUuid, const std::string& attributeName,
+                                        const std::string& text)
+{
+    SGBaseNode* node = GetNode(nodeUuid);
+    if (node == nullptr) {
+        common::PrintMessage(3, "Node not found with uuid %s\n", nodeUuid.c_str());
+        return false;
+    }
+    SGBaseAttribute* attribute = node->GetAttribute(attributeName);
+    if (attribute == nullptr) {
+        common::PrintMessage(3, "Att not found %s\n", attributeName.c_str());
+        return false;
+    }
+    attribute->SetFromString(text);
+    RecordModification(attribute);
+    return true;
+}
+
+void SceneGraph::LogWrongValueType(const std::string& nodeUuid, const std::string& attributeName)
+{
+    command::gLogger.WriteLogLine(QString("Attribute %1 of node %2 does not hold a value of the requested type")
+                                      .arg(QString::fromStdString(attributeName), QString::fromStdString(nodeUuid)),
+                                  kErrorLevel);
+}
+
+} // namespace velk::scenegraph

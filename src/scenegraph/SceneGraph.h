@@ -1,0 +1,258 @@
+#pragma once
+
+#include "scenegraph/SGBaseAttribute.h"
+
+#include <QJsonObject>
+
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace velk::scenegraph {
+
+class SGBaseNode;
+class SGNode;
+template <typename T>
+class SGAttribute;
+
+// The one object that owns the open scene: every node, the indexes that find a node by identity, name or node
+// type, the registry of attributes by identity, and the bookkeeping of the undo history and the loader.
+// It takes no lock of its own: every caller holds the command layer's scene mutex.
+class SceneGraph {
+public:
+    // Created on first use; the first call happens on the GUI thread before any other thread uses the graph.
+    static SceneGraph* GetInstance();
+
+    virtual ~SceneGraph();
+
+    // Registration. An identity already present keeps its entry; names are not unique, and a lookup by name
+    // gives the earliest registered node still registered.
+    void RegisterNode(SGBaseNode* node);
+    // Takes out this node's entries only; other nodes registered under the same name stay findable.
+    void UnregisterNode(SGBaseNode* node);
+    void RegisterAttribute(SGBaseAttribute* attribute);
+    void UnregisterAttribute(SGBaseAttribute* attribute);
+
+    // Lookups; nothing is created and nothing reported. Hash indexes have no defined order.
+    SGBaseNode* GetNode(const std::string& uuid) const;
+    SGBaseNode* GetNode(int nodeType, const std::string& uuid) const;
+    SGBaseAttribute* GetAttribute(const std::string& uuid) const;
+    bool NodeExists(const std::string& uuid) const;
+    std::string GetNodeUuidByName(const std::string& name) const;
+    std::string GetNodeUuidByName(int nodeType, const std::string& name) const;
+    std::vector<std::string> GetNodesOfType(int nodeType) const;
+    std::vector<std::string> GetAllNodeUuids() const;
+    std::vector<SGBaseNode*> GetRootJoints() const { return m_RootJoints; }
+    void AddRootJoint(SGBaseNode* joint) { m_RootJoints.push_back(joint); }
+    // Empty for a missing node and for the undo history's own nodes.
+    QJsonObject NodeToJson(const std::string& uuid) const;
+    QJsonObject AttributeToJson(const std::string& nodeUuid, const std::string& attributeName) const;
+
+    bool IsModified() const { return m_Modified; }
+    void SetModified(bool modified) { m_Modified = modified; }
+    // Raised by every MarkDirty; the renderer reads and clears it each frame.
+    bool IsChanged() const { return m_GraphChanged; }
+    void SetChanged(bool changed) { m_GraphChanged = changed; }
+    std::string GetSceneFolder() const { return m_SceneFolder; }
+    std::string GetSceneFileName() const { return m_SceneFileName; }
+    std::string GetMergedFileFolder() const { return m_MergedFileFolder; }
+
+    // Connections. Every failed Connect writes one line to the log file and returns false.
+    bool Connect(SGBaseAttribute* source, SGBaseAttribute* destination);
+    bool Connect(const std::string& sourceNodeUuid, const std::string& sourceAttributeName,
+                 const std::string& destinationNodeUuid, const std::string& destinationAttributeName);
+    bool Connect(const std::string& sourceAttributeUuid, const std::string& destinationAttributeUuid);
+    bool Disconnect(const std::string& sourceNodeUuid, const std::string& sourceAttributeName,
+                    const std::string& destinationNodeUuid, const std::string& destinationAttributeName);
+    // Stops at the first pair that cannot be made and keeps the whole list for another attempt.
+    bool RestorePendingConnections();
+    void AddPendingConnection(const std::string& sourceAttributeUuid, const std::string& destinationAttributeUuid);
+    std::vector<std::pair<std::string, std::string>> GetPendingConnections() const { return m_PendingConnections; }
+    void ClearPendingConnections() { m_PendingConnections.clear(); }
+
+    // Graph queries.
+    std::vector<std::string> GetAttributeUuids(const std::string& nodeUuid) const;
+    bool HasAttribute(const std::string& nodeUuid, const std::string& attributeName) const;
+    std::set<std::string> GetChildren(const std::string& nodeUuid) const;
+    std::vector<std::string> GetConnectedAttributes(const std::string& nodeUuid,
+                                                    const std::string& attributeName) const;
+    std::vector<std::string> GetConnectedNodes(const std::string& nodeUuid, const std::string& attributeName,
+                                               const std::string& remoteAttributeName) const;
+    std::vector<std::string> GetConnectedArrayElements(const std::string& nodeUuid,
+                                                       const std::string& arrayInputName) const;
+    std::string GetCurrentAnimLayerPointerUuid() const;
+    std::string GetCurrentAnimLayer() const;
+
+    // Named access. The attribute must hold exactly a T: another value type is refused with a log line.
+    // The setter records the change for undo.
+    template <typename T>
+    bool GetAttributeValue(const std::string& nodeUuid, const std::string& attributeName, T& value);
+    template <typename T>
+    bool SetAttributeValue(const std::string& nodeUuid, const std::string& attributeName, const T& value);
+    bool SetAttributeValue(const std::string& nodeUuid, const std::string& attributeName, const char* value);
+    // Sets an attribute of any type from its text form and records the change.
+    bool SetAttributeFromString(const std::string& nodeUuid, const std::string& attributeName,
+                                const std::string& text);
+    bool SetAttributeValueFromString(const std::string& nodeUuid, const std::string& attributeName,
+                                     const std::string& text)
+    {
+        return SetAttributeFromString(nodeUuid, attributeName, text);
+    }
+
+    // Modification records and the undo baseline, gathered between two commits.
+    bool RecordModification(SGBaseAttribute* attribute);
+    bool RecordCreation(SGBaseNode* node);
+    bool RecordDeletion(SGBaseNode* node);
+    bool RecordNodeChange(SGBaseNode* node);
+    bool ResetUndoBaseline();
+    bool ResetUndoRecords() { return ResetUndoBaseline(); }
+    bool RebaseUndoBaseline();
+    const std::set<std::string>& GetModifiedNodeUuids() const { return m_ModifiedNodeUuids; }
+    const std::map<std::string, QJsonObject>& GetUndoBaseline() const { return m_UndoBaseline; }
+    const std::vector<std::string>& GetPendingCreatedNodes() const { return m_PendingCreatedNodes; }
+    const std::vector<std::string>& GetPendingDeletedNodes() const { return m_PendingDeletedNodes; }
+    const std::vector<std::string>& GetPendingJointsTypeChanged() const { return m_PendingJointsTypeChanged; }
+    const std::vector<std::string>& GetPendingRenamedNodes() const { return m_PendingRenamedNodes; }
+    const std::vector<std::string>& GetPendingPinningModeChanged() const { return m_PendingPinningModeChanged; }
+
+private:
+    SceneGraph();
+
+    // The attribute as a T, or null with a log line when it holds another value type.
+    template <typename T>
+    SGAttribute<T>* TypedAttribute(const std::string& nodeUuid, const std::string& attributeName);
+    static void LogWrongValueType(const std::string& nodeUuid, const std::string& attributeName);
+    // Whether a connection from `source` into `destination`'s node would let an evaluation reach itself.
+    bool WouldCloseCycle(const SGBaseNode* sourceNode, const SGBaseNode* destinationNode) const;
+    bool ConnectChecked(SGBaseAttribute* source, SGBaseAttribute* destination);
+    // Records a node created, deleted or rewritten whole; `pendingList` also receives its uuid.
+    bool RecordWholeNode(SGBaseNode* node, std::vector<std::string>* pendingList);
+
+    SGNode* m_MasterRoot = nullptr;
+    std::string m_SceneFolder;
+    std::string m_SceneFileName;
+    std::string m_MergedFileFolder;
+    bool m_Modified = false;
+    std::map<int, std::unordered_map<std::string, SGBaseNode*>> m_NodesByTypeAndUuid;
+    // Per name, the nodes in registration order (names are not unique).
+    std::map<int, std::unordered_map<std::string, std::vector<SGBaseNode*>>> m_NodesByTypeAndName;
+    std::unordered_map<std::string, SGBaseNode*> m_NodesByUuid;
+    std::unordered_map<std::string, std::vector<SGBaseNode*>> m_NodesByName;
+    std::vector<SGBaseNode*> m_RootJoints;
+    std::vector<std::string> m_RootJointUuids;
+    std::string m_DefaultCameraUuid;
+    std::string m_DefaultDisplaySettingsUuid;
+    std::string m_DefaultToolSettingsUuid;
+    std::string m_CopyPasteSettingsUuid;
+    std::string m_DefaultSketchSettingsUuid;
+    std::string m_DefaultMirrorSettingsUuid;
+    std::string m_DefaultPosesSequenceUuid;
+    std::string m_DefaultTimeUuid;
+    std::string m_DefaultSceneSettingsUuid;
+    std::string m_DefaultAnimCurvesViewSettingsUuid;
+    std::string m_DefaultDirectionalUuid;
+    std::string m_DefaultFbxOptionsSettingsUuid;
+    std::string m_DefaultGhostsViewSettingsUuid;
+    std::string m_DefaultStreamingSettingsUuid;
+    std::string m_NodesSelectionGroupUuid;
+    std::string m_NodesSelectionGroupTransformUuid;
+    std::string m_KeysSelectionGroupUuid;
+    std::string m_KeysSelectionGroupTransformUuid;
+    std::string m_KeysInACVSelectionGroupUuid;
+    std::string m_KeysInACVSelectionGroupTransformUuid;
+    std::map<std::string, std::string> m_MergeAttributeUuidMap;
+    std::string m_DefaultDirectionalTransformUuid;
+    std::unordered_map<std::string, SGBaseAttribute*> m_AttributesByUuid;
+    std::vector<std::pair<std::string, std::string>> m_PendingConnections;
+    std::string m_HeadUuid;
+    std::map<std::string, QJsonObject> m_UndoBaseline;
+    std::set<std::string> m_ModifiedNodeUuids;
+    std::vector<std::string> m_PendingCreatedNodes;
+    std::vector<std::string> m_PendingDeletedNodes;
+    std::vector<std::string> m_PendingJointsTypeChanged;
+    std::vector<std::string> m_PendingRenamedNodes;
+    std::vector<std::string> m_PendingPinningModeChanged;
+    std::vector<std::string> m_LastCreatedNodes;
+    std::vector<std::string> m_LastDeletedNodes;
+    std::vector<std::string> m_LastJointsTypeChanged;
+    std::vector<std::string> m_LastRenamedNodes;
+    std::vector<std::string> m_LastPinningModeChanged;
+    bool m_GraphChanged = false;
+};
+
+// The same named access on the scene graph instance.
+template <typename T>
+bool GetAttributeValue(const std::string& nodeUuid, const std::string& attributeName, T& value)
+{
+    return SceneGraph::GetInstance()->GetAttributeValue(nodeUuid, attributeName, value);
+}
+
+template <typename T>
+bool SetAttributeValue(const std::string& nodeUuid, const std::string& attributeName, const T& value)
+{
+    return SceneGraph::GetInstance()->SetAttributeValue(nodeUuid, attributeName, value);
+}
+
+inline bool SetAttributeValue(const std::string& nodeUuid, const std::string& attributeName, const char* value)
+{
+    return SceneGraph::GetInstance()->SetAttributeValue(nodeUuid, attributeName, value);
+}
+
+} // namespace velk::scenegraph
+
+#include "scenegraph/SGAttribute.h"
+#include "scenegraph/SGBaseNode.h"
+
+namespace velk::scenegraph {
+
+template <typename T>
+SGAttribute<T>* SceneGraph::TypedAttribute(const std::string& nodeUuid, const std::string& attributeName)
+{
+    SGBaseNode* node = GetNode(nodeUuid);
+    if (node == nullptr) {
+        return nullptr;
+    }
+    SGBaseAttribute* attribute = node->GetAttribute(attributeName);
+    if (attribute == nullptr) {
+        return nullptr;
+    }
+    auto* typed = dynamic_cast<SGAttribute<T>*>(attribute);
+    if (typed == nullptr) {
+        LogWrongValueType(nodeUuid, attributeName);
+    }
+    return typed;
+}
+
+template <typename T>
+bool SceneGraph::GetAttributeValue(const std::string& nodeUuid, const std::string& attributeName, T& value)
+{
+    SGAttribute<T>* attribute = TypedAttribute<T>(nodeUuid, attributeName);
+    if (attribute == nullptr) {
+        return false;
+    }
+    value = attribute->GetValue();
+    return true;
+}
+
+template <typename T>
+bool SceneGraph::SetAttributeValue(const std::string& nodeUuid, const std::string& attributeName, const T& value)
+{
+    SGAttribute<T>* attribute = TypedAttribute<T>(nodeUuid, attributeName);
+    if (attribute == nullptr) {
+        return false;
+    }
+    attribute->SetValue(value);
+    RecordModification(attribute);
+    return true;
+}
+
+inline bool SceneGraph::SetAttributeValue(const std::string& nodeUuid, const std::string& attributeName,
+                                          const char* value)
+{
+    return SetAttributeValue<std::string>(nodeUuid, attributeName, std::string(value));
+}
+
+} // namespace velk::scenegraph

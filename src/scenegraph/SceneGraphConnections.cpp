@@ -1,0 +1,357 @@
+#include "scenegraph/SceneGraph.h"
+
+#include "command/Logger.h"
+#include "scenegraph/SGAttribute.h"
+#include "scenegraph/SGBaseNode.h"
+
+#include <unordered_set>
+
+namespace velk::scenegraph {
+
+namespace {
+constexpr int kErrorLevel = 3;
+
+void LogConnectionError(const QString& text)
+{
+    command::gLogger.WriteLogLine(text, kErrorLevel);
+}
+
+QString NodeNameOf(SGBaseAttribute* attribute)
+{
+    return attribute->GetNode() != nullptr ? QString::fromStdString(attribute->GetNode()->GetName())
+                                           : QStringLiteral("null");
+}
+
+QString Describe(SGBaseAttribute* source, SGBaseAttribute* destination)
+{
+    const QString sourceNode = source != nullptr ? NodeNameOf(source) : QStringLiteral("null");
+    const QString sourceName = source != nullptr ? QString::fromStdString(source->GetName()) : QStringLiteral("null");
+    QString destinationNode = QStringLiteral("null");
+    QString destinationName = QStringLiteral("null");
+    if (source == nullptr) {
+        destinationNode = destinationName = QStringLiteral("unknown");
+    } else if (destination != nullptr) {
+        destinationNode = NodeNameOf(destination);
+        destinationName = QString::fromStdString(destination->GetName());
+    }
+    return command::gLogger.FormatConnection(sourceNode, sourceName, destinationNode, destinationName);
+}
+} // namespace
+
+bool SceneGraph::WouldCloseCycle(const SGBaseNode* sourceNode, const SGBaseNode* destinationNode) const
+{
+    if (sourceNode == nullptr || destinationNode == nullptr) {
+        return false;
+    }
+    // Evaluating a node pulls every one of its inputs, so node-to-node reachability is what counts.
+    std::vector<const SGBaseNode*> pending{destinationNode};
+    std::unordered_set<const SGBaseNode*> visited{destinationNode};
+    while (!pending.empty()) {
+        const SGBaseNode* node = pending.back();
+        pending.pop_back();
+        if (node == sourceNode) {
+            return true;
+        }
+        for (const auto& entry : node->GetAttributes()) {
+            if (!entry.second->IsOutput()) {
+                continue;
+            }
+            for (SGBaseAttribute* downstream : entry.second->GetDestinations()) {
+                const SGBaseNode* next = downstream->GetNode();
+                if (next != nullptr && visited.insert(next).second) {
+                    pending.push_back(next);
+                }
+            }
+        }
+    }
+    return false;
+}
+
+bool SceneGraph::Connect(SGBaseAttribute* source, SGBaseAttribute* destination)
+{
+    if (source == nullptr || destination == nullptr) {
+        LogConnectionError("Cannot create connection " + Describe(source, destination));
+        return false;
+    }
+    if (destination->IsArrayInput()) {
+        SGBaseAttribute* element = destination->AddArrayElement(std::string());
+        if (element == nullptr) {
+            LogConnectionError("Cannot create connection " + Describe(source, destination) +
+                               " because no element could be added");
+            return false;
+        }
+        RegisterAttribute(element);
+        RecordModification(element);
+        destination = element;
+    }
+    return ConnectChecked(source, destination);
+}
+
+bool SceneGraph::ConnectChecked(SGBaseAttribute* source, SGBaseAttribute* destination)
+{
+    const QString description = Describe(source, destination);
+    if (!source->IsOutput()) {
+        LogConnectionError("Cannot create connection " + description + " because source is not an output");
+        return false;
+    }
+    if (!destination->IsInput()) {
+        LogConnectionError("Cannot create connection " + description + " because destination is not an input");
+        return false;
+    }
+    // A cycle would make one evaluation pull through itself and lock an input's mutex twice.
+    if (WouldCloseCycle(source->GetNode(), destination->GetNode())) {
+        LogConnectionError("Cannot create connection " + description + " because it would close a cycle");
+        return false;
+    }
+    SGBaseAttribute* previous = destination->GetSource();
+    if (previous != nullptr && previous != source) {
+        // An input follows one source only: leave the old one before taking the new one.
+        previous->RemoveDestination(destination);
+        destination->SetSource(nullptr);
+        if (previous->GetNode() != nullptr) {
+            previous->GetNode()->OnInputDisconnected(previous);
+        }
+        if (destination->GetNode() != nullptr) {
+            destination->GetNode()->OnInputDisconnected(destination);
+        }
+    }
+    if (!source->AddDestination(destination)) {
+        LogConnectionError("Cannot add outbound attribute (to source) for connection " + description);
+        return false;
+    }
+    destination->SetSource(source);
+    destination->MarkDirty();
+    destination->Pull();
+    if (destination->GetNode() != nullptr) {
+        destination->GetNode()->OnInputConnected(destination);
+    }
+    return true;
+}
+
+bool SceneGraph::Connect(const std::string& sourceNodeUuid, const std::string& sourceAttributeName,
+                         const std::string& destinationNodeUuid, const std::string& destinationAttributeName)
+{
+    SGBaseNode* sourceNode = GetNode(sourceNodeUuid);
+    SGBaseNode* destinationNode = GetNode(destinationNodeUuid);
+    SGBaseAttribute* source = sourceNode != nullptr ? sourceNode->GetAttribute(sourceAttributeName) : nullptr;
+    SGBaseAttribute* destination =
+        destinationNode != nullptr ? destinationNode->GetAttribute(destinationAttributeName) : nullptr;
+    return Connect(source, destination);
+}
+
+bool SceneGraph::Connect(const std::string& sourceAttributeUuid, const std::string& destinationAttributeUuid)
+{
+    SGBaseAttribute* source = GetAttribute(sourceAttributeUuid);
+    if (source == nullptr) {
+        LogConnectionError("Cannot create connection because sourceAtt UUID does not exist: " +
+                           QString::fromStdString(sourceAttributeUuid));
+        return false;
+    }
+    SGBaseAttribute* destination = GetAttribute(destinationAttributeUuid);
+    if (destination == nullptr) {
+        LogConnectionError("Cannot create connection because destinationAtt UUID does not exist: " +
+                           QString::fromStdString(destinationAttributeUuid));
+        return false;
+    }
+    return Connect(source, destination);
+}
+
+bool SceneGraph::Disconnect(const std::string& sourceNodeUuid, const std::string& sourceAttributeName,
+                            const std::string& destinationNodeUuid, const std::string& destinationAttributeName)
+{
+    SGBaseNode* sourceNode = GetNode(sourceNodeUuid);
+    SGBaseNode* destinationNode = GetNode(destinationNodeUuid);
+    if (sourceNode == nullptr || destinationNode == nullptr) {
+        return false;
+    }
+    SGBaseAttribute* source = sourceNode->GetAttribute(sourceAttributeName);
+    SGBaseAttribute* destination = destinationNode->GetAttribute(destinationAttributeName);
+    if (source == nullptr || !source->IsOutput() || destination == nullptr) {
+        return false;
+    }
+    switch (destination->GetKind()) {
+    case AttributeKind::Input:
+        // An input fed by another output is not this connection: leave both as they are.
+        if (destination->GetSource() != source) {
+            return false;
+        }
+        source->RemoveDestination(destination);
+        destination->MarkDirty();
+        destination->SetSource(nullptr);
+        sourceNode->OnInputDisconnected(source);
+        destinationNode->OnInputDisconnected(destination);
+        return true;
+    case AttributeKind::ArrayInput:
+        for (SGBaseAttribute* element : destination->GetElements()) {
+            if (element->GetSource() == nullptr || element->GetName().find(destinationAttributeName) == std::string::npos ||
+                !element->IsArrayElement() || element->GetSource()->GetUuid() != source->GetUuid()) {
+                continue;
+            }
+            element->MarkDirty();
+            destinationNode->RemoveAttribute(element);
+            sourceNode->OnInputDisconnected(source);
+            destinationNode->OnInputDisconnected(destination);
+            break;
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SceneGraph::AddPendingConnection(const std::string& sourceAttributeUuid,
+                                      const std::string& destinationAttributeUuid)
+{
+    m_PendingConnections.emplace_back(sourceAttributeUuid, destinationAttributeUuid);
+}
+
+bool SceneGraph::RestorePendingConnections()
+{
+    for (const auto& [sourceUuid, destinationUuid] : m_PendingConnections) {
+        SGBaseAttribute* source = GetAttribute(sourceUuid);
+        SGBaseAttribute* destination = GetAttribute(destinationUuid);
+        if (source == nullptr || destination == nullptr || !Connect(source, destination)) {
+            return false;
+        }
+    }
+    m_PendingConnections.clear();
+    return true;
+}
+
+std::vector<std::string> SceneGraph::GetAttributeUuids(const std::string& nodeUuid) const
+{
+    std::vector<std::string> uuids;
+    SGBaseNode* node = GetNode(nodeUuid);
+    if (node == nullptr) {
+        return uuids;
+    }
+    for (const auto& entry : node->GetAttributes()) {
+        uuids.push_back(entry.second->GetUuid());
+    }
+    return uuids;
+}
+
+bool SceneGraph::HasAttribute(const std::string& nodeUuid, const std::string& attributeName) const
+{
+    for (const std::string& uuid : GetAttributeUuids(nodeUuid)) {
+        SGBaseAttribute* attribute = GetAttribute(uuid);
+        if (attribute != nullptr && attribute->GetName() == attributeName) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::set<std::string> SceneGraph::GetChildren(const std::string& nodeUuid) const
+{
+    std::set<std::string> children;
+    SGBaseNode* node = GetNode(nodeUuid);
+    SGBaseAttribute* self = node != nullptr ? node->GetAttribute("Self") : nullptr;
+    if (self == nullptr) {
+        return children;
+    }
+    for (SGBaseAttribute* destination : self->GetDestinations()) {
+        if (destination->GetName() == "Parent" && destination->GetNode() != nullptr) {
+            children.insert(destination->GetNode()->GetUuid());
+        }
+    }
+    return children;
+}
+
+std::vector<std::string> SceneGraph::GetConnectedAttributes(const std::string& nodeUuid,
+                                                            const std::string& attributeName) const
+{
+    std::vector<std::string> uuids;
+    SGBaseNode* node = GetNode(nodeUuid);
+    SGBaseAttribute* attribute = node != nullptr ? node->GetAttribute(attributeName) : nullptr;
+    if (attribute == nullptr) {
+        return uuids;
+    }
+    if (attribute->IsInput()) {
+        if (attribute->GetSource() != nullptr) {
+            uuids.push_back(attribute->GetSource()->GetUuid());
+        }
+    } else if (attribute->IsOutput()) {
+        for (SGBaseAttribute* destination : attribute->GetDestinations()) {
+            uuids.push_back(destination->GetUuid());
+        }
+    } else {
+        for (SGBaseAttribute* element : attribute->GetElements()) {
+            if (element->GetSource() != nullptr) {
+                uuids.push_back(element->GetSource()->GetUuid());
+            }
+        }
+    }
+    return uuids;
+}
+
+std::vector<std::string> SceneGraph::GetConnectedNodes(const std::string& nodeUuid, const std::string& attributeName,
+                                                       const std::string& remoteAttributeName) const
+{
+    std::vector<std::string> uuids;
+    SGBaseNode* node = GetNode(nodeUuid);
+    SGBaseAttribute* attribute = node != nullptr ? node->GetAttribute(attributeName) : nullptr;
+    if (attribute == nullptr) {
+        return uuids;
+    }
+    const auto nodeOf = [](SGBaseAttribute* other) {
+        return other->GetNode() != nullptr ? other->GetNode()->GetUuid() : std::string();
+    };
+    if (attribute->IsInput()) {
+        if (attribute->GetSource() != nullptr) {
+            uuids.push_back(nodeOf(attribute->GetSource()));
+        }
+    } else if (attribute->IsOutput()) {
+        const std::string elementPrefix = remoteAttributeName + "[";
+        for (SGBaseAttribute* destination : attribute->GetDestinations()) {
+            const std::string name = destination->GetName();
+            if (name == remoteAttributeName ||
+                (destination->IsArrayElement() && name.find(elementPrefix) != std::string::npos)) {
+                uuids.push_back(nodeOf(destination));
+            }
+        }
+    } else {
+        const std::string elementPrefix = attributeName + "[";
+        for (const auto& [name, element] : node->GetAttributes()) {
+            if (name.find(elementPrefix) == std::string::npos || element->GetSource() == nullptr) {
+                continue;
+            }
+            if (element->GetSource()->GetName() == remoteAttributeName) {
+                uuids.push_back(nodeOf(element->GetSource()));
+            }
+        }
+    }
+    return uuids;
+}
+
+std::vector<std::string> SceneGraph::GetConnectedArrayElements(const std::string& nodeUuid,
+                                                               const std::string& arrayInputName) const
+{
+    std::vector<std::string> uuids;
+    SGBaseNode* node = GetNode(nodeUuid);
+    SGBaseAttribute* attribute = node != nullptr ? node->GetAttribute(arrayInputName) : nullptr;
+    if (attribute == nullptr) {
+        return uuids;
+    }
+    for (SGBaseAttribute* element : attribute->GetElements()) {
+        if (element->GetSource() != nullptr) {
+            uuids.push_back(element->GetUuid());
+        }
+    }
+    return uuids;
+}
+
+std::string SceneGraph::GetCurrentAnimLayerPointerUuid() const
+{
+    return GetNodeUuidByName("CurrentAnimLayerPointer");
+}
+
+std::string SceneGraph::GetCurrentAnimLayer() const
+{
+    SGBaseNode* pointer = GetNode(GetCurrentAnimLayerPointerUuid());
+    auto* pointed =
+        pointer != nullptr ? dynamic_cast<SGAttribute<std::string>*>(pointer->GetAttribute("PointedNode")) : nullptr;
+    return pointed != nullptr ? pointed->GetValue() : std::string();
+}
+
+} // namespace velk::scenegraph

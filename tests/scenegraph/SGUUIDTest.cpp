@@ -1,0 +1,68 @@
+#include "scenegraph/SGUUID.h"
+
+#include "SceneGraphFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+namespace velk::scenegraph::test {
+namespace {
+
+TEST(SGUUIDTest, NewIdentitiesAreDistinctUpperCaseWithoutBraces)
+{
+    const std::string first = SGUUID().ToString();
+    const std::string second = SGUUID().ToString();
+    EXPECT_NE(first, second);
+    for (const std::string& text : {first, second}) {
+        ASSERT_EQ(text.size(), 36u) << text;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (i == 8 || i == 13 || i == 18 || i == 23) {
+                EXPECT_EQ(text[i], '-') << text;
+            } else {
+                EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(text[i])) &&
+                            !std::islower(static_cast<unsigned char>(text[i])))
+                    << text;
+            }
+        }
+    }
+}
+
+TEST(SGUUIDTest, GivenTextIsKeptAsItIs)
+{
+    const std::string lower = "0a1b2c3d-0000-4000-8000-00000000abcd";
+    for (const std::string& text : {std::string("abc"), lower, std::string(), std::string(" {x} ")}) {
+        EXPECT_EQ(SGUUID(text).ToString(), text);
+    }
+    EXPECT_NE(SGUUID(lower).ToString(), SGUUID("0A1B2C3D-0000-4000-8000-00000000ABCD").ToString());
+}
+
+TEST_F(SceneGraphTest, NodeAndAttributeTakeAnyIdentityText)
+{
+    CountingNode* node = AddNode("n");
+    SGBaseAttribute* attribute = node->GetAttribute("In");
+    const std::string registered = attribute->GetUuid();
+    for (const std::string& text : {std::string("x"), std::string()}) {
+        EXPECT_TRUE(attribute->SetUuid(text));
+        EXPECT_EQ(attribute->GetUuid(), text);
+    }
+    attribute->SetUuid(registered);
+    const std::string original = node->GetUuid();
+    m_Graph->UnregisterNode(node);
+    EXPECT_TRUE(node->SetUuid(""));
+    EXPECT_EQ(node->GetUuid(), "");
+    // "Self" still publishes the identity the node was made with.
+    EXPECT_EQ(node->Typed<std::string>("Self")->GetValue(), original);
+    m_Unregistered.push_back(node);
+}
+
+} // namespace
+} // namespace velk::scenegraph::test
+
+// TEMPORARY until the modification records land.
+namespace velk::scenegraph {
+__attribute__((weak)) bool SceneGraph::RecordModification(SGBaseAttribute*)
+{
+    return false;
+}
+} // namespace velk::scenegraph
