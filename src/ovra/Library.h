@@ -36,6 +36,11 @@ struct Library {
     std::unique_ptr<engine::TripodVisualizer> objectTripod;
     std::unique_ptr<engine::TripodVisualizer> cameraTripod;
 
+    // Writes the current framebuffer to an image file through the image codec, with
+    // the screenshot flag; installed by the texture family. Without it
+    // utils::do_screenshot fails.
+    bool (*screenshotWriter)(const char* path, bool flag) = nullptr;
+
     // The text family's program, outside the program table.
     std::unique_ptr<engine::GpuProgram> textProgram;
     bool textProgramReady = false;
@@ -67,6 +72,10 @@ struct Library {
     // Before an object is released: erases the first all-objects entry with its id
     // and every entry of its descendants (fetched children die with their parent).
     void erase_object(const engine::Object* object);
+
+    // The renderer once render_window_init has started it on a GL context, else
+    // null: drawing calls do nothing without it.
+    engine::Renderer* started_renderer() const;
 };
 
 // The one library state of the process. Never destroyed: objects that the host

@@ -15,12 +15,13 @@ namespace ovra::engine {
 class GpuProgram;
 
 // What a camera bind hands to the draws that follow.
+// The model flag has no effect here: model matrices belong to the objects drawn.
 struct CameraBindFlags {
     bool view = true;
-    bool scissor = false;
+    bool model = false;
     bool projection = true;
     bool viewport = true;
-    bool clearDepth = false;
+    bool scissorBox = false;  // sets the scissor box to the viewport; the test is left as it is
 };
 
 // The OpenGL renderer over the context that is current when start() runs (the

@@ -1,0 +1,42 @@
+#include "ovra/Library.h"
+
+#include <algorithm>
+
+namespace ovra {
+
+Library& library()
+{
+    static Library* instance = new Library;
+    return *instance;
+}
+
+engine::Object* Library::find_object(int id) const
+{
+    for (engine::Object* object : allObjects)
+        if (object->id() == id)
+            return object;
+    return nullptr;
+}
+
+void Library::add_object(engine::Object* object)
+{
+    allObjects.push_back(object);
+}
+
+void Library::erase_object(const engine::Object* object)
+{
+    const int id = object->id();
+    auto first = std::find_if(allObjects.begin(), allObjects.end(), [id](const auto* o) { return o->id() == id; });
+    if (first != allObjects.end())
+        allObjects.erase(first);
+    allObjects.erase(std::remove_if(allObjects.begin(), allObjects.end(),
+                                    [object](const auto* o) { return object->contains(o); }),
+                     allObjects.end());
+}
+
+engine::Renderer* Library::started_renderer() const
+{
+    return renderer && renderer->is_started() ? renderer : nullptr;
+}
+
+}  // namespace ovra
