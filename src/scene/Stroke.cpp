@@ -304,8 +304,10 @@ double Stroke::DistanceToPoint(const Real3& p, double from, double to, Real3& cl
     double t = 0.0;
     closest = m_Segments[segment].Project(p, t);
     t = std::clamp(t, 0.0, 1.0);
-    length = (1.0 - t) * std::max(from, m_CumulativeLengths[segment])
-        + t * std::min(to, m_CumulativeLengths[segment + 1]);
+    // t runs over the whole segment, so it maps onto the segment's own lengths; the window then bounds it.
+    const double start = m_CumulativeLengths[segment];
+    const double end = m_CumulativeLengths[segment + 1];
+    length = std::clamp(start + t * (end - start), from, to);
     return best;
 }
 

@@ -83,7 +83,8 @@ TEST(SphereTest, IntersectRayCases)
     for (const Case& c : cases) {
         double t = -5.0;
         EXPECT_EQ(sphere.IntersectRay(c.origin, c.direction, c.maximum, t), c.hit) << c.what;
-        if (c.hit)
+        if (c.hit) {
             EXPECT_NEAR(t, c.t, 1e-12) << c.what;
+        }
     }
 }
