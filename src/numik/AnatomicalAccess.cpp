@@ -1,0 +1,169 @@
+#include "numik/AnatomicalAccess.h"
+
+#include "skeleton/AnatomicalJoint.h"
+#include "skeleton/BallAndSocketJoint.h"
+#include "skeleton/ElbowJoint.h"
+#include "skeleton/HingeJoint.h"
+#include "skeleton/Joint.h"
+#include "skeleton/SixDoFsJoint.h"
+#include "skeleton/SwingJoint.h"
+
+namespace velk::numik::anatomy {
+
+namespace {
+
+template <typename Kind>
+Kind* KindOf(skeleton::Joint* joint)
+{
+    return joint != nullptr ? dynamic_cast<Kind*>(joint->GetAnatomicalJoint()) : nullptr;
+}
+
+}  // namespace
+
+int TypeOf(const skeleton::Joint* joint)
+{
+    if (joint == nullptr || joint->GetAnatomicalJoint() == nullptr) {
+        return 0;
+    }
+    return joint->GetAnatomicalJoint()->GetType();
+}
+
+maths::Matrix3x3 FrameOf(const skeleton::Joint* joint)
+{
+    if (joint == nullptr || joint->GetAnatomicalJoint() == nullptr) {
+        return maths::Matrix3x3();
+    }
+    return joint->GetAnatomicalJoint()->GetFrame();
+}
+
+maths::Matrix4x4 OffsetOf(const skeleton::Joint* joint)
+{
+    if (joint == nullptr || joint->GetAnatomicalJoint() == nullptr) {
+        return maths::Matrix4x4::Identity;
+    }
+    return joint->GetAnatomicalJoint()->GetPreTransform();
+}
+
+void ReadParameters(const skeleton::Joint* joint, double* out)
+{
+    if (joint != nullptr && joint->GetAnatomicalJoint() != nullptr) {
+        joint->GetAnatomicalJoint()->GetParameters(out);
+    }
+}
+
+maths::Quaternion FrameRotationOf(const skeleton::Joint* joint)
+{
+    if (joint == nullptr || joint->GetAnatomicalJoint() == nullptr) {
+        return maths::Quaternion::Identity;
+    }
+    return joint->GetAnatomicalJoint()->GetFrameRotation();
+}
+
+int ParametersFromTransform(const skeleton::Joint* joint, const maths::Quaternion& rotation,
+                            const maths::Real3& translation, double* out)
+{
+    if (joint == nullptr || joint->GetAnatomicalJoint() == nullptr) {
+        return 0;
+    }
+    float values[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    int count = 0;
+    joint->GetAnatomicalJoint()->ParametersFromTransform(rotation, translation, values, &count);
+    for (int i = 0; i < count && i < 6; ++i) {
+        out[i] = values[i];
+    }
+    return count;
+}
+
+void SetHingeAngle(skeleton::Joint* joint, double angle)
+{
+    if (auto* hinge = KindOf<skeleton::HingeJoint>(joint)) {
+        hinge->SetAngle(angle);
+    }
+}
+
+void SetElbowParameters(skeleton::Joint* joint, const double* parameters)
+{
+    if (auto* elbow = KindOf<skeleton::ElbowJoint>(joint)) {
+        elbow->SetParameters(parameters);
+    }
+}
+
+void SetSwingParameters(skeleton::Joint* joint, const double* parameters)
+{
+    if (auto* swing = KindOf<skeleton::SwingJoint>(joint)) {
+        swing->SetParameters(parameters);
+    }
+}
+
+void SetBallAndSocketRotation(skeleton::Joint* joint, const maths::Quaternion& rotation)
+{
+    if (auto* ball = KindOf<skeleton::BallAndSocketJoint>(joint)) {
+        ball->SetFromFrameRotation(rotation);
+    }
+}
+
+void SetSixDoFsParameters(skeleton::Joint* joint, const maths::Quaternion& rotation, const maths::Real3& translation)
+{
+    if (auto* six = KindOf<skeleton::SixDoFsJoint>(joint)) {
+        six->SetParameters(rotation, translation);
+    }
+}
+
+void ApplyParameters(skeleton::Joint* joint)
+{
+    if (joint != nullptr) {
+        joint->ApplyAnatomicalJoint();
+    }
+}
+
+maths::Matrix4x4 WorldMatrixOf(const skeleton::Joint* joint)
+{
+    return joint != nullptr ? joint->GetWorldMatrix() : maths::Matrix4x4::Identity;
+}
+
+maths::Matrix4x4 LocalMatrixOf(const skeleton::Joint* joint)
+{
+    return joint != nullptr ? joint->GetLocalMatrix() : maths::Matrix4x4::Identity;
+}
+
+maths::Quaternion LocalRotationOf(const skeleton::Joint* joint)
+{
+    return joint != nullptr ? joint->GetRotation() : maths::Quaternion::Identity;
+}
+
+void SetLocalRotation(skeleton::Joint* joint, const maths::Quaternion& rotation)
+{
+    if (joint != nullptr) {
+        joint->SetRotation(rotation);
+    }
+}
+
+float RotationWeightOf(const skeleton::Joint* joint)
+{
+    return joint != nullptr ? joint->GetRotWeight() : 0.0f;
+}
+
+float TranslationWeightOf(const skeleton::Joint* joint)
+{
+    return joint != nullptr ? joint->GetTransWeight() : 0.0f;
+}
+
+const scene::BaseNode* AsNode(const skeleton::Joint* joint)
+{
+    return joint;
+}
+
+scene::BaseNode* AsNode(skeleton::Joint* joint)
+{
+    return joint;
+}
+
+skeleton::Joint* AsJoint(scene::BaseNode* node)
+{
+    if (node == nullptr || node->GetType() != scene::NodeTypes::Joint) {
+        return nullptr;
+    }
+    return dynamic_cast<skeleton::Joint*>(node);
+}
+
+}  // namespace velk::numik::anatomy

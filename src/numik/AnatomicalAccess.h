@@ -1,0 +1,56 @@
+#pragma once
+
+#include "maths/Matrix3x3.h"
+#include "maths/Matrix4x4.h"
+#include "maths/Quaternion.h"
+#include "maths/Real3.h"
+
+namespace velk::scene {
+class BaseNode;
+}
+namespace velk::skeleton {
+class Joint;
+}
+
+// The solver's only doorway into the skeleton's joints, so that the rest of the solver
+// speaks in parameters and matrices.
+namespace velk::numik::anatomy {
+
+constexpr int kHinge = 1;
+constexpr int kElbow = 3;
+constexpr int kSwing = 4;
+constexpr int kBallAndSocket = 5;
+constexpr int kSixDoFs = 7;
+
+int TypeOf(const skeleton::Joint* joint);
+maths::Matrix3x3 FrameOf(const skeleton::Joint* joint);
+maths::Matrix4x4 OffsetOf(const skeleton::Joint* joint);
+void ReadParameters(const skeleton::Joint* joint, double* out);
+// The rotation the current parameters describe, in the anatomical frame.
+maths::Quaternion FrameRotationOf(const skeleton::Joint* joint);
+// Parameters the joint would take for a local rotation and translation; their count.
+int ParametersFromTransform(const skeleton::Joint* joint, const maths::Quaternion& rotation,
+                            const maths::Real3& translation, double* out);
+
+void SetHingeAngle(skeleton::Joint* joint, double angle);
+void SetElbowParameters(skeleton::Joint* joint, const double* parameters);
+void SetSwingParameters(skeleton::Joint* joint, const double* parameters);
+void SetBallAndSocketRotation(skeleton::Joint* joint, const maths::Quaternion& rotation);
+void SetSixDoFsParameters(skeleton::Joint* joint, const maths::Quaternion& rotation,
+                          const maths::Real3& translation);
+// Lets the joint rebuild its local matrix from the parameters just set.
+void ApplyParameters(skeleton::Joint* joint);
+
+maths::Matrix4x4 WorldMatrixOf(const skeleton::Joint* joint);
+maths::Matrix4x4 LocalMatrixOf(const skeleton::Joint* joint);
+maths::Quaternion LocalRotationOf(const skeleton::Joint* joint);
+void SetLocalRotation(skeleton::Joint* joint, const maths::Quaternion& rotation);
+float RotationWeightOf(const skeleton::Joint* joint);
+float TranslationWeightOf(const skeleton::Joint* joint);
+
+const scene::BaseNode* AsNode(const skeleton::Joint* joint);
+scene::BaseNode* AsNode(skeleton::Joint* joint);
+// The node as a skeleton joint, or null when it is none.
+skeleton::Joint* AsJoint(scene::BaseNode* node);
+
+}  // namespace velk::numik::anatomy

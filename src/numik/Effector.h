@@ -1,0 +1,96 @@
+#pragma once
+
+#include "numik/Convergence.h"
+
+#include "maths/MatrixNxM.h"
+#include "scene/BaseNode.h"
+
+#include <climits>
+#include <memory>
+#include <vector>
+
+namespace velk::skeleton {
+class Joint;
+}
+
+namespace velk::numik {
+
+class IKManager;
+
+// One task of the solver, attached to one skeleton joint. While attached to a manager
+// it owns three rows of the Jacobian and task of one priority layer.
+class Effector : public scene::BaseNode {
+public:
+    Effector(const std::string& name, const scene::NodeType& type);
+    ~Effector() override;
+
+    virtual bool AttachToManager(IKManager* manager);
+    virtual double SetUpInfluence(double upInfluence, bool force);
+    virtual void Refresh();
+    // Only an effector with an attached joint has a point or frame to evaluate.
+    virtual bool IsEnabled() const { return m_AttachedJoint != nullptr; }
+    virtual void ComputeJacobian(maths::MatrixNxM& J, int firstRow) = 0;
+    virtual void ComputeFrameJacobian(int frame, maths::MatrixNxM& J) = 0;
+    virtual Convergence* ComputeTask(maths::MatrixNxM& e) = 0;
+    virtual void ComputeFrameTask(int frame, maths::MatrixNxM& e) = 0;
+    virtual void UpdateInfluences();
+    virtual void UpdateMaxStep() = 0;
+
+    void Update();
+    void UpdateFrame(int frame, maths::MatrixNxM& J, maths::MatrixNxM& e);
+    void ApplyWeight();
+    void ApplyFrameWeight(maths::MatrixNxM& J, maths::MatrixNxM& e) const;
+    void ComputeTaskOnly(maths::MatrixNxM& e) { ComputeTask(e); }
+    bool Detach();
+    bool Reattach();
+    void SetManager(IKManager* manager);
+
+    IKManager* GetManager() const { return m_Manager; }
+    IKManager* GetLastManager() const { return m_LastManager; }
+    skeleton::Joint* GetAttachedJoint() const { return m_AttachedJoint; }
+    void SetAttachedJoint(skeleton::Joint* joint) { m_AttachedJoint = joint; }
+
+    int GetRows() const { return m_Rows; }
+    int GetPriority() const { return m_Priority; }
+    void SetPriority(int priority) { m_Priority = priority; }
+    int GetLayerIndex() const { return m_LayerIndex; }
+    void SetLayerIndex(int index) { m_LayerIndex = index; }
+    int GetRowOffset() const { return m_RowOffset; }
+    void SetRowOffset(int offset) { m_RowOffset = offset; }
+    bool IsConverged() const { return m_Converged; }
+    double GetWeight() const { return m_Weight; }
+    void SetWeight(double weight) { m_Weight = weight; }
+    double GetGain() const { return m_Gain; }
+    int GetUpInfluence() const { return m_UpInfluence; }
+    const std::vector<bool>& GetInfluenceBits() const { return m_InfluenceBits; }
+    const std::vector<int>& GetStructuralInfluence() const { return m_StructuralInfluence; }
+    Convergence* GetConvergence() const { return m_Convergence.get(); }
+
+    // The effector may move joint-list entry k.
+    bool Influences(std::size_t k) const
+    {
+        return k < m_StructuralInfluence.size() && k < m_InfluenceBits.size() && m_StructuralInfluence[k] != 0 &&
+               m_InfluenceBits[k];
+    }
+
+protected:
+    // Scale of this effector's rows inside a layer whose weight sum is `weightSum`.
+    double WeightScale(double weightSum) const;
+
+    int m_Rows = 3;
+    int m_Priority = 1;
+    int m_LayerIndex = 0;
+    int m_RowOffset = 0;
+    bool m_Converged = false;
+    double m_Weight = 1.0;
+    double m_Gain = 0.0;
+    int m_UpInfluence = INT_MAX;
+    std::vector<bool> m_InfluenceBits;
+    std::vector<int> m_StructuralInfluence;
+    std::unique_ptr<Convergence> m_Convergence;
+    IKManager* m_Manager = nullptr;
+    IKManager* m_LastManager = nullptr;
+    skeleton::Joint* m_AttachedJoint = nullptr;
+};
+
+}  // namespace velk::numik

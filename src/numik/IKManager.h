@@ -1,0 +1,210 @@
+#pragma once
+
+#include "maths/Matrix4x4.h"
+#include "maths/MatrixNxM.h"
+#include "maths/Quaternion.h"
+#include "scene/BaseNode.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velk::skeleton {
+class Joint;
+}
+
+namespace velk::numik {
+
+class Effector;
+class Layer;
+class Node3d;
+
+// The whole solver state of one character: the joints it may move, the effectors that
+// pull on them grouped in priority layers, the settings, the reference postures and the
+// frame window of the multi-frame solve. One Solve is one prioritised damped
+// least-squares step; the caller iterates.
+class IKManager : public scene::BaseNode {
+public:
+    // The sorted effector list of one layer build has room for this many effectors.
+    static constexpr int kMaxLayeredEffectors = 1000;
+    static constexpr int kDampingCandidates = 10;
+
+    using FramePose = std::map<std::string, maths::Matrix4x4>;
+    using FrameJointMatrices = std::map<const skeleton::Joint*, maths::Matrix4x4>;
+    using FrameLayerMatrices = std::map<int, maths::MatrixNxM>;
+
+    explicit IKManager(const std::string& name);
+    ~IKManager() override;
+    IKManager(const IKManager&) = delete;
+    IKManager& operator=(const IKManager&) = delete;
+
+    // Set-up.
+    void AddJoints(const std::vector<skeleton::Joint*>& joints);
+    bool AddEffector(Effector* effector);
+    bool RemoveEffector(Effector* effector);
+    void BuildLayers();
+    void RebuildLayers();
+    void Reset();
+    void SetTopologicalRoot(scene::BaseNode* root) { m_TopologicalRoot = root; }
+    scene::BaseNode* GetTopologicalRoot() const { return m_TopologicalRoot; }
+    void Refresh();
+
+    // Settings.
+    void SetIKMode(int mode);
+    int GetIKMode() const { return m_Mode; }
+    void SetMaxDamping(double damping) { m_MaxDamping = damping; }
+    double GetMaxDamping() const { return m_MaxDamping; }
+    void SetJointWeights(const float* weights);
+    const std::vector<float>& GetJointWeights() const { return m_JointWeights; }
+
+    // Reference postures.
+    void SetRefPoseMode(int mode);
+    int GetRefPoseMode() const { return m_RefPoseMode; }
+    void SetRefPose(const std::vector<maths::Quaternion>& rotations);
+    maths::MatrixNxM GetRefPose() const { return m_RefPose; }
+    const maths::MatrixNxM& GetRefPoseDelta() const { return m_RefPoseDelta; }
+    void ComputeRefPoseDelta(double gain);
+    void SetSecondRefPose();
+    const maths::MatrixNxM& GetSecondRefPose() const { return m_SecondRefPose; }
+    const maths::MatrixNxM& GetSecondRefPoseDelta() const { return m_SecondRefPoseDelta; }
+    void ComputeSecondRefPoseDelta(double gain);
+
+    // Structure.
+    const std::vector<Node3d*>& GetJoints() const { return m_Joints; }
+    const std::vector<Effector*>& GetEffectors() const { return m_Effectors; }
+    const std::vector<Layer*>& GetLayers() const { return m_Layers; }
+    Layer* GetLayer(int index) const;
+    // The enabled effectors that hold rows in the current layers, in list order.
+    const std::vector<Effector*>& GetSolvedEffectors() const { return m_SolvedEffectors; }
+
+    // Parameters and errors.
+    int GetNbParameters() const { return m_NbParameters; }
+    maths::MatrixNxM GetJointParameters() const;
+    void SetJointParameters(const maths::MatrixNxM& parameters);
+    void GetErrors(double& positionError, double& orientationError);
+    double ComputeError() const;
+    double ComputeCandidateError(maths::MatrixNxM& work, Layer* nextLayer);
+
+    // Solving.
+    void Solve(double tolerance, bool multiFrame);
+    maths::MatrixNxM SolvePose(double tolerance);
+    maths::MatrixNxM SolveStepSerial(maths::MatrixNxM& P, maths::MatrixNxM& dq);
+    maths::MatrixNxM SolveStepMultiCore(maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance);
+    void MaskFrozenJoints(maths::MatrixNxM& J) const;
+    // Gains the multi-core step tries for the first reference pull: 2 per processor.
+    static std::vector<double> ReferenceGainCandidates();
+    void ApplyJointWeights(maths::MatrixNxM& step) const;
+
+    // Names.
+    void ClearJointNames();
+    void SetJointName(skeleton::Joint* joint, const std::string& uuid);
+    std::string GetJointName(const skeleton::Joint* joint) const;
+    skeleton::Joint* GetJointByName(const std::string& uuid) const;
+    void ClearEffectorNames();
+    void SetEffectorName(Effector* effector, const std::string& uuid);
+    std::string GetEffectorName(Effector* effector) const;
+
+    // Frame window and per-frame state of the multi-frame solve.
+    void SetFrames(int firstFrame, int currentFrame, int frameCount);
+    int GetFrameCount() const { return m_FrameCount; }
+    int GetFirstFrame() const { return m_FirstFrame; }
+    int GetCurrentFrame() const { return m_CurrentFrame; }
+    void AllocateFrameTransforms(const std::vector<std::string>& uuids);
+    void AllocateFrameJointTransforms(const std::vector<std::string>& uuids);
+    void ResetFrameParameters();
+    void AllocateFrameJacobiansAndTasks();
+    void SetFramePoses(const std::vector<FramePose>& poses);
+    void SetFrameParameters(int frame, const maths::MatrixNxM& parameters);
+    maths::MatrixNxM GetFrameParameters(int frame) const;
+    maths::MatrixNxM GetFrameStep(int frame) const;
+    maths::MatrixNxM GetFrameRefPose(int frame) const;
+    maths::Matrix4x4 GetFrameWorldMatrix(int frame, const skeleton::Joint* joint);
+    maths::Matrix4x4 GetFrameLocalMatrix(int frame, const skeleton::Joint* joint);
+    void GetFrameErrors(int frame, double& positionError, double& orientationError);
+    void SetFrameJointTransforms(int frame, const skeleton::Joint* joint, const maths::Matrix4x4& world,
+                                 const maths::Matrix4x4& local);
+    void SetFrameOutputTransforms(int frame, const std::string& uuid, const maths::Matrix4x4& world,
+                                  const maths::Matrix4x4& local, const maths::Matrix4x4& parentWorld);
+    const std::vector<FramePose>& GetFrameLocalTransforms() const { return m_FrameOutputLocal; }
+    const std::vector<FramePose>& GetFrameWorldTransforms() const { return m_FrameOutputWorld; }
+    const std::vector<FramePose>& GetFrameParentWorldTransforms() const { return m_FrameOutputParentWorld; }
+    maths::MatrixNxM SolveFrames(double tolerance);
+    maths::MatrixNxM SolveFrameStepMultiCore(int frame, maths::MatrixNxM& P, maths::MatrixNxM& dq,
+                                             double tolerance);
+    void ComputeFrameJacobiansAndTasks();
+    static void ComputeFrameRange(int firstFrame, int endFrame, IKManager* manager);
+    // [first, end) frame ranges of the worker threads for `frameCount` frames and
+    // `threadCount` threads at most.
+    static std::vector<std::pair<int, int>> FrameRanges(int frameCount, int threadCount);
+
+private:
+    void ResetWeightSums();
+    void ClearLayers();
+    void ClearLayerRows();
+    void UpdateAndWeightEffectors();
+    void ApplyReferenceTerms(const maths::MatrixNxM& q0, maths::MatrixNxM& P, maths::MatrixNxM& dq,
+                             double firstGain);
+    double SearchReferenceGain(const maths::MatrixNxM& q0, const maths::MatrixNxM& P, const maths::MatrixNxM& dq,
+                               double tolerance);
+    void EnsureFrameStorage();
+    bool ValidFrame(int frame) const { return frame >= 0 && frame < m_FrameCount; }
+    void SetPoseAndRefresh(const maths::MatrixNxM& parameters);
+
+    std::vector<Node3d*> m_Joints;
+    int m_NbParameters = 0;
+    std::vector<float> m_JointWeights;
+    std::vector<Effector*> m_Effectors;
+    std::vector<Effector*> m_SolvedEffectors;
+    std::vector<Layer*> m_Layers;
+    std::map<int, Layer*> m_LayerMap;
+    scene::BaseNode* m_TopologicalRoot = nullptr;
+    int m_Mode = 0;
+    double m_MaxDamping = 10.0;
+    int m_RefPoseMode = 0;
+    maths::MatrixNxM m_RefPose;
+    maths::MatrixNxM m_RefPoseDelta;
+    maths::MatrixNxM m_SecondRefPose;
+    maths::MatrixNxM m_SecondRefPoseDelta;
+
+    int m_FrameCount = 1;
+    int m_FirstFrame = 0;
+    int m_CurrentFrame = 0;
+    std::map<const skeleton::Joint*, std::string> m_JointToName;
+    std::map<std::string, skeleton::Joint*> m_NameToJoint;
+    std::map<Effector*, std::string> m_EffectorNames;
+    std::vector<maths::MatrixNxM> m_FrameParameters;
+    std::vector<maths::MatrixNxM> m_FrameSteps;
+    std::vector<FrameJointMatrices> m_FrameWorld;
+    std::vector<FrameJointMatrices> m_FrameLocal;
+    std::vector<FramePose> m_FrameOutputWorld;
+    std::vector<FramePose> m_FrameOutputLocal;
+    std::vector<FramePose> m_FrameOutputParentWorld;
+    std::vector<FrameLayerMatrices> m_FrameJacobians;
+    std::vector<FrameLayerMatrices> m_FrameTasks;
+};
+
+// One damping candidate's work, handed to its thread.
+struct threaddata {
+    double dampingBound = 0.0;
+    const bool* transposed = nullptr;
+    const maths::MatrixNxM* sharedU = nullptr;
+    const maths::MatrixNxM* sharedS = nullptr;
+    const maths::MatrixNxM* sharedV = nullptr;
+    maths::MatrixNxM* U = nullptr;
+    maths::MatrixNxM* S = nullptr;
+    maths::MatrixNxM* V = nullptr;
+    const maths::MatrixNxM* task = nullptr;
+    maths::MatrixNxM* pseudoInverse = nullptr;
+    maths::MatrixNxM* step = nullptr;
+    const double* smallest = nullptr;
+};
+
+void ComputeCandidate(threaddata* data);
+
+// Chooses one layer's damping among ten candidates by the error each leaves.
+void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double maxDamping, double reach,
+                   maths::MatrixNxM& pseudoInverse, maths::MatrixNxM& projector, IKManager* manager,
+                   const maths::MatrixNxM& dq, double tolerance, Layer* nextLayer);
+
+}  // namespace velk::numik

@@ -1,0 +1,418 @@
+#include "numik/IKManager.h"
+
+#include "numik/AnatomicalAccess.h"
+#include "numik/Effector.h"
+#include "numik/Layer.h"
+#include "numik/Node3d.h"
+#include "numik/OrientationEffector.h"
+#include "numik/PositionEffector.h"
+#include "numik/ProcessorCount.h"
+
+#include "common/FatalCheck.h"
+#include "scene/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+namespace velk::numik {
+
+namespace {
+
+constexpr const char* kSource = "VELKNumIK/IKManager";
+
+maths::MatrixNxM& FrameMatrix(IKManager::FrameLayerMatrices& matrices, int level, unsigned rows, int cols)
+{
+    auto it = matrices.find(level);
+    if (it == matrices.end() || it->second.GetRows() != rows || it->second.GetCols() != cols) {
+        return matrices[level] = maths::MatrixNxM(rows, cols);
+    }
+    return it->second;
+}
+
+maths::Matrix4x4 ParentWorldMatrix(const skeleton::Joint* joint)
+{
+    const scene::BaseNode* parent = anatomy::AsNode(joint)->GetParent();
+    if (const auto* transform = dynamic_cast<const scene::Transform*>(parent)) {
+        return transform->GetWorldMatrix();
+    }
+    return maths::Matrix4x4::Identity;
+}
+
+}  // namespace
+
+void IKManager::SetFrames(int firstFrame, int currentFrame, int frameCount)
+{
+    m_FirstFrame = firstFrame;
+    m_FrameCount = std::max(frameCount, 0);
+    // The current frame indexes the per-frame lists, so it stays inside the window.
+    m_CurrentFrame = std::clamp(currentFrame, 0, std::max(m_FrameCount - 1, 0));
+}
+
+void IKManager::AllocateFrameTransforms(const std::vector<std::string>& uuids)
+{
+    FramePose identities;
+    for (const std::string& uuid : uuids) {
+        identities[uuid] = maths::Matrix4x4::Identity;
+    }
+    m_FrameOutputWorld.assign(m_FrameCount, identities);
+    m_FrameOutputLocal.assign(m_FrameCount, identities);
+    m_FrameOutputParentWorld.assign(m_FrameCount, identities);
+    std::printf("Made PFIK Transforms for %d frames\n", m_FrameCount);
+}
+
+void IKManager::AllocateFrameJointTransforms(const std::vector<std::string>& uuids)
+{
+    FrameJointMatrices matrices;
+    for (const std::string& uuid : uuids) {
+        if (skeleton::Joint* joint = GetJointByName(uuid)) {
+            matrices[joint] = maths::Matrix4x4::Identity;
+        }
+    }
+    m_FrameWorld.assign(m_FrameCount, matrices);
+    m_FrameLocal.assign(m_FrameCount, matrices);
+    std::printf("Made PFIK GT LT transforms\n");
+}
+
+void IKManager::ResetFrameParameters()
+{
+    const maths::MatrixNxM zero(static_cast<unsigned>(m_NbParameters), 1);
+    m_FrameParameters.assign(m_FrameCount, zero);
+    m_FrameSteps.assign(m_FrameCount, zero);
+}
+
+void IKManager::AllocateFrameJacobiansAndTasks()
+{
+    FrameLayerMatrices jacobians;
+    FrameLayerMatrices tasks;
+    for (const Layer* layer : m_Layers) {
+        jacobians[layer->GetLevel()] = maths::MatrixNxM(static_cast<unsigned>(layer->GetRows()), layer->GetColumns());
+        tasks[layer->GetLevel()] = maths::MatrixNxM(static_cast<unsigned>(layer->GetRows()), 1);
+    }
+    m_FrameJacobians.assign(m_FrameCount, jacobians);
+    m_FrameTasks.assign(m_FrameCount, tasks);
+    std::printf("Made PFIK Jacobians and Tasks maps for: %d frames, %d layer(s).\n", m_FrameCount,
+                static_cast<int>(m_Layers.size()));
+}
+
+void IKManager::EnsureFrameStorage()
+{
+    const std::size_t c = static_cast<std::size_t>(m_FrameCount);
+    const unsigned n = static_cast<unsigned>(m_NbParameters);
+    if (m_FrameParameters.size() != c || m_FrameSteps.size() != c ||
+        (c > 0 && m_FrameParameters.front().GetRows() != n)) {
+        ResetFrameParameters();
+    }
+    if (m_FrameJacobians.size() != c || m_FrameTasks.size() != c) {
+        AllocateFrameJacobiansAndTasks();
+    }
+    m_FrameWorld.resize(c);
+    m_FrameLocal.resize(c);
+    m_FrameOutputWorld.resize(c);
+    m_FrameOutputLocal.resize(c);
+    m_FrameOutputParentWorld.resize(c);
+}
+
+void IKManager::SetFramePoses(const std::vector<FramePose>& poses)
+{
+    if (static_cast<int>(poses.size()) != m_FrameCount) {
+        common::Fatal(kSource, __LINE__, "Wrong dimension for input vector");
+        return;
+    }
+    EnsureFrameStorage();
+    const unsigned n = static_cast<unsigned>(m_NbParameters);
+    for (int i = 0; i < m_FrameCount; ++i) {
+        maths::MatrixNxM r(n, 1);
+        double values[6];
+        for (const Node3d* node : m_Joints) {
+            const int count = node->GetNbParameters();
+            if (count == 0) {
+                continue;
+            }
+            auto it = poses[i].find(GetJointName(node->GetJoint()));
+            if (it != poses[i].end()) {
+                anatomy::ParametersFromTransform(node->GetJoint(), it->second.GetRotation(),
+                                                 it->second.GetTranslation(), values);
+            } else {
+                // A joint the frame does not mention keeps its current pose there.
+                node->GetParameters(values);
+            }
+            for (int k = 0; k < count; ++k) {
+                r[node->GetParameterOffset() + k][0] = static_cast<float>(values[k]);
+            }
+        }
+        m_FrameParameters[i] = r;
+    }
+}
+
+void IKManager::SetFrameParameters(int frame, const maths::MatrixNxM& parameters)
+{
+    if (!ValidFrame(frame)) {
+        return;
+    }
+    EnsureFrameStorage();
+    m_FrameParameters[frame] = parameters;
+}
+
+maths::MatrixNxM IKManager::GetFrameParameters(int frame) const
+{
+    if (!ValidFrame(frame) || static_cast<std::size_t>(frame) >= m_FrameParameters.size()) {
+        return maths::MatrixNxM();
+    }
+    return m_FrameParameters[frame];
+}
+
+maths::MatrixNxM IKManager::GetFrameStep(int frame) const
+{
+    if (!ValidFrame(frame) || static_cast<std::size_t>(frame) >= m_FrameSteps.size()) {
+        return maths::MatrixNxM();
+    }
+    return m_FrameSteps[frame];
+}
+
+maths::MatrixNxM IKManager::GetFrameRefPose(int) const
+{
+    return maths::MatrixNxM();
+}
+
+maths::Matrix4x4 IKManager::GetFrameWorldMatrix(int frame, const skeleton::Joint* joint)
+{
+    if (frame < 0 || static_cast<std::size_t>(frame) >= m_FrameWorld.size()) {
+        return maths::Matrix4x4::Identity;
+    }
+    return m_FrameWorld[frame][joint];
+}
+
+maths::Matrix4x4 IKManager::GetFrameLocalMatrix(int frame, const skeleton::Joint* joint)
+{
+    if (frame < 0 || static_cast<std::size_t>(frame) >= m_FrameLocal.size()) {
+        return maths::Matrix4x4::Identity;
+    }
+    return m_FrameLocal[frame][joint];
+}
+
+void IKManager::SetFrameJointTransforms(int frame, const skeleton::Joint* joint, const maths::Matrix4x4& world,
+                                        const maths::Matrix4x4& local)
+{
+    if (frame < 0 || static_cast<std::size_t>(frame) >= m_FrameWorld.size() ||
+        static_cast<std::size_t>(frame) >= m_FrameLocal.size()) {
+        return;
+    }
+    m_FrameWorld[frame][joint] = world;
+    m_FrameLocal[frame][joint] = local;
+}
+
+void IKManager::SetFrameOutputTransforms(int frame, const std::string& uuid, const maths::Matrix4x4& world,
+                                         const maths::Matrix4x4& local, const maths::Matrix4x4& parentWorld)
+{
+    if (frame < 0 || static_cast<std::size_t>(frame) >= m_FrameOutputWorld.size()) {
+        return;
+    }
+    m_FrameOutputWorld[frame][uuid] = world;
+    m_FrameOutputLocal[frame][uuid] = local;
+    m_FrameOutputParentWorld[frame][uuid] = parentWorld;
+}
+
+void IKManager::GetFrameErrors(int frame, double& positionError, double& orientationError)
+{
+    double position = 0.0;
+    double orientation = 0.0;
+    for (Effector* effector : m_SolvedEffectors) {
+        const maths::Matrix4x4 world = GetFrameWorldMatrix(frame, effector->GetAttachedJoint());
+        if (auto* p = dynamic_cast<PositionEffector*>(effector)) {
+            const double d = p->DistanceAt(world, p->GetTargetPosition());
+            position += effector->GetWeight() * d * d;
+        } else if (auto* o = dynamic_cast<OrientationEffector*>(effector)) {
+            const double d = o->DistanceAt(world, o->GetTargetOrientation());
+            orientation += effector->GetWeight() * d * d;
+        }
+    }
+    positionError = std::sqrt(position);
+    orientationError = std::sqrt(orientation);
+}
+
+std::vector<std::pair<int, int>> IKManager::FrameRanges(int frameCount, int threadCount)
+{
+    std::vector<std::pair<int, int>> ranges;
+    if (frameCount <= 0) {
+        return ranges;
+    }
+    if (threadCount >= frameCount) {
+        for (int f = 0; f < frameCount; ++f) {
+            ranges.emplace_back(f, f + 1);
+        }
+        return ranges;
+    }
+    int start = 0;
+    for (int j = 0; j < threadCount; ++j) {
+        const int length = frameCount / threadCount + (j < frameCount % threadCount ? 1 : 0);
+        ranges.emplace_back(start, start + length);
+        start += length;
+    }
+    return ranges;
+}
+
+void IKManager::ComputeFrameJacobiansAndTasks()
+{
+    EnsureFrameStorage();
+    const auto ranges = FrameRanges(m_FrameCount, 2 * GetProcessorCount());
+    std::vector<std::thread> threads;
+    threads.reserve(ranges.size());
+    for (const auto& range : ranges) {
+        threads.emplace_back(ComputeFrameRange, range.first, range.second, this);
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
+void IKManager::ComputeFrameRange(int firstFrame, int endFrame, IKManager* manager)
+{
+    const int n = manager->m_NbParameters;
+    for (const Layer* layer : manager->m_Layers) {
+        for (int f = firstFrame; f < endFrame; ++f) {
+            const unsigned rows = static_cast<unsigned>(layer->GetRows());
+            FrameMatrix(manager->m_FrameJacobians[f], layer->GetLevel(), rows, n).SetZero();
+            FrameMatrix(manager->m_FrameTasks[f], layer->GetLevel(), rows, 1).SetZero();
+        }
+    }
+    auto frameMatrices = [&](const Effector* effector, int f, maths::MatrixNxM*& J, maths::MatrixNxM*& e) {
+        const Layer* layer = manager->GetLayer(effector->GetLayerIndex());
+        if (layer == nullptr) {
+            return false;
+        }
+        const unsigned rows = static_cast<unsigned>(layer->GetRows());
+        J = &FrameMatrix(manager->m_FrameJacobians[f], layer->GetLevel(), rows, n);
+        e = &FrameMatrix(manager->m_FrameTasks[f], layer->GetLevel(), rows, 1);
+        return true;
+    };
+    for (Effector* effector : manager->m_SolvedEffectors) {
+        for (int f = firstFrame; f < endFrame; ++f) {
+            maths::MatrixNxM* J = nullptr;
+            maths::MatrixNxM* e = nullptr;
+            if (frameMatrices(effector, f, J, e)) {
+                effector->UpdateFrame(f, *J, *e);
+            }
+        }
+    }
+    for (const Effector* effector : manager->m_SolvedEffectors) {
+        for (int f = firstFrame; f < endFrame; ++f) {
+            maths::MatrixNxM* J = nullptr;
+            maths::MatrixNxM* e = nullptr;
+            if (frameMatrices(effector, f, J, e)) {
+                effector->ApplyFrameWeight(*J, *e);
+            }
+        }
+    }
+}
+
+maths::MatrixNxM IKManager::SolveFrames(double tolerance)
+{
+    if (m_NbParameters < 1) {
+        return maths::MatrixNxM();
+    }
+    const unsigned n = static_cast<unsigned>(m_NbParameters);
+    const maths::MatrixNxM q0 = GetJointParameters();
+    maths::MatrixNxM result(n, 1);
+    ResetWeightSums();
+    EnsureFrameStorage();
+    for (int i = 0; i < m_FrameCount; ++i) {
+        SetPoseAndRefresh(m_FrameParameters[i]);
+        for (const Node3d* node : m_Joints) {
+            if (node->GetJoint() != nullptr) {
+                SetFrameJointTransforms(i, node->GetJoint(), anatomy::WorldMatrixOf(node->GetJoint()),
+                                        anatomy::LocalMatrixOf(node->GetJoint()));
+            }
+        }
+    }
+    ComputeFrameJacobiansAndTasks();
+    SetPoseAndRefresh(q0);
+    if (m_Mode == 1) {
+        for (int i = 0; i < m_FrameCount; ++i) {
+            // Every frame starts from the full space and a zero step of its own.
+            maths::MatrixNxM P(n, static_cast<int>(n));
+            P.SetIdentity();
+            maths::MatrixNxM start(n, 1);
+            m_FrameSteps[i] = SolveFrameStepMultiCore(i, P, start, tolerance);
+        }
+        if (ValidFrame(m_CurrentFrame)) {
+            result = m_FrameSteps[m_CurrentFrame];
+        }
+    } else {
+        maths::MatrixNxM P(n, static_cast<int>(n));
+        P.SetIdentity();
+        maths::MatrixNxM start(n, 1);
+        result = SolveStepSerial(P, start);
+    }
+    for (int i = 0; i < m_FrameCount; ++i) {
+        if (m_FrameSteps[i].GetRows() == n) {
+            m_FrameParameters[i] += m_FrameSteps[i];
+        }
+        SetPoseAndRefresh(m_FrameParameters[i]);
+        for (const Node3d* node : m_Joints) {
+            skeleton::Joint* joint = node->GetJoint();
+            if (joint == nullptr) {
+                continue;
+            }
+            const maths::Matrix4x4 world = anatomy::WorldMatrixOf(joint);
+            const maths::Matrix4x4 local = anatomy::LocalMatrixOf(joint);
+            SetFrameOutputTransforms(i, GetJointName(joint), world, local, ParentWorldMatrix(joint));
+            SetFrameJointTransforms(i, joint, world, local);
+        }
+    }
+    SetPoseAndRefresh(q0);
+    return result;
+}
+
+maths::MatrixNxM IKManager::SolveFrameStepMultiCore(int frame, maths::MatrixNxM& P, maths::MatrixNxM& dq,
+                                                    double tolerance)
+{
+    SetPoseAndRefresh(m_FrameParameters[frame]);
+    UpdateAndWeightEffectors();
+    const int n = m_NbParameters;
+    for (std::size_t l = 0; l < m_Layers.size(); ++l) {
+        Layer* layer = m_Layers[l];
+        Layer* next = l + 1 < m_Layers.size() ? m_Layers[l + 1] : nullptr;
+        const unsigned rows = static_cast<unsigned>(layer->GetRows());
+        maths::MatrixNxM J = FrameMatrix(m_FrameJacobians[frame], layer->GetLevel(), rows, n);
+        const maths::MatrixNxM e = FrameMatrix(m_FrameTasks[frame], layer->GetLevel(), rows, 1);
+        MaskFrozenJoints(J);
+        const maths::MatrixNxM residual = e - J * dq;
+        const maths::MatrixNxM JP = J * P;
+        layer->GetResidualTask() = residual;
+        layer->GetProjectedJacobian() = JP;
+        SearchDamping(JP, residual, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(),
+                      layer->GetProjector(), this, dq, tolerance, next);
+        dq += layer->GetPseudoInverse() * residual;
+        P -= layer->GetProjector();
+    }
+    const maths::MatrixNxM g = GetJointParameters();
+    if (m_RefPoseDelta.GetRows() > 0 && m_RefPoseMode != 0 && m_RefPoseDelta.GetRows() == dq.GetRows()) {
+        const int K = 2 * GetProcessorCount();
+        const float v = static_cast<float>(0.95 / static_cast<float>(K - 1));
+        int W = 0;
+        for (int i = 0; i < K; ++i) {
+            maths::MatrixNxM s = dq;
+            ComputeRefPoseDelta(0.05 + i * static_cast<double>(v));
+            const maths::MatrixNxM h = P * m_RefPoseDelta;
+            if (static_cast<double>(h.Norm()) > 1e-5) {
+                s += h;
+            }
+            SetPoseAndRefresh(g + s);
+            if (ComputeError() < tolerance) {
+                W = i;
+            }
+        }
+        ComputeRefPoseDelta(static_cast<double>(v) * W + 0.05);
+        const maths::MatrixNxM h = P * m_RefPoseDelta;
+        if (static_cast<double>(h.Norm()) > 1e-5) {
+            dq += h;
+        }
+    }
+    SetJointParameters(g);
+    ApplyJointWeights(dq);
+    return dq;
+}
+
+}  // namespace velk::numik

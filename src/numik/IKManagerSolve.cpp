@@ -1,0 +1,135 @@
+#include "numik/IKManager.h"
+
+#include "numik/Effector.h"
+#include "numik/Layer.h"
+#include "numik/LinearAlgebra.h"
+
+#include <cmath>
+
+namespace velk::numik {
+
+namespace {
+
+// The second reference pull is bounded by the first one's size through this angle (radians).
+const double kSecondPullAngle = 0.3491111111111111;
+
+}  // namespace
+
+void IKManager::Solve(double tolerance, bool multiFrame)
+{
+    const maths::MatrixNxM step = multiFrame ? SolveFrames(tolerance) : SolvePose(tolerance);
+    const maths::MatrixNxM q = GetJointParameters();
+    if (step.GetRows() == 0 || step.GetRows() != q.GetRows()) {
+        return;
+    }
+    SetJointParameters(q + step);
+}
+
+void IKManager::ResetWeightSums()
+{
+    for (Layer* layer : m_Layers) {
+        layer->SetWeightSum(0.0);
+    }
+    for (Effector* effector : m_SolvedEffectors) {
+        if (Layer* layer = GetLayer(effector->GetLayerIndex())) {
+            layer->AddToWeightSum(std::sqrt(effector->GetWeight()));
+        }
+    }
+}
+
+void IKManager::ClearLayerRows()
+{
+    // Rows of an effector removed without a rebuild must not keep pulling.
+    for (Layer* layer : m_Layers) {
+        layer->GetJacobian().SetZero();
+        layer->GetTask().SetZero();
+    }
+}
+
+void IKManager::UpdateAndWeightEffectors()
+{
+    ClearLayerRows();
+    for (Effector* effector : m_SolvedEffectors) {
+        effector->Update();
+    }
+    for (Effector* effector : m_SolvedEffectors) {
+        effector->ApplyWeight();
+    }
+}
+
+maths::MatrixNxM IKManager::SolvePose(double tolerance)
+{
+    if (m_NbParameters <= 0) {
+        return maths::MatrixNxM();
+    }
+    const unsigned n = static_cast<unsigned>(m_NbParameters);
+    maths::MatrixNxM P(n, static_cast<int>(n));
+    P.SetIdentity();
+    maths::MatrixNxM start(n, 1);
+    ResetWeightSums();
+    if (m_Mode == 1) {
+        return SolveStepMultiCore(P, start, tolerance);
+    }
+    return SolveStepSerial(P, start);
+}
+
+maths::MatrixNxM IKManager::SolveStepSerial(maths::MatrixNxM& P, maths::MatrixNxM& dq)
+{
+    const maths::MatrixNxM q0 = GetJointParameters();
+    UpdateAndWeightEffectors();
+    for (Layer* layer : m_Layers) {
+        maths::MatrixNxM J = layer->GetJacobian();
+        const maths::MatrixNxM e = layer->GetTask();
+        MaskFrozenJoints(J);
+        const maths::MatrixNxM residual = e - J * dq;
+        const maths::MatrixNxM JP = J * P;
+        layer->GetResidualTask() = residual;
+        layer->GetProjectedJacobian() = JP;
+        DampedPseudoInverse(JP, residual, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(),
+                            layer->GetProjector());
+        dq += layer->GetPseudoInverse() * residual;
+        P -= layer->GetProjector();
+    }
+    if (m_RefPoseDelta.GetRows() > 0 && m_RefPoseMode != 0) {
+        ApplyReferenceTerms(q0, P, dq, 0.09);
+    }
+    ApplyJointWeights(dq);
+    return dq;
+}
+
+void IKManager::ApplyReferenceTerms(const maths::MatrixNxM& q0, maths::MatrixNxM& P, maths::MatrixNxM& dq,
+                                    double firstGain)
+{
+    SetPoseAndRefresh(q0 + dq);
+    ComputeRefPoseDelta(firstGain);
+    const bool haveFirst = m_RefPoseDelta.GetRows() == dq.GetRows();
+    const float o = haveFirst ? m_RefPoseDelta.Norm() : 0.0f;
+    float t = 0.0f;
+    if (o != 0.0f) {
+        const maths::MatrixNxM c = P * (m_RefPoseDelta / o);
+        const maths::MatrixNxM b = c * o;
+        t = b.Norm();
+        if (static_cast<double>(t) > 1e-5) {
+            dq += b;
+        }
+        const float u = c.Norm();
+        if (u != 0.0f) {
+            P -= (c * c.Transposed()) / u;
+        }
+    }
+    // A zero first pull (o = 0) leaves the second one undefined in the original
+    // arithmetic (0 / 0); neither term then moves the step.
+    if (o != 0.0f) {
+        SetPoseAndRefresh(q0 + dq);
+        ComputeSecondRefPoseDelta(std::tan(kSecondPullAngle) * t);
+        if (m_SecondRefPoseDelta.GetRows() == dq.GetRows()) {
+            const maths::MatrixNxM s = P * m_SecondRefPoseDelta;
+            if (static_cast<double>(s.Norm()) > 1e-5) {
+                dq += s;
+            }
+        }
+    }
+    SetPoseAndRefresh(q0);
+}
+
+}  // namespace velk::numik
