@@ -41,8 +41,7 @@ maths::Real3 Wander(int i)
     return maths::Real3(std::sin(0.7 * i), std::cos(0.3 * i), 0.5 * std::sin(1.1 * i));
 }
 
-template <class Curve>
-void SampleFrames(benchmark::State& state, const Curve& curve)
+template <class Curve> void SampleFrames(benchmark::State& state, const Curve& curve)
 {
     for (auto _ : state) {
         for (int frame = 0; frame < kFrames; ++frame) {

@@ -9,13 +9,13 @@ TangentWeights MakeTangentWeights(double previousTime, double keyTime, double ne
     const double span = dn + dp;
     // Three keys at one time have no interval to share: split evenly rather than publish NaN.
     if (span == 0.0) {
-        return {1.0, 1.0};
+        return { 1.0, 1.0 };
     }
-    return {(dp * 2.0) / span, (dn * 2.0) / span};
+    return { (dp * 2.0) / span, (dn * 2.0) / span };
 }
 
 bool InteriorTangents(std::int32_t mode, double previous, double key, double next, const TangentWeights& weights,
-                      const TangentShape& shape, double& in, double& out)
+    const TangentShape& shape, double& in, double& out)
 {
     const double dp = key - previous;
     const double dn = next - key;

@@ -23,7 +23,7 @@ inline HermiteBasis MakeHermiteBasis(double u)
 {
     const double u2 = u * u;
     const double u3 = u2 * u;
-    return {2.0 * u3 - 3.0 * u2 + 1.0, 3.0 * u2 - 2.0 * u3, u3 - 2.0 * u2 + u, u3 - u2};
+    return { 2.0 * u3 - 3.0 * u2 + 1.0, 3.0 * u2 - 2.0 * u3, u3 - 2.0 * u2 + u, u3 - u2 };
 }
 
 // Tangents are per normalised interval, so the spline and TCB rules scale each side by the
@@ -44,7 +44,7 @@ struct TangentShape {
 // One component of an interior key's tangents by its mode. Returns false, leaving `in` and
 // `out` alone, for the modes that keep the tangents as they are (step and unknown values).
 bool InteriorTangents(std::int32_t mode, double previous, double key, double next, const TangentWeights& weights,
-                      const TangentShape& shape, double& in, double& out);
+    const TangentShape& shape, double& in, double& out);
 
 // One component of the single tangent an end key has: the out-tangent of the first key with
 // `delta` = next - key, or the in-tangent of the last key with `delta` = key - previous.

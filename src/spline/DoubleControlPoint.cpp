@@ -7,13 +7,17 @@
 namespace velk::spline {
 
 namespace {
-std::atomic<std::uint32_t> gNextDoubleControlPointId{0};
+std::atomic<std::uint32_t> gNextDoubleControlPointId { 0 };
 } // namespace
 
-DoubleControlPoint::DoubleControlPoint() : DoubleControlPoint("DoubleControlPoint") {}
+DoubleControlPoint::DoubleControlPoint()
+    : DoubleControlPoint("DoubleControlPoint")
+{
+}
 
 DoubleControlPoint::DoubleControlPoint(const std::string& name)
-    : scene::BaseNode(name, scene::NodeTypes::DoubleKey), m_Id(static_cast<std::int32_t>(gNextDoubleControlPointId++))
+    : scene::BaseNode(name, scene::NodeTypes::DoubleKey)
+    , m_Id(static_cast<std::int32_t>(gNextDoubleControlPointId++))
 {
 }
 
@@ -96,7 +100,7 @@ void DoubleControlPoint::ComputeTangents(const DoubleControlPoint* previous, con
     if (previous != nullptr && next != nullptr) {
         const TangentWeights weights = MakeTangentWeights(previous->m_Time, m_Time, next->m_Time);
         InteriorTangents(m_TangentMode, previous->m_Value, m_Value, next->m_Value, weights,
-                         TangentShape{m_Tension, m_Continuity, m_Bias}, m_InTangent, m_OutTangent);
+            TangentShape { m_Tension, m_Continuity, m_Bias }, m_InTangent, m_OutTangent);
     } else if (next != nullptr) {
         EndTangent(m_TangentMode, next->m_Value - m_Value, m_OutTangent);
     } else if (previous != nullptr) {

@@ -6,9 +6,15 @@
 
 namespace velk::spline {
 
-DoubleSpline::DoubleSpline() : DoubleSpline("DoubleSpline") {}
+DoubleSpline::DoubleSpline()
+    : DoubleSpline("DoubleSpline")
+{
+}
 
-DoubleSpline::DoubleSpline(const std::string& name) : scene::BaseNode(name, scene::NodeTypes::DoubleAnimCurve) {}
+DoubleSpline::DoubleSpline(const std::string& name)
+    : scene::BaseNode(name, scene::NodeTypes::DoubleAnimCurve)
+{
+}
 
 DoubleSpline::~DoubleSpline()
 {

@@ -7,14 +7,17 @@
 namespace velk::spline {
 
 namespace {
-std::atomic<std::uint32_t> gNextExpMapControlPointId{0};
+std::atomic<std::uint32_t> gNextExpMapControlPointId { 0 };
 } // namespace
 
-ExpMapControlPoint::ExpMapControlPoint() : ExpMapControlPoint("ExpMapControlPoint") {}
+ExpMapControlPoint::ExpMapControlPoint()
+    : ExpMapControlPoint("ExpMapControlPoint")
+{
+}
 
 ExpMapControlPoint::ExpMapControlPoint(const std::string& name)
-    : scene::BaseNode(name, scene::NodeTypes::ExpMapControlPoint),
-      m_Id(static_cast<std::int32_t>(gNextExpMapControlPointId++))
+    : scene::BaseNode(name, scene::NodeTypes::ExpMapControlPoint)
+    , m_Id(static_cast<std::int32_t>(gNextExpMapControlPointId++))
 {
 }
 
@@ -118,7 +121,7 @@ void ExpMapControlPoint::ComputeTangents(const ExpMapControlPoint* previous, con
         const maths::Real3 p = previous->m_Value.GetExpMap();
         const maths::Real3 n = next->m_Value.GetExpMap();
         const TangentWeights weights = MakeTangentWeights(previous->m_Time, m_Time, next->m_Time);
-        const TangentShape shape{m_Tension, m_Continuity, m_Bias};
+        const TangentShape shape { m_Tension, m_Continuity, m_Bias };
         for (unsigned axis = 0; axis < 3; ++axis) {
             InteriorTangents(m_TangentModes[axis], p[axis], value[axis], n[axis], weights, shape, in[axis], out[axis]);
         }

@@ -66,13 +66,13 @@ private:
     std::int32_t m_Id;
     ExpMapSpline* m_Owner = nullptr;
     double m_Time = -1.0;
-    maths::QuatExpMap m_Value{maths::Real3(0.0, 0.0, 0.0)};
-    maths::QuatExpMap m_InTangent{maths::Real3(0.0, 0.0, 0.0)};
-    maths::QuatExpMap m_OutTangent{maths::Real3(0.0, 0.0, 0.0)};
+    maths::QuatExpMap m_Value { maths::Real3(0.0, 0.0, 0.0) };
+    maths::QuatExpMap m_InTangent { maths::Real3(0.0, 0.0, 0.0) };
+    maths::QuatExpMap m_OutTangent { maths::Real3(0.0, 0.0, 0.0) };
     double m_Tension = 0.0;
     double m_Continuity = 0.0;
     double m_Bias = 0.0;
-    std::int32_t m_TangentModes[3] = {kTangentSpline, kTangentSpline, kTangentSpline};
+    std::int32_t m_TangentModes[3] = { kTangentSpline, kTangentSpline, kTangentSpline };
 };
 
 } // namespace velk::spline

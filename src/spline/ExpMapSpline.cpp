@@ -6,9 +6,15 @@
 
 namespace velk::spline {
 
-ExpMapSpline::ExpMapSpline() : ExpMapSpline("ExpMapSpline") {}
+ExpMapSpline::ExpMapSpline()
+    : ExpMapSpline("ExpMapSpline")
+{
+}
 
-ExpMapSpline::ExpMapSpline(const std::string& name) : scene::BaseNode(name, scene::NodeTypes::ExpMapAnimCurve) {}
+ExpMapSpline::ExpMapSpline(const std::string& name)
+    : scene::BaseNode(name, scene::NodeTypes::ExpMapAnimCurve)
+{
+}
 
 ExpMapSpline::~ExpMapSpline()
 {
@@ -77,8 +83,8 @@ maths::QuatExpMap ExpMapSpline::Evaluate(double time) const
     const ExpMapControlPoint& b = *m_Keys.At(bracket.b);
     const maths::Real3 va = a.m_Value.GetExpMap();
     const HermiteBasis h = MakeHermiteBasis(bracket.u);
-    maths::Real3 v = ((va * h.h00 + b.m_Value.GetExpMap() * h.h01) + a.m_OutTangent.GetExpMap() * h.h10) +
-                     b.m_InTangent.GetExpMap() * h.h11;
+    maths::Real3 v = ((va * h.h00 + b.m_Value.GetExpMap() * h.h01) + a.m_OutTangent.GetExpMap() * h.h10)
+        + b.m_InTangent.GetExpMap() * h.h11;
     for (unsigned axis = 0; axis < 3; ++axis) {
         if (a.m_TangentModes[axis] == kTangentStep) {
             v[axis] = va[axis];

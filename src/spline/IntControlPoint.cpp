@@ -7,14 +7,17 @@
 namespace velk::spline {
 
 namespace {
-std::atomic<std::uint32_t> gNextIntControlPointId{0};
+std::atomic<std::uint32_t> gNextIntControlPointId { 0 };
 } // namespace
 
-IntControlPoint::IntControlPoint() : IntControlPoint("IntControlPoint") {}
+IntControlPoint::IntControlPoint()
+    : IntControlPoint("IntControlPoint")
+{
+}
 
 IntControlPoint::IntControlPoint(const std::string& name)
-    : scene::BaseNode(name, scene::NodeTypes::IntControlPoint),
-      m_Id(static_cast<std::int32_t>(gNextIntControlPointId++))
+    : scene::BaseNode(name, scene::NodeTypes::IntControlPoint)
+    , m_Id(static_cast<std::int32_t>(gNextIntControlPointId++))
 {
 }
 

@@ -5,9 +5,15 @@
 
 namespace velk::spline {
 
-IntSpline::IntSpline() : IntSpline("IntSpline") {}
+IntSpline::IntSpline()
+    : IntSpline("IntSpline")
+{
+}
 
-IntSpline::IntSpline(const std::string& name) : scene::BaseNode(name, scene::NodeTypes::IntAnimCurve) {}
+IntSpline::IntSpline(const std::string& name)
+    : scene::BaseNode(name, scene::NodeTypes::IntAnimCurve)
+{
+}
 
 IntSpline::~IntSpline()
 {

@@ -19,8 +19,7 @@ struct KeyBracket {
 
 // The ordered list of keys every curve kind holds. Keys are not owned; a key must offer
 // GetTime() and SetSpline(Curve*).
-template <class Curve, class Key>
-class KeyList {
+template <class Curve, class Key> class KeyList {
 public:
     const std::vector<Key*>& Items() const { return m_Keys; }
     std::size_t Size() const { return m_Keys.size(); }
@@ -118,7 +117,7 @@ public:
         std::size_t b = n - 1;
         if (m_Ordered) {
             auto it = std::upper_bound(m_Keys.begin() + 1, m_Keys.end() - 1, time,
-                                       [](double t, const Key* key) { return t < key->GetTime(); });
+                [](double t, const Key* key) { return t < key->GetTime(); });
             b = static_cast<std::size_t>(it - m_Keys.begin());
         } else {
             for (std::size_t i = 1; i < n; ++i) {
@@ -151,6 +150,9 @@ private:
 };
 
 // A key time a curve accepts: zero or more (NaN refused, it has no place in the order).
-inline bool IsKeyTime(double time) { return time >= 0.0; }
+inline bool IsKeyTime(double time)
+{
+    return time >= 0.0;
+}
 
 } // namespace velk::spline

@@ -8,7 +8,7 @@ namespace velk::spline {
 
 namespace {
 
-std::atomic<std::uint32_t> gNextQuatControlPointId{0};
+std::atomic<std::uint32_t> gNextQuatControlPointId { 0 };
 
 struct RotationTangents {
     maths::Real3 in;
@@ -17,16 +17,16 @@ struct RotationTangents {
 
 // The in and out rotation vectors one tangent mode gives an interior key K between P and N.
 RotationTangents TangentsForMode(std::int32_t mode, const maths::Quaternion& p, const maths::Quaternion& k,
-                                 const maths::Quaternion& n, const TangentWeights& weights, const TangentShape& shape)
+    const maths::Quaternion& n, const TangentWeights& weights, const TangentShape& shape)
 {
     switch (mode) {
     case kTangentLinear: {
         const maths::Real3 logK = k.Log();
-        return {logK - p.Log(), n.Log() - logK};
+        return { logK - p.Log(), n.Log() - logK };
     }
     case kTangentSpline: {
         const maths::Real3 half = ((k * p.Inverse()) * (n * k.Inverse())).Log() / 2.0;
-        return {half * weights.in, half * weights.out};
+        return { half * weights.in, half * weights.out };
     }
     case kTangentTCB: {
         const maths::Real3 a = (k * p.Inverse()).Log();
@@ -34,24 +34,28 @@ RotationTangents TangentsForMode(std::int32_t mode, const maths::Quaternion& p, 
         const double g = (1.0 - shape.tension) * 0.5;
         const double bias = shape.bias;
         const double c = shape.continuity;
-        const maths::Real3 in =
-            ((a * ((bias + 1.0) * (1.0 - c))).ToQuaternion() * (b * ((1.0 - bias) * (c + 1.0))).ToQuaternion()).Log();
-        const maths::Real3 out =
-            ((a * ((bias + 1.0) * (c + 1.0))).ToQuaternion() * (b * ((1.0 - bias) * (1.0 - c))).ToQuaternion()).Log();
-        return {in * g * weights.in, out * g * weights.out};
+        const maths::Real3 in
+            = ((a * ((bias + 1.0) * (1.0 - c))).ToQuaternion() * (b * ((1.0 - bias) * (c + 1.0))).ToQuaternion()).Log();
+        const maths::Real3 out
+            = ((a * ((bias + 1.0) * (c + 1.0))).ToQuaternion() * (b * ((1.0 - bias) * (1.0 - c))).ToQuaternion()).Log();
+        return { in * g * weights.in, out * g * weights.out };
     }
     default:
         // Flat and step give zero rotation vectors, and so does a mode without a rule.
-        return {maths::Real3(0.0, 0.0, 0.0), maths::Real3(0.0, 0.0, 0.0)};
+        return { maths::Real3(0.0, 0.0, 0.0), maths::Real3(0.0, 0.0, 0.0) };
     }
 }
 
 } // namespace
 
-QuatControlPoint::QuatControlPoint() : QuatControlPoint("QuatControlPoint") {}
+QuatControlPoint::QuatControlPoint()
+    : QuatControlPoint("QuatControlPoint")
+{
+}
 
 QuatControlPoint::QuatControlPoint(const std::string& name)
-    : scene::BaseNode(name, scene::NodeTypes::QuatKey), m_Id(static_cast<std::int32_t>(gNextQuatControlPointId++))
+    : scene::BaseNode(name, scene::NodeTypes::QuatKey)
+    , m_Id(static_cast<std::int32_t>(gNextQuatControlPointId++))
 {
 }
 
@@ -150,7 +154,7 @@ void QuatControlPoint::ComputeTangents(const QuatControlPoint* previous, const Q
         return;
     }
     const TangentWeights weights = MakeTangentWeights(previous->m_Time, m_Time, next->m_Time);
-    const TangentShape shape{m_Tension, m_Continuity, m_Bias};
+    const TangentShape shape { m_Tension, m_Continuity, m_Bias };
     maths::Real3 in(0.0, 0.0, 0.0);
     maths::Real3 out(0.0, 0.0, 0.0);
     for (unsigned axis = 0; axis < 3; ++axis) {
@@ -162,8 +166,8 @@ void QuatControlPoint::ComputeTangents(const QuatControlPoint* previous, const Q
         if (first < axis) {
             continue;
         }
-        const RotationTangents t =
-            TangentsForMode(m_TangentModes[axis], previous->m_Value, m_Value, next->m_Value, weights, shape);
+        const RotationTangents t
+            = TangentsForMode(m_TangentModes[axis], previous->m_Value, m_Value, next->m_Value, weights, shape);
         for (unsigned i = axis; i < 3; ++i) {
             if (m_TangentModes[i] == m_TangentModes[axis]) {
                 in[i] = t.in[i];

@@ -66,13 +66,13 @@ private:
     std::int32_t m_Id;
     QuatSpline* m_Owner = nullptr;
     double m_Time = -1.0;
-    maths::Quaternion m_Value{0.0, 0.0, 0.0, 1.0};
-    maths::Quaternion m_InTangent{0.0, 0.0, 0.0, 1.0};
-    maths::Quaternion m_OutTangent{0.0, 0.0, 0.0, 1.0};
+    maths::Quaternion m_Value { 0.0, 0.0, 0.0, 1.0 };
+    maths::Quaternion m_InTangent { 0.0, 0.0, 0.0, 1.0 };
+    maths::Quaternion m_OutTangent { 0.0, 0.0, 0.0, 1.0 };
     double m_Tension = 0.0;
     double m_Continuity = 0.0;
     double m_Bias = 0.0;
-    std::int32_t m_TangentModes[3] = {kTangentSpline, kTangentSpline, kTangentSpline};
+    std::int32_t m_TangentModes[3] = { kTangentSpline, kTangentSpline, kTangentSpline };
 };
 
 } // namespace velk::spline

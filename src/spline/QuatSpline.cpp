@@ -5,9 +5,15 @@
 
 namespace velk::spline {
 
-QuatSpline::QuatSpline() : QuatSpline("QuatSpline") {}
+QuatSpline::QuatSpline()
+    : QuatSpline("QuatSpline")
+{
+}
 
-QuatSpline::QuatSpline(const std::string& name) : scene::BaseNode(name, scene::NodeTypes::RAnimCurve) {}
+QuatSpline::QuatSpline(const std::string& name)
+    : scene::BaseNode(name, scene::NodeTypes::RAnimCurve)
+{
+}
 
 QuatSpline::~QuatSpline()
 {
@@ -78,8 +84,8 @@ maths::Quaternion QuatSpline::Evaluate(double time) const
     // along B's in-tangent; at u = 1 they compose to exactly B.
     const maths::Real3 w1 = a.m_OutTangent.Log() / 3.0;
     const maths::Real3 w3 = b.m_InTangent.Log() / 3.0;
-    const maths::Real3 w2 =
-        (w1.ToQuaternion().Inverse() * a.m_Value.Inverse() * b.m_Value * w3.ToQuaternion().Inverse()).Log();
+    const maths::Real3 w2
+        = (w1.ToQuaternion().Inverse() * a.m_Value.Inverse() * b.m_Value * w3.ToQuaternion().Inverse()).Log();
     const double u = bracket.u;
     const double v = 1.0 - u;
     const double beta1 = 1.0 - v * v * v;

@@ -7,13 +7,17 @@
 namespace velk::spline {
 
 namespace {
-std::atomic<std::uint32_t> gNextTCBControlPointId{0};
+std::atomic<std::uint32_t> gNextTCBControlPointId { 0 };
 } // namespace
 
-TCBControlPoint::TCBControlPoint() : TCBControlPoint("TCBControlPoint") {}
+TCBControlPoint::TCBControlPoint()
+    : TCBControlPoint("TCBControlPoint")
+{
+}
 
 TCBControlPoint::TCBControlPoint(const std::string& name)
-    : scene::BaseNode(name, scene::NodeTypes::TKey), m_Id(static_cast<std::int32_t>(gNextTCBControlPointId++))
+    : scene::BaseNode(name, scene::NodeTypes::TKey)
+    , m_Id(static_cast<std::int32_t>(gNextTCBControlPointId++))
 {
 }
 
@@ -118,10 +122,10 @@ void TCBControlPoint::ComputeTangents(const TCBControlPoint* previous, const TCB
 {
     if (previous != nullptr && next != nullptr) {
         const TangentWeights weights = MakeTangentWeights(previous->m_Time, m_Time, next->m_Time);
-        const TangentShape shape{m_Tension, m_Continuity, m_Bias};
+        const TangentShape shape { m_Tension, m_Continuity, m_Bias };
         for (unsigned axis = 0; axis < 3; ++axis) {
             InteriorTangents(m_TangentModes[axis], previous->m_Value[axis], m_Value[axis], next->m_Value[axis], weights,
-                             shape, m_InTangent[axis], m_OutTangent[axis]);
+                shape, m_InTangent[axis], m_OutTangent[axis]);
         }
     } else if (next != nullptr) {
         for (unsigned axis = 0; axis < 3; ++axis) {

@@ -67,13 +67,13 @@ private:
     std::int32_t m_Id;
     TCBSpline* m_Owner = nullptr;
     double m_Time = -1.0;
-    maths::Real3 m_Value{0.0, 0.0, 0.0};
-    maths::Real3 m_InTangent{0.0, 0.0, 0.0};
-    maths::Real3 m_OutTangent{0.0, 0.0, 0.0};
+    maths::Real3 m_Value { 0.0, 0.0, 0.0 };
+    maths::Real3 m_InTangent { 0.0, 0.0, 0.0 };
+    maths::Real3 m_OutTangent { 0.0, 0.0, 0.0 };
     double m_Tension = 0.0;
     double m_Continuity = 0.0;
     double m_Bias = 0.0;
-    std::int32_t m_TangentModes[3] = {kTangentSpline, kTangentSpline, kTangentSpline};
+    std::int32_t m_TangentModes[3] = { kTangentSpline, kTangentSpline, kTangentSpline };
 };
 
 } // namespace velk::spline

@@ -6,9 +6,15 @@
 
 namespace velk::spline {
 
-TCBSpline::TCBSpline() : TCBSpline("TCBSpline") {}
+TCBSpline::TCBSpline()
+    : TCBSpline("TCBSpline")
+{
+}
 
-TCBSpline::TCBSpline(const std::string& name) : scene::BaseNode(name, scene::NodeTypes::TAnimCurve) {}
+TCBSpline::TCBSpline(const std::string& name)
+    : scene::BaseNode(name, scene::NodeTypes::TAnimCurve)
+{
+}
 
 TCBSpline::~TCBSpline()
 {

@@ -68,8 +68,7 @@ struct IntKind {
     static bool IsNeutral(const Curve& curve, double time) { return curve.Evaluate(time) == 0; }
 };
 
-template <class Kind>
-class CurveKeysTest : public ::testing::Test {
+template <class Kind> class CurveKeysTest : public ::testing::Test {
 protected:
     using Curve = typename Kind::Curve;
     using Key = typename Kind::Key;
@@ -92,7 +91,7 @@ TYPED_TEST(CurveKeysTest, AddRefusesNullAndKeysWithoutAValidTime)
     ASSERT_TRUE(curve.AddControlPoint(attached.get()));
 
     EXPECT_FALSE(curve.AddControlPoint(nullptr));
-    for (double time : {-1.0, -1e-9, std::numeric_limits<double>::quiet_NaN()}) {
+    for (double time : { -1.0, -1e-9, std::numeric_limits<double>::quiet_NaN() }) {
         auto key = std::make_unique<typename TypeParam::Key>();
         key->SetTime(time);
         EXPECT_FALSE(curve.AddControlPoint(key.get())) << "time " << time;
@@ -219,14 +218,14 @@ TYPED_TEST(CurveKeysTest, KeysWithEqualTimesKeepTheCurveUsable)
     auto c = TestFixture::MakeKey(5.0);
     auto d = TestFixture::MakeKey(5.0);
     auto e = TestFixture::MakeKey(10.0);
-    for (auto* key : {a.get(), b.get(), c.get(), d.get(), e.get()}) {
+    for (auto* key : { a.get(), b.get(), c.get(), d.get(), e.get() }) {
         ASSERT_TRUE(curve.AddControlPoint(key));
     }
     const auto& keys = curve.GetControlPoints();
     ASSERT_EQ(keys.size(), 5u);
     EXPECT_EQ(keys.front(), a.get());
     EXPECT_EQ(keys.back(), e.get());
-    for (double t : {2.5, 5.0, 7.5}) {
+    for (double t : { 2.5, 5.0, 7.5 }) {
         curve.Evaluate(t);
     }
     c.reset();

@@ -16,8 +16,8 @@ namespace velk::spline {
 namespace {
 
 using maths::Pi;
-using maths::QuatExpMap;
 using maths::Quaternion;
+using maths::QuatExpMap;
 using maths::Real3;
 using test::Near;
 using test::RotationAbout;
@@ -43,8 +43,7 @@ std::unique_ptr<ExpMapControlPoint> MakeExpMapKey(double time, const Real3& vect
     return key;
 }
 
-template <class Key>
-void SetAxisMode(Key& key, unsigned axis, int mode)
+template <class Key> void SetAxisMode(Key& key, unsigned axis, int mode)
 {
     if (axis == 0) {
         key.SetXTangentMode(mode);
@@ -64,11 +63,11 @@ struct QuatModeCase {
 };
 
 const QuatModeCase kQuatModeCases[] = {
-    {0, 0.3, 0.8},
-    {1, 0.0, 0.0},
-    {2, 0.55 * 2.0 / 3.0, 0.55 * 4.0 / 3.0},
-    {3, 0.0, 0.0},
-    {4, 0.26875, 0.3625},
+    { 0, 0.3, 0.8 },
+    { 1, 0.0, 0.0 },
+    { 2, 0.55 * 2.0 / 3.0, 0.55 * 4.0 / 3.0 },
+    { 3, 0.0, 0.0 },
+    { 4, 0.26875, 0.3625 },
 };
 
 TEST(QuatSplineTest, InteriorTangentsFollowTheModeOfEachAxis)
@@ -80,7 +79,7 @@ TEST(QuatSplineTest, InteriorTangentsFollowTheModeOfEachAxis)
             auto p = MakeQuatKey(0.0, RotationAbout(kZ, 0.2));
             auto k = MakeQuatKey(1.0, RotationAbout(kZ, 0.5));
             auto n = MakeQuatKey(3.0, RotationAbout(kZ, 1.3));
-            for (QuatControlPoint* key : {p.get(), k.get(), n.get()}) {
+            for (QuatControlPoint* key : { p.get(), k.get(), n.get() }) {
                 key->SetTension(0.5);
                 key->SetContinuity(0.25);
                 key->SetBias(-0.5);
@@ -110,7 +109,7 @@ TEST(QuatSplineTest, MixedModesPickEachComponentFromItsOwnMode)
     struct Case {
         int x, y, z;
     };
-    for (const Case& c : {Case{0, 1, 3}, Case{1, 0, 1}, Case{3, 3, 0}}) {
+    for (const Case& c : { Case { 0, 1, 3 }, Case { 1, 0, 1 }, Case { 3, 3, 0 } }) {
         SCOPED_TRACE(::testing::Message() << "modes " << c.x << c.y << c.z);
         QuatSpline curve;
         auto p = MakeQuatKey(0.0, vp.ToQuaternion());
@@ -119,10 +118,10 @@ TEST(QuatSplineTest, MixedModesPickEachComponentFromItsOwnMode)
         k->SetXTangentMode(c.x);
         k->SetYTangentMode(c.y);
         k->SetZTangentMode(c.z);
-        for (QuatControlPoint* key : {p.get(), k.get(), n.get()}) {
+        for (QuatControlPoint* key : { p.get(), k.get(), n.get() }) {
             curve.AddControlPoint(key);
         }
-        const int modes[3] = {c.x, c.y, c.z};
+        const int modes[3] = { c.x, c.y, c.z };
         Real3 in(0, 0, 0);
         Real3 out(0, 0, 0);
         for (unsigned i = 0; i < 3; ++i) {
@@ -144,7 +143,7 @@ TEST(QuatSplineTest, SplineModeOnEvenlySpacedKeysAveragesTheSteps)
     auto a = MakeQuatKey(0.0, Quaternion(0, 0, 0, 1));
     auto b = MakeQuatKey(1.0, RotationAbout(kZ, Pi / 2));
     auto c = MakeQuatKey(2.0, RotationAbout(kZ, 0.9 * Pi));
-    for (QuatControlPoint* key : {a.get(), b.get(), c.get()}) {
+    for (QuatControlPoint* key : { a.get(), b.get(), c.get() }) {
         curve.AddControlPoint(key);
     }
     EXPECT_TRUE(SameRotation(b->GetInTangent(), RotationAbout(kZ, 0.45 * Pi), 1e-12));
@@ -233,16 +232,16 @@ struct ExpMapModeCase {
 };
 
 const ExpMapModeCase kExpMapModeCases[] = {
-    {0, 1.0, 4.0, 1.0, 4.0},
-    {1, 0.0, 0.0, 0.0, 0.0},
-    {2, 5.0 / 3.0, 10.0 / 3.0, 1.0, 4.0},
-    {3, 0.0, 0.0, 0.0, 0.0},
-    {4, 1.3125, 5.125 / 3.0, 1.0, 4.0},
+    { 0, 1.0, 4.0, 1.0, 4.0 },
+    { 1, 0.0, 0.0, 0.0, 0.0 },
+    { 2, 5.0 / 3.0, 10.0 / 3.0, 1.0, 4.0 },
+    { 3, 0.0, 0.0, 0.0, 0.0 },
+    { 4, 1.3125, 5.125 / 3.0, 1.0, 4.0 },
 };
 
 TEST(ExpMapSplineTest, EachAxisFollowsItsOwnTangentMode)
 {
-    const double scale[3] = {1.0, 10.0, 100.0};
+    const double scale[3] = { 1.0, 10.0, 100.0 };
     for (unsigned axis = 0; axis < 3; ++axis) {
         for (const ExpMapModeCase& c : kExpMapModeCases) {
             SCOPED_TRACE(::testing::Message() << "axis " << axis << " mode " << c.mode);
@@ -250,13 +249,13 @@ TEST(ExpMapSplineTest, EachAxisFollowsItsOwnTangentMode)
             auto p = MakeExpMapKey(0.0, Real3(1, 10, 100));
             auto k = MakeExpMapKey(1.0, Real3(2, 20, 200));
             auto n = MakeExpMapKey(3.0, Real3(6, 60, 600));
-            for (ExpMapControlPoint* key : {p.get(), k.get(), n.get()}) {
+            for (ExpMapControlPoint* key : { p.get(), k.get(), n.get() }) {
                 key->SetTension(0.5);
                 key->SetContinuity(0.25);
                 key->SetBias(-0.5);
                 curve.AddControlPoint(key);
             }
-            for (ExpMapControlPoint* key : {p.get(), k.get(), n.get()}) {
+            for (ExpMapControlPoint* key : { p.get(), k.get(), n.get() }) {
                 SetAxisMode(*key, axis, c.mode);
             }
             for (unsigned i = 0; i < 3; ++i) {
@@ -267,8 +266,8 @@ TEST(ExpMapSplineTest, EachAxisFollowsItsOwnTangentMode)
                 EXPECT_NEAR(n->GetInTangent().GetExpMap()[i], e.lastIn * scale[i], 1e-9) << "component " << i;
             }
             // The quaternion of each tangent stays the exponential of its vector.
-            EXPECT_TRUE(SameRotation(k->GetOutTangent().GetQuaternion(), k->GetOutTangent().GetExpMap().ToQuaternion(),
-                                     1e-12));
+            EXPECT_TRUE(
+                SameRotation(k->GetOutTangent().GetQuaternion(), k->GetOutTangent().GetExpMap().ToQuaternion(), 1e-12));
         }
     }
 }
@@ -278,7 +277,7 @@ TEST(ExpMapSplineTest, InterpolatesTheVectorsNotTheRotations)
     ExpMapSpline curve;
     auto a = MakeExpMapKey(0.0, Real3(0, 0, 0));
     auto b = MakeExpMapKey(10.0, Real3(0, 0, 3));
-    for (ExpMapControlPoint* key : {a.get(), b.get()}) {
+    for (ExpMapControlPoint* key : { a.get(), b.get() }) {
         key->SetXTangentMode(0);
         key->SetYTangentMode(0);
         key->SetZTangentMode(0);
@@ -298,7 +297,7 @@ TEST(ExpMapSplineTest, StepAxisHoldsTheEarlierVector)
     ExpMapSpline curve;
     auto a = MakeExpMapKey(0.0, Real3(0.1, 0.2, 0.3));
     auto b = MakeExpMapKey(2.0, Real3(1.1, 1.2, 1.3));
-    for (ExpMapControlPoint* key : {a.get(), b.get()}) {
+    for (ExpMapControlPoint* key : { a.get(), b.get() }) {
         key->SetXTangentMode(0);
         key->SetYTangentMode(0);
         key->SetZTangentMode(0);

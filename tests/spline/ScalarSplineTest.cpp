@@ -37,11 +37,11 @@ struct DoubleModeCase {
 };
 
 const DoubleModeCase kDoubleModeCases[] = {
-    {0, 1.0, 4.0, 1.0, 4.0},
-    {1, 0.0, 0.0, 0.0, 0.0},
-    {2, 5.0 / 3.0, 10.0 / 3.0, 1.0, 4.0},
-    {3, 5.0 / 3.0, 10.0 / 3.0, 1.0, 4.0}, // step keeps whatever the tangents were (mode 2 here)
-    {4, 1.3125, 5.125 / 3.0, 1.0, 4.0},
+    { 0, 1.0, 4.0, 1.0, 4.0 },
+    { 1, 0.0, 0.0, 0.0, 0.0 },
+    { 2, 5.0 / 3.0, 10.0 / 3.0, 1.0, 4.0 },
+    { 3, 5.0 / 3.0, 10.0 / 3.0, 1.0, 4.0 }, // step keeps whatever the tangents were (mode 2 here)
+    { 4, 1.3125, 5.125 / 3.0, 1.0, 4.0 },
 };
 
 TEST(DoubleSplineTest, TangentsFollowTheKeyMode)
@@ -52,14 +52,14 @@ TEST(DoubleSplineTest, TangentsFollowTheKeyMode)
         auto p = MakeDoubleKey(0.0, 1.0);
         auto k = MakeDoubleKey(1.0, 2.0);
         auto n = MakeDoubleKey(3.0, 6.0);
-        for (DoubleControlPoint* key : {p.get(), k.get(), n.get()}) {
+        for (DoubleControlPoint* key : { p.get(), k.get(), n.get() }) {
             key->SetTension(0.5);
             key->SetContinuity(0.25);
             key->SetBias(-0.5);
             curve.AddControlPoint(key);
         }
         curve.Update();
-        for (DoubleControlPoint* key : {p.get(), k.get(), n.get()}) {
+        for (DoubleControlPoint* key : { p.get(), k.get(), n.get() }) {
             key->SetTangentMode(c.mode);
         }
         EXPECT_NEAR(k->GetInTangent(), c.interiorIn, 1e-12);
@@ -126,7 +126,8 @@ TEST(IntSplineTest, HoldsTheEarlierValueBetweenKeys)
         double time;
         int value;
     };
-    for (const Case& c : {Case{-1.0, 2}, Case{0.0, 2}, Case{5.0, 2}, Case{9.9, 2}, Case{10.0, 5}, Case{1e9, 5}}) {
+    for (const Case& c :
+        { Case { -1.0, 2 }, Case { 0.0, 2 }, Case { 5.0, 2 }, Case { 9.9, 2 }, Case { 10.0, 5 }, Case { 1e9, 5 } }) {
         EXPECT_EQ(curve.Evaluate(c.time), c.value) << "time " << c.time;
     }
     a->SetValue(7);

@@ -9,7 +9,8 @@
 
 namespace velk::spline::test {
 
-inline ::testing::AssertionResult Near(const maths::Real3& actual, const maths::Real3& expected, double tolerance = 1e-9)
+inline ::testing::AssertionResult Near(
+    const maths::Real3& actual, const maths::Real3& expected, double tolerance = 1e-9)
 {
     for (unsigned i = 0; i < 3; ++i) {
         if (!(std::fabs(actual[i] - expected[i]) <= tolerance)) {
@@ -20,12 +21,12 @@ inline ::testing::AssertionResult Near(const maths::Real3& actual, const maths::
 }
 
 // The same rotation: q and -q are equal here.
-inline ::testing::AssertionResult SameRotation(const maths::Quaternion& actual, const maths::Quaternion& expected,
-                                               double tolerance = 1e-9)
+inline ::testing::AssertionResult SameRotation(
+    const maths::Quaternion& actual, const maths::Quaternion& expected, double tolerance = 1e-9)
 {
     const double sign = actual.Dot(expected) < 0.0 ? -1.0 : 1.0;
-    const double a[4] = {actual.x * sign, actual.y * sign, actual.z * sign, actual.w * sign};
-    const double e[4] = {expected.x, expected.y, expected.z, expected.w};
+    const double a[4] = { actual.x * sign, actual.y * sign, actual.z * sign, actual.w * sign };
+    const double e[4] = { expected.x, expected.y, expected.z, expected.w };
     for (unsigned i = 0; i < 4; ++i) {
         if (!(std::fabs(a[i] - e[i]) <= tolerance)) {
             return ::testing::AssertionFailure() << actual << " is not the rotation " << expected;

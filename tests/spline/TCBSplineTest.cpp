@@ -1,6 +1,6 @@
+#include "spline/TCBSpline.h"
 #include "spline/QuatControlPoint.h"
 #include "spline/TCBControlPoint.h"
-#include "spline/TCBSpline.h"
 
 #include "SplineExpect.h"
 
@@ -68,17 +68,17 @@ struct ModeCase {
 
 // Weights around K: in 2 * 1 / 3, out 2 * 2 / 3. Tension 0.5, continuity 0.25, bias -0.5 on every key.
 const ModeCase kModeCases[] = {
-    {0, 1.0, 4.0, 1.0, 4.0},
-    {1, 0.0, 0.0, 0.0, 0.0},
-    {2, 5.0 / 3.0, 10.0 / 3.0, 1.0, 4.0},
-    {3, 5.0 / 3.0, 10.0 / 3.0, 1.0, 4.0}, // step keeps whatever the tangents were (mode 2 here)
-    {4, 1.3125, 5.125 / 3.0, 1.0, 4.0},
+    { 0, 1.0, 4.0, 1.0, 4.0 },
+    { 1, 0.0, 0.0, 0.0, 0.0 },
+    { 2, 5.0 / 3.0, 10.0 / 3.0, 1.0, 4.0 },
+    { 3, 5.0 / 3.0, 10.0 / 3.0, 1.0, 4.0 }, // step keeps whatever the tangents were (mode 2 here)
+    { 4, 1.3125, 5.125 / 3.0, 1.0, 4.0 },
 };
 const ModeCase kSplineMode = kModeCases[2];
 
 TEST(TCBSplineTest, EachAxisFollowsItsOwnTangentMode)
 {
-    const double scale[3] = {1.0, 10.0, 100.0};
+    const double scale[3] = { 1.0, 10.0, 100.0 };
     for (unsigned axis = 0; axis < 3; ++axis) {
         for (const ModeCase& c : kModeCases) {
             SCOPED_TRACE(::testing::Message() << "axis " << axis << " mode " << c.mode);
@@ -86,13 +86,13 @@ TEST(TCBSplineTest, EachAxisFollowsItsOwnTangentMode)
             auto p = MakeKey(0.0, Real3(1, 10, 100));
             auto k = MakeKey(1.0, Real3(2, 20, 200));
             auto n = MakeKey(3.0, Real3(6, 60, 600));
-            for (TCBControlPoint* key : {p.get(), k.get(), n.get()}) {
+            for (TCBControlPoint* key : { p.get(), k.get(), n.get() }) {
                 key->SetTension(0.5);
                 key->SetContinuity(0.25);
                 key->SetBias(-0.5);
                 curve.AddControlPoint(key);
             }
-            for (TCBControlPoint* key : {p.get(), k.get(), n.get()}) {
+            for (TCBControlPoint* key : { p.get(), k.get(), n.get() }) {
                 if (axis == 0) {
                     key->SetXTangentMode(c.mode);
                 } else if (axis == 1) {
@@ -121,7 +121,7 @@ TEST(TCBSplineTest, StepModeKeepsTangentsWhenNeighboursMove)
     auto p = MakeKey(0.0, Real3(0, 0, 0));
     auto k = MakeKey(1.0, Real3(1, 1, 1));
     auto n = MakeKey(2.0, Real3(2, 2, 2));
-    for (TCBControlPoint* key : {p.get(), k.get(), n.get()}) {
+    for (TCBControlPoint* key : { p.get(), k.get(), n.get() }) {
         curve.AddControlPoint(key);
     }
     k->SetXTangentMode(3);
@@ -136,7 +136,7 @@ TEST(TCBSplineTest, SetValueRecomputesBothNeighbours)
     auto p = MakeKey(0.0, Real3(0, 0, 0));
     auto k = MakeKey(1.0, Real3(1, 0, 0));
     auto n = MakeKey(2.0, Real3(2, 0, 0));
-    for (TCBControlPoint* key : {p.get(), k.get(), n.get()}) {
+    for (TCBControlPoint* key : { p.get(), k.get(), n.get() }) {
         curve.AddControlPoint(key);
     }
     k->SetValue(Real3(5, 0, 0));
@@ -247,7 +247,7 @@ TEST(TCBSplineTest, KeysSharingOneTimeGetFiniteTangents)
 {
     TCBSpline curve;
     std::vector<std::unique_ptr<TCBControlPoint>> keys;
-    for (double x : {1.0, 2.0, 3.0}) {
+    for (double x : { 1.0, 2.0, 3.0 }) {
         keys.push_back(MakeKey(4.0, Real3(x, 0, 0)));
         curve.AddControlPoint(keys.back().get());
     }
