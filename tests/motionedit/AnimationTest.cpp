@@ -1,0 +1,288 @@
+#include "motionedit/Animation.h"
+#include "motionedit/MocapTestFiles.h"
+
+#include "maths/MathsConstants.h"
+#include "scene/Transform.h"
+#include "skeleton/Joint.h"
+#include "skeleton/Skeleton.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using velk::maths::DegToRad;
+using velk::maths::Quaternion;
+using velk::maths::Real3;
+using velk::motionedit::Animation;
+using velk::skeleton::Joint;
+using velk::skeleton::Skeleton;
+using velk::test::kStandardBVH;
+using velk::test::kStandardHTR;
+using velk::test::Replace;
+using velk::test::WriteTextFile;
+
+namespace {
+
+class AnimationLoad : public ::testing::Test {
+protected:
+    // Loads `text` saved under `name`, keeping what the load printed.
+    bool Load(Animation& animation, const std::string& text, const std::string& name = "motion.bvh")
+    {
+        const std::string path = WriteTextFile(m_Dir, name, text);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const bool loaded = animation.Load(path);
+        m_Out = testing::internal::GetCapturedStdout();
+        m_Err = testing::internal::GetCapturedStderr();
+        return loaded;
+    }
+
+    const Joint* FindJoint(const Animation& animation, const std::string& name)
+    {
+        for (const Joint* joint : animation.GetSkeleton()->GetJoints()) {
+            if (joint->GetName() == name)
+                return joint;
+        }
+        return nullptr;
+    }
+
+    std::string m_Dir = velk::test::MakeTempDir("animation");
+    std::string m_Out;
+    std::string m_Err;
+};
+
+std::string SingleRootBVH(const std::string& channels)
+{
+    return "HIERARCHY\nROOT Hips\n{\nOFFSET 0 0 0\nCHANNELS 3 " + channels
+        + "\n}\nMOTION\nFrames: 1\nFrame Time: 0.04\n10 20 30\n";
+}
+
+} // namespace
+
+TEST_F(AnimationLoad, SuffixChoosesTheFormatCaseSensitively)
+{
+    for (const char* name : {"walk.BVH", "walk.bvh.txt", "walk", "walk.Htr", "walk.fbx"}) {
+        Animation animation;
+        EXPECT_FALSE(Load(animation, kStandardBVH, name)) << name;
+        EXPECT_EQ(m_Err, "") << name;
+        EXPECT_EQ(animation.GetSkeleton(), nullptr) << name;
+    }
+    Animation animation;
+    EXPECT_TRUE(Load(animation, kStandardBVH, "walk.take2.bvh"));
+}
+
+TEST_F(AnimationLoad, MissingFileIsReported)
+{
+    for (const char* name : {"missing.bvh", "missing.htr"}) {
+        Animation animation;
+        const std::string path = m_Dir + "/" + name;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(animation.Load(path));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind("Unable to open file " + path, 0), 0u) << err;
+    }
+}
+
+TEST_F(AnimationLoad, BVHBuildsSkeletonCentresAndRotationOrders)
+{
+    Animation animation;
+    ASSERT_TRUE(Load(animation, kStandardBVH));
+    const Skeleton* skeleton = animation.GetSkeleton();
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_EQ(skeleton->GetName(), "BVHSkeleton");
+    ASSERT_EQ(skeleton->GetJoints().size(), 5u);
+    const Joint* hips = FindJoint(animation, "Hips");
+    const Joint* leg = FindJoint(animation, "Leg");
+    const Joint* legEnd = FindJoint(animation, "Leg_EndSite");
+    ASSERT_TRUE(hips && leg && legEnd);
+    EXPECT_EQ(hips->GetParent(), skeleton->GetRoot());
+    EXPECT_EQ(leg->GetParent(), hips);
+    EXPECT_EQ(legEnd->GetParent(), leg);
+    EXPECT_EQ(hips->GetChildren().size(), 2u);
+    EXPECT_EQ(leg->GetCenter(), Real3(0.05, -0.1, 0.005));
+    EXPECT_EQ(legEnd->GetCenter(), Real3(0, -0.05, 0));
+    EXPECT_EQ(hips->GetRotationOrder(), Real3::ZXY);
+    EXPECT_EQ(leg->GetRotationOrder(), Real3::XYZ);
+
+    EXPECT_EQ(animation.GetNbFrames(), 2u);
+    EXPECT_EQ(animation.GetNbChannels(), 12u);
+    EXPECT_EQ(animation.GetFrameTime(), 0.0333333);
+    EXPECT_EQ(animation.GetFPS(), 30);
+}
+
+TEST_F(AnimationLoad, BVHTracksInMetresAndRadians)
+{
+    Animation animation;
+    ASSERT_TRUE(Load(animation, kStandardBVH));
+    const Joint* hips = FindJoint(animation, "Hips");
+    const Joint* chest = FindJoint(animation, "Chest");
+    const Joint* chestEnd = FindJoint(animation, "Chest_EndSite");
+
+    std::vector<Real3> positions;
+    ASSERT_TRUE(animation.GetPositions(hips, positions));
+    ASSERT_EQ(positions.size(), 2u);
+    EXPECT_EQ(positions[0], Real3(0.01, 0.02, 0.03));
+    EXPECT_EQ(positions[1], Real3(0.04, 0.05, 0.06));
+    EXPECT_FALSE(animation.GetPositions(chest, positions));
+
+    // Channels Z, X, Y with values (a, b, c): the X, Y and Z angles come from their own channels.
+    std::vector<Quaternion> rotations;
+    ASSERT_TRUE(animation.GetRotations(hips, rotations));
+    ASSERT_EQ(rotations.size(), 2u);
+    EXPECT_EQ(rotations[0], (Real3(20, 30, 10) * DegToRad).EulerToQuaternion(Real3::ZXY));
+    ASSERT_TRUE(animation.GetRotations(chest, rotations));
+    EXPECT_EQ(rotations[1], (Real3(51, 61, 41) * DegToRad).EulerToQuaternion(Real3::ZXY));
+    EXPECT_FALSE(animation.GetRotations(chestEnd, rotations));
+}
+
+TEST_F(AnimationLoad, RotationOrderComesFromTheFirstTwoRotationChannels)
+{
+    const struct {
+        const char* channels;
+        int order;
+    } cases[] = {
+        {"Xrotation Yrotation Zrotation", Real3::XYZ}, {"Xrotation Zrotation Yrotation", Real3::XZY},
+        {"Yrotation Xrotation Zrotation", Real3::YXZ}, {"Yrotation Zrotation Xrotation", Real3::YZX},
+        {"Zrotation Xrotation Yrotation", Real3::ZXY}, {"Zrotation Yrotation Xrotation", Real3::ZYX},
+        {"Xrotation Xrotation Yrotation", Real3::XZY},
+        // A repeated Y spells no order: the joint keeps its own, and the missing Z reads as 0.
+        {"Yrotation Yrotation Xrotation", Real3::ZYX},
+    };
+    for (const auto& c : cases) {
+        Animation animation;
+        ASSERT_TRUE(Load(animation, SingleRootBVH(c.channels))) << c.channels;
+        const Joint* hips = animation.GetSkeleton()->GetJoints().front();
+        EXPECT_EQ(hips->GetRotationOrder(), c.order) << c.channels;
+        std::vector<Quaternion> rotations;
+        ASSERT_TRUE(animation.GetRotations(hips, rotations));
+        ASSERT_EQ(rotations.size(), 1u);
+        std::vector<Real3> positions;
+        EXPECT_FALSE(animation.GetPositions(hips, positions)) << c.channels;
+    }
+    Animation repeated;
+    ASSERT_TRUE(Load(repeated, SingleRootBVH("Yrotation Yrotation Xrotation")));
+    std::vector<Quaternion> rotations;
+    repeated.GetRotations(repeated.GetSkeleton()->GetJoints().front(), rotations);
+    EXPECT_EQ(rotations[0], (Real3(30, 10, 0) * DegToRad).EulerToQuaternion(Real3::ZYX));
+}
+
+TEST_F(AnimationLoad, BVHRejectsInconsistentOrUnusableMotion)
+{
+    const std::string hierarchy = std::string(kStandardBVH).substr(0, std::string(kStandardBVH).find("MOTION"));
+    std::string children;
+    for (int i = 0; i < 21; ++i)
+        children += "JOINT J" + std::to_string(i) + " { OFFSET 0 0 0 CHANNELS 3 Xrotation Yrotation Zrotation }\n";
+    const struct {
+        const char* what;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"too few values", Replace(kStandardBVH, "81 91\n", "81\n"),
+         "Inconsistency between nb joints, nb channels and nb animation data read"},
+        {"too many values", Replace(kStandardBVH, "81 91\n", "81 91 92\n"),
+         "Inconsistency between nb joints, nb channels and nb animation data read"},
+        {"negative frame count", hierarchy + "MOTION\nFrames: -5\nFrame Time: 0.04\n", "frame count -5 is negative"},
+        {"zero frame time", Replace(kStandardBVH, "Frame Time: 0.0333333", "Frame Time: 0"), "frame time"},
+        {"negative frame time", Replace(kStandardBVH, "Frame Time: 0.0333333", "Frame Time: -0.04"), "frame time"},
+        {"infinite frame time", Replace(kStandardBVH, "Frame Time: 0.0333333", "Frame Time: 1e999"), "frame time"},
+        {"21 children", "HIERARCHY\nROOT Hips {\nOFFSET 0 0 0\nCHANNELS 3 Xrotation Yrotation Zrotation\n" + children
+             + "}\nMOTION\nFrames: 0\nFrame Time: 0.04\n",
+         "more than 20 children"},
+    };
+    for (const auto& c : cases) {
+        Animation animation;
+        EXPECT_FALSE(Load(animation, c.text)) << c.what;
+        EXPECT_NE(m_Out.find(c.message), std::string::npos) << c.what << ": " << m_Out;
+        EXPECT_EQ(animation.GetSkeleton(), nullptr) << c.what;
+        EXPECT_EQ(animation.GetFPS(), 0) << c.what;
+    }
+}
+
+TEST_F(AnimationLoad, FramesPerSecondRoundsTheFrameTime)
+{
+    const struct {
+        const char* frameTime;
+        long long fps;
+    } cases[] = {{"0.0333333333333", 30}, {"0.0333", 30}, {"0.04", 25}, {"0.0166667", 60}, {"2", 1}};
+    for (const auto& c : cases) {
+        Animation animation;
+        ASSERT_TRUE(Load(animation, Replace(kStandardBVH, "0.0333333", c.frameTime))) << c.frameTime;
+        EXPECT_EQ(animation.GetFPS(), c.fps) << c.frameTime;
+    }
+}
+
+TEST_F(AnimationLoad, HTRReadsHeaderUnitsButHasNoSkeletonToImport)
+{
+    Animation animation;
+    EXPECT_FALSE(Load(animation, kStandardHTR, "motion.htr"));
+    EXPECT_NE(m_Out.find("HTR motion has no skeleton to import"), std::string::npos) << m_Out;
+    EXPECT_EQ(m_Err, "Not ported to scene::Node yet\nNot ported to scene::Node yet\n");
+    ASSERT_NE(animation.GetSkeleton(), nullptr);
+    EXPECT_EQ(animation.GetSkeleton()->GetName(), "HTRSkeleton");
+    EXPECT_TRUE(animation.GetSkeleton()->GetJoints().empty());
+    EXPECT_EQ(animation.GetNbFrames(), 2u);
+    EXPECT_EQ(animation.GetFPS(), 30);
+    EXPECT_EQ(animation.GetLengthScale(), 0.01);
+    EXPECT_EQ(animation.GetLengthUnit(), "cm");
+    EXPECT_EQ(animation.GetAngleScale(), DegToRad);
+    EXPECT_EQ(animation.GetAngleUnit(), "Degrees");
+}
+
+TEST_F(AnimationLoad, HTRUnitsTable)
+{
+    const struct {
+        const char* unit;
+        double scale;
+    } lengths[] = {{"m", 1.0}, {"dm", 0.1}, {"mm", 0.001}, {"in", 0.0254}, {"ft", 0.3048}};
+    for (const auto& c : lengths) {
+        Animation animation;
+        Load(animation, Replace(Replace(kStandardHTR, "CalibrationUnits cm", std::string("CalibrationUnits ") + c.unit),
+                                "RotationUnits Degrees", "RotationUnits Radians"),
+             "motion.htr");
+        EXPECT_EQ(animation.GetLengthScale(), c.scale) << c.unit;
+        EXPECT_EQ(animation.GetLengthUnit(), c.unit);
+        EXPECT_EQ(animation.GetAngleScale(), 1.0);
+        EXPECT_EQ(animation.GetAngleUnit(), "Radians");
+    }
+}
+
+TEST_F(AnimationLoad, HTRRejectsUnusableHeaders)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"zero frame rate", Replace(kStandardHTR, "DataFrameRate 30", "DataFrameRate 0.5"), "frame rate 0"},
+        {"negative frame rate", Replace(kStandardHTR, "DataFrameRate 30", "DataFrameRate -30"), "frame rate -30"},
+        {"section beyond the segments", Replace(kStandardHTR, "[EndOfFile]", "[Spare]\n1 0 0 0 0 0 0 1\n[EndOfFile]"),
+         "more frame sections than its 2 segments"},
+        {"huge frame table", Replace(kStandardHTR, "NumFrames 2", "NumFrames 2000000000"), "cannot be read"},
+    };
+    for (const auto& c : cases) {
+        Animation animation;
+        EXPECT_FALSE(Load(animation, c.text, "motion.htr")) << c.what;
+        EXPECT_NE(m_Out.find(c.message), std::string::npos) << c.what << ": " << m_Out;
+        EXPECT_EQ(animation.GetFPS(), 0) << c.what;
+    }
+}
+
+TEST_F(AnimationLoad, TakenSkeletonOutlivesTheAnimationWithItsTracksJoints)
+{
+    std::unique_ptr<Skeleton> skeleton;
+    std::vector<Quaternion> rotations;
+    {
+        Animation animation;
+        ASSERT_TRUE(Load(animation, kStandardBVH));
+        skeleton = animation.TakeSkeleton();
+        EXPECT_EQ(animation.GetSkeleton(), nullptr);
+        EXPECT_EQ(animation.TakeSkeleton(), nullptr);
+        ASSERT_TRUE(skeleton);
+        EXPECT_TRUE(animation.GetRotations(skeleton->GetJoints()[1], rotations));
+    }
+    ASSERT_EQ(skeleton->GetJoints().size(), 5u);
+    EXPECT_EQ(skeleton->GetJoints()[1]->GetName(), "Chest");
+    EXPECT_EQ(skeleton->GetRoot()->GetChildren().front(), skeleton->GetJoints()[0]);
+    EXPECT_EQ(rotations.size(), 2u);
+}
