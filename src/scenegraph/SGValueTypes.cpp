@@ -63,7 +63,6 @@ maths::Matrix4x4Gen ZeroMatrix4x4Gen()
     return maths::Matrix4x4Gen(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
-#ifdef VELK_SG_HAS_SCENE_MODEL
 // Truncates towards zero; NaN and numbers beyond 32 bits read as 0.
 std::int32_t TruncatedInteger(double number)
 {
@@ -77,8 +76,8 @@ QJsonArray LinesToJson(const std::vector<scene::Line>& lines)
 {
     QJsonArray segments;
     for (const scene::Line& line : lines) {
-        const maths::Real3 start = line.GetStart().GetPosition();
-        const maths::Real3 end = line.GetEnd().GetPosition();
+        const maths::Real3 start = line.GetStart();
+        const maths::Real3 end = line.GetEnd();
         segments.append(NumberArray({start.x, start.y, start.z, end.x, end.y, end.z}));
     }
     return segments;
@@ -96,7 +95,6 @@ scene::Stroke StrokeFromJson(const QJsonValue& json)
     return stroke;
 }
 
-#endif
 
 } // namespace
 
@@ -462,8 +460,6 @@ void SGValueForm<scene::Color>::FromText(std::istream& stream, scene::Color& tar
 }
 
 
-#ifdef VELK_SG_HAS_SCENE_MODEL
-
 // Polyline: each point as [x, y, z, r, g, b, a, time]; read back through SetPoints.
 
 std::string SGValueForm<scene::Polyline>::TypeText()
@@ -501,6 +497,7 @@ void SGValueForm<scene::Polyline>::FromText(std::istream&, scene::Polyline& targ
 {
     target = scene::Polyline();
 }
+
 
 
 // Stroke (list element): its segment lines as [sx, sy, sz, ex, ey, ez].
@@ -590,7 +587,6 @@ void SGValueForm<scene::Mesh::WeightsInfos>::FromText(std::istream&, scene::Mesh
 }
 
 
-#endif
 
 // Undo operations (list element).
 

@@ -14,18 +14,15 @@
 #include "maths/Real3.h"
 #include "maths/Vec2.h"
 #include "scene/Color.h"
+#include "scene/Mesh.h"
+#include "scene/Polyline.h"
 #include "scene/SceneEnumerations.h"
+#include "scene/Stroke.h"
 
-// Model headers still being written elsewhere join as they land.
+// The animation layer joins as soon as its header lands.
 #if __has_include("motionedit/AnimLayer.h")
 #include "motionedit/AnimLayer.h"
 #define VELK_SG_HAS_ANIMLAYER 1
-#endif
-#if __has_include("scene/Mesh.h") && __has_include("scene/Polyline.h") && __has_include("scene/Stroke.h")
-#include "scene/Mesh.h"
-#include "scene/Polyline.h"
-#include "scene/Stroke.h"
-#define VELK_SG_HAS_SCENE_MODEL 1
 #endif
 
 #include <QJsonArray>
@@ -68,9 +65,7 @@ bool ValueFromJson(const QJsonValue& json, T& target);
 template <typename T>
 bool ValueFromString(const std::string& text, T& target);
 
-#ifdef VELK_SG_HAS_SCENE_MODEL
 using StringStrokePair = std::pair<std::string, scene::Stroke>;
-#endif
 
 template <typename T>
 struct IsList : std::false_type {};
@@ -139,11 +134,9 @@ VELK_SG_LIST_TYPE_TEXT(maths::Real3, "Real3s")
 VELK_SG_LIST_TYPE_TEXT(maths::Quaternion, "Quaternions")
 VELK_SG_LIST_TYPE_TEXT(maths::Matrix4x4, "Matrix4x4s")
 VELK_SG_LIST_TYPE_TEXT(scene::Color, "Colors")
-#ifdef VELK_SG_HAS_SCENE_MODEL
 VELK_SG_LIST_TYPE_TEXT(scene::Stroke, "Strokes")
 VELK_SG_LIST_TYPE_TEXT(StringStrokePair, "StringStrokePairs")
 VELK_SG_LIST_TYPE_TEXT(scene::Mesh::WeightsInfos, "WeightsInfos")
-#endif
 VELK_SG_LIST_TYPE_TEXT(SGDiffOperation, "DiffOperations")
 
 #undef VELK_SG_LIST_TYPE_TEXT
@@ -182,12 +175,10 @@ VELK_SG_DECLARE_VALUE_FORM(maths::Matrix4x4Gen)
 VELK_SG_DECLARE_VALUE_FORM(scene::Color)
 VELK_SG_DECLARE_ELEMENT_ONLY_FORM(float)
 VELK_SG_DECLARE_ELEMENT_ONLY_FORM(SGDiffOperation)
-#ifdef VELK_SG_HAS_SCENE_MODEL
 VELK_SG_DECLARE_VALUE_FORM(scene::Polyline)
 VELK_SG_DECLARE_ELEMENT_ONLY_FORM(scene::Stroke)
 VELK_SG_DECLARE_ELEMENT_ONLY_FORM(StringStrokePair)
 VELK_SG_DECLARE_ELEMENT_ONLY_FORM(scene::Mesh::WeightsInfos)
-#endif
 
 #undef VELK_SG_DECLARE_VALUE_FORM
 #undef VELK_SG_DECLARE_ELEMENT_ONLY_FORM

@@ -1,0 +1,114 @@
+#include "scenegraph/SceneGraph.h"
+
+#include "scene/NodeType.h"
+#include "scenegraph/SGBaseAttribute.h"
+#include "scenegraph/SGBaseNode.h"
+
+#include <algorithm>
+
+namespace velk::scenegraph {
+
+namespace {
+
+void AppendOnce(std::vector<std::string>& list, const std::string& uuid)
+{
+    if (std::find(list.begin(), list.end(), uuid) == list.end()) {
+        list.push_back(uuid);
+    }
+}
+
+} // namespace
+
+bool SceneGraph::RecordModification(SGBaseAttribute* attribute)
+{
+    if (attribute == nullptr) {
+        return false;
+    }
+    SGBaseNode* node = attribute->GetNode();
+    if (node == nullptr || !node->IsUndoTracked() || attribute->IsOutput()) {
+        return false;
+    }
+    const std::string uuid = node->GetUuid();
+    m_ModifiedNodeUuids.insert(uuid);
+
+    const std::string name = attribute->GetName();
+    if (name == "AnatomicalType" && node->GetType() == scene::NodeTypes::Joint) {
+        AppendOnce(m_PendingJointsTypeChanged, uuid);
+    }
+    if (name == "Name") {
+        AppendOnce(m_PendingRenamedNodes, uuid);
+    }
+    if (name == "PinningMode" && node->GetType() == scene::NodeTypes::NumIKEffector) {
+        AppendOnce(m_PendingPinningModeChanged, uuid);
+    }
+    return true;
+}
+
+bool SceneGraph::RecordCreation(SGBaseNode* node)
+{
+    if (!RecordNodeChange(node)) {
+        return false;
+    }
+    m_PendingCreatedNodes.push_back(node->GetUuid());
+    return true;
+}
+
+bool SceneGraph::RecordDeletion(SGBaseNode* node)
+{
+    if (!RecordNodeChange(node)) {
+        return false;
+    }
+    m_PendingDeletedNodes.push_back(node->GetUuid());
+    return true;
+}
+
+// A node created, deleted or rewritten whole: a joint may have a new anatomical type
+// and name, an effector a new pinning mode. Each record appends, so a node created,
+// deleted and created again is listed each time.
+bool SceneGraph::RecordNodeChange(SGBaseNode* node)
+{
+    if (node == nullptr || !node->IsUndoTracked()) {
+        return false;
+    }
+    const std::string uuid = node->GetUuid();
+    m_ModifiedNodeUuids.insert(uuid);
+    if (node->GetType() == scene::NodeTypes::Joint) {
+        m_PendingJointsTypeChanged.push_back(uuid);
+        m_PendingRenamedNodes.push_back(uuid);
+    } else if (node->GetType() == scene::NodeTypes::NumIKEffector) {
+        m_PendingPinningModeChanged.push_back(uuid);
+    }
+    return true;
+}
+
+bool SceneGraph::ResetUndoBaseline()
+{
+    m_ModifiedNodeUuids.clear();
+    m_UndoBaseline.clear();
+    for (const auto& [uuid, node] : m_NodesByUuid) {
+        if (node != nullptr && node->IsUndoTracked()) {
+            m_UndoBaseline[uuid] = NodeToJson(uuid);
+        }
+    }
+    m_PendingCreatedNodes.clear();
+    m_PendingDeletedNodes.clear();
+    m_PendingJointsTypeChanged.clear();
+    m_PendingRenamedNodes.clear();
+    m_PendingPinningModeChanged.clear();
+    return true;
+}
+
+bool SceneGraph::RebaseUndoBaseline()
+{
+    for (const std::string& uuid : m_ModifiedNodeUuids) {
+        if (NodeExists(uuid)) {
+            m_UndoBaseline[uuid] = NodeToJson(uuid);
+        } else {
+            m_UndoBaseline.erase(uuid);
+        }
+    }
+    m_ModifiedNodeUuids.clear();
+    return true;
+}
+
+} // namespace velk::scenegraph
