@@ -59,10 +59,3 @@ TEST_F(SceneGraphTest, NodeAndAttributeTakeAnyIdentityText)
 } // namespace
 } // namespace velk::scenegraph::test
 
-// TEMPORARY until the modification records land.
-namespace velk::scenegraph {
-__attribute__((weak)) bool SceneGraph::RecordModification(SGBaseAttribute*)
-{
-    return false;
-}
-} // namespace velk::scenegraph

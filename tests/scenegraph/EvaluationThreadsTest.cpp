@@ -1,0 +1,53 @@
+#include "SceneGraphFixture.h"
+
+#include <mutex>
+#include <thread>
+
+namespace velk::scenegraph::test {
+namespace {
+
+using EvaluationThreadsTest = SceneGraphTest;
+
+// The GUI thread writes inputs while the render thread reads results, each under the scene mutex, as the
+// application runs them. Attribute mutexes are taken downstream first on every path, so a pull through a chain
+// and fan-in never inverts their order.
+TEST_F(EvaluationThreadsTest, WriterAndReaderThreadsShareTheGraphUnderTheSceneMutex)
+{
+    std::vector<CountingNode*> chain;
+    for (int i = 0; i < 20; ++i) {
+        chain.push_back(AddNode("n" + std::to_string(i)));
+        if (i > 0) {
+            ASSERT_TRUE(m_Graph->Connect(chain[i - 1]->GetAttribute("Out"), chain[i]->GetAttribute("In")));
+        }
+    }
+    CountingNode* side = AddNode("side");
+    side->AddAttribute<double>("Hub", AttributeKind::ArrayInput, 0.0);
+    for (CountingNode* node : chain) {
+        ASSERT_TRUE(m_Graph->Connect(node->GetAttribute("Out"), side->GetAttribute("Hub")));
+    }
+
+    std::mutex sceneMutex;
+    constexpr int kSteps = 200;
+    std::thread writer([&] {
+        for (int step = 1; step <= kSteps; ++step) {
+            std::lock_guard<std::mutex> lock(sceneMutex);
+            SetAttributeValue(chain.front()->GetUuid(), "In", static_cast<double>(step));
+        }
+    });
+    double last = 0.0;
+    std::thread reader([&] {
+        for (int step = 0; step < kSteps; ++step) {
+            std::lock_guard<std::mutex> lock(sceneMutex);
+            last = chain.back()->Typed<double>("Out")->GetValue();
+            side->ToJson();
+            m_Graph->SetChanged(false);
+        }
+    });
+    writer.join();
+    reader.join();
+    EXPECT_GE(last, 20.0);
+    EXPECT_EQ(chain.back()->Typed<double>("Out")->GetValue(), kSteps + 20.0);
+}
+
+} // namespace
+} // namespace velk::scenegraph::test
