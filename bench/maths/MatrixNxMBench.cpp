@@ -18,7 +18,8 @@ MatrixNxM Jacobian(unsigned rows, int cols)
     MatrixNxM m(rows, cols);
     for (unsigned i = 0; i < rows; ++i) {
         for (int j = 0; j < cols; ++j) {
-            m[i][j] = static_cast<float>(std::sin(0.37 * (i * cols + j + 1)) + (static_cast<int>(i) == j % static_cast<int>(rows) ? 1.5 : 0.0));
+            m[i][j] = static_cast<float>(
+                std::sin(0.37 * (i * cols + j + 1)) + (static_cast<int>(i) == j % static_cast<int>(rows) ? 1.5 : 0.0));
         }
     }
     return m;
@@ -47,8 +48,8 @@ void PseudoInverse(benchmark::State& state)
 
 void EigenJacobiSVD(benchmark::State& state)
 {
-    const Eigen::MatrixXf a =
-        ToEigen(Jacobian(static_cast<unsigned>(state.range(0)), static_cast<int>(state.range(1))).Transposed());
+    const Eigen::MatrixXf a
+        = ToEigen(Jacobian(static_cast<unsigned>(state.range(0)), static_cast<int>(state.range(1))).Transposed());
     for (auto _ : state) {
         Eigen::JacobiSVD<Eigen::MatrixXf> svd(a, Eigen::ComputeThinU | Eigen::ComputeThinV);
         benchmark::DoNotOptimize(svd.singularValues().data());
@@ -85,10 +86,10 @@ void EigenJacobiSolve(benchmark::State& state)
 
 void IKSizes(benchmark::internal::Benchmark* b)
 {
-    b->Args({6, 30})->Args({12, 60})->Args({24, 120});
+    b->Args({ 6, 30 })->Args({ 12, 60 })->Args({ 24, 120 });
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(PseudoInverse)->Apply(IKSizes);
 BENCHMARK(EigenJacobiSVD)->Apply(IKSizes);

@@ -46,7 +46,7 @@ void Matrix4x4AffineProduct(benchmark::State& state)
     }
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(QuaternionProduct);
 BENCHMARK(QuaternionSlerp);

@@ -4,7 +4,11 @@
 
 namespace velk::maths {
 
-AABBox::AABBox() : min(DBL_MAX, DBL_MAX, DBL_MAX), max(-DBL_MAX, -DBL_MAX, -DBL_MAX) {}
+AABBox::AABBox()
+    : min(DBL_MAX, DBL_MAX, DBL_MAX)
+    , max(-DBL_MAX, -DBL_MAX, -DBL_MAX)
+{
+}
 
 void AABBox::Extend(const Real3& point)
 {
@@ -28,4 +32,4 @@ Real3 AABBox::GetSize() const
     return max - min;
 }
 
-}  // namespace velk::maths
+} // namespace velk::maths

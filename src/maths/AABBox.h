@@ -22,4 +22,4 @@ public:
     Real3 max;
 };
 
-}  // namespace velk::maths
+} // namespace velk::maths

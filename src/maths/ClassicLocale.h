@@ -9,7 +9,9 @@ namespace velk::maths {
 // or the process was given.
 class ClassicLocale {
 public:
-    explicit ClassicLocale(std::ios_base& stream) : m_Stream(stream), m_Previous(stream.imbue(std::locale::classic()))
+    explicit ClassicLocale(std::ios_base& stream)
+        : m_Stream(stream)
+        , m_Previous(stream.imbue(std::locale::classic()))
     {
     }
     ~ClassicLocale() { m_Stream.imbue(m_Previous); }
@@ -21,4 +23,4 @@ private:
     std::locale m_Previous;
 };
 
-}  // namespace velk::maths
+} // namespace velk::maths

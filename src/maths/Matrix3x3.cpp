@@ -9,11 +9,14 @@
 
 namespace velk::maths {
 
-Matrix3x3::Matrix3x3() : m{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}} {}
+Matrix3x3::Matrix3x3()
+    : m { { 1.0, 0.0, 0.0 }, { 0.0, 1.0, 0.0 }, { 0.0, 0.0, 1.0 } }
+{
+}
 
-Matrix3x3::Matrix3x3(double m00, double m01, double m02, double m10, double m11, double m12, double m20,
-                     double m21, double m22)
-    : m{{m00, m01, m02}, {m10, m11, m12}, {m20, m21, m22}}
+Matrix3x3::Matrix3x3(
+    double m00, double m01, double m02, double m10, double m11, double m12, double m20, double m21, double m22)
+    : m { { m00, m01, m02 }, { m10, m11, m12 }, { m20, m21, m22 } }
 {
 }
 
@@ -88,10 +91,10 @@ Matrix3x3 Matrix3x3::Transposed() const
 
 Matrix4x4 Matrix3x3::ToMatrix4x4() const
 {
-    return Matrix4x4(m[0][0], m[0][1], m[0][2], 0.0,  //
-                     m[1][0], m[1][1], m[1][2], 0.0,  //
-                     m[2][0], m[2][1], m[2][2], 0.0,  //
-                     0.0, 0.0, 0.0, 1.0);
+    return Matrix4x4(m[0][0], m[0][1], m[0][2], 0.0, //
+        m[1][0], m[1][1], m[1][2], 0.0, //
+        m[2][0], m[2][1], m[2][2], 0.0, //
+        0.0, 0.0, 0.0, 1.0);
 }
 
 Quaternion Matrix3x3::ToQuaternion() const
@@ -101,8 +104,8 @@ Quaternion Matrix3x3::ToQuaternion() const
 
 double Matrix3x3::Determinant() const
 {
-    return m[2][1] * m[1][0] * m[0][2] + m[1][1] * m[0][0] * m[2][2] + m[2][0] * m[0][1] * m[1][2] -
-           m[2][1] * m[0][0] * m[1][2] - m[2][0] * m[1][1] * m[0][2] - m[0][1] * m[1][0] * m[2][2];
+    return m[2][1] * m[1][0] * m[0][2] + m[1][1] * m[0][0] * m[2][2] + m[2][0] * m[0][1] * m[1][2]
+        - m[2][1] * m[0][0] * m[1][2] - m[2][0] * m[1][1] * m[0][2] - m[0][1] * m[1][0] * m[2][2];
 }
 
 Matrix3x3 Matrix3x3::Inverse() const
@@ -116,12 +119,12 @@ Matrix3x3 Matrix3x3::Inverse() const
         return Matrix3x3();
     }
     const Matrix3x3 adjugate(m[1][1] * m[2][2] - m[1][2] * m[2][1], m[0][2] * m[2][1] - m[0][1] * m[2][2],
-                             m[0][1] * m[1][2] - m[0][2] * m[1][1],  //
-                             m[1][2] * m[2][0] - m[1][0] * m[2][2], m[0][0] * m[2][2] - m[0][2] * m[2][0],
-                             m[0][2] * m[1][0] - m[0][0] * m[1][2],  //
-                             m[1][0] * m[2][1] - m[1][1] * m[2][0], m[0][1] * m[2][0] - m[0][0] * m[2][1],
-                             m[0][0] * m[1][1] - m[0][1] * m[1][0]);
+        m[0][1] * m[1][2] - m[0][2] * m[1][1], //
+        m[1][2] * m[2][0] - m[1][0] * m[2][2], m[0][0] * m[2][2] - m[0][2] * m[2][0],
+        m[0][2] * m[1][0] - m[0][0] * m[1][2], //
+        m[1][0] * m[2][1] - m[1][1] * m[2][0], m[0][1] * m[2][0] - m[0][0] * m[2][1],
+        m[0][0] * m[1][1] - m[0][1] * m[1][0]);
     return adjugate * (1.0 / det);
 }
 
-}  // namespace velk::maths
+} // namespace velk::maths

@@ -13,8 +13,8 @@ class Matrix3x3 {
 public:
     // The identity.
     Matrix3x3();
-    Matrix3x3(double m00, double m01, double m02, double m10, double m11, double m12, double m20, double m21,
-              double m22);
+    Matrix3x3(
+        double m00, double m01, double m02, double m10, double m11, double m12, double m20, double m21, double m22);
     Matrix3x3(const Matrix3x3&) = default;
     Matrix3x3& operator=(const Matrix3x3&) = default;
     virtual ~Matrix3x3() = default;
@@ -43,4 +43,4 @@ public:
     double m[3][3];
 };
 
-}  // namespace velk::maths
+} // namespace velk::maths

@@ -13,17 +13,19 @@ namespace velk::maths {
 
 const Matrix4x4 Matrix4x4::Identity;
 
-Matrix4x4::Matrix4x4() : m{{1.0, 0.0, 0.0, 0.0}, {0.0, 1.0, 0.0, 0.0}, {0.0, 0.0, 1.0, 0.0}, {0.0, 0.0, 0.0, 1.0}}
+Matrix4x4::Matrix4x4()
+    : m { { 1.0, 0.0, 0.0, 0.0 }, { 0.0, 1.0, 0.0, 0.0 }, { 0.0, 0.0, 1.0, 0.0 }, { 0.0, 0.0, 0.0, 1.0 } }
 {
 }
 
 Matrix4x4::Matrix4x4(double m00, double m01, double m02, double m03, double m10, double m11, double m12, double m13,
-                     double m20, double m21, double m22, double m23, double m30, double m31, double m32, double m33)
-    : m{{m00, m01, m02, m03}, {m10, m11, m12, m13}, {m20, m21, m22, m23}, {m30, m31, m32, m33}}
+    double m20, double m21, double m22, double m23, double m30, double m31, double m32, double m33)
+    : m { { m00, m01, m02, m03 }, { m10, m11, m12, m13 }, { m20, m21, m22, m23 }, { m30, m31, m32, m33 } }
 {
 }
 
-Matrix4x4::Matrix4x4(const Real3& translation, const Quaternion& rotation, const Real3& scale) : Matrix4x4()
+Matrix4x4::Matrix4x4(const Real3& translation, const Quaternion& rotation, const Real3& scale)
+    : Matrix4x4()
 {
     m[0][0] = scale.x;
     m[1][1] = scale.y;
@@ -32,8 +34,8 @@ Matrix4x4::Matrix4x4(const Real3& translation, const Quaternion& rotation, const
     SetTranslation(translation);
 }
 
-Matrix4x4 Matrix4x4::FromScaleRotationTranslation(const Real3& scale, const Quaternion& rotation,
-                                                  const Real3& translation)
+Matrix4x4 Matrix4x4::FromScaleRotationTranslation(
+    const Real3& scale, const Quaternion& rotation, const Real3& translation)
 {
     return Matrix4x4(translation, rotation, scale);
 }
@@ -97,10 +99,10 @@ Quaternion Matrix4x4::GetRotation() const
 
 Matrix4x4 Matrix4x4::InverseRigid() const
 {
-    Matrix4x4 result(m[0][0], m[1][0], m[2][0], 0.0,  //
-                     m[0][1], m[1][1], m[2][1], 0.0,  //
-                     m[0][2], m[1][2], m[2][2], 0.0,  //
-                     0.0, 0.0, 0.0, 1.0);
+    Matrix4x4 result(m[0][0], m[1][0], m[2][0], 0.0, //
+        m[0][1], m[1][1], m[2][1], 0.0, //
+        m[0][2], m[1][2], m[2][2], 0.0, //
+        0.0, 0.0, 0.0, 1.0);
     const double* t = m[3];
     for (unsigned j = 0; j < 3; ++j) {
         result.m[3][j] = -(t[0] * result.m[0][j] + t[1] * result.m[1][j] + t[2] * result.m[2][j]);
@@ -121,7 +123,7 @@ Matrix4x4 Matrix4x4::Transposed() const
 
 std::array<float, 16> Matrix4x4::ToFloatArray() const
 {
-    std::array<float, 16> result{};
+    std::array<float, 16> result {};
     for (unsigned i = 0; i < 16; ++i) {
         result[i] = static_cast<float>(m[i / 4][i % 4]);
     }
@@ -151,4 +153,4 @@ std::istream& operator>>(std::istream& in, Matrix4x4& m)
     return in;
 }
 
-}  // namespace velk::maths
+} // namespace velk::maths

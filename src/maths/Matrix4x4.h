@@ -19,12 +19,12 @@ public:
     // The identity.
     Matrix4x4();
     Matrix4x4(double m00, double m01, double m02, double m03, double m10, double m11, double m12, double m13,
-              double m20, double m21, double m22, double m23, double m30, double m31, double m32, double m33);
+        double m20, double m21, double m22, double m23, double m30, double m31, double m32, double m33);
     // S R with translation t: a point is scaled, then rotated, then translated.
     Matrix4x4(const Real3& translation, const Quaternion& rotation, const Real3& scale);
     // The same transform for callers that list its factors in application order.
-    static Matrix4x4 FromScaleRotationTranslation(const Real3& scale, const Quaternion& rotation,
-                                                  const Real3& translation);
+    static Matrix4x4 FromScaleRotationTranslation(
+        const Real3& scale, const Quaternion& rotation, const Real3& translation);
     Matrix4x4(const Matrix4x4&) = default;
     Matrix4x4& operator=(const Matrix4x4&) = default;
     virtual ~Matrix4x4() = default;
@@ -62,4 +62,4 @@ std::ostream& operator<<(std::ostream& out, const Matrix4x4& m);
 // Sixteen doubles in row-major order, read in the classic locale.
 std::istream& operator>>(std::istream& in, Matrix4x4& m);
 
-}  // namespace velk::maths
+} // namespace velk::maths

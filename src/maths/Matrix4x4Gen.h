@@ -15,7 +15,7 @@ public:
     // The identity.
     Matrix4x4Gen();
     Matrix4x4Gen(double m00, double m01, double m02, double m03, double m10, double m11, double m12, double m13,
-                 double m20, double m21, double m22, double m23, double m30, double m31, double m32, double m33);
+        double m20, double m21, double m22, double m23, double m30, double m31, double m32, double m33);
     // The identity with m00 = m11 = m22 = s.
     explicit Matrix4x4Gen(double s);
     // All sixteen elements of an affine matrix.
@@ -49,4 +49,4 @@ std::ostream& operator<<(std::ostream& out, const Matrix4x4Gen& m);
 // Sixteen doubles in row-major order, read in the classic locale.
 std::istream& operator>>(std::istream& in, Matrix4x4Gen& m);
 
-}  // namespace velk::maths
+} // namespace velk::maths

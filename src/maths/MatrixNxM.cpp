@@ -35,9 +35,11 @@ void Resize(MatrixNxM& m, unsigned rowCount, int colCount)
     }
 }
 
-}  // namespace
+} // namespace
 
-MatrixNxM::MatrixNxM(unsigned rowCount, int colCount) : rows(rowCount), cols(CheckedCols(colCount))
+MatrixNxM::MatrixNxM(unsigned rowCount, int colCount)
+    : rows(rowCount)
+    , cols(CheckedCols(colCount))
 {
     m_Capacity = ElementCount(rows, cols);
     if (m_Capacity > 0) {
@@ -45,7 +47,9 @@ MatrixNxM::MatrixNxM(unsigned rowCount, int colCount) : rows(rowCount), cols(Che
     }
 }
 
-MatrixNxM::MatrixNxM(const MatrixNxM& other) : rows(other.rows), cols(other.cols)
+MatrixNxM::MatrixNxM(const MatrixNxM& other)
+    : rows(other.rows)
+    , cols(other.cols)
 {
     m_Capacity = ElementCount(rows, cols);
     if (m_Capacity > 0) {
@@ -55,7 +59,10 @@ MatrixNxM::MatrixNxM(const MatrixNxM& other) : rows(other.rows), cols(other.cols
 }
 
 MatrixNxM::MatrixNxM(MatrixNxM&& other) noexcept
-    : rows(other.rows), cols(other.cols), data(other.data), m_Capacity(other.m_Capacity)
+    : rows(other.rows)
+    , cols(other.cols)
+    , data(other.data)
+    , m_Capacity(other.m_Capacity)
 {
     other.rows = 0;
     other.cols = 0;
@@ -300,4 +307,4 @@ MatrixNxM MatrixNxM::Solve(const MatrixNxM& b) const
     return x;
 }
 
-}  // namespace velk::maths
+} // namespace velk::maths

@@ -75,4 +75,4 @@ private:
     std::size_t m_Capacity = 0;
 };
 
-}  // namespace velk::maths
+} // namespace velk::maths

@@ -10,15 +10,26 @@
 namespace velk::maths {
 
 QuatExpMap::QuatExpMap(const Quaternion& q)
-    : m_Quaternion(q), m_ExpMap(q.Log().ClosestExpMap(Real3(0.0, 0.0, 0.0)))
+    : m_Quaternion(q)
+    , m_ExpMap(q.Log().ClosestExpMap(Real3(0.0, 0.0, 0.0)))
 {
 }
 
-QuatExpMap::QuatExpMap(double x, double y, double z, double w) : QuatExpMap(Quaternion(x, y, z, w)) {}
+QuatExpMap::QuatExpMap(double x, double y, double z, double w)
+    : QuatExpMap(Quaternion(x, y, z, w))
+{
+}
 
-QuatExpMap::QuatExpMap(const Real3& expMap) : m_Quaternion(expMap.ToQuaternion()), m_ExpMap(expMap) {}
+QuatExpMap::QuatExpMap(const Real3& expMap)
+    : m_Quaternion(expMap.ToQuaternion())
+    , m_ExpMap(expMap)
+{
+}
 
-QuatExpMap::QuatExpMap(double x, double y, double z) : QuatExpMap(Real3(x, y, z)) {}
+QuatExpMap::QuatExpMap(double x, double y, double z)
+    : QuatExpMap(Real3(x, y, z))
+{
+}
 
 bool QuatExpMap::operator==(const QuatExpMap& o) const
 {
@@ -123,4 +134,4 @@ std::istream& operator>>(std::istream& in, QuatExpMap& r)
     return in;
 }
 
-}  // namespace velk::maths
+} // namespace velk::maths

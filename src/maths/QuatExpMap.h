@@ -58,8 +58,8 @@ public:
 private:
     friend std::istream& operator>>(std::istream& in, QuatExpMap& r);
 
-    Quaternion m_Quaternion{0.0, 0.0, 0.0, 1.0};
-    Real3 m_ExpMap{0.0, 0.0, 0.0};
+    Quaternion m_Quaternion { 0.0, 0.0, 0.0, 1.0 };
+    Real3 m_ExpMap { 0.0, 0.0, 0.0 };
 };
 
 // "[x, y, z, w] [vx, vy, vz]"
@@ -67,4 +67,4 @@ std::ostream& operator<<(std::ostream& out, const QuatExpMap& r);
 // Seven doubles: the quaternion x y z w, then the vector x y z.
 std::istream& operator>>(std::istream& in, QuatExpMap& r);
 
-}  // namespace velk::maths
+} // namespace velk::maths

@@ -22,8 +22,8 @@ Quaternion::Quaternion(const Real3& axis, double angle)
 
 bool Quaternion::operator==(const Quaternion& o) const
 {
-    return std::fabs(x - o.x) <= 1e-5 && std::fabs(y - o.y) <= 1e-5 && std::fabs(z - o.z) <= 1e-5 &&
-           std::fabs(w - o.w) <= 1e-5;
+    return std::fabs(x - o.x) <= 1e-5 && std::fabs(y - o.y) <= 1e-5 && std::fabs(z - o.z) <= 1e-5
+        && std::fabs(w - o.w) <= 1e-5;
 }
 
 Quaternion Quaternion::operator*(const Quaternion& o) const
@@ -36,9 +36,8 @@ Quaternion Quaternion::operator*(const Quaternion& o) const
     const double c = (w2 - z2) * (w1 + y1);
     const double d = (w2 + z2) * (w1 - y1);
     return Quaternion((w2 + x2) * (w1 + x1) - (((a + b) + c) + d) * 0.5,
-                      (z2 + y2) * (w1 - x1) + (((b - a) + c) - d) * 0.5,
-                      (w2 - x2) * (z1 + y1) + (((b - a) - c) + d) * 0.5,
-                      (y2 - z2) * (z1 - y1) + ((c - (a + b)) + d) * 0.5);
+        (z2 + y2) * (w1 - x1) + (((b - a) + c) - d) * 0.5, (w2 - x2) * (z1 + y1) + (((b - a) - c) + d) * 0.5,
+        (y2 - z2) * (z1 - y1) + ((c - (a + b)) + d) * 0.5);
 }
 
 Quaternion& Quaternion::operator*=(const Quaternion& o)
@@ -137,7 +136,7 @@ Real3 Quaternion::ToEuler(Real3::RotationOrder order) const
             return Real3(0.0, -halfPi, 2.0 * std::atan2(z, w));
         }
         return Real3(std::atan2(2.0 * (w * x - y * z), ww - xx - yy + zz), std::asin(2.0 * (x * z + w * y)),
-                     std::atan2(2.0 * (w * z - x * y), ww + xx - yy - zz));
+            std::atan2(2.0 * (w * z - x * y), ww + xx - yy - zz));
     }
     case Real3::XZY: {
         const double t = x * y - w * z;
@@ -148,7 +147,7 @@ Real3 Quaternion::ToEuler(Real3::RotationOrder order) const
             return Real3(0.0, 2.0 * std::atan2(y, w), halfPi);
         }
         return Real3(std::atan2(2.0 * (y * z + w * x), ww - xx + yy - zz),
-                     std::atan2(2.0 * (x * z + w * y), ww + xx - yy - zz), -std::asin(2.0 * (x * y - w * z)));
+            std::atan2(2.0 * (x * z + w * y), ww + xx - yy - zz), -std::asin(2.0 * (x * y - w * z)));
     }
     case Real3::YXZ: {
         const double t = y * z - w * x;
@@ -159,7 +158,7 @@ Real3 Quaternion::ToEuler(Real3::RotationOrder order) const
             return Real3(halfPi, 0.0, 2.0 * std::atan2(z, w));
         }
         return Real3(-std::asin(2.0 * (y * z - w * x)), std::atan2(2.0 * (x * z + w * y), ww - xx - yy + zz),
-                     std::atan2(2.0 * (x * y + w * z), ww - xx + yy - zz));
+            std::atan2(2.0 * (x * y + w * z), ww - xx + yy - zz));
     }
     case Real3::YZX: {
         const double t = w * z + x * y;
@@ -170,7 +169,7 @@ Real3 Quaternion::ToEuler(Real3::RotationOrder order) const
             return Real3(2.0 * std::atan2(x, w), 0.0, -halfPi);
         }
         return Real3(std::atan2(2.0 * (w * x - y * z), ww - xx + yy - zz),
-                     std::atan2(2.0 * (w * y - x * z), ww + xx - yy - zz), std::asin(2.0 * (x * y + w * z)));
+            std::atan2(2.0 * (w * y - x * z), ww + xx - yy - zz), std::asin(2.0 * (x * y + w * z)));
     }
     case Real3::ZXY: {
         const double t = y * z + w * x;
@@ -181,7 +180,7 @@ Real3 Quaternion::ToEuler(Real3::RotationOrder order) const
             return Real3(-halfPi, 2.0 * std::atan2(y, w), 0.0);
         }
         return Real3(std::asin(2.0 * (y * z + w * x)), std::atan2(2.0 * (w * y - x * z), ww - xx - yy + zz),
-                     std::atan2(2.0 * (w * z - x * y), ww - xx + yy - zz));
+            std::atan2(2.0 * (w * z - x * y), ww - xx + yy - zz));
     }
     case Real3::ZYX: {
         const double t = x * z - w * y;
@@ -192,7 +191,7 @@ Real3 Quaternion::ToEuler(Real3::RotationOrder order) const
             return Real3(2.0 * std::atan2(x, w), halfPi, 0.0);
         }
         return Real3(std::atan2(2.0 * (y * z + w * x), ww - xx - yy + zz), -std::asin(2.0 * (x * z - w * y)),
-                     std::atan2(2.0 * (x * y + w * z), ww + xx - yy - zz));
+            std::atan2(2.0 * (x * y + w * z), ww + xx - yy - zz));
     }
     }
     // No such order: no angles.
@@ -213,9 +212,9 @@ Real3 Quaternion::ToSwingTwist() const
 Matrix3x3 Quaternion::ToMatrix3x3() const
 {
     const double X = 2.0 * x, Y = 2.0 * y, Z = 2.0 * z;
-    return Matrix3x3(1.0 - (Z * z + Y * y), Z * w + Y * x, Z * x - Y * w,  //
-                     Y * x - Z * w, 1.0 - (Z * z + X * x), X * w + Z * y,  //
-                     Y * w + Z * x, Z * y - X * w, 1.0 - (Y * y + X * x));
+    return Matrix3x3(1.0 - (Z * z + Y * y), Z * w + Y * x, Z * x - Y * w, //
+        Y * x - Z * w, 1.0 - (Z * z + X * x), X * w + Z * y, //
+        Y * w + Z * x, Z * y - X * w, 1.0 - (Y * y + X * x));
 }
 
 Matrix4x4 Quaternion::ToMatrix4x4() const
@@ -261,4 +260,4 @@ std::istream& operator>>(std::istream& in, Quaternion& q)
     return in >> q.x >> q.y >> q.z >> q.w;
 }
 
-}  // namespace velk::maths
+} // namespace velk::maths

@@ -16,9 +16,18 @@ public:
     static const Quaternion Identity;
 
     // Identity rather than unset, so that a forgotten assignment is at least a rotation.
-    constexpr Quaternion() : x(0.0), y(0.0), z(0.0), w(1.0) {}
+    constexpr Quaternion()
+        : x(0.0)
+        , y(0.0)
+        , z(0.0)
+        , w(1.0)
+    {
+    }
     constexpr Quaternion(double xValue, double yValue, double zValue, double wValue)
-        : x(xValue), y(yValue), z(zValue), w(wValue)
+        : x(xValue)
+        , y(yValue)
+        , z(zValue)
+        , w(wValue)
     {
     }
     // Rotation of `angle` radians about the axis; a too short axis gives the identity.
@@ -81,4 +90,4 @@ std::ostream& operator<<(std::ostream& out, const Quaternion& q);
 // Four doubles x y z w, read in the classic locale.
 std::istream& operator>>(std::istream& in, Quaternion& q);
 
-}  // namespace velk::maths
+} // namespace velk::maths

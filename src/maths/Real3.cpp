@@ -38,7 +38,7 @@ int TruncateToInt32(double value)
     return static_cast<int>(value);
 }
 
-}  // namespace
+} // namespace
 
 bool Real3::operator==(const Real3& o) const
 {
@@ -87,7 +87,7 @@ Real3& Real3::operator-=(const Real3& o)
 Real3 Real3::operator*(const Matrix3x3& m) const
 {
     return Real3(x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0], x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1],
-                 x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2]);
+        x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2]);
 }
 
 Real3& Real3::operator*=(const Matrix3x3& m)
@@ -98,8 +98,8 @@ Real3& Real3::operator*=(const Matrix3x3& m)
 Real3 Real3::operator*(const Matrix4x4& m) const
 {
     return Real3(x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0],
-                 x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1],
-                 x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2]);
+        x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1],
+        x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2]);
 }
 
 Real3& Real3::operator*=(const Matrix4x4& m)
@@ -110,8 +110,8 @@ Real3& Real3::operator*=(const Matrix4x4& m)
 Real3 Real3::operator*(const Matrix4x4Gen& m) const
 {
     Real3 result(x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0],
-                 x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1],
-                 x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2]);
+        x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1],
+        x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2]);
     const double w = x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + m.m[3][3];
     if (w != 0.0) {
         result *= 1.0 / w;
@@ -155,7 +155,7 @@ bool Real3::Normalize()
 
 bool Real3::Equals(const Real3& o, double tolerance) const
 {
-    const double largest = std::max({std::fabs(x - o.x), std::fabs(y - o.y), std::fabs(z - o.z)});
+    const double largest = std::max({ std::fabs(x - o.x), std::fabs(y - o.y), std::fabs(z - o.z) });
     return largest < tolerance;
 }
 
@@ -189,12 +189,12 @@ Quaternion Real3::EulerToQuaternion(RotationOrder order) const
     // Every order expands to the same four pairs of terms; only the sign of the
     // second term of each component differs.
     static const double kSigns[6][4] = {
-        {+1, -1, +1, -1},  // XYZ
-        {-1, -1, +1, +1},  // XZY
-        {+1, -1, -1, +1},  // YXZ
-        {+1, +1, -1, -1},  // YZX
-        {-1, +1, +1, -1},  // ZXY
-        {-1, +1, -1, +1},  // ZYX
+        { +1, -1, +1, -1 }, // XYZ
+        { -1, -1, +1, +1 }, // XZY
+        { +1, -1, -1, +1 }, // YXZ
+        { +1, +1, -1, -1 }, // YZX
+        { -1, +1, +1, -1 }, // ZXY
+        { -1, +1, -1, +1 }, // ZYX
     };
     const int index = static_cast<int>(order);
     if (index < 0 || index > 5) {
@@ -202,7 +202,7 @@ Quaternion Real3::EulerToQuaternion(RotationOrder order) const
     }
     const double* sign = kSigns[index];
     return Quaternion(sx * cy * cz + sign[0] * cx * sy * sz, cx * sy * cz + sign[1] * sx * cy * sz,
-                      cx * cy * sz + sign[2] * sx * sy * cz, cx * cy * cz + sign[3] * sx * sy * sz);
+        cx * cy * sz + sign[2] * sx * sy * cz, cx * cy * cz + sign[3] * sx * sy * sz);
 }
 
 Quaternion Real3::SwingTwistToQuaternion() const
@@ -217,7 +217,7 @@ Quaternion Real3::RotationTo(const Real3& target) const
     }
     const Real3 c = Cross(target);
     const auto isTiny = [](const Real3& v) {
-        return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}) < 1e-5;
+        return std::max({ std::fabs(v.x), std::fabs(v.y), std::fabs(v.z) }) < 1e-5;
     };
     if (isTiny(c)) {
         Real3 axis = Cross(Real3(1.0, 0.0, 0.0));
@@ -275,10 +275,10 @@ Matrix3x3 Real3::ExpMapJacobian(const Real3& point) const
     }
     // Rows: d(qx, qy, qz, qw) / d(x, y, z).
     const double dq[4][3] = {
-        {h + l * x * x, l * x * y, l * x * z},
-        {l * x * y, h + l * y * y, l * y * z},
-        {l * x * z, l * y * z, h + l * z * z},
-        {-h * x / 2.0, -h * y / 2.0, -h * z / 2.0},
+        { h + l * x * x, l * x * y, l * x * z },
+        { l * x * y, h + l * y * y, l * y * z },
+        { l * x * z, l * y * z, h + l * z * z },
+        { -h * x / 2.0, -h * y / 2.0, -h * z / 2.0 },
     };
     Real3 dp[4];
     ToQuaternion().RotatedPointDerivatives(point, dp);
@@ -326,4 +326,4 @@ std::istream& operator>>(std::istream& in, Real3::RotationOrder& order)
     return in;
 }
 
-}  // namespace velk::maths
+} // namespace velk::maths

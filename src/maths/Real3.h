@@ -22,8 +22,18 @@ public:
     static const Real3 UnitZ;
 
     // Zero rather than unset, so that a forgotten assignment is at least repeatable.
-    constexpr Real3() : x(0.0), y(0.0), z(0.0) {}
-    constexpr Real3(double xValue, double yValue, double zValue) : x(xValue), y(yValue), z(zValue) {}
+    constexpr Real3()
+        : x(0.0)
+        , y(0.0)
+        , z(0.0)
+    {
+    }
+    constexpr Real3(double xValue, double yValue, double zValue)
+        : x(xValue)
+        , y(yValue)
+        , z(zValue)
+    {
+    }
     constexpr Real3(const Real3&) = default;
     Real3& operator=(const Real3&) = default;
     virtual ~Real3() = default;
@@ -105,4 +115,4 @@ std::istream& operator>>(std::istream& in, Real3& v);
 // One integer.
 std::istream& operator>>(std::istream& in, Real3::RotationOrder& order);
 
-}  // namespace velk::maths
+} // namespace velk::maths

@@ -8,15 +8,14 @@ namespace velk::maths::detail {
 
 // Rotation matrix (row-vector convention, any type indexable as m[row][column]) to
 // quaternion. `trace` is the caller's own: the 4x4 form uses m00 + m11 + m22 + m33 - 1.
-template <typename Matrix>
-Quaternion RotationToQuaternion(const Matrix& m, double trace)
+template <typename Matrix> Quaternion RotationToQuaternion(const Matrix& m, double trace)
 {
     if (trace > 0.0) {
         const double r = std::sqrt(trace + 1.0);
         const double f = 0.5 / r;
         return Quaternion((m[1][2] - m[2][1]) * f, (m[2][0] - m[0][2]) * f, (m[0][1] - m[1][0]) * f, 0.5 * r);
     }
-    constexpr unsigned kNext[3] = {1, 2, 0};
+    constexpr unsigned kNext[3] = { 1, 2, 0 };
     unsigned h = m[1][1] > m[0][0] ? 1 : 0;
     if (m[2][2] > m[h][h]) {
         h = 2;
@@ -36,4 +35,4 @@ Quaternion RotationToQuaternion(const Matrix& m, double trace)
     return Quaternion(q[0], q[1], q[2], w);
 }
 
-}  // namespace velk::maths::detail
+} // namespace velk::maths::detail

@@ -9,7 +9,11 @@
 
 namespace velk::maths {
 
-Vec2::Vec2(const Real3& v) : x(v.x), y(v.y) {}
+Vec2::Vec2(const Real3& v)
+    : x(v.x)
+    , y(v.y)
+{
+}
 
 double Vec2::Length() const
 {
@@ -41,4 +45,4 @@ std::istream& operator>>(std::istream& in, Vec2& v)
     return in >> v.x >> v.y;
 }
 
-}  // namespace velk::maths
+} // namespace velk::maths

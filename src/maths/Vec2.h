@@ -9,8 +9,16 @@ class Real3;
 // A 2-vector of doubles (view pixels, texture tiling).
 class Vec2 {
 public:
-    constexpr Vec2() : x(0.0), y(0.0) {}
-    constexpr Vec2(double xValue, double yValue) : x(xValue), y(yValue) {}
+    constexpr Vec2()
+        : x(0.0)
+        , y(0.0)
+    {
+    }
+    constexpr Vec2(double xValue, double yValue)
+        : x(xValue)
+        , y(yValue)
+    {
+    }
     explicit Vec2(const Real3& v);
 
     // Exact comparison.
@@ -39,4 +47,4 @@ std::ostream& operator<<(std::ostream& out, const Vec2& v);
 // Two whitespace-separated doubles, read in the classic locale.
 std::istream& operator>>(std::istream& in, Vec2& v);
 
-}  // namespace velk::maths
+} // namespace velk::maths

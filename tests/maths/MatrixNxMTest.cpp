@@ -40,8 +40,8 @@ MatrixNxM Filled(unsigned rows, int cols, unsigned seed)
     for (unsigned i = 0; i < actual.GetRows(); ++i) {
         for (int j = 0; j < actual.GetCols(); ++j) {
             if (!(std::fabs(actual[i][j] - expected[i][j]) <= tolerance)) {
-                return ::testing::AssertionFailure() << "element (" << i << ", " << j << ") is " << actual[i][j]
-                                                     << ", expected " << expected[i][j];
+                return ::testing::AssertionFailure()
+                    << "element (" << i << ", " << j << ") is " << actual[i][j] << ", expected " << expected[i][j];
             }
         }
     }
@@ -60,36 +60,36 @@ TEST(MatrixNxM, EmptyMatrixHasNoStorageAndZeroNorm)
 TEST(MatrixNxM, ConstructionZeroFillsAndIdentityStopsAtTheShorterSide)
 {
     MatrixNxM m(2, 3);
-    EXPECT_TRUE(NearNxM(m, Make(2, 3, {0, 0, 0, 0, 0, 0}), 0.0f));
+    EXPECT_TRUE(NearNxM(m, Make(2, 3, { 0, 0, 0, 0, 0, 0 }), 0.0f));
     m[0][2] = 5.0f;
     m.SetIdentity();
-    EXPECT_TRUE(NearNxM(m, Make(2, 3, {1, 0, 0, 0, 1, 0}), 0.0f));
+    EXPECT_TRUE(NearNxM(m, Make(2, 3, { 1, 0, 0, 0, 1, 0 }), 0.0f));
     m.SetZero();
     EXPECT_EQ(m.Norm(), 0.0f);
 }
 
 TEST(MatrixNxM, ProductChoosesItsSizeAndKeepsStorageWhenColumnsStay)
 {
-    MatrixNxM a = Make(3, 2, {1, 2, 3, 4, 5, 6});
-    const MatrixNxM b = Make(2, 4, {1, 0, -1, 2, 0, 1, 3, -2});
+    MatrixNxM a = Make(3, 2, { 1, 2, 3, 4, 5, 6 });
+    const MatrixNxM b = Make(2, 4, { 1, 0, -1, 2, 0, 1, 3, -2 });
     const MatrixNxM product = a * b;
-    EXPECT_TRUE(NearNxM(product, Make(3, 4, {1, 2, 5, -2, 3, 4, 9, -2, 5, 6, 13, -2}), 0.0f));
+    EXPECT_TRUE(NearNxM(product, Make(3, 4, { 1, 2, 5, -2, 3, 4, 9, -2, 5, 6, 13, -2 }), 0.0f));
     a *= b;
     EXPECT_TRUE(NearNxM(a, product, 0.0f));
 
-    MatrixNxM square = Make(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    MatrixNxM square = Make(3, 3, { 1, 2, 3, 4, 5, 6, 7, 8, 9 });
     const float* storage = square.GetData();
-    square *= Make(3, 3, {0, 1, 0, 1, 0, 0, 0, 0, 1});
+    square *= Make(3, 3, { 0, 1, 0, 1, 0, 0, 0, 0, 1 });
     EXPECT_EQ(square.GetData(), storage);
-    EXPECT_TRUE(NearNxM(square, Make(3, 3, {2, 1, 3, 5, 4, 6, 8, 7, 9}), 0.0f));
+    EXPECT_TRUE(NearNxM(square, Make(3, 3, { 2, 1, 3, 5, 4, 6, 8, 7, 9 }), 0.0f));
 }
 
 TEST(MatrixNxM, ProductSumsGroupsOfFourInSinglePrecision)
 {
     // Within a group of four, 1e8 + 1 rounds to 1e8 in single precision; the fifth
     // product goes to the double accumulator on its own.
-    const MatrixNxM row = Make(1, 5, {1e8f, 1, -1e8f, 1, 1});
-    const MatrixNxM ones = Make(5, 1, {1, 1, 1, 1, 1});
+    const MatrixNxM row = Make(1, 5, { 1e8f, 1, -1e8f, 1, 1 });
+    const MatrixNxM ones = Make(5, 1, { 1, 1, 1, 1, 1 });
     EXPECT_EQ((row * ones)[0][0], 2.0f);
 }
 
@@ -97,7 +97,7 @@ TEST(MatrixNxM, MismatchedSizesAreReportedAndLeaveTheMatrixUnchanged)
 {
     test::FatalRecorder recorder;
     testing::internal::CaptureStdout();
-    MatrixNxM a = Make(2, 2, {1, 2, 3, 4});
+    MatrixNxM a = Make(2, 2, { 1, 2, 3, 4 });
     const MatrixNxM before(a);
     a += MatrixNxM(3, 2);
     a -= MatrixNxM(2, 3);
@@ -120,9 +120,9 @@ TEST(MatrixNxM, AssignmentNeverWritesPastTheTargetStorage)
 
     MatrixNxM roomy(10, 10);
     const float* storage = roomy.GetData();
-    roomy = Make(2, 3, {1, 2, 3, 4, 5, 6});
+    roomy = Make(2, 3, { 1, 2, 3, 4, 5, 6 });
     EXPECT_EQ(roomy.GetData(), storage);
-    EXPECT_TRUE(NearNxM(roomy, Make(2, 3, {1, 2, 3, 4, 5, 6}), 0.0f));
+    EXPECT_TRUE(NearNxM(roomy, Make(2, 3, { 1, 2, 3, 4, 5, 6 }), 0.0f));
     // Growing back within the original storage reuses it too.
     roomy = Filled(5, 20, 2);
     EXPECT_EQ(roomy.GetData(), storage);
@@ -135,24 +135,24 @@ TEST(MatrixNxM, AssignmentNeverWritesPastTheTargetStorage)
 
 TEST(MatrixNxM, ElementWiseArithmeticAndTranspose)
 {
-    const MatrixNxM a = Make(2, 3, {1, 2, 3, 4, 5, 6});
-    const MatrixNxM b = Make(2, 3, {6, 5, 4, 3, 2, 1});
-    EXPECT_TRUE(NearNxM(a + b, Make(2, 3, {7, 7, 7, 7, 7, 7}), 0.0f));
-    EXPECT_TRUE(NearNxM(a - b, Make(2, 3, {-5, -3, -1, 1, 3, 5}), 0.0f));
-    EXPECT_TRUE(NearNxM(a * 2.0f, Make(2, 3, {2, 4, 6, 8, 10, 12}), 0.0f));
-    EXPECT_TRUE(NearNxM(a / 4.0f, Make(2, 3, {0.25f, 0.5f, 0.75f, 1, 1.25f, 1.5f}), 0.0f));
-    EXPECT_TRUE(NearNxM(a.Transposed(), Make(3, 2, {1, 4, 2, 5, 3, 6}), 0.0f));
+    const MatrixNxM a = Make(2, 3, { 1, 2, 3, 4, 5, 6 });
+    const MatrixNxM b = Make(2, 3, { 6, 5, 4, 3, 2, 1 });
+    EXPECT_TRUE(NearNxM(a + b, Make(2, 3, { 7, 7, 7, 7, 7, 7 }), 0.0f));
+    EXPECT_TRUE(NearNxM(a - b, Make(2, 3, { -5, -3, -1, 1, 3, 5 }), 0.0f));
+    EXPECT_TRUE(NearNxM(a * 2.0f, Make(2, 3, { 2, 4, 6, 8, 10, 12 }), 0.0f));
+    EXPECT_TRUE(NearNxM(a / 4.0f, Make(2, 3, { 0.25f, 0.5f, 0.75f, 1, 1.25f, 1.5f }), 0.0f));
+    EXPECT_TRUE(NearNxM(a.Transposed(), Make(3, 2, { 1, 4, 2, 5, 3, 6 }), 0.0f));
     EXPECT_FLOAT_EQ(a.Norm(), std::sqrt(91.0f));
 }
 
 TEST(MatrixNxM, SVDOfADiagonalMatrixSortsTheSingularValues)
 {
-    const MatrixNxM a = Make(3, 3, {1, 0, 0, 0, 3, 0, 0, 0, 2});
+    const MatrixNxM a = Make(3, 3, { 1, 0, 0, 0, 3, 0, 0, 0, 2 });
     MatrixNxM U(3, 3), S(3, 3), V(3, 3);
     a.SVD(U, S, V);
-    EXPECT_TRUE(NearNxM(S, Make(3, 3, {3, 0, 0, 0, 2, 0, 0, 0, 1}), 1e-6f));
+    EXPECT_TRUE(NearNxM(S, Make(3, 3, { 3, 0, 0, 0, 2, 0, 0, 0, 1 }), 1e-6f));
     // Permutation matrices up to signs: U column k and V column k pick the same axis.
-    const int axisOf[3] = {1, 2, 0};
+    const int axisOf[3] = { 1, 2, 0 };
     for (int k = 0; k < 3; ++k) {
         for (unsigned i = 0; i < 3; ++i) {
             const float expected = static_cast<int>(i) == axisOf[k] ? 1.0f : 0.0f;
@@ -168,7 +168,7 @@ TEST(MatrixNxM, SVDReconstructsTallWideAndMissizedInputs)
         unsigned rows;
         int cols;
     };
-    for (const Case c : {Case{30, 6}, Case{5, 5}, Case{3, 7}}) {
+    for (const Case c : { Case { 30, 6 }, Case { 5, 5 }, Case { 3, 7 } }) {
         const MatrixNxM a = Filled(c.rows, c.cols, c.rows);
         // Wrongly sized outputs are resized, not overrun.
         MatrixNxM U(1, 1), S, V(2, 9);
@@ -189,18 +189,18 @@ TEST(MatrixNxM, SolveGivesTheLeastSquaresSolution)
 {
     MatrixNxM identity(3, 3);
     identity.SetIdentity();
-    const MatrixNxM b = Make(3, 1, {1, -2, 3});
+    const MatrixNxM b = Make(3, 1, { 1, -2, 3 });
     EXPECT_TRUE(NearNxM(identity.Solve(b), b, 1e-6f));
 
-    const MatrixNxM a = Make(3, 3, {2, 1, 0, 1, 3, 1, 0, 1, 4});
-    const MatrixNxM x = Make(3, 1, {0.5f, -1, 2});
+    const MatrixNxM a = Make(3, 3, { 2, 1, 0, 1, 3, 1, 0, 1, 4 });
+    const MatrixNxM x = Make(3, 1, { 0.5f, -1, 2 });
     EXPECT_TRUE(NearNxM(MatrixNxM::Solve(a, a * x), x, 1e-5f));
 
     // Overdetermined: the line through (0, 1), (1, 3), (2, 5) fitted exactly.
-    const MatrixNxM design = Make(3, 2, {1, 0, 1, 1, 1, 2});
-    const MatrixNxM fitted = design.Solve(Make(3, 1, {1, 3, 5}));
-    EXPECT_TRUE(NearNxM(fitted, Make(2, 1, {1, 2}), 1e-5f));
+    const MatrixNxM design = Make(3, 2, { 1, 0, 1, 1, 1, 2 });
+    const MatrixNxM fitted = design.Solve(Make(3, 1, { 1, 3, 5 }));
+    EXPECT_TRUE(NearNxM(fitted, Make(2, 1, { 1, 2 }), 1e-5f));
 }
 
-}  // namespace
-}  // namespace velk::maths
+} // namespace
+} // namespace velk::maths

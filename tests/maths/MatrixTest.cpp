@@ -174,8 +174,8 @@ TEST(Matrix4x4Gen, InverseUndoesAProjection)
 {
     // A perspective projection in the row-vector convention.
     const double n = 0.01, f = 1000.0, focal = 1.0 / std::tan(Pi / 8.0);
-    const Matrix4x4Gen projection(focal / 1.25, 0, 0, 0, 0, focal, 0, 0, 0, 0, -(f + n) / (f - n), -1, 0, 0,
-                                  -2.0 * f * n / (f - n), 0);
+    const Matrix4x4Gen projection(
+        focal / 1.25, 0, 0, 0, 0, focal, 0, 0, 0, 0, -(f + n) / (f - n), -1, 0, 0, -2.0 * f * n / (f - n), 0);
     EXPECT_TRUE(NearMatrix(projection * projection.Inverse(), Matrix4x4Gen::Identity, 4, 1e-9));
 
     const Real3 point(0.3, -0.2, -5.0);
@@ -226,5 +226,5 @@ TEST(AABBox, ExtendGrowsFromTheEmptyBox)
     EXPECT_TRUE(Near(box.GetSize(), Real3(2, 6, 3.5), 0.0));
 }
 
-}  // namespace
-}  // namespace velk::maths
+} // namespace
+} // namespace velk::maths

@@ -1,8 +1,8 @@
+#include "maths/Quaternion.h"
 #include "maths/MathsConstants.h"
 #include "maths/Matrix3x3.h"
 #include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
-#include "maths/Quaternion.h"
 #include "maths/Real3.h"
 
 #include "MathsTestSupport.h"
@@ -28,9 +28,9 @@ Quaternion Hamilton(const Quaternion& a, const Quaternion& b)
 TEST(Quaternion, ProductIsTheHamiltonProductThisTimesOther)
 {
     const Quaternion pairs[][2] = {
-        {{0.1, -0.2, 0.3, 0.9}, {-0.5, 0.4, 0.7, 0.2}},
-        {{1, 2, 3, 4}, {5, -6, 7, -8}},
-        {{0, 0, 1, 0}, {1, 0, 0, 0}},
+        { { 0.1, -0.2, 0.3, 0.9 }, { -0.5, 0.4, 0.7, 0.2 } },
+        { { 1, 2, 3, 4 }, { 5, -6, 7, -8 } },
+        { { 0, 0, 1, 0 }, { 1, 0, 0, 0 } },
     };
     for (const auto& pair : pairs) {
         EXPECT_TRUE(Near(pair[0] * pair[1], Hamilton(pair[0], pair[1]), 1e-12));
@@ -84,18 +84,18 @@ TEST(Quaternion, LogGivesTheShortestRotationVector)
     };
     const double s = std::sin(3.0 * Pi / 4.0), c = std::cos(3.0 * Pi / 4.0);
     const Case cases[] = {
-        {{0, 0, 0, -1}, {0, 0, 0}},
-        {{0, 0, 0, 1}, {0, 0, 0}},
+        { { 0, 0, 0, -1 }, { 0, 0, 0 } },
+        { { 0, 0, 0, 1 }, { 0, 0, 0 } },
         // 3 pi / 2 about Z wraps to pi / 2 about -Z.
-        {{0, 0, s, c}, {0, 0, -Pi / 2}},
-        {{0, std::sin(0.4), 0, std::cos(0.4)}, {0, 0.8, 0}},
+        { { 0, 0, s, c }, { 0, 0, -Pi / 2 } },
+        { { 0, std::sin(0.4), 0, std::cos(0.4) }, { 0, 0.8, 0 } },
         // A w beyond 1 counts as 1 instead of giving NaN.
-        {{1e-5, 0, 0, 1.0000001}, {0, 0, 0}},
+        { { 1e-5, 0, 0, 1.0000001 }, { 0, 0, 0 } },
         // A vector part of at most 1e-4 gives no rotation vector.
-        {{std::sin(5e-5), 0, 0, std::cos(5e-5)}, {0, 0, 0}},
-        {{std::sin(2e-4), 0, 0, std::cos(2e-4)}, {4e-4, 0, 0}},
+        { { std::sin(5e-5), 0, 0, std::cos(5e-5) }, { 0, 0, 0 } },
+        { { std::sin(2e-4), 0, 0, std::cos(2e-4) }, { 4e-4, 0, 0 } },
         // The negated quaternion of 2.4 about X is still 2.4 about X.
-        {{-std::sin(1.2), 0, 0, -std::cos(1.2)}, {2.4, 0, 0}},
+        { { -std::sin(1.2), 0, 0, -std::cos(1.2) }, { 2.4, 0, 0 } },
     };
     for (const Case& k : cases) {
         EXPECT_TRUE(Near(k.q.Log(), k.expected, 1e-10)) << k.q;
@@ -108,7 +108,7 @@ TEST(Quaternion, MatrixRotatesRowVectorsLikeTheQuaternion)
     const Quaternion q = Real3(0.3, -0.4, 1.2).ToQuaternion();
     const Matrix3x3 m = q.ToMatrix3x3();
     const Matrix4x4 m4 = q.ToMatrix4x4();
-    const Real3 points[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5, -2, 3}};
+    const Real3 points[] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 }, { 0.5, -2, 3 } };
     for (const Real3& p : points) {
         EXPECT_TRUE(Near(p * m, p * q, 1e-12)) << p;
         EXPECT_TRUE(Near(p * m4, p * q, 1e-12)) << p;
@@ -238,5 +238,5 @@ TEST(QuatExpMap, StreamInputReadsQuaternionThenVector)
     EXPECT_TRUE(Near(r.GetExpMap(), Real3(0, 0, 3.14159), 0.0));
 }
 
-}  // namespace
-}  // namespace velk::maths
+} // namespace
+} // namespace velk::maths

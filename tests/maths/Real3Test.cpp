@@ -1,9 +1,9 @@
+#include "maths/Real3.h"
 #include "maths/MathsConstants.h"
 #include "maths/Matrix3x3.h"
 #include "maths/Matrix4x4.h"
 #include "maths/Matrix4x4Gen.h"
 #include "maths/Quaternion.h"
-#include "maths/Real3.h"
 #include "maths/Vec2.h"
 
 #include "MathsTestSupport.h"
@@ -29,10 +29,10 @@ TEST(Real3, EqualityToleratesOneHundredThousandthPerComponent)
         bool equal;
     };
     const Case cases[] = {
-        {{1.000009, 2.0, 3.0}, true},
-        {{1.00002, 2.0, 3.0}, false},
-        {{1.0, 1.999991, 3.0}, true},
-        {{1.0, 2.0, 2.99998}, false},
+        { { 1.000009, 2.0, 3.0 }, true },
+        { { 1.00002, 2.0, 3.0 }, false },
+        { { 1.0, 1.999991, 3.0 }, true },
+        { { 1.0, 2.0, 2.99998 }, false },
     };
     const Real3 base(1.0, 2.0, 3.0);
     for (const Case& c : cases) {
@@ -114,13 +114,13 @@ TEST(Real3, ToQuaternionHandlesTinyAndHalfTurnVectors)
         Quaternion expected;
     };
     const Case cases[] = {
-        {{0, 0, 5e-8}, {0, 0, 0, 1}},
+        { { 0, 0, 5e-8 }, { 0, 0, 0, 1 } },
         // Above the identity threshold but too short for an axis.
-        {{0, 0, 5e-6}, {0, 0, 0, std::cos(2.5e-6)}},
-        {{0, 0, Pi}, {0, 0, 1, std::cos(Pi / 2.0)}},
-        {{0, Pi / 2.0, 0}, {0, std::sin(Pi / 4.0), 0, std::cos(Pi / 4.0)}},
-        {{0.3, -0.4, 1.2}, {0.3 / 1.3 * std::sin(0.65), -0.4 / 1.3 * std::sin(0.65), 1.2 / 1.3 * std::sin(0.65),
-                            std::cos(0.65)}},
+        { { 0, 0, 5e-6 }, { 0, 0, 0, std::cos(2.5e-6) } },
+        { { 0, 0, Pi }, { 0, 0, 1, std::cos(Pi / 2.0) } },
+        { { 0, Pi / 2.0, 0 }, { 0, std::sin(Pi / 4.0), 0, std::cos(Pi / 4.0) } },
+        { { 0.3, -0.4, 1.2 },
+            { 0.3 / 1.3 * std::sin(0.65), -0.4 / 1.3 * std::sin(0.65), 1.2 / 1.3 * std::sin(0.65), std::cos(0.65) } },
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(Near(c.v.ToQuaternion(), c.expected, 1e-15)) << c.v;
@@ -137,8 +137,8 @@ TEST(Real3, EulerOrdersMultiplyTheAxisRotationsLeftToRight)
     const Quaternion& qX = kAxisX;
     const Quaternion& qY = kAxisY;
     const Quaternion& qZ = kAxisZ;
-    const Quaternion expected[6] = {qX * qY * qZ, qX * qZ * qY, qY * qX * qZ,
-                                    qY * qZ * qX, qZ * qX * qY, qZ * qY * qX};
+    const Quaternion expected[6]
+        = { qX * qY * qZ, qX * qZ * qY, qY * qX * qZ, qY * qZ * qX, qZ * qX * qY, qZ * qY * qX };
     for (int order = 0; order < 6; ++order) {
         EXPECT_TRUE(Near(angles.EulerToQuaternion(static_cast<Real3::RotationOrder>(order)), expected[order], 1e-15))
             << "order " << order;
@@ -148,12 +148,12 @@ TEST(Real3, EulerOrdersMultiplyTheAxisRotationsLeftToRight)
 
 TEST(Real3, EulerRoundTripsAwayFromGimbalLock)
 {
-    const Real3 cases[] = {{0.3, -0.7, 1.1}, {-2.9, 1.4, 3.0}, {1.0, -1.5, -2.5}, {0.0, 0.0, 0.0}};
+    const Real3 cases[] = { { 0.3, -0.7, 1.1 }, { -2.9, 1.4, 3.0 }, { 1.0, -1.5, -2.5 }, { 0.0, 0.0, 0.0 } };
     for (int order = 0; order < 6; ++order) {
         const auto o = static_cast<Real3::RotationOrder>(order);
         for (Real3 angles : cases) {
             // The asin angle of each order must stay strictly inside (-pi/2, pi/2).
-            static const unsigned kMiddle[6] = {1, 2, 0, 2, 0, 1};
+            static const unsigned kMiddle[6] = { 1, 2, 0, 2, 0, 1 };
             std::swap(angles[1], angles[kMiddle[order]]);
             EXPECT_TRUE(Near(angles.EulerToQuaternion(o).ToEuler(o), angles, 1e-9))
                 << "order " << order << " angles " << angles;
@@ -171,12 +171,18 @@ TEST(Real3, EulerAtGimbalLockFollowsTheLockTable)
     // The locked angle is fixed at +-pi/2, one other at 0; the third carries the rest.
     const double h = Pi / 2.0;
     const Case cases[] = {
-        {{0.4, h, 0.2}, Real3::XYZ, {0, h, 0.6}},     {{0.4, -h, 0.2}, Real3::XYZ, {0, -h, -0.2}},
-        {{0.4, 0.2, -h}, Real3::XZY, {0, 0.6, -h}},   {{0.4, 0.2, h}, Real3::XZY, {0, -0.2, h}},
-        {{-h, 0.4, 0.2}, Real3::YXZ, {-h, 0, 0.6}},   {{h, 0.4, 0.2}, Real3::YXZ, {h, 0, -0.2}},
-        {{0.4, 0.2, h}, Real3::YZX, {0.6, 0, h}},     {{0.4, 0.2, -h}, Real3::YZX, {0.2, 0, -h}},
-        {{h, 0.4, 0.2}, Real3::ZXY, {h, 0.6, 0}},     {{-h, 0.4, 0.2}, Real3::ZXY, {-h, 0.2, 0}},
-        {{0.4, -h, 0.2}, Real3::ZYX, {0.6, -h, 0}},   {{0.4, h, 0.2}, Real3::ZYX, {0.2, h, 0}},
+        { { 0.4, h, 0.2 }, Real3::XYZ, { 0, h, 0.6 } },
+        { { 0.4, -h, 0.2 }, Real3::XYZ, { 0, -h, -0.2 } },
+        { { 0.4, 0.2, -h }, Real3::XZY, { 0, 0.6, -h } },
+        { { 0.4, 0.2, h }, Real3::XZY, { 0, -0.2, h } },
+        { { -h, 0.4, 0.2 }, Real3::YXZ, { -h, 0, 0.6 } },
+        { { h, 0.4, 0.2 }, Real3::YXZ, { h, 0, -0.2 } },
+        { { 0.4, 0.2, h }, Real3::YZX, { 0.6, 0, h } },
+        { { 0.4, 0.2, -h }, Real3::YZX, { 0.2, 0, -h } },
+        { { h, 0.4, 0.2 }, Real3::ZXY, { h, 0.6, 0 } },
+        { { -h, 0.4, 0.2 }, Real3::ZXY, { -h, 0.2, 0 } },
+        { { 0.4, -h, 0.2 }, Real3::ZYX, { 0.6, -h, 0 } },
+        { { 0.4, h, 0.2 }, Real3::ZYX, { 0.2, h, 0 } },
     };
     for (const Case& c : cases) {
         const Quaternion q = c.angles.EulerToQuaternion(c.order);
@@ -206,13 +212,13 @@ TEST(Real3, RotationToTakesTheShortestArc)
     };
     const double s = std::sqrt(0.5);
     const Case cases[] = {
-        {{1, 0, 0}, {1, 0, 0}, {0, 0, 0, 1}},
+        { { 1, 0, 0 }, { 1, 0, 0 }, { 0, 0, 0, 1 } },
         // Within sqrt(1e-5) counts as the same direction.
-        {{1, 0, 0}, {1, 0.003, 0}, {0, 0, 0, 1}},
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, s, s}},
+        { { 1, 0, 0 }, { 1, 0.003, 0 }, { 0, 0, 0, 1 } },
+        { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, s, s } },
         // Opposite directions: half turn about this x (1, 0, 0), or this x (0, 1, 0).
-        {{0, 0, 1}, {0, 0, -1}, {0, 1, 0, 0}},
-        {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1, 0}},
+        { { 0, 0, 1 }, { 0, 0, -1 }, { 0, 1, 0, 0 } },
+        { { 1, 0, 0 }, { -1, 0, 0 }, { 0, 0, 1, 0 } },
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(Near(c.from.RotationTo(c.to), c.expected, 1e-12)) << c.from << " to " << c.to;
@@ -245,27 +251,26 @@ TEST(Real3, ClosestExpMapPicksTheEquivalentVectorNearestTheReference)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double twoPi = 2.0 * Pi;
     const Case cases[] = {
-        {{0, 0, Pi / 2}, {0, 0, 7}, {0, 0, Pi / 2 + twoPi}},
-        {{0, 0, Pi / 2}, {0, 0, -5}, {0, 0, Pi / 2 - twoPi}},
-        {{0, 0, Pi / 2}, {0, 0, 1}, {0, 0, Pi / 2}},
-        {{0, 0, Pi / 2}, {0, nan, 0}, {0, 0, Pi / 2}},
+        { { 0, 0, Pi / 2 }, { 0, 0, 7 }, { 0, 0, Pi / 2 + twoPi } },
+        { { 0, 0, Pi / 2 }, { 0, 0, -5 }, { 0, 0, Pi / 2 - twoPi } },
+        { { 0, 0, Pi / 2 }, { 0, 0, 1 }, { 0, 0, Pi / 2 } },
+        { { 0, 0, Pi / 2 }, { 0, nan, 0 }, { 0, 0, Pi / 2 } },
         // A reference off the axis counts by its projection on the axis.
-        {{0, Pi / 2, 0}, {3, 7.5, -2}, {0, Pi / 2 + twoPi, 0}},
+        { { 0, Pi / 2, 0 }, { 3, 7.5, -2 }, { 0, Pi / 2 + twoPi, 0 } },
         // Identity: the multiple of 2 pi along the reference.
-        {{0, 0, 0}, {0, 0, 6.5}, {0, 0, twoPi}},
-        {{0, 0, 0}, {0, 2, 0}, {0, 0, 0}},
-        {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+        { { 0, 0, 0 }, { 0, 0, 6.5 }, { 0, 0, twoPi } },
+        { { 0, 0, 0 }, { 0, 2, 0 }, { 0, 0, 0 } },
+        { { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 } },
     };
     for (const Case& c : cases) {
-        EXPECT_TRUE(Near(c.v.ClosestExpMap(c.reference), c.expected, 1e-12))
-            << c.v << " near " << c.reference;
+        EXPECT_TRUE(Near(c.v.ClosestExpMap(c.reference), c.expected, 1e-12)) << c.v << " near " << c.reference;
     }
 }
 
 TEST(Real3, ExpMapJacobianMatchesFiniteDifferences)
 {
     const Real3 point(0.7, -1.3, 0.4);
-    const Real3 vectors[] = {{0.3, -0.4, 1.2}, {0, 0, 0}, {2.5, 1.0, -0.5}, {1e-6, 0, 0}};
+    const Real3 vectors[] = { { 0.3, -0.4, 1.2 }, { 0, 0, 0 }, { 2.5, 1.0, -0.5 }, { 1e-6, 0, 0 } };
     // Steps stay above the 1e-5 length under which ToQuaternion has no axis.
     const double step = 1e-4;
     for (const Real3& v : vectors) {
@@ -328,5 +333,5 @@ TEST(Vec2, NormalizeHasNoGuardForZeroLength)
     EXPECT_FALSE(Vec2(1, 2) == Vec2(1, 2 + 1e-12));
 }
 
-}  // namespace
-}  // namespace velk::maths
+} // namespace
+} // namespace velk::maths
