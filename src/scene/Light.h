@@ -12,6 +12,8 @@ public:
 
     LightType GetLightType() const { return m_LightType; }
     void SetLightType(LightType type) { m_LightType = type; }
+    // The renderer's name for SetLightType, taking the stored number.
+    void SetType(int type) { m_LightType = static_cast<LightType>(type); }
     Color GetColor() const { return m_Color; }
     void SetColor(const Color& color) { m_Color = color; }
     bool GetCastShadows() const { return m_CastShadows; }
