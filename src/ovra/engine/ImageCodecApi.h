@@ -1,0 +1,41 @@
+#pragma once
+
+// Function table of an image-codec plug-in (plug-in name "FreeImage"), handed
+// out as OvraPluginInfo::api. Plain C: the plug-in needs nothing of the engine.
+//
+// Images cross this table tightly packed, rows bottom first (the row order of
+// OpenGL's pixel transfers), in one of the engine's pixel formats:
+//   1 U8 RGB, 2 U8 BGR, 3 U8 RGBA, 4 U8 BGRA, 5 F32 RGB, 6 F32 RGBA, 7 F32 R,
+//   11 U8 R, 12 U8 RG.
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define OVRA_IMAGE_CODEC_API_VERSION 1
+
+typedef struct OvraImage {
+    int width;
+    int height;
+    int format;                // pixel format code
+    unsigned long long size;   // bytes at pixels: width * height * pixel size
+    unsigned char* pixels;
+} OvraImage;
+
+typedef struct OvraImageCodecApi {
+    unsigned version;  // OVRA_IMAGE_CODEC_API_VERSION
+    // Reads an image file and converts it to the format. On success fills image
+    // (its pixels belong to the plug-in until free_image) and returns nonzero; on
+    // any failure (missing, unreadable or corrupt file, unknown format) returns 0
+    // and leaves image empty.
+    int (*load)(const char* path, int format, OvraImage* image);
+    void (*free_image)(OvraImage* image);
+    // Writes the image to a file whose type follows the path's extension,
+    // converting the pixels to what that file type can hold. flag is reserved.
+    // Nonzero when the file was written.
+    int (*save)(const char* path, const OvraImage* image, int flag);
+} OvraImageCodecApi;
+
+#ifdef __cplusplus
+}
+#endif
