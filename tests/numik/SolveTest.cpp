@@ -1,0 +1,436 @@
+#include "numik/IKManager.h"
+#include "numik/Layer.h"
+#include "numik/LinearAlgebra.h"
+#include "numik/Node3d.h"
+#include "numik/NumIKRig.h"
+#include "numik/OrientationEffector.h"
+#include "numik/PositionEffector.h"
+#include "numik/ProcessorCount.h"
+
+#include "maths/Matrix3x3.h"
+#include "maths/Quaternion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace velk::numik {
+namespace {
+
+using maths::MatrixNxM;
+using maths::Real3;
+using test::Rig;
+
+int OneProcessor()
+{
+    return 1;
+}
+
+int FourProcessors()
+{
+    return 4;
+}
+
+// Fixes the processor count for one test.
+class ProcessorCountScope {
+public:
+    explicit ProcessorCountScope(ProcessorCountSource source) : m_Previous(SetProcessorCountSource(source)) {}
+    ~ProcessorCountScope() { SetProcessorCountSource(m_Previous); }
+
+private:
+    ProcessorCountSource m_Previous;
+};
+
+MatrixNxM Diagonal(unsigned rows, int cols, std::initializer_list<float> values)
+{
+    MatrixNxM m(rows, cols);
+    int i = 0;
+    for (float v : values) {
+        m[i][i] = v;
+        ++i;
+    }
+    return m;
+}
+
+MatrixNxM Column(std::initializer_list<float> values)
+{
+    MatrixNxM m(static_cast<unsigned>(values.size()), 1);
+    unsigned i = 0;
+    for (float v : values) {
+        m[i++][0] = v;
+    }
+    return m;
+}
+
+TEST(DampingTest, DampingRuleIsContinuousAcrossItsThreeCases)
+{
+    struct Case {
+        double bound;
+        double smallest;
+        double lambda;
+    };
+    const Case cases[] = {
+        {5.0, 1.0, 2.5}, {5.0, 2.5, 2.5}, {5.0, 4.0, 2.0}, {5.0, 5.0, 0.0}, {5.0, 6.0, 0.0}, {0.0, 100000.0, 0.0},
+    };
+    for (const Case& k : cases) {
+        EXPECT_DOUBLE_EQ(DampingForBound(k.bound, k.smallest), k.lambda) << k.bound << " " << k.smallest;
+    }
+}
+
+TEST(DampingTest, DampedPseudoInverseFollowsTheTaskAndReach)
+{
+    struct Case {
+        const char* what;
+        MatrixNxM A;
+        MatrixNxM e;
+        double damping;
+        double reach;
+        std::vector<float> inverseDiagonal;
+        std::vector<float> projectorDiagonal;
+    };
+    // Singular values 2 and 1. With D = 10 and a task of norm 0.5 the bound is 5 and the
+    // damping 2.5; with D = 1 the bound 0.5 lies below both values: no damping. A tall
+    // reach (0.03 x 100 = 3 > 0.5) sets the bound instead of the task. A tiny value is truncated.
+    const Case cases[] = {
+        {"damped", Diagonal(3, 2, {2, 1}), Column({0.3f, 0.4f, 0}), 10.0, 2.0, {2 / 10.25f, 1 / 7.25f}, {1, 1}},
+        {"plain", Diagonal(3, 2, {2, 1}), Column({0.3f, 0.4f, 0}), 1.0, 2.0, {0.5f, 1.0f}, {1, 1}},
+        {"reach", Diagonal(3, 2, {2, 1}), Column({0.3f, 0.4f, 0}), 1.0, 100.0, {2 / 6.25f, 1 / 3.25f}, {1, 1}},
+        {"wide", Diagonal(2, 3, {2, 1}), Column({0.3f, 0.4f}), 1.0, 2.0, {0.5f, 1.0f}, {1, 1, 0}},
+        {"truncated", Diagonal(3, 2, {2, 1e-4f}), Column({0.3f, 0.4f, 0}), 1.0, 2.0, {0.5f, 0.0f}, {1, 0}},
+    };
+    for (const Case& k : cases) {
+        MatrixNxM inverse;
+        MatrixNxM projector;
+        DampedPseudoInverse(k.A, k.e, k.damping, k.reach, inverse, projector);
+        ASSERT_EQ(inverse.GetRows(), static_cast<unsigned>(k.A.GetCols())) << k.what;
+        ASSERT_EQ(inverse.GetCols(), static_cast<int>(k.A.GetRows())) << k.what;
+        for (std::size_t i = 0; i < k.inverseDiagonal.size(); ++i) {
+            EXPECT_NEAR(inverse[i][i], k.inverseDiagonal[i], 1e-6) << k.what << " " << i;
+        }
+        for (std::size_t i = 0; i < k.projectorDiagonal.size(); ++i) {
+            EXPECT_NEAR(projector[i][i], k.projectorDiagonal[i], 1e-6) << k.what << " " << i;
+        }
+    }
+}
+
+TEST(DampingTest, SmallPseudoInverseDropsTinySingularValues)
+{
+    maths::Matrix3x3 M(4, 0, 0, 0, 0.5, 0, 0, 0, 1e-5);
+    PseudoInverse3x3(M);
+    EXPECT_NEAR(M[0][0], 0.25, 1e-6);
+    EXPECT_NEAR(M[1][1], 2.0, 1e-6);
+    EXPECT_NEAR(M[2][2], 0.0, 1e-9);
+}
+
+// The small humanoid under one manager, with helpers to pose it and to iterate.
+struct Character {
+    Character()
+    {
+        test::BuildSmallHumanoid(rig);
+        // A free-floating character: the hips may translate.
+        rig.Root()->SetTransWeight(1.0f);
+        manager.SetTopologicalRoot(rig.Root());
+        manager.AddJoints(rig.Joints());
+        manager.Refresh();
+    }
+
+    void Pose(std::initializer_list<std::pair<const char*, Real3>> rotations)
+    {
+        MatrixNxM q = manager.GetJointParameters();
+        for (const auto& rotation : rotations) {
+            for (const Node3d* node : manager.GetJoints()) {
+                if (node->GetJoint()->GetName() == rotation.first) {
+                    for (int i = 0; i < std::min(3, node->GetNbParameters()); ++i) {
+                        q[node->GetParameterOffset() + i][0] = static_cast<float>(rotation.second[i]);
+                    }
+                }
+            }
+        }
+        manager.SetJointParameters(q);
+        manager.Refresh();
+    }
+
+    void Rest()
+    {
+        manager.SetJointParameters(MatrixNxM(static_cast<unsigned>(manager.GetNbParameters()), 1));
+        manager.Refresh();
+    }
+
+    // Iterates as the manager node does; the number of steps, or -1 without convergence.
+    int SolveUntil(double tolerance, int limit)
+    {
+        manager.Refresh();
+        double p = 0.0;
+        double o = 0.0;
+        manager.GetErrors(p, o);
+        for (int i = 0; i < limit; ++i) {
+            if (p < tolerance && o < tolerance) {
+                return i;
+            }
+            manager.Solve(tolerance, false);
+            manager.Refresh();
+            manager.GetErrors(p, o);
+        }
+        return p < tolerance && o < tolerance ? limit : -1;
+    }
+
+    Rig rig;
+    IKManager manager{"NumIKManager"};
+};
+
+class ConvergenceTest : public testing::TestWithParam<int> {};
+
+TEST_P(ConvergenceTest, PositionEffectorReachesAPosedTarget)
+{
+    Character c;
+    c.manager.SetIKMode(GetParam());
+    c.Pose({{"Spine", Real3(0.1, 0.2, 0.0)}, {"LeftShoulder", Real3(0.2, -0.4, 0.5)}, {"LeftElbow", Real3(0.6, 0.4, 0)}});
+    PositionEffector hand("hand");
+    hand.SetAttachedJoint(c.rig.Find("LeftWrist"));
+    hand.SetTargetPosition(hand.GetWorldPosition());
+    c.Rest();
+    c.manager.AddEffector(&hand);
+    ASSERT_GT(hand.Distance(), 0.2);
+    EXPECT_GE(c.SolveUntil(1e-3, 200), 1);
+    EXPECT_LT(hand.Distance(), 1e-3);
+}
+
+TEST_P(ConvergenceTest, OrientationEffectorReachesAPosedTarget)
+{
+    Character c;
+    c.manager.SetIKMode(GetParam());
+    c.Pose({{"Chest", Real3(0.2, -0.3, 0.1)}, {"Neck", Real3(-0.3, 0.5, 0.2)}, {"Head", Real3(0.7, 0, 0)}});
+    OrientationEffector head("head");
+    head.SetAttachedJoint(c.rig.Find("Head"));
+    head.SetTargetOrientation(head.GetWorldOrientation());
+    c.Rest();
+    c.manager.AddEffector(&head);
+    ASSERT_GT(head.Distance(), 0.3);
+    EXPECT_GE(c.SolveUntil(1e-3, 200), 1);
+    EXPECT_LT(head.Distance(), 1e-3);
+}
+
+TEST_P(ConvergenceTest, TwoPriorityLevelsAreBothMetWhenCompatible)
+{
+    Character c;
+    c.manager.SetIKMode(GetParam());
+    c.Pose({{"Spine", Real3(0.3, 0.1, 0.2)}, {"RightShoulder", Real3(-0.3, 0.4, -0.2)}, {"RightElbow", Real3(0.8, 0.2, 0)}});
+    PositionEffector hand("hand");
+    hand.SetAttachedJoint(c.rig.Find("RightWrist"));
+    hand.SetTargetPosition(hand.GetWorldPosition());
+    PositionEffector foot("foot");
+    foot.SetAttachedJoint(c.rig.Find("LeftAnkle"));
+    foot.SetPriority(2);
+    c.Rest();
+    foot.SetTargetPosition(foot.GetWorldPosition());
+    c.manager.AddEffector(&hand);
+    c.manager.AddEffector(&foot);
+    ASSERT_EQ(c.manager.GetLayers().size(), 2u);
+    EXPECT_GE(c.SolveUntil(1e-3, 300), 1);
+    EXPECT_LT(hand.Distance(), 1e-3);
+    EXPECT_LT(foot.Distance(), 1e-3);
+}
+
+TEST_P(ConvergenceTest, HigherPriorityWinsAConflict)
+{
+    Character c;
+    c.manager.SetIKMode(GetParam());
+    c.Pose({{"LeftShoulder", Real3(0.2, -0.4, 0.5)}, {"LeftElbow", Real3(0.6, 0.4, 0)}});
+    PositionEffector wanted("wanted");
+    wanted.SetAttachedJoint(c.rig.Find("LeftWrist"));
+    wanted.SetTargetPosition(wanted.GetWorldPosition());
+    wanted.SetPriority(3);
+    PositionEffector rival("rival");
+    rival.SetAttachedJoint(c.rig.Find("LeftWrist"));
+    rival.SetTargetPosition(Real3(3.0, 3.0, 3.0));
+    c.Rest();
+    c.manager.AddEffector(&rival);
+    c.manager.AddEffector(&wanted);
+    for (int i = 0; i < 200 && wanted.Distance() >= 1e-3; ++i) {
+        c.manager.Solve(1e-3, false);
+        c.manager.Refresh();
+    }
+    EXPECT_LT(wanted.Distance(), 1e-3);
+    EXPECT_GT(rival.Distance(), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialAndMultiCore, ConvergenceTest, testing::Values(0, 1),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 0 ? "Serial" : "MultiCore");
+                         });
+
+// One serial step of the wrist effector from the rest pose.
+MatrixNxM StepWith(Character& c, PositionEffector& hand)
+{
+    hand.SetTargetPosition(Real3(0.7, 1.3, 0.4));
+    c.manager.Refresh();
+    return c.manager.SolvePose(1e-3);
+}
+
+TEST(SerialStepTest, FrozenJointsKeepTheirParameters)
+{
+    struct Case {
+        float rotationWeight;
+        bool moves;
+    };
+    const Case cases[] = {{0.0081f, false}, {0.009f, false}, {0.01f, true}, {1.0f, true}};
+    for (const Case& k : cases) {
+        Character c;
+        PositionEffector hand("hand");
+        hand.SetAttachedJoint(c.rig.Find("LeftWrist"));
+        c.manager.AddEffector(&hand);
+        skeleton::Joint* shoulder = c.rig.Find("LeftShoulder");
+        shoulder->SetRotWeight(k.rotationWeight);
+        const MatrixNxM step = StepWith(c, hand);
+        const int offset = c.manager.GetJoints()[5]->GetParameterOffset();
+        ASSERT_EQ(c.manager.GetJoints()[5]->GetJoint(), shoulder);
+        const float moved = std::fabs(step[offset][0]) + std::fabs(step[offset + 1][0]) + std::fabs(step[offset + 2][0]);
+        EXPECT_EQ(moved > 0.0f, k.moves) << k.rotationWeight;
+    }
+}
+
+TEST(SerialStepTest, TranslationWeightScalesOnlyTranslationEntries)
+{
+    MatrixNxM steps[2];
+    const float weights[2] = {1.0f, 0.25f};
+    for (int i = 0; i < 2; ++i) {
+        Character c;
+        c.rig.Root()->SetTransWeight(weights[i]);
+        PositionEffector hand("hand");
+        hand.SetAttachedJoint(c.rig.Find("LeftWrist"));
+        c.manager.AddEffector(&hand);
+        steps[i] = StepWith(c, hand);
+    }
+    for (int k = 0; k < 6; ++k) {
+        const float expected = k < 3 ? steps[0][k][0] : steps[0][k][0] * 0.25f;
+        EXPECT_NEAR(steps[1][k][0], expected, 1e-6) << k;
+    }
+    EXPECT_GT(std::fabs(steps[0][3][0]) + std::fabs(steps[0][4][0]) + std::fabs(steps[0][5][0]), 1e-3f);
+}
+
+TEST(SerialStepTest, SecondLayerInsideTheFirstRowSpaceAddsNothing)
+{
+    MatrixNxM steps[2];
+    for (int withRival = 0; withRival < 2; ++withRival) {
+        Character c;
+        PositionEffector hand("hand");
+        hand.SetAttachedJoint(c.rig.Find("LeftWrist"));
+        hand.SetPriority(2);
+        PositionEffector rival("rival");
+        rival.SetAttachedJoint(c.rig.Find("LeftWrist"));
+        rival.SetTargetPosition(Real3(-2, 0, 0));
+        c.manager.AddEffector(&hand);
+        if (withRival != 0) {
+            c.manager.AddEffector(&rival);
+        }
+        steps[withRival] = StepWith(c, hand);
+    }
+    EXPECT_LT((steps[0] - steps[1]).Norm(), 1e-5f);
+}
+
+TEST(ReferencePostureTest, PullsOnlyWhenTheModeIsOn)
+{
+    Character c;
+    std::vector<maths::Quaternion> reference(c.manager.GetJoints().size(), maths::Quaternion::Identity);
+    reference[5] = maths::Quaternion(Real3(0, 0, 1), 0.8);
+    c.manager.SetSecondRefPose();
+    c.manager.SetRefPose(std::vector<maths::Quaternion>(2, maths::Quaternion::Identity));
+    EXPECT_EQ(c.manager.GetRefPose().GetRows(), 0u);
+    c.manager.SetRefPose(reference);
+    ASSERT_EQ(c.manager.GetRefPose().GetRows(), static_cast<unsigned>(c.manager.GetNbParameters()));
+    const int offset = c.manager.GetJoints()[5]->GetParameterOffset();
+    EXPECT_NEAR(c.manager.GetRefPose()[offset + 2][0], 0.8f, 1e-6);
+    c.manager.Refresh();
+
+    c.manager.SetRefPoseMode(0);
+    EXPECT_EQ(c.manager.SolvePose(1e-3).Norm(), 0.0f);
+
+    c.manager.SetRefPoseMode(1);
+    const MatrixNxM before = c.manager.GetJointParameters();
+    const MatrixNxM step = c.manager.SolvePose(1e-3);
+    // The step leaves the pose as it was and moves only the joint with a reference away from rest.
+    EXPECT_EQ((c.manager.GetJointParameters() - before).Norm(), 0.0f);
+    EXPECT_GT(step[offset + 2][0], 0.0f);
+    EXPECT_LT(step[offset + 2][0], 0.8f);
+    EXPECT_NEAR(step.Norm(), std::fabs(step[offset + 2][0]), 1e-6);
+}
+
+TEST(MultiCoreTest, GainCandidatesFollowTheProcessorCount)
+{
+    {
+        ProcessorCountScope one(&OneProcessor);
+        const std::vector<double> gains = IKManager::ReferenceGainCandidates();
+        ASSERT_EQ(gains.size(), 2u);
+        EXPECT_DOUBLE_EQ(gains[0], 0.01);
+        EXPECT_NEAR(gains[1], 0.5, 1e-9);
+    }
+    {
+        ProcessorCountScope four(&FourProcessors);
+        const std::vector<double> gains = IKManager::ReferenceGainCandidates();
+        ASSERT_EQ(gains.size(), 8u);
+        for (std::size_t i = 0; i < gains.size(); ++i) {
+            EXPECT_NEAR(gains[i], 0.01 + 0.07 * i, 1e-7) << i;
+        }
+    }
+}
+
+TEST(MultiCoreTest, MissedToleranceTakesOneMoreDampingStep)
+{
+    Character c;
+    PositionEffector hand("hand");
+    hand.SetAttachedJoint(c.rig.Find("LeftWrist"));
+    hand.SetTargetPosition(Real3(2.0, 2.5, 1.0));
+    c.manager.AddEffector(&hand);
+    double p = 0.0;
+    double o = 0.0;
+    c.manager.GetErrors(p, o);
+    Layer& layer = *c.manager.GetLayers()[0];
+    const MatrixNxM J = layer.GetJacobian();
+    const MatrixNxM e = layer.GetTask();
+    const MatrixNxM dq(static_cast<unsigned>(c.manager.GetNbParameters()), 1);
+
+    // Every candidate, computed as its thread does.
+    MatrixNxM U, S, V;
+    double smallest = 0.0;
+    bool transposed = false;
+    TruncatedSvd(J, U, S, V, smallest, transposed);
+    const double unit = (10.0 / 10) * std::max(0.03 * layer.GetReach(), static_cast<double>(e.Norm()));
+    std::vector<MatrixNxM> candidates(10);
+    for (int k = 0; k < 10; ++k) {
+        MatrixNxM u, s, v, step;
+        threaddata record;
+        record.dampingBound = k * unit;
+        record.transposed = &transposed;
+        record.sharedU = &U;
+        record.sharedS = &S;
+        record.sharedV = &V;
+        record.U = &u;
+        record.S = &s;
+        record.V = &v;
+        record.task = &e;
+        record.pseudoInverse = &candidates[k];
+        record.step = &step;
+        record.smallest = &smallest;
+        ComputeCandidate(&record);
+    }
+    auto chosen = [&](double tolerance) {
+        MatrixNxM inverse, projector;
+        SearchDamping(J, e, 10.0, layer.GetReach(), inverse, projector, &c.manager, dq, tolerance, nullptr);
+        return inverse;
+    };
+    // Equal candidates keep the lower index, so the first match is the one chosen.
+    const MatrixNxM met = chosen(1e9);
+    int best = -1;
+    for (int k = 0; k < 10 && best < 0; ++k) {
+        best = (met - candidates[k]).Norm() == 0.0f ? k : -1;
+    }
+    ASSERT_GE(best, 0);
+    ASSERT_LT(best, 9);
+    EXPECT_EQ((chosen(0.0) - candidates[best + 1]).Norm(), 0.0f);
+    EXPECT_GT((candidates[best + 1] - candidates[best]).Norm(), 0.0f);
+    // The search leaves the pose as it found it.
+    EXPECT_EQ(c.manager.GetJointParameters().Norm(), 0.0f);
+}
+
+}  // namespace
+}  // namespace velk::numik
