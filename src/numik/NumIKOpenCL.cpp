@@ -361,6 +361,32 @@ bool NumIKOpenCL::CreateKernels()
     return true;
 }
 
+std::vector<std::string> NumIKOpenCL::GetProgramKernelNames() const
+{
+    std::vector<std::string> names;
+    if (m_Program == nullptr) {
+        return names;
+    }
+    std::size_t size = 0;
+    if (clGetProgramInfo(m_Program, CL_PROGRAM_KERNEL_NAMES, 0, nullptr, &size) != CL_SUCCESS || size == 0) {
+        return names;
+    }
+    std::string text(size, '\0');
+    clGetProgramInfo(m_Program, CL_PROGRAM_KERNEL_NAMES, size, &text[0], nullptr);
+    std::string name;
+    for (char c : text) {
+        if (c == ';' || c == '\0') {
+            if (!name.empty()) {
+                names.push_back(name);
+            }
+            name.clear();
+        } else {
+            name += c;
+        }
+    }
+    return names;
+}
+
 std::size_t NumIKOpenCL::GetMappedBufferCount() const
 {
     std::size_t count = 0;

@@ -52,6 +52,8 @@ public:
     std::size_t GetAllocatedBytes() const { return m_AllocatedBytes; }
     std::string GetDeviceName() const { return m_DeviceName; }
     std::size_t GetCreatedKernelCount() const { return m_Kernels.size(); }
+    // Names of the kernels the built program defines (empty without a program).
+    std::vector<std::string> GetProgramKernelNames() const;
 
     // Sizes and creates the device buffers. `hostArrays` holds up to 17 arrays of the
     // solver's description (null entries are not uploaded); the first allocation has none.
