@@ -34,7 +34,8 @@ std::int64_t ElapsedTimer::GetCounter()
     return static_cast<std::int64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-ElapsedTimer::ElapsedTimer(const std::string& label) : m_Name(label)
+ElapsedTimer::ElapsedTimer(const std::string& label)
+    : m_Name(label)
 {
     InitFrequency();
     m_Start = GetCounter();

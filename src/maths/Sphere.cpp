@@ -44,11 +44,23 @@ Sphere MinimalBall(const Real3** points, std::size_t count, int support)
 
 } // namespace
 
-Sphere::Sphere() : Real3(0.0, 0.0, 0.0), radius(0.0) {}
+Sphere::Sphere()
+    : Real3(0.0, 0.0, 0.0)
+    , radius(0.0)
+{
+}
 
-Sphere::Sphere(const Real3& center, float radiusValue) : Real3(center), radius(radiusValue) {}
+Sphere::Sphere(const Real3& center, float radiusValue)
+    : Real3(center)
+    , radius(radiusValue)
+{
+}
 
-Sphere::Sphere(const Real3& a, const Real3& b) : Real3(a + (b - a) * 0.5), radius(((b - a) * 0.5).Length()) {}
+Sphere::Sphere(const Real3& a, const Real3& b)
+    : Real3(a + (b - a) * 0.5)
+    , radius(((b - a) * 0.5).Length())
+{
+}
 
 Sphere::Sphere(const Real3& a, const Real3& b, const Real3& c)
 {

@@ -2,6 +2,9 @@
 
 namespace velk::scene {
 
-Annotation::Annotation(const std::string& name) : BaseNode(name, NodeTypes::Annotation) {}
+Annotation::Annotation(const std::string& name)
+    : BaseNode(name, NodeTypes::Annotation)
+{
+}
 
 } // namespace velk::scene

@@ -7,9 +7,17 @@
 
 namespace velk::scene {
 
-BaseNode::BaseNode(const std::string& name, const NodeType& type) : m_Name(name), m_Type(type) {}
+BaseNode::BaseNode(const std::string& name, const NodeType& type)
+    : m_Name(name)
+    , m_Type(type)
+{
+}
 
-BaseNode::BaseNode(const BaseNode& other) : m_Name(other.m_Name), m_Type(other.m_Type) {}
+BaseNode::BaseNode(const BaseNode& other)
+    : m_Name(other.m_Name)
+    , m_Type(other.m_Type)
+{
+}
 
 BaseNode& BaseNode::operator=(const BaseNode& other)
 {

@@ -2,6 +2,9 @@
 
 namespace velk::scene {
 
-Camera::Camera(const std::string& name) : BaseNode(name, NodeTypes::Camera) {}
+Camera::Camera(const std::string& name)
+    : BaseNode(name, NodeTypes::Camera)
+{
+}
 
 } // namespace velk::scene

@@ -10,7 +10,9 @@ namespace velk::scene {
 class Circle : public BaseNode {
 public:
     Circle(const maths::Real3& center, double radius)
-        : BaseNode("Circle", NodeTypes::Circle), m_Center(center), m_Radius(radius)
+        : BaseNode("Circle", NodeTypes::Circle)
+        , m_Center(center)
+        , m_Radius(radius)
     {
     }
 

@@ -8,8 +8,20 @@ namespace velk::scene {
 // An RGBA colour in doubles. Nothing clamps the components; IsValid tells whether they lie in [0, 1].
 class Color {
 public:
-    constexpr Color() : r(1.0), g(1.0), b(1.0), a(1.0) {}
-    constexpr Color(double red, double green, double blue, double alpha) : r(red), g(green), b(blue), a(alpha) {}
+    constexpr Color()
+        : r(1.0)
+        , g(1.0)
+        , b(1.0)
+        , a(1.0)
+    {
+    }
+    constexpr Color(double red, double green, double blue, double alpha)
+        : r(red)
+        , g(green)
+        , b(blue)
+        , a(alpha)
+    {
+    }
 
     double GetR() const { return r; }
     double GetG() const { return g; }

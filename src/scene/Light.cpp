@@ -2,6 +2,9 @@
 
 namespace velk::scene {
 
-Light::Light(const std::string& name) : BaseNode(name, NodeTypes::Light) {}
+Light::Light(const std::string& name)
+    : BaseNode(name, NodeTypes::Light)
+{
+}
 
 } // namespace velk::scene

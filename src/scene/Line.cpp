@@ -10,7 +10,10 @@ namespace velk::scene {
 
 using maths::Real3;
 
-Line::Line() : Line(std::string("Line")) {}
+Line::Line()
+    : Line(std::string("Line"))
+{
+}
 
 Line::Line(const std::string& name)
     : BaseNode(name, NodeTypes::Line)

@@ -2,7 +2,10 @@
 
 namespace velk::scene {
 
-Material::Material(const std::string& name) : BaseNode(name, NodeTypes::Material) {}
+Material::Material(const std::string& name)
+    : BaseNode(name, NodeTypes::Material)
+{
+}
 
 void Material::AddTexture(const std::string& path, int usage)
 {

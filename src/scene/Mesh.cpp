@@ -2,7 +2,10 @@
 
 namespace velk::scene {
 
-Mesh::Mesh(const std::string& name) : BaseNode(name, NodeTypes::Mesh) {}
+Mesh::Mesh(const std::string& name)
+    : BaseNode(name, NodeTypes::Mesh)
+{
+}
 
 Mesh::Mesh(const std::string& name, const std::vector<float>& positions, const std::vector<float>& normals,
     const std::vector<float>& colors, const std::vector<std::uint32_t>& facesIndices, const std::vector<float>& uvs)

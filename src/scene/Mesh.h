@@ -16,7 +16,9 @@ public:
     public:
         WeightsInfos() = default;
         WeightsInfos(std::int32_t vertex, const std::vector<float>& vertexWeights, const std::vector<float>& bones)
-            : vertexID(vertex), weights(vertexWeights), boneIndices(bones)
+            : vertexID(vertex)
+            , weights(vertexWeights)
+            , boneIndices(bones)
         {
         }
         WeightsInfos(const WeightsInfos&) = default;

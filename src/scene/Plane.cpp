@@ -6,14 +6,20 @@ namespace velk::scene {
 
 using maths::Real3;
 
-Plane::Plane() : Plane(std::string("Plane")) {}
-
-Plane::Plane(const std::string& name)
-    : BaseNode(name, NodeTypes::Plane), m_Point(0.0, 0.0, 0.0), m_Normal(0.0, 0.0, 1.0)
+Plane::Plane()
+    : Plane(std::string("Plane"))
 {
 }
 
-Plane::Plane(const Real3& point, const Real3& normal) : Plane(std::string("Plane"))
+Plane::Plane(const std::string& name)
+    : BaseNode(name, NodeTypes::Plane)
+    , m_Point(0.0, 0.0, 0.0)
+    , m_Normal(0.0, 0.0, 1.0)
+{
+}
+
+Plane::Plane(const Real3& point, const Real3& normal)
+    : Plane(std::string("Plane"))
 {
     Set(point, normal);
 }

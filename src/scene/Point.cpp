@@ -4,20 +4,33 @@
 
 namespace velk::scene {
 
-Point::Point() : BaseNode("Point", NodeTypes::Point), m_Position(0.0, 0.0, 0.0), m_Color(Color::White) {}
+Point::Point()
+    : BaseNode("Point", NodeTypes::Point)
+    , m_Position(0.0, 0.0, 0.0)
+    , m_Color(Color::White)
+{
+}
 
 Point::Point(const std::string& name, const maths::Real3& position, double time, const Color& color)
-    : BaseNode(name, NodeTypes::Point), m_Position(position), m_Color(color), m_Time(time)
+    : BaseNode(name, NodeTypes::Point)
+    , m_Position(position)
+    , m_Color(color)
+    , m_Time(time)
 {
 }
 
 Point::Point(const maths::Real3& position, const Color& color)
-    : BaseNode("Point", NodeTypes::Point), m_Position(position), m_Color(color)
+    : BaseNode("Point", NodeTypes::Point)
+    , m_Position(position)
+    , m_Color(color)
 {
 }
 
 Point::Point(const maths::Real3& position, double time)
-    : BaseNode("Point", NodeTypes::Point), m_Position(position), m_Color(Color::White), m_Time(time)
+    : BaseNode("Point", NodeTypes::Point)
+    , m_Position(position)
+    , m_Color(Color::White)
+    , m_Time(time)
 {
 }
 

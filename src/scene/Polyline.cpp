@@ -14,18 +14,26 @@ constexpr double kSameSampleTolerance = 1e-4;
 Point Interpolate(const Point& a, const Point& b, double f)
 {
     const Color color = a.GetColor() * (1.0 - f) + b.GetColor() * f;
-    return Point("Point", a.GetPosition() * (1.0 - f) + b.GetPosition() * f,
-        a.GetTime() * (1.0 - f) + b.GetTime() * f, color);
+    return Point(
+        "Point", a.GetPosition() * (1.0 - f) + b.GetPosition() * f, a.GetTime() * (1.0 - f) + b.GetTime() * f, color);
 }
 
 } // namespace
 
-Polyline::Polyline() : BaseNode("Polyline", NodeTypes::Polyline) {}
+Polyline::Polyline()
+    : BaseNode("Polyline", NodeTypes::Polyline)
+{
+}
 
-Polyline::Polyline(const std::string& /*name*/) : Polyline() {}
+Polyline::Polyline(const std::string& /*name*/)
+    : Polyline()
+{
+}
 
 Polyline::Polyline(const std::string& name, const std::vector<Point>& points, double width)
-    : BaseNode(name, NodeTypes::Polyline), m_Points(points), m_Width(width)
+    : BaseNode(name, NodeTypes::Polyline)
+    , m_Points(points)
+    , m_Width(width)
 {
 }
 

@@ -7,14 +7,18 @@ namespace velk::scene {
 
 using maths::Real3;
 
-Stroke::Stroke() : BaseNode("Stroke", NodeTypes::Stroke) {}
+Stroke::Stroke()
+    : BaseNode("Stroke", NodeTypes::Stroke)
+{
+}
 
 Stroke::~Stroke()
 {
     ReleaseSplineKeys();
 }
 
-Stroke::Stroke(const Stroke& other) : BaseNode(other)
+Stroke::Stroke(const Stroke& other)
+    : BaseNode(other)
 {
     *this = other;
 }

@@ -75,8 +75,7 @@ public:
     double DistanceToPoint(const maths::Real3& p) const;
     // Distance from p to the part of the stroke between two lengths, with the foot of the perpendicular on the
     // nearest segment's line and the length along the stroke of the nearest point. -1 without segments.
-    double DistanceToPoint(const maths::Real3& p, double from, double to, maths::Real3& closest,
-        double& length) const;
+    double DistanceToPoint(const maths::Real3& p, double from, double to, maths::Real3& closest, double& length) const;
     // The length along the stroke of the point nearest p within [length - range, length + range].
     double GetClosestLengthNear(const maths::Real3& p, double length, double range) const;
     double DistanceToPointNear(const maths::Real3& p, double length, double range) const

@@ -25,8 +25,7 @@ TEST(ElapsedTimerTest, UnitsScaleTheSameInterval)
     testing::internal::CaptureStdout();
     {
         ElapsedTimer timer("units");
-        for (volatile int i = 0; i < 100000; ++i) {
-        }
+        for (volatile int i = 0; i < 100000; ++i) { }
         timer.Stop();
         const double seconds = timer.Elapsed(3);
         const double milliseconds = timer.Elapsed(2);
@@ -44,6 +43,5 @@ TEST(ElapsedTimerTest, UnitsScaleTheSameInterval)
 
 TEST(TimeStampTest, HasTheFileNameForm)
 {
-    EXPECT_TRUE(std::regex_match(velk::common::GetTimeStamp(),
-        std::regex(R"(\d{4}-\d{2}-\d{2}_\d{2}h\d{2}m\d{2}s)")));
+    EXPECT_TRUE(std::regex_match(velk::common::GetTimeStamp(), std::regex(R"(\d{4}-\d{2}-\d{2}_\d{2}h\d{2}m\d{2}s)")));
 }

@@ -1,6 +1,6 @@
+#include "maths/ScalarFunctions.h"
 #include "maths/MathsConstants.h"
 #include "maths/MathsError.h"
-#include "maths/ScalarFunctions.h"
 
 #include <gtest/gtest.h>
 

@@ -16,9 +16,9 @@ TEST(MaterialTest, DefaultsAndShininessFallback)
     Material material("skin");
     EXPECT_EQ(material.GetType(), NodeTypes::Material);
     EXPECT_EQ(material.GetAmbientFactor(), Color(1, 1, 1, 1));
-    for (const Color& color : { material.GetAmbient(), material.GetDiffuse(), material.GetSpecular(),
-             material.GetEmissive(), material.GetEmissiveFactor(), material.GetTransparency(),
-             material.GetReflectivity() })
+    for (const Color& color :
+        { material.GetAmbient(), material.GetDiffuse(), material.GetSpecular(), material.GetEmissive(),
+            material.GetEmissiveFactor(), material.GetTransparency(), material.GetReflectivity() })
         EXPECT_EQ(color, Color(0, 0, 0, 1));
     EXPECT_EQ(material.GetShininess(), 2048.0);
     EXPECT_EQ(material.GetUVTiling(), Vec2(1, 1));

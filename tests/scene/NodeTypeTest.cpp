@@ -10,12 +10,12 @@ using namespace velk::scene;
 static const char* const kExpectedNames[] = { "NoType", "Node", "Transform", "Joint", "Camera", "Material", "Mesh",
     "Light", "Line", "Plane", "Circle", "NumIKEffector", "NumIKPositionEffector", "NumIKOrientationEffector",
     "NumIKManager", "Annotation", nullptr, "SelectionGroup", "StaticPose", "DynamicPose", "DeltaPose", "Polyline",
-    "Point", nullptr, "Diff", "Branch", "ToolSettings", "DisplaySettings", "FbxOptionsSettings",
-    "GhostsViewSettings", "SketchSettings", "MirrorSettings", "PosesSequence", "Time", "TAnimCurve", "RAnimCurve",
-    "ExpMapControlPoint", "ExpMapAnimCurve", "IntControlPoint", "IntAnimCurve", "CopyPasteSettings",
-    "SceneSettings", "AnimLayer", "Pointer", "AnimCurvesViewSettings", "Trail", "Trajectory", "TKey", "QuatKey",
-    "ExpMapKey", "WayPoint", "IntKey", "StaticTrajectory", "SmartFoot", "Pivot", "DoubleAnimCurve",
-    "DoubleControlPoint", "DoubleKey", "StreamingSettings" };
+    "Point", nullptr, "Diff", "Branch", "ToolSettings", "DisplaySettings", "FbxOptionsSettings", "GhostsViewSettings",
+    "SketchSettings", "MirrorSettings", "PosesSequence", "Time", "TAnimCurve", "RAnimCurve", "ExpMapControlPoint",
+    "ExpMapAnimCurve", "IntControlPoint", "IntAnimCurve", "CopyPasteSettings", "SceneSettings", "AnimLayer", "Pointer",
+    "AnimCurvesViewSettings", "Trail", "Trajectory", "TKey", "QuatKey", "ExpMapKey", "WayPoint", "IntKey",
+    "StaticTrajectory", "SmartFoot", "Pivot", "DoubleAnimCurve", "DoubleControlPoint", "DoubleKey",
+    "StreamingSettings" };
 
 TEST(NodeTypeTest, EveryNumberHasItsFileName)
 {

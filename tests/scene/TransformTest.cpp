@@ -1,5 +1,5 @@
-#include "scene/Node.h"
 #include "scene/Transform.h"
+#include "scene/Node.h"
 
 #include "maths/MathsConstants.h"
 
@@ -23,7 +23,10 @@ Real3 WorldPoint(const Transform& node, const Real3& local)
 // A subclass that writes its local matrix directly, as the skeleton's joints do.
 class MatrixWriter : public Transform {
 public:
-    MatrixWriter() : Transform("writer", NodeTypes::Joint) {}
+    MatrixWriter()
+        : Transform("writer", NodeTypes::Joint)
+    {
+    }
     void Write(const Matrix4x4& local) { m_LocalMatrix = local; }
 };
 
