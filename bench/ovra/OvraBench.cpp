@@ -59,13 +59,13 @@ void BM_Draw1000MeshesOf1000Triangles(benchmark::State& state)
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
 
-    const int program = ovra::gpu_program_create_from_memory("Color", ovra_test::kColorVertexShader,
-                                                             ovra_test::kColorPixelShader);
+    const int program
+        = ovra::gpu_program_create_from_memory("Color", ovra_test::kColorVertexShader, ovra_test::kColorPixelShader);
     float eye[3] = { 0, 0, 30 }, origin[3] = { 0, 0, 0 };
     const int camera = ovra::camera_create_perspective(60.0f, kTargetWidth, kTargetHeight, 0.1f, 100.0f, eye, origin);
     std::vector<int> meshes;
     for (int i = 0; i < 1000; ++i)
-        meshes.push_back(grid_mesh(25, 20));  // 1,000 triangles each
+        meshes.push_back(grid_mesh(25, 20)); // 1,000 triangles each
 
     auto frame = [&] {
         ovra::renderer_clear_color_depth_buffers(0.2f, 0.2f, 0.2f, 1.0f, 1.0f);
@@ -73,15 +73,15 @@ void BM_Draw1000MeshesOf1000Triangles(benchmark::State& state)
         ovra::gpu_program_bind(program);
         for (int i = 0; i < 1000; ++i) {
             // A 40 × 25 wall of meshes filling the view, placed per draw as the renderer does.
-            float transform[16] = { 0.9f, 0, 0, 0, 0, 0.9f, 0, 0, 0, 0, 1, 0, float(i % 40) - 19.5f, float(i / 40) - 12.0f,
-                                    0, 1 };
+            float transform[16]
+                = { 0.9f, 0, 0, 0, 0, 0.9f, 0, 0, 0, 0, 1, 0, float(i % 40) - 19.5f, float(i / 40) - 12.0f, 0, 1 };
             ovra::object_set_transform(meshes[i], transform);
             ovra::object_render(meshes[i]);
         }
         glFinish();
     };
     ovra::renderer_depth_test(true);
-    frame();  // the first frame uploads every mesh; it is not what is measured
+    frame(); // the first frame uploads every mesh; it is not what is measured
     for (auto _ : state)
         frame();
     state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -104,7 +104,7 @@ void BM_RayCastAgainst10000Triangles(benchmark::State& state)
         state.SkipWithError("no GL context");
         return;
     }
-    const int sphere = ovra::mesh_create_sphere(1.0f, 50.0f, 100.0f);  // 50 × 100 × 2 = 10,000 triangles
+    const int sphere = ovra::mesh_create_sphere(1.0f, 50.0f, 100.0f); // 50 × 100 × 2 = 10,000 triangles
     ovra::object_update_bounding_volume(sphere, true, nullptr);
     float eye[3] = { 0, 0, 4 }, origin[3] = { 0, 0, 0 };
     const int camera = ovra::camera_create_perspective(45.0f, 256, 256, 0.1f, 100.0f, eye, origin);
@@ -122,4 +122,4 @@ void BM_RayCastAgainst10000Triangles(benchmark::State& state)
 }
 BENCHMARK(BM_RayCastAgainst10000Triangles)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

@@ -29,9 +29,9 @@ void Library::erase_object(const engine::Object* object)
     auto first = std::find_if(allObjects.begin(), allObjects.end(), [id](const auto* o) { return o->id() == id; });
     if (first != allObjects.end())
         allObjects.erase(first);
-    allObjects.erase(std::remove_if(allObjects.begin(), allObjects.end(),
-                                    [object](const auto* o) { return object->contains(o); }),
-                     allObjects.end());
+    allObjects.erase(
+        std::remove_if(allObjects.begin(), allObjects.end(), [object](const auto* o) { return object->contains(o); }),
+        allObjects.end());
 }
 
 engine::Renderer* Library::started_renderer() const
@@ -39,4 +39,4 @@ engine::Renderer* Library::started_renderer() const
     return renderer && renderer->is_started() ? renderer : nullptr;
 }
 
-}  // namespace ovra
+} // namespace ovra

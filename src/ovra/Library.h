@@ -23,10 +23,10 @@ namespace ovra {
 
 struct Library {
     bool initialised = false;
-    engine::Renderer* renderer = nullptr;  // owned by the kernel
-    engine::Log* log = nullptr;            // the library's log, or none
-    bool ownsRenderWindow = false;         // never true here: no native window is made
-    int width = 0, height = 0;             // last size given to render_window_init_v2
+    engine::Renderer* renderer = nullptr; // owned by the kernel
+    engine::Log* log = nullptr; // the library's log, or none
+    bool ownsRenderWindow = false; // never true here: no native window is made
+    int width = 0, height = 0; // last size given to render_window_init_v2
 
     // Plug-ins held by the library: the first image codec and the first text
     // plug-in loaded. Owned by the kernel.
@@ -85,8 +85,7 @@ Library& library();
 // Kill one object of a table: erase it from the all-objects table when its kind is
 // held there, then from its own table, then release it. False when no entry of the
 // table has the id.
-template <class T>
-bool kill_in_table(ObjectTable<T>& table, int id, [[maybe_unused]] bool inAllObjects)
+template <class T> bool kill_in_table(ObjectTable<T>& table, int id, [[maybe_unused]] bool inAllObjects)
 {
     T* object = table.find(id);
     if (!object)
@@ -101,8 +100,7 @@ bool kill_in_table(ObjectTable<T>& table, int id, [[maybe_unused]] bool inAllObj
 
 // Kill all of a table: for each entry in order, erase it from the all-objects
 // table when its kind is held there, then release it; the table ends empty.
-template <class T>
-void kill_all_in_table(ObjectTable<T>& table, [[maybe_unused]] bool inAllObjects)
+template <class T> void kill_all_in_table(ObjectTable<T>& table, [[maybe_unused]] bool inAllObjects)
 {
     for (auto& object : table.take_all()) {
         if constexpr (std::is_base_of_v<engine::Object, T>) {
@@ -113,4 +111,4 @@ void kill_all_in_table(ObjectTable<T>& table, [[maybe_unused]] bool inAllObjects
     }
 }
 
-}  // namespace ovra
+} // namespace ovra

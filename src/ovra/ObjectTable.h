@@ -9,8 +9,7 @@ namespace ovra {
 
 // An ordered list of owned engine objects, in the order of insertion. Lookup by id
 // finds the first entry with that id.
-template <class T>
-class ObjectTable {
+template <class T> class ObjectTable {
 public:
     T* find(int id) const
     {
@@ -49,4 +48,4 @@ private:
     std::vector<std::unique_ptr<T>> m_Entries;
 };
 
-}  // namespace ovra
+} // namespace ovra

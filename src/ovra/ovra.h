@@ -64,16 +64,16 @@ OVRA_API bool do_screenshot(const char* path, bool flag);
 OVRA_API bool qt_push_render_states();
 // Binds texture 0 on unit 0 and makes program 0 current.
 OVRA_API bool qt_pop_render_states();
-}  // namespace utils
+} // namespace utils
 
 // ---- Render window ------------------------------------------------------------
 // No native window is made on this platform: with a native window the call fails;
 // without one it starts the renderer on the GL context current on the calling
 // thread. False when not initialised or when no context is current.
 OVRA_API bool render_window_init(void* reserved, void* native_window, int width, int height, const char* mode,
-                                 bool flag, int gl_major, int gl_minor, bool core_profile);
+    bool flag, int gl_major, int gl_minor, bool core_profile);
 OVRA_API bool render_window_init_v2(void* reserved, void* native_window, int width, int height, const char* mode,
-                                    bool flag, int gl_major, int gl_minor, bool core_profile, bool debug_context);
+    bool flag, int gl_major, int gl_minor, bool core_profile, bool debug_context);
 OVRA_API bool render_window_cleanup();
 OVRA_API void render_window_display_framebuffer();
 OVRA_API void render_window_vsync(bool on);
@@ -117,8 +117,8 @@ OVRA_API float timer_get_time_step();
 // ---- Cameras --------------------------------------------------------------------
 // Points go in as 3 floats (w = 1 is added) and come out as 4 floats. Quaternions
 // are (x, y, z, w). Angles of view are in degrees.
-OVRA_API int camera_create_perspective(float fov, int width, int height, float znear, float zfar, float* position,
-                                       float* lookat);
+OVRA_API int camera_create_perspective(
+    float fov, int width, int height, float znear, float zfar, float* position, float* lookat);
 OVRA_API int camera_create_ortho(float left, float right, float bottom, float top, float znear, float zfar);
 OVRA_API bool camera_kill(int id);
 // Releases every camera; returns false.
@@ -127,8 +127,8 @@ OVRA_API bool camera_killall();
 OVRA_API bool camera_set_view_params(int id, float* position, float* lookat);
 OVRA_API bool camera_bind(int id);
 OVRA_API bool camera_update_perspective_projection(int id, float fov, int width, int height, float znear, float zfar);
-OVRA_API bool camera_update_ortho_projection(int id, float left, float right, float bottom, float top, float znear,
-                                             float zfar);
+OVRA_API bool camera_update_ortho_projection(
+    int id, float left, float right, float bottom, float top, float znear, float zfar);
 OVRA_API bool camera_set_viewport(int id, int x, int y, int width, int height);
 OVRA_API bool camera_get_view_matrix(int id, float* out);
 OVRA_API bool camera_get_projection_matrix(int id, float* out);
@@ -148,10 +148,10 @@ OVRA_API bool camera_frustum_check_sphere(int id, float radius, float* centre);
 // The vertex and face counts are fixed at creation: a setter that would write past
 // them is refused with its failure value.
 OVRA_API int mesh_create(unsigned long long num_vertices, unsigned long long num_faces);
-OVRA_API int mesh_create_v2(unsigned long long num_vertices, unsigned long long num_faces,
-                            unsigned long long num_user_attribs);
-OVRA_API int mesh_create_v3(unsigned long long num_vertices, unsigned long long num_faces, bool flag,
-                            unsigned long long num_user_attribs);
+OVRA_API int mesh_create_v2(
+    unsigned long long num_vertices, unsigned long long num_faces, unsigned long long num_user_attribs);
+OVRA_API int mesh_create_v3(
+    unsigned long long num_vertices, unsigned long long num_faces, bool flag, unsigned long long num_user_attribs);
 // Built shapes, centred on the origin; a box of segments per axis.
 OVRA_API int mesh_create_box(float width, float height, float depth, int segments_x, int segments_y, int segments_z);
 // Rings (subdiv_a) and segments (subdiv_b), both truncated to ints.
@@ -164,12 +164,12 @@ OVRA_API int mesh_create_torus(float p1, float p2, float p3);
 // Settings: radius, tube radius, height scale, segments along the knot, segments
 // around the tube, and four settings kept for the caller (unused).
 OVRA_API int mesh_create_pqtorus(int p, int q, float radius, float tube_radius, float height_scale, float segments,
-                                 float tube_segments, float s6, float s7, float s8, float s9);
+    float tube_segments, float s6, float s7, float s8, float s9);
 // Quad in XY facing +Z, centred on the origin.
 OVRA_API int mesh_create_quad(float width, float height);
 OVRA_API bool mesh_quad_update_size(int id, float width, float height);
-OVRA_API bool mesh_set_vertex_attrib_name_and_location(int id, unsigned long long index, const char* name,
-                                                       int location);
+OVRA_API bool mesh_set_vertex_attrib_name_and_location(
+    int id, unsigned long long index, const char* name, int location);
 OVRA_API bool mesh_update_vertex_attrib_buffers(int id, float* positions, float* normals, float* colors, float* uvs);
 OVRA_API bool mesh_set_vertices_attribs(int id, float* positions, float* normals, float* colors, float* uvs);
 OVRA_API bool mesh_update_user_vertex_attrib_buffer(int id, unsigned long long index, float* values);
@@ -235,9 +235,13 @@ OVRA_API bool raycast_check_sphere_collision(int x, int y, int camera, float rad
 OVRA_API bool raycast_check_aabb_collision(int x, int y, int camera, float* corner_a, float* corner_b);
 // flag true: the nearest hit along the ray; false: the first triangle hit in face
 // order. Hit point (3 floats, world space) and face index are written on a hit only.
-OVRA_API bool raycast_check_mesh_collision(int x, int y, int camera, int object, bool flag, float* hit,
-                                           unsigned long long* face);
+OVRA_API bool raycast_check_mesh_collision(
+    int x, int y, int camera, int object, bool flag, float* hit, unsigned long long* face);
 
-}  // namespace ovra
+} // namespace ovra
 
 // Further families, each in its own header of this folder.
+#include "ovra/ovra_polyline.h"
+#include "ovra/ovra_render_target.h"
+#include "ovra/ovra_text.h"
+#include "ovra/ovra_texture.h"

@@ -39,7 +39,7 @@ engine::TripodVisualizer* camera_tripod(engine::Renderer& renderer)
     return L.cameraTripod.get();
 }
 
-}  // namespace
+} // namespace
 
 int camera_create_perspective(float fov, int width, int height, float znear, float zfar, float* position, float* lookat)
 {
@@ -216,4 +216,4 @@ bool camera_frustum_check_sphere(int id, float radius, float* centre)
     return camera->sphere_in_frustum({ centre[0], centre[1], centre[2] }, radius);
 }
 
-}  // namespace ovra
+} // namespace ovra

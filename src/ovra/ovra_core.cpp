@@ -48,12 +48,24 @@ void release_all_objects()
     L.allObjects.clear();
 }
 
-}  // namespace
+} // namespace
 
-int version_get_major() { return kMajor; }
-int version_get_minor() { return kMinor; }
-int version_get_patch() { return kPatch; }
-int version_get_build() { return kBuild; }
+int version_get_major()
+{
+    return kMajor;
+}
+int version_get_minor()
+{
+    return kMinor;
+}
+int version_get_patch()
+{
+    return kPatch;
+}
+int version_get_build()
+{
+    return kBuild;
+}
 
 const char* version_get_str()
 {
@@ -156,10 +168,22 @@ bool plugin_clear_search_path()
 
 namespace utils {
 
-int get_platform() { return 1; }
-bool is_x64() { return engine::is_64bit_app(); }
-const char* get_platform_name() { return Kernel::get().get_platform_name(); }
-const char* get_app_directory() { return Kernel::get().app_directory_get(); }
+int get_platform()
+{
+    return 1;
+}
+bool is_x64()
+{
+    return engine::is_64bit_app();
+}
+const char* get_platform_name()
+{
+    return Kernel::get().get_platform_name();
+}
+const char* get_app_directory()
+{
+    return Kernel::get().app_directory_get();
+}
 
 bool do_screenshot(const char* path, bool flag)
 {
@@ -182,13 +206,13 @@ bool qt_pop_render_states()
     return true;
 }
 
-}  // namespace utils
+} // namespace utils
 
 bool render_window_init(void* reserved, void* native_window, int width, int height, const char* mode, bool flag,
-                        int gl_major, int gl_minor, bool core_profile)
+    int gl_major, int gl_minor, bool core_profile)
 {
-    return render_window_init_v2(reserved, native_window, width, height, mode, flag, gl_major, gl_minor, core_profile,
-                                 false);
+    return render_window_init_v2(
+        reserved, native_window, width, height, mode, flag, gl_major, gl_minor, core_profile, false);
 }
 
 bool render_window_init_v2(void*, void* native_window, int width, int height, const char*, bool, int, int, bool, bool)
@@ -227,11 +251,20 @@ bool render_window_cleanup()
     return true;
 }
 
-void render_window_display_framebuffer() {}
-void render_window_vsync(bool) {}
-bool render_window_bind(bool) { return false; }
-bool render_window_push_gl_context() { return false; }
-bool render_window_pop_gl_context() { return false; }
+void render_window_display_framebuffer() { }
+void render_window_vsync(bool) { }
+bool render_window_bind(bool)
+{
+    return false;
+}
+bool render_window_push_gl_context()
+{
+    return false;
+}
+bool render_window_pop_gl_context()
+{
+    return false;
+}
 
 const char* renderer_get_info(const char* name)
 {
@@ -242,10 +275,8 @@ const char* renderer_get_info(const char* name)
         const char* name;
         GLenum value;
     };
-    static const Entry kNames[] = { { "GL_RENDERER", GL_RENDERER },
-                                    { "GL_VENDOR", GL_VENDOR },
-                                    { "GL_VERSION", GL_VERSION },
-                                    { "GL_EXTENSIONS", GL_EXTENSIONS } };
+    static const Entry kNames[] = { { "GL_RENDERER", GL_RENDERER }, { "GL_VENDOR", GL_VENDOR },
+        { "GL_VERSION", GL_VERSION }, { "GL_EXTENSIONS", GL_EXTENSIONS } };
     for (const Entry& e : kNames)
         if (std::strcmp(name, e.name) == 0) {
             if (e.value != GL_EXTENSIONS)
@@ -255,15 +286,15 @@ const char* renderer_get_info(const char* name)
             if (extensions.empty()) {
                 if (const char* all = r->gl_string(GL_EXTENSIONS))
                     extensions = all;
-                while (glGetError() != GL_NO_ERROR) {
-                }
+                for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) { }
                 if (extensions.empty()) {
                     GLint count = 0;
                     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
                     for (GLint i = 0; i < count; ++i) {
                         if (i)
                             extensions += ' ';
-                        extensions += reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+                        extensions
+                            += reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
                     }
                 }
             }
@@ -428,4 +459,4 @@ float timer_get_time_step()
     return library().timerStep;
 }
 
-}  // namespace ovra
+} // namespace ovra

@@ -34,7 +34,7 @@ bool set_array(int id, const char* name, int kind, const float* values, int coun
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int gpu_program_create_from_file(const char* name, const char* vs_path, const char* ps_path)
 {
@@ -162,4 +162,4 @@ bool gpu_program_set_uniform_4x4f(int id, const char* name, float* values, int c
     return set_array(id, name, 16, values, count);
 }
 
-}  // namespace ovra
+} // namespace ovra

@@ -56,7 +56,7 @@ engine::TripodVisualizer& object_tripod()
     return *L.objectTripod;
 }
 
-}  // namespace
+} // namespace
 
 int mesh_create(unsigned long long num_vertices, unsigned long long num_faces)
 {
@@ -68,8 +68,8 @@ int mesh_create_v2(unsigned long long num_vertices, unsigned long long num_faces
     return create_empty(num_vertices, num_faces, false, num_user_attribs);
 }
 
-int mesh_create_v3(unsigned long long num_vertices, unsigned long long num_faces, bool flag,
-                   unsigned long long num_user_attribs)
+int mesh_create_v3(
+    unsigned long long num_vertices, unsigned long long num_faces, bool flag, unsigned long long num_user_attribs)
 {
     return create_empty(num_vertices, num_faces, flag, num_user_attribs);
 }
@@ -95,10 +95,10 @@ int mesh_create_torus(float p1, float p2, float p3)
 }
 
 int mesh_create_pqtorus(int p, int q, float radius, float tube_radius, float height_scale, float segments,
-                        float tube_segments, float, float, float, float)
+    float tube_segments, float, float, float, float)
 {
-    return add_mesh(engine::make_pqtorus(p, q, radius, tube_radius, height_scale, static_cast<int>(segments),
-                                         static_cast<int>(tube_segments)));
+    return add_mesh(engine::make_pqtorus(
+        p, q, radius, tube_radius, height_scale, static_cast<int>(segments), static_cast<int>(tube_segments)));
 }
 
 int mesh_create_quad(float width, float height)
@@ -132,10 +132,8 @@ bool mesh_update_vertex_attrib_buffers(int id, float* positions, float* normals,
     const struct {
         const float* from;
         float* to;
-    } copies[4] = { { positions, mesh->positions() },
-                    { normals, mesh->normals() },
-                    { colors, mesh->colors() },
-                    { uvs, mesh->uvs() } };
+    } copies[4] = { { positions, mesh->positions() }, { normals, mesh->normals() }, { colors, mesh->colors() },
+        { uvs, mesh->uvs() } };
     bool changed = false;
     for (const auto& c : copies)
         if (c.from && floats > 0) {
@@ -161,7 +159,7 @@ bool mesh_update_user_vertex_attrib_buffer(int id, unsigned long long index, flo
         return false;
     float* to = mesh->user(static_cast<std::size_t>(index));
     if (!to)
-        return false;  // no such user attribute: nothing to write into
+        return false; // no such user attribute: nothing to write into
     std::memcpy(to, values, mesh->num_vertices() * 4 * sizeof(float));
     mesh->mark_vertices_changed(false);
     return true;
@@ -366,4 +364,4 @@ void tripod_set_axis_length(float length)
     object_tripod().set_axis_length(length);
 }
 
-}  // namespace ovra
+} // namespace ovra

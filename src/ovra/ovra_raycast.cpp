@@ -11,7 +11,7 @@ engine::Vec3 point3(const float* p)
     return { p[0], p[1], p[2] };
 }
 
-}  // namespace
+} // namespace
 
 bool raycast_check_sphere_collision(int x, int y, int camera, float radius, float* centre)
 {
@@ -35,8 +35,7 @@ bool raycast_check_aabb_collision(int x, int y, int camera, float* corner_a, flo
     return engine::ray_aabb(ray, point3(corner_a), point3(corner_b));
 }
 
-bool raycast_check_mesh_collision(int x, int y, int camera, int object, bool flag, float* hit,
-                                  unsigned long long* face)
+bool raycast_check_mesh_collision(int x, int y, int camera, int object, bool flag, float* hit, unsigned long long* face)
 {
     const engine::Camera* cam = library().cameras.find(camera);
     if (!cam)
@@ -55,4 +54,4 @@ bool raycast_check_mesh_collision(int x, int y, int camera, int object, bool fla
     return true;
 }
 
-}  // namespace ovra
+} // namespace ovra

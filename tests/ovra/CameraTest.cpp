@@ -26,7 +26,7 @@ std::array<GLint, 4> bound_viewport(int camera)
     return v;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(OvraCamera, PerspectiveAspectIsWidthOverHeightOrOneWithoutHeight)
 {
@@ -40,7 +40,7 @@ TEST_F(OvraCamera, PerspectiveAspectIsWidthOverHeightOrOneWithoutHeight)
         float p[16];
         ASSERT_TRUE(ovra::camera_get_projection_matrix(camera, p));
         EXPECT_NEAR(p[5] / p[0], c.aspect, 1e-5f) << c.width << " x " << c.height;
-        EXPECT_NEAR(p[5], 1.0f, 1e-5f);  // 90 degrees vertically
+        EXPECT_NEAR(p[5], 1.0f, 1e-5f); // 90 degrees vertically
         if (c.height > 0) {
             EXPECT_EQ(bound_viewport(camera), (std::array<GLint, 4> { 0, 0, c.width, c.height }));
         }
@@ -69,10 +69,10 @@ TEST_F(OvraCamera, ViewParamsMoveTheCameraAndItsMatrices)
     const int camera = ovra::camera_create_perspective(60.0f, 64, 64, 0.1f, 100.0f, eye, origin);
     float view[16], position[4], direction[4];
     ASSERT_TRUE(ovra::camera_get_view_matrix(camera, view));
-    EXPECT_NEAR(view[14], -5.0f, 1e-5f);  // translation in elements 12 to 14
+    EXPECT_NEAR(view[14], -5.0f, 1e-5f); // translation in elements 12 to 14
     ASSERT_TRUE(ovra::camera_get_position(camera, position));
     EXPECT_EQ((std::array<float, 4> { position[0], position[1], position[2], position[3] }),
-              (std::array<float, 4> { 0, 0, 5, 1 }));
+        (std::array<float, 4> { 0, 0, 5, 1 }));
     ASSERT_TRUE(ovra::camera_get_view(camera, direction));
     EXPECT_NEAR(direction[2], -1.0f, 1e-6f);
     EXPECT_EQ(direction[3], 0.0f);
@@ -125,10 +125,10 @@ TEST_F(OvraCamera, FrustumKeepsSpheresInViewAndRejectsOthers)
         float radius;
         bool inside;
     } cases[] = {
-        { { 0, 0, 0 }, 0.5f, true },    { { 30, 0, 0 }, 1.0f, false },  // far to the side
-        { { 0, 0, 10 }, 1.0f, false },  // behind the camera
+        { { 0, 0, 0 }, 0.5f, true }, { { 30, 0, 0 }, 1.0f, false }, // far to the side
+        { { 0, 0, 10 }, 1.0f, false }, // behind the camera
         { { 0, 0, -30 }, 1.0f, false }, // beyond the far plane
-        { { 4.5f, 0, 0 }, 2.0f, true },  // straddles the side plane
+        { { 4.5f, 0, 0 }, 2.0f, true }, // straddles the side plane
     };
     for (const auto& c : cases) {
         float centre[3] = { c.centre[0], c.centre[1], c.centre[2] };
@@ -164,7 +164,7 @@ TEST_F(OvraCamera, FailureValuesForUnknownIdsAndNullPointers)
         { "set_view_params", [&](int id) { return ovra::camera_set_view_params(id, in, in); } },
         { "bind", [](int id) { return ovra::camera_bind(id); } },
         { "update_perspective",
-          [](int id) { return ovra::camera_update_perspective_projection(id, 60, 64, 64, 1, 10); } },
+            [](int id) { return ovra::camera_update_perspective_projection(id, 60, 64, 64, 1, 10); } },
         { "update_ortho", [](int id) { return ovra::camera_update_ortho_projection(id, -1, 1, -1, 1, -1, 1); } },
         { "set_viewport", [](int id) { return ovra::camera_set_viewport(id, 0, 0, 8, 8); } },
         { "get_view_matrix", [&](int id) { return ovra::camera_get_view_matrix(id, out); } },
@@ -186,8 +186,8 @@ TEST_F(OvraCamera, FailureValuesForUnknownIdsAndNullPointers)
     EXPECT_FALSE(ovra::camera_set_orientation(live, nullptr));
     EXPECT_FALSE(ovra::camera_get_orientation(live, nullptr));
     EXPECT_FALSE(ovra::camera_frustum_check_sphere(live, 1.0f, nullptr));
-    ovra::camera_update_frustum(killed, in, in);  // nothing, no crash
+    ovra::camera_update_frustum(killed, in, in); // nothing, no crash
     ovra::camera_render_tripod(killed, 0, 0, 8, 8);
-    EXPECT_FALSE(ovra::camera_killall());  // kill-all of cameras answers false
+    EXPECT_FALSE(ovra::camera_killall()); // kill-all of cameras answers false
     EXPECT_FALSE(ovra::camera_bind(live));
 }

@@ -48,7 +48,7 @@ protected:
     OvraSession m_Session;
 };
 
-}  // namespace
+} // namespace
 
 TEST(OvraVersion, NumbersAndText)
 {
@@ -64,7 +64,7 @@ TEST(OvraStart, LogGetsStartAndStopLinesOnceEach)
     const std::string path = velk::test::MakeTempDir("ovra-log") + "/ovra.log";
     traced().clear();
     ASSERT_TRUE(ovra::initialize_v2(path.c_str(), &trace, &traced()));
-    ASSERT_TRUE(ovra::initialize_v2(path.c_str(), &trace, &traced()));  // already started: nothing more
+    ASSERT_TRUE(ovra::initialize_v2(path.c_str(), &trace, &traced())); // already started: nothing more
     ASSERT_EQ(traced().size(), 1u);
     EXPECT_EQ(traced()[0], "Initializing OVRA v0.8.1.1 ...");
     EXPECT_TRUE(ovra::terminate());
@@ -119,10 +119,8 @@ TEST_F(OvraCore, RendererInfoNamesTheFourGlStringsOnly)
     const struct {
         const char* name;
         bool known;
-    } cases[] = { { "GL_RENDERER", true },  { "GL_VENDOR", true },
-                  { "GL_VERSION", true },   { "GL_EXTENSIONS", true },
-                  { "GL_SHADING_LANGUAGE_VERSION", false }, { "gl_vendor", false },
-                  { "", false },            { nullptr, false } };
+    } cases[] = { { "GL_RENDERER", true }, { "GL_VENDOR", true }, { "GL_VERSION", true }, { "GL_EXTENSIONS", true },
+        { "GL_SHADING_LANGUAGE_VERSION", false }, { "gl_vendor", false }, { "", false }, { nullptr, false } };
     for (const auto& c : cases) {
         const char* info = ovra::renderer_get_info(c.name);
         EXPECT_EQ(info != nullptr, c.known) << (c.name ? c.name : "(null)");
@@ -172,10 +170,10 @@ TEST_F(OvraCore, CullStateSwapsTheFaceNamesAndKeepsTheFaceWhenNoneIsGiven)
         bool enabled;
         GLint culled;
     } steps[] = {
-        { true, "front", true, GL_BACK },   // the renderer's "front" culls back faces
-        { true, "back", true, GL_FRONT },   // and its "back" culls front faces
-        { false, "", false, GL_FRONT },     // off with no face keeps the face
-        { true, nullptr, true, GL_FRONT },  // null keeps it too
+        { true, "front", true, GL_BACK }, // the renderer's "front" culls back faces
+        { true, "back", true, GL_FRONT }, // and its "back" culls front faces
+        { false, "", false, GL_FRONT }, // off with no face keeps the face
+        { true, nullptr, true, GL_FRONT }, // null keeps it too
         { true, "back_front", true, GL_BACK },
         { true, "Back", true, GL_BACK },
     };
@@ -197,7 +195,7 @@ TEST_F(OvraCore, StateSwitchesReachGl)
         { "blend on", [] { ovra::renderer_set_color_blending(true, 2, 5); }, GL_BLEND, GL_TRUE },
         { "source alpha", [] { ovra::renderer_set_color_blending(true, 2, 5); }, GL_BLEND_SRC_RGB, GL_SRC_ALPHA },
         { "one minus source alpha", [] { ovra::renderer_set_color_blending(true, 2, 5); }, GL_BLEND_DST_RGB,
-          GL_ONE_MINUS_SRC_ALPHA },
+            GL_ONE_MINUS_SRC_ALPHA },
         { "additive source", [] { ovra::renderer_enable_additive_blending(); }, GL_BLEND_SRC_RGB, GL_ONE },
         { "additive destination", [] { ovra::renderer_enable_additive_blending(); }, GL_BLEND_DST_RGB, GL_ONE },
         { "blend off", [] { ovra::renderer_disable_blending(); }, GL_BLEND, GL_FALSE },
@@ -246,8 +244,8 @@ TEST_F(OvraCore, ClearAndPushPopOfAttributes)
 
 TEST_F(OvraCore, PopRenderStatesUnbindsProgramAndTexture)
 {
-    const int program = ovra::gpu_program_create_from_memory("Color", ovra_test::kColorVertexShader,
-                                                             ovra_test::kColorPixelShader);
+    const int program
+        = ovra::gpu_program_create_from_memory("Color", ovra_test::kColorVertexShader, ovra_test::kColorPixelShader);
     ASSERT_NE(program, 0);
     ASSERT_TRUE(ovra::gpu_program_bind(program));
     GLuint texture = 0;

@@ -64,7 +64,7 @@ std::string pixel_shader(const std::string& declaration, const std::string& colo
     return "#version 150\n" + declaration + "\nout vec4 c;\nvoid main() { c = " + colour + "; }\n";
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(OvraGpuProgram, EveryUniformSetterReachesTheShader)
 {
@@ -75,47 +75,47 @@ TEST_F(OvraGpuProgram, EveryUniformSetterReachesTheShader)
         Rgba expected;
     } cases[] = {
         { "1i", "uniform int u;", "vec4(float(u) / 4.0, 0, 0, 1)",
-          [](int p) { return ovra::gpu_program_set_uniform_1i(p, "u", 4); }, { 255, 0, 0, 255 } },
+            [](int p) { return ovra::gpu_program_set_uniform_1i(p, "u", 4); }, { 255, 0, 0, 255 } },
         { "1f", "uniform float u;", "vec4(0, u, 0, 1)",
-          [](int p) { return ovra::gpu_program_set_uniform_1f(p, "u", 1.0f); }, { 0, 255, 0, 255 } },
+            [](int p) { return ovra::gpu_program_set_uniform_1f(p, "u", 1.0f); }, { 0, 255, 0, 255 } },
         { "4f", "uniform vec4 u;", "u", [](int p) { return ovra::gpu_program_set_uniform_4f(p, "u", 0, 0, 1, 1); },
-          { 0, 0, 255, 255 } },
+            { 0, 0, 255, 255 } },
         { "1fv", "uniform float u[2];", "vec4(u[0], u[1], 0, 1)",
-          [](int p) {
-              float v[2] = { 1, 1 };
-              return ovra::gpu_program_set_uniform_1fv(p, "u", v, 2);
-          },
-          { 255, 255, 0, 255 } },
+            [](int p) {
+                float v[2] = { 1, 1 };
+                return ovra::gpu_program_set_uniform_1fv(p, "u", v, 2);
+            },
+            { 255, 255, 0, 255 } },
         { "2fv", "uniform vec2 u[2];", "vec4(u[1], 0, 1)",
-          [](int p) {
-              float v[4] = { 0, 0, 0, 1 };
-              return ovra::gpu_program_set_uniform_2fv(p, "u", v, 2);
-          },
-          { 0, 255, 0, 255 } },
+            [](int p) {
+                float v[4] = { 0, 0, 0, 1 };
+                return ovra::gpu_program_set_uniform_2fv(p, "u", v, 2);
+            },
+            { 0, 255, 0, 255 } },
         { "3fv", "uniform vec3 u;", "vec4(u, 1)",
-          [](int p) {
-              float v[3] = { 1, 0, 1 };
-              return ovra::gpu_program_set_uniform_3fv(p, "u", v, 1);
-          },
-          { 255, 0, 255, 255 } },
+            [](int p) {
+                float v[3] = { 1, 0, 1 };
+                return ovra::gpu_program_set_uniform_3fv(p, "u", v, 1);
+            },
+            { 255, 0, 255, 255 } },
         { "4fv", "uniform vec4 u[3];", "u[2]",
-          [](int p) {
-              float v[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1 };
-              return ovra::gpu_program_set_uniform_4fv(p, "u", v, 3);
-          },
-          { 0, 255, 255, 255 } },
+            [](int p) {
+                float v[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1 };
+                return ovra::gpu_program_set_uniform_4fv(p, "u", v, 3);
+            },
+            { 0, 255, 255, 255 } },
         { "3x3f", "uniform mat3 u;", "vec4(u[2], 1)",
-          [](int p) {
-              float v[9] = { 0, 0, 0, 0, 0, 0, 1, 0, 0 };
-              return ovra::gpu_program_set_uniform_3x3f(p, "u", v, 1);
-          },
-          { 255, 0, 0, 255 } },
-        { "4x4f", "uniform mat4 u;", "u * vec4(0, 0, 0, 1)",  // the translation column
-          [](int p) {
-              float v[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1 };
-              return ovra::gpu_program_set_uniform_4x4f(p, "u", v, 1);
-          },
-          { 0, 255, 0, 255 } },
+            [](int p) {
+                float v[9] = { 0, 0, 0, 0, 0, 0, 1, 0, 0 };
+                return ovra::gpu_program_set_uniform_3x3f(p, "u", v, 1);
+            },
+            { 255, 0, 0, 255 } },
+        { "4x4f", "uniform mat4 u;", "u * vec4(0, 0, 0, 1)", // the translation column
+            [](int p) {
+                float v[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1 };
+                return ovra::gpu_program_set_uniform_4x4f(p, "u", v, 1);
+            },
+            { 0, 255, 0, 255 } },
     };
     for (const auto& c : cases) {
         const std::string ps = pixel_shader(c.declaration, c.colour);
@@ -168,7 +168,7 @@ TEST_F(OvraGpuProgram, CreationRulesForNullAndBrokenTexts)
     EXPECT_NE(b, 0);
     EXPECT_NE(a, b);
     EXPECT_TRUE(ovra::gpu_program_kill(a));
-    EXPECT_TRUE(ovra::gpu_program_bind(b));  // lookups are by id only
+    EXPECT_TRUE(ovra::gpu_program_bind(b)); // lookups are by id only
     EXPECT_EQ(ovra::gpu_program_create_from_memory("bad vertex", "#version 150\nnot glsl", ps.c_str()), 0);
     EXPECT_EQ(ovra::gpu_program_create_from_memory("bad pixel", kPositionOnly, "#version 150\nnot glsl"), 0);
 }
@@ -212,9 +212,9 @@ TEST_F(OvraGpuProgram, RawProgramHandlesAndKillAll)
     ovra::gpu_program_gl_set_current_program(handle);
     EXPECT_EQ(ovra::gpu_program_gl_get_current_program(), handle);
 
-    EXPECT_FALSE(ovra::gpu_program_killall());  // always answers false
+    EXPECT_FALSE(ovra::gpu_program_killall()); // always answers false
     EXPECT_FALSE(ovra::gpu_program_bind(program));
-    EXPECT_FALSE(ovra::gpu_program_killall());  // on an empty table too
+    EXPECT_FALSE(ovra::gpu_program_killall()); // on an empty table too
     // A draw after the bound program was killed draws nothing.
     ovra::renderer_clear_color_depth_buffers(0, 0, 0, 1, 1);
     ovra::camera_bind(m_Camera);

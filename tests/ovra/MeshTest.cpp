@@ -24,8 +24,8 @@ protected:
         ASSERT_TRUE(m_Session.ok()) << GlTestContext::error();
         m_Camera = ovra::camera_create_ortho(-1, 1, -1, 1, -10, 10);
         ovra::camera_set_viewport(m_Camera, 0, 0, GlTestContext::kWidth, GlTestContext::kHeight);
-        m_Program = ovra::gpu_program_create_from_memory("Color", ovra_test::kColorVertexShader,
-                                                         ovra_test::kColorPixelShader);
+        m_Program = ovra::gpu_program_create_from_memory(
+            "Color", ovra_test::kColorVertexShader, ovra_test::kColorPixelShader);
         ASSERT_NE(m_Program, 0);
     }
 
@@ -53,7 +53,7 @@ protected:
 const Rgba kRed { 255, 0, 0, 255 };
 const Rgba kBlack { 0, 0, 0, 255 };
 
-}  // namespace
+} // namespace
 
 TEST_F(OvraMesh, QuadWithAConstantColourProgramReadsBackItsColour)
 {
@@ -61,13 +61,13 @@ TEST_F(OvraMesh, QuadWithAConstantColourProgramReadsBackItsColour)
     begin_frame();
     ASSERT_TRUE(ovra::gpu_program_set_uniform_4f(m_Program, "tint", 0.0f, 1.0f, 1.0f, 1.0f));
     ASSERT_TRUE(ovra::object_render(quad));
-    EXPECT_EQ(GlTestContext::pixel(32, 32), kBlack);  // red × (0, 1, 1)
+    EXPECT_EQ(GlTestContext::pixel(32, 32), kBlack); // red × (0, 1, 1)
 
     begin_frame();
     ASSERT_TRUE(ovra::gpu_program_set_uniform_4f(m_Program, "tint", 1.0f, 1.0f, 1.0f, 1.0f));
     ASSERT_TRUE(ovra::object_render(quad));
     EXPECT_EQ(GlTestContext::pixel(32, 32), kRed);
-    EXPECT_EQ(GlTestContext::pixel(2, 2), kBlack);  // outside the quad
+    EXPECT_EQ(GlTestContext::pixel(2, 2), kBlack); // outside the quad
     // The 1 × 1 quad covers the middle half of the 64-pixel view.
     EXPECT_EQ(GlTestContext::count_pixels_not({ 0, 0, 0 }), 32 * 32);
 }
@@ -198,7 +198,7 @@ TEST_F(OvraMesh, BuiltShapesCoverTheirExtent)
     EXPECT_FLOAT_EQ(size[0], 2.0f);
     EXPECT_FLOAT_EQ(size[1], 6.0f);
     const int box = ovra::mesh_create_box(1, 1, 1, 1, 1, 1);
-    EXPECT_FALSE(ovra::mesh_quad_update_size(box, 2, 2));  // not a quad
+    EXPECT_FALSE(ovra::mesh_quad_update_size(box, 2, 2)); // not a quad
 }
 
 TEST_F(OvraMesh, GlobalBoundsFollowTheTransformAndTheParentMatrix)
@@ -217,7 +217,7 @@ TEST_F(OvraMesh, GlobalBoundsFollowTheTransformAndTheParentMatrix)
     ASSERT_TRUE(ovra::object_update_bounding_volume(box, false, parent));
     ASSERT_TRUE(ovra::object_get_bounding_sphere(box, false, &radius, centre));
     EXPECT_EQ((std::array<float, 3> { centre[0], centre[1], centre[2] }), (std::array<float, 3> { 12, 4, 6 }));
-    EXPECT_NEAR(radius, std::sqrt(4.0f + 16.0f + 36.0f), 1e-4f);  // twice the local half-diagonal
+    EXPECT_NEAR(radius, std::sqrt(4.0f + 16.0f + 36.0f), 1e-4f); // twice the local half-diagonal
 }
 
 // The counts given at creation bound every setter: nothing is written past them.
@@ -243,7 +243,7 @@ TEST_F(OvraMesh, SettersRefuseToWritePastTheCreatedCounts)
         { "user attribute 0", [&] { return ovra::mesh_update_user_vertex_attrib_buffer(mesh, 0, four); }, true },
         { "user attribute 1 of 1", [&] { return ovra::mesh_update_user_vertex_attrib_buffer(mesh, 1, four); }, false },
         { "name of user attribute 1 of 1",
-          [&] { return ovra::mesh_set_vertex_attrib_name_and_location(mesh, 1, "x", 5); }, false },
+            [&] { return ovra::mesh_set_vertex_attrib_name_and_location(mesh, 1, "x", 5); }, false },
         { "faces", [&] { return ovra::mesh_set_faces_indices(mesh, faces); }, true },
         { "faces naming a missing vertex", [&] { return ovra::mesh_set_faces_indices(mesh, outOfRange); }, false },
         { "faces of a mesh without faces", [&] { return ovra::mesh_set_faces_indices(noFaces, faces); }, false },
@@ -262,11 +262,11 @@ TEST_F(OvraMesh, TripodDrawsAxesAtTheObject)
     begin_frame();
     const unsigned program = ovra::gpu_program_gl_get_current_program();
     ovra::tripod_render_object(quad);
-    EXPECT_EQ(GlTestContext::pixel(24, 16), kRed);                    // X axis
+    EXPECT_EQ(GlTestContext::pixel(24, 16), kRed); // X axis
     EXPECT_EQ(GlTestContext::pixel(16, 24), (Rgba { 0, 255, 0, 255 })); // Y axis
     EXPECT_EQ(GlTestContext::pixel(40, 40), kBlack);
-    EXPECT_EQ(ovra::gpu_program_gl_get_current_program(), program);  // the caller's program stays bound
-    ovra::tripod_render_object(0);  // unknown id: nothing drawn, no crash
+    EXPECT_EQ(ovra::gpu_program_gl_get_current_program(), program); // the caller's program stays bound
+    ovra::tripod_render_object(0); // unknown id: nothing drawn, no crash
 }
 
 TEST_F(OvraMesh, ChildrenAndKillAll)
@@ -278,7 +278,7 @@ TEST_F(OvraMesh, ChildrenAndKillAll)
     EXPECT_TRUE(ovra::object_set_transform_order_str(box));
     EXPECT_TRUE(ovra::mesh_killall());
     EXPECT_FALSE(ovra::object_set_position(box, 0, 0, 0));
-    EXPECT_TRUE(ovra::mesh_killall());  // on an empty table as well
+    EXPECT_TRUE(ovra::mesh_killall()); // on an empty table as well
 }
 
 // Every object operation on an unknown id, or with a null pointer, gives its failure value.

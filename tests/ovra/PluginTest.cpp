@@ -22,7 +22,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(OvraPlugins, HoldsTheFirstImageCodecAndTheFirstTextPluginOnly)
 {
@@ -30,13 +30,12 @@ TEST_F(OvraPlugins, HoldsTheFirstImageCodecAndTheFirstTextPluginOnly)
         std::string path;
         bool held;
     } steps[] = {
-        { test_plugin("fake_other.so"), false },       // loads, but is neither kind
-        { test_plugin("fake_image_codec.so"), true },  // the first "FreeImage"
+        { test_plugin("fake_other.so"), false }, // loads, but is neither kind
+        { test_plugin("fake_image_codec.so"), true }, // the first "FreeImage"
         { test_plugin("fake_image_codec.so"), false }, // a second one is not held
-        { test_plugin("fake_text.so"), true },         // the first "FreeTypeGL"
-        { test_plugin("fake_text.so"), false },
-        { test_plugin("missing.so"), false },
-        { test_plugin("not_a_plugin.so"), false },     // no entry point
+        { test_plugin("fake_text.so"), true }, // the first "FreeTypeGL"
+        { test_plugin("fake_text.so"), false }, { test_plugin("missing.so"), false },
+        { test_plugin("not_a_plugin.so"), false }, // no entry point
     };
     for (const auto& s : steps)
         EXPECT_EQ(ovra::load_plugin(s.path.c_str(), false), s.held) << s.path;

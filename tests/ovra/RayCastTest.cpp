@@ -24,7 +24,7 @@ protected:
     int m_Camera = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(OvraRayCast, SpheresAndBoxesAreHitOrMissed)
 {
@@ -34,9 +34,9 @@ TEST_F(OvraRayCast, SpheresAndBoxesAreHitOrMissed)
         int x, y;
         bool sphere, sideSphere, box;
     } cases[] = {
-        { 32, 32, true, false, true },   // through the middle
-        { 0, 0, false, false, false },   // top-left corner
-        { 63, 32, false, true, false },  // right edge: the sphere at x = 3 only
+        { 32, 32, true, false, true }, // through the middle
+        { 0, 0, false, false, false }, // top-left corner
+        { 63, 32, false, true, false }, // right edge: the sphere at x = 3 only
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ovra::raycast_check_sphere_collision(c.x, c.y, m_Camera, 1.0f, centre), c.sphere) << c.x;
@@ -67,8 +67,7 @@ TEST_F(OvraRayCast, MeshHitGivesThePointAndFaceAndAMissWritesNothing)
     float untouched[3] = { 7, 7, 7 };
     unsigned long long untouchedFace = 42;
     EXPECT_FALSE(ovra::raycast_check_mesh_collision(0, 0, m_Camera, quad, true, untouched, &untouchedFace));
-    EXPECT_EQ((std::array<float, 3> { untouched[0], untouched[1], untouched[2] }),
-              (std::array<float, 3> { 7, 7, 7 }));
+    EXPECT_EQ((std::array<float, 3> { untouched[0], untouched[1], untouched[2] }), (std::array<float, 3> { 7, 7, 7 }));
     EXPECT_EQ(untouchedFace, 42u);
     EXPECT_TRUE(ovra::raycast_check_mesh_collision(32, 32, m_Camera, quad, true, nullptr, nullptr));
 

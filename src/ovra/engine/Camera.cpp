@@ -82,13 +82,17 @@ void Camera::update_frustum(const Mat4& clip)
     auto row = [&clip](int r) { return Vec4 { clip.at(r, 0), clip.at(r, 1), clip.at(r, 2), clip.at(r, 3) }; };
     const Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
     const Vec4 planes[6] = {
-        { r3.x + r0.x, r3.y + r0.y, r3.z + r0.z, r3.w + r0.w }, { r3.x - r0.x, r3.y - r0.y, r3.z - r0.z, r3.w - r0.w },
-        { r3.x + r1.x, r3.y + r1.y, r3.z + r1.z, r3.w + r1.w }, { r3.x - r1.x, r3.y - r1.y, r3.z - r1.z, r3.w - r1.w },
-        { r3.x + r2.x, r3.y + r2.y, r3.z + r2.z, r3.w + r2.w }, { r3.x - r2.x, r3.y - r2.y, r3.z - r2.z, r3.w - r2.w },
+        { r3.x + r0.x, r3.y + r0.y, r3.z + r0.z, r3.w + r0.w },
+        { r3.x - r0.x, r3.y - r0.y, r3.z - r0.z, r3.w - r0.w },
+        { r3.x + r1.x, r3.y + r1.y, r3.z + r1.z, r3.w + r1.w },
+        { r3.x - r1.x, r3.y - r1.y, r3.z - r1.z, r3.w - r1.w },
+        { r3.x + r2.x, r3.y + r2.y, r3.z + r2.z, r3.w + r2.w },
+        { r3.x - r2.x, r3.y - r2.y, r3.z - r2.z, r3.w - r2.w },
     };
     for (int i = 0; i < 6; ++i) {
         const float n = length(xyz(planes[i]));
-        m_Frustum[i] = n > 0.0f ? Vec4 { planes[i].x / n, planes[i].y / n, planes[i].z / n, planes[i].w / n } : planes[i];
+        m_Frustum[i]
+            = n > 0.0f ? Vec4 { planes[i].x / n, planes[i].y / n, planes[i].z / n, planes[i].w / n } : planes[i];
     }
     m_HasFrustum = true;
 }
@@ -123,9 +127,9 @@ bool ray_sphere(const Ray& ray, Vec3 centre, float radius)
     const float b = dot(oc, d);
     const float c = dot(oc, oc) - radius * radius;
     if (c <= 0.0f)
-        return true;  // the ray starts inside
+        return true; // the ray starts inside
     if (b > 0.0f)
-        return false;  // outside and pointing away
+        return false; // outside and pointing away
     return b * b - c >= 0.0f;
 }
 
@@ -152,4 +156,4 @@ bool ray_aabb(const Ray& ray, Vec3 min, Vec3 max)
     return true;
 }
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

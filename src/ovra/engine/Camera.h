@@ -68,4 +68,4 @@ private:
 bool ray_sphere(const Ray& ray, Vec3 centre, float radius);
 bool ray_aabb(const Ray& ray, Vec3 min, Vec3 max);
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

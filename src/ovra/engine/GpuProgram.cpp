@@ -38,7 +38,7 @@ std::string shader_log(GLuint shader)
     return log;
 }
 
-}  // namespace
+} // namespace
 
 GpuProgram::GpuProgram(std::string name)
     : m_Name(std::move(name))
@@ -225,4 +225,4 @@ void GpuProgram::set_uniform_array(const std::string& name, int kind, const floa
     }
 }
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

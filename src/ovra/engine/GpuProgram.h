@@ -66,4 +66,4 @@ private:
     std::unordered_map<std::string, GLint> m_Uniforms;
 };
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

@@ -24,7 +24,7 @@ bool ends_with(const std::string& s, const std::string& suffix)
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-}  // namespace
+} // namespace
 
 Kernel& Kernel::get()
 {
@@ -160,4 +160,4 @@ bool is_64bit_app()
     return sizeof(void*) == 8;
 }
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

@@ -53,4 +53,4 @@ private:
 
 bool is_64bit_app();
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

@@ -24,7 +24,7 @@ std::string vformat(const char* format, va_list args)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 Log::~Log()
 {
@@ -116,4 +116,4 @@ void LogMgr::tracef_error(const char* format, ...)
     m_Default->write(Log::Error, text.c_str());
 }
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

@@ -45,4 +45,4 @@ private:
     Log* m_Default = nullptr;
 };
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

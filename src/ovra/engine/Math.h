@@ -20,18 +20,39 @@ struct Quat {
     float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
 };
 
-inline Vec3 operator+(Vec3 a, Vec3 b) { return { a.x + b.x, a.y + b.y, a.z + b.z }; }
-inline Vec3 operator-(Vec3 a, Vec3 b) { return { a.x - b.x, a.y - b.y, a.z - b.z }; }
-inline Vec3 operator*(Vec3 a, float s) { return { a.x * s, a.y * s, a.z * s }; }
-inline float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vec3 cross(Vec3 a, Vec3 b) { return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x }; }
-inline float length(Vec3 a) { return std::sqrt(dot(a, a)); }
+inline Vec3 operator+(Vec3 a, Vec3 b)
+{
+    return { a.x + b.x, a.y + b.y, a.z + b.z };
+}
+inline Vec3 operator-(Vec3 a, Vec3 b)
+{
+    return { a.x - b.x, a.y - b.y, a.z - b.z };
+}
+inline Vec3 operator*(Vec3 a, float s)
+{
+    return { a.x * s, a.y * s, a.z * s };
+}
+inline float dot(Vec3 a, Vec3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline Vec3 cross(Vec3 a, Vec3 b)
+{
+    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
+}
+inline float length(Vec3 a)
+{
+    return std::sqrt(dot(a, a));
+}
 inline Vec3 normalize(Vec3 a)
 {
     const float l = length(a);
     return l > 0.0f ? a * (1.0f / l) : a;
 }
-inline Vec3 xyz(Vec4 v) { return { v.x, v.y, v.z }; }
+inline Vec3 xyz(Vec4 v)
+{
+    return { v.x, v.y, v.z };
+}
 
 struct Mat4 {
     float m[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
@@ -63,4 +84,4 @@ Mat4 transpose(const Mat4& a);
 // Rotation part of an orthonormal matrix as a unit quaternion.
 Quat to_quat(const Mat4& rotation);
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

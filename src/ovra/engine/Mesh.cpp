@@ -46,7 +46,7 @@ bool ray_triangle(Vec3 o, Vec3 d, Vec3 a, Vec3 b, Vec3 c, float& t)
     return t >= 0.0f;
 }
 
-}  // namespace
+} // namespace
 
 Mesh::Mesh() = default;
 
@@ -121,11 +121,11 @@ void Mesh::upload()
         }
         const std::vector<float>* streams[4] = { &m_Positions, &m_Normals, &m_Colors, &m_Uvs };
         for (int s = 0; s < 4; ++s)
-            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(s * streamBytes), static_cast<GLsizeiptr>(streamBytes),
-                            streams[s]->data());
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(s * streamBytes),
+                static_cast<GLsizeiptr>(streamBytes), streams[s]->data());
         for (std::size_t u = 0; u < m_User.size(); ++u)
             glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>((4 + u) * streamBytes),
-                            static_cast<GLsizeiptr>(streamBytes), m_User[u].values.data());
+                static_cast<GLsizeiptr>(streamBytes), m_User[u].values.data());
         m_VerticesDirty = false;
     }
     if (m_IndicesDirty && !m_Indices.empty()) {
@@ -160,7 +160,7 @@ void Mesh::draw(Renderer& renderer, const Mat4& model)
             return;
         glEnableVertexAttribArray(static_cast<GLuint>(location));
         glVertexAttribPointer(static_cast<GLuint>(location), 4, GL_FLOAT, GL_FALSE, 0,
-                              reinterpret_cast<const void*>(stream * streamBytes));
+            reinterpret_cast<const void*>(stream * streamBytes));
         locations[numLocations++] = location;
     };
     glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer);
@@ -190,7 +190,7 @@ void Mesh::draw(Renderer& renderer, const Mat4& model)
         } else {
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer);
             glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                           reinterpret_cast<const void*>(first * sizeof(std::uint32_t)));
+                reinterpret_cast<const void*>(first * sizeof(std::uint32_t)));
         }
     }
     if (wide)
@@ -270,4 +270,4 @@ bool Mesh::intersect(const Ray& worldRay, bool nearest, RayHit& hit) const
     return true;
 }
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

@@ -94,4 +94,4 @@ private:
     bool m_IndicesDirty = true;
 };
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

@@ -26,8 +26,7 @@ struct Builder {
 
     // A grid of (cols + 1) × (rows + 1) vertices from at(s, t) with s, t in [0, 1];
     // triangles wound counter-clockwise seen from the normal side.
-    template <class At>
-    void grid(int cols, int rows, At at)
+    template <class At> void grid(int cols, int rows, At at)
     {
         const auto base = static_cast<std::uint32_t>(vertices.size());
         for (int r = 0; r <= rows; ++r)
@@ -65,7 +64,7 @@ struct Builder {
 
 using V = Builder::Vertex;
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Mesh> make_box(float width, float height, float depth, int sx, int sy, int sz)
 {
@@ -78,9 +77,12 @@ std::unique_ptr<Mesh> make_box(float width, float height, float depth, int sx, i
         int cols, rows;
     };
     const Face faces[6] = {
-        { { 1, 0, 0 }, { 0, 0, -1 }, { 0, 1, 0 }, sz, sy }, { { -1, 0, 0 }, { 0, 0, 1 }, { 0, 1, 0 }, sz, sy },
-        { { 0, 1, 0 }, { 1, 0, 0 }, { 0, 0, -1 }, sx, sz }, { { 0, -1, 0 }, { 1, 0, 0 }, { 0, 0, 1 }, sx, sz },
-        { { 0, 0, 1 }, { 1, 0, 0 }, { 0, 1, 0 }, sx, sy },  { { 0, 0, -1 }, { -1, 0, 0 }, { 0, 1, 0 }, sx, sy },
+        { { 1, 0, 0 }, { 0, 0, -1 }, { 0, 1, 0 }, sz, sy },
+        { { -1, 0, 0 }, { 0, 0, 1 }, { 0, 1, 0 }, sz, sy },
+        { { 0, 1, 0 }, { 1, 0, 0 }, { 0, 0, -1 }, sx, sz },
+        { { 0, -1, 0 }, { 1, 0, 0 }, { 0, 0, 1 }, sx, sz },
+        { { 0, 0, 1 }, { 1, 0, 0 }, { 0, 1, 0 }, sx, sy },
+        { { 0, 0, -1 }, { -1, 0, 0 }, { 0, 1, 0 }, sx, sy },
     };
     auto scaled = [&](Vec3 a) { return Vec3 { a.x * h.x, a.y * h.y, a.z * h.z }; };
     for (const Face& f : faces)
@@ -98,7 +100,7 @@ std::unique_ptr<Mesh> make_sphere(float radius, int rings, int segments)
     rings = std::max(rings, 2), segments = std::max(segments, 3);
     Builder b;
     b.grid(segments, rings, [&](float s, float t) {
-        const float theta = s * 2 * kPi, phi = (1 - t) * kPi;  // t = 0 at the south pole
+        const float theta = s * 2 * kPi, phi = (1 - t) * kPi; // t = 0 at the south pole
         const Vec3 n { std::sin(phi) * std::sin(theta), std::cos(phi), std::sin(phi) * std::cos(theta) };
         return V { n * radius, n, s, t };
     });
@@ -136,8 +138,8 @@ std::unique_ptr<Mesh> make_torus(float ringRadius, float tubeRadius, int segment
     return mesh;
 }
 
-std::unique_ptr<Mesh> make_pqtorus(int p, int q, float radius, float tubeRadius, float heightScale, int segments,
-                                   int tubeSegments)
+std::unique_ptr<Mesh> make_pqtorus(
+    int p, int q, float radius, float tubeRadius, float heightScale, int segments, int tubeSegments)
 {
     segments = std::max(segments, 8), tubeSegments = std::max(tubeSegments, 3);
     if (p == 0 && q == 0)
@@ -194,4 +196,4 @@ void MeshQuad::set_size(float width, float height)
     mark_vertices_changed();
 }
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

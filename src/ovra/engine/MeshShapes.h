@@ -17,8 +17,8 @@ std::unique_ptr<Mesh> make_plane(float width, float depth, int subdivX, int subd
 // In XZ: ring radius, tube radius, segments around the ring (the tube gets half).
 std::unique_ptr<Mesh> make_torus(float ringRadius, float tubeRadius, int segments);
 // Torus knot: p turns around the axis, q through the hole.
-std::unique_ptr<Mesh> make_pqtorus(int p, int q, float radius, float tubeRadius, float heightScale, int segments,
-                                   int tubeSegments);
+std::unique_ptr<Mesh> make_pqtorus(
+    int p, int q, float radius, float tubeRadius, float heightScale, int segments, int tubeSegments);
 
 // A quad in XY facing +Z that can be resized in place.
 class MeshQuad : public Mesh {
@@ -32,4 +32,4 @@ private:
     float m_Width = 1.0f, m_Height = 1.0f;
 };
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

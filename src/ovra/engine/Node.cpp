@@ -13,4 +13,4 @@ Node::Node()
 {
 }
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

@@ -19,7 +19,7 @@ public:
 
     int id() const { return m_Id; }
 
-    virtual void render(Renderer&) {}
+    virtual void render(Renderer&) { }
     virtual std::size_t num_children() const { return 0; }
     virtual Node* child(std::size_t) const { return nullptr; }
 
@@ -27,4 +27,4 @@ private:
     int m_Id;
 };
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

@@ -80,8 +80,8 @@ void Object::update_bounding_volume(bool recomputeLocal, const Mat4* parent)
     const Mat4 world = world_matrix();
     BoundingBox global;
     for (int i = 0; i < 8; ++i) {
-        const Vec3 corner { (i & 1) ? m_LocalBox.max.x : m_LocalBox.min.x, (i & 2) ? m_LocalBox.max.y : m_LocalBox.min.y,
-                            (i & 4) ? m_LocalBox.max.z : m_LocalBox.min.z };
+        const Vec3 corner { (i & 1) ? m_LocalBox.max.x : m_LocalBox.min.x,
+            (i & 2) ? m_LocalBox.max.y : m_LocalBox.min.y, (i & 4) ? m_LocalBox.max.z : m_LocalBox.min.z };
         const Vec3 p = transform_point(world, corner);
         if (i == 0) {
             global.min = global.max = p;
@@ -92,8 +92,7 @@ void Object::update_bounding_volume(bool recomputeLocal, const Mat4* parent)
     }
     m_GlobalBox = global;
     const float maxScale = std::max({ length(transform_vector(world, { 1, 0, 0 })),
-                                      length(transform_vector(world, { 0, 1, 0 })),
-                                      length(transform_vector(world, { 0, 0, 1 })) });
+        length(transform_vector(world, { 0, 1, 0 })), length(transform_vector(world, { 0, 0, 1 })) });
     m_GlobalSphere = { transform_point(world, m_LocalSphere.centre), m_LocalSphere.radius * maxScale };
 }
 
@@ -118,4 +117,4 @@ bool Object::contains(const Object* other) const
     return false;
 }
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

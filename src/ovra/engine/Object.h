@@ -10,12 +10,12 @@ namespace ovra::engine {
 
 struct Ray {
     Vec3 origin;
-    Vec3 direction;  // not necessarily unit length
+    Vec3 direction; // not necessarily unit length
 };
 
 struct RayHit {
-    float t = 0.0f;  // along the ray: hit = origin + t * direction
-    Vec3 point;      // world space
+    float t = 0.0f; // along the ray: hit = origin + t * direction
+    Vec3 point; // world space
     unsigned long long face = 0;
 };
 
@@ -76,7 +76,7 @@ public:
 
 protected:
     // Draws the geometry alone; model is the full object-to-world matrix.
-    virtual void draw(Renderer&, const Mat4& /*model*/) {}
+    virtual void draw(Renderer&, const Mat4& /*model*/) { }
     // Local box of the geometry; false when the object has none.
     virtual bool compute_local_box(BoundingBox&) const { return false; }
     // Subclasses call this when their vertex positions change.
@@ -98,4 +98,4 @@ private:
     std::vector<std::unique_ptr<Object>> m_Children;
 };
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

@@ -10,4 +10,4 @@ Plugin::Plugin(int id, void* handle, const OvraPluginInfo* info, std::string pat
 {
 }
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

@@ -16,11 +16,7 @@ public:
     const char* get_name() const { return m_Info->name ? m_Info->name : ""; }
     const OvraPluginInfo& info() const { return *m_Info; }
     // The kind-specific function table, cast by the family that knows the kind.
-    template <class Api>
-    const Api* api() const
-    {
-        return static_cast<const Api*>(m_Info->api);
-    }
+    template <class Api> const Api* api() const { return static_cast<const Api*>(m_Info->api); }
     const std::string& path() const { return m_Path; }
     void* handle() const { return m_Handle; }
 
@@ -31,4 +27,4 @@ private:
     std::string m_Path;
 };
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

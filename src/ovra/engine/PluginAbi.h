@@ -26,12 +26,12 @@ typedef struct OvraPluginHost {
 } OvraPluginHost;
 
 typedef struct OvraPluginInfo {
-    unsigned abi_version;  // OVRA_PLUGIN_ABI_VERSION
-    const char* name;      // e.g. "FreeImage", "FreeTypeGL"
+    unsigned abi_version; // OVRA_PLUGIN_ABI_VERSION
+    const char* name; // e.g. "FreeImage", "FreeTypeGL"
     // flag: the load flag given to load_plugin. Returns nonzero on success.
     int (*start)(const OvraPluginHost* host, int flag);
     void (*stop)(void);
-    const void* api;  // kind-specific function table, may be null
+    const void* api; // kind-specific function table, may be null
 } OvraPluginInfo;
 
 typedef const OvraPluginInfo* (*OvraPluginEntry)(void);

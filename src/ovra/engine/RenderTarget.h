@@ -21,4 +21,4 @@ private:
     int m_Id = 0;
 };
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

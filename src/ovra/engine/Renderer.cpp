@@ -11,16 +11,8 @@ namespace {
 
 GLenum blend_factor(int code)
 {
-    static const GLenum factors[] = { GL_ZERO,
-                                      GL_ONE,
-                                      GL_SRC_ALPHA,
-                                      GL_DST_ALPHA,
-                                      GL_SRC_COLOR,
-                                      GL_ONE_MINUS_SRC_ALPHA,
-                                      GL_ONE_MINUS_DST_ALPHA,
-                                      GL_ONE_MINUS_SRC_COLOR,
-                                      GL_DST_COLOR,
-                                      GL_ONE_MINUS_DST_COLOR };
+    static const GLenum factors[] = { GL_ZERO, GL_ONE, GL_SRC_ALPHA, GL_DST_ALPHA, GL_SRC_COLOR, GL_ONE_MINUS_SRC_ALPHA,
+        GL_ONE_MINUS_DST_ALPHA, GL_ONE_MINUS_SRC_COLOR, GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR };
     return code >= 0 && code < static_cast<int>(sizeof factors / sizeof factors[0]) ? factors[code] : GL_ONE;
 }
 
@@ -34,8 +26,7 @@ void enable(GLenum cap, bool on)
 
 void clear_gl_errors()
 {
-    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
-    }
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) { }
 }
 
 struct CapabilityQuery {
@@ -67,7 +58,7 @@ const CapabilityQuery kCapabilityQueries[] = {
     { "GL_MAX_ELEMENTS_INDICES", GL_MAX_ELEMENTS_INDICES, 1 },
 };
 
-}  // namespace
+} // namespace
 
 struct Renderer::SavedState {
     GLboolean depthTest, depthMask, blend, cull, multisample, polygonOffset, scissorTest;
@@ -95,7 +86,7 @@ bool Renderer::start()
 {
     const int version = epoxy_gl_version();
     if (version == 0)
-        return false;  // no current context
+        return false; // no current context
     m_GlMajor = version / 10;
     m_GlMinor = version % 10;
     m_CoreProfile = false;
@@ -152,8 +143,8 @@ bool Renderer::has_capability(const char* name) const
 {
     if (!name)
         return false;
-    return std::any_of(m_Capabilities.begin(), m_Capabilities.end(),
-                       [name](const Capability& c) { return c.name == name; });
+    return std::any_of(
+        m_Capabilities.begin(), m_Capabilities.end(), [name](const Capability& c) { return c.name == name; });
 }
 
 bool Renderer::capability(const char* name, int values[4]) const
@@ -265,7 +256,7 @@ void Renderer::pop_all_attribs()
     glDepthMask(s.depthMask);
     glColorMask(s.colorMask[0], s.colorMask[1], s.colorMask[2], s.colorMask[3]);
     glBlendFuncSeparate(static_cast<GLenum>(s.blendSrcRgb), static_cast<GLenum>(s.blendDstRgb),
-                        static_cast<GLenum>(s.blendSrcAlpha), static_cast<GLenum>(s.blendDstAlpha));
+        static_cast<GLenum>(s.blendSrcAlpha), static_cast<GLenum>(s.blendDstAlpha));
     glCullFace(static_cast<GLenum>(s.cullFace));
     glFrontFace(static_cast<GLenum>(s.frontFace));
     glPolygonMode(GL_FRONT_AND_BACK, static_cast<GLenum>(s.polygonMode[0]));
@@ -353,7 +344,7 @@ GpuProgram* Renderer::prepare_draw(const Mat4& model)
     set(in.textureMatrix, m_TextureMatrix);
     if (in.viewport >= 0)
         glUniform4f(in.viewport, static_cast<float>(m_Viewport.x), static_cast<float>(m_Viewport.y),
-                    static_cast<float>(m_Viewport.width), static_cast<float>(m_Viewport.height));
+            static_cast<float>(m_Viewport.width), static_cast<float>(m_Viewport.height));
     if (m_VertexArray)
         glBindVertexArray(m_VertexArray);
     return p;
@@ -419,4 +410,4 @@ void Renderer::bind_default_framebuffer()
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

@@ -21,7 +21,7 @@ struct CameraBindFlags {
     bool model = false;
     bool projection = true;
     bool viewport = true;
-    bool scissorBox = false;  // sets the scissor box to the viewport; the test is left as it is
+    bool scissorBox = false; // sets the scissor box to the viewport; the test is left as it is
 };
 
 // The OpenGL renderer over the context that is current when start() runs (the
@@ -140,4 +140,4 @@ private:
     int m_NextTargetId = 1;
 };
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

@@ -12,7 +12,7 @@ std::uint64_t steady_microseconds()
     return static_cast<std::uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-}  // namespace
+} // namespace
 
 Timer::Timer(Clock clock)
     : m_Clock(clock ? clock : &steady_microseconds)
@@ -30,4 +30,4 @@ std::uint32_t Timer::get_microseconds() const
     return static_cast<std::uint32_t>(m_Clock() - m_Origin);
 }
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

@@ -8,7 +8,7 @@ namespace ovra::engine {
 // every 71 minutes (callers take differences modulo 2^32).
 class Timer {
 public:
-    using Clock = std::uint64_t (*)();  // microseconds of a monotonic clock
+    using Clock = std::uint64_t (*)(); // microseconds of a monotonic clock
 
     explicit Timer(Clock clock = nullptr);
     void reset();
@@ -19,4 +19,4 @@ private:
     std::uint64_t m_Origin = 0;
 };
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

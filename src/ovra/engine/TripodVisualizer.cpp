@@ -52,7 +52,7 @@ void main()
 }
 )";
 
-}  // namespace
+} // namespace
 
 TripodVisualizer::TripodVisualizer() = default;
 TripodVisualizer::~TripodVisualizer() = default;
@@ -125,4 +125,4 @@ void TripodVisualizer::render_camera(Renderer& renderer, const Camera& camera, i
         glEnable(GL_DEPTH_TEST);
 }
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

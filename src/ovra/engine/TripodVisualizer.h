@@ -37,4 +37,4 @@ private:
     float m_AxisLength = 1.0f;
 };
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

@@ -32,7 +32,7 @@ long entries_of(int id)
     return std::count_if(all.begin(), all.end(), [id](const auto* o) { return o->id() == id; });
 }
 
-}  // namespace
+} // namespace
 
 TEST(OvraTimerWrap, StepAcrossTheWrapOfTheMicrosecondCountIsSmallAndPositive)
 {
@@ -41,9 +41,9 @@ TEST(OvraTimerWrap, StepAcrossTheWrapOfTheMicrosecondCountIsSmallAndPositive)
     L.timer = ovra::engine::Timer(&fake_clock);
     ovra::timer_reset();
     const float elapsedBefore = ovra::timer_get_elapsed_time();
-    gFakeMicroseconds = 1000 + 0xFFFFFFFFull - 500;  // just before the count wraps
+    gFakeMicroseconds = 1000 + 0xFFFFFFFFull - 500; // just before the count wraps
     ovra::timer_update();
-    gFakeMicroseconds += 2500;                       // 2.5 ms later, past the wrap
+    gFakeMicroseconds += 2500; // 2.5 ms later, past the wrap
     ovra::timer_update();
     EXPECT_NEAR(ovra::timer_get_time_step(), 0.0025f, 1e-6f);
     EXPECT_NEAR(ovra::timer_get_elapsed_time() - elapsedBefore, 4294.9668f, 0.01f);
@@ -87,7 +87,7 @@ TEST_F(OvraLibraryState, TripodVisualisersAreMadeOnFirstUse)
 
     ovra::library().cameraTripod.reset();
     ovra::camera_render_tripod(0, 0, 0, 8, 8);
-    EXPECT_EQ(ovra::library().cameraTripod, nullptr);  // only for a known camera
+    EXPECT_EQ(ovra::library().cameraTripod, nullptr); // only for a known camera
     const int camera = ovra::camera_create_ortho(-1, 1, -1, 1, -1, 1);
     ovra::camera_render_tripod(camera, 0, 0, 8, 8);
     EXPECT_NE(ovra::library().cameraTripod, nullptr);

@@ -18,7 +18,7 @@ void stop()
 
 const OvraPluginInfo kInfo = { OVRA_PLUGIN_ABI_VERSION, FAKE_PLUGIN_NAME, &start, &stop, nullptr };
 
-}  // namespace
+} // namespace
 
 extern "C" __attribute__((visibility("default"))) const OvraPluginInfo* ovra_plugin_info(void)
 {

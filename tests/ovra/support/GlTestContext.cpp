@@ -32,21 +32,8 @@ bool create(State& s)
         s.error = "no EGL display on the surfaceless platform";
         return false;
     }
-    const EGLint configAttribs[] = { EGL_SURFACE_TYPE,
-                                     EGL_PBUFFER_BIT,
-                                     EGL_RED_SIZE,
-                                     8,
-                                     EGL_GREEN_SIZE,
-                                     8,
-                                     EGL_BLUE_SIZE,
-                                     8,
-                                     EGL_ALPHA_SIZE,
-                                     8,
-                                     EGL_DEPTH_SIZE,
-                                     24,
-                                     EGL_RENDERABLE_TYPE,
-                                     EGL_OPENGL_BIT,
-                                     EGL_NONE };
+    const EGLint configAttribs[] = { EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
+        EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE };
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(s.display, configAttribs, &config, 1, &count) || count < 1) {
@@ -54,13 +41,8 @@ bool create(State& s)
         return false;
     }
     eglBindAPI(EGL_OPENGL_API);
-    const EGLint contextAttribs[] = { EGL_CONTEXT_MAJOR_VERSION,
-                                      3,
-                                      EGL_CONTEXT_MINOR_VERSION,
-                                      3,
-                                      EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                      EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                      EGL_NONE };
+    const EGLint contextAttribs[] = { EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE };
     s.context = eglCreateContext(s.display, config, EGL_NO_CONTEXT, contextAttribs);
     const EGLint surfaceAttribs[] = { EGL_WIDTH, GlTestContext::kWidth, EGL_HEIGHT, GlTestContext::kHeight, EGL_NONE };
     s.surface = eglCreatePbufferSurface(s.display, config, surfaceAttribs);
@@ -71,7 +53,7 @@ bool create(State& s)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 const char* const kColorVertexShader = R"(#version 150
 in vec4 tvk3d_Position;
@@ -151,8 +133,8 @@ int GlTestContext::count_pixels_not(std::array<int, 3> rgb, int x, int y, int wi
 OvraSession::OvraSession()
 {
     m_Ok = GlTestContext::make_current() && ovra::initialize_v2(nullptr, nullptr, nullptr)
-        && ovra::render_window_init(nullptr, nullptr, GlTestContext::kWidth, GlTestContext::kHeight, "Off", false, 3, 3,
-                                    true);
+        && ovra::render_window_init(
+            nullptr, nullptr, GlTestContext::kWidth, GlTestContext::kHeight, "Off", false, 3, 3, true);
 }
 
 OvraSession::~OvraSession()
@@ -165,4 +147,4 @@ OvraSession::~OvraSession()
     ovra::terminate();
 }
 
-}  // namespace ovra_test
+} // namespace ovra_test

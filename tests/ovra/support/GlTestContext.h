@@ -26,7 +26,7 @@ public:
     // Number of pixels of the framebuffer whose colour differs from rgb, and
     // whether any of them lies outside the rectangle (x, y, width, height).
     static int count_pixels_not(std::array<int, 3> rgb, int x = 0, int y = 0, int width = kWidth, int height = kHeight,
-                                bool* outside = nullptr);
+        bool* outside = nullptr);
 };
 
 // Starts the library on the test context, as the renderer does, and releases
@@ -46,4 +46,4 @@ private:
 extern const char* const kColorVertexShader;
 extern const char* const kColorPixelShader;
 
-}  // namespace ovra_test
+} // namespace ovra_test

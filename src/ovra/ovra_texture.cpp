@@ -1,0 +1,223 @@
+#include "ovra/ovra_texture.h"
+
+#include "ovra/Library.h"
+#include "ovra/engine/ImageCodecApi.h"
+#include "ovra/engine/Log.h"
+#include "ovra/engine/Texture.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace ovra {
+
+namespace {
+
+using engine::Texture;
+
+struct FormatName {
+    const char* name;
+    int code;
+};
+
+const FormatName kLoadFormats[] = { { "PF_U8_RGB", engine::PF_U8_RGB }, { "PF_U8_RGBA", engine::PF_U8_RGBA },
+    { "PF_U8_R", engine::PF_U8_R }, { "PF_F32_RGB", engine::PF_F32_RGB }, { "PF_F32_RGBA", engine::PF_F32_RGBA },
+    { "PF_F32_R", engine::PF_F32_R } };
+const FormatName kSaveFormats[] = { { "PF_U8_RGB", engine::PF_U8_RGB }, { "PF_U8_BGR", engine::PF_U8_BGR },
+    { "PF_U8_RGBA", engine::PF_U8_RGBA }, { "PF_U8_BGRA", engine::PF_U8_BGRA }, { "PF_U8_R", engine::PF_U8_R } };
+
+template <std::size_t N> int format_code(const FormatName (&table)[N], const char* name, int fallback)
+{
+    if (name)
+        for (const FormatName& f : table)
+            if (std::strcmp(name, f.name) == 0)
+                return f.code;
+    return fallback;
+}
+
+std::string& current_loader()
+{
+    static std::string name = "FreeImage";
+    return name;
+}
+
+// The codec table of the held image-codec plug-in when the current loader is
+// that plug-in; null otherwise.
+const OvraImageCodecApi* codec()
+{
+    const engine::Plugin* plugin = library().imageCodec;
+    if (!plugin)
+        return nullptr;
+    const auto* api = plugin->api<OvraImageCodecApi>();
+    if (!api || api->version != OVRA_IMAGE_CODEC_API_VERSION || !api->load || !api->free_image || !api->save)
+        return nullptr;
+    return api;
+}
+
+const OvraImageCodecApi* loader()
+{
+    return current_loader() == "FreeImage" ? codec() : nullptr;
+}
+
+const engine::TextureUploadSettings kUpload {};
+
+Texture* find_texture(int id)
+{
+    return static_cast<Texture*>(library().textures.find(id));
+}
+
+// Reads the file into a new texture with its CPU image; null when it cannot.
+std::unique_ptr<Texture> load_2d(const char* path, const char* pixel_format)
+{
+    const OvraImageCodecApi* api = loader();
+    if (!path || !api)
+        return nullptr;
+    const int format = format_code(kLoadFormats, pixel_format, engine::PF_U8_RGB);
+    OvraImage loaded {};
+    if (!api->load(path, format, &loaded))
+        return nullptr;
+    auto texture = std::make_unique<Texture>(path);
+    engine::Image& image = texture->image();
+    const bool ok = loaded.pixels && image.create(loaded.width, loaded.height, 1, loaded.format)
+        && image.pixels.size() == loaded.size;
+    if (ok)
+        std::memcpy(image.pixels.data(), loaded.pixels, image.pixels.size());
+    api->free_image(&loaded);
+    return ok ? std::move(texture) : nullptr;
+}
+
+bool write_image(const engine::Image& image, const char* path, bool flag)
+{
+    const OvraImageCodecApi* api = codec();
+    if (!api)
+        return false;
+    OvraImage out {};
+    out.width = image.width;
+    out.height = image.height;
+    out.format = image.format;
+    out.size = image.pixels.size();
+    out.pixels = const_cast<unsigned char*>(image.pixels.data());
+    return api->save(path, &out, flag ? 1 : 0) != 0;
+}
+
+// Writes the current viewport of the bound framebuffer.
+bool write_framebuffer(const char* path, bool flag)
+{
+    if (!path || !library().started_renderer() || !codec())
+        return false;
+    GLint viewport[4] = { 0, 0, 0, 0 };
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    engine::Image image;
+    if (!image.create(viewport[2], viewport[3], 1, engine::PF_U8_RGB))
+        return false;
+    GLint pack = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(viewport[0], viewport[1], viewport[2], viewport[3], GL_RGB, GL_UNSIGNED_BYTE, image.pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, pack);
+    return write_image(image, path, flag);
+}
+
+// The screenshot service of the core goes through this family's codec.
+void install_screenshot_writer()
+{
+    library().screenshotWriter = &write_framebuffer;
+}
+
+const struct ScreenshotWriterInstaller {
+    ScreenshotWriterInstaller() { install_screenshot_writer(); }
+} gScreenshotWriterInstaller;
+
+} // namespace
+
+void texture_set_current_loader(const char* name)
+{
+    install_screenshot_writer();
+    current_loader() = name ? name : "";
+    if (current_loader() != "FreeImage")
+        engine::LogMgr::get().tracef(
+            engine::Log::Warning, "the image codec \"%s\" is not part of this engine.", current_loader().c_str());
+}
+
+int texture_create_from_file(const char* path, const char* pixel_format)
+{
+    std::unique_ptr<Texture> texture = load_2d(path, pixel_format);
+    if (!texture)
+        return 0;
+    texture->upload(kUpload);
+    texture->free_image();
+    return library().textures.append(std::move(texture))->id();
+}
+
+int texture_load_from_file(const char* path, const char* pixel_format)
+{
+    std::unique_ptr<Texture> texture = load_2d(path, pixel_format);
+    if (!texture)
+        return 0;
+    return library().textures.append(std::move(texture))->id();
+}
+
+bool texture_upload_to_gpu(int id, bool free_cpu_copy)
+{
+    Texture* texture = find_texture(id);
+    if (!texture)
+        return false;
+    texture->upload(kUpload);
+    if (free_cpu_copy)
+        texture->free_image();
+    return true;
+}
+
+bool texture_bind(int id, unsigned long long unit)
+{
+    Texture* texture = find_texture(id);
+    if (!texture)
+        return false;
+    engine::Renderer* renderer = library().started_renderer();
+    if (!renderer)
+        return true;
+    if (!texture->in_gpu())
+        texture->upload(kUpload);
+    renderer->bind_texture_2d(texture->handle(), static_cast<unsigned>(unit));
+    return true;
+}
+
+bool texture_kill(int id)
+{
+    return kill_in_table(library().textures, id, false);
+}
+
+bool texture_killall()
+{
+    kill_all_in_table(library().textures, false);
+    return true;
+}
+
+int texture_gl_get_active_tex(unsigned long long unit)
+{
+    engine::Renderer* renderer = library().started_renderer();
+    return renderer ? static_cast<int>(renderer->bound_texture_2d(static_cast<unsigned>(unit))) : 0;
+}
+
+void texture_gl_bind_tex2d(int handle, unsigned long long unit)
+{
+    if (engine::Renderer* renderer = library().started_renderer())
+        renderer->bind_texture_2d(static_cast<GLuint>(handle < 0 ? 0 : handle), static_cast<unsigned>(unit));
+}
+
+bool texture_save_image_to_file(
+    unsigned char* pixels, unsigned long long size, int width, int height, const char* pixel_format, const char* path)
+{
+    if (!codec() || !pixels || !path)
+        return false;
+    const int format = format_code(kSaveFormats, pixel_format, engine::PF_U8_BGR);
+    engine::Image image;
+    if (!image.create(width, height, 1, format))
+        return false;
+    if (size != image.pixels.size())
+        return false;
+    std::memcpy(image.pixels.data(), pixels, image.pixels.size());
+    return write_image(image, path, false);
+}
+
+} // namespace ovra
