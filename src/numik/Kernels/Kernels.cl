@@ -473,18 +473,18 @@ __kernel void KernelFK(__global const float* locals, __global const float* cente
     float parent[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     for (int k = chainStarts[chain]; k < chainStarts[chain + 1]; ++k) {
         int joint = chains[k];
-        float local[16];
+        float own[16];
         for (int i = 0; i < 16; ++i) {
-            local[i] = locals[(batch * jointCount + joint) * 16 + i];
+            own[i] = locals[(batch * jointCount + joint) * 16 + i];
         }
-        local[12] += centers[joint * 3];
-        local[13] += centers[joint * 3 + 1];
-        local[14] += centers[joint * 3 + 2];
-        float world[16];
-        Affine4x4(local, parent, world);
+        own[12] += centers[joint * 3];
+        own[13] += centers[joint * 3 + 1];
+        own[14] += centers[joint * 3 + 2];
+        float result[16];
+        Affine4x4(own, parent, result);
         for (int i = 0; i < 16; ++i) {
-            worlds[(batch * jointCount + joint) * 16 + i] = world[i];
-            parent[i] = world[i];
+            worlds[(batch * jointCount + joint) * 16 + i] = result[i];
+            parent[i] = result[i];
         }
     }
 }
@@ -492,16 +492,16 @@ __kernel void KernelFK(__global const float* locals, __global const float* cente
 __kernel void KernelPFIKLTs2GTs(__global const float* locals, __global const float* centers,
                                 __global const int* parents, __global float* worlds, int jointCount)
 {
-    // Joints are ordered parents first, so one pass per frame gives every world matrix.
+    // Joints are ordered parents first, so one pass per frame gives every result matrix.
     int frame = get_global_id(0);
     for (int joint = 0; joint < jointCount; ++joint) {
-        float local[16];
+        float own[16];
         for (int i = 0; i < 16; ++i) {
-            local[i] = locals[(frame * jointCount + joint) * 16 + i];
+            own[i] = locals[(frame * jointCount + joint) * 16 + i];
         }
-        local[12] += centers[joint * 3];
-        local[13] += centers[joint * 3 + 1];
-        local[14] += centers[joint * 3 + 2];
+        own[12] += centers[joint * 3];
+        own[13] += centers[joint * 3 + 1];
+        own[14] += centers[joint * 3 + 2];
         float parent[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         int p = parents[joint];
         if (p >= 0) {
@@ -509,10 +509,10 @@ __kernel void KernelPFIKLTs2GTs(__global const float* locals, __global const flo
                 parent[i] = worlds[(frame * jointCount + p) * 16 + i];
             }
         }
-        float world[16];
-        Affine4x4(local, parent, world);
+        float result[16];
+        Affine4x4(own, parent, result);
         for (int i = 0; i < 16; ++i) {
-            worlds[(frame * jointCount + joint) * 16 + i] = world[i];
+            worlds[(frame * jointCount + joint) * 16 + i] = result[i];
         }
     }
 }
