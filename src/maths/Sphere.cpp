@@ -8,6 +8,56 @@ namespace velk::maths {
 
 namespace {
 
+bool Encloses(const Sphere& sphere, const Real3* const* points, int count)
+{
+    const double slack = 1e-9 * (1.0 + sphere.radius);
+    for (int i = 0; i < count; ++i) {
+        if ((*points[i] - sphere.GetCenter()).Length() > sphere.radius + slack)
+            return false;
+    }
+    return true;
+}
+
+bool Collinear(const Real3& a, const Real3& b, const Real3& c)
+{
+    const Real3 edgeA = b - a;
+    const Real3 edgeB = c - a;
+    return edgeA.Cross(edgeB).SquaredLength() <= 1e-12 * edgeA.SquaredLength() * edgeB.SquaredLength();
+}
+
+bool Coplanar(const Real3& a, const Real3& b, const Real3& c, const Real3& d)
+{
+    const Real3 edgeA = b - a;
+    const Real3 edgeB = c - a;
+    const Real3 edgeC = d - a;
+    const double volume = std::fabs(edgeA.Cross(edgeB).Dot(edgeC));
+    return volume <= 1e-9 * edgeA.Length() * edgeB.Length() * edgeC.Length();
+}
+
+// The smallest sphere through two or three of the points that holds them all. Support points that are
+// collinear or coplanar have no sphere through all of them; the one through a subset bounds them instead.
+Sphere SmallestThroughSubset(const Real3* const* points, int count)
+{
+    Sphere best;
+    bool found = false;
+    auto consider = [&](const Sphere& candidate) {
+        if ((!found || candidate.radius < best.radius) && Encloses(candidate, points, count)) {
+            best = candidate;
+            found = true;
+        }
+    };
+    for (int i = 0; i < count; ++i) {
+        for (int j = i + 1; j < count; ++j) {
+            consider(Sphere(*points[i], *points[j]));
+            for (int k = j + 1; k < count; ++k) {
+                if (!Collinear(*points[i], *points[j], *points[k]))
+                    consider(Sphere(*points[i], *points[j], *points[k]));
+            }
+        }
+    }
+    return best;
+}
+
 Sphere SphereFromSupport(const Real3* const* support, int count)
 {
     switch (count) {
@@ -16,8 +66,12 @@ Sphere SphereFromSupport(const Real3* const* support, int count)
     case 2:
         return Sphere(*support[-1], *support[-2]);
     case 3:
+        if (Collinear(*support[-1], *support[-2], *support[-3]))
+            return SmallestThroughSubset(support - 3, 3);
         return Sphere(*support[-1], *support[-2], *support[-3]);
     case 4:
+        if (Coplanar(*support[-1], *support[-2], *support[-3], *support[-4]))
+            return SmallestThroughSubset(support - 4, 4);
         return Sphere(*support[-1], *support[-2], *support[-3], *support[-4]);
     default:
         return Sphere();
@@ -94,7 +148,22 @@ Sphere Sphere::FromPoints(const Real3* points, std::size_t count)
     std::vector<const Real3*> order(count);
     for (std::size_t i = 0; i < count; ++i)
         order[i] = &points[i];
-    return MinimalBall(order.data(), count, 0);
+    Sphere ball = MinimalBall(order.data(), count, 0);
+    // Four support points on one circle do not fix a sphere, and the move-to-front step stops there; points it
+    // left outside are taken in by growing the sphere just enough, so the result always bounds every point.
+    for (std::size_t i = 0; i < count; ++i) {
+        const Real3 offset = points[i] - ball.GetCenter();
+        const double distance = offset.Length();
+        if (distance > ball.radius) {
+            const double growth = (distance - ball.radius) * 0.5;
+            const Real3 center = ball.GetCenter() + offset * (growth / distance);
+            ball.x = center.x;
+            ball.y = center.y;
+            ball.z = center.z;
+            ball.radius += growth;
+        }
+    }
+    return ball;
 }
 
 bool Sphere::IntersectRay(const Real3& origin, const Real3& direction, double maxDistance, double& t) const

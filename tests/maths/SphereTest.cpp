@@ -40,6 +40,43 @@ TEST(SphereTest, FromPointsGivesMinimalSphere)
     EXPECT_EQ(Sphere::FromPoints(nullptr, 0).radius, 0.0);
 }
 
+TEST(SphereTest, FromPointsEnclosesPointsOnCommonCirclesAndPlanes)
+{
+    // Flat grids and lattices put four support points on one circle, which fixes no single sphere.
+    std::vector<Real3> grid;
+    for (int i = 0; i < 16; ++i)
+        grid.emplace_back(i % 4, i / 4, 0);
+    std::vector<Real3> lattice;
+    for (int i = 0; i < 27; ++i)
+        lattice.emplace_back(i % 3, (i / 3) % 3, i / 9);
+    std::vector<Real3> shuffled = lattice;
+    for (std::size_t i = 0; i < shuffled.size(); ++i)
+        std::swap(shuffled[i], shuffled[(i * 7 + 3) % shuffled.size()]);
+    std::vector<Real3> ring;
+    for (int i = 0; i < 12; ++i)
+        ring.emplace_back(std::cos(i * 0.5236), std::sin(i * 0.5236), 0);
+    const std::vector<Real3> line { { 0, 0, 0 }, { 1, 0, 0 }, { 2, 0, 0 }, { 3, 0, 0 } };
+
+    struct Case {
+        const char* what;
+        const std::vector<Real3>& points;
+        double minimalRadius;
+    };
+    const Case cases[] = {
+        { "grid", grid, std::sqrt(18.0) / 2.0 },
+        { "lattice", lattice, std::sqrt(3.0) },
+        { "shuffled lattice", shuffled, std::sqrt(3.0) },
+        { "ring", ring, 1.0 },
+        { "line", line, 1.5 },
+    };
+    for (const Case& c : cases) {
+        const Sphere bounds = Sphere::FromPoints(c.points.data(), c.points.size());
+        ExpectEnclosesAll(bounds, c.points);
+        EXPECT_GE(bounds.radius, c.minimalRadius - 1e-9) << c.what;
+        EXPECT_LE(bounds.radius, c.minimalRadius * 1.5) << c.what;
+    }
+}
+
 TEST(SphereTest, FromPointsEnclosesScatteredCloud)
 {
     std::vector<Real3> cloud;
