@@ -76,6 +76,8 @@ TEST(RootSolversTest, Quartic)
         { "four roots", { 24, -50, 35, -10, 1 }, { 1, 2, 3, 4 } },
         // x (x-1)(x+1)(x-2): the constant term vanishes
         { "root at zero", { 0, 2, -1, -2, 1 }, { -1, 0, 1, 2 } },
+        // x^2 (x^2 - 1): already depressed with no constant term
+        { "depressed, root at zero", { 0, 0, -1, 0, 1 }, { -1, 0, 0, 1 } },
         { "no real root", { 1, 0, 0, 0, 1 }, {} },
         // (x^2 - 1)(x^2 + 1)
         { "two real roots", { -1, 0, 0, 0, 1 }, { -1, 1 } },
