@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 using namespace velk::scene;
@@ -174,6 +175,12 @@ TEST(StrokeTest, DistanceAndClosestLength)
     EXPECT_DOUBLE_EQ(stroke.DistanceToPoint(Real3(8, 0, 0), 2.5, 4.5, closest, length), 3.5);
     EXPECT_DOUBLE_EQ(length, 4.5);
     EXPECT_EQ(closest, Real3(8, 0, 0));
+
+    // Equally near both legs of the corner: the later segment wins, and closest lies on its line.
+    const Stroke bend = LShapedStroke();
+    EXPECT_DOUBLE_EQ(bend.DistanceToPoint(Real3(12, -2, 0), 0, 20, closest, length), std::sqrt(8.0));
+    EXPECT_EQ(closest, Real3(10, -2, 0));
+    EXPECT_DOUBLE_EQ(length, 10.0);
 
     // A window that clips the winning segment still gives the length of the nearest point itself.
     const Stroke corner = LShapedStroke();
