@@ -155,6 +155,50 @@ void main()
     EXPECT_NEAR(draw_with(program)[2], 153, 1);
 }
 
+// Each vertex stream and each matrix reaches the input of its name: the colour of
+// the centre pixel shows which value arrived.
+TEST_F(OvraGpuProgram, EveryAutomaticInputCarriesItsOwnValue)
+{
+    const float normal[4] = { 0, 1, 0, 0 }, colour[4] = { 1, 0, 1, 1 };
+    float normals[16], colours[16];
+    for (int v = 0; v < 4; ++v)
+        for (int k = 0; k < 4; ++k)
+            normals[v * 4 + k] = normal[k], colours[v * 4 + k] = colour[k];
+    ASSERT_TRUE(ovra::mesh_set_vertices_attribs(m_Quad, nullptr, normals, colours, nullptr));
+    for (unsigned long long v = 0; v < 4; ++v)
+        ASSERT_TRUE(ovra::mesh_set_vertex_uv0(m_Quad, v, 1, 0.5f)); // (u, v, 0, 0)
+    ovra::object_set_position(m_Quad, 0, 0, -0.5f);
+    const struct {
+        const char* input;
+        const char* type;
+        const char* colour;
+        Rgba expected;
+    } cases[] = {
+        { "tvk3d_Normal", "in vec3", "vec4(v, 1)", { 0, 255, 0, 255 } },
+        { "tvk3d_Color", "in vec4", "v", { 255, 0, 255, 255 } },
+        { "tvk3d_TexCoord0", "in vec4", "vec4(v.xy, v.z + v.w, 1)", { 255, 128, 0, 255 } },
+        // The orthographic camera sits at the origin: view is identity, projection maps z = -0.5 to depth 0.05.
+        { "tvk3d_ModelViewMatrix", "uniform mat4", "vec4(0, 0, -v[3].z, 1)", { 0, 0, 128, 255 } },
+        { "tvk3d_ViewProjectionMatrix", "uniform mat4", "vec4(v[0].x / 2.0, v[1].y, 0, 1)", { 128, 255, 0, 255 } },
+        { "tvk3d_ModelViewProjectionMatrix", "uniform mat4", "vec4(0, v[3].z * 10.0, 0, 1)", { 0, 128, 0, 255 } },
+        { "tvk3d_TextureMatrix", "uniform mat4", "vec4(v[0].x, v[1].y, v[3].z, 1)", { 255, 255, 0, 255 } },
+    };
+    for (const auto& c : cases) {
+        const std::string vs = std::string("#version 150\nin vec4 tvk3d_Position;\n") + c.type + " " + c.input
+            + ";\nuniform mat4 tvk3d_ProjectionMatrix;\nuniform mat4 tvk3d_ModelMatrix;\nout vec4 vColor;\n"
+            + (std::string(c.type) == "uniform mat4" ? "mat4" : std::string(c.type).substr(3)) + " v;\n"
+            + "void main() { v = " + c.input
+            + "; gl_Position = tvk3d_ProjectionMatrix * tvk3d_ModelMatrix * tvk3d_Position; vColor = " + c.colour
+            + "; }\n";
+        const char* ps = "#version 150\nin vec4 vColor;\nout vec4 c;\nvoid main() { c = vColor; }\n";
+        const int program = ovra::gpu_program_create_from_memory(c.input, vs.c_str(), ps);
+        ASSERT_NE(program, 0) << c.input;
+        const Rgba got = draw_with(program);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(got[k], c.expected[k], 1) << c.input << " channel " << k;
+    }
+}
+
 TEST_F(OvraGpuProgram, CreationRulesForNullAndBrokenTexts)
 {
     logged().clear();
