@@ -1,0 +1,176 @@
+// Solver cost on a humanoid of 49 joints with four position effectors (wrists and
+// ankles) and two orientation effectors (head and right wrist): one iteration, one
+// converged single-pose solve, serial against multi-core, and a 100-frame window.
+
+#include "numik/IKManager.h"
+#include "numik/NumIKRig.h"
+#include "numik/OrientationEffector.h"
+#include "numik/PositionEffector.h"
+#include "numik/ProcessorCount.h"
+
+#include "maths/Quaternion.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+namespace velk::numik {
+namespace {
+
+using maths::MatrixNxM;
+using maths::Real3;
+
+struct Scene {
+    explicit Scene(int mode)
+    {
+        test::BuildHumanoid(rig);
+        rig.Root()->SetTransWeight(1.0f);
+        manager.SetTopologicalRoot(rig.Root());
+        manager.AddJoints(rig.Joints());
+        for (const char* name : {"LeftWrist", "RightWrist", "LeftAnkle", "RightAnkle"}) {
+            positions.push_back(std::make_unique<PositionEffector>(name));
+            positions.back()->SetAttachedJoint(rig.Find(name));
+        }
+        for (const char* name : {"Head", "RightWrist"}) {
+            orientations.push_back(std::make_unique<OrientationEffector>(name));
+            orientations.back()->SetAttachedJoint(rig.Find(name));
+            orientations.back()->SetPriority(2);
+        }
+        // Targets from a posed character, so that the solve has a reachable goal.
+        MatrixNxM pose(static_cast<unsigned>(manager.GetNbParameters()), 1);
+        for (unsigned i = 0; i < pose.GetRows(); ++i) {
+            pose[i][0] = static_cast<float>(0.25 * std::sin(0.9 * i + 0.2));
+        }
+        for (int i = 0; i < 6; ++i) {
+            pose[i][0] = 0.0f;
+        }
+        manager.SetJointParameters(pose);
+        manager.Refresh();
+        for (auto& p : positions) {
+            p->SetTargetPosition(p->GetWorldPosition());
+            manager.AddEffector(p.get());
+        }
+        for (auto& o : orientations) {
+            o->SetTargetOrientation(o->GetWorldOrientation());
+            manager.AddEffector(o.get());
+        }
+        Rest();
+        manager.SetIKMode(mode);
+    }
+
+    void Rest()
+    {
+        manager.SetJointParameters(MatrixNxM(static_cast<unsigned>(manager.GetNbParameters()), 1));
+        manager.Refresh();
+    }
+
+    // The manager node's loop: solve until both errors are below the tolerance.
+    int Converge(double tolerance, int limit)
+    {
+        double p = 0.0;
+        double o = 0.0;
+        manager.GetErrors(p, o);
+        int i = 0;
+        for (; i < limit && (p >= tolerance || o >= tolerance); ++i) {
+            manager.Solve(tolerance, false);
+            manager.Refresh();
+            manager.GetErrors(p, o);
+        }
+        return i;
+    }
+
+    test::Rig rig;
+    IKManager manager{"NumIKManager"};
+    std::vector<std::unique_ptr<PositionEffector>> positions;
+    std::vector<std::unique_ptr<OrientationEffector>> orientations;
+};
+
+void Iteration(benchmark::State& state)
+{
+    Scene scene(static_cast<int>(state.range(0)));
+    double p = 0.0;
+    double o = 0.0;
+    for (auto _ : state) {
+        scene.manager.Solve(1e-3, false);
+        scene.manager.Refresh();
+        scene.manager.GetErrors(p, o);
+        benchmark::DoNotOptimize(p);
+    }
+    state.counters["joints"] = static_cast<double>(scene.rig.Joints().size());
+    state.counters["parameters"] = scene.manager.GetNbParameters();
+}
+
+void ConvergedSolve(benchmark::State& state)
+{
+    Scene scene(static_cast<int>(state.range(0)));
+    int iterations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.Rest();
+        state.ResumeTiming();
+        iterations = scene.Converge(1e-3, 200);
+    }
+    state.counters["iterations"] = iterations;
+    double p = 0.0;
+    double o = 0.0;
+    scene.manager.GetErrors(p, o);
+    state.counters["positionError"] = p;
+    state.counters["orientationError"] = o;
+}
+
+// What the manager node does per evaluation: its default damping of 18 and at most 25
+// iterations, from the rest pose.
+void NodeSolve(benchmark::State& state)
+{
+    Scene scene(static_cast<int>(state.range(0)));
+    scene.manager.SetMaxDamping(18.0);
+    int iterations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.Rest();
+        state.ResumeTiming();
+        iterations = scene.Converge(1e-3, 25);
+    }
+    state.counters["iterations"] = iterations;
+    double p = 0.0;
+    double o = 0.0;
+    scene.manager.GetErrors(p, o);
+    state.counters["positionError"] = p;
+    state.counters["orientationError"] = o;
+}
+
+void MultiFrameSolve(benchmark::State& state)
+{
+    constexpr int kFrames = 100;
+    Scene scene(static_cast<int>(state.range(0)));
+    std::vector<std::string> uuids;
+    for (skeleton::Joint* joint : scene.rig.Joints()) {
+        scene.manager.SetJointName(joint, joint->GetName());
+        uuids.push_back(joint->GetName());
+    }
+    scene.manager.SetFrames(0, kFrames / 2, kFrames);
+    scene.manager.AllocateFrameTransforms(uuids);
+    scene.manager.AllocateFrameJointTransforms(uuids);
+    scene.manager.ResetFrameParameters();
+    scene.manager.AllocateFrameJacobiansAndTasks();
+    for (auto& p : scene.positions) {
+        p->GetFrameTargets().assign(kFrames, p->GetTargetPosition());
+    }
+    for (auto& o : scene.orientations) {
+        o->GetFrameTargets().assign(kFrames, o->GetTargetOrientation());
+    }
+    for (auto _ : state) {
+        scene.manager.Solve(1e-3, true);
+        scene.manager.Refresh();
+    }
+    state.counters["frames"] = kFrames;
+}
+
+BENCHMARK(Iteration)->Arg(0)->Arg(1)->ArgName("multiCore")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(ConvergedSolve)->Arg(0)->Arg(1)->ArgName("multiCore")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(NodeSolve)->Arg(0)->Arg(1)->ArgName("multiCore")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MultiFrameSolve)->Arg(0)->Arg(1)->ArgName("multiCore")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+}  // namespace velk::numik
