@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <thread>
 
 using ovra_test::GlTestContext;
 using ovra_test::OvraSession;
@@ -94,6 +95,33 @@ TEST_F(OvraRayCast, FlagChoosesTheNearestHitOrTheFirstFace)
     ASSERT_TRUE(ovra::raycast_check_mesh_collision(32, 32, m_Camera, mesh, false, hit, &face));
     EXPECT_EQ(face, 0u);
     EXPECT_NEAR(hit[2], -2.0f, 1e-4f);
+}
+
+// Picking runs on the GUI thread, which has no GL context, while the render thread draws.
+TEST_F(OvraRayCast, CastsWorkOnAThreadWithoutAContextWhileTheMeshIsDrawn)
+{
+    const int quad = ovra::mesh_create_quad(2, 2);
+    ovra::object_update_bounding_volume(quad, false, nullptr);
+    const int program
+        = ovra::gpu_program_create_from_memory("Color", ovra_test::kColorVertexShader, ovra_test::kColorPixelShader);
+    int hits = 0, misses = 0;
+    std::thread picker([&] {
+        float hit[3];
+        for (int i = 0; i < 200; ++i) {
+            hits += ovra::raycast_check_mesh_collision(32, 32, m_Camera, quad, true, hit, nullptr);
+            misses += !ovra::raycast_check_mesh_collision(0, 0, m_Camera, quad, true, hit, nullptr);
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        ovra::renderer_clear_color_depth_buffers(0, 0, 0, 1, 1);
+        ovra::camera_bind(m_Camera);
+        ovra::gpu_program_bind(program);
+        ovra::object_render(quad);
+    }
+    picker.join();
+    EXPECT_EQ(hits, 200);
+    EXPECT_EQ(misses, 200);
+    EXPECT_NE(GlTestContext::pixel(32, 32), (std::array<int, 4> { 0, 0, 0, 255 }));
 }
 
 // Every ray cast with an unknown camera or object, or a null point, answers false.
