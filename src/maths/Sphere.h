@@ -35,6 +35,7 @@ public:
     // the segment (0 when the origin lies inside).
     bool IntersectRay(const Real3& origin, const Real3& direction, double maxDistance, double& t) const;
     // The segment of the line; the second form also gives the hit point (the start when it lies inside).
+    // Defined with the scene model (velk_scene), which every holder of a Line links.
     bool IntersectLine(const scene::Line& line, double& t) const;
     bool IntersectLine(const scene::Line& line, double& t, Real3& point) const;
 
