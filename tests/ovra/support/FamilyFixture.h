@@ -39,10 +39,11 @@ inline std::string test_data(const char* name)
 
 // A pixel camera over the whole test framebuffer, centred on it, as the
 // renderer's overlay cameras are: world units are pixels, (0, 0) the centre.
-inline int make_pixel_camera()
+// The camera sits at z = 1 looking down -Z.
+inline int make_pixel_camera(float znear = 1.0f, float zfar = 10.0f)
 {
     const float w = GlTestContext::kWidth / 2.0f, h = GlTestContext::kHeight / 2.0f;
-    const int camera = ovra::camera_create_ortho(-w, w, -h, h, 1.0f, 10.0f);
+    const int camera = ovra::camera_create_ortho(-w, w, -h, h, znear, zfar);
     float position[3] = { 0.0f, 0.0f, 1.0f };
     float lookat[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
     ovra::camera_set_view_params(camera, position, lookat);
