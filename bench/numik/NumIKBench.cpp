@@ -28,11 +28,11 @@ struct Scene {
         rig.Root()->SetTransWeight(1.0f);
         manager.SetTopologicalRoot(rig.Root());
         manager.AddJoints(rig.Joints());
-        for (const char* name : {"LeftWrist", "RightWrist", "LeftAnkle", "RightAnkle"}) {
+        for (const char* name : { "LeftWrist", "RightWrist", "LeftAnkle", "RightAnkle" }) {
             positions.push_back(std::make_unique<PositionEffector>(name));
             positions.back()->SetAttachedJoint(rig.Find(name));
         }
-        for (const char* name : {"Head", "RightWrist"}) {
+        for (const char* name : { "Head", "RightWrist" }) {
             orientations.push_back(std::make_unique<OrientationEffector>(name));
             orientations.back()->SetAttachedJoint(rig.Find(name));
             orientations.back()->SetPriority(2);
@@ -81,7 +81,7 @@ struct Scene {
     }
 
     test::Rig rig;
-    IKManager manager{"NumIKManager"};
+    IKManager manager { "NumIKManager" };
     std::vector<std::unique_ptr<PositionEffector>> positions;
     std::vector<std::unique_ptr<OrientationEffector>> orientations;
 };
@@ -170,7 +170,13 @@ void MultiFrameSolve(benchmark::State& state)
 BENCHMARK(Iteration)->Arg(0)->Arg(1)->ArgName("multiCore")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(ConvergedSolve)->Arg(0)->Arg(1)->ArgName("multiCore")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(NodeSolve)->Arg(0)->Arg(1)->ArgName("multiCore")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(MultiFrameSolve)->Arg(0)->Arg(1)->ArgName("multiCore")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(MultiFrameSolve)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("multiCore")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
-}  // namespace
-}  // namespace velk::numik
+} // namespace
+} // namespace velk::numik

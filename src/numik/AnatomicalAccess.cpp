@@ -12,13 +12,12 @@ namespace velk::numik::anatomy {
 
 namespace {
 
-template <typename Kind>
-Kind* KindOf(skeleton::Joint* joint)
+template <typename Kind> Kind* KindOf(skeleton::Joint* joint)
 {
     return joint != nullptr ? dynamic_cast<Kind*>(joint->GetAnatomicalJoint()) : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 int TypeOf(const skeleton::Joint* joint)
 {
@@ -59,13 +58,13 @@ maths::Quaternion FrameRotationOf(const skeleton::Joint* joint)
     return joint->GetAnatomicalJoint()->GetFrameRotation();
 }
 
-int ParametersFromTransform(const skeleton::Joint* joint, const maths::Quaternion& rotation,
-                            const maths::Real3& translation, double* out)
+int ParametersFromTransform(
+    const skeleton::Joint* joint, const maths::Quaternion& rotation, const maths::Real3& translation, double* out)
 {
     if (joint == nullptr || joint->GetAnatomicalJoint() == nullptr) {
         return 0;
     }
-    float values[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    float values[6] = { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
     int count = 0;
     joint->GetAnatomicalJoint()->ParametersFromTransform(rotation, translation, values, &count);
     for (int i = 0; i < count && i < 6; ++i) {
@@ -166,4 +165,4 @@ skeleton::Joint* AsJoint(scene::BaseNode* node)
     return dynamic_cast<skeleton::Joint*>(node);
 }
 
-}  // namespace velk::numik::anatomy
+} // namespace velk::numik::anatomy

@@ -29,15 +29,14 @@ void ReadParameters(const skeleton::Joint* joint, double* out);
 // The rotation the current parameters describe, in the anatomical frame.
 maths::Quaternion FrameRotationOf(const skeleton::Joint* joint);
 // Parameters the joint would take for a local rotation and translation; their count.
-int ParametersFromTransform(const skeleton::Joint* joint, const maths::Quaternion& rotation,
-                            const maths::Real3& translation, double* out);
+int ParametersFromTransform(
+    const skeleton::Joint* joint, const maths::Quaternion& rotation, const maths::Real3& translation, double* out);
 
 void SetHingeAngle(skeleton::Joint* joint, double angle);
 void SetElbowParameters(skeleton::Joint* joint, const double* parameters);
 void SetSwingParameters(skeleton::Joint* joint, const double* parameters);
 void SetBallAndSocketRotation(skeleton::Joint* joint, const maths::Quaternion& rotation);
-void SetSixDoFsParameters(skeleton::Joint* joint, const maths::Quaternion& rotation,
-                          const maths::Real3& translation);
+void SetSixDoFsParameters(skeleton::Joint* joint, const maths::Quaternion& rotation, const maths::Real3& translation);
 // Lets the joint rebuild its local matrix from the parameters just set.
 void ApplyParameters(skeleton::Joint* joint);
 
@@ -53,4 +52,4 @@ scene::BaseNode* AsNode(skeleton::Joint* joint);
 // The node as a skeleton joint, or null when it is none.
 skeleton::Joint* AsJoint(scene::BaseNode* node);
 
-}  // namespace velk::numik::anatomy
+} // namespace velk::numik::anatomy

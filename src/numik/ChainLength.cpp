@@ -14,7 +14,7 @@ maths::Real3 WorldTranslation(const scene::BaseNode* node)
     return maths::Real3();
 }
 
-}  // namespace
+} // namespace
 
 scene::BaseNode* FindCommonAncestor(scene::BaseNode* a, scene::BaseNode* b)
 {
@@ -54,4 +54,4 @@ double GetPathLength(scene::BaseNode* a, scene::BaseNode* b)
     return GetChainLength(ancestor, a) + GetChainLength(ancestor, b);
 }
 
-}  // namespace velk::numik
+} // namespace velk::numik

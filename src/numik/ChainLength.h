@@ -18,4 +18,4 @@ double GetChainLength(scene::BaseNode* ancestor, scene::BaseNode* node);
 // lie in different trees.
 double GetPathLength(scene::BaseNode* a, scene::BaseNode* b);
 
-}  // namespace velk::numik
+} // namespace velk::numik

@@ -8,7 +8,9 @@ namespace velk::numik {
 class Convergence {
 public:
     Convergence(double maxStep, double tolerance, double ratio)
-        : m_Tolerance(tolerance), m_Ratio(ratio), m_MaxStep(maxStep)
+        : m_Tolerance(tolerance)
+        , m_Ratio(ratio)
+        , m_MaxStep(maxStep)
     {
     }
     virtual ~Convergence() = default;
@@ -19,4 +21,4 @@ public:
     double m_MaxStep;
 };
 
-}  // namespace velk::numik
+} // namespace velk::numik

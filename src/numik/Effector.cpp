@@ -41,10 +41,11 @@ void ScaleRows(maths::MatrixNxM& J, maths::MatrixNxM& e, int firstRow, double sc
     }
 }
 
-}  // namespace
+} // namespace
 
 Effector::Effector(const std::string& name, const scene::NodeType& type)
-    : scene::BaseNode(name, type), m_Convergence(std::make_unique<Convergence>(0.14, 1e-4, 0.7))
+    : scene::BaseNode(name, type)
+    , m_Convergence(std::make_unique<Convergence>(0.14, 1e-4, 0.7))
 {
 }
 
@@ -211,4 +212,4 @@ void Effector::SetManager(IKManager* manager)
     m_LastManager = manager;
 }
 
-}  // namespace velk::numik
+} // namespace velk::numik

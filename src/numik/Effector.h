@@ -69,8 +69,8 @@ public:
     // The effector may move joint-list entry k.
     bool Influences(std::size_t k) const
     {
-        return k < m_StructuralInfluence.size() && k < m_InfluenceBits.size() && m_StructuralInfluence[k] != 0 &&
-               m_InfluenceBits[k];
+        return k < m_StructuralInfluence.size() && k < m_InfluenceBits.size() && m_StructuralInfluence[k] != 0
+            && m_InfluenceBits[k];
     }
 
 protected:
@@ -93,4 +93,4 @@ protected:
     skeleton::Joint* m_AttachedJoint = nullptr;
 };
 
-}  // namespace velk::numik
+} // namespace velk::numik

@@ -33,9 +33,12 @@ double EffectorDistance(const Effector* effector)
     return 0.0;
 }
 
-}  // namespace
+} // namespace
 
-IKManager::IKManager(const std::string& name) : scene::BaseNode(name, scene::NodeTypes::NumIKManager) {}
+IKManager::IKManager(const std::string& name)
+    : scene::BaseNode(name, scene::NodeTypes::NumIKManager)
+{
+}
 
 IKManager::~IKManager()
 {
@@ -121,13 +124,13 @@ void IKManager::BuildLayers()
             continue;
         }
         auto at = std::find_if(sorted.begin(), sorted.end(),
-                               [&](const Effector* other) { return other->GetPriority() <= effector->GetPriority(); });
+            [&](const Effector* other) { return other->GetPriority() <= effector->GetPriority(); });
         sorted.insert(at, effector);
         enabled.push_back(effector);
     }
     if (refused > 0) {
         common::PrintMessage(3, "IK manager %s: %d effectors beyond the first %d are left out of the solve\n",
-                             m_Name.c_str(), refused, kMaxLayeredEffectors);
+            m_Name.c_str(), refused, kMaxLayeredEffectors);
     }
     m_Layers.clear();
     m_SolvedEffectors = enabled;
@@ -144,8 +147,8 @@ void IKManager::BuildLayers()
             effector->SetLayerIndex(level);
             effector->SetRowOffset(3 * static_cast<int>(j - runStart));
             if (dynamic_cast<PositionEffector*>(effector) != nullptr) {
-                reach = std::max(reach,
-                                 GetPathLength(m_TopologicalRoot, anatomy::AsNode(effector->GetAttachedJoint())));
+                reach
+                    = std::max(reach, GetPathLength(m_TopologicalRoot, anatomy::AsNode(effector->GetAttachedJoint())));
             }
         }
         auto* layer = new Layer(level, 3 * static_cast<int>(runEnd - runStart), m_NbParameters, reach);
@@ -305,8 +308,7 @@ double IKManager::ComputeCandidateError(maths::MatrixNxM& work, Layer* nextLayer
 void IKManager::MaskFrozenJoints(maths::MatrixNxM& J) const
 {
     for (const Node3d* node : m_Joints) {
-        if (node->GetJoint() == nullptr ||
-            static_cast<double>(anatomy::RotationWeightOf(node->GetJoint())) >= 0.009) {
+        if (node->GetJoint() == nullptr || static_cast<double>(anatomy::RotationWeightOf(node->GetJoint())) >= 0.009) {
             continue;
         }
         const int first = node->GetParameterOffset();
@@ -369,7 +371,7 @@ void IKManager::SetRefPose(const std::vector<maths::Quaternion>& rotations)
         anatomy::SetLocalRotation(joint, rotations[k]);
         const int offset = node->GetParameterOffset();
         const int type = node->GetAnatomicalType();
-        double values[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+        double values[6] = { 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 };
         switch (type) {
         case anatomy::kHinge:
         case anatomy::kElbow:
@@ -403,7 +405,7 @@ namespace {
 bool FillPostureDelta(const Node3d& node, const maths::MatrixNxM& posture, maths::MatrixNxM& delta, double scale)
 {
     const int i = node.GetParameterOffset();
-    double current[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    double current[6] = { 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 };
     switch (node.GetAnatomicalType()) {
     case anatomy::kHinge:
     case anatomy::kElbow:
@@ -433,7 +435,7 @@ bool FillPostureDelta(const Node3d& node, const maths::MatrixNxM& posture, maths
     }
 }
 
-}  // namespace
+} // namespace
 
 void IKManager::ComputeRefPoseDelta(double gain)
 {
@@ -543,4 +545,4 @@ std::string IKManager::GetEffectorName(Effector* effector) const
     return it != m_EffectorNames.end() ? it->second : std::string();
 }
 
-}  // namespace velk::numik
+} // namespace velk::numik

@@ -122,16 +122,15 @@ public:
     maths::Matrix4x4 GetFrameWorldMatrix(int frame, const skeleton::Joint* joint);
     maths::Matrix4x4 GetFrameLocalMatrix(int frame, const skeleton::Joint* joint);
     void GetFrameErrors(int frame, double& positionError, double& orientationError);
-    void SetFrameJointTransforms(int frame, const skeleton::Joint* joint, const maths::Matrix4x4& world,
-                                 const maths::Matrix4x4& local);
+    void SetFrameJointTransforms(
+        int frame, const skeleton::Joint* joint, const maths::Matrix4x4& world, const maths::Matrix4x4& local);
     void SetFrameOutputTransforms(int frame, const std::string& uuid, const maths::Matrix4x4& world,
-                                  const maths::Matrix4x4& local, const maths::Matrix4x4& parentWorld);
+        const maths::Matrix4x4& local, const maths::Matrix4x4& parentWorld);
     const std::vector<FramePose>& GetFrameLocalTransforms() const { return m_FrameOutputLocal; }
     const std::vector<FramePose>& GetFrameWorldTransforms() const { return m_FrameOutputWorld; }
     const std::vector<FramePose>& GetFrameParentWorldTransforms() const { return m_FrameOutputParentWorld; }
     maths::MatrixNxM SolveFrames(double tolerance);
-    maths::MatrixNxM SolveFrameStepMultiCore(int frame, maths::MatrixNxM& P, maths::MatrixNxM& dq,
-                                             double tolerance);
+    maths::MatrixNxM SolveFrameStepMultiCore(int frame, maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance);
     void ComputeFrameJacobiansAndTasks();
     static void ComputeFrameRange(int firstFrame, int endFrame, IKManager* manager);
     // [first, end) frame ranges of the worker threads for `frameCount` frames and
@@ -143,10 +142,9 @@ private:
     void ClearLayers();
     void ClearLayerRows();
     void UpdateAndWeightEffectors();
-    void ApplyReferenceTerms(const maths::MatrixNxM& q0, maths::MatrixNxM& P, maths::MatrixNxM& dq,
-                             double firstGain);
-    double SearchReferenceGain(const maths::MatrixNxM& q0, const maths::MatrixNxM& P, const maths::MatrixNxM& dq,
-                               double tolerance);
+    void ApplyReferenceTerms(const maths::MatrixNxM& q0, maths::MatrixNxM& P, maths::MatrixNxM& dq, double firstGain);
+    double SearchReferenceGain(
+        const maths::MatrixNxM& q0, const maths::MatrixNxM& P, const maths::MatrixNxM& dq, double tolerance);
     void EnsureFrameStorage();
     bool ValidFrame(int frame) const { return frame >= 0 && frame < m_FrameCount; }
     void SetPoseAndRefresh(const maths::MatrixNxM& parameters);
@@ -204,7 +202,7 @@ void ComputeCandidate(threaddata* data);
 
 // Chooses one layer's damping among ten candidates by the error each leaves.
 void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double maxDamping, double reach,
-                   maths::MatrixNxM& pseudoInverse, maths::MatrixNxM& projector, IKManager* manager,
-                   const maths::MatrixNxM& dq, double tolerance, Layer* nextLayer);
+    maths::MatrixNxM& pseudoInverse, maths::MatrixNxM& projector, IKManager* manager, const maths::MatrixNxM& dq,
+    double tolerance, Layer* nextLayer);
 
-}  // namespace velk::numik
+} // namespace velk::numik

@@ -40,7 +40,7 @@ maths::Matrix4x4 ParentWorldMatrix(const skeleton::Joint* joint)
     return maths::Matrix4x4::Identity;
 }
 
-}  // namespace
+} // namespace
 
 void IKManager::SetFrames(int firstFrame, int currentFrame, int frameCount)
 {
@@ -93,15 +93,15 @@ void IKManager::AllocateFrameJacobiansAndTasks()
     m_FrameJacobians.assign(m_FrameCount, jacobians);
     m_FrameTasks.assign(m_FrameCount, tasks);
     std::printf("Made PFIK Jacobians and Tasks maps for: %d frames, %d layer(s).\n", m_FrameCount,
-                static_cast<int>(m_Layers.size()));
+        static_cast<int>(m_Layers.size()));
 }
 
 void IKManager::EnsureFrameStorage()
 {
     const std::size_t c = static_cast<std::size_t>(m_FrameCount);
     const unsigned n = static_cast<unsigned>(m_NbParameters);
-    if (m_FrameParameters.size() != c || m_FrameSteps.size() != c ||
-        (c > 0 && m_FrameParameters.front().GetRows() != n)) {
+    if (m_FrameParameters.size() != c || m_FrameSteps.size() != c
+        || (c > 0 && m_FrameParameters.front().GetRows() != n)) {
         ResetFrameParameters();
     }
     if (m_FrameJacobians.size() != c || m_FrameTasks.size() != c) {
@@ -132,8 +132,8 @@ void IKManager::SetFramePoses(const std::vector<FramePose>& poses)
             }
             auto it = poses[i].find(GetJointName(node->GetJoint()));
             if (it != poses[i].end()) {
-                anatomy::ParametersFromTransform(node->GetJoint(), it->second.GetRotation(),
-                                                 it->second.GetTranslation(), values);
+                anatomy::ParametersFromTransform(
+                    node->GetJoint(), it->second.GetRotation(), it->second.GetTranslation(), values);
             } else {
                 // A joint the frame does not mention keeps its current pose there.
                 node->GetParameters(values);
@@ -192,11 +192,11 @@ maths::Matrix4x4 IKManager::GetFrameLocalMatrix(int frame, const skeleton::Joint
     return m_FrameLocal[frame][joint];
 }
 
-void IKManager::SetFrameJointTransforms(int frame, const skeleton::Joint* joint, const maths::Matrix4x4& world,
-                                        const maths::Matrix4x4& local)
+void IKManager::SetFrameJointTransforms(
+    int frame, const skeleton::Joint* joint, const maths::Matrix4x4& world, const maths::Matrix4x4& local)
 {
-    if (frame < 0 || static_cast<std::size_t>(frame) >= m_FrameWorld.size() ||
-        static_cast<std::size_t>(frame) >= m_FrameLocal.size()) {
+    if (frame < 0 || static_cast<std::size_t>(frame) >= m_FrameWorld.size()
+        || static_cast<std::size_t>(frame) >= m_FrameLocal.size()) {
         return;
     }
     m_FrameWorld[frame][joint] = world;
@@ -204,7 +204,7 @@ void IKManager::SetFrameJointTransforms(int frame, const skeleton::Joint* joint,
 }
 
 void IKManager::SetFrameOutputTransforms(int frame, const std::string& uuid, const maths::Matrix4x4& world,
-                                         const maths::Matrix4x4& local, const maths::Matrix4x4& parentWorld)
+    const maths::Matrix4x4& local, const maths::Matrix4x4& parentWorld)
 {
     if (frame < 0 || static_cast<std::size_t>(frame) >= m_FrameOutputWorld.size()) {
         return;
@@ -322,7 +322,7 @@ maths::MatrixNxM IKManager::SolveFrames(double tolerance)
         for (const Node3d* node : m_Joints) {
             if (node->GetJoint() != nullptr) {
                 SetFrameJointTransforms(i, node->GetJoint(), anatomy::WorldMatrixOf(node->GetJoint()),
-                                        anatomy::LocalMatrixOf(node->GetJoint()));
+                    anatomy::LocalMatrixOf(node->GetJoint()));
             }
         }
     }
@@ -365,8 +365,8 @@ maths::MatrixNxM IKManager::SolveFrames(double tolerance)
     return result;
 }
 
-maths::MatrixNxM IKManager::SolveFrameStepMultiCore(int frame, maths::MatrixNxM& P, maths::MatrixNxM& dq,
-                                                    double tolerance)
+maths::MatrixNxM IKManager::SolveFrameStepMultiCore(
+    int frame, maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance)
 {
     SetPoseAndRefresh(m_FrameParameters[frame]);
     UpdateAndWeightEffectors();
@@ -382,8 +382,8 @@ maths::MatrixNxM IKManager::SolveFrameStepMultiCore(int frame, maths::MatrixNxM&
         const maths::MatrixNxM JP = J * P;
         layer->GetResidualTask() = residual;
         layer->GetProjectedJacobian() = JP;
-        SearchDamping(JP, residual, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(),
-                      layer->GetProjector(), this, dq, tolerance, next);
+        SearchDamping(JP, residual, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(), layer->GetProjector(),
+            this, dq, tolerance, next);
         dq += layer->GetPseudoInverse() * residual;
         P -= layer->GetProjector();
     }
@@ -415,4 +415,4 @@ maths::MatrixNxM IKManager::SolveFrameStepMultiCore(int frame, maths::MatrixNxM&
     return dq;
 }
 
-}  // namespace velk::numik
+} // namespace velk::numik

@@ -31,8 +31,8 @@ void ComputeCandidate(threaddata* data)
 }
 
 void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double maxDamping, double reach,
-                   maths::MatrixNxM& pseudoInverse, maths::MatrixNxM& projector, IKManager* manager,
-                   const maths::MatrixNxM& dq, double tolerance, Layer* nextLayer)
+    maths::MatrixNxM& pseudoInverse, maths::MatrixNxM& projector, IKManager* manager, const maths::MatrixNxM& dq,
+    double tolerance, Layer* nextLayer)
 {
     constexpr int N = IKManager::kDampingCandidates;
     maths::MatrixNxM U;
@@ -115,7 +115,7 @@ maths::MatrixNxM IKManager::SolveStepMultiCore(maths::MatrixNxM& P, maths::Matri
         const maths::MatrixNxM JP = J * P;
         layer->GetProjectedJacobian() = JP;
         SearchDamping(JP, e, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(), layer->GetProjector(), this,
-                      dq, tolerance, next);
+            dq, tolerance, next);
         dq += layer->GetPseudoInverse() * e;
         P -= layer->GetProjector();
     }
@@ -140,8 +140,8 @@ std::vector<double> IKManager::ReferenceGainCandidates()
     return gains;
 }
 
-double IKManager::SearchReferenceGain(const maths::MatrixNxM& q0, const maths::MatrixNxM& P,
-                                      const maths::MatrixNxM& dq, double tolerance)
+double IKManager::SearchReferenceGain(
+    const maths::MatrixNxM& q0, const maths::MatrixNxM& P, const maths::MatrixNxM& dq, double tolerance)
 {
     double chosen = 0.01;
     for (const double gain : ReferenceGainCandidates()) {
@@ -162,4 +162,4 @@ double IKManager::SearchReferenceGain(const maths::MatrixNxM& q0, const maths::M
     return chosen;
 }
 
-}  // namespace velk::numik
+} // namespace velk::numik

@@ -13,7 +13,7 @@ namespace {
 // The second reference pull is bounded by the first one's size through this angle (radians).
 const double kSecondPullAngle = 0.3491111111111111;
 
-}  // namespace
+} // namespace
 
 void IKManager::Solve(double tolerance, bool multiFrame)
 {
@@ -85,8 +85,8 @@ maths::MatrixNxM IKManager::SolveStepSerial(maths::MatrixNxM& P, maths::MatrixNx
         const maths::MatrixNxM JP = J * P;
         layer->GetResidualTask() = residual;
         layer->GetProjectedJacobian() = JP;
-        DampedPseudoInverse(JP, residual, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(),
-                            layer->GetProjector());
+        DampedPseudoInverse(
+            JP, residual, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(), layer->GetProjector());
         dq += layer->GetPseudoInverse() * residual;
         P -= layer->GetProjector();
     }
@@ -97,8 +97,8 @@ maths::MatrixNxM IKManager::SolveStepSerial(maths::MatrixNxM& P, maths::MatrixNx
     return dq;
 }
 
-void IKManager::ApplyReferenceTerms(const maths::MatrixNxM& q0, maths::MatrixNxM& P, maths::MatrixNxM& dq,
-                                    double firstGain)
+void IKManager::ApplyReferenceTerms(
+    const maths::MatrixNxM& q0, maths::MatrixNxM& P, maths::MatrixNxM& dq, double firstGain)
 {
     SetPoseAndRefresh(q0 + dq);
     ComputeRefPoseDelta(firstGain);
@@ -132,4 +132,4 @@ void IKManager::ApplyReferenceTerms(const maths::MatrixNxM& q0, maths::MatrixNxM
     SetPoseAndRefresh(q0);
 }
 
-}  // namespace velk::numik
+} // namespace velk::numik

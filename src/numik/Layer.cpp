@@ -14,4 +14,4 @@ Layer::Layer(int level, int rows, int columns, double reach)
 {
 }
 
-}  // namespace velk::numik
+} // namespace velk::numik

@@ -41,4 +41,4 @@ private:
     double m_Reach;
 };
 
-}  // namespace velk::numik
+} // namespace velk::numik

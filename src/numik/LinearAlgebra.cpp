@@ -6,7 +6,7 @@
 namespace velk::numik {
 
 void TruncatedSvd(const maths::MatrixNxM& A, maths::MatrixNxM& U, maths::MatrixNxM& S, maths::MatrixNxM& V,
-                  double& smallest, bool& transposed)
+    double& smallest, bool& transposed)
 {
     transposed = A.GetRows() < static_cast<unsigned>(A.GetCols());
     if (transposed) {
@@ -52,15 +52,15 @@ void DampSingularValues(maths::MatrixNxM& S, double lambda)
     }
 }
 
-maths::MatrixNxM ComposePseudoInverse(const maths::MatrixNxM& U, const maths::MatrixNxM& S,
-                                      const maths::MatrixNxM& V, bool transposed)
+maths::MatrixNxM ComposePseudoInverse(
+    const maths::MatrixNxM& U, const maths::MatrixNxM& S, const maths::MatrixNxM& V, bool transposed)
 {
     maths::MatrixNxM product = V * S * U.Transposed();
     return transposed ? product.Transposed() : product;
 }
 
-maths::MatrixNxM RowSpaceProjector(const maths::MatrixNxM& U, const maths::MatrixNxM& S, const maths::MatrixNxM& V,
-                                   bool transposed)
+maths::MatrixNxM RowSpaceProjector(
+    const maths::MatrixNxM& U, const maths::MatrixNxM& S, const maths::MatrixNxM& V, bool transposed)
 {
     maths::MatrixNxM W = transposed ? U : V;
     for (int c = 0; c < W.GetCols(); ++c) {
@@ -74,7 +74,7 @@ maths::MatrixNxM RowSpaceProjector(const maths::MatrixNxM& U, const maths::Matri
 }
 
 void DampedPseudoInverse(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double maxDamping, double reach,
-                         maths::MatrixNxM& pseudoInverse, maths::MatrixNxM& projector)
+    maths::MatrixNxM& pseudoInverse, maths::MatrixNxM& projector)
 {
     maths::MatrixNxM U;
     maths::MatrixNxM S;
@@ -118,4 +118,4 @@ void PseudoInverse3x3(maths::Matrix3x3& M)
     }
 }
 
-}  // namespace velk::numik
+} // namespace velk::numik

@@ -9,7 +9,7 @@ namespace velk::numik {
 // below max(s_max / 1000, 1e-10) set to zero. `smallest` is the smallest kept value
 // (100000 when none is kept); `transposed` says whether A^T was decomposed.
 void TruncatedSvd(const maths::MatrixNxM& A, maths::MatrixNxM& U, maths::MatrixNxM& S, maths::MatrixNxM& V,
-                  double& smallest, bool& transposed);
+    double& smallest, bool& transposed);
 
 // The damping of the damping bound x for the smallest kept singular value: 0 when the
 // value reaches x, x / 2 below x / 2, and sqrt((x - s) s) between.
@@ -19,19 +19,19 @@ double DampingForBound(double bound, double smallest);
 void DampSingularValues(maths::MatrixNxM& S, double lambda);
 
 // V S U^T, or its transpose for a decomposition of A^T: always n x r for A of r x n.
-maths::MatrixNxM ComposePseudoInverse(const maths::MatrixNxM& U, const maths::MatrixNxM& S,
-                                      const maths::MatrixNxM& V, bool transposed);
+maths::MatrixNxM ComposePseudoInverse(
+    const maths::MatrixNxM& U, const maths::MatrixNxM& S, const maths::MatrixNxM& V, bool transposed);
 
 // Projector on the row space of A that the kept singular directions span.
-maths::MatrixNxM RowSpaceProjector(const maths::MatrixNxM& U, const maths::MatrixNxM& S, const maths::MatrixNxM& V,
-                                   bool transposed);
+maths::MatrixNxM RowSpaceProjector(
+    const maths::MatrixNxM& U, const maths::MatrixNxM& S, const maths::MatrixNxM& V, bool transposed);
 
 // Damped pseudo-inverse (n x r) of A (r x n) for the task e, and the undamped
 // projector (n x n) on its kept row space.
 void DampedPseudoInverse(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double maxDamping, double reach,
-                         maths::MatrixNxM& pseudoInverse, maths::MatrixNxM& projector);
+    maths::MatrixNxM& pseudoInverse, maths::MatrixNxM& projector);
 
 // Undamped, truncated pseudo-inverse of a 3 x 3 matrix, in place.
 void PseudoInverse3x3(maths::Matrix3x3& M);
 
-}  // namespace velk::numik
+} // namespace velk::numik

@@ -24,9 +24,12 @@ maths::Real3 ReportBadKind()
     return maths::Real3(0.0, 0.0, 0.0);
 }
 
-}  // namespace
+} // namespace
 
-Node3d::Node3d(skeleton::Joint* joint) : m_Joint(joint) {}
+Node3d::Node3d(skeleton::Joint* joint)
+    : m_Joint(joint)
+{
+}
 
 int Node3d::GetAnatomicalType() const
 {
@@ -74,7 +77,7 @@ void Node3d::SetParameters(const double* in)
     case anatomy::kSwing: {
         // Through the quaternion so that the angle comes back into (-pi, pi].
         const maths::Real3 r = maths::Real3(in[0], in[1], 0.0).ToQuaternion().Log();
-        const double swing[2] = {r.x, r.y};
+        const double swing[2] = { r.x, r.y };
         anatomy::SetSwingParameters(m_Joint, swing);
         break;
     }
@@ -82,8 +85,8 @@ void Node3d::SetParameters(const double* in)
         anatomy::SetBallAndSocketRotation(m_Joint, maths::Real3(in[0], in[1], in[2]).ToQuaternion());
         break;
     case anatomy::kSixDoFs:
-        anatomy::SetSixDoFsParameters(m_Joint, maths::Real3(in[0], in[1], in[2]).ToQuaternion(),
-                                      maths::Real3(in[3], in[4], in[5]));
+        anatomy::SetSixDoFsParameters(
+            m_Joint, maths::Real3(in[0], in[1], in[2]).ToQuaternion(), maths::Real3(in[3], in[4], in[5]));
         break;
     default:
         return;
@@ -124,7 +127,7 @@ maths::Real3 Node3d::GetRotationVector() const
 {
     switch (GetAnatomicalType()) {
     case anatomy::kSwing: {
-        double p[2] = {0.0, 0.0};
+        double p[2] = { 0.0, 0.0 };
         anatomy::ReadParameters(m_Joint, p);
         return maths::Real3(p[0], p[1], 0.0);
     }
@@ -174,4 +177,4 @@ bool Node3d::IsOnChainOf(const skeleton::Joint* joint) const
     return false;
 }
 
-}  // namespace velk::numik
+} // namespace velk::numik

@@ -49,4 +49,4 @@ private:
     int m_ParameterOffset = 0;
 };
 
-}  // namespace velk::numik
+} // namespace velk::numik

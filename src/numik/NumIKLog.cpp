@@ -10,7 +10,7 @@ namespace {
 
 const char* LevelName(int level)
 {
-    static const char* const kNames[] = {"Success", "Log", "Warning", "Error", "Critical"};
+    static const char* const kNames[] = { "Success", "Log", "Warning", "Error", "Critical" };
     return level >= 0 && level <= 4 ? kNames[level] : "Unknown";
 }
 
@@ -24,10 +24,10 @@ void ConsoleReport(const std::string& what, const std::string& solution, int lev
     common::PrintMessage(1, "%s -> %s %s\n", LevelName(level), what.c_str(), solution.c_str());
 }
 
-std::atomic<LogLineWriter> gLogLineWriter{&ConsoleLogLine};
-std::atomic<LogReporter> gLogReporter{&ConsoleReport};
+std::atomic<LogLineWriter> gLogLineWriter { &ConsoleLogLine };
+std::atomic<LogReporter> gLogReporter { &ConsoleReport };
 
-}  // namespace
+} // namespace
 
 LogLineWriter SetLogLineWriter(LogLineWriter writer)
 {
@@ -49,4 +49,4 @@ void Report(const std::string& what, const std::string& solution, int level)
     gLogReporter.load()(what, solution, level);
 }
 
-}  // namespace velk::numik
+} // namespace velk::numik

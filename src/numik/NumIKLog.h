@@ -19,4 +19,4 @@ void WriteLogLine(const std::string& text, int level);
 // A message for the user, with what to do about it.
 void Report(const std::string& what, const std::string& solution, int level);
 
-}  // namespace velk::numik
+} // namespace velk::numik

@@ -33,7 +33,7 @@ namespace {
 const char* const kDefaultKernelPath = ":/Kernels/Kernels.cl";
 const char* const kFallbackLine = "Failed to Initialize OpenCL! Falling back to CPU implementation.\n";
 
-std::atomic<NumIKOpenCL*> gInstance{nullptr};
+std::atomic<NumIKOpenCL*> gInstance { nullptr };
 std::mutex gInstanceMutex;
 std::string gKernelPath = kDefaultKernelPath;
 
@@ -44,44 +44,44 @@ struct KernelEntry {
 
 // Creation order and the message of a failed creation (none for KernelComputeMIs).
 const KernelEntry kKernels[] = {
-    {"KernelAB", "Error: Failed to create compute kernelAB!\n"},
-    {"KernelDAT", "Error: Failed to create compute kernelDAT!\n"},
-    {"KernelAT", "Error: Failed to create compute kernelAT!\n"},
-    {"KernelDirectCopy", "Error: Failed to create compute kernelDirectCopy!\n"},
-    {"KernelPrepareProjDelta", "Error: Failed to create compute kernelPrepareProjDelta!\n"},
-    {"KernelAPlusEqualsToB", "Error: Failed to create compute kernelAPlusEqualsToB!\n"},
-    {"KernelUpdateOptimizationVector", "Error: Failed to create compute kernelUpdateOptimizationVector!\n"},
-    {"KernelComputeMIs", nullptr},
-    {"KernelJPPastMmmI", "Error: Failed to create compute kernelJPPastMmmI!\n"},
-    {"KernelAddMItoPastMm", "Error: Failed to create compute kernelAddMItoPastMm!\n"},
-    {"KernelPastMmTs", "Error: Failed to create compute kernelPastMmTs!\n"},
-    {"KernelUpdateJP", "Error: Failed to create compute kernelUpdateJP!\n"},
-    {"KernelASingleB", "Error: Failed to create compute kernelASingleB!\n"},
-    {"KernelSingleAB", "Error: Failed to create compute kernelSingleAB!\n"},
-    {"Kernel2AB", "Error: Failed to create compute kernel2AB!\n"},
-    {"KernelEffectiveTask", "Error: Failed to create compute kernelEffectiveTask!\n"},
-    {"KernelCopyNextEffectiveTask", "Error: Failed to create compute kernelCopyNextEffectiveTask!\n"},
-    {"KernelEffectiveTaskNorm", "Error: Failed to create compute kernelEffectiveTaskNorm!\n"},
-    {"KernelCopyMatsModifyW", "Error: Failed to create compute kernelCopyMatsModifyW!\n"},
-    {"KernelA24x4", "Error: Failed to create compute kernelAnatomicTo4x4!\n"},
-    {"KernelAddJPPastMmJV", "Error: Failed to create compute kernelJPpastMmJV!\n"},
-    {"KernelFK", "Error: Failed to create compute kernelFK!\n"},
-    {"KernelPFIKLTs2GTs", "Error: Failed to create compute kernelPFIKLTs2GTs!\n"},
-    {"KernelUpdatePastMmAndP", "Error: Failed to create compute kernelUpdatePastMmAndP!\n"},
-    {"KernelComputeErrs", "Error: Failed to create compute kernelComputeErrs!\n"},
-    {"KernelErrsAndNextTask", "Error: Failed to create compute kernelErrsAndNextTask!\n"},
-    {"KernelSumErrs", "Error: Failed to create compute kernelSumErrs!\n"},
-    {"KernelMinDampErr", "Error: Failed to create compute kernelMinDampErr!\n"},
-    {"KernelMinTsErr", "Error: Failed to create compute kernelMinTsErr!\n"},
-    {"KernelMinGainErr", "Error: Failed to create compute kernelMinGainErr!\n"},
-    {"KernelPastMmJointWeight", "Error: Failed to create compute kernelPastMmJointWeight!\n"},
-    {"KernelCopyMats", "Error: Failed to create compute kernelCopyMats!\n"},
-    {"KernelCopyModifyW", "Error: Failed to create compute kernelCopyModifyW!\n"},
-    {"KernelCopyUVMats", "Error: Failed to create compute kernelCopyUVMats!\n"},
+    { "KernelAB", "Error: Failed to create compute kernelAB!\n" },
+    { "KernelDAT", "Error: Failed to create compute kernelDAT!\n" },
+    { "KernelAT", "Error: Failed to create compute kernelAT!\n" },
+    { "KernelDirectCopy", "Error: Failed to create compute kernelDirectCopy!\n" },
+    { "KernelPrepareProjDelta", "Error: Failed to create compute kernelPrepareProjDelta!\n" },
+    { "KernelAPlusEqualsToB", "Error: Failed to create compute kernelAPlusEqualsToB!\n" },
+    { "KernelUpdateOptimizationVector", "Error: Failed to create compute kernelUpdateOptimizationVector!\n" },
+    { "KernelComputeMIs", nullptr },
+    { "KernelJPPastMmmI", "Error: Failed to create compute kernelJPPastMmmI!\n" },
+    { "KernelAddMItoPastMm", "Error: Failed to create compute kernelAddMItoPastMm!\n" },
+    { "KernelPastMmTs", "Error: Failed to create compute kernelPastMmTs!\n" },
+    { "KernelUpdateJP", "Error: Failed to create compute kernelUpdateJP!\n" },
+    { "KernelASingleB", "Error: Failed to create compute kernelASingleB!\n" },
+    { "KernelSingleAB", "Error: Failed to create compute kernelSingleAB!\n" },
+    { "Kernel2AB", "Error: Failed to create compute kernel2AB!\n" },
+    { "KernelEffectiveTask", "Error: Failed to create compute kernelEffectiveTask!\n" },
+    { "KernelCopyNextEffectiveTask", "Error: Failed to create compute kernelCopyNextEffectiveTask!\n" },
+    { "KernelEffectiveTaskNorm", "Error: Failed to create compute kernelEffectiveTaskNorm!\n" },
+    { "KernelCopyMatsModifyW", "Error: Failed to create compute kernelCopyMatsModifyW!\n" },
+    { "KernelA24x4", "Error: Failed to create compute kernelAnatomicTo4x4!\n" },
+    { "KernelAddJPPastMmJV", "Error: Failed to create compute kernelJPpastMmJV!\n" },
+    { "KernelFK", "Error: Failed to create compute kernelFK!\n" },
+    { "KernelPFIKLTs2GTs", "Error: Failed to create compute kernelPFIKLTs2GTs!\n" },
+    { "KernelUpdatePastMmAndP", "Error: Failed to create compute kernelUpdatePastMmAndP!\n" },
+    { "KernelComputeErrs", "Error: Failed to create compute kernelComputeErrs!\n" },
+    { "KernelErrsAndNextTask", "Error: Failed to create compute kernelErrsAndNextTask!\n" },
+    { "KernelSumErrs", "Error: Failed to create compute kernelSumErrs!\n" },
+    { "KernelMinDampErr", "Error: Failed to create compute kernelMinDampErr!\n" },
+    { "KernelMinTsErr", "Error: Failed to create compute kernelMinTsErr!\n" },
+    { "KernelMinGainErr", "Error: Failed to create compute kernelMinGainErr!\n" },
+    { "KernelPastMmJointWeight", "Error: Failed to create compute kernelPastMmJointWeight!\n" },
+    { "KernelCopyMats", "Error: Failed to create compute kernelCopyMats!\n" },
+    { "KernelCopyModifyW", "Error: Failed to create compute kernelCopyModifyW!\n" },
+    { "KernelCopyUVMats", "Error: Failed to create compute kernelCopyUVMats!\n" },
 };
 
-const char* const kUncreatedKernels[] = {"KernelAddJPPastMm", "KernelModifyUV", "KernelEffectiveTaskAndNorm",
-                                         "KernelLocalQuatFromSplines"};
+const char* const kUncreatedKernels[]
+    = { "KernelAddJPPastMm", "KernelModifyUV", "KernelEffectiveTaskAndNorm", "KernelLocalQuatFromSplines" };
 
 bool CpuDevicesAllowed()
 {
@@ -118,7 +118,7 @@ void CurrentGlContext(void*& context, void*& display)
     }
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<std::string>& NumIKOpenCL::KernelNames()
 {
@@ -229,12 +229,12 @@ void NumIKOpenCL::SetUp()
     }
     cl_ulong localMemory = 0;
     clGetDeviceInfo(m_Device, CL_DEVICE_LOCAL_MEM_SIZE, sizeof(localMemory), &localMemory, nullptr);
-    std::size_t itemSizes[3] = {0, 0, 0};
+    std::size_t itemSizes[3] = { 0, 0, 0 };
     clGetDeviceInfo(m_Device, CL_DEVICE_MAX_WORK_ITEM_SIZES, sizeof(itemSizes), itemSizes, nullptr);
     WriteLogLine("Maximum Local Memory: " + std::to_string(localMemory), 1);
-    WriteLogLine("Maximum Kernel Work Item Size: " + std::to_string(itemSizes[0]) + ", " +
-                     std::to_string(itemSizes[1]) + ", " + std::to_string(itemSizes[2]),
-                 1);
+    WriteLogLine("Maximum Kernel Work Item Size: " + std::to_string(itemSizes[0]) + ", " + std::to_string(itemSizes[1])
+            + ", " + std::to_string(itemSizes[2]),
+        1);
     m_Initialized = true;
 
     const char* source = m_KernelSource.c_str();
@@ -312,16 +312,16 @@ bool NumIKOpenCL::SelectDevice(bool allowCpu)
             // A GPU shares the application's OpenGL context when one is current.
             if ((type & CL_DEVICE_TYPE_GPU) != 0 && glContext != nullptr) {
                 properties.insert(properties.end(),
-                                  {CL_GL_CONTEXT_KHR, reinterpret_cast<cl_context_properties>(glContext),
-                                   CL_GLX_DISPLAY_KHR, reinterpret_cast<cl_context_properties>(glDisplay)});
+                    { CL_GL_CONTEXT_KHR, reinterpret_cast<cl_context_properties>(glContext), CL_GLX_DISPLAY_KHR,
+                        reinterpret_cast<cl_context_properties>(glDisplay) });
             }
-            properties.insert(properties.end(),
-                              {CL_CONTEXT_PLATFORM, reinterpret_cast<cl_context_properties>(platforms[p]), 0});
+            properties.insert(
+                properties.end(), { CL_CONTEXT_PLATFORM, reinterpret_cast<cl_context_properties>(platforms[p]), 0 });
             cl_context context = clCreateContext(properties.data(), 1, &devices[d], nullptr, nullptr, &status);
             if (context == nullptr || status != CL_SUCCESS) {
-                WriteLogLine("Failed to create a compute context for platform: " + std::to_string(p) +
-                                 ",  device: " + std::to_string(d),
-                             3);
+                WriteLogLine("Failed to create a compute context for platform: " + std::to_string(p)
+                        + ",  device: " + std::to_string(d),
+                    3);
                 continue;
             }
             const std::string version = DeviceString(devices[d], CL_DEVICE_VERSION);
@@ -351,9 +351,9 @@ bool NumIKOpenCL::CreateKernels()
             if (entry.failure != nullptr) {
                 std::printf("%s", entry.failure);
             }
-            WriteLogLine(std::string("The OpenCL kernel ") + entry.name + " could not be created (" +
-                             ErrorName(status) + "); OpenCL stays off.",
-                         3);
+            WriteLogLine(std::string("The OpenCL kernel ") + entry.name + " could not be created (" + ErrorName(status)
+                    + "); OpenCL stays off.",
+                3);
             return false;
         }
         m_Kernels.push_back(kernel);
@@ -431,57 +431,96 @@ struct BufferSpec {
 // projectors, joint states, transforms, tasks, errors and candidate tables. The ones
 // marked mapped are staging areas for uploads and read-backs.
 const BufferSpec kWorkBuffers[] = {
-    {{kRows0, kCols0, kFrames, kOne, kOne}, true},           {{kRows1, kCols1, kFrames, kOne, kOne}, true},
-    {{kRows2, kCols2, kFrames, kOne, kOne}, false},          {{kRows3, kCols3, kFrames, kOne, kOne}, true},
-    {{kRows0, kCols0, kFrames, kDampings, kOne}, false},     {{kRows1, kCols1, kFrames, kDampings, kOne}, false},
-    {{kRows2, kCols2, kFrames, kDampings, kOne}, false},     {{kRows3, kCols3, kFrames, kDampings, kOne}, false},
-    {{kRows0, kCols0, kFrames, kOne, kOne}, true},           {{kCols0, kCols0, kFrames, kOne, kOne}, true},
-    {{kCols0, kCols0, kFrames, kOne, kOne}, true},           {{kRows0, kCols0, kFrames, kDampings, kOne}, false},
-    {{kCols0, kCols0, kFrames, kDampings, kOne}, false},     {{kCols0, kCols0, kFrames, kDampings, kOne}, false},
-    {{kCols0, kCols0, kFrames, kOne, kOne}, true},           {{kCols0, kCols0, kFrames, kOne, kOne}, false},
-    {{kCols0, kRows0, kFrames, kDampings, kOne}, false},     {{kCols0, kRows0, kFrames, kOne, kOne}, true},
-    {{kJoints, kPerJoint, kFrames, kOne, kOne}, true},       {{kJoints, kPerJoint, kFrames, kOne, kOne}, true},
-    {{kJoints, kPerJoint, kFrames, kDampings, kOne}, false}, {{kJoints, kPerJoint, kFrames, kDampings, kOne}, false},
-    {{kSixteen, kJoints, kFrames, kDampings, kOne}, false},  {{kSixteen, kJoints, kFrames, kDampings, kOne}, false},
-    {{kSixteen, kJoints, kFrames, kOne, kOne}, true},        {{kSixteen, kJoints, kFrames, kOne, kOne}, true},
-    {{kRows3, kFrames, kOne, kOne, kOne}, true},             {{kRows3, kFrames, kDampings, kOne, kOne}, false},
-    {{kFrames, kDampings, kOne, kOne, kOne}, false},         {{kEffectors, kFrames, kDampings, kOne, kOne}, false},
-    {{kFrames, kDampings, kOne, kOne, kOne}, true},          {{kFrames, kOne, kOne, kOne, kOne}, true},
-    {{kFrames, kTimeSteps, kOne, kOne, kOne}, false},        {{kFrames, kOne, kOne, kOne, kOne}, true},
-    {{kTimeSteps, kOne, kOne, kOne, kOne}, false},           {{kFrames, kGains, kOne, kOne, kOne}, false},
-    {{kFrames, kOne, kOne, kOne, kOne}, false},              {{kGains, kOne, kOne, kOne, kOne}, false},
-    {{kDampings, kOne, kOne, kOne, kOne}, false},            {{kDampings, kOne, kOne, kOne, kOne}, false},
-    {{kThree, kEffectors, kFrames, kOne, kOne}, true},       {{kNine, kEffectors, kFrames, kOne, kOne}, true},
-    {{kThree, kEffectors, kFrames, kDampings, kOne}, false}, {{kNine, kEffectors, kFrames, kDampings, kOne}, false},
-    {{kJoints, kPerJoint, kFrames, kGains, kOne}, false},    {{kJoints, kPerJoint, kFrames, kTimeSteps, kOne}, false},
-    {{kJoints, kPerJoint, kFrames, kOne, kOne}, false},      {{kJoints, kPerJoint, kFrames, kOne, kOne}, true},
-    {{kJoints, kPerJoint, kFrames, kDampings, kOne}, false}, {{kCols0, kCols0, kFrames, kDampings, kOne}, false},
-    {{kRows0, kRows0, kFrames, kOne, kOne}, false},          {{kRows0, kFrames, kDampings, kOne, kOne}, false},
-    {{kCols0, kFrames, kDampings, kOne, kOne}, false},       {{kCols0, kFrames, kOne, kOne, kOne}, false},
-    {{kRows1, kFrames, kDampings, kOne, kOne}, false},       {{kCols1, kFrames, kDampings, kOne, kOne}, false},
-    {{kSixteen, kJoints, kFrames, kGains, kOne}, false},     {{kSixteen, kJoints, kFrames, kTimeSteps, kOne}, false},
-    {{kFrames, kGains, kDampings, kOne, kOne}, false},       {{kExtra, kFrames, kOne, kOne, kOne}, true},
-    {{kEffectors, kFrames, kOne, kOne, kOne}, true},         {{kJoints, kFrames, kOne, kOne, kOne}, false},
-    {{kFrames, kTimeSteps, kGains, kOne, kOne}, false},      {{kRows3, kFrames, kGains, kOne, kOne}, false},
-    {{kRows3, kFrames, kTimeSteps, kOne, kOne}, false},
+    { { kRows0, kCols0, kFrames, kOne, kOne }, true },
+    { { kRows1, kCols1, kFrames, kOne, kOne }, true },
+    { { kRows2, kCols2, kFrames, kOne, kOne }, false },
+    { { kRows3, kCols3, kFrames, kOne, kOne }, true },
+    { { kRows0, kCols0, kFrames, kDampings, kOne }, false },
+    { { kRows1, kCols1, kFrames, kDampings, kOne }, false },
+    { { kRows2, kCols2, kFrames, kDampings, kOne }, false },
+    { { kRows3, kCols3, kFrames, kDampings, kOne }, false },
+    { { kRows0, kCols0, kFrames, kOne, kOne }, true },
+    { { kCols0, kCols0, kFrames, kOne, kOne }, true },
+    { { kCols0, kCols0, kFrames, kOne, kOne }, true },
+    { { kRows0, kCols0, kFrames, kDampings, kOne }, false },
+    { { kCols0, kCols0, kFrames, kDampings, kOne }, false },
+    { { kCols0, kCols0, kFrames, kDampings, kOne }, false },
+    { { kCols0, kCols0, kFrames, kOne, kOne }, true },
+    { { kCols0, kCols0, kFrames, kOne, kOne }, false },
+    { { kCols0, kRows0, kFrames, kDampings, kOne }, false },
+    { { kCols0, kRows0, kFrames, kOne, kOne }, true },
+    { { kJoints, kPerJoint, kFrames, kOne, kOne }, true },
+    { { kJoints, kPerJoint, kFrames, kOne, kOne }, true },
+    { { kJoints, kPerJoint, kFrames, kDampings, kOne }, false },
+    { { kJoints, kPerJoint, kFrames, kDampings, kOne }, false },
+    { { kSixteen, kJoints, kFrames, kDampings, kOne }, false },
+    { { kSixteen, kJoints, kFrames, kDampings, kOne }, false },
+    { { kSixteen, kJoints, kFrames, kOne, kOne }, true },
+    { { kSixteen, kJoints, kFrames, kOne, kOne }, true },
+    { { kRows3, kFrames, kOne, kOne, kOne }, true },
+    { { kRows3, kFrames, kDampings, kOne, kOne }, false },
+    { { kFrames, kDampings, kOne, kOne, kOne }, false },
+    { { kEffectors, kFrames, kDampings, kOne, kOne }, false },
+    { { kFrames, kDampings, kOne, kOne, kOne }, true },
+    { { kFrames, kOne, kOne, kOne, kOne }, true },
+    { { kFrames, kTimeSteps, kOne, kOne, kOne }, false },
+    { { kFrames, kOne, kOne, kOne, kOne }, true },
+    { { kTimeSteps, kOne, kOne, kOne, kOne }, false },
+    { { kFrames, kGains, kOne, kOne, kOne }, false },
+    { { kFrames, kOne, kOne, kOne, kOne }, false },
+    { { kGains, kOne, kOne, kOne, kOne }, false },
+    { { kDampings, kOne, kOne, kOne, kOne }, false },
+    { { kDampings, kOne, kOne, kOne, kOne }, false },
+    { { kThree, kEffectors, kFrames, kOne, kOne }, true },
+    { { kNine, kEffectors, kFrames, kOne, kOne }, true },
+    { { kThree, kEffectors, kFrames, kDampings, kOne }, false },
+    { { kNine, kEffectors, kFrames, kDampings, kOne }, false },
+    { { kJoints, kPerJoint, kFrames, kGains, kOne }, false },
+    { { kJoints, kPerJoint, kFrames, kTimeSteps, kOne }, false },
+    { { kJoints, kPerJoint, kFrames, kOne, kOne }, false },
+    { { kJoints, kPerJoint, kFrames, kOne, kOne }, true },
+    { { kJoints, kPerJoint, kFrames, kDampings, kOne }, false },
+    { { kCols0, kCols0, kFrames, kDampings, kOne }, false },
+    { { kRows0, kRows0, kFrames, kOne, kOne }, false },
+    { { kRows0, kFrames, kDampings, kOne, kOne }, false },
+    { { kCols0, kFrames, kDampings, kOne, kOne }, false },
+    { { kCols0, kFrames, kOne, kOne, kOne }, false },
+    { { kRows1, kFrames, kDampings, kOne, kOne }, false },
+    { { kCols1, kFrames, kDampings, kOne, kOne }, false },
+    { { kSixteen, kJoints, kFrames, kGains, kOne }, false },
+    { { kSixteen, kJoints, kFrames, kTimeSteps, kOne }, false },
+    { { kFrames, kGains, kDampings, kOne, kOne }, false },
+    { { kExtra, kFrames, kOne, kOne, kOne }, true },
+    { { kEffectors, kFrames, kOne, kOne, kOne }, true },
+    { { kJoints, kFrames, kOne, kOne, kOne }, false },
+    { { kFrames, kTimeSteps, kGains, kOne, kOne }, false },
+    { { kRows3, kFrames, kGains, kOne, kOne }, false },
+    { { kRows3, kFrames, kTimeSteps, kOne, kOne }, false },
 };
 
 // The solver's description of the skeleton and its initial data, uploaded from the host.
 const BufferSpec kSolverBuffers[] = {
-    {{kJoints, kOne, kOne, kOne, kOne}, false},          {{kJoints, kOne, kOne, kOne, kOne}, false},
-    {{kJoints, kOne, kOne, kOne, kOne}, false},          {{kJoints, kPerJoint, kOne, kOne, kOne}, false},
-    {{kNine, kJoints, kOne, kOne, kOne}, false},         {{kSixteen, kJoints, kOne, kOne, kOne}, false},
-    {{kSixteen, kJoints, kFrames, kOne, kOne}, false},   {{kJoints, kPerJoint, kFrames, kOne, kOne}, false},
-    {{kJoints, kPerJoint, kOne, kOne, kOne}, false},     {{kEffectors, kOne, kOne, kOne, kOne}, false},
-    {{kEffectors, kOne, kOne, kOne, kOne}, false},       {{kThree, kEffectors, kOne, kOne, kOne}, false},
-    {{kThree, kEffectors, kFrames, kOne, kOne}, false},  {{kNine, kEffectors, kFrames, kOne, kOne}, false},
-    {{kEffectors, kJoints, kOne, kOne, kOne}, false},    {{kRows0, kCols0, kOne, kOne, kOne}, false},
-    {{kRows3, kCols3, kOne, kOne, kOne}, false},
+    { { kJoints, kOne, kOne, kOne, kOne }, false },
+    { { kJoints, kOne, kOne, kOne, kOne }, false },
+    { { kJoints, kOne, kOne, kOne, kOne }, false },
+    { { kJoints, kPerJoint, kOne, kOne, kOne }, false },
+    { { kNine, kJoints, kOne, kOne, kOne }, false },
+    { { kSixteen, kJoints, kOne, kOne, kOne }, false },
+    { { kSixteen, kJoints, kFrames, kOne, kOne }, false },
+    { { kJoints, kPerJoint, kFrames, kOne, kOne }, false },
+    { { kJoints, kPerJoint, kOne, kOne, kOne }, false },
+    { { kEffectors, kOne, kOne, kOne, kOne }, false },
+    { { kEffectors, kOne, kOne, kOne, kOne }, false },
+    { { kThree, kEffectors, kOne, kOne, kOne }, false },
+    { { kThree, kEffectors, kFrames, kOne, kOne }, false },
+    { { kNine, kEffectors, kFrames, kOne, kOne }, false },
+    { { kEffectors, kJoints, kOne, kOne, kOne }, false },
+    { { kRows0, kCols0, kOne, kOne, kOne }, false },
+    { { kRows3, kCols3, kOne, kOne, kOne }, false },
 };
 
-static_assert(sizeof(kWorkBuffers) / sizeof(kWorkBuffers[0]) + sizeof(kSolverBuffers) / sizeof(kSolverBuffers[0]) ==
-                  82,
-              "the back end allocates 82 device buffers");
+static_assert(sizeof(kWorkBuffers) / sizeof(kWorkBuffers[0]) + sizeof(kSolverBuffers) / sizeof(kSolverBuffers[0]) == 82,
+    "the back end allocates 82 device buffers");
 
 std::size_t Elements(const BufferSpec& spec, const NumIKOpenCL::Dimensions& d)
 {
@@ -489,26 +528,66 @@ std::size_t Elements(const BufferSpec& spec, const NumIKOpenCL::Dimensions& d)
     for (Factor factor : spec.factors) {
         int value = 1;
         switch (factor) {
-        case kOne: value = 1; break;
-        case kFrames: value = d.frameCount; break;
-        case kDampings: value = d.dampingCount; break;
-        case kTimeSteps: value = d.timeStepCount; break;
-        case kGains: value = d.gainCount; break;
-        case kJoints: value = d.jointCount; break;
-        case kPerJoint: value = d.perJoint; break;
-        case kEffectors: value = d.effectorCount; break;
-        case kRows0: value = d.rows[0]; break;
-        case kCols0: value = d.cols[0]; break;
-        case kRows1: value = d.rows[1]; break;
-        case kCols1: value = d.cols[1]; break;
-        case kRows2: value = d.rows[2]; break;
-        case kCols2: value = d.cols[2]; break;
-        case kRows3: value = d.rows[3]; break;
-        case kCols3: value = d.cols[3]; break;
-        case kThree: value = 3; break;
-        case kNine: value = 9; break;
-        case kSixteen: value = 16; break;
-        case kExtra: value = d.extraCount; break;
+        case kOne:
+            value = 1;
+            break;
+        case kFrames:
+            value = d.frameCount;
+            break;
+        case kDampings:
+            value = d.dampingCount;
+            break;
+        case kTimeSteps:
+            value = d.timeStepCount;
+            break;
+        case kGains:
+            value = d.gainCount;
+            break;
+        case kJoints:
+            value = d.jointCount;
+            break;
+        case kPerJoint:
+            value = d.perJoint;
+            break;
+        case kEffectors:
+            value = d.effectorCount;
+            break;
+        case kRows0:
+            value = d.rows[0];
+            break;
+        case kCols0:
+            value = d.cols[0];
+            break;
+        case kRows1:
+            value = d.rows[1];
+            break;
+        case kCols1:
+            value = d.cols[1];
+            break;
+        case kRows2:
+            value = d.rows[2];
+            break;
+        case kCols2:
+            value = d.cols[2];
+            break;
+        case kRows3:
+            value = d.rows[3];
+            break;
+        case kCols3:
+            value = d.cols[3];
+            break;
+        case kThree:
+            value = 3;
+            break;
+        case kNine:
+            value = 9;
+            break;
+        case kSixteen:
+            value = 16;
+            break;
+        case kExtra:
+            value = d.extraCount;
+            break;
         }
         count *= static_cast<std::size_t>(value > 0 ? value : 0);
     }
@@ -516,7 +595,7 @@ std::size_t Elements(const BufferSpec& spec, const NumIKOpenCL::Dimensions& d)
     return count > 0 ? count : 1;
 }
 
-}  // namespace
+} // namespace
 
 void NumIKOpenCL::AllocateBuffers(const Dimensions& dimensions, const std::vector<const float*>& hostArrays)
 {
@@ -553,7 +632,7 @@ void NumIKOpenCL::AllocateBuffers(const Dimensions& dimensions, const std::vecto
             m_AllocatedBytes += bytes;
             if (spec.mapped) {
                 mapped = clEnqueueMapBuffer(m_Queue, buffer, m_Blocking ? CL_TRUE : CL_FALSE,
-                                            CL_MAP_READ | CL_MAP_WRITE, 0, bytes, 0, nullptr, nullptr, &status);
+                    CL_MAP_READ | CL_MAP_WRITE, 0, bytes, 0, nullptr, nullptr, &status);
                 LogError(status);
             }
         }
@@ -574,8 +653,8 @@ void NumIKOpenCL::AllocateBuffers(const Dimensions& dimensions, const std::vecto
             LogError(CL_INVALID_VALUE);
             continue;
         }
-        status = clEnqueueWriteBuffer(m_Queue, buffer, m_Blocking ? CL_TRUE : CL_FALSE, 0, bytes, host, 0, nullptr,
-                                      nullptr);
+        status = clEnqueueWriteBuffer(
+            m_Queue, buffer, m_Blocking ? CL_TRUE : CL_FALSE, 0, bytes, host, 0, nullptr, nullptr);
         m_Status = status;
         LogError(status);
     }
@@ -647,64 +726,24 @@ void NumIKOpenCL::ReleaseKernels()
 
 std::string NumIKOpenCL::ErrorName(int status)
 {
-    static const char* const kFirst[] = {"CL_DEVICE_NOT_FOUND",
-                                         "CL_DEVICE_NOT_AVAILABLE",
-                                         "CL_COMPILER_NOT_AVAILABLE",
-                                         "CL_MEM_OBJECT_ALLOCATION_FAILURE",
-                                         "CL_OUT_OF_RESOURCES",
-                                         "CL_OUT_OF_HOST_MEMORY",
-                                         "CL_PROFILING_INFO_NOT_AVAILABLE",
-                                         "CL_MEM_COPY_OVERLAP",
-                                         "CL_IMAGE_FORMAT_MISMATCH",
-                                         "CL_IMAGE_FORMAT_NOT_SUPPORTED",
-                                         "CL_BUILD_PROGRAM_FAILURE",
-                                         "CL_MAP_FAILURE",
-                                         "CL_MISALIGNED_SUB_BUFFER_OFFSET",
-                                         "CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST",
-                                         "CL_COMPILE_PROGRAM_FAILURE",
-                                         "CL_LINKER_NOT_AVAILABLE",
-                                         "CL_LINK_PROGRAM_FAILURE",
-                                         "CL_DEVICE_PARTITION_FAILED",
-                                         "CL_KERNEL_ARG_INFO_NOT_AVAILABLE"};
-    static const char* const kSecond[] = {"CL_INVALID_VALUE",
-                                          "CL_INVALID_DEVICE_TYPE",
-                                          "CL_INVALID_PLATFORM",
-                                          "CL_INVALID_DEVICE",
-                                          "CL_INVALID_CONTEXT",
-                                          "CL_INVALID_QUEUE_PROPERTIES",
-                                          "CL_INVALID_COMMAND_QUEUE",
-                                          "CL_INVALID_HOST_PTR",
-                                          "CL_INVALID_MEM_OBJECT",
-                                          "CL_INVALID_IMAGE_FORMAT_DESCRIPTOR",
-                                          "CL_INVALID_IMAGE_SIZE",
-                                          "CL_INVALID_SAMPLER",
-                                          "CL_INVALID_BINARY",
-                                          "CL_INVALID_BUILD_OPTIONS",
-                                          "CL_INVALID_PROGRAM",
-                                          "CL_INVALID_PROGRAM_EXECUTABLE",
-                                          "CL_INVALID_KERNEL_NAME",
-                                          "CL_INVALID_KERNEL_DEFINITION",
-                                          "CL_INVALID_KERNEL",
-                                          "CL_INVALID_ARG_INDEX",
-                                          "CL_INVALID_ARG_VALUE",
-                                          "CL_INVALID_ARG_SIZE",
-                                          "CL_INVALID_KERNEL_ARGS",
-                                          "CL_INVALID_WORK_DIMENSION",
-                                          "CL_INVALID_WORK_GROUP_SIZE",
-                                          "CL_INVALID_WORK_ITEM_SIZE",
-                                          "CL_INVALID_GLOBAL_OFFSET",
-                                          "CL_INVALID_EVENT_WAIT_LIST",
-                                          "CL_INVALID_EVENT",
-                                          "CL_INVALID_OPERATION",
-                                          "CL_INVALID_GL_OBJECT",
-                                          "CL_INVALID_BUFFER_SIZE",
-                                          "CL_INVALID_MIP_LEVEL",
-                                          "CL_INVALID_GLOBAL_WORK_SIZE",
-                                          "CL_INVALID_PROPERTY",
-                                          "CL_INVALID_IMAGE_DESCRIPTOR",
-                                          "CL_INVALID_COMPILER_OPTIONS",
-                                          "CL_INVALID_LINKER_OPTIONS",
-                                          "CL_INVALID_DEVICE_PARTITION_COUNT"};
+    static const char* const kFirst[] = { "CL_DEVICE_NOT_FOUND", "CL_DEVICE_NOT_AVAILABLE", "CL_COMPILER_NOT_AVAILABLE",
+        "CL_MEM_OBJECT_ALLOCATION_FAILURE", "CL_OUT_OF_RESOURCES", "CL_OUT_OF_HOST_MEMORY",
+        "CL_PROFILING_INFO_NOT_AVAILABLE", "CL_MEM_COPY_OVERLAP", "CL_IMAGE_FORMAT_MISMATCH",
+        "CL_IMAGE_FORMAT_NOT_SUPPORTED", "CL_BUILD_PROGRAM_FAILURE", "CL_MAP_FAILURE",
+        "CL_MISALIGNED_SUB_BUFFER_OFFSET", "CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST", "CL_COMPILE_PROGRAM_FAILURE",
+        "CL_LINKER_NOT_AVAILABLE", "CL_LINK_PROGRAM_FAILURE", "CL_DEVICE_PARTITION_FAILED",
+        "CL_KERNEL_ARG_INFO_NOT_AVAILABLE" };
+    static const char* const kSecond[] = { "CL_INVALID_VALUE", "CL_INVALID_DEVICE_TYPE", "CL_INVALID_PLATFORM",
+        "CL_INVALID_DEVICE", "CL_INVALID_CONTEXT", "CL_INVALID_QUEUE_PROPERTIES", "CL_INVALID_COMMAND_QUEUE",
+        "CL_INVALID_HOST_PTR", "CL_INVALID_MEM_OBJECT", "CL_INVALID_IMAGE_FORMAT_DESCRIPTOR", "CL_INVALID_IMAGE_SIZE",
+        "CL_INVALID_SAMPLER", "CL_INVALID_BINARY", "CL_INVALID_BUILD_OPTIONS", "CL_INVALID_PROGRAM",
+        "CL_INVALID_PROGRAM_EXECUTABLE", "CL_INVALID_KERNEL_NAME", "CL_INVALID_KERNEL_DEFINITION", "CL_INVALID_KERNEL",
+        "CL_INVALID_ARG_INDEX", "CL_INVALID_ARG_VALUE", "CL_INVALID_ARG_SIZE", "CL_INVALID_KERNEL_ARGS",
+        "CL_INVALID_WORK_DIMENSION", "CL_INVALID_WORK_GROUP_SIZE", "CL_INVALID_WORK_ITEM_SIZE",
+        "CL_INVALID_GLOBAL_OFFSET", "CL_INVALID_EVENT_WAIT_LIST", "CL_INVALID_EVENT", "CL_INVALID_OPERATION",
+        "CL_INVALID_GL_OBJECT", "CL_INVALID_BUFFER_SIZE", "CL_INVALID_MIP_LEVEL", "CL_INVALID_GLOBAL_WORK_SIZE",
+        "CL_INVALID_PROPERTY", "CL_INVALID_IMAGE_DESCRIPTOR", "CL_INVALID_COMPILER_OPTIONS",
+        "CL_INVALID_LINKER_OPTIONS", "CL_INVALID_DEVICE_PARTITION_COUNT" };
     static_assert(sizeof(kFirst) / sizeof(kFirst[0]) == 19, "codes -1 to -19");
     static_assert(sizeof(kSecond) / sizeof(kSecond[0]) == 39, "codes -30 to -68");
     if (status <= -1 && status >= -19) {
@@ -724,4 +763,4 @@ void NumIKOpenCL::LogError(int status)
     WriteLogLine(ErrorName(status), 3);
 }
 
-}  // namespace velk::numik
+} // namespace velk::numik

@@ -59,8 +59,8 @@ public:
     // solver's description (null entries are not uploaded); the first allocation has none.
     struct Dimensions {
         int frameCount = 1;
-        int rows[4] = {10, 10, 10, 10};
-        int cols[4] = {10, 10, 10, 1};
+        int rows[4] = { 10, 10, 10, 10 };
+        int cols[4] = { 10, 10, 10, 1 };
         int perJoint = 1;
         int jointCount = 10;
         int dampingCount = 10;
@@ -111,4 +111,4 @@ private:
     std::string m_KernelSource;
 };
 
-}  // namespace velk::numik
+} // namespace velk::numik

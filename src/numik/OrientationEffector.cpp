@@ -21,7 +21,7 @@ bool RowsFit(const maths::MatrixNxM& M, int firstRow)
     return firstRow >= 0 && static_cast<unsigned>(firstRow) + 3 <= M.GetRows();
 }
 
-}  // namespace
+} // namespace
 
 OrientationEffector::OrientationEffector(const std::string& name)
     : Effector(name, scene::NodeTypes::NumIKOrientationEffector)
@@ -130,8 +130,8 @@ void OrientationEffector::FillJacobian(maths::MatrixNxM& J, int firstRow, int fr
                 const int rotationColumns = type == anatomy::kSwing ? 2 : 3;
                 for (int i = 0; i < 3; ++i) {
                     for (int jj = 0; jj < rotationColumns; ++jj) {
-                        J[firstRow + i][c + jj] =
-                            static_cast<float>(M[0][i] * B[0][jj] + M[1][i] * B[1][jj] + M[2][i] * B[2][jj]);
+                        J[firstRow + i][c + jj]
+                            = static_cast<float>(M[0][i] * B[0][jj] + M[1][i] * B[1][jj] + M[2][i] * B[2][jj]);
                     }
                 }
             }
@@ -183,4 +183,4 @@ void OrientationEffector::ComputeFrameTask(int frame, maths::MatrixNxM& e)
     }
 }
 
-}  // namespace velk::numik
+} // namespace velk::numik

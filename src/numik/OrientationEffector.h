@@ -29,7 +29,7 @@ public:
     Convergence* ComputeTask(maths::MatrixNxM& e) override;
     void ComputeFrameTask(int frame, maths::MatrixNxM& e) override;
     // The max step of an orientation stays at its initial value.
-    void UpdateMaxStep() override {}
+    void UpdateMaxStep() override { }
 
     // Rotation angle from the current orientation to the target.
     double Distance() const;
@@ -47,4 +47,4 @@ private:
     std::vector<maths::Matrix3x3> m_FrameTargets;
 };
 
-}  // namespace velk::numik
+} // namespace velk::numik

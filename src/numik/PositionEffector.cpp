@@ -26,9 +26,10 @@ bool RowsFit(const maths::MatrixNxM& M, int firstRow)
     return firstRow >= 0 && static_cast<unsigned>(firstRow) + 3 <= M.GetRows();
 }
 
-}  // namespace
+} // namespace
 
-PositionEffector::PositionEffector(const std::string& name) : Effector(name, scene::NodeTypes::NumIKPositionEffector)
+PositionEffector::PositionEffector(const std::string& name)
+    : Effector(name, scene::NodeTypes::NumIKPositionEffector)
 {
     m_Rows = 3;
 }
@@ -58,8 +59,8 @@ void PositionEffector::FillJacobian(maths::MatrixNxM& J, int firstRow, int frame
     }
     ZeroRows(J, firstRow);
     const bool live = frame < 0;
-    const maths::Real3 p = live ? GetWorldPosition()
-                                : GetWorldPositionAt(m_Manager->GetFrameWorldMatrix(frame, m_AttachedJoint));
+    const maths::Real3 p
+        = live ? GetWorldPosition() : GetWorldPositionAt(m_Manager->GetFrameWorldMatrix(frame, m_AttachedJoint));
     const std::vector<Node3d*>& joints = m_Manager->GetJoints();
     int c = 0;
     for (std::size_t k = 0; k < joints.size(); ++k) {
@@ -91,8 +92,8 @@ void PositionEffector::FillJacobian(maths::MatrixNxM& J, int firstRow, int frame
                 const int rotationColumns = type == anatomy::kSwing ? 2 : 3;
                 for (int i = 0; i < 3; ++i) {
                     for (int jj = 0; jj < rotationColumns; ++jj) {
-                        J[firstRow + i][c + jj] =
-                            static_cast<float>(M[0][i] * D[0][jj] + M[1][i] * D[1][jj] + M[2][i] * D[2][jj]);
+                        J[firstRow + i][c + jj]
+                            = static_cast<float>(M[0][i] * D[0][jj] + M[1][i] * D[1][jj] + M[2][i] * D[2][jj]);
                     }
                     if (type == anatomy::kSixDoFs) {
                         for (int a = 0; a < 3; ++a) {
@@ -137,8 +138,8 @@ void PositionEffector::ComputeFrameTask(int frame, maths::MatrixNxM& e)
     if (m_AttachedJoint == nullptr || m_Manager == nullptr || frame < 0 || !RowsFit(e, m_RowOffset)) {
         return;
     }
-    const maths::Real3 d =
-        GetFrameTarget(frame) - GetWorldPositionAt(m_Manager->GetFrameWorldMatrix(frame, m_AttachedJoint));
+    const maths::Real3 d
+        = GetFrameTarget(frame) - GetWorldPositionAt(m_Manager->GetFrameWorldMatrix(frame, m_AttachedJoint));
     for (int i = 0; i < 3; ++i) {
         e[m_RowOffset + i][0] = static_cast<float>(d[i]);
     }
@@ -153,4 +154,4 @@ void PositionEffector::UpdateMaxStep()
     m_Convergence->m_MaxStep = reach < 1e-5 ? 0.14 : 0.14 * reach;
 }
 
-}  // namespace velk::numik
+} // namespace velk::numik

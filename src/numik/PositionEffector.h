@@ -48,4 +48,4 @@ private:
     std::vector<maths::Real3> m_FrameTargets;
 };
 
-}  // namespace velk::numik
+} // namespace velk::numik

@@ -13,9 +13,9 @@ int HardwareProcessorCount()
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-std::atomic<ProcessorCountSource> gProcessorCountSource{&HardwareProcessorCount};
+std::atomic<ProcessorCountSource> gProcessorCountSource { &HardwareProcessorCount };
 
-}  // namespace
+} // namespace
 
 int GetProcessorCount()
 {
@@ -27,4 +27,4 @@ ProcessorCountSource SetProcessorCountSource(ProcessorCountSource source)
     return gProcessorCountSource.exchange(source != nullptr ? source : &HardwareProcessorCount);
 }
 
-}  // namespace velk::numik
+} // namespace velk::numik

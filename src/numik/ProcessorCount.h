@@ -10,4 +10,4 @@ using ProcessorCountSource = int (*)();
 // Installs `source` (nullptr restores the default) and returns the previous one.
 ProcessorCountSource SetProcessorCountSource(ProcessorCountSource source);
 
-}  // namespace velk::numik
+} // namespace velk::numik

@@ -39,8 +39,7 @@ struct KindChain {
     }
 
     // Moves parameter c by h, evaluates, and puts the pose back.
-    template <typename Measure>
-    auto Nudged(int c, double h, Measure measure)
+    template <typename Measure> auto Nudged(int c, double h, Measure measure)
     {
         const MatrixNxM q = manager.GetJointParameters();
         MatrixNxM moved = q;
@@ -58,10 +57,10 @@ struct KindChain {
     skeleton::Joint* middle = nullptr;
     skeleton::Joint* tip = nullptr;
     skeleton::Joint* end = nullptr;
-    IKManager manager{"m"};
+    IKManager manager { "m" };
 };
 
-class JacobianTest : public testing::TestWithParam<int> {};
+class JacobianTest : public testing::TestWithParam<int> { };
 
 // Steps are taken in float parameters, so the step is large and the bound loose
 // enough for single precision, yet far below any wrong column.
@@ -104,8 +103,9 @@ TEST_P(JacobianTest, OrientationColumnsMatchFiniteDifferences)
         // World angular change: the rotation carrying R onto the nudged orientation.
         const maths::Matrix3x3 plus = chain.Nudged(c, kStep, [&] { return effector.GetWorldOrientation(); });
         const maths::Matrix3x3 minus = chain.Nudged(c, -kStep, [&] { return effector.GetWorldOrientation(); });
-        const Real3 numeric = (OrientationEffector::RotationError(R, plus) - OrientationEffector::RotationError(R, minus)) *
-                              (1.0 / (2.0 * kStep));
+        const Real3 numeric
+            = (OrientationEffector::RotationError(R, plus) - OrientationEffector::RotationError(R, minus))
+            * (1.0 / (2.0 * kStep));
         for (int i = 0; i < 3; ++i) {
             EXPECT_NEAR(J[i][c], numeric[i], kBound) << "kind " << GetParam() << " column " << c << " row " << i;
         }
@@ -146,26 +146,31 @@ TEST_P(JacobianTest, StoredFrameGivesTheLiveJacobian)
     EXPECT_LT((frameJo - liveJo).Norm(), 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryJointKind, JacobianTest, testing::Values(1, 3, 4, 5, 7),
-                         [](const testing::TestParamInfo<int>& info) {
-                             switch (info.param) {
-                             case 1: return std::string("Hinge");
-                             case 3: return std::string("Elbow");
-                             case 4: return std::string("Swing");
-                             case 5: return std::string("BallAndSocket");
-                             default: return std::string("SixDoFs");
-                             }
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryJointKind, JacobianTest, testing::Values(1, 3, 4, 5, 7), [](const testing::TestParamInfo<int>& info) {
+        switch (info.param) {
+        case 1:
+            return std::string("Hinge");
+        case 3:
+            return std::string("Elbow");
+        case 4:
+            return std::string("Swing");
+        case 5:
+            return std::string("BallAndSocket");
+        default:
+            return std::string("SixDoFs");
+        }
+    });
 
 TEST(PositionEffectorTest, OwnJointGivesOnlyTranslationColumns)
 {
-    for (int kind : {1, 3, 7}) {
+    for (int kind : { 1, 3, 7 }) {
         Rig rig;
         skeleton::Joint* joint = rig.Add("j", nullptr, Real3(0, 1, 0), kind);
         rig.Update();
         IKManager manager("m");
         manager.SetTopologicalRoot(joint);
-        manager.AddJoints({joint});
+        manager.AddJoints({ joint });
         PositionEffector effector("p");
         effector.SetAttachedJoint(joint);
         manager.AddEffector(&effector);
@@ -187,7 +192,7 @@ TEST(PositionEffectorTest, TaskIsTheWorldOffsetToTheTarget)
         Real3 target;
         double error;
     };
-    const Case cases[] = {{at, 0.0}, {at + Real3(0.3, 0.0, -0.4), 0.5}};
+    const Case cases[] = { { at, 0.0 }, { at + Real3(0.3, 0.0, -0.4), 0.5 } };
     for (const Case& k : cases) {
         effector.SetTargetPosition(k.target);
         MatrixNxM e(3, 1);
@@ -210,7 +215,7 @@ TEST(OrientationEffectorTest, TaskIsTheWorldRotationToTheTarget)
         double angle;
         double error;
     };
-    const Case cases[] = {{0.0, 0.0}, {M_PI / 2, M_PI / 2}, {M_PI, M_PI}};
+    const Case cases[] = { { 0.0, 0.0 }, { M_PI / 2, M_PI / 2 }, { M_PI, M_PI } };
     for (const Case& k : cases) {
         // A turn about world z applied after the current orientation.
         effector.SetTargetOrientation(R * maths::Quaternion(Real3(0, 0, 1), k.angle).ToMatrix3x3());
@@ -232,5 +237,5 @@ TEST(OrientationEffectorTest, BallJointAtRestGivesItsAxesInWorld)
     }
 }
 
-}  // namespace
-}  // namespace velk::numik
+} // namespace
+} // namespace velk::numik

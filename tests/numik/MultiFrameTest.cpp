@@ -29,7 +29,10 @@ int FourProcessors()
 
 class ProcessorCountScope {
 public:
-    explicit ProcessorCountScope(ProcessorCountSource source) : m_Previous(SetProcessorCountSource(source)) {}
+    explicit ProcessorCountScope(ProcessorCountSource source)
+        : m_Previous(SetProcessorCountSource(source))
+    {
+    }
     ~ProcessorCountScope() { SetProcessorCountSource(m_Previous); }
 
 private:
@@ -39,9 +42,9 @@ private:
 TEST(FrameWindowTest, FramesAreDealtOutInContiguousRanges)
 {
     using Ranges = std::vector<std::pair<int, int>>;
-    EXPECT_EQ(IKManager::FrameRanges(5, 8), (Ranges{{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}}));
+    EXPECT_EQ(IKManager::FrameRanges(5, 8), (Ranges { { 0, 1 }, { 1, 2 }, { 2, 3 }, { 3, 4 }, { 4, 5 } }));
     EXPECT_EQ(IKManager::FrameRanges(20, 8),
-              (Ranges{{0, 3}, {3, 6}, {6, 9}, {9, 12}, {12, 14}, {14, 16}, {16, 18}, {18, 20}}));
+        (Ranges { { 0, 3 }, { 3, 6 }, { 6, 9 }, { 9, 12 }, { 12, 14 }, { 14, 16 }, { 16, 18 }, { 18, 20 } }));
     EXPECT_TRUE(IKManager::FrameRanges(0, 8).empty());
 }
 
@@ -53,7 +56,7 @@ TEST(FrameWindowTest, CurrentFrameStaysInsideTheWindow)
         int count;
         int kept;
     };
-    const Case cases[] = {{2, 5, 2}, {7, 5, 4}, {-3, 5, 0}, {3, 0, 0}};
+    const Case cases[] = { { 2, 5, 2 }, { 7, 5, 4 }, { -3, 5, 0 }, { 3, 0, 0 } };
     for (const Case& k : cases) {
         manager.SetFrames(10, k.current, k.count);
         EXPECT_EQ(manager.GetCurrentFrame(), k.kept) << k.current << " of " << k.count;
@@ -105,9 +108,9 @@ struct Animated {
     }
 
     Rig rig;
-    IKManager manager{"m"};
-    PositionEffector hand{"hand"};
-    OrientationEffector head{"head"};
+    IKManager manager { "m" };
+    PositionEffector hand { "hand" };
+    OrientationEffector head { "head" };
 };
 
 TEST(MultiFrameTest, SerialModeLeavesTheFramesAndStepsThePose)
@@ -156,7 +159,7 @@ TEST(MultiFrameTest, EachFrameStepsAsTheSinglePoseSolveAtItsPose)
 TEST(MultiFrameTest, ThreadCountDoesNotChangeTheResult)
 {
     MatrixNxM results[2][5];
-    const ProcessorCountSource sources[2] = {&OneProcessor, &FourProcessors};
+    const ProcessorCountSource sources[2] = { &OneProcessor, &FourProcessors };
     for (int run = 0; run < 2; ++run) {
         ProcessorCountScope scope(sources[run]);
         Animated a(5, 1);
@@ -214,5 +217,5 @@ TEST(MultiFrameTest, FrameTaskReadsItsOwnFrame)
     }
 }
 
-}  // namespace
-}  // namespace velk::numik
+} // namespace
+} // namespace velk::numik

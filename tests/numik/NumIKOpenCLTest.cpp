@@ -1,5 +1,5 @@
-#include "numik/NumIKLog.h"
 #include "numik/NumIKOpenCL.h"
+#include "numik/NumIKLog.h"
 
 #include "support/TestEnvironment.h"
 
@@ -39,9 +39,8 @@ bool Logged(const std::string& text, int level)
 bool LoggedPrefix(const std::string& prefix, int level)
 {
     std::lock_guard<std::mutex> lock(gLinesMutex);
-    return std::any_of(gLines.begin(), gLines.end(), [&](const auto& line) {
-        return line.second == level && line.first.compare(0, prefix.size(), prefix) == 0;
-    });
+    return std::any_of(gLines.begin(), gLines.end(),
+        [&](const auto& line) { return line.second == level && line.first.compare(0, prefix.size(), prefix) == 0; });
 }
 
 // Each test starts without an instance, with its log captured, and leaves the process
@@ -133,9 +132,9 @@ TEST_F(NumIKOpenCLTest, FailedBuildOrMissingKernelLeavesOpenCLOffAndRunning)
         std::string message;
     };
     const Case cases[] = {
-        {"build", "this is not OpenCL C", "Error: Failed to build program executable!\n"},
-        {"kernel", "__kernel void KernelAB(__global float* a) { a[0] = 1.0f; }",
-         "Error: Failed to create compute kernelDAT!\n"},
+        { "build", "this is not OpenCL C", "Error: Failed to build program executable!\n" },
+        { "kernel", "__kernel void KernelAB(__global float* a) { a[0] = 1.0f; }",
+            "Error: Failed to create compute kernelDAT!\n" },
     };
     setenv(NumIKOpenCL::kAllowCpuVariable, "1", 1);
     for (const Case& k : cases) {
@@ -161,7 +160,7 @@ TEST_F(NumIKOpenCLTest, DefaultWantsAGpu)
         GTEST_SKIP() << "this machine has an OpenCL GPU: " << cl->GetDeviceName();
     }
     EXPECT_NE(printed.find("Cannot Find a OpenCL GPU device on any platform. Falling back on CPU implementation.\n"),
-              std::string::npos)
+        std::string::npos)
         << printed;
     EXPECT_TRUE(Logged("OpenCL is not initialized. / Quenvar may be unstable.", 3));
 }
@@ -190,12 +189,8 @@ TEST_F(NumIKOpenCLTest, ErrorsAreLoggedByName)
         int status;
         const char* name;
     };
-    const Case cases[] = {{-5, "CL_OUT_OF_RESOURCES"},
-                          {-52, "CL_INVALID_KERNEL_ARGS"},
-                          {-1, "CL_DEVICE_NOT_FOUND"},
-                          {-68, "CL_INVALID_DEVICE_PARTITION_COUNT"},
-                          {-25, ""},
-                          {-1001, ""}};
+    const Case cases[] = { { -5, "CL_OUT_OF_RESOURCES" }, { -52, "CL_INVALID_KERNEL_ARGS" },
+        { -1, "CL_DEVICE_NOT_FOUND" }, { -68, "CL_INVALID_DEVICE_PARTITION_COUNT" }, { -25, "" }, { -1001, "" } };
     for (const Case& k : cases) {
         NumIKOpenCL::LogError(k.status);
         EXPECT_TRUE(Logged(k.name, 3)) << k.status;
@@ -205,5 +200,5 @@ TEST_F(NumIKOpenCLTest, ErrorsAreLoggedByName)
     EXPECT_EQ(gLines.size(), before);
 }
 
-}  // namespace
-}  // namespace velk::numik
+} // namespace
+} // namespace velk::numik

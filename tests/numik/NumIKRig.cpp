@@ -59,7 +59,7 @@ void AddLeg(Rig& rig, skeleton::Joint* hips, const std::string& side, double sig
     rig.Add(side + "Ankle", knee, maths::Real3(0.0, -0.45, 0.02), 4);
 }
 
-}  // namespace
+} // namespace
 
 void BuildSmallHumanoid(Rig& rig)
 {
@@ -78,17 +78,17 @@ void BuildSmallHumanoid(Rig& rig)
 void BuildHumanoid(Rig& rig)
 {
     BuildSmallHumanoid(rig);
-    for (const std::string side : {"Left", "Right"}) {
+    for (const std::string side : { "Left", "Right" }) {
         const double sign = side == "Left" ? 1.0 : -1.0;
         skeleton::Joint* wrist = rig.Find(side + "Wrist");
         for (int finger = 0; finger < 5; ++finger) {
             skeleton::Joint* parent = wrist;
             const double spread = 0.02 * (finger - 2);
             for (int bone = 0; bone < 3; ++bone) {
-                const maths::Real3 offset = bone == 0 ? maths::Real3(sign * 0.08, 0.0, spread)
-                                                      : maths::Real3(sign * 0.03, 0.0, 0.0);
-                parent = rig.Add(side + "Finger" + std::to_string(finger) + "_" + std::to_string(bone), parent,
-                                 offset, 1);
+                const maths::Real3 offset
+                    = bone == 0 ? maths::Real3(sign * 0.08, 0.0, spread) : maths::Real3(sign * 0.03, 0.0, 0.0);
+                parent
+                    = rig.Add(side + "Finger" + std::to_string(finger) + "_" + std::to_string(bone), parent, offset, 1);
             }
         }
         rig.Add(side + "Toe", rig.Find(side + "Ankle"), maths::Real3(0.0, -0.05, 0.12), 1);
@@ -96,4 +96,4 @@ void BuildHumanoid(Rig& rig)
     rig.Update();
 }
 
-}  // namespace velk::numik::test
+} // namespace velk::numik::test

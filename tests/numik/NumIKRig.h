@@ -31,4 +31,4 @@ void BuildSmallHumanoid(Rig& rig);
 // The small humanoid with three hinge joints per finger and a hinge toe per foot: 49 joints.
 void BuildHumanoid(Rig& rig);
 
-}  // namespace velk::numik::test
+} // namespace velk::numik::test

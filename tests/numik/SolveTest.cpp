@@ -34,7 +34,10 @@ int FourProcessors()
 // Fixes the processor count for one test.
 class ProcessorCountScope {
 public:
-    explicit ProcessorCountScope(ProcessorCountSource source) : m_Previous(SetProcessorCountSource(source)) {}
+    explicit ProcessorCountScope(ProcessorCountSource source)
+        : m_Previous(SetProcessorCountSource(source))
+    {
+    }
     ~ProcessorCountScope() { SetProcessorCountSource(m_Previous); }
 
 private:
@@ -70,7 +73,12 @@ TEST(DampingTest, DampingRuleIsContinuousAcrossItsThreeCases)
         double lambda;
     };
     const Case cases[] = {
-        {5.0, 1.0, 2.5}, {5.0, 2.5, 2.5}, {5.0, 4.0, 2.0}, {5.0, 5.0, 0.0}, {5.0, 6.0, 0.0}, {0.0, 100000.0, 0.0},
+        { 5.0, 1.0, 2.5 },
+        { 5.0, 2.5, 2.5 },
+        { 5.0, 4.0, 2.0 },
+        { 5.0, 5.0, 0.0 },
+        { 5.0, 6.0, 0.0 },
+        { 0.0, 100000.0, 0.0 },
     };
     for (const Case& k : cases) {
         EXPECT_DOUBLE_EQ(DampingForBound(k.bound, k.smallest), k.lambda) << k.bound << " " << k.smallest;
@@ -92,11 +100,13 @@ TEST(DampingTest, DampedPseudoInverseFollowsTheTaskAndReach)
     // damping 2.5; with D = 1 the bound 0.5 lies below both values: no damping. A tall
     // reach (0.03 x 100 = 3 > 0.5) sets the bound instead of the task. A tiny value is truncated.
     const Case cases[] = {
-        {"damped", Diagonal(3, 2, {2, 1}), Column({0.3f, 0.4f, 0}), 10.0, 2.0, {2 / 10.25f, 1 / 7.25f}, {1, 1}},
-        {"plain", Diagonal(3, 2, {2, 1}), Column({0.3f, 0.4f, 0}), 1.0, 2.0, {0.5f, 1.0f}, {1, 1}},
-        {"reach", Diagonal(3, 2, {2, 1}), Column({0.3f, 0.4f, 0}), 1.0, 100.0, {2 / 6.25f, 1 / 3.25f}, {1, 1}},
-        {"wide", Diagonal(2, 3, {2, 1}), Column({0.3f, 0.4f}), 1.0, 2.0, {0.5f, 1.0f}, {1, 1, 0}},
-        {"truncated", Diagonal(3, 2, {2, 1e-4f}), Column({0.3f, 0.4f, 0}), 1.0, 2.0, {0.5f, 0.0f}, {1, 0}},
+        { "damped", Diagonal(3, 2, { 2, 1 }), Column({ 0.3f, 0.4f, 0 }), 10.0, 2.0, { 2 / 10.25f, 1 / 7.25f },
+            { 1, 1 } },
+        { "plain", Diagonal(3, 2, { 2, 1 }), Column({ 0.3f, 0.4f, 0 }), 1.0, 2.0, { 0.5f, 1.0f }, { 1, 1 } },
+        { "reach", Diagonal(3, 2, { 2, 1 }), Column({ 0.3f, 0.4f, 0 }), 1.0, 100.0, { 2 / 6.25f, 1 / 3.25f },
+            { 1, 1 } },
+        { "wide", Diagonal(2, 3, { 2, 1 }), Column({ 0.3f, 0.4f }), 1.0, 2.0, { 0.5f, 1.0f }, { 1, 1, 0 } },
+        { "truncated", Diagonal(3, 2, { 2, 1e-4f }), Column({ 0.3f, 0.4f, 0 }), 1.0, 2.0, { 0.5f, 0.0f }, { 1, 0 } },
     };
     for (const Case& k : cases) {
         MatrixNxM inverse;
@@ -175,16 +185,17 @@ struct Character {
     }
 
     Rig rig;
-    IKManager manager{"NumIKManager"};
+    IKManager manager { "NumIKManager" };
 };
 
-class ConvergenceTest : public testing::TestWithParam<int> {};
+class ConvergenceTest : public testing::TestWithParam<int> { };
 
 TEST_P(ConvergenceTest, PositionEffectorReachesAPosedTarget)
 {
     Character c;
     c.manager.SetIKMode(GetParam());
-    c.Pose({{"Spine", Real3(0.1, 0.2, 0.0)}, {"LeftShoulder", Real3(0.2, -0.4, 0.5)}, {"LeftElbow", Real3(0.6, 0.4, 0)}});
+    c.Pose({ { "Spine", Real3(0.1, 0.2, 0.0) }, { "LeftShoulder", Real3(0.2, -0.4, 0.5) },
+        { "LeftElbow", Real3(0.6, 0.4, 0) } });
     PositionEffector hand("hand");
     hand.SetAttachedJoint(c.rig.Find("LeftWrist"));
     hand.SetTargetPosition(hand.GetWorldPosition());
@@ -199,7 +210,7 @@ TEST_P(ConvergenceTest, OrientationEffectorReachesAPosedTarget)
 {
     Character c;
     c.manager.SetIKMode(GetParam());
-    c.Pose({{"Chest", Real3(0.2, -0.3, 0.1)}, {"Neck", Real3(-0.3, 0.5, 0.2)}, {"Head", Real3(0.7, 0, 0)}});
+    c.Pose({ { "Chest", Real3(0.2, -0.3, 0.1) }, { "Neck", Real3(-0.3, 0.5, 0.2) }, { "Head", Real3(0.7, 0, 0) } });
     OrientationEffector head("head");
     head.SetAttachedJoint(c.rig.Find("Head"));
     head.SetTargetOrientation(head.GetWorldOrientation());
@@ -214,7 +225,8 @@ TEST_P(ConvergenceTest, TwoPriorityLevelsAreBothMetWhenCompatible)
 {
     Character c;
     c.manager.SetIKMode(GetParam());
-    c.Pose({{"Spine", Real3(0.3, 0.1, 0.2)}, {"RightShoulder", Real3(-0.3, 0.4, -0.2)}, {"RightElbow", Real3(0.8, 0.2, 0)}});
+    c.Pose({ { "Spine", Real3(0.3, 0.1, 0.2) }, { "RightShoulder", Real3(-0.3, 0.4, -0.2) },
+        { "RightElbow", Real3(0.8, 0.2, 0) } });
     PositionEffector hand("hand");
     hand.SetAttachedJoint(c.rig.Find("RightWrist"));
     hand.SetTargetPosition(hand.GetWorldPosition());
@@ -235,7 +247,7 @@ TEST_P(ConvergenceTest, HigherPriorityWinsAConflict)
 {
     Character c;
     c.manager.SetIKMode(GetParam());
-    c.Pose({{"LeftShoulder", Real3(0.2, -0.4, 0.5)}, {"LeftElbow", Real3(0.6, 0.4, 0)}});
+    c.Pose({ { "LeftShoulder", Real3(0.2, -0.4, 0.5) }, { "LeftElbow", Real3(0.6, 0.4, 0) } });
     PositionEffector wanted("wanted");
     wanted.SetAttachedJoint(c.rig.Find("LeftWrist"));
     wanted.SetTargetPosition(wanted.GetWorldPosition());
@@ -255,9 +267,7 @@ TEST_P(ConvergenceTest, HigherPriorityWinsAConflict)
 }
 
 INSTANTIATE_TEST_SUITE_P(SerialAndMultiCore, ConvergenceTest, testing::Values(0, 1),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == 0 ? "Serial" : "MultiCore");
-                         });
+    [](const testing::TestParamInfo<int>& info) { return std::string(info.param == 0 ? "Serial" : "MultiCore"); });
 
 // One serial step of the wrist effector from the rest pose.
 MatrixNxM StepWith(Character& c, PositionEffector& hand)
@@ -273,7 +283,7 @@ TEST(SerialStepTest, FrozenJointsKeepTheirParameters)
         float rotationWeight;
         bool moves;
     };
-    const Case cases[] = {{0.0081f, false}, {0.009f, false}, {0.01f, true}, {1.0f, true}};
+    const Case cases[] = { { 0.0081f, false }, { 0.009f, false }, { 0.01f, true }, { 1.0f, true } };
     for (const Case& k : cases) {
         Character c;
         PositionEffector hand("hand");
@@ -284,7 +294,8 @@ TEST(SerialStepTest, FrozenJointsKeepTheirParameters)
         const MatrixNxM step = StepWith(c, hand);
         const int offset = c.manager.GetJoints()[5]->GetParameterOffset();
         ASSERT_EQ(c.manager.GetJoints()[5]->GetJoint(), shoulder);
-        const float moved = std::fabs(step[offset][0]) + std::fabs(step[offset + 1][0]) + std::fabs(step[offset + 2][0]);
+        const float moved
+            = std::fabs(step[offset][0]) + std::fabs(step[offset + 1][0]) + std::fabs(step[offset + 2][0]);
         EXPECT_EQ(moved > 0.0f, k.moves) << k.rotationWeight;
     }
 }
@@ -292,7 +303,7 @@ TEST(SerialStepTest, FrozenJointsKeepTheirParameters)
 TEST(SerialStepTest, TranslationWeightScalesOnlyTranslationEntries)
 {
     MatrixNxM steps[2];
-    const float weights[2] = {1.0f, 0.25f};
+    const float weights[2] = { 1.0f, 0.25f };
     for (int i = 0; i < 2; ++i) {
         Character c;
         c.rig.Root()->SetTransWeight(weights[i]);
@@ -432,5 +443,5 @@ TEST(MultiCoreTest, MissedToleranceTakesOneMoreDampingStep)
     EXPECT_EQ(c.manager.GetJointParameters().Norm(), 0.0f);
 }
 
-}  // namespace
-}  // namespace velk::numik
+} // namespace
+} // namespace velk::numik

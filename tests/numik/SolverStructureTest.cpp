@@ -36,7 +36,11 @@ TEST(ChainLengthTest, PathLengthsFollowTheBones)
         double length;
     };
     const Case cases[] = {
-        {a, a, 0.0}, {root, b, 3.0}, {b, root, 3.0}, {b, c, 3.0}, {root, stranger, -1.0},
+        { a, a, 0.0 },
+        { root, b, 3.0 },
+        { b, root, 3.0 },
+        { b, c, 3.0 },
+        { root, stranger, -1.0 },
     };
     for (const Case& k : cases) {
         EXPECT_NEAR(GetPathLength(k.from, k.to), k.length, 1e-12) << k.from->GetName() << " - " << k.to->GetName();
@@ -48,9 +52,12 @@ TEST(LayerTest, WorkMatricesTakeTheirShapesZeroFilled)
 {
     Layer layer(1, 6, 17, 0.5);
     const std::pair<maths::MatrixNxM*, std::pair<unsigned, int>> shapes[] = {
-        {&layer.GetJacobian(), {6, 17}},           {&layer.GetTask(), {6, 1}},
-        {&layer.GetProjectedJacobian(), {6, 17}},  {&layer.GetPseudoInverse(), {17, 6}},
-        {&layer.GetProjector(), {17, 17}},         {&layer.GetResidualTask(), {6, 1}},
+        { &layer.GetJacobian(), { 6, 17 } },
+        { &layer.GetTask(), { 6, 1 } },
+        { &layer.GetProjectedJacobian(), { 6, 17 } },
+        { &layer.GetPseudoInverse(), { 17, 6 } },
+        { &layer.GetProjector(), { 17, 17 } },
+        { &layer.GetResidualTask(), { 6, 1 } },
     };
     for (const auto& shape : shapes) {
         ASSERT_EQ(shape.first->GetRows(), shape.second.first);
@@ -69,11 +76,11 @@ TEST(Node3dTest, ParametersRoundTripForEveryKind)
         std::vector<double> in;
     };
     const Case cases[] = {
-        {1, 1, {0.4}},
-        {3, 2, {0.3, -0.5}},
-        {4, 2, {0.2, -0.7}},
-        {5, 3, {0.1, 0.5, -0.3}},
-        {7, 6, {-0.4, 0.2, 0.6, 1.0, -2.0, 0.5}},
+        { 1, 1, { 0.4 } },
+        { 3, 2, { 0.3, -0.5 } },
+        { 4, 2, { 0.2, -0.7 } },
+        { 5, 3, { 0.1, 0.5, -0.3 } },
+        { 7, 6, { -0.4, 0.2, 0.6, 1.0, -2.0, 0.5 } },
     };
     for (const Case& k : cases) {
         Rig rig;
@@ -94,9 +101,9 @@ TEST(Node3dTest, SwingParametersComeBackIntoTheHalfTurn)
     Rig rig;
     skeleton::Joint* joint = rig.Add("j", nullptr, Real3(0, 0, 0), 4);
     Node3d node(joint);
-    const double in[2] = {4.0, 0.0};
+    const double in[2] = { 4.0, 0.0 };
     node.SetParameters(in);
-    double out[2] = {0.0, 0.0};
+    double out[2] = { 0.0, 0.0 };
     node.GetParameters(out);
     EXPECT_NEAR(out[0], 4.0 - 2.0 * M_PI, 1e-9);
     EXPECT_NEAR(out[1], 0.0, 1e-12);
@@ -123,7 +130,7 @@ struct HumanoidManager {
         manager.Refresh();
     }
     Rig rig;
-    IKManager manager{"NumIKManager"};
+    IKManager manager { "NumIKManager" };
 };
 
 TEST(IKManagerTest, ParameterOffsetsFollowTheJointKinds)
@@ -133,7 +140,7 @@ TEST(IKManagerTest, ParameterOffsetsFollowTheJointKinds)
     skeleton::Joint* ball = rig.Add("ball", hinge, Real3(0, 1, 0), 5);
     skeleton::Joint* six = rig.Add("six", ball, Real3(0, 1, 0), 7);
     IKManager manager("m");
-    manager.AddJoints({hinge, ball, six});
+    manager.AddJoints({ hinge, ball, six });
     ASSERT_EQ(manager.GetNbParameters(), 10);
     EXPECT_EQ(manager.GetJoints()[0]->GetParameterOffset(), 0);
     EXPECT_EQ(manager.GetJoints()[1]->GetParameterOffset(), 1);
@@ -263,10 +270,10 @@ TEST(IKManagerTest, SwitchingModesPrintsOnlyOnChange)
         int stored;
     };
     const Step steps[] = {
-        {2, "Switched to Multi-Core IK\n", 1},
-        {1, "", 1},
-        {0, "Switched to Serial IK\n", 0},
-        {0, "", 0},
+        { 2, "Switched to Multi-Core IK\n", 1 },
+        { 1, "", 1 },
+        { 0, "Switched to Serial IK\n", 0 },
+        { 0, "", 0 },
     };
     for (const Step& step : steps) {
         testing::internal::CaptureStdout();
@@ -301,14 +308,14 @@ TEST(EffectorTest, UpInfluenceMarksTheAttachedJointAndItsAncestors)
     };
     // Wrist <- Elbow <- Shoulder <- Chest <- Spine <- Hips: five joint ancestors.
     const Case cases[] = {
-        {0.0, false, 0.0, 0, {"LeftWrist"}},
-        {1000.0, false, 5.0, 5, {"Hips", "Spine", "Chest", "LeftShoulder", "LeftElbow", "LeftWrist"}},
-        {2.0, false, 2.0, 2, {"LeftShoulder", "LeftElbow", "LeftWrist"}},
-        {2.4, false, 2.0, 2, {"LeftShoulder", "LeftElbow", "LeftWrist"}},
-        {-0.6, false, 0.0, 0, {"LeftWrist"}},
+        { 0.0, false, 0.0, 0, { "LeftWrist" } },
+        { 1000.0, false, 5.0, 5, { "Hips", "Spine", "Chest", "LeftShoulder", "LeftElbow", "LeftWrist" } },
+        { 2.0, false, 2.0, 2, { "LeftShoulder", "LeftElbow", "LeftWrist" } },
+        { 2.4, false, 2.0, 2, { "LeftShoulder", "LeftElbow", "LeftWrist" } },
+        { -0.6, false, 0.0, 0, { "LeftWrist" } },
         // Rounding adds one half and truncates toward zero, so only requests below -1 are negative.
-        {-1.0, false, 0.0, 0, {"LeftWrist"}},
-        {-2.0, false, -1.0, 0, {"LeftWrist"}},
+        { -1.0, false, 0.0, 0, { "LeftWrist" } },
+        { -2.0, false, -1.0, 0, { "LeftWrist" } },
     };
     for (const Case& k : cases) {
         EXPECT_EQ(effector.SetUpInfluence(k.request, k.force), k.returned) << k.request;
@@ -370,12 +377,11 @@ TEST(EffectorTest, MaxStepFollowsTheReach)
     onRoot.SetAttachedJoint(h.rig.Root());
     onWrist.SetAttachedJoint(h.rig.Find("LeftWrist"));
     turning.SetAttachedJoint(h.rig.Find("LeftWrist"));
-    for (Effector* effector : std::initializer_list<Effector*>{&onRoot, &onWrist, &turning}) {
+    for (Effector* effector : std::initializer_list<Effector*> { &onRoot, &onWrist, &turning }) {
         h.manager.AddEffector(effector);
     }
     EXPECT_DOUBLE_EQ(onRoot.GetConvergence()->m_MaxStep, 0.14);
-    EXPECT_DOUBLE_EQ(onWrist.GetConvergence()->m_MaxStep,
-                     0.14 * GetPathLength(h.rig.Root(), h.rig.Find("LeftWrist")));
+    EXPECT_DOUBLE_EQ(onWrist.GetConvergence()->m_MaxStep, 0.14 * GetPathLength(h.rig.Root(), h.rig.Find("LeftWrist")));
     EXPECT_DOUBLE_EQ(turning.GetConvergence()->m_MaxStep, 0.14);
 }
 
@@ -393,5 +399,5 @@ TEST(EffectorTest, ManagerDestructionDetachesItsEffectors)
     EXPECT_EQ(effector.GetManager(), nullptr);
 }
 
-}  // namespace
-}  // namespace velk::numik
+} // namespace
+} // namespace velk::numik
