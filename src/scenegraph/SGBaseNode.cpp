@@ -8,6 +8,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace velk::scenegraph {
 
 namespace {
@@ -46,6 +48,9 @@ SGBaseNode::~SGBaseNode()
 bool SGBaseNode::InsertAttribute(SGBaseAttribute* attribute)
 {
     const bool inserted = m_Attributes.emplace(attribute->GetName(), attribute).second;
+    if (inserted) {
+        IndexAttribute(attribute);
+    }
     MarkDirty();
     return inserted;
 }
@@ -81,6 +86,7 @@ bool SGBaseNode::RemoveAttribute(SGBaseAttribute* attribute)
     auto found = m_Attributes.find(attribute->GetName());
     if (found != m_Attributes.end() && found->second == attribute) {
         m_Attributes.erase(found);
+        UnindexAttribute(attribute);
     }
     OnInputDisconnected(attribute);
     delete attribute;
@@ -118,13 +124,38 @@ std::string SGBaseNode::GetTypeName() const
     return scene::NodeTypeToString(m_Type);
 }
 
+std::vector<SGBaseAttribute*>* SGBaseNode::IndexFor(const SGBaseAttribute* attribute)
+{
+    if (attribute->IsOutput()) {
+        return &m_Outputs;
+    }
+    return attribute->IsInput() ? &m_InputSide : nullptr;
+}
+
+void SGBaseNode::IndexAttribute(SGBaseAttribute* attribute)
+{
+    std::vector<SGBaseAttribute*>* index = IndexFor(attribute);
+    if (index == nullptr) {
+        return;
+    }
+    const std::string name = attribute->GetName();
+    auto position = std::lower_bound(index->begin(), index->end(), name,
+                                     [](SGBaseAttribute* entry, const std::string& key) { return entry->GetName() < key; });
+    index->insert(position, attribute);
+}
+
+void SGBaseNode::UnindexAttribute(SGBaseAttribute* attribute)
+{
+    if (std::vector<SGBaseAttribute*>* index = IndexFor(attribute)) {
+        index->erase(std::remove(index->begin(), index->end(), attribute), index->end());
+    }
+}
+
 void SGBaseNode::MarkDirty()
 {
     m_Dirty = true;
-    for (const auto& entry : m_Attributes) {
-        if (entry.second->IsOutput()) {
-            entry.second->MarkDirty();
-        }
+    for (SGBaseAttribute* output : m_Outputs) {
+        output->MarkDirty();
     }
 }
 
@@ -140,10 +171,9 @@ bool SGBaseNode::Evaluate()
 
 void SGBaseNode::PullInputs()
 {
-    for (const auto& entry : m_Attributes) {
-        if (entry.second->IsInput()) {
-            entry.second->Pull();
-        }
+    // By index: a pull evaluates other nodes, which must not leave this loop on a stale iterator.
+    for (std::size_t i = 0; i < m_InputSide.size(); ++i) {
+        m_InputSide[i]->Pull();
     }
 }
 
@@ -165,8 +195,8 @@ void SGBaseNode::CopyParentTransform()
 
 bool SGBaseNode::HasDirtyInput() const
 {
-    for (const auto& entry : m_Attributes) {
-        if (entry.second->IsInput() && entry.second->IsDirty()) {
+    for (SGBaseAttribute* input : m_InputSide) {
+        if (input->IsDirty()) {
             return true;
         }
     }

@@ -84,12 +84,19 @@ public:
     virtual void CheckTransformFlags();
 
 private:
+    // The name-ordered lists of outputs and of input-side attributes that marking and evaluation walk.
+    std::vector<SGBaseAttribute*>* IndexFor(const SGBaseAttribute* attribute);
+    void IndexAttribute(SGBaseAttribute* attribute);
+    void UnindexAttribute(SGBaseAttribute* attribute);
+
     SGUUID m_Uuid;
     bool m_Dirty = true;
     bool m_IsDefault = false;
     bool m_UndoTracked;
     std::map<std::string, SGBaseAttribute*> m_Attributes;
     int m_Type;
+    std::vector<SGBaseAttribute*> m_Outputs;
+    std::vector<SGBaseAttribute*> m_InputSide;
 };
 
 } // namespace velk::scenegraph

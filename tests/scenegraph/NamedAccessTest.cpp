@@ -57,9 +57,23 @@ TEST_F(NamedAccessTest, WritingAnInputStoresItAndMarksTheNode)
     EXPECT_EQ(out, 1.0);
     EXPECT_EQ(node->evaluations, evaluations + 1);
 
-    // The same value again marks nothing.
+    // The same value again marks nothing, and is still recorded for undo.
+    m_Graph->ResetUndoBaseline();
     EXPECT_TRUE(m_Graph->SetAttributeValue(node->GetUuid(), "LocalTranslation", maths::Real3(1.0, 2.0, 3.0)));
     EXPECT_FALSE(node->GetAttribute("Out")->IsDirty());
+    EXPECT_EQ(m_Graph->GetModifiedNodeUuids().count(node->GetUuid()), 1u);
+}
+
+TEST_F(NamedAccessTest, WritesToNodesThatAreNotTrackedAreNotRecorded)
+{
+    CountingNode* untracked = AddNode("settings");
+    m_Graph->ResetUndoBaseline();
+    EXPECT_TRUE(SetAttributeValue(untracked->GetUuid(), "In", 5.0));
+    EXPECT_TRUE(m_Graph->SetAttributeFromString(untracked->GetUuid(), "In", "6"));
+    EXPECT_EQ(untracked->Typed<double>("In")->GetValue(), 6.0);
+    EXPECT_TRUE(m_Graph->GetModifiedNodeUuids().empty());
+    EXPECT_TRUE(m_Graph->SetAttributeFromString(node->GetUuid(), "In", "6"));
+    EXPECT_EQ(m_Graph->GetModifiedNodeUuids().count(node->GetUuid()), 1u);
 }
 
 TEST_F(NamedAccessTest, WritingAnOutputDoesNotReachItsDestinations)

@@ -79,6 +79,8 @@ protected:
             delete node;
         }
         m_Graph->ClearPendingConnections();
+        // With no node left, this forgets every record the test made.
+        m_Graph->ResetUndoBaseline();
         command::gLogger.Close();
     }
 
