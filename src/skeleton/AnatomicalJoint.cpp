@@ -48,19 +48,19 @@ int AnatomicalJoint::ParameterCount(int type)
     }
 }
 
-AnatomicalJoint* AnatomicalJoint::CreateConverted(int type, const AnatomicalJoint& source)
+std::unique_ptr<AnatomicalJoint> AnatomicalJoint::CreateConverted(int type, const AnatomicalJoint& source)
 {
     switch (type) {
     case Hinge:
-        return new HingeJoint(source);
+        return std::make_unique<HingeJoint>(source);
     case Elbow:
-        return new ElbowJoint(source);
+        return std::make_unique<ElbowJoint>(source);
     case Swing:
-        return new SwingJoint(source);
+        return std::make_unique<SwingJoint>(source);
     case BallAndSocket:
-        return new BallAndSocketJoint(source);
+        return std::make_unique<BallAndSocketJoint>(source);
     case SixDoFs:
-        return new SixDoFsJoint(source);
+        return std::make_unique<SixDoFsJoint>(source);
     default:
         return nullptr;
     }

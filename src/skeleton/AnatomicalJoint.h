@@ -5,6 +5,8 @@
 #include "maths/Quaternion.h"
 #include "maths/Real3.h"
 
+#include <memory>
+
 namespace velk::skeleton {
 
 // Decides which rotations a skeleton joint can take and describes them by a few parameters, which the IK
@@ -45,7 +47,7 @@ public:
     static int ParameterCount(int type);
     // A joint of `type` converted from `source` (frame, pre-transform and limits flag carried over);
     // null for a number without a kind.
-    static AnatomicalJoint* CreateConverted(int type, const AnatomicalJoint& source);
+    static std::unique_ptr<AnatomicalJoint> CreateConverted(int type, const AnatomicalJoint& source);
 
 protected:
     explicit AnatomicalJoint(int type) : m_Type(type) {}

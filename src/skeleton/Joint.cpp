@@ -67,11 +67,11 @@ void Joint::SetAnatomicalType(int type)
 {
     if (type == m_AnatomicalJoint->GetType())
         return;
-    AnatomicalJoint* converted = AnatomicalJoint::CreateConverted(type, *m_AnatomicalJoint);
+    std::unique_ptr<AnatomicalJoint> converted = AnatomicalJoint::CreateConverted(type, *m_AnatomicalJoint);
     if (!converted)
         return;
     delete m_AnatomicalJoint;
-    m_AnatomicalJoint = converted;
+    m_AnatomicalJoint = converted.release();
 }
 
 void Joint::ApplyAnatomicalJoint()

@@ -22,8 +22,9 @@ namespace {
 std::unique_ptr<AnatomicalJoint> MakeKind(int type)
 {
     const BallAndSocketJoint source;
-    return std::unique_ptr<AnatomicalJoint>(
-        type == AnatomicalJoint::BallAndSocket ? new BallAndSocketJoint() : AnatomicalJoint::CreateConverted(type, source));
+    if (type == AnatomicalJoint::BallAndSocket)
+        return std::make_unique<BallAndSocketJoint>();
+    return AnatomicalJoint::CreateConverted(type, source);
 }
 
 Quaternion SwingTwist(double x, double y, double z)
@@ -131,7 +132,7 @@ TEST(AnatomicalJoint, ConversionCarriesLimitsFlagAndStartsFromRest)
     ElbowJoint elbow;
     elbow.SetLimitsEnabled(true);
     elbow.SetFromTransform(SwingTwist(0.3, 0.0, 0.4), Real3(0, 0, 0));
-    std::unique_ptr<AnatomicalJoint> hinge(AnatomicalJoint::CreateConverted(AnatomicalJoint::Hinge, elbow));
+    std::unique_ptr<AnatomicalJoint> hinge = AnatomicalJoint::CreateConverted(AnatomicalJoint::Hinge, elbow);
     EXPECT_TRUE(hinge->AreLimitsEnabled());
     EXPECT_FALSE(hinge->IsFree());
     double angle = 1.0;
