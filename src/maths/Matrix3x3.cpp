@@ -9,17 +9,6 @@
 
 namespace velk::maths {
 
-Matrix3x3::Matrix3x3()
-    : m { { 1.0, 0.0, 0.0 }, { 0.0, 1.0, 0.0 }, { 0.0, 0.0, 1.0 } }
-{
-}
-
-Matrix3x3::Matrix3x3(
-    double m00, double m01, double m02, double m10, double m11, double m12, double m20, double m21, double m22)
-    : m { { m00, m01, m02 }, { m10, m11, m12 }, { m20, m21, m22 } }
-{
-}
-
 Matrix3x3 Matrix3x3::operator*(const Matrix3x3& o) const
 {
     Matrix3x3 result;

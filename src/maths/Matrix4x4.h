@@ -17,9 +17,15 @@ public:
     static const Matrix4x4 Identity;
 
     // The identity.
-    Matrix4x4();
-    Matrix4x4(double m00, double m01, double m02, double m03, double m10, double m11, double m12, double m13,
-        double m20, double m21, double m22, double m23, double m30, double m31, double m32, double m33);
+    constexpr Matrix4x4()
+        : m { { 1.0, 0.0, 0.0, 0.0 }, { 0.0, 1.0, 0.0, 0.0 }, { 0.0, 0.0, 1.0, 0.0 }, { 0.0, 0.0, 0.0, 1.0 } }
+    {
+    }
+    constexpr Matrix4x4(double m00, double m01, double m02, double m03, double m10, double m11, double m12, double m13,
+        double m20, double m21, double m22, double m23, double m30, double m31, double m32, double m33)
+        : m { { m00, m01, m02, m03 }, { m10, m11, m12, m13 }, { m20, m21, m22, m23 }, { m30, m31, m32, m33 } }
+    {
+    }
     // S R with translation t: a point is scaled, then rotated, then translated.
     Matrix4x4(const Real3& translation, const Quaternion& rotation, const Real3& scale);
     // The same transform for callers that list its factors in application order.

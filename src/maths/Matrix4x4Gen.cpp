@@ -37,22 +37,6 @@ double Cofactor(const double (&m)[4][4], unsigned row, unsigned column)
 
 const Matrix4x4Gen Matrix4x4Gen::Identity;
 
-Matrix4x4Gen::Matrix4x4Gen()
-    : Matrix4x4Gen(1.0)
-{
-}
-
-Matrix4x4Gen::Matrix4x4Gen(double m00, double m01, double m02, double m03, double m10, double m11, double m12,
-    double m13, double m20, double m21, double m22, double m23, double m30, double m31, double m32, double m33)
-    : m { { m00, m01, m02, m03 }, { m10, m11, m12, m13 }, { m20, m21, m22, m23 }, { m30, m31, m32, m33 } }
-{
-}
-
-Matrix4x4Gen::Matrix4x4Gen(double s)
-    : m { { s, 0.0, 0.0, 0.0 }, { 0.0, s, 0.0, 0.0 }, { 0.0, 0.0, s, 0.0 }, { 0.0, 0.0, 0.0, 1.0 } }
-{
-}
-
 Matrix4x4Gen::Matrix4x4Gen(const Matrix4x4& affine)
 {
     for (unsigned i = 0; i < 4; ++i) {
