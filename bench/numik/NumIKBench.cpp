@@ -3,6 +3,7 @@
 // converged single-pose solve, serial against multi-core, and a 100-frame window.
 
 #include "numik/IKManager.h"
+#include "numik/NumIKOpenCL.h"
 #include "numik/NumIKRig.h"
 #include "numik/OrientationEffector.h"
 #include "numik/PositionEffector.h"
@@ -24,6 +25,9 @@ using maths::Real3;
 struct Scene {
     explicit Scene(int mode)
     {
+        // The orientation Jacobian sets the OpenCL back end up on first use; keep that
+        // one-time cost out of the timings.
+        NumIKOpenCL::GetInstance();
         test::BuildHumanoid(rig);
         rig.Root()->SetTransWeight(1.0f);
         manager.SetTopologicalRoot(rig.Root());
