@@ -21,11 +21,13 @@ using namespace velk::scenegraph;
 // A transform-like node: the base attributes and a few typical inputs.
 class BenchNode : public SGBaseNode {
 public:
-    explicit BenchNode(const std::string& name) : SGBaseNode(2, name, true), m_Name(name)
+    explicit BenchNode(const std::string& name)
+        : SGBaseNode(2, name, true)
+        , m_Name(name)
     {
         AddAttribute<velk::maths::Real3>("LocalTranslation", AttributeKind::Input, velk::maths::Real3(1, 2, 3));
-        AddAttribute<velk::maths::QuatExpMap>("LocalRotation", AttributeKind::Input,
-                                              velk::maths::QuatExpMap(velk::maths::Real3(0.1, 0.2, 0.3)));
+        AddAttribute<velk::maths::QuatExpMap>(
+            "LocalRotation", AttributeKind::Input, velk::maths::QuatExpMap(velk::maths::Real3(0.1, 0.2, 0.3)));
         AddAttribute<double>("Weight", AttributeKind::Input, 0.5);
         AddAttribute<std::vector<float>>("Keys", AttributeKind::Input, std::vector<float>(8, 0.25f));
     }
@@ -125,7 +127,7 @@ void BM_NodeToJsonOnly(benchmark::State& state)
     }
 }
 BENCHMARK(BM_NodeToJsonOnly)->Unit(benchmark::kMillisecond);
-}
+} // namespace
 
 namespace {
 

@@ -28,21 +28,10 @@ Logger gLogger;
 Logger::Logger()
     : SupportLink(MakeSupportLink())
     , InternalErrorSolution(QStringLiteral("Sorry, this is a bug. ") + SupportLink)
-    , m_ExcludedCommands{"camera.orbit",
-                         "camera.zoom",
-                         "camera.pan",
-                         "scene.translateSelectedNodes",
-                         "scene.clearStroke",
-                         "scene.clearSceneLines",
-                         "scene.endSelectByRect",
-                         "scene.createVersion",
-                         "scene.getDefaultToolSettings",
-                         "node.getAttributeInfos",
-                         "node.getName",
-                         "node.getType",
-                         "node.getInfos",
-                         "scene.getDefaultTime",
-                         "scene.getDefaultSceneSettings"}
+    , m_ExcludedCommands { "camera.orbit", "camera.zoom", "camera.pan", "scene.translateSelectedNodes",
+        "scene.clearStroke", "scene.clearSceneLines", "scene.endSelectByRect", "scene.createVersion",
+        "scene.getDefaultToolSettings", "node.getAttributeInfos", "node.getName", "node.getType", "node.getInfos",
+        "scene.getDefaultTime", "scene.getDefaultSceneSettings" }
 {
 }
 
@@ -182,8 +171,8 @@ void Logger::WriteRawLine(const QString& line)
 
 void Logger::WriteLogLine(const QString& text, int level)
 {
-    const QString line = QStringLiteral("(") + QDateTime::currentDateTime().toString(Qt::ISODate) +
-                         QStringLiteral(") - ") + LevelName(level) + QStringLiteral(" -> ") + text;
+    const QString line = QStringLiteral("(") + QDateTime::currentDateTime().toString(Qt::ISODate)
+        + QStringLiteral(") - ") + LevelName(level) + QStringLiteral(" -> ") + text;
     std::lock_guard<std::mutex> lock(m_Mutex);
     WriteRawLine(line);
 }
@@ -194,8 +183,8 @@ void Logger::Report(const QString& error, const QString& solution, int level)
     if (level == Log) {
         return;
     }
-    const QString message = QStringLiteral("<font color='") + LevelColor(level) + QStringLiteral("'>") + error +
-                            QStringLiteral("<br>-> ") + solution + QStringLiteral("</font>");
+    const QString message = QStringLiteral("<font color='") + LevelColor(level) + QStringLiteral("'>") + error
+        + QStringLiteral("<br>-> ") + solution + QStringLiteral("</font>");
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_LastMessage = message;
@@ -215,10 +204,10 @@ bool Logger::IsRecordedCommand(const QString& objectWord, const QString& command
 }
 
 QString Logger::ConnectionText(const QString& sourceNode, const QString& sourceAttribute,
-                               const QString& destinationNode, const QString& destinationAttribute) const
+    const QString& destinationNode, const QString& destinationAttribute) const
 {
-    return QStringLiteral("(") + sourceNode + QStringLiteral(").") + sourceAttribute + QStringLiteral(" ---> ") +
-           destinationAttribute + QStringLiteral(".(") + destinationNode + QStringLiteral(")");
+    return QStringLiteral("(") + sourceNode + QStringLiteral(").") + sourceAttribute + QStringLiteral(" ---> ")
+        + destinationAttribute + QStringLiteral(".(") + destinationNode + QStringLiteral(")");
 }
 
 } // namespace velk::command

@@ -5,7 +5,9 @@
 
 namespace velk::scenegraph {
 
-SGBranch::SGBranch(const std::string& name) : SGBaseNode(scene::NodeTypes::Branch, name, false), m_Name(name)
+SGBranch::SGBranch(const std::string& name)
+    : SGBaseNode(scene::NodeTypes::Branch, name, false)
+    , m_Name(name)
 {
     AddAttribute<std::string>("PointedDiff", AttributeKind::Input, std::string());
 }

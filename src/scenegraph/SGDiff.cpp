@@ -8,7 +8,8 @@
 
 namespace velk::scenegraph {
 
-SGDiff::SGDiff(const std::string&) : SGBaseNode(scene::NodeTypes::Diff, std::string(), false)
+SGDiff::SGDiff(const std::string&)
+    : SGBaseNode(scene::NodeTypes::Diff, std::string(), false)
 {
     using Strings = std::vector<std::string>;
     using Operations = std::vector<SGDiffOperation>;
@@ -18,7 +19,7 @@ SGDiff::SGDiff(const std::string&) : SGBaseNode(scene::NodeTypes::Diff, std::str
     AddAttribute<Operations>("Redos", AttributeKind::Input, Operations());
     // The summary lists are bookkeeping: changing them must not make the step dirty.
     for (const char* name :
-         {"CreatedNodes", "DeletedNodes", "ModifiedJointsType", "ModifiedNodesName", "ModifiedEffectorsPinningMode"}) {
+        { "CreatedNodes", "DeletedNodes", "ModifiedJointsType", "ModifiedNodesName", "ModifiedEffectorsPinningMode" }) {
         AddAttribute<Strings>(name, AttributeKind::Input, UpdatePolicy::Passive, Strings());
     }
 }

@@ -4,12 +4,21 @@
 
 namespace velk::scenegraph {
 
-SGDiffOperation::SGDiffOperation() : m_Operation(NoOperation) {}
+SGDiffOperation::SGDiffOperation()
+    : m_Operation(NoOperation)
+{
+}
 
-SGDiffOperation::SGDiffOperation(const std::string& uuid) : m_Uuid(uuid), m_Operation(DeleteNode) {}
+SGDiffOperation::SGDiffOperation(const std::string& uuid)
+    : m_Uuid(uuid)
+    , m_Operation(DeleteNode)
+{
+}
 
 SGDiffOperation::SGDiffOperation(const std::string& uuid, const QJsonObject& nodeData)
-    : m_Uuid(uuid), m_Operation(CreateNode), m_NodeData(nodeData)
+    : m_Uuid(uuid)
+    , m_Operation(CreateNode)
+    , m_NodeData(nodeData)
 {
 }
 

@@ -5,7 +5,9 @@
 
 namespace velk::scenegraph {
 
-SGPointer::SGPointer(const std::string& name) : SGBaseNode(scene::NodeTypes::Pointer, name, false), m_Name(name)
+SGPointer::SGPointer(const std::string& name)
+    : SGBaseNode(scene::NodeTypes::Pointer, name, false)
+    , m_Name(name)
 {
     AddAttribute<std::string>("PointedNode", AttributeKind::Input, std::string());
 }

@@ -39,16 +39,15 @@ QJsonArray NumberArray(std::initializer_list<double> numbers)
 
 maths::Real3 Real3FromArray(const QJsonArray& array, int first)
 {
-    return maths::Real3(JsonArrayNumber(array, first), JsonArrayNumber(array, first + 1),
-                        JsonArrayNumber(array, first + 2));
+    return maths::Real3(
+        JsonArrayNumber(array, first), JsonArrayNumber(array, first + 1), JsonArrayNumber(array, first + 2));
 }
 
-template <typename Matrix>
-QJsonValue MatrixToJson(const Matrix& matrix)
+template <typename Matrix> QJsonValue MatrixToJson(const Matrix& matrix)
 {
     QJsonArray rows;
     for (int i = 0; i < 4; ++i) {
-        rows.append(NumberArray({matrix[i][0], matrix[i][1], matrix[i][2], matrix[i][3]}));
+        rows.append(NumberArray({ matrix[i][0], matrix[i][1], matrix[i][2], matrix[i][3] }));
     }
     return rows;
 }
@@ -78,7 +77,7 @@ QJsonArray LinesToJson(const std::vector<scene::Line>& lines)
     for (const scene::Line& line : lines) {
         const maths::Real3 start = line.GetStart();
         const maths::Real3 end = line.GetEnd();
-        segments.append(NumberArray({start.x, start.y, start.z, end.x, end.y, end.z}));
+        segments.append(NumberArray({ start.x, start.y, start.z, end.x, end.y, end.z }));
     }
     return segments;
 }
@@ -94,7 +93,6 @@ scene::Stroke StrokeFromJson(const QJsonValue& json)
     stroke.SetLines(lines);
     return stroke;
 }
-
 
 } // namespace
 
@@ -137,7 +135,6 @@ void SGValueForm<bool>::FromText(std::istream& stream, bool& target)
     stream >> target;
 }
 
-
 // int
 
 std::string SGValueForm<int>::TypeText()
@@ -160,7 +157,6 @@ void SGValueForm<int>::FromText(std::istream& stream, int& target)
 {
     stream >> target;
 }
-
 
 // unsigned int: written as the signed integer of the same 32 bits.
 
@@ -187,7 +183,6 @@ void SGValueForm<unsigned int>::FromText(std::istream& stream, unsigned int& tar
     stream >> target;
 }
 
-
 // double
 
 std::string SGValueForm<double>::TypeText()
@@ -211,7 +206,6 @@ void SGValueForm<double>::FromText(std::istream& stream, double& target)
     stream >> target;
 }
 
-
 // float: list elements only.
 
 QJsonValue SGValueForm<float>::ToJson(const float& value)
@@ -229,7 +223,6 @@ void SGValueForm<float>::FromText(std::istream& stream, float& target)
 {
     stream >> target;
 }
-
 
 // std::string
 
@@ -255,7 +248,6 @@ void SGValueForm<std::string>::FromText(std::istream& stream, std::string& targe
     stream >> target;
 }
 
-
 // Real3
 
 std::string SGValueForm<maths::Real3>::TypeText()
@@ -265,7 +257,7 @@ std::string SGValueForm<maths::Real3>::TypeText()
 
 QJsonValue SGValueForm<maths::Real3>::ToJson(const maths::Real3& value)
 {
-    return NumberArray({value.x, value.y, value.z});
+    return NumberArray({ value.x, value.y, value.z });
 }
 
 bool SGValueForm<maths::Real3>::FromJson(const QJsonValue& json, maths::Real3& target)
@@ -280,7 +272,6 @@ void SGValueForm<maths::Real3>::FromText(std::istream& stream, maths::Real3& tar
     stream >> target;
 }
 
-
 // Vec2
 
 std::string SGValueForm<maths::Vec2>::TypeText()
@@ -290,7 +281,7 @@ std::string SGValueForm<maths::Vec2>::TypeText()
 
 QJsonValue SGValueForm<maths::Vec2>::ToJson(const maths::Vec2& value)
 {
-    return NumberArray({value.x, value.y});
+    return NumberArray({ value.x, value.y });
 }
 
 bool SGValueForm<maths::Vec2>::FromJson(const QJsonValue& json, maths::Vec2& target)
@@ -306,7 +297,6 @@ void SGValueForm<maths::Vec2>::FromText(std::istream& stream, maths::Vec2& targe
     stream >> target;
 }
 
-
 // Quaternion
 
 std::string SGValueForm<maths::Quaternion>::TypeText()
@@ -316,14 +306,14 @@ std::string SGValueForm<maths::Quaternion>::TypeText()
 
 QJsonValue SGValueForm<maths::Quaternion>::ToJson(const maths::Quaternion& value)
 {
-    return NumberArray({value.x, value.y, value.z, value.w});
+    return NumberArray({ value.x, value.y, value.z, value.w });
 }
 
 bool SGValueForm<maths::Quaternion>::FromJson(const QJsonValue& json, maths::Quaternion& target)
 {
     const QJsonArray array = json.toArray();
-    target = maths::Quaternion(JsonArrayNumber(array, 0), JsonArrayNumber(array, 1), JsonArrayNumber(array, 2),
-                               JsonArrayNumber(array, 3));
+    target = maths::Quaternion(
+        JsonArrayNumber(array, 0), JsonArrayNumber(array, 1), JsonArrayNumber(array, 2), JsonArrayNumber(array, 3));
     return true;
 }
 
@@ -332,7 +322,6 @@ void SGValueForm<maths::Quaternion>::FromText(std::istream& stream, maths::Quate
     target = maths::Quaternion(0, 0, 0, 0);
     stream >> target;
 }
-
 
 // QuatExpMap: only the rotation vector is written; the quaternion follows from it.
 
@@ -344,7 +333,7 @@ std::string SGValueForm<maths::QuatExpMap>::TypeText()
 QJsonValue SGValueForm<maths::QuatExpMap>::ToJson(const maths::QuatExpMap& value)
 {
     const maths::Real3 vector = value.GetExpMap();
-    return NumberArray({vector.x, vector.y, vector.z});
+    return NumberArray({ vector.x, vector.y, vector.z });
 }
 
 bool SGValueForm<maths::QuatExpMap>::FromJson(const QJsonValue& json, maths::QuatExpMap& target)
@@ -358,7 +347,6 @@ void SGValueForm<maths::QuatExpMap>::FromText(std::istream& stream, maths::QuatE
     target = maths::QuatExpMap();
     stream >> target;
 }
-
 
 // Matrix4x4: four rows of four numbers, or the value is refused.
 
@@ -401,7 +389,6 @@ void SGValueForm<maths::Matrix4x4>::FromText(std::istream& stream, maths::Matrix
     stream >> target;
 }
 
-
 // Matrix4x4Gen: the sixteen entries, missing ones as 0, with no test of the shape.
 
 std::string SGValueForm<maths::Matrix4x4Gen>::TypeText()
@@ -432,7 +419,6 @@ void SGValueForm<maths::Matrix4x4Gen>::FromText(std::istream& stream, maths::Mat
     stream >> target;
 }
 
-
 // Color
 
 std::string SGValueForm<scene::Color>::TypeText()
@@ -442,14 +428,14 @@ std::string SGValueForm<scene::Color>::TypeText()
 
 QJsonValue SGValueForm<scene::Color>::ToJson(const scene::Color& value)
 {
-    return NumberArray({value.r, value.g, value.b, value.a});
+    return NumberArray({ value.r, value.g, value.b, value.a });
 }
 
 bool SGValueForm<scene::Color>::FromJson(const QJsonValue& json, scene::Color& target)
 {
     const QJsonArray array = json.toArray();
-    target = scene::Color(JsonArrayNumber(array, 0), JsonArrayNumber(array, 1), JsonArrayNumber(array, 2),
-                          JsonArrayNumber(array, 3));
+    target = scene::Color(
+        JsonArrayNumber(array, 0), JsonArrayNumber(array, 1), JsonArrayNumber(array, 2), JsonArrayNumber(array, 3));
     return true;
 }
 
@@ -458,7 +444,6 @@ void SGValueForm<scene::Color>::FromText(std::istream& stream, scene::Color& tar
     target = scene::Color();
     stream >> target;
 }
-
 
 // Polyline: each point as [x, y, z, r, g, b, a, time]; read back through SetPoints.
 
@@ -473,8 +458,8 @@ QJsonValue SGValueForm<scene::Polyline>::ToJson(const scene::Polyline& value)
     for (const scene::Point& point : value.GetPoints()) {
         const maths::Real3 position = point.GetPosition();
         const scene::Color color = point.GetColor();
-        points.append(NumberArray(
-            {position.x, position.y, position.z, color.r, color.g, color.b, color.a, point.GetTime()}));
+        points.append(
+            NumberArray({ position.x, position.y, position.z, color.r, color.g, color.b, color.a, point.GetTime() }));
     }
     return points;
 }
@@ -484,8 +469,8 @@ bool SGValueForm<scene::Polyline>::FromJson(const QJsonValue& json, scene::Polyl
     std::vector<scene::Point> points;
     for (const QJsonValue& entry : json.toArray()) {
         const QJsonArray array = entry.toArray();
-        const scene::Color color(JsonArrayNumber(array, 3), JsonArrayNumber(array, 4), JsonArrayNumber(array, 5),
-                                 JsonArrayNumber(array, 6));
+        const scene::Color color(
+            JsonArrayNumber(array, 3), JsonArrayNumber(array, 4), JsonArrayNumber(array, 5), JsonArrayNumber(array, 6));
         points.emplace_back("Point", Real3FromArray(array, 0), JsonArrayNumber(array, 7), color);
     }
     target.SetPoints(points);
@@ -497,8 +482,6 @@ void SGValueForm<scene::Polyline>::FromText(std::istream&, scene::Polyline& targ
 {
     target = scene::Polyline();
 }
-
-
 
 // Stroke (list element): its segment lines as [sx, sy, sz, ex, ey, ez].
 
@@ -518,7 +501,6 @@ void SGValueForm<scene::Stroke>::FromText(std::istream& stream, scene::Stroke&)
 {
     stream.setstate(std::ios::failbit);
 }
-
 
 // String/stroke pair (list element): {"name": text, "stroke": segments as for a
 // stroke}. Older files hold the string "NOT SERIALIZED" instead; such an entry reads
@@ -545,7 +527,6 @@ void SGValueForm<StringStrokePair>::FromText(std::istream& stream, StringStrokeP
 {
     stream.setstate(std::ios::failbit);
 }
-
 
 // Skin weights (list element).
 
@@ -586,8 +567,6 @@ void SGValueForm<scene::Mesh::WeightsInfos>::FromText(std::istream&, scene::Mesh
     target = scene::Mesh::WeightsInfos();
 }
 
-
-
 // Undo operations (list element).
 
 QJsonValue SGValueForm<SGDiffOperation>::ToJson(const SGDiffOperation& value)
@@ -613,6 +592,5 @@ void SGValueForm<SGDiffOperation>::FromText(std::istream& stream, SGDiffOperatio
 {
     stream >> target;
 }
-
 
 } // namespace velk::scenegraph

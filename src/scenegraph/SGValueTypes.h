@@ -1,9 +1,9 @@
 #pragma once
 
-// The value types an attribute can hold, each with its type text, its JSON form
-// (scene file, undo records, attribute replies to the interface), its text form
-// (the set-attribute-from-string command). The converters keep no state, report nothing and take no
-// lock; the attribute that calls them holds its own mutex.
+// The value types an attribute can hold, each with its type text, its JSON form (scene
+// file, undo records, attribute replies to the interface) and its text form (the
+// set-attribute-from-string command). The converters keep no state, report nothing and
+// take no lock; the attribute that calls them holds its own mutex.
 
 #include "scenegraph/SGDiffOperation.h"
 
@@ -13,17 +13,12 @@
 #include "maths/Quaternion.h"
 #include "maths/Real3.h"
 #include "maths/Vec2.h"
+#include "motionedit/AnimLayer.h"
 #include "scene/Color.h"
 #include "scene/Mesh.h"
 #include "scene/Polyline.h"
 #include "scene/SceneEnumerations.h"
 #include "scene/Stroke.h"
-
-// The animation layer joins as soon as its header lands.
-#if __has_include("motionedit/AnimLayer.h")
-#include "motionedit/AnimLayer.h"
-#define VELK_SG_HAS_ANIMLAYER 1
-#endif
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -41,36 +36,31 @@ namespace velk::scenegraph {
 
 // A value's form: TypeText, ToJson, FromJson and FromText. There is no
 // generic form, so an attribute of a type without one does not compile.
-template <typename T, typename Enable = void>
-struct SGValueForm;
+template <typename T, typename Enable = void> struct SGValueForm;
 
 // The type text of T: "Integer" for every scalar, a plural text for each list.
-template <typename T>
-std::string ValueTypeName(const T& value);
+template <typename T> std::string ValueTypeName(const T& value);
 
 // The JSON value written under "value".
-template <typename T>
-QJsonValue ValueToJson(const T& value);
+template <typename T> QJsonValue ValueToJson(const T& value);
 
 // Fills `target` from `json`; a JSON value of the wrong kind reads as zeros, empty
 // texts and lists. False only for a malformed Matrix4x4 (the target may then be
 // partly written and must not be stored).
-template <typename T>
-bool ValueFromJson(const QJsonValue& json, T& target);
+template <typename T> bool ValueFromJson(const QJsonValue& json, T& target);
 
 // Reads one value from its text form: numbers in the classic locale, booleans as the
 // words true and false, lists as "[" elements separated by "," "]". A std::string
 // takes the whole text. When the text does not parse, `target` keeps its value and
 // the result is false; a list keeps the elements read before the first failure.
-template <typename T>
-bool ValueFromString(const std::string& text, T& target);
+template <typename T> bool ValueFromString(const std::string& text, T& target);
 
 using StringStrokePair = std::pair<std::string, scene::Stroke>;
 
-template <typename T>
-struct IsList : std::false_type {};
-template <typename E>
-struct IsList<std::vector<E>> : std::true_type {};
+template <typename T> struct IsList : std::false_type {
+};
+template <typename E> struct IsList<std::vector<E>> : std::true_type {
+};
 
 // Number readers shared by the forms. A value that is not a JSON number reads as 0;
 // so does an integer that is not integral or does not fit in 32 bits.
@@ -80,19 +70,15 @@ std::int32_t JsonInteger(const QJsonValue& json);
 
 // Type texts of the enumerations. `Signed` says whether the text form reads a signed
 // number (only the rotation order does).
-template <typename E>
-struct SGEnumTypeText;
+template <typename E> struct SGEnumTypeText;
 
 #define VELK_SG_ENUM_TYPE_TEXT(Type, Text, IsSigned)                                                                   \
-    template <>                                                                                                        \
-    struct SGEnumTypeText<Type> {                                                                                      \
+    template <> struct SGEnumTypeText<Type> {                                                                          \
         static constexpr const char* Value = Text;                                                                     \
         static constexpr bool Signed = IsSigned;                                                                       \
     };
 
-#ifdef VELK_SG_HAS_ANIMLAYER
 VELK_SG_ENUM_TYPE_TEXT(motionedit::AnimLayer::BlendingType, "BlendingType", false)
-#endif
 VELK_SG_ENUM_TYPE_TEXT(scene::Brush, "Brush", false)
 VELK_SG_ENUM_TYPE_TEXT(scene::GhostsViewMode, "GhostsViewMode", false)
 VELK_SG_ENUM_TYPE_TEXT(scene::KeyManipulationMode, "KeyManipulationMode", false)
@@ -117,12 +103,10 @@ VELK_SG_ENUM_TYPE_TEXT(scene::TrackingMode, "TrackingMode", false)
 #undef VELK_SG_ENUM_TYPE_TEXT
 
 // Type texts of the lists, by element type.
-template <typename E>
-struct SGListTypeText;
+template <typename E> struct SGListTypeText;
 
 #define VELK_SG_LIST_TYPE_TEXT(Type, Text)                                                                             \
-    template <>                                                                                                        \
-    struct SGListTypeText<Type> {                                                                                      \
+    template <> struct SGListTypeText<Type> {                                                                          \
         static constexpr const char* Value = Text;                                                                     \
     };
 
@@ -149,15 +133,13 @@ VELK_SG_LIST_TYPE_TEXT(SGDiffOperation, "DiffOperations")
     static void FromText(std::istream& stream, Type& target);
 
 #define VELK_SG_DECLARE_VALUE_FORM(Type)                                                                               \
-    template <>                                                                                                        \
-    struct SGValueForm<Type> {                                                                                         \
+    template <> struct SGValueForm<Type> {                                                                             \
         static std::string TypeText();                                                                                 \
         VELK_SG_DECLARE_ELEMENT_FORM(Type)                                                                             \
     };
 
 #define VELK_SG_DECLARE_ELEMENT_ONLY_FORM(Type)                                                                        \
-    template <>                                                                                                        \
-    struct SGValueForm<Type> {                                                                                         \
+    template <> struct SGValueForm<Type> {                                                                             \
         VELK_SG_DECLARE_ELEMENT_FORM(Type)                                                                             \
     };
 
@@ -185,8 +167,7 @@ VELK_SG_DECLARE_ELEMENT_ONLY_FORM(scene::Mesh::WeightsInfos)
 #undef VELK_SG_DECLARE_ELEMENT_FORM
 
 // Enumerations: their number, stored without a range test.
-template <typename E>
-struct SGValueForm<E, std::enable_if_t<std::is_enum_v<E>>> {
+template <typename E> struct SGValueForm<E, std::enable_if_t<std::is_enum_v<E>>> {
     static std::string TypeText() { return SGEnumTypeText<E>::Value; }
     static QJsonValue ToJson(const E& value) { return QJsonValue(static_cast<int>(value)); }
     static bool FromJson(const QJsonValue& json, E& target)
@@ -209,8 +190,7 @@ struct SGValueForm<E, std::enable_if_t<std::is_enum_v<E>>> {
 };
 
 // Lists: the element forms mapped over the elements.
-template <typename E>
-struct SGValueForm<std::vector<E>> {
+template <typename E> struct SGValueForm<std::vector<E>> {
     static std::string TypeText() { return SGListTypeText<E>::Value; }
 
     static QJsonValue ToJson(const std::vector<E>& value)
@@ -229,7 +209,7 @@ struct SGValueForm<std::vector<E>> {
         const QJsonArray array = json.toArray();
         target.reserve(static_cast<std::size_t>(array.size()));
         for (const QJsonValue& entry : array) {
-            E element{};
+            E element {};
             if (SGValueForm<E>::FromJson(entry, element)) {
                 target.push_back(std::move(element));
             }
@@ -247,7 +227,7 @@ struct SGValueForm<std::vector<E>> {
             return;
         }
         while (!stream.eof()) {
-            E element{};
+            E element {};
             SGValueForm<E>::FromText(stream, element);
             if (stream.fail() || stream.eof()) {
                 return;
@@ -260,26 +240,22 @@ struct SGValueForm<std::vector<E>> {
     }
 };
 
-template <typename T>
-std::string ValueTypeName(const T&)
+template <typename T> std::string ValueTypeName(const T&)
 {
     return SGValueForm<T>::TypeText();
 }
 
-template <typename T>
-QJsonValue ValueToJson(const T& value)
+template <typename T> QJsonValue ValueToJson(const T& value)
 {
     return SGValueForm<T>::ToJson(value);
 }
 
-template <typename T>
-bool ValueFromJson(const QJsonValue& json, T& target)
+template <typename T> bool ValueFromJson(const QJsonValue& json, T& target)
 {
     return SGValueForm<T>::FromJson(json, target);
 }
 
-template <typename T>
-bool ValueFromString(const std::string& text, T& target)
+template <typename T> bool ValueFromString(const std::string& text, T& target)
 {
     if constexpr (std::is_same_v<T, std::string>) {
         target = text;

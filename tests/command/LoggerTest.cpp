@@ -37,8 +37,8 @@ protected:
     {
         m_Folder = QString::fromStdString(test::MakeTempDir("logger"));
         m_Logger.SetLogFolder(m_Folder);
-        QObject::connect(&m_Logger, &Logger::NewTextReported,
-                         [this](const QVariant& text) { m_Messages << text.toString(); });
+        QObject::connect(
+            &m_Logger, &Logger::NewTextReported, [this](const QVariant& text) { m_Messages << text.toString(); });
     }
 
     QString LogPath() const { return QDir(m_Folder).filePath("Quenvar.log.txt"); }
@@ -72,9 +72,13 @@ TEST_F(LoggerTest, ReportWritesADatedLineAndShowsAColouredMessage)
         const char* colour; // nullptr: nothing is shown
     };
     const Case cases[] = {
-        {0, "Success", "#e3f9d1"}, {1, "Log", nullptr},       {2, "Warning", "orange"},
-        {3, "Error", "#fbeae3"},   {4, "Critical", "#fbeae3"}, {7, "Unknown", ""},
-        {-1, "Unknown", ""},
+        { 0, "Success", "#e3f9d1" },
+        { 1, "Log", nullptr },
+        { 2, "Warning", "orange" },
+        { 3, "Error", "#fbeae3" },
+        { 4, "Critical", "#fbeae3" },
+        { 7, "Unknown", "" },
+        { -1, "Unknown", "" },
     };
     m_Logger.Initialize();
     for (const Case& c : cases) {
@@ -82,15 +86,15 @@ TEST_F(LoggerTest, ReportWritesADatedLineAndShowsAColouredMessage)
         m_Logger.Report("Something happened", "Do this", c.level);
         const QStringList lines = ReadLines(LogPath());
         ASSERT_FALSE(lines.isEmpty());
-        const QRegularExpression pattern(QStringLiteral(R"(^\(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\) - )") + c.name +
-                                         QStringLiteral(" -> Something happened Do this$"));
+        const QRegularExpression pattern(QStringLiteral(R"(^\(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\) - )") + c.name
+            + QStringLiteral(" -> Something happened Do this$"));
         EXPECT_TRUE(pattern.match(lines.last()).hasMatch()) << c.level << ": " << lines.last().toStdString();
         if (c.colour == nullptr) {
             EXPECT_TRUE(m_Messages.isEmpty()) << c.level;
         } else {
             ASSERT_EQ(m_Messages.size(), 1) << c.level;
             EXPECT_EQ(m_Messages.first(),
-                      QStringLiteral("<font color='%1'>Something happened<br>-> Do this</font>").arg(c.colour));
+                QStringLiteral("<font color='%1'>Something happened<br>-> Do this</font>").arg(c.colour));
         }
     }
 }
@@ -112,9 +116,10 @@ TEST_F(LoggerTest, InternalErrorSolutionClosesTheColourAndLinksSupport)
 
     m_Logger.Report("More than 1 NumIK Manager in the scene", m_Logger.InternalErrorSolution, Logger::Error);
     ASSERT_EQ(m_Messages.size(), 1);
-    EXPECT_EQ(m_Messages.first(), "<font color='#fbeae3'>More than 1 NumIK Manager in the scene<br>-> Sorry, this "
-                                  "is a bug. " +
-                                      m_Logger.SupportLink + "</font>");
+    EXPECT_EQ(m_Messages.first(),
+        "<font color='#fbeae3'>More than 1 NumIK Manager in the scene<br>-> Sorry, this "
+        "is a bug. "
+            + m_Logger.SupportLink + "</font>");
 }
 
 TEST_F(LoggerTest, RunKeepsThePreviousLogAndSignalsTheFirstStartOnce)
@@ -135,7 +140,7 @@ TEST_F(LoggerTest, RunKeepsThePreviousLogAndSignalsTheFirstStartOnce)
     m_Logger.Initialize();
     EXPECT_EQ(firstStarts, 1);
     EXPECT_EQ(ReadLines(OldLogPath()), firstRun);
-    EXPECT_EQ(ReadLines(LogPath()), QStringList{"Quenvar logger initialized"});
+    EXPECT_EQ(ReadLines(LogPath()), QStringList { "Quenvar logger initialized" });
 }
 
 TEST_F(LoggerTest, ReportsOutsideAnOpenLogAreShownButNotWritten)
@@ -146,7 +151,7 @@ TEST_F(LoggerTest, ReportsOutsideAnOpenLogAreShownButNotWritten)
     m_Logger.Close();
     m_Logger.Report("Late", "None", Logger::Warning);
     EXPECT_EQ(m_Messages.size(), 2);
-    EXPECT_EQ(ReadLines(LogPath()), (QStringList{"Quenvar logger initialized", "Closing logger."}));
+    EXPECT_EQ(ReadLines(LogPath()), (QStringList { "Quenvar logger initialized", "Closing logger." }));
 }
 
 TEST_F(LoggerTest, UnwritableLogFolderLosesLinesSilently)
@@ -202,14 +207,14 @@ TEST(LoggerCommands, FrequentCommandsAreNotRecorded)
         bool recorded;
     };
     const Case cases[] = {
-        {"camera", "orbit", false},
-        {"camera", "Orbit", true},
-        {"scene", "undo", true},
-        {"scene", "getDefaultSceneSettings", false},
-        {"node", "getInfos", false},
-        {"node", "getInfo", true},
-        {"scene.createVersion", "", true},
-        {"", "camera.orbit", true},
+        { "camera", "orbit", false },
+        { "camera", "Orbit", true },
+        { "scene", "undo", true },
+        { "scene", "getDefaultSceneSettings", false },
+        { "node", "getInfos", false },
+        { "node", "getInfo", true },
+        { "scene.createVersion", "", true },
+        { "", "camera.orbit", true },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(logger.IsRecordedCommand(c.object, c.command), c.recorded) << c.object << "." << c.command;
@@ -220,9 +225,9 @@ TEST(LoggerCommands, ConnectionTextNamesTheDestinationAttributeFirst)
 {
     const Logger logger;
     EXPECT_EQ(logger.ConnectionText("A", "WorldTransform", "B", "ParentTransform"),
-              "(A).WorldTransform ---> ParentTransform.(B)");
+        "(A).WorldTransform ---> ParentTransform.(B)");
     EXPECT_EQ(logger.FormatConnection("A", "WorldTransform", "B", "ParentTransform"),
-              logger.ConnectionText("A", "WorldTransform", "B", "ParentTransform"));
+        logger.ConnectionText("A", "WorldTransform", "B", "ParentTransform"));
 }
 
 } // namespace

@@ -10,7 +10,7 @@ namespace {
 
 QJsonObject NodeData(const char* name)
 {
-    return QJsonObject{{"uuid", "N1"}, {"name", name}};
+    return QJsonObject { { "uuid", "N1" }, { "name", name } };
 }
 
 TEST(SGDiffOperation, ConstructorsSayWhatToDo)
@@ -39,8 +39,8 @@ TEST(SGDiffOperation, EqualityComparesCodeUuidAndNodeData)
 
 TEST(SGDiffOperation, JsonFormRoundTrips)
 {
-    const std::vector<SGDiffOperation> operations{SGDiffOperation("N1", NodeData("Hip")), SGDiffOperation("N2"),
-                                                  SGDiffOperation()};
+    const std::vector<SGDiffOperation> operations { SGDiffOperation("N1", NodeData("Hip")), SGDiffOperation("N2"),
+        SGDiffOperation() };
     const QJsonValue json = ValueToJson(operations);
     const QJsonObject first = json.toArray().at(0).toObject();
     EXPECT_EQ(first.value("uuid"), QJsonValue("N1"));
@@ -56,7 +56,7 @@ TEST(SGDiffOperation, JsonFormRoundTrips)
 TEST(SGDiffOperation, JsonOfWrongKindsReadsAsDefaults)
 {
     SGDiffOperation read("X", NodeData("Hip"));
-    ASSERT_TRUE(ValueFromJson(QJsonObject{{"uuid", 5}, {"nodeData", "text"}}, read));
+    ASSERT_TRUE(ValueFromJson(QJsonObject { { "uuid", 5 }, { "nodeData", "text" } }, read));
     EXPECT_EQ(read.GetUuid(), "");
     EXPECT_EQ(read.GetOperation(), SGDiffOperation::DeleteNode);
     EXPECT_TRUE(read.GetNodeData().isEmpty());

@@ -1,5 +1,5 @@
-#include "scenegraph/SGBranch.h"
 #include "scenegraph/SGDiff.h"
+#include "scenegraph/SGBranch.h"
 #include "scenegraph/SGPointer.h"
 
 #include "SceneGraphFixture.h"
@@ -12,15 +12,13 @@ using Operations = std::vector<SGDiffOperation>;
 
 class HistoryNodesTest : public SceneGraphTest {
 protected:
-    template <typename Node>
-    Node* Register(Node* node)
+    template <typename Node> Node* Register(Node* node)
     {
         m_Graph->RegisterNode(node);
         return node;
     }
 
-    template <typename T>
-    static SGAttribute<T>* Typed(SGBaseNode* node, const std::string& name)
+    template <typename T> static SGAttribute<T>* Typed(SGBaseNode* node, const std::string& name)
     {
         return dynamic_cast<SGAttribute<T>*>(node->GetAttribute(name));
     }
@@ -38,12 +36,9 @@ TEST_F(HistoryNodesTest, NewDiffHasNoNameAndEmptyHistory)
         const char* name;
         UpdatePolicy policy;
     };
-    const Input strings[] = {{"Children", UpdatePolicy::Normal},
-                             {"CreatedNodes", UpdatePolicy::Passive},
-                             {"DeletedNodes", UpdatePolicy::Passive},
-                             {"ModifiedJointsType", UpdatePolicy::Passive},
-                             {"ModifiedNodesName", UpdatePolicy::Passive},
-                             {"ModifiedEffectorsPinningMode", UpdatePolicy::Passive}};
+    const Input strings[] = { { "Children", UpdatePolicy::Normal }, { "CreatedNodes", UpdatePolicy::Passive },
+        { "DeletedNodes", UpdatePolicy::Passive }, { "ModifiedJointsType", UpdatePolicy::Passive },
+        { "ModifiedNodesName", UpdatePolicy::Passive }, { "ModifiedEffectorsPinningMode", UpdatePolicy::Passive } };
     for (const Input& input : strings) {
         SGAttribute<Strings>* attribute = Typed<Strings>(diff, input.name);
         ASSERT_NE(attribute, nullptr) << input.name;
@@ -51,7 +46,7 @@ TEST_F(HistoryNodesTest, NewDiffHasNoNameAndEmptyHistory)
         EXPECT_EQ(attribute->GetPolicy(), input.policy) << input.name;
         EXPECT_TRUE(attribute->GetValue().empty()) << input.name;
     }
-    for (const char* name : {"Undos", "Redos"}) {
+    for (const char* name : { "Undos", "Redos" }) {
         SGAttribute<Operations>* attribute = Typed<Operations>(diff, name);
         ASSERT_NE(attribute, nullptr) << name;
         EXPECT_EQ(attribute->GetPolicy(), UpdatePolicy::Normal);
@@ -87,7 +82,7 @@ TEST_F(HistoryNodesTest, StepsComputeNothing)
     SGDiff* diff = Register(new SGDiff());
     SGBranch* head = Register(new SGBranch("HEAD"));
     SGPointer* pointer = Register(new SGPointer("P"));
-    for (SGBaseNode* node : std::initializer_list<SGBaseNode*>{diff, head, pointer}) {
+    for (SGBaseNode* node : std::initializer_list<SGBaseNode*> { diff, head, pointer }) {
         EXPECT_FALSE(node->Evaluate());
     }
 }
@@ -111,9 +106,10 @@ TEST_F(HistoryNodesTest, ChildStepFollowsItsParentThroughSelf)
 TEST_F(HistoryNodesTest, OperationsSurviveTheNodeJson)
 {
     SGDiff* diff = Register(new SGDiff());
-    const Operations undos{SGDiffOperation("N1", QJsonObject{{"uuid", "N1"}, {"name", "Hip"}}), SGDiffOperation("N2")};
+    const Operations undos { SGDiffOperation("N1", QJsonObject { { "uuid", "N1" }, { "name", "Hip" } }),
+        SGDiffOperation("N2") };
     Typed<Operations>(diff, "Undos")->SetValue(undos);
-    Typed<Strings>(diff, "CreatedNodes")->SetValue({"N2"});
+    Typed<Strings>(diff, "CreatedNodes")->SetValue({ "N2" });
 
     const QJsonObject json = diff->ToJson();
     EXPECT_EQ(json.value("type"), QJsonValue("Diff"));
@@ -135,8 +131,8 @@ TEST_F(HistoryNodesTest, EditedNodeDataInAnUndoListIsStored)
 {
     SGDiff* diff = Register(new SGDiff());
     SGAttribute<Operations>* undos = Typed<Operations>(diff, "Undos");
-    undos->SetValue({SGDiffOperation("N1", QJsonObject{{"name", "Hip"}})});
-    undos->SetValue({SGDiffOperation("N1", QJsonObject{{"name", "Knee"}})});
+    undos->SetValue({ SGDiffOperation("N1", QJsonObject { { "name", "Hip" } }) });
+    undos->SetValue({ SGDiffOperation("N1", QJsonObject { { "name", "Knee" } }) });
     EXPECT_EQ(undos->GetValue()[0].GetNodeData().value("name"), QJsonValue("Knee"));
 }
 

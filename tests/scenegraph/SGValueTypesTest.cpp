@@ -13,8 +13,8 @@ namespace {
 
 using maths::Matrix4x4;
 using maths::Matrix4x4Gen;
-using maths::QuatExpMap;
 using maths::Quaternion;
+using maths::QuatExpMap;
 using maths::Real3;
 using maths::Vec2;
 using scene::Color;
@@ -28,8 +28,7 @@ QJsonValue ThroughDocument(const QJsonValue& value)
     return QJsonDocument::fromJson(text).array().at(0);
 }
 
-template <typename T>
-T RoundTrip(const T& value, T start = T())
+template <typename T> T RoundTrip(const T& value, T start = T())
 {
     T read = start;
     EXPECT_TRUE(ValueFromJson(ThroughDocument(ValueToJson(value)), read));
@@ -53,48 +52,49 @@ Matrix4x4 Counting()
 TEST(SGValueTypes, TypeTexts)
 {
     const std::pair<std::string, const char*> cases[] = {
-        {ValueTypeName(true), "Integer"},
-        {ValueTypeName(1), "Integer"},
-        {ValueTypeName(1u), "Integer"},
-        {ValueTypeName(1.0), "Integer"},
-        {ValueTypeName(std::string()), "String"},
-        {ValueTypeName(Real3()), "Real3"},
-        {ValueTypeName(Vec2()), "Vec2"},
-        {ValueTypeName(Quaternion()), "Quaternion"},
-        {ValueTypeName(QuatExpMap()), "QuatExpMap"},
-        {ValueTypeName(Matrix4x4()), "Matrix4x4"},
-        {ValueTypeName(Matrix4x4Gen()), "Matrix4x4Gen"},
-        {ValueTypeName(Color()), "Color"},
-        {ValueTypeName(scene::Polyline()), "Polyline"},
-        {ValueTypeName(std::vector<int>()), "Integers"},
-        {ValueTypeName(std::vector<unsigned int>()), "Unsigned Integers"},
-        {ValueTypeName(std::vector<float>()), "Floats"},
-        {ValueTypeName(std::vector<std::string>()), "Strings"},
-        {ValueTypeName(std::vector<Real3>()), "Real3s"},
-        {ValueTypeName(std::vector<Quaternion>()), "Quaternions"},
-        {ValueTypeName(std::vector<Matrix4x4>()), "Matrix4x4s"},
-        {ValueTypeName(std::vector<Color>()), "Colors"},
-        {ValueTypeName(std::vector<SGDiffOperation>()), "DiffOperations"},
-        {ValueTypeName(scene::Brush()), "Brush"},
-        {ValueTypeName(scene::GhostsViewMode()), "GhostsViewMode"},
-        {ValueTypeName(scene::KeyManipulationMode()), "KeyManipulationMode"},
-        {ValueTypeName(scene::KeyTangentMode()), "KeyTangentMode"},
-        {ValueTypeName(scene::LightType()), "LightType"},
-        {ValueTypeName(scene::ManipulationMode()), "ManipulationMode"},
-        {ValueTypeName(scene::MirrorDirection()), "MirrorDirection"},
-        {ValueTypeName(scene::MirrorOperation()), "MirrorOperation"},
-        {ValueTypeName(scene::MirrorPlane()), "MirrorPlane"},
-        {ValueTypeName(scene::NumIKMode()), "NumIKMode"},
-        {ValueTypeName(scene::PFIKMode()), "PFIKMode"},
-        {ValueTypeName(scene::PinningMode()), "PinningMode"},
-        {ValueTypeName(scene::Projection()), "Projection"},
-        {ValueTypeName(scene::RefPoseMode()), "RefPoseMode"},
-        {ValueTypeName(Real3::RotationOrder()), "RotationOrder"},
-        {ValueTypeName(scene::SketchingMode()), "SketchingMode"},
-        {ValueTypeName(scene::Space()), "Space"},
-        {ValueTypeName(scene::StreamingJointOrientMode()), "StreamingJointOrientMode"},
-        {ValueTypeName(scene::StreamingMode()), "StreamingMode"},
-        {ValueTypeName(scene::TrackingMode()), "TrackingMode"},
+        { ValueTypeName(true), "Integer" },
+        { ValueTypeName(1), "Integer" },
+        { ValueTypeName(1u), "Integer" },
+        { ValueTypeName(1.0), "Integer" },
+        { ValueTypeName(std::string()), "String" },
+        { ValueTypeName(Real3()), "Real3" },
+        { ValueTypeName(Vec2()), "Vec2" },
+        { ValueTypeName(Quaternion()), "Quaternion" },
+        { ValueTypeName(QuatExpMap()), "QuatExpMap" },
+        { ValueTypeName(Matrix4x4()), "Matrix4x4" },
+        { ValueTypeName(Matrix4x4Gen()), "Matrix4x4Gen" },
+        { ValueTypeName(Color()), "Color" },
+        { ValueTypeName(scene::Polyline()), "Polyline" },
+        { ValueTypeName(std::vector<int>()), "Integers" },
+        { ValueTypeName(std::vector<unsigned int>()), "Unsigned Integers" },
+        { ValueTypeName(std::vector<float>()), "Floats" },
+        { ValueTypeName(std::vector<std::string>()), "Strings" },
+        { ValueTypeName(std::vector<Real3>()), "Real3s" },
+        { ValueTypeName(std::vector<Quaternion>()), "Quaternions" },
+        { ValueTypeName(std::vector<Matrix4x4>()), "Matrix4x4s" },
+        { ValueTypeName(std::vector<Color>()), "Colors" },
+        { ValueTypeName(std::vector<SGDiffOperation>()), "DiffOperations" },
+        { ValueTypeName(motionedit::AnimLayer::BlendingType()), "BlendingType" },
+        { ValueTypeName(scene::Brush()), "Brush" },
+        { ValueTypeName(scene::GhostsViewMode()), "GhostsViewMode" },
+        { ValueTypeName(scene::KeyManipulationMode()), "KeyManipulationMode" },
+        { ValueTypeName(scene::KeyTangentMode()), "KeyTangentMode" },
+        { ValueTypeName(scene::LightType()), "LightType" },
+        { ValueTypeName(scene::ManipulationMode()), "ManipulationMode" },
+        { ValueTypeName(scene::MirrorDirection()), "MirrorDirection" },
+        { ValueTypeName(scene::MirrorOperation()), "MirrorOperation" },
+        { ValueTypeName(scene::MirrorPlane()), "MirrorPlane" },
+        { ValueTypeName(scene::NumIKMode()), "NumIKMode" },
+        { ValueTypeName(scene::PFIKMode()), "PFIKMode" },
+        { ValueTypeName(scene::PinningMode()), "PinningMode" },
+        { ValueTypeName(scene::Projection()), "Projection" },
+        { ValueTypeName(scene::RefPoseMode()), "RefPoseMode" },
+        { ValueTypeName(Real3::RotationOrder()), "RotationOrder" },
+        { ValueTypeName(scene::SketchingMode()), "SketchingMode" },
+        { ValueTypeName(scene::Space()), "Space" },
+        { ValueTypeName(scene::StreamingJointOrientMode()), "StreamingJointOrientMode" },
+        { ValueTypeName(scene::StreamingMode()), "StreamingMode" },
+        { ValueTypeName(scene::TrackingMode()), "TrackingMode" },
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(text, expected);
@@ -105,16 +105,16 @@ TEST(SGValueTypes, ScalarsRoundTripThroughJson)
 {
     EXPECT_TRUE(RoundTrip(true));
     EXPECT_FALSE(RoundTrip(false, true));
-    for (int value : {0, -7, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
+    for (int value : { 0, -7, std::numeric_limits<int>::max(), std::numeric_limits<int>::min() }) {
         EXPECT_EQ(RoundTrip(value, 99), value);
     }
-    for (unsigned int value : {0u, 7u, 2147483648u, 4294967295u}) {
+    for (unsigned int value : { 0u, 7u, 2147483648u, 4294967295u }) {
         EXPECT_EQ(RoundTrip(value, 99u), value);
     }
-    for (double value : {0.0, -1.5, 0.1, 1e-300, 123456789.123456789}) {
+    for (double value : { 0.0, -1.5, 0.1, 1e-300, 123456789.123456789 }) {
         EXPECT_EQ(RoundTrip(value, 99.0), value);
     }
-    for (const char* value : {"", "Joint_1", "Épaule → 肩"}) {
+    for (const char* value : { "", "Joint_1", "Épaule → 肩" }) {
         EXPECT_EQ(RoundTrip(std::string(value), std::string("x")), value);
     }
 }
@@ -164,8 +164,8 @@ TEST(SGValueTypes, ArrayFormsAsWritten)
     EXPECT_EQ(ValueToJson(Quaternion(1, 2, 3, 4)), Parse("[1,2,3,4]"));
     EXPECT_EQ(ValueToJson(Color(1, 0.5, 0, 1)), Parse("[1,0.5,0,1]"));
     EXPECT_EQ(ValueToJson(Counting()), Parse("[[1,2,3,4],[5,6,7,8],[9,10,11,12],[13,14,15,16]]"));
-    EXPECT_EQ(ValueToJson(std::vector<float>{0.5f, 0.25f}), Parse("[0.5,0.25]"));
-    EXPECT_EQ(ValueToJson(std::vector<unsigned int>{1u, 4294967295u}), Parse("[1,-1]"));
+    EXPECT_EQ(ValueToJson(std::vector<float> { 0.5f, 0.25f }), Parse("[0.5,0.25]"));
+    EXPECT_EQ(ValueToJson(std::vector<unsigned int> { 1u, 4294967295u }), Parse("[1,-1]"));
     EXPECT_EQ(ValueToJson(scene::Space::Screen), QJsonValue(2));
 }
 
@@ -184,7 +184,7 @@ TEST(SGValueTypes, QuatExpMapKeepsItsRotationVectorAndRecomputesTheQuaternion)
 
 TEST(SGValueTypes, WrongJsonKindsReadAsDefaults)
 {
-    const char* notNumbers[] = {"\"12\"", "true", "null", "[]", "{}"};
+    const char* notNumbers[] = { "\"12\"", "true", "null", "[]", "{}" };
     for (const char* text : notNumbers) {
         int integer = 5;
         unsigned int natural = 5;
@@ -200,7 +200,7 @@ TEST(SGValueTypes, WrongJsonKindsReadAsDefaults)
         EXPECT_EQ(space, scene::Space::World) << text;
     }
     // Integers must be integral and fit in 32 bits.
-    for (const char* text : {"1.5", "3000000000", "-3000000000", "1e300"}) {
+    for (const char* text : { "1.5", "3000000000", "-3000000000", "1e300" }) {
         int integer = 5;
         ValueFromJson(Parse(text), integer);
         EXPECT_EQ(integer, 0) << text;
@@ -209,12 +209,12 @@ TEST(SGValueTypes, WrongJsonKindsReadAsDefaults)
     ValueFromJson(Parse("2.0"), integral);
     EXPECT_EQ(integral, 2);
 
-    for (const char* text : {"1", "\"true\"", "null", "{}"}) {
+    for (const char* text : { "1", "\"true\"", "null", "{}" }) {
         bool flag = true;
         ValueFromJson(Parse(text), flag);
         EXPECT_FALSE(flag) << text;
     }
-    for (const char* text : {"1", "true", "[\"a\"]", "{}"}) {
+    for (const char* text : { "1", "true", "[\"a\"]", "{}" }) {
         std::string word = "x";
         ValueFromJson(Parse(text), word);
         EXPECT_EQ(word, "") << text;
@@ -266,7 +266,7 @@ TEST(SGValueTypes, MalformedMatrixIsRefused)
     std::vector<Matrix4x4> list;
     ASSERT_TRUE(ValueFromJson(Parse("[[[1,2,3,4],[5,6,7,8],[9,10,11,12]],"
                                     " [[1,2,3,4],[5,6,7,8],[9,10,11,12],[13,14,15,16]], 5]"),
-                              list));
+        list));
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0][3][3], 16.0);
 }
@@ -287,35 +287,35 @@ TEST(SGValueTypes, GeneralMatrixReadsAnyShape)
 
 TEST(SGValueTypes, ListsRoundTripThroughJson)
 {
-    const std::vector<int> integers{3, -1, 0};
-    EXPECT_EQ(RoundTrip(integers, {7}), integers);
-    const std::vector<unsigned int> naturals{0u, 4294967295u};
+    const std::vector<int> integers { 3, -1, 0 };
+    EXPECT_EQ(RoundTrip(integers, { 7 }), integers);
+    const std::vector<unsigned int> naturals { 0u, 4294967295u };
     EXPECT_EQ(RoundTrip(naturals), naturals);
-    const std::vector<float> floats{0.1f, -2.5f};
+    const std::vector<float> floats { 0.1f, -2.5f };
     EXPECT_EQ(RoundTrip(floats), floats);
-    const std::vector<std::string> words{"a", "", "b c"};
+    const std::vector<std::string> words { "a", "", "b c" };
     EXPECT_EQ(RoundTrip(words), words);
-    const std::vector<Real3> vectors{Real3(1, 2, 3), Real3(-1, 0, 0.5)};
+    const std::vector<Real3> vectors { Real3(1, 2, 3), Real3(-1, 0, 0.5) };
     EXPECT_EQ(RoundTrip(vectors), vectors);
-    const std::vector<Quaternion> rotations{Quaternion(0, 0, 0, 1), Quaternion(1, 0, 0, 0)};
+    const std::vector<Quaternion> rotations { Quaternion(0, 0, 0, 1), Quaternion(1, 0, 0, 0) };
     EXPECT_EQ(RoundTrip(rotations), rotations);
-    const std::vector<Color> colors{Color::Orange, Color::Black};
+    const std::vector<Color> colors { Color::Orange, Color::Black };
     EXPECT_EQ(RoundTrip(colors), colors);
-    const std::vector<Matrix4x4> matrices{Counting(), Counting()};
+    const std::vector<Matrix4x4> matrices { Counting(), Counting() };
     EXPECT_EQ(RoundTrip(matrices).size(), 2u);
-    EXPECT_TRUE(RoundTrip(std::vector<int>(), {1, 2}).empty());
+    EXPECT_TRUE(RoundTrip(std::vector<int>(), { 1, 2 }).empty());
 }
 
 TEST(SGValueTypes, ListsReadFromOtherKindsAreEmptyAndEntriesDefault)
 {
-    std::vector<int> integers{1, 2};
+    std::vector<int> integers { 1, 2 };
     ValueFromJson(Parse("{\"0\": 1}"), integers);
     EXPECT_TRUE(integers.empty());
     ValueFromJson(Parse("[1, \"2\", 3.5, null]"), integers);
-    EXPECT_EQ(integers, (std::vector<int>{1, 0, 0, 0}));
+    EXPECT_EQ(integers, (std::vector<int> { 1, 0, 0, 0 }));
     std::vector<std::string> words;
     ValueFromJson(Parse("[\"a\", 2]"), words);
-    EXPECT_EQ(words, (std::vector<std::string>{"a", ""}));
+    EXPECT_EQ(words, (std::vector<std::string> { "a", "" }));
     std::vector<Real3> vectors;
     ValueFromJson(Parse("[[1], \"x\"]"), vectors);
     ASSERT_EQ(vectors.size(), 2u);
@@ -337,8 +337,8 @@ TEST(SGValueTypes, EnumerationsTakeAnyNumber)
 TEST(SGValueTypes, PolylineWritesItsPointsAndReadsThemBackThroughSetPoints)
 {
     scene::Polyline polyline;
-    polyline.SetPoints({scene::Point("Point", Real3(0, 0, 0), 0.0, Color::Red),
-                        scene::Point("Point", Real3(1, 2, 3), 0.5, Color(0.1, 0.2, 0.3, 0.4))});
+    polyline.SetPoints({ scene::Point("Point", Real3(0, 0, 0), 0.0, Color::Red),
+        scene::Point("Point", Real3(1, 2, 3), 0.5, Color(0.1, 0.2, 0.3, 0.4)) });
     EXPECT_EQ(ValueToJson(polyline), Parse("[[0,0,0,1,0,0,1,0],[1,2,3,0.1,0.2,0.3,0.4,0.5]]"));
     EXPECT_EQ(RoundTrip(polyline), polyline);
 
@@ -366,8 +366,8 @@ scene::Stroke MakeStroke(std::initializer_list<Real3> points)
 
 TEST(SGValueTypes, StrokesWriteTheirSegmentsAndReadBackThroughSetLines)
 {
-    const std::vector<scene::Stroke> strokes{MakeStroke({Real3(0, 0, 0), Real3(1, 0, 0), Real3(1, 2, 0)}),
-                                             MakeStroke({}), MakeStroke({Real3(5, 5, 5), Real3(5, 6, 5)})};
+    const std::vector<scene::Stroke> strokes { MakeStroke({ Real3(0, 0, 0), Real3(1, 0, 0), Real3(1, 2, 0) }),
+        MakeStroke({}), MakeStroke({ Real3(5, 5, 5), Real3(5, 6, 5) }) };
     EXPECT_EQ(ValueTypeName(strokes), "Strokes");
     EXPECT_EQ(ValueToJson(strokes), Parse("[[[0,0,0,1,0,0],[1,0,0,1,2,0]],[],[[5,5,5,5,6,5]]]"));
     const std::vector<scene::Stroke> read = RoundTrip(strokes);
@@ -383,9 +383,9 @@ TEST(SGValueTypes, StrokesWriteTheirSegmentsAndReadBackThroughSetLines)
 
 TEST(SGValueTypes, StringStrokePairsKeepNameAndStroke)
 {
-    const std::vector<StringStrokePair> pairs{
-        {"A1B2C3D4-0000-0000-0000-000000000001", MakeStroke({Real3(0, 0, 0), Real3(0, 1, 0)})},
-        {"", MakeStroke({})}};
+    const std::vector<StringStrokePair> pairs { { "A1B2C3D4-0000-0000-0000-000000000001",
+                                                    MakeStroke({ Real3(0, 0, 0), Real3(0, 1, 0) }) },
+        { "", MakeStroke({}) } };
     EXPECT_EQ(ValueTypeName(pairs), "StringStrokePairs");
     const QJsonObject first = ValueToJson(pairs).toArray().at(0).toObject();
     EXPECT_EQ(first.value("name"), QJsonValue("A1B2C3D4-0000-0000-0000-000000000001"));
@@ -395,7 +395,7 @@ TEST(SGValueTypes, StringStrokePairsKeepNameAndStroke)
 
 TEST(SGValueTypes, StringStrokePairsOfOlderFilesReadAsEmptyPairs)
 {
-    std::vector<StringStrokePair> pairs{{"kept", MakeStroke({Real3(0, 0, 0), Real3(1, 1, 1)})}};
+    std::vector<StringStrokePair> pairs { { "kept", MakeStroke({ Real3(0, 0, 0), Real3(1, 1, 1) }) } };
     ASSERT_TRUE(ValueFromJson(Parse("[\"NOT SERIALIZED\", \"NOT SERIALIZED\"]"), pairs));
     ASSERT_EQ(pairs.size(), 2u);
     for (const StringStrokePair& pair : pairs) {
@@ -407,7 +407,7 @@ TEST(SGValueTypes, StringStrokePairsOfOlderFilesReadAsEmptyPairs)
 TEST(SGValueTypes, SkinWeightsKeepBothListsEquallyLong)
 {
     using Weights = scene::Mesh::WeightsInfos;
-    const std::vector<Weights> weights{Weights(7, {0.25f, 0.75f}, {3.0f, 12.0f}), Weights(8, {}, {})};
+    const std::vector<Weights> weights { Weights(7, { 0.25f, 0.75f }, { 3.0f, 12.0f }), Weights(8, {}, {}) };
     EXPECT_EQ(ValueTypeName(weights), "WeightsInfos");
     const QJsonObject first = ValueToJson(weights).toArray().at(0).toObject();
     EXPECT_EQ(first.value("vertexID"), QJsonValue(7));
@@ -422,14 +422,14 @@ TEST(SGValueTypes, SkinWeightsKeepBothListsEquallyLong)
         std::vector<float> bones;
     };
     const Case cases[] = {
-        {R"({"vertexID": 4, "weights": [0.5, 0.5], "boneIndices": [3]})", 4, {0.5f, 0.5f}, {3.0f, 0.0f}},
-        {R"({"vertexID": 4.9, "weights": [1], "boneIndices": [3, 4]})", 4, {1.0f}, {3.0f}},
-        {R"({"vertexID": "4", "weights": "1", "boneIndices": [3]})", 0, {}, {}},
-        {R"({"vertexID": 1e20, "weights": ["x"]})", 0, {0.0f}, {0.0f}},
-        {R"("text")", 0, {}, {}},
+        { R"({"vertexID": 4, "weights": [0.5, 0.5], "boneIndices": [3]})", 4, { 0.5f, 0.5f }, { 3.0f, 0.0f } },
+        { R"({"vertexID": 4.9, "weights": [1], "boneIndices": [3, 4]})", 4, { 1.0f }, { 3.0f } },
+        { R"({"vertexID": "4", "weights": "1", "boneIndices": [3]})", 0, {}, {} },
+        { R"({"vertexID": 1e20, "weights": ["x"]})", 0, { 0.0f }, { 0.0f } },
+        { R"("text")", 0, {}, {} },
     };
     for (const Case& c : cases) {
-        Weights read(99, {9.0f}, {9.0f});
+        Weights read(99, { 9.0f }, { 9.0f });
         ASSERT_TRUE(ValueFromJson(Parse(c.json), read)) << c.json;
         EXPECT_EQ(read.vertexID, c.vertex) << c.json;
         EXPECT_EQ(read.weights, c.weights) << c.json;
@@ -439,17 +439,17 @@ TEST(SGValueTypes, SkinWeightsKeepBothListsEquallyLong)
 
 TEST(SGValueTypes, SkinWeightsWithMissingBoneIndicesWriteZero)
 {
-    const scene::Mesh::WeightsInfos broken(1, {0.5f, 0.5f}, {2.0f});
-    const QJsonObject json = ValueToJson(std::vector<scene::Mesh::WeightsInfos>{broken}).toArray().at(0).toObject();
+    const scene::Mesh::WeightsInfos broken(1, { 0.5f, 0.5f }, { 2.0f });
+    const QJsonObject json = ValueToJson(std::vector<scene::Mesh::WeightsInfos> { broken }).toArray().at(0).toObject();
     EXPECT_EQ(json.value("boneIndices"), Parse("[2,0]"));
 }
 
 TEST(SGValueTypes, StrokeAndSkinWeightListsHaveNoTextForm)
 {
-    std::vector<scene::Stroke> strokes{MakeStroke({Real3(0, 0, 0), Real3(1, 0, 0)})};
+    std::vector<scene::Stroke> strokes { MakeStroke({ Real3(0, 0, 0), Real3(1, 0, 0) }) };
     ValueFromString("[0 0 0 1 1 1 1 0 1 0 0 1 1 1 1 0 1]", strokes);
     EXPECT_TRUE(strokes.empty());
-    std::vector<StringStrokePair> pairs{{"a", scene::Stroke()}};
+    std::vector<StringStrokePair> pairs { { "a", scene::Stroke() } };
     ValueFromString("[a 0 0 0 1 1 1 1 0 1 0 0 1 1 1 1 0 1]", pairs);
     EXPECT_TRUE(pairs.empty());
     std::vector<scene::Mesh::WeightsInfos> weights;
@@ -552,7 +552,7 @@ TEST(SGValueTypes, NumberTextIgnoresTheGlobalLocale)
     std::locale::global(previous);
     EXPECT_TRUE(parsed);
     EXPECT_EQ(real, 1.5);
-    EXPECT_EQ(floats, (std::vector<float>{0.25f, 1.5f}));
+    EXPECT_EQ(floats, (std::vector<float> { 0.25f, 1.5f }));
 }
 
 TEST(SGValueTypes, ListTextGrammar)
@@ -562,20 +562,20 @@ TEST(SGValueTypes, ListTextGrammar)
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {"[1, 2,3]", {1, 2, 3}},
-        {"  [ 4 , 5 ]", {4, 5}},
-        {"[1,2", {1}},       // the last element needs a character after it
-        {"[5", {}},
-        {"[]", {}},
-        {"", {}},
-        {"1, 2]", {}},       // no opening bracket
-        {"[1;2]", {1}},      // any other character ends the list
-        {"[1,x,3]", {1}},    // a failed element ends the list
-        {"[1, 2] [3]", {1, 2}},
-        {"[-1, +2]", {-1, 2}},
+        { "[1, 2,3]", { 1, 2, 3 } },
+        { "  [ 4 , 5 ]", { 4, 5 } },
+        { "[1,2", { 1 } }, // the last element needs a character after it
+        { "[5", {} },
+        { "[]", {} },
+        { "", {} },
+        { "1, 2]", {} }, // no opening bracket
+        { "[1;2]", { 1 } }, // any other character ends the list
+        { "[1,x,3]", { 1 } }, // a failed element ends the list
+        { "[1, 2] [3]", { 1, 2 } },
+        { "[-1, +2]", { -1, 2 } },
     };
     for (const Case& c : cases) {
-        std::vector<int> list{9};
+        std::vector<int> list { 9 };
         EXPECT_TRUE(ValueFromString(c.text, list));
         EXPECT_EQ(list, c.expected) << c.text;
     }
@@ -592,17 +592,17 @@ TEST(SGValueTypes, ListTextElementsInTheirOwnForms)
 
     std::vector<std::string> words;
     ValueFromString("[a ,b ]", words);
-    EXPECT_EQ(words, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(words, (std::vector<std::string> { "a", "b" }));
     ValueFromString("[a,b]", words);
     EXPECT_TRUE(words.empty());
 
     std::vector<Color> colors;
     ValueFromString("[1 0 0 1,0 1 0 1]", colors);
-    EXPECT_EQ(colors, (std::vector<Color>{Color::Red, Color::Green}));
+    EXPECT_EQ(colors, (std::vector<Color> { Color::Red, Color::Green }));
 
     std::vector<unsigned int> naturals;
     ValueFromString("[0, 4294967295 ]", naturals);
-    EXPECT_EQ(naturals, (std::vector<unsigned int>{0u, 4294967295u}));
+    EXPECT_EQ(naturals, (std::vector<unsigned int> { 0u, 4294967295u }));
 
     std::vector<Quaternion> rotations;
     ValueFromString("[0 0 0 1 ]", rotations);
@@ -627,7 +627,7 @@ TEST(SGValueTypes, ListTextElementsInTheirOwnForms)
 TEST(SGValueTypes, PolylineHasNoTextForm)
 {
     scene::Polyline polyline;
-    polyline.SetPoints({scene::Point(Real3(0, 0, 0), 0.0), scene::Point(Real3(1, 0, 0), 1.0)});
+    polyline.SetPoints({ scene::Point(Real3(0, 0, 0), 0.0), scene::Point(Real3(1, 0, 0), 1.0) });
     ValueFromString("0 0 0 1 1 1 1 0", polyline);
     EXPECT_TRUE(polyline.IsEmpty());
 }

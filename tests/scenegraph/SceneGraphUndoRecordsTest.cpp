@@ -38,7 +38,10 @@ protected:
         delete node;
     }
 
-    Uuids Modified() const { return Uuids(m_Graph->GetModifiedNodeUuids().begin(), m_Graph->GetModifiedNodeUuids().end()); }
+    Uuids Modified() const
+    {
+        return Uuids(m_Graph->GetModifiedNodeUuids().begin(), m_Graph->GetModifiedNodeUuids().end());
+    }
 };
 
 TEST_F(UndoRecordsTest, OnlyInputsOfTrackedNodesAreRecorded)
@@ -51,13 +54,17 @@ TEST_F(UndoRecordsTest, OnlyInputsOfTrackedNodesAreRecorded)
         bool recorded;
     };
     const Case cases[] = {
-        {tracked, "In", true},           {tracked, "Effectors", true}, {tracked, "Out", false},
-        {tracked, "WorldTransform", false}, {untracked, "In", false},  {untracked, "Name", false},
+        { tracked, "In", true },
+        { tracked, "Effectors", true },
+        { tracked, "Out", false },
+        { tracked, "WorldTransform", false },
+        { untracked, "In", false },
+        { untracked, "Name", false },
     };
     for (const Case& c : cases) {
         m_Graph->ResetUndoBaseline();
         EXPECT_EQ(m_Graph->RecordModification(c.node->GetAttribute(c.attribute)), c.recorded) << c.attribute;
-        EXPECT_EQ(Modified(), c.recorded ? Uuids{c.node->GetUuid()} : Uuids{}) << c.attribute;
+        EXPECT_EQ(Modified(), c.recorded ? Uuids { c.node->GetUuid() } : Uuids {}) << c.attribute;
     }
     EXPECT_FALSE(m_Graph->RecordModification(nullptr));
 }
@@ -68,7 +75,7 @@ TEST_F(UndoRecordsTest, ArrayElementsAreRecorded)
     SGBaseAttribute* element = tracked->GetAttribute("Effectors")->AddArrayElement("");
     ASSERT_NE(element, nullptr);
     EXPECT_TRUE(m_Graph->RecordModification(element));
-    EXPECT_EQ(Modified(), Uuids{tracked->GetUuid()});
+    EXPECT_EQ(Modified(), Uuids { tracked->GetUuid() });
 }
 
 TEST_F(UndoRecordsTest, SummaryListsNameEachChangeOnceAndOnlyOnTheRightNodeType)
@@ -77,18 +84,18 @@ TEST_F(UndoRecordsTest, SummaryListsNameEachChangeOnceAndOnlyOnTheRightNodeType)
     CountingNode* effector = AddTracked("Effector", scene::NodeTypes::NumIKEffector);
     CountingNode* transform = AddTracked("Transform", scene::NodeTypes::Transform);
     for (int repeat = 0; repeat < 3; ++repeat) {
-        for (CountingNode* node : {joint, effector, transform}) {
-            for (const char* name : {"Name", "AnatomicalType", "PinningMode", "In"}) {
+        for (CountingNode* node : { joint, effector, transform }) {
+            for (const char* name : { "Name", "AnatomicalType", "PinningMode", "In" }) {
                 m_Graph->RecordModification(node->GetAttribute(name));
             }
         }
     }
-    EXPECT_EQ(m_Graph->GetPendingJointsTypeChanged(), Uuids{joint->GetUuid()});
-    EXPECT_EQ(m_Graph->GetPendingPinningModeChanged(), Uuids{effector->GetUuid()});
-    EXPECT_EQ(m_Graph->GetPendingRenamedNodes(),
-              (Uuids{joint->GetUuid(), effector->GetUuid(), transform->GetUuid()}));
+    EXPECT_EQ(m_Graph->GetPendingJointsTypeChanged(), Uuids { joint->GetUuid() });
+    EXPECT_EQ(m_Graph->GetPendingPinningModeChanged(), Uuids { effector->GetUuid() });
+    EXPECT_EQ(
+        m_Graph->GetPendingRenamedNodes(), (Uuids { joint->GetUuid(), effector->GetUuid(), transform->GetUuid() }));
     EXPECT_TRUE(m_Graph->GetPendingCreatedNodes().empty());
-    EXPECT_EQ(Modified(), Sorted({joint->GetUuid(), effector->GetUuid(), transform->GetUuid()}));
+    EXPECT_EQ(Modified(), Sorted({ joint->GetUuid(), effector->GetUuid(), transform->GetUuid() }));
 }
 
 TEST_F(UndoRecordsTest, WholeNodeRecordsAppendEveryTime)
@@ -98,17 +105,17 @@ TEST_F(UndoRecordsTest, WholeNodeRecordsAppendEveryTime)
     EXPECT_TRUE(m_Graph->RecordCreation(joint));
     EXPECT_TRUE(m_Graph->RecordDeletion(joint));
     EXPECT_TRUE(m_Graph->RecordCreation(joint));
-    EXPECT_EQ(m_Graph->GetPendingCreatedNodes(), (Uuids{uuid, uuid}));
-    EXPECT_EQ(m_Graph->GetPendingDeletedNodes(), Uuids{uuid});
-    EXPECT_EQ(m_Graph->GetPendingJointsTypeChanged(), (Uuids{uuid, uuid, uuid}));
-    EXPECT_EQ(m_Graph->GetPendingRenamedNodes(), (Uuids{uuid, uuid, uuid}));
+    EXPECT_EQ(m_Graph->GetPendingCreatedNodes(), (Uuids { uuid, uuid }));
+    EXPECT_EQ(m_Graph->GetPendingDeletedNodes(), Uuids { uuid });
+    EXPECT_EQ(m_Graph->GetPendingJointsTypeChanged(), (Uuids { uuid, uuid, uuid }));
+    EXPECT_EQ(m_Graph->GetPendingRenamedNodes(), (Uuids { uuid, uuid, uuid }));
     EXPECT_TRUE(m_Graph->GetPendingPinningModeChanged().empty());
 
     CountingNode* effector = AddTracked("Effector", scene::NodeTypes::NumIKEffector);
     EXPECT_TRUE(m_Graph->RecordNodeChange(effector));
-    EXPECT_EQ(m_Graph->GetPendingPinningModeChanged(), Uuids{effector->GetUuid()});
+    EXPECT_EQ(m_Graph->GetPendingPinningModeChanged(), Uuids { effector->GetUuid() });
     EXPECT_EQ(m_Graph->GetPendingCreatedNodes().size(), 2u);
-    EXPECT_EQ(Modified(), Sorted({uuid, effector->GetUuid()}));
+    EXPECT_EQ(Modified(), Sorted({ uuid, effector->GetUuid() }));
 
     CountingNode* untracked = AddNode("Untracked", false, scene::NodeTypes::Joint);
     EXPECT_FALSE(m_Graph->RecordCreation(untracked));
@@ -163,8 +170,8 @@ TEST_F(UndoRecordsTest, RebaseRefreshesRecordedNodesAndDropsDeletedOnes)
     EXPECT_EQ(baseline.at(edited->GetUuid()), m_Graph->NodeToJson(edited->GetUuid()));
     EXPECT_EQ(baseline.at(untouched->GetUuid()), untouchedBefore);
     // The summary waits for the commit.
-    EXPECT_EQ(m_Graph->GetPendingCreatedNodes(), Uuids{edited->GetUuid()});
-    EXPECT_EQ(m_Graph->GetPendingDeletedNodes(), Uuids{deletedUuid});
+    EXPECT_EQ(m_Graph->GetPendingCreatedNodes(), Uuids { edited->GetUuid() });
+    EXPECT_EQ(m_Graph->GetPendingDeletedNodes(), Uuids { deletedUuid });
 }
 
 TEST_F(UndoRecordsTest, HistoryAndPointerNodesRecordNothing)
@@ -172,7 +179,7 @@ TEST_F(UndoRecordsTest, HistoryAndPointerNodesRecordNothing)
     auto* diff = new SGDiff();
     auto* branch = new SGBranch("HEAD");
     auto* pointer = new SGPointer("CurrentAnimLayerPointer");
-    for (SGBaseNode* node : std::initializer_list<SGBaseNode*>{diff, branch, pointer}) {
+    for (SGBaseNode* node : std::initializer_list<SGBaseNode*> { diff, branch, pointer }) {
         m_Graph->RegisterNode(node);
         EXPECT_FALSE(node->IsUndoTracked());
         EXPECT_FALSE(m_Graph->RecordCreation(node));
