@@ -276,13 +276,16 @@ MatrixNxM MatrixNxM::operator*(const MatrixNxM& o) const
 
 void MatrixNxM::SVD(MatrixNxM& U, MatrixNxM& S, MatrixNxM& V) const
 {
-    const Eigen::Map<const RowMajorMatrix> source(data, rows, cols);
-    const Eigen::MatrixXf a = source;
-    const Eigen::JacobiSVD<Eigen::MatrixXf> svd(a, Eigen::ComputeThinU | Eigen::ComputeThinV);
     const int k = static_cast<int>(std::min<long>(rows, cols));
     Resize(U, rows, k);
     Resize(S, static_cast<unsigned>(k), k);
     Resize(V, static_cast<unsigned>(cols), k);
+    if (k == 0) {
+        return;
+    }
+    const Eigen::Map<const RowMajorMatrix> source(data, rows, cols);
+    const Eigen::MatrixXf a = source;
+    const Eigen::JacobiSVD<Eigen::MatrixXf> svd(a, Eigen::ComputeThinU | Eigen::ComputeThinV);
     Eigen::Map<RowMajorMatrix>(U.data, U.rows, U.cols) = svd.matrixU();
     Eigen::Map<RowMajorMatrix>(V.data, V.rows, V.cols) = svd.matrixV();
     S.SetZero();
@@ -297,6 +300,9 @@ MatrixNxM MatrixNxM::Solve(const MatrixNxM& b) const
     MatrixNxM x(static_cast<unsigned>(cols), 1);
     if (ElementCount(b.rows, b.cols) != rows) {
         VELK_FATAL("Dimensions are not consistent.");
+        return x;
+    }
+    if (rows == 0 || cols == 0) {
         return x;
     }
     const Eigen::Map<const RowMajorMatrix> source(data, rows, cols);

@@ -42,8 +42,9 @@ public:
     bool operator==(const Real3& other) const;
     bool operator!=(const Real3& other) const { return !(*this == other); }
 
-    double& operator[](unsigned i) { return (&x)[i]; }
-    const double& operator[](unsigned i) const { return (&x)[i]; }
+    // 0 x, 1 y, any other index z.
+    double& operator[](unsigned i) { return i == 0 ? x : (i == 1 ? y : z); }
+    const double& operator[](unsigned i) const { return i == 0 ? x : (i == 1 ? y : z); }
 
     Real3 operator+(const Real3& o) const { return Real3(x + o.x, y + o.y, z + o.z); }
     Real3 operator-(const Real3& o) const { return Real3(x - o.x, y - o.y, z - o.z); }

@@ -185,6 +185,25 @@ TEST(MatrixNxM, SVDReconstructsTallWideAndMissizedInputs)
     }
 }
 
+TEST(MatrixNxM, DegenerateInputsDecomposeWithoutTrapping)
+{
+    MatrixNxM U, S, V;
+    MatrixNxM().SVD(U, S, V);
+    EXPECT_EQ(S.GetRows(), 0u);
+    EXPECT_EQ(MatrixNxM(0, 3).Solve(MatrixNxM()).GetRows(), 3u);
+
+    // A NaN from a degenerate pose must not hang the decomposition.
+    MatrixNxM broken = Filled(12, 4, 3);
+    broken[2][1] = std::nanf("");
+    broken.SVD(U, S, V);
+    EXPECT_EQ(S.GetRows(), 4u);
+
+    MatrixNxM zero(4, 4);
+    zero.SVD(U, S, V);
+    EXPECT_EQ(S.Norm(), 0.0f);
+    EXPECT_TRUE(NearNxM(zero.Solve(MatrixNxM(4, 1)), MatrixNxM(4, 1), 0.0f));
+}
+
 TEST(MatrixNxM, SolveGivesTheLeastSquaresSolution)
 {
     MatrixNxM identity(3, 3);
