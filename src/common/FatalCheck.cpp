@@ -19,9 +19,9 @@ void StopProgram(const char*, int, const char*)
     std::abort();
 }
 
-std::atomic<FatalHandler> gFatalHandler{&StopProgram};
+std::atomic<FatalHandler> gFatalHandler { &StopProgram };
 
-}  // namespace
+} // namespace
 
 FatalHandler SetFatalHandler(FatalHandler handler)
 {
@@ -41,4 +41,4 @@ void Fatal(const char* file, int line, const char* format, ...)
     gFatalHandler.load()(file, line, message);
 }
 
-}  // namespace velk::common
+} // namespace velk::common

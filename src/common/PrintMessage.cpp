@@ -28,4 +28,4 @@ int PrintMessage(int level, const char* format, ...)
     return cut ? -1 : formatted;
 }
 
-}  // namespace velk::common
+} // namespace velk::common

@@ -11,4 +11,4 @@ int PrintMessage(int level, const char* format, ...) __attribute__((format(print
 
 constexpr int kPrintMessageBufferSize = 2048;
 
-}  // namespace velk::common
+} // namespace velk::common

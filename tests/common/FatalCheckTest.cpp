@@ -17,15 +17,11 @@ void Record(const char*, int line, const char* message)
     gLastMessage = message;
 }
 
-}  // namespace
+} // namespace
 
 TEST(FatalCheckDeathTest, FailedCheckPrintsLocationAndMessageThenStops)
 {
-    EXPECT_DEATH(
-        {
-            velk::common::Fatal("Matrix.cpp", 412, "Matrix4x4Gen::Inverse(): Determinant is 0");
-        },
-        "");
+    EXPECT_DEATH({ velk::common::Fatal("Matrix.cpp", 412, "Matrix4x4Gen::Inverse(): Determinant is 0"); }, "");
     testing::internal::CaptureStdout();
     auto previous = velk::common::SetFatalHandler(&Record);
     velk::common::Fatal("Matrix.cpp", 412, "Matrix4x4Gen::Inverse(): Determinant is 0");

@@ -17,14 +17,15 @@ std::string Captured(int level, const char* text)
     return testing::internal::GetCapturedStdout();
 }
 
-}  // namespace
+} // namespace
 
 TEST(PrintMessage, OnlyOddLevelsWriteAndNothingIsAppended)
 {
     const struct {
         int level;
         bool writes;
-    } cases[] = {{3, true}, {1, true}, {5, true}, {-1, true}, {2, false}, {0, false}, {4, false}, {-2, false}};
+    } cases[] = { { 3, true }, { 1, true }, { 5, true }, { -1, true }, { 2, false }, { 0, false }, { 4, false },
+        { -2, false } };
     for (const auto& c : cases) {
         EXPECT_EQ(Captured(c.level, "trace text"), c.writes ? "trace text" : "") << "level " << c.level;
     }

@@ -16,7 +16,7 @@ std::string& Home()
     static std::string home;
     return home;
 }
-}  // namespace
+} // namespace
 
 void IsolateUserFolders()
 {
@@ -29,9 +29,8 @@ void IsolateUserFolders()
     }
     fs::create_directories(home);
     Home() = home;
-    const std::pair<const char*, const char*> folders[] = {
-        {"HOME", ""}, {"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"},
-        {"XDG_CACHE_HOME", "/cache"}, {"XDG_STATE_HOME", "/state"}};
+    const std::pair<const char*, const char*> folders[] = { { "HOME", "" }, { "XDG_CONFIG_HOME", "/config" },
+        { "XDG_DATA_HOME", "/data" }, { "XDG_CACHE_HOME", "/cache" }, { "XDG_STATE_HOME", "/state" } };
     for (const auto& [variable, sub] : folders) {
         const std::string path = home + sub;
         fs::create_directories(path);
@@ -50,12 +49,12 @@ std::string TestHome()
 
 std::string MakeTempDir(const std::string& prefix)
 {
-    static std::atomic<int> counter{0};
-    const fs::path dir = fs::path(Home()) / "tmp" /
-                         (prefix + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    static std::atomic<int> counter { 0 };
+    const fs::path dir
+        = fs::path(Home()) / "tmp" / (prefix + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();
 }
 
-}  // namespace velk::test
+} // namespace velk::test

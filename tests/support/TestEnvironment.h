@@ -14,4 +14,4 @@ std::string TestHome();
 // A fresh, empty folder under TestHome(), unique within the process.
 std::string MakeTempDir(const std::string& prefix);
 
-}  // namespace velk::test
+} // namespace velk::test
