@@ -1,0 +1,30 @@
+#pragma once
+
+#include "scenegraph/SGBaseNode.h"
+#include "spline/DoubleControlPoint.h"
+
+#include <memory>
+#include <string>
+
+namespace velk::scenegraph {
+
+// A double key: wraps one double control point whose value is `Value`, whose time is `KnotValue` and whose
+// Hermite tangents follow its tension, continuity, bias and tangent mode.
+class SGDoubleControlPoint : public SGBaseNode {
+public:
+    // Takes ownership of the control point; the node is named after it.
+    explicit SGDoubleControlPoint(spline::DoubleControlPoint* controlPoint);
+    ~SGDoubleControlPoint() override;
+
+    bool UpdateInternals() override;
+    bool Process() override = 0;
+    std::string GetName() override { return m_Name; }
+
+    spline::DoubleControlPoint* GetControlPoint() const { return m_ControlPoint.get(); }
+
+private:
+    std::string m_Name;
+    std::unique_ptr<spline::DoubleControlPoint> m_ControlPoint;
+};
+
+} // namespace velk::scenegraph

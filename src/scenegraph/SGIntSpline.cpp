@@ -1,0 +1,55 @@
+#include "scenegraph/SGIntSpline.h"
+
+#include "scene/NodeType.h"
+#include "scenegraph/SGIntControlPoint.h"
+
+namespace velk::scenegraph {
+
+SGIntSpline::SGIntSpline(spline::IntSpline* spline)
+    : SGSpline(scene::NodeTypes::IntAnimCurve, spline->GetName(), true)
+    , m_Spline(spline)
+{
+    AddAttribute<std::string>("ControlPoints", AttributeKind::ArrayInput, std::string());
+    AddAttribute<int>("CurrentInt", AttributeKind::Output, 0);
+    AddAttribute<int>("NbKeys", AttributeKind::Output, 0);
+    BindControlPoints();
+    m_CurrentIntOut = Typed<int>("CurrentInt");
+    m_NbKeysOut = Typed<int>("NbKeys");
+}
+
+SGIntSpline::~SGIntSpline() = default;
+
+void SGIntSpline::OnInputConnected(SGBaseAttribute* attribute)
+{
+    auto* key = dynamic_cast<SGIntControlPoint*>(ConnectedKey(attribute));
+    if (key != nullptr) {
+        AddKeyOnce(*m_Spline, key->GetControlPoint());
+    }
+}
+
+void SGIntSpline::OnInputDisconnected(SGBaseAttribute* attribute)
+{
+    ForgetKey(attribute);
+}
+
+bool SGIntSpline::UpdateInternals()
+{
+    SGSpline::UpdateInternals();
+    m_NbKeys = static_cast<int>(m_Spline->GetControlPoints().size());
+    PullControlPoints();
+    return true;
+}
+
+bool SGIntSpline::Process()
+{
+    m_CurrentIntOut->SetValue(m_Spline->Evaluate(GetFrame()));
+    m_NbKeysOut->SetValue(m_NbKeys);
+    return true;
+}
+
+std::string SGIntSpline::GetName()
+{
+    return m_Spline->GetName();
+}
+
+} // namespace velk::scenegraph

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "motionedit/AnimLayer.h"
+#include "scenegraph/SGAttribute.h"
+#include "scenegraph/SGBaseNode.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace velk::scenegraph {
+
+// Base of every animation curve. A curve evaluates its model spline at `Frame` and blends the result with the
+// value coming from the layer below (its parent input) by the blending type and weight of its layer. Keys join
+// a curve by connecting their `Self` output to the curve's `ControlPoints` hub.
+class SGSpline : public SGBaseNode {
+public:
+    SGSpline(int nodeType, const std::string& name, bool undoTracked);
+
+    double GetFrame() const { return m_Frame; }
+    motionedit::AnimLayer::BlendingType GetBlendingType() const { return m_BlendingType; }
+    double GetWeight() const { return m_Weight; }
+
+protected:
+    // Frame, blending type and weight into their caches.
+    bool UpdateInternals() override;
+
+    // The uuid a ControlPoints element carries (reading it evaluates the key first), or "" for any other
+    // attribute.
+    static std::string ConnectedKeyUuid(SGBaseAttribute* attribute);
+    // The key node a ControlPoints element names, or null.
+    static SGBaseNode* ConnectedKey(SGBaseAttribute* attribute);
+    // Empties a ControlPoints element that lost its key; the control point stays in the spline.
+    static void ForgetKey(SGBaseAttribute* attribute);
+    // Reads every ControlPoints element, so each changed key hands its settings to its control point before
+    // the spline is evaluated.
+    void PullControlPoints();
+    // A blending type outside 0..2 cannot blend: reported in the invariant form with the kind's source and
+    // line; the caller then writes its parent value.
+    static void ReportBlendingType(const char* source, int line);
+
+    // A control point belongs to one spline and occurs in it once: a key the spline holds already is not
+    // added again. The spline itself refuses a null key and a negative time.
+    template <class Spline, class Key>
+    static bool AddKeyOnce(Spline& spline, Key* key)
+    {
+        if (key == nullptr) {
+            return false;
+        }
+        const auto& keys = spline.GetControlPoints();
+        if (std::find(keys.begin(), keys.end(), key) != keys.end()) {
+            return false;
+        }
+        return spline.AddControlPoint(key);
+    }
+
+    template <typename T>
+    SGAttribute<T>* Typed(const std::string& name) const
+    {
+        return dynamic_cast<SGAttribute<T>*>(GetAttribute(name));
+    }
+
+    // Called by each kind once it has declared ControlPoints.
+    void BindControlPoints() { m_ControlPoints = GetAttribute("ControlPoints"); }
+
+private:
+    double m_Frame = 0.0;
+    motionedit::AnimLayer::BlendingType m_BlendingType = motionedit::AnimLayer::Additive;
+    double m_Weight = 1.0;
+    SGAttribute<double>* m_FrameIn = nullptr;
+    SGAttribute<motionedit::AnimLayer::BlendingType>* m_BlendingTypeIn = nullptr;
+    SGAttribute<double>* m_WeightIn = nullptr;
+    SGBaseAttribute* m_ControlPoints = nullptr;
+};
+
+} // namespace velk::scenegraph
