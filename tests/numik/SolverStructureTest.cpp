@@ -7,6 +7,8 @@
 #include "numik/OrientationEffector.h"
 #include "numik/PositionEffector.h"
 
+#include "common/FatalCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -261,6 +263,35 @@ TEST(IKManagerTest, OnlyOrientationEffectorsGiveNoPositionError)
     EXPECT_NEAR(o, M_PI / 2, 1e-6);
 }
 
+struct FatalRecord {
+    std::string file;
+    std::string message;
+};
+FatalRecord gFatal;
+
+void RecordFatal(const char* file, int, const char* message)
+{
+    gFatal = { file, message };
+}
+
+TEST(IKManagerTest, BrokenInvariantsAreReportedAndChangeNothing)
+{
+    HumanoidManager h;
+    const common::FatalHandler previous = common::SetFatalHandler(&RecordFatal);
+    h.manager.SetFrames(0, 0, 3);
+    h.manager.ResetFrameParameters();
+    h.manager.SetFramePoses(std::vector<IKManager::FramePose>(2));
+    EXPECT_EQ(gFatal.file, "VELKNumIK/IKManager");
+    EXPECT_EQ(gFatal.message, "Wrong dimension for input vector");
+    EXPECT_EQ(h.manager.GetFrameParameters(1).Norm(), 0.0f);
+
+    gFatal = {};
+    h.manager.SetIKMode(5);
+    EXPECT_EQ(gFatal.message, "Unknown IK mode");
+    EXPECT_EQ(h.manager.GetIKMode(), 0);
+    common::SetFatalHandler(previous);
+}
+
 TEST(IKManagerTest, SwitchingModesPrintsOnlyOnChange)
 {
     IKManager manager("m");
@@ -322,6 +353,25 @@ TEST(EffectorTest, UpInfluenceMarksTheAttachedJointAndItsAncestors)
         EXPECT_EQ(effector.GetUpInfluence(), k.stored) << k.request;
         EXPECT_EQ(marked(), k.names) << k.request;
     }
+}
+
+TEST(EffectorTest, JointsOutsideTheManagerLeaveTheRowsZero)
+{
+    Rig rig;
+    test::BuildSmallHumanoid(rig);
+    IKManager manager("m");
+    manager.SetTopologicalRoot(rig.Root());
+    manager.AddJoints({ rig.Find("RightShoulder"), rig.Find("RightElbow") });
+    PositionEffector effector("e");
+    effector.SetAttachedJoint(rig.Find("LeftWrist"));
+    effector.SetTargetPosition(Real3(2, 2, 2));
+    manager.AddEffector(&effector);
+    for (std::size_t k = 0; k < manager.GetJoints().size(); ++k) {
+        EXPECT_FALSE(effector.Influences(k));
+    }
+    maths::MatrixNxM J(3, manager.GetNbParameters());
+    effector.ComputeJacobian(J, 0);
+    EXPECT_EQ(J.Norm(), 0.0f);
 }
 
 TEST(EffectorTest, WeightsShareTheirLayer)
