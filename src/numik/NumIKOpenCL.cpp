@@ -4,6 +4,8 @@
 
 #include "common/PrintMessage.h"
 
+#include <mutex>
+
 #include <QFile>
 #include <QString>
 
@@ -21,9 +23,15 @@
 
 // The kernel source is a resource of this static library, which must be registered by
 // name before the first read.
-static void InitKernelResource()
+static void RegisterKernelResource()
 {
     Q_INIT_RESOURCE(Kernels);
+}
+
+static void InitKernelResource()
+{
+    static std::once_flag registered;
+    std::call_once(registered, &RegisterKernelResource);
 }
 
 namespace velk::numik {
