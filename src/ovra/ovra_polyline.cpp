@@ -13,14 +13,12 @@ namespace {
 
 using engine::Vec4;
 
-template <class T>
-T* find_in(ObjectTable<engine::Object>& table, int id)
+template <class T> T* find_in(ObjectTable<engine::Object>& table, int id)
 {
     return dynamic_cast<T*>(table.find(id));
 }
 
-template <class T>
-T* find_object(int id)
+template <class T> T* find_object(int id)
 {
     return dynamic_cast<T*>(library().find_object(id));
 }
@@ -33,8 +31,7 @@ int adopt(ObjectTable<engine::Object>& table, std::unique_ptr<engine::Object> ob
     return added->id();
 }
 
-template <class Shape, class... Args>
-int create_shape(ObjectTable<engine::Object>& table, Args... args)
+template <class Shape, class... Args> int create_shape(ObjectTable<engine::Object>& table, Args... args)
 {
     auto shape = std::make_unique<Shape>(args...);
     shape->build();
@@ -46,7 +43,7 @@ unsigned long long segments_of(unsigned long long n)
     return std::min<unsigned long long>(n, 1u << 20);
 }
 
-}  // namespace
+} // namespace
 
 int polyline_create(unsigned long long num_vertices)
 {
@@ -78,7 +75,8 @@ bool polyline_killall()
 void polyline_set_vertex_position(int id, unsigned long long i, float x, float y, float z, float w)
 {
     if (auto* p = find_in<engine::Polyline>(library().polylines, id))
-        p->set_vertex_position(static_cast<std::size_t>(std::min<unsigned long long>(i, p->num_vertices())), x, y, z, w);
+        p->set_vertex_position(
+            static_cast<std::size_t>(std::min<unsigned long long>(i, p->num_vertices())), x, y, z, w);
 }
 
 void polyline_set_vertex_color(int id, unsigned long long i, float r, float g, float b, float a)
@@ -140,8 +138,7 @@ bool grid_killall()
 
 namespace {
 
-template <class Setter>
-void set_grid(int id, Setter setter)
+template <class Setter> void set_grid(int id, Setter setter)
 {
     if (auto* grid = find_in<engine::Grid>(library().grids, id)) {
         setter(*grid);
@@ -149,7 +146,7 @@ void set_grid(int id, Setter setter)
     }
 }
 
-}  // namespace
+} // namespace
 
 void grid_set_lines_color(int id, float r, float g, float b, float a)
 {
@@ -180,7 +177,8 @@ void grid_set_render_params(int id, int size_x, int size_z, int subdiv_x, int su
 
 int bone_create(float p1, unsigned long long p2, float p3, float p4, float p5, float p6, float p7)
 {
-    return create_shape<engine::Bone>(library().bones, p1, static_cast<int>(segments_of(p2)), p3, Vec4 { p4, p5, p6, p7 });
+    return create_shape<engine::Bone>(
+        library().bones, p1, static_cast<int>(segments_of(p2)), p3, Vec4 { p4, p5, p6, p7 });
 }
 
 bool bone_update_length(int id, float length)
@@ -201,7 +199,8 @@ bool bone_killall()
 
 int circle_create(float p1, unsigned long long p2, float p3, float p4, float p5, float p6)
 {
-    return create_shape<engine::Circle>(library().circles, p1, static_cast<int>(segments_of(p2)), Vec4 { p3, p4, p5, p6 });
+    return create_shape<engine::Circle>(
+        library().circles, p1, static_cast<int>(segments_of(p2)), Vec4 { p3, p4, p5, p6 });
 }
 
 bool circle_killall()
@@ -212,8 +211,8 @@ bool circle_killall()
 
 int sphere_create(float radius, unsigned long long segments, float r, float g, float b, float a)
 {
-    return create_shape<engine::Sphere>(library().spheres, radius, static_cast<int>(segments_of(segments)),
-                                        Vec4 { r, g, b, a });
+    return create_shape<engine::Sphere>(
+        library().spheres, radius, static_cast<int>(segments_of(segments)), Vec4 { r, g, b, a });
 }
 
 bool sphere_enable_rgb_mode(int id, bool on)
@@ -253,4 +252,4 @@ bool pyramid_killall()
     return true;
 }
 
-}  // namespace ovra
+} // namespace ovra

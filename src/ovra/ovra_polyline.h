@@ -11,7 +11,10 @@ namespace ovra {
 // 2^24.
 OVRA_API int polyline_create(unsigned long long num_vertices);
 // A line of width pixels that grows point by point up to max_points (at most
-// 2^24); 0 otherwise.
+// 2^24); 0 otherwise. It is drawn as screen-facing quads whose corners reach the
+// bound program already projected: while it draws, the automatic view and
+// projection matrices are identities, so a program for it should only use
+// tvk3d_ModelViewProjectionMatrix and tvk3d_Color.
 OVRA_API int polyline_wideline_create(unsigned long long max_points, float width);
 OVRA_API bool polyline_kill(int id);
 OVRA_API bool polyline_killall();
@@ -37,8 +40,8 @@ OVRA_API void grid_set_main_x_axis_color(int id, float r, float g, float b, floa
 OVRA_API void grid_set_main_z_axis_color(int id, float r, float g, float b, float a);
 // option1: main lines every tenth line and on the border; option2: the lines
 // through the origin in the axis colours.
-OVRA_API void grid_set_render_params(int id, int size_x, int size_z, int subdiv_x, int subdiv_z, bool option1,
-                                     bool option2);
+OVRA_API void grid_set_render_params(
+    int id, int size_x, int size_z, int subdiv_x, int subdiv_z, bool option1, bool option2);
 
 // Bone along +Y: p1 length, p2 segments of its ring, p3 ring radius, p4 to p7
 // colour.
@@ -60,4 +63,4 @@ OVRA_API int pyramid_create(float s1, float s2, float s3, float r, float g, floa
 OVRA_API bool pyramid_update_length(int id, float length);
 OVRA_API bool pyramid_killall();
 
-}  // namespace ovra
+} // namespace ovra

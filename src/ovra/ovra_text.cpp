@@ -117,7 +117,7 @@ void prepare_text_program(engine::Renderer& renderer)
     if (!L.textProgram) {
         const bool modern = renderer.use_glsl_150();
         if (!build_program(modern ? kTextVertex150 : kTextVertex120, modern ? kTextPixel150 : kTextPixel120,
-                           L.textProgram, "ovra_text")) {
+                L.textProgram, "ovra_text")) {
             LogMgr::get().tracef_error("ovra::ftgl_init() error.");
             return;
         }
@@ -142,7 +142,7 @@ void on_draw_triangles(void* user, int, const float* vertices, int count)
     c->font->draw_triangles(*c->renderer, vertices, count);
 }
 
-}  // namespace
+} // namespace
 
 int ftgl_load_font(const char* path, int size)
 {
@@ -214,7 +214,7 @@ bool ftgl_end(int font, int camera)
     const OvraTextRenderer host { &context, &on_update_atlas, &on_draw_triangles };
     api->draw(f->plugin_index(), &host);
     glBlendFuncSeparate(static_cast<GLenum>(src), static_cast<GLenum>(dst), static_cast<GLenum>(srcAlpha),
-                        static_cast<GLenum>(dstAlpha));
+        static_cast<GLenum>(dstAlpha));
     if (!blend)
         glDisable(GL_BLEND);
     renderer->set_depth_test(true);
@@ -259,7 +259,7 @@ Demo& demo()
     return *d;
 }
 
-}  // namespace
+} // namespace
 
 bool demo_init()
 {
@@ -269,8 +269,8 @@ bool demo_init()
     Demo& d = demo();
     d.camera = std::make_unique<engine::Camera>();
     d.camera->set_viewport({ 0, 0, L.width, L.height });
-    d.camera->set_perspective(60.0f, L.height < 1 ? 1.0f : static_cast<float>(L.width) / static_cast<float>(L.height),
-                              1.0f, 1000.0f);
+    d.camera->set_perspective(
+        60.0f, L.height < 1 ? 1.0f : static_cast<float>(L.width) / static_cast<float>(L.height), 1.0f, 1000.0f);
     d.camera->set_position({ 0.0f, 30.0f, 50.0f, 1.0f });
     d.camera->set_lookat({ 0.0f, 0.0f, 0.0f, 1.0f });
     auto program = std::make_unique<engine::GpuProgram>("ovra_demo");
@@ -334,4 +334,4 @@ bool demo_cleanup()
     return true;
 }
 
-}  // namespace ovra
+} // namespace ovra

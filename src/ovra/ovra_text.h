@@ -27,4 +27,4 @@ OVRA_API bool demo_init();
 OVRA_API void demo_render_frame(float dt);
 OVRA_API bool demo_cleanup();
 
-}  // namespace ovra
+} // namespace ovra

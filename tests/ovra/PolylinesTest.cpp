@@ -51,7 +51,7 @@ protected:
     int m_Camera = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(OvraLines, WideLinePointsGetConsecutiveIndicesAndWhiteByDefault)
 {
@@ -70,10 +70,10 @@ TEST_F(OvraLines, WideLinePointsGetConsecutiveIndicesAndWhiteByDefault)
 
     draw(line);
     const int white = count({ 255, 255, 255 });
-    EXPECT_GT(white, 3 * 40 * 4);  // three sides, 40 pixels long, about 5 wide
+    EXPECT_GT(white, 3 * 40 * 4); // three sides, 40 pixels long, about 5 wide
     EXPECT_EQ(white, GlTestContext::count_pixels_not(kBlack));
-    EXPECT_EQ(GlTestContext::pixel(32, 32), (std::array<int, 4> { 255, 255, 255, 255 }));  // on (0, 0)
-    EXPECT_EQ(GlTestContext::pixel(32, 42)[0], 0);                                         // inside the square
+    EXPECT_EQ(GlTestContext::pixel(32, 32), (std::array<int, 4> { 255, 255, 255, 255 })); // on (0, 0)
+    EXPECT_EQ(GlTestContext::pixel(32, 42)[0], 0); // inside the square
 
     // After a reset the indices start again, and colours are the caller's.
     ovra::polyline_wideline_reset_points(line);
@@ -100,8 +100,8 @@ TEST_F(OvraLines, LineStripDrawsItsVerticesOverItsRange)
     ovra::polyline_set_vertex_position(line, 3, 99, 99, 0, 1);
     ovra::polyline_set_vertex_color(line, 1ull << 40, 0, 0, 1, 1);
     draw(line);
-    EXPECT_GE(count({ 255, 0, 0 }), 45);                    // the red first segment
-    EXPECT_GE(GlTestContext::count_pixels_not(kBlack), 75);  // and the red-to-white second
+    EXPECT_GE(count({ 255, 0, 0 }), 45); // the red first segment
+    EXPECT_GE(GlTestContext::count_pixels_not(kBlack), 75); // and the red-to-white second
 
     ovra::polyline_set_vertex_draw_range(line, 0, 0);
     draw(line);
@@ -138,7 +138,7 @@ TEST_F(OvraLines, CreationFailuresAndKilledLines)
     EXPECT_FALSE(ovra::object_set_position(wide, 1, 2, 3));
     EXPECT_FALSE(ovra::object_render(wide));
     EXPECT_FALSE(ovra::polyline_wideline_add_point(wide, point, nullptr, nullptr));
-    EXPECT_FALSE(ovra::polyline_kill(mesh));  // not a polyline
+    EXPECT_FALSE(ovra::polyline_kill(mesh)); // not a polyline
     EXPECT_TRUE(ovra::object_render(mesh));
 
     EXPECT_TRUE(ovra::polyline_killall());
@@ -163,7 +163,7 @@ TEST_F(OvraLines, GridDrawsItsLinesInTheirColours)
     draw(grid);
     EXPECT_GE(count({ 255, 0, 0 }), 30);
     EXPECT_GE(count({ 0, 0, 255 }), 30);
-    EXPECT_GE(count({ 255, 255, 255 }), 30);  // the border
+    EXPECT_GE(count({ 255, 255, 255 }), 30); // the border
     EXPECT_GE(count({ 128, 128, 128 }), 60);
 
     // Options off: every line in the ordinary colour.
@@ -188,7 +188,7 @@ TEST_F(OvraLines, ShapesAreObjectsWithTheirOwnSetters)
     const int pyramid = ovra::pyramid_create(10.0f, 10.0f, 0.0f, 1, 0, 1, 1);
     for (int id : { bone, circle, sphere, pyramid }) {
         ASSERT_GT(id, 0);
-        EXPECT_TRUE(ovra::object_set_position(id, 0.5f, 0.5f, 0));  // lines through pixel centres
+        EXPECT_TRUE(ovra::object_set_position(id, 0.5f, 0.5f, 0)); // lines through pixel centres
     }
     EXPECT_TRUE(ovra::bone_update_length(bone, 25.0f));
     EXPECT_TRUE(ovra::pyramid_update_length(pyramid, 15.0f));
@@ -206,7 +206,7 @@ TEST_F(OvraLines, ShapesAreObjectsWithTheirOwnSetters)
     draw(sphere);
     EXPECT_EQ(count({ 140, 255, 26 }), 0);
     EXPECT_GE(count({ 0, 0, 255 }), 80);
-    EXPECT_GE(count({ 255, 0, 0 }) + count({ 0, 255, 0 }), 20);  // the edge-on circles
+    EXPECT_GE(count({ 255, 0, 0 }) + count({ 0, 255, 0 }), 20); // the edge-on circles
 
     // The pyramid's apex now reaches 15 up the Y axis.
     draw(pyramid);

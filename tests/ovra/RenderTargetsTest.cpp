@@ -37,7 +37,7 @@ int create_target(int samples, const char* format = "U8_RGBA")
 
 using OvraRenderTargets = FamilyTest;
 
-}  // namespace
+} // namespace
 
 TEST_F(OvraRenderTargets, RedMultisampledTargetResolvesToRed)
 {
@@ -76,9 +76,16 @@ TEST_F(OvraRenderTargets, ColourFormatNamesPickTheStorage)
         const char* name;
         GLint internal;
     } cases[] = {
-        { "U8_RGBA", GL_RGBA8 },   { nullptr, GL_RGBA8 }, { "", GL_RGBA8 },       { "bogus", GL_RGBA8 },
-        { "U8_RGB", GL_RGB8 },     { "U8_R", GL_R8 },     { "U8_RG", GL_RG8 },    { "F32_RGB", GL_RGB32F },
-        { "F32_RGBA", GL_RGBA32F }, { "F32_R", GL_R32F },
+        { "U8_RGBA", GL_RGBA8 },
+        { nullptr, GL_RGBA8 },
+        { "", GL_RGBA8 },
+        { "bogus", GL_RGBA8 },
+        { "U8_RGB", GL_RGB8 },
+        { "U8_R", GL_R8 },
+        { "U8_RG", GL_RG8 },
+        { "F32_RGB", GL_RGB32F },
+        { "F32_RGBA", GL_RGBA32F },
+        { "F32_R", GL_R32F },
     };
     for (const auto& c : cases) {
         const int id = create_target(0, c.name);

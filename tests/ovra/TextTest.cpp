@@ -41,7 +41,7 @@ protected:
     int m_Camera = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(OvraText, BatchDrawsTextWhereItWasPrinted)
 {

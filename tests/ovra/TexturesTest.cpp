@@ -12,7 +12,7 @@ namespace {
 
 bool file_exists(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0;
 }
 
@@ -46,7 +46,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(OvraTextures, SavedImagesReloadWithTheSamePixels)
 {
@@ -55,7 +55,7 @@ TEST_F(OvraTextures, SavedImagesReloadWithTheSamePixels)
     std::vector<std::array<unsigned char, 4>> rgba;
     for (int i = 0; i < w * h; ++i)
         rgba.push_back({ static_cast<unsigned char>(30 * i), static_cast<unsigned char>(255 - 20 * i),
-                         static_cast<unsigned char>(7 * i + 3), static_cast<unsigned char>(i % 2 ? 128 : 255) });
+            static_cast<unsigned char>(7 * i + 3), static_cast<unsigned char>(i % 2 ? 128 : 255) });
     const struct {
         const char* file;
         const char* format;
@@ -63,9 +63,12 @@ TEST_F(OvraTextures, SavedImagesReloadWithTheSamePixels)
         bool bgr;
         bool keepsAlpha;
     } cases[] = {
-        { "rgba.png", "PF_U8_RGBA", 4, false, true },  { "bgra.png", "PF_U8_BGRA", 4, true, true },
-        { "rgb.png", "PF_U8_RGB", 3, false, false },   { "bgr.bmp", "PF_U8_BGR", 3, true, false },
-        { "rgba.tga", "PF_U8_RGBA", 4, false, true },  { "default.png", nullptr, 3, true, false },
+        { "rgba.png", "PF_U8_RGBA", 4, false, true },
+        { "bgra.png", "PF_U8_BGRA", 4, true, true },
+        { "rgb.png", "PF_U8_RGB", 3, false, false },
+        { "bgr.bmp", "PF_U8_BGR", 3, true, false },
+        { "rgba.tga", "PF_U8_RGBA", 4, false, true },
+        { "default.png", nullptr, 3, true, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -108,7 +111,7 @@ TEST_F(OvraTextures, SavingRefusesBadArgumentsAndWritesNothing)
         { "exact.png", pixels.data(), 32, 4, 2, "PF_U8_RGBA", true },
         { "short.png", pixels.data(), 31, 4, 2, "PF_U8_RGBA", false },
         { "long.png", pixels.data(), 33, 4, 2, "PF_U8_RGBA", false },
-        { "rgba-size-as-bgr.png", pixels.data(), 32, 4, 2, "PF_F32_RGBA", false },  // saved as 3-byte BGR
+        { "rgba-size-as-bgr.png", pixels.data(), 32, 4, 2, "PF_F32_RGBA", false }, // saved as 3-byte BGR
         { "grey.png", pixels.data(), 8, 4, 2, "PF_U8_R", true },
         { "null-pixels.png", nullptr, 32, 4, 2, "PF_U8_RGBA", false },
         { "zero-width.png", pixels.data(), 0, 0, 2, "PF_U8_RGBA", false },
@@ -122,8 +125,8 @@ TEST_F(OvraTextures, SavingRefusesBadArgumentsAndWritesNothing)
         EXPECT_EQ(file_exists(path), c.ok) << c.name;
     }
     EXPECT_FALSE(ovra::texture_save_image_to_file(pixels.data(), 32, 4, 2, "PF_U8_RGBA", nullptr));
-    EXPECT_FALSE(ovra::texture_save_image_to_file(pixels.data(), 32, 4, 2, "PF_U8_RGBA",
-                                                  (m_Dir + "/no-such-folder/x.png").c_str()));
+    EXPECT_FALSE(ovra::texture_save_image_to_file(
+        pixels.data(), 32, 4, 2, "PF_U8_RGBA", (m_Dir + "/no-such-folder/x.png").c_str()));
 }
 
 TEST_F(OvraTextures, WithoutAWorkingCodecNothingLoadsOrSaves)
@@ -157,10 +160,14 @@ TEST_F(OvraTextures, WithoutAWorkingCodecNothingLoadsOrSaves)
 TEST_F(OvraTextures, BrokenOrMissingFilesGiveNoTexture)
 {
     const std::string files[] = {
-        ovra_test::test_data("not-an-image.png"), ovra_test::test_data("empty.jpg"),
-        ovra_test::test_data("truncated.png"),    ovra_test::test_data("truncated.bmp"),
-        ovra_test::test_data("truncated.jpg"),    ovra_test::test_data("corrupt-data.png"),
-        ovra_test::test_data("no-such-file.png"), ovra_test::test_data(""),
+        ovra_test::test_data("not-an-image.png"),
+        ovra_test::test_data("empty.jpg"),
+        ovra_test::test_data("truncated.png"),
+        ovra_test::test_data("truncated.bmp"),
+        ovra_test::test_data("truncated.jpg"),
+        ovra_test::test_data("corrupt-data.png"),
+        ovra_test::test_data("no-such-file.png"),
+        ovra_test::test_data(""),
         m_Dir,
     };
     for (const std::string& path : files) {
@@ -179,10 +186,17 @@ TEST_F(OvraTextures, LoadingFormatNamesMatchWholeAndCaseSensitively)
         const char* name;
         GLint internal;
     } cases[] = {
-        { "PF_U8_RGBA", GL_RGBA8 }, { "pf_u8_rgba", GL_RGB8 },      { "PF_U8_RGBA ", GL_RGB8 },
-        { "PF_U8_BGRA", GL_RGB8 },  { "PF_U8_RGB", GL_RGB8 },       { nullptr, GL_RGB8 },
-        { "", GL_RGB8 },            { "PF_U8_R", GL_R8 },           { "PF_F32_RGBA", GL_RGBA32F },
-        { "PF_F32_RGB", GL_RGB32F }, { "PF_F32_R", GL_R32F },
+        { "PF_U8_RGBA", GL_RGBA8 },
+        { "pf_u8_rgba", GL_RGB8 },
+        { "PF_U8_RGBA ", GL_RGB8 },
+        { "PF_U8_BGRA", GL_RGB8 },
+        { "PF_U8_RGB", GL_RGB8 },
+        { nullptr, GL_RGB8 },
+        { "", GL_RGB8 },
+        { "PF_U8_R", GL_R8 },
+        { "PF_F32_RGBA", GL_RGBA32F },
+        { "PF_F32_RGB", GL_RGB32F },
+        { "PF_F32_R", GL_R32F },
     };
     for (const auto& c : cases) {
         const int id = ovra::texture_create_from_file(path.c_str(), c.name);

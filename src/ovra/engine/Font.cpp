@@ -35,7 +35,7 @@ void Font::update_atlas(Renderer& renderer, const unsigned char* coverage, int w
     // Before GL 3 single-channel textures are luminance, which samples into red too.
     const bool red = renderer.gl_major() >= 3;
     glTexImage2D(GL_TEXTURE_2D, 0, red ? GL_R8 : GL_LUMINANCE, width, height, 0, red ? GL_RED : GL_LUMINANCE,
-                 GL_UNSIGNED_BYTE, coverage);
+        GL_UNSIGNED_BYTE, coverage);
     glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -68,4 +68,4 @@ void Font::draw_triangles(Renderer& renderer, const float* vertices, int count)
     m_Batch->render_with(renderer, Mat4 {});
 }
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

@@ -33,4 +33,4 @@ private:
     std::unique_ptr<Mesh> m_Batch;
 };
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

@@ -17,13 +17,13 @@ extern "C" {
 typedef struct OvraImage {
     int width;
     int height;
-    int format;                // pixel format code
-    unsigned long long size;   // bytes at pixels: width * height * pixel size
+    int format; // pixel format code
+    unsigned long long size; // bytes at pixels: width * height * pixel size
     unsigned char* pixels;
 } OvraImage;
 
 typedef struct OvraImageCodecApi {
-    unsigned version;  // OVRA_IMAGE_CODEC_API_VERSION
+    unsigned version; // OVRA_IMAGE_CODEC_API_VERSION
     // Reads an image file and converts it to the format. On success fills image
     // (its pixels belong to the plug-in until free_image) and returns nonzero; on
     // any failure (missing, unreadable or corrupt file, unknown format) returns 0

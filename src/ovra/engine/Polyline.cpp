@@ -119,13 +119,13 @@ void WideLine::draw(Renderer& renderer, const Mat4& model)
         // Segments reaching behind the eye are left out rather than clipped.
         if (ca.w <= 1e-6f || cb.w <= 1e-6f)
             continue;
-        float dx = (cb.x / cb.w - ca.x / ca.w) / sx, dy = (cb.y / cb.w - ca.y / ca.w) / sy;  // pixels
+        float dx = (cb.x / cb.w - ca.x / ca.w) / sx, dy = (cb.y / cb.w - ca.y / ca.w) / sy; // pixels
         const float len = std::sqrt(dx * dx + dy * dy);
         if (len > 1e-6f)
             dx /= len, dy /= len;
         else
             dx = 1.0f, dy = 0.0f;
-        const float ox = -dy * halfWidth * sx, oy = dx * halfWidth * sy;  // normal, in NDC units
+        const float ox = -dy * halfWidth * sx, oy = dx * halfWidth * sy; // normal, in NDC units
         emit(ca, ox, oy, a + 4);
         emit(ca, -ox, -oy, a + 4);
         emit(cb, -ox, -oy, b + 4);
@@ -146,4 +146,4 @@ void WideLine::draw(Renderer& renderer, const Mat4& model)
     renderer.set_projection_matrix(projection);
 }
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

@@ -54,7 +54,7 @@ private:
     std::size_t m_Capacity = 0;
     float m_Width = 1.0f;
     std::vector<Point> m_Points;
-    std::unique_ptr<Mesh> m_Quads;  // triangles in clip space, rebuilt at each draw
+    std::unique_ptr<Mesh> m_Quads; // triangles in clip space, rebuilt at each draw
 };
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

@@ -15,9 +15,12 @@ struct ColorFormat {
 };
 
 const ColorFormat kColorFormats[] = {
-    { 1, GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE },   { 3, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE },
-    { 11, GL_R8, GL_RED, GL_UNSIGNED_BYTE },    { 12, GL_RG8, GL_RG, GL_UNSIGNED_BYTE },
-    { 5, GL_RGB32F, GL_RGB, GL_FLOAT },         { 6, GL_RGBA32F, GL_RGBA, GL_FLOAT },
+    { 1, GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE },
+    { 3, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE },
+    { 11, GL_R8, GL_RED, GL_UNSIGNED_BYTE },
+    { 12, GL_RG8, GL_RG, GL_UNSIGNED_BYTE },
+    { 5, GL_RGB32F, GL_RGB, GL_FLOAT },
+    { 6, GL_RGBA32F, GL_RGBA, GL_FLOAT },
     { 7, GL_R32F, GL_RED, GL_FLOAT },
 };
 
@@ -38,8 +41,7 @@ GLint get_int(GLenum name)
 
 void clear_errors()
 {
-    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
-    }
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) { }
 }
 
 // Restores the framebuffer and texture bindings a creation changes.
@@ -62,7 +64,7 @@ bool usable_size(int width, int height)
 }
 
 void allocate(GLenum target, int samples, GLint internal, GLenum format, GLenum type, int width, int height,
-              bool linear, bool mipmaps)
+    bool linear, bool mipmaps)
 {
     if (target == GL_TEXTURE_2D_MULTISAMPLE) {
         glTexImage2DMultisample(target, samples, static_cast<GLenum>(internal), width, height, GL_TRUE);
@@ -72,14 +74,14 @@ void allocate(GLenum target, int samples, GLint internal, GLenum format, GLenum 
     const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER,
-                    mipmaps ? (linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : filter);
+        mipmaps ? (linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : filter);
     glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     if (mipmaps)
         glGenerateMipmap(target);
 }
 
-}  // namespace
+} // namespace
 
 ColorRenderTarget::~ColorRenderTarget()
 {
@@ -111,9 +113,10 @@ std::unique_ptr<ColorRenderTarget> ColorRenderTarget::create(const ColorTargetSe
     for (int i = 0; i < s.numColorTargets; ++i) {
         glBindTexture(textureTarget, target->m_Color[static_cast<std::size_t>(i)]);
         allocate(textureTarget, s.samples, format->internal, format->format, format->type, s.width, s.height, s.linear,
-                 s.mipmaps);
+            s.mipmaps);
         const GLenum attachment = static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, textureTarget, target->m_Color[static_cast<std::size_t>(i)], 0);
+        glFramebufferTexture2D(
+            GL_FRAMEBUFFER, attachment, textureTarget, target->m_Color[static_cast<std::size_t>(i)], 0);
         drawBuffers.push_back(attachment);
     }
     glDrawBuffers(static_cast<GLsizei>(drawBuffers.size()), drawBuffers.data());
@@ -121,7 +124,7 @@ std::unique_ptr<ColorRenderTarget> ColorRenderTarget::create(const ColorTargetSe
         glGenTextures(1, &target->m_Depth);
         glBindTexture(textureTarget, target->m_Depth);
         allocate(textureTarget, s.samples, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, s.width, s.height,
-                 false, false);
+            false, false);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, textureTarget, target->m_Depth, 0);
     }
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
@@ -149,7 +152,8 @@ std::unique_ptr<DepthRenderTarget> DepthRenderTarget::create(int width, int heig
     target->m_Height = height;
     glGenTextures(1, &target->m_Depth);
     glBindTexture(GL_TEXTURE_2D, target->m_Depth);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(
+        GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -179,8 +183,8 @@ GLuint depth_texture_of(const RenderTarget& target, GLenum& textureTarget)
     return 0;
 }
 
-bool blit(const RenderTarget& src, const RenderTarget& dst, bool color, bool depth, unsigned srcIndex,
-          unsigned dstIndex)
+bool blit(
+    const RenderTarget& src, const RenderTarget& dst, bool color, bool depth, unsigned srcIndex, unsigned dstIndex)
 {
     GLbitfield mask = 0;
     if (color)
@@ -203,7 +207,7 @@ bool blit(const RenderTarget& src, const RenderTarget& dst, bool color, bool dep
     }
     const bool sameSize = src.width() == dst.width() && src.height() == dst.height();
     glBlitFramebuffer(0, 0, src.width(), src.height(), 0, 0, dst.width(), dst.height(), mask,
-                      sameSize || depth ? GL_NEAREST : GL_LINEAR);
+        sameSize || depth ? GL_NEAREST : GL_LINEAR);
     const bool ok = glGetError() == GL_NO_ERROR;
     if (color) {
         // The destination draws into all its attachments again.
@@ -228,7 +232,7 @@ struct ZPassSaved {
 
 ZPassSaved gZPass;
 
-}  // namespace
+} // namespace
 
 void enable_zpass_states(Renderer& renderer)
 {
@@ -276,4 +280,4 @@ void finish_light_pass(Renderer& renderer, const RenderTarget& target, unsigned 
     renderer.set_texture_matrix(Mat4 {});
 }
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

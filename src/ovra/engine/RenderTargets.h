@@ -16,11 +16,11 @@ class Renderer;
 struct ColorTargetSettings {
     int width = 0, height = 0;
     int numColorTargets = 1;
-    int format = 3;          // pixel format code of the colour attachments
-    bool mipmaps = false;    // colour textures of a single-sample target get mip-map storage
-    bool depth = true;       // a depth attachment beside the colour
-    bool linear = true;      // linear filtering when sampled, else nearest
-    int samples = 0;         // 0: plain textures; more: multisampled textures
+    int format = 3; // pixel format code of the colour attachments
+    bool mipmaps = false; // colour textures of a single-sample target get mip-map storage
+    bool depth = true; // a depth attachment beside the colour
+    bool linear = true; // linear filtering when sampled, else nearest
+    int samples = 0; // 0: plain textures; more: multisampled textures
 };
 
 // An off-screen framebuffer with colour attachments (and optionally depth), each
@@ -72,8 +72,8 @@ GLuint depth_texture_of(const RenderTarget& target, GLenum& textureTarget);
 // Copies attachment srcIndex of one framebuffer to attachment dstIndex of another
 // (colour and/or depth), scaling when the sizes differ. False when GL refuses
 // (sizes of a multisampled source that differ, a missing attachment).
-bool blit(const RenderTarget& src, const RenderTarget& dst, bool color, bool depth, unsigned srcIndex,
-          unsigned dstIndex);
+bool blit(
+    const RenderTarget& src, const RenderTarget& dst, bool color, bool depth, unsigned srcIndex, unsigned dstIndex);
 
 // Shadow mapping: depth pass states (colour writes off, depth test and writes
 // on) and back; the light pass hands the shadow map and the light's matrices to
@@ -84,4 +84,4 @@ void disable_zpass_states(Renderer& renderer);
 void prepare_light_pass(Renderer& renderer, const RenderTarget& target, unsigned unit, const Camera& light);
 void finish_light_pass(Renderer& renderer, const RenderTarget& target, unsigned unit);
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

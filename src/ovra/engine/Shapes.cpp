@@ -20,16 +20,16 @@ Vec3 ring_point(float radius, float angle, int axis, float offset)
 {
     const float c = radius * std::cos(angle), s = radius * std::sin(angle);
     switch (axis) {
-    case 0:  // around X: the YZ plane
+    case 0: // around X: the YZ plane
         return { offset, c, s };
-    case 1:  // around Y: the XZ plane
+    case 1: // around Y: the XZ plane
         return { c, offset, s };
-    default:  // around Z: the XY plane
+    default: // around Z: the XY plane
         return { c, s, offset };
     }
 }
 
-}  // namespace
+} // namespace
 
 LineShape::LineShape()
 {
@@ -90,7 +90,7 @@ void Grid::build()
     auto add_lines = [&](int subdiv, float size, float otherSize, bool alongZ) {
         for (int i = 0; i <= subdiv; ++i) {
             const float t = -0.5f * size + size * static_cast<float>(i) / static_cast<float>(subdiv);
-            const int fromCentre = std::abs(2 * i - subdiv);  // in half steps
+            const int fromCentre = std::abs(2 * i - subdiv); // in half steps
             Vec4 color = m_Lines;
             if (m_MainLines && (i == 0 || i == subdiv || (subdiv % 2 == 0 && (fromCentre / 2) % 10 == 0)))
                 color = m_Main;
@@ -181,4 +181,4 @@ void Pyramid::build()
     set_segments(segments);
 }
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

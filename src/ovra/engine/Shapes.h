@@ -104,4 +104,4 @@ private:
     Vec4 m_Color;
 };
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

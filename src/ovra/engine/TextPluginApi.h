@@ -29,7 +29,7 @@ typedef struct OvraTextRenderer {
 } OvraTextRenderer;
 
 typedef struct OvraTextApi {
-    unsigned version;  // OVRA_TEXT_API_VERSION
+    unsigned version; // OVRA_TEXT_API_VERSION
     // Loads a font file at a pixel size with an atlas of that many texels; the
     // font's index (> 0), or 0 for a missing or unreadable file or a bad size.
     int (*load_font)(const char* path, float size, int atlas_width, int atlas_height);

@@ -53,7 +53,7 @@ GLint wrap_mode(int addressing)
     return addressing == 0 ? GL_CLAMP_TO_EDGE : addressing == 2 ? GL_MIRRORED_REPEAT : GL_REPEAT;
 }
 
-}  // namespace
+} // namespace
 
 std::size_t pixel_size(int format)
 {
@@ -126,8 +126,8 @@ bool Texture::upload(const TextureUploadSettings& settings)
     GLint unpack = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, f.internal, m_Image.width, m_Image.height, 0, f.format, f.type,
-                 m_Image.pixels.data());
+    glTexImage2D(
+        GL_TEXTURE_2D, 0, f.internal, m_Image.width, m_Image.height, 0, f.format, f.type, m_Image.pixels.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap_mode(settings.addressing));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap_mode(settings.addressing));
@@ -143,4 +143,4 @@ bool Texture::upload(const TextureUploadSettings& settings)
     return true;
 }
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

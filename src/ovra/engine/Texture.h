@@ -42,7 +42,7 @@ struct TextureUploadSettings {
     bool mipmaps = true;
     bool gpuCompression = false;
     bool s3tc = false;
-    int addressing = 1;  // 0 clamp to edge, 1 repeat, 2 mirrored repeat
+    int addressing = 1; // 0 clamp to edge, 1 repeat, 2 mirrored repeat
 };
 
 // A 2D texture with an optional CPU image and an optional GPU copy.
@@ -70,4 +70,4 @@ private:
     int m_Uploads = 0;
 };
 
-}  // namespace ovra::engine
+} // namespace ovra::engine

@@ -13,7 +13,7 @@ const ovra::engine::Texture* texture(int id)
     return static_cast<const ovra::engine::Texture*>(ovra::library().textures.find(id));
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(OvraFamilyState, LoadedTextureUploadsOnceOnFirstBind)
 {
@@ -29,7 +29,7 @@ TEST_F(OvraFamilyState, LoadedTextureUploadsOnceOnFirstBind)
     ASSERT_TRUE(ovra::texture_bind(loaded, 0));
     ASSERT_TRUE(ovra::texture_bind(loaded, 1));
     EXPECT_EQ(texture(loaded)->upload_count(), 1);
-    EXPECT_FALSE(texture(loaded)->image().empty());  // binding keeps the CPU image
+    EXPECT_FALSE(texture(loaded)->image().empty()); // binding keeps the CPU image
 
     const int created = ovra::texture_create_from_file(path.c_str(), "pf_u8_rgba");
     ASSERT_NE(texture(created), nullptr);

@@ -77,13 +77,10 @@ protected:
     std::string temp_file(const std::string& name) const { return m_Dir + "/" + name; }
 
     // A program drawing vertex colours with the automatic matrices.
-    int color_program()
-    {
-        return ovra::gpu_program_create_from_memory("color", kColorVertexShader, kColorPixelShader);
-    }
+    int color_program() { return ovra::gpu_program_create_from_memory("color", kColorVertexShader, kColorPixelShader); }
 
     OvraSession m_Session;
     std::string m_Dir;
 };
 
-}  // namespace ovra_test
+} // namespace ovra_test

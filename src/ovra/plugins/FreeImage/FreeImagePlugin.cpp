@@ -12,8 +12,17 @@ namespace {
 
 const OvraPluginHost* gHost = nullptr;
 
-enum Format { U8_RGB = 1, U8_BGR = 2, U8_RGBA = 3, U8_BGRA = 4, F32_RGB = 5, F32_RGBA = 6, F32_R = 7, U8_R = 11,
-              U8_RG = 12 };
+enum Format {
+    U8_RGB = 1,
+    U8_BGR = 2,
+    U8_RGBA = 3,
+    U8_BGRA = 4,
+    F32_RGB = 5,
+    F32_RGBA = 6,
+    F32_R = 7,
+    U8_R = 11,
+    U8_RG = 12
+};
 
 int pixel_size(int format)
 {
@@ -201,7 +210,8 @@ FIBITMAP* make_bitmap(const OvraImage& image)
     const unsigned outPixel = static_cast<unsigned>(bpp / 8);
     for (int y = 0; y < image.height; ++y) {
         unsigned char* row = FreeImage_GetScanLine(dib, y);
-        const unsigned char* src = image.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) * inPixel;
+        const unsigned char* src
+            = image.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) * inPixel;
         for (int x = 0; x < image.width; ++x) {
             const unsigned char* s = src + static_cast<std::size_t>(x) * inPixel;
             unsigned char* d = row + static_cast<std::size_t>(x) * outPixel;
@@ -218,7 +228,7 @@ FIBITMAP* make_bitmap(const OvraImage& image)
                 if (format == U8_RGBA)
                     d[FI_RGBA_ALPHA] = s[3];
                 break;
-            default:  // BGR, BGRA
+            default: // BGR, BGRA
                 d[FI_RGBA_BLUE] = s[0], d[FI_RGBA_GREEN] = s[1], d[FI_RGBA_RED] = s[2];
                 if (format == U8_BGRA)
                     d[FI_RGBA_ALPHA] = s[3];
@@ -274,7 +284,7 @@ void stop()
 const OvraImageCodecApi kApi = { OVRA_IMAGE_CODEC_API_VERSION, &load, &free_image, &save };
 const OvraPluginInfo kInfo = { OVRA_PLUGIN_ABI_VERSION, "FreeImage", &start, &stop, &kApi };
 
-}  // namespace
+} // namespace
 
 extern "C" __attribute__((visibility("default"))) const OvraPluginInfo* ovra_plugin_info(void)
 {

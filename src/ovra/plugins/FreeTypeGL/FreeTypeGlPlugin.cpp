@@ -26,7 +26,7 @@ void log_line(int level, const std::string& text)
 }
 
 struct Glyph {
-    bool inAtlas = false;  // false: nothing to draw (blank, or no room left)
+    bool inAtlas = false; // false: nothing to draw (blank, or no room left)
     int width = 0, height = 0, left = 0, top = 0;
     float advance = 0.0f;
     unsigned index = 0;
@@ -59,7 +59,7 @@ private:
     int m_Width, m_Height;
     std::vector<unsigned char> m_Atlas;
     bool m_AtlasChanged = true;
-    int m_PenX = 1, m_PenY = 1, m_RowHeight = 0;  // shelf packing, one texel apart
+    int m_PenX = 1, m_PenY = 1, m_RowHeight = 0; // shelf packing, one texel apart
     std::unordered_map<std::uint32_t, Glyph> m_Glyphs;
     std::vector<float> m_Batch;
 };
@@ -152,14 +152,13 @@ void Font::quad(float x0, float yTop, const Glyph& g, const float rgba[4])
     const float x1 = x0 + static_cast<float>(g.width);
     const float yBottom = yTop + static_cast<float>(g.height);
     // Corners: position (y negated to point up), texture coordinate.
-    const float corners[4][4] = { { x0, -yTop, g.u0, g.v0 },
-                                  { x0, -yBottom, g.u0, g.v1 },
-                                  { x1, -yBottom, g.u1, g.v1 },
-                                  { x1, -yTop, g.u1, g.v0 } };
+    const float corners[4][4] = { { x0, -yTop, g.u0, g.v0 }, { x0, -yBottom, g.u0, g.v1 }, { x1, -yBottom, g.u1, g.v1 },
+        { x1, -yTop, g.u1, g.v0 } };
     static const int kOrder[6] = { 0, 1, 2, 0, 2, 3 };
     for (int i : kOrder) {
         const float* c = corners[i];
-        const float vertex[OVRA_TEXT_VERTEX_FLOATS] = { c[0], c[1], 0.0f, c[2], c[3], rgba[0], rgba[1], rgba[2], rgba[3] };
+        const float vertex[OVRA_TEXT_VERTEX_FLOATS]
+            = { c[0], c[1], 0.0f, c[2], c[3], rgba[0], rgba[1], rgba[2], rgba[3] };
         m_Batch.insert(m_Batch.end(), vertex, vertex + OVRA_TEXT_VERTEX_FLOATS);
     }
 }
@@ -198,8 +197,8 @@ void Font::draw(int index, const OvraTextRenderer& renderer)
         m_AtlasChanged = false;
     }
     if (!m_Batch.empty() && renderer.draw_triangles)
-        renderer.draw_triangles(renderer.user, index, m_Batch.data(),
-                                static_cast<int>(m_Batch.size() / OVRA_TEXT_VERTEX_FLOATS));
+        renderer.draw_triangles(
+            renderer.user, index, m_Batch.data(), static_cast<int>(m_Batch.size() / OVRA_TEXT_VERTEX_FLOATS));
     m_Batch.clear();
 }
 
@@ -299,7 +298,7 @@ void stop()
 const OvraTextApi kApi = { OVRA_TEXT_API_VERSION, &load_font, &release_font, &cleanup, &begin, &print, &draw };
 const OvraPluginInfo kInfo = { OVRA_PLUGIN_ABI_VERSION, "FreeTypeGL", &start, &stop, &kApi };
 
-}  // namespace
+} // namespace
 
 extern "C" __attribute__((visibility("default"))) const OvraPluginInfo* ovra_plugin_info(void)
 {
