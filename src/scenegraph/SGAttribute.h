@@ -133,9 +133,14 @@ public:
 
     void Pull() override { GetValue(); }
 
-    // Null when the node already has an attribute of the requested name: the node keeps its own.
+    // Null when this is not a hub (a log line says so) or when the node already has an attribute of the
+    // requested name: the node keeps its own.
     SGBaseAttribute* AddArrayElement(const std::string& name) override
     {
+        if (!IsArrayInput()) {
+            ReportNotAHub();
+            return nullptr;
+        }
         // The hub's value seeds the element as it stands: no lock, no evaluation.
         auto* element = new SGAttribute<T>(NextElementName(name), AttributeKind::ArrayElement, GetPolicy(),
                                            GetNode(), m_Value);

@@ -1,5 +1,6 @@
 #include "scenegraph/SGBaseAttribute.h"
 
+#include "command/Logger.h"
 #include "common/FatalCheck.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SceneGraph.h"
@@ -113,6 +114,14 @@ void SGBaseAttribute::Clean()
 void SGBaseAttribute::RemoveElement(SGBaseAttribute* element)
 {
     m_Elements.erase(std::remove(m_Elements.begin(), m_Elements.end(), element), m_Elements.end());
+}
+
+void SGBaseAttribute::ReportNotAHub() const
+{
+    const std::string node = m_Node != nullptr ? m_Node->GetName() : std::string("null");
+    command::gLogger.WriteLogLine(QString("Cannot add an array element to %1.(%2): it is not an array input")
+                                      .arg(QString::fromStdString(m_Name), QString::fromStdString(node)),
+                                  command::Logger::Error);
 }
 
 std::string SGBaseAttribute::NextElementName(const std::string& requested)

@@ -89,6 +89,8 @@ public:
     void RemoveElement(SGBaseAttribute* element);
 
 protected:
+    // Writes why an element was refused to a non-hub to the log file.
+    void ReportNotAHub() const;
     // The name a hub gives its next element, advancing the counter.
     std::string NextElementName(const std::string& requested);
     void AppendElement(SGBaseAttribute* element) { m_Elements.push_back(element); }

@@ -173,10 +173,11 @@ TEST_F(AttributeTest, EqualityThresholdsDecideWhatIsStored)
     identity.SetIdentity();
     node->AddAttribute<maths::Matrix4x4>("Matrix", AttributeKind::Input, identity);
     node->AddAttribute<double>("Number", AttributeKind::Input, std::numeric_limits<double>::quiet_NaN());
-#ifdef VELK_SG_HAS_SCENE_MODEL
     node->AddAttribute<std::vector<scene::Mesh::WeightsInfos>>(
         "Weights", AttributeKind::Input, std::vector<scene::Mesh::WeightsInfos>{{7, {0.5f, 0.5f}, {1.0f, 2.0f}}});
-#endif
+
+    node->AddAttribute<std::vector<SGDiffOperation>>(
+        "Undos", AttributeKind::Input, std::vector<SGDiffOperation>{SGDiffOperation("N1", QJsonObject{{"name", "Hip"}})});
 
     const auto settle = [&] { node->Typed<double>("Out")->GetValue(); };
     struct Case {
@@ -197,7 +198,6 @@ TEST_F(AttributeTest, EqualityThresholdsDecideWhatIsStored)
         {"Matrix by 2e-4", [&] { node->Typed<maths::Matrix4x4>("Matrix")->SetValue(farIdentity); }, true},
         {"NaN replaced by NaN",
          [&] { node->Typed<double>("Number")->SetValue(std::numeric_limits<double>::quiet_NaN()); }, true},
-#ifdef VELK_SG_HAS_SCENE_MODEL
         {"skin weights edited",
          [&] {
              node->Typed<std::vector<scene::Mesh::WeightsInfos>>("Weights")->SetValue(
@@ -210,7 +210,12 @@ TEST_F(AttributeTest, EqualityThresholdsDecideWhatIsStored)
                  {{7, {0.25f, 0.75f}, {1.0f, 3.0f}}});
          },
          true},
-#endif
+        {"undo operation restores another state",
+         [&] {
+             node->Typed<std::vector<SGDiffOperation>>("Undos")->SetValue(
+                 {SGDiffOperation("N1", QJsonObject{{"name", "Knee"}})});
+         },
+         true},
     };
     for (const Case& c : cases) {
         settle();
@@ -218,9 +223,7 @@ TEST_F(AttributeTest, EqualityThresholdsDecideWhatIsStored)
         c.write();
         EXPECT_EQ(node->GetAttribute("Out")->IsDirty(), c.stored) << c.label;
     }
-#ifdef VELK_SG_HAS_SCENE_MODEL
     EXPECT_EQ(node->Typed<std::vector<scene::Mesh::WeightsInfos>>("Weights")->GetValue()[0].boneIndices[1], 3.0f);
-#endif
 }
 
 TEST_F(AttributeTest, ConnectedInputIgnoresSourceMovesWithinTolerance)
@@ -328,6 +331,12 @@ TEST_F(AttributeTest, HubElementsAreNumberedAndNeverReuseANumber)
     EXPECT_EQ(hub->AddArrayElement("")->GetName(), "Effectors[2]");
     EXPECT_EQ(hub->AddArrayElement("Named")->GetName(), "Named");
     EXPECT_EQ(hub->AddArrayElement("")->GetName(), "Effectors[4]");
+
+    // Only a hub makes elements; any other attribute refuses with a log line.
+    const std::size_t attributes = node->GetAttributes().size();
+    EXPECT_EQ(node->GetAttribute("In")->AddArrayElement(""), nullptr);
+    EXPECT_EQ(node->GetAttributes().size(), attributes);
+    EXPECT_NE(LogText().find("Error -> Cannot add an array element to In.(n)"), std::string::npos);
 }
 
 TEST_F(AttributeTest, GeneratedElementNameSkipsNamesLoadedFromAFile)
