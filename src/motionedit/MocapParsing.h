@@ -2,6 +2,7 @@
 
 #include "motionedit/BVHData.h"
 #include "motionedit/HTRData.h"
+#include "motionedit/IncrementalTokenStream.h"
 
 #include "common/PrintMessage.h"
 
@@ -64,7 +65,8 @@ typename Traits::DataPtr ParseWithRecognizers(const std::string& path)
     }
     recognizers.tokens = antlr3CommonTokenStreamSourceNew(
         ANTLR3_SIZE_HINT, recognizers.lexer->pLexer->rec->state->tokSource);
-    if (!recognizers.tokens) {
+    if (!recognizers.tokens
+        || !MakeTokenStreamIncremental(recognizers.tokens, recognizers.lexer->pLexer->rec->state->tokFactory)) {
         std::fprintf(stderr, "Out of memory trying to allocate token stream\n");
         return nullptr;
     }

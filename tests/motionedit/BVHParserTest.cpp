@@ -229,3 +229,17 @@ TEST(BVHRecognizers, ConstructorsAreExported)
         EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr) << name;
     }
 }
+
+TEST_F(BVHParser, LongMotionBlockIsReadWhole)
+{
+    const std::string motion = std::string(kStandardBVH).substr(0, std::string(kStandardBVH).find("MOTION"));
+    std::string text = motion + "MOTION\nFrames: 3000\nFrame Time: 0.01\n";
+    for (int value = 0; value < 3000 * 12; ++value)
+        text += std::to_string(value) + ((value % 12 == 11) ? "\n" : " ");
+    const BVHDataPtr data = Parse(text);
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data->valueCount, 36000);
+    for (int value = 0; value < 36000; value += 997)
+        EXPECT_EQ(data->values[value], value);
+    EXPECT_EQ(data->values[35999], 35999.0);
+}
