@@ -1,0 +1,177 @@
+#include "scenegraph/SGJoint.h"
+
+#include "common/Profiler.h"
+#include "scenegraph/SGAttributeAccess.h"
+#include "scenegraph/SceneGraph.h"
+#include "skeleton/AnatomicalJoint.h"
+
+namespace velk::scenegraph {
+
+namespace {
+
+int ClampInfluence(int value, int bound)
+{
+    if (value > bound) {
+        return bound;
+    }
+    return value < 0 ? 0 : value;
+}
+
+float SquaredPercentage(double percentage)
+{
+    const float ratio = static_cast<float>(percentage) / 100.0f;
+    return ratio * ratio;
+}
+
+} // namespace
+
+SGJoint::SGJoint(skeleton::Joint* joint)
+    : SGBaseNode(scene::NodeTypes::Joint, joint->GetName(), true)
+    , m_Joint(joint)
+{
+    const maths::QuatExpMap rotation(joint->GetRotation());
+    const auto order = static_cast<maths::Real3::RotationOrder>(joint->GetRotationOrder());
+    AddAttribute<std::string>("Parent", AttributeKind::Input, std::string());
+    AddAttribute<maths::QuatExpMap>("LocalRotation", AttributeKind::Input, rotation);
+    AddAttribute<maths::Real3::RotationOrder>("RotationOrder", AttributeKind::Input, order);
+    AddAttribute<maths::Real3>("Center", AttributeKind::Input, joint->GetCenter());
+    AddAttribute<maths::Real3>("LocalTranslation", AttributeKind::Input, joint->GetTranslation());
+    AddAttribute<maths::Real3>("LocalScale", AttributeKind::Input, joint->GetScale());
+    AddAttribute<int>("AnatomicalType", AttributeKind::Input, joint->GetAnatomicalJoint()->GetType());
+    AddAttribute<int>("UpInfluence", AttributeKind::Input, GetMaxUpInfluence() - 1);
+    AddAttribute<int>("DownInfluence", AttributeKind::Input, 0);
+    AddAttribute<scene::PinningMode>("DownPinningMode", AttributeKind::Input, scene::PinningMode::TR);
+    AddAttribute<double>("RotWeight", AttributeKind::Input, 100.0);
+    AddAttribute<double>("TransWeight", AttributeKind::Input, 100.0);
+    AddAttribute<bool>("Sketchable", AttributeKind::Input, UpdatePolicy::Passive, true);
+    AddAttribute<std::string>("AnimLayer", AttributeKind::Input, UpdatePolicy::Passive, std::string());
+    AddAttribute<std::string>("Effector", AttributeKind::Input, std::string());
+    AddAttribute<int>("EffectiveUpInfluence", AttributeKind::Output, GetDepth() - 1);
+    AddAttribute<int>("EffectiveDownInfluence", AttributeKind::Output, 0);
+    AddAttribute<bool>("DownInfluencedBySelection", AttributeKind::Output, false);
+    AddAttribute<bool>("UpInfluencedBySelection", AttributeKind::Output, false);
+    AddAttribute<bool>("UpInfluencedByEffector", AttributeKind::Output, false);
+    AddAttribute<maths::QuatExpMap>("LocalRotationOut", AttributeKind::Output, rotation);
+    AddAttribute<maths::Real3>("LocalTranslationOut", AttributeKind::Output, joint->GetTranslation());
+    AddAttribute<maths::Real3>("LocalScaleOut", AttributeKind::Output, joint->GetScale());
+
+    m_NameIn = AttributeAs<std::string>(*this, "Name");
+    m_ParentTransformIn = AttributeAs<maths::Matrix4x4>(*this, "ParentTransform");
+    m_ParentRotationIn = AttributeAs<maths::QuatExpMap>(*this, "ParentRotation");
+    m_LocalRotationIn = AttributeAs<maths::QuatExpMap>(*this, "LocalRotation");
+    m_CenterIn = AttributeAs<maths::Real3>(*this, "Center");
+    m_LocalTranslationIn = AttributeAs<maths::Real3>(*this, "LocalTranslation");
+    m_LocalScaleIn = AttributeAs<maths::Real3>(*this, "LocalScale");
+    m_AnatomicalTypeIn = AttributeAs<int>(*this, "AnatomicalType");
+    m_UpInfluenceIn = AttributeAs<int>(*this, "UpInfluence");
+    m_DownInfluenceIn = AttributeAs<int>(*this, "DownInfluence");
+    m_RotWeightIn = AttributeAs<double>(*this, "RotWeight");
+    m_TransWeightIn = AttributeAs<double>(*this, "TransWeight");
+    m_EffectorIn = AttributeAs<std::string>(*this, "Effector");
+    m_WorldTransformOut = AttributeAs<maths::Matrix4x4>(*this, "WorldTransform");
+    m_WorldRotationOut = AttributeAs<maths::QuatExpMap>(*this, "WorldRotation");
+    m_EffectiveUpInfluenceOut = AttributeAs<int>(*this, "EffectiveUpInfluence");
+    m_EffectiveDownInfluenceOut = AttributeAs<int>(*this, "EffectiveDownInfluence");
+    m_LocalRotationOut = AttributeAs<maths::QuatExpMap>(*this, "LocalRotationOut");
+    m_LocalTranslationOut = AttributeAs<maths::Real3>(*this, "LocalTranslationOut");
+    m_LocalScaleOut = AttributeAs<maths::Real3>(*this, "LocalScaleOut");
+}
+
+SGJoint::~SGJoint() = default;
+
+int SGJoint::GetDepth() const
+{
+    return static_cast<int>(m_Joint->GetDepth());
+}
+
+int SGJoint::GetMaxUpInfluence() const
+{
+    return static_cast<int>(m_Joint->GetMaxUpInfluence());
+}
+
+int SGJoint::GetMaxDownInfluence() const
+{
+    return static_cast<int>(m_Joint->GetHeight());
+}
+
+void SGJoint::OnInputConnected(SGBaseAttribute* attribute)
+{
+    if (attribute == nullptr || attribute->GetName() != "Parent") {
+        return;
+    }
+    auto* parentUuid = dynamic_cast<SGAttribute<std::string>*>(attribute);
+    if (parentUuid == nullptr) {
+        return;
+    }
+    auto* parent = dynamic_cast<SGJoint*>(SceneGraph::GetInstance()->GetNode(scene::NodeTypes::Joint, parentUuid->GetValue()));
+    if (parent != nullptr && parent != this) {
+        parent->GetJoint()->AddChild(m_Joint.get());
+    }
+}
+
+bool SGJoint::UpdateInternals()
+{
+    common::Profiler profiler("velk::scenegraph::SGJoint::UpdateInternals");
+    m_LocalRotation = m_LocalRotationIn->GetValue();
+    const maths::Real3 center = m_CenterIn->GetValue();
+    const maths::Real3 translation = m_LocalTranslationIn->GetValue();
+    const maths::Real3 scale = m_LocalScaleIn->GetValue();
+    const int anatomicalType = m_AnatomicalTypeIn->GetValue();
+    const int upInfluence = m_UpInfluenceIn->GetValue();
+    const int downInfluence = m_DownInfluenceIn->GetValue();
+    const double rotWeight = m_RotWeightIn->GetValue();
+    const double transWeight = m_TransWeightIn->GetValue();
+    const std::string effector = m_EffectorIn->GetValue();
+
+    m_Joint->SetRotation(m_LocalRotation.GetQuaternion());
+    m_Joint->SetCenter(center);
+    m_Joint->SetTranslation(translation);
+    m_Joint->SetScale(scale);
+    m_Joint->SetAnatomicalType(anatomicalType);
+
+    m_UpInfluence = upInfluence;
+    m_DownInfluence = downInfluence;
+    m_Effector = effector;
+
+    m_Joint->SetRotWeight(SquaredPercentage(rotWeight));
+    m_Joint->SetTransWeight(SquaredPercentage(transWeight));
+    return true;
+}
+
+bool SGJoint::Process()
+{
+    common::Profiler profiler("velk::scenegraph::SGJoint::Process");
+    maths::Matrix4x4 centerOffset;
+    centerOffset.SetTranslation(m_Joint->GetCenter());
+    m_WorldTransformOut->SetValue(m_Joint->GetLocalMatrix() * centerOffset * m_ParentTransformIn->GetValue());
+    m_EffectiveUpInfluenceOut->SetValue(ClampInfluence(m_UpInfluence, GetDepth()));
+    m_EffectiveDownInfluenceOut->SetValue(ClampInfluence(m_DownInfluence, GetMaxDownInfluence()));
+    m_LocalTranslationOut->SetValue(m_Joint->GetTranslation() + m_Joint->GetCenter());
+    m_LocalRotationOut->SetValue(m_LocalRotation);
+    m_LocalScaleOut->SetValue(m_Joint->GetScale());
+    m_WorldRotationOut->SetValue(m_ParentRotationIn->GetValue() * m_LocalRotation);
+    return true;
+}
+
+std::string SGJoint::GetName()
+{
+    return m_NameIn->GetValue();
+}
+
+void SGJoint::UpdateExternals()
+{
+    common::Profiler profiler("velk::scenegraph::SGJoint::UpdateExternals");
+    const maths::Quaternion rotation = m_Joint->GetRotation();
+    const maths::Real3 translation = m_Joint->GetTranslation();
+    const maths::Real3 scale = m_Joint->GetScale();
+    const maths::Real3 center = m_Joint->GetCenter();
+    m_CenterIn->SetValue(center);
+    m_LocalTranslationIn->SetValue(translation);
+    m_LocalRotation.SetQuaternion(rotation);
+    m_LocalRotationIn->SetValue(m_LocalRotation);
+    m_LocalScaleIn->SetValue(scale);
+    m_EffectorIn->SetValue(m_Effector);
+    SceneGraph::GetInstance()->RecordModification(m_LocalRotationIn);
+}
+
+} // namespace velk::scenegraph

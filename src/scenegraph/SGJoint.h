@@ -1,0 +1,72 @@
+#pragma once
+
+#include "maths/Matrix4x4.h"
+#include "maths/QuatExpMap.h"
+#include "maths/Real3.h"
+#include "scene/SceneEnumerations.h"
+#include "scenegraph/SGAttribute.h"
+#include "scenegraph/SGBaseNode.h"
+#include "skeleton/Joint.h"
+
+#include <memory>
+#include <string>
+
+namespace velk::scenegraph {
+
+// The node of one skeleton joint. Inputs are copied into the skeleton joint before evaluation, outputs are
+// computed from it, and after an IK solve the manager node copies the solved values back into the inputs
+// (UpdateExternals), which records them for undo.
+class SGJoint : public SGBaseNode {
+public:
+    // Takes ownership; every default is read from the joint, so an imported skeleton keeps its pose.
+    explicit SGJoint(skeleton::Joint* joint);
+    ~SGJoint() override;
+
+    // Connecting Parent makes this skeleton joint a child of the parent node's skeleton joint.
+    void OnInputConnected(SGBaseAttribute* attribute) override;
+    bool UpdateInternals() override;
+    bool Process() override;
+    std::string GetName() override;
+
+    skeleton::Joint* GetJoint() const { return m_Joint.get(); }
+    // Consecutive joint ancestors.
+    int GetDepth() const;
+    // Ancestors up to and including the nearest branching joint: the bound of UpInfluence.
+    int GetMaxUpInfluence() const;
+    // Height of the joint subtree: the bound of DownInfluence.
+    int GetMaxDownInfluence() const;
+
+    // Writes the skeleton joint's solved values into the inputs and records the change for undo.
+    void UpdateExternals();
+
+private:
+    std::unique_ptr<skeleton::Joint> m_Joint;
+    int m_UpInfluence = 0;
+    int m_DownInfluence = 0;
+    std::string m_Effector;
+    // The last LocalRotation read; a solved rotation is merged into it so the exponential map stays continuous.
+    maths::QuatExpMap m_LocalRotation;
+
+    SGAttribute<std::string>* m_NameIn = nullptr;
+    SGAttribute<maths::Matrix4x4>* m_ParentTransformIn = nullptr;
+    SGAttribute<maths::QuatExpMap>* m_ParentRotationIn = nullptr;
+    SGAttribute<maths::QuatExpMap>* m_LocalRotationIn = nullptr;
+    SGAttribute<maths::Real3>* m_CenterIn = nullptr;
+    SGAttribute<maths::Real3>* m_LocalTranslationIn = nullptr;
+    SGAttribute<maths::Real3>* m_LocalScaleIn = nullptr;
+    SGAttribute<int>* m_AnatomicalTypeIn = nullptr;
+    SGAttribute<int>* m_UpInfluenceIn = nullptr;
+    SGAttribute<int>* m_DownInfluenceIn = nullptr;
+    SGAttribute<double>* m_RotWeightIn = nullptr;
+    SGAttribute<double>* m_TransWeightIn = nullptr;
+    SGAttribute<std::string>* m_EffectorIn = nullptr;
+    SGAttribute<maths::Matrix4x4>* m_WorldTransformOut = nullptr;
+    SGAttribute<maths::QuatExpMap>* m_WorldRotationOut = nullptr;
+    SGAttribute<int>* m_EffectiveUpInfluenceOut = nullptr;
+    SGAttribute<int>* m_EffectiveDownInfluenceOut = nullptr;
+    SGAttribute<maths::QuatExpMap>* m_LocalRotationOut = nullptr;
+    SGAttribute<maths::Real3>* m_LocalTranslationOut = nullptr;
+    SGAttribute<maths::Real3>* m_LocalScaleOut = nullptr;
+};
+
+} // namespace velk::scenegraph

@@ -1,0 +1,440 @@
+#include "scenegraph/SGNumIKManager.h"
+
+#include "command/Logger.h"
+#include "common/Profiler.h"
+#include "numik/NumIKOpenCL.h"
+#include "scenegraph/SGAttributeAccess.h"
+#include "scenegraph/SGJoint.h"
+#include "scenegraph/SGNumIKEffector.h"
+#include "scenegraph/SceneGraph.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+namespace velk::scenegraph {
+
+namespace {
+
+constexpr double kNoDistance = 100000.0;
+constexpr double kDefaultTolerance = 0.1;
+
+// Convergence values remembered from one per-frame solve to the next, shared by every manager node. Solves
+// run under the scene mutex, which is what keeps them consistent.
+struct SharedSolverState {
+    double lastPositionError = DBL_MAX;
+    float referenceDistance = 1.0f;
+    float previousReferenceDistance = 0.0f;
+};
+
+SharedSolverState& Shared()
+{
+    static SharedSolverState gSharedSolverState;
+    return gSharedSolverState;
+}
+
+// Only asks: the context is created on the render thread when the view starts, never by an evaluation.
+bool OpenCLReady()
+{
+    return numik::NumIKOpenCL::HasInstance() && numik::NumIKOpenCL::GetInstance()->IsInitialized();
+}
+
+int TruncateToInt(double value)
+{
+    if (std::isnan(value)) {
+        return 0;
+    }
+    const double truncated = std::trunc(value);
+    if (truncated >= static_cast<double>(INT_MAX)) {
+        return INT_MAX;
+    }
+    if (truncated <= static_cast<double>(INT_MIN)) {
+        return INT_MIN;
+    }
+    return static_cast<int>(truncated);
+}
+
+void ReportSetting(const QString& error, const QString& solution)
+{
+    command::gLogger.Report(error, solution, command::Logger::Warning);
+}
+
+} // namespace
+
+SGNumIKManager::SGNumIKManager(numik::IKManager* manager)
+    : SGBaseNode(scene::NodeTypes::NumIKManager, manager->GetName(), false)
+    , m_Manager(manager)
+{
+    AddAttribute<std::string>("ControlledJoints", AttributeKind::ArrayInput, std::string());
+    AddAttribute<std::string>("Effectors", AttributeKind::ArrayInput, std::string());
+    AddAttribute<std::string>("TopologicalRoot", AttributeKind::Input, std::string());
+    AddAttribute<maths::Real3>("CameraPos", AttributeKind::Input, maths::Real3(0.0, 0.0, 0.0));
+    AddAttribute<scene::NumIKMode>("NumIKMode", AttributeKind::Input, scene::NumIKMode::MultiCore);
+    AddAttribute<scene::PFIKMode>("PFIKMode", AttributeKind::Input, scene::PFIKMode::SingleFrame);
+    AddAttribute<int>("PFIKGhostVis", AttributeKind::Input, 1);
+    AddAttribute<scene::RefPoseMode>("RefPoseMode", AttributeKind::Input, scene::RefPoseMode::Deactivated);
+    AddAttribute<std::vector<maths::Quaternion>>("RefPose", AttributeKind::Input, std::vector<maths::Quaternion>());
+    AddAttribute<int>("NumIKMaxIters", AttributeKind::Input, 25);
+    AddAttribute<double>("NumIKMaxDamping", AttributeKind::Input, 18.0);
+    AddAttribute<double>("NumIKRelTransTolerance", AttributeKind::Input, 0.01);
+    AddAttribute<int>("PlayblastNumIKMaxIters", AttributeKind::Input, 25);
+    AddAttribute<double>("PlayblastNumIKMaxDamping", AttributeKind::Input, 18.0);
+    AddAttribute<double>("PlayblastNumIKRelTransTolerance", AttributeKind::Input, 0.01);
+    AddAttribute<bool>("ForceUpdate", AttributeKind::Output, UpdatePolicy::AlwaysDirty, true);
+
+    m_TopologicalRootIn = AttributeAs<std::string>(*this, "TopologicalRoot");
+    m_CameraPosIn = AttributeAs<maths::Real3>(*this, "CameraPos");
+    m_NumIKModeIn = AttributeAs<scene::NumIKMode>(*this, "NumIKMode");
+    m_PFIKModeIn = AttributeAs<scene::PFIKMode>(*this, "PFIKMode");
+    m_PFIKGhostVisIn = AttributeAs<int>(*this, "PFIKGhostVis");
+    m_RefPoseModeIn = AttributeAs<scene::RefPoseMode>(*this, "RefPoseMode");
+    m_RefPoseIn = AttributeAs<std::vector<maths::Quaternion>>(*this, "RefPose");
+    m_MaxItersIn = AttributeAs<int>(*this, "NumIKMaxIters");
+    m_MaxDampingIn = AttributeAs<double>(*this, "NumIKMaxDamping");
+    m_RelTransToleranceIn = AttributeAs<double>(*this, "NumIKRelTransTolerance");
+    m_ForceUpdateOut = AttributeAs<bool>(*this, "ForceUpdate");
+}
+
+SGNumIKManager::~SGNumIKManager()
+{
+    // An effector node that outlives this one must not reattach to the freed manager later.
+    SGNumIKEffector::ForgetManager(m_Manager.get());
+}
+
+void SGNumIKManager::ResetSharedSolverState()
+{
+    Shared() = SharedSolverState();
+}
+
+double SGNumIKManager::PositionTolerance(double relativeToleranceDegrees, double nearestDistance)
+{
+    if (nearestDistance == kNoDistance) {
+        return kDefaultTolerance;
+    }
+    return std::tan(M_PI / 180.0 * relativeToleranceDegrees) * nearestDistance;
+}
+
+void SGNumIKManager::OnInputConnected(SGBaseAttribute* attribute)
+{
+    auto* value = dynamic_cast<SGAttribute<std::string>*>(attribute);
+    if (value == nullptr) {
+        return;
+    }
+    const std::string name = attribute->GetName();
+    SceneGraph* graph = SceneGraph::GetInstance();
+    if (name == "TopologicalRoot") {
+        if (auto* root = dynamic_cast<SGJoint*>(graph->GetNode(scene::NodeTypes::Joint, value->GetValue()))) {
+            m_Manager->SetTopologicalRoot(root->GetJoint());
+            m_Manager->Refresh();
+        }
+    } else if (name.find("ControlledJoints[") != std::string::npos) {
+        if (auto* joint = dynamic_cast<SGJoint*>(graph->GetNode(value->GetValue()))) {
+            m_Manager->AddJoints({ joint->GetJoint() });
+            m_ControlledJoints.push_back(joint);
+        }
+    } else if (name.find("Effectors[") != std::string::npos) {
+        auto* effectorNode = dynamic_cast<SGNumIKEffector*>(graph->GetNode(value->GetValue()));
+        if (effectorNode == nullptr) {
+            return;
+        }
+        const auto effectors = effectorNode->GetEffectors();
+        for (numik::Effector* effector : { static_cast<numik::Effector*>(effectors.first), static_cast<numik::Effector*>(effectors.second) }) {
+            if (effector->GetManager() != m_Manager.get()) {
+                m_Manager->AddEffector(effector);
+            }
+        }
+        // Both effectors join the solve; the node's PinningMode must get the chance to take one out again.
+        effectorNode->MarkDirty();
+    }
+}
+
+void SGNumIKManager::OnInputDisconnected(SGBaseAttribute* attribute)
+{
+    auto* value = dynamic_cast<SGAttribute<std::string>*>(attribute);
+    if (value == nullptr || attribute->GetName().find("ControlledJoints[") == std::string::npos) {
+        return;
+    }
+    // By uuid: the joint node may already be on its way out of the graph.
+    const std::string uuid = value->GetValue();
+    for (SGJoint*& joint : m_ControlledJoints) {
+        if (joint != nullptr && joint->GetUuid() == uuid) {
+            joint = nullptr;
+        }
+    }
+}
+
+bool SGNumIKManager::UpdateInternals()
+{
+    common::Profiler profiler("velk::scenegraph::SGNumIKManager::UpdateInternals");
+    auto* root = dynamic_cast<SGJoint*>(SceneGraph::GetInstance()->GetNode(scene::NodeTypes::Joint, m_TopologicalRootIn->GetValue()));
+    if (root == nullptr) {
+        return false;
+    }
+    m_Manager->SetTopologicalRoot(root->GetJoint());
+    m_Manager->Refresh();
+
+    int mode = static_cast<int>(m_NumIKModeIn->GetValue());
+    if (mode < 0 || mode > 2) {
+        ReportSetting(QString("IK mode %1 is not supported: multi-core IK is used").arg(mode),
+            "Please use 0 (serial), 1 (multi-core) or 2 (OpenCL).");
+    }
+    if (mode != 0 && mode != 1) {
+        m_NumIKModeIn->SetValue(scene::NumIKMode::MultiCore);
+        mode = 1;
+    }
+    m_Manager->SetIKMode(mode);
+
+    int refPoseMode = static_cast<int>(m_RefPoseModeIn->GetValue());
+    if (refPoseMode < 0 || refPoseMode > 2) {
+        ReportSetting(QString("Reference pose mode %1 is not supported: the reference pose is turned off").arg(refPoseMode),
+            "Please use 0 (off), 1 (manual) or 2 (automatic).");
+        m_RefPoseModeIn->SetValue(scene::RefPoseMode::Deactivated);
+        refPoseMode = 0;
+    }
+    m_Manager->SetRefPoseMode(refPoseMode);
+    m_Manager->SetRefPose(refPoseMode == 0 ? std::vector<maths::Quaternion>() : m_RefPoseIn->GetValue());
+
+    const int maxIterations = m_MaxItersIn->GetValue();
+    const double maxDamping = m_MaxDampingIn->GetValue();
+    const double tolerance = m_RelTransToleranceIn->GetValue();
+    m_MaxIterations = maxIterations;
+    if (maxDamping != m_MaxDamping || std::isnan(maxDamping)) {
+        m_MaxDamping = maxDamping;
+    }
+    if (tolerance != m_RelTransTolerance || std::isnan(tolerance)) {
+        m_RelTransTolerance = tolerance;
+    }
+
+    m_PFIKMode = static_cast<int>(m_PFIKModeIn->GetValue());
+    if (m_PFIKMode == 1 && !OpenCLReady()) {
+        m_PFIKModeIn->SetValue(scene::PFIKMode::SingleFrame);
+        m_PFIKMode = 0;
+    }
+
+    if (m_PFIKMode == 0 && !m_SecondRefPoseSet) {
+        std::printf("----------- Setting the 2ND Reference posture at the begenning.\n");
+        SetSecondRefPoseFromJoints();
+        m_SecondRefPoseSet = true;
+    }
+
+    if (m_Manager->GetFrameCount() == 1 && m_PFIKMode == 1) {
+        DefaultTimeValues time;
+        if (ReadTimeWindow(time)) {
+            SetFrameWindow(0, TruncateToInt((time.playbackEndFrame - time.playbackStartFrame) / time.snapping));
+        }
+    }
+    if (m_PFIKMode == 0 && m_Manager->GetFrameCount() != 1) {
+        SetFrameWindow(0, 1);
+    }
+
+    const int ghostVisualisation = m_PFIKGhostVisIn->GetValue();
+    if (ghostVisualisation != m_GhostVisualisation) {
+        m_GhostVisualisation = ghostVisualisation;
+        std::printf("Setting the PFIK Visualization as: %d\n", ghostVisualisation);
+    }
+    return true;
+}
+
+bool SGNumIKManager::Process()
+{
+    common::Profiler profiler("velk::scenegraph::SGNumIKManager::Process");
+    // The window solve is not built yet: the current pose is solved in every mode meanwhile.
+    return SolveCurrentFrame();
+}
+
+bool SGNumIKManager::PostProcess()
+{
+    if (m_Iterations > 0) {
+        for (SGJoint* joint : m_ControlledJoints) {
+            if (joint != nullptr) {
+                joint->UpdateExternals();
+            }
+        }
+    }
+    return true;
+}
+
+std::string SGNumIKManager::GetName()
+{
+    return m_Manager->GetName();
+}
+
+bool SGNumIKManager::SolveCurrentFrame()
+{
+    m_Iterations = 0;
+    const std::vector<numik::Effector*> effectors = m_Manager->GetEffectors();
+    if (effectors.empty()) {
+        return true;
+    }
+    SharedSolverState& shared = Shared();
+    const maths::Real3 cameraPosition = m_CameraPosIn->GetValue();
+    m_Manager->Refresh();
+    double positionError = 0.0;
+    double orientationError = 0.0;
+    m_Manager->GetErrors(positionError, orientationError);
+
+    double tolerance = kDefaultTolerance;
+    if (std::fabs(positionError - shared.lastPositionError) > 1e-7 || std::fabs(orientationError - DBL_MAX) > 1e-7) {
+        shared.lastPositionError = DBL_MAX;
+        std::vector<float> weights(m_Manager->GetJoints().size(), 0.0f);
+        for (std::size_t k = 0; k < m_ControlledJoints.size() && k < weights.size(); ++k) {
+            SGJoint* joint = m_ControlledJoints[k];
+            auto* influenced = joint != nullptr ? AttributeAs<bool>(*joint, "UpInfluencedByEffector") : nullptr;
+            weights[k] = influenced != nullptr && influenced->GetValue() ? 1.0f : 0.0f;
+        }
+        m_Manager->SetJointWeights(weights.data());
+        double nearest = kNoDistance;
+        for (numik::Effector* effector : effectors) {
+            const bool solverEffector = dynamic_cast<numik::PositionEffector*>(effector) != nullptr
+                || dynamic_cast<numik::OrientationEffector*>(effector) != nullptr;
+            if (!solverEffector || effector->GetAttachedJoint() == nullptr) {
+                continue;
+            }
+            const maths::Real3 jointPosition = effector->GetAttachedJoint()->GetWorldMatrix().GetTranslation();
+            nearest = std::min(nearest, (jointPosition - cameraPosition).Length());
+        }
+        tolerance = PositionTolerance(m_RelTransTolerance, nearest);
+    }
+
+    m_Manager->SetMaxDamping(m_MaxDamping);
+    double previousOrientationError = DBL_MAX;
+    while (m_Iterations < m_MaxIterations) {
+        const bool positionMoving = positionError > tolerance
+            && std::fabs(positionError - shared.lastPositionError) > 0.01 * tolerance;
+        const bool orientationMoving
+            = orientationError > 0.01 && std::fabs(orientationError - previousOrientationError) > 1e-4;
+        const bool referenceMoving = shared.referenceDistance > 0.1f
+            && std::fabs(shared.referenceDistance - shared.previousReferenceDistance) > 0.001f;
+        if (!positionMoving && !orientationMoving && !referenceMoving) {
+            break;
+        }
+        m_Manager->Solve(tolerance, false);
+        m_Manager->Refresh();
+        shared.lastPositionError = positionError;
+        previousOrientationError = orientationError;
+        const maths::MatrixNxM reference = m_Manager->GetRefPose();
+        const maths::MatrixNxM parameters = m_Manager->GetJointParameters();
+        if (reference.GetRows() > 0 && reference.GetCols() > 0 && reference.GetRows() == parameters.GetRows()
+            && reference.GetCols() == parameters.GetCols()) {
+            shared.previousReferenceDistance = shared.referenceDistance;
+            shared.referenceDistance = (parameters - reference).Norm();
+        } else {
+            shared.referenceDistance = 0.0f;
+            shared.previousReferenceDistance = 0.0f;
+        }
+        m_Manager->GetErrors(positionError, orientationError);
+        ++m_Iterations;
+    }
+    return true;
+}
+
+void SGNumIKManager::SetSecondRefPoseFromJoints()
+{
+    for (SGJoint* joint : m_ControlledJoints) {
+        if (joint != nullptr) {
+            joint->UpdateInternals();
+        }
+    }
+    m_Manager->SetSecondRefPose();
+}
+
+void SGNumIKManager::Reset()
+{
+    for (SGJoint* joint : m_ControlledJoints) {
+        if (joint != nullptr) {
+            joint->UpdateInternals();
+        }
+    }
+    m_Manager->Reset();
+}
+
+bool SGNumIKManager::ReadTimeWindow(DefaultTimeValues& values)
+{
+    if (!ReadDefaultTime(values)) {
+        return false;
+    }
+    if (!(values.snapping > 0.0)) {
+        // Reported once per node until a usable step is seen again, not at every redraw.
+        if (!m_SnappingReported) {
+            ReportSetting(QString("The timeline snapping (%1) is not a positive step: the IK frame window is left as it is")
+                              .arg(values.snapping),
+                "Please set a positive snapping value.");
+            m_SnappingReported = true;
+        }
+        return false;
+    }
+    m_SnappingReported = false;
+    return true;
+}
+
+void SGNumIKManager::SetFrameWindow(int firstFrame, int frameCount)
+{
+    std::printf("--------------- StartFrameIndex: %d\n", firstFrame);
+    int currentIndex = 0;
+    DefaultTimeValues time;
+    if (ReadTimeWindow(time)) {
+        const double x = (time.currentFrame - time.playbackStartFrame) / time.snapping;
+        if (firstFrame <= x && x < frameCount) {
+            currentIndex = TruncateToInt(std::floor(x));
+        }
+    }
+    m_Manager->SetFrames(firstFrame, currentIndex, frameCount);
+    AllocMem();
+}
+
+void SGNumIKManager::AllocMem()
+{
+    if (!OpenCLReady()) {
+        return;
+    }
+    SceneGraph* graph = SceneGraph::GetInstance();
+    const std::vector<std::string> jointUuids = graph->GetNodesOfType(scene::NodeTypes::Joint);
+    m_Manager->ClearJointNames();
+    for (const std::string& uuid : jointUuids) {
+        if (auto* joint = dynamic_cast<SGJoint*>(graph->GetNode(uuid))) {
+            m_Manager->SetJointName(joint->GetJoint(), uuid);
+        }
+    }
+    m_Manager->ClearEffectorNames();
+    for (int type : { scene::NodeTypes::NumIKEffector, scene::NodeTypes::SmartFoot }) {
+        for (const std::string& uuid : graph->GetNodesOfType(type)) {
+            if (auto* effector = dynamic_cast<SGNumIKEffector*>(graph->GetNode(uuid))) {
+                m_Manager->SetEffectorName(effector->GetEffectors().first, uuid);
+            }
+        }
+    }
+
+    if (m_PFIKMode == 1 && !m_CurveEditMode) {
+        DefaultTimeValues time;
+        if (ReadTimeWindow(time)) {
+            const double s = time.playbackStartFrame;
+            const double e = time.playbackEndFrame;
+            const double k = time.snapping;
+            if (s == e) {
+                m_Manager->SetFrames(0, 0, 1);
+            } else {
+                m_Manager->SetFrames(0, TruncateToInt((time.currentFrame - s) / k), TruncateToInt((e - s) / k + 1.0 + 0.5));
+            }
+        }
+    } else if (m_PFIKMode == 0) {
+        m_Manager->SetFrames(0, 0, 1);
+    }
+
+    if (m_Manager->GetFrameCount() != m_AllocatedFrameCount) {
+        m_Manager->AllocateFrameTransforms(jointUuids);
+        m_Manager->AllocateFrameJointTransforms(jointUuids);
+        m_Manager->ResetFrameParameters();
+        m_Manager->AllocateFrameJacobiansAndTasks();
+        m_AllocatedFrameCount = m_Manager->GetFrameCount();
+    }
+    const int effectorCount = static_cast<int>(m_Manager->GetEffectors().size());
+    if (effectorCount != m_AllocatedEffectorCount) {
+        m_Manager->ResetFrameParameters();
+        m_Manager->AllocateFrameJacobiansAndTasks();
+        m_AllocatedEffectorCount = effectorCount;
+    }
+}
+
+} // namespace velk::scenegraph

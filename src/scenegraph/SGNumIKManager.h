@@ -1,0 +1,92 @@
+#pragma once
+
+#include "maths/Quaternion.h"
+#include "maths/Real3.h"
+#include "numik/IKManager.h"
+#include "scene/SceneEnumerations.h"
+#include "scenegraph/SGAttribute.h"
+#include "scenegraph/DefaultTime.h"
+#include "scenegraph/SGBaseNode.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velk::scenegraph {
+
+class SGJoint;
+
+// The node that owns one IK manager and drives it. Its ForceUpdate output is always dirty, so every read
+// evaluates the node, and evaluating it runs the solve; after a solve that stepped, the controlled joint
+// nodes take the solved values back into their inputs.
+class SGNumIKManager : public SGBaseNode {
+public:
+    // Takes ownership; the node is named after the manager.
+    explicit SGNumIKManager(numik::IKManager* manager);
+    // Effector nodes forget the manager before it is freed.
+    ~SGNumIKManager() override;
+
+    void OnInputConnected(SGBaseAttribute* attribute) override;
+    // A controlled joint node that goes away is no longer written back.
+    void OnInputDisconnected(SGBaseAttribute* attribute) override;
+    bool UpdateInternals() override;
+    bool Process() override;
+    bool PostProcess() override;
+    std::string GetName() override;
+
+    numik::IKManager* GetIKManager() const { return m_Manager.get(); }
+    const std::vector<SGJoint*>& GetControlledJoints() const { return m_ControlledJoints; }
+    // Iterations of the last per-frame solve.
+    int GetIterationCount() const { return m_Iterations; }
+
+    // After a scene is opened or merged and after undo and redo.
+    void Reset();
+    void SetSecondRefPoseFromJoints();
+
+    // The solver's per-frame storage and frame window (used by the multi-frame solve).
+    void AllocMem();
+    void SetFrameWindow(int firstFrame, int frameCount);
+    void BeginCurveEditMode() { m_CurveEditMode = true; }
+    void EndCurveEditMode() { m_CurveEditMode = false; }
+    bool IsInCurveEditMode() const { return m_CurveEditMode; }
+
+    // The position tolerance of the next per-frame solve for these settings: the relative tolerance (an angle
+    // in degrees) seen at the distance of the nearest effector's joint from the camera.
+    static double PositionTolerance(double relativeToleranceDegrees, double nearestDistance);
+
+    // The convergence values that every manager node shares between solves, back to their start values.
+    static void ResetSharedSolverState();
+
+private:
+    bool SolveCurrentFrame();
+    // The timeline values, false (with a message) when the snapping step cannot divide a frame range.
+    bool ReadTimeWindow(DefaultTimeValues& values);
+
+    std::unique_ptr<numik::IKManager> m_Manager;
+    int m_MaxIterations = 25;
+    double m_MaxDamping = 18.0;
+    double m_RelTransTolerance = 0.01;
+    std::vector<SGJoint*> m_ControlledJoints;
+    int m_Iterations = 0;
+    int m_PFIKMode = 0;
+    int m_GhostVisualisation = 1;
+    bool m_CurveEditMode = false;
+    int m_AllocatedFrameCount = 0;
+    int m_AllocatedEffectorCount = 0;
+    bool m_SecondRefPoseSet = false;
+    bool m_SnappingReported = false;
+
+    SGAttribute<std::string>* m_TopologicalRootIn = nullptr;
+    SGAttribute<maths::Real3>* m_CameraPosIn = nullptr;
+    SGAttribute<scene::NumIKMode>* m_NumIKModeIn = nullptr;
+    SGAttribute<scene::PFIKMode>* m_PFIKModeIn = nullptr;
+    SGAttribute<int>* m_PFIKGhostVisIn = nullptr;
+    SGAttribute<scene::RefPoseMode>* m_RefPoseModeIn = nullptr;
+    SGAttribute<std::vector<maths::Quaternion>>* m_RefPoseIn = nullptr;
+    SGAttribute<int>* m_MaxItersIn = nullptr;
+    SGAttribute<double>* m_MaxDampingIn = nullptr;
+    SGAttribute<double>* m_RelTransToleranceIn = nullptr;
+    SGAttribute<bool>* m_ForceUpdateOut = nullptr;
+};
+
+} // namespace velk::scenegraph
