@@ -144,8 +144,10 @@ int texture_create_from_file(const char* path, const char* pixel_format)
     std::unique_ptr<Texture> texture = load_2d(path, pixel_format);
     if (!texture)
         return 0;
-    texture->upload(kUpload);
-    texture->free_image();
+    // Without a started renderer there is no GL context: the texture keeps its
+    // CPU image and uploads at its first bind.
+    if (library().started_renderer() && texture->upload(kUpload))
+        texture->free_image();
     return library().textures.append(std::move(texture))->id();
 }
 
@@ -162,8 +164,11 @@ bool texture_upload_to_gpu(int id, bool free_cpu_copy)
     Texture* texture = find_texture(id);
     if (!texture)
         return false;
-    texture->upload(kUpload);
-    if (free_cpu_copy)
+    if (!library().started_renderer())
+        return true;
+    const bool uploaded = texture->upload(kUpload);
+    // The CPU image is the only copy until an upload succeeds.
+    if (free_cpu_copy && (uploaded || texture->in_gpu()))
         texture->free_image();
     return true;
 }

@@ -234,3 +234,33 @@ TEST_F(OvraRenderTargets, LightPassBindsTheShadowMapOnlyWithEverythingFound)
     ovra::camera_kill(light);
     ovra::gpu_program_kill(program);
 }
+
+TEST_F(OvraRenderTargets, DepthPassWritesTheShadowMap)
+{
+    const int shadow = ovra::render_target_create_depth(kSize, kSize);
+    const int camera = ovra_test::make_pixel_camera(-100.0f, 100.0f);
+    const int program = color_program();
+    const int quad = ovra::mesh_create_quad(32.0f, 32.0f);
+    ASSERT_GT(shadow, 0);
+    ASSERT_GT(quad, 0);
+
+    ASSERT_TRUE(ovra::render_target_bind(shadow));
+    ASSERT_TRUE(ovra::camera_bind(camera));
+    ovra::renderer_clear_depth_buffer(1.0f);
+    ovra::renderer_shadow_mapping_enable_zpass_states();
+    ovra::renderer_set_depth_bias(true, 8.0f, 2.5f);
+    ASSERT_TRUE(ovra::gpu_program_bind(program));
+    ASSERT_TRUE(ovra::object_render(quad));
+    ovra::renderer_set_depth_bias(false, 0.0f, 0.0f);
+    ovra::renderer_shadow_mapping_disable_zpass_states();
+
+    float centre = 0.0f, corner = 0.0f;
+    glReadPixels(kSize / 2, kSize / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &centre);
+    glReadPixels(1, 1, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &corner);
+    EXPECT_LT(centre, 0.9f);
+    EXPECT_FLOAT_EQ(corner, 1.0f);
+    ovra::render_target_bind(0);
+    ovra::mesh_kill(quad);
+    ovra::gpu_program_kill(program);
+    ovra::camera_kill(camera);
+}

@@ -270,3 +270,22 @@ TEST_F(OvraTextures, ScreenshotWritesTheFramebuffer)
     EXPECT_TRUE(ovra::utils::do_screenshot(temp_file("shot.jpg").c_str(), false));
     EXPECT_TRUE(file_exists(temp_file("shot.jpg")));
 }
+
+TEST(OvraTexturesWithoutContext, LoadingNeedsNoGlContextUntilTheFirstBind)
+{
+    ASSERT_TRUE(GlTestContext::make_current()) << GlTestContext::error();
+    GlTestContext::release();
+    ASSERT_TRUE(ovra::initialize(nullptr));
+    ASSERT_TRUE(ovra::load_plugin(ovra_test::image_codec_plugin().c_str(), false));
+    unsigned char pixels[4] = { 9, 8, 7, 255 };
+    const std::string path = velk::test::MakeTempDir("ovra-no-context") + "/1x1.png";
+    ASSERT_TRUE(ovra::texture_save_image_to_file(pixels, 4, 1, 1, "PF_U8_RGBA", path.c_str()));
+    const int id = ovra::texture_create_from_file(path.c_str(), "PF_U8_RGBA");
+    EXPECT_GT(id, 0);
+    EXPECT_TRUE(ovra::texture_upload_to_gpu(id, true));
+    EXPECT_FALSE(ovra::utils::do_screenshot((path + ".png").c_str(), false));
+    EXPECT_TRUE(ovra::texture_kill(id));
+    ovra::unload_all_plugins();
+    ovra::terminate();
+    ASSERT_TRUE(GlTestContext::make_current());
+}

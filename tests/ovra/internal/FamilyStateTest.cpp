@@ -89,3 +89,41 @@ TEST_F(OvraFamilyState, LinesAndShapesJoinBothTablesAndLeaveThemOnKill)
     EXPECT_EQ(L.find_object(sphere), nullptr);
     EXPECT_EQ(L.allObjects.size(), before + 1);
 }
+
+TEST_F(OvraFamilyState, LightPassMapsViewSpaceToShadowMapCoordinates)
+{
+    using ovra::engine::Mat4;
+    using ovra::engine::Vec4;
+    const int shadow = ovra::render_target_create_depth(64, 64);
+    float lightPosition[3] = { 3.0f, 6.0f, 4.0f }, lightTarget[3] = { 0.0f, 0.0f, 0.0f };
+    const int light = ovra::camera_create_perspective(60.0f, 64, 64, 0.5f, 30.0f, lightPosition, lightTarget);
+    float eyePosition[3] = { -5.0f, 2.0f, 7.0f }, eyeTarget[3] = { 1.0f, 0.0f, 0.0f };
+    const int eye = ovra::camera_create_perspective(45.0f, 64, 64, 0.1f, 100.0f, eyePosition, eyeTarget);
+    const int program = color_program();
+    ASSERT_TRUE(ovra::camera_bind(eye));
+    ovra::renderer_shadow_mapping_prepare_light_pass(shadow, 2, light, program);
+
+    ovra::engine::Renderer& renderer = *ovra::library().started_renderer();
+    const Mat4& view = renderer.view_matrix();
+    const Mat4 textureMatrix = renderer.texture_matrix();
+    Mat4 lightView, lightProjection;
+    ASSERT_TRUE(ovra::camera_get_view_matrix(light, lightView.m));
+    ASSERT_TRUE(ovra::camera_get_projection_matrix(light, lightProjection.m));
+    // The origin is in the light's view: its shadow-map coordinates lie in [0, 1].
+    for (Vec4 world : { Vec4 { 0, 0, 0, 1 }, Vec4 { 0.5f, -0.25f, 1.0f, 1 } }) {
+        const Vec4 s = textureMatrix * (view * world);
+        const Vec4 clip = lightProjection * (lightView * world);
+        EXPECT_NEAR(s.x / s.w, 0.5f * clip.x / clip.w + 0.5f, 1e-4f);
+        EXPECT_NEAR(s.y / s.w, 0.5f * clip.y / clip.w + 0.5f, 1e-4f);
+        EXPECT_NEAR(s.z / s.w, 0.5f * clip.z / clip.w + 0.5f, 1e-4f);
+        EXPECT_GT(s.x / s.w, 0.0f);
+        EXPECT_LT(s.x / s.w, 1.0f);
+    }
+    ovra::renderer_shadow_mapping_finish_light_pass(shadow, 2);
+    const Mat4 identity;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(renderer.texture_matrix().m[i], identity.m[i]);
+    ovra::camera_kill(light);
+    ovra::camera_kill(eye);
+    ovra::gpu_program_kill(program);
+}
