@@ -169,3 +169,18 @@ TEST_F(OvraText, UnknownFontsAndCameras)
     EXPECT_FALSE(ovra::ftgl_begin(font));
     EXPECT_TRUE(ovra::ftgl_kill_all());
 }
+
+TEST_F(OvraText, DemoDrawsItsQuadAndCleansUp)
+{
+    ovra::render_target_bind(0);
+    glViewport(0, 0, GlTestContext::kWidth, GlTestContext::kHeight);
+    ASSERT_TRUE(ovra::demo_init());
+    ovra::demo_render_frame(0.1f);
+    const std::array<int, 3> clearColour { 76, 76, 102 }; // (0.3, 0.3, 0.4)
+    const auto corner = GlTestContext::pixel(0, GlTestContext::kHeight - 1);
+    EXPECT_EQ((std::array<int, 3> { corner[0], corner[1], corner[2] }), clearColour);
+    const auto centre = GlTestContext::pixel(GlTestContext::kWidth / 2, GlTestContext::kHeight / 2);
+    EXPECT_NE((std::array<int, 3> { centre[0], centre[1], centre[2] }), clearColour);
+    EXPECT_TRUE(ovra::demo_cleanup());
+    ovra::demo_render_frame(0.1f); // nothing left to draw with
+}
