@@ -92,8 +92,7 @@ long ResidentKB()
     return 0;
 }
 
-template <typename Load>
-void RunLoad(benchmark::State& state, Load load)
+template <typename Load> void RunLoad(benchmark::State& state, Load load)
 {
     const std::string& path = LargeTake();
     if (path.empty()) {

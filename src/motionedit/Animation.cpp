@@ -24,9 +24,9 @@ bool IsUsableFrameTime(double seconds)
 }
 
 struct ChannelColumns {
-    int rotation[3] = {-1, -1, -1}; // X, Y, Z
-    int position[3] = {-1, -1, -1};
-    int rotationOrder = -1;         // -1: the joint keeps its order
+    int rotation[3] = { -1, -1, -1 }; // X, Y, Z
+    int position[3] = { -1, -1, -1 };
+    int rotationOrder = -1; // -1: the joint keeps its order
     bool hasRotation = false;
     bool hasPosition = false;
 };
@@ -50,7 +50,7 @@ int RotationOrderOf(int first, int second)
 ChannelColumns ReadChannels(const BVHJoint& joint)
 {
     ChannelColumns columns;
-    int rotationTypes[2] = {-1, -1};
+    int rotationTypes[2] = { -1, -1 };
     int rotationCount = 0;
     for (int i = 0; i < joint.channelCount; ++i) {
         const BVHChannel& channel = joint.channels[i];
@@ -169,8 +169,8 @@ void Animation::BuildBVHJoint(const BVHData& data, const BVHJoint& source, skele
         for (std::uint32_t k = 0; k < frames; ++k) {
             const double* frame = data.values + k * stride;
             track.emplace_back(maths::Real3(ValueAt(frame, columns.position[0]), ValueAt(frame, columns.position[1]),
-                                            ValueAt(frame, columns.position[2]))
-                               * kCentimetresToMetres);
+                                   ValueAt(frame, columns.position[2]))
+                * kCentimetresToMetres);
         }
     }
     if (columns.hasRotation) {
@@ -180,7 +180,7 @@ void Animation::BuildBVHJoint(const BVHData& data, const BVHJoint& source, skele
         for (std::uint32_t k = 0; k < frames; ++k) {
             const double* frame = data.values + k * stride;
             const maths::Real3 angles(ValueAt(frame, columns.rotation[0]), ValueAt(frame, columns.rotation[1]),
-                                      ValueAt(frame, columns.rotation[2]));
+                ValueAt(frame, columns.rotation[2]));
             track.push_back((angles * maths::DegToRad).EulerToQuaternion(order));
         }
     }
@@ -195,7 +195,7 @@ bool Animation::LoadHTR(const std::string& path)
         return false;
     if (data->frameTableRefused) {
         common::PrintMessage(3, "HTR header asks for %d segments of %d frames, which cannot be read\n",
-                             data->segmentCount, data->frameCount);
+            data->segmentCount, data->frameCount);
         return false;
     }
     if (data->droppedSections > 0) {
@@ -203,8 +203,7 @@ bool Animation::LoadHTR(const std::string& path)
         return false;
     }
     if (data->frameRate <= 0) {
-        common::PrintMessage(3, "HTR frame rate %d is not a positive number of frames per second\n",
-                             data->frameRate);
+        common::PrintMessage(3, "HTR frame rate %d is not a positive number of frames per second\n", data->frameRate);
         return false;
     }
 
@@ -215,7 +214,8 @@ bool Animation::LoadHTR(const std::string& path)
     static const struct {
         double scale;
         const char* unit;
-    } kLengthUnits[] = {{1.0, "m"}, {0.1, "dm"}, {0.01, "cm"}, {0.001, "mm"}, {0.0254, "in"}, {0.3048, "ft"}};
+    } kLengthUnits[]
+        = { { 1.0, "m" }, { 0.1, "dm" }, { 0.01, "cm" }, { 0.001, "mm" }, { 0.0254, "in" }, { 0.3048, "ft" } };
     if (data->calibrationUnits >= 0 && data->calibrationUnits < 6) {
         m_LengthScale = kLengthUnits[data->calibrationUnits].scale;
         m_LengthUnit = kLengthUnits[data->calibrationUnits].unit;

@@ -41,7 +41,7 @@ bool GrowValues(BVHData* data, long long needed)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -194,4 +194,4 @@ int VelkParseIntPrefix(const char* begin, const char* end)
     return static_cast<int>(std::min(value, static_cast<long long>(INT_MAX)));
 }
 
-}  // extern "C"
+} // extern "C"

@@ -25,7 +25,7 @@ enum BVHChannelType {
 
 typedef struct BVHChannel {
     int index; /* column of this channel in every frame of BVHData.values */
-    int type;  /* a BVHChannelType */
+    int type; /* a BVHChannelType */
 } BVHChannel;
 
 typedef struct BVHJoint {
@@ -39,7 +39,7 @@ typedef struct BVHJoint {
     int channelCount;
     struct BVHJoint* previous;
     struct BVHJoint* next;
-    int depth;         /* 0 for the top joint */
+    int depth; /* 0 for the top joint */
     int droppedChildren; /* children beyond BVH_MAX_CHILDREN, not linked */
     int droppedChannels; /* channels beyond BVH_MAX_CHANNELS, not stored */
 } BVHJoint;

@@ -19,8 +19,7 @@ char* CopyText(const char* begin, const char* end)
     return text;
 }
 
-template <typename Item>
-void Append(Item*& first, Item*& last, Item* item)
+template <typename Item> void Append(Item*& first, Item*& last, Item* item)
 {
     item->previous = last;
     if (last) {
@@ -31,7 +30,7 @@ void Append(Item*& first, Item*& last, Item* item)
     last = item;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -72,8 +71,8 @@ void HTRDataFree(HTRData* data)
     std::free(data);
 }
 
-void HTRDataAddSegmentLink(HTRData* data, const char* childBegin, const char* childEnd, const char* parentBegin,
-    const char* parentEnd)
+void HTRDataAddSegmentLink(
+    HTRData* data, const char* childBegin, const char* childEnd, const char* parentBegin, const char* parentEnd)
 {
     HTRSegmentLink* link = static_cast<HTRSegmentLink*>(std::calloc(1, sizeof(HTRSegmentLink)));
     if (!link) {
@@ -159,4 +158,4 @@ void HTRDataSetFrame(HTRData* data, int frameNumber, const double values[7])
     frame.scaleFactor = values[6];
 }
 
-}  // extern "C"
+} // extern "C"

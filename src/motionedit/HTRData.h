@@ -54,8 +54,8 @@ typedef struct HTRData {
 
 HTRData* HTRDataNew(void);
 void HTRDataFree(HTRData* data);
-void HTRDataAddSegmentLink(HTRData* data, const char* childBegin, const char* childEnd, const char* parentBegin,
-    const char* parentEnd);
+void HTRDataAddSegmentLink(
+    HTRData* data, const char* childBegin, const char* childEnd, const char* parentBegin, const char* parentEnd);
 void HTRDataAddBasePosition(HTRData* data, const char* nameBegin, const char* nameEnd, const double values[7]);
 void HTRDataInitFrames(HTRData* data);
 void HTRDataAddFrameSection(HTRData* data, const char* nameBegin, const char* nameEnd);

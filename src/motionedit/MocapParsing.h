@@ -31,8 +31,7 @@ HTRDataPtr ParseHTRFile(const std::string& path);
 // The file stream, lexer, token stream and parser of one parse, freed in reverse order of creation.
 // Traits names the grammar's constructors, start rule and record; each grammar instantiates this in its
 // own source file because the generated headers of two grammars cannot share one.
-template <typename Traits>
-typename Traits::DataPtr ParseWithRecognizers(const std::string& path)
+template <typename Traits> typename Traits::DataPtr ParseWithRecognizers(const std::string& path)
 {
     struct Recognizers {
         pANTLR3_INPUT_STREAM input = nullptr;
@@ -52,8 +51,8 @@ typename Traits::DataPtr ParseWithRecognizers(const std::string& path)
         }
     } recognizers;
 
-    recognizers.input = antlr3FileStreamNew(
-        reinterpret_cast<pANTLR3_UINT8>(const_cast<char*>(path.c_str())), ANTLR3_ENC_8BIT);
+    recognizers.input
+        = antlr3FileStreamNew(reinterpret_cast<pANTLR3_UINT8>(const_cast<char*>(path.c_str())), ANTLR3_ENC_8BIT);
     if (!recognizers.input) {
         std::fprintf(stderr, Traits::kOpenFailure, path.c_str());
         return nullptr;
@@ -63,8 +62,8 @@ typename Traits::DataPtr ParseWithRecognizers(const std::string& path)
         std::fprintf(stderr, "Unable to create the lexer due to malloc() failure\n");
         return nullptr;
     }
-    recognizers.tokens = antlr3CommonTokenStreamSourceNew(
-        ANTLR3_SIZE_HINT, recognizers.lexer->pLexer->rec->state->tokSource);
+    recognizers.tokens
+        = antlr3CommonTokenStreamSourceNew(ANTLR3_SIZE_HINT, recognizers.lexer->pLexer->rec->state->tokSource);
     if (!recognizers.tokens
         || !MakeTokenStreamIncremental(recognizers.tokens, recognizers.lexer->pLexer->rec->state->tokFactory)) {
         std::fprintf(stderr, "Out of memory trying to allocate token stream\n");

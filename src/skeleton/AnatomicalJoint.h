@@ -23,13 +23,13 @@ public:
     // Stores the parameters that represent the parent-space rotation q (and translation t where it applies).
     virtual void SetFromTransform(const maths::Quaternion& q, const maths::Real3& t) = 0;
     // The parameters SetFromTransform would store, without changing the joint.
-    virtual void ParametersFromTransform(const maths::Quaternion& q, const maths::Real3& t, float* out,
-                                         int* count) const = 0;
-    virtual void EnforceLimits() {}
+    virtual void ParametersFromTransform(
+        const maths::Quaternion& q, const maths::Real3& t, float* out, int* count) const = 0;
+    virtual void EnforceLimits() { }
     virtual maths::Quaternion GetFrameRotation() const = 0;
     virtual void GetParameters(double* out) const = 0;
     virtual void SetFromFrameRotation(const maths::Quaternion& q) = 0;
-    virtual void ResetParameters() {}
+    virtual void ResetParameters() { }
 
     // A free joint takes q and t as they are; otherwise the parameters are fitted to them, limited when
     // limits are enabled, and turned back into the matrix.
@@ -50,7 +50,10 @@ public:
     static std::unique_ptr<AnatomicalJoint> CreateConverted(int type, const AnatomicalJoint& source);
 
 protected:
-    explicit AnatomicalJoint(int type) : m_Type(type) {}
+    explicit AnatomicalJoint(int type)
+        : m_Type(type)
+    {
+    }
     // Conversion from a joint of any kind.
     AnatomicalJoint(int type, const AnatomicalJoint& source);
     AnatomicalJoint(const AnatomicalJoint&) = default;

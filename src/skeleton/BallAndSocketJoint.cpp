@@ -9,7 +9,10 @@ BallAndSocketJoint::BallAndSocketJoint()
     m_Free = false;
 }
 
-BallAndSocketJoint::BallAndSocketJoint(const AnatomicalJoint& source) : BallAndSocketJoint(BallAndSocket, source) {}
+BallAndSocketJoint::BallAndSocketJoint(const AnatomicalJoint& source)
+    : BallAndSocketJoint(BallAndSocket, source)
+{
+}
 
 BallAndSocketJoint::BallAndSocketJoint(int type, const AnatomicalJoint& source)
     : AnatomicalJoint(type, source)
@@ -39,8 +42,8 @@ void BallAndSocketJoint::SetFromTransform(const maths::Quaternion& q, const math
     m_Rotation = FrameRotationAfterPreTransform(q);
 }
 
-void BallAndSocketJoint::ParametersFromTransform(const maths::Quaternion& q, const maths::Real3& /*t*/, float* out,
-                                                 int* count) const
+void BallAndSocketJoint::ParametersFromTransform(
+    const maths::Quaternion& q, const maths::Real3& /*t*/, float* out, int* count) const
 {
     const maths::Real3 v = FrameRotationAfterPreTransform(q).Log();
     out[0] = static_cast<float>(v.x);

@@ -11,8 +11,8 @@ namespace velk::skeleton {
 
 namespace {
 
-const std::map<double, double> kLowerTwist = {{0.0, -maths::Pi}};
-const std::map<double, double> kUpperTwist = {{0.0, maths::Pi}};
+const std::map<double, double> kLowerTwist = { { 0.0, -maths::Pi } };
+const std::map<double, double> kUpperTwist = { { 0.0, maths::Pi } };
 
 } // namespace
 
@@ -52,8 +52,8 @@ void ElbowJoint::SetFromTransform(const maths::Quaternion& q, const maths::Real3
     SetFromSwingTwist(SignFixed(InFrame(q)));
 }
 
-void ElbowJoint::ParametersFromTransform(const maths::Quaternion& q, const maths::Real3& /*t*/, float* out,
-                                         int* count) const
+void ElbowJoint::ParametersFromTransform(
+    const maths::Quaternion& q, const maths::Real3& /*t*/, float* out, int* count) const
 {
     const maths::Real3 s = SignFixed(InFrame(q)).ToSwingTwist();
     out[0] = static_cast<float>(s.x);

@@ -36,7 +36,7 @@ bool EllipticConeAndRangeLimits::Enforce(const double* in, double* out) const
 {
     maths::Quaternion q(in[0], in[1], in[2], in[3]);
     maths::Real3 s = q.ToSwingTwist();
-    double swing[2] = {s.x, s.y};
+    double swing[2] = { s.x, s.y };
     const bool coneMoved = m_Cone->Enforce(swing, swing);
     if (coneMoved)
         q = TurnSwing(q, s.x, s.y, swing[0], swing[1]);

@@ -8,7 +8,11 @@ namespace velk::skeleton {
 class EllipticConeLimits : public JointLimits {
 public:
     EllipticConeLimits() = default;
-    EllipticConeLimits(double semiAxisX, double semiAxisY) : m_SemiAxisX(semiAxisX), m_SemiAxisY(semiAxisY) {}
+    EllipticConeLimits(double semiAxisX, double semiAxisY)
+        : m_SemiAxisX(semiAxisX)
+        , m_SemiAxisY(semiAxisY)
+    {
+    }
 
     // in and out: two doubles. A swing on or outside the ellipse moves to its closest point of it.
     bool Enforce(const double* in, double* out) const override;

@@ -8,7 +8,10 @@
 
 namespace velk::skeleton {
 
-HingeJoint::HingeJoint() : AnatomicalJoint(Hinge), m_LowerLimit(-maths::Pi), m_UpperLimit(maths::Pi)
+HingeJoint::HingeJoint()
+    : AnatomicalJoint(Hinge)
+    , m_LowerLimit(-maths::Pi)
+    , m_UpperLimit(maths::Pi)
 {
     m_Free = false;
 }
@@ -37,8 +40,8 @@ void HingeJoint::SetFromTransform(const maths::Quaternion& q, const maths::Real3
     m_Angle = AngleFromTransform(q);
 }
 
-void HingeJoint::ParametersFromTransform(const maths::Quaternion& q, const maths::Real3& /*t*/, float* out,
-                                         int* count) const
+void HingeJoint::ParametersFromTransform(
+    const maths::Quaternion& q, const maths::Real3& /*t*/, float* out, int* count) const
 {
     out[0] = static_cast<float>(AngleFromTransform(q));
     *count = 1;

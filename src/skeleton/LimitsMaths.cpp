@@ -45,8 +45,8 @@ void ClosestEllipsePoint(double semiAxisX, double semiAxisY, double x, double y,
         return;
     }
     // Points (A (1 - u²) / (1 + u²), B 2u / (1 + u²)) with u = tan(θ/2); stationary distances solve this quartic.
-    const double coefficients[5] = {
-        -y, (2.0 / b) * (a * x + b * b - a * a), 0.0, (2.0 / b) * (a * x + a * a - b * b), y};
+    const double coefficients[5]
+        = { -y, (2.0 / b) * (a * x + b * b - a * a), 0.0, (2.0 / b) * (a * x + a * a - b * b), y };
     double roots[4];
     const int rootCount = maths::SolveQuartic(coefficients, roots);
     double bestDistance = std::numeric_limits<double>::infinity();

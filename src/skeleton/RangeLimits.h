@@ -11,7 +11,11 @@ class RangeLimits : public JointLimits {
 public:
     // A new range allows every angle of one turn.
     RangeLimits() = default;
-    RangeLimits(double minimum, double maximum) : m_Minimum(minimum), m_Maximum(maximum) {}
+    RangeLimits(double minimum, double maximum)
+        : m_Minimum(minimum)
+        , m_Maximum(maximum)
+    {
+    }
 
     // in and out: one double; out is left untouched when the angle lies inside.
     bool Enforce(const double* in, double* out) const override;

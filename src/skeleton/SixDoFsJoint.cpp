@@ -2,12 +2,16 @@
 
 namespace velk::skeleton {
 
-SixDoFsJoint::SixDoFsJoint() : BallAndSocketJoint()
+SixDoFsJoint::SixDoFsJoint()
+    : BallAndSocketJoint()
 {
     m_Type = SixDoFs;
 }
 
-SixDoFsJoint::SixDoFsJoint(const AnatomicalJoint& source) : BallAndSocketJoint(SixDoFs, source) {}
+SixDoFsJoint::SixDoFsJoint(const AnatomicalJoint& source)
+    : BallAndSocketJoint(SixDoFs, source)
+{
+}
 
 void SixDoFsJoint::WriteLocalMatrix(maths::Matrix4x4& out) const
 {
@@ -21,8 +25,8 @@ void SixDoFsJoint::SetFromTransform(const maths::Quaternion& q, const maths::Rea
     m_Translation = t * m_Frame.Transposed();
 }
 
-void SixDoFsJoint::ParametersFromTransform(const maths::Quaternion& q, const maths::Real3& t, float* out,
-                                           int* count) const
+void SixDoFsJoint::ParametersFromTransform(
+    const maths::Quaternion& q, const maths::Real3& t, float* out, int* count) const
 {
     BallAndSocketJoint::ParametersFromTransform(q, t, out, count);
     const maths::Real3 translation = t * m_Frame.Transposed();

@@ -14,8 +14,8 @@ public:
     AnatomicalJoint* Clone() const override { return new SixDoFsJoint(*this); }
     void WriteLocalMatrix(maths::Matrix4x4& out) const override;
     void SetFromTransform(const maths::Quaternion& q, const maths::Real3& t) override;
-    void ParametersFromTransform(const maths::Quaternion& q, const maths::Real3& t, float* out,
-                                 int* count) const override;
+    void ParametersFromTransform(
+        const maths::Quaternion& q, const maths::Real3& t, float* out, int* count) const override;
     void GetParameters(double* out) const override;
     void ResetParameters() override;
 

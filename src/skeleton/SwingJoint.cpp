@@ -4,7 +4,9 @@
 
 namespace velk::skeleton {
 
-SwingJoint::SwingJoint() : AnatomicalJoint(Swing), m_ConeLimits(new EllipticConeLimits())
+SwingJoint::SwingJoint()
+    : AnatomicalJoint(Swing)
+    , m_ConeLimits(new EllipticConeLimits())
 {
     m_Free = false;
 }
@@ -40,8 +42,8 @@ void SwingJoint::SetFromTransform(const maths::Quaternion& q, const maths::Real3
     m_SwingY = s.y;
 }
 
-void SwingJoint::ParametersFromTransform(const maths::Quaternion& q, const maths::Real3& /*t*/, float* out,
-                                         int* count) const
+void SwingJoint::ParametersFromTransform(
+    const maths::Quaternion& q, const maths::Real3& /*t*/, float* out, int* count) const
 {
     const maths::Real3 s = FrameRotationAfterPreTransform(q).ToSwingTwist();
     out[0] = static_cast<float>(s.x);
@@ -51,7 +53,7 @@ void SwingJoint::ParametersFromTransform(const maths::Quaternion& q, const maths
 
 void SwingJoint::EnforceLimits()
 {
-    double swing[2] = {m_SwingX, m_SwingY};
+    double swing[2] = { m_SwingX, m_SwingY };
     m_ConeLimits->Enforce(swing, swing);
     m_SwingX = swing[0];
     m_SwingY = swing[1];

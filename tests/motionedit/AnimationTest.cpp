@@ -62,7 +62,7 @@ std::string SingleRootBVH(const std::string& channels)
 
 TEST_F(AnimationLoad, SuffixChoosesTheFormatCaseSensitively)
 {
-    for (const char* name : {"walk.BVH", "walk.bvh.txt", "walk", "walk.Htr", "walk.fbx"}) {
+    for (const char* name : { "walk.BVH", "walk.bvh.txt", "walk", "walk.Htr", "walk.fbx" }) {
         Animation animation;
         EXPECT_FALSE(Load(animation, kStandardBVH, name)) << name;
         EXPECT_EQ(m_Err, "") << name;
@@ -74,7 +74,7 @@ TEST_F(AnimationLoad, SuffixChoosesTheFormatCaseSensitively)
 
 TEST_F(AnimationLoad, MissingFileIsReported)
 {
-    for (const char* name : {"missing.bvh", "missing.htr"}) {
+    for (const char* name : { "missing.bvh", "missing.htr" }) {
         Animation animation;
         const std::string path = m_Dir + "/" + name;
         testing::internal::CaptureStderr();
@@ -142,12 +142,15 @@ TEST_F(AnimationLoad, RotationOrderComesFromTheFirstTwoRotationChannels)
         const char* channels;
         int order;
     } cases[] = {
-        {"Xrotation Yrotation Zrotation", Real3::XYZ}, {"Xrotation Zrotation Yrotation", Real3::XZY},
-        {"Yrotation Xrotation Zrotation", Real3::YXZ}, {"Yrotation Zrotation Xrotation", Real3::YZX},
-        {"Zrotation Xrotation Yrotation", Real3::ZXY}, {"Zrotation Yrotation Xrotation", Real3::ZYX},
-        {"Xrotation Xrotation Yrotation", Real3::XZY},
+        { "Xrotation Yrotation Zrotation", Real3::XYZ },
+        { "Xrotation Zrotation Yrotation", Real3::XZY },
+        { "Yrotation Xrotation Zrotation", Real3::YXZ },
+        { "Yrotation Zrotation Xrotation", Real3::YZX },
+        { "Zrotation Xrotation Yrotation", Real3::ZXY },
+        { "Zrotation Yrotation Xrotation", Real3::ZYX },
+        { "Xrotation Xrotation Yrotation", Real3::XZY },
         // A repeated Y spells no order: the joint keeps its own, and the missing Z reads as 0.
-        {"Yrotation Yrotation Xrotation", Real3::ZYX},
+        { "Yrotation Yrotation Xrotation", Real3::ZYX },
     };
     for (const auto& c : cases) {
         Animation animation;
@@ -178,17 +181,18 @@ TEST_F(AnimationLoad, BVHRejectsInconsistentOrUnusableMotion)
         std::string text;
         const char* message;
     } cases[] = {
-        {"too few values", Replace(kStandardBVH, "81 91\n", "81\n"),
-         "Inconsistency between nb joints, nb channels and nb animation data read"},
-        {"too many values", Replace(kStandardBVH, "81 91\n", "81 91 92\n"),
-         "Inconsistency between nb joints, nb channels and nb animation data read"},
-        {"negative frame count", hierarchy + "MOTION\nFrames: -5\nFrame Time: 0.04\n", "frame count -5 is negative"},
-        {"zero frame time", Replace(kStandardBVH, "Frame Time: 0.0333333", "Frame Time: 0"), "frame time"},
-        {"negative frame time", Replace(kStandardBVH, "Frame Time: 0.0333333", "Frame Time: -0.04"), "frame time"},
-        {"infinite frame time", Replace(kStandardBVH, "Frame Time: 0.0333333", "Frame Time: 1e999"), "frame time"},
-        {"21 children", "HIERARCHY\nROOT Hips {\nOFFSET 0 0 0\nCHANNELS 3 Xrotation Yrotation Zrotation\n" + children
-             + "}\nMOTION\nFrames: 0\nFrame Time: 0.04\n",
-         "more than 20 children"},
+        { "too few values", Replace(kStandardBVH, "81 91\n", "81\n"),
+            "Inconsistency between nb joints, nb channels and nb animation data read" },
+        { "too many values", Replace(kStandardBVH, "81 91\n", "81 91 92\n"),
+            "Inconsistency between nb joints, nb channels and nb animation data read" },
+        { "negative frame count", hierarchy + "MOTION\nFrames: -5\nFrame Time: 0.04\n", "frame count -5 is negative" },
+        { "zero frame time", Replace(kStandardBVH, "Frame Time: 0.0333333", "Frame Time: 0"), "frame time" },
+        { "negative frame time", Replace(kStandardBVH, "Frame Time: 0.0333333", "Frame Time: -0.04"), "frame time" },
+        { "infinite frame time", Replace(kStandardBVH, "Frame Time: 0.0333333", "Frame Time: 1e999"), "frame time" },
+        { "21 children",
+            "HIERARCHY\nROOT Hips {\nOFFSET 0 0 0\nCHANNELS 3 Xrotation Yrotation Zrotation\n" + children
+                + "}\nMOTION\nFrames: 0\nFrame Time: 0.04\n",
+            "more than 20 children" },
     };
     for (const auto& c : cases) {
         Animation animation;
@@ -204,7 +208,7 @@ TEST_F(AnimationLoad, FramesPerSecondRoundsTheFrameTime)
     const struct {
         const char* frameTime;
         long long fps;
-    } cases[] = {{"0.0333333333333", 30}, {"0.0333", 30}, {"0.04", 25}, {"0.0166667", 60}, {"2", 1}};
+    } cases[] = { { "0.0333333333333", 30 }, { "0.0333", 30 }, { "0.04", 25 }, { "0.0166667", 60 }, { "2", 1 } };
     for (const auto& c : cases) {
         Animation animation;
         ASSERT_TRUE(Load(animation, Replace(kStandardBVH, "0.0333333", c.frameTime))) << c.frameTime;
@@ -234,12 +238,13 @@ TEST_F(AnimationLoad, HTRUnitsTable)
     const struct {
         const char* unit;
         double scale;
-    } lengths[] = {{"m", 1.0}, {"dm", 0.1}, {"mm", 0.001}, {"in", 0.0254}, {"ft", 0.3048}};
+    } lengths[] = { { "m", 1.0 }, { "dm", 0.1 }, { "mm", 0.001 }, { "in", 0.0254 }, { "ft", 0.3048 } };
     for (const auto& c : lengths) {
         Animation animation;
-        Load(animation, Replace(Replace(kStandardHTR, "CalibrationUnits cm", std::string("CalibrationUnits ") + c.unit),
-                                "RotationUnits Degrees", "RotationUnits Radians"),
-             "motion.htr");
+        Load(animation,
+            Replace(Replace(kStandardHTR, "CalibrationUnits cm", std::string("CalibrationUnits ") + c.unit),
+                "RotationUnits Degrees", "RotationUnits Radians"),
+            "motion.htr");
         EXPECT_EQ(animation.GetLengthScale(), c.scale) << c.unit;
         EXPECT_EQ(animation.GetLengthUnit(), c.unit);
         EXPECT_EQ(animation.GetAngleScale(), 1.0);
@@ -254,11 +259,11 @@ TEST_F(AnimationLoad, HTRRejectsUnusableHeaders)
         std::string text;
         const char* message;
     } cases[] = {
-        {"zero frame rate", Replace(kStandardHTR, "DataFrameRate 30", "DataFrameRate 0.5"), "frame rate 0"},
-        {"negative frame rate", Replace(kStandardHTR, "DataFrameRate 30", "DataFrameRate -30"), "frame rate -30"},
-        {"section beyond the segments", Replace(kStandardHTR, "[EndOfFile]", "[Spare]\n1 0 0 0 0 0 0 1\n[EndOfFile]"),
-         "more frame sections than its 2 segments"},
-        {"huge frame table", Replace(kStandardHTR, "NumFrames 2", "NumFrames 2000000000"), "cannot be read"},
+        { "zero frame rate", Replace(kStandardHTR, "DataFrameRate 30", "DataFrameRate 0.5"), "frame rate 0" },
+        { "negative frame rate", Replace(kStandardHTR, "DataFrameRate 30", "DataFrameRate -30"), "frame rate -30" },
+        { "section beyond the segments", Replace(kStandardHTR, "[EndOfFile]", "[Spare]\n1 0 0 0 0 0 0 1\n[EndOfFile]"),
+            "more frame sections than its 2 segments" },
+        { "huge frame table", Replace(kStandardHTR, "NumFrames 2", "NumFrames 2000000000"), "cannot be read" },
     };
     for (const auto& c : cases) {
         Animation animation;

@@ -40,7 +40,7 @@ TEST_F(BVHParser, StandardFileGivesOneRecordPerBlockAndChannelsInFileOrder)
     const BVHDataPtr data = Parse(kStandardBVH);
     ASSERT_TRUE(data);
     const std::vector<const BVHJoint*> joints = Joints(*data);
-    const std::vector<std::string> names = {"Hips", "Chest", "Chest_EndSite", "Leg", "Leg_EndSite"};
+    const std::vector<std::string> names = { "Hips", "Chest", "Chest_EndSite", "Leg", "Leg_EndSite" };
     ASSERT_EQ(joints.size(), names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(joints[i]->name, names[i]);
@@ -55,7 +55,8 @@ TEST_F(BVHParser, StandardFileGivesOneRecordPerBlockAndChannelsInFileOrder)
     EXPECT_EQ(joints[3]->offset[2], 0.5);
     EXPECT_EQ(joints[2]->offset[1], 5.0);
 
-    const int rootTypes[] = {BVH_XPOSITION, BVH_YPOSITION, BVH_ZPOSITION, BVH_ZROTATION, BVH_XROTATION, BVH_YROTATION};
+    const int rootTypes[]
+        = { BVH_XPOSITION, BVH_YPOSITION, BVH_ZPOSITION, BVH_ZROTATION, BVH_XROTATION, BVH_YROTATION };
     ASSERT_EQ(joints[0]->channelCount, 6);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(joints[0]->channels[i].type, rootTypes[i]);
@@ -78,13 +79,19 @@ TEST_F(BVHParser, NumberForms)
         const char* text;
         double value;
     } cases[] = {
-        {"1.", 1.0}, {".5", 0.5}, {"-2", -2.0}, {"1e3", 1000.0}, {"-1.5E-2", -0.015}, {"2.5e+1", 25.0},
+        { "1.", 1.0 },
+        { ".5", 0.5 },
+        { "-2", -2.0 },
+        { "1e3", 1000.0 },
+        { "-1.5E-2", -0.015 },
+        { "2.5e+1", 25.0 },
         // A leading plus is a lexical error; the number after it still counts.
-        {"+7", 7.0},
+        { "+7", 7.0 },
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
-        const BVHDataPtr data = Parse(Replace(kStandardBVH, "OFFSET 5 -10 0.5", std::string("OFFSET ") + c.text + " 0 0"));
+        const BVHDataPtr data
+            = Parse(Replace(kStandardBVH, "OFFSET 5 -10 0.5", std::string("OFFSET ") + c.text + " 0 0"));
         const std::string lexerErrors = testing::internal::GetCapturedStderr();
         EXPECT_EQ(lexerErrors.empty(), c.text[0] != '+') << c.text;
         ASSERT_TRUE(data) << c.text;
@@ -106,16 +113,18 @@ TEST_F(BVHParser, SyntaxErrorsAreCountedAndReported)
         const char* what;
         std::string text;
     } cases[] = {
-        {"colon in a name", Replace(kStandardBVH, "JOINT Chest", "JOINT Ch:est")},
-        {"minus in a name", Replace(kStandardBVH, "JOINT Chest", "JOINT Ch-est")},
-        {"name starting with a digit", Replace(kStandardBVH, "JOINT Chest", "JOINT 1Chest")},
-        {"positions only", Replace(kStandardBVH, "CHANNELS 3 Zrotation Xrotation Yrotation",
-                                   "CHANNELS 3 Xposition Yposition Zposition")},
-        {"rotations then positions", Replace(kStandardBVH, "Xposition Yposition Zposition Zrotation Xrotation Yrotation",
-                                             "Zrotation Xrotation Yrotation Xposition Yposition Zposition")},
-        {"no motion block", std::string(kStandardBVH).substr(0, std::string(kStandardBVH).find("MOTION"))},
-        {"two spaces in End Site", Replace(kStandardBVH, "End Site", "End  Site")},
-        {"lower-case keyword", Replace(kStandardBVH, "HIERARCHY", "Hierarchy")},
+        { "colon in a name", Replace(kStandardBVH, "JOINT Chest", "JOINT Ch:est") },
+        { "minus in a name", Replace(kStandardBVH, "JOINT Chest", "JOINT Ch-est") },
+        { "name starting with a digit", Replace(kStandardBVH, "JOINT Chest", "JOINT 1Chest") },
+        { "positions only",
+            Replace(
+                kStandardBVH, "CHANNELS 3 Zrotation Xrotation Yrotation", "CHANNELS 3 Xposition Yposition Zposition") },
+        { "rotations then positions",
+            Replace(kStandardBVH, "Xposition Yposition Zposition Zrotation Xrotation Yrotation",
+                "Zrotation Xrotation Yrotation Xposition Yposition Zposition") },
+        { "no motion block", std::string(kStandardBVH).substr(0, std::string(kStandardBVH).find("MOTION")) },
+        { "two spaces in End Site", Replace(kStandardBVH, "End Site", "End  Site") },
+        { "lower-case keyword", Replace(kStandardBVH, "HIERARCHY", "Hierarchy") },
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStdout();
@@ -133,7 +142,7 @@ TEST_F(BVHParser, AcceptedLiberties)
 {
     // The announced channel count is never compared; words after the motion values are ignored.
     const BVHDataPtr data = Parse(Replace(Replace(kStandardBVH, "CHANNELS 3 Zrotation", "CHANNELS 6 Zrotation"),
-                                          "81 91\n", "81 91\nTake twelve 12 done\n"));
+        "81 91\n", "81 91\nTake twelve 12 done\n"));
     ASSERT_TRUE(data);
     EXPECT_EQ(data->valueCount, 24);
 
@@ -176,8 +185,8 @@ TEST_F(BVHParser, MoreThanTwentyChildrenAreCountedNotLinked)
     std::string children;
     for (int i = 0; i < 23; ++i)
         children += "JOINT J" + std::to_string(i) + " { OFFSET 0 0 0 CHANNELS 3 Xrotation Yrotation Zrotation }\n";
-    const std::string text = "HIERARCHY\nROOT Hips {\nOFFSET 0 0 0\nCHANNELS 3 Zrotation Xrotation Yrotation\n" + children
-        + "}\nMOTION\nFrames: 0\nFrame Time: 0.04\n";
+    const std::string text = "HIERARCHY\nROOT Hips {\nOFFSET 0 0 0\nCHANNELS 3 Zrotation Xrotation Yrotation\n"
+        + children + "}\nMOTION\nFrames: 0\nFrame Time: 0.04\n";
     const BVHDataPtr data = Parse(text);
     ASSERT_TRUE(data);
     EXPECT_EQ(data->firstJoint->childCount, BVH_MAX_CHILDREN);
@@ -188,7 +197,7 @@ TEST_F(BVHParser, MoreThanTwentyChildrenAreCountedNotLinked)
 
 TEST_F(BVHParser, DeepNestingFailsWithoutExhaustingTheStack)
 {
-    for (int depth : {BVH_MAX_DEPTH - 1, 20000}) {
+    for (int depth : { BVH_MAX_DEPTH - 1, 20000 }) {
         std::string text = "HIERARCHY\n";
         for (int i = 0; i < depth; ++i)
             text += "JOINT J{OFFSET 0 0 0 CHANNELS 3 Xrotation Yrotation Zrotation\n";
@@ -207,7 +216,7 @@ TEST_F(BVHParser, DeepNestingFailsWithoutExhaustingTheStack)
 TEST_F(BVHParser, NumbersReadTheSameUnderACommaLocale)
 {
     const char* commaLocale = nullptr;
-    for (const char* candidate : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8"}) {
+    for (const char* candidate : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8" }) {
         if (std::setlocale(LC_ALL, candidate)) {
             commaLocale = candidate;
             break;
@@ -224,8 +233,8 @@ TEST_F(BVHParser, NumbersReadTheSameUnderACommaLocale)
 
 TEST(BVHRecognizers, ConstructorsAreExported)
 {
-    for (const char* name : {"BVHLexerNew", "BVHLexerNewSSD", "BVHParserNew", "BVHParserNewSSD", "HTRLexerNew",
-                             "HTRLexerNewSSD", "HTRParserNew", "HTRParserNewSSD"}) {
+    for (const char* name : { "BVHLexerNew", "BVHLexerNewSSD", "BVHParserNew", "BVHParserNewSSD", "HTRLexerNew",
+             "HTRLexerNewSSD", "HTRParserNew", "HTRParserNewSSD" }) {
         EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr) << name;
     }
 }

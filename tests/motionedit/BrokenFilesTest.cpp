@@ -37,8 +37,8 @@ TEST(BrokenMocapFiles, EveryFileOfTheCorpusIsRefused)
 TEST(BrokenMocapFiles, TruncatedFilesNeverCrash)
 {
     const std::string dir = velk::test::MakeTempDir("truncated");
-    for (const auto& [text, name] : {std::pair{std::string(velk::test::kStandardBVH), "cut.bvh"},
-                                     std::pair{std::string(velk::test::kStandardHTR), "cut.htr"}}) {
+    for (const auto& [text, name] : { std::pair { std::string(velk::test::kStandardBVH), "cut.bvh" },
+             std::pair { std::string(velk::test::kStandardHTR), "cut.htr" } }) {
         const std::string::size_type motionAt = text.find("MOTION");
         for (std::string::size_type length = 0; length < text.size(); length += 3) {
             const std::string path = velk::test::WriteTextFile(dir, name, text.substr(0, length));

@@ -80,9 +80,10 @@ TEST_F(HTRParser, HeaderValuesAndSectionNames)
     const struct {
         const char* text;
         int order;
-    } orders[] = {{"XYZ", 0}, {"YZX", 1}, {"ZXY", 2}, {"XZY", 3}, {"YXZ", 4}, {"ZYX", 5}};
+    } orders[] = { { "XYZ", 0 }, { "YZX", 1 }, { "ZXY", 2 }, { "XZY", 3 }, { "YXZ", 4 }, { "ZYX", 5 } };
     for (const auto& c : orders) {
-        const HTRDataPtr data = Parse(Replace(kStandardHTR, "EulerRotationOrder ZYX", std::string("EulerRotationOrder ") + c.text));
+        const HTRDataPtr data
+            = Parse(Replace(kStandardHTR, "EulerRotationOrder ZYX", std::string("EulerRotationOrder ") + c.text));
         ASSERT_TRUE(data) << c.text;
         EXPECT_EQ(data->eulerRotationOrder, c.order) << c.text;
     }
@@ -94,14 +95,15 @@ TEST_F(HTRParser, SyntaxErrorsAreReported)
         const char* what;
         std::string text;
     } cases[] = {
-        {"segment named after a keyword", Replace(kStandardHTR, "Chest Hips", "X Hips")},
-        {"segment named like a unit", Replace(kStandardHTR, "Chest Hips", "cm Hips")},
-        {"bracketed Header as a segment", Replace(kStandardHTR, "Chest Hips", "[Header] Hips")},
-        {"header keys reordered", Replace(Replace(kStandardHTR, "NumSegments 2\n", ""), "NumFrames 2\n", "NumFrames 2\nNumSegments 2\n")},
-        {"missing header key", Replace(kStandardHTR, "ScaleFactor 1.5\n", "")},
-        {"base position with eight numbers", Replace(kStandardHTR, "Hips 0 0 0 0 0 0 10", "Hips 0 0 0 0 0 0 10 4")},
-        {"no end marker", Replace(kStandardHTR, "[EndOfFile]", "")},
-        {"frame line of seven numbers", Replace(kStandardHTR, "2 1 1 1 1 1 1 1", "2 1 1 1 1 1 1")},
+        { "segment named after a keyword", Replace(kStandardHTR, "Chest Hips", "X Hips") },
+        { "segment named like a unit", Replace(kStandardHTR, "Chest Hips", "cm Hips") },
+        { "bracketed Header as a segment", Replace(kStandardHTR, "Chest Hips", "[Header] Hips") },
+        { "header keys reordered",
+            Replace(Replace(kStandardHTR, "NumSegments 2\n", ""), "NumFrames 2\n", "NumFrames 2\nNumSegments 2\n") },
+        { "missing header key", Replace(kStandardHTR, "ScaleFactor 1.5\n", "") },
+        { "base position with eight numbers", Replace(kStandardHTR, "Hips 0 0 0 0 0 0 10", "Hips 0 0 0 0 0 0 10 4") },
+        { "no end marker", Replace(kStandardHTR, "[EndOfFile]", "") },
+        { "frame line of seven numbers", Replace(kStandardHTR, "2 1 1 1 1 1 1 1", "2 1 1 1 1 1 1") },
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(ParseQuietly(c.text)) << c.what;
@@ -113,14 +115,14 @@ TEST_F(HTRParser, OutOfRangeFramesAndSectionsAreNeverStored)
 {
     const std::string extra = Replace(kStandardHTR, "[EndOfFile]", "[Spare]\n1 9 9 9 9 9 9 9\n[EndOfFile]");
     const HTRDataPtr data = Parse(Replace(Replace(extra, "2 2 2 2 2 2 2 1", "3 2 2 2 2 2 2 1"), "1 0 0 0 0 0 0 1\n2 1",
-                                          "0 5 5 5 5 5 5 5\n1 0 0 0 0 0 0 1\n2 1"));
+        "0 5 5 5 5 5 5 5\n1 0 0 0 0 0 0 1\n2 1"));
     ASSERT_TRUE(data);
     EXPECT_EQ(data->droppedSections, 1);
     EXPECT_EQ(data->droppedFrames, 3);
     EXPECT_EQ(data->frameTable[0].tx, 0.0);
     EXPECT_EQ(data->frameTable[3].tx, 0.0);
 
-    for (const char* header : {"NumFrames 2000000000", "NumFrames -4"}) {
+    for (const char* header : { "NumFrames 2000000000", "NumFrames -4" }) {
         const HTRDataPtr refused = Parse(Replace(kStandardHTR, "NumFrames 2", header));
         ASSERT_TRUE(refused) << header;
         EXPECT_TRUE(refused->frameTableRefused) << header;

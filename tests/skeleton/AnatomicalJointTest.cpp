@@ -40,10 +40,10 @@ TEST(HingeJoint, TakesOnlyTheTwistAboutItsAxis)
         Quaternion parentRotation;
         double angle;
     } cases[] = {
-        {Quaternion(Real3(0, 0, 1), Pi / 2), Pi / 2},
-        {Quaternion(Real3(1, 0, 0), Pi / 2), 0.0},
+        { Quaternion(Real3(0, 0, 1), Pi / 2), Pi / 2 },
+        { Quaternion(Real3(1, 0, 0), Pi / 2), 0.0 },
         // w < 0 after conversion: the sign fix gives the short way round.
-        {Quaternion(Real3(0, 0, 1), 3 * Pi / 2), -Pi / 2},
+        { Quaternion(Real3(0, 0, 1), 3 * Pi / 2), -Pi / 2 },
     };
     for (const Case& c : cases) {
         HingeJoint hinge;
@@ -68,7 +68,7 @@ TEST(AnatomicalJoint, ParameterCountsPerKind)
     const struct {
         int type;
         int count;
-    } cases[] = {{1, 1}, {3, 2}, {4, 2}, {5, 3}, {7, 6}, {0, 0}, {2, 0}, {6, 0}, {8, 0}};
+    } cases[] = { { 1, 1 }, { 3, 2 }, { 4, 2 }, { 5, 3 }, { 7, 6 }, { 0, 0 }, { 2, 0 }, { 6, 0 }, { 8, 0 } };
     for (const auto& c : cases) {
         EXPECT_EQ(AnatomicalJoint::ParameterCount(c.type), c.count) << c.type;
         EXPECT_EQ(AnatomicalJoint::CreateConverted(c.type, BallAndSocketJoint()) != nullptr, c.count > 0);
@@ -83,11 +83,11 @@ TEST(AnatomicalJoint, RepresentableRotationRoundTripsThroughParameters)
         int type;
         Quaternion rotation;
     } cases[] = {
-        {AnatomicalJoint::Hinge, Real3(0, 0, 0.8).ToQuaternion()},
-        {AnatomicalJoint::Elbow, SwingTwist(0.4, 0.0, -0.6)},
-        {AnatomicalJoint::Swing, SwingTwist(0.3, -0.5, 0.0)},
-        {AnatomicalJoint::BallAndSocket, Real3(0.2, -0.4, 0.9).ToQuaternion()},
-        {AnatomicalJoint::SixDoFs, Real3(-0.7, 0.1, 0.3).ToQuaternion()},
+        { AnatomicalJoint::Hinge, Real3(0, 0, 0.8).ToQuaternion() },
+        { AnatomicalJoint::Elbow, SwingTwist(0.4, 0.0, -0.6) },
+        { AnatomicalJoint::Swing, SwingTwist(0.3, -0.5, 0.0) },
+        { AnatomicalJoint::BallAndSocket, Real3(0.2, -0.4, 0.9).ToQuaternion() },
+        { AnatomicalJoint::SixDoFs, Real3(-0.7, 0.1, 0.3).ToQuaternion() },
     };
     const Real3 translation(0.5, -1.0, 2.0);
     for (const auto& c : cases) {
@@ -113,7 +113,7 @@ TEST(AnatomicalJoint, RepresentableRotationRoundTripsThroughParameters)
 
 TEST(AnatomicalJoint, ResetParametersReturnsEveryKindButTheHingeToRest)
 {
-    for (int type : {1, 3, 4, 5, 7}) {
+    for (int type : { 1, 3, 4, 5, 7 }) {
         std::unique_ptr<AnatomicalJoint> joint = MakeKind(type);
         joint->SetFromTransform(SwingTwist(0.3, 0.2, 0.4), Real3(1, 2, 3));
         joint->ResetParameters();
@@ -156,8 +156,8 @@ TEST(AnatomicalJoint, CloneKeepsParametersAndLimitsButNotTwistTables)
     // Twist bounds of ±0.1 everywhere: the original clamps the twist, the copy does not.
     BallAndSocketJoint ball;
     ball.GetLimits().GetCone().SetSemiAxes(2.0, 2.0);
-    const std::vector<TwistSample> lower = {{0, 0, -0.1}, {1, 0, -0.1}};
-    const std::vector<TwistSample> upper = {{0, 0, 0.1}, {1, 0, 0.1}};
+    const std::vector<TwistSample> lower = { { 0, 0, -0.1 }, { 1, 0, -0.1 } };
+    const std::vector<TwistSample> upper = { { 0, 0, 0.1 }, { 1, 0, 0.1 } };
     ball.SetTwistTables(lower, upper);
     ball.SetLimitsEnabled(true);
     std::unique_ptr<AnatomicalJoint> ballCopy(ball.Clone());

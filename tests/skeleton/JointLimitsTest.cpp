@@ -1,6 +1,6 @@
 #include "skeleton/BallAndSocketJoint.h"
-#include "skeleton/EllipticConeAndRangeLimits.h"
 #include "skeleton/ElbowJoint.h"
+#include "skeleton/EllipticConeAndRangeLimits.h"
 #include "skeleton/HingeJoint.h"
 #include "skeleton/Joint.h"
 #include "skeleton/LimitsMaths.h"
@@ -38,7 +38,11 @@ TEST(JointLimits, NearestBoundClamp)
         double expected;
         bool moved;
     } cases[] = {
-        {3.0, Pi / 2, true}, {-3.0, -Pi / 2, true}, {2.0, Pi / 2, true}, {0.5, 0.5, false}, {Pi / 2, Pi / 2, false},
+        { 3.0, Pi / 2, true },
+        { -3.0, -Pi / 2, true },
+        { 2.0, Pi / 2, true },
+        { 0.5, 0.5, false },
+        { Pi / 2, Pi / 2, false },
     };
     for (const auto& c : cases) {
         double angle = c.angle;
@@ -57,14 +61,14 @@ TEST(JointLimits, ClosestEllipsePointLiesOnTheEllipseAndBeatsEveryOtherPoint)
     const struct {
         double x, y;
         double expectedX, expectedY;
-    } exact[] = {{3, 0, 2, 0}, {0, 3, 0, 1}, {-3, 0, -2, 0}};
+    } exact[] = { { 3, 0, 2, 0 }, { 0, 3, 0, 1 }, { -3, 0, -2, 0 } };
     for (const auto& c : exact) {
         double x = 0, y = 0;
         ClosestEllipsePoint(2.0, 1.0, c.x, c.y, x, y);
         EXPECT_NEAR(x, c.expectedX, 1e-9) << c.x << "," << c.y;
         EXPECT_NEAR(y, c.expectedY, 1e-9) << c.x << "," << c.y;
     }
-    for (const auto& p : {std::pair{3.0, 2.0}, std::pair{-1.5, 1.2}, std::pair{0.5, -4.0}}) {
+    for (const auto& p : { std::pair { 3.0, 2.0 }, std::pair { -1.5, 1.2 }, std::pair { 0.5, -4.0 } }) {
         double x = 0, y = 0;
         ClosestEllipsePoint(2.0, 1.0, p.first, p.second, x, y);
         EXPECT_NEAR(EllipseLevel(2.0, 1.0, x, y), 1.0, 1e-9);
@@ -79,21 +83,21 @@ TEST(JointLimits, ClosestEllipsePointLiesOnTheEllipseAndBeatsEveryOtherPoint)
 TEST(JointLimits, EllipticConeMovesOnlyOutsideSwings)
 {
     const EllipticConeLimits cone(0.5, 0.25);
-    double inside[2] = {0.1, 0.1};
-    double untouched[2] = {7, 7};
+    double inside[2] = { 0.1, 0.1 };
+    double untouched[2] = { 7, 7 };
     EXPECT_FALSE(cone.Enforce(inside, untouched));
     EXPECT_EQ(untouched[0], 7.0);
 
-    double swing[2] = {1.0, 0.5};
+    double swing[2] = { 1.0, 0.5 };
     EXPECT_TRUE(cone.Enforce(swing, swing));
     EXPECT_NEAR(EllipseLevel(0.5, 0.25, swing[0], swing[1]), 1.0, 1e-9);
 }
 
 TEST(JointLimits, TwistTableInterpolation)
 {
-    const std::vector<TwistSample> square = {{0, 0, 1}, {1, 0, 2}, {0, 1, 3}, {1, 1, 4}};
+    const std::vector<TwistSample> square = { { 0, 0, 1 }, { 1, 0, 2 }, { 0, 1, 3 }, { 1, 1, 4 } };
     EXPECT_EQ(InterpolateTwistTable({}, 0.3, 0.3), 0.0);
-    EXPECT_EQ(InterpolateTwistTable({{5, 5, 0.7}}, 0.3, 0.3), 0.7);
+    EXPECT_EQ(InterpolateTwistTable({ { 5, 5, 0.7 } }, 0.3, 0.3), 0.7);
     EXPECT_EQ(InterpolateTwistTable(square, 1.0, 0.0), 2.0);
 
     // The fourth-nearest distance is the radius: the farthest sample weighs nothing.
@@ -105,7 +109,7 @@ TEST(JointLimits, TwistTableInterpolation)
     EXPECT_LT(near, 1.5);
 
     // Samples all at one distance still give a value between theirs.
-    const std::vector<TwistSample> ring = {{1, 0, 1}, {-1, 0, 3}};
+    const std::vector<TwistSample> ring = { { 1, 0, 1 }, { -1, 0, 3 } };
     EXPECT_DOUBLE_EQ(InterpolateTwistTable(ring, 0.0, 0.0), 2.0);
 }
 
@@ -116,14 +120,14 @@ TEST(JointLimits, CombinedLimitsPullSwingOntoConeAndTwistIntoRange)
     limits.GetRange().SetRange(-0.2, 0.2);
 
     const Quaternion outside = SwingTwist(0.9, 0.0, 0.6);
-    double q[4] = {outside.x, outside.y, outside.z, outside.w};
+    double q[4] = { outside.x, outside.y, outside.z, outside.w };
     EXPECT_TRUE(limits.Enforce(q, q));
     const Real3 s = Quaternion(q[0], q[1], q[2], q[3]).ToSwingTwist();
     EXPECT_NEAR(std::hypot(s.x, s.y), 0.5, 1e-6);
     EXPECT_NEAR(s.z, 0.2, 1e-9);
 
     const Quaternion inside = SwingTwist(0.1, 0.2, 0.1);
-    const double in[4] = {inside.x, inside.y, inside.z, inside.w};
+    const double in[4] = { inside.x, inside.y, inside.z, inside.w };
     double out[4] = {};
     EXPECT_FALSE(limits.Enforce(in, out));
     EXPECT_EQ(Quaternion(out[0], out[1], out[2], out[3]), inside);
@@ -136,15 +140,15 @@ TEST(JointLimits, CombinedLimitsPullSwingOntoConeAndTwistIntoRange)
 TEST(JointLimits, ElbowTwistBoundsFollowFlexion)
 {
     ElbowJoint elbow;
-    elbow.SetTwistLimits({{0.0, -1.0}, {1.0, 1.0}}, {{0.0, 2.0}});
+    elbow.SetTwistLimits({ { 0.0, -1.0 }, { 1.0, 1.0 } }, { { 0.0, 2.0 } });
     elbow.SetLimitsEnabled(true);
-    const double parameters[2] = {0.5, -0.5};
+    const double parameters[2] = { 0.5, -0.5 };
     elbow.SetParameters(parameters);
     EXPECT_DOUBLE_EQ(elbow.GetFlexion(), 0.5);
     EXPECT_DOUBLE_EQ(elbow.GetTwist(), 0.0);
 
     elbow.SetFlexionLimits(-0.2, 0.2);
-    const double bent[2] = {0.6, 5.0};
+    const double bent[2] = { 0.6, 5.0 };
     elbow.SetParameters(bent);
     EXPECT_DOUBLE_EQ(elbow.GetFlexion(), 0.2);
     EXPECT_DOUBLE_EQ(elbow.GetTwist(), 2.0);
@@ -163,7 +167,7 @@ TEST(JointLimits, BallAndSocketTurnsSwingOntoConeAndClampsTwistByTable)
     const Real3 s = ball.GetFrameRotation().ToSwingTwist();
     EXPECT_NEAR(EllipseLevel(0.5, 0.3, s.x, s.y), 1.0, 1e-6);
 
-    ball.SetTwistTables({{0, 0, -0.3}, {0.1, 0, -0.3}}, {{0, 0, 0.3}, {0.1, 0, 0.3}});
+    ball.SetTwistTables({ { 0, 0, -0.3 }, { 0.1, 0, -0.3 } }, { { 0, 0, 0.3 }, { 0.1, 0, 0.3 } });
     ball.SetFromFrameRotation(SwingTwist(0.1, 0.0, 1.0));
     EXPECT_NEAR(ball.GetFrameRotation().ToSwingTwist().z, 0.3, 1e-9);
     ball.SetFromFrameRotation(SwingTwist(0.1, 0.0, -1.0));
@@ -175,7 +179,7 @@ TEST(JointLimits, SwingJointCone)
     SwingJoint swing;
     swing.GetConeLimits().SetSemiAxes(2.0, 1.0);
     swing.SetLimitsEnabled(true);
-    const double parameters[2] = {3.0, 0.0};
+    const double parameters[2] = { 3.0, 0.0 };
     swing.SetParameters(parameters);
     double out[2] = {};
     swing.GetParameters(out);
@@ -185,7 +189,7 @@ TEST(JointLimits, SwingJointCone)
 
 TEST(JointLimits, JointEnforcesLimitsOnlyWhenEnabled)
 {
-    for (bool enabled : {false, true}) {
+    for (bool enabled : { false, true }) {
         Joint joint("J");
         joint.SetAnatomicalType(AnatomicalJoint::Hinge);
         auto* hinge = static_cast<HingeJoint*>(joint.GetAnatomicalJoint());

@@ -1,10 +1,10 @@
+#include "skeleton/Skeleton.h"
 #include "skeleton/AnatomicalJoint.h"
 #include "skeleton/Joint.h"
-#include "skeleton/Skeleton.h"
 
+#include "maths/MathsConstants.h"
 #include "scene/NodeType.h"
 #include "scene/Transform.h"
-#include "maths/MathsConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -117,14 +117,14 @@ TEST(Joint, SetAnatomicalTypeReplacesOnlyForKnownKinds)
 {
     Joint joint("J");
     const AnatomicalJoint* original = joint.GetAnatomicalJoint();
-    for (int unknown : {0, 2, 6, 8, -1}) {
+    for (int unknown : { 0, 2, 6, 8, -1 }) {
         joint.SetAnatomicalType(unknown);
         EXPECT_EQ(joint.GetAnatomicalJoint(), original) << unknown;
     }
     joint.SetAnatomicalType(AnatomicalJoint::BallAndSocket);
     EXPECT_EQ(joint.GetAnatomicalJoint(), original);
 
-    for (int type : {1, 3, 4, 7, 5}) {
+    for (int type : { 1, 3, 4, 7, 5 }) {
         joint.SetAnatomicalType(type);
         EXPECT_EQ(joint.GetAnatomicalJoint()->GetType(), type);
         EXPECT_FALSE(joint.GetAnatomicalJoint()->IsFree());
