@@ -1,7 +1,7 @@
 #include "scenegraph/SGExpMapControlPoint.h"
 
 #include "maths/QuatExpMap.h"
-#include "scenegraph/SGKeyAttributes.h"
+#include "scenegraph/SGNodeAttributes.h"
 
 namespace velk::scenegraph {
 

@@ -2,7 +2,7 @@
 
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
-#include "scenegraph/SGKeyAttributes.h"
+#include "scenegraph/SGNodeAttributes.h"
 
 namespace velk::scenegraph {
 

@@ -3,7 +3,7 @@
 #include "maths/Matrix3x3.h"
 #include "maths/Matrix4x4.h"
 #include "maths/Quaternion.h"
-#include "scenegraph/SGKeyAttributes.h"
+#include "scenegraph/SGNodeAttributes.h"
 
 namespace velk::scenegraph {
 

@@ -2,7 +2,7 @@
 
 #include "maths/Matrix4x4.h"
 #include "scene/NodeType.h"
-#include "scenegraph/SGKeyAttributes.h"
+#include "scenegraph/SGNodeAttributes.h"
 
 namespace velk::scenegraph {
 

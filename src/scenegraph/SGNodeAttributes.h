@@ -8,6 +8,8 @@
 
 namespace velk::scenegraph {
 
+// Typed reads and writes of a node's attributes by name, and the key inputs they share.
+
 // The inputs shared by translation, rotation and way-point keys, declared in their stored order.
 inline void AddShapedKeyInputs(SGBaseNode& node, double continuity)
 {
