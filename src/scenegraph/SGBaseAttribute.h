@@ -56,6 +56,7 @@ public:
     bool SetSource(SGBaseAttribute* source);
     std::vector<SGBaseAttribute*> GetElements() const { return m_Elements; }
     std::unordered_set<SGBaseAttribute*> GetDestinations() const { return m_Destinations; }
+    const std::unordered_set<SGBaseAttribute*>& Destinations() const { return m_Destinations; }
     std::string GetSourceHub() const { return m_SourceHub.ToString(); }
 
     bool IsInput() const { return m_Kind == AttributeKind::Input || m_Kind == AttributeKind::ArrayElement; }

@@ -51,6 +51,9 @@ public:
     bool RemoveAttribute(SGBaseAttribute* attribute);
     SGBaseAttribute* GetAttribute(const std::string& name) const;
     std::map<std::string, SGBaseAttribute*> GetAttributes() const { return m_Attributes; }
+    // The node's outputs and its input-side attributes, each in name order, without a copy.
+    const std::vector<SGBaseAttribute*>& Outputs() const { return m_Outputs; }
+    const std::vector<SGBaseAttribute*>& InputSide() const { return m_InputSide; }
     // The ArrayElement attributes whose names contain the hub's name; empty when there is no such hub.
     std::map<std::string, SGBaseAttribute*> GetArrayElements(const std::string& hubName) const;
 

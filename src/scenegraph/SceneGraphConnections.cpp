@@ -4,6 +4,7 @@
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace velk::scenegraph {
@@ -43,21 +44,27 @@ bool SceneGraph::WouldCloseCycle(const SGBaseNode* sourceNode, const SGBaseNode*
     if (sourceNode == nullptr || destinationNode == nullptr) {
         return false;
     }
+    if (sourceNode == destinationNode) {
+        return true;
+    }
+    // Nothing reaches a source none of whose inputs is connected: most connections stop here.
+    const auto& sourceInputs = sourceNode->InputSide();
+    if (std::none_of(sourceInputs.begin(), sourceInputs.end(),
+                     [](const SGBaseAttribute* input) { return input->GetSource() != nullptr; })) {
+        return false;
+    }
     // Evaluating a node pulls every one of its inputs, so node-to-node reachability is what counts.
     std::vector<const SGBaseNode*> pending{destinationNode};
     std::unordered_set<const SGBaseNode*> visited{destinationNode};
     while (!pending.empty()) {
         const SGBaseNode* node = pending.back();
         pending.pop_back();
-        if (node == sourceNode) {
-            return true;
-        }
-        for (const auto& entry : node->GetAttributes()) {
-            if (!entry.second->IsOutput()) {
-                continue;
-            }
-            for (SGBaseAttribute* downstream : entry.second->GetDestinations()) {
+        for (const SGBaseAttribute* output : node->Outputs()) {
+            for (const SGBaseAttribute* downstream : output->Destinations()) {
                 const SGBaseNode* next = downstream->GetNode();
+                if (next == sourceNode) {
+                    return true;
+                }
                 if (next != nullptr && visited.insert(next).second) {
                     pending.push_back(next);
                 }
