@@ -5,6 +5,7 @@ options {
 }
 
 @parser::includes {
+#include <limits.h>
 #include "motionedit/BVHData.h"
 #include "motionedit/GrammarText.h"
 }
@@ -118,7 +119,9 @@ frameValue
     : FLOAT
       {
           BVHDataSetValue($bvhFile::record, gValueIndex, VELK_TOKEN_DOUBLE($FLOAT));
-          ++gValueIndex;
+          if (gValueIndex < INT_MAX) {
+              ++gValueIndex;
+          }
       }
     ;
 

@@ -68,6 +68,9 @@ void BVHDataFree(BVHData* data)
 
 BVHJoint* BVHJointNew(BVHData* data, BVHJoint* parent)
 {
+    if (!data) {
+        return nullptr;
+    }
     BVHJoint* joint = static_cast<BVHJoint*>(std::calloc(1, sizeof(BVHJoint)));
     if (!joint) {
         return nullptr;
@@ -114,6 +117,9 @@ void BVHJointSetName(BVHJoint* joint, const char* begin, const char* end)
 
 void BVHJointAddChannel(BVHData* data, BVHJoint* joint, int type)
 {
+    if (!data) {
+        return;
+    }
     const int index = data->channelCount++;
     if (!joint) {
         return;
@@ -129,6 +135,9 @@ void BVHJointAddChannel(BVHData* data, BVHJoint* joint, int type)
 
 void BVHDataInitMotion(BVHData* data, int frameCount, int channelCount, double secondsPerFrame)
 {
+    if (!data) {
+        return;
+    }
     data->frameCount = frameCount;
     data->channelCount = channelCount;
     data->secondsPerFrame = secondsPerFrame;
@@ -144,6 +153,9 @@ void BVHDataInitMotion(BVHData* data, int frameCount, int channelCount, double s
 
 void BVHDataSetValue(BVHData* data, int index, double value)
 {
+    if (!data) {
+        return;
+    }
     if (data->valueCount < INT_MAX) {
         ++data->valueCount;
     }
