@@ -33,8 +33,7 @@ double ReadDouble(const SGBaseNode& node, const char* name, double fallback)
     return attribute != nullptr ? attribute->GetValue() : fallback;
 }
 
-template <typename T>
-void Write(const SGBaseNode& node, const char* name, const T& value)
+template <typename T> void Write(const SGBaseNode& node, const char* name, const T& value)
 {
     if (auto* attribute = AttributeAs<T>(node, name)) {
         attribute->SetValue(value);
