@@ -16,8 +16,7 @@ namespace velk::scenegraph {
 // An attribute holding a value of type T. Reading a dirty value brings it up to date first: an input pulls
 // from its source, an output evaluates its node. Writing a changed input marks its node, and everything
 // downstream, dirty.
-template <typename T>
-class SGAttribute : public SGBaseAttribute {
+template <typename T> class SGAttribute : public SGBaseAttribute {
 public:
     using ValueType = T;
 
@@ -85,9 +84,10 @@ public:
         json.insert("sourceHub", QString::fromStdString(GetSourceHub()));
         json.insert("type", QString::fromStdString(ValueTypeName(value)));
         json.insert("value", ValueToJson(value));
-        json.insert("attachedNode", QString::fromStdString(GetNode() != nullptr ? GetNode()->GetUuid() : std::string()));
+        json.insert(
+            "attachedNode", QString::fromStdString(GetNode() != nullptr ? GetNode()->GetUuid() : std::string()));
         json.insert("inboundAttribute",
-                    QString::fromStdString(GetSource() != nullptr ? GetSource()->GetUuid() : std::string()));
+            QString::fromStdString(GetSource() != nullptr ? GetSource()->GetUuid() : std::string()));
         QJsonArray outbound;
         for (SGBaseAttribute* destination : GetDestinations()) {
             outbound.append(QString::fromStdString(destination->GetUuid()));
@@ -142,8 +142,8 @@ public:
             return nullptr;
         }
         // The hub's value seeds the element as it stands: no lock, no evaluation.
-        auto* element = new SGAttribute<T>(NextElementName(name), AttributeKind::ArrayElement, GetPolicy(),
-                                           GetNode(), m_Value);
+        auto* element
+            = new SGAttribute<T>(NextElementName(name), AttributeKind::ArrayElement, GetPolicy(), GetNode(), m_Value);
         element->SetSourceHub(GetUuid());
         if (GetNode() != nullptr && !GetNode()->InsertAttribute(element)) {
             delete element;

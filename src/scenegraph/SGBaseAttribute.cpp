@@ -121,7 +121,7 @@ void SGBaseAttribute::ReportNotAHub() const
     const std::string node = m_Node != nullptr ? m_Node->GetName() : std::string("null");
     command::gLogger.WriteLogLine(QString("Cannot add an array element to %1.(%2): it is not an array input")
                                       .arg(QString::fromStdString(m_Name), QString::fromStdString(node)),
-                                  command::Logger::Error);
+        command::Logger::Error);
 }
 
 std::string SGBaseAttribute::NextElementName(const std::string& requested)

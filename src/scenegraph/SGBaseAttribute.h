@@ -17,9 +17,9 @@ class SGBaseNode;
 
 // What an attribute is. "Input side" below means Input or ArrayElement, "output side" Output or ArrayInput.
 enum class AttributeKind : std::int32_t {
-    Input = 0,        // at most one source, pulled on read
-    Output = 1,       // written by its node's evaluation, feeds any number of destinations
-    ArrayInput = 2,   // a hub: never connected itself, each connection to it makes a new element
+    Input = 0, // at most one source, pulled on read
+    Output = 1, // written by its node's evaluation, feeds any number of destinations
+    ArrayInput = 2, // a hub: never connected itself, each connection to it makes a new element
     ArrayElement = 3, // one element of a hub, behaves as an Input
 };
 
@@ -27,7 +27,7 @@ enum class AttributeKind : std::int32_t {
 enum class UpdatePolicy : std::int32_t {
     Normal = 0,
     AlwaysDirty = 1, // Clean never clears the flag: every read pulls or evaluates again
-    Passive = 2,     // MarkDirty neither sets the flag nor goes further: upstream changes are not followed
+    Passive = 2, // MarkDirty neither sets the flag nor goes further: upstream changes are not followed
 };
 
 // The untyped half of every attribute: identity, name, kind, policy, owner, connections and dirty flag, and
@@ -110,7 +110,7 @@ private:
     std::unordered_set<SGBaseAttribute*> m_Destinations;
     bool m_Dirty = true;
     std::uint32_t m_ElementCounter = 0;
-    SGUUID m_SourceHub{std::string()};
+    SGUUID m_SourceHub { std::string() };
     std::mutex m_Mutex;
 };
 

@@ -140,7 +140,7 @@ void SGBaseNode::IndexAttribute(SGBaseAttribute* attribute)
     }
     const std::string name = attribute->GetName();
     auto position = std::lower_bound(index->begin(), index->end(), name,
-                                     [](SGBaseAttribute* entry, const std::string& key) { return entry->GetName() < key; });
+        [](SGBaseAttribute* entry, const std::string& key) { return entry->GetName() < key; });
     index->insert(position, attribute);
 }
 
@@ -183,8 +183,8 @@ void SGBaseNode::CopyParentTransform()
     auto* parentRotation = dynamic_cast<SGAttribute<maths::QuatExpMap>*>(GetAttribute("ParentRotation"));
     auto* worldTransform = dynamic_cast<SGAttribute<maths::Matrix4x4>*>(GetAttribute("WorldTransform"));
     auto* worldRotation = dynamic_cast<SGAttribute<maths::QuatExpMap>*>(GetAttribute("WorldRotation"));
-    if (parentTransform == nullptr || parentRotation == nullptr || worldTransform == nullptr ||
-        worldRotation == nullptr) {
+    if (parentTransform == nullptr || parentRotation == nullptr || worldTransform == nullptr
+        || worldRotation == nullptr) {
         return;
     }
     const maths::Matrix4x4 transform = parentTransform->GetValue();
@@ -252,15 +252,15 @@ std::vector<QJsonObject> SGBaseNode::ConnectionsToJson()
     return connections;
 }
 
-void SGBaseNode::OnInputConnected(SGBaseAttribute* /*attribute*/) {}
+void SGBaseNode::OnInputConnected(SGBaseAttribute* /*attribute*/) { }
 
-void SGBaseNode::OnInputDisconnected(SGBaseAttribute* /*attribute*/) {}
+void SGBaseNode::OnInputDisconnected(SGBaseAttribute* /*attribute*/) { }
 
 bool SGBaseNode::PostProcess()
 {
     return true;
 }
 
-void SGBaseNode::CheckTransformFlags() {}
+void SGBaseNode::CheckTransformFlags() { }
 
 } // namespace velk::scenegraph

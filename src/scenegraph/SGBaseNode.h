@@ -11,8 +11,7 @@
 
 namespace velk::scenegraph {
 
-template <typename T>
-class SGAttribute;
+template <typename T> class SGAttribute;
 
 // Base of every scene-graph node. A node owns its attributes, keyed and always visited in byte order of their
 // names. Changing an input marks the node and everything downstream dirty; reading a dirty output evaluates the
@@ -30,8 +29,7 @@ public:
     // refused before anything is registered: false, and the node keeps the attribute it has.
     template <typename T>
     bool AddAttribute(const std::string& name, AttributeKind kind, UpdatePolicy policy, const T& value);
-    template <typename T>
-    bool AddAttribute(const std::string& name, AttributeKind kind, const T& value)
+    template <typename T> bool AddAttribute(const std::string& name, AttributeKind kind, const T& value)
     {
         return AddAttribute<T>(name, kind, UpdatePolicy::Normal, value);
     }

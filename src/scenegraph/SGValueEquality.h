@@ -10,8 +10,7 @@ namespace velk::scenegraph {
 // The equality under which a write or a pull counts as a change. Values that compare equal are not stored
 // again and mark nothing dirty, so each value type's own operator== (several compare within a tolerance)
 // decides how small a change is ignored.
-template <typename T>
-bool ValuesEqual(const T& a, const T& b)
+template <typename T> bool ValuesEqual(const T& a, const T& b)
 {
     return a == b;
 }
@@ -22,8 +21,7 @@ inline bool ValuesEqual(const scene::Mesh::WeightsInfos& a, const scene::Mesh::W
     return a.vertexID == b.vertexID && a.weights == b.weights && a.boneIndices == b.boneIndices;
 }
 
-template <typename T>
-bool ValuesEqual(const std::vector<T>& a, const std::vector<T>& b)
+template <typename T> bool ValuesEqual(const std::vector<T>& a, const std::vector<T>& b)
 {
     if (a.size() != b.size()) {
         return false;

@@ -15,8 +15,8 @@ SceneGraph* gSceneGraph = nullptr;
 constexpr int kErrorLevel = 3;
 
 // Erases `node` from the list filed under `name`, and the entry itself once its list is empty.
-void EraseNamed(std::unordered_map<std::string, std::vector<SGBaseNode*>>& index, const std::string& name,
-                SGBaseNode* node)
+void EraseNamed(
+    std::unordered_map<std::string, std::vector<SGBaseNode*>>& index, const std::string& name, SGBaseNode* node)
 {
     auto found = index.find(name);
     if (found == index.end()) {
@@ -29,8 +29,7 @@ void EraseNamed(std::unordered_map<std::string, std::vector<SGBaseNode*>>& index
     }
 }
 
-std::string FirstNamed(const std::unordered_map<std::string, std::vector<SGBaseNode*>>& index,
-                       const std::string& name)
+std::string FirstNamed(const std::unordered_map<std::string, std::vector<SGBaseNode*>>& index, const std::string& name)
 {
     auto found = index.find(name);
     if (found == index.end() || found->second.empty()) {
@@ -175,8 +174,8 @@ QJsonObject SceneGraph::AttributeToJson(const std::string& nodeUuid, const std::
     return attribute != nullptr ? attribute->ToJson() : QJsonObject();
 }
 
-bool SceneGraph::SetAttributeFromString(const std::string& nodeUuid, const std::string& attributeName,
-                                        const std::string& text)
+bool SceneGraph::SetAttributeFromString(
+    const std::string& nodeUuid, const std::string& attributeName, const std::string& text)
 {
     SGBaseNode* node = GetNode(nodeUuid);
     if (node == nullptr) {
@@ -197,7 +196,7 @@ void SceneGraph::LogWrongValueType(const std::string& nodeUuid, const std::strin
 {
     command::gLogger.WriteLogLine(QString("Attribute %1 of node %2 does not hold a value of the requested type")
                                       .arg(QString::fromStdString(attributeName), QString::fromStdString(nodeUuid)),
-                                  kErrorLevel);
+        kErrorLevel);
 }
 
 } // namespace velk::scenegraph

@@ -50,12 +50,12 @@ bool SceneGraph::WouldCloseCycle(const SGBaseNode* sourceNode, const SGBaseNode*
     // Nothing reaches a source none of whose inputs is connected: most connections stop here.
     const auto& sourceInputs = sourceNode->InputSide();
     if (std::none_of(sourceInputs.begin(), sourceInputs.end(),
-                     [](const SGBaseAttribute* input) { return input->GetSource() != nullptr; })) {
+            [](const SGBaseAttribute* input) { return input->GetSource() != nullptr; })) {
         return false;
     }
     // Evaluating a node pulls every one of its inputs, so node-to-node reachability is what counts.
-    std::vector<const SGBaseNode*> pending{destinationNode};
-    std::unordered_set<const SGBaseNode*> visited{destinationNode};
+    std::vector<const SGBaseNode*> pending { destinationNode };
+    std::unordered_set<const SGBaseNode*> visited { destinationNode };
     while (!pending.empty()) {
         const SGBaseNode* node = pending.back();
         pending.pop_back();
@@ -83,8 +83,8 @@ bool SceneGraph::Connect(SGBaseAttribute* source, SGBaseAttribute* destination)
     if (destination->IsArrayInput()) {
         SGBaseAttribute* element = destination->AddArrayElement(std::string());
         if (element == nullptr) {
-            LogConnectionError("Cannot create connection " + Describe(source, destination) +
-                               " because no element could be added");
+            LogConnectionError(
+                "Cannot create connection " + Describe(source, destination) + " because no element could be added");
             return false;
         }
         RegisterAttribute(element);
@@ -136,13 +136,13 @@ bool SceneGraph::ConnectChecked(SGBaseAttribute* source, SGBaseAttribute* destin
 }
 
 bool SceneGraph::Connect(const std::string& sourceNodeUuid, const std::string& sourceAttributeName,
-                         const std::string& destinationNodeUuid, const std::string& destinationAttributeName)
+    const std::string& destinationNodeUuid, const std::string& destinationAttributeName)
 {
     SGBaseNode* sourceNode = GetNode(sourceNodeUuid);
     SGBaseNode* destinationNode = GetNode(destinationNodeUuid);
     SGBaseAttribute* source = sourceNode != nullptr ? sourceNode->GetAttribute(sourceAttributeName) : nullptr;
-    SGBaseAttribute* destination =
-        destinationNode != nullptr ? destinationNode->GetAttribute(destinationAttributeName) : nullptr;
+    SGBaseAttribute* destination
+        = destinationNode != nullptr ? destinationNode->GetAttribute(destinationAttributeName) : nullptr;
     return Connect(source, destination);
 }
 
@@ -150,21 +150,21 @@ bool SceneGraph::Connect(const std::string& sourceAttributeUuid, const std::stri
 {
     SGBaseAttribute* source = GetAttribute(sourceAttributeUuid);
     if (source == nullptr) {
-        LogConnectionError("Cannot create connection because sourceAtt UUID does not exist: " +
-                           QString::fromStdString(sourceAttributeUuid));
+        LogConnectionError("Cannot create connection because sourceAtt UUID does not exist: "
+            + QString::fromStdString(sourceAttributeUuid));
         return false;
     }
     SGBaseAttribute* destination = GetAttribute(destinationAttributeUuid);
     if (destination == nullptr) {
-        LogConnectionError("Cannot create connection because destinationAtt UUID does not exist: " +
-                           QString::fromStdString(destinationAttributeUuid));
+        LogConnectionError("Cannot create connection because destinationAtt UUID does not exist: "
+            + QString::fromStdString(destinationAttributeUuid));
         return false;
     }
     return Connect(source, destination);
 }
 
 bool SceneGraph::Disconnect(const std::string& sourceNodeUuid, const std::string& sourceAttributeName,
-                            const std::string& destinationNodeUuid, const std::string& destinationAttributeName)
+    const std::string& destinationNodeUuid, const std::string& destinationAttributeName)
 {
     SGBaseNode* sourceNode = GetNode(sourceNodeUuid);
     SGBaseNode* destinationNode = GetNode(destinationNodeUuid);
@@ -190,8 +190,9 @@ bool SceneGraph::Disconnect(const std::string& sourceNodeUuid, const std::string
         return true;
     case AttributeKind::ArrayInput:
         for (SGBaseAttribute* element : destination->GetElements()) {
-            if (element->GetSource() == nullptr || element->GetName().find(destinationAttributeName) == std::string::npos ||
-                !element->IsArrayElement() || element->GetSource()->GetUuid() != source->GetUuid()) {
+            if (element->GetSource() == nullptr
+                || element->GetName().find(destinationAttributeName) == std::string::npos || !element->IsArrayElement()
+                || element->GetSource()->GetUuid() != source->GetUuid()) {
                 continue;
             }
             element->MarkDirty();
@@ -206,8 +207,8 @@ bool SceneGraph::Disconnect(const std::string& sourceNodeUuid, const std::string
     }
 }
 
-void SceneGraph::AddPendingConnection(const std::string& sourceAttributeUuid,
-                                      const std::string& destinationAttributeUuid)
+void SceneGraph::AddPendingConnection(
+    const std::string& sourceAttributeUuid, const std::string& destinationAttributeUuid)
 {
     m_PendingConnections.emplace_back(sourceAttributeUuid, destinationAttributeUuid);
 }
@@ -265,8 +266,8 @@ std::set<std::string> SceneGraph::GetChildren(const std::string& nodeUuid) const
     return children;
 }
 
-std::vector<std::string> SceneGraph::GetConnectedAttributes(const std::string& nodeUuid,
-                                                            const std::string& attributeName) const
+std::vector<std::string> SceneGraph::GetConnectedAttributes(
+    const std::string& nodeUuid, const std::string& attributeName) const
 {
     std::vector<std::string> uuids;
     SGBaseNode* node = GetNode(nodeUuid);
@@ -292,8 +293,8 @@ std::vector<std::string> SceneGraph::GetConnectedAttributes(const std::string& n
     return uuids;
 }
 
-std::vector<std::string> SceneGraph::GetConnectedNodes(const std::string& nodeUuid, const std::string& attributeName,
-                                                       const std::string& remoteAttributeName) const
+std::vector<std::string> SceneGraph::GetConnectedNodes(
+    const std::string& nodeUuid, const std::string& attributeName, const std::string& remoteAttributeName) const
 {
     std::vector<std::string> uuids;
     SGBaseNode* node = GetNode(nodeUuid);
@@ -312,8 +313,8 @@ std::vector<std::string> SceneGraph::GetConnectedNodes(const std::string& nodeUu
         const std::string elementPrefix = remoteAttributeName + "[";
         for (SGBaseAttribute* destination : attribute->GetDestinations()) {
             const std::string name = destination->GetName();
-            if (name == remoteAttributeName ||
-                (destination->IsArrayElement() && name.find(elementPrefix) != std::string::npos)) {
+            if (name == remoteAttributeName
+                || (destination->IsArrayElement() && name.find(elementPrefix) != std::string::npos)) {
                 uuids.push_back(nodeOf(destination));
             }
         }
@@ -331,8 +332,8 @@ std::vector<std::string> SceneGraph::GetConnectedNodes(const std::string& nodeUu
     return uuids;
 }
 
-std::vector<std::string> SceneGraph::GetConnectedArrayElements(const std::string& nodeUuid,
-                                                               const std::string& arrayInputName) const
+std::vector<std::string> SceneGraph::GetConnectedArrayElements(
+    const std::string& nodeUuid, const std::string& arrayInputName) const
 {
     std::vector<std::string> uuids;
     SGBaseNode* node = GetNode(nodeUuid);
@@ -356,8 +357,8 @@ std::string SceneGraph::GetCurrentAnimLayerPointerUuid() const
 std::string SceneGraph::GetCurrentAnimLayer() const
 {
     SGBaseNode* pointer = GetNode(GetCurrentAnimLayerPointerUuid());
-    auto* pointed =
-        pointer != nullptr ? dynamic_cast<SGAttribute<std::string>*>(pointer->GetAttribute("PointedNode")) : nullptr;
+    auto* pointed
+        = pointer != nullptr ? dynamic_cast<SGAttribute<std::string>*>(pointer->GetAttribute("PointedNode")) : nullptr;
     return pointed != nullptr ? pointed->GetValue() : std::string();
 }
 

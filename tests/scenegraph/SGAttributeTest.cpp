@@ -30,7 +30,7 @@ protected:
 TEST_F(AttributeTest, NewAttributeIsDirtyAndUnconnected)
 {
     CountingNode* node = AddNode("n");
-    for (const char* name : {"In", "Out"}) {
+    for (const char* name : { "In", "Out" }) {
         SGBaseAttribute* attribute = node->GetAttribute(name);
         EXPECT_TRUE(attribute->IsDirty());
         EXPECT_EQ(attribute->GetSource(), nullptr);
@@ -173,11 +173,11 @@ TEST_F(AttributeTest, EqualityThresholdsDecideWhatIsStored)
     identity.SetIdentity();
     node->AddAttribute<maths::Matrix4x4>("Matrix", AttributeKind::Input, identity);
     node->AddAttribute<double>("Number", AttributeKind::Input, std::numeric_limits<double>::quiet_NaN());
-    node->AddAttribute<std::vector<scene::Mesh::WeightsInfos>>(
-        "Weights", AttributeKind::Input, std::vector<scene::Mesh::WeightsInfos>{{7, {0.5f, 0.5f}, {1.0f, 2.0f}}});
+    node->AddAttribute<std::vector<scene::Mesh::WeightsInfos>>("Weights", AttributeKind::Input,
+        std::vector<scene::Mesh::WeightsInfos> { { 7, { 0.5f, 0.5f }, { 1.0f, 2.0f } } });
 
-    node->AddAttribute<std::vector<SGDiffOperation>>(
-        "Undos", AttributeKind::Input, std::vector<SGDiffOperation>{SGDiffOperation("N1", QJsonObject{{"name", "Hip"}})});
+    node->AddAttribute<std::vector<SGDiffOperation>>("Undos", AttributeKind::Input,
+        std::vector<SGDiffOperation> { SGDiffOperation("N1", QJsonObject { { "name", "Hip" } }) });
 
     const auto settle = [&] { node->Typed<double>("Out")->GetValue(); };
     struct Case {
@@ -190,32 +190,32 @@ TEST_F(AttributeTest, EqualityThresholdsDecideWhatIsStored)
     maths::Matrix4x4 farIdentity = identity;
     farIdentity[3][0] = 2e-4;
     const std::vector<Case> cases = {
-        {"Real3 within 1e-5", [&] { node->Typed<maths::Real3>("Position")->SetValue(maths::Real3(1.000009, 2.0, 3.0)); },
-         false},
-        {"Real3 by 2e-5", [&] { node->Typed<maths::Real3>("Position")->SetValue(maths::Real3(1.00003, 2.0, 3.0)); },
-         true},
-        {"Matrix within 1e-4", [&] { node->Typed<maths::Matrix4x4>("Matrix")->SetValue(nearIdentity); }, false},
-        {"Matrix by 2e-4", [&] { node->Typed<maths::Matrix4x4>("Matrix")->SetValue(farIdentity); }, true},
-        {"NaN replaced by NaN",
-         [&] { node->Typed<double>("Number")->SetValue(std::numeric_limits<double>::quiet_NaN()); }, true},
-        {"skin weights edited",
-         [&] {
-             node->Typed<std::vector<scene::Mesh::WeightsInfos>>("Weights")->SetValue(
-                 {{7, {0.25f, 0.75f}, {1.0f, 2.0f}}});
-         },
-         true},
-        {"bone indices edited",
-         [&] {
-             node->Typed<std::vector<scene::Mesh::WeightsInfos>>("Weights")->SetValue(
-                 {{7, {0.25f, 0.75f}, {1.0f, 3.0f}}});
-         },
-         true},
-        {"undo operation restores another state",
-         [&] {
-             node->Typed<std::vector<SGDiffOperation>>("Undos")->SetValue(
-                 {SGDiffOperation("N1", QJsonObject{{"name", "Knee"}})});
-         },
-         true},
+        { "Real3 within 1e-5",
+            [&] { node->Typed<maths::Real3>("Position")->SetValue(maths::Real3(1.000009, 2.0, 3.0)); }, false },
+        { "Real3 by 2e-5", [&] { node->Typed<maths::Real3>("Position")->SetValue(maths::Real3(1.00003, 2.0, 3.0)); },
+            true },
+        { "Matrix within 1e-4", [&] { node->Typed<maths::Matrix4x4>("Matrix")->SetValue(nearIdentity); }, false },
+        { "Matrix by 2e-4", [&] { node->Typed<maths::Matrix4x4>("Matrix")->SetValue(farIdentity); }, true },
+        { "NaN replaced by NaN",
+            [&] { node->Typed<double>("Number")->SetValue(std::numeric_limits<double>::quiet_NaN()); }, true },
+        { "skin weights edited",
+            [&] {
+                node->Typed<std::vector<scene::Mesh::WeightsInfos>>("Weights")->SetValue(
+                    { { 7, { 0.25f, 0.75f }, { 1.0f, 2.0f } } });
+            },
+            true },
+        { "bone indices edited",
+            [&] {
+                node->Typed<std::vector<scene::Mesh::WeightsInfos>>("Weights")->SetValue(
+                    { { 7, { 0.25f, 0.75f }, { 1.0f, 3.0f } } });
+            },
+            true },
+        { "undo operation restores another state",
+            [&] {
+                node->Typed<std::vector<SGDiffOperation>>("Undos")->SetValue(
+                    { SGDiffOperation("N1", QJsonObject { { "name", "Knee" } }) });
+            },
+            true },
     };
     for (const Case& c : cases) {
         settle();
@@ -237,10 +237,10 @@ TEST_F(AttributeTest, ConnectedInputIgnoresSourceMovesWithinTolerance)
     ASSERT_TRUE(in->GetValue() == maths::Real3(0.0, 0.0, 0.0));
 
     // Loading a value into the output leaves it dirty; the pull then compares with the stored value.
-    source->GetAttribute("P")->SetFromJson(QJsonArray{0.000009, 0.0, 0.0});
+    source->GetAttribute("P")->SetFromJson(QJsonArray { 0.000009, 0.0, 0.0 });
     EXPECT_TRUE(in->IsDirty());
     EXPECT_EQ(in->GetValue().x, 0.0);
-    source->GetAttribute("P")->SetFromJson(QJsonArray{0.00002, 0.0, 0.0});
+    source->GetAttribute("P")->SetFromJson(QJsonArray { 0.00002, 0.0, 0.0 });
     in->GetValue();
     EXPECT_EQ(in->GetValue().x, 0.00002);
 }
@@ -257,8 +257,8 @@ TEST_F(AttributeTest, LoadingJsonIntoAnOutputLeavesItDirtyAndAMalformedMatrixIsN
     start.SetIdentity();
     start[3][1] = 5.0;
     node->AddAttribute<maths::Matrix4x4>("M", AttributeKind::Input, start);
-    node->GetAttribute("M")->SetFromJson(QJsonArray{QJsonArray{1, 0, 0, 0}, QJsonArray{0, 1, 0, 0},
-                                                    QJsonArray{0, 0, 1, 0}});
+    node->GetAttribute("M")->SetFromJson(
+        QJsonArray { QJsonArray { 1, 0, 0, 0 }, QJsonArray { 0, 1, 0, 0 }, QJsonArray { 0, 0, 1, 0 } });
     EXPECT_EQ(node->Typed<maths::Matrix4x4>("M")->GetValue()[3][1], 5.0);
 }
 
@@ -323,7 +323,7 @@ TEST_F(AttributeTest, HubElementsAreNumberedAndNeverReuseANumber)
     EXPECT_EQ(first->GetPolicy(), UpdatePolicy::Passive);
     EXPECT_EQ(first->GetSourceHub(), hub->GetUuid());
     EXPECT_EQ(dynamic_cast<SGAttribute<double>*>(first)->GetValue(), 2.5);
-    EXPECT_EQ(hub->GetElements(), (std::vector<SGBaseAttribute*>{first, second}));
+    EXPECT_EQ(hub->GetElements(), (std::vector<SGBaseAttribute*> { first, second }));
 
     node->RemoveAttribute(first);
     node->RemoveAttribute(second);

@@ -17,9 +17,8 @@ TEST_F(NodeTest, NewNodeHasTheBaseAttributesInNameOrder)
     for (const QJsonValue& attribute : json.value("attributes").toArray()) {
         names.push_back(attribute.toObject().value("name").toString().toStdString());
     }
-    const std::vector<std::string> expected = {"Active", "In", "Name", "NameOut", "Out", "ParentRotation",
-                                               "ParentTransform", "Self", "TrailUid", "Type", "Visible",
-                                               "WorldRotation", "WorldTransform"};
+    const std::vector<std::string> expected = { "Active", "In", "Name", "NameOut", "Out", "ParentRotation",
+        "ParentTransform", "Self", "TrailUid", "Type", "Visible", "WorldRotation", "WorldTransform" };
     EXPECT_EQ(names, expected);
     EXPECT_EQ(json.value("uuid").toString().toStdString(), node->GetUuid());
     EXPECT_EQ(json.value("name").toString(), "Hip");
@@ -89,10 +88,10 @@ TEST_F(NodeTest, RemovingAnOutputDisconnectsAndNotifiesItsDestinations)
 
     source->RemoveAttribute(source->GetAttribute("Out"));
     EXPECT_EQ(m_Graph->GetAttribute(removedUuid), nullptr);
-    for (CountingNode* node : {first, second}) {
+    for (CountingNode* node : { first, second }) {
         EXPECT_EQ(node->GetAttribute("In")->GetSource(), nullptr);
         EXPECT_TRUE(node->GetAttribute("In")->IsDirty());
-        EXPECT_EQ(node->disconnected, std::vector<std::string>{"In"});
+        EXPECT_EQ(node->disconnected, std::vector<std::string> { "In" });
         EXPECT_EQ(node->Typed<double>("In")->GetValue(), 1.0);
     }
 }
@@ -114,8 +113,7 @@ TEST_F(NodeTest, RemovedElementLeavesItsHubAndTheNodeJson)
     EXPECT_EQ(source->GetAttribute("Out")->GetDestinations().size(), 1u);
     const std::vector<QJsonObject> connections = node->ConnectionsToJson();
     ASSERT_EQ(connections.size(), 1u);
-    EXPECT_EQ(connections[0].value("destination").toString().toStdString(),
-              node->GetAttribute("Keys[1]")->GetUuid());
+    EXPECT_EQ(connections[0].value("destination").toString().toStdString(), node->GetAttribute("Keys[1]")->GetUuid());
 
     // The node's JSON writes the hub followed at once by its remaining element.
     std::vector<std::string> names;
@@ -144,7 +142,7 @@ TEST_F(NodeTest, DeletingANodeLeavesItsNeighboursUnconnectedAndDirty)
     EXPECT_TRUE(upstream->GetAttribute("Out")->GetDestinations().empty());
     EXPECT_EQ(downstream->GetAttribute("In")->GetSource(), nullptr);
     EXPECT_TRUE(downstream->GetAttribute("In")->IsDirty());
-    EXPECT_EQ(downstream->disconnected, std::vector<std::string>{"In"});
+    EXPECT_EQ(downstream->disconnected, std::vector<std::string> { "In" });
     for (const std::string& uuid : attributeUuids) {
         EXPECT_EQ(m_Graph->GetAttribute(uuid), nullptr);
     }

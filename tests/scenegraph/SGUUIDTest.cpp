@@ -14,14 +14,14 @@ TEST(SGUUIDTest, NewIdentitiesAreDistinctUpperCaseWithoutBraces)
     const std::string first = SGUUID().ToString();
     const std::string second = SGUUID().ToString();
     EXPECT_NE(first, second);
-    for (const std::string& text : {first, second}) {
+    for (const std::string& text : { first, second }) {
         ASSERT_EQ(text.size(), 36u) << text;
         for (std::size_t i = 0; i < text.size(); ++i) {
             if (i == 8 || i == 13 || i == 18 || i == 23) {
                 EXPECT_EQ(text[i], '-') << text;
             } else {
-                EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(text[i])) &&
-                            !std::islower(static_cast<unsigned char>(text[i])))
+                EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(text[i]))
+                    && !std::islower(static_cast<unsigned char>(text[i])))
                     << text;
             }
         }
@@ -31,7 +31,7 @@ TEST(SGUUIDTest, NewIdentitiesAreDistinctUpperCaseWithoutBraces)
 TEST(SGUUIDTest, GivenTextIsKeptAsItIs)
 {
     const std::string lower = "0a1b2c3d-0000-4000-8000-00000000abcd";
-    for (const std::string& text : {std::string("abc"), lower, std::string(), std::string(" {x} ")}) {
+    for (const std::string& text : { std::string("abc"), lower, std::string(), std::string(" {x} ") }) {
         EXPECT_EQ(SGUUID(text).ToString(), text);
     }
     EXPECT_NE(SGUUID(lower).ToString(), SGUUID("0A1B2C3D-0000-4000-8000-00000000ABCD").ToString());
@@ -42,7 +42,7 @@ TEST_F(SceneGraphTest, NodeAndAttributeTakeAnyIdentityText)
     CountingNode* node = AddNode("n");
     SGBaseAttribute* attribute = node->GetAttribute("In");
     const std::string registered = attribute->GetUuid();
-    for (const std::string& text : {std::string("x"), std::string()}) {
+    for (const std::string& text : { std::string("x"), std::string() }) {
         EXPECT_TRUE(attribute->SetUuid(text));
         EXPECT_EQ(attribute->GetUuid(), text);
     }
@@ -58,4 +58,3 @@ TEST_F(SceneGraphTest, NodeAndAttributeTakeAnyIdentityText)
 
 } // namespace
 } // namespace velk::scenegraph::test
-

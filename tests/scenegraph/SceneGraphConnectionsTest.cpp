@@ -31,7 +31,7 @@ TEST_F(ConnectionTest, SuccessfulConnectPullsRaisesTheChangedFlagAndNotifiesOnce
     EXPECT_TRUE(source->GetAttribute("Out")->HasDestination(target->GetAttribute("In")));
     EXPECT_EQ(dynamic_cast<SGAttribute<double>*>(target->GetAttribute("In"))->GetValue(), 5.0);
     EXPECT_TRUE(m_Graph->IsChanged());
-    EXPECT_EQ(target->connected, std::vector<std::string>{"In"});
+    EXPECT_EQ(target->connected, std::vector<std::string> { "In" });
     EXPECT_EQ(LogText().find("Cannot"), std::string::npos);
 }
 
@@ -44,24 +44,25 @@ TEST_F(ConnectionTest, RefusedConnectionsWriteOneLogLineEach)
         std::string line;
     };
     const std::vector<Case> cases = {
-        {"twice", [&] { return ConnectOut(source, target); },
-         "Cannot add outbound attribute (to source) for connection (S).Out ---> In.(T)"},
-        {"input as source", [&] { return m_Graph->Connect(source->GetUuid(), "In", target->GetUuid(), "Name"); },
-         "Cannot create connection (S).In ---> Name.(T) because source is not an output"},
-        {"output as destination", [&] { return m_Graph->Connect(source->GetUuid(), "Out", target->GetUuid(), "Out"); },
-         "Cannot create connection (S).Out ---> Out.(T) because destination is not an input"},
-        {"unknown source node", [&] { return m_Graph->Connect("nobody", "Out", target->GetUuid(), "In"); },
-         "Cannot create connection (null).null ---> unknown.(unknown)"},
-        {"unknown destination attribute", [&] { return m_Graph->Connect(source->GetUuid(), "Out", target->GetUuid(), "Nope"); },
-         "Cannot create connection (S).Out ---> null.(null)"},
-        {"unknown source uuid", [&] { return m_Graph->Connect("A-1", target->GetAttribute("In")->GetUuid()); },
-         "Cannot create connection because sourceAtt UUID does not exist: A-1"},
-        {"unknown destination uuid", [&] { return m_Graph->Connect(source->GetAttribute("Out")->GetUuid(), "B-2"); },
-         "Cannot create connection because destinationAtt UUID does not exist: B-2"},
-        {"cycle", [&] { return ConnectOut(target, source); },
-         "Cannot create connection (T).Out ---> In.(S) because it would close a cycle"},
-        {"self loop", [&] { return m_Graph->Connect(source->GetUuid(), "Out", source->GetUuid(), "Name"); },
-         "Cannot create connection (S).Out ---> Name.(S) because it would close a cycle"},
+        { "twice", [&] { return ConnectOut(source, target); },
+            "Cannot add outbound attribute (to source) for connection (S).Out ---> In.(T)" },
+        { "input as source", [&] { return m_Graph->Connect(source->GetUuid(), "In", target->GetUuid(), "Name"); },
+            "Cannot create connection (S).In ---> Name.(T) because source is not an output" },
+        { "output as destination", [&] { return m_Graph->Connect(source->GetUuid(), "Out", target->GetUuid(), "Out"); },
+            "Cannot create connection (S).Out ---> Out.(T) because destination is not an input" },
+        { "unknown source node", [&] { return m_Graph->Connect("nobody", "Out", target->GetUuid(), "In"); },
+            "Cannot create connection (null).null ---> unknown.(unknown)" },
+        { "unknown destination attribute",
+            [&] { return m_Graph->Connect(source->GetUuid(), "Out", target->GetUuid(), "Nope"); },
+            "Cannot create connection (S).Out ---> null.(null)" },
+        { "unknown source uuid", [&] { return m_Graph->Connect("A-1", target->GetAttribute("In")->GetUuid()); },
+            "Cannot create connection because sourceAtt UUID does not exist: A-1" },
+        { "unknown destination uuid", [&] { return m_Graph->Connect(source->GetAttribute("Out")->GetUuid(), "B-2"); },
+            "Cannot create connection because destinationAtt UUID does not exist: B-2" },
+        { "cycle", [&] { return ConnectOut(target, source); },
+            "Cannot create connection (T).Out ---> In.(S) because it would close a cycle" },
+        { "self loop", [&] { return m_Graph->Connect(source->GetUuid(), "Out", source->GetUuid(), "Name"); },
+            "Cannot create connection (S).Out ---> Name.(S) because it would close a cycle" },
     };
     for (const Case& c : cases) {
         const std::size_t before = LogText().size();
@@ -107,7 +108,7 @@ TEST_F(ConnectionTest, EachConnectionToAHubMakesARegisteredElement)
         ASSERT_TRUE(ConnectOut(source, target, "Hub"));
     }
     std::vector<std::string> expected;
-    for (const char* name : {"Hub[0]", "Hub[1]", "Hub[2]"}) {
+    for (const char* name : { "Hub[0]", "Hub[1]", "Hub[2]" }) {
         SGBaseAttribute* element = target->GetAttribute(name);
         ASSERT_NE(element, nullptr) << name;
         EXPECT_EQ(element->GetSource(), source->GetAttribute("Out"));
@@ -116,7 +117,7 @@ TEST_F(ConnectionTest, EachConnectionToAHubMakesARegisteredElement)
     }
     EXPECT_EQ(m_Graph->GetConnectedArrayElements(target->GetUuid(), "Hub"), expected);
     EXPECT_EQ(m_Graph->GetConnectedAttributes(target->GetUuid(), "Hub"),
-              std::vector<std::string>(3, source->GetAttribute("Out")->GetUuid()));
+        std::vector<std::string>(3, source->GetAttribute("Out")->GetUuid()));
 }
 
 TEST_F(ConnectionTest, FailedConnectionToAHubLeavesAnUnconnectedElement)
@@ -140,13 +141,13 @@ TEST_F(ConnectionTest, DisconnectBreaksOnlyTheNamedConnection)
     EXPECT_EQ(target->GetAttribute("In")->GetSource(), nullptr);
     EXPECT_TRUE(target->GetAttribute("In")->IsDirty());
     EXPECT_TRUE(source->GetAttribute("Out")->GetDestinations().empty());
-    EXPECT_EQ(source->disconnected, std::vector<std::string>{"Out"});
-    EXPECT_EQ(target->disconnected, std::vector<std::string>{"In"});
+    EXPECT_EQ(source->disconnected, std::vector<std::string> { "Out" });
+    EXPECT_EQ(target->disconnected, std::vector<std::string> { "In" });
     // The input keeps the last value it pulled.
     EXPECT_EQ(target->Typed<double>("In")->GetValue(), 1.0);
 
-    const std::vector<std::tuple<std::string, std::string>> refused = {
-        {"nobody", "In"}, {target->GetUuid(), "Nope"}, {target->GetUuid(), "Hub[0]"}, {target->GetUuid(), "Out"}};
+    const std::vector<std::tuple<std::string, std::string>> refused = { { "nobody", "In" },
+        { target->GetUuid(), "Nope" }, { target->GetUuid(), "Hub[0]" }, { target->GetUuid(), "Out" } };
     ASSERT_TRUE(ConnectOut(source, target, "Hub"));
     for (const auto& [node, name] : refused) {
         EXPECT_FALSE(m_Graph->Disconnect(source->GetUuid(), "Out", node, name)) << name;
@@ -188,7 +189,7 @@ TEST_F(ConnectionTest, PendingConnectionsAreMadeAllOrKept)
 TEST_F(ConnectionTest, ChildrenAreTheNodesWhoseParentFollowsSelf)
 {
     std::vector<std::string> children;
-    for (const char* name : {"c1", "c2"}) {
+    for (const char* name : { "c1", "c2" }) {
         CountingNode* child = AddNode(name);
         child->AddAttribute<std::string>("Parent", AttributeKind::Input, std::string());
         ASSERT_TRUE(m_Graph->Connect(source->GetUuid(), "Self", child->GetUuid(), "Parent"));
@@ -212,12 +213,14 @@ TEST_F(ConnectionTest, ConnectedNodesFollowEachKindOfAttribute)
     ASSERT_TRUE(ConnectOut(source, target, "Hub"));
     ASSERT_TRUE(ConnectOut(other, target, "Hub"));
     target->GetAttribute("Hub")->AddArrayElement("");
-    EXPECT_EQ(m_Graph->GetConnectedNodes(target->GetUuid(), "In", "ignored"), std::vector<std::string>{source->GetUuid()});
+    EXPECT_EQ(
+        m_Graph->GetConnectedNodes(target->GetUuid(), "In", "ignored"), std::vector<std::string> { source->GetUuid() });
     EXPECT_EQ(Sorted(m_Graph->GetConnectedNodes(source->GetUuid(), "Out", "In")),
-              std::vector<std::string>{target->GetUuid()});
-    EXPECT_EQ(m_Graph->GetConnectedNodes(source->GetUuid(), "Out", "Hub"), std::vector<std::string>{target->GetUuid()});
+        std::vector<std::string> { target->GetUuid() });
+    EXPECT_EQ(
+        m_Graph->GetConnectedNodes(source->GetUuid(), "Out", "Hub"), std::vector<std::string> { target->GetUuid() });
     EXPECT_EQ(m_Graph->GetConnectedNodes(target->GetUuid(), "Hub", "Out"),
-              (std::vector<std::string>{source->GetUuid(), other->GetUuid()}));
+        (std::vector<std::string> { source->GetUuid(), other->GetUuid() }));
     EXPECT_TRUE(m_Graph->GetConnectedNodes(target->GetUuid(), "Missing", "Out").empty());
     EXPECT_EQ(m_Graph->GetConnectedAttributes(source->GetUuid(), "Out").size(), 2u);
 }

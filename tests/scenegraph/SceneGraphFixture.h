@@ -41,8 +41,7 @@ public:
     void OnInputConnected(SGBaseAttribute* attribute) override { connected.push_back(attribute->GetName()); }
     void OnInputDisconnected(SGBaseAttribute* attribute) override { disconnected.push_back(attribute->GetName()); }
 
-    template <typename T>
-    SGAttribute<T>* Typed(const std::string& name)
+    template <typename T> SGAttribute<T>* Typed(const std::string& name)
     {
         return dynamic_cast<SGAttribute<T>*>(GetAttribute(name));
     }

@@ -26,8 +26,8 @@ TEST_F(RegistryTest, NodesAreFoundByIdentityTypeAndName)
     EXPECT_EQ(m_Graph->GetNode(joint->GetUuid()), joint);
     EXPECT_EQ(m_Graph->GetNode(scene::NodeTypes::Joint, joint->GetUuid()), joint);
     EXPECT_EQ(m_Graph->GetNode(scene::NodeTypes::Transform, joint->GetUuid()), nullptr);
-    EXPECT_EQ(Sorted(m_Graph->GetNodesOfType(scene::NodeTypes::Joint)), Sorted({joint->GetUuid(), other->GetUuid()}));
-    EXPECT_EQ(Sorted(m_Graph->GetAllNodeUuids()), Sorted({joint->GetUuid(), other->GetUuid(), transform->GetUuid()}));
+    EXPECT_EQ(Sorted(m_Graph->GetNodesOfType(scene::NodeTypes::Joint)), Sorted({ joint->GetUuid(), other->GetUuid() }));
+    EXPECT_EQ(Sorted(m_Graph->GetAllNodeUuids()), Sorted({ joint->GetUuid(), other->GetUuid(), transform->GetUuid() }));
     EXPECT_EQ(m_Graph->GetNodeUuidByName("Arm"), joint->GetUuid());
     EXPECT_EQ(m_Graph->GetNodeUuidByName(scene::NodeTypes::Joint, "Arm"), joint->GetUuid());
     EXPECT_EQ(m_Graph->GetNodeUuidByName(scene::NodeTypes::Transform, "Arm"), "");
@@ -43,7 +43,7 @@ TEST_F(RegistryTest, UnregisteringANodeKeepsOtherNodesOfTheSameName)
     m_Unregistered.push_back(first);
     EXPECT_EQ(m_Graph->GetNodeUuidByName("Arm"), second->GetUuid());
     EXPECT_EQ(m_Graph->GetNodeUuidByName(scene::NodeTypes::Joint, "Arm"), second->GetUuid());
-    EXPECT_EQ(m_Graph->GetNodesOfType(scene::NodeTypes::Joint), std::vector<std::string>{second->GetUuid()});
+    EXPECT_EQ(m_Graph->GetNodesOfType(scene::NodeTypes::Joint), std::vector<std::string> { second->GetUuid() });
     EXPECT_FALSE(m_Graph->NodeExists(first->GetUuid()));
 }
 
@@ -70,7 +70,7 @@ TEST_F(RegistryTest, SecondNodeUnderAnExistingIdentityIsFoundByNameOnly)
 
 TEST_F(RegistryTest, HistoryNodesHaveNoJsonThroughTheLookup)
 {
-    for (int type : {scene::NodeTypes::Diff, scene::NodeTypes::Branch}) {
+    for (int type : { scene::NodeTypes::Diff, scene::NodeTypes::Branch }) {
         CountingNode* node = AddNode("history", false, type);
         EXPECT_TRUE(m_Graph->NodeToJson(node->GetUuid()).isEmpty()) << type;
     }
