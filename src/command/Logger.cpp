@@ -171,10 +171,10 @@ void Logger::WriteRawLine(const QString& line)
 
 void Logger::WriteLogLine(const QString& text, int level)
 {
-    const QString line = QStringLiteral("(") + QDateTime::currentDateTime().toString(Qt::ISODate)
-        + QStringLiteral(") - ") + LevelName(level) + QStringLiteral(" -> ") + text;
+    // The local time is taken under the lock too: the C library's time-zone state is shared.
     std::lock_guard<std::mutex> lock(m_Mutex);
-    WriteRawLine(line);
+    WriteRawLine(QStringLiteral("(") + QDateTime::currentDateTime().toString(Qt::ISODate) + QStringLiteral(") - ")
+        + LevelName(level) + QStringLiteral(" -> ") + text);
 }
 
 void Logger::Report(const QString& error, const QString& solution, int level)

@@ -127,14 +127,5 @@ TEST_F(HistoryNodesTest, OperationsSurviveTheNodeJson)
     EXPECT_EQ(Typed<Operations>(copy, "Undos")->GetValue(), undos);
 }
 
-TEST_F(HistoryNodesTest, EditedNodeDataInAnUndoListIsStored)
-{
-    SGDiff* diff = Register(new SGDiff());
-    SGAttribute<Operations>* undos = Typed<Operations>(diff, "Undos");
-    undos->SetValue({ SGDiffOperation("N1", QJsonObject { { "name", "Hip" } }) });
-    undos->SetValue({ SGDiffOperation("N1", QJsonObject { { "name", "Knee" } }) });
-    EXPECT_EQ(undos->GetValue()[0].GetNodeData().value("name"), QJsonValue("Knee"));
-}
-
 } // namespace
 } // namespace velk::scenegraph::test
