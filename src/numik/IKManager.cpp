@@ -7,6 +7,8 @@
 #include "numik/Node3d.h"
 #include "numik/OrientationEffector.h"
 #include "numik/PositionEffector.h"
+#include "numik/ProcessorCount.h"
+#include "numik/WorkerPool.h"
 
 #include "common/FatalCheck.h"
 #include "common/PrintMessage.h"
@@ -54,6 +56,15 @@ IKManager::~IKManager()
         }
     }
     ClearLayers();
+}
+
+void IKManager::RunParallel(int taskCount, const std::function<void(int)>& task)
+{
+    if (m_Workers == nullptr) {
+        m_Workers = std::make_unique<WorkerPool>();
+    }
+    // The calling thread takes a share of the tasks, so it counts as one processor.
+    m_Workers->Run(taskCount, GetProcessorCount() - 1, task);
 }
 
 void IKManager::AddJoints(const std::vector<skeleton::Joint*>& joints)

@@ -5,7 +5,9 @@
 #include "maths/Quaternion.h"
 #include "scene/BaseNode.h"
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +21,7 @@ namespace velk::numik {
 class Effector;
 class Layer;
 class Node3d;
+class WorkerPool;
 
 // The whole solver state of one character: the joints it may move, the effectors that
 // pull on them grouped in priority layers, the settings, the reference postures and the
@@ -95,6 +98,11 @@ public:
     // Gains the multi-core step tries for the first reference pull: 2 per processor.
     static std::vector<double> ReferenceGainCandidates();
     void ApplyJointWeights(maths::MatrixNxM& step) const;
+    // Runs task(0) .. task(taskCount - 1) on the calling thread and the manager's worker
+    // threads (one per further processor) and returns when all have finished. The threads
+    // are made on first use and kept until the manager is destroyed. Not for use from
+    // inside a task.
+    void RunParallel(int taskCount, const std::function<void(int)>& task);
 
     // Names.
     void ClearJointNames();
@@ -180,9 +188,10 @@ private:
     std::vector<FramePose> m_FrameOutputParentWorld;
     std::vector<FrameLayerMatrices> m_FrameJacobians;
     std::vector<FrameLayerMatrices> m_FrameTasks;
+    std::unique_ptr<WorkerPool> m_Workers;
 };
 
-// One damping candidate's work, handed to its thread.
+// One damping candidate's work, handed to a worker.
 struct threaddata {
     double dampingBound = 0.0;
     const bool* transposed = nullptr;

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 
 namespace velk::numik {
 
@@ -257,14 +256,8 @@ void IKManager::ComputeFrameJacobiansAndTasks()
 {
     EnsureFrameStorage();
     const auto ranges = FrameRanges(m_FrameCount, 2 * GetProcessorCount());
-    std::vector<std::thread> threads;
-    threads.reserve(ranges.size());
-    for (const auto& range : ranges) {
-        threads.emplace_back(ComputeFrameRange, range.first, range.second, this);
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    RunParallel(static_cast<int>(ranges.size()),
+        [this, &ranges](int j) { ComputeFrameRange(ranges[j].first, ranges[j].second, this); });
 }
 
 void IKManager::ComputeFrameRange(int firstFrame, int endFrame, IKManager* manager)

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace velk::numik {
 
@@ -50,8 +49,6 @@ void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double 
     std::vector<maths::MatrixNxM> ownV(N);
     std::vector<maths::MatrixNxM> inverses(N);
     std::vector<maths::MatrixNxM> steps(N);
-    std::vector<std::thread> threads;
-    threads.reserve(N);
     for (int k = 0; k < N; ++k) {
         threaddata& record = records[k];
         record.dampingBound = k * unit;
@@ -66,11 +63,8 @@ void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double 
         record.pseudoInverse = &inverses[k];
         record.step = &steps[k];
         record.smallest = &smallest;
-        threads.emplace_back(ComputeCandidate, &record);
     }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    manager->RunParallel(N, [&records](int k) { ComputeCandidate(&records[k]); });
 
     std::vector<maths::MatrixNxM> work(N);
     if (nextLayer != nullptr) {
