@@ -5,6 +5,7 @@
 #include "scenegraph/SGBaseNode.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <unordered_set>
 
 namespace velk::scenegraph {
@@ -103,6 +104,12 @@ bool SceneGraph::ConnectChecked(SGBaseAttribute* source, SGBaseAttribute* destin
     }
     if (!destination->IsInput()) {
         LogConnectionError("Cannot create connection " + description + " because destination is not an input");
+        return false;
+    }
+    // A pull copies the source's value as it is: an input of another value type could never follow it.
+    if (typeid(*source) != typeid(*destination)) {
+        LogConnectionError(
+            "Cannot create connection " + description + " because source and destination hold different value types");
         return false;
     }
     // A cycle would make one evaluation pull through itself and lock an input's mutex twice.

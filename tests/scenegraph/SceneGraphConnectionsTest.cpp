@@ -61,8 +61,12 @@ TEST_F(ConnectionTest, RefusedConnectionsWriteOneLogLineEach)
             "Cannot create connection because destinationAtt UUID does not exist: B-2" },
         { "cycle", [&] { return ConnectOut(target, source); },
             "Cannot create connection (T).Out ---> In.(S) because it would close a cycle" },
-        { "self loop", [&] { return m_Graph->Connect(source->GetUuid(), "Out", source->GetUuid(), "Name"); },
-            "Cannot create connection (S).Out ---> Name.(S) because it would close a cycle" },
+        { "different value types",
+            [&] { return m_Graph->Connect(source->GetUuid(), "Out", target->GetUuid(), "Name"); },
+            "Cannot create connection (S).Out ---> Name.(T) because source and destination hold different value "
+            "types" },
+        { "self loop", [&] { return ConnectOut(source, source); },
+            "Cannot create connection (S).Out ---> In.(S) because it would close a cycle" },
     };
     for (const Case& c : cases) {
         const std::size_t before = LogText().size();
