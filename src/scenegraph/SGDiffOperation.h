@@ -35,6 +35,9 @@ public:
     bool operator==(const SGDiffOperation& other) const;
     bool operator!=(const SGDiffOperation& other) const { return !(*this == other); }
 
+    // Performs the operation on the scene graph instance; false for NoOperation and unknown codes.
+    bool Apply() const;
+
 private:
     std::string m_Uuid;
     int m_Operation;
