@@ -127,7 +127,14 @@ bool SGJoint::UpdateInternals()
     m_Joint->SetCenter(center);
     m_Joint->SetTranslation(translation);
     m_Joint->SetScale(scale);
+    const int previousType = m_Joint->GetAnatomicalJoint()->GetType();
     m_Joint->SetAnatomicalType(anatomicalType);
+    if (m_Joint->GetAnatomicalJoint()->GetType() != previousType) {
+        // The new kind must see the inputs too: a translation given with the switch to six degrees of freedom
+        // would otherwise be lost at the next write-back.
+        m_Joint->SetRotation(m_LocalRotation.GetQuaternion());
+        m_Joint->SetTranslation(translation);
+    }
 
     m_UpInfluence = upInfluence;
     m_DownInfluence = downInfluence;

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -133,6 +134,16 @@ public:
         Connect(effector, "Self", m_Manager, "Effectors");
         Set<std::string>(joint, "Effector", effector->GetUuid());
         return effector;
+    }
+
+    // Deletes an effector node made by the fixture, as the delete command does.
+    void DeleteEffector(scenegraph::SGBaseNode* effector)
+    {
+        auto it = std::find(m_Others.begin(), m_Others.end(), effector);
+        if (it != m_Others.end()) {
+            m_Others.erase(it);
+            Free(effector);
+        }
     }
 
     // What the influence command marks: the joint and its ancestors up to `depth` levels are pulled by an

@@ -1,0 +1,269 @@
+#include "scenegraph/SGNumIKManager.h"
+
+#include "scenegraph/DefaultTime.h"
+#include "scenegraph/SGJoint.h"
+#include "scenegraph/SGNumIKEffector.h"
+#include "scenegraph/SceneGraphFixture.h"
+#include "support/SmallCharacter.h"
+
+#include "common/FatalCheck.h"
+#include "maths/Matrix4x4.h"
+#include "numik/IKManager.h"
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace velk::scenegraph::test {
+namespace {
+
+using velk::test::SmallCharacter;
+
+double Distance(const maths::Real3& a, const maths::Real3& b)
+{
+    return (a - b).Length();
+}
+
+int gFatalCount = 0;
+void CountFatal(const char*, int, const char*)
+{
+    ++gFatalCount;
+}
+
+// The timeline values a time node publishes, enough for the solver's frame window.
+class TimeStub : public SGBaseNode {
+public:
+    TimeStub()
+        : SGBaseNode(scene::NodeTypes::Time, "defaultTime", false)
+    {
+        AddAttribute<double>("PlaybackStartFrame", AttributeKind::Input, 0.0);
+        AddAttribute<double>("PlaybackEndFrame", AttributeKind::Input, 25.0);
+        AddAttribute<double>("CurrentFrame", AttributeKind::Input, 0.0);
+        AddAttribute<double>("Snapping", AttributeKind::Input, 1.0);
+    }
+    bool UpdateInternals() override { return true; }
+    bool Process() override { return true; }
+    std::string GetName() override { return "defaultTime"; }
+};
+
+class SGNumIKManagerTest : public SceneGraphTest {
+protected:
+    void SetUp() override
+    {
+        SceneGraphTest::SetUp();
+        SGNumIKManager::ResetSharedSolverState();
+        m_PreviousFatal = common::SetFatalHandler(CountFatal);
+        gFatalCount = 0;
+        m_Character = std::make_unique<SmallCharacter>();
+    }
+    void TearDown() override
+    {
+        m_Character.reset();
+        SetDefaultTimeProvider(nullptr);
+        common::SetFatalHandler(m_PreviousFatal);
+        SceneGraphTest::TearDown();
+    }
+
+    SmallCharacter& Character() { return *m_Character; }
+    SGNumIKManager* Manager() { return m_Character->Manager(); }
+
+    // Effectors on both ankles holding them where they are, above the arm's priority.
+    void PinFeet()
+    {
+        for (const char* ankle : { "LeftAnkle", "RightAnkle" }) {
+            SGNumIKEffector* pin = Character().AttachEffector(ankle);
+            SmallCharacter::Set(pin, "Priority", 2);
+            Character().MarkUpInfluencedByEffector(ankle, 3);
+        }
+    }
+
+    SGNumIKEffector* DragWrist(const maths::Real3& offset)
+    {
+        SGNumIKEffector* drag = Character().AttachEffector("LeftWrist");
+        SmallCharacter::Set(drag, "PinningMode", scene::PinningMode::T);
+        Character().MarkUpInfluencedByEffector("LeftWrist", 5);
+        maths::Matrix4x4 target = Character().WorldTransform("LeftWrist");
+        target.SetTranslation(target.GetTranslation() + offset);
+        SmallCharacter::Set(drag, "ParentTransform", target);
+        return drag;
+    }
+
+    std::unique_ptr<SmallCharacter> m_Character;
+    common::FatalHandler m_PreviousFatal = nullptr;
+};
+
+TEST_F(SGNumIKManagerTest, DraggedEffectorMovesTheChainAndPinnedFeetStay)
+{
+    const maths::Real3 leftAnkle = Character().WorldPosition("LeftAnkle");
+    const maths::Real3 rightAnkle = Character().WorldPosition("RightAnkle");
+    const maths::Real3 wrist = Character().WorldPosition("LeftWrist");
+    PinFeet();
+    const maths::Real3 offset(-0.15, 0.2, 0.25);
+    DragWrist(offset);
+    m_Graph->ResetUndoBaseline();
+
+    Character().Solve();
+    EXPECT_GT(Manager()->GetIterationCount(), 0);
+    EXPECT_LT(Distance(Character().WorldPosition("LeftWrist"), wrist + offset), 5e-3);
+    EXPECT_LT(Distance(Character().WorldPosition("LeftAnkle"), leftAnkle), 2e-3);
+    EXPECT_LT(Distance(Character().WorldPosition("RightAnkle"), rightAnkle), 2e-3);
+    // The solved pose lives in the joint inputs now, recorded for undo.
+    SGJoint* elbow = Character().Joint("LeftElbow");
+    EXPECT_GT(SmallCharacter::Get<maths::QuatExpMap>(elbow, "LocalRotation").GetExpMap().Length(), 1e-3);
+    EXPECT_EQ(m_Graph->GetModifiedNodeUuids().count(elbow->GetUuid()), 1u);
+    EXPECT_EQ(m_Graph->GetModifiedNodeUuids().count(Manager()->GetUuid()), 0u);
+}
+
+TEST_F(SGNumIKManagerTest, EveryReadOfForceUpdateSolvesAgain)
+{
+    SGNumIKEffector* drag = DragWrist(maths::Real3(0.0, 0.1, 0.1));
+    Character().Solve();
+    const maths::Real3 first = Character().WorldPosition("LeftWrist");
+    maths::Matrix4x4 target = SmallCharacter::Get<maths::Matrix4x4>(drag, "ParentTransform");
+    target.SetTranslation(target.GetTranslation() + maths::Real3(0.0, 0.1, 0.0));
+    SmallCharacter::Set(drag, "ParentTransform", target);
+    EXPECT_TRUE(SmallCharacter::Get<bool>(Manager(), "ForceUpdate"));
+    EXPECT_LT(Distance(Character().WorldPosition("LeftWrist"), target.GetTranslation()), 5e-3);
+    EXPECT_GT(Distance(Character().WorldPosition("LeftWrist"), first), 0.05);
+    // Converged: another read steps no further and leaves the pose where it is.
+    const maths::Real3 settled = Character().WorldPosition("LeftWrist");
+    Character().Solve();
+    EXPECT_LT(Distance(Character().WorldPosition("LeftWrist"), settled), 1e-4);
+}
+
+TEST_F(SGNumIKManagerTest, NoIterationWritesNothingBack)
+{
+    // No effector at all, then an effector with the iteration budget at zero.
+    Character().Solve();
+    EXPECT_EQ(Manager()->GetIterationCount(), 0);
+    const maths::Real3 wrist = Character().WorldPosition("LeftWrist");
+    DragWrist(maths::Real3(0.0, 0.2, 0.0));
+    SmallCharacter::Set(Manager(), "NumIKMaxIters", 0);
+    m_Graph->ResetUndoBaseline();
+    Character().Solve();
+    EXPECT_EQ(Manager()->GetIterationCount(), 0);
+    EXPECT_LT(Distance(Character().WorldPosition("LeftWrist"), wrist), 1e-9);
+    EXPECT_TRUE(m_Graph->GetModifiedNodeUuids().empty());
+}
+
+TEST_F(SGNumIKManagerTest, UnsupportedModesAreMendedWithAMessageNeverAStop)
+{
+    DragWrist(maths::Real3(0.0, 0.05, 0.0));
+    const struct {
+        const char* attribute;
+        int written;
+        int kept;
+        bool reported;
+    } cases[] = {
+        { "NumIKMode", 2, 1, false },
+        { "NumIKMode", 0, 0, false },
+        { "NumIKMode", 7, 1, true },
+        { "NumIKMode", -3, 1, true },
+        { "RefPoseMode", 5, 0, true },
+        { "RefPoseMode", -1, 0, true },
+        { "RefPoseMode", 2, 2, false },
+        // The window solve needs the OpenCL context, which tests never set up.
+        { "PFIKMode", 1, 0, false },
+    };
+    for (const auto& c : cases) {
+        const std::size_t logBefore = LogText().size();
+        const std::string name = c.attribute;
+        if (name == "NumIKMode") {
+            SmallCharacter::Set(Manager(), name, static_cast<scene::NumIKMode>(c.written));
+        } else if (name == "RefPoseMode") {
+            SmallCharacter::Set(Manager(), name, static_cast<scene::RefPoseMode>(c.written));
+        } else {
+            SmallCharacter::Set(Manager(), name, static_cast<scene::PFIKMode>(c.written));
+        }
+        Character().Solve();
+        int kept = 0;
+        if (name == "NumIKMode") {
+            kept = static_cast<int>(SmallCharacter::Get<scene::NumIKMode>(Manager(), name));
+        } else if (name == "RefPoseMode") {
+            kept = static_cast<int>(SmallCharacter::Get<scene::RefPoseMode>(Manager(), name));
+        } else {
+            kept = static_cast<int>(SmallCharacter::Get<scene::PFIKMode>(Manager(), name));
+        }
+        EXPECT_EQ(kept, c.kept) << name << " " << c.written;
+        const std::string added = LogText().substr(logBefore);
+        EXPECT_EQ(added.find("not supported") != std::string::npos, c.reported) << name << " " << c.written << added;
+    }
+    EXPECT_EQ(Manager()->GetIKManager()->GetIKMode(), 1);
+    EXPECT_EQ(gFatalCount, 0);
+}
+
+TEST_F(SGNumIKManagerTest, PositionToleranceIsAnAngleSeenFromTheCamera)
+{
+    const double oneHundredthDegree = std::tan(0.01 * M_PI / 180.0);
+    EXPECT_DOUBLE_EQ(SGNumIKManager::PositionTolerance(0.01, 2.0), oneHundredthDegree * 2.0);
+    EXPECT_DOUBLE_EQ(SGNumIKManager::PositionTolerance(0.01, 5.0), oneHundredthDegree * 5.0);
+    // No effector found near the camera: a fixed tolerance.
+    EXPECT_DOUBLE_EQ(SGNumIKManager::PositionTolerance(0.01, 100000.0), 0.1);
+}
+
+TEST_F(SGNumIKManagerTest, SecondReferencePostureIsCapturedOncePerNode)
+{
+    testing::internal::CaptureStdout();
+    Character().Solve();
+    Character().Solve();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string message = "Setting the 2ND Reference posture";
+    const std::size_t first = printed.find(message);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(printed.find(message, first + 1), std::string::npos);
+}
+
+TEST_F(SGNumIKManagerTest, FrameWindowFollowsTheDefaultTimeAndSurvivesABadSnapping)
+{
+    auto* time = new TimeStub();
+    m_Graph->RegisterNode(time);
+    const std::string timeUuid = time->GetUuid();
+    SetDefaultTimeProvider([timeUuid]() { return timeUuid; });
+    numik::IKManager* solver = Manager()->GetIKManager();
+    const struct {
+        double current;
+        double snapping;
+        int index;
+        bool reported;
+    } cases[] = {
+        { 2.6, 1.0, 2, false },
+        { 7.0, 1.0, 0, false }, // beyond the five-frame window
+        { 4.0, 2.0, 2, false },
+        { 3.0, 0.0, 0, true },
+        { 3.0, -1.0, 0, false }, // told once, not at every redraw
+        { 2.6, 1.0, 2, false },
+        { 3.0, std::nan(""), 0, true },
+    };
+    for (const auto& c : cases) {
+        SmallCharacter::Set(time, "CurrentFrame", c.current);
+        SmallCharacter::Set(time, "Snapping", c.snapping);
+        const std::size_t logBefore = LogText().size();
+        Manager()->SetFrameWindow(0, 5);
+        EXPECT_EQ(solver->GetCurrentFrame(), c.index) << c.current << " / " << c.snapping;
+        EXPECT_EQ(solver->GetFrameCount(), 5);
+        const std::string added = LogText().substr(logBefore);
+        EXPECT_EQ(added.find("snapping") != std::string::npos, c.reported) << c.snapping;
+    }
+    // Without a provider the window still sets, from the start of the range.
+    SetDefaultTimeProvider(nullptr);
+    Manager()->SetFrameWindow(0, 3);
+    EXPECT_EQ(solver->GetCurrentFrame(), 0);
+    EXPECT_EQ(solver->GetFrameCount(), 3);
+}
+
+TEST_F(SGNumIKManagerTest, SharedSolverValuesDoNotLeakBetweenManagers)
+{
+    // A second character's solve leaves remembered errors behind; a reset gives the next solve a clean start.
+    DragWrist(maths::Real3(0.0, 0.1, 0.0));
+    Character().Solve();
+    const int firstIterations = Manager()->GetIterationCount();
+    m_Character.reset();
+    SGNumIKManager::ResetSharedSolverState();
+    m_Character = std::make_unique<SmallCharacter>();
+    DragWrist(maths::Real3(0.0, 0.1, 0.0));
+    Character().Solve();
+    EXPECT_EQ(Manager()->GetIterationCount(), firstIterations);
+}
+
+} // namespace
+} // namespace velk::scenegraph::test
