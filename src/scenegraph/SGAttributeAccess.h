@@ -8,8 +8,7 @@
 namespace velk::scenegraph {
 
 // The node's attribute of that name as an SGAttribute<T>; null when it is missing or holds another type.
-template <typename T>
-SGAttribute<T>* AttributeAs(const SGBaseNode& node, const std::string& name)
+template <typename T> SGAttribute<T>* AttributeAs(const SGBaseNode& node, const std::string& name)
 {
     return dynamic_cast<SGAttribute<T>*>(node.GetAttribute(name));
 }

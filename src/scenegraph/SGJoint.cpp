@@ -103,7 +103,8 @@ void SGJoint::OnInputConnected(SGBaseAttribute* attribute)
     if (parentUuid == nullptr) {
         return;
     }
-    auto* parent = dynamic_cast<SGJoint*>(SceneGraph::GetInstance()->GetNode(scene::NodeTypes::Joint, parentUuid->GetValue()));
+    auto* parent
+        = dynamic_cast<SGJoint*>(SceneGraph::GetInstance()->GetNode(scene::NodeTypes::Joint, parentUuid->GetValue()));
     if (parent != nullptr && parent != this) {
         parent->GetJoint()->AddChild(m_Joint.get());
     }

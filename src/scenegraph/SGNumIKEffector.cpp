@@ -95,11 +95,13 @@ void SGNumIKEffector::OnInputConnected(SGBaseAttribute* attribute)
     if (jointUuid == nullptr) {
         return;
     }
-    auto* joint = dynamic_cast<SGJoint*>(SceneGraph::GetInstance()->GetNode(scene::NodeTypes::Joint, jointUuid->GetValue()));
+    auto* joint
+        = dynamic_cast<SGJoint*>(SceneGraph::GetInstance()->GetNode(scene::NodeTypes::Joint, jointUuid->GetValue()));
     if (joint == nullptr) {
         return;
     }
-    for (numik::Effector* effector : { static_cast<numik::Effector*>(m_Position.get()), static_cast<numik::Effector*>(m_Orientation.get()) }) {
+    for (numik::Effector* effector :
+        { static_cast<numik::Effector*>(m_Position.get()), static_cast<numik::Effector*>(m_Orientation.get()) }) {
         effector->SetAttachedJoint(joint->GetJoint());
         effector->Refresh();
     }
@@ -112,7 +114,8 @@ bool SGNumIKEffector::UpdateInternals()
     m_Orientation->SetTargetOrientation(target.GetRotationMatrix());
 
     const int priority = m_PriorityIn->GetValue();
-    for (numik::Effector* effector : { static_cast<numik::Effector*>(m_Position.get()), static_cast<numik::Effector*>(m_Orientation.get()) }) {
+    for (numik::Effector* effector :
+        { static_cast<numik::Effector*>(m_Position.get()), static_cast<numik::Effector*>(m_Orientation.get()) }) {
         if (effector->GetPriority() != priority) {
             effector->SetPriority(priority);
             effector->Refresh();

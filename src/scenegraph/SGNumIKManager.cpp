@@ -140,7 +140,8 @@ void SGNumIKManager::OnInputConnected(SGBaseAttribute* attribute)
             return;
         }
         const auto effectors = effectorNode->GetEffectors();
-        for (numik::Effector* effector : { static_cast<numik::Effector*>(effectors.first), static_cast<numik::Effector*>(effectors.second) }) {
+        for (numik::Effector* effector :
+            { static_cast<numik::Effector*>(effectors.first), static_cast<numik::Effector*>(effectors.second) }) {
             if (effector->GetManager() != m_Manager.get()) {
                 m_Manager->AddEffector(effector);
             }
@@ -168,7 +169,8 @@ void SGNumIKManager::OnInputDisconnected(SGBaseAttribute* attribute)
 bool SGNumIKManager::UpdateInternals()
 {
     common::Profiler profiler("velk::scenegraph::SGNumIKManager::UpdateInternals");
-    auto* root = dynamic_cast<SGJoint*>(SceneGraph::GetInstance()->GetNode(scene::NodeTypes::Joint, m_TopologicalRootIn->GetValue()));
+    auto* root = dynamic_cast<SGJoint*>(
+        SceneGraph::GetInstance()->GetNode(scene::NodeTypes::Joint, m_TopologicalRootIn->GetValue()));
     if (root == nullptr) {
         return false;
     }
@@ -188,7 +190,8 @@ bool SGNumIKManager::UpdateInternals()
 
     int refPoseMode = static_cast<int>(m_RefPoseModeIn->GetValue());
     if (refPoseMode < 0 || refPoseMode > 2) {
-        ReportSetting(QString("Reference pose mode %1 is not supported: the reference pose is turned off").arg(refPoseMode),
+        ReportSetting(
+            QString("Reference pose mode %1 is not supported: the reference pose is turned off").arg(refPoseMode),
             "Please use 0 (off), 1 (manual) or 2 (automatic).");
         m_RefPoseModeIn->SetValue(scene::RefPoseMode::Deactivated);
         refPoseMode = 0;
@@ -301,8 +304,8 @@ bool SGNumIKManager::SolveCurrentFrame()
     m_Manager->SetMaxDamping(m_MaxDamping);
     double previousOrientationError = DBL_MAX;
     while (m_Iterations < m_MaxIterations) {
-        const bool positionMoving = positionError > tolerance
-            && std::fabs(positionError - shared.lastPositionError) > 0.01 * tolerance;
+        const bool positionMoving
+            = positionError > tolerance && std::fabs(positionError - shared.lastPositionError) > 0.01 * tolerance;
         const bool orientationMoving
             = orientationError > 0.01 && std::fabs(orientationError - previousOrientationError) > 1e-4;
         const bool referenceMoving = shared.referenceDistance > 0.1f
@@ -358,8 +361,9 @@ bool SGNumIKManager::ReadTimeWindow(DefaultTimeValues& values)
     if (!(values.snapping > 0.0)) {
         // Reported once per node until a usable step is seen again, not at every redraw.
         if (!m_SnappingReported) {
-            ReportSetting(QString("The timeline snapping (%1) is not a positive step: the IK frame window is left as it is")
-                              .arg(values.snapping),
+            ReportSetting(
+                QString("The timeline snapping (%1) is not a positive step: the IK frame window is left as it is")
+                    .arg(values.snapping),
                 "Please set a positive snapping value.");
             m_SnappingReported = true;
         }
@@ -415,7 +419,8 @@ void SGNumIKManager::AllocMem()
             if (s == e) {
                 m_Manager->SetFrames(0, 0, 1);
             } else {
-                m_Manager->SetFrames(0, TruncateToInt((time.currentFrame - s) / k), TruncateToInt((e - s) / k + 1.0 + 0.5));
+                m_Manager->SetFrames(
+                    0, TruncateToInt((time.currentFrame - s) / k), TruncateToInt((e - s) / k + 1.0 + 0.5));
             }
         }
     } else if (m_PFIKMode == 0) {

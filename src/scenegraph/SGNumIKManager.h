@@ -4,8 +4,8 @@
 #include "maths/Real3.h"
 #include "numik/IKManager.h"
 #include "scene/SceneEnumerations.h"
-#include "scenegraph/SGAttribute.h"
 #include "scenegraph/DefaultTime.h"
+#include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 
 #include <memory>

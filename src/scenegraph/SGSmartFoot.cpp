@@ -31,8 +31,7 @@ maths::Matrix4x4 Inverse(const maths::Matrix4x4& matrix)
     return matrix.InverseRigid();
 }
 
-template <typename T>
-T ValueOf(const SGBaseNode& node, const char* name, const T& fallback)
+template <typename T> T ValueOf(const SGBaseNode& node, const char* name, const T& fallback)
 {
     auto* attribute = AttributeAs<T>(node, name);
     return attribute != nullptr ? attribute->GetValue() : fallback;
@@ -152,8 +151,7 @@ bool SGSmartFoot::Process()
         TargetsFrom(Ai * Inverse(Bp) * RotationX(a) * Bp * P);
     } else {
         const double b = kDegree * (200.0 - m_Roll) * m_MaxBendAngle / 100.0;
-        const double t
-            = kDegree * ((m_ToeStraightAngle - m_MaxBendAngle) * (m_Roll - 100.0) / 100.0 + m_MaxBendAngle);
+        const double t = kDegree * ((m_ToeStraightAngle - m_MaxBendAngle) * (m_Roll - 100.0) / 100.0 + m_MaxBendAngle);
         ballOut->SetValue(BentBall(m_BallInitialLocalRotation, Bpt, b));
         const maths::Matrix4x4 orientation = Ai * RotationX(t) * P;
         const maths::Matrix4x4 Kb = RotationOnly(Bi * Inverse(RotationX(b)) * Inverse(Bi));

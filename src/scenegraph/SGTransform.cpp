@@ -25,7 +25,8 @@ SGTransform::~SGTransform() = default;
 
 void SGTransform::AddOwnAttributes()
 {
-    AddAttribute<maths::QuatExpMap>("LocalRotation", AttributeKind::Input, maths::QuatExpMap(m_Transform->GetRotation()));
+    AddAttribute<maths::QuatExpMap>(
+        "LocalRotation", AttributeKind::Input, maths::QuatExpMap(m_Transform->GetRotation()));
     AddAttribute<maths::Real3::RotationOrder>("RotationOrder", AttributeKind::Input, maths::Real3::ZYX);
     AddAttribute<maths::Real3>("LocalTranslation", AttributeKind::Input, m_Transform->GetTranslation());
     AddAttribute<maths::Real3>("LocalScale", AttributeKind::Input, m_Transform->GetScale());

@@ -105,8 +105,10 @@ TEST_F(SGJointTest, EffectiveInfluencesAreClampedToTheSkeleton)
     for (const Case& c : cases) {
         SmallCharacter::Set(c.joint, "UpInfluence", c.up);
         SmallCharacter::Set(c.joint, "DownInfluence", c.down);
-        EXPECT_EQ(SmallCharacter::Get<int>(c.joint, "EffectiveUpInfluence"), c.effectiveUp) << c.joint->GetName() << " up " << c.up;
-        EXPECT_EQ(SmallCharacter::Get<int>(c.joint, "EffectiveDownInfluence"), c.effectiveDown) << c.joint->GetName() << " down " << c.down;
+        EXPECT_EQ(SmallCharacter::Get<int>(c.joint, "EffectiveUpInfluence"), c.effectiveUp)
+            << c.joint->GetName() << " up " << c.up;
+        EXPECT_EQ(SmallCharacter::Get<int>(c.joint, "EffectiveDownInfluence"), c.effectiveDown)
+            << c.joint->GetName() << " down " << c.down;
         // The inputs themselves are kept as written.
         EXPECT_EQ(SmallCharacter::Get<int>(c.joint, "UpInfluence"), c.up);
     }

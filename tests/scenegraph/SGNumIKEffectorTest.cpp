@@ -104,8 +104,8 @@ TEST_F(SGNumIKEffectorTest, ParentTransformIsTheTarget)
 {
     auto node = std::make_unique<SGNumIKEffector>("E");
     const maths::Quaternion rotation = maths::Real3(0.2, -0.4, 0.7).ToQuaternion();
-    const maths::Matrix4x4 parent
-        = maths::Matrix4x4::FromScaleRotationTranslation(maths::Real3(1.0, 1.0, 1.0), rotation, maths::Real3(1.0, -2.0, 3.0));
+    const maths::Matrix4x4 parent = maths::Matrix4x4::FromScaleRotationTranslation(
+        maths::Real3(1.0, 1.0, 1.0), rotation, maths::Real3(1.0, -2.0, 3.0));
     SmallCharacter::Set(node.get(), "ParentTransform", parent);
     EXPECT_EQ(SmallCharacter::Get<maths::Matrix4x4>(node.get(), "WorldTransform"), parent);
     const maths::Real3 target = node->GetEffectors().first->GetTargetPosition();

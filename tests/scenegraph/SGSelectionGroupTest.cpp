@@ -11,8 +11,7 @@ namespace {
 using velk::test::SmallCharacter;
 using Uuids = std::vector<std::string>;
 
-class SGSelectionGroupTest : public SceneGraphTest {
-};
+class SGSelectionGroupTest : public SceneGraphTest { };
 
 TEST_F(SGSelectionGroupTest, ActiveChoosesBetweenTheSelectionAndTheRoots)
 {

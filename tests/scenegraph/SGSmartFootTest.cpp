@@ -22,7 +22,8 @@ constexpr double kDegree = M_PI / 180.0;
 
 maths::Matrix4x4 Frame(const maths::Real3& rotation, const maths::Real3& translation)
 {
-    return maths::Matrix4x4::FromScaleRotationTranslation(maths::Real3(1.0, 1.0, 1.0), rotation.ToQuaternion(), translation);
+    return maths::Matrix4x4::FromScaleRotationTranslation(
+        maths::Real3(1.0, 1.0, 1.0), rotation.ToQuaternion(), translation);
 }
 
 // The angle of the rotation carrying `from` onto `to`.
@@ -63,8 +64,7 @@ protected:
         SceneGraphTest::TearDown();
     }
 
-    template <typename T>
-    void Set(const std::string& name, const T& value)
+    template <typename T> void Set(const std::string& name, const T& value)
     {
         SmallCharacter::Set(m_Foot.get(), name, value);
     }
@@ -79,7 +79,10 @@ protected:
     maths::Real3 TargetPosition() const { return m_Foot->GetEffectors().first->GetTargetPosition(); }
     maths::Matrix3x3 TargetOrientation() const { return m_Foot->GetEffectors().second->GetTargetOrientation(); }
     maths::Real3 World(const maths::Matrix4x4& local) const { return (local * m_Control).GetTranslation(); }
-    maths::QuatExpMap Ball() const { return SmallCharacter::Get<maths::QuatExpMap>(m_Foot.get(), "BallLocalRotationOut"); }
+    maths::QuatExpMap Ball() const
+    {
+        return SmallCharacter::Get<maths::QuatExpMap>(m_Foot.get(), "BallLocalRotationOut");
+    }
 
     const maths::Matrix4x4 m_Control = Frame(maths::Real3(0.0, 0.4, 0.0), maths::Real3(1.0, 0.0, 0.5));
     const maths::Matrix4x4 m_Ankle = Frame(maths::Real3(0.0, 0.0, 0.0), maths::Real3(0.0, 0.1, 0.0));

@@ -1,6 +1,6 @@
+#include "scenegraph/SGTransform.h"
 #include "scenegraph/SGNode.h"
 #include "scenegraph/SGPivot.h"
-#include "scenegraph/SGTransform.h"
 
 #include "scenegraph/SceneGraphFixture.h"
 #include "support/SmallCharacter.h"
@@ -29,8 +29,7 @@ void ExpectNear(const maths::Real3& actual, const maths::Real3& expected, double
 
 class SGTransformTest : public SceneGraphTest {
 protected:
-    template <typename Node>
-    Node* Add(Node* node)
+    template <typename Node> Node* Add(Node* node)
     {
         m_Graph->RegisterNode(node);
         return node;
@@ -46,14 +45,15 @@ TEST_F(SGTransformTest, UnparentedTransformPublishesItsScaledLocalMatrix)
     SmallCharacter::Set(transform, "LocalScale", maths::Real3(2.0, 3.0, 4.0));
 
     const maths::Matrix4x4 world = SmallCharacter::Get<maths::Matrix4x4>(transform, "WorldTransform");
-    const maths::Matrix4x4 expected
-        = maths::Matrix4x4::FromScaleRotationTranslation(maths::Real3(2.0, 3.0, 4.0), rotation.GetQuaternion(), maths::Real3(1.0, 2.0, 3.0));
+    const maths::Matrix4x4 expected = maths::Matrix4x4::FromScaleRotationTranslation(
+        maths::Real3(2.0, 3.0, 4.0), rotation.GetQuaternion(), maths::Real3(1.0, 2.0, 3.0));
     EXPECT_EQ(world, expected);
     EXPECT_EQ(SmallCharacter::Get<maths::QuatExpMap>(transform, "WorldRotation"), rotation);
     ExpectNear(SmallCharacter::Get<maths::Real3>(transform, "LocalTranslationOut"), maths::Real3(1.0, 2.0, 3.0));
     // A point at the local origin lands on the translation once a parent moves the transform.
     SmallCharacter::Set(transform, "ParentTransform", Translation(10.0, 0.0, 0.0));
-    ExpectNear(SmallCharacter::Get<maths::Matrix4x4>(transform, "WorldTransform").GetTranslation(), maths::Real3(11.0, 2.0, 3.0));
+    ExpectNear(SmallCharacter::Get<maths::Matrix4x4>(transform, "WorldTransform").GetTranslation(),
+        maths::Real3(11.0, 2.0, 3.0));
 }
 
 TEST_F(SGTransformTest, RotationOrderChangesNoOutput)
@@ -79,9 +79,11 @@ TEST_F(SGTransformTest, ImportedTransformKeepsItsValues)
     EXPECT_EQ(transform->GetName(), "Imported");
     ExpectNear(SmallCharacter::Get<maths::Real3>(transform, "LocalTranslation"), maths::Real3(4.0, 5.0, 6.0));
     ExpectNear(SmallCharacter::Get<maths::Real3>(transform, "LocalScale"), maths::Real3(2.0, 2.0, 2.0));
-    ExpectNear(SmallCharacter::Get<maths::QuatExpMap>(transform, "LocalRotation").GetExpMap(), maths::Real3(0.0, 0.4, 0.0), 1e-9);
+    ExpectNear(SmallCharacter::Get<maths::QuatExpMap>(transform, "LocalRotation").GetExpMap(),
+        maths::Real3(0.0, 0.4, 0.0), 1e-9);
     // Evaluating writes the same values back into the model: nothing moves.
-    ExpectNear(SmallCharacter::Get<maths::Matrix4x4>(transform, "WorldTransform").GetTranslation(), maths::Real3(4.0, 5.0, 6.0));
+    ExpectNear(SmallCharacter::Get<maths::Matrix4x4>(transform, "WorldTransform").GetTranslation(),
+        maths::Real3(4.0, 5.0, 6.0));
 }
 
 TEST_F(SGTransformTest, WorldRotationKeepsTheExponentialMapBranchOfLocalRotation)
@@ -90,7 +92,8 @@ TEST_F(SGTransformTest, WorldRotationKeepsTheExponentialMapBranchOfLocalRotation
     // A rotation vector longer than pi: the same rotation as a shorter one, but on another branch.
     const maths::QuatExpMap local(maths::Real3(0.0, 0.0, 4.0));
     SmallCharacter::Set(transform, "LocalRotation", local);
-    ExpectNear(SmallCharacter::Get<maths::QuatExpMap>(transform, "WorldRotation").GetExpMap(), maths::Real3(0.0, 0.0, 4.0), 1e-6);
+    ExpectNear(SmallCharacter::Get<maths::QuatExpMap>(transform, "WorldRotation").GetExpMap(),
+        maths::Real3(0.0, 0.0, 4.0), 1e-6);
 }
 
 TEST_F(SGTransformTest, PivotIsATransformUnderItsOwnNameAndType)
@@ -107,8 +110,10 @@ TEST_F(SGTransformTest, PivotIsATransformUnderItsOwnNameAndType)
         SmallCharacter::Set(node, "LocalScale", maths::Real3(1.0, 2.0, 1.0));
         SmallCharacter::Set(node, "ParentTransform", Translation(0.0, 3.0, 0.0));
     }
-    EXPECT_EQ(SmallCharacter::Get<maths::Matrix4x4>(pivot, "WorldTransform"), SmallCharacter::Get<maths::Matrix4x4>(transform, "WorldTransform"));
-    EXPECT_EQ(SmallCharacter::Get<maths::QuatExpMap>(pivot, "WorldRotation"), SmallCharacter::Get<maths::QuatExpMap>(transform, "WorldRotation"));
+    EXPECT_EQ(SmallCharacter::Get<maths::Matrix4x4>(pivot, "WorldTransform"),
+        SmallCharacter::Get<maths::Matrix4x4>(transform, "WorldTransform"));
+    EXPECT_EQ(SmallCharacter::Get<maths::QuatExpMap>(pivot, "WorldRotation"),
+        SmallCharacter::Get<maths::QuatExpMap>(transform, "WorldRotation"));
     EXPECT_EQ(pivot->GetAttributes().size(), transform->GetAttributes().size());
 }
 

@@ -123,8 +123,7 @@ public:
     }
 
     // Any effector node (a smart foot, for instance) wired onto the joint like an effector; the fixture owns it.
-    template <typename Effector>
-    Effector* Wire(Effector* effector, const std::string& jointName)
+    template <typename Effector> Effector* Wire(Effector* effector, const std::string& jointName)
     {
         Register(effector);
         m_Others.push_back(effector);
@@ -173,8 +172,7 @@ public:
         return WorldTransform(jointName).GetTranslation();
     }
 
-    template <typename T>
-    static void Set(scenegraph::SGBaseNode* node, const std::string& attribute, const T& value)
+    template <typename T> static void Set(scenegraph::SGBaseNode* node, const std::string& attribute, const T& value)
     {
         auto* typed = scenegraph::AttributeAs<T>(*node, attribute);
         if (typed == nullptr) {
@@ -184,8 +182,7 @@ public:
         typed->SetValue(value);
     }
 
-    template <typename T>
-    static T Get(scenegraph::SGBaseNode* node, const std::string& attribute)
+    template <typename T> static T Get(scenegraph::SGBaseNode* node, const std::string& attribute)
     {
         auto* typed = scenegraph::AttributeAs<T>(*node, attribute);
         if (typed == nullptr) {
@@ -199,8 +196,8 @@ public:
         const std::string& input)
     {
         if (!scenegraph::SceneGraph::GetInstance()->Connect(source->GetUuid(), output, destination->GetUuid(), input)) {
-            ADD_FAILURE() << "cannot connect " << source->GetName() << "." << output << " to "
-                          << destination->GetName() << "." << input;
+            ADD_FAILURE() << "cannot connect " << source->GetName() << "." << output << " to " << destination->GetName()
+                          << "." << input;
         }
     }
 
