@@ -52,7 +52,8 @@ public:
         if (!ValuesEqual(value, m_Value)) {
             Clean();
             m_Value = value;
-            // Marking takes no attribute mutex, so it may run under this one.
+            // Marking takes no attribute mutex, so it may run under this one. A Passive input marks its node
+            // too: only changes arriving from upstream are ignored.
             if (IsInput() && GetNode() != nullptr) {
                 GetNode()->MarkDirty();
             }
