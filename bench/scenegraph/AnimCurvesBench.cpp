@@ -24,8 +24,7 @@ constexpr int kJoints = 60;
 constexpr int kKeys = 100;
 constexpr int kFrames = 1000;
 
-template <typename T>
-SGAttribute<T>* Typed(SGBaseNode* node, const char* name)
+template <typename T> SGAttribute<T>* Typed(SGBaseNode* node, const char* name)
 {
     return dynamic_cast<SGAttribute<T>*>(node->GetAttribute(name));
 }
@@ -47,13 +46,13 @@ public:
             for (int k = 0; k < kKeys; ++k) {
                 const double frame = k * (kFrames / static_cast<double>(kKeys - 1));
                 const double phase = 0.1 * k + joint;
-                maths::Matrix4x4 transform =
-                    maths::Quaternion(maths::Real3(std::sin(phase), 1.0, std::cos(phase)), 0.3 * std::sin(phase))
-                        .ToMatrix4x4();
+                maths::Matrix4x4 transform
+                    = maths::Quaternion(maths::Real3(std::sin(phase), 1.0, std::cos(phase)), 0.3 * std::sin(phase))
+                          .ToMatrix4x4();
                 transform.SetTranslation(maths::Real3(std::sin(phase), std::cos(phase), 0.1 * k));
                 auto* tKey = new SGTKey(new spline::TCBControlPoint("k"));
                 auto* rKey = new SGQuatKey(new spline::QuatControlPoint("k"));
-                for (SGBaseNode* key : {static_cast<SGBaseNode*>(tKey), static_cast<SGBaseNode*>(rKey)}) {
+                for (SGBaseNode* key : { static_cast<SGBaseNode*>(tKey), static_cast<SGBaseNode*>(rKey) }) {
                     Register(key);
                     Typed<double>(key, "KnotValue")->SetValue(frame);
                     Typed<maths::Matrix4x4>(key, "ParentTransform")->SetValue(transform);

@@ -67,8 +67,7 @@ bool SGCamera::UpdateInternals()
     return true;
 }
 
-bool SGCamera::ComputePerspective(maths::Matrix4x4Gen& projection, maths::Matrix4x4Gen& inverse,
-                                  double& focal) const
+bool SGCamera::ComputePerspective(maths::Matrix4x4Gen& projection, maths::Matrix4x4Gen& inverse, double& focal) const
 {
     const double width = static_cast<double>(static_cast<unsigned int>(m_Camera->GetWidth()));
     const double height = static_cast<double>(static_cast<unsigned int>(m_Camera->GetHeight()));
@@ -98,10 +97,10 @@ bool SGCamera::ComputePerspective(maths::Matrix4x4Gen& projection, maths::Matrix
 
     focal = height * f * 0.5;
     // A zero size, field of view or depth range leaves a division by zero in one of the two matrices.
-    if (!AllFinite(projection) || !AllFinite(inverse) || !std::isfinite(focal) || aspect == 0.0 || f == 0.0 ||
-        d == 0.0 || p == 0.0) {
+    if (!AllFinite(projection) || !AllFinite(inverse) || !std::isfinite(focal) || aspect == 0.0 || f == 0.0 || d == 0.0
+        || p == 0.0) {
         common::PrintMessage(3, "Camera %s: no perspective projection for these view values; the last one is kept\n",
-                             m_Camera->GetName().c_str());
+            m_Camera->GetName().c_str());
         return false;
     }
     return true;
@@ -127,7 +126,7 @@ bool SGCamera::ComputeOrthographic(maths::Matrix4x4Gen& projection, maths::Matri
     const double determinant = projection.Determinant();
     if (!AllFinite(projection) || determinant == 0.0 || !std::isfinite(determinant)) {
         common::PrintMessage(3, "Camera %s: no orthographic projection for these view values; the last one is kept\n",
-                             m_Camera->GetName().c_str());
+            m_Camera->GetName().c_str());
         return false;
     }
     inverse = projection.Inverse();

@@ -20,7 +20,7 @@ public:
     bool UpdateInternals() override;
     bool Process() override;
     std::string GetName() override { return m_Camera->GetName(); }
-    void CheckTransformFlags() override {}
+    void CheckTransformFlags() override { }
 
     scene::Camera* GetCamera() const { return m_Camera.get(); }
 

@@ -12,8 +12,8 @@ SGIntControlPoint::SGIntControlPoint(spline::IntControlPoint* controlPoint)
 {
     AddAttribute<int>("Value", AttributeKind::Input, 0);
     AddAttribute<double>("KnotValue", AttributeKind::Input, 0.0);
-    AddAttribute<scene::KeyManipulationMode>("KeyManipulationMode", AttributeKind::Input, UpdatePolicy::Passive,
-                                             scene::KeyManipulationMode::None);
+    AddAttribute<scene::KeyManipulationMode>(
+        "KeyManipulationMode", AttributeKind::Input, UpdatePolicy::Passive, scene::KeyManipulationMode::None);
     AddAttribute<int>("ValueOut", AttributeKind::Output, 0);
 }
 

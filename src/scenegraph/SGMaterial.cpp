@@ -23,8 +23,7 @@ SGMaterial::SGMaterial(scene::Material* material)
     AddAttribute<scene::Color>("Reflectivity", AttributeKind::Input, material->GetReflectivity());
     AddAttribute<std::vector<std::string>>("Textures", AttributeKind::Input, material->GetTextures());
     AddAttribute<std::vector<int>>("TexturesUsage", AttributeKind::Input,
-                                   std::vector<int>(material->GetTexturesUsage().begin(),
-                                                    material->GetTexturesUsage().end()));
+        std::vector<int>(material->GetTexturesUsage().begin(), material->GetTexturesUsage().end()));
     AddAttribute<maths::Vec2>("UVTiling", AttributeKind::Input, material->GetUVTiling());
 }
 

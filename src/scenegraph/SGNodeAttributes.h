@@ -17,22 +17,20 @@ inline void AddShapedKeyInputs(SGBaseNode& node, double continuity)
     node.AddAttribute<double>("Tension", AttributeKind::Input, 0.0);
     node.AddAttribute<double>("Continuity", AttributeKind::Input, continuity);
     node.AddAttribute<double>("Bias", AttributeKind::Input, 0.0);
-    node.AddAttribute<scene::KeyManipulationMode>("KeyManipulationMode", AttributeKind::Input,
-                                                  UpdatePolicy::Passive, scene::KeyManipulationMode::None);
+    node.AddAttribute<scene::KeyManipulationMode>(
+        "KeyManipulationMode", AttributeKind::Input, UpdatePolicy::Passive, scene::KeyManipulationMode::None);
     node.AddAttribute<scene::KeyTangentMode>("XTangentMode", AttributeKind::Input, scene::KeyTangentMode::Spline);
     node.AddAttribute<scene::KeyTangentMode>("YTangentMode", AttributeKind::Input, scene::KeyTangentMode::Spline);
     node.AddAttribute<scene::KeyTangentMode>("ZTangentMode", AttributeKind::Input, scene::KeyTangentMode::Spline);
 }
 
-template <typename T>
-T ReadInput(const SGBaseNode& node, const char* name)
+template <typename T> T ReadInput(const SGBaseNode& node, const char* name)
 {
     auto* attribute = dynamic_cast<SGAttribute<T>*>(node.GetAttribute(name));
     return attribute != nullptr ? attribute->GetValue() : T();
 }
 
-template <typename T>
-void WriteOutput(const SGBaseNode& node, const char* name, const T& value)
+template <typename T> void WriteOutput(const SGBaseNode& node, const char* name, const T& value)
 {
     if (auto* attribute = dynamic_cast<SGAttribute<T>*>(node.GetAttribute(name))) {
         attribute->SetValue(value);
@@ -46,7 +44,7 @@ struct ShapedKeySettings {
     double continuity = 0.0;
     double bias = 0.0;
     scene::KeyManipulationMode manipulation = scene::KeyManipulationMode::None;
-    std::int32_t tangentModes[3] = {2, 2, 2};
+    std::int32_t tangentModes[3] = { 2, 2, 2 };
 };
 
 inline ShapedKeySettings ReadShapedKeySettings(const SGBaseNode& node)
@@ -64,8 +62,7 @@ inline ShapedKeySettings ReadShapedKeySettings(const SGBaseNode& node)
 }
 
 // Time first (the owning spline re-sorts), then the shape; the value goes last and is the caller's.
-template <class ControlPoint>
-void ApplyShapedKeySettings(ControlPoint& controlPoint, const ShapedKeySettings& settings)
+template <class ControlPoint> void ApplyShapedKeySettings(ControlPoint& controlPoint, const ShapedKeySettings& settings)
 {
     controlPoint.SetTime(settings.time);
     controlPoint.SetTension(settings.tension);

@@ -23,8 +23,7 @@ bool SGQuatControlPoint::UpdateInternals()
     const ShapedKeySettings settings = ReadShapedKeySettings(*this);
     m_KeyManipulationMode = settings.manipulation;
     ApplyShapedKeySettings(*m_ControlPoint, settings);
-    m_ControlPoint->SetValue(
-        ReadInput<maths::Matrix4x4>(*this, "ParentTransform").GetRotationMatrix().ToQuaternion());
+    m_ControlPoint->SetValue(ReadInput<maths::Matrix4x4>(*this, "ParentTransform").GetRotationMatrix().ToQuaternion());
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/SceneEnumerations.h"
 #include "scene/NodeType.h"
+#include "scene/SceneEnumerations.h"
 #include "scenegraph/SGBaseNode.h"
 #include "spline/QuatControlPoint.h"
 

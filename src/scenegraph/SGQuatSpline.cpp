@@ -54,8 +54,7 @@ bool SGQuatSpline::Process()
         m_CurrentROut->SetValue(maths::Quaternion::Slerp(maths::Quaternion::Identity, value, GetWeight()));
         break;
     case motionedit::AnimLayer::Additive:
-        m_CurrentROut->SetValue(maths::Quaternion::Slerp(maths::Quaternion::Identity, value, GetWeight()) *
-                                m_ParentR);
+        m_CurrentROut->SetValue(maths::Quaternion::Slerp(maths::Quaternion::Identity, value, GetWeight()) * m_ParentR);
         break;
     default:
         ReportBlendingType("VELKSceneGraph/SGQuatSpline", 145);

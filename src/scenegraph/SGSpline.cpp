@@ -13,8 +13,8 @@ SGSpline::SGSpline(int nodeType, const std::string& name, bool undoTracked)
     : SGBaseNode(nodeType, name, undoTracked)
 {
     AddAttribute<double>("Frame", AttributeKind::Input, 0.0);
-    AddAttribute<motionedit::AnimLayer::BlendingType>("BlendingType", AttributeKind::Input,
-                                                      motionedit::AnimLayer::Additive);
+    AddAttribute<motionedit::AnimLayer::BlendingType>(
+        "BlendingType", AttributeKind::Input, motionedit::AnimLayer::Additive);
     AddAttribute<double>("Weight", AttributeKind::Input, 1.0);
     AddAttribute<int>("Level", AttributeKind::Input, 0);
     AddAttribute<std::string>("AnimLayer", AttributeKind::Input, UpdatePolicy::Passive, std::string());

@@ -41,8 +41,7 @@ protected:
 
     // A control point belongs to one spline and occurs in it once: a key the spline holds already is not
     // added again. The spline itself refuses a null key and a negative time.
-    template <class Spline, class Key>
-    static bool AddKeyOnce(Spline& spline, Key* key)
+    template <class Spline, class Key> static bool AddKeyOnce(Spline& spline, Key* key)
     {
         if (key == nullptr) {
             return false;
@@ -54,8 +53,7 @@ protected:
         return spline.AddControlPoint(key);
     }
 
-    template <typename T>
-    SGAttribute<T>* Typed(const std::string& name) const
+    template <typename T> SGAttribute<T>* Typed(const std::string& name) const
     {
         return dynamic_cast<SGAttribute<T>*>(GetAttribute(name));
     }

@@ -24,16 +24,14 @@ protected:
         m_Graph->RegisterNode(m_Node);
     }
 
-    template <typename T>
-    T Get(const std::string& name)
+    template <typename T> T Get(const std::string& name)
     {
         auto* attribute = dynamic_cast<SGAttribute<T>*>(m_Node->GetAttribute(name));
         EXPECT_NE(attribute, nullptr) << name;
         return attribute != nullptr ? attribute->GetValue() : T();
     }
 
-    template <typename T>
-    void Set(const std::string& name, const T& value)
+    template <typename T> void Set(const std::string& name, const T& value)
     {
         auto* attribute = dynamic_cast<SGAttribute<T>*>(m_Node->GetAttribute(name));
         ASSERT_NE(attribute, nullptr) << name;
@@ -70,11 +68,11 @@ TEST_F(AnnotationNodeTest, CurrentColorFadesWithTheViewAngle)
         scene::Color expected;
     };
     const std::vector<Case> cases = {
-        {"same view", 0.3, 0.3, white},
-        {"quarter turn", kPi / 2 - 1e-12, 0.0, grey},
-        {"three quarters of a half turn fold to a quarter of one", 3 * kPi / 4, 0.0, halfway},
-        {"three half turns fold to a quarter turn", 3 * kPi / 4, -3 * kPi / 4, grey},
-        {"eighth turn", kPi / 4, 0.0, halfway},
+        { "same view", 0.3, 0.3, white },
+        { "quarter turn", kPi / 2 - 1e-12, 0.0, grey },
+        { "three quarters of a half turn fold to a quarter of one", 3 * kPi / 4, 0.0, halfway },
+        { "three half turns fold to a quarter turn", 3 * kPi / 4, -3 * kPi / 4, grey },
+        { "eighth turn", kPi / 4, 0.0, halfway },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,7 +105,7 @@ TEST_F(AnnotationNodeTest, InputsReachTheModelAndOnlyParentTransformPassesThroug
     EXPECT_EQ(Get<maths::Real3>("StoredCameraPosition"), maths::Real3(0, 0, 10));
     EXPECT_TRUE(Get<bool>("StrokesVisibility"));
     Set("PlaneVisibility", true);
-    Set("AffectedNodes", std::vector<std::string>{"a", "b"});
+    Set("AffectedNodes", std::vector<std::string> { "a", "b" });
     maths::Matrix4x4 parent = TurnedAboutY(0.5);
     parent.SetTranslation(maths::Real3(1, 2, 3));
     Set("ParentTransform", parent);

@@ -23,16 +23,14 @@ public:
         m_Graph->RegisterNode(m_Camera);
     }
 
-    template <typename T>
-    T Get(const std::string& name)
+    template <typename T> T Get(const std::string& name)
     {
         auto* attribute = dynamic_cast<SGAttribute<T>*>(m_Camera->GetAttribute(name));
         EXPECT_NE(attribute, nullptr) << name;
         return attribute != nullptr ? attribute->GetValue() : T();
     }
 
-    template <typename T>
-    void Set(const std::string& name, const T& value)
+    template <typename T> void Set(const std::string& name, const T& value)
     {
         auto* attribute = dynamic_cast<SGAttribute<T>*>(m_Camera->GetAttribute(name));
         ASSERT_NE(attribute, nullptr) << name;
@@ -82,11 +80,11 @@ TEST_F(CameraNodeTest, NewCameraTakesTheModelsValues)
 TEST_F(CameraNodeTest, PerspectiveProjectionOfANewCamera)
 {
     ExpectElements(Get<maths::Matrix4x4Gen>("ProjectionMatrix"),
-                   {{0, 0, 1.9313708498984758}, {1, 1, 2.414213562373095}, {2, 2, -1.0002000200020003},
-                    {2, 3, -1.0}, {3, 2, -0.20002000200020004}, {3, 3, 0.0}, {0, 1, 0.0}, {3, 0, 0.0}});
+        { { 0, 0, 1.9313708498984758 }, { 1, 1, 2.414213562373095 }, { 2, 2, -1.0002000200020003 }, { 2, 3, -1.0 },
+            { 3, 2, -0.20002000200020004 }, { 3, 3, 0.0 }, { 0, 1, 0.0 }, { 3, 0, 0.0 } });
     ExpectElements(Get<maths::Matrix4x4Gen>("InverseProjectionMatrix"),
-                   {{0, 0, 0.5177669529663689}, {1, 1, 0.4142135623730951}, {2, 3, -4.9995}, {3, 2, -1.0},
-                    {3, 3, 5.0005}, {2, 2, 0.0}});
+        { { 0, 0, 0.5177669529663689 }, { 1, 1, 0.4142135623730951 }, { 2, 3, -4.9995 }, { 3, 2, -1.0 },
+            { 3, 3, 5.0005 }, { 2, 2, 0.0 } });
     EXPECT_NEAR(Get<double>("FocalLength"), 772.5483399593904, 1e-9);
     ExpectInverse(Get<maths::Matrix4x4Gen>("ProjectionMatrix"), Get<maths::Matrix4x4Gen>("InverseProjectionMatrix"));
     // The first evaluation hands the inputs to the model camera.
@@ -98,8 +96,9 @@ TEST_F(CameraNodeTest, OrthographicProjectionKeepsTheFocalLength)
     Get<double>("FocalLength");
     Set("Projection", scene::Projection::Orthographic);
     const maths::Matrix4x4Gen projection = Get<maths::Matrix4x4Gen>("ProjectionMatrix");
-    ExpectElements(projection, {{0, 0, 0.11264080100125155}, {1, 1, 0.14084507042253522}, {2, 2, 1.0 / 999.9},
-                                {2, 3, 0.1 / 999.9}, {3, 3, 1.0}, {3, 2, 0.0}});
+    ExpectElements(projection,
+        { { 0, 0, 0.11264080100125155 }, { 1, 1, 0.14084507042253522 }, { 2, 2, 1.0 / 999.9 }, { 2, 3, 0.1 / 999.9 },
+            { 3, 3, 1.0 }, { 3, 2, 0.0 } });
     ExpectInverse(projection, Get<maths::Matrix4x4Gen>("InverseProjectionMatrix"));
     EXPECT_NEAR(Get<double>("FocalLength"), 772.5483399593904, 1e-9);
 
@@ -122,12 +121,12 @@ TEST_F(CameraNodeTest, ViewValuesWithoutAProjectionKeepTheLastMatrices)
         std::function<void(CameraNodeTest&)> apply;
     };
     const std::vector<Case> cases = {
-        {"ortho width 0", scene::Projection::Orthographic, [](CameraNodeTest& t) { t.Set("OrthoWidth", 0.0); }},
-        {"one pixel wide", scene::Projection::Orthographic, [](CameraNodeTest& t) { t.Set("Width", 1u); }},
-        {"equal clip planes", scene::Projection::Orthographic, [](CameraNodeTest& t) { t.Set("ZFar", 0.1); }},
-        {"zero height", scene::Projection::Perspective, [](CameraNodeTest& t) { t.Set("Height", 0u); }},
-        {"near at 0", scene::Projection::Perspective, [](CameraNodeTest& t) { t.Set("ZNear", 0.0); }},
-        {"field of view 0", scene::Projection::Perspective, [](CameraNodeTest& t) { t.Set("FoV", 0.0); }},
+        { "ortho width 0", scene::Projection::Orthographic, [](CameraNodeTest& t) { t.Set("OrthoWidth", 0.0); } },
+        { "one pixel wide", scene::Projection::Orthographic, [](CameraNodeTest& t) { t.Set("Width", 1u); } },
+        { "equal clip planes", scene::Projection::Orthographic, [](CameraNodeTest& t) { t.Set("ZFar", 0.1); } },
+        { "zero height", scene::Projection::Perspective, [](CameraNodeTest& t) { t.Set("Height", 0u); } },
+        { "near at 0", scene::Projection::Perspective, [](CameraNodeTest& t) { t.Set("ZNear", 0.0); } },
+        { "field of view 0", scene::Projection::Perspective, [](CameraNodeTest& t) { t.Set("FoV", 0.0); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

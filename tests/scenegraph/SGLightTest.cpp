@@ -26,23 +26,20 @@ namespace {
 
 class DisplayNodesTest : public SceneGraphTest {
 protected:
-    template <class Node>
-    Node* Add(Node* node)
+    template <class Node> Node* Add(Node* node)
     {
         m_Graph->RegisterNode(node);
         return node;
     }
 
-    template <typename T>
-    static T Get(SGBaseNode* node, const std::string& name)
+    template <typename T> static T Get(SGBaseNode* node, const std::string& name)
     {
         auto* attribute = dynamic_cast<SGAttribute<T>*>(node->GetAttribute(name));
         EXPECT_NE(attribute, nullptr) << name;
         return attribute != nullptr ? attribute->GetValue() : T();
     }
 
-    template <typename T>
-    static void Set(SGBaseNode* node, const std::string& name, const T& value)
+    template <typename T> static void Set(SGBaseNode* node, const std::string& name, const T& value)
     {
         auto* attribute = dynamic_cast<SGAttribute<T>*>(node->GetAttribute(name));
         ASSERT_NE(attribute, nullptr) << name;
@@ -90,9 +87,9 @@ TEST_F(DisplayNodesTest, MaterialAndMeshCarryTheirModelsValues)
     auto* material = new scene::Material("skin");
     SGMaterial* materialNode = Add(new SGMaterial(material));
     auto* mesh = new scene::Mesh("body");
-    mesh->SetPositions({0, 0, 0, 1, 0, 0, 0, 1, 0});
-    mesh->SetFacesIndices({0, 1, 2});
-    mesh->SetStrings({"hip"});
+    mesh->SetPositions({ 0, 0, 0, 1, 0, 0, 0, 1, 0 });
+    mesh->SetFacesIndices({ 0, 1, 2 });
+    mesh->SetStrings({ "hip" });
     mesh->SetMaterialName("skin");
     SGMesh* meshNode = Add(new SGMesh(mesh));
 
@@ -108,13 +105,13 @@ TEST_F(DisplayNodesTest, MaterialAndMeshCarryTheirModelsValues)
     EXPECT_EQ(material->GetShininess(), 2048.0);
 
     EXPECT_EQ(Get<std::vector<float>>(meshNode, "Positions").size(), 9u);
-    EXPECT_EQ(Get<std::vector<unsigned int>>(meshNode, "FacesIndices"), (std::vector<unsigned int>{0, 1, 2}));
-    EXPECT_EQ(Get<std::vector<std::string>>(meshNode, "Strings"), std::vector<std::string>{"hip"});
+    EXPECT_EQ(Get<std::vector<unsigned int>>(meshNode, "FacesIndices"), (std::vector<unsigned int> { 0, 1, 2 }));
+    EXPECT_EQ(Get<std::vector<std::string>>(meshNode, "Strings"), std::vector<std::string> { "hip" });
     EXPECT_EQ(Get<std::string>(meshNode, "Material"), "");
     EXPECT_FALSE(Get<bool>(meshNode, "IsAnimated"));
 
     // The mesh passes its parent transform through; the material computes nothing.
-    for (SGBaseNode* node : std::vector<SGBaseNode*>{materialNode, meshNode}) {
+    for (SGBaseNode* node : std::vector<SGBaseNode*> { materialNode, meshNode }) {
         Set(node, "ParentTransform", Moved());
     }
     EXPECT_EQ(Get<maths::Matrix4x4>(meshNode, "WorldTransform"), Moved());
@@ -139,7 +136,7 @@ TEST_F(DisplayNodesTest, HelperGeometryReachesItsModels)
     replaced.AddPoint(scene::Point(maths::Real3(1, 1, 1), scene::Color()));
     Set(polyline, "Polyline", replaced);
     Set(polyline, "Width", 4.0);
-    for (SGBaseNode* node : std::vector<SGBaseNode*>{line, plane, polyline}) {
+    for (SGBaseNode* node : std::vector<SGBaseNode*> { line, plane, polyline }) {
         Set(node, "ParentTransform", Moved());
         Set(node, "ParentRotation", maths::QuatExpMap(0.0, 0.0, 0.4));
         EXPECT_EQ(Get<maths::Matrix4x4>(node, "WorldTransform"), Moved()) << node->GetTypeName();
@@ -173,7 +170,7 @@ TEST_F(DisplayNodesTest, StaticTrajectoryStoresItsPathAndComputesNothing)
     SGStaticTrajectory* path = Add(new SGStaticTrajectory("baked"));
     EXPECT_EQ(path->GetType(), 52);
     EXPECT_FALSE(path->IsUndoTracked());
-    Set(path, "TrajPath", std::vector<scene::Color>{scene::Color(1, 2, 3, 4)});
+    Set(path, "TrajPath", std::vector<scene::Color> { scene::Color(1, 2, 3, 4) });
     Set(path, "JointName", std::string("hand"));
     EXPECT_EQ(Get<maths::Real3>(path, "CurrentPos"), maths::Real3(0, 0, 0));
     Set(path, "Name", std::string("renamed"));

@@ -51,29 +51,26 @@ void ExpectNear(const maths::Real3& actual, const maths::Real3& expected, double
 void ExpectSameRotation(const maths::Quaternion& actual, const maths::Quaternion& expected)
 {
     const double dot = actual.x * expected.x + actual.y * expected.y + actual.z * expected.z + actual.w * expected.w;
-    EXPECT_NEAR(std::fabs(dot), 1.0, 1e-9) << "(" << actual.x << ", " << actual.y << ", " << actual.z << ", "
-                                           << actual.w << ")";
+    EXPECT_NEAR(std::fabs(dot), 1.0, 1e-9)
+        << "(" << actual.x << ", " << actual.y << ", " << actual.z << ", " << actual.w << ")";
 }
 
 class SplineNodesTest : public SceneGraphTest {
 protected:
-    template <class Node>
-    Node* Add(Node* node)
+    template <class Node> Node* Add(Node* node)
     {
         m_Graph->RegisterNode(node);
         return node;
     }
 
-    template <typename T>
-    static T Get(SGBaseNode* node, const std::string& name)
+    template <typename T> static T Get(SGBaseNode* node, const std::string& name)
     {
         auto* attribute = dynamic_cast<SGAttribute<T>*>(node->GetAttribute(name));
         EXPECT_NE(attribute, nullptr) << name;
         return attribute != nullptr ? attribute->GetValue() : T();
     }
 
-    template <typename T>
-    static void Set(SGBaseNode* node, const std::string& name, const T& value)
+    template <typename T> static void Set(SGBaseNode* node, const std::string& name, const T& value)
     {
         auto* attribute = dynamic_cast<SGAttribute<T>*>(node->GetAttribute(name));
         ASSERT_NE(attribute, nullptr) << name;
@@ -90,7 +87,7 @@ protected:
         auto* key = Add(new SGTKey(new spline::TCBControlPoint("key")));
         Set(key, "KnotValue", frame);
         Set(key, "ParentTransform", Translated(value));
-        for (const char* axis : {"XTangentMode", "YTangentMode", "ZTangentMode"}) {
+        for (const char* axis : { "XTangentMode", "YTangentMode", "ZTangentMode" }) {
             Set(key, axis, mode);
         }
         return key;
@@ -151,40 +148,41 @@ TEST_F(SplineNodesTest, NodeTypesAndAttributeTablesAreTheStoredOnes)
         std::vector<std::string> own; // attributes after the base ones
         std::vector<std::string> types;
     };
-    const std::vector<std::string> curveHead = {"Frame", "BlendingType", "Weight", "Level", "AnimLayer",
-                                                "ControlPoints"};
-    const std::vector<std::string> curveHeadTypes = {"Integer", "BlendingType", "Integer", "Integer", "String",
-                                                     "String"};
+    const std::vector<std::string> curveHead
+        = { "Frame", "BlendingType", "Weight", "Level", "AnimLayer", "ControlPoints" };
+    const std::vector<std::string> curveHeadTypes
+        = { "Integer", "BlendingType", "Integer", "Integer", "String", "String" };
     auto joined = [](std::vector<std::string> a, const std::vector<std::string>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
-    const std::vector<std::string> shaped = {"KnotValue", "Tension", "Continuity", "Bias", "KeyManipulationMode",
-                                             "XTangentMode", "YTangentMode", "ZTangentMode", "InTangent",
-                                             "OutTangent"};
+    const std::vector<std::string> shaped = { "KnotValue", "Tension", "Continuity", "Bias", "KeyManipulationMode",
+        "XTangentMode", "YTangentMode", "ZTangentMode", "InTangent", "OutTangent" };
     auto shapedTypes = [](const std::string& tangent) {
-        return std::vector<std::string>{"Integer", "Integer", "Integer", "Integer", "KeyManipulationMode",
-                                        "KeyTangentMode", "KeyTangentMode", "KeyTangentMode", tangent, tangent};
+        return std::vector<std::string> { "Integer", "Integer", "Integer", "Integer", "KeyManipulationMode",
+            "KeyTangentMode", "KeyTangentMode", "KeyTangentMode", tangent, tangent };
     };
     const std::vector<Case> cases = {
-        {TCurve(), 34, joined(curveHead, {"ParentT", "CurrentT", "NbKeys"}),
-         joined(curveHeadTypes, {"Real3", "Real3", "Integer"})},
-        {QuatCurve(), 35, joined(curveHead, {"ParentR", "CurrentR", "NbKeys"}),
-         joined(curveHeadTypes, {"Quaternion", "Quaternion", "Integer"})},
-        {ExpMapCurve(), 37, joined(curveHead, {"ParentR", "CurrentR", "NbKeys"}),
-         joined(curveHeadTypes, {"QuatExpMap", "QuatExpMap", "Integer"})},
-        {IntCurve(), 39, joined(curveHead, {"CurrentInt", "NbKeys"}), joined(curveHeadTypes, {"Integer", "Integer"})},
-        {DoubleCurve(), 55, joined(curveHead, {"ParentValue", "CurrentValue", "NbKeys"}),
-         joined(curveHeadTypes, {"Integer", "Integer", "Integer"})},
-        {TKey(0.0, {0, 0, 0}), 47, shaped, shapedTypes("Real3")},
-        {QuatKey(0.0, maths::Quaternion()), 48, shaped, shapedTypes("Quaternion")},
-        {ExpMapKey(0.0, maths::Quaternion()), 49, shaped, shapedTypes("QuatExpMap")},
-        {IntKey(0.0, 0), 51, {"Value", "KnotValue", "KeyManipulationMode", "ValueOut"},
-         {"Integer", "Integer", "KeyManipulationMode", "Integer"}},
-        {DoubleKey(0.0, 0.0), 57,
-         {"Value", "KnotValue", "Tension", "Continuity", "Bias", "TangentMode", "InTangent", "OutTangent",
-          "ValueOut"},
-         {"Integer", "Integer", "Integer", "Integer", "Integer", "KeyTangentMode", "Integer", "Integer", "Integer"}},
+        { TCurve(), 34, joined(curveHead, { "ParentT", "CurrentT", "NbKeys" }),
+            joined(curveHeadTypes, { "Real3", "Real3", "Integer" }) },
+        { QuatCurve(), 35, joined(curveHead, { "ParentR", "CurrentR", "NbKeys" }),
+            joined(curveHeadTypes, { "Quaternion", "Quaternion", "Integer" }) },
+        { ExpMapCurve(), 37, joined(curveHead, { "ParentR", "CurrentR", "NbKeys" }),
+            joined(curveHeadTypes, { "QuatExpMap", "QuatExpMap", "Integer" }) },
+        { IntCurve(), 39, joined(curveHead, { "CurrentInt", "NbKeys" }),
+            joined(curveHeadTypes, { "Integer", "Integer" }) },
+        { DoubleCurve(), 55, joined(curveHead, { "ParentValue", "CurrentValue", "NbKeys" }),
+            joined(curveHeadTypes, { "Integer", "Integer", "Integer" }) },
+        { TKey(0.0, { 0, 0, 0 }), 47, shaped, shapedTypes("Real3") },
+        { QuatKey(0.0, maths::Quaternion()), 48, shaped, shapedTypes("Quaternion") },
+        { ExpMapKey(0.0, maths::Quaternion()), 49, shaped, shapedTypes("QuatExpMap") },
+        { IntKey(0.0, 0), 51, { "Value", "KnotValue", "KeyManipulationMode", "ValueOut" },
+            { "Integer", "Integer", "KeyManipulationMode", "Integer" } },
+        { DoubleKey(0.0, 0.0), 57,
+            { "Value", "KnotValue", "Tension", "Continuity", "Bias", "TangentMode", "InTangent", "OutTangent",
+                "ValueOut" },
+            { "Integer", "Integer", "Integer", "Integer", "Integer", "KeyTangentMode", "Integer", "Integer",
+                "Integer" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.node->GetTypeName());
@@ -237,13 +235,13 @@ TEST_F(SplineNodesTest, NamesComeFromTheModelExceptForShapedKeys)
 TEST_F(SplineNodesTest, TranslationCurveFollowsItsKeysThroughTheGraph)
 {
     SGTAnimCurve* curve = TCurve();
-    SGTKey* first = TKey(0.0, {0, 0, 0}, scene::KeyTangentMode::Flat);
-    SGTKey* second = TKey(10.0, {10, 0, 0}, scene::KeyTangentMode::Flat);
+    SGTKey* first = TKey(0.0, { 0, 0, 0 }, scene::KeyTangentMode::Flat);
+    SGTKey* second = TKey(10.0, { 10, 0, 0 }, scene::KeyTangentMode::Flat);
     ASSERT_TRUE(Connect(first, curve));
     ASSERT_TRUE(Connect(second, curve));
 
-    const std::vector<std::pair<double, maths::Real3>> frames = {
-        {-3.0, {0, 0, 0}}, {0.0, {0, 0, 0}}, {5.0, {5, 0, 0}}, {10.0, {10, 0, 0}}, {14.0, {10, 0, 0}}};
+    const std::vector<std::pair<double, maths::Real3>> frames = { { -3.0, { 0, 0, 0 } }, { 0.0, { 0, 0, 0 } },
+        { 5.0, { 5, 0, 0 } }, { 10.0, { 10, 0, 0 } }, { 14.0, { 10, 0, 0 } } };
     for (const auto& [frame, expected] : frames) {
         Set(curve, "Frame", frame);
         ExpectNear(Get<maths::Real3>(curve, "CurrentT"), expected);
@@ -251,14 +249,14 @@ TEST_F(SplineNodesTest, TranslationCurveFollowsItsKeysThroughTheGraph)
     EXPECT_EQ(Get<int>(curve, "NbKeys"), 2);
     EXPECT_EQ(curve->SampleValues(0, 10).size(), 11u);
 
-    Set(second, "ParentTransform", Translated({10, 4, 0}));
+    Set(second, "ParentTransform", Translated({ 10, 4, 0 }));
     EXPECT_TRUE(curve->IsDirty());
-    ExpectNear(Get<maths::Real3>(curve, "CurrentT"), {10, 4, 0});
+    ExpectNear(Get<maths::Real3>(curve, "CurrentT"), { 10, 4, 0 });
 
     // A key moved in time re-sorts the curve.
     Set(first, "KnotValue", 20.0);
     Set(curve, "Frame", 0.0);
-    ExpectNear(Get<maths::Real3>(curve, "CurrentT"), {10, 4, 0});
+    ExpectNear(Get<maths::Real3>(curve, "CurrentT"), { 10, 4, 0 });
 }
 
 TEST_F(SplineNodesTest, TranslationBlendingByLayerSettings)
@@ -268,15 +266,15 @@ TEST_F(SplineNodesTest, TranslationBlendingByLayerSettings)
         double weight;
         maths::Real3 expected;
     };
-    const std::vector<Case> cases = {
-        {2, 1.0, {1, 2, 4}}, {1, 0.5, {0.5, 1, 1.5}}, {0, 0.5, {0, 0, 1}}, {2, 0.5, {0.5, 1, 2.5}}};
+    const std::vector<Case> cases = { { 2, 1.0, { 1, 2, 4 } }, { 1, 0.5, { 0.5, 1, 1.5 } }, { 0, 0.5, { 0, 0, 1 } },
+        { 2, 0.5, { 0.5, 1, 2.5 } } };
     SGTAnimCurve* curve = TCurve();
-    ASSERT_TRUE(Connect(TKey(10.0, {1, 2, 3}), curve));
+    ASSERT_TRUE(Connect(TKey(10.0, { 1, 2, 3 }), curve));
     Set(curve, "ParentT", maths::Real3(0, 0, 1));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.blending);
         SetBlend(curve, c.blending, c.weight);
-        for (double frame : {0.0, 10.0, 30.0}) {
+        for (double frame : { 0.0, 10.0, 30.0 }) {
             Set(curve, "Frame", frame);
             ExpectNear(Get<maths::Real3>(curve, "CurrentT"), c.expected);
         }
@@ -289,14 +287,14 @@ TEST_F(SplineNodesTest, UnknownBlendingTypeReportsAndPassesTheParentValue)
     SGTAnimCurve* tCurve = TCurve();
     SGQuatAnimCurve* qCurve = QuatCurve();
     SGDoubleAnimCurve* dCurve = DoubleCurve();
-    ASSERT_TRUE(Connect(TKey(0.0, {1, 2, 3}), tCurve));
-    ASSERT_TRUE(Connect(QuatKey(0.0, maths::Quaternion({0, 0, 1}, kPi / 2)), qCurve));
+    ASSERT_TRUE(Connect(TKey(0.0, { 1, 2, 3 }), tCurve));
+    ASSERT_TRUE(Connect(QuatKey(0.0, maths::Quaternion({ 0, 0, 1 }, kPi / 2)), qCurve));
     ASSERT_TRUE(Connect(DoubleKey(0.0, 5.0), dCurve));
-    const maths::Quaternion parentR({1, 0, 0}, 0.3);
+    const maths::Quaternion parentR({ 1, 0, 0 }, 0.3);
     Set(tCurve, "ParentT", maths::Real3(7, 8, 9));
     Set(qCurve, "ParentR", parentR);
     Set(dCurve, "ParentValue", 4.0);
-    for (SGBaseNode* curve : std::vector<SGBaseNode*>{tCurve, qCurve, dCurve}) {
+    for (SGBaseNode* curve : std::vector<SGBaseNode*> { tCurve, qCurve, dCurve }) {
         SetBlend(curve, 5, 1.0);
     }
 
@@ -306,11 +304,11 @@ TEST_F(SplineNodesTest, UnknownBlendingTypeReportsAndPassesTheParentValue)
     const double d = Get<double>(dCurve, "CurrentValue");
     const std::string output = testing::internal::GetCapturedStdout();
 
-    ExpectNear(t, {7, 8, 9});
+    ExpectNear(t, { 7, 8, 9 });
     ExpectSameRotation(q, parentR);
     EXPECT_EQ(d, 4.0);
-    EXPECT_NE(output.find("VELKSceneGraph/SGTCBSpline(141): An anim curve should have a blending type."),
-              std::string::npos);
+    EXPECT_NE(
+        output.find("VELKSceneGraph/SGTCBSpline(141): An anim curve should have a blending type."), std::string::npos);
     EXPECT_NE(output.find("VELKSceneGraph/SGQuatSpline(145): "), std::string::npos);
     EXPECT_NE(output.find("VELKSceneGraph/SGDoubleSpline(137): "), std::string::npos);
     EXPECT_EQ(Get<int>(tCurve, "NbKeys"), 1);
@@ -319,7 +317,7 @@ TEST_F(SplineNodesTest, UnknownBlendingTypeReportsAndPassesTheParentValue)
 TEST_F(SplineNodesTest, OnlyKeysOfTheCurvesKindJoinItAndEachOnlyOnce)
 {
     SGTAnimCurve* curve = TCurve();
-    SGTKey* key = TKey(3.0, {1, 1, 1});
+    SGTKey* key = TKey(3.0, { 1, 1, 1 });
     ASSERT_TRUE(Connect(key, curve));
     ASSERT_TRUE(Connect(key, curve));
     // Other kinds are connected but never reach the translation spline.
@@ -330,8 +328,8 @@ TEST_F(SplineNodesTest, OnlyKeysOfTheCurvesKindJoinItAndEachOnlyOnce)
     EXPECT_EQ(curve->GetSpline()->GetControlPoints().size(), 1u);
 
     // And a translation key does not reach a quaternion, integer or double curve.
-    for (SGBaseNode* other : std::vector<SGBaseNode*>{QuatCurve(), IntCurve(), DoubleCurve(), ExpMapCurve()}) {
-        ASSERT_TRUE(Connect(TKey(0.0, {0, 0, 0}), other));
+    for (SGBaseNode* other : std::vector<SGBaseNode*> { QuatCurve(), IntCurve(), DoubleCurve(), ExpMapCurve() }) {
+        ASSERT_TRUE(Connect(TKey(0.0, { 0, 0, 0 }), other));
         EXPECT_EQ(Get<int>(other, "NbKeys"), 0) << other->GetTypeName();
     }
 }
@@ -339,9 +337,9 @@ TEST_F(SplineNodesTest, OnlyKeysOfTheCurvesKindJoinItAndEachOnlyOnce)
 TEST_F(SplineNodesTest, KeyLifecycleOnTheCurve)
 {
     SGTAnimCurve* curve = TCurve();
-    SGTKey* negative = TKey(-1.0, {5, 5, 5});
-    SGTKey* kept = TKey(0.0, {1, 0, 0});
-    SGTKey* removed = TKey(10.0, {3, 0, 0});
+    SGTKey* negative = TKey(-1.0, { 5, 5, 5 });
+    SGTKey* kept = TKey(0.0, { 1, 0, 0 });
+    SGTKey* removed = TKey(10.0, { 3, 0, 0 });
     ASSERT_TRUE(Connect(negative, curve));
     ASSERT_TRUE(Connect(kept, curve));
     ASSERT_TRUE(Connect(removed, curve));
@@ -359,7 +357,7 @@ TEST_F(SplineNodesTest, KeyLifecycleOnTheCurve)
     delete removed;
     Set(curve, "Frame", 10.0);
     EXPECT_EQ(Get<int>(curve, "NbKeys"), 1);
-    ExpectNear(Get<maths::Real3>(curve, "CurrentT"), {1, 0, 0});
+    ExpectNear(Get<maths::Real3>(curve, "CurrentT"), { 1, 0, 0 });
 
     // Destroying the curve leaves its keys alive and detached.
     m_Graph->UnregisterNode(curve);
@@ -369,8 +367,8 @@ TEST_F(SplineNodesTest, KeyLifecycleOnTheCurve)
 
 TEST_F(SplineNodesTest, QuaternionCurveBlendsRotations)
 {
-    const maths::Quaternion aboutZ({0, 0, 1}, kPi / 2);
-    const maths::Quaternion aboutX({1, 0, 0}, kPi / 2);
+    const maths::Quaternion aboutZ({ 0, 0, 1 }, kPi / 2);
+    const maths::Quaternion aboutX({ 1, 0, 0 }, kPi / 2);
     SGQuatAnimCurve* empty = QuatCurve();
     Set(empty, "ParentR", aboutX);
     ExpectSameRotation(Get<maths::Quaternion>(empty, "CurrentR"), aboutX);
@@ -380,8 +378,8 @@ TEST_F(SplineNodesTest, QuaternionCurveBlendsRotations)
         double weight;
         maths::Quaternion expected;
     };
-    const std::vector<Case> cases = {
-        {1, 0.5, maths::Quaternion({0, 0, 1}, kPi / 4)}, {2, 1.0, aboutZ * aboutX}, {0, 1.0, aboutX}};
+    const std::vector<Case> cases
+        = { { 1, 0.5, maths::Quaternion({ 0, 0, 1 }, kPi / 4) }, { 2, 1.0, aboutZ * aboutX }, { 0, 1.0, aboutX } };
     SGQuatAnimCurve* curve = QuatCurve();
     SGQuatKey* key = QuatKey(4.0, aboutZ);
     ASSERT_TRUE(Connect(key, curve));
@@ -401,8 +399,8 @@ TEST_F(SplineNodesTest, QuaternionCurveBlendsRotations)
 
 TEST_F(SplineNodesTest, ExponentialMapCurveBlendsRotations)
 {
-    const maths::Quaternion aboutZ({0, 0, 1}, kPi / 2);
-    const maths::Quaternion aboutX({1, 0, 0}, kPi / 2);
+    const maths::Quaternion aboutZ({ 0, 0, 1 }, kPi / 2);
+    const maths::Quaternion aboutX({ 1, 0, 0 }, kPi / 2);
     SGExpMapAnimCurve* curve = ExpMapCurve();
     SGExpMapKey* first = ExpMapKey(0.0, maths::Quaternion());
     SGExpMapKey* second = ExpMapKey(10.0, aboutZ);
@@ -412,7 +410,7 @@ TEST_F(SplineNodesTest, ExponentialMapCurveBlendsRotations)
 
     Set(curve, "Frame", 10.0);
     SetBlend(curve, 1, 0.5);
-    ExpectNear(Get<maths::QuatExpMap>(curve, "CurrentR").GetExpMap(), {0, 0, kPi / 4}, 1e-9);
+    ExpectNear(Get<maths::QuatExpMap>(curve, "CurrentR").GetExpMap(), { 0, 0, kPi / 4 }, 1e-9);
     SetBlend(curve, 2, 1.0);
     ExpectSameRotation(Get<maths::QuatExpMap>(curve, "CurrentR").GetQuaternion(), aboutZ * aboutX);
     SetBlend(curve, 0, 1.0);
@@ -420,14 +418,14 @@ TEST_F(SplineNodesTest, ExponentialMapCurveBlendsRotations)
 
     SetBlend(curve, 1, 1.0);
     Set(curve, "Frame", 0.0);
-    ExpectNear(Get<maths::QuatExpMap>(curve, "CurrentR").GetExpMap(), {0, 0, 0});
+    ExpectNear(Get<maths::QuatExpMap>(curve, "CurrentR").GetExpMap(), { 0, 0, 0 });
     Set(first, "ParentRotation", maths::QuatExpMap(aboutX));
     EXPECT_TRUE(curve->IsDirty());
-    ExpectNear(Get<maths::QuatExpMap>(curve, "CurrentR").GetExpMap(), {kPi / 2, 0, 0}, 1e-9);
+    ExpectNear(Get<maths::QuatExpMap>(curve, "CurrentR").GetExpMap(), { kPi / 2, 0, 0 }, 1e-9);
 
     const std::vector<maths::Real3> samples = curve->SampleValues(0, 10);
     ASSERT_EQ(samples.size(), 11u);
-    ExpectNear(samples.back(), {0, 0, kPi / 2}, 1e-9);
+    ExpectNear(samples.back(), { 0, 0, kPi / 2 }, 1e-9);
 }
 
 TEST_F(SplineNodesTest, IntegerCurveStepsAndIgnoresBlending)
@@ -436,8 +434,9 @@ TEST_F(SplineNodesTest, IntegerCurveStepsAndIgnoresBlending)
     SGIntKey* last = IntKey(10.0, 7);
     ASSERT_TRUE(Connect(IntKey(0.0, 3), curve));
     ASSERT_TRUE(Connect(last, curve));
-    const std::vector<std::pair<double, int>> frames = {{0.0, 3}, {5.0, 3}, {9.99, 3}, {10.0, 7}, {40.0, 7}};
-    for (int blending : {0, 1, 2}) {
+    const std::vector<std::pair<double, int>> frames
+        = { { 0.0, 3 }, { 5.0, 3 }, { 9.99, 3 }, { 10.0, 7 }, { 40.0, 7 } };
+    for (int blending : { 0, 1, 2 }) {
         SetBlend(curve, blending, 0.25);
         for (const auto& [frame, expected] : frames) {
             Set(curve, "Frame", frame);
@@ -462,14 +461,14 @@ TEST_F(SplineNodesTest, DoubleCurveBlendsItsValue)
         double weight;
         double expected;
     };
-    const std::vector<Case> cases = {{1, 0.25, 0.5}, {2, 0.25, 1.5}, {0, 0.25, 1.0}, {2, 1.0, 3.0}};
+    const std::vector<Case> cases = { { 1, 0.25, 0.5 }, { 2, 0.25, 1.5 }, { 0, 0.25, 1.0 }, { 2, 1.0, 3.0 } };
     SGDoubleAnimCurve* curve = DoubleCurve();
     SGDoubleKey* key = DoubleKey(6.0, 2.0);
     ASSERT_TRUE(Connect(key, curve));
     Set(curve, "ParentValue", 1.0);
     for (const Case& c : cases) {
         SetBlend(curve, c.blending, c.weight);
-        for (double frame : {0.0, 6.0, 50.0}) {
+        for (double frame : { 0.0, 6.0, 50.0 }) {
             Set(curve, "Frame", frame);
             EXPECT_DOUBLE_EQ(Get<double>(curve, "CurrentValue"), c.expected) << c.blending << " at " << frame;
         }
@@ -503,11 +502,11 @@ TEST_F(SplineNodesTest, SamplingCoversEveryWholeFrame)
         int last;
         std::size_t count;
     };
-    for (const Case& c : std::vector<Case>{{5, 5, 1}, {5, 4, 0}, {0, 24, 25}}) {
+    for (const Case& c : std::vector<Case> { { 5, 5, 1 }, { 5, 4, 0 }, { 0, 24, 25 } }) {
         EXPECT_EQ(curve->SampleValues(c.first, c.last).size(), c.count);
     }
     for (const maths::Real3& v : curve->SampleValues(0, 3)) {
-        ExpectNear(v, {0, 0, 0});
+        ExpectNear(v, { 0, 0, 0 });
     }
 }
 
@@ -520,10 +519,10 @@ TEST_F(SplineNodesTest, LayerStackChainsCurvesByLevel)
     auto* upperLayer = Add(new SGAnimLayer("upper"));
     SGTAnimCurve* base = TCurve();
     SGTAnimCurve* upper = TCurve();
-    ASSERT_TRUE(Connect(TKey(0.0, {0, 0, 0}, scene::KeyTangentMode::Linear), base));
-    ASSERT_TRUE(Connect(TKey(10.0, {10, 0, 0}, scene::KeyTangentMode::Linear), base));
-    ASSERT_TRUE(Connect(TKey(0.0, {0, 2, 0}), upper));
-    for (auto [layer, curve] : {std::pair<SGBaseNode*, SGBaseNode*>{baseLayer, base}, {upperLayer, upper}}) {
+    ASSERT_TRUE(Connect(TKey(0.0, { 0, 0, 0 }, scene::KeyTangentMode::Linear), base));
+    ASSERT_TRUE(Connect(TKey(10.0, { 10, 0, 0 }, scene::KeyTangentMode::Linear), base));
+    ASSERT_TRUE(Connect(TKey(0.0, { 0, 2, 0 }), upper));
+    for (auto [layer, curve] : { std::pair<SGBaseNode*, SGBaseNode*> { baseLayer, base }, { upperLayer, upper } }) {
         ASSERT_TRUE(m_Graph->Connect(time->GetUuid(), "CurrentFrameOut", curve->GetUuid(), "Frame"));
         ASSERT_TRUE(m_Graph->Connect(layer->GetUuid(), "BlendingTypeOut", curve->GetUuid(), "BlendingType"));
         ASSERT_TRUE(m_Graph->Connect(layer->GetUuid(), "WeightOut", curve->GetUuid(), "Weight"));
@@ -532,14 +531,14 @@ TEST_F(SplineNodesTest, LayerStackChainsCurvesByLevel)
     ASSERT_TRUE(m_Graph->Connect(base->GetUuid(), "CurrentT", upper->GetUuid(), "ParentT"));
 
     Set(time, "CurrentFrame", 5.0);
-    ExpectNear(Get<maths::Real3>(upper, "CurrentT"), {5, 2, 0});
+    ExpectNear(Get<maths::Real3>(upper, "CurrentT"), { 5, 2, 0 });
 
     Set(upperLayer, "Weight", 0.5);
-    ExpectNear(Get<maths::Real3>(upper, "CurrentT"), {5, 1, 0});
+    ExpectNear(Get<maths::Real3>(upper, "CurrentT"), { 5, 1, 0 });
     Set(upperLayer, "BlendingType", motionedit::AnimLayer::Override);
-    ExpectNear(Get<maths::Real3>(upper, "CurrentT"), {0, 1, 0});
+    ExpectNear(Get<maths::Real3>(upper, "CurrentT"), { 0, 1, 0 });
     Set(upperLayer, "BlendingType", motionedit::AnimLayer::Ignore);
-    ExpectNear(Get<maths::Real3>(upper, "CurrentT"), {5, 0, 0});
+    ExpectNear(Get<maths::Real3>(upper, "CurrentT"), { 5, 0, 0 });
 }
 
 } // namespace

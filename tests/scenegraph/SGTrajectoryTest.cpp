@@ -20,23 +20,20 @@ constexpr double kPi = 3.141592653589793;
 
 class TrajectoryTest : public SceneGraphTest {
 protected:
-    template <class Node>
-    Node* Add(Node* node)
+    template <class Node> Node* Add(Node* node)
     {
         m_Graph->RegisterNode(node);
         return node;
     }
 
-    template <typename T>
-    static T Get(SGBaseNode* node, const std::string& name)
+    template <typename T> static T Get(SGBaseNode* node, const std::string& name)
     {
         auto* attribute = dynamic_cast<SGAttribute<T>*>(node->GetAttribute(name));
         EXPECT_NE(attribute, nullptr) << name;
         return attribute != nullptr ? attribute->GetValue() : T();
     }
 
-    template <typename T>
-    static void Set(SGBaseNode* node, const std::string& name, const T& value)
+    template <typename T> static void Set(SGBaseNode* node, const std::string& name, const T& value)
     {
         auto* attribute = dynamic_cast<SGAttribute<T>*>(node->GetAttribute(name));
         ASSERT_NE(attribute, nullptr) << name;
@@ -67,7 +64,7 @@ protected:
 TEST_F(TrajectoryTest, NewTrajectoryAndWayPointHoldTheirTables)
 {
     SGTrajectory* trajectory = Trajectory();
-    SGWayPoint* wayPoint = WayPoint(0.0, {0, 0, 0}, 0.0);
+    SGWayPoint* wayPoint = WayPoint(0.0, { 0, 0, 0 }, 0.0);
     EXPECT_EQ(trajectory->GetType(), 46);
     EXPECT_EQ(wayPoint->GetType(), 50);
     EXPECT_TRUE(trajectory->IsUndoTracked());
@@ -87,8 +84,8 @@ TEST_F(TrajectoryTest, NewTrajectoryAndWayPointHoldTheirTables)
 TEST_F(TrajectoryTest, WayPointsKeyPositionAndOrientationTogether)
 {
     SGTrajectory* trajectory = Trajectory();
-    SGWayPoint* start = WayPoint(0.0, {0, 0, 0}, 0.0);
-    SGWayPoint* end = WayPoint(20.0, {20, 0, 0}, kPi / 2);
+    SGWayPoint* start = WayPoint(0.0, { 0, 0, 0 }, 0.0);
+    SGWayPoint* end = WayPoint(20.0, { 20, 0, 0 }, kPi / 2);
     ASSERT_TRUE(Connect(start, trajectory));
     ASSERT_TRUE(Connect(end, trajectory));
 
@@ -137,7 +134,7 @@ TEST_F(TrajectoryTest, NodesOtherThanWayPointsAreNotReadAsWayPoints)
     EXPECT_EQ(Get<int>(trajectory, "NbKeys"), 1);
     EXPECT_TRUE(trajectory->GetRotationSpline()->GetControlPoints().empty());
 
-    SGWayPoint* wayPoint = WayPoint(0.0, {1, 0, 0}, 0.0);
+    SGWayPoint* wayPoint = WayPoint(0.0, { 1, 0, 0 }, 0.0);
     ASSERT_TRUE(Connect(wayPoint, trajectory));
     ASSERT_TRUE(Connect(wayPoint, trajectory));
     EXPECT_EQ(Get<int>(trajectory, "NbKeys"), 2);
@@ -147,9 +144,9 @@ TEST_F(TrajectoryTest, NodesOtherThanWayPointsAreNotReadAsWayPoints)
 TEST_F(TrajectoryTest, DestroyingAWayPointTakesBothControlPointsOut)
 {
     SGTrajectory* trajectory = Trajectory();
-    SGWayPoint* wayPoint = WayPoint(0.0, {1, 0, 0}, 0.0);
+    SGWayPoint* wayPoint = WayPoint(0.0, { 1, 0, 0 }, 0.0);
     ASSERT_TRUE(Connect(wayPoint, trajectory));
-    ASSERT_TRUE(Connect(WayPoint(4.0, {2, 0, 0}, 0.0), trajectory));
+    ASSERT_TRUE(Connect(WayPoint(4.0, { 2, 0, 0 }, 0.0), trajectory));
     m_Graph->UnregisterNode(wayPoint);
     delete wayPoint;
     EXPECT_EQ(trajectory->GetTranslationSpline()->GetControlPoints().size(), 1u);
