@@ -2,6 +2,7 @@
 
 #include "scenegraph/SGBaseAttribute.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <map>
@@ -10,6 +11,10 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+namespace velk::scene {
+class BaseNode;
+}
 
 namespace velk::scenegraph {
 
@@ -118,6 +123,70 @@ public:
     const std::vector<std::string>& GetPendingRenamedNodes() const { return m_PendingRenamedNodes; }
     const std::vector<std::string>& GetPendingPinningModeChanged() const { return m_PendingPinningModeChanged; }
 
+    // Node factory, deletion and clearing. CreateNode gives "" for a type it does not build.
+    static void DestroyInstance();
+    void Clear();
+    std::string CreateNode(int nodeType, const std::string& name);
+    // Takes the model object over (type 1 excepted: the node makes its own and the caller keeps `object`).
+    std::string CreateNode(int nodeType, scene::BaseNode* object);
+    // Registered, never recorded for undo; for one interactive manipulation (types 2 and 11 only).
+    std::string CreateTEMPNode(int nodeType, const std::string& name);
+    void RegisterNewNode(SGBaseNode* node);
+    bool RenameNodeUuid(const std::string& oldUuid, const std::string& newUuid);
+    bool RenameAttributeUuid(const std::string& oldUuid, const std::string& newUuid);
+    // Joints are refused: they leave the scene only through Clear.
+    void DeleteNode(const std::string& uuid);
+    void DeleteTEMPNode(const std::string& uuid);
+    bool CheckNodes();
+
+    // Default scene.
+    std::vector<std::string> Reset();
+    std::vector<std::string> Init();
+    void InitAnimLayers();
+    void SetCurrentAnimLayer(const std::string& layerUuid);
+    SGBaseNode* ImportNodeTree(scene::BaseNode* object, std::vector<SGBaseNode*>& created, SGBaseNode* manager);
+    std::string GetDefaultCameraUuid() const { return m_DefaultCameraUuid; }
+    std::string GetDefaultDirectionalUuid() const { return m_DefaultDirectionalUuid; }
+    std::string GetNodesSelectionGroupUuid() const { return m_NodesSelectionGroupUuid; }
+    std::string GetKeysSelectionGroupUuid() const { return m_KeysSelectionGroupUuid; }
+    std::string GetKeysInACVSelectionGroupUuid() const { return m_KeysInACVSelectionGroupUuid; }
+    std::string GetDefaultDisplaySettingsUuid() const { return m_DefaultDisplaySettingsUuid; }
+    std::string GetDefaultToolSettingsUuid() const { return m_DefaultToolSettingsUuid; }
+    std::string GetCopyPasteSettingsUuid() const { return m_CopyPasteSettingsUuid; }
+    std::string GetDefaultSketchSettingsUuid() const { return m_DefaultSketchSettingsUuid; }
+    std::string GetDefaultMirrorSettingsUuid() const { return m_DefaultMirrorSettingsUuid; }
+    std::string GetDefaultPosesSequenceUuid() const { return m_DefaultPosesSequenceUuid; }
+    std::string GetDefaultTimeUuid() const { return m_DefaultTimeUuid; }
+    std::string GetDefaultSceneSettingsUuid() const { return m_DefaultSceneSettingsUuid; }
+    std::string GetDefaultAnimCurvesViewSettingsUuid() const { return m_DefaultAnimCurvesViewSettingsUuid; }
+    std::string GetDefaultFbxOptionsSettingsUuid() const { return m_DefaultFbxOptionsSettingsUuid; }
+    std::string GetDefaultGhostsViewSettingsUuid() const { return m_DefaultGhostsViewSettingsUuid; }
+    std::string GetDefaultStreamingSettingsUuid() const { return m_DefaultStreamingSettingsUuid; }
+    std::string GetHeadUuid() const { return m_HeadUuid; }
+
+    // The scene document.
+    QJsonDocument ToJsonDocument();
+    std::vector<std::string> FromJsonDocument(const QJsonDocument& document, bool open);
+    std::string NodeFromJson(const QJsonObject& node, bool open);
+    bool CreateNodeFromJson(const std::string& uuid, const QJsonObject& nodeData);
+    void SetSceneFolder(const std::string& text) { m_SceneFolder = text; }
+    void SetSceneFileName(const std::string& text) { m_SceneFileName = text; }
+    void SetMergedFileFolder(const std::string& text) { m_MergedFileFolder = text; }
+
+    // Undo history.
+    bool CommitDiff();
+    bool Undo();
+    bool Redo();
+    struct UndoRedoSummary {
+        std::vector<std::string> createdNodes;
+        std::vector<std::string> deletedNodes;
+        std::vector<std::string> jointsTypeChanged;
+        std::vector<std::string> renamedNodes;
+        std::vector<std::string> pinningModeChanged;
+    };
+    UndoRedoSummary GetLastUndoRedoSummary() const;
+    void TraceLastUndoRedoSummary() const;
+
 private:
     SceneGraph();
 
@@ -128,8 +197,13 @@ private:
     // Whether a connection from `source` into `destination`'s node would let an evaluation reach itself.
     bool WouldCloseCycle(const SGBaseNode* sourceNode, const SGBaseNode* destinationNode) const;
     bool ConnectChecked(SGBaseAttribute* source, SGBaseAttribute* destination);
-    // Records a node created, deleted or rewritten whole; `pendingList` also receives its uuid.
-    bool RecordWholeNode(SGBaseNode* node, std::vector<std::string>* pendingList);
+    // Document reading: a default node of the open or the merge table; null when the table names none.
+    SGBaseNode* OpenDefaultNode(int nodeType, const std::string& name, const std::string& uuid);
+    SGBaseNode* MergeDefaultNode(int nodeType, const std::string& name);
+    std::string ConnectedTransformUuid(const std::string& nodeUuid);
+    void DeleteRegisteredNode(SGBaseNode* node, bool record);
+    // Tries every pending pair once; the pairs made leave the list, the others wait for their ends.
+    void RestoreEachPendingConnection();
 
     SGNode* m_MasterRoot = nullptr;
     std::string m_SceneFolder;

@@ -1,0 +1,96 @@
+#include "importexport/LoaderQNVR.h"
+
+#include "command/Logger.h"
+#include "common/PrintMessage.h"
+#include "scene/NodeType.h"
+#include "scenegraph/SceneGraph.h"
+
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace velk::importexport::LoaderQNVR {
+
+namespace {
+
+constexpr int kCurrentFileSystemVersion = 2;
+constexpr int kWarningLevel = 2;
+constexpr int kSixDegreesOfFreedom = 7;
+
+SetAnimatedMeshesHook& AnimatedMeshesHook()
+{
+    static SetAnimatedMeshesHook gHook;
+    return gHook;
+}
+
+} // namespace
+
+int CheckSoftwareVersion(double /*fileVersion*/, double /*currentVersion*/)
+{
+    return 0;
+}
+
+int CheckFileVersion(int version, int minor, int stage)
+{
+    if (version == kCurrentFileSystemVersion) {
+        return 0;
+    }
+    if (version > kCurrentFileSystemVersion) {
+        command::gLogger.Report(QString("File version %1.%2").arg(version).arg(minor),
+                                "Software version is too old, please update.", kWarningLevel);
+        return 0;
+    }
+    FixFrom1To2(stage);
+    return 0;
+}
+
+int FixFrom1To2(int stage)
+{
+    if (stage == 0) {
+        return 0;
+    }
+    common::PrintMessage(3, "%s in stage %d.\n", "velk::importexport::LoaderQNVR::FixFrom1To2", stage);
+    command::gLogger.Report(QString("File version 1 is out of date with current file versioning (%1).")
+                                .arg(kCurrentFileSystemVersion),
+                            "Please save your file again.", kWarningLevel);
+    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
+    for (const std::string& uuid : graph->GetNodesOfType(scene::NodeTypes::Material)) {
+        scenegraph::SGBaseNode* node = graph->GetNode(uuid);
+        auto* usage = node != nullptr
+            ? dynamic_cast<scenegraph::SGAttribute<std::vector<int>>*>(node->GetAttribute("TexturesUsage"))
+            : nullptr;
+        if (usage == nullptr) {
+            continue;
+        }
+        std::vector<int> codes = usage->GetValue();
+        if (codes.empty()) {
+            continue;
+        }
+        for (int& code : codes) {
+            ++code;
+        }
+        usage->SetValue(codes);
+        graph->RecordModification(usage);
+    }
+    return 0;
+}
+
+void FixAnatomicalTypes()
+{
+    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
+    for (const std::string& uuid : graph->GetNodesOfType(scene::NodeTypes::Joint)) {
+        int type = 0;
+        if (graph->GetAttributeValue<int>(uuid, "AnatomicalType", type) && type == kSixDegreesOfFreedom
+            && AnimatedMeshesHook()) {
+            AnimatedMeshesHook()(uuid);
+        }
+    }
+}
+
+void SetAnimatedMeshesHandler(SetAnimatedMeshesHook hook)
+{
+    AnimatedMeshesHook() = std::move(hook);
+}
+
+} // namespace velk::importexport::LoaderQNVR

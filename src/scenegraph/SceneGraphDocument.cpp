@@ -1,0 +1,587 @@
+#include "scenegraph/SceneGraph.h"
+
+#include "command/Logger.h"
+#include "common/PrintMessage.h"
+#include "common/TimeStamp.h"
+#include "importexport/LoaderQNVR.h"
+#include "scene/NodeType.h"
+#include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SceneGraphServices.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace velk::scenegraph {
+
+namespace T = scene::NodeTypes;
+
+namespace {
+
+constexpr double kFileVersion = 5.0;
+constexpr int kFileSystemVersion = 2;
+constexpr int kFileSystemMinorVersion = 0;
+constexpr int kWarningLevel = 2;
+constexpr int kErrorLevel = 3;
+
+// The barycenter has no name in the node-type table, so its entries would read back as "NoType" and be lost.
+// Documents name it with this word instead; older documents, which wrote "NoType", still read as before.
+const char* const kBarycenterTypeName = "Barycenter";
+
+int DocumentNodeType(const std::string& typeName)
+{
+    if (typeName == kBarycenterTypeName) {
+        return T::Barycenter;
+    }
+    return scene::StringToNodeType(typeName);
+}
+
+QJsonObject DocumentNodeObject(SceneGraph& graph, const std::string& uuid)
+{
+    QJsonObject object = graph.NodeToJson(uuid);
+    SGBaseNode* node = graph.GetNode(uuid);
+    if (node != nullptr && node->GetType() == T::Barycenter && !object.isEmpty()) {
+        object.insert("type", kBarycenterTypeName);
+    }
+    return object;
+}
+
+// A document that breaks what the reader relies on: reported with the place it was noticed, then skipped.
+void ReportInvalidDocument(int line, const char* format, const std::string& first = std::string(),
+                           const std::string& second = std::string())
+{
+    common::PrintMessage(3, "%s(%d): ", "SceneGraph", line);
+    common::PrintMessage(3, format, first.c_str(), second.c_str());
+}
+
+// A node is recorded under the identity it was made with; once it takes its stored identity the records follow.
+void FollowRenamedNode(std::set<std::string>& modified, std::vector<std::string>& created, const std::string& oldUuid,
+                       const std::string& newUuid)
+{
+    if (modified.erase(oldUuid) != 0) {
+        modified.insert(newUuid);
+    }
+    created.erase(std::remove(created.begin(), created.end(), oldUuid), created.end());
+}
+
+bool ContainsAttribute(const std::unordered_set<SGBaseAttribute*>& set, SGBaseAttribute* attribute)
+{
+    return set.find(attribute) != set.end();
+}
+
+} // namespace
+
+QJsonDocument SceneGraph::ToJsonDocument()
+{
+    QJsonObject document;
+    document.insert("Date", QString::fromStdString(common::GetTimeStamp()));
+    document.insert("NbNodes", static_cast<int>(m_NodesByUuid.size()));
+    int major = 0;
+    int minor = 0;
+    int build = 0;
+    QString commit;
+    GetVersionInformation(major, minor, build, commit);
+    document.insert("Quenvar version", QJsonArray{ major, minor, build, commit });
+    document.insert("Qnvr file version", kFileVersion);
+    document.insert("Qnvr file system", QJsonArray{ kFileSystemVersion, kFileSystemMinorVersion });
+
+    QJsonArray nodes;
+    QJsonArray connections;
+    for (const auto& entry : m_NodesByUuid) {
+        const int before = nodes.size();
+        nodes.append(DocumentNodeObject(*this, entry.first));
+        if (nodes.size() == before) {
+            return QJsonDocument();
+        }
+        if (entry.second == nullptr) {
+            continue;
+        }
+        for (const QJsonObject& connection : entry.second->ConnectionsToJson()) {
+            connections.append(connection);
+        }
+    }
+    document.insert("Nodes", nodes);
+    document.insert("Connections", connections);
+    return QJsonDocument(document);
+}
+
+std::vector<std::string> SceneGraph::FromJsonDocument(const QJsonDocument& document, bool open)
+{
+    std::vector<std::string> result;
+    const QJsonObject root = document.object();
+    if (!open) {
+        m_MergeAttributeUuidMap.clear();
+    }
+    common::PrintMessage(3, "File created on %s\n", root.value("Date").toString().toUtf8().constData());
+    common::PrintMessage(3, "NbNodes %d\n", root.value("NbNodes").toInt());
+
+    const QJsonArray version = root.value("Quenvar version").toArray();
+    const double fileVersion = root.value("Qnvr file version").toDouble(0.0);
+    if (version.isEmpty()) {
+        command::gLogger.Report("File version is way too old.", "No solution", kErrorLevel);
+        return result;
+    }
+    common::PrintMessage(3, "Quenvar version at save time: %d.%d.%d.%s\n", version.at(0).toInt(),
+                         version.at(1).toInt(), version.at(2).toInt(),
+                         version.at(3).toString().toUtf8().constData());
+    common::PrintMessage(3, "File system version: %0.2f/%0.2f\n", fileVersion, kFileVersion);
+
+    const bool legacy = fileVersion < kFileVersion;
+    int fileSystemVersion = 0;
+    int fileSystemMinor = 0;
+    if (legacy) {
+        const int answer = importexport::LoaderQNVR::CheckSoftwareVersion(fileVersion, kFileVersion);
+        if (answer == 1 || answer == 2 || answer == 4) {
+            return result;
+        }
+    } else {
+        const QJsonArray fileSystem = root.value("Qnvr file system").toArray();
+        fileSystemVersion = fileSystem.at(0).toInt();
+        fileSystemMinor = fileSystem.at(1).toInt();
+        if (importexport::LoaderQNVR::CheckFileVersion(fileSystemVersion, fileSystemMinor, 0) != 0) {
+            command::gLogger.Report("File version is incompatible. Sorry for the inconvenience", "No solution",
+                                    kErrorLevel);
+            return result;
+        }
+    }
+
+    for (const QJsonValue& entry : root.value("Nodes").toArray()) {
+        const std::string uuid = NodeFromJson(entry.toObject(), open);
+        if (!uuid.empty()) {
+            result.push_back(uuid);
+        }
+    }
+
+    for (const QJsonValue& entry : root.value("Connections").toArray()) {
+        const QJsonObject connection = entry.toObject();
+        std::string source = connection.value("source").toString().toStdString();
+        std::string destination = connection.value("destination").toString().toStdString();
+        if (!open) {
+            auto mapped = m_MergeAttributeUuidMap.find(source);
+            if (mapped != m_MergeAttributeUuidMap.end()) {
+                source = mapped->second;
+            }
+            mapped = m_MergeAttributeUuidMap.find(destination);
+            if (mapped != m_MergeAttributeUuidMap.end()) {
+                destination = mapped->second;
+            }
+        }
+        SGBaseAttribute* sourceAttribute = GetAttribute(source);
+        SGBaseAttribute* destinationAttribute = GetAttribute(destination);
+        // Merging the same document twice lists connections that are already there.
+        if (sourceAttribute != nullptr && destinationAttribute != nullptr
+            && destinationAttribute->GetSource() == sourceAttribute) {
+            continue;
+        }
+        Connect(source, destination);
+    }
+
+    std::vector<std::string> joints = GetNodesOfType(T::Joint);
+    std::sort(joints.begin(), joints.end());
+    m_RootJoints.clear();
+    for (const std::string& uuid : joints) {
+        std::string parent;
+        if (GetAttributeValue<std::string>(uuid, "Parent", parent) && parent.empty()) {
+            m_RootJoints.push_back(GetNode(uuid));
+        }
+    }
+    for (SGBaseNode* joint : m_RootJoints) {
+        m_RootJointUuids.push_back(joint->GetUuid());
+    }
+    if (!m_NodesSelectionGroupUuid.empty()) {
+        SetAttributeValue<std::vector<std::string>>(m_NodesSelectionGroupUuid, "IkRoots", m_RootJointUuids);
+    }
+
+    // A document with layers but no current-layer pointer: take an existing layer rather than leave the scene
+    // without one, which would make the next request for the current layer try to build a first layer again.
+    if (!GetNodesOfType(T::AnimLayer).empty() && GetCurrentAnimLayer().empty()) {
+        InitAnimLayers();
+    }
+
+    if (legacy) {
+        importexport::LoaderQNVR::FixAnatomicalTypes();
+    }
+    if (importexport::LoaderQNVR::CheckFileVersion(fileSystemVersion, fileSystemMinor, 1) != 0) {
+        command::gLogger.Report("File version is incompatible. Sorry for the inconvenience", "No solution",
+                                kErrorLevel);
+        return std::vector<std::string>();
+    }
+    return result;
+}
+
+std::string SceneGraph::ConnectedTransformUuid(const std::string& nodeUuid)
+{
+    const std::vector<std::string> transforms = GetConnectedNodes(nodeUuid, "ParentTransform", "WorldTransform");
+    if (transforms.size() != 1) {
+        ReportInvalidDocument(__LINE__, "Error! We should have a connected node.\n");
+        return std::string();
+    }
+    return transforms.front();
+}
+
+SGBaseNode* SceneGraph::OpenDefaultNode(int nodeType, const std::string& name, const std::string& uuid)
+{
+    // Which identity field the entry takes over; the scene node is the one the field names before.
+    std::string* field = nullptr;
+    std::string* transformField = nullptr;
+    std::string owner;
+    switch (nodeType) {
+    case T::Transform:
+        if (name == "nodesSelectionGroupTransform") {
+            field = &m_NodesSelectionGroupTransformUuid;
+            owner = m_NodesSelectionGroupUuid;
+        } else if (name == "keysSelectionGroupTransform") {
+            field = &m_KeysSelectionGroupTransformUuid;
+            owner = m_KeysSelectionGroupUuid;
+        } else if (name == "keysInACVSelectionGroupTransform") {
+            field = &m_KeysInACVSelectionGroupTransformUuid;
+            owner = m_KeysInACVSelectionGroupUuid;
+        } else if (name == "defaultDirectionalTransform" || name == "DefaultDirectionalTransform") {
+            field = &m_DefaultDirectionalTransformUuid;
+            owner = m_DefaultDirectionalUuid;
+        } else {
+            ReportInvalidDocument(__LINE__, "Error! deserialization of %s node (%s) not handled yet.",
+                                  scene::NodeTypeToString(nodeType), name);
+            return nullptr;
+        }
+        if (field->empty() && !owner.empty()) {
+            *field = ConnectedTransformUuid(owner);
+        }
+        break;
+    case T::Camera:
+        field = &m_DefaultCameraUuid;
+        break;
+    case T::Light:
+        field = &m_DefaultDirectionalUuid;
+        transformField = &m_DefaultDirectionalTransformUuid;
+        break;
+    case T::SelectionGroup:
+        if (name == "nodesSelectionGroup") {
+            field = &m_NodesSelectionGroupUuid;
+            transformField = &m_NodesSelectionGroupTransformUuid;
+        } else if (name == "keysSelectionGroup") {
+            field = &m_KeysSelectionGroupUuid;
+            transformField = &m_KeysSelectionGroupTransformUuid;
+        } else if (name == "keysInACVSelectionGroup") {
+            field = &m_KeysInACVSelectionGroupUuid;
+            transformField = &m_KeysInACVSelectionGroupTransformUuid;
+        } else {
+            ReportInvalidDocument(__LINE__, "Error! deserialization of %s node (%s) not handled yet.",
+                                  scene::NodeTypeToString(nodeType), name);
+            return nullptr;
+        }
+        break;
+    case T::Branch:
+        field = &m_HeadUuid;
+        break;
+    case T::ToolSettings:
+        field = &m_DefaultToolSettingsUuid;
+        break;
+    case T::DisplaySettings:
+        field = &m_DefaultDisplaySettingsUuid;
+        break;
+    case T::FbxOptionsSettings:
+        field = &m_DefaultFbxOptionsSettingsUuid;
+        break;
+    case T::GhostsViewSettings:
+        field = &m_DefaultGhostsViewSettingsUuid;
+        break;
+    case T::SketchSettings:
+        field = &m_DefaultSketchSettingsUuid;
+        break;
+    case T::MirrorSettings:
+        field = &m_DefaultMirrorSettingsUuid;
+        break;
+    case T::PosesSequence:
+        field = &m_DefaultPosesSequenceUuid;
+        break;
+    case T::Time:
+        field = &m_DefaultTimeUuid;
+        break;
+    case T::CopyPasteSettings:
+        field = &m_CopyPasteSettingsUuid;
+        break;
+    case T::SceneSettings:
+        field = &m_DefaultSceneSettingsUuid;
+        break;
+    case T::AnimCurvesViewSettings:
+        field = &m_DefaultAnimCurvesViewSettingsUuid;
+        break;
+    case T::StreamingSettings:
+        field = &m_DefaultStreamingSettingsUuid;
+        break;
+    case T::Pointer: {
+        const std::string created = CreateNode(nodeType, name);
+        return GetNode(created);
+    }
+    default:
+        ReportInvalidDocument(__LINE__, "Error! deserialization of %s node (%s) not handled yet.",
+                              scene::NodeTypeToString(nodeType), name);
+        return nullptr;
+    }
+    SGBaseNode* node = GetNode(*field);
+    if (node == nullptr || node->GetType() != nodeType) {
+        return nullptr;
+    }
+    if (transformField != nullptr) {
+        *transformField = ConnectedTransformUuid(*field);
+    }
+    // The caller renames the node to the document's identity; the field follows it.
+    *field = uuid;
+    return node;
+}
+
+SGBaseNode* SceneGraph::MergeDefaultNode(int nodeType, const std::string& name)
+{
+    std::string uuid;
+    switch (nodeType) {
+    case T::Camera:
+        uuid = m_DefaultCameraUuid;
+        break;
+    case T::SelectionGroup:
+        if (name == "nodesSelectionGroup") {
+            uuid = m_NodesSelectionGroupUuid;
+        } else if (name == "keysSelectionGroup") {
+            uuid = m_KeysSelectionGroupUuid;
+        } else if (name == "keysInACVSelectionGroup") {
+            uuid = m_KeysInACVSelectionGroupUuid;
+        } else {
+            ReportInvalidDocument(__LINE__, "Default selection group not recognized");
+            return nullptr;
+        }
+        break;
+    case T::Branch:
+        uuid = m_HeadUuid;
+        break;
+    case T::ToolSettings:
+        uuid = m_DefaultToolSettingsUuid;
+        break;
+    case T::DisplaySettings:
+        uuid = m_DefaultDisplaySettingsUuid;
+        break;
+    case T::PosesSequence:
+        uuid = m_DefaultPosesSequenceUuid;
+        break;
+    case T::Time:
+        uuid = m_DefaultTimeUuid;
+        break;
+    case T::SceneSettings:
+        uuid = m_DefaultSceneSettingsUuid;
+        break;
+    case T::AnimCurvesViewSettings:
+        uuid = m_DefaultAnimCurvesViewSettingsUuid;
+        break;
+    default:
+        command::gLogger.WriteLogLine("Deserialization of default node not handled yet", kWarningLevel);
+        return nullptr;
+    }
+    return GetNode(uuid);
+}
+
+std::string SceneGraph::NodeFromJson(const QJsonObject& entry, bool open)
+{
+    const std::string uuid = entry.value("uuid").toString().toStdString();
+    const std::string name = entry.value("name").toString().toStdString();
+    const int nodeType = DocumentNodeType(entry.value("type").toString().toStdString());
+    const bool isDefault = entry.value("isDefault").toBool(false);
+    const QJsonArray attributes = entry.value("attributes").toArray();
+
+    if (isDefault && !open) {
+        SGBaseNode* sceneNode = MergeDefaultNode(nodeType, name);
+        if (sceneNode == nullptr) {
+            return std::string();
+        }
+        for (const QJsonValue& value : attributes) {
+            const QJsonObject attribute = value.toObject();
+            SGBaseAttribute* own = sceneNode->GetAttribute(attribute.value("name").toString().toStdString());
+            if (own != nullptr) {
+                m_MergeAttributeUuidMap.emplace(attribute.value("uuid").toString().toStdString(), own->GetUuid());
+            }
+        }
+        return std::string();
+    }
+
+    SGBaseNode* node = nullptr;
+    if (isDefault) {
+        node = OpenDefaultNode(nodeType, name, uuid);
+    } else {
+        node = GetNode(CreateNode(nodeType, name));
+    }
+    if (node == nullptr || uuid.empty()) {
+        return std::string();
+    }
+    // Merging a document twice brings identities the scene has already: the older node keeps them, and this
+    // copy keeps the fresh identity it was made with rather than shadow the other one in the registry.
+    const bool duplicate = node->GetUuid() != uuid && NodeExists(uuid);
+    if (duplicate && isDefault) {
+        return std::string();
+    }
+    const std::string madeUuid = node->GetUuid();
+    if (!duplicate && madeUuid != uuid) {
+        RenameNodeUuid(madeUuid, uuid);
+        const bool wasCreated = std::find(m_PendingCreatedNodes.begin(), m_PendingCreatedNodes.end(), madeUuid)
+            != m_PendingCreatedNodes.end();
+        FollowRenamedNode(m_ModifiedNodeUuids, m_PendingCreatedNodes, madeUuid, uuid);
+        if (wasCreated) {
+            m_PendingCreatedNodes.push_back(uuid);
+        }
+    }
+
+    const std::map<std::string, SGBaseAttribute*> existing = node->GetAttributes();
+    for (const QJsonValue& value : attributes) {
+        const QJsonObject object = value.toObject();
+        const std::string attributeName = object.value("name").toString().toStdString();
+        const std::string attributeUuid = object.value("uuid").toString().toStdString();
+        SGBaseAttribute* attribute = nullptr;
+        auto found = existing.find(attributeName);
+        if (found != existing.end()) {
+            attribute = found->second;
+        } else {
+            SGBaseAttribute* hub = GetAttribute(object.value("sourceHub").toString().toStdString());
+            if (hub == nullptr || hub->GetNode() != node || !hub->IsArrayInput()) {
+                continue;
+            }
+            attribute = hub->AddArrayElement(attributeName);
+            if (attribute == nullptr) {
+                continue;
+            }
+            attribute->Clean();
+            RegisterAttribute(attribute);
+        }
+        if (!attributeUuid.empty() && GetAttribute(attributeUuid) == nullptr) {
+            RenameAttributeUuid(attribute->GetUuid(), attributeUuid);
+        }
+        if (!(duplicate && attributeName == "Self")) {
+            attribute->SetFromJson(object.value("value"));
+        }
+    }
+    return node->GetUuid();
+}
+
+bool SceneGraph::CreateNodeFromJson(const std::string& uuid, const QJsonObject& nodeData)
+{
+    bool created = false;
+    if (!NodeExists(uuid)) {
+        if (nodeData.value("uuid").toString().toStdString() != uuid) {
+            common::PrintMessage(3, "ERROR: given UUID is not consistent with UUID from nodeData\n");
+            return false;
+        }
+        const int nodeType = DocumentNodeType(nodeData.value("type").toString().toStdString());
+        const std::string made = CreateNode(nodeType, nodeData.value("name").toString().toStdString());
+        if (!made.empty() && RenameNodeUuid(made, uuid)) {
+            FollowRenamedNode(m_ModifiedNodeUuids, m_PendingCreatedNodes, made, uuid);
+            m_PendingCreatedNodes.push_back(uuid);
+            created = true;
+        }
+    }
+    SGBaseNode* node = GetNode(uuid);
+    if (node == nullptr) {
+        return false;
+    }
+    const QJsonArray attributes = nodeData.value("attributes").toArray();
+    const std::map<std::string, SGBaseAttribute*> existing = node->GetAttributes();
+
+    // Connections name attributes of other nodes, and a connection between attributes of the wrong kinds would
+    // break the graph's invariants: the whole node is refused before anything is written.
+    for (const QJsonValue& value : attributes) {
+        const QJsonObject object = value.toObject();
+        auto found = existing.find(object.value("name").toString().toStdString());
+        const bool inputSide = found == existing.end() || found->second->IsInput();
+        const bool outputSide = found == existing.end() ? false : found->second->IsOutput();
+        const std::string inbound = object.value("inboundAttribute").toString().toStdString();
+        SGBaseAttribute* inboundAttribute = inbound.empty() ? nullptr : GetAttribute(inbound);
+        bool malformed = (!inbound.empty() && !inputSide) || (inboundAttribute != nullptr && !inboundAttribute->IsOutput());
+        for (const QJsonValue& outbound : object.value("outboundAttributes").toArray()) {
+            const std::string target = outbound.toString().toStdString();
+            if (target.empty()) {
+                continue;
+            }
+            SGBaseAttribute* targetAttribute = GetAttribute(target);
+            malformed = malformed || !outputSide || (targetAttribute != nullptr && !targetAttribute->IsInput());
+        }
+        if (malformed) {
+            const std::string message = "Node " + uuid + " refused: attribute "
+                + object.value("name").toString().toStdString() + " lists connections its kind cannot have";
+            common::PrintMessage(3, "%s\n", message.c_str());
+            command::gLogger.WriteLogLine(QString::fromStdString(message), kErrorLevel);
+            if (created) {
+                m_ModifiedNodeUuids.erase(uuid);
+                auto& createdList = m_PendingCreatedNodes;
+                createdList.erase(std::remove(createdList.begin(), createdList.end(), uuid), createdList.end());
+                DeleteRegisteredNode(node, false);
+            }
+            return false;
+        }
+    }
+
+    for (const QJsonValue& value : attributes) {
+        const QJsonObject object = value.toObject();
+        SGBaseAttribute* attribute = nullptr;
+        auto found = existing.find(object.value("name").toString().toStdString());
+        if (found != existing.end()) {
+            attribute = found->second;
+        } else {
+            SGBaseAttribute* hub = GetAttribute(object.value("sourceHub").toString().toStdString());
+            if (hub == nullptr || hub->GetNode() != node || !hub->IsArrayInput()) {
+                continue;
+            }
+            attribute = hub->AddArrayElement(std::string());
+            if (attribute == nullptr) {
+                continue;
+            }
+            attribute->Clean();
+            RegisterAttribute(attribute);
+        }
+        attribute->SetFromJson(object.value("value"));
+
+        const std::string attributeUuid = object.value("uuid").toString().toStdString();
+        if (!attributeUuid.empty() && attributeUuid != attribute->GetUuid()
+            && GetAttribute(attribute->GetUuid()) == attribute) {
+            UnregisterAttribute(attribute);
+            attribute->SetUuid(attributeUuid);
+            RegisterAttribute(attribute);
+        }
+
+        const std::string inbound = object.value("inboundAttribute").toString().toStdString();
+        if (!inbound.empty()) {
+            SGBaseAttribute* source = GetAttribute(inbound);
+            if (source == nullptr) {
+                AddPendingConnection(inbound, attribute->GetUuid());
+            } else if (!ContainsAttribute(source->Destinations(), attribute)) {
+                Connect(source, attribute);
+            }
+        }
+        for (const QJsonValue& outbound : object.value("outboundAttributes").toArray()) {
+            const std::string target = outbound.toString().toStdString();
+            if (target.empty()) {
+                continue;
+            }
+            SGBaseAttribute* destination = GetAttribute(target);
+            if (destination == nullptr) {
+                AddPendingConnection(attribute->GetUuid(), target);
+            } else if (destination->GetSource() != attribute) {
+                Connect(attribute, destination);
+            }
+        }
+    }
+
+    for (const auto& entry : existing) {
+        SGBaseAttribute* attribute = entry.second;
+        if (GetAttribute(attribute->GetUuid()) != attribute) {
+            continue;
+        }
+        SGBaseAttribute* source = attribute->GetSource();
+        if (source != nullptr && !ContainsAttribute(source->Destinations(), attribute)) {
+            Connect(source, attribute);
+        }
+        for (SGBaseAttribute* destination : attribute->GetDestinations()) {
+            if (destination->GetSource() != attribute) {
+                Connect(attribute, destination);
+            }
+        }
+    }
+    RecordNodeChange(node);
+    return true;
+}
+
+} // namespace velk::scenegraph

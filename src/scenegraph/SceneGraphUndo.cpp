@@ -1,0 +1,201 @@
+#include "scenegraph/SceneGraph.h"
+
+#include "command/Logger.h"
+#include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SGDiffOperation.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace velk::scenegraph {
+
+namespace {
+
+using Operations = std::vector<SGDiffOperation>;
+using Strings = std::vector<std::string>;
+
+constexpr int kWarningLevel = 2;
+
+void ReadList(SceneGraph& graph, const std::string& diff, const char* name, Strings& list)
+{
+    Strings value;
+    if (graph.GetAttributeValue<Strings>(diff, name, value)) {
+        list = value;
+    }
+}
+
+void TraceList(const char* label, const Strings& list)
+{
+    std::cout << label << "[";
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::cout << (i == 0 ? "" : ", ") << '"' << list[i] << '"';
+    }
+    std::cout << "]" << std::endl;
+}
+
+} // namespace
+
+bool SGDiffOperation::Apply() const
+{
+    SceneGraph* graph = SceneGraph::GetInstance();
+    switch (GetOperation()) {
+    case DeleteNode:
+        // The deletion record of the scene graph lists the node as deleted; a joint, which stays, is not listed.
+        graph->DeleteNode(GetUuid());
+        return true;
+    case CreateNode:
+        return graph->CreateNodeFromJson(GetUuid(), GetNodeData());
+    default:
+        return false;
+    }
+}
+
+bool SceneGraph::CommitDiff()
+{
+    if (m_ModifiedNodeUuids.empty()) {
+        return false;
+    }
+    std::string current;
+    GetAttributeValue<std::string>(m_HeadUuid, "PointedDiff", current);
+    const std::string diff = CreateNode(scene::NodeTypes::Diff, std::string());
+    Connect(current, "Self", diff, "Parent");
+    Strings children;
+    if (GetAttributeValue<Strings>(current, "Children", children)) {
+        children.push_back(diff);
+        SetAttributeValue<Strings>(current, "Children", children);
+    }
+
+    Operations redos;
+    Operations undos;
+    for (const std::string& uuid : m_ModifiedNodeUuids) {
+        if (NodeExists(uuid)) {
+            redos.emplace_back(uuid, NodeToJson(uuid));
+        } else {
+            redos.emplace_back(uuid);
+        }
+        auto baseline = m_UndoBaseline.find(uuid);
+        if (baseline != m_UndoBaseline.end()) {
+            undos.emplace_back(uuid, baseline->second);
+        } else {
+            undos.emplace_back(uuid);
+        }
+    }
+    SetAttributeValue<Operations>(diff, "Redos", redos);
+    SetAttributeValue<Operations>(diff, "Undos", undos);
+    SetAttributeValue<Strings>(diff, "CreatedNodes", m_PendingCreatedNodes);
+    SetAttributeValue<Strings>(diff, "DeletedNodes", m_PendingDeletedNodes);
+    SetAttributeValue<Strings>(diff, "ModifiedJointsType", m_PendingJointsTypeChanged);
+    SetAttributeValue<Strings>(diff, "ModifiedNodesName", m_PendingRenamedNodes);
+    SetAttributeValue<Strings>(diff, "ModifiedEffectorsPinningMode", m_PendingPinningModeChanged);
+    SetAttributeValue<std::string>(m_HeadUuid, "PointedDiff", diff);
+    RebaseUndoBaseline();
+    m_PendingCreatedNodes.clear();
+    m_PendingDeletedNodes.clear();
+    m_PendingJointsTypeChanged.clear();
+    m_PendingRenamedNodes.clear();
+    m_PendingPinningModeChanged.clear();
+    return true;
+}
+
+bool SceneGraph::Undo()
+{
+    m_PendingCreatedNodes.clear();
+    m_PendingDeletedNodes.clear();
+    m_PendingJointsTypeChanged.clear();
+    m_PendingRenamedNodes.clear();
+    m_PendingPinningModeChanged.clear();
+
+    std::string current;
+    GetAttributeValue<std::string>(m_HeadUuid, "PointedDiff", current);
+    Operations undos;
+    GetAttributeValue<Operations>(current, "Undos", undos);
+    ReadList(*this, current, "CreatedNodes", m_LastDeletedNodes);
+    ReadList(*this, current, "DeletedNodes", m_LastCreatedNodes);
+    ReadList(*this, current, "ModifiedJointsType", m_LastJointsTypeChanged);
+    ReadList(*this, current, "ModifiedNodesName", m_LastRenamedNodes);
+    ReadList(*this, current, "ModifiedEffectorsPinningMode", m_LastPinningModeChanged);
+    if (undos.empty()) {
+        command::gLogger.Report("There is nothing to undo.", QString(), kWarningLevel);
+        return false;
+    }
+    for (const SGDiffOperation& operation : undos) {
+        operation.Apply();
+    }
+    RestoreEachPendingConnection();
+    // A joint cannot be deleted, so undoing its creation leaves it in place: it is not reported as gone.
+    m_LastDeletedNodes.erase(std::remove_if(m_LastDeletedNodes.begin(), m_LastDeletedNodes.end(),
+                                            [this](const std::string& uuid) { return NodeExists(uuid); }),
+                             m_LastDeletedNodes.end());
+    std::string parent;
+    if (GetAttributeValue<std::string>(current, "Parent", parent) && !parent.empty()) {
+        SetAttributeValue<std::string>(m_HeadUuid, "PointedDiff", parent);
+    }
+    RebaseUndoBaseline();
+    return true;
+}
+
+bool SceneGraph::Redo()
+{
+    m_PendingCreatedNodes.clear();
+    m_PendingDeletedNodes.clear();
+    m_PendingJointsTypeChanged.clear();
+    m_PendingRenamedNodes.clear();
+    m_PendingPinningModeChanged.clear();
+
+    std::string current;
+    GetAttributeValue<std::string>(m_HeadUuid, "PointedDiff", current);
+    Strings children;
+    GetAttributeValue<Strings>(current, "Children", children);
+    if (children.empty()) {
+        command::gLogger.Report("There is nothing to redo.", QString(), kWarningLevel);
+        return false;
+    }
+    const std::string child = children.back();
+    Operations redos;
+    GetAttributeValue<Operations>(child, "Redos", redos);
+    ReadList(*this, child, "CreatedNodes", m_LastCreatedNodes);
+    ReadList(*this, child, "DeletedNodes", m_LastDeletedNodes);
+    ReadList(*this, child, "ModifiedJointsType", m_LastJointsTypeChanged);
+    ReadList(*this, child, "ModifiedNodesName", m_LastRenamedNodes);
+    ReadList(*this, child, "ModifiedEffectorsPinningMode", m_LastPinningModeChanged);
+    for (const SGDiffOperation& operation : redos) {
+        operation.Apply();
+    }
+    RestoreEachPendingConnection();
+    SetAttributeValue<std::string>(m_HeadUuid, "PointedDiff", child);
+    RebaseUndoBaseline();
+    return true;
+}
+
+void SceneGraph::RestoreEachPendingConnection()
+{
+    std::vector<std::pair<std::string, std::string>> waiting;
+    for (const auto& [sourceUuid, destinationUuid] : m_PendingConnections) {
+        SGBaseAttribute* source = GetAttribute(sourceUuid);
+        SGBaseAttribute* destination = GetAttribute(destinationUuid);
+        if (source != nullptr && destination != nullptr && destination->GetSource() == source) {
+            continue;
+        }
+        if (source == nullptr || destination == nullptr || !Connect(source, destination)) {
+            waiting.emplace_back(sourceUuid, destinationUuid);
+        }
+    }
+    m_PendingConnections = std::move(waiting);
+}
+
+SceneGraph::UndoRedoSummary SceneGraph::GetLastUndoRedoSummary() const
+{
+    return UndoRedoSummary{ m_LastCreatedNodes, m_LastDeletedNodes, m_LastJointsTypeChanged, m_LastRenamedNodes,
+                            m_LastPinningModeChanged };
+}
+
+void SceneGraph::TraceLastUndoRedoSummary() const
+{
+    std::cout << "Trace last undo / redo summary" << std::endl;
+    TraceList("createdNodes = ", m_LastCreatedNodes);
+    TraceList("deletedNodes = ", m_LastDeletedNodes);
+    TraceList("ModifiedJointsType = ", m_LastJointsTypeChanged);
+    TraceList("ModifiedEEType = ", m_LastPinningModeChanged);
+}
+
+} // namespace velk::scenegraph

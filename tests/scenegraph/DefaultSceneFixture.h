@@ -1,0 +1,208 @@
+#pragma once
+
+#include "command/Logger.h"
+#include "scene/NodeType.h"
+#include "scene/Transform.h"
+#include "scenegraph/SGAttribute.h"
+#include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SceneGraph.h"
+#include "skeleton/Joint.h"
+#include "support/SmallCharacter.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace velk::scenegraph::test {
+
+// Each test starts from a freshly built default scene in a private log folder and clears the graph at the end.
+class DefaultSceneTestBase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        command::gLogger.SetLogFolder(QString::fromStdString(velk::test::MakeTempDir("sgdoclog")));
+        command::gLogger.Initialize();
+        m_Graph = SceneGraph::GetInstance();
+        m_Graph->Reset();
+    }
+
+    void TearDown() override
+    {
+        m_Graph->Clear();
+        m_Graph->ResetUndoBaseline();
+        command::gLogger.Close();
+    }
+
+    // The small character's skeleton under a transform, imported as a model file is; returns the root joint.
+    SGBaseNode* ImportCharacter(const std::string& prefix = std::string())
+    {
+        auto* root = new scene::Transform(prefix + "Character", scene::NodeTypes::Transform);
+        std::map<std::string, skeleton::Joint*> joints;
+        for (const auto& spec : velk::test::SmallCharacter::Skeleton()) {
+            auto* joint = new skeleton::Joint(prefix + spec.name);
+            joint->SetAnatomicalType(spec.anatomicalType);
+            joint->SetCenter(spec.offset);
+            (*spec.parent == '\0' ? static_cast<scene::BaseNode*>(root) : joints.at(spec.parent))->AddChild(joint);
+            joints[spec.name] = joint;
+        }
+        std::vector<SGBaseNode*> created;
+        m_Graph->ImportNodeTree(root, created, nullptr);
+        // The tree's objects now belong to their nodes; only the links between them go.
+        return m_Graph->GetNode(m_Graph->GetNodeUuidByName(scene::NodeTypes::Joint, prefix + "Hips"));
+    }
+
+    // A translation curve with `keys` keys in the current layer, driving the joint when `drive` is set.
+    std::string Animate(SGBaseNode* joint, int keys, bool drive = true)
+    {
+        const std::string curve = m_Graph->CreateNode(scene::NodeTypes::TAnimCurve, joint->GetName() + "T");
+        m_Graph->SetAttributeValue<std::string>(curve, "AnimLayer", m_Graph->GetCurrentAnimLayer());
+        for (int k = 0; k < keys; ++k) {
+            const std::string key = m_Graph->CreateNode(scene::NodeTypes::TKey, joint->GetName() + "Key");
+            m_Graph->SetAttributeValue<double>(key, "KnotValue", 10.0 * k);
+            EXPECT_TRUE(m_Graph->Connect(key, "Self", curve, "ControlPoints"));
+        }
+        if (drive) {
+            EXPECT_TRUE(m_Graph->Connect(curve, "CurrentT", joint->GetUuid(), "LocalTranslation"));
+        }
+        return curve;
+    }
+
+    // The document without its date, with the history's placeholders left out and nodes and connections in
+    // identity order, so two documents of the same scene compare equal.
+    static QJsonObject Normalised(const QJsonDocument& document)
+    {
+        QJsonObject object = document.object();
+        object.remove("Date");
+        // Destination sets have no order; connections of the history's placeholders name nothing in the scene.
+        std::map<QString, QJsonObject> nodes;
+        std::set<QString> attributeUuids;
+        for (const QJsonValue& value : object.value("Nodes").toArray()) {
+            QJsonObject node = value.toObject();
+            if (node.isEmpty()) {
+                continue;
+            }
+            QJsonArray attributes = node.value("attributes").toArray();
+            for (int i = 0; i < attributes.size(); ++i) {
+                QJsonObject attribute = attributes[i].toObject();
+                attributeUuids.insert(attribute.value("uuid").toString());
+                QStringList outbound;
+                for (const QJsonValue& uuid : attribute.value("outboundAttributes").toArray()) {
+                    outbound.append(uuid.toString());
+                }
+                outbound.sort();
+                attribute.insert("outboundAttributes", QJsonArray::fromStringList(outbound));
+                attributes[i] = attribute;
+            }
+            node.insert("attributes", attributes);
+            nodes[node.value("uuid").toString()] = node;
+        }
+        QJsonArray sortedNodes;
+        for (const auto& entry : nodes) {
+            sortedNodes.append(entry.second);
+        }
+        std::vector<std::pair<QString, QString>> pairs;
+        for (const QJsonValue& connection : object.value("Connections").toArray()) {
+            const QString source = connection.toObject().value("source").toString();
+            const QString destination = connection.toObject().value("destination").toString();
+            if (attributeUuids.count(source) != 0 && attributeUuids.count(destination) != 0) {
+                pairs.emplace_back(source, destination);
+            }
+        }
+        std::sort(pairs.begin(), pairs.end());
+        QJsonArray sortedConnections;
+        for (const auto& pair : pairs) {
+            sortedConnections.append(QJsonObject{ { "source", pair.first }, { "destination", pair.second } });
+        }
+        object.insert("Nodes", sortedNodes);
+        object.insert("Connections", sortedConnections);
+        object.remove("NbNodes");
+        return object;
+    }
+
+    // Equal documents, or a failure naming the first attributes that differ.
+    static void ExpectSameDocument(const QJsonObject& expected, const QJsonObject& actual)
+    {
+        if (expected == actual) {
+            return;
+        }
+        std::map<QString, QJsonObject> byUuid;
+        for (const QJsonValue& node : expected.value("Nodes").toArray()) {
+            byUuid[node.toObject().value("uuid").toString()] = node.toObject();
+        }
+        int reported = 0;
+        for (const QJsonValue& value : actual.value("Nodes").toArray()) {
+            const QJsonObject node = value.toObject();
+            const QJsonObject other = byUuid[node.value("uuid").toString()];
+            byUuid.erase(node.value("uuid").toString());
+            if (other == node || reported > 5) {
+                continue;
+            }
+            ++reported;
+            const QJsonArray a = node.value("attributes").toArray();
+            const QJsonArray b = other.value("attributes").toArray();
+            std::string names;
+            for (int i = 0; i < std::max(a.size(), b.size()); ++i) {
+                if (a.at(i) != b.at(i)) {
+                    names += a.at(i).toObject().value("name").toString().toStdString() + "/"
+                        + b.at(i).toObject().value("name").toString().toStdString() + " ";
+                }
+            }
+            ADD_FAILURE() << "node " << node.value("name").toString().toStdString() << " differs: " << names;
+        }
+        for (const auto& entry : byUuid) {
+            ADD_FAILURE() << "node missing: " << entry.second.value("name").toString().toStdString();
+        }
+        EXPECT_EQ(expected.value("Connections"), actual.value("Connections"));
+        EXPECT_EQ(expected.value("Quenvar version"), actual.value("Quenvar version"));
+        EXPECT_TRUE(expected == actual);
+    }
+
+    static std::vector<std::string> Sorted(std::vector<std::string> values)
+    {
+        std::sort(values.begin(), values.end());
+        return values;
+    }
+
+    static std::string LogText()
+    {
+        QFile file(command::gLogger.GetLogFilePath());
+        if (!file.open(QIODevice::ReadOnly)) {
+            return std::string();
+        }
+        return QString::fromUtf8(file.readAll()).toStdString();
+    }
+
+    // Every node and attribute is registered under its own identity, once.
+    void ExpectRegistryConsistent() const
+    {
+        std::vector<std::string> seenAttributes;
+        for (const std::string& uuid : m_Graph->GetAllNodeUuids()) {
+            SGBaseNode* node = m_Graph->GetNode(uuid);
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->GetUuid(), uuid);
+            for (const auto& entry : node->GetAttributes()) {
+                EXPECT_EQ(m_Graph->GetAttribute(entry.second->GetUuid()), entry.second)
+                    << node->GetName() << "." << entry.first;
+                seenAttributes.push_back(entry.second->GetUuid());
+            }
+        }
+        std::sort(seenAttributes.begin(), seenAttributes.end());
+        EXPECT_EQ(std::adjacent_find(seenAttributes.begin(), seenAttributes.end()), seenAttributes.end());
+    }
+
+    SceneGraph* m_Graph = nullptr;
+};
+
+} // namespace velk::scenegraph::test

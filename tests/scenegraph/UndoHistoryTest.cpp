@@ -1,0 +1,126 @@
+#include "DefaultSceneFixture.h"
+
+namespace velk::scenegraph::test {
+namespace {
+
+namespace T = scene::NodeTypes;
+
+class UndoHistoryTest : public DefaultSceneTestBase {
+protected:
+    QJsonObject Snapshot() { return Normalised(m_Graph->ToJsonDocument()); }
+};
+
+// Each kind of change the graph records, made on a scene with a character, then undone and redone: the scene
+// document after the undo is the one before the change, after the redo the one after it.
+TEST_F(UndoHistoryTest, UndoAndRedoRestoreTheDocumentForEveryKindOfChange)
+{
+    SGBaseNode* hips = ImportCharacter();
+    m_Graph->InitAnimLayers();
+    m_Graph->ResetUndoBaseline();
+    const std::string elbow = m_Graph->GetNodeUuidByName(T::Joint, "LeftElbow");
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    std::string effector;
+    std::string curve;
+    const std::vector<Change> changes = {
+        { "attribute value", [&] { m_Graph->SetAttributeValue<double>(elbow, "RotWeight", 55.0); } },
+        { "joint type", [&] { m_Graph->SetAttributeValue<int>(elbow, "AnatomicalType", 5); } },
+        { "text form", [&] { m_Graph->SetAttributeFromString(hips->GetUuid(), "LocalTranslation", "0.5 1 0"); } },
+        { "node created and connected",
+          [&] {
+              effector = m_Graph->CreateNode(T::NumIKEffector, "HandEffector");
+              m_Graph->Connect(elbow, "Self", effector, "AttachedJoint");
+          } },
+        { "curve with keys", [&] { curve = Animate(hips, 2, false); } },
+        { "node deleted", [&] { m_Graph->DeleteNode(effector); } },
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const QJsonObject before = Snapshot();
+        change.make();
+        ASSERT_TRUE(m_Graph->CommitDiff());
+        const QJsonObject after = Snapshot();
+        ASSERT_NE(before, after);
+        ASSERT_TRUE(m_Graph->Undo());
+        ExpectSameDocument(before, Snapshot());
+        ASSERT_TRUE(m_Graph->Redo());
+        ExpectSameDocument(after, Snapshot());
+        ExpectRegistryConsistent();
+    }
+    // Back to the start through every step, then nothing more to undo.
+    for (size_t i = 0; i < changes.size(); ++i) {
+        EXPECT_TRUE(m_Graph->Undo());
+    }
+    EXPECT_FALSE(m_Graph->Undo());
+    EXPECT_NE(LogText().find("There is nothing to undo."), std::string::npos);
+    EXPECT_FALSE(m_Graph->NodeExists(curve));
+}
+
+TEST_F(UndoHistoryTest, SummariesNameWhatTheStepCreatedAndJointsStayListedOnlyWhileGone)
+{
+    const std::string layer = m_Graph->CreateNode(T::AnimLayer, "Layer");
+    const std::string joint = m_Graph->CreateNode(T::Joint, "Extra");
+    ASSERT_TRUE(m_Graph->CommitDiff());
+
+    ASSERT_TRUE(m_Graph->Undo());
+    EXPECT_FALSE(m_Graph->NodeExists(layer));
+    EXPECT_TRUE(m_Graph->NodeExists(joint)); // joints are never deleted
+    auto summary = m_Graph->GetLastUndoRedoSummary();
+    EXPECT_EQ(summary.deletedNodes, std::vector<std::string>{ layer });
+    EXPECT_TRUE(summary.createdNodes.empty());
+
+    ASSERT_TRUE(m_Graph->Redo());
+    summary = m_Graph->GetLastUndoRedoSummary();
+    EXPECT_EQ(Sorted(summary.createdNodes), Sorted({ layer, joint }));
+    EXPECT_TRUE(m_Graph->NodeExists(layer));
+    EXPECT_FALSE(m_Graph->Redo());
+    EXPECT_NE(LogText().find("There is nothing to redo."), std::string::npos);
+}
+
+TEST_F(UndoHistoryTest, CommitAfterUndoBranchesAndRedoFollowsTheNewestChild)
+{
+    const std::string layer = m_Graph->CreateNode(T::AnimLayer, "Layer");
+    ASSERT_TRUE(m_Graph->CommitDiff());
+    EXPECT_FALSE(m_Graph->CommitDiff()); // nothing recorded since
+    m_Graph->SetAttributeValue<double>(layer, "Weight", 0.25);
+    ASSERT_TRUE(m_Graph->CommitDiff());
+    ASSERT_TRUE(m_Graph->Undo());
+    m_Graph->SetAttributeValue<double>(layer, "Weight", 0.75);
+    ASSERT_TRUE(m_Graph->CommitDiff());
+    ASSERT_TRUE(m_Graph->Undo());
+    ASSERT_TRUE(m_Graph->Redo());
+    double weight = 0.0;
+    m_Graph->GetAttributeValue<double>(layer, "Weight", weight);
+    EXPECT_DOUBLE_EQ(weight, 0.75);
+    ASSERT_TRUE(m_Graph->Undo());
+    ASSERT_TRUE(m_Graph->Undo());
+    EXPECT_FALSE(m_Graph->NodeExists(layer));
+}
+
+TEST_F(UndoHistoryTest, PendingConnectionsLeaveTheListAsTheyAreMadeAndClearEmptiesIt)
+{
+    const std::string layer = m_Graph->CreateNode(T::AnimLayer, "Layer");
+    const std::string missing = "00000000-0000-0000-0000-000000000001";
+    m_Graph->AddPendingConnection(missing, missing);
+    // Deleting and recreating a connected node queues its connection to the other end when that end is gone.
+    const std::string curve = m_Graph->CreateNode(T::TAnimCurve, "Curve");
+    const std::string key = m_Graph->CreateNode(T::TKey, "Key");
+    ASSERT_TRUE(m_Graph->Connect(key, "Self", curve, "ControlPoints"));
+    ASSERT_TRUE(m_Graph->CommitDiff());
+    m_Graph->DeleteNode(curve);
+    m_Graph->DeleteNode(key);
+    ASSERT_TRUE(m_Graph->CommitDiff());
+    ASSERT_TRUE(m_Graph->Undo());
+    EXPECT_EQ(m_Graph->GetConnectedArrayElements(curve, "ControlPoints").size(), 1u);
+    // Only the pair that can never be made is left.
+    EXPECT_EQ(m_Graph->GetPendingConnections().size(), 1u);
+    m_Graph->Clear();
+    EXPECT_TRUE(m_Graph->GetPendingConnections().empty());
+    (void)layer;
+}
+
+} // namespace
+} // namespace velk::scenegraph::test
