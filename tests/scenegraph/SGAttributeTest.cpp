@@ -98,16 +98,17 @@ TEST_F(AttributeTest, PassiveInputStopsFollowingItsSourceOnceReadClean)
     EXPECT_FALSE(reader->GetAttribute("Out")->IsDirty());
     EXPECT_EQ(reader->Typed<double>("Ref")->GetValue(), 2.0);
 
-    // Writing the Passive input itself still makes its node dirty.
-    reader->Typed<double>("Ref")->SetValue(3.0);
-    EXPECT_TRUE(reader->GetAttribute("Out")->IsDirty());
+    // Writing a Passive input itself still makes its node dirty.
+    reader->AddAttribute<double>("Flag", AttributeKind::Input, UpdatePolicy::Passive, 0.0);
     reader->Typed<double>("Out")->GetValue();
+    reader->Typed<double>("Flag")->SetValue(3.0);
+    EXPECT_TRUE(reader->GetAttribute("Out")->IsDirty());
 
     // A new source is not followed either: the connection's MarkDirty does not reach a Passive input.
     ASSERT_TRUE(m_Graph->Disconnect(source->GetUuid(), "Out", reader->GetUuid(), "Ref"));
     other->Typed<double>("In")->SetValue(100.0);
     ASSERT_TRUE(m_Graph->Connect(other->GetAttribute("Out"), reader->GetAttribute("Ref")));
-    EXPECT_EQ(reader->Typed<double>("Ref")->GetValue(), 3.0);
+    EXPECT_EQ(reader->Typed<double>("Ref")->GetValue(), 2.0);
 }
 
 TEST_F(AttributeTest, AlwaysDirtyOutputEvaluatesOnEveryRead)
