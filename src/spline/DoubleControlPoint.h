@@ -53,6 +53,7 @@ public:
 
 private:
     friend class DoubleSpline;
+    template <class, class> friend class KeyList;
 
     void ComputeTangents(const DoubleControlPoint* previous, const DoubleControlPoint* next);
 

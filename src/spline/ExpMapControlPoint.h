@@ -59,6 +59,7 @@ public:
 
 private:
     friend class ExpMapSpline;
+    template <class, class> friend class KeyList;
 
     void SetTangentMode(unsigned axis, std::int32_t mode);
     void ComputeTangents(const ExpMapControlPoint* previous, const ExpMapControlPoint* next);

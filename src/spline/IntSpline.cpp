@@ -51,12 +51,12 @@ void IntSpline::Update()
 
 double IntSpline::GetStartTime() const
 {
-    return m_Keys.Size() == 0 ? -1.0 : m_Keys.At(0)->GetTime();
+    return m_Keys.StartTime();
 }
 
 double IntSpline::GetEndTime() const
 {
-    return m_Keys.Size() == 0 ? -1.0 : m_Keys.At(m_Keys.Size() - 1)->GetTime();
+    return m_Keys.EndTime();
 }
 
 std::int32_t IntSpline::Evaluate(double time) const

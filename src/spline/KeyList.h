@@ -25,6 +25,24 @@ public:
     std::size_t Size() const { return m_Keys.size(); }
     Key* At(std::size_t i) const { return m_Keys[i]; }
 
+    // Time of the first and last key, or -1 on an empty curve.
+    double StartTime() const { return m_Keys.empty() ? -1.0 : m_Keys.front()->GetTime(); }
+    double EndTime() const { return m_Keys.empty() ? -1.0 : m_Keys.back()->GetTime(); }
+
+    // Sorts the keys and lets each compute its tangents from its neighbours; a curve of fewer
+    // than two keys has no tangents to compute.
+    void SortAndComputeTangents()
+    {
+        Sort();
+        const std::size_t n = m_Keys.size();
+        if (n < 2) {
+            return;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            m_Keys[i]->ComputeTangents(i > 0 ? m_Keys[i - 1] : nullptr, i + 1 < n ? m_Keys[i + 1] : nullptr);
+        }
+    }
+
     bool Contains(const Key* key) const { return std::find(m_Keys.begin(), m_Keys.end(), key) != m_Keys.end(); }
 
     // The key `step` places away from `key`, or null past either end or when `key` is not held.

@@ -59,6 +59,7 @@ public:
 
 private:
     friend class QuatSpline;
+    template <class, class> friend class KeyList;
 
     void SetTangentMode(unsigned axis, std::int32_t mode);
     void ComputeTangents(const QuatControlPoint* previous, const QuatControlPoint* next);

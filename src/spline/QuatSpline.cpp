@@ -46,24 +46,17 @@ void QuatSpline::Clear()
 
 void QuatSpline::Update()
 {
-    m_Keys.Sort();
-    const std::size_t n = m_Keys.Size();
-    if (n < 2) {
-        return;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        m_Keys.At(i)->ComputeTangents(i > 0 ? m_Keys.At(i - 1) : nullptr, i + 1 < n ? m_Keys.At(i + 1) : nullptr);
-    }
+    m_Keys.SortAndComputeTangents();
 }
 
 double QuatSpline::GetStartTime() const
 {
-    return m_Keys.Size() == 0 ? -1.0 : m_Keys.At(0)->GetTime();
+    return m_Keys.StartTime();
 }
 
 double QuatSpline::GetEndTime() const
 {
-    return m_Keys.Size() == 0 ? -1.0 : m_Keys.At(m_Keys.Size() - 1)->GetTime();
+    return m_Keys.EndTime();
 }
 
 maths::Quaternion QuatSpline::Evaluate(double time) const

@@ -60,6 +60,7 @@ public:
 
 private:
     friend class TCBSpline;
+    template <class, class> friend class KeyList;
 
     void SetTangentMode(unsigned axis, std::int32_t mode);
     void ComputeTangents(const TCBControlPoint* previous, const TCBControlPoint* next);

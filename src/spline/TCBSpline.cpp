@@ -55,24 +55,17 @@ void TCBSpline::Clear()
 
 void TCBSpline::Update()
 {
-    m_Keys.Sort();
-    const std::size_t n = m_Keys.Size();
-    if (n < 2) {
-        return;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        m_Keys.At(i)->ComputeTangents(i > 0 ? m_Keys.At(i - 1) : nullptr, i + 1 < n ? m_Keys.At(i + 1) : nullptr);
-    }
+    m_Keys.SortAndComputeTangents();
 }
 
 double TCBSpline::GetStartTime() const
 {
-    return m_Keys.Size() == 0 ? -1.0 : m_Keys.At(0)->GetTime();
+    return m_Keys.StartTime();
 }
 
 double TCBSpline::GetEndTime() const
 {
-    return m_Keys.Size() == 0 ? -1.0 : m_Keys.At(m_Keys.Size() - 1)->GetTime();
+    return m_Keys.EndTime();
 }
 
 maths::Real3 TCBSpline::Evaluate(double time) const
