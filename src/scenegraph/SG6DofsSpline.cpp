@@ -81,28 +81,12 @@ std::string SG6DofsSpline::GetName()
 
 std::vector<maths::Real3> SG6DofsSpline::SampleRotations(int first, int last) const
 {
-    std::vector<maths::Real3> samples;
-    if (last < first) {
-        return samples;
-    }
-    samples.reserve(static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1);
-    for (int frame = first; frame <= last; ++frame) {
-        samples.push_back(m_Rotations->Evaluate(static_cast<double>(frame)).Log());
-    }
-    return samples;
+    return SampleFrames(first, last, [this](double frame) { return m_Rotations->Evaluate(frame).Log(); });
 }
 
 std::vector<maths::Real3> SG6DofsSpline::SampleTranslations(int first, int last) const
 {
-    std::vector<maths::Real3> samples;
-    if (last < first) {
-        return samples;
-    }
-    samples.reserve(static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1);
-    for (int frame = first; frame <= last; ++frame) {
-        samples.push_back(m_Translations->Evaluate(static_cast<double>(frame)));
-    }
-    return samples;
+    return SampleFrames(first, last, [this](double frame) { return m_Translations->Evaluate(frame); });
 }
 
 } // namespace velk::scenegraph

@@ -72,15 +72,7 @@ std::string SGQuatSpline::GetName()
 
 std::vector<maths::Real3> SGQuatSpline::SampleValues(int first, int last) const
 {
-    std::vector<maths::Real3> samples;
-    if (last < first) {
-        return samples;
-    }
-    samples.reserve(static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1);
-    for (int frame = first; frame <= last; ++frame) {
-        samples.push_back(m_Spline->Evaluate(static_cast<double>(frame)).Log());
-    }
-    return samples;
+    return SampleFrames(first, last, [this](double frame) { return m_Spline->Evaluate(frame).Log(); });
 }
 
 } // namespace velk::scenegraph

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "maths/Real3.h"
 #include "motionedit/AnimLayer.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
@@ -35,6 +36,19 @@ protected:
     // Reads every ControlPoints element, so each changed key hands its settings to its control point before
     // the spline is evaluated.
     void PullControlPoints();
+    // One value per whole frame from first to last inclusive; nothing when last comes before first.
+    template <class Evaluate> static std::vector<maths::Real3> SampleFrames(int first, int last, Evaluate evaluate)
+    {
+        std::vector<maths::Real3> samples;
+        if (last < first) {
+            return samples;
+        }
+        samples.reserve(static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1);
+        for (int frame = first; frame <= last; ++frame) {
+            samples.push_back(evaluate(static_cast<double>(frame)));
+        }
+        return samples;
+    }
     // A blending type outside 0..2 cannot blend: reported in the invariant form with the kind's source and
     // line; the caller then writes its parent value.
     static void ReportBlendingType(const char* source, int line);

@@ -73,15 +73,7 @@ std::string SGTCBSpline::GetName()
 
 std::vector<maths::Real3> SGTCBSpline::SampleValues(int first, int last) const
 {
-    std::vector<maths::Real3> samples;
-    if (last < first) {
-        return samples;
-    }
-    samples.reserve(static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1);
-    for (int frame = first; frame <= last; ++frame) {
-        samples.push_back(m_Spline->Evaluate(static_cast<double>(frame)));
-    }
-    return samples;
+    return SampleFrames(first, last, [this](double frame) { return m_Spline->Evaluate(frame); });
 }
 
 } // namespace velk::scenegraph
