@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ovra/LibraryLock.h"
 #include "ovra/ObjectTable.h"
 #include "ovra/engine/Camera.h"
 #include "ovra/engine/GpuProgram.h"
@@ -14,14 +15,25 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <type_traits>
 #include <vector>
 
 // The state behind the flat API, shared by every family's source file. Not
 // exported: callers outside the library use ovra.h only.
+//
+// Every API call that touches this state or the objects of its tables takes
+// `lock` once, at its top, through read_access() or write_access(), and calls no
+// other API function while it holds it. Shared: calls that only read the tables
+// and the CPU side of their objects (lookups, getters, ray casts), and calls that
+// only draw or change GL state, whose GPU copies and render states belong to the
+// one thread where the GL context is current. Alone: calls that create or release
+// objects, or change anything here or in an object that other calls read.
 namespace ovra {
 
 struct Library {
+    LibraryLock lock;
     bool initialised = false;
     engine::Renderer* renderer = nullptr; // owned by the kernel
     engine::Log* log = nullptr; // the library's log, or none
@@ -73,6 +85,11 @@ struct Library {
     // and every entry of its descendants (fetched children die with their parent).
     void erase_object(const engine::Object* object);
 
+    // The timer functions: reset takes the count as the last count; update adds
+    // the step since the last count to the elapsed time.
+    void reset_timer();
+    void update_timer();
+
     // The renderer once render_window_init has started it on a GL context, else
     // null: drawing calls do nothing without it.
     engine::Renderer* started_renderer() const;
@@ -81,6 +98,9 @@ struct Library {
 // The one library state of the process. Never destroyed: objects that the host
 // did not release must not be freed at exit, when no GL context is current.
 Library& library();
+
+[[nodiscard]] std::shared_lock<LibraryLock> read_access();
+[[nodiscard]] std::unique_lock<LibraryLock> write_access();
 
 // Kill one object of a table: erase it from the all-objects table when its kind is
 // held there, then from its own table, then release it. False when no entry of the

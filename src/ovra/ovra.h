@@ -7,9 +7,13 @@
 // elements 12 to 14 (the same bytes as a column-major OpenGL matrix).
 //
 // Every call but the version functions, initialize and initialize_v2 needs an
-// initialised library, and every drawing call a current OpenGL context. The
-// library takes no lock: calls that create or release objects must not overlap
-// any other call.
+// initialised library, and every drawing call a current OpenGL context; calls
+// that need the context come from the thread where it is current. Any other call
+// may come from any thread: one reader-writer lock guards the object tables and
+// their objects, so ray casts, lookups and getters on other threads may overlap
+// the creation, changes, kills and drawing of objects on the render thread. The
+// log's trace callback may run inside a call, under that lock: it must not call
+// the library.
 //
 // This header holds the core, cameras, GPU programs, meshes and objects, and ray
 // casts. The families of textures, render targets, lines and shapes, and text
@@ -230,7 +234,8 @@ OVRA_API bool gpu_program_set_uniform_4x4f(int id, const char* name, float* valu
 // ---- Ray casts ------------------------------------------------------------------------
 // The ray of a camera through pixel (x, y) of its viewport, x to the right and y
 // down from the viewport's top-left corner. The casts read CPU copies of the mesh
-// data and make no GL call: they may run on a thread without a GL context.
+// data and make no GL call: they may run on a thread without a GL context, while
+// the render thread creates, kills and draws objects.
 OVRA_API bool raycast_check_sphere_collision(int x, int y, int camera, float radius, float* centre);
 OVRA_API bool raycast_check_aabb_collision(int x, int y, int camera, float* corner_a, float* corner_b);
 // flag true: the nearest hit along the ray; false: the first triangle hit in face

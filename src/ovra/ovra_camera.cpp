@@ -50,6 +50,7 @@ int camera_create_perspective(float fov, int width, int height, float znear, flo
         camera->set_position(point3(position));
     if (lookat)
         camera->set_lookat(point3(lookat));
+    const auto access = write_access();
     return library().cameras.append(std::move(camera))->id();
 }
 
@@ -58,22 +59,26 @@ int camera_create_ortho(float left, float right, float bottom, float top, float 
     auto camera = std::make_unique<Camera>();
     camera->set_viewport({ 0, 0, static_cast<int>(right - left), static_cast<int>(top - bottom) });
     camera->set_ortho(left, right, bottom, top, znear, zfar);
+    const auto access = write_access();
     return library().cameras.append(std::move(camera))->id();
 }
 
 bool camera_kill(int id)
 {
+    const auto access = write_access();
     return kill_in_table(library().cameras, id, false);
 }
 
 bool camera_killall()
 {
+    const auto access = write_access();
     kill_all_in_table(library().cameras, false);
     return false;
 }
 
 bool camera_set_view_params(int id, float* position, float* lookat)
 {
+    const auto access = write_access();
     Camera* camera = find_camera(id);
     if (!camera)
         return false;
@@ -86,6 +91,7 @@ bool camera_set_view_params(int id, float* position, float* lookat)
 
 bool camera_bind(int id)
 {
+    const auto access = read_access();
     Camera* camera = find_camera(id);
     if (!camera)
         return false;
@@ -96,6 +102,7 @@ bool camera_bind(int id)
 
 bool camera_update_perspective_projection(int id, float fov, int width, int height, float znear, float zfar)
 {
+    const auto access = write_access();
     Camera* camera = find_camera(id);
     if (!camera)
         return false;
@@ -105,6 +112,7 @@ bool camera_update_perspective_projection(int id, float fov, int width, int heig
 
 bool camera_update_ortho_projection(int id, float left, float right, float bottom, float top, float znear, float zfar)
 {
+    const auto access = write_access();
     Camera* camera = find_camera(id);
     if (!camera)
         return false;
@@ -114,6 +122,7 @@ bool camera_update_ortho_projection(int id, float left, float right, float botto
 
 bool camera_set_viewport(int id, int x, int y, int width, int height)
 {
+    const auto access = write_access();
     Camera* camera = find_camera(id);
     if (!camera)
         return false;
@@ -123,6 +132,7 @@ bool camera_set_viewport(int id, int x, int y, int width, int height)
 
 bool camera_get_view_matrix(int id, float* out)
 {
+    const auto access = read_access();
     if (!out)
         return false;
     Camera* camera = find_camera(id);
@@ -134,6 +144,7 @@ bool camera_get_view_matrix(int id, float* out)
 
 bool camera_get_projection_matrix(int id, float* out)
 {
+    const auto access = read_access();
     if (!out)
         return false;
     Camera* camera = find_camera(id);
@@ -145,6 +156,7 @@ bool camera_get_projection_matrix(int id, float* out)
 
 bool camera_get_position(int id, float* out)
 {
+    const auto access = read_access();
     if (!out)
         return false;
     Camera* camera = find_camera(id);
@@ -156,6 +168,7 @@ bool camera_get_position(int id, float* out)
 
 bool camera_get_view(int id, float* out)
 {
+    const auto access = read_access();
     if (!out)
         return false;
     Camera* camera = find_camera(id);
@@ -167,6 +180,7 @@ bool camera_get_view(int id, float* out)
 
 bool camera_set_orientation(int id, float* quat)
 {
+    const auto access = write_access();
     if (!quat)
         return false;
     Camera* camera = find_camera(id);
@@ -178,6 +192,7 @@ bool camera_set_orientation(int id, float* quat)
 
 bool camera_get_orientation(int id, float* out)
 {
+    const auto access = read_access();
     if (!out)
         return false;
     Camera* camera = find_camera(id);
@@ -190,6 +205,7 @@ bool camera_get_orientation(int id, float* out)
 
 void camera_render_tripod(int id, int x, int y, int width, int height)
 {
+    const auto access = write_access();
     Camera* camera = find_camera(id);
     engine::Renderer* r = library().started_renderer();
     if (!camera || !r)
@@ -199,6 +215,7 @@ void camera_render_tripod(int id, int x, int y, int width, int height)
 
 void camera_update_frustum(int id, float* m1, float* m2)
 {
+    const auto access = write_access();
     Camera* camera = find_camera(id);
     if (!camera || !m1 || !m2)
         return;
@@ -208,6 +225,7 @@ void camera_update_frustum(int id, float* m1, float* m2)
 
 bool camera_frustum_check_sphere(int id, float radius, float* centre)
 {
+    const auto access = read_access();
     if (!centre)
         return false;
     Camera* camera = find_camera(id);

@@ -48,6 +48,14 @@ void release_all_objects()
     L.allObjects.clear();
 }
 
+bool cleanup_render_window(Library& L)
+{
+    if (!L.initialised)
+        return false;
+    L.ownsRenderWindow = false;
+    return true;
+}
+
 } // namespace
 
 int version_get_major()
@@ -81,6 +89,7 @@ bool initialize(const char* log_path)
 
 bool initialize_v2(const char* log_path, trace_callback callback, void* user)
 {
+    const auto access = write_access();
     Library& L = library();
     if (L.initialised)
         return true;
@@ -104,6 +113,7 @@ bool initialize_v2(const char* log_path, trace_callback callback, void* user)
 
 bool terminate()
 {
+    const auto access = write_access();
     Library& L = library();
     if (!L.initialised)
         return true;
@@ -111,7 +121,7 @@ bool terminate()
     // context keeps its objects until the host kills them.
     if (L.ownsRenderWindow) {
         release_all_objects();
-        render_window_cleanup();
+        cleanup_render_window(L);
     }
     Kernel::get().unload_plugin(Kernel::get().renderer_plugin_id());
     L.renderer = nullptr;
@@ -127,6 +137,7 @@ bool terminate()
 
 bool load_plugin(const char* path, bool flag)
 {
+    const auto access = write_access();
     if (!path)
         return false;
     engine::Plugin* plugin = Kernel::get().load_plugin(path, true, flag);
@@ -146,6 +157,7 @@ bool load_plugin(const char* path, bool flag)
 
 bool unload_all_plugins()
 {
+    const auto access = write_access();
     Library& L = library();
     if (L.imageCodec)
         Kernel::get().unload_plugin(L.imageCodec);
@@ -158,11 +170,13 @@ bool unload_all_plugins()
 
 bool plugin_add_search_path(const char* dir)
 {
+    const auto access = write_access();
     return dir && Kernel::get().plugin_search_path_add_dir(dir);
 }
 
 bool plugin_clear_search_path()
 {
+    const auto access = write_access();
     return Kernel::get().plugin_search_path_clear();
 }
 
@@ -178,15 +192,18 @@ bool is_x64()
 }
 const char* get_platform_name()
 {
+    const auto access = write_access();
     return Kernel::get().get_platform_name();
 }
 const char* get_app_directory()
 {
+    const auto access = write_access();
     return Kernel::get().app_directory_get();
 }
 
 bool do_screenshot(const char* path, bool flag)
 {
+    const auto access = read_access();
     if (!path || !library().screenshotWriter)
         return false;
     return library().screenshotWriter(path, flag);
@@ -199,6 +216,7 @@ bool qt_push_render_states()
 
 bool qt_pop_render_states()
 {
+    const auto access = read_access();
     if (engine::Renderer* r = renderer()) {
         r->bind_texture_2d(0, 0);
         r->set_current_gl_program(0);
@@ -217,6 +235,7 @@ bool render_window_init(void* reserved, void* native_window, int width, int heig
 
 bool render_window_init_v2(void*, void* native_window, int width, int height, const char*, bool, int, int, bool, bool)
 {
+    const auto access = write_access();
     Library& L = library();
     if (!L.initialised || !L.renderer)
         return false;
@@ -244,11 +263,8 @@ bool render_window_init_v2(void*, void* native_window, int width, int height, co
 
 bool render_window_cleanup()
 {
-    Library& L = library();
-    if (!L.initialised)
-        return false;
-    L.ownsRenderWindow = false;
-    return true;
+    const auto access = write_access();
+    return cleanup_render_window(library());
 }
 
 void render_window_display_framebuffer() { }
@@ -268,6 +284,7 @@ bool render_window_pop_gl_context()
 
 const char* renderer_get_info(const char* name)
 {
+    const auto access = read_access();
     engine::Renderer* r = renderer();
     if (!name || !r)
         return nullptr;
@@ -305,6 +322,7 @@ const char* renderer_get_info(const char* name)
 
 bool renderer_get_num_capabilities(unsigned long long* count)
 {
+    const auto access = read_access();
     if (!count)
         return false;
     engine::Renderer* r = renderer();
@@ -314,6 +332,7 @@ bool renderer_get_num_capabilities(unsigned long long* count)
 
 bool renderer_get_capability_name(unsigned long long index, char* name)
 {
+    const auto access = read_access();
     engine::Renderer* r = renderer();
     if (!name || !r || index >= r->num_capabilities())
         return false;
@@ -326,12 +345,14 @@ bool renderer_get_capability_name(unsigned long long index, char* name)
 
 bool renderer_check_capability(char* name)
 {
+    const auto access = read_access();
     engine::Renderer* r = renderer();
     return r && r->has_capability(name);
 }
 
 bool renderer_get_capability(const char* name, int* x, int* y, int* z, int* w)
 {
+    const auto access = read_access();
     engine::Renderer* r = renderer();
     int values[4] = { 0, 0, 0, 0 };
     if (!r || !r->capability(name, values))
@@ -345,30 +366,35 @@ bool renderer_get_capability(const char* name, int* x, int* y, int* z, int* w)
 
 void renderer_clear_color_depth_buffers(float r, float g, float b, float a, float depth)
 {
+    const auto access = read_access();
     if (engine::Renderer* rd = renderer())
         rd->clear(true, true, { r, g, b, a }, depth);
 }
 
 void renderer_clear_depth_buffer(float depth)
 {
+    const auto access = read_access();
     if (engine::Renderer* r = renderer())
         r->clear(false, true, {}, depth);
 }
 
 void renderer_depth_test(bool on)
 {
+    const auto access = read_access();
     if (engine::Renderer* r = renderer())
         r->set_depth_test(on);
 }
 
 void renderer_depth_buffer_enable_writing(bool on)
 {
+    const auto access = read_access();
     if (engine::Renderer* r = renderer())
         r->set_depth_write(on);
 }
 
 void renderer_wireframe(bool on)
 {
+    const auto access = read_access();
     if (engine::Renderer* r = renderer()) {
         r->set_wireframe(on);
         r->apply_render_states();
@@ -377,6 +403,7 @@ void renderer_wireframe(bool on)
 
 void renderer_set_cull_state(bool on, const char* face)
 {
+    const auto access = read_access();
     engine::Renderer* r = renderer();
     if (!r)
         return;
@@ -390,6 +417,7 @@ void renderer_set_cull_state(bool on, const char* face)
 
 void renderer_set_ccw(bool ccw)
 {
+    const auto access = read_access();
     if (engine::Renderer* r = renderer()) {
         r->set_front_ccw(ccw);
         r->apply_render_states();
@@ -398,6 +426,7 @@ void renderer_set_ccw(bool ccw)
 
 void renderer_msaa(bool on)
 {
+    const auto access = read_access();
     if (engine::Renderer* r = renderer()) {
         r->set_msaa(on);
         r->apply_render_states();
@@ -406,6 +435,7 @@ void renderer_msaa(bool on)
 
 void renderer_set_color_blending(bool on, int src_factor, int dst_factor)
 {
+    const auto access = read_access();
     if (engine::Renderer* r = renderer())
         r->set_blending(on, src_factor, dst_factor);
 }
@@ -422,40 +452,39 @@ void renderer_disable_blending()
 
 void renderer_push_all_gl_attribs()
 {
+    const auto access = read_access();
     if (engine::Renderer* r = renderer())
         r->push_all_attribs();
 }
 
 void renderer_pop_all_gl_attribs()
 {
+    const auto access = read_access();
     if (engine::Renderer* r = renderer())
         r->pop_all_attribs();
 }
 
 void timer_reset()
 {
-    Library& L = library();
-    L.timer.reset();
-    L.timerLastCount = L.timer.get_microseconds();
+    const auto access = write_access();
+    library().reset_timer();
 }
 
 void timer_update()
 {
-    Library& L = library();
-    const std::uint32_t count = L.timer.get_microseconds();
-    // Unsigned difference: a wrap of the 32-bit count still gives the true step.
-    L.timerStep = static_cast<float>(static_cast<std::uint32_t>(count - L.timerLastCount)) * 1e-6f;
-    L.timerElapsed += L.timerStep;
-    L.timerLastCount = count;
+    const auto access = write_access();
+    library().update_timer();
 }
 
 float timer_get_elapsed_time()
 {
+    const auto access = read_access();
     return library().timerElapsed;
 }
 
 float timer_get_time_step()
 {
+    const auto access = read_access();
     return library().timerStep;
 }
 

@@ -19,6 +19,7 @@ GpuProgram* find_program(int id)
 // The engine keeps shader logs in its own log channel; the caller only sees 0.
 int keep_or_release(std::unique_ptr<GpuProgram> program, bool ok)
 {
+    const auto access = write_access();
     if (ok && program->link())
         return library().programs.append(std::move(program))->id();
     engine::LogMgr::get().tracef_error("%s", program->info_log().c_str());
@@ -27,6 +28,7 @@ int keep_or_release(std::unique_ptr<GpuProgram> program, bool ok)
 
 bool set_array(int id, const char* name, int kind, const float* values, int count)
 {
+    const auto access = read_access();
     GpuProgram* program = find_program(id);
     if (!program || !name)
         return false;
@@ -57,6 +59,7 @@ int gpu_program_create_from_memory(const char* name, const char* vs_source, cons
 
 bool gpu_program_kill(int id)
 {
+    const auto access = write_access();
     Library& L = library();
     GpuProgram* program = L.programs.find(id);
     if (!program)
@@ -68,6 +71,7 @@ bool gpu_program_kill(int id)
 
 bool gpu_program_killall()
 {
+    const auto access = write_access();
     Library& L = library();
     if (L.renderer)
         for (const auto& program : L.programs)
@@ -78,6 +82,7 @@ bool gpu_program_killall()
 
 bool gpu_program_bind(int id)
 {
+    const auto access = read_access();
     GpuProgram* program = find_program(id);
     if (!program)
         return false;
@@ -87,6 +92,7 @@ bool gpu_program_bind(int id)
 
 bool gpu_program_set_vertex_attrib(int id, const char* name, int location)
 {
+    const auto access = write_access();
     GpuProgram* program = find_program(id);
     if (!program || !name)
         return false;
@@ -95,18 +101,21 @@ bool gpu_program_set_vertex_attrib(int id, const char* name, int location)
 
 unsigned int gpu_program_gl_get_current_program()
 {
+    const auto access = read_access();
     engine::Renderer* r = library().started_renderer();
     return r ? r->current_gl_program() : 0;
 }
 
 void gpu_program_gl_set_current_program(unsigned int handle)
 {
+    const auto access = read_access();
     if (engine::Renderer* r = library().started_renderer())
         r->set_current_gl_program(handle);
 }
 
 bool gpu_program_set_uniform_1i(int id, const char* name, int value)
 {
+    const auto access = read_access();
     GpuProgram* program = find_program(id);
     if (!program || !name)
         return false;
@@ -116,6 +125,7 @@ bool gpu_program_set_uniform_1i(int id, const char* name, int value)
 
 bool gpu_program_set_uniform_1f(int id, const char* name, float value)
 {
+    const auto access = read_access();
     GpuProgram* program = find_program(id);
     if (!program || !name)
         return false;
@@ -125,6 +135,7 @@ bool gpu_program_set_uniform_1f(int id, const char* name, float value)
 
 bool gpu_program_set_uniform_4f(int id, const char* name, float x, float y, float z, float w)
 {
+    const auto access = read_access();
     GpuProgram* program = find_program(id);
     if (!program || !name)
         return false;

@@ -13,8 +13,11 @@ namespace {
 using engine::Mesh;
 using engine::Object;
 
+// The mesh is built before the lock is taken, so that casts wait only for the
+// tables to grow.
 int add_mesh(std::unique_ptr<Mesh> mesh)
 {
+    const auto access = write_access();
     Library& L = library();
     Mesh* added = L.meshes.append(std::move(mesh));
     L.add_object(added);
@@ -39,6 +42,7 @@ Mesh* find_mesh(int id)
 
 bool set_vertex4(int id, unsigned long long i, float* (Mesh::*stream)(), engine::Vec4 v, bool positions)
 {
+    const auto access = write_access();
     Mesh* mesh = find_mesh(id);
     if (!mesh || i >= mesh->num_vertices())
         return false;
@@ -108,6 +112,7 @@ int mesh_create_quad(float width, float height)
 
 bool mesh_quad_update_size(int id, float width, float height)
 {
+    const auto access = write_access();
     auto* quad = dynamic_cast<engine::MeshQuad*>(library().find_object(id));
     if (!quad)
         return false;
@@ -117,6 +122,7 @@ bool mesh_quad_update_size(int id, float width, float height)
 
 bool mesh_set_vertex_attrib_name_and_location(int id, unsigned long long index, const char* name, int location)
 {
+    const auto access = write_access();
     Mesh* mesh = find_mesh(id);
     if (!mesh)
         return false;
@@ -125,6 +131,7 @@ bool mesh_set_vertex_attrib_name_and_location(int id, unsigned long long index, 
 
 bool mesh_update_vertex_attrib_buffers(int id, float* positions, float* normals, float* colors, float* uvs)
 {
+    const auto access = write_access();
     Mesh* mesh = find_mesh(id);
     if (!mesh)
         return false;
@@ -152,6 +159,7 @@ bool mesh_set_vertices_attribs(int id, float* positions, float* normals, float* 
 
 bool mesh_update_user_vertex_attrib_buffer(int id, unsigned long long index, float* values)
 {
+    const auto access = write_access();
     if (!values)
         return false;
     Mesh* mesh = find_mesh(id);
@@ -167,6 +175,7 @@ bool mesh_update_user_vertex_attrib_buffer(int id, unsigned long long index, flo
 
 bool mesh_set_faces_indices(int id, unsigned int* indices)
 {
+    const auto access = write_access();
     if (!indices)
         return false;
     Mesh* mesh = find_mesh(id);
@@ -189,6 +198,7 @@ bool mesh_set_vertex_position(int id, unsigned long long i, float x, float y, fl
 
 bool mesh_set_vertices_position(int id, float* positions, unsigned long long count)
 {
+    const auto access = write_access();
     if (!positions)
         return false;
     Mesh* mesh = find_mesh(id);
@@ -218,17 +228,20 @@ bool mesh_set_vertex_uv0(int id, unsigned long long i, float u, float v)
 
 bool mesh_kill(int id)
 {
+    const auto access = write_access();
     return kill_in_table(library().meshes, id, true);
 }
 
 bool mesh_killall()
 {
+    const auto access = write_access();
     kill_all_in_table(library().meshes, true);
     return true;
 }
 
 bool object_render(int id)
 {
+    const auto access = read_access();
     Object* object = library().find_object(id);
     if (!object)
         return false;
@@ -239,6 +252,7 @@ bool object_render(int id)
 
 bool object_set_position(int id, float x, float y, float z)
 {
+    const auto access = write_access();
     Object* object = library().find_object(id);
     if (!object)
         return false;
@@ -248,6 +262,7 @@ bool object_set_position(int id, float x, float y, float z)
 
 bool object_set_orientation_euler_xyz(int id, float x, float y, float z)
 {
+    const auto access = write_access();
     Object* object = library().find_object(id);
     if (!object)
         return false;
@@ -257,6 +272,7 @@ bool object_set_orientation_euler_xyz(int id, float x, float y, float z)
 
 bool object_set_scale(int id, float x, float y, float z)
 {
+    const auto access = write_access();
     Object* object = library().find_object(id);
     if (!object)
         return false;
@@ -266,6 +282,7 @@ bool object_set_scale(int id, float x, float y, float z)
 
 bool object_set_transform(int id, float* matrix)
 {
+    const auto access = write_access();
     Object* object = library().find_object(id);
     if (!object || !matrix)
         return false;
@@ -275,6 +292,7 @@ bool object_set_transform(int id, float* matrix)
 
 bool object_set_transform_order_srt(int id)
 {
+    const auto access = write_access();
     Object* object = library().find_object(id);
     if (!object)
         return false;
@@ -289,12 +307,14 @@ bool object_set_transform_order_str(int id)
 
 unsigned long long object_get_num_children(int id)
 {
+    const auto access = read_access();
     Object* object = library().find_object(id);
     return object ? object->num_children() : 0;
 }
 
 int object_get_child(int id, unsigned long long i)
 {
+    const auto access = write_access();
     Object* object = library().find_object(id);
     if (!object)
         return 0;
@@ -307,6 +327,7 @@ int object_get_child(int id, unsigned long long i)
 
 bool object_update_bounding_volume(int id, bool flag, float* matrix)
 {
+    const auto access = write_access();
     Object* object = library().find_object(id);
     if (!object)
         return false;
@@ -321,6 +342,7 @@ bool object_update_bounding_volume(int id, bool flag, float* matrix)
 
 bool object_get_bounding_box(int id, bool local, float* centre, float* size)
 {
+    const auto access = read_access();
     Object* object = library().find_object(id);
     if (!object)
         return false;
@@ -337,6 +359,7 @@ bool object_get_bounding_box(int id, bool local, float* centre, float* size)
 
 bool object_get_bounding_sphere(int id, bool local, float* radius, float* centre)
 {
+    const auto access = read_access();
     Object* object = library().find_object(id);
     if (!object)
         return false;
@@ -350,6 +373,7 @@ bool object_get_bounding_sphere(int id, bool local, float* radius, float* centre
 
 void tripod_render_object(int id)
 {
+    const auto access = write_access();
     engine::TripodVisualizer& tripod = object_tripod();
     Object* object = library().find_object(id);
     engine::Renderer* r = library().started_renderer();
@@ -361,6 +385,7 @@ void tripod_render_object(int id)
 
 void tripod_set_axis_length(float length)
 {
+    const auto access = write_access();
     object_tripod().set_axis_length(length);
 }
 

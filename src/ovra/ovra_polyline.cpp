@@ -26,6 +26,7 @@ template <class T> T* find_object(int id)
 // Appends a new object to its table and to the all-objects table; its id.
 int adopt(ObjectTable<engine::Object>& table, std::unique_ptr<engine::Object> object)
 {
+    const auto access = write_access();
     engine::Object* added = table.append(std::move(object));
     library().add_object(added);
     return added->id();
@@ -63,17 +64,20 @@ int polyline_wideline_create(unsigned long long max_points, float width)
 
 bool polyline_kill(int id)
 {
+    const auto access = write_access();
     return kill_in_table(library().polylines, id, true);
 }
 
 bool polyline_killall()
 {
+    const auto access = write_access();
     kill_all_in_table(library().polylines, true);
     return true;
 }
 
 void polyline_set_vertex_position(int id, unsigned long long i, float x, float y, float z, float w)
 {
+    const auto access = write_access();
     if (auto* p = find_in<engine::Polyline>(library().polylines, id))
         p->set_vertex_position(
             static_cast<std::size_t>(std::min<unsigned long long>(i, p->num_vertices())), x, y, z, w);
@@ -81,12 +85,14 @@ void polyline_set_vertex_position(int id, unsigned long long i, float x, float y
 
 void polyline_set_vertex_color(int id, unsigned long long i, float r, float g, float b, float a)
 {
+    const auto access = write_access();
     if (auto* p = find_in<engine::Polyline>(library().polylines, id))
         p->set_vertex_color(static_cast<std::size_t>(std::min<unsigned long long>(i, p->num_vertices())), r, g, b, a);
 }
 
 void polyline_set_vertex_draw_range(int id, int first, int count)
 {
+    const auto access = write_access();
     if (auto* p = find_in<engine::Polyline>(library().polylines, id))
         p->set_draw_range(static_cast<std::size_t>(std::max(first, 0)), static_cast<std::size_t>(std::max(count, 0)));
 }
@@ -98,12 +104,14 @@ void polyline_set_vertex_offsets(int id, int first, int count)
 
 void polyline_wideline_reset_points(int id)
 {
+    const auto access = write_access();
     if (auto* line = find_in<engine::WideLine>(library().polylines, id))
         line->reset_points();
 }
 
 bool polyline_wideline_add_point(int id, float* position, float* color, int* index)
 {
+    const auto access = write_access();
     auto* line = find_in<engine::WideLine>(library().polylines, id);
     if (!line || !position)
         return false;
@@ -118,6 +126,7 @@ bool polyline_wideline_add_point(int id, float* position, float* color, int* ind
 
 bool polyline_wideline_set_line_width(int id, float width)
 {
+    const auto access = write_access();
     auto* line = find_in<engine::WideLine>(library().polylines, id);
     if (!line)
         return false;
@@ -132,6 +141,7 @@ int grid_create()
 
 bool grid_killall()
 {
+    const auto access = write_access();
     kill_all_in_table(library().grids, true);
     return true;
 }
@@ -140,6 +150,7 @@ namespace {
 
 template <class Setter> void set_grid(int id, Setter setter)
 {
+    const auto access = write_access();
     if (auto* grid = find_in<engine::Grid>(library().grids, id)) {
         setter(*grid);
         grid->build();
@@ -183,6 +194,7 @@ int bone_create(float p1, unsigned long long p2, float p3, float p4, float p5, f
 
 bool bone_update_length(int id, float length)
 {
+    const auto access = write_access();
     auto* bone = find_object<engine::Bone>(id);
     if (!bone)
         return false;
@@ -193,6 +205,7 @@ bool bone_update_length(int id, float length)
 
 bool bone_killall()
 {
+    const auto access = write_access();
     kill_all_in_table(library().bones, true);
     return true;
 }
@@ -205,6 +218,7 @@ int circle_create(float p1, unsigned long long p2, float p3, float p4, float p5,
 
 bool circle_killall()
 {
+    const auto access = write_access();
     kill_all_in_table(library().circles, true);
     return true;
 }
@@ -217,6 +231,7 @@ int sphere_create(float radius, unsigned long long segments, float r, float g, f
 
 bool sphere_enable_rgb_mode(int id, bool on)
 {
+    const auto access = write_access();
     auto* sphere = find_object<engine::Sphere>(id);
     if (!sphere)
         return false;
@@ -227,6 +242,7 @@ bool sphere_enable_rgb_mode(int id, bool on)
 
 bool sphere_killall()
 {
+    const auto access = write_access();
     kill_all_in_table(library().spheres, true);
     return true;
 }
@@ -238,6 +254,7 @@ int pyramid_create(float s1, float s2, float s3, float r, float g, float b, floa
 
 bool pyramid_update_length(int id, float length)
 {
+    const auto access = write_access();
     auto* pyramid = find_object<engine::Pyramid>(id);
     if (!pyramid)
         return false;
@@ -248,6 +265,7 @@ bool pyramid_update_length(int id, float length)
 
 bool pyramid_killall()
 {
+    const auto access = write_access();
     kill_all_in_table(library().pyramids, true);
     return true;
 }

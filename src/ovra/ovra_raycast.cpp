@@ -15,6 +15,7 @@ engine::Vec3 point3(const float* p)
 
 bool raycast_check_sphere_collision(int x, int y, int camera, float radius, float* centre)
 {
+    const auto access = read_access();
     if (!centre)
         return false;
     const engine::Camera* cam = library().cameras.find(camera);
@@ -26,6 +27,7 @@ bool raycast_check_sphere_collision(int x, int y, int camera, float radius, floa
 
 bool raycast_check_aabb_collision(int x, int y, int camera, float* corner_a, float* corner_b)
 {
+    const auto access = read_access();
     if (!corner_a || !corner_b)
         return false;
     const engine::Camera* cam = library().cameras.find(camera);
@@ -37,6 +39,7 @@ bool raycast_check_aabb_collision(int x, int y, int camera, float* corner_a, flo
 
 bool raycast_check_mesh_collision(int x, int y, int camera, int object, bool flag, float* hit, unsigned long long* face)
 {
+    const auto access = read_access();
     const engine::Camera* cam = library().cameras.find(camera);
     if (!cam)
         return false;

@@ -49,6 +49,7 @@ int size32(unsigned long long value)
 int render_target_create(unsigned long long width, unsigned long long height, unsigned long long num_color_targets,
     const char* format, bool flag1, bool flag2, bool flag3, int samples)
 {
+    const auto access = write_access();
     engine::Renderer* r = renderer();
     if (!r || num_color_targets > 64)
         return 0;
@@ -66,12 +67,14 @@ int render_target_create(unsigned long long width, unsigned long long height, un
 
 int render_target_create_depth(unsigned long long width, unsigned long long height)
 {
+    const auto access = write_access();
     engine::Renderer* r = renderer();
     return r ? r->add_render_target(engine::DepthRenderTarget::create(size32(width), size32(height))) : 0;
 }
 
 bool render_target_bind(int id)
 {
+    const auto access = read_access();
     engine::Renderer* r = renderer();
     if (id == 0) {
         if (r)
@@ -87,6 +90,7 @@ bool render_target_bind(int id)
 
 bool render_target_bind_color_texture(int id, unsigned long long unit, int index)
 {
+    const auto access = read_access();
     const auto* target = dynamic_cast<const engine::ColorRenderTarget*>(find_target(id));
     if (!target || index < 0 || static_cast<std::size_t>(index) >= target->num_color())
         return false;
@@ -97,6 +101,7 @@ bool render_target_bind_color_texture(int id, unsigned long long unit, int index
 
 bool render_target_bind_depth_texture(int id, unsigned long long unit)
 {
+    const auto access = read_access();
     RenderTarget* target = find_target(id);
     if (!target)
         return false;
@@ -109,6 +114,7 @@ bool render_target_bind_depth_texture(int id, unsigned long long unit)
 
 bool render_target_resolve_msaa(int src, int dst, unsigned long long a, unsigned long long b, bool flag1, bool flag2)
 {
+    const auto access = read_access();
     RenderTarget* source = find_target(src);
     RenderTarget* destination = find_target(dst);
     if (!source || !destination)
@@ -119,30 +125,35 @@ bool render_target_resolve_msaa(int src, int dst, unsigned long long a, unsigned
 
 bool render_target_kill(int id)
 {
+    const auto access = write_access();
     engine::Renderer* r = renderer();
     return r && id != 0 && r->kill_render_target(id);
 }
 
 bool render_target_killall()
 {
+    const auto access = write_access();
     engine::Renderer* r = renderer();
     return r && r->kill_all_render_targets();
 }
 
 void renderer_shadow_mapping_enable_zpass_states()
 {
+    const auto access = read_access();
     if (engine::Renderer* r = renderer())
         engine::enable_zpass_states(*r);
 }
 
 void renderer_shadow_mapping_disable_zpass_states()
 {
+    const auto access = read_access();
     if (engine::Renderer* r = renderer())
         engine::disable_zpass_states(*r);
 }
 
 void renderer_shadow_mapping_prepare_light_pass(int render_target, unsigned int unit, int light_camera, int gpu_program)
 {
+    const auto access = read_access();
     RenderTarget* target = find_target(render_target);
     const engine::Camera* camera = library().cameras.find(light_camera);
     const engine::GpuProgram* program = library().programs.find(gpu_program);
@@ -153,12 +164,14 @@ void renderer_shadow_mapping_prepare_light_pass(int render_target, unsigned int 
 
 void renderer_shadow_mapping_finish_light_pass(int render_target, unsigned int unit)
 {
+    const auto access = read_access();
     if (RenderTarget* target = find_target(render_target))
         engine::finish_light_pass(*renderer(), *target, unit);
 }
 
 void renderer_set_depth_bias(bool on, float factor, float units)
 {
+    const auto access = read_access();
     if (engine::Renderer* r = renderer())
         r->set_polygon_offset(on, factor, units);
 }

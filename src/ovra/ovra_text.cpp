@@ -146,6 +146,7 @@ void on_draw_triangles(void* user, int, const float* vertices, int count)
 
 int ftgl_load_font(const char* path, int size)
 {
+    const auto access = write_access();
     const OvraTextApi* api = text_api();
     if (!api || !path)
         return 0;
@@ -157,6 +158,7 @@ int ftgl_load_font(const char* path, int size)
 
 bool ftgl_kill_all()
 {
+    const auto access = write_access();
     const OvraTextApi* api = text_api();
     if (!api)
         return false;
@@ -170,6 +172,7 @@ bool ftgl_kill_all()
 
 bool ftgl_begin(int font)
 {
+    const auto access = write_access();
     const OvraTextApi* api = text_api();
     Font* f = find_font(font);
     return api && f && api->begin(f->plugin_index()) != 0;
@@ -177,6 +180,7 @@ bool ftgl_begin(int font)
 
 bool ftgl_print(int font, int x, int y, float r, float g, float b, float a, const char* text)
 {
+    const auto access = write_access();
     const OvraTextApi* api = text_api();
     Font* f = find_font(font);
     return api && f
@@ -185,6 +189,7 @@ bool ftgl_print(int font, int x, int y, float r, float g, float b, float a, cons
 
 bool ftgl_end(int font, int camera)
 {
+    const auto access = write_access();
     const OvraTextApi* api = text_api();
     Font* f = find_font(font);
     if (!api || !f)
@@ -263,6 +268,7 @@ Demo& demo()
 
 bool demo_init()
 {
+    const auto access = write_access();
     Library& L = library();
     if (!L.initialised)
         return false;
@@ -295,20 +301,21 @@ bool demo_init()
     d.program = std::move(program);
     d.quad = std::make_unique<engine::MeshQuad>(50.0f, 50.0f);
     d.elapsed = 0.0f;
-    timer_reset();
+    L.reset_timer();
     return true;
 }
 
 void demo_render_frame(float dt)
 {
+    const auto access = write_access();
     Library& L = library();
     Demo& d = demo();
     engine::Renderer* renderer = L.started_renderer();
     if (!renderer || !d.camera || !d.program || !d.quad)
         return;
     if (dt == 0.0f) {
-        timer_update();
-        dt = timer_get_time_step();
+        L.update_timer();
+        dt = L.timerStep;
     }
     d.elapsed += dt;
     renderer->clear(true, true, { 0.3f, 0.3f, 0.4f, 1.0f }, 1.0f);
@@ -322,6 +329,7 @@ void demo_render_frame(float dt)
 
 bool demo_cleanup()
 {
+    const auto access = write_access();
     Library& L = library();
     if (!L.initialised)
         return false;

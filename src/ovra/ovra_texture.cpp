@@ -61,6 +61,22 @@ const OvraImageCodecApi* loader()
 
 const engine::TextureUploadSettings kUpload {};
 
+// Images beyond these are refused before their pixels are decoded: a side that GL
+// cannot hold in a texture, or pixels far past what any texture of the renderer
+// needs (8192 x 8192 RGBA fits).
+constexpr int kFallbackMaxTextureSide = 16384; // while no renderer is started on a context
+constexpr unsigned long long kMaxImageBytes = 256ull << 20;
+
+OvraImageLimits image_limits()
+{
+    OvraImageLimits limits { kFallbackMaxTextureSide, kMaxImageBytes };
+    int values[4] = { 0, 0, 0, 0 };
+    const engine::Renderer* renderer = library().started_renderer();
+    if (renderer && renderer->capability("GL_MAX_TEXTURE_SIZE", values) && values[0] > 0)
+        limits.max_side = values[0];
+    return limits;
+}
+
 Texture* find_texture(int id)
 {
     return static_cast<Texture*>(library().textures.find(id));
@@ -74,7 +90,8 @@ std::unique_ptr<Texture> load_2d(const char* path, const char* pixel_format)
         return nullptr;
     const int format = format_code(kLoadFormats, pixel_format, engine::PF_U8_RGB);
     OvraImage loaded {};
-    if (!api->load(path, format, &loaded))
+    const OvraImageLimits limits = image_limits();
+    if (!api->load(path, format, &limits, &loaded))
         return nullptr;
     auto texture = std::make_unique<Texture>(path);
     engine::Image& image = texture->image();
@@ -132,6 +149,7 @@ const struct ScreenshotWriterInstaller {
 
 void texture_set_current_loader(const char* name)
 {
+    const auto access = write_access();
     install_screenshot_writer();
     current_loader() = name ? name : "";
     if (current_loader() != "FreeImage")
@@ -139,28 +157,41 @@ void texture_set_current_loader(const char* name)
             engine::Log::Warning, "the image codec \"%s\" is not part of this engine.", current_loader().c_str());
 }
 
+// The file is read and uploaded while the lock is shared, so that casts go on
+// meanwhile; only the append holds it alone.
 int texture_create_from_file(const char* path, const char* pixel_format)
 {
-    std::unique_ptr<Texture> texture = load_2d(path, pixel_format);
-    if (!texture)
-        return 0;
-    // Without a started renderer there is no GL context: the texture keeps its
-    // CPU image and uploads at its first bind.
-    if (library().started_renderer() && texture->upload(kUpload))
-        texture->free_image();
+    std::unique_ptr<Texture> texture;
+    {
+        const auto access = read_access();
+        texture = load_2d(path, pixel_format);
+        if (!texture)
+            return 0;
+        // Without a started renderer there is no GL context: the texture keeps its
+        // CPU image and uploads at its first bind.
+        if (library().started_renderer() && texture->upload(kUpload))
+            texture->free_image();
+    }
+    const auto access = write_access();
     return library().textures.append(std::move(texture))->id();
 }
 
 int texture_load_from_file(const char* path, const char* pixel_format)
 {
-    std::unique_ptr<Texture> texture = load_2d(path, pixel_format);
-    if (!texture)
-        return 0;
+    std::unique_ptr<Texture> texture;
+    {
+        const auto access = read_access();
+        texture = load_2d(path, pixel_format);
+        if (!texture)
+            return 0;
+    }
+    const auto access = write_access();
     return library().textures.append(std::move(texture))->id();
 }
 
 bool texture_upload_to_gpu(int id, bool free_cpu_copy)
 {
+    const auto access = write_access();
     Texture* texture = find_texture(id);
     if (!texture)
         return false;
@@ -175,6 +206,7 @@ bool texture_upload_to_gpu(int id, bool free_cpu_copy)
 
 bool texture_bind(int id, unsigned long long unit)
 {
+    const auto access = read_access();
     Texture* texture = find_texture(id);
     if (!texture)
         return false;
@@ -189,23 +221,27 @@ bool texture_bind(int id, unsigned long long unit)
 
 bool texture_kill(int id)
 {
+    const auto access = write_access();
     return kill_in_table(library().textures, id, false);
 }
 
 bool texture_killall()
 {
+    const auto access = write_access();
     kill_all_in_table(library().textures, false);
     return true;
 }
 
 int texture_gl_get_active_tex(unsigned long long unit)
 {
+    const auto access = read_access();
     engine::Renderer* renderer = library().started_renderer();
     return renderer ? static_cast<int>(renderer->bound_texture_2d(static_cast<unsigned>(unit))) : 0;
 }
 
 void texture_gl_bind_tex2d(int handle, unsigned long long unit)
 {
+    const auto access = read_access();
     if (engine::Renderer* renderer = library().started_renderer())
         renderer->bind_texture_2d(static_cast<GLuint>(handle < 0 ? 0 : handle), static_cast<unsigned>(unit));
 }
@@ -213,6 +249,7 @@ void texture_gl_bind_tex2d(int handle, unsigned long long unit)
 bool texture_save_image_to_file(
     unsigned char* pixels, unsigned long long size, int width, int height, const char* pixel_format, const char* path)
 {
+    const auto access = read_access();
     if (!codec() || !pixels || !path)
         return false;
     const int format = format_code(kSaveFormats, pixel_format, engine::PF_U8_BGR);

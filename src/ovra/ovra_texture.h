@@ -16,7 +16,11 @@ namespace ovra {
 OVRA_API void texture_set_current_loader(const char* name);
 // Loading: "PF_U8_RGBA" 3, "PF_U8_R" 11, the F32 names 5 to 7, anything else RGB.
 // Loads, uploads (mip-maps, repeat addressing) and frees the CPU image; 0 when
-// the file cannot be read.
+// the file cannot be read. Files are measured from their header before their
+// pixels are decoded: 0, with a line in the log, for an image wider or higher
+// than GL's largest texture (16384 before a renderer has started), for one whose
+// pixels would take more than 256 MiB, and for a file type that cannot be
+// measured so (GIF, DDS, JPEG 2000, ...).
 OVRA_API int texture_create_from_file(const char* path, const char* pixel_format);
 // As texture_create_from_file without the upload; the CPU image stays.
 OVRA_API int texture_load_from_file(const char* path, const char* pixel_format);

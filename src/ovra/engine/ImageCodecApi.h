@@ -12,7 +12,15 @@
 extern "C" {
 #endif
 
-#define OVRA_IMAGE_CODEC_API_VERSION 1
+#define OVRA_IMAGE_CODEC_API_VERSION 2
+
+// Bounds on the images that load decodes: the largest width or height, and the
+// most bytes the pixels may take at any stage (as stored in the file, converted
+// or handed out).
+typedef struct OvraImageLimits {
+    int max_side;
+    unsigned long long max_bytes;
+} OvraImageLimits;
 
 typedef struct OvraImage {
     int width;
@@ -24,11 +32,14 @@ typedef struct OvraImage {
 
 typedef struct OvraImageCodecApi {
     unsigned version; // OVRA_IMAGE_CODEC_API_VERSION
-    // Reads an image file and converts it to the format. On success fills image
-    // (its pixels belong to the plug-in until free_image) and returns nonzero; on
-    // any failure (missing, unreadable or corrupt file, unknown format) returns 0
-    // and leaves image empty.
-    int (*load)(const char* path, int format, OvraImage* image);
+    // Reads an image file and converts it to the format. The size comes from the
+    // file's header first: an image beyond the limits, or of a file type whose
+    // size cannot be known before its pixels are decoded, is refused (with a line
+    // in the log) before any pixel is decoded. On success fills image (its pixels
+    // belong to the plug-in until free_image) and returns nonzero; on any failure
+    // (missing, unreadable, corrupt or too large file, unknown format, null
+    // limits) returns 0 and leaves image empty.
+    int (*load)(const char* path, int format, const OvraImageLimits* limits, OvraImage* image);
     void (*free_image)(OvraImage* image);
     // Writes the image to a file whose type follows the path's extension,
     // converting the pixels to what that file type can hold. flag is reserved.

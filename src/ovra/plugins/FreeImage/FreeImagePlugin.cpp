@@ -4,6 +4,7 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -150,12 +151,52 @@ void copy_out(FIBITMAP* dib, int format, unsigned char* out)
     }
 }
 
-int load(const char* path, int format, OvraImage* image)
+// A few header bytes can announce an image of gigabytes: its size is checked
+// before FreeImage allocates for its pixels. False (logged) when the file's
+// image is beyond the limits or its size cannot be read alone.
+bool within_limits(FREE_IMAGE_FORMAT fif, const char* path, int format, const OvraImageLimits& limits)
+{
+    if (!FreeImage_FIFSupportsNoPixels(fif)) {
+        log_line(2,
+            std::string("not loaded: the size of the image file ") + path + " (" + FreeImage_GetFormatFromFIF(fif)
+                + ") cannot be checked before its pixels are decoded");
+        return false;
+    }
+    Bitmap header(FreeImage_Load(fif, path, FIF_LOAD_NOPIXELS));
+    if (!header.dib) {
+        log_line(2, std::string("unable to read the image file ") + path);
+        return false;
+    }
+    const unsigned width = FreeImage_GetWidth(header.dib), height = FreeImage_GetHeight(header.dib);
+    const unsigned long long side = static_cast<unsigned long long>(limits.max_side > 0 ? limits.max_side : 0);
+    if (width > side || height > side) {
+        log_line(2,
+            "image too large: " + std::string(path) + " is " + std::to_string(width) + " x " + std::to_string(height)
+                + " pixels; the largest side is " + std::to_string(side));
+        return false;
+    }
+    // The widest stage: the file's own pixels, the 24- or 32-bit or float copy
+    // made for the format, or the pixels handed out.
+    const unsigned long long filePixel = (FreeImage_GetBPP(header.dib) + 7u) / 8u;
+    const unsigned long long perPixel
+        = std::max({ filePixel, 4ull, static_cast<unsigned long long>(pixel_size(format)) });
+    const unsigned long long bytes = static_cast<unsigned long long>(width) * height * perPixel;
+    if (bytes > limits.max_bytes) {
+        log_line(2,
+            "image too large: " + std::string(path) + " (" + std::to_string(width) + " x " + std::to_string(height)
+                + " pixels) needs " + std::to_string(bytes) + " bytes; the limit is "
+                + std::to_string(limits.max_bytes));
+        return false;
+    }
+    return true;
+}
+
+int load(const char* path, int format, const OvraImageLimits* limits, OvraImage* image)
 {
     if (!image)
         return 0;
     std::memset(image, 0, sizeof *image);
-    if (!path || pixel_size(format) == 0)
+    if (!path || !limits || pixel_size(format) == 0)
         return 0;
     FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(path, 0);
     if (fif == FIF_UNKNOWN)
@@ -164,6 +205,8 @@ int load(const char* path, int format, OvraImage* image)
         log_line(2, std::string("not a readable image file: ") + path);
         return 0;
     }
+    if (!within_limits(fif, path, format, *limits))
+        return 0;
     Bitmap loaded(FreeImage_Load(fif, path, 0));
     if (!loaded.dib || !FreeImage_HasPixels(loaded.dib)) {
         log_line(2, std::string("unable to read the image file ") + path);

@@ -1,0 +1,220 @@
+#include "ovra/ovra.h"
+#include "ovra/support/FamilyFixture.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using ovra_test::GlTestContext;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void put32(Bytes& out, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+std::uint32_t crc32(const unsigned char* p, std::size_t n)
+{
+    std::uint32_t crc = 0xffffffffu;
+    for (std::size_t i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void chunk(Bytes& png, const char* type, const Bytes& data)
+{
+    put32(png, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    put32(png, crc32(&png[start], png.size() - start));
+}
+
+// A PNG of 8-bit grey pixels with the given header size and compressed data.
+Bytes png_file(std::uint32_t width, std::uint32_t height, const Bytes& idat)
+{
+    Bytes png = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    Bytes ihdr;
+    put32(ihdr, width);
+    put32(ihdr, height);
+    ihdr.insert(ihdr.end(), { 8, 0, 0, 0, 0 }); // depth 8, grey, deflate, no filter, no interlace
+    chunk(png, "IHDR", ihdr);
+    chunk(png, "IDAT", idat);
+    chunk(png, "IEND", {});
+    return png;
+}
+
+// Zlib data of stored (uncompressed) blocks.
+Bytes zlib_stored(const Bytes& raw)
+{
+    Bytes out = { 0x78, 0x01 };
+    std::size_t at = 0;
+    do {
+        const std::size_t n = std::min<std::size_t>(raw.size() - at, 65535);
+        out.push_back(at + n == raw.size() ? 1 : 0);
+        const auto len = static_cast<std::uint16_t>(n), nlen = static_cast<std::uint16_t>(~len);
+        out.insert(out.end(),
+            { static_cast<unsigned char>(len), static_cast<unsigned char>(len >> 8), static_cast<unsigned char>(nlen),
+                static_cast<unsigned char>(nlen >> 8) });
+        out.insert(out.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+            raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+    } while (at < raw.size());
+    std::uint32_t a = 1, b = 0;
+    for (unsigned char c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    put32(out, (b << 16) | a);
+    return out;
+}
+
+// A whole, decodable grey image of one row.
+Bytes one_row_png(std::uint32_t width)
+{
+    Bytes raw(width + 1, 128);
+    raw[0] = 0; // filter type of the row
+    return png_file(width, 1, zlib_stored(raw));
+}
+
+// Twelve bytes of compressed data: far too few for the size the header claims.
+const Bytes kScrap = { 0x78, 0x9c, 0x63, 0x60, 0x18, 0x05, 0xa3, 0x60, 0x14, 0x0c, 0x77, 0x00 };
+
+std::vector<std::string>& logged()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void collect(const char* line, void*)
+{
+    logged().push_back(line);
+}
+
+// The library started with a log, so that refusals can be read.
+class OvraImageLimits : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_Dir = velk::test::MakeTempDir("ovra-image-limits");
+        logged().clear();
+        ASSERT_TRUE(GlTestContext::make_current()) << GlTestContext::error();
+        ASSERT_TRUE(ovra::initialize_v2((m_Dir + "/ovra.log").c_str(), &collect, nullptr));
+        ASSERT_TRUE(ovra::render_window_init(
+            nullptr, nullptr, GlTestContext::kWidth, GlTestContext::kHeight, "Off", false, 3, 3, true));
+        ASSERT_TRUE(ovra::load_plugin(ovra_test::image_codec_plugin().c_str(), false));
+        ovra::texture_set_current_loader("FreeImage");
+        int values[4] = { 0, 0, 0, 0 };
+        ASSERT_TRUE(ovra::renderer_get_capability("GL_MAX_TEXTURE_SIZE", &values[0], nullptr, nullptr, nullptr));
+        m_MaxSide = values[0];
+        ASSERT_GT(m_MaxSide, 0);
+    }
+
+    void TearDown() override
+    {
+        ovra::texture_killall();
+        ovra::unload_all_plugins();
+        ovra::render_window_cleanup();
+        ovra::terminate();
+    }
+
+    std::string write(const std::string& name, const Bytes& bytes) const
+    {
+        const std::string path = m_Dir + "/" + name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return path;
+    }
+
+    bool logged_refusal(const std::string& path) const
+    {
+        for (const std::string& line : logged())
+            if (line.find("image too large: " + path) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    std::string m_Dir;
+    int m_MaxSide = 0;
+};
+
+} // namespace
+
+// A 69-byte file announcing 65535 x 65535 pixels used to make FreeImage reserve
+// gigabytes before finding out that the data are missing.
+TEST_F(OvraImageLimits, TinyFileAnnouncingAHugeImageIsRefusedFromItsHeader)
+{
+    const Bytes bomb = png_file(65535, 65535, kScrap);
+    ASSERT_EQ(bomb.size(), 69u);
+    const std::string path = write("bomb.png", bomb);
+    EXPECT_EQ(ovra::texture_create_from_file(path.c_str(), "PF_U8_RGBA"), 0);
+    EXPECT_EQ(ovra::texture_load_from_file(path.c_str(), "PF_U8_RGB"), 0);
+    EXPECT_TRUE(logged_refusal(path));
+}
+
+// Whole files at and past each limit: the side against GL's largest texture, the
+// pixels against the byte cap (256 MiB, in the widest form they take on the way).
+TEST_F(OvraImageLimits, SidesPastTheLargestTextureAndPixelsPastTheByteCapAreRefused)
+{
+    const auto side = static_cast<std::uint32_t>(m_MaxSide);
+    // 8192 x 8192 grey pixels take 256 MiB as 32-bit copies: at the cap. One row
+    // more is past it (and past the largest side too on a GL of 8192).
+    const struct {
+        const char* name;
+        Bytes file;
+        bool loads;
+    } cases[] = {
+        { "widest.png", one_row_png(side), true },
+        { "too-wide.png", one_row_png(side + 1), false },
+        { "too-high.png", png_file(1, side + 1, kScrap), false },
+        { "too-heavy.png", png_file(8192, 8193, kScrap), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(c.name, c.file);
+        const int id = ovra::texture_load_from_file(path.c_str(), "PF_U8_RGBA");
+        if (c.loads) {
+            EXPECT_GT(id, 0);
+            continue;
+        }
+        EXPECT_EQ(id, 0);
+        EXPECT_TRUE(logged_refusal(path));
+    }
+}
+
+// Without a started renderer GL's largest side is unknown: loading without a
+// context measures against the stated fallback.
+TEST(OvraImageLimitsWithoutContext, TheFallbackSideAppliesBeforeTheRendererStarts)
+{
+    ASSERT_TRUE(GlTestContext::make_current()) << GlTestContext::error();
+    GlTestContext::release();
+    ASSERT_TRUE(ovra::initialize(nullptr));
+    ASSERT_TRUE(ovra::load_plugin(ovra_test::image_codec_plugin().c_str(), false));
+    const std::string dir = velk::test::MakeTempDir("ovra-image-limits-no-context");
+    const struct {
+        std::uint32_t width;
+        bool loads;
+    } cases[] = { { 16384, true }, { 16385, false } };
+    for (const auto& c : cases) {
+        const std::string path = dir + "/row-" + std::to_string(c.width) + ".png";
+        const Bytes file = one_row_png(c.width);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+        const int id = ovra::texture_load_from_file(path.c_str(), "PF_U8_R");
+        EXPECT_EQ(id > 0, c.loads) << c.width;
+        if (id)
+            ovra::texture_kill(id);
+    }
+    ovra::unload_all_plugins();
+    ovra::terminate();
+    ASSERT_TRUE(GlTestContext::make_current());
+}
