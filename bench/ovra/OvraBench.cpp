@@ -1,10 +1,14 @@
-// Throughput of the two paths the renderer leans on: drawing many meshes with one
-// program into an off-screen target, and ray casts against a dense mesh.
+// Throughput of the paths the renderer leans on: drawing many meshes with one
+// program into an off-screen target, placing many objects with small calls (each
+// takes the library's lock), and ray casts against a dense mesh, alone and while
+// another thread creates and kills meshes.
 #include "ovra/ovra.h"
 #include "ovra/support/GlTestContext.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -121,5 +125,69 @@ void BM_RayCastAgainst10000Triangles(benchmark::State& state)
     ovra::camera_kill(camera);
 }
 BENCHMARK(BM_RayCastAgainst10000Triangles)->Unit(benchmark::kMicrosecond);
+
+void BM_Place1000Objects(benchmark::State& state)
+{
+    if (!start_library()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    std::vector<int> quads;
+    for (int i = 0; i < 1000; ++i)
+        quads.push_back(ovra::mesh_create_quad(1, 1));
+    float radius = 0, centre[3];
+    float step = 0;
+    for (auto _ : state) {
+        // A frame's worth of small calls: move each object, refresh and read its bounds.
+        step += 0.01f;
+        for (int id : quads) {
+            ovra::object_set_position(id, step, 0, 0);
+            ovra::object_update_bounding_volume(id, false, nullptr);
+            ovra::object_get_bounding_sphere(id, false, &radius, centre);
+        }
+        benchmark::DoNotOptimize(radius);
+    }
+    state.counters["calls_per_second"]
+        = benchmark::Counter(3000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    for (int id : quads)
+        ovra::mesh_kill(id);
+}
+BENCHMARK(BM_Place1000Objects)->Unit(benchmark::kMicrosecond);
+
+// Picking while meshes load and go: a second thread creates and kills small
+// meshes (never drawn, so it needs no GL context) as fast as it can.
+void BM_RayCastWhileAnotherThreadCreatesAndKills(benchmark::State& state)
+{
+    if (!start_library()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const int sphere = ovra::mesh_create_sphere(1.0f, 50.0f, 100.0f);
+    ovra::object_update_bounding_volume(sphere, true, nullptr);
+    float eye[3] = { 0, 0, 4 }, origin[3] = { 0, 0, 0 };
+    const int camera = ovra::camera_create_perspective(45.0f, 256, 256, 0.1f, 100.0f, eye, origin);
+    std::atomic<bool> stop { false };
+    std::atomic<long long> churned { 0 };
+    std::thread loader([&] {
+        while (!stop.load()) {
+            ovra::mesh_kill(ovra::mesh_create_quad(1, 1));
+            churned.fetch_add(1);
+        }
+    });
+    float hit[3];
+    int x = 0, hits = 0;
+    for (auto _ : state) {
+        hits += ovra::raycast_check_mesh_collision(x, 128, camera, sphere, true, hit, nullptr);
+        x = (x + 7) % 256;
+    }
+    stop.store(true);
+    loader.join();
+    state.counters["casts_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["meshes_per_second"] = benchmark::Counter(double(churned.load()), benchmark::Counter::kIsRate);
+    state.counters["hit_ratio"] = double(hits) / double(state.iterations());
+    ovra::mesh_kill(sphere);
+    ovra::camera_kill(camera);
+}
+BENCHMARK(BM_RayCastWhileAnotherThreadCreatesAndKills)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
