@@ -136,13 +136,14 @@ protected:
         return path;
     }
 
-    bool logged_refusal(const std::string& path) const
+    static bool logged_line(const std::string& text)
     {
         for (const std::string& line : logged())
-            if (line.find("image too large: " + path) != std::string::npos)
+            if (line.find(text) != std::string::npos)
                 return true;
         return false;
     }
+    static bool logged_refusal(const std::string& path) { return logged_line("image too large: " + path); }
 
     std::string m_Dir;
     int m_MaxSide = 0;
@@ -190,6 +191,17 @@ TEST_F(OvraImageLimits, SidesPastTheLargestTextureAndPixelsPastTheByteCapAreRefu
         EXPECT_EQ(id, 0);
         EXPECT_TRUE(logged_refusal(path));
     }
+}
+
+// A file type whose size FreeImage cannot read without decoding the pixels could
+// hide the same bomb: even a 1 x 1 GIF is refused, with a way out in the log.
+TEST_F(OvraImageLimits, FileTypesThatCannotBeMeasuredFirstAreRefused)
+{
+    const Bytes gif = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0xff, 0xff, 0, 0, 0, 0x21, 0xf9, 4,
+        1, 0, 0, 0, 0, 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3b };
+    const std::string path = write("pixel.gif", gif);
+    EXPECT_EQ(ovra::texture_create_from_file(path.c_str(), "PF_U8_RGBA"), 0);
+    EXPECT_TRUE(logged_line("the size of " + path + " (GIF file) cannot be read"));
 }
 
 // Without a started renderer GL's largest side is unknown: loading without a

@@ -158,8 +158,8 @@ bool within_limits(FREE_IMAGE_FORMAT fif, const char* path, int format, const Ov
 {
     if (!FreeImage_FIFSupportsNoPixels(fif)) {
         log_line(2,
-            std::string("not loaded: the size of the image file ") + path + " (" + FreeImage_GetFormatFromFIF(fif)
-                + ") cannot be checked before its pixels are decoded");
+            std::string("image not loaded: the size of ") + path + " (" + FreeImage_GetFormatFromFIF(fif)
+                + " file) cannot be read before its pixels are decoded; save it as PNG or JPEG");
         return false;
     }
     Bitmap header(FreeImage_Load(fif, path, FIF_LOAD_NOPIXELS));
@@ -172,7 +172,7 @@ bool within_limits(FREE_IMAGE_FORMAT fif, const char* path, int format, const Ov
     if (width > side || height > side) {
         log_line(2,
             "image too large: " + std::string(path) + " is " + std::to_string(width) + " x " + std::to_string(height)
-                + " pixels; the largest side is " + std::to_string(side));
+                + " pixels; the largest side is " + std::to_string(side) + ": scale it down");
         return false;
     }
     // The widest stage: the file's own pixels, the 24- or 32-bit or float copy
@@ -184,8 +184,8 @@ bool within_limits(FREE_IMAGE_FORMAT fif, const char* path, int format, const Ov
     if (bytes > limits.max_bytes) {
         log_line(2,
             "image too large: " + std::string(path) + " (" + std::to_string(width) + " x " + std::to_string(height)
-                + " pixels) needs " + std::to_string(bytes) + " bytes; the limit is "
-                + std::to_string(limits.max_bytes));
+                + " pixels) needs " + std::to_string(bytes) + " bytes; the limit is " + std::to_string(limits.max_bytes)
+                + ": scale it down");
         return false;
     }
     return true;
