@@ -7,13 +7,14 @@
 // elements 12 to 14 (the same bytes as a column-major OpenGL matrix).
 //
 // Every call but the version functions, initialize and initialize_v2 needs an
-// initialised library, and every drawing call a current OpenGL context; calls
-// that need the context come from the thread where it is current. Any other call
-// may come from any thread: one reader-writer lock guards the object tables and
-// their objects, so ray casts, lookups and getters on other threads may overlap
-// the creation, changes, kills and drawing of objects on the render thread. The
-// log's trace callback may run inside a call, under that lock: it must not call
-// the library.
+// initialised library, and every drawing call a current OpenGL context. Calls that
+// touch GL (drawing, binding, render states, and creating or releasing what has
+// GPU storage) come from the one thread where that context is current. The
+// others (ray casts, lookups, getters, transforms and bounds) may come from any
+// thread: one reader-writer lock guards the object tables and their objects, so
+// they may overlap the creation, changes, kills and drawing of objects on the
+// render thread. The log's trace callback may run inside a call, under that lock:
+// it must not call the library.
 //
 // This header holds the core, cameras, GPU programs, meshes and objects, and ray
 // casts. The families of textures, render targets, lines and shapes, and text

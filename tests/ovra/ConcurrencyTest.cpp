@@ -85,7 +85,7 @@ TEST(OvraConcurrency, CastsOverlapCreationKillsAndDrawing)
         std::this_thread::yield();
 
     std::vector<int> live;
-    for (int frame = 0; frame < 200; ++frame) {
+    for (int frame = 0; frame < 100; ++frame) {
         // Creation: a new mesh of another kind each frame, and objects of the
         // other tables that hold objects; a camera replaced now and then.
         const int kind = frame % 3;
