@@ -255,9 +255,10 @@ std::vector<std::pair<int, int>> IKManager::FrameRanges(int frameCount, int thre
 void IKManager::ComputeFrameJacobiansAndTasks()
 {
     EnsureFrameStorage();
-    const auto ranges = FrameRanges(m_FrameCount, 2 * GetProcessorCount());
-    RunParallel(static_cast<int>(ranges.size()),
-        [this, &ranges](int j) { ComputeFrameRange(ranges[j].first, ranges[j].second, this); });
+    // Each effector row costs a few hundred operations per joint parameter; frames are
+    // independent, so any split of them gives the same matrices.
+    const double frameWork = 200.0 * 3.0 * static_cast<double>(m_SolvedEffectors.size()) * m_NbParameters;
+    RunParallel(m_FrameCount, frameWork, [this](int f) { ComputeFrameRange(f, f + 1, this); });
 }
 
 void IKManager::ComputeFrameRange(int firstFrame, int endFrame, IKManager* manager)

@@ -64,7 +64,12 @@ void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double 
         record.step = &steps[k];
         record.smallest = &smallest;
     }
-    manager->RunParallel(N, [&records](int k) { ComputeCandidate(&records[k]); });
+    // One candidate copies the decomposition and multiplies it out: about k^3 + k^2 m
+    // multiply-adds for k = min(r, n) and m = max(r, n).
+    const double k = std::min<double>(A.GetRows(), A.GetCols());
+    const double m = std::max<double>(A.GetRows(), A.GetCols());
+    const double candidateWork = 2.0 * (k * k * k + k * k * m + m) + m * k + 2.0 * k * k;
+    manager->RunParallel(N, candidateWork, [&records](int c) { ComputeCandidate(&records[c]); });
 
     std::vector<maths::MatrixNxM> work(N);
     if (nextLayer != nullptr) {
