@@ -274,7 +274,17 @@ void IKManager::SetJointWeights(const float* weights)
 
 maths::MatrixNxM IKManager::GetJointParameters() const
 {
-    maths::MatrixNxM q(static_cast<unsigned>(m_NbParameters), 1);
+    maths::MatrixNxM q;
+    ReadJointParameters(q);
+    return q;
+}
+
+void IKManager::ReadJointParameters(maths::MatrixNxM& q) const
+{
+    if (q.GetRows() != static_cast<unsigned>(m_NbParameters) || q.GetCols() != 1) {
+        q = maths::MatrixNxM(static_cast<unsigned>(m_NbParameters), 1);
+    }
+    q.SetZero();
     double values[6];
     for (const Node3d* node : m_Joints) {
         const int count = node->GetNbParameters();
@@ -286,7 +296,6 @@ maths::MatrixNxM IKManager::GetJointParameters() const
             q[node->GetParameterOffset() + i][0] = static_cast<float>(values[i]);
         }
     }
-    return q;
 }
 
 void IKManager::SetJointParameters(const maths::MatrixNxM& parameters)

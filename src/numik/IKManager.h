@@ -84,6 +84,8 @@ public:
     // Parameters and errors.
     int GetNbParameters() const { return m_NbParameters; }
     maths::MatrixNxM GetJointParameters() const;
+    // The same values into `out`, reusing its storage.
+    void ReadJointParameters(maths::MatrixNxM& out) const;
     void SetJointParameters(const maths::MatrixNxM& parameters);
     void GetErrors(double& positionError, double& orientationError);
     double ComputeError() const;

@@ -1,19 +1,113 @@
 #include "numik/LinearAlgebra.h"
 
+#include <Eigen/SVD>
+
 #include <algorithm>
 #include <cmath>
 
 namespace velk::numik {
 
+namespace {
+
+using RowMajorMatrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+
+// Gives `m` the shape rows x cols; new storage only when the shape changes.
+void Shape(maths::MatrixNxM& m, unsigned rows, int cols)
+{
+    if (m.GetRows() != rows || m.GetCols() != cols) {
+        m = maths::MatrixNxM(rows, cols);
+    }
+}
+
+// The thin decomposition of MatrixNxM::SVD, on a decomposition object and input copy
+// that each thread keeps, so that a solve step does not allocate for it. `transpose`
+// decomposes A^T without forming it.
+void ThinSvd(const maths::MatrixNxM& A, bool transpose, maths::MatrixNxM& U, maths::MatrixNxM& S, maths::MatrixNxM& V)
+{
+    thread_local Eigen::MatrixXf input;
+    thread_local Eigen::JacobiSVD<Eigen::MatrixXf> svd;
+    const Eigen::Map<const RowMajorMatrix> source(A.GetData(), A.GetRows(), A.GetCols());
+    if (transpose) {
+        input = source.transpose();
+    } else {
+        input = source;
+    }
+    const unsigned rows = static_cast<unsigned>(input.rows());
+    const int cols = static_cast<int>(input.cols());
+    const int k = static_cast<int>(std::min<long>(rows, cols));
+    Shape(U, rows, k);
+    Shape(S, static_cast<unsigned>(k), k);
+    Shape(V, static_cast<unsigned>(cols), k);
+    if (k == 0) {
+        return;
+    }
+    svd.compute(input, Eigen::ComputeThinU | Eigen::ComputeThinV);
+    Eigen::Map<RowMajorMatrix>(U.GetData(), U.GetRows(), U.GetCols()) = svd.matrixU();
+    Eigen::Map<RowMajorMatrix>(V.GetData(), V.GetRows(), V.GetCols()) = svd.matrixV();
+    S.SetZero();
+    for (int i = 0; i < k; ++i) {
+        S[static_cast<unsigned>(i)][i] = svd.singularValues()[i];
+    }
+}
+
+} // namespace
+
+void TransposeInto(const maths::MatrixNxM& m, maths::MatrixNxM& out)
+{
+    Shape(out, static_cast<unsigned>(m.GetCols()), static_cast<int>(m.GetRows()));
+    for (unsigned i = 0; i < m.GetRows(); ++i) {
+        const float* row = m[i];
+        for (unsigned j = 0; j < static_cast<unsigned>(m.GetCols()); ++j) {
+            out[j][i] = row[j];
+        }
+    }
+}
+
+void MultiplyInto(const maths::MatrixNxM& a, const maths::MatrixNxM& b, maths::MatrixNxM& out, maths::MatrixNxM& scratch)
+{
+    TransposeInto(b, scratch);
+    const unsigned inner = static_cast<unsigned>(a.GetCols());
+    const unsigned resultCols = static_cast<unsigned>(b.GetCols());
+    const unsigned groups = inner / 4;
+    Shape(out, a.GetRows(), b.GetCols());
+    // Groups of four float products, summed in double: MatrixNxM's order, kept exactly.
+    for (unsigned i = 0; i < a.GetRows(); ++i) {
+        const float* x = a[i];
+        float* o = out[i];
+        for (unsigned j = 0; j < resultCols; ++j) {
+            const float* y = scratch[j];
+            double sum = 0.0;
+            for (unsigned g = 0; g < groups; ++g) {
+                const unsigned k = g * 4;
+                const float group = x[k] * y[k] + x[k + 1] * y[k + 1] + x[k + 2] * y[k + 2] + x[k + 3] * y[k + 3];
+                sum += group;
+            }
+            for (unsigned k = groups * 4; k < inner; ++k) {
+                sum += x[k] * y[k];
+            }
+            o[j] = static_cast<float>(sum);
+        }
+    }
+}
+
+void ComposePseudoInverseInto(const maths::MatrixNxM& U, const maths::MatrixNxM& S, const maths::MatrixNxM& V,
+    bool transposed, maths::MatrixNxM& out, ComposeScratch& scratch)
+{
+    MultiplyInto(V, S, scratch.vs, scratch.t);
+    TransposeInto(U, scratch.ut);
+    if (transposed) {
+        MultiplyInto(scratch.vs, scratch.ut, scratch.product, scratch.t);
+        TransposeInto(scratch.product, out);
+    } else {
+        MultiplyInto(scratch.vs, scratch.ut, out, scratch.t);
+    }
+}
+
 void TruncatedSvd(const maths::MatrixNxM& A, maths::MatrixNxM& U, maths::MatrixNxM& S, maths::MatrixNxM& V,
     double& smallest, bool& transposed)
 {
     transposed = A.GetRows() < static_cast<unsigned>(A.GetCols());
-    if (transposed) {
-        maths::MatrixNxM::PseudoInverse(A.Transposed(), U, S, V);
-    } else {
-        maths::MatrixNxM::PseudoInverse(A, U, S, V);
-    }
+    ThinSvd(A, transposed, U, S, V);
     const int k = S.GetCols();
     double largest = -100000.0;
     for (int i = 0; i < k; ++i) {
@@ -62,7 +156,17 @@ maths::MatrixNxM ComposePseudoInverse(
 maths::MatrixNxM RowSpaceProjector(
     const maths::MatrixNxM& U, const maths::MatrixNxM& S, const maths::MatrixNxM& V, bool transposed)
 {
-    maths::MatrixNxM W = transposed ? U : V;
+    maths::MatrixNxM projector;
+    ComposeScratch scratch;
+    RowSpaceProjectorInto(U, S, V, transposed, projector, scratch);
+    return projector;
+}
+
+void RowSpaceProjectorInto(const maths::MatrixNxM& U, const maths::MatrixNxM& S, const maths::MatrixNxM& V,
+    bool transposed, maths::MatrixNxM& out, ComposeScratch& scratch)
+{
+    maths::MatrixNxM& W = scratch.vs;
+    W = transposed ? U : V;
     for (int c = 0; c < W.GetCols(); ++c) {
         if (static_cast<unsigned>(c) < S.GetRows() && S[c][c] == 0.0f) {
             for (unsigned r = 0; r < W.GetRows(); ++r) {
@@ -70,37 +174,41 @@ maths::MatrixNxM RowSpaceProjector(
             }
         }
     }
-    return W * W.Transposed();
+    TransposeInto(W, scratch.ut);
+    MultiplyInto(W, scratch.ut, out, scratch.t);
 }
 
 void DampedPseudoInverse(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double maxDamping, double reach,
     maths::MatrixNxM& pseudoInverse, maths::MatrixNxM& projector)
 {
-    maths::MatrixNxM U;
-    maths::MatrixNxM S;
-    maths::MatrixNxM V;
+    thread_local maths::MatrixNxM U;
+    thread_local maths::MatrixNxM S;
+    thread_local maths::MatrixNxM V;
     double smallest = 0.0;
     bool transposed = false;
     TruncatedSvd(A, U, S, V, smallest, transposed);
     const double bound = maxDamping * std::max(0.03 * reach, static_cast<double>(e.Norm()));
     const double lambda = DampingForBound(bound, smallest);
-    projector = RowSpaceProjector(U, S, V, transposed);
+    thread_local ComposeScratch scratch;
+    RowSpaceProjectorInto(U, S, V, transposed, projector, scratch);
     DampSingularValues(S, lambda);
-    pseudoInverse = ComposePseudoInverse(U, S, V, transposed);
+    ComposePseudoInverseInto(U, S, V, transposed, pseudoInverse, scratch);
 }
 
 void PseudoInverse3x3(maths::Matrix3x3& M)
 {
-    maths::MatrixNxM A(3, 3);
+    thread_local maths::MatrixNxM A(3, 3);
+    thread_local maths::MatrixNxM U;
+    thread_local maths::MatrixNxM S;
+    thread_local maths::MatrixNxM V;
+    thread_local maths::MatrixNxM inverse;
+    thread_local ComposeScratch scratch;
     for (unsigned r = 0; r < 3; ++r) {
         for (unsigned c = 0; c < 3; ++c) {
             A[r][c] = static_cast<float>(M[r][c]);
         }
     }
-    maths::MatrixNxM U;
-    maths::MatrixNxM S;
-    maths::MatrixNxM V;
-    maths::MatrixNxM::PseudoInverse(A, U, S, V);
+    ThinSvd(A, false, U, S, V);
     double largest = -100000.0;
     for (int i = 0; i < 3; ++i) {
         largest = std::max(largest, static_cast<double>(S[i][i]));
@@ -110,7 +218,7 @@ void PseudoInverse3x3(maths::Matrix3x3& M)
         const double s = S[i][i];
         S[i][i] = s < threshold ? 0.0f : static_cast<float>(1.0 / s);
     }
-    const maths::MatrixNxM inverse = V * S * U.Transposed();
+    ComposePseudoInverseInto(U, S, V, false, inverse, scratch);
     for (unsigned r = 0; r < 3; ++r) {
         for (unsigned c = 0; c < 3; ++c) {
             M[r][c] = inverse[r][c];
