@@ -61,9 +61,11 @@ IKManager::~IKManager()
 
 namespace {
 
-// About 50 microseconds of the solver's matrix work: below it, waking a thread on a busy
-// machine costs more than the thread saves.
-std::atomic<double> gParallelWorkThreshold { 100000.0 };
+// Floating-point operations a woken thread must at least get. Measured on a loaded 8-core
+// machine: the ten damping candidates of a 49-joint character (about 260,000 together)
+// still ran faster on the calling thread alone, while the frame Jacobians of a window
+// (about 90,000 per frame) gain from every processor.
+std::atomic<double> gParallelWorkThreshold { 500000.0 };
 
 } // namespace
 

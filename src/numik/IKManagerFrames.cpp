@@ -3,6 +3,7 @@
 #include "numik/AnatomicalAccess.h"
 #include "numik/Effector.h"
 #include "numik/Layer.h"
+#include "numik/LinearAlgebra.h"
 #include "numik/Node3d.h"
 #include "numik/OrientationEffector.h"
 #include "numik/PositionEffector.h"
@@ -362,6 +363,7 @@ maths::MatrixNxM IKManager::SolveFrames(double tolerance)
 maths::MatrixNxM IKManager::SolveFrameStepMultiCore(
     int frame, maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance)
 {
+    thread_local LayerWork layerWork;
     SetPoseAndRefresh(m_FrameParameters[frame]);
     UpdateAndWeightEffectors();
     const int n = m_NbParameters;
@@ -369,16 +371,20 @@ maths::MatrixNxM IKManager::SolveFrameStepMultiCore(
         Layer* layer = m_Layers[l];
         Layer* next = l + 1 < m_Layers.size() ? m_Layers[l + 1] : nullptr;
         const unsigned rows = static_cast<unsigned>(layer->GetRows());
-        maths::MatrixNxM J = FrameMatrix(m_FrameJacobians[frame], layer->GetLevel(), rows, n);
-        const maths::MatrixNxM e = FrameMatrix(m_FrameTasks[frame], layer->GetLevel(), rows, 1);
-        MaskFrozenJoints(J);
-        const maths::MatrixNxM residual = e - J * dq;
-        const maths::MatrixNxM JP = J * P;
-        layer->GetResidualTask() = residual;
-        layer->GetProjectedJacobian() = JP;
-        SearchDamping(JP, residual, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(), layer->GetProjector(),
-            this, dq, tolerance, next);
-        dq += layer->GetPseudoInverse() * residual;
+        LayerWork& w = layerWork;
+        w.J = FrameMatrix(m_FrameJacobians[frame], layer->GetLevel(), rows, n);
+        w.e = FrameMatrix(m_FrameTasks[frame], layer->GetLevel(), rows, 1);
+        MaskFrozenJoints(w.J);
+        MultiplyInto(w.J, dq, w.product, w.scratch);
+        w.residual = w.e;
+        w.residual -= w.product;
+        MultiplyInto(w.J, P, w.JP, w.scratch);
+        layer->GetResidualTask() = w.residual;
+        layer->GetProjectedJacobian() = w.JP;
+        SearchDamping(w.JP, w.residual, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(),
+            layer->GetProjector(), this, dq, tolerance, next);
+        MultiplyInto(layer->GetPseudoInverse(), w.residual, w.product, w.scratch);
+        dq += w.product;
         P -= layer->GetProjector();
     }
     const maths::MatrixNxM g = GetJointParameters();

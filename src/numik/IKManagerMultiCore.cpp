@@ -128,19 +128,22 @@ void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double 
 
 maths::MatrixNxM IKManager::SolveStepMultiCore(maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance)
 {
+    thread_local LayerWork layerWork;
     const maths::MatrixNxM q0 = GetJointParameters();
     UpdateAndWeightEffectors();
     for (std::size_t l = 0; l < m_Layers.size(); ++l) {
         Layer* layer = m_Layers[l];
         Layer* next = l + 1 < m_Layers.size() ? m_Layers[l + 1] : nullptr;
-        maths::MatrixNxM J = layer->GetJacobian();
-        const maths::MatrixNxM e = layer->GetTask();
-        MaskFrozenJoints(J);
-        const maths::MatrixNxM JP = J * P;
-        layer->GetProjectedJacobian() = JP;
-        SearchDamping(JP, e, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(), layer->GetProjector(), this,
-            dq, tolerance, next);
-        dq += layer->GetPseudoInverse() * e;
+        LayerWork& w = layerWork;
+        w.J = layer->GetJacobian();
+        w.e = layer->GetTask();
+        MaskFrozenJoints(w.J);
+        MultiplyInto(w.J, P, w.JP, w.scratch);
+        layer->GetProjectedJacobian() = w.JP;
+        SearchDamping(w.JP, w.e, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(), layer->GetProjector(),
+            this, dq, tolerance, next);
+        MultiplyInto(layer->GetPseudoInverse(), w.e, w.product, w.scratch);
+        dq += w.product;
         P -= layer->GetProjector();
     }
     SetPoseAndRefresh(q0 + dq);

@@ -1,9 +1,9 @@
 #include "numik/IKManager.h"
 
+#include "numik/AnatomicalAccess.h"
 #include "numik/Effector.h"
 #include "numik/Layer.h"
 #include "numik/LinearAlgebra.h"
-#include "numik/AnatomicalAccess.h"
 #include "numik/Node3d.h"
 #include "numik/PositionEffector.h"
 
@@ -139,19 +139,23 @@ maths::MatrixNxM IKManager::SolvePose(double tolerance)
 
 maths::MatrixNxM IKManager::SolveStepSerial(maths::MatrixNxM& P, maths::MatrixNxM& dq)
 {
+    thread_local LayerWork layerWork;
     const maths::MatrixNxM q0 = GetJointParameters();
     UpdateAndWeightEffectors();
     for (Layer* layer : m_Layers) {
-        maths::MatrixNxM J = layer->GetJacobian();
-        const maths::MatrixNxM e = layer->GetTask();
-        MaskFrozenJoints(J);
-        const maths::MatrixNxM residual = e - J * dq;
-        const maths::MatrixNxM JP = J * P;
-        layer->GetResidualTask() = residual;
-        layer->GetProjectedJacobian() = JP;
+        LayerWork& w = layerWork;
+        w.J = layer->GetJacobian();
+        MaskFrozenJoints(w.J);
+        MultiplyInto(w.J, dq, w.product, w.scratch);
+        w.residual = layer->GetTask();
+        w.residual -= w.product;
+        MultiplyInto(w.J, P, w.JP, w.scratch);
+        layer->GetResidualTask() = w.residual;
+        layer->GetProjectedJacobian() = w.JP;
         DampedPseudoInverse(
-            JP, residual, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(), layer->GetProjector());
-        dq += layer->GetPseudoInverse() * residual;
+            w.JP, w.residual, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(), layer->GetProjector());
+        MultiplyInto(layer->GetPseudoInverse(), w.residual, w.product, w.scratch);
+        dq += w.product;
         P -= layer->GetProjector();
     }
     if (m_RefPoseDelta.GetRows() > 0 && m_RefPoseMode != 0) {

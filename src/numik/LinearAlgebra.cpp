@@ -63,19 +63,20 @@ void TransposeInto(const maths::MatrixNxM& m, maths::MatrixNxM& out)
     }
 }
 
-void MultiplyInto(const maths::MatrixNxM& a, const maths::MatrixNxM& b, maths::MatrixNxM& out, maths::MatrixNxM& scratch)
+namespace {
+
+// out (rows of a x rows of bt) = a bt^T: each element the dot product of a row of a with
+// a row of bt, in MatrixNxM's order: groups of four float products, summed in double.
+void MultiplyRows(const maths::MatrixNxM& a, const float* bt, unsigned btRows, maths::MatrixNxM& out)
 {
-    TransposeInto(b, scratch);
     const unsigned inner = static_cast<unsigned>(a.GetCols());
-    const unsigned resultCols = static_cast<unsigned>(b.GetCols());
     const unsigned groups = inner / 4;
-    Shape(out, a.GetRows(), b.GetCols());
-    // Groups of four float products, summed in double: MatrixNxM's order, kept exactly.
+    Shape(out, a.GetRows(), static_cast<int>(btRows));
     for (unsigned i = 0; i < a.GetRows(); ++i) {
         const float* x = a[i];
         float* o = out[i];
-        for (unsigned j = 0; j < resultCols; ++j) {
-            const float* y = scratch[j];
+        for (unsigned j = 0; j < btRows; ++j) {
+            const float* y = bt + static_cast<std::size_t>(j) * inner;
             double sum = 0.0;
             for (unsigned g = 0; g < groups; ++g) {
                 const unsigned k = g * 4;
@@ -90,16 +91,35 @@ void MultiplyInto(const maths::MatrixNxM& a, const maths::MatrixNxM& b, maths::M
     }
 }
 
+} // namespace
+
+void MultiplyInto(
+    const maths::MatrixNxM& a, const maths::MatrixNxM& b, maths::MatrixNxM& out, maths::MatrixNxM& scratch)
+{
+    if (b.GetCols() == 1) {
+        // A column is laid out as its own transpose.
+        MultiplyRows(a, b.GetData(), 1, out);
+        return;
+    }
+    TransposeInto(b, scratch);
+    MultiplyRows(a, scratch.GetData(), scratch.GetRows(), out);
+}
+
+void MultiplyByTransposeInto(const maths::MatrixNxM& a, const maths::MatrixNxM& b, maths::MatrixNxM& out)
+{
+    MultiplyRows(a, b.GetData(), b.GetRows(), out);
+}
+
 void ComposePseudoInverseInto(const maths::MatrixNxM& U, const maths::MatrixNxM& S, const maths::MatrixNxM& V,
     bool transposed, maths::MatrixNxM& out, ComposeScratch& scratch)
 {
+    // V S U^T: S is diagonal, so it is its own transpose, and U^T's transpose is U.
     MultiplyInto(V, S, scratch.vs, scratch.t);
-    TransposeInto(U, scratch.ut);
     if (transposed) {
-        MultiplyInto(scratch.vs, scratch.ut, scratch.product, scratch.t);
+        MultiplyByTransposeInto(scratch.vs, U, scratch.product);
         TransposeInto(scratch.product, out);
     } else {
-        MultiplyInto(scratch.vs, scratch.ut, out, scratch.t);
+        MultiplyByTransposeInto(scratch.vs, U, out);
     }
 }
 
@@ -174,8 +194,7 @@ void RowSpaceProjectorInto(const maths::MatrixNxM& U, const maths::MatrixNxM& S,
             }
         }
     }
-    TransposeInto(W, scratch.ut);
-    MultiplyInto(W, scratch.ut, out, scratch.t);
+    MultiplyByTransposeInto(W, W, out);
 }
 
 void DampedPseudoInverse(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double maxDamping, double reach,

@@ -29,7 +29,11 @@ maths::MatrixNxM RowSpaceProjector(
 // out = a b with the very arithmetic of MatrixNxM's product (so with its bits), without
 // allocating once `out` and `scratch` have held matrices of these sizes. `out` must be
 // neither `a` nor `b`.
-void MultiplyInto(const maths::MatrixNxM& a, const maths::MatrixNxM& b, maths::MatrixNxM& out, maths::MatrixNxM& scratch);
+void MultiplyInto(
+    const maths::MatrixNxM& a, const maths::MatrixNxM& b, maths::MatrixNxM& out, maths::MatrixNxM& scratch);
+
+// out = a b^T, in the same arithmetic; `out` must be neither `a` nor `b`.
+void MultiplyByTransposeInto(const maths::MatrixNxM& a, const maths::MatrixNxM& b, maths::MatrixNxM& out);
 
 // out = m^T, reusing the storage of `out`.
 void TransposeInto(const maths::MatrixNxM& m, maths::MatrixNxM& out);
@@ -38,8 +42,17 @@ void TransposeInto(const maths::MatrixNxM& m, maths::MatrixNxM& out);
 struct ComposeScratch {
     maths::MatrixNxM t;
     maths::MatrixNxM vs;
-    maths::MatrixNxM ut;
     maths::MatrixNxM product;
+};
+
+// Work matrices of one layer of a solve step, kept between steps.
+struct LayerWork {
+    maths::MatrixNxM J;
+    maths::MatrixNxM e;
+    maths::MatrixNxM residual;
+    maths::MatrixNxM JP;
+    maths::MatrixNxM product;
+    maths::MatrixNxM scratch;
 };
 
 // ComposePseudoInverse into `out` (not one of the inputs), with the same bits.
