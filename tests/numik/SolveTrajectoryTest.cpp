@@ -147,10 +147,21 @@ struct Case {
 
 class TrajectoryTest : public testing::TestWithParam<Case> { };
 
-TEST_P(TrajectoryTest, EveryStepKeepsItsBits)
+// Sends every parallel section of a scope to the worker threads, however small.
+class AllSectionsThreaded {
+public:
+    AllSectionsThreaded()
+        : m_Previous(IKManager::SetParallelWorkThreshold(0.0))
+    {
+    }
+    ~AllSectionsThreaded() { IKManager::SetParallelWorkThreshold(m_Previous); }
+
+private:
+    double m_Previous;
+};
+
+std::uint64_t RunCase(const Case& k)
 {
-    const Case& k = GetParam();
-    const ProcessorCountSource previous = SetProcessorCountSource(&FourProcessors);
     std::uint64_t actual = 0;
     {
         Character c(k.kind, k.mode);
@@ -165,8 +176,22 @@ TEST_P(TrajectoryTest, EveryStepKeepsItsBits)
         }
         actual = c.Trace(k.steps, k.tolerance);
     }
+    return actual;
+}
+
+TEST_P(TrajectoryTest, EveryStepKeepsItsBits)
+{
+    const Case& k = GetParam();
+    const ProcessorCountSource previous = SetProcessorCountSource(&FourProcessors);
+    const std::uint64_t inline_ = RunCase(k);
+    std::uint64_t threaded = 0;
+    {
+        AllSectionsThreaded scope;
+        threaded = RunCase(k);
+    }
     SetProcessorCountSource(previous);
-    EXPECT_EQ(actual, k.expected) << k.name << " 0x" << std::hex << actual;
+    EXPECT_EQ(inline_, k.expected) << k.name << " 0x" << std::hex << inline_;
+    EXPECT_EQ(threaded, k.expected) << k.name << " on worker threads 0x" << std::hex << threaded;
 }
 
 const Case kCases[] = {
@@ -232,9 +257,75 @@ TEST(TrajectoryTest, MultiFrameStepsKeepTheirBits)
     const ProcessorCountSource previous = SetProcessorCountSource(&FourProcessors);
     const std::uint64_t serial = MultiFrameTrace(0, 6, 3);
     const std::uint64_t multiCore = MultiFrameTrace(1, 6, 3);
+    std::uint64_t threaded = 0;
+    {
+        AllSectionsThreaded scope;
+        threaded = MultiFrameTrace(1, 6, 3);
+    }
     SetProcessorCountSource(previous);
     EXPECT_EQ(serial, 0x2937192a6da31b64ull) << "0x" << std::hex << serial;
     EXPECT_EQ(multiCore, 0x2cefe5132db974b7ull) << "0x" << std::hex << multiCore;
+    EXPECT_EQ(threaded, 0x2cefe5132db974b7ull) << "0x" << std::hex << threaded;
+}
+
+TEST(ParallelSplitTest, ThreadsFollowTheWork)
+{
+    const ProcessorCountSource previous = SetProcessorCountSource(&FourProcessors);
+    const double threshold = IKManager::GetParallelWorkThreshold();
+    struct Split {
+        int tasks;
+        double work;
+        int threads;
+    };
+    const Split splits[] = {
+        { 10, 0.1 * threshold, 1 }, // all of it less than one thread's share
+        { 10, 0.25 * threshold, 2 },
+        { 10, threshold, 4 }, // capped by the processors
+        { 3, 10.0 * threshold, 3 }, // capped by the tasks
+        { 1, 10.0 * threshold, 1 },
+        { 0, threshold, 1 },
+    };
+    for (const Split& k : splits) {
+        EXPECT_EQ(IKManager::ParallelThreads(k.tasks, k.work), k.threads) << k.tasks << " x " << k.work;
+    }
+    SetProcessorCountSource(previous);
+}
+
+// The step after GetErrors reuses its Jacobians only while the pose is the one they were
+// built at; a pose or target changed in between gives the step a fresh manager takes.
+TEST(JacobianReuseTest, ChangesAfterGetErrorsReachTheStep)
+{
+    struct Change {
+        const char* name;
+        bool movePose;
+        bool moveTarget;
+    };
+    const Change changes[] = { { "nothing", false, false }, { "pose", true, false }, { "target", false, true } };
+    for (const Change& k : changes) {
+        for (int mode : { 0, 1 }) {
+            Character reused(Character::Humanoid, mode);
+            Character fresh(Character::Humanoid, mode);
+            double p = 0.0;
+            double o = 0.0;
+            reused.manager.GetErrors(p, o);
+            for (Character* c : { &reused, &fresh }) {
+                if (k.movePose) {
+                    MatrixNxM q = c->manager.GetJointParameters();
+                    q[10][0] += 0.2f;
+                    c->manager.SetJointParameters(q);
+                    c->manager.Refresh();
+                }
+                if (k.moveTarget) {
+                    c->positions[0]->SetTargetPosition(c->positions[0]->GetTargetPosition() + Real3(0.0, 0.1, 0.0));
+                }
+            }
+            const MatrixNxM a = reused.manager.SolvePose(1e-3);
+            const MatrixNxM b = fresh.manager.SolvePose(1e-3);
+            ASSERT_EQ(a.GetRows(), b.GetRows());
+            EXPECT_EQ(std::memcmp(a.GetData(), b.GetData(), sizeof(float) * a.GetRows()), 0)
+                << k.name << " mode " << mode;
+        }
+    }
 }
 
 } // namespace
