@@ -87,6 +87,10 @@ int IKManager::ParallelThreads(int taskCount, double taskWork)
     const double threshold = gParallelWorkThreshold.load();
     const double total = taskCount * std::max(taskWork, 0.0);
     const double byWork = threshold > 0.0 ? std::floor(total / threshold) : taskCount;
+    if (byWork < 2.0) {
+        // Settled before asking for the processor count, which costs a system call.
+        return 1;
+    }
     return static_cast<int>(std::max(1.0, std::min({ byWork, static_cast<double>(taskCount),
                                               static_cast<double>(GetProcessorCount()) })));
 }

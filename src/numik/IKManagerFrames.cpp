@@ -378,7 +378,7 @@ maths::MatrixNxM IKManager::SolveFrameStepMultiCore(
         MultiplyInto(w.J, dq, w.product, w.scratch);
         w.residual = w.e;
         w.residual -= w.product;
-        MultiplyInto(w.J, P, w.JP, w.scratch);
+        MultiplyByProjectorInto(w.J, P, w.JP, w.scratch);
         layer->GetResidualTask() = w.residual;
         layer->GetProjectedJacobian() = w.JP;
         SearchDamping(w.JP, w.residual, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(),

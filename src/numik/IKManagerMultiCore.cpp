@@ -138,7 +138,7 @@ maths::MatrixNxM IKManager::SolveStepMultiCore(maths::MatrixNxM& P, maths::Matri
         w.J = layer->GetJacobian();
         w.e = layer->GetTask();
         MaskFrozenJoints(w.J);
-        MultiplyInto(w.J, P, w.JP, w.scratch);
+        MultiplyByProjectorInto(w.J, P, w.JP, w.scratch);
         layer->GetProjectedJacobian() = w.JP;
         SearchDamping(w.JP, w.e, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(), layer->GetProjector(),
             this, dq, tolerance, next);

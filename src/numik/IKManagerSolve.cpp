@@ -149,7 +149,7 @@ maths::MatrixNxM IKManager::SolveStepSerial(maths::MatrixNxM& P, maths::MatrixNx
         MultiplyInto(w.J, dq, w.product, w.scratch);
         w.residual = layer->GetTask();
         w.residual -= w.product;
-        MultiplyInto(w.J, P, w.JP, w.scratch);
+        MultiplyByProjectorInto(w.J, P, w.JP, w.scratch);
         layer->GetResidualTask() = w.residual;
         layer->GetProjectedJacobian() = w.JP;
         DampedPseudoInverse(

@@ -110,6 +110,33 @@ void MultiplyByTransposeInto(const maths::MatrixNxM& a, const maths::MatrixNxM& 
     MultiplyRows(a, b.GetData(), b.GetRows(), out);
 }
 
+void MultiplyByProjectorInto(
+    const maths::MatrixNxM& J, const maths::MatrixNxM& P, maths::MatrixNxM& out, maths::MatrixNxM& scratch)
+{
+    const unsigned n = P.GetRows();
+    bool identity = static_cast<unsigned>(P.GetCols()) == n && static_cast<unsigned>(J.GetCols()) == n;
+    for (unsigned r = 0; r < n && identity; ++r) {
+        const float* row = P[r];
+        for (unsigned c = 0; c < n && identity; ++c) {
+            identity = row[c] == (r == c ? 1.0f : 0.0f) && !std::signbit(row[c]);
+        }
+    }
+    const std::size_t count = static_cast<std::size_t>(J.GetRows()) * static_cast<unsigned>(J.GetCols());
+    for (std::size_t i = 0; i < count && identity; ++i) {
+        identity = std::isfinite(J.GetData()[i]);
+    }
+    if (!identity) {
+        MultiplyInto(J, P, out, scratch);
+        return;
+    }
+    // Against the identity every dot product is one exact term among exact zeros; the
+    // sum starts at +0, so a -0 comes out as +0, as the full product gives it.
+    Shape(out, J.GetRows(), J.GetCols());
+    for (std::size_t i = 0; i < count; ++i) {
+        out.GetData()[i] = static_cast<float>(0.0 + static_cast<double>(J.GetData()[i]));
+    }
+}
+
 void ComposePseudoInverseInto(const maths::MatrixNxM& U, const maths::MatrixNxM& S, const maths::MatrixNxM& V,
     bool transposed, maths::MatrixNxM& out, ComposeScratch& scratch)
 {
@@ -194,7 +221,29 @@ void RowSpaceProjectorInto(const maths::MatrixNxM& U, const maths::MatrixNxM& S,
             }
         }
     }
-    MultiplyByTransposeInto(W, W, out);
+    // W W^T is symmetric to the bit: (i, j) and (j, i) multiply the same pairs in the
+    // same order. Each pair is formed once.
+    const unsigned n = W.GetRows();
+    const unsigned inner = static_cast<unsigned>(W.GetCols());
+    const unsigned groups = inner / 4;
+    Shape(out, n, static_cast<int>(n));
+    for (unsigned i = 0; i < n; ++i) {
+        const float* x = W[i];
+        for (unsigned j = i; j < n; ++j) {
+            const float* y = W[j];
+            double sum = 0.0;
+            for (unsigned g = 0; g < groups; ++g) {
+                const unsigned k = g * 4;
+                const float group = x[k] * y[k] + x[k + 1] * y[k + 1] + x[k + 2] * y[k + 2] + x[k + 3] * y[k + 3];
+                sum += group;
+            }
+            for (unsigned k = groups * 4; k < inner; ++k) {
+                sum += x[k] * y[k];
+            }
+            out[i][j] = static_cast<float>(sum);
+            out[j][i] = out[i][j];
+        }
+    }
 }
 
 void DampedPseudoInverse(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double maxDamping, double reach,

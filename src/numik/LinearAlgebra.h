@@ -35,6 +35,11 @@ void MultiplyInto(
 // out = a b^T, in the same arithmetic; `out` must be neither `a` nor `b`.
 void MultiplyByTransposeInto(const maths::MatrixNxM& a, const maths::MatrixNxM& b, maths::MatrixNxM& out);
 
+// out = J P for a null-space projector P, with the bits of MultiplyInto; the first
+// layer's P is the identity, which needs no multiplication.
+void MultiplyByProjectorInto(
+    const maths::MatrixNxM& J, const maths::MatrixNxM& P, maths::MatrixNxM& out, maths::MatrixNxM& scratch);
+
 // out = m^T, reusing the storage of `out`.
 void TransposeInto(const maths::MatrixNxM& m, maths::MatrixNxM& out);
 
