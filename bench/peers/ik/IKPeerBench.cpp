@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <memory>
 #include <random>
@@ -81,6 +82,9 @@ const std::vector<KDL::Frame>& Targets()
 struct Outcome {
     bool solved = false;
     double seconds = 0.0;
+    // Processor time of the solving thread: on a machine shared with other work it
+    // shows what the solve costs where the wall clock shows what it waited for.
+    double cpuSeconds = 0.0;
     int iterations = 0;
 };
 
@@ -98,6 +102,7 @@ double Median(std::vector<double> values)
 struct Summary {
     int solved = 0;
     double medianMs = 0.0;
+    double cpuMedianMs = 0.0;
 };
 
 // KDL's figures of this run, for the ratios of the cases after it.
@@ -106,11 +111,13 @@ Summary gKdl;
 Summary Report(benchmark::State& state, const std::vector<Outcome>& outcomes)
 {
     std::vector<double> times;
+    std::vector<double> cpuTimes;
     double total = 0.0;
     long iterations = 0;
     for (const Outcome& o : outcomes) {
         if (o.solved) {
             times.push_back(o.seconds);
+            cpuTimes.push_back(o.cpuSeconds);
             total += o.seconds;
             iterations += o.iterations;
         }
@@ -118,6 +125,7 @@ Summary Report(benchmark::State& state, const std::vector<Outcome>& outcomes)
     Summary summary;
     summary.solved = static_cast<int>(times.size());
     summary.medianMs = 1e3 * Median(times);
+    summary.cpuMedianMs = 1e3 * Median(cpuTimes);
     state.counters["targets"] = static_cast<double>(outcomes.size());
     state.counters["solved"] = summary.solved;
     state.counters["failed"] = static_cast<double>(outcomes.size() - times.size());
@@ -127,19 +135,31 @@ Summary Report(benchmark::State& state, const std::vector<Outcome>& outcomes)
     }
     state.counters["meanMs"] = 1e3 * total / static_cast<double>(times.size());
     state.counters["medianMs"] = summary.medianMs;
+    state.counters["cpuMedianMs"] = summary.cpuMedianMs;
     state.counters["iterations"] = static_cast<double>(iterations) / static_cast<double>(times.size());
     state.counters["usPerIteration"] = iterations > 0 ? 1e6 * total / static_cast<double>(iterations) : 0.0;
     if (gKdl.medianMs > 0.0) {
         state.counters["medianVsKdl"] = summary.medianMs / gKdl.medianMs;
+        state.counters["cpuMedianVsKdl"] = summary.cpuMedianMs / gKdl.cpuMedianMs;
     }
     return summary;
 }
 
-template <typename F> double Seconds(F&& work)
+double ThreadCpuSeconds()
 {
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Runs `work`, recording its wall-clock and processor time into `outcome`.
+template <typename F> void Time(Outcome& outcome, F&& work)
+{
+    const double cpu = ThreadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    outcome.cpuSeconds = ThreadCpuSeconds() - cpu;
 }
 
 // Accuracy a KDL solve must reach to count: 1 mm and 1 mrad, checked on its result.
@@ -162,7 +182,7 @@ void Kdl(benchmark::State& state)
             KDL::JntArray result(chain.getNrOfJoints());
             Outcome o;
             int status = 0;
-            o.seconds = Seconds([&] { status = solver.CartToJnt(start, target, result); });
+            Time(o, [&] { status = solver.CartToJnt(start, target, result); });
             o.iterations = solver.lastNrOfIter;
             KDL::Frame reached;
             fk.JntToCart(result, reached);
@@ -254,7 +274,7 @@ void Ours(benchmark::State& state, int mode, Rule rule)
             Outcome outcome;
             double p = 0.0;
             double o = 0.0;
-            outcome.seconds = Seconds([&] { outcome.iterations = RunLoop(arm.manager, rule, p, o); });
+            Time(outcome, [&] { outcome.iterations = RunLoop(arm.manager, rule, p, o); });
             outcome.solved = p <= rule.position && o <= rule.orientation;
             outcomes.push_back(outcome);
         }
