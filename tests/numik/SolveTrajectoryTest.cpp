@@ -1,6 +1,6 @@
 // Fingerprints of whole solve trajectories: the exact bits of every joint parameter and
-// error after every step, for each solve path. They were taken before the solver's inner
-// loops were reorganised for speed and guard that no such change moves a single bit.
+// error after every step, for each solve path, on the calling thread and on the workers.
+// The speed work in the solver's inner loops must not move a single bit of them.
 
 #include "numik/IKManager.h"
 #include "numik/NumIKRig.h"
