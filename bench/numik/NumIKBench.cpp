@@ -1,6 +1,8 @@
 // Solver cost on a humanoid of 49 joints with four position effectors (wrists and
 // ankles) and two orientation effectors (head and right wrist): one iteration, one
-// converged single-pose solve, serial against multi-core, and a 100-frame window.
+// converged single-pose solve, serial against multi-core, and a 100-frame window on one
+// processor and on all of them. A solve that stops short of its tolerance is reported
+// as a failure, not timed.
 
 #include "numik/IKManager.h"
 #include "numik/NumIKOpenCL.h"
@@ -69,7 +71,7 @@ struct Scene {
         manager.Refresh();
     }
 
-    // The manager node's loop: solve until both errors are below the tolerance.
+    // Solves until both errors are below the tolerance or `limit` steps were taken.
     int Converge(double tolerance, int limit)
     {
         double p = 0.0;
@@ -82,6 +84,23 @@ struct Scene {
             manager.GetErrors(p, o);
         }
         return i;
+    }
+
+    // Publishes the iterations and final errors; false (and the benchmark marked as
+    // failed) when the errors are not below the tolerance.
+    bool Report(benchmark::State& state, int iterations, double tolerance)
+    {
+        double p = 0.0;
+        double o = 0.0;
+        manager.GetErrors(p, o);
+        state.counters["iterations"] = iterations;
+        state.counters["positionError"] = p;
+        state.counters["orientationError"] = o;
+        if (p >= tolerance || o >= tolerance) {
+            state.SkipWithError("stopped at its iteration cap without converging");
+            return false;
+        }
+        return true;
     }
 
     test::Rig rig;
@@ -115,12 +134,7 @@ void ConvergedSolve(benchmark::State& state)
         state.ResumeTiming();
         iterations = scene.Converge(1e-3, 200);
     }
-    state.counters["iterations"] = iterations;
-    double p = 0.0;
-    double o = 0.0;
-    scene.manager.GetErrors(p, o);
-    state.counters["positionError"] = p;
-    state.counters["orientationError"] = o;
+    scene.Report(state, iterations, 1e-3);
 }
 
 // What the manager node does per evaluation: its default damping of 18 and at most 25
@@ -136,17 +150,23 @@ void NodeSolve(benchmark::State& state)
         state.ResumeTiming();
         iterations = scene.Converge(1e-3, 25);
     }
-    state.counters["iterations"] = iterations;
-    double p = 0.0;
-    double o = 0.0;
-    scene.manager.GetErrors(p, o);
-    state.counters["positionError"] = p;
-    state.counters["orientationError"] = o;
+    scene.Report(state, iterations, 1e-3);
 }
 
+int gProcessors = 1;
+
+int BenchProcessors()
+{
+    return gProcessors;
+}
+
+// range(0): the mode; range(1): the processors the solver may use (0: all of them).
 void MultiFrameSolve(benchmark::State& state)
 {
     constexpr int kFrames = 100;
+    const int all = GetProcessorCount();
+    gProcessors = state.range(1) > 0 ? static_cast<int>(state.range(1)) : all;
+    const ProcessorCountSource previous = SetProcessorCountSource(&BenchProcessors);
     Scene scene(static_cast<int>(state.range(0)));
     std::vector<std::string> uuids;
     for (skeleton::Joint* joint : scene.rig.Joints()) {
@@ -169,15 +189,18 @@ void MultiFrameSolve(benchmark::State& state)
         scene.manager.Refresh();
     }
     state.counters["frames"] = kFrames;
+    state.counters["processors"] = gProcessors;
+    SetProcessorCountSource(previous);
 }
 
 BENCHMARK(Iteration)->Arg(0)->Arg(1)->ArgName("multiCore")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(ConvergedSolve)->Arg(0)->Arg(1)->ArgName("multiCore")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(NodeSolve)->Arg(0)->Arg(1)->ArgName("multiCore")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MultiFrameSolve)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("multiCore")
+    ->Args({ 0, 0 })
+    ->Args({ 1, 1 })
+    ->Args({ 1, 0 })
+    ->ArgNames({ "multiCore", "processors" })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

@@ -146,6 +146,21 @@ void Effector::Update()
     m_Gain = c.m_CurrentError > c.m_MaxStep ? c.m_MaxStep / c.m_CurrentError : c.m_Ratio;
 }
 
+void Effector::UpdateTask()
+{
+    if (m_Manager == nullptr || !IsEnabled()) {
+        return;
+    }
+    Layer* layer = m_Manager->GetLayer(m_LayerIndex);
+    if (layer == nullptr) {
+        return;
+    }
+    ComputeTask(layer->GetTask());
+    const Convergence& c = *m_Convergence;
+    m_Converged = c.m_Tolerance > c.m_CurrentError;
+    m_Gain = c.m_CurrentError > c.m_MaxStep ? c.m_MaxStep / c.m_CurrentError : c.m_Ratio;
+}
+
 void Effector::UpdateFrame(int frame, maths::MatrixNxM& J, maths::MatrixNxM& e)
 {
     if (!IsEnabled()) {

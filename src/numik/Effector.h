@@ -37,6 +37,8 @@ public:
     virtual void UpdateMaxStep() = 0;
 
     void Update();
+    // Update without the Jacobian rows, for a layer whose Jacobian is still current.
+    void UpdateTask();
     void UpdateFrame(int frame, maths::MatrixNxM& J, maths::MatrixNxM& e);
     void ApplyWeight();
     void ApplyFrameWeight(maths::MatrixNxM& J, maths::MatrixNxM& e) const;

@@ -15,6 +15,7 @@
 #include "maths/Real3.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -58,13 +59,64 @@ IKManager::~IKManager()
     ClearLayers();
 }
 
-void IKManager::RunParallel(int taskCount, const std::function<void(int)>& task)
+namespace {
+
+// Floating-point operations a woken thread must at least get. Measured on a loaded 8-core
+// machine: the ten damping candidates of a 49-joint character (about 260,000 together)
+// still ran faster on the calling thread alone, while the frame Jacobians of a window
+// (about 90,000 per frame) gain from every processor.
+std::atomic<double> gParallelWorkThreshold { 500000.0 };
+
+} // namespace
+
+double IKManager::SetParallelWorkThreshold(double work)
 {
+    return gParallelWorkThreshold.exchange(std::max(work, 0.0));
+}
+
+double IKManager::GetParallelWorkThreshold()
+{
+    return gParallelWorkThreshold.load();
+}
+
+int IKManager::ParallelThreads(int taskCount, double taskWork)
+{
+    if (taskCount <= 1) {
+        return 1;
+    }
+    const double threshold = gParallelWorkThreshold.load();
+    const double total = taskCount * std::max(taskWork, 0.0);
+    const double byWork = threshold > 0.0 ? std::floor(total / threshold) : taskCount;
+    if (byWork < 2.0) {
+        // Settled before asking for the processor count, which costs a system call.
+        return 1;
+    }
+    return static_cast<int>(std::max(1.0, std::min({ byWork, static_cast<double>(taskCount),
+                                              static_cast<double>(GetProcessorCount()) })));
+}
+
+void IKManager::RunParallel(int taskCount, double taskWork, const std::function<void(int)>& task)
+{
+    const int threads = ParallelThreads(taskCount, taskWork);
+    if (threads <= 1) {
+        for (int i = 0; i < taskCount; ++i) {
+            task(i);
+        }
+        return;
+    }
     if (m_Workers == nullptr) {
         m_Workers = std::make_unique<WorkerPool>();
     }
-    // The calling thread takes a share of the tasks, so it counts as one processor.
-    m_Workers->Run(taskCount, GetProcessorCount() - 1, task);
+    // Contiguous runs dealt out as FrameRanges does; the calling thread takes a share of
+    // them, so it counts as one processor.
+    const int base = taskCount / threads;
+    const int longer = taskCount % threads;
+    auto start = [base, longer](int r) { return r * base + std::min(r, longer); };
+    m_Workers->Run(threads, GetProcessorCount() - 1, [&start, &task](int r) {
+        for (int i = start(r); i < start(r + 1); ++i) {
+            task(i);
+        }
+    });
 }
 
 void IKManager::AddJoints(const std::vector<skeleton::Joint*>& joints)
@@ -120,6 +172,7 @@ void IKManager::ClearLayers()
 
 void IKManager::BuildLayers()
 {
+    ++m_LayerBuilds;
     m_LayerMap.clear();
     // Insertion before the first effector whose priority is not greater: among equal
     // priorities the later-registered effector comes first.
@@ -227,7 +280,17 @@ void IKManager::SetJointWeights(const float* weights)
 
 maths::MatrixNxM IKManager::GetJointParameters() const
 {
-    maths::MatrixNxM q(static_cast<unsigned>(m_NbParameters), 1);
+    maths::MatrixNxM q;
+    ReadJointParameters(q);
+    return q;
+}
+
+void IKManager::ReadJointParameters(maths::MatrixNxM& q) const
+{
+    if (q.GetRows() != static_cast<unsigned>(m_NbParameters) || q.GetCols() != 1) {
+        q = maths::MatrixNxM(static_cast<unsigned>(m_NbParameters), 1);
+    }
+    q.SetZero();
     double values[6];
     for (const Node3d* node : m_Joints) {
         const int count = node->GetNbParameters();
@@ -239,7 +302,6 @@ maths::MatrixNxM IKManager::GetJointParameters() const
             q[node->GetParameterOffset() + i][0] = static_cast<float>(values[i]);
         }
     }
-    return q;
 }
 
 void IKManager::SetJointParameters(const maths::MatrixNxM& parameters)
@@ -275,6 +337,11 @@ void IKManager::GetErrors(double& positionError, double& orientationError)
     double orientation = 0.0;
     for (Effector* effector : m_SolvedEffectors) {
         effector->Update();
+    }
+    // The next step starts from this pose, so it may take these Jacobians as they are.
+    CollectJacobianInputs(m_JacobianInputs);
+    m_JacobianLayerBuild = m_LayerBuilds;
+    for (Effector* effector : m_SolvedEffectors) {
         const double e = effector->GetConvergence()->m_CurrentError;
         if (dynamic_cast<PositionEffector*>(effector) != nullptr) {
             position += effector->GetWeight() * e * e;

@@ -84,6 +84,8 @@ public:
     // Parameters and errors.
     int GetNbParameters() const { return m_NbParameters; }
     maths::MatrixNxM GetJointParameters() const;
+    // The same values into `out`, reusing its storage.
+    void ReadJointParameters(maths::MatrixNxM& out) const;
     void SetJointParameters(const maths::MatrixNxM& parameters);
     void GetErrors(double& positionError, double& orientationError);
     double ComputeError() const;
@@ -98,11 +100,20 @@ public:
     // Gains the multi-core step tries for the first reference pull: 2 per processor.
     static std::vector<double> ReferenceGainCandidates();
     void ApplyJointWeights(maths::MatrixNxM& step) const;
-    // Runs task(0) .. task(taskCount - 1) on the calling thread and the manager's worker
-    // threads (one per further processor) and returns when all have finished. The threads
-    // are made on first use and kept until the manager is destroyed. Not for use from
-    // inside a task.
-    void RunParallel(int taskCount, const std::function<void(int)>& task);
+    // Runs task(0) .. task(taskCount - 1) and returns when all have finished. `taskWork`
+    // estimates one task's cost in floating-point operations; a thread is woken only for
+    // at least GetParallelWorkThreshold() of it, so small sections run on the calling
+    // thread alone, larger ones on it and up to one worker per further processor, each
+    // taking a contiguous run of tasks. Every task writes only its own slot, so the split
+    // never changes a result. The workers are made on first use and kept until the
+    // manager is destroyed. Not for use from inside a task.
+    void RunParallel(int taskCount, double taskWork, const std::function<void(int)>& task);
+    // Threads RunParallel uses for `taskCount` tasks of `taskWork` each.
+    static int ParallelThreads(int taskCount, double taskWork);
+    // The work one woken thread must at least get; returns the previous value. Tests set
+    // 0 to send every section to the workers.
+    static double SetParallelWorkThreshold(double work);
+    static double GetParallelWorkThreshold();
 
     // Names.
     void ClearJointNames();
@@ -154,6 +165,10 @@ private:
     double SearchReferenceGain(
         const maths::MatrixNxM& q0, const maths::MatrixNxM& P, const maths::MatrixNxM& dq, double tolerance);
     void EnsureFrameStorage();
+    // The layer Jacobians built by GetErrors serve the next step while nothing they were
+    // built from has changed; the pose is compared bit for bit.
+    void CollectJacobianInputs(std::vector<double>& out) const;
+    bool JacobiansStillCurrent();
     bool ValidFrame(int frame) const { return frame >= 0 && frame < m_FrameCount; }
     void SetPoseAndRefresh(const maths::MatrixNxM& parameters);
 
@@ -189,6 +204,10 @@ private:
     std::vector<FrameLayerMatrices> m_FrameJacobians;
     std::vector<FrameLayerMatrices> m_FrameTasks;
     std::unique_ptr<WorkerPool> m_Workers;
+    int m_LayerBuilds = 0;
+    int m_JacobianLayerBuild = -1;
+    std::vector<double> m_JacobianInputs;
+    std::vector<double> m_InputsScratch;
 };
 
 // One damping candidate's work, handed to a worker.

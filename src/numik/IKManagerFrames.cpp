@@ -3,6 +3,7 @@
 #include "numik/AnatomicalAccess.h"
 #include "numik/Effector.h"
 #include "numik/Layer.h"
+#include "numik/LinearAlgebra.h"
 #include "numik/Node3d.h"
 #include "numik/OrientationEffector.h"
 #include "numik/PositionEffector.h"
@@ -255,9 +256,10 @@ std::vector<std::pair<int, int>> IKManager::FrameRanges(int frameCount, int thre
 void IKManager::ComputeFrameJacobiansAndTasks()
 {
     EnsureFrameStorage();
-    const auto ranges = FrameRanges(m_FrameCount, 2 * GetProcessorCount());
-    RunParallel(static_cast<int>(ranges.size()),
-        [this, &ranges](int j) { ComputeFrameRange(ranges[j].first, ranges[j].second, this); });
+    // Each effector row costs a few hundred operations per joint parameter; frames are
+    // independent, so any split of them gives the same matrices.
+    const double frameWork = 200.0 * 3.0 * static_cast<double>(m_SolvedEffectors.size()) * m_NbParameters;
+    RunParallel(m_FrameCount, frameWork, [this](int f) { ComputeFrameRange(f, f + 1, this); });
 }
 
 void IKManager::ComputeFrameRange(int firstFrame, int endFrame, IKManager* manager)
@@ -361,6 +363,7 @@ maths::MatrixNxM IKManager::SolveFrames(double tolerance)
 maths::MatrixNxM IKManager::SolveFrameStepMultiCore(
     int frame, maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance)
 {
+    thread_local LayerWork layerWork;
     SetPoseAndRefresh(m_FrameParameters[frame]);
     UpdateAndWeightEffectors();
     const int n = m_NbParameters;
@@ -368,16 +371,20 @@ maths::MatrixNxM IKManager::SolveFrameStepMultiCore(
         Layer* layer = m_Layers[l];
         Layer* next = l + 1 < m_Layers.size() ? m_Layers[l + 1] : nullptr;
         const unsigned rows = static_cast<unsigned>(layer->GetRows());
-        maths::MatrixNxM J = FrameMatrix(m_FrameJacobians[frame], layer->GetLevel(), rows, n);
-        const maths::MatrixNxM e = FrameMatrix(m_FrameTasks[frame], layer->GetLevel(), rows, 1);
-        MaskFrozenJoints(J);
-        const maths::MatrixNxM residual = e - J * dq;
-        const maths::MatrixNxM JP = J * P;
-        layer->GetResidualTask() = residual;
-        layer->GetProjectedJacobian() = JP;
-        SearchDamping(JP, residual, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(), layer->GetProjector(),
-            this, dq, tolerance, next);
-        dq += layer->GetPseudoInverse() * residual;
+        LayerWork& w = layerWork;
+        w.J = FrameMatrix(m_FrameJacobians[frame], layer->GetLevel(), rows, n);
+        w.e = FrameMatrix(m_FrameTasks[frame], layer->GetLevel(), rows, 1);
+        MaskFrozenJoints(w.J);
+        MultiplyInto(w.J, dq, w.product, w.scratch);
+        w.residual = w.e;
+        w.residual -= w.product;
+        MultiplyByProjectorInto(w.J, P, w.JP, w.scratch);
+        layer->GetResidualTask() = w.residual;
+        layer->GetProjectedJacobian() = w.JP;
+        SearchDamping(w.JP, w.residual, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(),
+            layer->GetProjector(), this, dq, tolerance, next);
+        MultiplyInto(layer->GetPseudoInverse(), w.residual, w.product, w.scratch);
+        dq += w.product;
         P -= layer->GetProjector();
     }
     const maths::MatrixNxM g = GetJointParameters();

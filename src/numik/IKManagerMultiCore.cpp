@@ -12,12 +12,15 @@ namespace velk::numik {
 
 void ComputeCandidate(threaddata* data)
 {
+    // Each thread keeps its own work matrices, so a candidate allocates nothing once the
+    // sizes have been seen.
+    thread_local ComposeScratch scratch;
     *data->U = *data->sharedU;
     *data->S = *data->sharedS;
     *data->V = *data->sharedV;
     const double lambda = DampingForBound(data->dampingBound, *data->smallest);
     DampSingularValues(*data->S, lambda);
-    *data->pseudoInverse = ComposePseudoInverse(*data->U, *data->S, *data->V, *data->transposed);
+    ComposePseudoInverseInto(*data->U, *data->S, *data->V, *data->transposed, *data->pseudoInverse, scratch);
     maths::MatrixNxM& cleared = *data->transposed ? *data->U : *data->V;
     for (int c = 0; c < cleared.GetCols(); ++c) {
         if (static_cast<unsigned>(c) < data->S->GetRows() && (*data->S)[c][c] == 0.0f) {
@@ -26,91 +29,121 @@ void ComputeCandidate(threaddata* data)
             }
         }
     }
-    *data->step = *data->pseudoInverse * *data->task;
+    MultiplyInto(*data->pseudoInverse, *data->task, *data->step, scratch.t);
 }
+
+namespace {
+
+// What one layer's damping search works in, kept between searches by the thread that
+// runs them so that the candidates allocate nothing once the sizes have been seen.
+struct SearchState {
+    maths::MatrixNxM U;
+    maths::MatrixNxM S;
+    maths::MatrixNxM V;
+    maths::MatrixNxM q0;
+    maths::MatrixNxM trial;
+    threaddata records[IKManager::kDampingCandidates];
+    maths::MatrixNxM ownU[IKManager::kDampingCandidates];
+    maths::MatrixNxM ownS[IKManager::kDampingCandidates];
+    maths::MatrixNxM ownV[IKManager::kDampingCandidates];
+    maths::MatrixNxM inverses[IKManager::kDampingCandidates];
+    maths::MatrixNxM steps[IKManager::kDampingCandidates];
+    maths::MatrixNxM work[IKManager::kDampingCandidates];
+    ComposeScratch scratch;
+};
+
+} // namespace
 
 void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double maxDamping, double reach,
     maths::MatrixNxM& pseudoInverse, maths::MatrixNxM& projector, IKManager* manager, const maths::MatrixNxM& dq,
     double tolerance, Layer* nextLayer)
 {
     constexpr int N = IKManager::kDampingCandidates;
-    maths::MatrixNxM U;
-    maths::MatrixNxM S;
-    maths::MatrixNxM V;
+    thread_local SearchState state;
+    SearchState& s = state;
     double smallest = 0.0;
     bool transposed = false;
-    TruncatedSvd(A, U, S, V, smallest, transposed);
-    const maths::MatrixNxM q0 = manager->GetJointParameters();
+    TruncatedSvd(A, s.U, s.S, s.V, smallest, transposed);
+    manager->ReadJointParameters(s.q0);
     const double unit = (maxDamping / N) * std::max(0.03 * reach, static_cast<double>(e.Norm()));
 
-    std::vector<threaddata> records(N);
-    std::vector<maths::MatrixNxM> ownU(N);
-    std::vector<maths::MatrixNxM> ownS(N);
-    std::vector<maths::MatrixNxM> ownV(N);
-    std::vector<maths::MatrixNxM> inverses(N);
-    std::vector<maths::MatrixNxM> steps(N);
     for (int k = 0; k < N; ++k) {
-        threaddata& record = records[k];
+        threaddata& record = s.records[k];
         record.dampingBound = k * unit;
         record.transposed = &transposed;
-        record.sharedU = &U;
-        record.sharedS = &S;
-        record.sharedV = &V;
-        record.U = &ownU[k];
-        record.S = &ownS[k];
-        record.V = &ownV[k];
+        record.sharedU = &s.U;
+        record.sharedS = &s.S;
+        record.sharedV = &s.V;
+        record.U = &s.ownU[k];
+        record.S = &s.ownS[k];
+        record.V = &s.ownV[k];
         record.task = &e;
-        record.pseudoInverse = &inverses[k];
-        record.step = &steps[k];
+        record.pseudoInverse = &s.inverses[k];
+        record.step = &s.steps[k];
         record.smallest = &smallest;
     }
-    manager->RunParallel(N, [&records](int k) { ComputeCandidate(&records[k]); });
+    // One candidate copies the decomposition and multiplies it out: about k^3 + k^2 m
+    // multiply-adds for k = min(r, n) and m = max(r, n).
+    const double k = std::min<double>(A.GetRows(), A.GetCols());
+    const double m = std::max<double>(A.GetRows(), A.GetCols());
+    const double candidateWork = 2.0 * (k * k * k + k * k * m + m) + m * k + 2.0 * k * k;
+    threaddata* records = s.records;
+    manager->RunParallel(N, candidateWork, [records](int c) { ComputeCandidate(&records[c]); });
 
-    std::vector<maths::MatrixNxM> work(N);
     if (nextLayer != nullptr) {
-        for (maths::MatrixNxM& w : work) {
-            w = maths::MatrixNxM(nextLayer->GetTask().GetRows(), 1);
+        for (maths::MatrixNxM& w : s.work) {
+            if (w.GetRows() != nextLayer->GetTask().GetRows() || w.GetCols() != 1) {
+                w = maths::MatrixNxM(nextLayer->GetTask().GetRows(), 1);
+            }
+            w.SetZero();
         }
     }
     double best = 10000.0;
     int chosen = 0;
-    for (int k = 0; k < N; ++k) {
-        manager->SetJointParameters(q0 + dq + steps[k]);
+    for (int c = 0; c < N; ++c) {
+        // (q0 + dq) + step, element by element, as the sum of the three would be formed.
+        s.trial = s.q0;
+        s.trial += dq;
+        s.trial += s.steps[c];
+        manager->SetJointParameters(s.trial);
         manager->Refresh();
-        const double error = manager->ComputeCandidateError(work[k], nextLayer);
+        const double error = manager->ComputeCandidateError(s.work[c], nextLayer);
         if (best > error && std::fabs(best - error) > 1e-6) {
             best = error;
-            chosen = k;
+            chosen = c;
         }
     }
     if (nextLayer != nullptr) {
-        nextLayer->GetTask() = work[chosen];
+        nextLayer->GetTask() = s.work[chosen];
     }
     // Even the best candidate misses: one step more damping.
     if (best >= tolerance && chosen < N - 1) {
         ++chosen;
     }
-    manager->SetJointParameters(q0);
+    manager->SetJointParameters(s.q0);
     manager->Refresh();
-    pseudoInverse = inverses[chosen];
-    projector = RowSpaceProjector(U, S, V, transposed);
+    pseudoInverse = s.inverses[chosen];
+    RowSpaceProjectorInto(s.U, s.S, s.V, transposed, projector, s.scratch);
 }
 
 maths::MatrixNxM IKManager::SolveStepMultiCore(maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance)
 {
+    thread_local LayerWork layerWork;
     const maths::MatrixNxM q0 = GetJointParameters();
     UpdateAndWeightEffectors();
     for (std::size_t l = 0; l < m_Layers.size(); ++l) {
         Layer* layer = m_Layers[l];
         Layer* next = l + 1 < m_Layers.size() ? m_Layers[l + 1] : nullptr;
-        maths::MatrixNxM J = layer->GetJacobian();
-        const maths::MatrixNxM e = layer->GetTask();
-        MaskFrozenJoints(J);
-        const maths::MatrixNxM JP = J * P;
-        layer->GetProjectedJacobian() = JP;
-        SearchDamping(JP, e, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(), layer->GetProjector(), this,
-            dq, tolerance, next);
-        dq += layer->GetPseudoInverse() * e;
+        LayerWork& w = layerWork;
+        w.J = layer->GetJacobian();
+        w.e = layer->GetTask();
+        MaskFrozenJoints(w.J);
+        MultiplyByProjectorInto(w.J, P, w.JP, w.scratch);
+        layer->GetProjectedJacobian() = w.JP;
+        SearchDamping(w.JP, w.e, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(), layer->GetProjector(),
+            this, dq, tolerance, next);
+        MultiplyInto(layer->GetPseudoInverse(), w.e, w.product, w.scratch);
+        dq += w.product;
         P -= layer->GetProjector();
     }
     SetPoseAndRefresh(q0 + dq);

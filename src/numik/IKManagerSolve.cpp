@@ -1,10 +1,14 @@
 #include "numik/IKManager.h"
 
+#include "numik/AnatomicalAccess.h"
 #include "numik/Effector.h"
 #include "numik/Layer.h"
 #include "numik/LinearAlgebra.h"
+#include "numik/Node3d.h"
+#include "numik/PositionEffector.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace velk::numik {
 
@@ -48,13 +52,73 @@ void IKManager::ClearLayerRows()
 
 void IKManager::UpdateAndWeightEffectors()
 {
-    ClearLayerRows();
-    for (Effector* effector : m_SolvedEffectors) {
-        effector->Update();
+    if (JacobiansStillCurrent()) {
+        for (Layer* layer : m_Layers) {
+            layer->GetTask().SetZero();
+        }
+        for (Effector* effector : m_SolvedEffectors) {
+            effector->UpdateTask();
+        }
+    } else {
+        ClearLayerRows();
+        for (Effector* effector : m_SolvedEffectors) {
+            effector->Update();
+        }
     }
+    // Weighting scales the Jacobians in place: from here on they must be rebuilt.
+    m_JacobianLayerBuild = -1;
     for (Effector* effector : m_SolvedEffectors) {
         effector->ApplyWeight();
     }
+}
+
+void IKManager::CollectJacobianInputs(std::vector<double>& out) const
+{
+    out.clear();
+    auto matrix = [&out](const maths::Matrix4x4& m) {
+        for (unsigned r = 0; r < 4; ++r) {
+            out.insert(out.end(), m[r], m[r] + 4);
+        }
+    };
+    double values[6];
+    for (const Node3d* node : m_Joints) {
+        const skeleton::Joint* joint = node->GetJoint();
+        if (joint == nullptr) {
+            continue;
+        }
+        out.push_back(node->GetAnatomicalType());
+        matrix(anatomy::WorldMatrixOf(joint));
+        matrix(anatomy::LocalMatrixOf(joint));
+        const maths::Matrix3x3 frame = anatomy::FrameOf(joint);
+        for (unsigned r = 0; r < 3; ++r) {
+            out.insert(out.end(), frame[r], frame[r] + 3);
+        }
+        node->GetParameters(values);
+        out.insert(out.end(), values, values + node->GetNbParameters());
+    }
+    for (const Effector* effector : m_SolvedEffectors) {
+        if (effector->GetAttachedJoint() == nullptr) {
+            continue;
+        }
+        matrix(anatomy::WorldMatrixOf(effector->GetAttachedJoint()));
+        if (const auto* position = dynamic_cast<const PositionEffector*>(effector)) {
+            const maths::Real3 offset = position->GetOffset();
+            out.insert(out.end(), { offset.x, offset.y, offset.z });
+        }
+        for (std::size_t k = 0; k < m_Joints.size(); ++k) {
+            out.push_back(effector->Influences(k) ? 1.0 : 0.0);
+        }
+    }
+}
+
+bool IKManager::JacobiansStillCurrent()
+{
+    if (m_JacobianLayerBuild != m_LayerBuilds) {
+        return false;
+    }
+    CollectJacobianInputs(m_InputsScratch);
+    return m_InputsScratch.size() == m_JacobianInputs.size()
+        && std::memcmp(m_InputsScratch.data(), m_JacobianInputs.data(), m_InputsScratch.size() * sizeof(double)) == 0;
 }
 
 maths::MatrixNxM IKManager::SolvePose(double tolerance)
@@ -75,19 +139,23 @@ maths::MatrixNxM IKManager::SolvePose(double tolerance)
 
 maths::MatrixNxM IKManager::SolveStepSerial(maths::MatrixNxM& P, maths::MatrixNxM& dq)
 {
+    thread_local LayerWork layerWork;
     const maths::MatrixNxM q0 = GetJointParameters();
     UpdateAndWeightEffectors();
     for (Layer* layer : m_Layers) {
-        maths::MatrixNxM J = layer->GetJacobian();
-        const maths::MatrixNxM e = layer->GetTask();
-        MaskFrozenJoints(J);
-        const maths::MatrixNxM residual = e - J * dq;
-        const maths::MatrixNxM JP = J * P;
-        layer->GetResidualTask() = residual;
-        layer->GetProjectedJacobian() = JP;
+        LayerWork& w = layerWork;
+        w.J = layer->GetJacobian();
+        MaskFrozenJoints(w.J);
+        MultiplyInto(w.J, dq, w.product, w.scratch);
+        w.residual = layer->GetTask();
+        w.residual -= w.product;
+        MultiplyByProjectorInto(w.J, P, w.JP, w.scratch);
+        layer->GetResidualTask() = w.residual;
+        layer->GetProjectedJacobian() = w.JP;
         DampedPseudoInverse(
-            JP, residual, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(), layer->GetProjector());
-        dq += layer->GetPseudoInverse() * residual;
+            w.JP, w.residual, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(), layer->GetProjector());
+        MultiplyInto(layer->GetPseudoInverse(), w.residual, w.product, w.scratch);
+        dq += w.product;
         P -= layer->GetProjector();
     }
     if (m_RefPoseDelta.GetRows() > 0 && m_RefPoseMode != 0) {

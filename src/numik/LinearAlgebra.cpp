@@ -1,19 +1,160 @@
 #include "numik/LinearAlgebra.h"
 
+#include <Eigen/SVD>
+
 #include <algorithm>
 #include <cmath>
 
 namespace velk::numik {
 
+namespace {
+
+using RowMajorMatrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+
+// Gives `m` the shape rows x cols; new storage only when the shape changes.
+void Shape(maths::MatrixNxM& m, unsigned rows, int cols)
+{
+    if (m.GetRows() != rows || m.GetCols() != cols) {
+        m = maths::MatrixNxM(rows, cols);
+    }
+}
+
+// The thin decomposition of MatrixNxM::SVD, on a decomposition object and input copy
+// that each thread keeps, so that a solve step does not allocate for it. `transpose`
+// decomposes A^T without forming it.
+void ThinSvd(const maths::MatrixNxM& A, bool transpose, maths::MatrixNxM& U, maths::MatrixNxM& S, maths::MatrixNxM& V)
+{
+    thread_local Eigen::MatrixXf input;
+    thread_local Eigen::JacobiSVD<Eigen::MatrixXf> svd;
+    const Eigen::Map<const RowMajorMatrix> source(A.GetData(), A.GetRows(), A.GetCols());
+    if (transpose) {
+        input = source.transpose();
+    } else {
+        input = source;
+    }
+    const unsigned rows = static_cast<unsigned>(input.rows());
+    const int cols = static_cast<int>(input.cols());
+    const int k = static_cast<int>(std::min<long>(rows, cols));
+    Shape(U, rows, k);
+    Shape(S, static_cast<unsigned>(k), k);
+    Shape(V, static_cast<unsigned>(cols), k);
+    if (k == 0) {
+        return;
+    }
+    svd.compute(input, Eigen::ComputeThinU | Eigen::ComputeThinV);
+    Eigen::Map<RowMajorMatrix>(U.GetData(), U.GetRows(), U.GetCols()) = svd.matrixU();
+    Eigen::Map<RowMajorMatrix>(V.GetData(), V.GetRows(), V.GetCols()) = svd.matrixV();
+    S.SetZero();
+    for (int i = 0; i < k; ++i) {
+        S[static_cast<unsigned>(i)][i] = svd.singularValues()[i];
+    }
+}
+
+} // namespace
+
+void TransposeInto(const maths::MatrixNxM& m, maths::MatrixNxM& out)
+{
+    Shape(out, static_cast<unsigned>(m.GetCols()), static_cast<int>(m.GetRows()));
+    for (unsigned i = 0; i < m.GetRows(); ++i) {
+        const float* row = m[i];
+        for (unsigned j = 0; j < static_cast<unsigned>(m.GetCols()); ++j) {
+            out[j][i] = row[j];
+        }
+    }
+}
+
+namespace {
+
+// out (rows of a x rows of bt) = a bt^T: each element the dot product of a row of a with
+// a row of bt, in MatrixNxM's order: groups of four float products, summed in double.
+void MultiplyRows(const maths::MatrixNxM& a, const float* bt, unsigned btRows, maths::MatrixNxM& out)
+{
+    const unsigned inner = static_cast<unsigned>(a.GetCols());
+    const unsigned groups = inner / 4;
+    Shape(out, a.GetRows(), static_cast<int>(btRows));
+    for (unsigned i = 0; i < a.GetRows(); ++i) {
+        const float* x = a[i];
+        float* o = out[i];
+        for (unsigned j = 0; j < btRows; ++j) {
+            const float* y = bt + static_cast<std::size_t>(j) * inner;
+            double sum = 0.0;
+            for (unsigned g = 0; g < groups; ++g) {
+                const unsigned k = g * 4;
+                const float group = x[k] * y[k] + x[k + 1] * y[k + 1] + x[k + 2] * y[k + 2] + x[k + 3] * y[k + 3];
+                sum += group;
+            }
+            for (unsigned k = groups * 4; k < inner; ++k) {
+                sum += x[k] * y[k];
+            }
+            o[j] = static_cast<float>(sum);
+        }
+    }
+}
+
+} // namespace
+
+void MultiplyInto(
+    const maths::MatrixNxM& a, const maths::MatrixNxM& b, maths::MatrixNxM& out, maths::MatrixNxM& scratch)
+{
+    if (b.GetCols() == 1) {
+        // A column is laid out as its own transpose.
+        MultiplyRows(a, b.GetData(), 1, out);
+        return;
+    }
+    TransposeInto(b, scratch);
+    MultiplyRows(a, scratch.GetData(), scratch.GetRows(), out);
+}
+
+void MultiplyByTransposeInto(const maths::MatrixNxM& a, const maths::MatrixNxM& b, maths::MatrixNxM& out)
+{
+    MultiplyRows(a, b.GetData(), b.GetRows(), out);
+}
+
+void MultiplyByProjectorInto(
+    const maths::MatrixNxM& J, const maths::MatrixNxM& P, maths::MatrixNxM& out, maths::MatrixNxM& scratch)
+{
+    const unsigned n = P.GetRows();
+    bool identity = static_cast<unsigned>(P.GetCols()) == n && static_cast<unsigned>(J.GetCols()) == n;
+    for (unsigned r = 0; r < n && identity; ++r) {
+        const float* row = P[r];
+        for (unsigned c = 0; c < n && identity; ++c) {
+            identity = row[c] == (r == c ? 1.0f : 0.0f) && !std::signbit(row[c]);
+        }
+    }
+    const std::size_t count = static_cast<std::size_t>(J.GetRows()) * static_cast<unsigned>(J.GetCols());
+    for (std::size_t i = 0; i < count && identity; ++i) {
+        identity = std::isfinite(J.GetData()[i]);
+    }
+    if (!identity) {
+        MultiplyInto(J, P, out, scratch);
+        return;
+    }
+    // Against the identity every dot product is one exact term among exact zeros; the
+    // sum starts at +0, so a -0 comes out as +0, as the full product gives it.
+    Shape(out, J.GetRows(), J.GetCols());
+    for (std::size_t i = 0; i < count; ++i) {
+        out.GetData()[i] = static_cast<float>(0.0 + static_cast<double>(J.GetData()[i]));
+    }
+}
+
+void ComposePseudoInverseInto(const maths::MatrixNxM& U, const maths::MatrixNxM& S, const maths::MatrixNxM& V,
+    bool transposed, maths::MatrixNxM& out, ComposeScratch& scratch)
+{
+    // V S U^T: S is diagonal, so it is its own transpose, and U^T's transpose is U.
+    MultiplyInto(V, S, scratch.vs, scratch.t);
+    if (transposed) {
+        MultiplyByTransposeInto(scratch.vs, U, scratch.product);
+        TransposeInto(scratch.product, out);
+    } else {
+        MultiplyByTransposeInto(scratch.vs, U, out);
+    }
+}
+
 void TruncatedSvd(const maths::MatrixNxM& A, maths::MatrixNxM& U, maths::MatrixNxM& S, maths::MatrixNxM& V,
     double& smallest, bool& transposed)
 {
     transposed = A.GetRows() < static_cast<unsigned>(A.GetCols());
-    if (transposed) {
-        maths::MatrixNxM::PseudoInverse(A.Transposed(), U, S, V);
-    } else {
-        maths::MatrixNxM::PseudoInverse(A, U, S, V);
-    }
+    ThinSvd(A, transposed, U, S, V);
     const int k = S.GetCols();
     double largest = -100000.0;
     for (int i = 0; i < k; ++i) {
@@ -62,7 +203,17 @@ maths::MatrixNxM ComposePseudoInverse(
 maths::MatrixNxM RowSpaceProjector(
     const maths::MatrixNxM& U, const maths::MatrixNxM& S, const maths::MatrixNxM& V, bool transposed)
 {
-    maths::MatrixNxM W = transposed ? U : V;
+    maths::MatrixNxM projector;
+    ComposeScratch scratch;
+    RowSpaceProjectorInto(U, S, V, transposed, projector, scratch);
+    return projector;
+}
+
+void RowSpaceProjectorInto(const maths::MatrixNxM& U, const maths::MatrixNxM& S, const maths::MatrixNxM& V,
+    bool transposed, maths::MatrixNxM& out, ComposeScratch& scratch)
+{
+    maths::MatrixNxM& W = scratch.vs;
+    W = transposed ? U : V;
     for (int c = 0; c < W.GetCols(); ++c) {
         if (static_cast<unsigned>(c) < S.GetRows() && S[c][c] == 0.0f) {
             for (unsigned r = 0; r < W.GetRows(); ++r) {
@@ -70,50 +221,88 @@ maths::MatrixNxM RowSpaceProjector(
             }
         }
     }
-    return W * W.Transposed();
+    // W W^T is symmetric to the bit: (i, j) and (j, i) multiply the same pairs in the
+    // same order. Each pair is formed once.
+    const unsigned n = W.GetRows();
+    const unsigned inner = static_cast<unsigned>(W.GetCols());
+    const unsigned groups = inner / 4;
+    Shape(out, n, static_cast<int>(n));
+    for (unsigned i = 0; i < n; ++i) {
+        const float* x = W[i];
+        for (unsigned j = i; j < n; ++j) {
+            const float* y = W[j];
+            double sum = 0.0;
+            for (unsigned g = 0; g < groups; ++g) {
+                const unsigned k = g * 4;
+                const float group = x[k] * y[k] + x[k + 1] * y[k + 1] + x[k + 2] * y[k + 2] + x[k + 3] * y[k + 3];
+                sum += group;
+            }
+            for (unsigned k = groups * 4; k < inner; ++k) {
+                sum += x[k] * y[k];
+            }
+            out[i][j] = static_cast<float>(sum);
+            out[j][i] = out[i][j];
+        }
+    }
 }
 
 void DampedPseudoInverse(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double maxDamping, double reach,
     maths::MatrixNxM& pseudoInverse, maths::MatrixNxM& projector)
 {
-    maths::MatrixNxM U;
-    maths::MatrixNxM S;
-    maths::MatrixNxM V;
+    thread_local maths::MatrixNxM U;
+    thread_local maths::MatrixNxM S;
+    thread_local maths::MatrixNxM V;
     double smallest = 0.0;
     bool transposed = false;
     TruncatedSvd(A, U, S, V, smallest, transposed);
     const double bound = maxDamping * std::max(0.03 * reach, static_cast<double>(e.Norm()));
     const double lambda = DampingForBound(bound, smallest);
-    projector = RowSpaceProjector(U, S, V, transposed);
+    thread_local ComposeScratch scratch;
+    RowSpaceProjectorInto(U, S, V, transposed, projector, scratch);
     DampSingularValues(S, lambda);
-    pseudoInverse = ComposePseudoInverse(U, S, V, transposed);
+    ComposePseudoInverseInto(U, S, V, transposed, pseudoInverse, scratch);
 }
 
 void PseudoInverse3x3(maths::Matrix3x3& M)
 {
-    maths::MatrixNxM A(3, 3);
-    for (unsigned r = 0; r < 3; ++r) {
-        for (unsigned c = 0; c < 3; ++c) {
-            A[r][c] = static_cast<float>(M[r][c]);
+    // The fixed-size decomposition runs the same Jacobi sweeps as the general one.
+    Eigen::Matrix3f A;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            A(r, c) = static_cast<float>(M[r][c]);
         }
     }
-    maths::MatrixNxM U;
-    maths::MatrixNxM S;
-    maths::MatrixNxM V;
-    maths::MatrixNxM::PseudoInverse(A, U, S, V);
+    const Eigen::JacobiSVD<Eigen::Matrix3f> svd(A, Eigen::ComputeFullU | Eigen::ComputeFullV);
+    const Eigen::Matrix3f& U = svd.matrixU();
+    const Eigen::Matrix3f& V = svd.matrixV();
+    float S[3][3] = {};
     double largest = -100000.0;
     for (int i = 0; i < 3; ++i) {
-        largest = std::max(largest, static_cast<double>(S[i][i]));
+        largest = std::max(largest, static_cast<double>(svd.singularValues()[i]));
     }
     const double threshold = std::max(largest / 1000.0, 1e-10);
     for (int i = 0; i < 3; ++i) {
-        const double s = S[i][i];
+        const double s = svd.singularValues()[i];
         S[i][i] = s < threshold ? 0.0f : static_cast<float>(1.0 / s);
     }
-    const maths::MatrixNxM inverse = V * S * U.Transposed();
-    for (unsigned r = 0; r < 3; ++r) {
-        for (unsigned c = 0; c < 3; ++c) {
-            M[r][c] = inverse[r][c];
+    // V S U^T with MatrixNxM's arithmetic: three float products summed in double.
+    float VS[3][3];
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            double sum = 0.0;
+            for (int k = 0; k < 3; ++k) {
+                sum += V(r, k) * S[k][c];
+            }
+            VS[r][c] = static_cast<float>(sum);
+        }
+    }
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            double sum = 0.0;
+            for (int k = 0; k < 3; ++k) {
+                sum += VS[r][k] * U(c, k);
+            }
+            M[r][c] = static_cast<float>(sum);
         }
     }
 }

@@ -26,6 +26,48 @@ maths::MatrixNxM ComposePseudoInverse(
 maths::MatrixNxM RowSpaceProjector(
     const maths::MatrixNxM& U, const maths::MatrixNxM& S, const maths::MatrixNxM& V, bool transposed);
 
+// out = a b with the very arithmetic of MatrixNxM's product (so with its bits), without
+// allocating once `out` and `scratch` have held matrices of these sizes. `out` must be
+// neither `a` nor `b`.
+void MultiplyInto(
+    const maths::MatrixNxM& a, const maths::MatrixNxM& b, maths::MatrixNxM& out, maths::MatrixNxM& scratch);
+
+// out = a b^T, in the same arithmetic; `out` must be neither `a` nor `b`.
+void MultiplyByTransposeInto(const maths::MatrixNxM& a, const maths::MatrixNxM& b, maths::MatrixNxM& out);
+
+// out = J P for a null-space projector P, with the bits of MultiplyInto; the first
+// layer's P is the identity, which needs no multiplication.
+void MultiplyByProjectorInto(
+    const maths::MatrixNxM& J, const maths::MatrixNxM& P, maths::MatrixNxM& out, maths::MatrixNxM& scratch);
+
+// out = m^T, reusing the storage of `out`.
+void TransposeInto(const maths::MatrixNxM& m, maths::MatrixNxM& out);
+
+// Work matrices of ComposePseudoInverseInto, kept by the caller between calls.
+struct ComposeScratch {
+    maths::MatrixNxM t;
+    maths::MatrixNxM vs;
+    maths::MatrixNxM product;
+};
+
+// Work matrices of one layer of a solve step, kept between steps.
+struct LayerWork {
+    maths::MatrixNxM J;
+    maths::MatrixNxM e;
+    maths::MatrixNxM residual;
+    maths::MatrixNxM JP;
+    maths::MatrixNxM product;
+    maths::MatrixNxM scratch;
+};
+
+// ComposePseudoInverse into `out` (not one of the inputs), with the same bits.
+void ComposePseudoInverseInto(const maths::MatrixNxM& U, const maths::MatrixNxM& S, const maths::MatrixNxM& V,
+    bool transposed, maths::MatrixNxM& out, ComposeScratch& scratch);
+
+// RowSpaceProjector into `out`, with the same bits.
+void RowSpaceProjectorInto(const maths::MatrixNxM& U, const maths::MatrixNxM& S, const maths::MatrixNxM& V,
+    bool transposed, maths::MatrixNxM& out, ComposeScratch& scratch);
+
 // Damped pseudo-inverse (n x r) of A (r x n) for the task e, and the undamped
 // projector (n x n) on its kept row space.
 void DampedPseudoInverse(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double maxDamping, double reach,

@@ -1,5 +1,7 @@
 #include "numik/WorkerPool.h"
 
+#include <algorithm>
+
 namespace velk::numik {
 
 WorkerPool::~WorkerPool()
@@ -24,7 +26,12 @@ void WorkerPool::Run(int taskCount, int helperCount, const std::function<void(in
     m_TaskCount = taskCount;
     m_NextTask = 0;
     m_Unfinished = taskCount;
-    m_WorkReady.notify_all();
+    // The caller takes a task itself: wake only as many helpers as there are further
+    // tasks. A helper still busy with the previous section finds the work when it looks.
+    const int wanted = std::min(taskCount - 1, static_cast<int>(m_Threads.size()));
+    for (int i = 0; i < wanted; ++i) {
+        m_WorkReady.notify_one();
+    }
     // The caller works too, so the section advances even while the helpers are still
     // waking up on a busy machine.
     Drain(lock);

@@ -75,6 +75,15 @@ void BuildSmallHumanoid(Rig& rig)
     rig.Update();
 }
 
+void BuildArm(Rig& rig)
+{
+    skeleton::Joint* shoulder = rig.Add("Shoulder", nullptr, maths::Real3(0.0, 0.0, 0.0), 5);
+    skeleton::Joint* elbow = rig.Add("Elbow", shoulder, maths::Real3(0.3, 0.0, 0.0), 1);
+    skeleton::Joint* wrist = rig.Add("Wrist", elbow, maths::Real3(0.25, 0.0, 0.0), 5);
+    rig.Add("Hand", wrist, maths::Real3(0.1, 0.0, 0.0), 1);
+    rig.Update();
+}
+
 void BuildHumanoid(Rig& rig)
 {
     BuildSmallHumanoid(rig);

@@ -28,6 +28,11 @@ private:
 // and swing wrists, ball hips, hinge knees and swing ankles: 17 joints of every kind.
 void BuildSmallHumanoid(Rig& rig);
 
+// A 7-DOF arm, fully stretched along x at rest: a ball shoulder at the origin, a hinge
+// elbow 0.3 further, a ball wrist 0.25 further and an uncontrolled "Hand" 0.1 beyond it.
+// Rig::Joints() minus the hand are the arm's controlled joints.
+void BuildArm(Rig& rig);
+
 // The small humanoid with three hinge joints per finger and a hinge toe per foot: 49 joints.
 void BuildHumanoid(Rig& rig);
 
