@@ -3,6 +3,8 @@
 #include "common/PrintMessage.h"
 
 #include <algorithm>
+#include <istream>
+#include <ostream>
 
 namespace velk::scene {
 
