@@ -4,6 +4,7 @@
 #include "common/PrintMessage.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SceneGraph.h"
+#include "skeleton/AnatomicalJoint.h"
 
 #include <QString>
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr int kCurrentFileSystemVersion = 2;
 constexpr int kWarningLevel = 2;
-constexpr int kSixDegreesOfFreedom = 7;
 
 SetAnimatedMeshesHook& AnimatedMeshesHook()
 {
@@ -81,7 +81,7 @@ void FixAnatomicalTypes()
     scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
     for (const std::string& uuid : graph->GetNodesOfType(scene::NodeTypes::Joint)) {
         int type = 0;
-        if (graph->GetAttributeValue<int>(uuid, "AnatomicalType", type) && type == kSixDegreesOfFreedom
+        if (graph->GetAttributeValue<int>(uuid, "AnatomicalType", type) && type == skeleton::AnatomicalJoint::SixDoFs
             && AnimatedMeshesHook()) {
             AnimatedMeshesHook()(uuid);
         }

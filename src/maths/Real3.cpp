@@ -6,9 +6,9 @@
 #include "maths/Matrix4x4.h"
 #include "maths/Matrix4x4Gen.h"
 #include "maths/Quaternion.h"
+#include "maths/ScalarFunctions.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <istream>
 #include <ostream>
@@ -21,22 +21,6 @@ const Real3 Real3::UnitY(0.0, 1.0, 0.0);
 const Real3 Real3::UnitZ(0.0, 0.0, 1.0);
 
 namespace {
-
-// Truncation toward zero to a 32-bit integer; out-of-range or NaN inputs saturate
-// (or give 0) instead of being undefined.
-int TruncateToInt32(double value)
-{
-    if (!(value == value)) {
-        return 0;
-    }
-    if (value >= static_cast<double>(INT_MAX)) {
-        return INT_MAX;
-    }
-    if (value <= static_cast<double>(INT_MIN)) {
-        return INT_MIN;
-    }
-    return static_cast<int>(value);
-}
 
 } // namespace
 
@@ -253,14 +237,14 @@ Real3 Real3::ClosestExpMap(const Real3& reference) const
     const double squaredLength = SquaredLength();
     if (squaredLength < 1e-7) {
         const double length = r.Length();
-        const int n = TruncateToInt32(length / twoPi + 0.5);
+        const int n = TruncateToInt(length / twoPi + 0.5);
         return (r / length) * static_cast<double>(n) * 2.0 * Pi;
     }
     const Real3 p = *this * ((r - *this).Dot(*this) / squaredLength);
     const Real3 c = *this + p;
     const Real3 e = c - *this;
     const double length = e.Length();
-    const int n = TruncateToInt32(length / twoPi + 0.5);
+    const int n = TruncateToInt(length / twoPi + 0.5);
     return *this + (e / length) * static_cast<double>(n) * 2.0 * Pi;
 }
 

@@ -38,6 +38,17 @@ bool IsNaN(double x)
     return x != x;
 }
 
+int TruncateToInt(double x)
+{
+    if (IsNaN(x))
+        return 0;
+    if (x >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (x <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(x);
+}
+
 double RandomInRange(double a, double b)
 {
     static std::once_flag gSeeded;

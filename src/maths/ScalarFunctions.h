@@ -12,6 +12,10 @@ double Snap(double value, double origin, double step);
 
 bool IsNaN(double x);
 
+// x without its fraction as an int; NaN gives 0 and values beyond the int range saturate, so numbers read from
+// files or typed by the user never make the conversion undefined.
+int TruncateToInt(double x);
+
 // A value in [a, a + (b - a) * 32767 / 32768]; the first call seeds the generator with the time.
 double RandomInRange(double a, double b);
 

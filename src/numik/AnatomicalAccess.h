@@ -4,6 +4,7 @@
 #include "maths/Matrix4x4.h"
 #include "maths/Quaternion.h"
 #include "maths/Real3.h"
+#include "skeleton/AnatomicalJoint.h"
 
 namespace velk::scene {
 class BaseNode;
@@ -16,11 +17,11 @@ class Joint;
 // speaks in parameters and matrices.
 namespace velk::numik::anatomy {
 
-constexpr int kHinge = 1;
-constexpr int kElbow = 3;
-constexpr int kSwing = 4;
-constexpr int kBallAndSocket = 5;
-constexpr int kSixDoFs = 7;
+constexpr int kHinge = skeleton::AnatomicalJoint::Hinge;
+constexpr int kElbow = skeleton::AnatomicalJoint::Elbow;
+constexpr int kSwing = skeleton::AnatomicalJoint::Swing;
+constexpr int kBallAndSocket = skeleton::AnatomicalJoint::BallAndSocket;
+constexpr int kSixDoFs = skeleton::AnatomicalJoint::SixDoFs;
 
 int TypeOf(const skeleton::Joint* joint);
 maths::Matrix3x3 FrameOf(const skeleton::Joint* joint);

@@ -261,10 +261,10 @@ void IKManager::SetIKMode(int mode)
     }
     if (effective == 0) {
         m_Mode = 0;
-        std::printf("Switched to Serial IK\n");
+        common::PrintMessage(3, "Switched to Serial IK\n");
     } else if (effective == 1) {
         m_Mode = 1;
-        std::printf("Switched to Multi-Core IK\n");
+        common::PrintMessage(3, "Switched to Multi-Core IK\n");
     } else {
         common::Fatal(kSource, __LINE__, "Unknown IK mode");
     }

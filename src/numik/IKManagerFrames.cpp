@@ -10,6 +10,7 @@
 #include "numik/ProcessorCount.h"
 
 #include "common/FatalCheck.h"
+#include "common/PrintMessage.h"
 #include "scene/Transform.h"
 
 #include <algorithm>
@@ -59,7 +60,7 @@ void IKManager::AllocateFrameTransforms(const std::vector<std::string>& uuids)
     m_FrameOutputWorld.assign(m_FrameCount, identities);
     m_FrameOutputLocal.assign(m_FrameCount, identities);
     m_FrameOutputParentWorld.assign(m_FrameCount, identities);
-    std::printf("Made PFIK Transforms for %d frames\n", m_FrameCount);
+    common::PrintMessage(3, "Made PFIK Transforms for %d frames\n", m_FrameCount);
 }
 
 void IKManager::AllocateFrameJointTransforms(const std::vector<std::string>& uuids)
@@ -72,7 +73,7 @@ void IKManager::AllocateFrameJointTransforms(const std::vector<std::string>& uui
     }
     m_FrameWorld.assign(m_FrameCount, matrices);
     m_FrameLocal.assign(m_FrameCount, matrices);
-    std::printf("Made PFIK GT LT transforms\n");
+    common::PrintMessage(3, "Made PFIK GT LT transforms\n");
 }
 
 void IKManager::ResetFrameParameters()
@@ -92,7 +93,7 @@ void IKManager::AllocateFrameJacobiansAndTasks()
     }
     m_FrameJacobians.assign(m_FrameCount, jacobians);
     m_FrameTasks.assign(m_FrameCount, tasks);
-    std::printf("Made PFIK Jacobians and Tasks maps for: %d frames, %d layer(s).\n", m_FrameCount,
+    common::PrintMessage(3, "Made PFIK Jacobians and Tasks maps for: %d frames, %d layer(s).\n", m_FrameCount,
         static_cast<int>(m_Layers.size()));
 }
 

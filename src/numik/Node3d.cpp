@@ -20,7 +20,7 @@ maths::Matrix4x4 RotationOnly(const maths::Matrix3x3& r)
 
 maths::Real3 ReportBadKind()
 {
-    std::printf("AnatomicalJoint type not correct\n");
+    common::PrintMessage(3, "AnatomicalJoint type not correct\n");
     return maths::Real3(0.0, 0.0, 0.0);
 }
 

@@ -179,7 +179,7 @@ NumIKOpenCL* NumIKOpenCL::GetInstance()
         return existing;
     }
     auto* instance = new NumIKOpenCL();
-    std::printf("Initializing OpenCL inside NumIK\n");
+    common::PrintMessage(3, "Initializing OpenCL inside NumIK\n");
     instance->SetUp();
     if (instance->m_Initialized) {
         instance->AllocateBuffers(Dimensions(), std::vector<const float*>());
@@ -202,7 +202,7 @@ void NumIKOpenCL::Release()
         instance->ReleaseArrays();
         instance->ReleaseSolverBuffers();
         instance->ReleaseKernels();
-        std::printf("Released OpenCL inside NumIK\n");
+        common::PrintMessage(3, "Released OpenCL inside NumIK\n");
     }
     delete instance;
 }
@@ -213,7 +213,7 @@ void NumIKOpenCL::SetUp()
     InitKernelResource();
     QFile file(QString::fromStdString(gKernelPath));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        std::printf("Cannot find openCL kernels!!! OpenCL Not Initialized.\n");
+        common::PrintMessage(3, "Cannot find openCL kernels!!! OpenCL Not Initialized.\n");
         return;
     }
     m_KernelSource = file.readAll().toStdString();
@@ -230,8 +230,8 @@ void NumIKOpenCL::SetUp()
     m_Queue = clCreateCommandQueue(m_Context, m_Device, 0, &status);
     m_Status = status;
     if (m_Queue == nullptr || status != CL_SUCCESS) {
-        std::printf("Error: Failed to create a command queue! Falling back on CPU implementation.\n");
-        std::printf("%s", kFallbackLine);
+        common::PrintMessage(3, "Error: Failed to create a command queue! Falling back on CPU implementation.\n");
+        common::PrintMessage(3, "%s", kFallbackLine);
         ReleaseKernels();
         return;
     }
@@ -250,7 +250,7 @@ void NumIKOpenCL::SetUp()
     m_Program = clCreateProgramWithSource(m_Context, 1, &source, &length, &status);
     m_Status = status;
     if (m_Program == nullptr || status != CL_SUCCESS) {
-        std::printf("Error: Failed to create compute program!\n");
+        common::PrintMessage(3, "Error: Failed to create compute program!\n");
         WriteLogLine("The OpenCL program of the IK solver could not be created; OpenCL stays off.", 3);
         m_Initialized = false;
         ReleaseKernels();
@@ -259,13 +259,13 @@ void NumIKOpenCL::SetUp()
     status = clBuildProgram(m_Program, 0, nullptr, nullptr, nullptr, nullptr);
     m_Status = status;
     if (status != CL_SUCCESS) {
-        std::printf("Error: Failed to build program executable!\n");
+        common::PrintMessage(3, "Error: Failed to build program executable!\n");
         std::size_t logSize = 0;
         clGetProgramBuildInfo(m_Program, m_Device, CL_PROGRAM_BUILD_LOG, 0, nullptr, &logSize);
         if (logSize > 1) {
             std::string log(logSize, '\0');
             clGetProgramBuildInfo(m_Program, m_Device, CL_PROGRAM_BUILD_LOG, logSize, &log[0], nullptr);
-            std::printf("%s\n", log.c_str());
+            common::PrintMessage(3, "%s\n", log.c_str());
         }
         m_Initialized = false;
         ReleaseKernels();
@@ -283,18 +283,18 @@ bool NumIKOpenCL::SelectDevice(bool allowCpu)
     cl_int status = clGetPlatformIDs(0, nullptr, &platformCount);
     m_Status = status;
     if (status != CL_SUCCESS) {
-        std::printf("Error: Failed to create clGetPlatformIDs!\n");
-        std::printf("%s", kFallbackLine);
+        common::PrintMessage(3, "Error: Failed to create clGetPlatformIDs!\n");
+        common::PrintMessage(3, "%s", kFallbackLine);
         return false;
     }
-    std::printf("Number of Platforms: %d\n", static_cast<int>(platformCount));
+    common::PrintMessage(3, "Number of Platforms: %d\n", static_cast<int>(platformCount));
     std::vector<cl_platform_id> platforms(platformCount);
     if (platformCount > 0) {
         status = clGetPlatformIDs(platformCount, platforms.data(), nullptr);
         m_Status = status;
         if (status != CL_SUCCESS) {
-            std::printf("Error: Failed to create clGetPlatformIDs 2!\n");
-            std::printf("%s", kFallbackLine);
+            common::PrintMessage(3, "Error: Failed to create clGetPlatformIDs 2!\n");
+            common::PrintMessage(3, "%s", kFallbackLine);
             return false;
         }
     }
@@ -310,7 +310,7 @@ bool NumIKOpenCL::SelectDevice(bool allowCpu)
             status = clGetDeviceIDs(platforms[p], wanted, deviceCount, devices.data(), nullptr);
         }
         if (status != CL_SUCCESS || deviceCount == 0) {
-            std::printf("Failed to create a device group for platform: %d!\n", static_cast<int>(p));
+            common::PrintMessage(3, "Failed to create a device group for platform: %d!\n", static_cast<int>(p));
             continue;
         }
         for (cl_uint d = 0; d < deviceCount; ++d) {
@@ -345,7 +345,7 @@ bool NumIKOpenCL::SelectDevice(bool allowCpu)
             return true;
         }
     }
-    std::printf("Cannot Find a OpenCL GPU device on any platform. Falling back on CPU implementation.\n");
+    common::PrintMessage(3, "Cannot Find a OpenCL GPU device on any platform. Falling back on CPU implementation.\n");
     return false;
 }
 
@@ -357,7 +357,7 @@ bool NumIKOpenCL::CreateKernels()
         m_Status = status;
         if (kernel == nullptr || status != CL_SUCCESS) {
             if (entry.failure != nullptr) {
-                std::printf("%s", entry.failure);
+                common::PrintMessage(3, "%s", entry.failure);
             }
             WriteLogLine(std::string("The OpenCL kernel ") + entry.name + " could not be created (" + ErrorName(status)
                     + "); OpenCL stays off.",
@@ -676,7 +676,7 @@ void NumIKOpenCL::AllocateBuffers(const Dimensions& dimensions, const std::vecto
 void NumIKOpenCL::ReleaseArrays()
 {
     if (!m_Buffers.empty()) {
-        std::printf("Releasing All OpenCL arrays\n");
+        common::PrintMessage(3, "Releasing All OpenCL arrays\n");
     }
     for (std::size_t i = 0; i < m_Buffers.size(); ++i) {
         if (i < m_Mapped.size() && m_Mapped[i] != nullptr && m_Queue != nullptr) {

@@ -1,7 +1,10 @@
 #include "scene/Stroke.h"
 
+#include "common/PrintMessage.h"
+
 #include <algorithm>
-#include <iostream>
+#include <istream>
+#include <ostream>
 
 namespace velk::scene {
 
@@ -340,15 +343,15 @@ Stroke Stroke::SubStroke(double from, double to) const
 double Stroke::GetHighCurvature(double T, double range) const
 {
     if (m_Curvature.empty()) {
-        std::cout << "GetHighCurvature: curvature empty" << std::endl;
+        common::PrintMessage(3, "GetHighCurvature: curvature empty\n");
         return -1.0;
     }
     if (range < 0.0) {
-        std::cout << "GetHighCurvature: range must be > 0." << std::endl;
+        common::PrintMessage(3, "GetHighCurvature: range must be > 0.\n");
         return -1.0;
     }
     if (T < 0.0) {
-        std::cout << "GetHighCurvature: T must be > 0." << std::endl;
+        common::PrintMessage(3, "GetHighCurvature: T must be > 0.\n");
         return -1.0;
     }
     if (range == 0.0)

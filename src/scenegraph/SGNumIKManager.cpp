@@ -1,7 +1,9 @@
 #include "scenegraph/SGNumIKManager.h"
 
 #include "command/Logger.h"
+#include "common/PrintMessage.h"
 #include "common/Profiler.h"
+#include "maths/ScalarFunctions.h"
 #include "numik/NumIKOpenCL.h"
 #include "scenegraph/SGAttributeAccess.h"
 #include "scenegraph/SGJoint.h"
@@ -10,7 +12,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -39,21 +40,6 @@ SharedSolverState& Shared()
 bool OpenCLReady()
 {
     return numik::NumIKOpenCL::HasInstance() && numik::NumIKOpenCL::GetInstance()->IsInitialized();
-}
-
-int TruncateToInt(double value)
-{
-    if (std::isnan(value)) {
-        return 0;
-    }
-    const double truncated = std::trunc(value);
-    if (truncated >= static_cast<double>(INT_MAX)) {
-        return INT_MAX;
-    }
-    if (truncated <= static_cast<double>(INT_MIN)) {
-        return INT_MIN;
-    }
-    return static_cast<int>(truncated);
 }
 
 void ReportSetting(const QString& error, const QString& solution)
@@ -217,7 +203,7 @@ bool SGNumIKManager::UpdateInternals()
     }
 
     if (m_PFIKMode == 0 && !m_SecondRefPoseSet) {
-        std::printf("----------- Setting the 2ND Reference posture at the begenning.\n");
+        common::PrintMessage(3, "----------- Setting the 2ND Reference posture at the begenning.\n");
         SetSecondRefPoseFromJoints();
         m_SecondRefPoseSet = true;
     }
@@ -225,7 +211,7 @@ bool SGNumIKManager::UpdateInternals()
     if (m_Manager->GetFrameCount() == 1 && m_PFIKMode == 1) {
         DefaultTimeValues time;
         if (ReadTimeWindow(time)) {
-            SetFrameWindow(0, TruncateToInt((time.playbackEndFrame - time.playbackStartFrame) / time.snapping));
+            SetFrameWindow(0, maths::TruncateToInt((time.playbackEndFrame - time.playbackStartFrame) / time.snapping));
         }
     }
     if (m_PFIKMode == 0 && m_Manager->GetFrameCount() != 1) {
@@ -235,7 +221,7 @@ bool SGNumIKManager::UpdateInternals()
     const int ghostVisualisation = m_PFIKGhostVisIn->GetValue();
     if (ghostVisualisation != m_GhostVisualisation) {
         m_GhostVisualisation = ghostVisualisation;
-        std::printf("Setting the PFIK Visualization as: %d\n", ghostVisualisation);
+        common::PrintMessage(3, "Setting the PFIK Visualization as: %d\n", ghostVisualisation);
     }
     return true;
 }
@@ -375,13 +361,13 @@ bool SGNumIKManager::ReadTimeWindow(DefaultTimeValues& values)
 
 void SGNumIKManager::SetFrameWindow(int firstFrame, int frameCount)
 {
-    std::printf("--------------- StartFrameIndex: %d\n", firstFrame);
+    common::PrintMessage(3, "--------------- StartFrameIndex: %d\n", firstFrame);
     int currentIndex = 0;
     DefaultTimeValues time;
     if (ReadTimeWindow(time)) {
         const double x = (time.currentFrame - time.playbackStartFrame) / time.snapping;
         if (firstFrame <= x && x < frameCount) {
-            currentIndex = TruncateToInt(std::floor(x));
+            currentIndex = maths::TruncateToInt(std::floor(x));
         }
     }
     m_Manager->SetFrames(firstFrame, currentIndex, frameCount);
@@ -420,7 +406,7 @@ void SGNumIKManager::AllocMem()
                 m_Manager->SetFrames(0, 0, 1);
             } else {
                 m_Manager->SetFrames(
-                    0, TruncateToInt((time.currentFrame - s) / k), TruncateToInt((e - s) / k + 1.0 + 0.5));
+                    0, maths::TruncateToInt((time.currentFrame - s) / k), maths::TruncateToInt((e - s) / k + 1.0 + 0.5));
             }
         }
     } else if (m_PFIKMode == 0) {

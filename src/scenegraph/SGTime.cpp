@@ -1,31 +1,15 @@
 #include "scenegraph/SGTime.h"
 
 #include "command/Logger.h"
+#include "maths/ScalarFunctions.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SGAttributeAccess.h"
 
 #include <cmath>
-#include <limits>
 
 namespace velk::scenegraph {
 
 namespace {
-
-// x converted to an int by dropping the fraction; NaN gives 0 and values beyond the int range saturate, so
-// that frames read from a file can never make the conversion undefined.
-int Truncate(double x)
-{
-    if (std::isnan(x)) {
-        return 0;
-    }
-    if (x >= static_cast<double>(std::numeric_limits<int>::max())) {
-        return std::numeric_limits<int>::max();
-    }
-    if (x <= static_cast<double>(std::numeric_limits<int>::min())) {
-        return std::numeric_limits<int>::min();
-    }
-    return static_cast<int>(x);
-}
 
 double ReadDouble(const SGBaseNode& node, const char* name, double fallback)
 {
@@ -115,23 +99,23 @@ bool SGTime::Process()
 
     // A range holding a whole number of steps counts both of its ends.
     const double steps = (m_EndFrame - m_StartFrame) / step;
-    const int rounded = Truncate(steps + 0.5);
+    const int rounded = maths::TruncateToInt(steps + 0.5);
     const bool whole = std::fabs(steps - rounded) < kFrameTolerance;
     Write<int>(*this, "NbFrames", whole ? rounded + 1 : rounded);
 
     // Grid frames are the multiples of the step counted from frame 0.
-    const double playbackFrames = static_cast<double>(Truncate(std::floor(playbackEnd / step)))
-        - static_cast<double>(Truncate(std::ceil(playbackStart / step))) + 1.0;
-    Write<int>(*this, "NbPlaybackFrames", Truncate(playbackFrames));
+    const double playbackFrames = static_cast<double>(maths::TruncateToInt(std::floor(playbackEnd / step)))
+        - static_cast<double>(maths::TruncateToInt(std::ceil(playbackStart / step))) + 1.0;
+    Write<int>(*this, "NbPlaybackFrames", maths::TruncateToInt(playbackFrames));
 
-    const int nearest = Truncate((current - playbackStart) / step + 0.5);
+    const int nearest = maths::TruncateToInt((current - playbackStart) / step + 0.5);
 
     const double previous = (static_cast<double>(nearest) - 1.0) * step + playbackStart;
     double previousFrame = previous;
     if (std::fabs(previous - playbackStart) < kFrameTolerance) {
         previousFrame = playbackStart;
     } else if (previous < playbackStart) {
-        previousFrame = static_cast<double>(Truncate(playbackEnd / step)) * step;
+        previousFrame = static_cast<double>(maths::TruncateToInt(playbackEnd / step)) * step;
     }
     Write<double>(*this, "PreviousFrame", previousFrame);
 

@@ -1,5 +1,7 @@
 #include "scenegraph/SGValueTypes.h"
 
+#include "maths/ScalarFunctions.h"
+
 #include <QJsonObject>
 
 #include <cmath>
@@ -60,15 +62,6 @@ maths::Matrix4x4 ZeroMatrix4x4()
 maths::Matrix4x4Gen ZeroMatrix4x4Gen()
 {
     return maths::Matrix4x4Gen(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-}
-
-// Truncates towards zero; NaN and numbers beyond 32 bits read as 0.
-std::int32_t TruncatedInteger(double number)
-{
-    if (!std::isfinite(number) || number <= -2147483649.0 || number >= 2147483648.0) {
-        return 0;
-    }
-    return static_cast<std::int32_t>(number);
 }
 
 QJsonArray LinesToJson(const std::vector<scene::Line>& lines)
@@ -549,7 +542,7 @@ QJsonValue SGValueForm<scene::Mesh::WeightsInfos>::ToJson(const scene::Mesh::Wei
 bool SGValueForm<scene::Mesh::WeightsInfos>::FromJson(const QJsonValue& json, scene::Mesh::WeightsInfos& target)
 {
     const QJsonObject object = json.toObject();
-    target.vertexID = TruncatedInteger(JsonNumber(object.value("vertexID")));
+    target.vertexID = maths::TruncateToInt(JsonNumber(object.value("vertexID")));
     const QJsonArray weights = object.value("weights").toArray();
     const QJsonArray boneIndices = object.value("boneIndices").toArray();
     target.weights.clear();

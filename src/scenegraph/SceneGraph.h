@@ -204,6 +204,9 @@ private:
     void DeleteRegisteredNode(SGBaseNode* node, bool record);
     // Tries every pending pair once; the pairs made leave the list, the others wait for their ends.
     void RestoreEachPendingConnection();
+    // Adds the root joints not listed yet to the root uuids and publishes them as the selection's IkRoots;
+    // each root appears once, so root-selection commands never act twice on one joint.
+    void PublishRootJoints();
 
     SGNode* m_MasterRoot = nullptr;
     std::string m_SceneFolder;

@@ -12,7 +12,9 @@
 #include "scene/NodeType.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
+#include "skeleton/AnatomicalJoint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -190,8 +192,8 @@ namespace {
 void ReportFailedConnection(const std::string& from, const char* fromAttribute, const std::string& to,
                             const char* toAttribute)
 {
-    std::cout << kFollowingConnection << "\n\t" << from << "." << fromAttribute << " => " << to << "."
-              << toAttribute << std::endl;
+    common::PrintMessage(3, "%s\n\t%s.%s => %s.%s\n", kFollowingConnection, from.c_str(), fromAttribute, to.c_str(),
+                         toAttribute);
 }
 
 } // namespace
@@ -221,7 +223,7 @@ SGBaseNode* SceneGraph::ImportNodeTree(scene::BaseNode* object, std::vector<SGBa
         if (manager == nullptr) {
             m_RootJoints.push_back(node);
             if (auto* anatomical = dynamic_cast<SGAttribute<int>*>(node->GetAttribute("AnatomicalType"))) {
-                anatomical->SetValue(7);
+                anatomical->SetValue(skeleton::AnatomicalJoint::SixDoFs);
             }
             manager = GetNode(CreateNode(T::NumIKManager, "NumIKManager"));
             if (manager != nullptr) {
@@ -251,8 +253,8 @@ SGBaseNode* SceneGraph::ImportNodeTree(scene::BaseNode* object, std::vector<SGBa
         SGBaseNode* materialNode = GetNode(T::Material, material);
         if (node != nullptr && materialNode != nullptr
             && !Connect(AttributeOf(materialNode, "Self"), AttributeOf(node, "Material"))) {
-            std::cout << "ERROR: cannot make connection " << materialNode->GetName() << ".Self -->> "
-                      << node->GetName() << ".Material" << std::endl;
+            common::PrintMessage(3, "ERROR: cannot make connection %s.Self -->> %s.Material\n",
+                                 materialNode->GetName().c_str(), node->GetName().c_str());
         }
         break;
     }
@@ -271,8 +273,7 @@ SGBaseNode* SceneGraph::ImportNodeTree(scene::BaseNode* object, std::vector<SGBa
             }
             Connect(AttributeOf(node, "WorldTransform"), AttributeOf(child, "ParentTransform"));
             if (!Connect(AttributeOf(node, "WorldRotation"), AttributeOf(child, "ParentRotation"))) {
-                std::cout << kFollowingConnection << "\n\t" << node->GetName() << ".WorldTransform => "
-                          << child->GetName() << ".ParentTransform" << std::endl;
+                ReportFailedConnection(node->GetName(), "WorldTransform", child->GetName(), "ParentTransform");
             }
             if (type == T::Joint && childObject->GetType() == T::Joint
                 && !Connect(AttributeOf(node, "Self"), AttributeOf(child, "Parent"))) {
@@ -283,12 +284,22 @@ SGBaseNode* SceneGraph::ImportNodeTree(scene::BaseNode* object, std::vector<SGBa
 
     --gDepth;
     if (gDepth == 0) {
-        for (SGBaseNode* joint : m_RootJoints) {
-            m_RootJointUuids.push_back(joint->GetUuid());
-        }
-        SetAttributeValue<std::vector<std::string>>(m_NodesSelectionGroupUuid, "IkRoots", m_RootJointUuids);
+        PublishRootJoints();
     }
     return node;
+}
+
+void SceneGraph::PublishRootJoints()
+{
+    for (SGBaseNode* joint : m_RootJoints) {
+        const std::string uuid = joint->GetUuid();
+        if (std::find(m_RootJointUuids.begin(), m_RootJointUuids.end(), uuid) == m_RootJointUuids.end()) {
+            m_RootJointUuids.push_back(uuid);
+        }
+    }
+    if (!m_NodesSelectionGroupUuid.empty()) {
+        SetAttributeValue<std::vector<std::string>>(m_NodesSelectionGroupUuid, "IkRoots", m_RootJointUuids);
+    }
 }
 
 } // namespace velk::scenegraph

@@ -185,12 +185,7 @@ std::vector<std::string> SceneGraph::FromJsonDocument(const QJsonDocument& docum
             m_RootJoints.push_back(GetNode(uuid));
         }
     }
-    for (SGBaseNode* joint : m_RootJoints) {
-        m_RootJointUuids.push_back(joint->GetUuid());
-    }
-    if (!m_NodesSelectionGroupUuid.empty()) {
-        SetAttributeValue<std::vector<std::string>>(m_NodesSelectionGroupUuid, "IkRoots", m_RootJointUuids);
-    }
+    PublishRootJoints();
 
     // A document with layers but no current-layer pointer: take an existing layer rather than leave the scene
     // without one, which would make the next request for the current layer try to build a first layer again.

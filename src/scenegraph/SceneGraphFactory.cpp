@@ -81,7 +81,6 @@
 #include "scenegraph/SGToolSettings.h"
 
 #include <algorithm>
-#include <iostream>
 #include <map>
 #include <memory>
 
@@ -389,7 +388,7 @@ void SceneGraph::DeleteNode(const std::string& uuid)
         return;
     }
     if (node->GetType() == T::Joint) {
-        std::cout << "ERROR: cannot delete Joint" << std::endl;
+        common::PrintMessage(3, "ERROR: cannot delete Joint\n");
         return;
     }
     DeleteRegisteredNode(node, true);
@@ -402,7 +401,7 @@ void SceneGraph::DeleteTEMPNode(const std::string& uuid)
         return;
     }
     if (node->GetType() == T::Joint) {
-        std::cout << "ERROR: cannot delete Joint" << std::endl;
+        common::PrintMessage(3, "ERROR: cannot delete Joint\n");
         return;
     }
     DeleteRegisteredNode(node, false);
@@ -464,7 +463,7 @@ void SceneGraph::Clear()
 
 bool SceneGraph::CheckNodes()
 {
-    std::cout << "Check SG nodes" << std::endl;
+    common::PrintMessage(3, "Check SG nodes\n");
     for (const auto& entry : m_NodesByUuid) {
         SGBaseNode* node = entry.second;
         if (node == nullptr) {
@@ -474,7 +473,7 @@ bool SceneGraph::CheckNodes()
         if (world != nullptr && world->IsDirty() && world->IsConnected()) {
             for (SGBaseAttribute* destination : world->GetDestinations()) {
                 if (destination->GetName() == "ParentTransform" && !destination->IsDirty()) {
-                    std::cout << "WT (o) -->> PT (x) for " << node->GetName() << std::endl;
+                    common::PrintMessage(3, "WT (o) -->> PT (x) for %s\n", node->GetName().c_str());
                 }
             }
         }
@@ -488,15 +487,14 @@ bool SceneGraph::CheckNodes()
             }
         }
         if (!dirtyInputs.empty() && !cleanOutputs.empty()) {
-            std::cout << "BAD status for node type" << node->GetName() << "(" << node->GetTypeName() << ")"
-                      << std::endl;
-            std::cout << "Dirty inputs are:" << std::endl;
+            common::PrintMessage(3, "BAD status for node type%s(%s)\n", node->GetName().c_str(), node->GetTypeName().c_str());
+            common::PrintMessage(3, "Dirty inputs are:\n");
             for (const std::string& name : dirtyInputs) {
-                std::cout << name << std::endl;
+                common::PrintMessage(3, "%s\n", name.c_str());
             }
-            std::cout << "Clean outputs are:" << std::endl;
+            common::PrintMessage(3, "Clean outputs are:\n");
             for (const std::string& name : cleanOutputs) {
-                std::cout << name << std::endl;
+                common::PrintMessage(3, "%s\n", name.c_str());
             }
         }
     }

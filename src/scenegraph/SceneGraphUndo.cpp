@@ -1,11 +1,11 @@
 #include "scenegraph/SceneGraph.h"
 
 #include "command/Logger.h"
+#include "common/PrintMessage.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGDiffOperation.h"
 
 #include <algorithm>
-#include <iostream>
 
 namespace velk::scenegraph {
 
@@ -26,11 +26,12 @@ void ReadList(SceneGraph& graph, const std::string& diff, const char* name, Stri
 
 void TraceList(const char* label, const Strings& list)
 {
-    std::cout << label << "[";
+    std::string line = label;
+    line += "[";
     for (size_t i = 0; i < list.size(); ++i) {
-        std::cout << (i == 0 ? "" : ", ") << '"' << list[i] << '"';
+        line += (i == 0 ? "\"" : ", \"") + list[i] + "\"";
     }
-    std::cout << "]" << std::endl;
+    common::PrintMessage(3, "%s]\n", line.c_str());
 }
 
 } // namespace
@@ -191,7 +192,7 @@ SceneGraph::UndoRedoSummary SceneGraph::GetLastUndoRedoSummary() const
 
 void SceneGraph::TraceLastUndoRedoSummary() const
 {
-    std::cout << "Trace last undo / redo summary" << std::endl;
+    common::PrintMessage(3, "Trace last undo / redo summary\n");
     TraceList("createdNodes = ", m_LastCreatedNodes);
     TraceList("deletedNodes = ", m_LastDeletedNodes);
     TraceList("ModifiedJointsType = ", m_LastJointsTypeChanged);

@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <limits>
 
 using namespace velk::maths;
 
@@ -74,4 +75,27 @@ TEST(ScalarFunctionsTest, ErrorText)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(ReportError("bad", "f.cpp"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: [VELKMaths] bad, File: f.cpp\n");
+}
+
+TEST(ScalarFunctionsTest, TruncateToIntDropsTheFractionAndSaturates)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        int expected;
+    } cases[] = {
+        { 4.9, 4 },
+        { -4.9, -4 },
+        { -0.5, 0 },
+        { 2147483646.9, 2147483646 },
+        { 2147483647.5, 2147483647 },
+        { 1e20, 2147483647 },
+        { inf, 2147483647 },
+        { -2147483648.9, -2147483647 - 1 },
+        { -1e20, -2147483647 - 1 },
+        { -inf, -2147483647 - 1 },
+        { std::nan(""), 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TruncateToInt(c.value), c.expected) << c.value;
 }

@@ -3,6 +3,8 @@
 #include "maths/Real3.h"
 #include "scene/Color.h"
 
+#include <algorithm>
+
 namespace velk::scenegraph::test {
 namespace {
 
@@ -77,6 +79,23 @@ TEST_F(DefaultSceneTest, ImportedSkeletonGetsOneManagerAndItsStandardConnections
     std::vector<std::string> roots;
     m_Graph->GetAttributeValue<std::vector<std::string>>(m_Graph->GetNodesSelectionGroupUuid(), "IkRoots", roots);
     EXPECT_EQ(roots, std::vector<std::string>{ hips->GetUuid() });
+}
+
+TEST_F(DefaultSceneTest, EachImportedRootIsListedOnceInIkRoots)
+{
+    const std::string first = ImportCharacter()->GetUuid();
+    const std::string second = ImportCharacter("B_")->GetUuid();
+    std::vector<std::string> roots;
+    m_Graph->GetAttributeValue<std::vector<std::string>>(m_Graph->GetNodesSelectionGroupUuid(), "IkRoots", roots);
+    EXPECT_EQ(roots, (std::vector<std::string>{ first, second }));
+
+
+    // A merge lists the roots it brings beside the ones already there, still each once.
+    ASSERT_FALSE(m_Graph->FromJsonDocument(m_Graph->ToJsonDocument(), false).empty());
+    m_Graph->GetAttributeValue<std::vector<std::string>>(m_Graph->GetNodesSelectionGroupUuid(), "IkRoots", roots);
+    EXPECT_EQ(roots.size(), 4u);
+    std::sort(roots.begin(), roots.end());
+    EXPECT_EQ(std::adjacent_find(roots.begin(), roots.end()), roots.end());
 }
 
 } // namespace

@@ -425,7 +425,7 @@ TEST(SGValueTypes, SkinWeightsKeepBothListsEquallyLong)
         { R"({"vertexID": 4, "weights": [0.5, 0.5], "boneIndices": [3]})", 4, { 0.5f, 0.5f }, { 3.0f, 0.0f } },
         { R"({"vertexID": 4.9, "weights": [1], "boneIndices": [3, 4]})", 4, { 1.0f }, { 3.0f } },
         { R"({"vertexID": "4", "weights": "1", "boneIndices": [3]})", 0, {}, {} },
-        { R"({"vertexID": 1e20, "weights": ["x"]})", 0, { 0.0f }, { 0.0f } },
+        { R"({"vertexID": 1e20, "weights": ["x"]})", 2147483647, { 0.0f }, { 0.0f } },
         { R"("text")", 0, {}, {} },
     };
     for (const Case& c : cases) {
