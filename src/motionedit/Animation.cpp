@@ -164,9 +164,9 @@ bool Animation::LoadBVH(const std::string& path)
     if (!data || !CheckBVH(*data))
         return false;
     if (const long long surplus = SurplusFrames(*data); surplus > 0) {
-        m_Warnings.push_back("BVH motion block holds " + std::to_string(surplus)
-            + " more frames than its \"Frames:\" line announces; only the first " + std::to_string(data->frameCount)
-            + " are loaded");
+        m_Warnings.push_back("BVH motion block holds " + std::to_string(data->frameCount + surplus)
+            + " frames where its \"Frames:\" line announces " + std::to_string(data->frameCount)
+            + "; surplus frames left out: " + std::to_string(surplus));
         common::PrintMessage(3, "Warning: %s\n", m_Warnings.back().c_str());
     }
 
