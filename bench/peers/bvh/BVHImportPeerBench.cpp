@@ -305,6 +305,9 @@ void BM_BVHImportVsAssimp(benchmark::State& state)
     state.counters["velk_peak_MB"] = velkCold.peakKB / 1024.0;
     state.counters["assimp_peak_MB"] = assimpCold.peakKB / 1024.0;
 }
-BENCHMARK(BM_BVHImportVsAssimp)->Arg(2000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// Largest take first: glibc gives back freed heap above a threshold set by the largest block freed so far, so
+// after a smaller take both importers would keep paying to fault in fresh pages for a larger one, an effect
+// of the order of the runs rather than of either library (run one size alone to check).
+BENCHMARK(BM_BVHImportVsAssimp)->Arg(10000)->Arg(5000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 } // namespace
