@@ -45,35 +45,58 @@ const char* SkipDigits(const char* p, const char* end)
     return p;
 }
 
-// The end of the FLOAT token that starts at `p` when the text from `p` is one whole FLOAT of the grammar
-// followed by white space or the end of input; null otherwise.
-const char* EndOfNumber(const char* p, const char* end)
+// Reads the FLOAT token of the grammar that starts at `p` when it is followed by white space or the end of
+// input and reads as a finite double, the value the grammar's conversion gives; false otherwise. Plain decimals
+// of at most 15 significant digits and 22 decimals are exact quotients of two doubles, so one division
+// rounds them as the full conversion would; the rest go through it.
+bool ReadNumber(const char*& p, const char* end, double& value)
 {
-    if (p < end && *p == '-')
-        ++p;
-    const char* integer = p;
-    p = SkipDigits(p, end);
-    const bool hasInteger = p > integer;
-    if (p < end && *p == '.') {
-        const char* fraction = ++p;
-        p = SkipDigits(p, end);
-        if (!hasInteger && p == fraction)
-            return nullptr;
+    static constexpr double kPowersOfTen[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
+        1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+    const char* const begin = p;
+    const char* q = p;
+    const bool negative = q < end && *q == '-';
+    if (negative)
+        ++q;
+    unsigned long long mantissa = 0;
+    int digits = 0;
+    const char* const integer = q;
+    for (; q < end && IsDigit(*q); ++q, ++digits)
+        mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+    const bool hasInteger = q > integer;
+    int decimals = 0;
+    if (q < end && *q == '.') {
+        const char* const fraction = ++q;
+        for (; q < end && IsDigit(*q); ++q, ++digits, ++decimals)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+        if (!hasInteger && q == fraction)
+            return false;
     } else if (!hasInteger) {
-        return nullptr;
+        return false;
     }
-    if (p < end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        if (p < end && (*p == '+' || *p == '-'))
-            ++p;
-        const char* exponent = p;
-        p = SkipDigits(p, end);
-        if (p == exponent)
-            return nullptr;
+    bool plain = true;
+    if (q < end && (*q == 'e' || *q == 'E')) {
+        plain = false;
+        ++q;
+        if (q < end && (*q == '+' || *q == '-'))
+            ++q;
+        const char* const exponent = q;
+        q = SkipDigits(q, end);
+        if (q == exponent)
+            return false;
     }
-    if (p < end && !IsBlank(*p) && *p != '\n')
-        return nullptr;
-    return p;
+    if (q < end && !IsBlank(*q) && *q != '\n')
+        return false;
+    if (plain && digits <= 15 && decimals <= 22) {
+        const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+        value = negative ? -magnitude : magnitude;
+    } else {
+        const std::from_chars_result read = std::from_chars(begin, q, value);
+        if (read.ec != std::errc() || read.ptr != q || !std::isfinite(value))
+            return false;
+    }
+    p = q;
+    return true;
 }
 
 // Values that the scanner owns until it hands them to the record.
@@ -111,12 +134,8 @@ bool ScanMotionRows(const char* p, const char* end, int channels, long long limi
             ++p;
             continue;
         }
-        const char* numberEnd = EndOfNumber(p, end);
-        if (!numberEnd || inRow == channels || out.count == INT_MAX)
-            return false;
         double value = 0.0;
-        const std::from_chars_result read = std::from_chars(p, numberEnd, value);
-        if (read.ec != std::errc() || read.ptr != numberEnd || !std::isfinite(value))
+        if (inRow == channels || out.count == INT_MAX || !ReadNumber(p, end, value))
             return false;
         if (out.count < limit) {
             // Storage comes with the first value to keep, as it does when the parser stores them.
@@ -132,7 +151,6 @@ bool ScanMotionRows(const char* p, const char* end, int channels, long long limi
         }
         ++out.count;
         ++inRow;
-        p = numberEnd;
     }
     return inRow == 0 || inRow == channels;
 }

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -202,4 +205,27 @@ TEST_F(BVHMotionScanner, LargeTakeIsScannedWithTheGrammarsValues)
         rows += '\n';
     }
     EXPECT_TRUE(ExpectSameOutcomeOfText(Take("500", rows), "500 frames"));
+}
+
+TEST_F(BVHMotionScanner, NumbersOfEveryWidthReadAsTheGrammarReadsThem)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> decimals(0, 19);
+    std::uniform_int_distribution<int> magnitude(-8, 12);
+    const char* const written[] = { "007.50", "-0.0", "-0", ".000001", "123456789012345.6", "9007199254740993",
+        "0.30000000000000004", "1e-5", "2.5E+300", "-4.9e-324", "12345678901234567890123", "3.14159265358979323846" };
+    std::string rows;
+    for (int i = 0; i < 12; ++i)
+        rows += std::string(written[i]) + (i == 11 ? "\n" : " ");
+    for (int value = 12; value < 12 * 400; ++value) {
+        char text[64];
+        const double number = unit(random) * std::pow(10.0, magnitude(random));
+        if (value % 7 == 0)
+            std::snprintf(text, sizeof(text), "%.*e", decimals(random), number);
+        else
+            std::snprintf(text, sizeof(text), "%.*f", decimals(random), number);
+        rows += std::string(text) + (value % 12 == 11 ? "\n" : " ");
+    }
+    EXPECT_TRUE(ExpectSameOutcomeOfText(Take("400", rows), "numbers of every width"));
 }
