@@ -4,8 +4,8 @@
 //
 // Each iteration imports the same file with both libraries (in alternating order) and the counters give
 // both times, processor and wall, and the ratios (Assimp's time over ours: above 1 means we are faster).
-// Beside them, the first import of each library in a fresh child process: its processor time and the peak
-// resident memory it adds.
+// Beside them, the first import of each library in a fresh child process (median of five): its processor
+// time and the peak resident memory it adds.
 // A failed import by either library fails the benchmark; it is never reported as a time.
 
 #include "motionedit/Animation.h"
@@ -14,6 +14,7 @@
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -241,6 +243,20 @@ ColdImport ImportInChild(const std::function<bool()>& import)
     return result;
 }
 
+// Median time and median peak, each taken on its own.
+ColdImport Median(std::vector<ColdImport> runs)
+{
+    const size_t middle = runs.size() / 2;
+    ColdImport median;
+    std::nth_element(runs.begin(), runs.begin() + middle, runs.end(),
+        [](const ColdImport& a, const ColdImport& b) { return a.seconds < b.seconds; });
+    median.seconds = runs[middle].seconds;
+    std::nth_element(runs.begin(), runs.begin() + middle, runs.end(),
+        [](const ColdImport& a, const ColdImport& b) { return a.peakKB < b.peakKB; });
+    median.peakKB = runs[middle].peakKB;
+    return median;
+}
+
 void BM_BVHImportVsAssimp(benchmark::State& state)
 {
     const int frames = static_cast<int>(state.range(0));
@@ -291,19 +307,26 @@ void BM_BVHImportVsAssimp(benchmark::State& state)
     state.counters["assimp_over_velk_wall"] = assimpWall / velkWall;
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
 
-    const ColdImport velkCold = ImportInChild([&] { return ImportWithVelk(path); });
-    const ColdImport assimpCold = ImportInChild([&] {
-        Assimp::Importer importer;
-        return ImportWithAssimp(importer, path);
-    });
-    if (velkCold.peakKB < 0 || assimpCold.peakKB < 0) {
-        state.SkipWithError("the first import in a fresh process failed or could not be measured");
-        return;
+    // First imports vary much more than repeated ones: the median of five fresh processes per library.
+    std::vector<ColdImport> velkCold, assimpCold;
+    for (int run = 0; run < 5; ++run) {
+        velkCold.push_back(ImportInChild([&] { return ImportWithVelk(path); }));
+        assimpCold.push_back(ImportInChild([&] {
+            Assimp::Importer importer;
+            return ImportWithAssimp(importer, path);
+        }));
+        if (velkCold.back().peakKB < 0 || assimpCold.back().peakKB < 0) {
+            state.SkipWithError("the first import in a fresh process failed or could not be measured");
+            return;
+        }
     }
-    state.counters["velk_first_cpu_ms"] = 1e3 * velkCold.seconds;
-    state.counters["assimp_first_cpu_ms"] = 1e3 * assimpCold.seconds;
-    state.counters["velk_peak_MB"] = velkCold.peakKB / 1024.0;
-    state.counters["assimp_peak_MB"] = assimpCold.peakKB / 1024.0;
+    const ColdImport velkFirstImport = Median(velkCold);
+    const ColdImport assimpFirstImport = Median(assimpCold);
+    state.counters["velk_first_cpu_ms"] = 1e3 * velkFirstImport.seconds;
+    state.counters["assimp_first_cpu_ms"] = 1e3 * assimpFirstImport.seconds;
+    state.counters["assimp_over_velk_first"] = assimpFirstImport.seconds / velkFirstImport.seconds;
+    state.counters["velk_peak_MB"] = velkFirstImport.peakKB / 1024.0;
+    state.counters["assimp_peak_MB"] = assimpFirstImport.peakKB / 1024.0;
 }
 // Largest take first: glibc gives back freed heap above a threshold set by the largest block freed so far, so
 // after a smaller take both importers would keep paying to fault in fresh pages for a larger one, an effect
