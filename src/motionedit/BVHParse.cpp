@@ -3,6 +3,7 @@
 #include "BVHLexer.h"
 #include "BVHParser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -46,9 +47,9 @@ const char* SkipDigits(const char* p, const char* end)
 }
 
 // Reads the FLOAT token of the grammar that starts at `p` when it is followed by white space or the end of
-// input and reads as a finite double, the value the grammar's conversion gives; false otherwise. Plain decimals
-// of at most 15 significant digits and 22 decimals are exact quotients of two doubles, so one division
-// rounds them as the full conversion would; the rest go through it.
+// input and reads as a finite double, the value the grammar's conversion gives; false otherwise. A plain decimal
+// of at most 15 digits is the quotient of two doubles that hold their values exactly, so one division rounds
+// it as the full conversion would; other forms go through that conversion.
 bool ReadNumber(const char*& p, const char* end, double& value)
 {
     static constexpr double kPowersOfTen[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
