@@ -120,7 +120,8 @@ bool ScanMotionRows(const char* p, const char* end, int channels, long long limi
     long long rows = 1;
     for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<size_t>(end - q)))); ++q)
         ++rows;
-    const long long capacity = std::min(limit, rows * channels);
+    // A value and its separator take two bytes at least, which bounds it again however the rows are spread.
+    const long long capacity = std::min({ limit, rows * channels, static_cast<long long>(end - p) / 2 + 1 });
     int inRow = 0;
     while (p < end) {
         const char c = *p;
