@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -54,10 +55,22 @@ std::string WriteLargeTake()
     return path;
 }
 
+// The generated take, removed with its folder when the benchmark ends.
+struct GeneratedTake {
+    std::string path = WriteLargeTake();
+    ~GeneratedTake()
+    {
+        if (!path.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::path(path).parent_path(), ignored);
+        }
+    }
+};
+
 const std::string& LargeTake()
 {
-    static const std::string path = WriteLargeTake();
-    return path;
+    static const GeneratedTake take;
+    return take.path;
 }
 
 long FileSize(const std::string& path)

@@ -17,10 +17,11 @@ namespace {
 
 constexpr double kCentimetresToMetres = 0.01;
 
-// A frame time that GetFPS can divide by.
+// A frame time whose rounded frame rate GetFPS can give as a 64-bit integer.
 bool IsUsableFrameTime(double seconds)
 {
-    return std::isfinite(seconds) && seconds > 0.0;
+    constexpr double kRateLimit = 9223372036854775807.0; // rounds up to 2^63, the first rate that does not fit
+    return std::isfinite(seconds) && seconds > 0.0 && 1.0 / seconds + 0.5 < kRateLimit;
 }
 
 struct ChannelColumns {
@@ -72,6 +73,18 @@ ChannelColumns ReadChannels(const BVHJoint& joint)
     return columns;
 }
 
+// Whole frames the motion block holds beyond its "Frames:" line, or -1 when the values are not the announced
+// frames plus whole frames (too few values, or a partial frame).
+long long SurplusFrames(const BVHData& data)
+{
+    const long long announced = static_cast<long long>(data.frameCount) * data.channelCount;
+    if (data.valueCount == announced)
+        return 0;
+    if (data.channelCount <= 0 || data.valueCount < announced || data.valueCount % data.channelCount != 0)
+        return -1;
+    return data.valueCount / data.channelCount - data.frameCount;
+}
+
 double ValueAt(const double* frame, int column)
 {
     return column < 0 ? 0.0 : frame[column];
@@ -116,15 +129,24 @@ bool Animation::CheckBVH(const BVHData& data) const
         common::PrintMessage(3, "BVH frame count %d is negative\n", data.frameCount);
         return false;
     }
-    if (!IsUsableFrameTime(data.secondsPerFrame)) {
+    if (!(data.secondsPerFrame > 0.0) || !std::isfinite(data.secondsPerFrame)) {
         common::PrintMessage(3, "BVH frame time %g is not a positive number of seconds\n", data.secondsPerFrame);
         return false;
     }
-    if (static_cast<long long>(data.frameCount) * data.channelCount != data.valueCount) {
+    if (!IsUsableFrameTime(data.secondsPerFrame)) {
+        common::PrintMessage(
+            3, "BVH frame time %g is too short: its frame rate does not fit a frame counter\n", data.secondsPerFrame);
+        return false;
+    }
+    if (SurplusFrames(data) < 0) {
         common::PrintMessage(3, "Inconsistency between nb joints, nb channels and nb animation data read\n");
         return false;
     }
-    if (data.allocationFailed || (data.valueCount > 0 && !data.values)) {
+    if (data.nonFiniteLine > 0) {
+        common::PrintMessage(3, "BVH motion value on line %d is not a finite number\n", data.nonFiniteLine);
+        return false;
+    }
+    if (data.allocationFailed || (static_cast<long long>(data.frameCount) * data.channelCount > 0 && !data.values)) {
         common::PrintMessage(3, "Out of memory reading %d BVH motion values\n", data.valueCount);
         return false;
     }
@@ -137,9 +159,16 @@ bool Animation::CheckBVH(const BVHData& data) const
 
 bool Animation::LoadBVH(const std::string& path)
 {
+    m_Warnings.clear();
     const BVHDataPtr data = ParseBVHFile(path);
     if (!data || !CheckBVH(*data))
         return false;
+    if (const long long surplus = SurplusFrames(*data); surplus > 0) {
+        m_Warnings.push_back("BVH motion block holds " + std::to_string(data->frameCount + surplus)
+            + " frames where its \"Frames:\" line announces " + std::to_string(data->frameCount)
+            + "; surplus frames left out: " + std::to_string(surplus));
+        common::PrintMessage(3, "Warning: %s\n", m_Warnings.back().c_str());
+    }
 
     m_Skeleton = std::make_unique<skeleton::Skeleton>("BVHSkeleton");
     m_NbFrames = static_cast<std::uint32_t>(data->frameCount);

@@ -50,6 +50,10 @@ public:
     bool GetRotations(const scene::Transform* joint, std::vector<maths::Quaternion>& rotations) const;
     bool GetPositions(const scene::Transform* joint, std::vector<maths::Real3>& positions) const;
 
+    // What the last load accepted but the user should hear of, each a level-2 (Warning) report for the
+    // importer to pass on.
+    const std::vector<std::string>& GetWarnings() const { return m_Warnings; }
+
     std::uint32_t GetNbFrames() const { return m_NbFrames; }
     std::uint32_t GetNbChannels() const { return m_NbChannels; }
     double GetFrameTime() const { return m_FrameTime; }
@@ -72,6 +76,7 @@ private:
     double m_AngleScale = 1.0;
     std::string m_AngleUnit = "Radians";
     double m_FrameTime = 0.0;
+    std::vector<std::string> m_Warnings;
 };
 
 } // namespace velk::motionedit

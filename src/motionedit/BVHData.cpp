@@ -141,6 +141,7 @@ void BVHDataInitMotion(BVHData* data, int frameCount, int channelCount, double s
     data->frameCount = frameCount;
     data->channelCount = channelCount;
     data->secondsPerFrame = secondsPerFrame;
+    data->motionStarted = 1;
     std::free(data->values);
     data->values = nullptr;
     data->valueCapacity = 0;
@@ -166,6 +167,19 @@ void BVHDataSetValue(BVHData* data, int index, double value)
         return;
     }
     data->values[index] = value;
+}
+
+void BVHDataAdoptValues(BVHData* data, double* values, long long capacity, long long count)
+{
+    if (!data) {
+        std::free(values);
+        return;
+    }
+    std::free(data->values);
+    data->values = values;
+    data->valueCapacity = values ? capacity : 0;
+    data->valueCount = static_cast<int>(std::min<long long>(count, INT_MAX));
+    data->valuesScanned = 1;
 }
 
 double VelkParseDouble(const char* begin, const char* end)

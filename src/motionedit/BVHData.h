@@ -59,6 +59,11 @@ typedef struct BVHData {
     long long valueCapacity;
     long long valueLimit;
     int allocationFailed;
+    int motionStarted; /* set once the motion header has been read */
+    /* Line of the first motion value that does not read as a finite number; 0 when
+     * every value does. */
+    int nonFiniteLine;
+    int valuesScanned; /* 1 when the motion values were read by the row scanner */
 } BVHData;
 
 BVHData* BVHDataNew(void);
@@ -68,6 +73,10 @@ void BVHJointSetName(BVHJoint* joint, const char* begin, const char* end);
 void BVHJointAddChannel(BVHData* data, BVHJoint* joint, int type);
 void BVHDataInitMotion(BVHData* data, int frameCount, int channelCount, double secondsPerFrame);
 void BVHDataSetValue(BVHData* data, int index, double value);
+/* Takes `count` values read outside the parser, as `count` calls of BVHDataSetValue
+ * from index 0 would store them; `values` (malloc'd, `capacity` doubles, at least
+ * min(count, the frame table)) becomes the record's. */
+void BVHDataAdoptValues(BVHData* data, double* values, long long capacity, long long count);
 
 /* Locale-independent conversions of number token texts ([begin, end)). */
 double VelkParseDouble(const char* begin, const char* end);

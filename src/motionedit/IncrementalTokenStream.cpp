@@ -29,6 +29,7 @@ struct IncrementalState {
     bool sawEof = false;
     int sinceReset = 0;
     void (*commonFree)(pANTLR3_COMMON_TOKEN_STREAM) = nullptr;
+    TokenStreamTap tap;
 };
 
 IncrementalState* StateOf(pANTLR3_INT_STREAM stream)
@@ -51,12 +52,22 @@ ANTLR3_MARKER FetchedEnd(const IncrementalState& state)
 pANTLR3_COMMON_TOKEN Fetch(IncrementalState& state, ANTLR3_MARKER index)
 {
     while (index >= FetchedEnd(state) && !state.sawEof) {
-        pANTLR3_COMMON_TOKEN token = state.source->nextToken(state.source);
+        ANTLR3_COMMON_TOKEN end;
+        pANTLR3_COMMON_TOKEN token = nullptr;
+        if (state.tap.takeOver && state.p == FetchedEnd(state) && state.tap.takeOver(state.tap.context)) {
+            end = state.source->eofToken;
+            end.type = ANTLR3_TOKEN_EOF;
+            token = &end;
+        } else {
+            token = state.source->nextToken(state.source);
+        }
         if (!token)
             token = &state.source->eofToken;
         const bool eof = token->type == ANTLR3_TOKEN_EOF;
         if (!eof && token->channel != state.channel)
             continue;
+        if (state.tap.pulled)
+            state.tap.pulled(state.tap.context, *token);
         state.window.push_back(*token);
         state.window.back().index = FetchedEnd(state) - 1;
         state.sawEof = eof;
@@ -174,7 +185,8 @@ void FreeStream(pANTLR3_COMMON_TOKEN_STREAM tokens)
 
 } // namespace
 
-bool MakeTokenStreamIncremental(pANTLR3_COMMON_TOKEN_STREAM tokens, pANTLR3_TOKEN_FACTORY lexerTokenFactory)
+bool MakeTokenStreamIncremental(
+    pANTLR3_COMMON_TOKEN_STREAM tokens, pANTLR3_TOKEN_FACTORY lexerTokenFactory, const TokenStreamTap* tap)
 {
     auto* state = new (std::nothrow) IncrementalState();
     if (!state)
@@ -183,6 +195,8 @@ bool MakeTokenStreamIncremental(pANTLR3_COMMON_TOKEN_STREAM tokens, pANTLR3_TOKE
     state->factory = lexerTokenFactory;
     state->channel = tokens->channel;
     state->commonFree = tokens->free;
+    if (tap)
+        state->tap = *tap;
     tokens->super = state;
     tokens->free = FreeStream;
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -189,6 +191,14 @@ TEST_F(AnimationLoad, BVHRejectsInconsistentOrUnusableMotion)
         { "zero frame time", Replace(kStandardBVH, "Frame Time: 0.0333333", "Frame Time: 0"), "frame time" },
         { "negative frame time", Replace(kStandardBVH, "Frame Time: 0.0333333", "Frame Time: -0.04"), "frame time" },
         { "infinite frame time", Replace(kStandardBVH, "Frame Time: 0.0333333", "Frame Time: 1e999"), "frame time" },
+        // The frame rate of these does not fit GetFPS's 64-bit integer.
+        { "tiny frame time", Replace(kStandardBVH, "Frame Time: 0.0333333", "Frame Time: 1e-300"),
+            "frame time 1e-300 is too short" },
+        { "subnormal frame time", Replace(kStandardBVH, "Frame Time: 0.0333333", "Frame Time: 4e-320"),
+            "is too short" },
+        { "partial frame beyond the announced ones",
+            Replace(Replace(kStandardBVH, "Frames: 2", "Frames: 1"), "81 91\n", "81\n"),
+            "Inconsistency between nb joints, nb channels and nb animation data read" },
         { "21 children",
             "HIERARCHY\nROOT Hips {\nOFFSET 0 0 0\nCHANNELS 3 Xrotation Yrotation Zrotation\n" + children
                 + "}\nMOTION\nFrames: 0\nFrame Time: 0.04\n",
@@ -201,6 +211,54 @@ TEST_F(AnimationLoad, BVHRejectsInconsistentOrUnusableMotion)
         EXPECT_EQ(animation.GetSkeleton(), nullptr) << c.what;
         EXPECT_EQ(animation.GetFPS(), 0) << c.what;
     }
+}
+
+TEST_F(AnimationLoad, WholeFramesBeyondTheAnnouncedOnesAreLeftOutWithAWarning)
+{
+    const struct {
+        const char* frames;
+        unsigned announced;
+        const char* warning;
+    } cases[] = {
+        { "Frames: 1", 1,
+            "BVH motion block holds 2 frames where its \"Frames:\" line announces 1; surplus frames left out: 1" },
+        { "Frames: 0", 0,
+            "BVH motion block holds 2 frames where its \"Frames:\" line announces 0; surplus frames left out: 2" },
+    };
+    for (const auto& c : cases) {
+        Animation animation;
+        ASSERT_TRUE(Load(animation, Replace(kStandardBVH, "Frames: 2", c.frames))) << c.frames;
+        ASSERT_EQ(animation.GetWarnings().size(), 1u) << c.frames;
+        EXPECT_EQ(animation.GetWarnings()[0], c.warning);
+        EXPECT_NE(m_Out.find(std::string("Warning: ") + c.warning), std::string::npos) << m_Out;
+        EXPECT_EQ(animation.GetNbFrames(), c.announced);
+        std::vector<Real3> positions;
+        ASSERT_TRUE(animation.GetPositions(FindJoint(animation, "Hips"), positions));
+        ASSERT_EQ(positions.size(), c.announced);
+        if (c.announced == 1) {
+            EXPECT_EQ(positions[0], Real3(0.01, 0.02, 0.03));
+        }
+    }
+    Animation exact;
+    ASSERT_TRUE(Load(exact, kStandardBVH));
+    EXPECT_TRUE(exact.GetWarnings().empty());
+}
+
+TEST_F(AnimationLoad, MotionValueThatIsNotFiniteIsRefusedWithItsLine)
+{
+    const std::string text = kStandardBVH;
+    const int lastLine = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    for (const char* value : { "1e400", "-1e400", "1e999999" }) {
+        Animation animation;
+        EXPECT_FALSE(Load(animation, Replace(text, "81 91\n", std::string("81 ") + value + "\n"))) << value;
+        EXPECT_NE(m_Out.find("BVH motion value on line " + std::to_string(lastLine) + " is not a finite number"),
+            std::string::npos)
+            << value << ": " << m_Out;
+        EXPECT_EQ(animation.GetSkeleton(), nullptr);
+    }
+    // Below the smallest double is not infinite: it reads as zero, as before.
+    Animation tiny;
+    EXPECT_TRUE(Load(tiny, Replace(text, "81 91\n", "81 1e-400\n")));
 }
 
 TEST_F(AnimationLoad, FramesPerSecondRoundsTheFrameTime)

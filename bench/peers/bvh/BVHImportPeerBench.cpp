@@ -1,0 +1,336 @@
+// BVH import against Assimp's BVH importer, on generated takes shaped like the CMU library's: 31 joints,
+// 6 channels at the root and 3 at every other joint (96 values per frame), 120 frames per second, values
+// written with four decimals as motion-capture software writes them, 2,000 to 10,000 frames.
+//
+// Each iteration imports the same file with both libraries (in alternating order) and the counters give
+// both times, processor and wall, and the ratios (Assimp's time over ours: above 1 means we are faster).
+// Beside them, the first import of each library in a fresh child process (median of five): its processor
+// time and the peak resident memory it adds.
+// A failed import by either library fails the benchmark; it is never reported as a time.
+
+#include "motionedit/Animation.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <malloc.h>
+#include <map>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The CMU skeleton: name, parent index (-1 for the root), offset in the file's units.
+struct JointSpec {
+    const char* name;
+    int parent;
+    double offset[3];
+};
+
+const JointSpec kCmuJoints[] = {
+    { "Hips", -1, { 0, 0, 0 } },
+    { "LHipJoint", 0, { 0, 0, 0 } },
+    { "LeftUpLeg", 1, { 1.65674, -1.80282, 0.62477 } },
+    { "LeftLeg", 2, { 2.59720, -7.13576, 0 } },
+    { "LeftFoot", 3, { 2.49236, -6.84770, 0 } },
+    { "LeftToeBase", 4, { 0.19704, -0.54136, 2.14581 } },
+    { "RHipJoint", 0, { 0, 0, 0 } },
+    { "RightUpLeg", 6, { -1.61070, -1.80282, 0.62476 } },
+    { "RightLeg", 7, { -2.59502, -7.12977, 0 } },
+    { "RightFoot", 8, { -2.46780, -6.78024, 0 } },
+    { "RightToeBase", 9, { -0.23024, -0.63258, 2.13368 } },
+    { "LowerBack", 0, { 0, 0, 0 } },
+    { "Spine", 11, { 0.01961, 2.05450, -0.14112 } },
+    { "Spine1", 12, { 0.01021, 2.06436, -0.05921 } },
+    { "Neck", 13, { 0, 0, 0 } },
+    { "Neck1", 14, { 0.00713, 1.56711, 0.14968 } },
+    { "Head", 15, { 0.03429, 1.56041, -0.10006 } },
+    { "LeftShoulder", 13, { 0, 0, 0 } },
+    { "LeftArm", 17, { 3.54205, 0.90436, -0.17364 } },
+    { "LeftForeArm", 18, { 4.86513, 0, 0 } },
+    { "LeftHand", 19, { 3.35554, 0, 0 } },
+    { "LeftFingerBase", 20, { 0, 0, 0 } },
+    { "LeftHandIndex1", 21, { 0.66117, 0, 0 } },
+    { "LThumb", 20, { 0, 0, 0 } },
+    { "RightShoulder", 13, { 0, 0, 0 } },
+    { "RightArm", 24, { -3.49802, 0.75994, -0.32616 } },
+    { "RightForeArm", 25, { -5.02649, 0, 0 } },
+    { "RightHand", 26, { -3.36431, 0, 0 } },
+    { "RightFingerBase", 27, { 0, 0, 0 } },
+    { "RightHandIndex1", 28, { 0.73041, 0, 0 } },
+    { "RThumb", 27, { 0, 0, 0 } },
+};
+constexpr int kJointCount = sizeof(kCmuJoints) / sizeof(kCmuJoints[0]);
+constexpr int kChannelCount = 6 + 3 * (kJointCount - 1);
+
+void WriteJoint(std::ofstream& out, int joint, int depth)
+{
+    const std::string indent(static_cast<size_t>(depth) * 2, ' ');
+    const JointSpec& spec = kCmuJoints[joint];
+    char offset[96];
+    std::snprintf(offset, sizeof(offset), "OFFSET %.5f %.5f %.5f", spec.offset[0], spec.offset[1], spec.offset[2]);
+    out << indent << (joint == 0 ? "ROOT " : "JOINT ") << spec.name << "\n" << indent << "{\n";
+    out << indent << "  " << offset << "\n";
+    out << indent << "  "
+        << (joint == 0 ? "CHANNELS 6 Xposition Yposition Zposition Zrotation Yrotation Xrotation"
+                       : "CHANNELS 3 Zrotation Yrotation Xrotation")
+        << "\n";
+    bool hasChild = false;
+    for (int child = 0; child < kJointCount; ++child) {
+        if (kCmuJoints[child].parent == joint) {
+            WriteJoint(out, child, depth + 1);
+            hasChild = true;
+        }
+    }
+    if (!hasChild)
+        out << indent << "  End Site\n"
+            << indent << "  {\n"
+            << indent << "    OFFSET 0.00000 0.00000 0.00000\n"
+            << indent << "  }\n";
+    out << indent << "}\n";
+}
+
+// Smooth motion with sensor noise: every channel a few slow sines plus a small random term.
+std::string WriteTake(const std::string& folder, int frames)
+{
+    const std::string path = folder + "/take" + std::to_string(frames) + ".bvh";
+    std::ofstream out(path, std::ios::binary);
+    out << "HIERARCHY\n";
+    WriteJoint(out, 0, 0);
+    out << "MOTION\nFrames: " << frames << "\nFrame Time: 0.00833333\n";
+    std::mt19937 random(static_cast<unsigned>(frames));
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    double amplitude[kChannelCount], phase[kChannelCount], rate[kChannelCount];
+    for (int c = 0; c < kChannelCount; ++c) {
+        amplitude[c] = c < 3 ? 30.0 * unit(random) : 90.0 * unit(random);
+        phase[c] = 6.28318 * unit(random);
+        rate[c] = 0.2 + 2.0 * unit(random);
+    }
+    char value[32];
+    std::string line;
+    for (int f = 0; f < frames; ++f) {
+        line.clear();
+        const double t = f / 120.0;
+        for (int c = 0; c < kChannelCount; ++c) {
+            const double base = c == 1 ? 17.0 : 0.0;
+            const double v = base + amplitude[c] * std::sin(rate[c] * t + phase[c]) + 0.05 * (unit(random) - 0.5);
+            std::snprintf(value, sizeof(value), c ? " %.4f" : "%.4f", v);
+            line += value;
+        }
+        line += '\n';
+        out << line;
+    }
+    return out ? path : std::string();
+}
+
+class Takes {
+public:
+    Takes()
+    {
+        char folder[] = "/tmp/velk-bvh-peer-XXXXXX";
+        if (mkdtemp(folder))
+            m_Folder = folder;
+    }
+    ~Takes()
+    {
+        if (!m_Folder.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_Folder, ignored);
+        }
+    }
+    const std::string& Path(int frames)
+    {
+        std::string& path = m_Paths[frames];
+        if (path.empty() && !m_Folder.empty())
+            path = WriteTake(m_Folder, frames);
+        return path;
+    }
+
+private:
+    std::string m_Folder;
+    std::map<int, std::string> m_Paths;
+};
+
+Takes& GeneratedTakes()
+{
+    static Takes takes;
+    return takes;
+}
+
+bool ImportWithVelk(const std::string& path)
+{
+    velk::motionedit::Animation animation;
+    return animation.Load(path) && animation.GetNbFrames() > 0;
+}
+
+bool ImportWithAssimp(Assimp::Importer& importer, const std::string& path)
+{
+    const aiScene* scene = importer.ReadFile(path, 0);
+    const bool imported = scene && scene->mNumAnimations == 1 && scene->mAnimations[0]->mNumChannels > 0;
+
+    importer.FreeScene();
+    return imported;
+}
+
+double ThreadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+long StatusKB(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t length = std::strlen(key);
+    while (std::getline(status, line)) {
+        if (line.compare(0, length, key) == 0)
+            return std::strtol(line.c_str() + length, nullptr, 10);
+    }
+    return -1;
+}
+
+// One import in a child process whose heap holds no free memory, as a first import does: its processor time
+// and the resident memory it adds at its peak. Negative figures when it cannot be measured or the import fails.
+struct ColdImport {
+    double seconds = -1.0;
+    long peakKB = -1;
+};
+
+ColdImport ImportInChild(const std::function<bool()>& import)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        // Free memory the parent left in the heap would otherwise be reused without being counted.
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        ColdImport result;
+        const long before = StatusKB("VmRSS:");
+        const double start = ThreadSeconds();
+        if (before >= 0 && import()) {
+            result.seconds = ThreadSeconds() - start;
+            result.peakKB = StatusKB("VmHWM:") - before;
+        }
+        const ssize_t written = write(fds[1], &result, sizeof(result));
+        _exit(written == sizeof(result) ? 0 : 1);
+    }
+    close(fds[1]);
+    ColdImport result;
+    if (child < 0 || read(fds[0], &result, sizeof(result)) != sizeof(result))
+        result = {};
+    close(fds[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return result;
+}
+
+// Median time and median peak, each taken on its own.
+ColdImport Median(std::vector<ColdImport> runs)
+{
+    const size_t middle = runs.size() / 2;
+    ColdImport median;
+    std::nth_element(runs.begin(), runs.begin() + middle, runs.end(),
+        [](const ColdImport& a, const ColdImport& b) { return a.seconds < b.seconds; });
+    median.seconds = runs[middle].seconds;
+    std::nth_element(runs.begin(), runs.begin() + middle, runs.end(),
+        [](const ColdImport& a, const ColdImport& b) { return a.peakKB < b.peakKB; });
+    median.peakKB = runs[middle].peakKB;
+    return median;
+}
+
+void BM_BVHImportVsAssimp(benchmark::State& state)
+{
+    const int frames = static_cast<int>(state.range(0));
+    const std::string& path = GeneratedTakes().Path(frames);
+    if (path.empty()) {
+        state.SkipWithError("cannot write the generated take");
+        return;
+    }
+    // The machine may be shared: processor time of this thread tells the two libraries apart more steadily than
+    // wall time, which is reported beside it.
+    double velkCpu = 0.0, assimpCpu = 0.0, velkWall = 0.0, assimpWall = 0.0;
+    // Both libraries have imported the file once before the timing starts (see ImportInChild for the first
+    // import of a process).
+    {
+        Assimp::Importer importer;
+        if (!ImportWithVelk(path) || !ImportWithAssimp(importer, path)) {
+            state.SkipWithError("the warm-up import failed");
+            return;
+        }
+    }
+    bool velkFirst = true;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool velkTurn = (turn == 0) == velkFirst;
+            // One importer per file, as an application uses it: Assimp 5.2's BVH reader keeps the joints of
+            // the previous file and fails a second read through the same importer.
+            Assimp::Importer importer;
+            const double cpuStart = ThreadSeconds();
+            const auto wallStart = std::chrono::steady_clock::now();
+            const bool imported = velkTurn ? ImportWithVelk(path) : ImportWithAssimp(importer, path);
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+            const double cpu = ThreadSeconds() - cpuStart;
+            if (!imported) {
+                state.SkipWithError(velkTurn ? "our import failed" : "Assimp's import failed");
+                return;
+            }
+            (velkTurn ? velkCpu : assimpCpu) += cpu;
+            (velkTurn ? velkWall : assimpWall) += wall;
+        }
+        velkFirst = !velkFirst;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["velk_cpu_ms"] = 1e3 * velkCpu / n;
+    state.counters["assimp_cpu_ms"] = 1e3 * assimpCpu / n;
+    state.counters["assimp_over_velk_cpu"] = assimpCpu / velkCpu;
+    state.counters["velk_wall_ms"] = 1e3 * velkWall / n;
+    state.counters["assimp_wall_ms"] = 1e3 * assimpWall / n;
+    state.counters["assimp_over_velk_wall"] = assimpWall / velkWall;
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
+
+    // First imports vary much more than repeated ones: the median of five fresh processes per library.
+    std::vector<ColdImport> velkCold, assimpCold;
+    for (int run = 0; run < 5; ++run) {
+        velkCold.push_back(ImportInChild([&] { return ImportWithVelk(path); }));
+        assimpCold.push_back(ImportInChild([&] {
+            Assimp::Importer importer;
+            return ImportWithAssimp(importer, path);
+        }));
+        if (velkCold.back().peakKB < 0 || assimpCold.back().peakKB < 0) {
+            state.SkipWithError("the first import in a fresh process failed or could not be measured");
+            return;
+        }
+    }
+    const ColdImport velkFirstImport = Median(velkCold);
+    const ColdImport assimpFirstImport = Median(assimpCold);
+    state.counters["velk_first_cpu_ms"] = 1e3 * velkFirstImport.seconds;
+    state.counters["assimp_first_cpu_ms"] = 1e3 * assimpFirstImport.seconds;
+    state.counters["assimp_over_velk_first"] = assimpFirstImport.seconds / velkFirstImport.seconds;
+    state.counters["velk_peak_MB"] = velkFirstImport.peakKB / 1024.0;
+    state.counters["assimp_peak_MB"] = assimpFirstImport.peakKB / 1024.0;
+}
+// Largest take first: glibc gives back freed heap above a threshold set by the largest block freed so far, so
+// after a smaller take both importers would keep paying to fault in fresh pages for a larger one, an effect
+// of the order of the runs rather than of either library (run one size alone to check).
+BENCHMARK(BM_BVHImportVsAssimp)->Arg(10000)->Arg(5000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+} // namespace
