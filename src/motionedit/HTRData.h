@@ -10,9 +10,11 @@ extern "C" {
 /* The header's counts are checked before any frame is read: a count out of its
  * range, or segments x frames beyond the table limit, gets no table and the file
  * is refused. Each count has its own bound, so a header of zero frames cannot
- * carry an absurd segment count through the product test. */
+ * carry an absurd segment count through the product test. Every section read
+ * takes a whole row of frames, so the frame bound (over two hours at 120 frames
+ * per second) is also what one section may cost. */
 #define HTR_MAX_SEGMENTS (1 << 16)
-#define HTR_MAX_FRAMES (1 << 22)
+#define HTR_MAX_FRAMES (1 << 20)
 #define HTR_MAX_FRAME_TABLE_ENTRIES (1 << 23)
 
 typedef struct HTRSegmentLink {
