@@ -4,6 +4,8 @@
 #include "FuzzSupport.h"
 
 #include "command/Logger.h"
+#include "scenegraph/SGBaseAttribute.h"
+#include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SceneGraph.h"
 
 #include <QByteArray>
@@ -13,7 +15,29 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <cstdlib>
+
 using velk::scenegraph::SceneGraph;
+
+namespace {
+
+// Every node and attribute is found under its own identity: a document must never make one unreachable.
+void CheckRegistry(SceneGraph& graph)
+{
+    for (const std::string& uuid : graph.GetAllNodeUuids()) {
+        velk::scenegraph::SGBaseNode* node = graph.GetNode(uuid);
+        if (node == nullptr || node->GetUuid() != uuid) {
+            std::abort();
+        }
+        for (const auto& entry : node->GetAttributes()) {
+            if (graph.GetAttribute(entry.second->GetUuid()) != entry.second) {
+                std::abort();
+            }
+        }
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -40,9 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         graph->CreateNodeFromJson(node.value("uuid").toString().toStdString(), node);
     }
     graph->RestorePendingConnections();
+    CheckRegistry(*graph);
     graph->CommitDiff();
     graph->Undo();
     graph->Redo();
+    CheckRegistry(*graph);
     graph->ToJsonDocument();
 
     graph->Clear();
