@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,14 @@ int FixFrom1To2(int stage)
             continue;
         }
         for (int& code : codes) {
+            if (code == std::numeric_limits<int>::max()) {
+                // Only a damaged or hostile file holds this code; moving it up would overflow.
+                command::gLogger.Report(QString("Texture usage code %1 of material %2 cannot be upgraded.")
+                                            .arg(code)
+                                            .arg(QString::fromStdString(node->GetName())),
+                                        "The code is kept as it is; check the material's textures.", kWarningLevel);
+                continue;
+            }
             ++code;
         }
         usage->SetValue(codes);

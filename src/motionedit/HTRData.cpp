@@ -1,5 +1,6 @@
 #include "motionedit/HTRData.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +29,52 @@ template <typename Item> void Append(Item*& first, Item*& last, Item* item)
         first = item;
     }
     last = item;
+}
+
+void ReleaseFrames(HTRData* data)
+{
+    if (data->frameSectionNames) {
+        for (int i = 0; i < data->storedSections; ++i) {
+            std::free(data->frameSectionNames[i]);
+        }
+    }
+    std::free(data->frameSectionNames);
+    std::free(data->frameTable);
+    data->frameSectionNames = nullptr;
+    data->frameTable = nullptr;
+    data->storedSections = 0;
+    data->sectionCapacity = 0;
+}
+
+// One more section: a name slot and a zeroed row of frames, the room doubling up to the header's segment count.
+bool AddSectionRow(HTRData* data)
+{
+    const size_t rowLength = static_cast<size_t>(data->frameCount);
+    if (data->storedSections == data->sectionCapacity) {
+        const int capacity = std::min(data->segmentCount, std::max(4, data->sectionCapacity * 2));
+        char** names
+            = static_cast<char**>(std::realloc(data->frameSectionNames, static_cast<size_t>(capacity) * sizeof(char*)));
+        if (!names) {
+            return false;
+        }
+        data->frameSectionNames = names;
+        if (rowLength > 0) {
+            HTRFrame* table = static_cast<HTRFrame*>(
+                std::realloc(data->frameTable, static_cast<size_t>(capacity) * rowLength * sizeof(HTRFrame)));
+            if (!table) {
+                return false;
+            }
+            data->frameTable = table;
+        }
+        data->sectionCapacity = capacity;
+    }
+    const int section = data->storedSections;
+    data->frameSectionNames[section] = nullptr;
+    if (rowLength > 0) {
+        std::memset(data->frameTable + static_cast<size_t>(section) * rowLength, 0, rowLength * sizeof(HTRFrame));
+    }
+    ++data->storedSections;
+    return true;
 }
 
 } // namespace
@@ -61,13 +108,7 @@ void HTRDataFree(HTRData* data)
         std::free(position);
         position = next;
     }
-    if (data->frameSectionNames) {
-        for (int i = 0; i < data->segmentCount; ++i) {
-            std::free(data->frameSectionNames[i]);
-        }
-    }
-    std::free(data->frameSectionNames);
-    std::free(data->frameTable);
+    ReleaseFrames(data);
     std::free(data);
 }
 
@@ -103,47 +144,44 @@ void HTRDataAddBasePosition(HTRData* data, const char* nameBegin, const char* na
 void HTRDataInitFrames(HTRData* data)
 {
     data->lastFrameSection = -1;
-    if (data->frameTable || data->frameSectionNames) {
+    if (data->framesReady || data->frameTableRefused) {
         return;
     }
     const long long entries = static_cast<long long>(data->segmentCount) * static_cast<long long>(data->frameCount);
-    if (data->segmentCount < 0 || data->frameCount < 0 || entries > HTR_MAX_FRAME_TABLE_ENTRIES) {
+    if (data->segmentCount < 0 || data->segmentCount > HTR_MAX_SEGMENTS || data->frameCount < 0
+        || data->frameCount > HTR_MAX_FRAMES || entries > HTR_MAX_FRAME_TABLE_ENTRIES) {
         data->frameTableRefused = 1;
         return;
     }
-    if (data->segmentCount > 0) {
-        data->frameSectionNames = static_cast<char**>(std::calloc(data->segmentCount, sizeof(char*)));
-    }
-    if (entries > 0) {
-        data->frameTable = static_cast<HTRFrame*>(std::calloc(static_cast<size_t>(entries), sizeof(HTRFrame)));
-    }
-    if ((data->segmentCount > 0 && !data->frameSectionNames) || (entries > 0 && !data->frameTable)) {
-        std::free(data->frameSectionNames);
-        std::free(data->frameTable);
-        data->frameSectionNames = nullptr;
-        data->frameTable = nullptr;
-        data->frameTableRefused = 1;
-    }
+    data->framesReady = 1;
 }
 
 void HTRDataAddFrameSection(HTRData* data, const char* nameBegin, const char* nameEnd)
 {
     ++data->lastFrameSection;
-    if (!data->frameSectionNames || data->lastFrameSection >= data->segmentCount) {
+    const int section = data->lastFrameSection;
+    if (!data->framesReady || section >= data->segmentCount || section > data->storedSections) {
+        ++data->droppedSections;
+        return;
+    }
+    if (section == data->storedSections && !AddSectionRow(data)) {
+        ReleaseFrames(data);
+        data->framesReady = 0;
+        data->frameTableRefused = 1;
         ++data->droppedSections;
         return;
     }
     // The section name is written in brackets; a name too short to hold both is kept empty.
     const bool bracketed = nameBegin && nameEnd - nameBegin >= 2;
     char* name = bracketed ? CopyText(nameBegin + 1, nameEnd - 1) : CopyText(nullptr, nullptr);
-    std::free(data->frameSectionNames[data->lastFrameSection]);
-    data->frameSectionNames[data->lastFrameSection] = name;
+    std::free(data->frameSectionNames[section]);
+    data->frameSectionNames[section] = name;
 }
 
 void HTRDataSetFrame(HTRData* data, int frameNumber, const double values[7])
 {
     const int section = data->lastFrameSection;
-    if (!data->frameTable || section < 0 || section >= data->segmentCount || frameNumber < 1
+    if (!data->frameTable || section < 0 || section >= data->storedSections || frameNumber < 1
         || frameNumber > data->frameCount) {
         ++data->droppedFrames;
         return;

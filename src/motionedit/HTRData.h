@@ -7,8 +7,14 @@
 extern "C" {
 #endif
 
-/* The frame table is sized from the header before any frame is read; a header
- * asking for more entries than this gets no table and the file is refused. */
+/* The header's counts are checked before any frame is read: a count out of its
+ * range, or segments x frames beyond the table limit, gets no table and the file
+ * is refused. Each count has its own bound, so a header of zero frames cannot
+ * carry an absurd segment count through the product test. Every section read
+ * takes a whole row of frames, so the frame bound (over two hours at 120 frames
+ * per second) is also what one section may cost. */
+#define HTR_MAX_SEGMENTS (1 << 16)
+#define HTR_MAX_FRAMES (1 << 20)
 #define HTR_MAX_FRAME_TABLE_ENTRIES (1 << 23)
 
 typedef struct HTRSegmentLink {
@@ -43,8 +49,14 @@ typedef struct HTRData {
     HTRSegmentLink* lastSegmentLink;
     HTRBasePosition* firstBasePosition;
     HTRBasePosition* lastBasePosition;
+    /* Rows of the table and section names exist only for the sections read so far
+     * (storedSections of them, room for sectionCapacity), so memory follows the
+     * file, not its header. */
     HTRFrame* frameTable;
     char** frameSectionNames;
+    int storedSections;
+    int sectionCapacity;
+    int framesReady;
     int lastFrameSection;
     /* What did not fit the header's counts: parsed, never stored. */
     int droppedSections;

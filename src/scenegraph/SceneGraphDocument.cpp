@@ -530,7 +530,13 @@ bool SceneGraph::CreateNodeFromJson(const std::string& uuid, const QJsonObject& 
         attribute->SetFromJson(object.value("value"));
 
         const std::string attributeUuid = object.value("uuid").toString().toStdString();
-        if (!attributeUuid.empty() && attributeUuid != attribute->GetUuid()
+        if (!attributeUuid.empty() && attributeUuid != attribute->GetUuid() && GetAttribute(attributeUuid) != nullptr) {
+            // Taking an identity another attribute holds would leave one of the two unreachable by uuid.
+            const std::string message = "Node " + uuid + ": attribute " + attribute->GetName() + " keeps its uuid, "
+                + attributeUuid + " belongs to another attribute";
+            common::PrintMessage(3, "%s\n", message.c_str());
+            command::gLogger.WriteLogLine(QString::fromStdString(message), kWarningLevel);
+        } else if (!attributeUuid.empty() && attributeUuid != attribute->GetUuid()
             && GetAttribute(attribute->GetUuid()) == attribute) {
             UnregisterAttribute(attribute);
             attribute->SetUuid(attributeUuid);

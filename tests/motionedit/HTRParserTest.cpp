@@ -121,11 +121,41 @@ TEST_F(HTRParser, OutOfRangeFramesAndSectionsAreNeverStored)
     EXPECT_EQ(data->droppedFrames, 3);
     EXPECT_EQ(data->frameTable[0].tx, 0.0);
     EXPECT_EQ(data->frameTable[3].tx, 0.0);
+}
 
-    for (const char* header : { "NumFrames 2000000000", "NumFrames -4" }) {
-        const HTRDataPtr refused = Parse(Replace(kStandardHTR, "NumFrames 2", header));
-        ASSERT_TRUE(refused) << header;
-        EXPECT_TRUE(refused->frameTableRefused) << header;
-        EXPECT_EQ(refused->frameTable, nullptr) << header;
+// Each announced count is bounded on its own, so a zero in one cannot carry an absurd other through the product.
+TEST_F(HTRParser, HeaderCountsOutOfRangeGetNoTable)
+{
+    const struct {
+        const char* segments;
+        const char* frames;
+    } cases[] = {
+        { "NumSegments 2", "NumFrames 2000000000" },
+        { "NumSegments 2", "NumFrames -4" },
+        { "NumSegments 2147483647", "NumFrames 0" },
+        { "NumSegments 70000", "NumFrames 1" },
+        { "NumSegments 0", "NumFrames 2147483647" },
+        { "NumSegments 1", "NumFrames 5000000" },
+        { "NumSegments -7", "NumFrames 0" },
+    };
+    for (const auto& c : cases) {
+        const HTRDataPtr refused
+            = ParseQuietly(Replace(Replace(kStandardHTR, "NumSegments 2", c.segments), "NumFrames 2", c.frames));
+        ASSERT_TRUE(refused) << c.segments << " " << c.frames;
+        EXPECT_TRUE(refused->frameTableRefused) << c.segments << " " << c.frames;
+        EXPECT_EQ(refused->frameTable, nullptr) << c.segments << " " << c.frames;
+        EXPECT_EQ(refused->frameSectionNames, nullptr) << c.segments << " " << c.frames;
     }
+}
+
+// A header may announce many more segments than the file holds: only the sections read take memory.
+TEST_F(HTRParser, TableGrowsWithTheSectionsRead)
+{
+    const HTRDataPtr data = Parse(Replace(kStandardHTR, "NumSegments 2", "NumSegments 60000"));
+    ASSERT_TRUE(data);
+    EXPECT_FALSE(data->frameTableRefused);
+    EXPECT_EQ(data->storedSections, 2);
+    EXPECT_LE(data->sectionCapacity, 4);
+    EXPECT_STREQ(data->frameSectionNames[1], "Chest");
+    EXPECT_EQ(data->frameTable[1 * 2 + 1].tx, 2.0);
 }
