@@ -52,12 +52,19 @@ function(velk_add_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   velk_set_warnings(${name})
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+  set(environment
+    HOME=${home} XDG_CONFIG_HOME=${home}/config XDG_DATA_HOME=${home}/data XDG_CACHE_HOME=${home}/cache
+    XDG_STATE_HOME=${home}/state VELK_TEST_HOME=${home} LC_ALL=C.UTF-8)
+  # GoogleTest's discovery splits the property list three times before it writes the tests (when it is
+  # given, in the discovery script, and when that script quotes each value): each level doubles the escape.
+  # tests/support/TestEnvironmentTest.cpp fails if a variable does not arrive.
+  string(REPLACE ";" [[\\\\\\\;]] environment "${environment}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       TIMEOUT ${ARG_TIMEOUT}
-      ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_STATE_HOME=${home}/state;VELK_TEST_HOME=${home};LC_ALL=C.UTF-8")
+      ENVIRONMENT "${environment}")
 endfunction()
 
 # velk_add_benchmark(<name> SOURCES ... [LIBS ...]): built with the tree, run by hand.
