@@ -2,9 +2,30 @@
 
 find_program(VELK_CCACHE ccache)
 if(VELK_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${VELK_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${VELK_CCACHE})
+  # ccache caches sources built with a precompiled header only with these relaxations.
+  set(VELK_CCACHE_LAUNCHER ${CMAKE_COMMAND} -E env
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${VELK_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${VELK_CCACHE_LAUNCHER})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${VELK_CCACHE_LAUNCHER})
 endif()
+
+# Most of a source's compile time goes to parsing the standard, Qt and GoogleTest headers again. Targets with
+# many sources parse them once into a precompiled header; system headers only, so that a missing include of
+# our own still fails.
+option(QUENVAR_PRECOMPILED_HEADERS "Precompile the system headers of the larger targets" ON)
+set(VELK_PCH_STANDARD
+  <algorithm> <cmath> <cstdint> <functional> <map> <memory> <mutex> <set> <sstream> <string>
+  <unordered_map> <utility> <vector>)
+set(VELK_PCH_QT_JSON <QJsonArray> <QJsonDocument> <QJsonObject> <QJsonValue> <QString>)
+# A test program needs this many sources before its precompiled header pays for itself.
+set(VELK_PCH_MIN_TEST_SOURCES 4)
+
+# velk_precompile_headers(<target> <header>...)
+function(velk_precompile_headers target)
+  if(QUENVAR_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
 
 set(QUENVAR_SANITIZE "" CACHE STRING "Sanitizer to build with: address, thread or empty")
 if(QUENVAR_SANITIZE STREQUAL "address")
@@ -51,13 +72,28 @@ function(velk_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} velk_test_main_${ARG_MAIN} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   velk_set_warnings(${name})
+  list(LENGTH ARG_SOURCES source_count)
+  if(source_count GREATER_EQUAL VELK_PCH_MIN_TEST_SOURCES)
+    if(ARG_MAIN STREQUAL "plain")
+      velk_precompile_headers(${name} <gtest/gtest.h> ${VELK_PCH_STANDARD})
+    else()
+      velk_precompile_headers(${name} <gtest/gtest.h> ${VELK_PCH_STANDARD} ${VELK_PCH_QT_JSON})
+    endif()
+  endif()
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+  set(environment
+    HOME=${home} XDG_CONFIG_HOME=${home}/config XDG_DATA_HOME=${home}/data XDG_CACHE_HOME=${home}/cache
+    XDG_STATE_HOME=${home}/state VELK_TEST_HOME=${home} LC_ALL=C.UTF-8)
+  # GoogleTest's discovery splits the property list three times before it writes the tests (when it is
+  # given, in the discovery script, and when that script quotes each value): each level doubles the escape.
+  # tests/support/TestEnvironmentTest.cpp fails if a variable does not arrive.
+  string(REPLACE ";" [[\\\\\\\;]] environment "${environment}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       TIMEOUT ${ARG_TIMEOUT}
-      ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_STATE_HOME=${home}/state;VELK_TEST_HOME=${home};LC_ALL=C.UTF-8")
+      ENVIRONMENT "${environment}")
 endfunction()
 
 # velk_add_benchmark(<name> SOURCES ... [LIBS ...]): built with the tree, run by hand.

@@ -2,7 +2,7 @@
 
 #include "common/FatalCheck.h"
 
-#include <Eigen/Dense>
+#include <Eigen/Core>
 #include <Eigen/SVD>
 
 #include <algorithm>

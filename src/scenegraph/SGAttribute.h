@@ -164,4 +164,30 @@ private:
     T m_Value;
 };
 
+// The value types that most nodes hold are compiled once, in SGAttribute.cpp, rather than again in every
+// source that creates or reads such an attribute.
+#define VELK_SG_COMMON_ATTRIBUTE_TYPES(X)                                                                              \
+    X(bool)                                                                                                            \
+    X(int)                                                                                                             \
+    X(unsigned int)                                                                                                    \
+    X(double)                                                                                                          \
+    X(std::string)                                                                                                     \
+    X(maths::Real3)                                                                                                    \
+    X(maths::Vec2)                                                                                                     \
+    X(maths::Quaternion)                                                                                               \
+    X(maths::QuatExpMap)                                                                                               \
+    X(maths::Matrix4x4)                                                                                                \
+    X(maths::Matrix4x4Gen)                                                                                             \
+    X(scene::Color)                                                                                                    \
+    X(std::vector<std::string>)                                                                                        \
+    X(std::vector<int>)                                                                                                \
+    X(std::vector<float>)                                                                                              \
+    X(std::vector<maths::Real3>)                                                                                       \
+    X(std::vector<maths::Quaternion>)                                                                                  \
+    X(std::vector<maths::Matrix4x4>)
+
+#define VELK_SG_DECLARE_ATTRIBUTE_INSTANCE(Type) extern template class SGAttribute<Type>;
+VELK_SG_COMMON_ATTRIBUTE_TYPES(VELK_SG_DECLARE_ATTRIBUTE_INSTANCE)
+#undef VELK_SG_DECLARE_ATTRIBUTE_INSTANCE
+
 } // namespace velk::scenegraph

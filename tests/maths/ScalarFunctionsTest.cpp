@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace velk::maths;
 
@@ -60,11 +61,20 @@ TEST(ScalarFunctionsTest, StringToDouble)
 
 TEST(ScalarFunctionsTest, StringToDoubleIgnoresTheProcessLocale)
 {
-    const char* previous = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    if (!previous)
-        previous = std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
-    EXPECT_EQ(StringToDouble("1.5"), 1.5);
+    bool commaLocale = false;
+    for (const char* candidate : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8" }) {
+        if (std::setlocale(LC_NUMERIC, candidate) && std::string(std::localeconv()->decimal_point) == ",") {
+            commaLocale = true;
+            break;
+        }
+    }
+    if (!commaLocale) {
+        std::setlocale(LC_NUMERIC, "C");
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    }
+    const double value = StringToDouble("1.5");
     std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(value, 1.5);
 }
 
 TEST(ScalarFunctionsTest, ErrorText)

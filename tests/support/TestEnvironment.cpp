@@ -1,9 +1,11 @@
 #include "support/TestEnvironment.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace velk::test {
@@ -11,32 +13,73 @@ namespace velk::test {
 namespace fs = std::filesystem;
 
 namespace {
-std::string& Home()
+
+struct ProcessFolders {
+    std::string home;
+    // Removed at exit, by the process that made them only: a forked child inherits the exit handlers.
+    std::string ownedHome;
+    std::string tempRoot;
+    pid_t owner = 0;
+};
+
+ProcessFolders& Folders()
 {
-    static std::string home;
-    return home;
+    static ProcessFolders folders;
+    return folders;
 }
+
+void RemoveProcessFolders()
+{
+    ProcessFolders& folders = Folders();
+    if (folders.owner != ::getpid()) {
+        return;
+    }
+    std::error_code ignored;
+    if (!folders.tempRoot.empty()) {
+        fs::remove_all(folders.tempRoot, ignored);
+    }
+    if (!folders.ownedHome.empty()) {
+        fs::remove_all(folders.ownedHome, ignored);
+    }
+}
+
+std::string MakePrivateHome()
+{
+    std::string pattern = (fs::temp_directory_path() / "quenvar-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::fprintf(stderr, "Cannot make a test home in %s\n", pattern.c_str());
+        std::abort();
+    }
+    return pattern;
+}
+
 } // namespace
 
 void IsolateUserFolders()
 {
+    ProcessFolders& folders = Folders();
+    folders.owner = ::getpid();
+    std::atexit(RemoveProcessFolders);
+
     const char* given = std::getenv("VELK_TEST_HOME");
-    std::string home;
-    if (given && *given) {
-        home = given;
-    } else {
-        home = (fs::temp_directory_path() / ("quenvar-test-" + std::to_string(::getpid()))).string();
+    const bool underCTest = given != nullptr && *given != '\0';
+    folders.home = underCTest ? std::string(given) : MakePrivateHome();
+    if (!underCTest) {
+        folders.ownedHome = folders.home;
+        ::setenv("VELK_TEST_HOME", folders.home.c_str(), 1);
     }
-    fs::create_directories(home);
-    Home() = home;
-    const std::pair<const char*, const char*> folders[] = { { "HOME", "" }, { "XDG_CONFIG_HOME", "/config" },
+    // Test processes of one program share the home CTest gives them; each keeps its own folders apart.
+    folders.tempRoot = (fs::path(folders.home) / "tmp" / std::to_string(folders.owner)).string();
+    const std::pair<const char*, const char*> variables[] = { { "HOME", "" }, { "XDG_CONFIG_HOME", "/config" },
         { "XDG_DATA_HOME", "/data" }, { "XDG_CACHE_HOME", "/cache" }, { "XDG_STATE_HOME", "/state" } };
-    for (const auto& [variable, sub] : folders) {
-        const std::string path = home + sub;
+    for (const auto& [variable, sub] : variables) {
+        const char* value = std::getenv(variable);
+        const std::string path = underCTest && value != nullptr && *value != '\0' ? value : folders.home + sub;
         fs::create_directories(path);
         ::setenv(variable, path.c_str(), 1);
     }
-    const std::string runtime = home + "/runtime";
+    // The runtime folder must be private to its owner, which CTest cannot arrange.
+    const std::string runtime = folders.home + "/runtime";
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -44,14 +87,13 @@ void IsolateUserFolders()
 
 std::string TestHome()
 {
-    return Home();
+    return Folders().home;
 }
 
 std::string MakeTempDir(const std::string& prefix)
 {
     static std::atomic<int> counter { 0 };
-    const fs::path dir
-        = fs::path(Home()) / "tmp" / (prefix + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    const fs::path dir = fs::path(Folders().tempRoot) / (prefix + "-" + std::to_string(counter++));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();
