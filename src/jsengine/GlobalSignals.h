@@ -189,7 +189,6 @@ signals:
     void progressChanged(double progressValue, QString progressText);
     void newUpdateAvailable(QString version, QString updatePath, double fileSize);
 
-
 private:
     GlobalSignals() = default;
     ~GlobalSignals() override = default;
