@@ -6,17 +6,16 @@ namespace velk::command {
 
 void CommandRunner::Finish(const FollowUp& followUp, CommandStatus status, const std::function<void()>& emitSignals)
 {
-    const bool changed = status == status::Changed;
-    if (followUp.refreshRefPose && changed) {
+    if (followUp.refreshRefPose && status == status::Changed) {
         Scene::RefreshRefPoseWhenAuto();
     }
-    if (followUp.version == VersionRule::Always || (followUp.version == VersionRule::OnChange && changed)) {
+    if (ShouldEmit(followUp.version, status)) {
         Scene::CreateVersion();
     }
     if (emitSignals && ShouldEmit(followUp.signal, status)) {
         emitSignals();
     }
-    if (followUp.redraw == RedrawRule::Always || (followUp.redraw == RedrawRule::OnChange && changed)) {
+    if (ShouldEmit(followUp.redraw, status)) {
         Scene::ForceRedraw();
     }
 }

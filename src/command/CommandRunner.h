@@ -10,19 +10,32 @@
 
 namespace velk::command {
 
-enum class VersionRule { Never, OnChange, Always };
-enum class RedrawRule { Never, OnChange, Always };
-
 // What a public function does once its worker has run, each step outside the scene mutex and in this order:
-// the reference-pose refresh, the undo version, the signals, the redraw request.
+// the reference-pose refresh, the undo version, the signals, the redraw request. The version and the redraw
+// follow the same rules as the signals.
 struct FollowUp {
     // For commands that move the current frame or load a scene: on Changed, capture the pose again when the
     // reference-pose mode is Auto.
     bool refreshRefPose = false;
-    VersionRule version = VersionRule::Never;
+    SignalRule version = SignalRule::Never;
     SignalRule signal = SignalRule::Never;
-    RedrawRule redraw = RedrawRule::Never;
+    SignalRule redraw = SignalRule::Never;
 };
+
+// The reaction patterns that the commands name; a command whose steps differ builds its own FollowUp.
+namespace pattern {
+// Redraw on change, for the commands that redraw.
+constexpr FollowUp OnChange { false, SignalRule::Never, SignalRule::OnChange, SignalRule::OnChange };
+constexpr FollowUp OnChangeOrAdjustment { false, SignalRule::Never, SignalRule::OnChangeOrAdjustment,
+    SignalRule::OnChangeOrAdjustment };
+constexpr FollowUp OnAnyOutcome { false, SignalRule::Never, SignalRule::OnAnyOutcome, SignalRule::OnChange };
+constexpr FollowUp Always { false, SignalRule::Never, SignalRule::Always, SignalRule::Never };
+constexpr FollowUp Versioned { false, SignalRule::OnChange, SignalRule::OnChangeOrAdjustment,
+    SignalRule::OnChangeOrAdjustment };
+constexpr FollowUp UndoStep { false, SignalRule::Never, SignalRule::OnChange, SignalRule::OnChange };
+// The current-frame commands: no redraw, the attribute write marks the graph changed.
+constexpr FollowUp CurrentFrame { true, SignalRule::Never, SignalRule::CurrentFrame, SignalRule::Never };
+} // namespace pattern
 
 // The one shape of a public command: preset the status, lock, run the worker, unlock, follow up.
 class CommandRunner {

@@ -23,13 +23,10 @@ jsengine::GlobalSignals* Bus()
     return jsengine::GlobalSignals::GetInstance();
 }
 
-// The current-frame commands: the reference-pose step on a change, then the signal on a change or a refusal.
-const FollowUp kFrameMove { true, VersionRule::Never, SignalRule::CurrentFrame, RedrawRule::Never };
-
 double MoveFrame(double (*worker)(CommandStatus&))
 {
     return CommandRunner::Change(
-        kFrameMove, [worker](CommandStatus& status) { return worker(status); }, &SceneImpl::GetCurrentFrame,
+        pattern::CurrentFrame, [worker](CommandStatus& status) { return worker(status); }, &SceneImpl::GetCurrentFrame,
         [] { emit Bus()->timelineCurrentFrameChanged(); });
 }
 
@@ -46,7 +43,7 @@ void Scene::ForceRedraw()
 
 bool Scene::CreateVersion()
 {
-    const FollowUp followUp { false, VersionRule::Never, SignalRule::OnChange, RedrawRule::Never };
+    const FollowUp followUp { false, SignalRule::Never, SignalRule::OnChange, SignalRule::Never };
     return CommandRunner::Change(
         followUp,
         [](CommandStatus& status) {
@@ -118,7 +115,7 @@ void Scene::RefreshRefPoseWhenAuto()
 double Scene::SetCurrentFrame(double frame)
 {
     return CommandRunner::Change(
-        kFrameMove, [frame](CommandStatus& status) { return SceneImpl::SetCurrentFrame(frame, status); },
+        pattern::CurrentFrame, [frame](CommandStatus& status) { return SceneImpl::SetCurrentFrame(frame, status); },
         &SceneImpl::GetCurrentFrame, [] { emit Bus()->timelineCurrentFrameChanged(); });
 }
 

@@ -41,7 +41,7 @@ using CommandRunnerTest = test::CommandHarness;
 // The follow-up steps run after the mutex is released, in the order version, signal, redraw.
 TEST_F(CommandRunnerTest, FollowUpRunsOutsideTheMutexInOrder)
 {
-    const FollowUp followUp { false, VersionRule::OnChange, SignalRule::OnChange, RedrawRule::OnChange };
+    const FollowUp followUp { false, SignalRule::OnChange, SignalRule::OnChange, SignalRule::OnChange };
     bool heldDuringSignal = true;
     const double result = CommandRunner::Change(
         followUp,
@@ -67,12 +67,13 @@ TEST_F(CommandRunnerTest, StatusDecidesWhichFollowUpStepsRun)
         CommandStatus status;
         std::vector<std::string> expected;
     };
-    // Version and redraw on change; signal on change or adjustment.
-    const FollowUp followUp { false, VersionRule::OnChange, SignalRule::OnChangeOrAdjustment, RedrawRule::OnChange };
+    // The versioned pattern: version on change; signal and redraw on change or adjustment.
+    const FollowUp followUp = pattern::Versioned;
     const Case cases[] = {
         { status::Changed, { "sceneModified", "timelineFPSChanged", "glViewportChanged" } },
         { status::Unchanged, {} },
-        { status::Rejected, { "timelineFPSChanged" } },
+        { status::Rejected, { "timelineFPSChanged", "glViewportChanged" } },
+        { status::ClampedChanged, { "timelineFPSChanged", "glViewportChanged" } },
         { status::NothingDone, {} },
     };
     for (const Case& c : cases) {

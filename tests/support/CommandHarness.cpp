@@ -29,32 +29,6 @@ void RecordFatal(const char* file, int line, const char* message)
 
 } // namespace
 
-void HarnessRenderer::UpdateRenderer()
-{
-    Record("UpdateRenderer()");
-    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
-    if (!graph->IsChanged()) {
-        return;
-    }
-    graph->SetChanged(false);
-    UpdateNumIKManagers();
-}
-
-void HarnessRenderer::UpdateNumIKManagers()
-{
-    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
-    for (const std::string& uuid : graph->GetNodesOfType(scene::NodeTypes::NumIKManager)) {
-        bool value = false;
-        graph->GetAttributeValue(uuid, "ForceUpdate", value);
-    }
-}
-
-void HarnessRenderer::RenderUpdate()
-{
-    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-    UpdateRenderer();
-}
-
 FatalCapture::FatalCapture()
 {
     {

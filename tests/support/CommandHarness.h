@@ -8,8 +8,8 @@
 //
 // Link velk_test_command_support.
 
-#include "command/RecordingRendererFacade.h"
 #include "support/BusRecorder.h"
+#include "support/HarnessRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +23,6 @@ class SceneGraph;
 }
 
 namespace velk::test {
-
-// The renderer stand-in of the harness. Its update step, like the real one, must run under the scene mutex:
-// it reads every IK manager's ForceUpdate output (which solves) and clears the redraw flag.
-class HarnessRenderer : public command::RecordingRendererFacade {
-public:
-    void UpdateRenderer() override;
-    void UpdateNumIKManagers() override;
-
-    // The render thread's step: takes the scene mutex, runs the update, releases it.
-    void RenderUpdate();
-};
 
 // Fatal checks recorded while it lives, the failing code then carries on with its fallback.
 class FatalCapture {
