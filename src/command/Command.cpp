@@ -29,6 +29,8 @@ void Command::InitializeOnce()
     // No other thread uses the scene yet at this point of the start-up order.
     gPendingRendererNodes = scenegraph::SceneGraph::GetInstance()->Reset();
     Camera::ResetDefaultCamera();
+    // Through the command layer's path, which reports a data folder that cannot be made.
+    CommandImpl::GetLogFilePath();
     gLogger.Initialize();
     gInitialized.store(true);
 }

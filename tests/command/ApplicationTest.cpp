@@ -126,6 +126,17 @@ TEST_F(ApplicationTest, ServicesBelowReachTheCommandLayer)
     EXPECT_EQ(m_Bus->CountReports("Solver trouble<br>-> Do something"), 1);
 }
 
+TEST_F(ApplicationTest, RendererQueuesGoToTheInstalledRendererOrTheStandIn)
+{
+    CommandImpl::AddNodesToRenderer({ "A", "B" });
+    CommandImpl::RemoveNodesFromRenderer({ "C" });
+    EXPECT_EQ(m_Renderer->Calls(), (std::vector<std::string> { "AddPendings(A,B)", "RemoveResources(C)" }));
+    CommandImpl::SetRenderer(nullptr);
+    CommandImpl::AddNodesToRenderer({ "D" });
+    EXPECT_NE(CommandImpl::GetRenderer(), m_Renderer.get());
+    EXPECT_EQ(m_Renderer->Calls().size(), 2U);
+}
+
 TEST_F(ApplicationTest, FirstStartSendsTheUsageEventOnce)
 {
     std::vector<std::string> events;
