@@ -69,7 +69,8 @@ void BM_GetCurrentFrameThroughTheFacade(benchmark::State& state)
 BENCHMARK(BM_GetCurrentFrameThroughTheFacade);
 
 // One playback tick on the 60-joint keyed character: the step to the next frame, then the render update,
-// which solves the character's IK manager under the scene mutex. Items are frames.
+// which solves the character's IK manager under the scene mutex. Items are frames. The argument 0 leaves
+// the update out, to tell the step's own cost from the solve's.
 void BM_PlaybackStep(benchmark::State& state)
 {
     command::CommandImpl::InstallServices();
@@ -81,9 +82,12 @@ void BM_PlaybackStep(benchmark::State& state)
     test::HarnessRenderer renderer;
     command::CommandImpl::SetRenderer(&renderer);
     renderer.RenderUpdate();
+    const bool update = state.range(0) != 0;
     for (auto _ : state) {
         const double frame = command::Scene::GoToNextFrame();
-        renderer.RenderUpdate();
+        if (update) {
+            renderer.RenderUpdate();
+        }
         if (frame >= last) {
             command::Scene::GoToPlaybackStartFrame();
         }
@@ -92,6 +96,6 @@ void BM_PlaybackStep(benchmark::State& state)
     command::CommandImpl::SetRenderer(nullptr);
     graph.Clear();
 }
-BENCHMARK(BM_PlaybackStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaybackStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
