@@ -65,6 +65,12 @@ TEST_F(ApplicationTest, VersionComesFromTheBuildInformationResource)
     EXPECT_GE(minor, 0);
     EXPECT_GE(build, 0);
     EXPECT_TRUE(QRegularExpression("^[0-9a-f]{12}$").match(revision).hasMatch()) << revision.toStdString();
+    // The resource itself: four fields and an empty one, the build number written with five digits.
+    QFile resource(":/BuildInformations.txt");
+    ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(resource.readAll());
+    EXPECT_TRUE(QRegularExpression("^\\d+;\\d+;\\d{5,};[0-9a-f]{12};$").match(text).hasMatch()) << text.toStdString();
+    EXPECT_EQ(text.split(';')[2].toInt(), build);
     EXPECT_EQ(CommandImpl::GetVersion(), QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(build));
     EXPECT_EQ(CommandImpl::GetFullProgramName(), "Quenvar Light EARLY-ACCESS " + CommandImpl::GetVersion());
     EXPECT_TRUE(QRegularExpression("^[A-Z][a-z]{2} [ 0-9]\\d \\d{4} at \\d\\d:\\d\\d:\\d\\d$")
