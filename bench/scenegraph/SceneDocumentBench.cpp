@@ -1,3 +1,4 @@
+#include "KeyedCharacter.h"
 #include "scene/NodeType.h"
 #include "scene/Transform.h"
 #include "scenegraph/SGDiffOperation.h"
@@ -16,33 +17,9 @@ namespace {
 using velk::scenegraph::SceneGraph;
 namespace T = velk::scene::NodeTypes;
 
-constexpr int kJoints = 60;
-constexpr int kKeysPerJoint = 100; // 6,000 keys in all
-
-// A chain of 60 joints, each with a translation curve of 100 keys, on a fresh default scene.
 void BuildCharacter(SceneGraph& graph)
 {
-    graph.Reset();
-    graph.InitAnimLayers();
-    auto* root = new velk::scene::Transform("Character", T::Transform);
-    velk::scene::BaseNode* parent = root;
-    for (int j = 0; j < kJoints; ++j) {
-        auto* joint = new velk::skeleton::Joint("Joint" + std::to_string(j));
-        parent->AddChild(joint);
-        parent = joint;
-    }
-    std::vector<velk::scenegraph::SGBaseNode*> created;
-    graph.ImportNodeTree(root, created, nullptr);
-    for (const std::string& joint : graph.GetNodesOfType(T::Joint)) {
-        const std::string curve = graph.CreateNode(T::TAnimCurve, "Curve");
-        for (int k = 0; k < kKeysPerJoint; ++k) {
-            const std::string key = graph.CreateNode(T::TKey, "Key");
-            graph.SetAttributeValue<double>(key, "KnotValue", static_cast<double>(k));
-            graph.Connect(key, "Self", curve, "ControlPoints");
-        }
-        graph.Connect(curve, "CurrentT", joint, "LocalTranslation");
-    }
-    graph.ResetUndoBaseline();
+    velk::bench::BuildKeyedCharacter(graph);
 }
 
 void BM_WriteCharacterDocument(benchmark::State& state)

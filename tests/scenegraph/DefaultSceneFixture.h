@@ -7,6 +7,7 @@
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SceneGraph.h"
 #include "skeleton/Joint.h"
+#include "support/ImportedCharacter.h"
 #include "support/SmallCharacter.h"
 #include "support/TestEnvironment.h"
 
@@ -48,19 +49,7 @@ protected:
     // The small character's skeleton under a transform, imported as a model file is; returns the root joint.
     SGBaseNode* ImportCharacter(const std::string& prefix = std::string())
     {
-        auto* root = new scene::Transform(prefix + "Character", scene::NodeTypes::Transform);
-        std::map<std::string, skeleton::Joint*> joints;
-        for (const auto& spec : velk::test::SmallCharacter::Skeleton()) {
-            auto* joint = new skeleton::Joint(prefix + spec.name);
-            joint->SetAnatomicalType(spec.anatomicalType);
-            joint->SetCenter(spec.offset);
-            (*spec.parent == '\0' ? static_cast<scene::BaseNode*>(root) : joints.at(spec.parent))->AddChild(joint);
-            joints[spec.name] = joint;
-        }
-        std::vector<SGBaseNode*> created;
-        m_Graph->ImportNodeTree(root, created, nullptr);
-        // The tree's objects now belong to their nodes; only the links between them go.
-        return m_Graph->GetNode(m_Graph->GetNodeUuidByName(scene::NodeTypes::Joint, prefix + "Hips"));
+        return velk::test::ImportSmallCharacter(*m_Graph, prefix);
     }
 
     // A translation curve with `keys` keys in the current layer, driving the joint when `drive` is set.

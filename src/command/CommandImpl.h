@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velk::command {
+
+class RendererFacade;
+
+// Application-level commands that take no lock: the program's folders, its name and version, the last-used
+// folders of the file dialogs, the renderer's node queues, and the services the command layer installs in
+// the layers below it.
+class CommandImpl {
+public:
+    // Folders. The ones in the writable data location are created when missing; a failed creation is
+    // reported as a Warning and the path is returned anyway.
+    static QString GetAssetsPath();
+    static QString GetDataPath();
+    static QString GetFunctionalTestsPath();
+    static QString GetLogFilePath();
+    static QString GetScreenshotsPath();
+
+    // Folder URLs ("file:///tmp/scenes"). A setter takes a file or folder URL and stores the folder that
+    // holds it.
+    static QString GetLastOpenedSavedFolder();
+    static QString GetLastImportedFolder();
+    static QString GetLastExportedFolder();
+    static void SetLastOpenedSavedFolder(const QString& fileUrl);
+    static void SetLastImportedFolder(const QString& fileUrl);
+    static void SetLastExportedFolder(const QString& fileUrl);
+
+    // "Feb 11 2019 at 15:04:10".
+    static QString GetBuildDate();
+    // From ":/BuildInformations.txt": major, minor and build number, and the revision text.
+    static void GetVersionInformation(int& major, int& minor, int& build, QString& revision);
+    // "major.minor.build" without leading zeros.
+    static QString GetVersion();
+    static QString GetFullProgramName();
+
+    // The renderer; null restores the recording stand-in. The caller keeps ownership and must uninstall
+    // before destroying it.
+    static void SetRenderer(RendererFacade* renderer);
+    static RendererFacade* GetRenderer();
+    static void AddNodesToRenderer(const std::vector<std::string>& uuids);
+    static void RemoveNodesFromRenderer(const std::vector<std::string>& uuids);
+
+    // Where usage events go (category, action, force active, force collection); the application shell
+    // installs the analytics client. Without a sink events are dropped.
+    using UsageEventSink = std::function<void(const QString&, const QString&, bool, bool)>;
+    static void SetUsageEventSink(UsageEventSink sink);
+    static void SendUsageEvent(const QString& category, const QString& action, bool forceActive, bool forceCollection);
+
+    // Points the scene graph's and the solver's hooks at the command layer: the default time node, the
+    // renderer's removal, the version information and the log. Safe to call more than once.
+    static void InstallServices();
+};
+
+} // namespace velk::command

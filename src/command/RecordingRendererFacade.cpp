@@ -1,0 +1,206 @@
+#include "command/RecordingRendererFacade.h"
+
+#include <sstream>
+
+namespace velk::command {
+
+namespace {
+
+std::string Join(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (const std::string& item : items) {
+        text += text.empty() ? item : "," + item;
+    }
+    return text;
+}
+
+template <typename T> std::string Text(const T& value)
+{
+    std::ostringstream stream;
+    stream << value;
+    return stream.str();
+}
+
+} // namespace
+
+void RecordingRendererFacade::Record(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Calls.push_back(line);
+}
+
+std::vector<std::string> RecordingRendererFacade::Calls() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Calls;
+}
+
+std::vector<std::string> RecordingRendererFacade::CallsTo(const std::string& name) const
+{
+    std::vector<std::string> calls;
+    const std::string prefix = name + "(";
+    for (const std::string& call : Calls()) {
+        if (call.compare(0, prefix.size(), prefix) == 0) {
+            calls.push_back(call);
+        }
+    }
+    return calls;
+}
+
+void RecordingRendererFacade::ClearCalls()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Calls.clear();
+}
+
+void RecordingRendererFacade::AddPendings(const std::vector<std::string>& uuids)
+{
+    Record("AddPendings(" + Join(uuids) + ")");
+}
+
+void RecordingRendererFacade::RemoveResource(const std::string& uuid)
+{
+    Record("RemoveResource(" + uuid + ")");
+}
+
+void RecordingRendererFacade::RemoveResources(const std::vector<std::string>& uuids)
+{
+    Record("RemoveResources(" + Join(uuids) + ")");
+}
+
+void RecordingRendererFacade::ClearScene(bool final)
+{
+    Record("ClearScene(" + Text(final) + ")");
+}
+
+void RecordingRendererFacade::Init(int width, int height)
+{
+    Record("Init(" + Text(width) + "," + Text(height) + ")");
+}
+
+void RecordingRendererFacade::Render()
+{
+    Record("Render()");
+}
+
+void RecordingRendererFacade::Cleanup()
+{
+    Record("Cleanup()");
+}
+
+void RecordingRendererFacade::ResizeView(int panelHeight)
+{
+    Record("ResizeView(" + Text(panelHeight) + ")");
+}
+
+void RecordingRendererFacade::UpdateRenderer()
+{
+    Record("UpdateRenderer()");
+}
+
+void RecordingRendererFacade::UpdateNumIKManagers()
+{
+    Record("UpdateNumIKManagers()");
+}
+
+void RecordingRendererFacade::SetAnimationPlaying(bool playing)
+{
+    Record("SetAnimationPlaying(" + Text(playing) + ")");
+}
+
+void RecordingRendererFacade::SetCameraUid(const std::string& uuid)
+{
+    Record("SetCameraUid(" + uuid + ")");
+}
+
+void RecordingRendererFacade::SetCaptureRequest(int frame)
+{
+    Record("SetCaptureRequest(" + Text(frame) + ")");
+}
+
+void RecordingRendererFacade::AddStroke3D(const std::string& annotationUuid, const std::string& strokeName)
+{
+    Record("AddStroke3D(" + annotationUuid + "," + strokeName + ")");
+}
+
+int RecordingRendererFacade::ClearStrokes3D(const std::string& annotationUuid)
+{
+    Record("ClearStrokes3D(" + annotationUuid + ")");
+    return 0;
+}
+
+void RecordingRendererFacade::SetSelectionRectangle(const std::vector<maths::Real3>& corners)
+{
+    std::vector<std::string> points;
+    for (const maths::Real3& corner : corners) {
+        points.push_back(Text(corner));
+    }
+    Record("SetSelectionRectangle(" + Join(points) + ")");
+}
+
+void RecordingRendererFacade::HideSelectionRectangle()
+{
+    Record("HideSelectionRectangle()");
+}
+
+void RecordingRendererFacade::GetManipulationMode(double mouseX, double mouseY, int& translation, int& rotation)
+{
+    Record("GetManipulationMode(" + Text(mouseX) + "," + Text(mouseY) + ")");
+    translation = 7;
+    rotation = 7;
+}
+
+double RecordingRendererFacade::FitDisplaySizesToScene()
+{
+    Record("FitDisplaySizesToScene()");
+    return 0.0;
+}
+
+void RecordingRendererFacade::FrameKeys()
+{
+    Record("FrameKeys()");
+}
+
+void RecordingRendererFacade::SetBackgroundColor(const scene::Color& color)
+{
+    Record("SetBackgroundColor(" + Text(color) + ")");
+}
+
+void RecordingRendererFacade::SetBackgroundColorA(const scene::Color& color)
+{
+    Record("SetBackgroundColorA(" + Text(color) + ")");
+}
+
+void RecordingRendererFacade::SetBackgroundColorB(const scene::Color& color)
+{
+    Record("SetBackgroundColorB(" + Text(color) + ")");
+}
+
+void RecordingRendererFacade::Trigger1()
+{
+    Record("Trigger1()");
+}
+
+void RecordingRendererFacade::Trigger2()
+{
+    Record("Trigger2()");
+}
+
+void RecordingRendererFacade::Trigger3()
+{
+    Record("Trigger3()");
+}
+
+void RecordingRendererFacade::Trigger4()
+{
+    Record("Trigger4()");
+}
+
+std::string RecordingRendererFacade::GetDisplaySettingsSummary()
+{
+    Record("GetDisplaySettingsSummary()");
+    return std::string();
+}
+
+} // namespace velk::command

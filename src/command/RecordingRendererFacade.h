@@ -1,0 +1,58 @@
+#pragma once
+
+#include "command/RendererFacade.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace velk::command {
+
+// The renderer stand-in: it draws nothing and writes one line per call, "Name(arguments)", so that tests and
+// headless runs can see what the command layer asked of the renderer. Calls arrive from the GUI and the
+// render thread; the record has its own lock.
+class RecordingRendererFacade : public RendererFacade {
+public:
+    void AddPendings(const std::vector<std::string>& uuids) override;
+    void RemoveResource(const std::string& uuid) override;
+    void RemoveResources(const std::vector<std::string>& uuids) override;
+    void ClearScene(bool final) override;
+    void Init(int width, int height) override;
+    void Render() override;
+    void Cleanup() override;
+    void ResizeView(int panelHeight) override;
+    void UpdateRenderer() override;
+    void UpdateNumIKManagers() override;
+    void SetAnimationPlaying(bool playing) override;
+    void SetCameraUid(const std::string& uuid) override;
+    void SetCaptureRequest(int frame) override;
+    void AddStroke3D(const std::string& annotationUuid, const std::string& strokeName) override;
+    int ClearStrokes3D(const std::string& annotationUuid) override;
+    void SetSelectionRectangle(const std::vector<maths::Real3>& corners) override;
+    void HideSelectionRectangle() override;
+    void GetManipulationMode(double mouseX, double mouseY, int& translation, int& rotation) override;
+    double FitDisplaySizesToScene() override;
+    void FrameKeys() override;
+    void SetBackgroundColor(const scene::Color& color) override;
+    void SetBackgroundColorA(const scene::Color& color) override;
+    void SetBackgroundColorB(const scene::Color& color) override;
+    void Trigger1() override;
+    void Trigger2() override;
+    void Trigger3() override;
+    void Trigger4() override;
+    std::string GetDisplaySettingsSummary() override;
+
+    std::vector<std::string> Calls() const;
+    // The calls whose line starts with `name` followed by "(".
+    std::vector<std::string> CallsTo(const std::string& name) const;
+    void ClearCalls();
+
+protected:
+    void Record(const std::string& line);
+
+private:
+    mutable std::mutex m_Mutex;
+    std::vector<std::string> m_Calls;
+};
+
+} // namespace velk::command

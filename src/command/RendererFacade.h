@@ -1,0 +1,69 @@
+#pragma once
+
+#include "maths/Real3.h"
+#include "scene/Color.h"
+
+#include <string>
+#include <vector>
+
+namespace velk::command {
+
+// The renderer as the command layer calls it. The command layer sits below the renderer, so the renderer
+// installs itself here (CommandImpl::SetRenderer); until then a recording stand-in answers.
+// Calls marked "under the scene mutex" expect the caller to hold it; the others take no lock.
+class RendererFacade {
+public:
+    virtual ~RendererFacade() = default;
+
+    // Render objects, keyed by node uuid: created by node type at the next update, or released then.
+    virtual void AddPendings(const std::vector<std::string>& uuids) = 0;
+    virtual void RemoveResource(const std::string& uuid) = 0;
+    virtual void RemoveResources(const std::vector<std::string>& uuids) = 0;
+    // Marks every scene render object for release at the next update.
+    virtual void ClearScene(bool final) = 0;
+
+    // GL life cycle, on the render thread.
+    virtual void Init(int width, int height) = 0;
+    virtual void Render() = 0;
+    virtual void Cleanup() = 0;
+    virtual void ResizeView(int panelHeight) = 0;
+
+    // The per-frame synchronisation with the scene graph, under the scene mutex; it reads every IK manager's
+    // output, which runs the solve.
+    virtual void UpdateRenderer() = 0;
+    virtual void UpdateNumIKManagers() = 0;
+
+    virtual void SetAnimationPlaying(bool playing) = 0;
+    virtual void SetCameraUid(const std::string& uuid) = 0;
+    // -1: nothing to capture; otherwise the frame number of the next drawn picture.
+    virtual void SetCaptureRequest(int frame) = 0;
+
+    // Annotation strokes drawn in 3D.
+    virtual void AddStroke3D(const std::string& annotationUuid, const std::string& strokeName) = 0;
+    virtual int ClearStrokes3D(const std::string& annotationUuid) = 0;
+
+    virtual void SetSelectionRectangle(const std::vector<maths::Real3>& corners) = 0;
+    virtual void HideSelectionRectangle() = 0;
+    // Gizmo handle codes under the mouse: translation 0 to 6, rotation 1 to 3, 7 for none.
+    virtual void GetManipulationMode(double mouseX, double mouseY, int& translation, int& rotation) = 0;
+
+    // After an import: display sizes fitted to the character's bones; the size.
+    virtual double FitDisplaySizesToScene() = 0;
+    // Fits the curve view to the shown keys; calls public commands, so the caller must not hold the mutex.
+    virtual void FrameKeys() = 0;
+
+    virtual void SetBackgroundColor(const scene::Color& color) = 0;
+    virtual void SetBackgroundColorA(const scene::Color& color) = 0;
+    virtual void SetBackgroundColorB(const scene::Color& color) = 0;
+
+    // Renderer debug switches.
+    virtual void Trigger1() = 0;
+    virtual void Trigger2() = 0;
+    virtual void Trigger3() = 0;
+    virtual void Trigger4() = 0;
+
+    // Short text of the display flags for usage statistics.
+    virtual std::string GetDisplaySettingsSummary() = 0;
+};
+
+} // namespace velk::command

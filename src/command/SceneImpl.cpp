@@ -1,0 +1,478 @@
+#include "command/SceneImpl.h"
+
+#include "command/CheckedMutex.h"
+#include "command/Logger.h"
+#include "jsengine/GlobalSignals.h"
+#include "maths/ScalarFunctions.h"
+#include "scene/NodeType.h"
+#include "scenegraph/SGAttribute.h"
+#include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SGNumIKManager.h"
+#include "scenegraph/SceneGraph.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <cmath>
+
+namespace velk::command {
+
+namespace {
+
+namespace T = scene::NodeTypes;
+
+scenegraph::SceneGraph* Graph()
+{
+    return scenegraph::SceneGraph::GetInstance();
+}
+
+// One attribute of one node by value, or `fallback` when either is missing or holds another type.
+template <typename V> V ReadValue(const std::string& nodeUuid, const char* attributeName, V fallback)
+{
+    scenegraph::SGBaseNode* node = Graph()->GetNode(nodeUuid);
+    if (node == nullptr) {
+        return fallback;
+    }
+    auto* attribute = dynamic_cast<scenegraph::SGAttribute<V>*>(node->GetAttribute(attributeName));
+    return attribute != nullptr ? attribute->GetValue() : fallback;
+}
+
+// Guarded by the scene mutex: set by the file operation before its raw unlock, cleared after it locks again.
+bool gFileOperationWaiting = false;
+unsigned gFileOperationSerial = 0;
+unsigned gWarnedFileOperation = ~0U;
+
+constexpr double kFrameTolerance = 1e-05;
+
+} // namespace
+
+void SceneImpl::ForceRedraw()
+{
+    Graph()->SetChanged(true);
+}
+
+bool SceneImpl::ClearNodesStatus()
+{
+    Graph()->ResetUndoRecords();
+    return true;
+}
+
+void SceneImpl::ReportProgress(double percent, const std::string& text)
+{
+    emit jsengine::GlobalSignals::GetInstance()->progressChanged(percent, QString::fromStdString(text));
+    gFileOperationWaiting = true;
+    gSceneMutex.unlock();
+    // User input could start a command on the half-built scene whose nodes the suspended operation holds.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    gSceneMutex.lock();
+    gFileOperationWaiting = false;
+}
+
+bool SceneImpl::IsFileOperationWaiting()
+{
+    return gFileOperationWaiting;
+}
+
+SceneImpl::FileOperation::FileOperation()
+{
+    ++gFileOperationSerial;
+}
+
+SceneImpl::FileOperation::~FileOperation()
+{
+    ++gFileOperationSerial;
+}
+
+bool SceneImpl::StandBackForFileOperation()
+{
+    if (!gFileOperationWaiting) {
+        return false;
+    }
+    if (gWarnedFileOperation != gFileOperationSerial) {
+        gWarnedFileOperation = gFileOperationSerial;
+        gLogger.Report(QStringLiteral("This action was ignored because a file is being read or written."),
+            QStringLiteral("Please wait until the file operation has finished, then try again."), Logger::Warning);
+    }
+    return true;
+}
+
+std::string SceneImpl::GetNumIKManager(ManagerLookup lookup)
+{
+    const std::vector<std::string> managers = Graph()->GetNodesOfType(T::NumIKManager);
+    if (managers.size() > 1) {
+        gLogger.Report(
+            QStringLiteral("More than 1 NumIK Manager in the scene"), gLogger.InternalErrorSolution, Logger::Error);
+        return std::string();
+    }
+    if (managers.empty()) {
+        if (lookup == ManagerLookup::Report) {
+            gLogger.Report(QStringLiteral("No IK Manager found in the scene"),
+                QStringLiteral("Please, load a character first."), Logger::Warning);
+        }
+        return std::string();
+    }
+    return managers.front();
+}
+
+int SceneImpl::GetRefPoseMode()
+{
+    return GetRefPoseMode(ManagerLookup::Report);
+}
+
+int SceneImpl::GetRefPoseMode(ManagerLookup lookup)
+{
+    const std::string manager = GetNumIKManager(lookup);
+    if (manager.empty()) {
+        return -1;
+    }
+    return static_cast<int>(ReadValue(manager, "RefPoseMode", static_cast<scene::RefPoseMode>(-1)));
+}
+
+int SceneImpl::GetNumIKMaxIters(CommandStatus& status)
+{
+    const std::string manager = GetNumIKManager(ManagerLookup::Report);
+    if (manager.empty()) {
+        status = status::Unchanged;
+        return 0;
+    }
+    status = status::Changed;
+    return ReadValue(manager, "NumIKMaxIters", 0);
+}
+
+void SceneImpl::UpdateRefPose(CommandStatus& status)
+{
+    status = status::NothingDone;
+}
+
+std::string SceneImpl::ResetNumIKManagers()
+{
+    for (const std::string& uuid : Graph()->GetNodesOfType(T::NumIKManager)) {
+        if (auto* manager = dynamic_cast<scenegraph::SGNumIKManager*>(Graph()->GetNode(uuid))) {
+            manager->Reset();
+        }
+    }
+    return "true";
+}
+
+double SceneImpl::SetCurrentFrame(double frame, CommandStatus& status)
+{
+    const std::string time = GetDefaultTime();
+    const double current = ReadValue(time, "CurrentFrame", 0.0);
+    if (!Graph()->NodeExists(time)) {
+        return current;
+    }
+    const double start = ReadValue(time, "StartFrame", 0.0);
+    const double end = ReadValue(time, "EndFrame", 0.0);
+    if (maths::IsNaN(frame) || frame < start || frame > end) {
+        gLogger.Report(QStringLiteral("Cannot set current frame as it is not in animation frame interval"),
+            QStringLiteral("Please try again with current frame in animation frame interval or edit "
+                           "animation frame interval"),
+            Logger::Warning);
+        status = status::Rejected;
+        return current;
+    }
+    double snapping = ReadValue(time, "Snapping", 1.0);
+    if (!(std::isfinite(snapping) && snapping > 0.0)) {
+        // A scene file may carry a step the time node refuses; its output holds the step it repaired.
+        snapping = ReadValue(time, "SnappingOut", 1.0);
+        snapping = std::isfinite(snapping) && snapping > 0.0 ? snapping : 1.0;
+    }
+    const double snapped = maths::Snap(frame, start, snapping);
+    if (std::fabs(snapped - current) < kFrameTolerance) {
+        status = status::Unchanged;
+        return current;
+    }
+    Graph()->SetAttributeValue<double>(time, "CurrentFrame", snapped);
+    status = status::Changed;
+    return snapped;
+}
+
+namespace {
+
+// A navigation step: the frame read, whatever SetCurrentFrame made of it.
+double GoToFrameOf(const char* attributeName, CommandStatus& status)
+{
+    const std::string time = SceneImpl::GetDefaultTime();
+    const double target = ReadValue(time, attributeName, SceneImpl::GetCurrentFrame());
+    SceneImpl::SetCurrentFrame(target, status);
+    return target;
+}
+
+} // namespace
+
+double SceneImpl::GoToNextFrame(CommandStatus& status)
+{
+    return GoToFrameOf("NextFrame", status);
+}
+
+double SceneImpl::GoToPreviousFrame(CommandStatus& status)
+{
+    return GoToFrameOf("PreviousFrame", status);
+}
+
+double SceneImpl::GoToPlaybackStartFrame(CommandStatus& status)
+{
+    return GoToFrameOf("PlaybackStartFrame", status);
+}
+
+double SceneImpl::GoToPlaybackEndFrame(CommandStatus& status)
+{
+    return GoToFrameOf("PlaybackEndFrame", status);
+}
+
+double SceneImpl::GetCurrentFrame()
+{
+    return ReadValue(GetDefaultTime(), "CurrentFrame", 0.0);
+}
+
+std::string SceneImpl::GetDefaultCamera()
+{
+    return Graph()->GetDefaultCameraUuid();
+}
+
+std::string SceneImpl::GetDefaultDirectional()
+{
+    return Graph()->GetDefaultDirectionalUuid();
+}
+
+std::string SceneImpl::GetDefaultToolSettings()
+{
+    return Graph()->GetDefaultToolSettingsUuid();
+}
+
+std::string SceneImpl::GetDefaultDisplaySettings()
+{
+    return Graph()->GetDefaultDisplaySettingsUuid();
+}
+
+std::string SceneImpl::GetDefaultFbxOptionsSettings()
+{
+    return Graph()->GetDefaultFbxOptionsSettingsUuid();
+}
+
+std::string SceneImpl::GetDefaultGhostsSettings()
+{
+    return Graph()->GetDefaultGhostsViewSettingsUuid();
+}
+
+std::string SceneImpl::GetDefaultSketchSettings()
+{
+    return Graph()->GetDefaultSketchSettingsUuid();
+}
+
+std::string SceneImpl::GetDefaultMirrorSettings()
+{
+    return Graph()->GetDefaultMirrorSettingsUuid();
+}
+
+std::string SceneImpl::GetDefaultPoseSequence()
+{
+    return Graph()->GetDefaultPosesSequenceUuid();
+}
+
+std::string SceneImpl::GetDefaultTime()
+{
+    return Graph()->GetDefaultTimeUuid();
+}
+
+std::string SceneImpl::GetDefaultCopyPasteSettings()
+{
+    return Graph()->GetCopyPasteSettingsUuid();
+}
+
+std::string SceneImpl::GetDefaultSceneSettings()
+{
+    return Graph()->GetDefaultSceneSettingsUuid();
+}
+
+std::string SceneImpl::GetDefaultAnimCurvesViewSettings()
+{
+    return Graph()->GetDefaultAnimCurvesViewSettingsUuid();
+}
+
+std::string SceneImpl::GetDefaultStreamingSettings()
+{
+    return Graph()->GetDefaultStreamingSettingsUuid();
+}
+
+std::string SceneImpl::GetDefaultNodesSelectionGroup()
+{
+    return Graph()->GetNodesSelectionGroupUuid();
+}
+
+std::string SceneImpl::GetDefaultKeysInACVSelectionGroup()
+{
+    return Graph()->GetKeysInACVSelectionGroupUuid();
+}
+
+// Settings getters: each default node's attribute, with the value of a new scene when it is missing.
+double SceneImpl::GetSnapping()
+{
+    return ReadValue(GetDefaultTime(), "Snapping", 0.0);
+}
+
+double SceneImpl::GetGhostsStartFrame()
+{
+    return ReadValue(GetDefaultGhostsSettings(), "StartFrame", 0.0);
+}
+
+double SceneImpl::GetGhostsEndFrame()
+{
+    return ReadValue(GetDefaultGhostsSettings(), "EndFrame", 25.0);
+}
+
+double SceneImpl::GetGhostsSnapping()
+{
+    return ReadValue(GetDefaultGhostsSettings(), "Snapping", 1.0);
+}
+
+scene::Color SceneImpl::GetGlobalAmbient()
+{
+    return ReadValue(GetDefaultSceneSettings(), "GlobalAmbient", scene::Color(1.0, 1.0, 1.0, 1.0));
+}
+
+int SceneImpl::GetSceneMode()
+{
+    return ReadValue(GetDefaultSceneSettings(), "SceneMode", 0);
+}
+
+double SceneImpl::GetUnitSystemScale()
+{
+    return ReadValue(GetDefaultSceneSettings(), "UnitSystemScale", 1.0);
+}
+
+scene::MirrorDirection SceneImpl::GetMirrorDirection()
+{
+    return ReadValue(GetDefaultMirrorSettings(), "Direction", scene::MirrorDirection::Opposite);
+}
+
+scene::MirrorOperation SceneImpl::GetMirrorOperation()
+{
+    return ReadValue(GetDefaultMirrorSettings(), "Operation", scene::MirrorOperation::Mirror);
+}
+
+scene::MirrorPlane SceneImpl::GetMirrorReferencePlane()
+{
+    return ReadValue(GetDefaultMirrorSettings(), "ReferencePlane", scene::MirrorPlane::Auto);
+}
+
+bool SceneImpl::GetSketchAutoBranch()
+{
+    return ReadValue(GetDefaultSketchSettings(), "AutoBranch", true);
+}
+
+bool SceneImpl::GetSketchPrevAutoBranch()
+{
+    return ReadValue(GetDefaultSketchSettings(), "PrevAutoBranch", true);
+}
+
+int SceneImpl::GetSketchBrushThreshold()
+{
+    return ReadValue(GetDefaultSketchSettings(), "BrushThreshold", 10);
+}
+
+bool SceneImpl::GetSketchCameraNormal()
+{
+    return ReadValue(GetDefaultSketchSettings(), "CameraNormal", true);
+}
+
+bool SceneImpl::GetSketchRenormalize()
+{
+    return ReadValue(GetDefaultSketchSettings(), "Renormalize", true);
+}
+
+scene::Color SceneImpl::GetSketchSketchColor()
+{
+    return ReadValue(GetDefaultSketchSettings(), "SketchColor", scene::Color(1.0, 1.0, 1.0, 1.0));
+}
+
+double SceneImpl::GetSketchSketchWidth()
+{
+    return ReadValue(GetDefaultSketchSettings(), "SketchWidth", 5.0);
+}
+
+scene::SketchingMode SceneImpl::GetSketchSketchingMode()
+{
+    return ReadValue(GetDefaultSketchSettings(), "SketchingMode", scene::SketchingMode::KeepDepth);
+}
+
+scene::TrackingMode SceneImpl::GetSketchTrackingMode()
+{
+    return ReadValue(GetDefaultSketchSettings(), "TrackingMode", scene::TrackingMode::Trajectory);
+}
+
+bool SceneImpl::GetSketchTwist()
+{
+    return ReadValue(GetDefaultSketchSettings(), "Twist", true);
+}
+
+bool SceneImpl::GetSketchVerbose()
+{
+    return ReadValue(GetDefaultSketchSettings(), "Verbose", false);
+}
+
+bool SceneImpl::GetSketchVisual()
+{
+    return ReadValue(GetDefaultSketchSettings(), "Visual", false);
+}
+
+bool SceneImpl::GetSketchWindow()
+{
+    return ReadValue(GetDefaultSketchSettings(), "Window", true);
+}
+
+scene::StreamingMode SceneImpl::GetStreamingMode()
+{
+    return ReadValue(GetDefaultStreamingSettings(), "StreamingMode", scene::StreamingMode::Deactivated);
+}
+
+scene::StreamingJointOrientMode SceneImpl::GetStreamingJointOrientMode()
+{
+    return ReadValue(GetDefaultStreamingSettings(), "JointOrientMode", scene::StreamingJointOrientMode::Keep);
+}
+
+scene::Space SceneImpl::GetStreamingJointSpace()
+{
+    return ReadValue(GetDefaultStreamingSettings(), "StreamingJointSpace", scene::Space::Parent);
+}
+
+std::string SceneImpl::GetNodeByName(const std::string& typeName, const std::string& name)
+{
+    const int type = scene::StringToNodeType(typeName);
+    if (type == T::NoType) {
+        return std::string();
+    }
+    return Graph()->GetNodeUuidByName(type, name);
+}
+
+std::string SceneImpl::GetNodeByName(const std::string& name)
+{
+    return Graph()->GetNodeUuidByName(name);
+}
+
+std::string SceneImpl::GetCameraByName(const std::string& name)
+{
+    return GetNodeByName("Camera", name);
+}
+
+std::string SceneImpl::GetJointByName(const std::string& name)
+{
+    return GetNodeByName("Joint", name);
+}
+
+std::vector<std::string> SceneImpl::GetNodes(int nodeType)
+{
+    return nodeType == T::NoType ? Graph()->GetAllNodeUuids() : Graph()->GetNodesOfType(nodeType);
+}
+
+std::vector<std::string> SceneImpl::GetNodes()
+{
+    return GetNodes(T::NoType);
+}
+
+std::vector<std::string> SceneImpl::GetJoints()
+{
+    return GetNodes(T::Joint);
+}
+
+} // namespace velk::command
