@@ -13,19 +13,14 @@ SG6DofsControlPoint::SG6DofsControlPoint(spline::QuatControlPoint* rotation, spl
     , m_Translation(translation)
     , m_Rotation(rotation)
 {
-    AddShapedKeyInputs(*this, 0.0);
-    AddAttribute<maths::Quaternion>("InTangent", AttributeKind::Output, maths::Quaternion::Identity);
-    AddAttribute<maths::Quaternion>("OutTangent", AttributeKind::Output, maths::Quaternion::Identity);
+    AddShapedKeyAttributes(*this, 0.0, maths::Quaternion::Identity);
 }
 
 SG6DofsControlPoint::~SG6DofsControlPoint() = default;
 
 bool SG6DofsControlPoint::UpdateInternals()
 {
-    const ShapedKeySettings settings = ReadShapedKeySettings(*this);
-    m_KeyManipulationMode = settings.manipulation;
-    ApplyShapedKeySettings(*m_Rotation, settings);
-    ApplyShapedKeySettings(*m_Translation, settings);
+    m_KeyManipulationMode = ApplyShapedKeyInputs(*this, *m_Rotation, *m_Translation);
     const maths::Matrix4x4 parent = ReadInput<maths::Matrix4x4>(*this, "ParentTransform");
     m_Rotation->SetValue(parent.GetRotationMatrix().ToQuaternion());
     m_Translation->SetValue(parent.GetTranslation());
@@ -34,9 +29,8 @@ bool SG6DofsControlPoint::UpdateInternals()
 
 bool SG6DofsControlPoint::Process()
 {
-    WriteOutput(*this, "InTangent", m_Rotation->GetInTangent());
-    WriteOutput(*this, "OutTangent", m_Rotation->GetOutTangent());
-    CopyParentTransform();
+    // The translation tangents are not published.
+    PublishShapedKey(*this, *m_Rotation);
     return true;
 }
 

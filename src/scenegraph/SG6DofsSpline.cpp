@@ -7,21 +7,12 @@
 namespace velk::scenegraph {
 
 SG6DofsSpline::SG6DofsSpline(spline::TCBSpline* translations, spline::QuatSpline* rotations)
-    : SGSpline(scene::NodeTypes::Trajectory, translations->GetName(), true)
+    : SGBlendedSpline(
+        scene::NodeTypes::Trajectory, translations->GetName(), "ParentT", "CurrentT", maths::Real3(0.0, 0.0, 0.0))
     , m_Translations(translations)
     , m_Rotations(rotations)
 {
-    AddAttribute<std::string>("ControlPoints", AttributeKind::ArrayInput, std::string());
-    AddAttribute<maths::Real3>("ParentT", AttributeKind::Input, maths::Real3(0.0, 0.0, 0.0));
-    AddAttribute<maths::Real3>("CurrentT", AttributeKind::Output, maths::Real3(0.0, 0.0, 0.0));
-    AddAttribute<int>("NbKeys", AttributeKind::Output, 0);
-    BindControlPoints();
-    m_ParentTIn = Typed<maths::Real3>("ParentT");
-    m_CurrentTOut = Typed<maths::Real3>("CurrentT");
-    m_NbKeysOut = Typed<int>("NbKeys");
 }
-
-SG6DofsSpline::~SG6DofsSpline() = default;
 
 void SG6DofsSpline::OnInputConnected(SGBaseAttribute* attribute)
 {
@@ -38,40 +29,14 @@ void SG6DofsSpline::OnInputConnected(SGBaseAttribute* attribute)
     }
 }
 
-void SG6DofsSpline::OnInputDisconnected(SGBaseAttribute* attribute)
-{
-    ForgetKey(attribute);
-}
-
 bool SG6DofsSpline::UpdateInternals()
 {
-    SGSpline::UpdateInternals();
-    m_NbKeys = static_cast<int>(m_Translations->GetControlPoints().size());
-    m_ParentT = m_ParentTIn->GetValue();
-    PullControlPoints();
-    return true;
+    return UpdateBlended(*m_Translations);
 }
 
 bool SG6DofsSpline::Process()
 {
-    const maths::Real3 value = m_Translations->Evaluate(GetFrame());
-    switch (GetBlendingType()) {
-    case motionedit::AnimLayer::Ignore:
-        m_CurrentTOut->SetValue(m_ParentT);
-        break;
-    case motionedit::AnimLayer::Override:
-        m_CurrentTOut->SetValue(value * GetWeight());
-        break;
-    case motionedit::AnimLayer::Additive:
-        m_CurrentTOut->SetValue(m_ParentT + value * GetWeight());
-        break;
-    default:
-        ReportBlendingType("VELKSceneGraph/SG6DofsSpline", 144);
-        m_CurrentTOut->SetValue(m_ParentT);
-        break;
-    }
-    m_NbKeysOut->SetValue(m_NbKeys);
-    return true;
+    return WriteBlended(m_Translations->Evaluate(GetFrame()), "VELKSceneGraph/SG6DofsSpline", 144);
 }
 
 std::string SG6DofsSpline::GetName()

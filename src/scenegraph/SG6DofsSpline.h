@@ -1,7 +1,7 @@
 #pragma once
 
 #include "maths/Real3.h"
-#include "scenegraph/SGSpline.h"
+#include "scenegraph/SGBlendedSpline.h"
 #include "spline/QuatSpline.h"
 #include "spline/TCBSpline.h"
 
@@ -12,15 +12,14 @@
 namespace velk::scenegraph {
 
 // A path with position and orientation: a translation spline and a quaternion spline keyed together by way
-// points. Only the translation is evaluated and blended (`CurrentT`); the rotation spline serves drawing.
-class SG6DofsSpline : public SGSpline {
+// points. Only the translation is evaluated and blended (`CurrentT`), as a translation curve does; the
+// rotation spline serves drawing.
+class SG6DofsSpline : public SGBlendedSpline<maths::Real3> {
 public:
     // Takes ownership of both splines; the node is named after the translation spline.
     SG6DofsSpline(spline::TCBSpline* translations, spline::QuatSpline* rotations);
-    ~SG6DofsSpline() override;
 
     void OnInputConnected(SGBaseAttribute* attribute) override;
-    void OnInputDisconnected(SGBaseAttribute* attribute) override;
     bool UpdateInternals() override;
     bool Process() override;
     std::string GetName() override;
@@ -32,13 +31,8 @@ public:
     spline::QuatSpline* GetRotationSpline() const { return m_Rotations.get(); }
 
 private:
-    maths::Real3 m_ParentT { 0.0, 0.0, 0.0 };
     std::unique_ptr<spline::TCBSpline> m_Translations;
     std::unique_ptr<spline::QuatSpline> m_Rotations;
-    int m_NbKeys = 0;
-    SGAttribute<maths::Real3>* m_ParentTIn = nullptr;
-    SGAttribute<maths::Real3>* m_CurrentTOut = nullptr;
-    SGAttribute<int>* m_NbKeysOut = nullptr;
 };
 
 } // namespace velk::scenegraph

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scenegraph/SGSpline.h"
+#include "scenegraph/SGBlendedSpline.h"
 #include "spline/DoubleSpline.h"
 
 #include <memory>
@@ -10,14 +10,12 @@ namespace velk::scenegraph {
 
 // A scalar curve over a double spline: `CurrentValue` is the spline's value at `Frame` blended with
 // `ParentValue`. Its keys are double keys (SGDoubleControlPoint).
-class SGDoubleSpline : public SGSpline {
+class SGDoubleSpline : public SGBlendedSpline<double> {
 public:
     // Takes ownership of the spline; the node is named after it.
     explicit SGDoubleSpline(spline::DoubleSpline* spline);
-    ~SGDoubleSpline() override;
 
     void OnInputConnected(SGBaseAttribute* attribute) override;
-    void OnInputDisconnected(SGBaseAttribute* attribute) override;
     bool UpdateInternals() override = 0;
     bool Process() override = 0;
     std::string GetName() override;
@@ -26,11 +24,6 @@ public:
 
 private:
     std::unique_ptr<spline::DoubleSpline> m_Spline;
-    double m_ParentValue = 0.0;
-    int m_NbKeys = 0;
-    SGAttribute<double>* m_ParentValueIn = nullptr;
-    SGAttribute<double>* m_CurrentValueOut = nullptr;
-    SGAttribute<int>* m_NbKeysOut = nullptr;
 };
 
 } // namespace velk::scenegraph

@@ -9,27 +9,21 @@ SGExpMapControlPoint::SGExpMapControlPoint(spline::ExpMapControlPoint* controlPo
     : SGBaseNode(scene::NodeTypes::ExpMapKey, controlPoint->GetName(), true)
     , m_ControlPoint(controlPoint)
 {
-    AddShapedKeyInputs(*this, 0.0);
-    AddAttribute<maths::QuatExpMap>("InTangent", AttributeKind::Output, maths::QuatExpMap());
-    AddAttribute<maths::QuatExpMap>("OutTangent", AttributeKind::Output, maths::QuatExpMap());
+    AddShapedKeyAttributes(*this, 0.0, maths::QuatExpMap());
 }
 
 SGExpMapControlPoint::~SGExpMapControlPoint() = default;
 
 bool SGExpMapControlPoint::UpdateInternals()
 {
-    const ShapedKeySettings settings = ReadShapedKeySettings(*this);
-    m_KeyManipulationMode = settings.manipulation;
-    ApplyShapedKeySettings(*m_ControlPoint, settings);
+    m_KeyManipulationMode = ApplyShapedKeyInputs(*this, *m_ControlPoint);
     m_ControlPoint->SetValue(ReadInput<maths::QuatExpMap>(*this, "ParentRotation"));
     return true;
 }
 
 bool SGExpMapControlPoint::Process()
 {
-    WriteOutput(*this, "InTangent", m_ControlPoint->GetInTangent());
-    WriteOutput(*this, "OutTangent", m_ControlPoint->GetOutTangent());
-    CopyParentTransform();
+    PublishShapedKey(*this, *m_ControlPoint);
     return true;
 }
 

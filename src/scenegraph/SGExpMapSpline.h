@@ -2,7 +2,7 @@
 
 #include "maths/QuatExpMap.h"
 #include "maths/Real3.h"
-#include "scenegraph/SGSpline.h"
+#include "scenegraph/SGBlendedSpline.h"
 #include "spline/ExpMapSpline.h"
 
 #include <memory>
@@ -13,14 +13,12 @@ namespace velk::scenegraph {
 
 // A rotation curve over an exponential-map spline: like the quaternion curve, but its values keep a rotation
 // vector continuous from one frame to the next. Its keys are exponential-map keys (SGExpMapControlPoint).
-class SGExpMapSpline : public SGSpline {
+class SGExpMapSpline : public SGBlendedSpline<maths::QuatExpMap> {
 public:
     // Takes ownership of the spline; the node is named after it.
     explicit SGExpMapSpline(spline::ExpMapSpline* spline);
-    ~SGExpMapSpline() override;
 
     void OnInputConnected(SGBaseAttribute* attribute) override;
-    void OnInputDisconnected(SGBaseAttribute* attribute) override;
     bool UpdateInternals() override = 0;
     bool Process() override = 0;
     std::string GetName() override;
@@ -31,11 +29,6 @@ public:
 
 private:
     std::unique_ptr<spline::ExpMapSpline> m_Spline;
-    maths::QuatExpMap m_ParentR;
-    int m_NbKeys = 0;
-    SGAttribute<maths::QuatExpMap>* m_ParentRIn = nullptr;
-    SGAttribute<maths::QuatExpMap>* m_CurrentROut = nullptr;
-    SGAttribute<int>* m_NbKeysOut = nullptr;
 };
 
 } // namespace velk::scenegraph

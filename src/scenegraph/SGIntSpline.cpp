@@ -17,19 +17,9 @@ SGIntSpline::SGIntSpline(spline::IntSpline* spline)
     m_NbKeysOut = Typed<int>("NbKeys");
 }
 
-SGIntSpline::~SGIntSpline() = default;
-
 void SGIntSpline::OnInputConnected(SGBaseAttribute* attribute)
 {
-    auto* key = dynamic_cast<SGIntControlPoint*>(ConnectedKey(attribute));
-    if (key != nullptr) {
-        AddKeyOnce(*m_Spline, key->GetControlPoint());
-    }
-}
-
-void SGIntSpline::OnInputDisconnected(SGBaseAttribute* attribute)
-{
-    ForgetKey(attribute);
+    AddConnectedKey<SGIntControlPoint>(attribute, *m_Spline);
 }
 
 bool SGIntSpline::UpdateInternals()

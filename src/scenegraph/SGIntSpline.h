@@ -14,10 +14,8 @@ class SGIntSpline : public SGSpline {
 public:
     // Takes ownership of the spline; the node is named after it.
     explicit SGIntSpline(spline::IntSpline* spline);
-    ~SGIntSpline() override;
 
     void OnInputConnected(SGBaseAttribute* attribute) override;
-    void OnInputDisconnected(SGBaseAttribute* attribute) override;
     bool UpdateInternals() override = 0;
     bool Process() override = 0;
     std::string GetName() override;

@@ -24,6 +24,14 @@ inline void AddShapedKeyInputs(SGBaseNode& node, double continuity)
     node.AddAttribute<scene::KeyTangentMode>("ZTangentMode", AttributeKind::Input, scene::KeyTangentMode::Spline);
 }
 
+// The shared inputs, then the `InTangent` and `OutTangent` outputs of a shaped key whose tangents are Ts.
+template <typename T> void AddShapedKeyAttributes(SGBaseNode& node, double continuity, const T& zeroTangent)
+{
+    AddShapedKeyInputs(node, continuity);
+    node.AddAttribute<T>("InTangent", AttributeKind::Output, zeroTangent);
+    node.AddAttribute<T>("OutTangent", AttributeKind::Output, zeroTangent);
+}
+
 template <typename T> T ReadInput(const SGBaseNode& node, const char* name)
 {
     auto* attribute = dynamic_cast<SGAttribute<T>*>(node.GetAttribute(name));
@@ -71,6 +79,25 @@ template <class ControlPoint> void ApplyShapedKeySettings(ControlPoint& controlP
     controlPoint.SetXTangentMode(settings.tangentModes[0]);
     controlPoint.SetYTangentMode(settings.tangentModes[1]);
     controlPoint.SetZTangentMode(settings.tangentModes[2]);
+}
+
+// A shaped key's UpdateInternals up to its value: the settings go to each control point in turn; returns the
+// manipulation mode for the key's cache.
+template <class... ControlPoints>
+scene::KeyManipulationMode ApplyShapedKeyInputs(const SGBaseNode& node, ControlPoints&... controlPoints)
+{
+    const ShapedKeySettings settings = ReadShapedKeySettings(node);
+    (ApplyShapedKeySettings(controlPoints, settings), ...);
+    return settings.manipulation;
+}
+
+// A shaped key's Process: the control point's tangents to `InTangent` and `OutTangent`, then the parent
+// transform copied through.
+template <class ControlPoint> void PublishShapedKey(SGBaseNode& node, const ControlPoint& controlPoint)
+{
+    WriteOutput(node, "InTangent", controlPoint.GetInTangent());
+    WriteOutput(node, "OutTangent", controlPoint.GetOutTangent());
+    node.CopyParentTransform();
 }
 
 } // namespace velk::scenegraph

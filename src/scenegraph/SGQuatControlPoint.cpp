@@ -11,27 +11,21 @@ SGQuatControlPoint::SGQuatControlPoint(spline::QuatControlPoint* controlPoint)
     : SGBaseNode(scene::NodeTypes::QuatKey, controlPoint->GetName(), true)
     , m_ControlPoint(controlPoint)
 {
-    AddShapedKeyInputs(*this, 0.0);
-    AddAttribute<maths::Quaternion>("InTangent", AttributeKind::Output, maths::Quaternion::Identity);
-    AddAttribute<maths::Quaternion>("OutTangent", AttributeKind::Output, maths::Quaternion::Identity);
+    AddShapedKeyAttributes(*this, 0.0, maths::Quaternion::Identity);
 }
 
 SGQuatControlPoint::~SGQuatControlPoint() = default;
 
 bool SGQuatControlPoint::UpdateInternals()
 {
-    const ShapedKeySettings settings = ReadShapedKeySettings(*this);
-    m_KeyManipulationMode = settings.manipulation;
-    ApplyShapedKeySettings(*m_ControlPoint, settings);
+    m_KeyManipulationMode = ApplyShapedKeyInputs(*this, *m_ControlPoint);
     m_ControlPoint->SetValue(ReadInput<maths::Matrix4x4>(*this, "ParentTransform").GetRotationMatrix().ToQuaternion());
     return true;
 }
 
 bool SGQuatControlPoint::Process()
 {
-    WriteOutput(*this, "InTangent", m_ControlPoint->GetInTangent());
-    WriteOutput(*this, "OutTangent", m_ControlPoint->GetOutTangent());
-    CopyParentTransform();
+    PublishShapedKey(*this, *m_ControlPoint);
     return true;
 }
 

@@ -6,63 +6,25 @@
 namespace velk::scenegraph {
 
 SGQuatSpline::SGQuatSpline(spline::QuatSpline* spline)
-    : SGSpline(scene::NodeTypes::RAnimCurve, spline->GetName(), true)
+    : SGBlendedSpline(
+        scene::NodeTypes::RAnimCurve, spline->GetName(), "ParentR", "CurrentR", maths::Quaternion::Identity)
     , m_Spline(spline)
 {
-    AddAttribute<std::string>("ControlPoints", AttributeKind::ArrayInput, std::string());
-    AddAttribute<maths::Quaternion>("ParentR", AttributeKind::Input, maths::Quaternion::Identity);
-    AddAttribute<maths::Quaternion>("CurrentR", AttributeKind::Output, maths::Quaternion::Identity);
-    AddAttribute<int>("NbKeys", AttributeKind::Output, 0);
-    BindControlPoints();
-    m_ParentRIn = Typed<maths::Quaternion>("ParentR");
-    m_CurrentROut = Typed<maths::Quaternion>("CurrentR");
-    m_NbKeysOut = Typed<int>("NbKeys");
 }
-
-SGQuatSpline::~SGQuatSpline() = default;
 
 void SGQuatSpline::OnInputConnected(SGBaseAttribute* attribute)
 {
-    auto* key = dynamic_cast<SGQuatControlPoint*>(ConnectedKey(attribute));
-    if (key != nullptr) {
-        AddKeyOnce(*m_Spline, key->GetControlPoint());
-    }
-}
-
-void SGQuatSpline::OnInputDisconnected(SGBaseAttribute* attribute)
-{
-    ForgetKey(attribute);
+    AddConnectedKey<SGQuatControlPoint>(attribute, *m_Spline);
 }
 
 bool SGQuatSpline::UpdateInternals()
 {
-    SGSpline::UpdateInternals();
-    m_NbKeys = static_cast<int>(m_Spline->GetControlPoints().size());
-    m_ParentR = m_ParentRIn->GetValue();
-    PullControlPoints();
-    return true;
+    return UpdateBlended(*m_Spline);
 }
 
 bool SGQuatSpline::Process()
 {
-    const maths::Quaternion value = m_Spline->Evaluate(GetFrame());
-    switch (GetBlendingType()) {
-    case motionedit::AnimLayer::Ignore:
-        m_CurrentROut->SetValue(m_ParentR);
-        break;
-    case motionedit::AnimLayer::Override:
-        m_CurrentROut->SetValue(maths::Quaternion::Slerp(maths::Quaternion::Identity, value, GetWeight()));
-        break;
-    case motionedit::AnimLayer::Additive:
-        m_CurrentROut->SetValue(maths::Quaternion::Slerp(maths::Quaternion::Identity, value, GetWeight()) * m_ParentR);
-        break;
-    default:
-        ReportBlendingType("VELKSceneGraph/SGQuatSpline", 145);
-        m_CurrentROut->SetValue(m_ParentR);
-        break;
-    }
-    m_NbKeysOut->SetValue(m_NbKeys);
-    return true;
+    return WriteBlended(m_Spline->Evaluate(GetFrame()), "VELKSceneGraph/SGQuatSpline", 145);
 }
 
 std::string SGQuatSpline::GetName()

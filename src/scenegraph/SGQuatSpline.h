@@ -2,7 +2,7 @@
 
 #include "maths/Quaternion.h"
 #include "maths/Real3.h"
-#include "scenegraph/SGSpline.h"
+#include "scenegraph/SGBlendedSpline.h"
 #include "spline/QuatSpline.h"
 
 #include <memory>
@@ -13,14 +13,12 @@ namespace velk::scenegraph {
 
 // A rotation curve over a quaternion spline: `CurrentR` is the spline's rotation at `Frame`, weighted from the
 // identity and applied on the left of `ParentR`. Its keys are quaternion keys (SGQuatControlPoint).
-class SGQuatSpline : public SGSpline {
+class SGQuatSpline : public SGBlendedSpline<maths::Quaternion> {
 public:
     // Takes ownership of the spline; the node is named after it.
     explicit SGQuatSpline(spline::QuatSpline* spline);
-    ~SGQuatSpline() override;
 
     void OnInputConnected(SGBaseAttribute* attribute) override;
-    void OnInputDisconnected(SGBaseAttribute* attribute) override;
     bool UpdateInternals() override;
     bool Process() override;
     std::string GetName() override;
@@ -31,11 +29,6 @@ public:
 
 private:
     std::unique_ptr<spline::QuatSpline> m_Spline;
-    maths::Quaternion m_ParentR;
-    int m_NbKeys = 0;
-    SGAttribute<maths::Quaternion>* m_ParentRIn = nullptr;
-    SGAttribute<maths::Quaternion>* m_CurrentROut = nullptr;
-    SGAttribute<int>* m_NbKeysOut = nullptr;
 };
 
 } // namespace velk::scenegraph

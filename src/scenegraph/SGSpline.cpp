@@ -46,7 +46,7 @@ SGBaseNode* SGSpline::ConnectedKey(SGBaseAttribute* attribute)
     return uuid.empty() ? nullptr : SceneGraph::GetInstance()->GetNode(uuid);
 }
 
-void SGSpline::ForgetKey(SGBaseAttribute* attribute)
+void SGSpline::OnInputDisconnected(SGBaseAttribute* attribute)
 {
     if (attribute == nullptr || attribute->GetName().find(kControlPointsElement) == std::string::npos) {
         return;

@@ -18,6 +18,9 @@ class SGSpline : public SGBaseNode {
 public:
     SGSpline(int nodeType, const std::string& name, bool undoTracked);
 
+    // Empties a ControlPoints element that lost its key; the control point stays in the spline.
+    void OnInputDisconnected(SGBaseAttribute* attribute) override;
+
     double GetFrame() const { return m_Frame; }
     motionedit::AnimLayer::BlendingType GetBlendingType() const { return m_BlendingType; }
     double GetWeight() const { return m_Weight; }
@@ -31,8 +34,6 @@ protected:
     static std::string ConnectedKeyUuid(SGBaseAttribute* attribute);
     // The key node a ControlPoints element names, or null.
     static SGBaseNode* ConnectedKey(SGBaseAttribute* attribute);
-    // Empties a ControlPoints element that lost its key; the control point stays in the spline.
-    static void ForgetKey(SGBaseAttribute* attribute);
     // Reads every ControlPoints element, so each changed key hands its settings to its control point before
     // the spline is evaluated.
     void PullControlPoints();
@@ -65,6 +66,15 @@ protected:
             return false;
         }
         return spline.AddControlPoint(key);
+    }
+
+    // The control point of the key a ControlPoints element names joins `spline` (once) when that key is a
+    // `KeyNode`; any other node is left out.
+    template <class KeyNode, class Spline> static void AddConnectedKey(SGBaseAttribute* attribute, Spline& spline)
+    {
+        if (auto* key = dynamic_cast<KeyNode*>(ConnectedKey(attribute))) {
+            AddKeyOnce(spline, key->GetControlPoint());
+        }
     }
 
     template <typename T> SGAttribute<T>* Typed(const std::string& name) const

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "maths/Real3.h"
-#include "scenegraph/SGSpline.h"
+#include "scenegraph/SGBlendedSpline.h"
 #include "spline/TCBSpline.h"
 
 #include <memory>
@@ -12,14 +12,12 @@ namespace velk::scenegraph {
 
 // A translation curve over a TCB spline: `CurrentT` is the spline's value at `Frame` blended with `ParentT`.
 // Its keys are translation keys (SGTCBControlPoint).
-class SGTCBSpline : public SGSpline {
+class SGTCBSpline : public SGBlendedSpline<maths::Real3> {
 public:
     // Takes ownership of the spline; the node is named after it.
     explicit SGTCBSpline(spline::TCBSpline* spline);
-    ~SGTCBSpline() override;
 
     void OnInputConnected(SGBaseAttribute* attribute) override;
-    void OnInputDisconnected(SGBaseAttribute* attribute) override;
     bool UpdateInternals() override = 0;
     bool Process() override = 0;
     std::string GetName() override;
@@ -30,13 +28,6 @@ public:
 
 protected:
     std::unique_ptr<spline::TCBSpline> m_Spline;
-    maths::Real3 m_ParentT { 0.0, 0.0, 0.0 };
-    int m_NbKeys = 0;
-
-private:
-    SGAttribute<maths::Real3>* m_ParentTIn = nullptr;
-    SGAttribute<maths::Real3>* m_CurrentTOut = nullptr;
-    SGAttribute<int>* m_NbKeysOut = nullptr;
 };
 
 } // namespace velk::scenegraph

@@ -1,14 +1,12 @@
 #include "spline/ExpMapControlPoint.h"
 
 #include "scene/NodeType.h"
-
-#include <atomic>
+#include "spline/ShapedKeyImpl.h"
 
 namespace velk::spline {
 
-namespace {
-std::atomic<std::uint32_t> gNextExpMapControlPointId { 0 };
-} // namespace
+template class CurveKey<ExpMapSpline>;
+template class ShapedKey<ExpMapControlPoint, ExpMapSpline, maths::QuatExpMap, 3>;
 
 ExpMapControlPoint::ExpMapControlPoint()
     : ExpMapControlPoint("ExpMapControlPoint")
@@ -16,98 +14,13 @@ ExpMapControlPoint::ExpMapControlPoint()
 }
 
 ExpMapControlPoint::ExpMapControlPoint(const std::string& name)
-    : scene::BaseNode(name, scene::NodeTypes::ExpMapControlPoint)
-    , m_Id(static_cast<std::int32_t>(gNextExpMapControlPointId++))
+    : AxisShapedKey(name, scene::NodeTypes::ExpMapControlPoint, maths::QuatExpMap(maths::Real3(0.0, 0.0, 0.0)))
 {
 }
 
 ExpMapControlPoint::~ExpMapControlPoint()
 {
-    if (m_Owner != nullptr) {
-        m_Owner->RemoveControlPoint(this);
-    }
-}
-
-void ExpMapControlPoint::SetTime(double time)
-{
-    m_Time = time;
-    if (m_Owner != nullptr) {
-        m_Owner->Update();
-    }
-}
-
-void ExpMapControlPoint::SetValue(const maths::QuatExpMap& value)
-{
-    m_Value = value;
-    if (m_Owner == nullptr) {
-        return;
-    }
-    ExpMapControlPoint* previous = GetPrevious();
-    ExpMapControlPoint* next = GetNext();
-    UpdateTangents();
-    if (previous != nullptr) {
-        previous->UpdateTangents();
-    }
-    if (next != nullptr) {
-        next->UpdateTangents();
-    }
-}
-
-void ExpMapControlPoint::SetTension(double tension)
-{
-    m_Tension = tension;
-    UpdateTangents();
-}
-
-void ExpMapControlPoint::SetContinuity(double continuity)
-{
-    m_Continuity = continuity;
-    UpdateTangents();
-}
-
-void ExpMapControlPoint::SetBias(double bias)
-{
-    m_Bias = bias;
-    UpdateTangents();
-}
-
-void ExpMapControlPoint::SetXTangentMode(std::int32_t mode)
-{
-    SetTangentMode(0, mode);
-}
-
-void ExpMapControlPoint::SetYTangentMode(std::int32_t mode)
-{
-    SetTangentMode(1, mode);
-}
-
-void ExpMapControlPoint::SetZTangentMode(std::int32_t mode)
-{
-    SetTangentMode(2, mode);
-}
-
-void ExpMapControlPoint::SetTangentMode(unsigned axis, std::int32_t mode)
-{
-    m_TangentModes[axis] = mode;
-    UpdateTangents();
-}
-
-ExpMapControlPoint* ExpMapControlPoint::GetPrevious() const
-{
-    return m_Owner == nullptr ? nullptr : m_Owner->m_Keys.Neighbour(this, -1);
-}
-
-ExpMapControlPoint* ExpMapControlPoint::GetNext() const
-{
-    return m_Owner == nullptr ? nullptr : m_Owner->m_Keys.Neighbour(this, 1);
-}
-
-void ExpMapControlPoint::UpdateTangents()
-{
-    if (m_Owner == nullptr || m_Owner->m_Keys.Size() < 2 || !m_Owner->m_Keys.Contains(this)) {
-        return;
-    }
-    ComputeTangents(GetPrevious(), GetNext());
+    LeaveSpline(this);
 }
 
 void ExpMapControlPoint::ComputeTangents(const ExpMapControlPoint* previous, const ExpMapControlPoint* next)

@@ -1,14 +1,11 @@
 #include "spline/IntControlPoint.h"
 
 #include "scene/NodeType.h"
-
-#include <atomic>
+#include "spline/CurveKeyImpl.h"
 
 namespace velk::spline {
 
-namespace {
-std::atomic<std::uint32_t> gNextIntControlPointId { 0 };
-} // namespace
+template class CurveKey<IntSpline>;
 
 IntControlPoint::IntControlPoint()
     : IntControlPoint("IntControlPoint")
@@ -16,24 +13,13 @@ IntControlPoint::IntControlPoint()
 }
 
 IntControlPoint::IntControlPoint(const std::string& name)
-    : scene::BaseNode(name, scene::NodeTypes::IntControlPoint)
-    , m_Id(static_cast<std::int32_t>(gNextIntControlPointId++))
+    : CurveKey(name, scene::NodeTypes::IntControlPoint)
 {
 }
 
 IntControlPoint::~IntControlPoint()
 {
-    if (m_Owner != nullptr) {
-        m_Owner->RemoveControlPoint(this);
-    }
-}
-
-void IntControlPoint::SetTime(double time)
-{
-    m_Time = time;
-    if (m_Owner != nullptr) {
-        m_Owner->Update();
-    }
+    LeaveSpline(this);
 }
 
 } // namespace velk::spline

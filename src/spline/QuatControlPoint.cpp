@@ -1,14 +1,14 @@
 #include "spline/QuatControlPoint.h"
 
 #include "scene/NodeType.h"
-
-#include <atomic>
+#include "spline/ShapedKeyImpl.h"
 
 namespace velk::spline {
 
-namespace {
+template class CurveKey<QuatSpline>;
+template class ShapedKey<QuatControlPoint, QuatSpline, maths::Quaternion, 3>;
 
-std::atomic<std::uint32_t> gNextQuatControlPointId { 0 };
+namespace {
 
 struct RotationTangents {
     maths::Real3 in;
@@ -54,98 +54,13 @@ QuatControlPoint::QuatControlPoint()
 }
 
 QuatControlPoint::QuatControlPoint(const std::string& name)
-    : scene::BaseNode(name, scene::NodeTypes::QuatKey)
-    , m_Id(static_cast<std::int32_t>(gNextQuatControlPointId++))
+    : AxisShapedKey(name, scene::NodeTypes::QuatKey, maths::Quaternion(0.0, 0.0, 0.0, 1.0))
 {
 }
 
 QuatControlPoint::~QuatControlPoint()
 {
-    if (m_Owner != nullptr) {
-        m_Owner->RemoveControlPoint(this);
-    }
-}
-
-void QuatControlPoint::SetTime(double time)
-{
-    m_Time = time;
-    if (m_Owner != nullptr) {
-        m_Owner->Update();
-    }
-}
-
-void QuatControlPoint::SetValue(const maths::Quaternion& value)
-{
-    m_Value = value;
-    if (m_Owner == nullptr) {
-        return;
-    }
-    QuatControlPoint* previous = GetPrevious();
-    QuatControlPoint* next = GetNext();
-    UpdateTangents();
-    if (previous != nullptr) {
-        previous->UpdateTangents();
-    }
-    if (next != nullptr) {
-        next->UpdateTangents();
-    }
-}
-
-void QuatControlPoint::SetTension(double tension)
-{
-    m_Tension = tension;
-    UpdateTangents();
-}
-
-void QuatControlPoint::SetContinuity(double continuity)
-{
-    m_Continuity = continuity;
-    UpdateTangents();
-}
-
-void QuatControlPoint::SetBias(double bias)
-{
-    m_Bias = bias;
-    UpdateTangents();
-}
-
-void QuatControlPoint::SetXTangentMode(std::int32_t mode)
-{
-    SetTangentMode(0, mode);
-}
-
-void QuatControlPoint::SetYTangentMode(std::int32_t mode)
-{
-    SetTangentMode(1, mode);
-}
-
-void QuatControlPoint::SetZTangentMode(std::int32_t mode)
-{
-    SetTangentMode(2, mode);
-}
-
-void QuatControlPoint::SetTangentMode(unsigned axis, std::int32_t mode)
-{
-    m_TangentModes[axis] = mode;
-    UpdateTangents();
-}
-
-QuatControlPoint* QuatControlPoint::GetPrevious() const
-{
-    return m_Owner == nullptr ? nullptr : m_Owner->m_Keys.Neighbour(this, -1);
-}
-
-QuatControlPoint* QuatControlPoint::GetNext() const
-{
-    return m_Owner == nullptr ? nullptr : m_Owner->m_Keys.Neighbour(this, 1);
-}
-
-void QuatControlPoint::UpdateTangents()
-{
-    if (m_Owner == nullptr || m_Owner->m_Keys.Size() < 2 || !m_Owner->m_Keys.Contains(this)) {
-        return;
-    }
-    ComputeTangents(GetPrevious(), GetNext());
+    LeaveSpline(this);
 }
 
 void QuatControlPoint::ComputeTangents(const QuatControlPoint* previous, const QuatControlPoint* next)

@@ -1,14 +1,12 @@
 #include "spline/TCBControlPoint.h"
 
 #include "scene/NodeType.h"
-
-#include <atomic>
+#include "spline/ShapedKeyImpl.h"
 
 namespace velk::spline {
 
-namespace {
-std::atomic<std::uint32_t> gNextTCBControlPointId { 0 };
-} // namespace
+template class CurveKey<TCBSpline>;
+template class ShapedKey<TCBControlPoint, TCBSpline, maths::Real3, 3>;
 
 TCBControlPoint::TCBControlPoint()
     : TCBControlPoint("TCBControlPoint")
@@ -16,24 +14,13 @@ TCBControlPoint::TCBControlPoint()
 }
 
 TCBControlPoint::TCBControlPoint(const std::string& name)
-    : scene::BaseNode(name, scene::NodeTypes::TKey)
-    , m_Id(static_cast<std::int32_t>(gNextTCBControlPointId++))
+    : AxisShapedKey(name, scene::NodeTypes::TKey, maths::Real3(0.0, 0.0, 0.0))
 {
 }
 
 TCBControlPoint::~TCBControlPoint()
 {
-    if (m_Owner != nullptr) {
-        m_Owner->RemoveControlPoint(this);
-    }
-}
-
-void TCBControlPoint::SetTime(double time)
-{
-    m_Time = time;
-    if (m_Owner != nullptr) {
-        m_Owner->Update();
-    }
+    LeaveSpline(this);
 }
 
 void TCBControlPoint::SetTimeNoUpdate(double time)
@@ -42,80 +29,6 @@ void TCBControlPoint::SetTimeNoUpdate(double time)
     if (m_Owner != nullptr) {
         m_Owner->m_Keys.MarkUnordered();
     }
-}
-
-void TCBControlPoint::SetValue(const maths::Real3& value)
-{
-    m_Value = value;
-    if (m_Owner == nullptr) {
-        return;
-    }
-    TCBControlPoint* previous = GetPrevious();
-    TCBControlPoint* next = GetNext();
-    UpdateTangents();
-    if (previous != nullptr) {
-        previous->UpdateTangents();
-    }
-    if (next != nullptr) {
-        next->UpdateTangents();
-    }
-}
-
-void TCBControlPoint::SetTension(double tension)
-{
-    m_Tension = tension;
-    UpdateTangents();
-}
-
-void TCBControlPoint::SetContinuity(double continuity)
-{
-    m_Continuity = continuity;
-    UpdateTangents();
-}
-
-void TCBControlPoint::SetBias(double bias)
-{
-    m_Bias = bias;
-    UpdateTangents();
-}
-
-void TCBControlPoint::SetXTangentMode(std::int32_t mode)
-{
-    SetTangentMode(0, mode);
-}
-
-void TCBControlPoint::SetYTangentMode(std::int32_t mode)
-{
-    SetTangentMode(1, mode);
-}
-
-void TCBControlPoint::SetZTangentMode(std::int32_t mode)
-{
-    SetTangentMode(2, mode);
-}
-
-void TCBControlPoint::SetTangentMode(unsigned axis, std::int32_t mode)
-{
-    m_TangentModes[axis] = mode;
-    UpdateTangents();
-}
-
-TCBControlPoint* TCBControlPoint::GetPrevious() const
-{
-    return m_Owner == nullptr ? nullptr : m_Owner->m_Keys.Neighbour(this, -1);
-}
-
-TCBControlPoint* TCBControlPoint::GetNext() const
-{
-    return m_Owner == nullptr ? nullptr : m_Owner->m_Keys.Neighbour(this, 1);
-}
-
-void TCBControlPoint::UpdateTangents()
-{
-    if (m_Owner == nullptr || m_Owner->m_Keys.Size() < 2 || !m_Owner->m_Keys.Contains(this)) {
-        return;
-    }
-    ComputeTangents(GetPrevious(), GetNext());
 }
 
 void TCBControlPoint::ComputeTangents(const TCBControlPoint* previous, const TCBControlPoint* next)

@@ -6,6 +6,7 @@
 #include "numik/OrientationEffector.h"
 #include "numik/PositionEffector.h"
 #include "numik/ProcessorCount.h"
+#include "support/ProcessorCountScope.h"
 
 #include "maths/Matrix3x3.h"
 #include "maths/Quaternion.h"
@@ -21,28 +22,9 @@ using maths::MatrixNxM;
 using maths::Real3;
 using test::Rig;
 
-int OneProcessor()
-{
-    return 1;
-}
-
-int FourProcessors()
-{
-    return 4;
-}
-
-// Fixes the processor count for one test.
-class ProcessorCountScope {
-public:
-    explicit ProcessorCountScope(ProcessorCountSource source)
-        : m_Previous(SetProcessorCountSource(source))
-    {
-    }
-    ~ProcessorCountScope() { SetProcessorCountSource(m_Previous); }
-
-private:
-    ProcessorCountSource m_Previous;
-};
+using velk::test::FourProcessors;
+using velk::test::OneProcessor;
+using velk::test::ProcessorCountScope;
 
 MatrixNxM Diagonal(unsigned rows, int cols, std::initializer_list<float> values)
 {

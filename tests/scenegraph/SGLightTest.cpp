@@ -1,4 +1,5 @@
 #include "SceneGraphFixture.h"
+#include "support/NodeAccess.h"
 
 #include "maths/Matrix4x4.h"
 #include "maths/Real3.h"
@@ -24,28 +25,8 @@
 namespace velk::scenegraph::test {
 namespace {
 
-class DisplayNodesTest : public SceneGraphTest {
+class DisplayNodesTest : public SceneGraphTest, protected velk::test::NodeAccess {
 protected:
-    template <class Node> Node* Add(Node* node)
-    {
-        m_Graph->RegisterNode(node);
-        return node;
-    }
-
-    template <typename T> static T Get(SGBaseNode* node, const std::string& name)
-    {
-        auto* attribute = dynamic_cast<SGAttribute<T>*>(node->GetAttribute(name));
-        EXPECT_NE(attribute, nullptr) << name;
-        return attribute != nullptr ? attribute->GetValue() : T();
-    }
-
-    template <typename T> static void Set(SGBaseNode* node, const std::string& name, const T& value)
-    {
-        auto* attribute = dynamic_cast<SGAttribute<T>*>(node->GetAttribute(name));
-        ASSERT_NE(attribute, nullptr) << name;
-        attribute->SetValue(value);
-    }
-
     static maths::Matrix4x4 Moved()
     {
         maths::Matrix4x4 m = maths::Quaternion(maths::Real3(0, 0, 1), 0.4).ToMatrix4x4();

@@ -1,4 +1,5 @@
 #include "SceneGraphFixture.h"
+#include "support/NodeAccess.h"
 
 #include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
@@ -55,33 +56,8 @@ void ExpectSameRotation(const maths::Quaternion& actual, const maths::Quaternion
         << "(" << actual.x << ", " << actual.y << ", " << actual.z << ", " << actual.w << ")";
 }
 
-class SplineNodesTest : public SceneGraphTest {
+class SplineNodesTest : public SceneGraphTest, protected velk::test::NodeAccess {
 protected:
-    template <class Node> Node* Add(Node* node)
-    {
-        m_Graph->RegisterNode(node);
-        return node;
-    }
-
-    template <typename T> static T Get(SGBaseNode* node, const std::string& name)
-    {
-        auto* attribute = dynamic_cast<SGAttribute<T>*>(node->GetAttribute(name));
-        EXPECT_NE(attribute, nullptr) << name;
-        return attribute != nullptr ? attribute->GetValue() : T();
-    }
-
-    template <typename T> static void Set(SGBaseNode* node, const std::string& name, const T& value)
-    {
-        auto* attribute = dynamic_cast<SGAttribute<T>*>(node->GetAttribute(name));
-        ASSERT_NE(attribute, nullptr) << name;
-        attribute->SetValue(value);
-    }
-
-    bool Connect(SGBaseNode* key, SGBaseNode* curve)
-    {
-        return m_Graph->Connect(key->GetUuid(), "Self", curve->GetUuid(), "ControlPoints");
-    }
-
     SGTKey* TKey(double frame, const maths::Real3& value, scene::KeyTangentMode mode = scene::KeyTangentMode::Spline)
     {
         auto* key = Add(new SGTKey(new spline::TCBControlPoint("key")));

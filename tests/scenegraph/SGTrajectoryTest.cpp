@@ -1,4 +1,5 @@
 #include "SceneGraphFixture.h"
+#include "support/NodeAccess.h"
 
 #include "maths/Matrix4x4.h"
 #include "maths/Quaternion.h"
@@ -18,28 +19,8 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-class TrajectoryTest : public SceneGraphTest {
+class TrajectoryTest : public SceneGraphTest, protected velk::test::NodeAccess {
 protected:
-    template <class Node> Node* Add(Node* node)
-    {
-        m_Graph->RegisterNode(node);
-        return node;
-    }
-
-    template <typename T> static T Get(SGBaseNode* node, const std::string& name)
-    {
-        auto* attribute = dynamic_cast<SGAttribute<T>*>(node->GetAttribute(name));
-        EXPECT_NE(attribute, nullptr) << name;
-        return attribute != nullptr ? attribute->GetValue() : T();
-    }
-
-    template <typename T> static void Set(SGBaseNode* node, const std::string& name, const T& value)
-    {
-        auto* attribute = dynamic_cast<SGAttribute<T>*>(node->GetAttribute(name));
-        ASSERT_NE(attribute, nullptr) << name;
-        attribute->SetValue(value);
-    }
-
     SGTrajectory* Trajectory()
     {
         return Add(new SGTrajectory(new spline::TCBSpline("path"), new spline::QuatSpline("path")));
@@ -53,11 +34,6 @@ protected:
         Set(wayPoint, "KnotValue", frame);
         Set(wayPoint, "ParentTransform", transform);
         return wayPoint;
-    }
-
-    bool Connect(SGBaseNode* key, SGBaseNode* curve)
-    {
-        return m_Graph->Connect(key->GetUuid(), "Self", curve->GetUuid(), "ControlPoints");
     }
 };
 

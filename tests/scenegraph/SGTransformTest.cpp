@@ -3,6 +3,7 @@
 #include "scenegraph/SGPivot.h"
 
 #include "scenegraph/SceneGraphFixture.h"
+#include "support/NodeAccess.h"
 #include "support/SmallCharacter.h"
 
 #include "maths/Matrix4x4.h"
@@ -27,14 +28,7 @@ void ExpectNear(const maths::Real3& actual, const maths::Real3& expected, double
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-class SGTransformTest : public SceneGraphTest {
-protected:
-    template <typename Node> Node* Add(Node* node)
-    {
-        m_Graph->RegisterNode(node);
-        return node;
-    }
-};
+class SGTransformTest : public SceneGraphTest, protected velk::test::NodeAccess { };
 
 TEST_F(SGTransformTest, UnparentedTransformPublishesItsScaledLocalMatrix)
 {

@@ -1,0 +1,82 @@
+#pragma once
+
+// Member bodies of KeyedCurve; included only by the source of each curve kind, which instantiates them.
+
+#include "spline/KeyedCurve.h"
+
+namespace velk::spline {
+
+template <class Curve, class Key, KeyChangeUpkeep kUpkeep>
+KeyedCurve<Curve, Key, kUpkeep>::KeyedCurve(const std::string& name, const scene::NodeType& type)
+    : scene::BaseNode(name, type)
+{
+}
+
+template <class Curve, class Key, KeyChangeUpkeep kUpkeep> KeyedCurve<Curve, Key, kUpkeep>::~KeyedCurve()
+{
+    Clear();
+}
+
+template <class Curve, class Key, KeyChangeUpkeep kUpkeep>
+bool KeyedCurve<Curve, Key, kUpkeep>::AddControlPoint(Key* key)
+{
+    if (!Attach(key)) {
+        return false;
+    }
+    KeysChanged();
+    return true;
+}
+
+template <class Curve, class Key, KeyChangeUpkeep kUpkeep> bool KeyedCurve<Curve, Key, kUpkeep>::Attach(Key* key)
+{
+    if (key == nullptr || !IsKeyTime(key->GetTime())) {
+        return false;
+    }
+    m_Keys.Attach(key, static_cast<Curve*>(this));
+    return true;
+}
+
+template <class Curve, class Key, KeyChangeUpkeep kUpkeep>
+bool KeyedCurve<Curve, Key, kUpkeep>::RemoveControlPoint(Key* key)
+{
+    if (key == nullptr || !m_Keys.Detach(key)) {
+        return false;
+    }
+    KeysChanged();
+    return true;
+}
+
+template <class Curve, class Key, KeyChangeUpkeep kUpkeep> void KeyedCurve<Curve, Key, kUpkeep>::Clear()
+{
+    m_Keys.DetachAll();
+}
+
+template <class Curve, class Key, KeyChangeUpkeep kUpkeep> void KeyedCurve<Curve, Key, kUpkeep>::Update()
+{
+    if constexpr (kUpkeep == KeyChangeUpkeep::SortOnly) {
+        m_Keys.Sort();
+    } else {
+        m_Keys.SortAndComputeTangents();
+    }
+}
+
+template <class Curve, class Key, KeyChangeUpkeep kUpkeep> double KeyedCurve<Curve, Key, kUpkeep>::GetStartTime() const
+{
+    return m_Keys.StartTime();
+}
+
+template <class Curve, class Key, KeyChangeUpkeep kUpkeep> double KeyedCurve<Curve, Key, kUpkeep>::GetEndTime() const
+{
+    return m_Keys.EndTime();
+}
+
+template <class Curve, class Key, KeyChangeUpkeep kUpkeep> void KeyedCurve<Curve, Key, kUpkeep>::KeysChanged()
+{
+    if constexpr (kUpkeep == KeyChangeUpkeep::SortAndTangents) {
+        Update();
+    } else {
+        m_Keys.Sort();
+    }
+}
+
+} // namespace velk::spline
