@@ -57,6 +57,8 @@ function(velk_add_library name)
   velk_set_warnings(${name})
 endfunction()
 
+option(QUENVAR_UNITY_TESTS "Compile each test program's sources in batches" ON)
+
 # velk_add_test(<name> SOURCES ... [LIBS ...] [MAIN plain|qt|gui] [TIMEOUT s])
 # Every test runs with its own HOME and XDG folders under the build tree, so no
 # test reads or writes the user's real settings, data or logs.
@@ -79,6 +81,10 @@ function(velk_add_test name)
     else()
       velk_precompile_headers(${name} <gtest/gtest.h> ${VELK_PCH_STANDARD} ${VELK_PCH_QT_JSON})
     endif()
+  endif()
+  if(QUENVAR_UNITY_TESTS)
+    # Test sources share most of their headers: compiling them a few at a time parses those once per batch.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
   endif()
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
   set(environment

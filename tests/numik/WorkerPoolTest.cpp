@@ -4,6 +4,7 @@
 #include "numik/OrientationEffector.h"
 #include "numik/PositionEffector.h"
 #include "numik/ProcessorCount.h"
+#include "support/ProcessorCountScope.h"
 
 #include "maths/Quaternion.h"
 
@@ -52,16 +53,6 @@ TEST(WorkerPoolTest, EveryTaskRunsOnceBeforeRunReturns)
     }
 }
 
-int OneProcessor()
-{
-    return 1;
-}
-
-int FourProcessors()
-{
-    return 4;
-}
-
 // The small humanoid reaching with its left hand while the head turns, solved multi-core.
 struct Reach {
     Reach()
@@ -93,12 +84,12 @@ TEST(WorkerPoolTest, ManySolvesOnKeptThreadsMatchOneProcessor)
     Reach alone;
     Reach pooled;
     const double start = pooled.hand.Distance();
-    const ProcessorCountSource previous = SetProcessorCountSource(&OneProcessor);
+    const ProcessorCountSource previous = SetProcessorCountSource(&velk::test::OneProcessor);
     for (int i = 0; i < 30; ++i) {
-        SetProcessorCountSource(&OneProcessor);
+        SetProcessorCountSource(&velk::test::OneProcessor);
         alone.manager.Solve(1e-3, false);
         alone.manager.Refresh();
-        SetProcessorCountSource(&FourProcessors);
+        SetProcessorCountSource(&velk::test::FourProcessors);
         pooled.manager.Solve(1e-3, false);
         pooled.manager.Refresh();
         ASSERT_EQ((alone.manager.GetJointParameters() - pooled.manager.GetJointParameters()).Norm(), 0.0f)
