@@ -20,62 +20,86 @@ char HexDigit(unsigned value)
     return static_cast<char>(value < 10 ? '0' + value : 'a' + value - 10);
 }
 
-void AppendUnicodeEscape(std::string& text, unsigned unit)
-{
-    const char escape[6] = { '\\', 'u', HexDigit((unit >> 12) & 0xf), HexDigit((unit >> 8) & 0xf),
-        HexDigit((unit >> 4) & 0xf), HexDigit(unit & 0xf) };
-    text.append(escape, sizeof(escape));
-}
-
-// Appends an ASCII character the way Qt's writer escapes it.
-void AppendAscii(std::string& text, unsigned char character)
-{
-    if (character >= 0x20 && character != '"' && character != '\\') {
-        text.push_back(static_cast<char>(character));
-        return;
-    }
-    text.push_back('\\');
-    switch (character) {
-    case '"':
-        text.push_back('"');
-        break;
-    case '\\':
-        text.push_back('\\');
-        break;
-    case '\b':
-        text.push_back('b');
-        break;
-    case '\f':
-        text.push_back('f');
-        break;
-    case '\n':
-        text.push_back('n');
-        break;
-    case '\r':
-        text.push_back('r');
-        break;
-    case '\t':
-        text.push_back('t');
-        break;
-    default:
-        text.append("u00");
-        text.push_back(HexDigit(character >> 4));
-        text.push_back(HexDigit(character & 0xf));
-        break;
-    }
-}
+// Qt 5 keeps a QByteArray below 2 GiB, header included.
+constexpr std::size_t kMaxTextSize = 0x7fffffffu - 64u;
 
 } // namespace
+
+QByteArray SGJsonTextWriter::TakeText()
+{
+    if (m_Overflowed) {
+        return QByteArray();
+    }
+    m_Buffer.resize(static_cast<int>(m_Size));
+    QByteArray text = std::move(m_Buffer);
+    m_Buffer = QByteArray();
+    m_Data = nullptr;
+    m_Size = 0;
+    m_Capacity = 0;
+    return text;
+}
+
+bool SGJsonTextWriter::Grow(std::size_t needed)
+{
+    if (m_Overflowed || needed > kMaxTextSize - m_Size) {
+        m_Overflowed = true;
+        return false;
+    }
+    const std::size_t capacity
+        = std::min(kMaxTextSize, std::max({ m_Capacity * 2, m_Size + needed, std::size_t(4096) }));
+    m_Buffer.resize(static_cast<int>(capacity));
+    m_Data = m_Buffer.data();
+    m_Capacity = capacity;
+    return true;
+}
+
+// An ASCII character the way Qt's writer escapes it.
+void SGJsonTextWriter::Ascii(unsigned char character)
+{
+    if (character >= 0x20 && character != '"' && character != '\\') {
+        Raw(static_cast<char>(character));
+        return;
+    }
+    Raw('\\');
+    switch (character) {
+    case '"':
+        Raw('"');
+        break;
+    case '\\':
+        Raw('\\');
+        break;
+    case '\b':
+        Raw('b');
+        break;
+    case '\f':
+        Raw('f');
+        break;
+    case '\n':
+        Raw('n');
+        break;
+    case '\r':
+        Raw('r');
+        break;
+    case '\t':
+        Raw('t');
+        break;
+    default:
+        Raw("u00");
+        Raw(HexDigit(character >> 4));
+        Raw(HexDigit(character & 0xf));
+        break;
+    }
+}
 
 void SGJsonTextWriter::Number(double value)
 {
     if (!std::isfinite(value)) {
-        m_Text.append("null");
+        Raw("null");
         return;
     }
     if (value == 0.0) {
         // QJsonValue keeps a zero as the integer 0, sign dropped.
-        m_Text.push_back('0');
+        Raw('0');
         return;
     }
     char buffer[40];
@@ -83,7 +107,7 @@ void SGJsonTextWriter::Number(double value)
         = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::scientific);
     const char* cursor = buffer;
     if (*cursor == '-') {
-        m_Text.push_back('-');
+        Raw('-');
         ++cursor;
     }
     const char* exponentMark = std::find(cursor, static_cast<const char*>(result.ptr), 'e');
@@ -108,29 +132,33 @@ void SGJsonTextWriter::Number(double value)
     const bool decimal = fixed || (point <= 0 ? 1 - point <= bias : point <= count + bias);
     if (decimal) {
         if (point <= 0) {
-            m_Text.append("0.");
-            m_Text.append(static_cast<std::size_t>(-point), '0');
-            m_Text.append(digits, static_cast<std::size_t>(count));
+            Raw("0.");
+            for (int i = 0; i < -point; ++i) {
+                Raw('0');
+            }
+            Append(digits, static_cast<std::size_t>(count));
         } else if (point >= count) {
-            m_Text.append(digits, static_cast<std::size_t>(count));
-            m_Text.append(static_cast<std::size_t>(point - count), '0');
+            Append(digits, static_cast<std::size_t>(count));
+            for (int i = count; i < point; ++i) {
+                Raw('0');
+            }
         } else {
-            m_Text.append(digits, static_cast<std::size_t>(point));
-            m_Text.push_back('.');
-            m_Text.append(digits + point, static_cast<std::size_t>(count - point));
+            Append(digits, static_cast<std::size_t>(point));
+            Raw('.');
+            Append(digits + point, static_cast<std::size_t>(count - point));
         }
         return;
     }
-    m_Text.push_back(digits[0]);
+    Raw(digits[0]);
     if (count > 1) {
-        m_Text.push_back('.');
-        m_Text.append(digits + 1, static_cast<std::size_t>(count - 1));
+        Raw('.');
+        Append(digits + 1, static_cast<std::size_t>(count - 1));
     }
-    m_Text.push_back('e');
-    m_Text.push_back(exponent < 0 ? '-' : '+');
+    Raw('e');
+    Raw(exponent < 0 ? '-' : '+');
     const int magnitude = exponent < 0 ? -exponent : exponent;
     if (magnitude < 10) {
-        m_Text.push_back('0');
+        Raw('0');
     }
     Integer(magnitude);
 }
@@ -139,28 +167,35 @@ void SGJsonTextWriter::Integer(std::int64_t value)
 {
     char buffer[24];
     const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-    m_Text.append(buffer, result.ptr);
+    Append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
 void SGJsonTextWriter::String(const std::string& utf8)
 {
-    m_Text.push_back('"');
+    Raw('"');
+    bool plain = true;
     for (const char character : utf8) {
-        if (static_cast<unsigned char>(character) >= 0x80) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte >= 0x80) {
             // Qt reads the bytes as UTF-8 first (a broken sequence becomes U+FFFD), then writes them back.
             EscapedUtf16(QString::fromStdString(utf8));
             return;
         }
+        plain = plain && byte >= 0x20 && byte != '"' && byte != '\\';
     }
-    for (const char character : utf8) {
-        AppendAscii(m_Text, static_cast<unsigned char>(character));
+    if (plain) {
+        Append(utf8.data(), utf8.size());
+    } else {
+        for (const char character : utf8) {
+            Ascii(static_cast<unsigned char>(character));
+        }
     }
-    m_Text.push_back('"');
+    Raw('"');
 }
 
 void SGJsonTextWriter::String(const QString& text)
 {
-    m_Text.push_back('"');
+    Raw('"');
     EscapedUtf16(text);
 }
 
@@ -172,7 +207,7 @@ void SGJsonTextWriter::EscapedUtf16(const QString& text)
     for (int i = 0; i < length; ++i) {
         const unsigned unit = text.at(i).unicode();
         if (unit < 0x80) {
-            AppendAscii(m_Text, static_cast<unsigned char>(unit));
+            Ascii(static_cast<unsigned char>(unit));
             continue;
         }
         unsigned codePoint = unit;
@@ -180,22 +215,24 @@ void SGJsonTextWriter::EscapedUtf16(const QString& text)
             codePoint = QChar::surrogateToUcs4(static_cast<ushort>(unit), text.at(i + 1).unicode());
             ++i;
         } else if (QChar::isSurrogate(unit)) {
-            AppendUnicodeEscape(m_Text, unit);
+            const char escape[6] = { '\\', 'u', HexDigit((unit >> 12) & 0xf), HexDigit((unit >> 8) & 0xf),
+                HexDigit((unit >> 4) & 0xf), HexDigit(unit & 0xf) };
+            Append(escape, sizeof(escape));
             continue;
         }
         if (codePoint < 0x800) {
-            m_Text.push_back(static_cast<char>(0xc0 | (codePoint >> 6)));
+            Raw(static_cast<char>(0xc0 | (codePoint >> 6)));
         } else if (codePoint < 0x10000) {
-            m_Text.push_back(static_cast<char>(0xe0 | (codePoint >> 12)));
-            m_Text.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f)));
+            Raw(static_cast<char>(0xe0 | (codePoint >> 12)));
+            Raw(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f)));
         } else {
-            m_Text.push_back(static_cast<char>(0xf0 | (codePoint >> 18)));
-            m_Text.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3f)));
-            m_Text.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f)));
+            Raw(static_cast<char>(0xf0 | (codePoint >> 18)));
+            Raw(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3f)));
+            Raw(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f)));
         }
-        m_Text.push_back(static_cast<char>(0x80 | (codePoint & 0x3f)));
+        Raw(static_cast<char>(0x80 | (codePoint & 0x3f)));
     }
-    m_Text.push_back('"');
+    Raw('"');
 }
 
 void SGJsonTextWriter::Value(const QJsonValue& value)
@@ -212,35 +249,35 @@ void SGJsonTextWriter::Value(const QJsonValue& value)
         String(value.toString());
         break;
     case QJsonValue::Array: {
-        m_Text.push_back('[');
+        Raw('[');
         bool first = true;
         for (const QJsonValue& element : value.toArray()) {
             if (!first) {
-                m_Text.push_back(',');
+                Raw(',');
             }
             first = false;
             Value(element);
         }
-        m_Text.push_back(']');
+        Raw(']');
         break;
     }
     case QJsonValue::Object: {
         const QJsonObject object = value.toObject();
-        m_Text.push_back('{');
+        Raw('{');
         for (auto member = object.begin(); member != object.end(); ++member) {
             if (member != object.begin()) {
-                m_Text.push_back(',');
+                Raw(',');
             }
             String(member.key());
-            m_Text.push_back(':');
+            Raw(':');
             Value(member.value());
         }
-        m_Text.push_back('}');
+        Raw('}');
         break;
     }
     case QJsonValue::Null:
     case QJsonValue::Undefined:
-        m_Text.append("null");
+        Raw("null");
         break;
     }
 }

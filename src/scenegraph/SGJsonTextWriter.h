@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonValue>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace velk::scenegraph {
@@ -16,11 +19,28 @@ namespace velk::scenegraph {
 // Separators are the caller's: it writes '{', ',', ':' and the rest itself.
 class SGJsonTextWriter {
 public:
-    std::string& Text() { return m_Text; }
+    // Nothing more is written once the text would outgrow a QByteArray; TakeText then gives an empty array.
+    bool Overflowed() const { return m_Overflowed; }
+    std::size_t Size() const { return m_Size; }
+    QByteArray TakeText();
 
-    void Raw(char character) { m_Text.push_back(character); }
-    void Raw(const char* text) { m_Text.append(text); }
-    void Bool(bool value) { m_Text.append(value ? "true" : "false"); }
+    void Raw(char character)
+    {
+        if (m_Size == m_Capacity && !Grow(1)) {
+            return;
+        }
+        m_Data[m_Size++] = character;
+    }
+    void Raw(const char* text) { Append(text, std::strlen(text)); }
+    void Append(const char* text, std::size_t length)
+    {
+        if (m_Capacity - m_Size < length && !Grow(length)) {
+            return;
+        }
+        std::memcpy(m_Data + m_Size, text, length);
+        m_Size += length;
+    }
+    void Bool(bool value) { Raw(value ? "true" : "false"); }
     // A number as Qt writes a QJsonValue built from this double.
     void Number(double value);
     // Digits only, for counts that Qt would write the same way.
@@ -31,9 +51,17 @@ public:
     void Value(const QJsonValue& value);
 
 private:
+    bool Grow(std::size_t needed);
+    void Ascii(unsigned char character);
     void EscapedUtf16(const QString& text);
 
-    std::string m_Text;
+    // A document runs to tens of megabytes: the array grows in place where the allocator can, and is handed over
+    // without a copy.
+    QByteArray m_Buffer;
+    char* m_Data = nullptr;
+    std::size_t m_Size = 0;
+    std::size_t m_Capacity = 0;
+    bool m_Overflowed = false;
 };
 
 } // namespace velk::scenegraph

@@ -136,16 +136,18 @@ void WriteAttributeText(SGBaseAttribute* attribute, SGJsonTextWriter& writer)
     writer.Raw('}');
 }
 
-void WriteConnectionsText(SGBaseNode* node, SGJsonTextWriter& writer)
+// The node's entries of "Connections", each preceded by a comma unless it is the first of the array.
+void WriteConnectionsText(SGBaseNode* node, SGJsonTextWriter& writer, bool& first)
 {
-    const auto write = [&writer](SGBaseAttribute* attribute) {
+    const auto write = [&writer, &first](SGBaseAttribute* attribute) {
         SGBaseAttribute* source = attribute->GetSource();
         if (source == nullptr) {
             return;
         }
-        if (writer.Text().size() > 1) {
+        if (!first) {
             writer.Raw(',');
         }
+        first = false;
         writer.Raw("{\"destination\":");
         writer.String(attribute->GetUuid());
         writer.Raw(",\"source\":");
@@ -166,9 +168,6 @@ void WriteConnectionsText(SGBaseNode* node, SGJsonTextWriter& writer)
         }
     }
 }
-
-// Qt 5 keeps a QByteArray below 2 GiB, header included.
-constexpr std::size_t kMaxTextSize = 0x7fffffffu - 64u;
 
 } // namespace
 
@@ -207,56 +206,47 @@ QJsonDocument SceneGraph::ToJsonDocument()
 }
 
 // Members in Qt's sorted key order: "Connections", "Date", "NbNodes", "Nodes", then the three version entries.
+// Connections come first in the text though the tree gathers them after each node: writing a node evaluates its
+// outputs but never connects or disconnects anything, so the two passes see the same graph.
 QByteArray SceneGraph::ToJsonText()
 {
-    SGJsonTextWriter nodes;
-    SGJsonTextWriter connections;
-    nodes.Raw('[');
-    connections.Raw('[');
+    SGJsonTextWriter writer;
+    writer.Raw("{\"Connections\":[");
+    bool first = true;
     for (const auto& entry : m_NodesByUuid) {
-        if (nodes.Text().size() > 1) {
-            nodes.Raw(',');
-        }
-        WriteNodeText(entry.second, nodes);
-        if (nodes.Text().size() + connections.Text().size() > kMaxTextSize) {
-            return QByteArray();
-        }
         if (entry.second != nullptr) {
-            WriteConnectionsText(entry.second, connections);
+            WriteConnectionsText(entry.second, writer, first);
         }
     }
-    nodes.Raw(']');
-    connections.Raw(']');
-
+    writer.Raw("],\"Date\":");
+    writer.String(common::GetTimeStamp());
+    writer.Raw(",\"NbNodes\":");
+    writer.Integer(static_cast<int>(m_NodesByUuid.size()));
+    writer.Raw(",\"Nodes\":[");
+    first = true;
+    for (const auto& entry : m_NodesByUuid) {
+        if (!first) {
+            writer.Raw(',');
+        }
+        first = false;
+        WriteNodeText(entry.second, writer);
+        if (writer.Overflowed()) {
+            return QByteArray();
+        }
+    }
     int major = 0;
     int minor = 0;
     int build = 0;
     QString commit;
     GetVersionInformation(major, minor, build, commit);
-    SGJsonTextWriter document;
-    std::string& text = document.Text();
-    text.reserve(nodes.Text().size() + connections.Text().size() + 256);
-    document.Raw("{\"Connections\":");
-    text.append(connections.Text());
-    connections.Text() = std::string();
-    document.Raw(",\"Date\":");
-    document.String(common::GetTimeStamp());
-    document.Raw(",\"NbNodes\":");
-    document.Integer(static_cast<int>(m_NodesByUuid.size()));
-    document.Raw(",\"Nodes\":");
-    text.append(nodes.Text());
-    nodes.Text() = std::string();
-    document.Raw(",\"Qnvr file system\":");
-    document.Value(QJsonArray { kFileSystemVersion, kFileSystemMinorVersion });
-    document.Raw(",\"Qnvr file version\":");
-    document.Number(kFileVersion);
-    document.Raw(",\"Quenvar version\":");
-    document.Value(QJsonArray { major, minor, build, commit });
-    document.Raw('}');
-    if (text.size() > kMaxTextSize) {
-        return QByteArray();
-    }
-    return QByteArray(text.data(), static_cast<int>(text.size()));
+    writer.Raw("],\"Qnvr file system\":");
+    writer.Value(QJsonArray { kFileSystemVersion, kFileSystemMinorVersion });
+    writer.Raw(",\"Qnvr file version\":");
+    writer.Number(kFileVersion);
+    writer.Raw(",\"Quenvar version\":");
+    writer.Value(QJsonArray { major, minor, build, commit });
+    writer.Raw('}');
+    return writer.TakeText();
 }
 
 // What NodeToJson gives, with the document's name for the barycenter type, as compact text.

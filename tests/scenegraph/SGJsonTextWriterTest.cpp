@@ -27,14 +27,14 @@ std::string WriterText(const QJsonValue& value)
 {
     SGJsonTextWriter writer;
     writer.Value(value);
-    return writer.Text();
+    return writer.TakeText().toStdString();
 }
 
 std::string NumberText(double value)
 {
     SGJsonTextWriter writer;
     writer.Number(value);
-    return writer.Text();
+    return writer.TakeText().toStdString();
 }
 
 TEST(SGJsonTextWriterTest, AwkwardDoublesAreWrittenAsQtWritesThem)
@@ -124,7 +124,7 @@ TEST(SGJsonTextWriterTest, StringsAndTreesAreWrittenAsQtWritesThem)
              std::string("broken \xff\xfe end"), std::string("nul\0inside", 10) }) {
         SGJsonTextWriter writer;
         writer.String(text);
-        EXPECT_EQ(writer.Text(), QtText(QJsonValue(QString::fromStdString(text))));
+        EXPECT_EQ(writer.TakeText().toStdString(), QtText(QJsonValue(QString::fromStdString(text))));
     }
 }
 
