@@ -23,6 +23,13 @@ public:
     bool Overflowed() const { return m_Overflowed; }
     std::size_t Size() const { return m_Size; }
     QByteArray TakeText();
+    // Room for this many bytes more without moving the text; pages not written to cost nothing.
+    void Reserve(std::size_t length)
+    {
+        if (m_Capacity - m_Size < length) {
+            Grow(length);
+        }
+    }
 
     void Raw(char character)
     {

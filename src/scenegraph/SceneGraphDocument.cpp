@@ -211,6 +211,8 @@ QJsonDocument SceneGraph::ToJsonDocument()
 QByteArray SceneGraph::ToJsonText()
 {
     SGJsonTextWriter writer;
+    // An attribute takes about 300 bytes of text: growing the buffer as it fills would copy it again and again.
+    writer.Reserve(std::min<std::size_t>(m_AttributesByUuid.size(), 2000000) * 512 + 4096);
     writer.Raw("{\"Connections\":[");
     bool first = true;
     for (const auto& entry : m_NodesByUuid) {
