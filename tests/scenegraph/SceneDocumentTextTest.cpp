@@ -1,7 +1,10 @@
 #include "DefaultSceneFixture.h"
 
+#include <clocale>
 #include <cmath>
 #include <limits>
+#include <locale>
+#include <stdexcept>
 
 namespace velk::scenegraph::test {
 namespace {
@@ -98,6 +101,39 @@ TEST_F(SceneDocumentTextTest, TextPathWritesTheBytesOfQtsTree)
     const QByteArray text = m_Graph->ToJsonText();
     ASSERT_GT(text.size(), 1000);
     EXPECT_EQ(Dateless(text), Dateless(qt));
+}
+
+// With a decimal comma in the process locale, numbers are still written and read with a point.
+TEST_F(SceneDocumentTextTest, NumbersIgnoreTheProcessLocale)
+{
+    const std::string key = m_Graph->CreateNode(T::TKey, "Key");
+    m_Graph->SetAttributeValue<double>(key, "KnotValue", 2.5);
+    const std::locale previous = std::locale::global(std::locale::classic());
+    bool commaLocale = false;
+    for (const char* candidate : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8" }) {
+        try {
+            std::locale::global(std::locale(candidate));
+            commaLocale = std::setlocale(LC_ALL, candidate) != nullptr;
+            break;
+        } catch (const std::runtime_error&) {
+        }
+    }
+    const QByteArray text = m_Graph->ToJsonText();
+    const QByteArray qt = m_Graph->ToJsonDocument().toJson(QJsonDocument::Compact);
+    m_Graph->Reset();
+    const bool read = !m_Graph->FromJsonText(text, true).empty();
+    double knot = 0.0;
+    m_Graph->GetAttributeValue<double>(key, "KnotValue", knot);
+    std::locale::global(previous);
+    std::setlocale(LC_ALL, "C");
+
+    if (!commaLocale) {
+        GTEST_SKIP() << "no decimal-comma locale installed";
+    }
+    EXPECT_TRUE(text.contains("\"value\":2.5}"));
+    EXPECT_EQ(Dateless(text), Dateless(qt));
+    EXPECT_TRUE(read);
+    EXPECT_EQ(knot, 2.5);
 }
 
 // Documents written before the text path, by Qt's tree, compact or indented, with non-finite numbers written as
