@@ -82,9 +82,11 @@ protected:
         return result;
     }
 
-    void ExpectSameReading(const QByteArray& text, bool open)
+    // `qtText`, when given, is what Qt's parser is handed instead: the same document without what it cannot read
+    // cleanly.
+    void ExpectSameReading(const QByteArray& text, bool open, const QByteArray& qtText = QByteArray())
     {
-        const Opened qt = Read(text, open, false);
+        const Opened qt = Read(qtText.isEmpty() ? text : qtText, open, false);
         const Opened fast = Read(text, open, true);
         EXPECT_EQ(fast.read, qt.read);
         ExpectSameDocument(qt.document, fast.document);
@@ -202,7 +204,7 @@ TEST_F(SceneDocumentTextTest, TextsTheParsersCouldTreatDifferentlyOpenAsQtOpensT
         { "cut short", base.left(base.size() / 2) },
         { "nesting past Qt's limit", base.left(base.size() - 1) + ",\"Extra\":" + deep + "}" },
         { "nesting within Qt's limit", base.left(base.size() - 1) + ",\"Extra\":" + deepAllowed + "}" },
-        { "a key given twice", base.left(base.size() - 1) + ",\"Nodes\":[]}" },
+
         { "an array at the top", "[" + base + "]" },
         { "empty", QByteArray() },
     };
@@ -210,6 +212,12 @@ TEST_F(SceneDocumentTextTest, TextsTheParsersCouldTreatDifferentlyOpenAsQtOpensT
         SCOPED_TRACE(entry.what);
         ExpectSameReading(entry.text, true);
     }
+    // A key given twice counts with its last value. Qt's parser leaks the value it replaces, so it reads the
+    // document as it ends up: without the first "Nodes".
+    const QByteArray withoutNodes = QByteArray(base).replace(
+        base.indexOf("\"Nodes\":["), base.indexOf(",\"Qnvr file system\"") - base.indexOf("\"Nodes\":[") + 1, "");
+    ExpectSameReading(base.left(base.size() - 1) + ",\"Nodes\":[]}", true,
+        withoutNodes.left(withoutNodes.size() - 1) + ",\"Nodes\":[]}");
     // The number cases did reach a key: its value follows the text.
     m_Graph->Reset();
     ASSERT_FALSE(m_Graph->FromJsonText(withKnot("25E2"), true).empty());
