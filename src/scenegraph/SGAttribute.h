@@ -97,6 +97,13 @@ public:
         return json;
     }
 
+    QJsonValue JsonValue(std::string& typeText) override
+    {
+        const T value = GetValue();
+        typeText = ValueTypeName(value);
+        return ValueToJson(value);
+    }
+
     QJsonObject ConnectionToJson() override
     {
         QJsonObject json;

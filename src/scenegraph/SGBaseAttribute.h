@@ -79,6 +79,8 @@ public:
     void Clean();
 
     virtual QJsonObject ToJson() = 0;
+    // The "value" and the type text of ToJson, read the same way, for writers that lay out the rest themselves.
+    virtual QJsonValue JsonValue(std::string& typeText) = 0;
     virtual QJsonObject ConnectionToJson() = 0;
     virtual void SetFromJson(const QJsonValue& json) = 0;
     virtual void SetFromString(const std::string& text) = 0;

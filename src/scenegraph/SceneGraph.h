@@ -20,6 +20,7 @@ namespace velk::scenegraph {
 
 class SGBaseNode;
 class SGNode;
+class SGJsonTextWriter;
 template <typename T>
 class SGAttribute;
 
@@ -166,7 +167,13 @@ public:
 
     // The scene document.
     QJsonDocument ToJsonDocument();
+    // The document's compact text, byte for byte ToJsonDocument().toJson(QJsonDocument::Compact), written without
+    // building the tree; empty when the text would not fit in a QByteArray.
+    QByteArray ToJsonText();
     std::vector<std::string> FromJsonDocument(const QJsonDocument& document, bool open);
+    // Reads a document's text as FromJsonDocument(QJsonDocument::fromJson(text), open) would, without Qt's tree
+    // where the text allows it.
+    std::vector<std::string> FromJsonText(const QByteArray& text, bool open);
     std::string NodeFromJson(const QJsonObject& node, bool open);
     bool CreateNodeFromJson(const std::string& uuid, const QJsonObject& nodeData);
     void SetSceneFolder(const std::string& text) { m_SceneFolder = text; }
@@ -200,6 +207,12 @@ private:
     // Document reading: a default node of the open or the merge table; null when the table names none.
     SGBaseNode* OpenDefaultNode(int nodeType, const std::string& name, const std::string& uuid);
     SGBaseNode* MergeDefaultNode(int nodeType, const std::string& name);
+    // One reading of a document for both trees: Object is a view of a Qt object or of a parsed text's object.
+    template <typename Object>
+    std::vector<std::string> ReadDocument(const Object& root, bool open);
+    template <typename Object>
+    std::string ReadNode(const Object& entry, bool open);
+    void WriteNodeText(SGBaseNode* node, SGJsonTextWriter& writer);
     std::string ConnectedTransformUuid(const std::string& nodeUuid);
     void DeleteRegisteredNode(SGBaseNode* node, bool record);
     // Tries every pending pair once; the pairs made leave the list, the others wait for their ends.

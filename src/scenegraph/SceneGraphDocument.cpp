@@ -6,11 +6,14 @@
 #include "importexport/LoaderQNVR.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SGJsonTextReader.h"
+#include "scenegraph/SGJsonTextWriter.h"
 #include "scenegraph/SceneGraphServices.h"
 
 #include <QJsonArray>
 
 #include <algorithm>
+#include <iterator>
 
 namespace velk::scenegraph {
 
@@ -54,6 +57,13 @@ void ReportInvalidDocument(int line, const char* format, const std::string& firs
     common::PrintMessage(3, format, first.c_str(), second.c_str());
 }
 
+// Whether the identity is in the list. A node just made is its last entry: searching from the end keeps reading
+// a document of n nodes linear.
+bool ListedFromTheEnd(const std::vector<std::string>& list, const std::string& uuid)
+{
+    return std::find(list.rbegin(), list.rend(), uuid) != list.rend();
+}
+
 // A node is recorded under the identity it was made with; once it takes its stored identity the records follow.
 void FollowRenamedNode(std::set<std::string>& modified, std::vector<std::string>& created, const std::string& oldUuid,
                        const std::string& newUuid)
@@ -61,12 +71,102 @@ void FollowRenamedNode(std::set<std::string>& modified, std::vector<std::string>
     if (modified.erase(oldUuid) != 0) {
         modified.insert(newUuid);
     }
-    created.erase(std::remove(created.begin(), created.end(), oldUuid), created.end());
+    // The identity a node was made with is fresh, so it is listed once at most, and usually last.
+    const auto listed = std::find(created.rbegin(), created.rend(), oldUuid);
+    if (listed != created.rend()) {
+        created.erase(std::next(listed).base());
+    }
 }
 
 bool ContainsAttribute(const std::unordered_set<SGBaseAttribute*>& set, SGBaseAttribute* attribute)
 {
     return set.find(attribute) != set.end();
+}
+
+// The lookups of the document reader on a Qt object; SGJsonTextObject makes the same on a parsed text.
+class QtJsonObject {
+public:
+    explicit QtJsonObject(QJsonObject object)
+        : m_Object(std::move(object))
+    {
+    }
+
+    std::string String(const char* key) const { return m_Object.value(QLatin1String(key)).toString().toStdString(); }
+    bool Bool(const char* key) const { return m_Object.value(QLatin1String(key)).toBool(false); }
+    QJsonValue Value(const char* key) const { return m_Object.value(QLatin1String(key)); }
+    template <typename Visit> void ForEachObject(const char* key, Visit&& visit) const
+    {
+        for (const QJsonValue& entry : m_Object.value(QLatin1String(key)).toArray()) {
+            visit(QtJsonObject(entry.toObject()));
+        }
+    }
+
+private:
+    QJsonObject m_Object;
+};
+
+// Attribute objects list their members in Qt's sorted key order; the writer follows it by hand.
+void WriteAttributeText(SGBaseAttribute* attribute, SGJsonTextWriter& writer)
+{
+    std::string typeText;
+    const QJsonValue value = attribute->JsonValue(typeText);
+    writer.Raw("{\"attachedNode\":");
+    writer.String(attribute->GetNode() != nullptr ? attribute->GetNode()->GetUuid() : std::string());
+    writer.Raw(",\"inboundAttribute\":");
+    writer.String(attribute->GetSource() != nullptr ? attribute->GetSource()->GetUuid() : std::string());
+    writer.Raw(",\"name\":");
+    writer.String(attribute->GetName());
+    writer.Raw(",\"outboundAttributes\":[");
+    bool first = true;
+    for (SGBaseAttribute* destination : attribute->GetDestinations()) {
+        if (!first) {
+            writer.Raw(',');
+        }
+        first = false;
+        writer.String(destination->GetUuid());
+    }
+    writer.Raw("],\"sourceHub\":");
+    writer.String(attribute->GetSourceHub());
+    writer.Raw(",\"type\":");
+    writer.String(typeText);
+    writer.Raw(",\"uuid\":");
+    writer.String(attribute->GetUuid());
+    writer.Raw(",\"value\":");
+    writer.Value(value);
+    writer.Raw('}');
+}
+
+// The node's entries of "Connections", each preceded by a comma unless it is the first of the array.
+void WriteConnectionsText(SGBaseNode* node, SGJsonTextWriter& writer, bool& first)
+{
+    const auto write = [&writer, &first](SGBaseAttribute* attribute) {
+        SGBaseAttribute* source = attribute->GetSource();
+        if (source == nullptr) {
+            return;
+        }
+        if (!first) {
+            writer.Raw(',');
+        }
+        first = false;
+        writer.Raw("{\"destination\":");
+        writer.String(attribute->GetUuid());
+        writer.Raw(",\"source\":");
+        writer.String(source->GetUuid());
+        writer.Raw('}');
+    };
+    for (const auto& entry : node->GetAttributes()) {
+        SGBaseAttribute* attribute = entry.second;
+        if (attribute->IsArrayElement()) {
+            continue;
+        }
+        if (attribute->IsArrayInput()) {
+            for (SGBaseAttribute* element : attribute->GetElements()) {
+                write(element);
+            }
+        } else {
+            write(attribute);
+        }
+    }
 }
 
 } // namespace
@@ -105,18 +205,115 @@ QJsonDocument SceneGraph::ToJsonDocument()
     return QJsonDocument(document);
 }
 
+// Members in Qt's sorted key order: "Connections", "Date", "NbNodes", "Nodes", then the three version entries.
+// Connections come first in the text though the tree gathers them after each node: writing a node evaluates its
+// outputs but never connects or disconnects anything, so the two passes see the same graph.
+QByteArray SceneGraph::ToJsonText()
+{
+    SGJsonTextWriter writer;
+    // An attribute takes about 300 bytes of text: growing the buffer as it fills would copy it again and again.
+    writer.Reserve(std::min<std::size_t>(m_AttributesByUuid.size(), 2000000) * 512 + 4096);
+    writer.Raw("{\"Connections\":[");
+    bool first = true;
+    for (const auto& entry : m_NodesByUuid) {
+        if (entry.second != nullptr) {
+            WriteConnectionsText(entry.second, writer, first);
+        }
+    }
+    writer.Raw("],\"Date\":");
+    writer.String(common::GetTimeStamp());
+    writer.Raw(",\"NbNodes\":");
+    writer.Integer(static_cast<int>(m_NodesByUuid.size()));
+    writer.Raw(",\"Nodes\":[");
+    first = true;
+    for (const auto& entry : m_NodesByUuid) {
+        if (!first) {
+            writer.Raw(',');
+        }
+        first = false;
+        WriteNodeText(entry.second, writer);
+        if (writer.Overflowed()) {
+            return QByteArray();
+        }
+    }
+    int major = 0;
+    int minor = 0;
+    int build = 0;
+    QString commit;
+    GetVersionInformation(major, minor, build, commit);
+    writer.Raw("],\"Qnvr file system\":");
+    writer.Value(QJsonArray { kFileSystemVersion, kFileSystemMinorVersion });
+    writer.Raw(",\"Qnvr file version\":");
+    writer.Number(kFileVersion);
+    writer.Raw(",\"Quenvar version\":");
+    writer.Value(QJsonArray { major, minor, build, commit });
+    writer.Raw('}');
+    return writer.TakeText();
+}
+
+// What NodeToJson gives, with the document's name for the barycenter type, as compact text.
+void SceneGraph::WriteNodeText(SGBaseNode* node, SGJsonTextWriter& writer)
+{
+    if (node == nullptr || node->GetType() == T::Diff || node->GetType() == T::Branch) {
+        writer.Raw("{}");
+        return;
+    }
+    writer.Raw("{\"attributes\":[");
+    bool first = true;
+    for (const auto& entry : node->GetAttributes()) {
+        SGBaseAttribute* attribute = entry.second;
+        if (attribute->IsArrayElement()) {
+            continue;
+        }
+        if (!first) {
+            writer.Raw(',');
+        }
+        first = false;
+        WriteAttributeText(attribute, writer);
+        if (attribute->IsArrayInput()) {
+            for (SGBaseAttribute* element : attribute->GetElements()) {
+                writer.Raw(',');
+                WriteAttributeText(element, writer);
+            }
+        }
+    }
+    writer.Raw("],\"isDefault\":");
+    writer.Bool(node->IsDefault());
+    writer.Raw(",\"name\":");
+    writer.String(node->GetName());
+    writer.Raw(",\"type\":");
+    writer.String(node->GetType() == T::Barycenter ? std::string(kBarycenterTypeName) : node->GetTypeName());
+    writer.Raw(",\"uuid\":");
+    writer.String(node->GetUuid());
+    writer.Raw('}');
+}
+
 std::vector<std::string> SceneGraph::FromJsonDocument(const QJsonDocument& document, bool open)
 {
+    return ReadDocument(QtJsonObject(document.object()), open);
+}
+
+std::vector<std::string> SceneGraph::FromJsonText(const QByteArray& text, bool open)
+{
+    SGJsonTextReader reader;
+    if (!reader.Parse(text.constData(), static_cast<std::size_t>(text.size()))) {
+        return FromJsonDocument(QJsonDocument::fromJson(text), open);
+    }
+    return ReadDocument(reader.Root(), open);
+}
+
+template <typename Object>
+std::vector<std::string> SceneGraph::ReadDocument(const Object& root, bool open)
+{
     std::vector<std::string> result;
-    const QJsonObject root = document.object();
     if (!open) {
         m_MergeAttributeUuidMap.clear();
     }
-    common::PrintMessage(3, "File created on %s\n", root.value("Date").toString().toUtf8().constData());
-    common::PrintMessage(3, "NbNodes %d\n", root.value("NbNodes").toInt());
+    common::PrintMessage(3, "File created on %s\n", root.Value("Date").toString().toUtf8().constData());
+    common::PrintMessage(3, "NbNodes %d\n", root.Value("NbNodes").toInt());
 
-    const QJsonArray version = root.value("Quenvar version").toArray();
-    const double fileVersion = root.value("Qnvr file version").toDouble(0.0);
+    const QJsonArray version = root.Value("Quenvar version").toArray();
+    const double fileVersion = root.Value("Qnvr file version").toDouble(0.0);
     if (version.isEmpty()) {
         command::gLogger.Report("File version is way too old.", "No solution", kErrorLevel);
         return result;
@@ -135,7 +332,7 @@ std::vector<std::string> SceneGraph::FromJsonDocument(const QJsonDocument& docum
             return result;
         }
     } else {
-        const QJsonArray fileSystem = root.value("Qnvr file system").toArray();
+        const QJsonArray fileSystem = root.Value("Qnvr file system").toArray();
         fileSystemVersion = fileSystem.at(0).toInt();
         fileSystemMinor = fileSystem.at(1).toInt();
         if (importexport::LoaderQNVR::CheckFileVersion(fileSystemVersion, fileSystemMinor, 0) != 0) {
@@ -145,17 +342,16 @@ std::vector<std::string> SceneGraph::FromJsonDocument(const QJsonDocument& docum
         }
     }
 
-    for (const QJsonValue& entry : root.value("Nodes").toArray()) {
-        const std::string uuid = NodeFromJson(entry.toObject(), open);
+    root.ForEachObject("Nodes", [&](const auto& entry) {
+        const std::string uuid = ReadNode(entry, open);
         if (!uuid.empty()) {
             result.push_back(uuid);
         }
-    }
+    });
 
-    for (const QJsonValue& entry : root.value("Connections").toArray()) {
-        const QJsonObject connection = entry.toObject();
-        std::string source = connection.value("source").toString().toStdString();
-        std::string destination = connection.value("destination").toString().toStdString();
+    root.ForEachObject("Connections", [&](const auto& connection) {
+        std::string source = connection.String("source");
+        std::string destination = connection.String("destination");
         if (!open) {
             auto mapped = m_MergeAttributeUuidMap.find(source);
             if (mapped != m_MergeAttributeUuidMap.end()) {
@@ -171,10 +367,10 @@ std::vector<std::string> SceneGraph::FromJsonDocument(const QJsonDocument& docum
         // Merging the same document twice lists connections that are already there.
         if (sourceAttribute != nullptr && destinationAttribute != nullptr
             && destinationAttribute->GetSource() == sourceAttribute) {
-            continue;
+            return;
         }
         Connect(source, destination);
-    }
+    });
 
     std::vector<std::string> joints = GetNodesOfType(T::Joint);
     std::sort(joints.begin(), joints.end());
@@ -375,24 +571,28 @@ SGBaseNode* SceneGraph::MergeDefaultNode(int nodeType, const std::string& name)
 
 std::string SceneGraph::NodeFromJson(const QJsonObject& entry, bool open)
 {
-    const std::string uuid = entry.value("uuid").toString().toStdString();
-    const std::string name = entry.value("name").toString().toStdString();
-    const int nodeType = DocumentNodeType(entry.value("type").toString().toStdString());
-    const bool isDefault = entry.value("isDefault").toBool(false);
-    const QJsonArray attributes = entry.value("attributes").toArray();
+    return ReadNode(QtJsonObject(entry), open);
+}
+
+template <typename Object>
+std::string SceneGraph::ReadNode(const Object& entry, bool open)
+{
+    const std::string uuid = entry.String("uuid");
+    const std::string name = entry.String("name");
+    const int nodeType = DocumentNodeType(entry.String("type"));
+    const bool isDefault = entry.Bool("isDefault");
 
     if (isDefault && !open) {
         SGBaseNode* sceneNode = MergeDefaultNode(nodeType, name);
         if (sceneNode == nullptr) {
             return std::string();
         }
-        for (const QJsonValue& value : attributes) {
-            const QJsonObject attribute = value.toObject();
-            SGBaseAttribute* own = sceneNode->GetAttribute(attribute.value("name").toString().toStdString());
+        entry.ForEachObject("attributes", [&](const auto& attribute) {
+            SGBaseAttribute* own = sceneNode->GetAttribute(attribute.String("name"));
             if (own != nullptr) {
-                m_MergeAttributeUuidMap.emplace(attribute.value("uuid").toString().toStdString(), own->GetUuid());
+                m_MergeAttributeUuidMap.emplace(attribute.String("uuid"), own->GetUuid());
             }
-        }
+        });
         return std::string();
     }
 
@@ -414,8 +614,7 @@ std::string SceneGraph::NodeFromJson(const QJsonObject& entry, bool open)
     const std::string madeUuid = node->GetUuid();
     if (!duplicate && madeUuid != uuid) {
         RenameNodeUuid(madeUuid, uuid);
-        const bool wasCreated = std::find(m_PendingCreatedNodes.begin(), m_PendingCreatedNodes.end(), madeUuid)
-            != m_PendingCreatedNodes.end();
+        const bool wasCreated = ListedFromTheEnd(m_PendingCreatedNodes, madeUuid);
         FollowRenamedNode(m_ModifiedNodeUuids, m_PendingCreatedNodes, madeUuid, uuid);
         if (wasCreated) {
             m_PendingCreatedNodes.push_back(uuid);
@@ -423,22 +622,21 @@ std::string SceneGraph::NodeFromJson(const QJsonObject& entry, bool open)
     }
 
     const std::map<std::string, SGBaseAttribute*> existing = node->GetAttributes();
-    for (const QJsonValue& value : attributes) {
-        const QJsonObject object = value.toObject();
-        const std::string attributeName = object.value("name").toString().toStdString();
-        const std::string attributeUuid = object.value("uuid").toString().toStdString();
+    entry.ForEachObject("attributes", [&](const auto& object) {
+        const std::string attributeName = object.String("name");
+        const std::string attributeUuid = object.String("uuid");
         SGBaseAttribute* attribute = nullptr;
         auto found = existing.find(attributeName);
         if (found != existing.end()) {
             attribute = found->second;
         } else {
-            SGBaseAttribute* hub = GetAttribute(object.value("sourceHub").toString().toStdString());
+            SGBaseAttribute* hub = GetAttribute(object.String("sourceHub"));
             if (hub == nullptr || hub->GetNode() != node || !hub->IsArrayInput()) {
-                continue;
+                return;
             }
             attribute = hub->AddArrayElement(attributeName);
             if (attribute == nullptr) {
-                continue;
+                return;
             }
             attribute->Clean();
             RegisterAttribute(attribute);
@@ -447,9 +645,9 @@ std::string SceneGraph::NodeFromJson(const QJsonObject& entry, bool open)
             RenameAttributeUuid(attribute->GetUuid(), attributeUuid);
         }
         if (!(duplicate && attributeName == "Self")) {
-            attribute->SetFromJson(object.value("value"));
+            attribute->SetFromJson(object.Value("value"));
         }
-    }
+    });
     return node->GetUuid();
 }
 

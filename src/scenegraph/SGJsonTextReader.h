@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QJsonValue>
+
+#include <rapidjson/document.h>
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+namespace velk::scenegraph {
+
+// A read-only view of one JSON object of a parsed text, with the lookups the document reader makes; the same
+// lookups on a QJsonObject give the same answers. A missing member, or one of another kind, reads as Qt reads it:
+// the empty string, false, an undefined value, no entries. A key given twice counts once, with its last value.
+class SGJsonTextObject {
+public:
+    explicit SGJsonTextObject(const rapidjson::Value* value)
+        : m_Object(value != nullptr && value->IsObject() ? value : nullptr)
+    {
+    }
+
+    std::string String(const char* key) const;
+    bool Bool(const char* key) const;
+    QJsonValue Value(const char* key) const;
+    // Calls `visit` with a view of each entry of the array `key`; an entry that is not an object is an empty one.
+    template <typename Visit> void ForEachObject(const char* key, Visit&& visit) const
+    {
+        const rapidjson::Value* array = Find(key);
+        if (array == nullptr || !array->IsArray()) {
+            return;
+        }
+        for (const rapidjson::Value& entry : array->GetArray()) {
+            visit(SGJsonTextObject(&entry));
+        }
+    }
+
+private:
+    const rapidjson::Value* Find(const char* key) const;
+
+    const rapidjson::Value* m_Object;
+};
+
+// Parses a document's text with the compiled parser, accepting exactly what QJsonDocument::fromJson accepts, with
+// the same numbers. A text it refuses may still be one Qt reads (Qt is laxer in a few spellings: "1.", a byte
+// order mark, a lone surrogate escape); the caller then reads it through Qt.
+class SGJsonTextReader {
+public:
+    bool Parse(const char* text, std::size_t size);
+    SGJsonTextObject Root() const { return SGJsonTextObject(&m_Document); }
+
+    // The JSON value, as QJsonDocument::fromJson would have made it.
+    static QJsonValue ToQt(const rapidjson::Value& value);
+
+private:
+    rapidjson::Document m_Document;
+};
+
+} // namespace velk::scenegraph

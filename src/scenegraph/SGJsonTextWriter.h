@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace velk::scenegraph {
+
+// Appends JSON text byte for byte as Qt's compact writer (QJsonDocument::toJson(QJsonDocument::Compact)) writes
+// the same values, so that a scene file written through it cannot be told from one written through a QJsonDocument:
+// numbers with the shortest digits that read back as the same double, integral ones below 2^64 without a fraction
+// or exponent, others with Qt's choice between decimal and exponent notation, non-finite ones as null; strings
+// escaped as Qt escapes them. Numbers ignore the locale.
+// Separators are the caller's: it writes '{', ',', ':' and the rest itself.
+class SGJsonTextWriter {
+public:
+    // Nothing more is written once the text would outgrow a QByteArray; TakeText then gives an empty array.
+    bool Overflowed() const { return m_Overflowed; }
+    std::size_t Size() const { return m_Size; }
+    QByteArray TakeText();
+    // Room for this many bytes more without moving the text; pages not written to cost nothing.
+    void Reserve(std::size_t length)
+    {
+        if (m_Capacity - m_Size < length) {
+            Grow(length);
+        }
+    }
+
+    void Raw(char character)
+    {
+        if (m_Size == m_Capacity && !Grow(1)) {
+            return;
+        }
+        m_Data[m_Size++] = character;
+    }
+    void Raw(const char* text) { Append(text, std::strlen(text)); }
+    void Append(const char* text, std::size_t length)
+    {
+        if (m_Capacity - m_Size < length && !Grow(length)) {
+            return;
+        }
+        std::memcpy(m_Data + m_Size, text, length);
+        m_Size += length;
+    }
+    void Bool(bool value) { Raw(value ? "true" : "false"); }
+    // A number as Qt writes a QJsonValue built from this double.
+    void Number(double value);
+    // Digits only, for counts that Qt would write the same way.
+    void Integer(std::int64_t value);
+    void String(const std::string& utf8);
+    void String(const QString& text);
+    // Any value, arrays and objects included; object members in the object's own (sorted) order.
+    void Value(const QJsonValue& value);
+
+private:
+    bool Grow(std::size_t needed);
+    void Ascii(unsigned char character);
+    void EscapedUtf16(const QString& text);
+
+    // A document runs to tens of megabytes: the array grows in place where the allocator can, and is handed over
+    // without a copy.
+    QByteArray m_Buffer;
+    char* m_Data = nullptr;
+    std::size_t m_Size = 0;
+    std::size_t m_Capacity = 0;
+    bool m_Overflowed = false;
+};
+
+} // namespace velk::scenegraph

@@ -1,0 +1,233 @@
+#include "DefaultSceneFixture.h"
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <locale>
+#include <stdexcept>
+
+namespace velk::scenegraph::test {
+namespace {
+
+namespace T = scene::NodeTypes;
+
+// The text path against Qt's tree: the same bytes written, the same scene opened from the same text.
+class SceneDocumentTextTest : public DefaultSceneTestBase {
+protected:
+    void SetUp() override
+    {
+        DefaultSceneTestBase::SetUp();
+        m_DefaultScene = m_Graph->ToJsonDocument();
+    }
+
+    // A new default scene with the same identities every time, so that two readings can be compared whole.
+    void StartFromTheDefaultScene()
+    {
+        m_Graph->Reset();
+        ASSERT_FALSE(m_Graph->FromJsonDocument(m_DefaultScene, true).empty());
+    }
+
+    // A character with curves, a barycenter, awkward numbers and names, and an undo history whose nodes are
+    // written as placeholders.
+    void BuildCharacter()
+    {
+        SGBaseNode* hips = ImportCharacter();
+        ASSERT_NE(hips, nullptr);
+        m_Graph->InitAnimLayers();
+        Animate(hips, 4);
+        Animate(m_Graph->GetNode(m_Graph->GetNodeUuidByName(T::Joint, "LeftElbow")), 3);
+        m_Graph->CreateNode(T::Barycenter, "Barycenter");
+        const double infinity = std::numeric_limits<double>::infinity();
+        const double values[] = { 0.1, 1e-300, 1e21, -0.0, 123456789012345678.0, 5e-324, 1.0 / 3.0, -2.5e-7,
+            std::nan(""), infinity, -infinity };
+        const char* names[] = { "T\xc3\xaate", "quote \" and \\ back", "line\nbreak\ttab\x01", "broken \xff utf-8" };
+        int index = 0;
+        for (const double value : values) {
+            const std::string key = m_Graph->CreateNode(T::TKey, names[index++ % 4]);
+            m_Graph->SetAttributeValue<double>(key, "KnotValue", value);
+        }
+        m_Graph->CommitDiff();
+        m_Graph->SetAttributeValue<double>(m_Graph->GetDefaultDirectionalUuid(), "InnerAngle", 33.0);
+        m_Graph->CommitDiff();
+    }
+
+    // The document's compact text with its date blanked: two writings a second apart differ only there.
+    static std::string Dateless(const QByteArray& text)
+    {
+        std::string result = text.toStdString();
+        const std::string marker = "\"Date\":\"";
+        const std::size_t date = result.find(marker);
+        EXPECT_NE(date, std::string::npos);
+        if (date != std::string::npos) {
+            const std::size_t end = result.find('"', date + marker.size());
+            result.replace(date + marker.size(), end - date - marker.size(), "DATE");
+        }
+        return result;
+    }
+
+    struct Opened {
+        std::vector<std::string> read;
+        QJsonObject document;
+    };
+
+    // Opens or merges the text into a new default scene, through Qt's tree or the text path.
+    Opened Read(const QByteArray& text, bool open, bool textPath)
+    {
+        StartFromTheDefaultScene();
+        Opened result;
+        result.read = textPath ? m_Graph->FromJsonText(text, open)
+                               : m_Graph->FromJsonDocument(QJsonDocument::fromJson(text), open);
+        result.document = Normalised(m_Graph->ToJsonDocument());
+        ExpectRegistryConsistent();
+        return result;
+    }
+
+    // `qtText`, when given, is what Qt's parser is handed instead: the same document without what it cannot read
+    // cleanly.
+    void ExpectSameReading(const QByteArray& text, bool open, const QByteArray& qtText = QByteArray())
+    {
+        const Opened qt = Read(qtText.isEmpty() ? text : qtText, open, false);
+        const Opened fast = Read(text, open, true);
+        EXPECT_EQ(fast.read, qt.read);
+        ExpectSameDocument(qt.document, fast.document);
+    }
+
+    QJsonDocument m_DefaultScene;
+};
+
+TEST_F(SceneDocumentTextTest, TextPathWritesTheBytesOfQtsTree)
+{
+    BuildCharacter();
+    ASSERT_FALSE(m_Graph->GetNodesOfType(T::Diff).empty());
+    const QByteArray qt = m_Graph->ToJsonDocument().toJson(QJsonDocument::Compact);
+    const QByteArray text = m_Graph->ToJsonText();
+    ASSERT_GT(text.size(), 1000);
+    EXPECT_EQ(Dateless(text), Dateless(qt));
+}
+
+// With a decimal comma in the process locale, numbers are still written and read with a point.
+TEST_F(SceneDocumentTextTest, NumbersIgnoreTheProcessLocale)
+{
+    const std::string key = m_Graph->CreateNode(T::TKey, "Key");
+    m_Graph->SetAttributeValue<double>(key, "KnotValue", 2.5);
+    const std::locale previous = std::locale::global(std::locale::classic());
+    bool commaLocale = false;
+    for (const char* candidate : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8" }) {
+        try {
+            std::locale::global(std::locale(candidate));
+            commaLocale = std::setlocale(LC_ALL, candidate) != nullptr;
+            break;
+        } catch (const std::runtime_error&) {
+        }
+    }
+    const QByteArray text = m_Graph->ToJsonText();
+    const QByteArray qt = m_Graph->ToJsonDocument().toJson(QJsonDocument::Compact);
+    m_Graph->Reset();
+    const bool read = !m_Graph->FromJsonText(text, true).empty();
+    double knot = 0.0;
+    m_Graph->GetAttributeValue<double>(key, "KnotValue", knot);
+    std::locale::global(previous);
+    std::setlocale(LC_ALL, "C");
+
+    if (!commaLocale) {
+        GTEST_SKIP() << "no decimal-comma locale installed";
+    }
+    EXPECT_TRUE(text.contains("\"value\":2.5}"));
+    EXPECT_EQ(Dateless(text), Dateless(qt));
+    EXPECT_TRUE(read);
+    EXPECT_EQ(knot, 2.5);
+}
+
+// Documents written before the text path, by Qt's tree, compact or indented, with non-finite numbers written as
+// null: the text path opens and merges them into the same scene as Qt's tree does.
+TEST_F(SceneDocumentTextTest, DocumentsWrittenThroughQtsTreeOpenAndMergeAsBefore)
+{
+    BuildCharacter();
+    const QJsonDocument document = m_Graph->ToJsonDocument();
+    for (const QByteArray& text :
+        { document.toJson(QJsonDocument::Compact), document.toJson(QJsonDocument::Indented) }) {
+        for (const bool open : { true, false }) {
+            SCOPED_TRACE(open ? "open" : "merge");
+            ExpectSameReading(text, open);
+        }
+    }
+}
+
+// Texts on which Qt's parser and the compiled one disagree, or that stretch a reader: each opens exactly as Qt
+// opens it, refused or not.
+TEST_F(SceneDocumentTextTest, TextsTheParsersCouldTreatDifferentlyOpenAsQtOpensThem)
+{
+    m_Graph->InitAnimLayers();
+    Animate(ImportCharacter(), 2);
+    const QByteArray base = m_Graph->ToJsonDocument().toJson(QJsonDocument::Compact);
+    // The key's own value, spelt out by hand in each case.
+    const QByteArray keyValue
+        = "\"KnotValue\",\"outboundAttributes\":[],\"sourceHub\":\"\",\"type\":\"Integer\",\"uuid\":";
+    ASSERT_TRUE(base.contains(keyValue)) << "the key's value is written as expected";
+    const auto withKnot = [&](const QByteArray& number) {
+        QByteArray text = base;
+        const int at = text.indexOf(keyValue);
+        const int value = text.indexOf("\"value\":", at) + 8;
+        const int end = text.indexOf('}', value);
+        return text.replace(value, end - value, number);
+    };
+    const auto withName = [&](const QByteArray& name) {
+        QByteArray text = base;
+        const int at = text.indexOf("\"name\":\"Hips\"");
+        return text.replace(at, 13, "\"name\":\"" + name + "\"");
+    };
+    const QByteArray deep = QByteArray(1030, '[') + QByteArray(1030, ']');
+    const QByteArray deepAllowed = QByteArray(1020, '[') + QByteArray(1020, ']');
+    const struct {
+        const char* what;
+        QByteArray text;
+    } cases[] = {
+        { "a fraction without digits", withKnot("1.") },
+        { "an underflow", withKnot("1e-400") },
+        { "an overflow", withKnot("1e400") },
+        { "a denormal", withKnot("3e-324") },
+        { "more digits than a double holds", withKnot("0.30000000000000004441") },
+        { "an integer beyond 64 bits", withKnot("18446744073709551616") },
+        { "a negative zero", withKnot("-0") },
+        { "an exponent without sign", withKnot("25E2") },
+        { "a string for a number", withKnot("\"12\"") },
+        { "a lone surrogate", withName("Hi\\ud800ps") },
+        { "a surrogate pair", withName("Hi\\ud83d\\ude00ps") },
+        { "an escaped nul", withName("Hi\\u0000ps") },
+        { "a broken UTF-8 byte", withName("Hi\xffps") },
+        { "an encoded surrogate", withName("Hi\xed\xa0\x80ps") },
+        { "an overlong encoding", withName("Hi\xc0\x80ps") },
+        { "a raw control character", withName("Hi\x01ps") },
+        { "a byte order mark", "\xef\xbb\xbf" + base },
+        { "trailing garbage", base + "x" },
+        { "trailing spaces", base + " \n\t\r" },
+        { "cut short", base.left(base.size() / 2) },
+        { "nesting past Qt's limit", base.left(base.size() - 1) + ",\"Extra\":" + deep + "}" },
+        { "nesting within Qt's limit", base.left(base.size() - 1) + ",\"Extra\":" + deepAllowed + "}" },
+
+        { "an array at the top", "[" + base + "]" },
+        { "empty", QByteArray() },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        ExpectSameReading(entry.text, true);
+    }
+    // A key given twice counts with its last value. Qt's parser leaks the value it replaces, so it reads the
+    // document as it ends up: without the first "Nodes".
+    const QByteArray withoutNodes = QByteArray(base).replace(
+        base.indexOf("\"Nodes\":["), base.indexOf(",\"Qnvr file system\"") - base.indexOf("\"Nodes\":[") + 1, "");
+    ExpectSameReading(base.left(base.size() - 1) + ",\"Nodes\":[]}", true,
+        withoutNodes.left(withoutNodes.size() - 1) + ",\"Nodes\":[]}");
+    // The number cases did reach a key: its value follows the text.
+    m_Graph->Reset();
+    ASSERT_FALSE(m_Graph->FromJsonText(withKnot("25E2"), true).empty());
+    int keysAt2500 = 0;
+    for (const std::string& key : m_Graph->GetNodesOfType(T::TKey)) {
+        double knot = 0.0;
+        keysAt2500 += m_Graph->GetAttributeValue<double>(key, "KnotValue", knot) && knot == 2500.0 ? 1 : 0;
+    }
+    EXPECT_EQ(keysAt2500, 1);
+}
+
+} // namespace
+} // namespace velk::scenegraph::test
