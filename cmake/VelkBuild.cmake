@@ -85,6 +85,8 @@ function(velk_add_test name)
   if(QUENVAR_UNITY_TESTS)
     # Test sources share most of their headers: compiling them a few at a time parses those once per batch.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+    # A fixture in a file's anonymous namespace is no fault when that file is included into a batch.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
   set(environment
