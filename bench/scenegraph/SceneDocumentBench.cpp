@@ -60,8 +60,8 @@ void BM_UndoHistoryAfterSingleAttributeChanges(benchmark::State& state)
         const std::vector<std::string> joints = graph.GetNodesOfType(T::Joint);
         state.ResumeTiming();
         for (int i = 0; i < 1000; ++i) {
-            graph.SetAttributeValue<double>(joints[static_cast<size_t>(i) % joints.size()], "RotWeight",
-                                            static_cast<double>(i));
+            graph.SetAttributeValue<double>(
+                joints[static_cast<size_t>(i) % joints.size()], "RotWeight", static_cast<double>(i));
             graph.CommitDiff();
         }
         state.PauseTiming();

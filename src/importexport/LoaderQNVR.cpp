@@ -39,7 +39,7 @@ int CheckFileVersion(int version, int minor, int stage)
     }
     if (version > kCurrentFileSystemVersion) {
         command::gLogger.Report(QString("File version %1.%2").arg(version).arg(minor),
-                                "Software version is too old, please update.", kWarningLevel);
+            "Software version is too old, please update.", kWarningLevel);
         return 0;
     }
     FixFrom1To2(stage);
@@ -52,9 +52,9 @@ int FixFrom1To2(int stage)
         return 0;
     }
     common::PrintMessage(3, "%s in stage %d.\n", "velk::importexport::LoaderQNVR::FixFrom1To2", stage);
-    command::gLogger.Report(QString("File version 1 is out of date with current file versioning (%1).")
-                                .arg(kCurrentFileSystemVersion),
-                            "Please save your file again.", kWarningLevel);
+    command::gLogger.Report(
+        QString("File version 1 is out of date with current file versioning (%1).").arg(kCurrentFileSystemVersion),
+        "Please save your file again.", kWarningLevel);
     scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
     for (const std::string& uuid : graph->GetNodesOfType(scene::NodeTypes::Material)) {
         scenegraph::SGBaseNode* node = graph->GetNode(uuid);
@@ -74,7 +74,7 @@ int FixFrom1To2(int stage)
                 command::gLogger.Report(QString("Texture usage code %1 of material %2 cannot be upgraded.")
                                             .arg(code)
                                             .arg(QString::fromStdString(node->GetName())),
-                                        "The code is kept as it is; check the material's textures.", kWarningLevel);
+                    "The code is kept as it is; check the material's textures.", kWarningLevel);
                 continue;
             }
             ++code;

@@ -91,8 +91,8 @@ int IKManager::ParallelThreads(int taskCount, double taskWork)
         // Settled before asking for the processor count, which costs a system call.
         return 1;
     }
-    return static_cast<int>(std::max(1.0, std::min({ byWork, static_cast<double>(taskCount),
-                                              static_cast<double>(GetProcessorCount()) })));
+    return static_cast<int>(
+        std::max(1.0, std::min({ byWork, static_cast<double>(taskCount), static_cast<double>(GetProcessorCount()) })));
 }
 
 void IKManager::RunParallel(int taskCount, double taskWork, const std::function<void(int)>& task)

@@ -405,8 +405,8 @@ void SGNumIKManager::AllocMem()
             if (s == e) {
                 m_Manager->SetFrames(0, 0, 1);
             } else {
-                m_Manager->SetFrames(
-                    0, maths::TruncateToInt((time.currentFrame - s) / k), maths::TruncateToInt((e - s) / k + 1.0 + 0.5));
+                m_Manager->SetFrames(0, maths::TruncateToInt((time.currentFrame - s) / k),
+                    maths::TruncateToInt((e - s) / k + 1.0 + 0.5));
             }
         }
     } else if (m_PFIKMode == 0) {

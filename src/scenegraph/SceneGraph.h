@@ -21,8 +21,7 @@ namespace velk::scenegraph {
 class SGBaseNode;
 class SGNode;
 class SGJsonTextWriter;
-template <typename T>
-class SGAttribute;
+template <typename T> class SGAttribute;
 
 // The one object that owns the open scene: every node, the indexes that find a node by identity, name or node
 // type, the registry of attributes by identity, and the bookkeeping of the undo history and the loader.
@@ -69,10 +68,10 @@ public:
     // Connections. Every failed Connect writes one line to the log file and returns false.
     bool Connect(SGBaseAttribute* source, SGBaseAttribute* destination);
     bool Connect(const std::string& sourceNodeUuid, const std::string& sourceAttributeName,
-                 const std::string& destinationNodeUuid, const std::string& destinationAttributeName);
+        const std::string& destinationNodeUuid, const std::string& destinationAttributeName);
     bool Connect(const std::string& sourceAttributeUuid, const std::string& destinationAttributeUuid);
     bool Disconnect(const std::string& sourceNodeUuid, const std::string& sourceAttributeName,
-                    const std::string& destinationNodeUuid, const std::string& destinationAttributeName);
+        const std::string& destinationNodeUuid, const std::string& destinationAttributeName);
     // Stops at the first pair that cannot be made and keeps the whole list for another attempt.
     bool RestorePendingConnections();
     void AddPendingConnection(const std::string& sourceAttributeUuid, const std::string& destinationAttributeUuid);
@@ -83,12 +82,12 @@ public:
     std::vector<std::string> GetAttributeUuids(const std::string& nodeUuid) const;
     bool HasAttribute(const std::string& nodeUuid, const std::string& attributeName) const;
     std::set<std::string> GetChildren(const std::string& nodeUuid) const;
-    std::vector<std::string> GetConnectedAttributes(const std::string& nodeUuid,
-                                                    const std::string& attributeName) const;
-    std::vector<std::string> GetConnectedNodes(const std::string& nodeUuid, const std::string& attributeName,
-                                               const std::string& remoteAttributeName) const;
-    std::vector<std::string> GetConnectedArrayElements(const std::string& nodeUuid,
-                                                       const std::string& arrayInputName) const;
+    std::vector<std::string> GetConnectedAttributes(
+        const std::string& nodeUuid, const std::string& attributeName) const;
+    std::vector<std::string> GetConnectedNodes(
+        const std::string& nodeUuid, const std::string& attributeName, const std::string& remoteAttributeName) const;
+    std::vector<std::string> GetConnectedArrayElements(
+        const std::string& nodeUuid, const std::string& arrayInputName) const;
     std::string GetCurrentAnimLayerPointerUuid() const;
     std::string GetCurrentAnimLayer() const;
 
@@ -100,10 +99,9 @@ public:
     bool SetAttributeValue(const std::string& nodeUuid, const std::string& attributeName, const T& value);
     bool SetAttributeValue(const std::string& nodeUuid, const std::string& attributeName, const char* value);
     // Sets an attribute of any type from its text form and records the change.
-    bool SetAttributeFromString(const std::string& nodeUuid, const std::string& attributeName,
-                                const std::string& text);
-    bool SetAttributeValueFromString(const std::string& nodeUuid, const std::string& attributeName,
-                                     const std::string& text)
+    bool SetAttributeFromString(const std::string& nodeUuid, const std::string& attributeName, const std::string& text);
+    bool SetAttributeValueFromString(
+        const std::string& nodeUuid, const std::string& attributeName, const std::string& text)
     {
         return SetAttributeFromString(nodeUuid, attributeName, text);
     }
@@ -198,8 +196,7 @@ private:
     SceneGraph();
 
     // The attribute as a T, or null with a log line when it holds another value type.
-    template <typename T>
-    SGAttribute<T>* TypedAttribute(const std::string& nodeUuid, const std::string& attributeName);
+    template <typename T> SGAttribute<T>* TypedAttribute(const std::string& nodeUuid, const std::string& attributeName);
     static void LogWrongValueType(const std::string& nodeUuid, const std::string& attributeName);
     // Whether a connection from `source` into `destination`'s node would let an evaluation reach itself.
     bool WouldCloseCycle(const SGBaseNode* sourceNode, const SGBaseNode* destinationNode) const;
@@ -208,10 +205,8 @@ private:
     SGBaseNode* OpenDefaultNode(int nodeType, const std::string& name, const std::string& uuid);
     SGBaseNode* MergeDefaultNode(int nodeType, const std::string& name);
     // One reading of a document for both trees: Object is a view of a Qt object or of a parsed text's object.
-    template <typename Object>
-    std::vector<std::string> ReadDocument(const Object& root, bool open);
-    template <typename Object>
-    std::string ReadNode(const Object& entry, bool open);
+    template <typename Object> std::vector<std::string> ReadDocument(const Object& root, bool open);
+    template <typename Object> std::string ReadNode(const Object& entry, bool open);
     void WriteNodeText(SGBaseNode* node, SGJsonTextWriter& writer);
     std::string ConnectedTransformUuid(const std::string& nodeUuid);
     void DeleteRegisteredNode(SGBaseNode* node, bool record);
@@ -274,8 +269,7 @@ private:
 };
 
 // The same named access on the scene graph instance.
-template <typename T>
-bool GetAttributeValue(const std::string& nodeUuid, const std::string& attributeName, T& value)
+template <typename T> bool GetAttributeValue(const std::string& nodeUuid, const std::string& attributeName, T& value)
 {
     return SceneGraph::GetInstance()->GetAttributeValue(nodeUuid, attributeName, value);
 }
@@ -339,8 +333,8 @@ bool SceneGraph::SetAttributeValue(const std::string& nodeUuid, const std::strin
     return true;
 }
 
-inline bool SceneGraph::SetAttributeValue(const std::string& nodeUuid, const std::string& attributeName,
-                                          const char* value)
+inline bool SceneGraph::SetAttributeValue(
+    const std::string& nodeUuid, const std::string& attributeName, const char* value)
 {
     return SetAttributeValue<std::string>(nodeUuid, attributeName, std::string(value));
 }

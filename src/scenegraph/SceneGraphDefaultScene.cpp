@@ -27,8 +27,7 @@ namespace {
 const char* const kFollowingConnection = "Following connection could not be made:";
 
 // Writes a value on the attribute found by name and records it, as a command would.
-template <typename V>
-void SetAndRecord(SceneGraph& graph, SGBaseNode* node, const char* name, const V& value)
+template <typename V> void SetAndRecord(SceneGraph& graph, SGBaseNode* node, const char* name, const V& value)
 {
     auto* attribute = dynamic_cast<SGAttribute<V>*>(node->GetAttribute(name));
     if (attribute == nullptr) {
@@ -189,17 +188,16 @@ void SceneGraph::SetCurrentAnimLayer(const std::string& layerUuid)
 
 namespace {
 
-void ReportFailedConnection(const std::string& from, const char* fromAttribute, const std::string& to,
-                            const char* toAttribute)
+void ReportFailedConnection(
+    const std::string& from, const char* fromAttribute, const std::string& to, const char* toAttribute)
 {
-    common::PrintMessage(3, "%s\n\t%s.%s => %s.%s\n", kFollowingConnection, from.c_str(), fromAttribute, to.c_str(),
-                         toAttribute);
+    common::PrintMessage(
+        3, "%s\n\t%s.%s => %s.%s\n", kFollowingConnection, from.c_str(), fromAttribute, to.c_str(), toAttribute);
 }
 
 } // namespace
 
-SGBaseNode* SceneGraph::ImportNodeTree(scene::BaseNode* object, std::vector<SGBaseNode*>& created,
-                                       SGBaseNode* manager)
+SGBaseNode* SceneGraph::ImportNodeTree(scene::BaseNode* object, std::vector<SGBaseNode*>& created, SGBaseNode* manager)
 {
     static int gDepth = 0;
     if (object == nullptr) {
@@ -230,7 +228,7 @@ SGBaseNode* SceneGraph::ImportNodeTree(scene::BaseNode* object, std::vector<SGBa
                 SGBaseNode* camera = GetNode(m_DefaultCameraUuid);
                 if (!Connect(AttributeOf(camera, "OutPosition"), AttributeOf(manager, "CameraPos"))) {
                     ReportFailedConnection(camera != nullptr ? camera->GetName() : std::string(), "OutPosition",
-                                           manager->GetName(), "CameraPos");
+                        manager->GetName(), "CameraPos");
                 }
                 created.push_back(manager);
                 if (!Connect(AttributeOf(node, "Self"), AttributeOf(manager, "TopologicalRoot"))) {
@@ -238,8 +236,7 @@ SGBaseNode* SceneGraph::ImportNodeTree(scene::BaseNode* object, std::vector<SGBa
                 }
             }
         }
-        if (manager != nullptr
-            && !Connect(AttributeOf(node, "Self"), AttributeOf(manager, "ControlledJoints"))) {
+        if (manager != nullptr && !Connect(AttributeOf(node, "Self"), AttributeOf(manager, "ControlledJoints"))) {
             ReportFailedConnection(node->GetName(), "Self", manager->GetName(), "ControlledJoints");
         }
         break;
@@ -254,7 +251,7 @@ SGBaseNode* SceneGraph::ImportNodeTree(scene::BaseNode* object, std::vector<SGBa
         if (node != nullptr && materialNode != nullptr
             && !Connect(AttributeOf(materialNode, "Self"), AttributeOf(node, "Material"))) {
             common::PrintMessage(3, "ERROR: cannot make connection %s.Self -->> %s.Material\n",
-                                 materialNode->GetName().c_str(), node->GetName().c_str());
+                materialNode->GetName().c_str(), node->GetName().c_str());
         }
         break;
     }

@@ -50,8 +50,8 @@ QJsonObject DocumentNodeObject(SceneGraph& graph, const std::string& uuid)
 }
 
 // A document that breaks what the reader relies on: reported with the place it was noticed, then skipped.
-void ReportInvalidDocument(int line, const char* format, const std::string& first = std::string(),
-                           const std::string& second = std::string())
+void ReportInvalidDocument(
+    int line, const char* format, const std::string& first = std::string(), const std::string& second = std::string())
 {
     common::PrintMessage(3, "%s(%d): ", "SceneGraph", line);
     common::PrintMessage(3, format, first.c_str(), second.c_str());
@@ -66,7 +66,7 @@ bool ListedFromTheEnd(const std::vector<std::string>& list, const std::string& u
 
 // A node is recorded under the identity it was made with; once it takes its stored identity the records follow.
 void FollowRenamedNode(std::set<std::string>& modified, std::vector<std::string>& created, const std::string& oldUuid,
-                       const std::string& newUuid)
+    const std::string& newUuid)
 {
     if (modified.erase(oldUuid) != 0) {
         modified.insert(newUuid);
@@ -181,9 +181,9 @@ QJsonDocument SceneGraph::ToJsonDocument()
     int build = 0;
     QString commit;
     GetVersionInformation(major, minor, build, commit);
-    document.insert("Quenvar version", QJsonArray{ major, minor, build, commit });
+    document.insert("Quenvar version", QJsonArray { major, minor, build, commit });
     document.insert("Qnvr file version", kFileVersion);
-    document.insert("Qnvr file system", QJsonArray{ kFileSystemVersion, kFileSystemMinorVersion });
+    document.insert("Qnvr file system", QJsonArray { kFileSystemVersion, kFileSystemMinorVersion });
 
     QJsonArray nodes;
     QJsonArray connections;
@@ -302,8 +302,7 @@ std::vector<std::string> SceneGraph::FromJsonText(const QByteArray& text, bool o
     return ReadDocument(reader.Root(), open);
 }
 
-template <typename Object>
-std::vector<std::string> SceneGraph::ReadDocument(const Object& root, bool open)
+template <typename Object> std::vector<std::string> SceneGraph::ReadDocument(const Object& root, bool open)
 {
     std::vector<std::string> result;
     if (!open) {
@@ -318,9 +317,8 @@ std::vector<std::string> SceneGraph::ReadDocument(const Object& root, bool open)
         command::gLogger.Report("File version is way too old.", "No solution", kErrorLevel);
         return result;
     }
-    common::PrintMessage(3, "Quenvar version at save time: %d.%d.%d.%s\n", version.at(0).toInt(),
-                         version.at(1).toInt(), version.at(2).toInt(),
-                         version.at(3).toString().toUtf8().constData());
+    common::PrintMessage(3, "Quenvar version at save time: %d.%d.%d.%s\n", version.at(0).toInt(), version.at(1).toInt(),
+        version.at(2).toInt(), version.at(3).toString().toUtf8().constData());
     common::PrintMessage(3, "File system version: %0.2f/%0.2f\n", fileVersion, kFileVersion);
 
     const bool legacy = fileVersion < kFileVersion;
@@ -336,8 +334,8 @@ std::vector<std::string> SceneGraph::ReadDocument(const Object& root, bool open)
         fileSystemVersion = fileSystem.at(0).toInt();
         fileSystemMinor = fileSystem.at(1).toInt();
         if (importexport::LoaderQNVR::CheckFileVersion(fileSystemVersion, fileSystemMinor, 0) != 0) {
-            command::gLogger.Report("File version is incompatible. Sorry for the inconvenience", "No solution",
-                                    kErrorLevel);
+            command::gLogger.Report(
+                "File version is incompatible. Sorry for the inconvenience", "No solution", kErrorLevel);
             return result;
         }
     }
@@ -393,8 +391,8 @@ std::vector<std::string> SceneGraph::ReadDocument(const Object& root, bool open)
         importexport::LoaderQNVR::FixAnatomicalTypes();
     }
     if (importexport::LoaderQNVR::CheckFileVersion(fileSystemVersion, fileSystemMinor, 1) != 0) {
-        command::gLogger.Report("File version is incompatible. Sorry for the inconvenience", "No solution",
-                                kErrorLevel);
+        command::gLogger.Report(
+            "File version is incompatible. Sorry for the inconvenience", "No solution", kErrorLevel);
         return std::vector<std::string>();
     }
     return result;
@@ -432,7 +430,7 @@ SGBaseNode* SceneGraph::OpenDefaultNode(int nodeType, const std::string& name, c
             owner = m_DefaultDirectionalUuid;
         } else {
             ReportInvalidDocument(__LINE__, "Error! deserialization of %s node (%s) not handled yet.",
-                                  scene::NodeTypeToString(nodeType), name);
+                scene::NodeTypeToString(nodeType), name);
             return nullptr;
         }
         if (field->empty() && !owner.empty()) {
@@ -458,7 +456,7 @@ SGBaseNode* SceneGraph::OpenDefaultNode(int nodeType, const std::string& name, c
             transformField = &m_KeysInACVSelectionGroupTransformUuid;
         } else {
             ReportInvalidDocument(__LINE__, "Error! deserialization of %s node (%s) not handled yet.",
-                                  scene::NodeTypeToString(nodeType), name);
+                scene::NodeTypeToString(nodeType), name);
             return nullptr;
         }
         break;
@@ -507,7 +505,7 @@ SGBaseNode* SceneGraph::OpenDefaultNode(int nodeType, const std::string& name, c
     }
     default:
         ReportInvalidDocument(__LINE__, "Error! deserialization of %s node (%s) not handled yet.",
-                              scene::NodeTypeToString(nodeType), name);
+            scene::NodeTypeToString(nodeType), name);
         return nullptr;
     }
     SGBaseNode* node = GetNode(*field);
@@ -574,8 +572,7 @@ std::string SceneGraph::NodeFromJson(const QJsonObject& entry, bool open)
     return ReadNode(QtJsonObject(entry), open);
 }
 
-template <typename Object>
-std::string SceneGraph::ReadNode(const Object& entry, bool open)
+template <typename Object> std::string SceneGraph::ReadNode(const Object& entry, bool open)
 {
     const std::string uuid = entry.String("uuid");
     const std::string name = entry.String("name");
@@ -683,7 +680,8 @@ bool SceneGraph::CreateNodeFromJson(const std::string& uuid, const QJsonObject& 
         const bool outputSide = found == existing.end() ? false : found->second->IsOutput();
         const std::string inbound = object.value("inboundAttribute").toString().toStdString();
         SGBaseAttribute* inboundAttribute = inbound.empty() ? nullptr : GetAttribute(inbound);
-        bool malformed = (!inbound.empty() && !inputSide) || (inboundAttribute != nullptr && !inboundAttribute->IsOutput());
+        bool malformed
+            = (!inbound.empty() && !inputSide) || (inboundAttribute != nullptr && !inboundAttribute->IsOutput());
         for (const QJsonValue& outbound : object.value("outboundAttributes").toArray()) {
             const std::string target = outbound.toString().toStdString();
             if (target.empty()) {

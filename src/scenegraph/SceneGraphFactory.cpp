@@ -287,8 +287,8 @@ std::string SceneGraph::CreateNode(int nodeType, const std::string& name)
     }
     SGBaseNode* node = MakeNamedNode(nodeType, name);
     if (node == nullptr) {
-        common::PrintMessage(2, "ERROR: CreateNode not supported for this nodeType: %s\n",
-                             scene::NodeTypeToString(nodeType).c_str());
+        common::PrintMessage(
+            2, "ERROR: CreateNode not supported for this nodeType: %s\n", scene::NodeTypeToString(nodeType).c_str());
         return std::string();
     }
     RegisterNewNode(node);
@@ -313,8 +313,8 @@ std::string SceneGraph::CreateNode(int nodeType, scene::BaseNode* object)
     }
     SGBaseNode* node = WrapModelObject(nodeType, object);
     if (node == nullptr) {
-        VELK_FATAL("ERROR: CreateNode not supported for this nodeType: %s\n",
-                   scene::NodeTypeToString(nodeType).c_str());
+        VELK_FATAL(
+            "ERROR: CreateNode not supported for this nodeType: %s\n", scene::NodeTypeToString(nodeType).c_str());
         return std::string();
     }
     RegisterNewNode(node);
@@ -428,7 +428,7 @@ void SceneGraph::Clear()
         rest.push_back(entry.second);
     }
     std::stable_partition(rest.begin(), rest.end(),
-                          [](SGBaseNode* node) { return node != nullptr && node->GetType() == T::NumIKManager; });
+        [](SGBaseNode* node) { return node != nullptr && node->GetType() == T::NumIKManager; });
     for (SGBaseNode* node : rest) {
         if (node != nullptr) {
             DeleteRegisteredNode(node, true);
@@ -447,13 +447,13 @@ void SceneGraph::Clear()
     m_PendingConnections.clear();
 
     for (std::string* uuid :
-         { &m_DefaultCameraUuid, &m_DefaultDisplaySettingsUuid, &m_DefaultToolSettingsUuid, &m_CopyPasteSettingsUuid,
-           &m_DefaultSketchSettingsUuid, &m_DefaultMirrorSettingsUuid, &m_DefaultPosesSequenceUuid,
-           &m_DefaultTimeUuid, &m_DefaultSceneSettingsUuid, &m_DefaultAnimCurvesViewSettingsUuid,
-           &m_DefaultDirectionalUuid, &m_DefaultFbxOptionsSettingsUuid, &m_DefaultGhostsViewSettingsUuid,
-           &m_DefaultStreamingSettingsUuid, &m_NodesSelectionGroupUuid, &m_NodesSelectionGroupTransformUuid,
-           &m_KeysSelectionGroupUuid, &m_KeysSelectionGroupTransformUuid, &m_KeysInACVSelectionGroupUuid,
-           &m_KeysInACVSelectionGroupTransformUuid, &m_DefaultDirectionalTransformUuid, &m_HeadUuid }) {
+        { &m_DefaultCameraUuid, &m_DefaultDisplaySettingsUuid, &m_DefaultToolSettingsUuid, &m_CopyPasteSettingsUuid,
+            &m_DefaultSketchSettingsUuid, &m_DefaultMirrorSettingsUuid, &m_DefaultPosesSequenceUuid, &m_DefaultTimeUuid,
+            &m_DefaultSceneSettingsUuid, &m_DefaultAnimCurvesViewSettingsUuid, &m_DefaultDirectionalUuid,
+            &m_DefaultFbxOptionsSettingsUuid, &m_DefaultGhostsViewSettingsUuid, &m_DefaultStreamingSettingsUuid,
+            &m_NodesSelectionGroupUuid, &m_NodesSelectionGroupTransformUuid, &m_KeysSelectionGroupUuid,
+            &m_KeysSelectionGroupTransformUuid, &m_KeysInACVSelectionGroupUuid, &m_KeysInACVSelectionGroupTransformUuid,
+            &m_DefaultDirectionalTransformUuid, &m_HeadUuid }) {
         uuid->clear();
     }
 
@@ -487,7 +487,8 @@ bool SceneGraph::CheckNodes()
             }
         }
         if (!dirtyInputs.empty() && !cleanOutputs.empty()) {
-            common::PrintMessage(3, "BAD status for node type%s(%s)\n", node->GetName().c_str(), node->GetTypeName().c_str());
+            common::PrintMessage(
+                3, "BAD status for node type%s(%s)\n", node->GetName().c_str(), node->GetTypeName().c_str());
             common::PrintMessage(3, "Dirty inputs are:\n");
             for (const std::string& name : dirtyInputs) {
                 common::PrintMessage(3, "%s\n", name.c_str());

@@ -125,8 +125,8 @@ bool SceneGraph::Undo()
     RestoreEachPendingConnection();
     // A joint cannot be deleted, so undoing its creation leaves it in place: it is not reported as gone.
     m_LastDeletedNodes.erase(std::remove_if(m_LastDeletedNodes.begin(), m_LastDeletedNodes.end(),
-                                            [this](const std::string& uuid) { return NodeExists(uuid); }),
-                             m_LastDeletedNodes.end());
+                                 [this](const std::string& uuid) { return NodeExists(uuid); }),
+        m_LastDeletedNodes.end());
     std::string parent;
     if (GetAttributeValue<std::string>(current, "Parent", parent) && !parent.empty()) {
         SetAttributeValue<std::string>(m_HeadUuid, "PointedDiff", parent);
@@ -186,8 +186,8 @@ void SceneGraph::RestoreEachPendingConnection()
 
 SceneGraph::UndoRedoSummary SceneGraph::GetLastUndoRedoSummary() const
 {
-    return UndoRedoSummary{ m_LastCreatedNodes, m_LastDeletedNodes, m_LastJointsTypeChanged, m_LastRenamedNodes,
-                            m_LastPinningModeChanged };
+    return UndoRedoSummary { m_LastCreatedNodes, m_LastDeletedNodes, m_LastJointsTypeChanged, m_LastRenamedNodes,
+        m_LastPinningModeChanged };
 }
 
 void SceneGraph::TraceLastUndoRedoSummary() const

@@ -112,7 +112,7 @@ protected:
         std::sort(pairs.begin(), pairs.end());
         QJsonArray sortedConnections;
         for (const auto& pair : pairs) {
-            sortedConnections.append(QJsonObject{ { "source", pair.first }, { "destination", pair.second } });
+            sortedConnections.append(QJsonObject { { "source", pair.first }, { "destination", pair.second } });
         }
         object.insert("Nodes", sortedNodes);
         object.insert("Connections", sortedConnections);

@@ -15,19 +15,19 @@ using DefaultSceneTest = DefaultSceneTestBase;
 TEST_F(DefaultSceneTest, ResetBuildsTheDefaultNodesWithTheLightSetUp)
 {
     const std::vector<std::string> shown = m_Graph->Reset();
-    EXPECT_EQ(shown, std::vector<std::string>{ m_Graph->GetDefaultDirectionalUuid() });
+    EXPECT_EQ(shown, std::vector<std::string> { m_Graph->GetDefaultDirectionalUuid() });
     EXPECT_EQ(m_Graph->GetAllNodeUuids().size(), 23u);
     EXPECT_FALSE(m_Graph->IsModified());
     EXPECT_TRUE(m_Graph->IsChanged());
     for (const std::string& uuid :
-         { m_Graph->GetDefaultCameraUuid(), m_Graph->GetNodesSelectionGroupUuid(), m_Graph->GetKeysSelectionGroupUuid(),
-           m_Graph->GetKeysInACVSelectionGroupUuid(), m_Graph->GetDefaultDisplaySettingsUuid(),
-           m_Graph->GetDefaultToolSettingsUuid(), m_Graph->GetCopyPasteSettingsUuid(),
-           m_Graph->GetDefaultSketchSettingsUuid(), m_Graph->GetDefaultMirrorSettingsUuid(),
-           m_Graph->GetDefaultPosesSequenceUuid(), m_Graph->GetDefaultTimeUuid(), m_Graph->GetDefaultSceneSettingsUuid(),
-           m_Graph->GetDefaultAnimCurvesViewSettingsUuid(), m_Graph->GetDefaultFbxOptionsSettingsUuid(),
-           m_Graph->GetDefaultGhostsViewSettingsUuid(), m_Graph->GetDefaultStreamingSettingsUuid(),
-           m_Graph->GetHeadUuid() }) {
+        { m_Graph->GetDefaultCameraUuid(), m_Graph->GetNodesSelectionGroupUuid(), m_Graph->GetKeysSelectionGroupUuid(),
+            m_Graph->GetKeysInACVSelectionGroupUuid(), m_Graph->GetDefaultDisplaySettingsUuid(),
+            m_Graph->GetDefaultToolSettingsUuid(), m_Graph->GetCopyPasteSettingsUuid(),
+            m_Graph->GetDefaultSketchSettingsUuid(), m_Graph->GetDefaultMirrorSettingsUuid(),
+            m_Graph->GetDefaultPosesSequenceUuid(), m_Graph->GetDefaultTimeUuid(),
+            m_Graph->GetDefaultSceneSettingsUuid(), m_Graph->GetDefaultAnimCurvesViewSettingsUuid(),
+            m_Graph->GetDefaultFbxOptionsSettingsUuid(), m_Graph->GetDefaultGhostsViewSettingsUuid(),
+            m_Graph->GetDefaultStreamingSettingsUuid(), m_Graph->GetHeadUuid() }) {
         ASSERT_NE(m_Graph->GetNode(uuid), nullptr);
         EXPECT_TRUE(m_Graph->GetNode(uuid)->IsDefault());
     }
@@ -68,17 +68,17 @@ TEST_F(DefaultSceneTest, ImportedSkeletonGetsOneManagerAndItsStandardConnections
     const std::vector<std::string> managers = m_Graph->GetNodesOfType(T::NumIKManager);
     ASSERT_EQ(managers.size(), 1u);
     EXPECT_EQ(m_Graph->GetConnectedArrayElements(managers.front(), "ControlledJoints").size(),
-              velk::test::SmallCharacter::Skeleton().size());
+        velk::test::SmallCharacter::Skeleton().size());
     EXPECT_EQ(m_Graph->GetConnectedNodes(managers.front(), "TopologicalRoot", "Self"),
-              std::vector<std::string>{ hips->GetUuid() });
+        std::vector<std::string> { hips->GetUuid() });
     int type = 0;
     m_Graph->GetAttributeValue<int>(hips->GetUuid(), "AnatomicalType", type);
     EXPECT_EQ(type, 7);
     const std::string spine = m_Graph->GetNodeUuidByName(T::Joint, "Spine");
-    EXPECT_EQ(m_Graph->GetConnectedNodes(spine, "Parent", "Self"), std::vector<std::string>{ hips->GetUuid() });
+    EXPECT_EQ(m_Graph->GetConnectedNodes(spine, "Parent", "Self"), std::vector<std::string> { hips->GetUuid() });
     std::vector<std::string> roots;
     m_Graph->GetAttributeValue<std::vector<std::string>>(m_Graph->GetNodesSelectionGroupUuid(), "IkRoots", roots);
-    EXPECT_EQ(roots, std::vector<std::string>{ hips->GetUuid() });
+    EXPECT_EQ(roots, std::vector<std::string> { hips->GetUuid() });
 }
 
 TEST_F(DefaultSceneTest, EachImportedRootIsListedOnceInIkRoots)
@@ -87,8 +87,7 @@ TEST_F(DefaultSceneTest, EachImportedRootIsListedOnceInIkRoots)
     const std::string second = ImportCharacter("B_")->GetUuid();
     std::vector<std::string> roots;
     m_Graph->GetAttributeValue<std::vector<std::string>>(m_Graph->GetNodesSelectionGroupUuid(), "IkRoots", roots);
-    EXPECT_EQ(roots, (std::vector<std::string>{ first, second }));
-
+    EXPECT_EQ(roots, (std::vector<std::string> { first, second }));
 
     // A merge lists the roots it brings beside the ones already there, still each once.
     ASSERT_FALSE(m_Graph->FromJsonDocument(m_Graph->ToJsonDocument(), false).empty());

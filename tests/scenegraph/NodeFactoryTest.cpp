@@ -77,7 +77,7 @@ TEST_F(NodeFactoryTest, RenamingIdentitiesMovesRegistryEntriesAndTellsTheRendere
     EXPECT_TRUE(m_Graph->RenameNodeUuid(uuid, renamed));
     EXPECT_EQ(m_Graph->GetNode(uuid), nullptr);
     EXPECT_EQ(m_Graph->GetNode(T::Camera, renamed)->GetUuid(), renamed);
-    EXPECT_EQ(dropped, std::vector<std::string>{ uuid });
+    EXPECT_EQ(dropped, std::vector<std::string> { uuid });
     EXPECT_FALSE(m_Graph->RenameNodeUuid("missing", renamed));
     SetRemoveNodeFromRendererHook(nullptr);
 

@@ -43,7 +43,7 @@ TEST_F(SceneDocumentTest, OpenedDocumentWritesTheSameDocumentAgain)
 
     // The default-node fields follow the document's identities, and the rebuilt scene is complete.
     EXPECT_EQ(first.object().value("Qnvr file version").toDouble(), 5.0);
-    EXPECT_EQ(first.object().value("Qnvr file system").toArray(), (QJsonArray{ 2, 0 }));
+    EXPECT_EQ(first.object().value("Qnvr file system").toArray(), (QJsonArray { 2, 0 }));
     EXPECT_NE(m_Graph->GetNode(T::Camera, m_Graph->GetDefaultCameraUuid()), nullptr);
     EXPECT_EQ(m_Graph->GetNodesOfType(T::Barycenter).size(), 1u);
     ASSERT_EQ(m_Graph->GetRootJoints().size(), 1u);
@@ -90,10 +90,9 @@ struct BadDocumentCase {
 
 QJsonObject Stamped(double fileVersion, QJsonArray fileSystem, QJsonArray nodes)
 {
-    QJsonObject document{ { "Quenvar version", QJsonArray{ 1, 2, 3, "abc" } },
-                          { "Qnvr file version", fileVersion },
-                          { "Nodes", nodes },
-                          { "Connections", QJsonArray{ QJsonObject{ { "source", "nope" }, { "destination", "x" } } } } };
+    QJsonObject document { { "Quenvar version", QJsonArray { 1, 2, 3, "abc" } }, { "Qnvr file version", fileVersion },
+        { "Nodes", nodes },
+        { "Connections", QJsonArray { QJsonObject { { "source", "nope" }, { "destination", "x" } } } } };
     if (!fileSystem.isEmpty()) {
         document.insert("Qnvr file system", fileSystem);
     }
@@ -102,32 +101,34 @@ QJsonObject Stamped(double fileVersion, QJsonArray fileSystem, QJsonArray nodes)
 
 QJsonObject PlainNode(const char* uuid, const char* type, QJsonArray attributes = QJsonArray())
 {
-    return QJsonObject{ { "uuid", uuid }, { "name", "n" }, { "type", type }, { "attributes", attributes } };
+    return QJsonObject { { "uuid", uuid }, { "name", "n" }, { "type", type }, { "attributes", attributes } };
 }
 
 TEST_F(SceneDocumentTest, BadDocumentsAreReportedAndNeverStopTheProgram)
 {
     const char* uuid = "11111111-2222-3333-4444-555555555555";
     const std::vector<BadDocumentCase> cases = {
-        { "no program version", QJsonObject{ { "Nodes", QJsonArray{ PlainNode(uuid, "Node") } } },
-          "File version is way too old. No solution", true },
-        { "empty program version", QJsonObject{ { "Quenvar version", QJsonArray() } }, "File version is way too old.",
-          true },
+        { "no program version", QJsonObject { { "Nodes", QJsonArray { PlainNode(uuid, "Node") } } },
+            "File version is way too old. No solution", true },
+        { "empty program version", QJsonObject { { "Quenvar version", QJsonArray() } }, "File version is way too old.",
+            true },
         { "unknown node type", Stamped(5.0, { 2, 0 }, { PlainNode(uuid, "Teapot") }), nullptr, false },
         { "history placeholder", Stamped(5.0, { 2, 0 }, { QJsonObject() }), nullptr, false },
         { "wrong kinds everywhere",
-          Stamped(5.0, { 2, 0 },
-                  { QJsonObject{ { "uuid", 7 }, { "type", QJsonArray() }, { "attributes", "none" } },
-                    QJsonValue("not a node"), PlainNode(uuid, "Node", { QJsonValue(3), QJsonObject{ { "name", 5 } } }) }),
-          nullptr, false },
+            Stamped(5.0, { 2, 0 },
+                { QJsonObject { { "uuid", 7 }, { "type", QJsonArray() }, { "attributes", "none" } },
+                    QJsonValue("not a node"),
+                    PlainNode(uuid, "Node", { QJsonValue(3), QJsonObject { { "name", 5 } } }) }),
+            nullptr, false },
         { "default transform of another name",
-          Stamped(5.0, { 2, 0 },
-                  { QJsonObject{ { "uuid", uuid }, { "name", "mine" }, { "type", "Transform" }, { "isDefault", true } } }),
-          nullptr, false },
+            Stamped(5.0, { 2, 0 },
+                { QJsonObject {
+                    { "uuid", uuid }, { "name", "mine" }, { "type", "Transform" }, { "isDefault", true } } }),
+            nullptr, false },
         { "legacy version 4", Stamped(4.0, QJsonArray(), { PlainNode(uuid, "Node") }),
-          "File version 1 is out of date with current file versioning (2). Please save your file again.", false },
+            "File version 1 is out of date with current file versioning (2). Please save your file again.", false },
         { "newer file system", Stamped(5.0, { 3, 1 }, { PlainNode(uuid, "Node") }),
-          "File version 3.1 Software version is too old, please update.", false },
+            "File version 3.1 Software version is too old, please update.", false },
     };
     for (const BadDocumentCase& entry : cases) {
         SCOPED_TRACE(entry.what);
@@ -150,11 +151,11 @@ TEST_F(SceneDocumentTest, FileSystemVersionOneMovesTextureUsageCodesUp)
     const std::string material = m_Graph->CreateNode(T::Material, "Skin");
     m_Graph->SetAttributeValue<std::vector<int>>(material, "TexturesUsage", { 0, 2 });
     QJsonObject document = m_Graph->ToJsonDocument().object();
-    document.insert("Qnvr file system", QJsonArray{ 1, 0 });
+    document.insert("Qnvr file system", QJsonArray { 1, 0 });
     Open(QJsonDocument(document));
     std::vector<int> usage;
     ASSERT_TRUE(m_Graph->GetAttributeValue<std::vector<int>>(material, "TexturesUsage", usage));
-    EXPECT_EQ(usage, (std::vector<int>{ 1, 3 }));
+    EXPECT_EQ(usage, (std::vector<int> { 1, 3 }));
 }
 
 TEST_F(SceneDocumentTest, LegacyDocumentHandsSixDofJointsToTheMeshFixUp)
@@ -166,7 +167,7 @@ TEST_F(SceneDocumentTest, LegacyDocumentHandsSixDofJointsToTheMeshFixUp)
     importexport::LoaderQNVR::SetAnimatedMeshesHandler([&fixed](const std::string& joint) { fixed.push_back(joint); });
     Open(QJsonDocument(document));
     importexport::LoaderQNVR::SetAnimatedMeshesHandler(nullptr);
-    EXPECT_EQ(fixed, std::vector<std::string>{ hips });
+    EXPECT_EQ(fixed, std::vector<std::string> { hips });
 }
 
 TEST_F(SceneDocumentTest, LayersWithoutCurrentPointerGetTheBaseLayerCurrent)
@@ -187,7 +188,8 @@ TEST_F(SceneDocumentTest, CreateNodeFromJsonRefusesMalformedConnectionsWithoutCh
 {
     const std::string layer = m_Graph->CreateNode(T::AnimLayer, "Layer");
     QJsonObject data = m_Graph->NodeToJson(layer);
-    const std::string cameraOutput = m_Graph->GetAttribute(m_Graph->GetAttributeUuids(m_Graph->GetDefaultCameraUuid()).front())->GetUuid();
+    const std::string cameraOutput
+        = m_Graph->GetAttribute(m_Graph->GetAttributeUuids(m_Graph->GetDefaultCameraUuid()).front())->GetUuid();
     QJsonArray attributes = data.value("attributes").toArray();
     for (int i = 0; i < attributes.size(); ++i) {
         QJsonObject attribute = attributes[i].toObject();

@@ -30,10 +30,10 @@ TEST_F(UndoHistoryTest, UndoAndRedoRestoreTheDocumentForEveryKindOfChange)
         { "joint type", [&] { m_Graph->SetAttributeValue<int>(elbow, "AnatomicalType", 5); } },
         { "text form", [&] { m_Graph->SetAttributeFromString(hips->GetUuid(), "LocalTranslation", "0.5 1 0"); } },
         { "node created and connected",
-          [&] {
-              effector = m_Graph->CreateNode(T::NumIKEffector, "HandEffector");
-              m_Graph->Connect(elbow, "Self", effector, "AttachedJoint");
-          } },
+            [&] {
+                effector = m_Graph->CreateNode(T::NumIKEffector, "HandEffector");
+                m_Graph->Connect(elbow, "Self", effector, "AttachedJoint");
+            } },
         { "curve with keys", [&] { curve = Animate(hips, 2, false); } },
         { "node deleted", [&] { m_Graph->DeleteNode(effector); } },
     };
@@ -69,7 +69,7 @@ TEST_F(UndoHistoryTest, SummariesNameWhatTheStepCreatedAndJointsStayListedOnlyWh
     EXPECT_FALSE(m_Graph->NodeExists(layer));
     EXPECT_TRUE(m_Graph->NodeExists(joint)); // joints are never deleted
     auto summary = m_Graph->GetLastUndoRedoSummary();
-    EXPECT_EQ(summary.deletedNodes, std::vector<std::string>{ layer });
+    EXPECT_EQ(summary.deletedNodes, std::vector<std::string> { layer });
     EXPECT_TRUE(summary.createdNodes.empty());
 
     ASSERT_TRUE(m_Graph->Redo());
