@@ -240,23 +240,12 @@ MatrixNxM& MatrixNxM::operator*=(const MatrixNxM& o)
     const MatrixNxM other = o.Transposed();
     const unsigned inner = static_cast<unsigned>(cols);
     const unsigned resultCols = static_cast<unsigned>(o.cols);
-    const unsigned groups = inner / 4;
     MatrixNxM result(rows, o.cols);
     for (unsigned i = 0; i < rows; ++i) {
         const float* a = (*this)[i];
         float* out = result[i];
         for (unsigned j = 0; j < resultCols; ++j) {
-            const float* b = other[j];
-            double sum = 0.0;
-            for (unsigned g = 0; g < groups; ++g) {
-                const unsigned k = g * 4;
-                const float group = a[k] * b[k] + a[k + 1] * b[k + 1] + a[k + 2] * b[k + 2] + a[k + 3] * b[k + 3];
-                sum += group;
-            }
-            for (unsigned k = groups * 4; k < inner; ++k) {
-                sum += a[k] * b[k];
-            }
-            out[j] = static_cast<float>(sum);
+            out[j] = static_cast<float>(RowDot(a, other[j], inner));
         }
     }
     if (result.cols == cols) {

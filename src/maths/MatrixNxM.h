@@ -64,6 +64,23 @@ public:
     MatrixNxM Solve(const MatrixNxM& b) const;
     static MatrixNxM Solve(const MatrixNxM& A, const MatrixNxM& b) { return A.Solve(b); }
 
+    // The dot product of two rows of n floats as the matrix product sums it: products in float, four at a
+    // time, added in double. Code that must give the product's bits uses this.
+    static double RowDot(const float* x, const float* y, unsigned n)
+    {
+        const unsigned groups = n / 4;
+        double sum = 0.0;
+        for (unsigned g = 0; g < groups; ++g) {
+            const unsigned k = g * 4;
+            const float group = x[k] * y[k] + x[k + 1] * y[k + 1] + x[k + 2] * y[k + 2] + x[k + 3] * y[k + 3];
+            sum += group;
+        }
+        for (unsigned k = groups * 4; k < n; ++k) {
+            sum += x[k] * y[k];
+        }
+        return sum;
+    }
+
 private:
     void Release();
 

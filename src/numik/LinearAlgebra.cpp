@@ -70,23 +70,12 @@ namespace {
 void MultiplyRows(const maths::MatrixNxM& a, const float* bt, unsigned btRows, maths::MatrixNxM& out)
 {
     const unsigned inner = static_cast<unsigned>(a.GetCols());
-    const unsigned groups = inner / 4;
     Shape(out, a.GetRows(), static_cast<int>(btRows));
     for (unsigned i = 0; i < a.GetRows(); ++i) {
         const float* x = a[i];
         float* o = out[i];
         for (unsigned j = 0; j < btRows; ++j) {
-            const float* y = bt + static_cast<std::size_t>(j) * inner;
-            double sum = 0.0;
-            for (unsigned g = 0; g < groups; ++g) {
-                const unsigned k = g * 4;
-                const float group = x[k] * y[k] + x[k + 1] * y[k + 1] + x[k + 2] * y[k + 2] + x[k + 3] * y[k + 3];
-                sum += group;
-            }
-            for (unsigned k = groups * 4; k < inner; ++k) {
-                sum += x[k] * y[k];
-            }
-            o[j] = static_cast<float>(sum);
+            o[j] = static_cast<float>(maths::MatrixNxM::RowDot(x, bt + static_cast<std::size_t>(j) * inner, inner));
         }
     }
 }
@@ -225,22 +214,11 @@ void RowSpaceProjectorInto(const maths::MatrixNxM& U, const maths::MatrixNxM& S,
     // same order. Each pair is formed once.
     const unsigned n = W.GetRows();
     const unsigned inner = static_cast<unsigned>(W.GetCols());
-    const unsigned groups = inner / 4;
     Shape(out, n, static_cast<int>(n));
     for (unsigned i = 0; i < n; ++i) {
         const float* x = W[i];
         for (unsigned j = i; j < n; ++j) {
-            const float* y = W[j];
-            double sum = 0.0;
-            for (unsigned g = 0; g < groups; ++g) {
-                const unsigned k = g * 4;
-                const float group = x[k] * y[k] + x[k + 1] * y[k + 1] + x[k + 2] * y[k + 2] + x[k + 3] * y[k + 3];
-                sum += group;
-            }
-            for (unsigned k = groups * 4; k < inner; ++k) {
-                sum += x[k] * y[k];
-            }
-            out[i][j] = static_cast<float>(sum);
+            out[i][j] = static_cast<float>(maths::MatrixNxM::RowDot(x, W[j], inner));
             out[j][i] = out[i][j];
         }
     }
