@@ -17,7 +17,6 @@ namespace velk::importexport::LoaderQNVR {
 namespace {
 
 constexpr int kCurrentFileSystemVersion = 2;
-constexpr int kWarningLevel = 2;
 
 SetAnimatedMeshesHook& AnimatedMeshesHook()
 {
@@ -39,7 +38,7 @@ int CheckFileVersion(int version, int minor, int stage)
     }
     if (version > kCurrentFileSystemVersion) {
         command::gLogger.Report(QString("File version %1.%2").arg(version).arg(minor),
-            "Software version is too old, please update.", kWarningLevel);
+            "Software version is too old, please update.", command::Logger::Warning);
         return 0;
     }
     FixFrom1To2(stage);
@@ -54,7 +53,7 @@ int FixFrom1To2(int stage)
     common::PrintMessage(3, "%s in stage %d.\n", "velk::importexport::LoaderQNVR::FixFrom1To2", stage);
     command::gLogger.Report(
         QString("File version 1 is out of date with current file versioning (%1).").arg(kCurrentFileSystemVersion),
-        "Please save your file again.", kWarningLevel);
+        "Please save your file again.", command::Logger::Warning);
     scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
     for (const std::string& uuid : graph->GetNodesOfType(scene::NodeTypes::Material)) {
         scenegraph::SGBaseNode* node = graph->GetNode(uuid);
@@ -74,7 +73,7 @@ int FixFrom1To2(int stage)
                 command::gLogger.Report(QString("Texture usage code %1 of material %2 cannot be upgraded.")
                                             .arg(code)
                                             .arg(QString::fromStdString(node->GetName())),
-                    "The code is kept as it is; check the material's textures.", kWarningLevel);
+                    "The code is kept as it is; check the material's textures.", command::Logger::Warning);
                 continue;
             }
             ++code;

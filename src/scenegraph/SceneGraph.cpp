@@ -12,8 +12,6 @@ namespace velk::scenegraph {
 namespace {
 SceneGraph* gSceneGraph = nullptr;
 
-constexpr int kErrorLevel = 3;
-
 // Erases `node` from the list filed under `name`, and the entry itself once its list is empty.
 void EraseNamed(
     std::unordered_map<std::string, std::vector<SGBaseNode*>>& index, const std::string& name, SGBaseNode* node)
@@ -196,7 +194,7 @@ void SceneGraph::LogWrongValueType(const std::string& nodeUuid, const std::strin
 {
     command::gLogger.WriteLogLine(QString("Attribute %1 of node %2 does not hold a value of the requested type")
                                       .arg(QString::fromStdString(attributeName), QString::fromStdString(nodeUuid)),
-        kErrorLevel);
+        command::Logger::Error);
 }
 
 } // namespace velk::scenegraph

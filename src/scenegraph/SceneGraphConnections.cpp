@@ -11,11 +11,10 @@
 namespace velk::scenegraph {
 
 namespace {
-constexpr int kErrorLevel = 3;
 
 void LogConnectionError(const QString& text)
 {
-    command::gLogger.WriteLogLine(text, kErrorLevel);
+    command::gLogger.WriteLogLine(text, command::Logger::Error);
 }
 
 QString NodeNameOf(SGBaseAttribute* attribute)

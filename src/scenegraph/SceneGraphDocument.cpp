@@ -24,8 +24,6 @@ namespace {
 constexpr double kFileVersion = 5.0;
 constexpr int kFileSystemVersion = 2;
 constexpr int kFileSystemMinorVersion = 0;
-constexpr int kWarningLevel = 2;
-constexpr int kErrorLevel = 3;
 
 // The barycenter has no name in the node-type table, so its entries would read back as "NoType" and be lost.
 // Documents name it with this word instead; older documents, which wrote "NoType", still read as before.
@@ -314,7 +312,7 @@ template <typename Object> std::vector<std::string> SceneGraph::ReadDocument(con
     const QJsonArray version = root.Value("Quenvar version").toArray();
     const double fileVersion = root.Value("Qnvr file version").toDouble(0.0);
     if (version.isEmpty()) {
-        command::gLogger.Report("File version is way too old.", "No solution", kErrorLevel);
+        command::gLogger.Report("File version is way too old.", "No solution", command::Logger::Error);
         return result;
     }
     common::PrintMessage(3, "Quenvar version at save time: %d.%d.%d.%s\n", version.at(0).toInt(), version.at(1).toInt(),
@@ -335,7 +333,7 @@ template <typename Object> std::vector<std::string> SceneGraph::ReadDocument(con
         fileSystemMinor = fileSystem.at(1).toInt();
         if (importexport::LoaderQNVR::CheckFileVersion(fileSystemVersion, fileSystemMinor, 0) != 0) {
             command::gLogger.Report(
-                "File version is incompatible. Sorry for the inconvenience", "No solution", kErrorLevel);
+                "File version is incompatible. Sorry for the inconvenience", "No solution", command::Logger::Error);
             return result;
         }
     }
@@ -392,7 +390,7 @@ template <typename Object> std::vector<std::string> SceneGraph::ReadDocument(con
     }
     if (importexport::LoaderQNVR::CheckFileVersion(fileSystemVersion, fileSystemMinor, 1) != 0) {
         command::gLogger.Report(
-            "File version is incompatible. Sorry for the inconvenience", "No solution", kErrorLevel);
+            "File version is incompatible. Sorry for the inconvenience", "No solution", command::Logger::Error);
         return std::vector<std::string>();
     }
     return result;
@@ -561,7 +559,7 @@ SGBaseNode* SceneGraph::MergeDefaultNode(int nodeType, const std::string& name)
         uuid = m_DefaultAnimCurvesViewSettingsUuid;
         break;
     default:
-        command::gLogger.WriteLogLine("Deserialization of default node not handled yet", kWarningLevel);
+        command::gLogger.WriteLogLine("Deserialization of default node not handled yet", command::Logger::Warning);
         return nullptr;
     }
     return GetNode(uuid);
@@ -694,7 +692,7 @@ bool SceneGraph::CreateNodeFromJson(const std::string& uuid, const QJsonObject& 
             const std::string message = "Node " + uuid + " refused: attribute "
                 + object.value("name").toString().toStdString() + " lists connections its kind cannot have";
             common::PrintMessage(3, "%s\n", message.c_str());
-            command::gLogger.WriteLogLine(QString::fromStdString(message), kErrorLevel);
+            command::gLogger.WriteLogLine(QString::fromStdString(message), command::Logger::Error);
             if (created) {
                 m_ModifiedNodeUuids.erase(uuid);
                 auto& createdList = m_PendingCreatedNodes;
@@ -731,7 +729,7 @@ bool SceneGraph::CreateNodeFromJson(const std::string& uuid, const QJsonObject& 
             const std::string message = "Node " + uuid + ": attribute " + attribute->GetName() + " keeps its uuid, "
                 + attributeUuid + " belongs to another attribute";
             common::PrintMessage(3, "%s\n", message.c_str());
-            command::gLogger.WriteLogLine(QString::fromStdString(message), kWarningLevel);
+            command::gLogger.WriteLogLine(QString::fromStdString(message), command::Logger::Warning);
         } else if (!attributeUuid.empty() && attributeUuid != attribute->GetUuid()
             && GetAttribute(attribute->GetUuid()) == attribute) {
             UnregisterAttribute(attribute);

@@ -14,8 +14,6 @@ namespace {
 using Operations = std::vector<SGDiffOperation>;
 using Strings = std::vector<std::string>;
 
-constexpr int kWarningLevel = 2;
-
 void ReadList(SceneGraph& graph, const std::string& diff, const char* name, Strings& list)
 {
     Strings value;
@@ -116,7 +114,7 @@ bool SceneGraph::Undo()
     ReadList(*this, current, "ModifiedNodesName", m_LastRenamedNodes);
     ReadList(*this, current, "ModifiedEffectorsPinningMode", m_LastPinningModeChanged);
     if (undos.empty()) {
-        command::gLogger.Report("There is nothing to undo.", QString(), kWarningLevel);
+        command::gLogger.Report("There is nothing to undo.", QString(), command::Logger::Warning);
         return false;
     }
     for (const SGDiffOperation& operation : undos) {
@@ -148,7 +146,7 @@ bool SceneGraph::Redo()
     Strings children;
     GetAttributeValue<Strings>(current, "Children", children);
     if (children.empty()) {
-        command::gLogger.Report("There is nothing to redo.", QString(), kWarningLevel);
+        command::gLogger.Report("There is nothing to redo.", QString(), command::Logger::Warning);
         return false;
     }
     const std::string child = children.back();
