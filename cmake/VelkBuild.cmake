@@ -43,6 +43,8 @@ function(velk_set_warnings target)
     $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra>)
 endfunction()
 
+option(QUENVAR_UNITY_LIBRARIES "Compile each library's sources in batches" ON)
+
 # velk_add_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [SHARED])
 # Headers are included as "<folder>/<Class>.h" from src/.
 function(velk_add_library name)
@@ -55,6 +57,10 @@ function(velk_add_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   velk_set_warnings(${name})
+  if(QUENVAR_UNITY_LIBRARIES)
+    # A library's sources share most of their headers: compiling them a few at a time parses those once a batch.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
 endfunction()
 
 option(QUENVAR_UNITY_TESTS "Compile each test program's sources in batches" ON)
