@@ -68,6 +68,17 @@ protected:
         return curve;
     }
 
+    // The small character with translation curves on its hips (4 keys) and left elbow (3 keys), and a barycenter.
+    void BuildCurvedCharacter()
+    {
+        SGBaseNode* hips = ImportCharacter();
+        ASSERT_NE(hips, nullptr);
+        m_Graph->InitAnimLayers();
+        Animate(hips, 4);
+        Animate(m_Graph->GetNode(m_Graph->GetNodeUuidByName(scene::NodeTypes::Joint, "LeftElbow")), 3);
+        m_Graph->CreateNode(scene::NodeTypes::Barycenter, "Barycenter");
+    }
+
     // The document without its date, with the history's placeholders left out and nodes and connections in
     // identity order, so two documents of the same scene compare equal.
     static QJsonObject Normalised(const QJsonDocument& document)

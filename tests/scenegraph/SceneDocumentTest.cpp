@@ -11,12 +11,7 @@ class SceneDocumentTest : public DefaultSceneTestBase {
 protected:
     void BuildAnimatedCharacter()
     {
-        SGBaseNode* hips = ImportCharacter();
-        ASSERT_NE(hips, nullptr);
-        m_Graph->InitAnimLayers();
-        Animate(hips, 4);
-        Animate(m_Graph->GetNode(m_Graph->GetNodeUuidByName(T::Joint, "LeftElbow")), 3);
-        m_Graph->CreateNode(T::Barycenter, "Barycenter");
+        ASSERT_NO_FATAL_FAILURE(BuildCurvedCharacter());
         m_Graph->SetAttributeValue<double>(m_Graph->GetDefaultDirectionalUuid(), "InnerAngle", 33.0);
     }
 

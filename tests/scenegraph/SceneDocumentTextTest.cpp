@@ -31,12 +31,7 @@ protected:
     // written as placeholders.
     void BuildCharacter()
     {
-        SGBaseNode* hips = ImportCharacter();
-        ASSERT_NE(hips, nullptr);
-        m_Graph->InitAnimLayers();
-        Animate(hips, 4);
-        Animate(m_Graph->GetNode(m_Graph->GetNodeUuidByName(T::Joint, "LeftElbow")), 3);
-        m_Graph->CreateNode(T::Barycenter, "Barycenter");
+        ASSERT_NO_FATAL_FAILURE(BuildCurvedCharacter());
         const double infinity = std::numeric_limits<double>::infinity();
         const double values[] = { 0.1, 1e-300, 1e21, -0.0, 123456789012345678.0, 5e-324, 1.0 / 3.0, -2.5e-7,
             std::nan(""), infinity, -infinity };
