@@ -56,6 +56,18 @@ public:
     // Points the scene graph's and the solver's hooks at the command layer: the default time node, the
     // renderer's removal, the version information and the log. Safe to call more than once.
     static void InstallServices();
+
+    // Nodes, skeletons, cameras, transforms, joint properties and the reference pose.
+
+    // Selection, selection groups, influence flags, node creation, lines, strokes, annotations and views.
+
+    // Deletion, postures, copy and paste, poses, trails and dragging.
+
+    // Animation layers, keys and the curve view.
+
+    // Scene settings and lights.
+
+    // Scene files.
 };
 
 } // namespace velk::command

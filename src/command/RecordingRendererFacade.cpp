@@ -203,4 +203,16 @@ std::string RecordingRendererFacade::GetDisplaySettingsSummary()
     return std::string();
 }
 
+// Nodes, skeletons, cameras, transforms, joint properties and the reference pose.
+
+// Selection, selection groups, influence flags, node creation, lines, strokes, annotations and views.
+
+// Deletion, postures, copy and paste, poses, trails and dragging.
+
+// Animation layers, keys and the curve view.
+
+// Scene settings and lights.
+
+// Scene files.
+
 } // namespace velk::command

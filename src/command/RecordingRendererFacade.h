@@ -42,6 +42,18 @@ public:
     void Trigger4() override;
     std::string GetDisplaySettingsSummary() override;
 
+    // Nodes, skeletons, cameras, transforms, joint properties and the reference pose.
+
+    // Selection, selection groups, influence flags, node creation, lines, strokes, annotations and views.
+
+    // Deletion, postures, copy and paste, poses, trails and dragging.
+
+    // Animation layers, keys and the curve view.
+
+    // Scene settings and lights.
+
+    // Scene files.
+
     std::vector<std::string> Calls() const;
     // The calls whose line starts with `name` followed by "(".
     std::vector<std::string> CallsTo(const std::string& name) const;

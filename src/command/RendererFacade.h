@@ -64,6 +64,18 @@ public:
 
     // Short text of the display flags for usage statistics.
     virtual std::string GetDisplaySettingsSummary() = 0;
+
+    // Nodes, skeletons, cameras, transforms, joint properties and the reference pose.
+
+    // Selection, selection groups, influence flags, node creation, lines, strokes, annotations and views.
+
+    // Deletion, postures, copy and paste, poses, trails and dragging.
+
+    // Animation layers, keys and the curve view.
+
+    // Scene settings and lights.
+
+    // Scene files.
 };
 
 } // namespace velk::command

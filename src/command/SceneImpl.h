@@ -115,6 +115,18 @@ public:
     static std::vector<std::string> GetNodes(int nodeType);
     static std::vector<std::string> GetNodes();
     static std::vector<std::string> GetJoints();
+
+    // Nodes, skeletons, cameras, transforms, joint properties and the reference pose.
+
+    // Selection, selection groups, influence flags, node creation, lines, strokes, annotations and views.
+
+    // Deletion, postures, copy and paste, poses, trails and dragging.
+
+    // Animation layers, keys and the curve view.
+
+    // Scene settings and lights.
+
+    // Scene files.
 };
 
 } // namespace velk::command
