@@ -20,6 +20,8 @@ QString Text(const std::string& text)
     return QString::fromStdString(text);
 }
 
+constexpr FollowUp kSelectionChange { false, SignalRule::Never, SignalRule::OnChange, SignalRule::Never };
+
 } // namespace layercommands
 
 std::string AnimLayer::CreateNew(const std::string& name)
@@ -97,6 +99,60 @@ double AnimLayer::SetWeight(const std::string& layerUuid, double weight)
 int AnimLayer::GetLevel(const std::string& layerUuid)
 {
     return CommandRunner::Query([&] { return AnimLayerImpl::GetLevel(layerUuid); });
+}
+
+std::vector<std::string> AnimLayer::GetKeys(const std::string& curveUuid)
+{
+    return CommandRunner::Query([&] { return AnimLayerImpl::GetKeys(curveUuid); });
+}
+
+bool AnimLayer::IsKeySelected(const std::string& keyUuid)
+{
+    return CommandRunner::Query([&] { return AnimLayerImpl::IsKeySelected(keyUuid); });
+}
+
+void AnimLayer::SelectKeyframe(const std::vector<std::string>& keyUuids, bool eraseGroup, bool toggleIfSelected)
+{
+    CommandRunner::Change(
+        layercommands::kSelectionChange,
+        [&](CommandStatus& status) {
+            AnimLayerImpl::SelectKeyframe(keyUuids, eraseGroup, toggleIfSelected, status);
+            return true;
+        },
+        [] { return false; }, [] { emit layercommands::Bus()->sceneSelectionChanged(); });
+}
+
+void AnimLayer::DeselectKeyframe(const std::vector<std::string>& keyUuids)
+{
+    CommandRunner::Change(
+        layercommands::kSelectionChange,
+        [&](CommandStatus& status) {
+            AnimLayerImpl::DeselectKeyframe(keyUuids, status);
+            return true;
+        },
+        [] { return false; }, [] { emit layercommands::Bus()->sceneSelectionChanged(); });
+}
+
+void AnimLayer::DeselectAllKeys()
+{
+    CommandRunner::Change(
+        layercommands::kSelectionChange,
+        [&](CommandStatus& status) {
+            AnimLayerImpl::DeselectAllKeys(status);
+            return true;
+        },
+        [] { return false; }, [] { emit layercommands::Bus()->sceneSelectionChanged(); });
+}
+
+void AnimLayer::DeleteSelectedKeys()
+{
+    CommandRunner::Change(
+        layercommands::kSelectionChange,
+        [&](CommandStatus& status) {
+            AnimLayerImpl::DeleteSelectedKeys(status);
+            return true;
+        },
+        [] { return false; }, [] { emit layercommands::Bus()->timelineKeysChanged(); });
 }
 
 } // namespace velk::command

@@ -21,6 +21,14 @@ public:
     static double GetWeight(const std::string& layerUuid);
     static double SetWeight(const std::string& layerUuid, double weight);
     static int GetLevel(const std::string& layerUuid);
+
+    // Keys of the timeline. None of these creates an undo version: the deletion joins the next one.
+    static std::vector<std::string> GetKeys(const std::string& curveUuid);
+    static bool IsKeySelected(const std::string& keyUuid);
+    static void SelectKeyframe(const std::vector<std::string>& keyUuids, bool eraseGroup, bool toggleIfSelected);
+    static void DeselectKeyframe(const std::vector<std::string>& keyUuids);
+    static void DeselectAllKeys();
+    static void DeleteSelectedKeys();
 };
 
 } // namespace velk::command

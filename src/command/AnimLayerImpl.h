@@ -83,6 +83,41 @@ public:
     // vectors; empty for a node that is no translation, rotation or trajectory curve.
     static std::vector<maths::Real3> SampleAnimCurve(const std::string& curveUuid, int first, int last);
 
+    // The timeline's keyframes: per time (ascending), the keys standing there; fullBody when more joint keys
+    // stand there than the scene has joints.
+    struct Keyframe {
+        bool fullBody = false;
+        std::vector<std::string> keys;
+    };
+    using KeyframeMap = std::map<double, Keyframe>;
+    // Appends each key to the keyframe of exactly its time.
+    static void AddKeysToKeyframes(const std::vector<std::string>& keyUuids, KeyframeMap& keyframes);
+    // The joints' keyframes, then every other kind's keys joined to them in the order given.
+    static KeyframeMap MergeKeyframes(const std::vector<std::string>& jointKeys,
+        const std::vector<std::vector<std::string>>& otherKeys, std::size_t jointCount);
+    // The keys of a curve, in ControlPoints order.
+    static std::vector<std::string> GetKeys(const std::string& curveUuid);
+
+    // The timeline's key selection (apart from the curve view's).
+    static std::vector<std::string> GetSelectedKeys();
+    static bool IsKeySelected(const std::string& keyUuid);
+    static void SelectKey(const std::string& keyUuid, bool eraseGroup, bool toggleIfSelected, CommandStatus& status);
+    static void DeselectKey(const std::string& keyUuid, CommandStatus& status);
+    static void SelectKeyframe(
+        const std::vector<std::string>& keyUuids, bool eraseGroup, bool toggleIfSelected, CommandStatus& status);
+    static void DeselectKeyframe(const std::vector<std::string>& keyUuids, CommandStatus& status);
+    static void DeselectAllKeys(CommandStatus& status);
+    // Deletes a key; its curve goes with its last key, the curve below then taking its place in the stack.
+    static void DeleteKey(const std::string& keyUuid, CommandStatus& status);
+    // Deletes the selected keys, leaving both key selections.
+    static void DeleteSelectedKeys(CommandStatus& status);
+    // The key at a frame, or the keys in [start, end], of the curve at the top of a joint's or transform's
+    // LocalRotation / LocalTranslation stack.
+    static std::string GetRKey(const std::string& nodeUuid, double frame);
+    static std::string GetTKey(const std::string& nodeUuid, double frame);
+    static std::vector<std::string> GetRKeys(const std::string& nodeUuid, double start, double end);
+    static std::vector<std::string> GetTKeys(const std::string& nodeUuid, double start, double end);
+
     // The curve that `layerUuid` (empty: the current layer as recorded; no layer is made here) holds in the
     // stack driving `attributeName` of the node, or "" when that layer has no curve there. The attribute must
     // be one of the layered ones (LocalTranslation, Position, LookAt, LocalRotation, Orientation, Roll).
