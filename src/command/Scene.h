@@ -3,6 +3,7 @@
 #include "scene/SceneEnumerations.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velk::command {
@@ -81,6 +82,52 @@ public:
     // Nodes, skeletons, cameras, transforms, joint properties and the reference pose.
 
     // Selection, selection groups, influence flags, node creation, lines, strokes, annotations and views.
+    // Selection changes emit sceneSelectionChanged after unlocking and never make an undo version.
+    static void ClearDefaultNodesSelectionGroup();
+    static void ClearDefaultKeysInACVSelectionGroup();
+    static void DeselectAll();
+    static void DeselectByUUID(const std::string& uuid);
+    static void SelectByUuid(const std::string& uuid, bool eraseGroup, bool toggleIfSelected);
+    static void SelectByUuids(const std::vector<std::string>& uuids, bool eraseGroup, bool toggleIfSelected);
+    // "Up" or "Down"; answers "".
+    static std::string MoveDefaultNodesSelectionGroup(const std::string& direction, bool eraseGroup);
+    static std::vector<std::string> GetSelectedNodes(int nodeTypeFilter);
+    static std::string GetDefaultSelectedNodesLeader();
+    static void ToggleRootSelectionGroup();
+    // Takes no lock.
+    static void ToggleSelectionGroup();
+
+    // Node creation. CreateNode answers "" for a type name outside the table, announcing nothing.
+    static std::string CreateNode(const std::string& typeName, const std::string& name);
+    // (transform, light).
+    static std::pair<std::string, std::string> CreateLight(const std::string& name);
+    static std::string CreateNewAnnotation();
+    static void CreateSelectionGroup();
+    static bool Connect(const std::string& sourceNode, const std::string& sourceAttribute,
+        const std::string& destinationNode, const std::string& destinationAttribute);
+
+    // Scene lines and annotation strokes: no version, no signal.
+    static int AddSceneLine(int x, int y);
+    static void ClearSceneLines();
+    static std::string Draw3DLine(double planeX, double planeY, double planeZ, int x1, int y1, int x2, int y2,
+        double red, double green, double blue, double alpha);
+    static void AddStroke(const std::string& annotation, const std::vector<std::vector<int>>& segments);
+    static void ClearStrokes(const std::string& annotation);
+    static void ShowAnnotationPlane(const std::string& annotation, bool visible);
+    static void ShowAnnotationStrokes(const std::string& annotation, bool visible);
+    static bool StoreAnnotationAffectedNodes(const std::string& annotation, const std::vector<std::string>& nodes);
+
+    // Views.
+    static void SaveCameraPosition(const std::string& annotation);
+    static void MoveCameraToStoredPosition(const std::string& annotation);
+    static void RendererFrameJoints();
+    // Holds no lock: the renderer's fit calls public commands.
+    static void RendererFrameKeys();
+    static void RendererTrigger1();
+    static void RendererTrigger2();
+    static void RendererTrigger3();
+    static void RendererTrigger4();
+    static void SendJointsValues(bool selectedOnly);
 
     // Deletion, postures, copy and paste, poses, trails and dragging.
     // Deletion: one version and sceneNodeDeleted (animLayerDeleted for a layer), or sceneSelectedNodesDeleted

@@ -2,11 +2,27 @@
 
 #include "command/CommandStatus.h"
 #include "command/PoseTypes.h"
+#include "maths/Matrix4x4.h"
+#include "maths/Quaternion.h"
+#include "maths/Real3.h"
+#include "maths/Vec2.h"
 #include "scene/Color.h"
 #include "scene/SceneEnumerations.h"
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace velk::scene {
+class Line;
+class Polyline;
+class Stroke;
+} // namespace velk::scene
+
+namespace velk::spline {
+class TCBSpline;
+} // namespace velk::spline
 
 namespace velk::command {
 
@@ -120,6 +136,83 @@ public:
     // Nodes, skeletons, cameras, transforms, joint properties and the reference pose.
 
     // Selection, selection groups, influence flags, node creation, lines, strokes, annotations and views.
+    // The selection is the SelectedNodes of every selection group but the two key groups, each uuid once in
+    // first-seen order; a filter other than 0 keeps one node type.
+    static std::vector<std::string> GetSelectedNodes(int nodeTypeFilter);
+    // The default nodes group's Leader; in root-selection mode the last root joint.
+    static std::string GetDefaultSelectedNodesLeader();
+    // The selection changes below refuse, with a Warning, while the default nodes group is not active.
+    static void ClearDefaultNodesSelectionGroup(CommandStatus& status);
+    static void ClearDefaultKeysInACVSelectionGroup(CommandStatus& status);
+    static void DeselectAll(CommandStatus& status);
+    static void DeselectByUUID(const std::string& uuid);
+    static void DeselectByUUIDAndUpdateInfluences(const std::string& uuid);
+    static void SelectByUuid(const std::string& uuid, bool eraseGroup, bool toggleIfSelected);
+    static void SelectByUuidAndUpdateInfluences(const std::string& uuid, bool eraseGroup, bool toggleIfSelected);
+    static void SelectByUuids(const std::vector<std::string>& uuids, bool eraseGroup, bool toggleIfSelected);
+    // Moves the default nodes group's joints to their parents ("Up") or children ("Down"); false when refused.
+    static bool MoveDefaultNodesSelectionGroup(const std::string& direction, bool eraseGroup);
+    // Switches between the user's selection and the IK roots; refuses in a scene without roots.
+    static void ToggleRootSelectionGroup();
+    // Flips Active of the selection groups hanging under the selected nodes.
+    static void ToggleSelectionGroup();
+
+    // The three influence flags of every joint, from the selection, the joints' effective influences and the
+    // pinned effectors and smart feet.
+    static void UpdateInfluences();
+    static void ClearInfluenceFlags();
+    static void CollectDownInfluencedJoints(const std::string& joint, std::vector<std::string>& joints);
+    static void CollectUpInfluencedJoints(const std::string& joint, std::vector<std::string>& joints);
+    static std::vector<std::string> GetJointsUpInfluencedByEffectors();
+    static std::vector<std::string> GetInfluencedJointsOfJoint(const std::string& joint);
+    static std::vector<std::string> GetInfluencedJoints(const std::vector<std::string>& joints);
+    static std::vector<std::string> GetUpInfluencedBySelection();
+
+    // Node creation. CreateNode answers "" for a type name outside the table and then queues nothing.
+    static std::string CreateNode(const std::string& typeName, const std::string& name);
+    static void AddNodeToRenderer(const std::string& uuid);
+    // (transform, light).
+    static std::pair<std::string, std::string> CreateLight(const std::string& name, CommandStatus& status);
+    // The annotation's uuid, "" when its nodes could not be wired.
+    static std::string CreateNewAnnotation();
+    static std::string CreateNewLine(const scene::Line& line);
+    static std::string CreateNewPolyline(const scene::Polyline& polyline);
+    static std::string CreateNewCross(const maths::Real3& centre, double halfSize, const scene::Color& color);
+    static std::string CreateNewTrajectory(const std::string& joint, const spline::TCBSpline& spline);
+    static void CreateSelectionGroup();
+    static bool Connect(const std::string& sourceNode, const std::string& sourceAttribute,
+        const std::string& destinationNode, const std::string& destinationAttribute);
+    static bool Disconnect(const std::string& sourceNode, const std::string& sourceAttribute,
+        const std::string& destinationNode, const std::string& destinationAttribute);
+
+    // Scene lines and annotation strokes; the caller holds the scene mutex.
+    static int AddSceneLine(int x, int y);
+    static void ClearSceneLines();
+    static std::string Draw3DLine(const maths::Real3& planePoint, int x1, int y1, int x2, int y2,
+        const scene::Color& color);
+    static void AddStroke(const std::string& annotation, const std::vector<std::vector<int>>& segments);
+    static void ClearStrokes(const std::string& annotation);
+    static void ShowAnnotationPlane(const std::string& annotation, bool visible);
+    static void ShowAnnotationStrokes(const std::string& annotation, bool visible);
+    // Attaches the annotation to the nodes (annotations and plain transforms skipped) and rebuilds its 3D
+    // strokes; false when its parent chain is not one transform under one barycenter or a connection fails.
+    static bool StoreAnnotationAffectedNodes(const std::string& annotation, const std::vector<std::string>& nodes);
+    static void RebuildAnnotationStrokes3D(const std::string& annotation);
+    static void ProjectAnnotationStroke(const std::string& annotation, const scene::Stroke& stroke2D);
+
+    // Stored views and projection through the default camera.
+    static void SaveCameraPosition(const std::string& annotation);
+    static void MoveCameraToStoredPosition(const std::string& annotation);
+    static void RendererFrameJoints();
+    static maths::Real3 WorldToNDC(const maths::Real3& point);
+    static maths::Vec2 NDCToScreen(const maths::Real3& point);
+    static scene::Stroke PolylineToScreenStroke(const scene::Polyline& polyline);
+    // Keeps the drag's components along the mode's axes of `frame`, rescaled to the drag's length; the
+    // result is in the frame's axes. Mode 7 returns the drag unchanged.
+    static maths::Real3 ConstrainToManipulationMode(const maths::Real3& drag, const maths::Matrix4x4& frame, int mode);
+    // The joint's world matrix from sampled local values (uuid -> translation, rotation) of its path.
+    static maths::Matrix4x4 ComputeFKWorldTransform(const std::string& joint,
+        const std::map<std::string, std::pair<maths::Real3, maths::Quaternion>>& pose);
 
     // Deletion, postures, copy and paste, poses, trails and dragging.
     // Every IK manager registers the scene's joints and effectors again and sizes its per-frame storage.
