@@ -130,6 +130,35 @@ public:
     static void SendJointsValues(bool selectedOnly);
 
     // Deletion, postures, copy and paste, poses, trails and dragging.
+    // Deletion: one version and sceneNodeDeleted (animLayerDeleted for a layer), or sceneSelectedNodesDeleted
+    // with the selection as it was, when something was deleted; no redraw request.
+    static void DeleteNode(const std::string& uuid);
+    static void DeleteSelectedNodes();
+    // "true" or "false". The copy always creates a version (committing what earlier commands left pending);
+    // the paste creates one and redraws when it changed the joints.
+    static std::string CopySelectedJoints();
+    static std::string PasteSelectedJoints();
+    // Trails of the selected joints; true.
+    static bool CreateTrails();
+    // The drag's press and release for brushes 1 and 2 (the interface makes the version after the release).
+    static void StartNodesManipulation();
+    static void EndNodesManipulation();
+    // One mouse move of a drag: the selection's carriers move or turn by the brush. The last selected node,
+    // "" when nothing is selected or the brush cannot drag.
+    static std::string ManipulateSelectedNodes(double deltaX, double deltaY);
+    static std::string RotateSelectedNodes(double deltaX, double deltaY);
+    // "true"; a version and a redraw.
+    static std::string ResetSelectedJoints();
+    // Poses of the default pose sequence. None of them creates a version, emits a signal or redraws: their
+    // modifications join the next version another command makes.
+    static std::string CreatePose(const std::string& name);
+    static void ApplyNextPoseInDefaultSequence();
+    static void ApplyPreviousPoseInDefaultSequence();
+    static void DeleteCurrentKeyframeInDefaultSequence();
+    static void SaveKeyframeToDefaultSequence();
+    static void PushPosesModelFromGUIToSG(const std::vector<std::string>& poses);
+    // -1 applies the last pose; nothing happens with an empty sequence.
+    static void SetCurrentPoseInDefaultSequence(int poseIndex);
 
     // Animation layers, keys and the curve view.
     // The selection by the pointer: SelectByClick signals the selection and redraws; a rectangle starts with

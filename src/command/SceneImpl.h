@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command/CommandStatus.h"
+#include "command/PoseTypes.h"
 #include "maths/Matrix4x4.h"
 #include "maths/Quaternion.h"
 #include "maths/Real3.h"
@@ -214,6 +215,73 @@ public:
         const std::map<std::string, std::pair<maths::Real3, maths::Quaternion>>& pose);
 
     // Deletion, postures, copy and paste, poses, trails and dragging.
+    // Every IK manager registers the scene's joints and effectors again and sizes its per-frame storage.
+    static void AllocateNumIKManagers();
+
+    // Deletion. A node hung under a transform (annotation, effector, light) takes its transform with that
+    // transform's curves, keys and key transforms; a smart foot takes its pivots. Pivots and joints alone are
+    // refused with a Warning (Rejected); a uuid that names no node is Rejected silently. Exactly the nodes
+    // deleted lose their render objects.
+    static void DeleteNode(const std::string& uuid, CommandStatus& status);
+    static void DeleteNodes(const std::vector<std::string>& uuids, CommandStatus& status);
+    // The selected nodes of every type, as they were before the deletion.
+    static std::vector<std::string> DeleteSelectedNodes(CommandStatus& status);
+    static void RemoveNode(const std::string& uuid, CommandStatus& status);
+    static void DeletePivot(const std::string& uuid, CommandStatus& status);
+
+    // Copy and paste of the selected joints' posture: "true", or "false" with two or more joints selected.
+    static std::string CopySelectedJoints();
+    static std::string PasteSelectedJoints(CommandStatus& status);
+
+    // Dragging through the IK solver. The start hangs a temporary effector, carried by a temporary transform
+    // placed on its joint, on every selected joint (brushes 1 and 2) and selects the effectors; the end
+    // removes them and selects the joints again. The solve itself runs at the next update step.
+    static void StartNodesManipulation();
+    static void EndNodesManipulation();
+    // Turns the nodes about the tool's axis by a mouse delta; takes the scene mutex itself. "false" when the
+    // manipulation mode is not an axis (1 to 3).
+    static std::string RotateSelectedNodes(const std::vector<std::string>& nodes, double deltaX, double deltaY);
+    // Gives the selected joints (all joints when none is selected) the values of "defaultPose"; "true".
+    static std::string ResetSelectedJoints();
+    static bool IsCopyPastable(const std::string& nodeTypeName, const std::string& attributeName);
+    // From the node to the default camera, normalised; zero when they meet.
+    static maths::Real3 NodeToCameraDirection(const std::string& uuid);
+
+    // Poses. Pose nodes are not undo-tracked; the joint values that applying a pose writes are.
+    static std::string CreatePose(const std::string& name);
+    static std::string CreateDefaultPose();
+    static void StorePoseFromJoints(const std::string& pose, const std::vector<std::string>& joints);
+    static void AddPoseToSequence(const std::string& sequence, const std::string& pose);
+    static void ApplyNextPoseInDefaultSequence();
+    static void ApplyPreviousPoseInDefaultSequence();
+    // Removes the current pose from the list; true when a pose remains, which the caller then applies at
+    // `applyIndex` (the one before the removed pose) once the mutex is free.
+    static bool DeleteCurrentKeyframeInDefaultSequence(int& applyIndex);
+    static void SaveKeyframeToDefaultSequence();
+    static void PushPosesModelFromGUIToSG(const std::vector<std::string>& poses);
+    static void SetCurrentPoseInDefaultSequence(int poseIndex);
+    // Writes the pose node's entries onto the joints of the scene found by name; entries past the shortest
+    // of its four lists are ignored.
+    static void ApplyPose(const std::string& pose);
+    // Touches no node.
+    static SampledPose SamplePoseAtTime(const PoseCurvesMap& curves, double time);
+
+    // The poses cache: one entry per playback frame from ceil(PlaybackStartFrame / Snapping), each joint's
+    // local transform as its curves give it there. Changes of keys, layers, playback range, snapping or of the
+    // whole scene (new, open, merge, undo, redo) must mark it stale; it is rebuilt on the next use.
+    static void MarkPosesCacheStale();
+    static bool IsPosesCacheStale();
+    // Samples the animation without moving the current frame, recording or solving.
+    static void RebuildPosesCache();
+    // The cache, rebuilt first when stale.
+    static PosesCache GetPosesCache();
+
+    // Trails.
+    static bool CreateTrails();
+    static bool CreateNodeTrail(const std::string& nodeUuid);
+    static std::string CreateNewTrail(const std::string& joint, const scene::Polyline& polyline);
+    static scene::Polyline ComputeTrailPolyline(const std::string& joint);
+    static bool UpdateTrails();
 
     // Animation layers, keys and the curve view.
     // After a scene file is read: a scene with layers but no current one gets the layer of highest level.
