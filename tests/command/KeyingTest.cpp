@@ -325,6 +325,32 @@ TEST_F(KeyingTest, DeleteSelectedKeysLeavesBothSelectionsAndTheEmptyCurve)
     EXPECT_TRUE(AnimCurvesViewImpl::GetSelectedKeys().empty());
 }
 
+TEST_F(KeyingTest, KeyframesGroupKeysByExactTimeAndMarkFullBodyFrames)
+{
+    // Two joints of a two-joint scene keyed at 10: rotation keys of both, a translation key of one.
+    const auto keyAt = [this](const std::string& node, const char* attribute, double frame) {
+        const std::string name = std::string(attribute) == "LocalRotation" ? "_R" : "_T";
+        const std::string key = m_Graph->CreateNode(name == "_R" ? T::ExpMapKey : T::TKey, Name(node) + name);
+        m_Graph->SetAttributeValue(key, "KnotValue", frame);
+        return key;
+    };
+    const std::string other = m_Graph->CreateNode(T::Transform, "Other");
+    const std::vector<std::string> joints { keyAt(m_Node, "LocalRotation", 10.0), keyAt(other, "LocalRotation", 10.0),
+        keyAt(m_Node, "LocalTranslation", 10.0), keyAt(m_Node, "LocalRotation", 10.0000001) };
+    const std::vector<std::string> effectorKeys { keyAt(other, "LocalTranslation", 10.0),
+        keyAt(other, "LocalTranslation", 3.0) };
+    const AnimLayerImpl::KeyframeMap keyframes = AnimLayerImpl::MergeKeyframes(joints, { effectorKeys }, 2);
+    ASSERT_EQ(keyframes.size(), 3U);
+    const AnimLayerImpl::Keyframe& ten = keyframes.at(10.0);
+    EXPECT_TRUE(ten.fullBody);
+    EXPECT_EQ(ten.keys, (std::vector<std::string> { joints[0], joints[1], joints[2], effectorKeys[0] }));
+    EXPECT_FALSE(keyframes.at(10.0000001).fullBody);
+    // A keyframe of other kinds only is never full-body.
+    EXPECT_FALSE(keyframes.at(3.0).fullBody);
+    EXPECT_EQ(keyframes.begin()->first, 3.0);
+    EXPECT_FALSE(AnimLayerImpl::MergeKeyframes(joints, {}, 3).at(10.0).fullBody);
+}
+
 TEST_F(KeyingTest, EnsureCurrentAnimLayerPicksTheHighestLevelOnlyWhenNoneIsCurrent)
 {
     const std::string base = AnimLayerImpl::GetCurrent();
