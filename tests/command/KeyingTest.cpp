@@ -278,6 +278,33 @@ TEST_F(KeyingTest, DeletingAMidStackCurveKeepsTheLayersBelowDriving)
     EXPECT_EQ(AnimLayerImpl::GetAnimCurve(m_Node, "LocalTranslation", base), baseCurve);
 }
 
+TEST_F(KeyingTest, UndoOfARelinkingDeletionRestoresTheStack)
+{
+    SetFrame(0.0);
+    AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 0.0, maths::Real3(1.0, 0.0, 0.0));
+    const std::string middle = NewLayer("Middle", 2, 1.0);
+    AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 0.0, maths::Real3(3.0, 0.0, 0.0));
+    NewLayer("Top", 2, 1.0);
+    AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 0.0, maths::Real3(6.0, 0.0, 0.0));
+    const std::string middleCurve = AnimLayerImpl::GetAnimCurve(m_Node, "LocalTranslation", middle);
+    m_Lock.unlock();
+    Scene::CreateVersion();
+    m_Lock.lock();
+    CommandStatus status = status::NothingDone;
+    AnimLayerImpl::DeleteKey(AnimLayerImpl::GetKeys(middleCurve).front(), status);
+    m_Lock.unlock();
+    Scene::CreateVersion();
+    m_Lock.lock();
+    ExpectNear(Get<maths::Real3>(m_Node, "LocalTranslation"), maths::Real3(4.0, 0.0, 0.0));
+    EXPECT_TRUE(m_Graph->Undo());
+    EXPECT_TRUE(m_Graph->NodeExists(middleCurve));
+    EXPECT_EQ(AnimLayerImpl::GetAnimCurve(m_Node, "LocalTranslation", middle), middleCurve);
+    ExpectNear(Get<maths::Real3>(m_Node, "LocalTranslation"), maths::Real3(6.0, 0.0, 0.0));
+    EXPECT_TRUE(m_Graph->Redo());
+    EXPECT_FALSE(m_Graph->NodeExists(middleCurve));
+    ExpectNear(Get<maths::Real3>(m_Node, "LocalTranslation"), maths::Real3(4.0, 0.0, 0.0));
+}
+
 TEST_F(KeyingTest, TimelineKeySelectionTogglesAndFollowsTheLastKey)
 {
     AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 0.0, maths::Real3());
@@ -396,6 +423,39 @@ TEST_F(KeySelectedTest, NothingSelectedKeysEveryJoint)
     // Keying again at the same frame rewrites every key.
     EXPECT_EQ(AnimLayer::KeySelected(), 0);
     EXPECT_EQ(CurvesOfType(T::ExpMapAnimCurve), 17);
+}
+
+TEST_F(KeySelectedTest, UndoAndRedoOfKeyingAnotherLayer)
+{
+    std::string hips;
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        hips = m_Graph->GetNodeUuidByName(T::Joint, "Hips");
+    }
+    AnimLayer::KeySelected();
+    // Another layer on top, keyed with a new pose: one undo step takes it back, its redo brings it again.
+    AnimLayer::CreateNew("Upper");
+    const maths::QuatExpMap posed(maths::Real3(0.0, 0.5, 0.0));
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        AnimLayerImpl::AddRKey(hips, "LocalRotation", 0.0, posed);
+    }
+    Scene::CreateVersion();
+    std::lock_guard<CheckedMutex> lock(gSceneMutex);
+    const auto alignment = [&] {
+        maths::QuatExpMap value;
+        m_Graph->GetAttributeValue(hips, "LocalRotation", value);
+        return std::fabs(value.GetQuaternion().Dot(posed.GetQuaternion()));
+    };
+    EXPECT_NEAR(alignment(), 1.0, 1e-9);
+    const std::string upperCurve = m_Graph->GetConnectedNodes(hips, "LocalRotation", std::string()).front();
+    EXPECT_TRUE(m_Graph->Undo());
+    EXPECT_FALSE(m_Graph->NodeExists(upperCurve));
+    EXPECT_EQ(m_Graph->GetNodesOfType(T::ExpMapAnimCurve).size(), 17U);
+    EXPECT_TRUE(m_Graph->Redo());
+    EXPECT_EQ(
+        m_Graph->GetConnectedNodes(hips, "LocalRotation", std::string()), std::vector<std::string> { upperCurve });
+    EXPECT_NEAR(alignment(), 1.0, 1e-9);
 }
 
 TEST_F(KeySelectedTest, OnlyACameraSelectedKeysItsPositionAndLookAt)
