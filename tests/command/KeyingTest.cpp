@@ -2,6 +2,7 @@
 #include "command/AnimLayer.h"
 #include "command/AnimLayerImpl.h"
 #include "command/CheckedMutex.h"
+#include "command/KeyImpl.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "maths/QuatExpMap.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -376,6 +378,33 @@ TEST_F(KeyingTest, KeyframesGroupKeysByExactTimeAndMarkFullBodyFrames)
     EXPECT_FALSE(keyframes.at(3.0).fullBody);
     EXPECT_EQ(keyframes.begin()->first, 3.0);
     EXPECT_FALSE(AnimLayerImpl::MergeKeyframes(joints, {}, 3).at(10.0).fullBody);
+}
+
+TEST_F(KeyingTest, KeyAndLayerChangesMarkThePosesCacheStale)
+{
+    AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 0.0, maths::Real3());
+    const std::string key = AnimLayerImpl::GetKeys(Feeder(m_Node, "LocalTranslation")).front();
+    const std::string layer = AnimLayerImpl::GetCurrent();
+    CommandStatus status = status::NothingDone;
+    const std::vector<std::function<void()>> changes = {
+        [&] { AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 0.0, maths::Real3(1.0, 0.0, 0.0)); },
+        [&] { AnimLayerImpl::SetWeight(layer, 0.5, status); },
+        [&] { AnimLayerImpl::SetBlendingType(layer, 1, status); },
+        [&] { KeyImpl::SetTension(key, 0.5, status); },
+        [&] { KeyImpl::SetXTangentMode(key, 0, status); },
+        [&] { KeyImpl::SetTime({ key }, 4.0, status); },
+        [&] {
+            AnimCurvesViewImpl::SelectKey(key, true, false, 1, status);
+            AnimCurvesViewImpl::ManipulateSelectedKeysAndTangents(0.0, 1.0, status);
+        },
+        [&] { AnimLayerImpl::DeleteKey(key, status); },
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        SceneImpl::RebuildPosesCache();
+        ASSERT_FALSE(SceneImpl::IsPosesCacheStale()) << i;
+        changes[i]();
+        EXPECT_TRUE(SceneImpl::IsPosesCacheStale()) << i;
+    }
 }
 
 TEST_F(KeyingTest, EnsureCurrentAnimLayerPicksTheHighestLevelOnlyWhenNoneIsCurrent)
