@@ -2,11 +2,13 @@
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "maths/Matrix4x4.h"
+#include "maths/Matrix4x4Gen.h"
 #include "maths/Quaternion.h"
 #include "maths/Real3.h"
 #include "scene/Color.h"
 #include "scene/Line.h"
 #include "scene/NodeType.h"
+#include "scene/Point.h"
 #include "scene/Polyline.h"
 #include "scene/Stroke.h"
 #include "scenegraph/SGAttribute.h"
@@ -451,6 +453,82 @@ TEST_F(CreationAndAnnotationsTest, ForwardKinematicsFromSampledValues)
     EXPECT_TRUE(Near(root.GetTranslation(), maths::Real3(1.0, 3.0, 3.0)));
     const maths::Matrix4x4 child = SceneImpl::ComputeFKWorldTransform(spine, pose);
     EXPECT_TRUE(Near(child.GetTranslation(), maths::Real3(1.0, 3.2, 3.0)));
+}
+
+TEST_F(CreationAndAnnotationsTest, AnimationCurvesOfTheJointsWithTheirTimeSpan)
+{
+    double earliest = 0.0;
+    double latest = 0.0;
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        const auto curves = SceneImpl::GetAnimCurvesOfJoints(earliest, latest);
+        EXPECT_EQ(curves.size(), SceneImpl::GetJoints().size());
+        for (const auto& [joint, entry] : curves) {
+            EXPECT_TRUE(entry.translation == nullptr && entry.rotation == nullptr && entry.expMapRotation == nullptr);
+        }
+    }
+    EXPECT_EQ(earliest, 1.7976931348623157e308);
+    EXPECT_EQ(latest, 2.2250738585072014e-308);
+
+    const std::string spine = Scene::GetJointByName("Spine");
+    const std::string chest = Scene::GetJointByName("Chest");
+    struct Curve {
+        const char* curveType;
+        const char* keyType;
+        const char* output;
+        const char* input;
+        std::string joint;
+        double times[2];
+    };
+    const Curve made[] = {
+        { "ExpMapAnimCurve", "ExpMapKey", "CurrentR", "LocalRotation", spine, { 5.0, 12.0 } },
+        { "TAnimCurve", "TKey", "CurrentT", "LocalTranslation", chest, { 3.0, 7.0 } },
+    };
+    for (const Curve& curve : made) {
+        const std::string node = Scene::CreateNode(curve.curveType, "Curve");
+        ASSERT_FALSE(node.empty()) << curve.curveType;
+        for (const double time : curve.times) {
+            const std::string key = Scene::CreateNode(curve.keyType, "Key");
+            Write(key, "KnotValue", time);
+            EXPECT_TRUE(Scene::Connect(key, "Self", node, "ControlPoints"));
+        }
+        EXPECT_TRUE(Scene::Connect(node, curve.output, curve.joint, curve.input));
+    }
+    std::lock_guard<CheckedMutex> lock(gSceneMutex);
+    const auto curves = SceneImpl::GetAnimCurvesOfJoints(earliest, latest);
+    ASSERT_NE(curves.at(spine).expMapRotation, nullptr);
+    EXPECT_EQ(curves.at(spine).rotation, nullptr);
+    EXPECT_EQ(curves.at(spine).translation, nullptr);
+    ASSERT_NE(curves.at(chest).translation, nullptr);
+    EXPECT_EQ(curves.at(chest).translation->GetControlPoints().size(), 2U);
+    EXPECT_EQ(earliest, 3.0);
+    EXPECT_EQ(latest, 12.0);
+}
+
+TEST_F(CreationAndAnnotationsTest, WorldPointsReachTheScreenThroughTheDefaultCamera)
+{
+    const std::string camera = Scene::GetDefaultCamera();
+    Write(camera, "Position", maths::Real3(0.0, 0.0, 10.0));
+    Write(camera, "Orientation", maths::Quaternion::Identity);
+    std::lock_guard<CheckedMutex> lock(gSceneMutex);
+    // Evaluate the camera, then stand an identity projection in for its own until its next evaluation.
+    auto* projection = dynamic_cast<scenegraph::SGAttribute<maths::Matrix4x4Gen>*>(
+        m_Graph->GetNode(camera)->GetAttribute("ProjectionMatrix"));
+    ASSERT_NE(projection, nullptr);
+    projection->GetValue();
+    projection->SetValue(maths::Matrix4x4Gen());
+    EXPECT_TRUE(Near(SceneImpl::WorldToNDC(maths::Real3(0.0, 0.0, 0.0)), maths::Real3(0.0, 0.0, 10.0)));
+    const maths::Vec2 pixel = SceneImpl::NDCToScreen(maths::Real3(0.0, 0.0, 0.0));
+    EXPECT_DOUBLE_EQ(pixel.x, 400.0);
+    EXPECT_DOUBLE_EQ(pixel.y, 320.0);
+    scene::Polyline polyline("Polyline");
+    polyline.AddPoint(scene::Point(maths::Real3(0.0, 0.0, 0.0), 0.0));
+    polyline.AddPoint(scene::Point(maths::Real3(0.0, 0.0, 0.0), 1.0));
+    polyline.AddPoint(scene::Point(maths::Real3(0.5, 0.25, 0.0), 2.0));
+    const scene::Stroke stroke = SceneImpl::PolylineToScreenStroke(polyline);
+    // The repeated point adds nothing: one segment from the centre.
+    ASSERT_EQ(stroke.GetLineCount(), 1U);
+    EXPECT_TRUE(Near(stroke.GetLine(0).GetStart(), maths::Real3(400.0, 320.0, 0.0)));
 }
 
 } // namespace
