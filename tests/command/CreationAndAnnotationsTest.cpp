@@ -24,13 +24,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
-namespace velk::command {
-namespace {
+// Named rather than anonymous: the test program is compiled in batches that share one translation unit.
+namespace velk::command::creationtests {
 
 namespace T = scene::NodeTypes;
 using List = std::vector<std::string>;
@@ -237,6 +238,11 @@ TEST_F(CreationAndAnnotationsTest, StrokesAreStoredWithTheirViewAndProjectedOnce
         EXPECT_TRUE(Near(rebuilt.front().second.GetLine(i).GetEnd(), strokes3D.front().second.GetLine(i).GetEnd()));
     }
 
+    Scene::ShowAnnotationPlane(annotation, true);
+    Scene::ShowAnnotationStrokes(annotation, false);
+    EXPECT_TRUE(Read<bool>(annotation, "PlaneVisibility"));
+    EXPECT_FALSE(Read<bool>(annotation, "StrokesVisibility"));
+
     m_Renderer->ClearCalls();
     Scene::ClearStrokes(annotation);
     EXPECT_TRUE(Read<std::vector<scene::Stroke>>(annotation, "Strokes2D").empty());
@@ -328,13 +334,15 @@ TEST_F(CreationAndAnnotationsTest, CrossAndTrajectoryAreBuiltPointByPoint)
 {
     std::string cross;
     std::string trajectory;
+    // The spline only lists its keys: they outlive it here.
+    std::vector<std::unique_ptr<spline::TCBControlPoint>> points;
     spline::TCBSpline spline("Path");
     for (int i = 0; i < 3; ++i) {
-        auto* point = new spline::TCBControlPoint();
-        point->SetTime(i * 10.0);
-        point->SetValue(maths::Real3(i, 2.0 * i, 0.0));
-        point->SetContinuity(0.1 * i);
-        spline.AddControlPoint(point);
+        points.push_back(std::make_unique<spline::TCBControlPoint>());
+        points.back()->SetTime(i * 10.0);
+        points.back()->SetValue(maths::Real3(i, 2.0 * i, 0.0));
+        points.back()->SetContinuity(0.1 * i);
+        spline.AddControlPoint(points.back().get());
     }
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
@@ -396,13 +404,17 @@ TEST_F(CreationAndAnnotationsTest, ViewCommandsReachTheRendererAndTheBus)
     Scene::RendererFrameJoints();
     Scene::RendererFrameKeys();
     Scene::RendererTrigger1();
+    Scene::RendererTrigger2();
     Scene::RendererTrigger3();
+    Scene::RendererTrigger4();
     Scene::SendJointsValues(true);
     EXPECT_EQ(m_Renderer->Calls(),
-        List({ "FrameJoints(" + Scene::GetDefaultCamera() + ")", "FrameKeys()", "Trigger1()", "Trigger3()" }));
+        List({ "FrameJoints(" + Scene::GetDefaultCamera() + ")", "FrameKeys()", "Trigger1()", "Trigger2()",
+            "Trigger3()", "Trigger4()" }));
     EXPECT_EQ(m_Bus->Signals(),
-        List({ "glViewportChanged", "glViewportChanged", "glViewportChanged", "startGLViewportTimer",
-            "glViewportChanged", "streamingSendNow", "glViewportChanged" }));
+        List({ "glViewportChanged", "glViewportChanged", "glViewportChanged", "glViewportChanged",
+            "startGLViewportTimer", "glViewportChanged", "glViewportChanged", "streamingSendNow",
+            "glViewportChanged" }));
 }
 
 TEST(ConstrainToManipulationModeTest, KeepsTheModesAxesAtTheDragsLength)
@@ -531,5 +543,4 @@ TEST_F(CreationAndAnnotationsTest, WorldPointsReachTheScreenThroughTheDefaultCam
     EXPECT_TRUE(Near(stroke.GetLine(0).GetStart(), maths::Real3(400.0, 320.0, 0.0)));
 }
 
-} // namespace
-} // namespace velk::command
+} // namespace velk::command::creationtests
