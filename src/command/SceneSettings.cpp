@@ -569,7 +569,7 @@ unsigned Scene::SetStreamingFPS(unsigned fps)
 {
     unsigned stored = fps;
     return CommandRunner::Change(
-        pattern::OnChangeOrAdjustment,
+        kFollowSignalOnChangeOrRefusalRedrawOnChange,
         [fps, &stored](CommandStatus& status) { return stored = SceneImpl::SetStreamingFPS(fps, status); },
         [fps] { return fps; }, [&stored] { emit SettingsBus()->streamingFPSChanged(static_cast<int>(stored)); });
 }
