@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <thread>
 
 namespace velk::command {
 namespace {
@@ -146,6 +148,41 @@ TEST_F(SolverSettingsTest, ModesFallBackWithoutOpenCL)
             std::exit(0);
         },
         testing::ExitedWithCode(0), "numik=1 pfik=0 multicore=1 pfikWarning=1 signals=2 stored=1");
+}
+
+// The settings that the render update reads, written while the render thread evaluates the managers: the
+// mode setters and the sketch toggles take the scene mutex for their writes, which ThreadSanitizer checks.
+TEST_F(SolverSettingsTest, SettingsWritesAndRenderUpdateShareTheSceneMutex)
+{
+    std::atomic<bool> done { false };
+    std::atomic<int> updates { 0 };
+    std::thread render([&] {
+        while (!done.load()) {
+            m_Renderer->RenderUpdate();
+            updates.fetch_add(1);
+        }
+    });
+    while (updates.load() == 0) {
+        std::this_thread::yield();
+    }
+    constexpr int kSteps = 50;
+    for (int step = 0; step < kSteps; ++step) {
+        Scene::SetNumIKMode(step % 2);
+        Scene::SetPFIKGhostVis(step % 2);
+        Scene::SetNumIKMaxIters(10 + step);
+        Scene::ToggleTwist(step % 2 == 0);
+        Scene::SetSketchTrackingMode(static_cast<scene::TrackingMode>(step % 3));
+        Scene::SetGhostsVisibility(step % 2 == 0);
+    }
+    const int seen = updates.load();
+    while (updates.load() < seen + 2) {
+        std::this_thread::yield();
+    }
+    done.store(true);
+    render.join();
+    EXPECT_EQ(Stored<int>(Manager(), "NumIKMaxIters"), 10 + kSteps - 1);
+    EXPECT_EQ(m_Bus->Count("sceneNumIKModeChanged"), kSteps);
+    EXPECT_TRUE(m_Bus->Reports().empty());
 }
 
 using SolverSettingsWithoutCharacterTest = test::SettingsHarness;
