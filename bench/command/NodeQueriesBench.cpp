@@ -7,8 +7,10 @@
 #include "maths/QuatExpMap.h"
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
+#include "scene/Transform.h"
 #include "scenegraph/KeyedCharacter.h"
 #include "scenegraph/SceneGraph.h"
+#include "skeleton/Joint.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,13 +67,32 @@ void BM_StreamingGather(benchmark::State& state)
 }
 BENCHMARK(BM_StreamingGather)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// A chain of 60 six-DoF joints imported as a model file is, without animation curves: a drag writes the
+// joints' own translations.
+void BuildFreeChain(scenegraph::SceneGraph& graph)
+{
+    graph.Reset();
+    auto* root = new scene::Transform("Character", scene::NodeTypes::Transform);
+    scene::BaseNode* parent = root;
+    for (int j = 0; j < bench::kKeyedCharacterJoints; ++j) {
+        auto* joint = new skeleton::Joint("Joint" + std::to_string(j));
+        joint->SetAnatomicalType(7);
+        joint->SetCenter(maths::Real3(0.0, 0.1, 0.0));
+        parent->AddChild(joint);
+        parent = joint;
+    }
+    std::vector<scenegraph::SGBaseNode*> created;
+    graph.ImportNodeTree(root, created, nullptr);
+    graph.ResetUndoBaseline();
+}
+
 // One mouse move of a drag with ten joints of the 60-joint chain selected (every sixth joint): the
 // selection read, the carriers, the move under the mutex and the signal. Items are mouse moves.
 void BM_TranslateSelectedNodesTenJoints(benchmark::State& state)
 {
     command::CommandImpl::InstallServices();
     scenegraph::SceneGraph& graph = *scenegraph::SceneGraph::GetInstance();
-    bench::BuildKeyedCharacter(graph);
+    BuildFreeChain(graph);
     const std::vector<std::string> joints = Joints(graph);
     std::vector<std::string> selected;
     for (std::size_t i = 5; i < joints.size() && selected.size() < 10; i += 6) {
