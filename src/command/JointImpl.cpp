@@ -1,10 +1,10 @@
 #include "command/JointImpl.h"
 
+#include "command/AnimLayerImpl.h"
 #include "command/Logger.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
-#include "command/SelectionReads.h"
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SGJoint.h"
@@ -250,7 +250,7 @@ std::vector<std::string> JointImpl::GetAll()
 
 std::vector<std::string> JointImpl::GetSelectedJoints()
 {
-    return selection::SelectedNodes(T::Joint);
+    return SceneImpl::GetSelectedNodes(T::Joint);
 }
 
 bool JointImpl::Is6DoFs(const std::string& uuid)
@@ -385,9 +385,26 @@ const std::vector<std::string>& JointImpl::GetKeyableAttributes()
     return attributes;
 }
 
-std::vector<std::string> JointImpl::GetKeys(const std::string&)
+std::vector<std::string> JointImpl::GetKeys(const std::string& uuid)
 {
-    return {};
+    std::vector<std::string> keys;
+    if (!IsJoint(uuid)) {
+        return keys;
+    }
+    for (const char* attribute : { "LocalTranslation", "LocalRotation" }) {
+        const std::string curve = AnimLayerImpl::GetAnimCurve(uuid, attribute, std::string());
+        if (curve.empty()) {
+            continue;
+        }
+        for (const std::string& element : attributes::Graph()->GetConnectedArrayElements(curve, "ControlPoints")) {
+            auto* point
+                = dynamic_cast<scenegraph::SGAttribute<std::string>*>(attributes::Graph()->GetAttribute(element));
+            if (point != nullptr && point->GetSource() != nullptr) {
+                keys.push_back(point->GetValue());
+            }
+        }
+    }
+    return keys;
 }
 
 StreamedJoint JointImpl::GetStreamingTransform(

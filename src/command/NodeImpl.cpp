@@ -1,12 +1,12 @@
 #include "command/NodeImpl.h"
 
+#include "command/AnimLayerImpl.h"
 #include "command/CameraImpl.h"
 #include "command/JointImpl.h"
 #include "command/LightImpl.h"
 #include "command/Logger.h"
 #include "command/NodeAttributes.h"
 #include "command/SceneImpl.h"
-#include "command/SelectionReads.h"
 #include "common/PrintMessage.h"
 #include "maths/Matrix3x3.h"
 #include "scene/NodeType.h"
@@ -160,6 +160,9 @@ std::vector<std::string> NodeImpl::GetAnimCurves(const std::string& uuid, Comman
 {
     status = status::NothingDone;
     std::vector<std::string> curves;
+    if (uuid.empty()) {
+        return curves;
+    }
     for (const std::string& attribute : GetKeyableAttributes(uuid)) {
         // Integer keys live outside the layers: the one curve feeding the attribute.
         if (attribute == "PinningMode") {
@@ -167,6 +170,11 @@ std::vector<std::string> NodeImpl::GetAnimCurves(const std::string& uuid, Comman
             if (!curve.empty() && GetTypeId(curve) == T::IntAnimCurve) {
                 curves.push_back(curve);
             }
+            continue;
+        }
+        const std::string curve = AnimLayerImpl::GetAnimCurve(uuid, attribute, std::string());
+        if (!curve.empty()) {
+            curves.push_back(curve);
         }
     }
     status = status::Changed;
@@ -180,7 +188,7 @@ maths::Real3 NodeImpl::GetWorldPosition(const std::string& uuid)
 
 bool NodeImpl::IsSelected(const std::string& uuid)
 {
-    const std::vector<std::string> nodes = selection::SelectedNodes(T::NoType);
+    const std::vector<std::string> nodes = SceneImpl::GetSelectedNodes(T::NoType);
     if (std::find(nodes.begin(), nodes.end(), uuid) != nodes.end()) {
         return true;
     }

@@ -2,12 +2,10 @@
 
 #include "command/CameraImpl.h"
 #include "command/CheckedMutex.h"
-#include "command/CommandImpl.h"
 #include "command/JointImpl.h"
 #include "command/Logger.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
-#include "command/SelectionReads.h"
 #include "common/FatalCheck.h"
 #include "maths/Matrix3x3.h"
 #include "maths/Matrix4x4.h"
@@ -25,7 +23,6 @@ namespace {
 namespace T = scene::NodeTypes;
 
 constexpr int kTypedTranslationBrushCode = 7;
-constexpr int kFreeManipulationMode = 7;
 
 // The manager, or "" with `managers` telling whether there was none (0) or several (2 or more).
 std::string FindNumIKManager(SceneImpl::ManagerLookup lookup, std::size_t& managers)
@@ -46,8 +43,7 @@ std::string FindOrCreateRefPose(const std::string& manager)
         VELK_FATAL("There should be exactly 1 ref pose connected here.");
         return poses.front();
     }
-    const std::string pose = attributes::Graph()->CreateNode(T::StaticPose, "RefPose");
-    CommandImpl::AddNodesToRenderer({ pose });
+    const std::string pose = SceneImpl::CreateNode("StaticPose", "RefPose");
     if (!attributes::Graph()->Connect(pose, "LocalRotationsOut", manager, "RefPose")) {
         VELK_FATAL("Cannot create connection refPose -> NumIKManager");
     }
@@ -92,32 +88,6 @@ void CaptureRefPose(SceneImpl::ManagerLookup lookup, CommandStatus& status)
     status = status::Changed;
 }
 
-// The drag delta reduced to the manipulator's axes in `frame`, kept in frame coordinates and scaled back to
-// the delta's length; the zero vector when nothing of it lies along the kept axes.
-maths::Real3 ConstrainDragToMode(const maths::Real3& delta, const maths::Matrix4x4& frame, int mode)
-{
-    if (mode == kFreeManipulationMode) {
-        return delta;
-    }
-    maths::Real3 kept = delta * frame.GetRotationMatrix().Transposed();
-    // Which of x, y, z each mode keeps: camera plane, X, Y, Z, XY, XZ, YZ.
-    static constexpr bool kKeeps[7][3] = { { true, true, true }, { true, false, false }, { false, true, false },
-        { false, false, true }, { true, true, false }, { true, false, true }, { false, true, true } };
-    if (mode < 0 || mode > 6) {
-        return maths::Real3();
-    }
-    for (unsigned axis = 0; axis < 3; ++axis) {
-        if (!kKeeps[mode][axis]) {
-            kept[axis] = 0.0;
-        }
-    }
-    const double length = kept.Length();
-    if (length == 0.0) {
-        return maths::Real3();
-    }
-    return kept * (delta.Length() / length);
-}
-
 bool IsFiniteTranslation(const maths::Real3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -149,8 +119,8 @@ std::string MoveNodesUnderLock(
 
     const int mode = static_cast<int>(attributes::Read(
         SceneImpl::GetDefaultToolSettings(), "ManipulationMode", scene::ManipulationMode::CameraPlane));
-    const std::string leader = selection::Leader();
-    const maths::Real3 step = ConstrainDragToMode(delta, NodeImpl::GetSpaceTransform(leader), mode);
+    const std::string leader = SceneImpl::GetDefaultSelectedNodesLeader();
+    const maths::Real3 step = SceneImpl::ConstrainToManipulationMode(delta, NodeImpl::GetSpaceTransform(leader), mode);
     const maths::Matrix4x4 leaderWorld = attributes::Read(leader, "WorldTransform", maths::Matrix4x4());
     const double depth = (leaderWorld.GetTranslation() * cameraWorld.InverseRigid()).z;
     const double scale = depth / focalLength;

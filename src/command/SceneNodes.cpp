@@ -3,7 +3,6 @@
 #include "command/CommandRunner.h"
 #include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
-#include "command/SelectionReads.h"
 #include "jsengine/GlobalSignals.h"
 #include "scene/NodeType.h"
 
@@ -58,7 +57,7 @@ std::string Scene::TranslateSelectedNodes(double deltaX, double deltaY)
     std::vector<std::string> selected;
     std::vector<std::string> carriers;
     CommandRunner::Query([&] {
-        selected = selection::SelectedNodes(scene::NodeTypes::NoType);
+        selected = SceneImpl::GetSelectedNodes(scene::NodeTypes::NoType);
         for (const std::string& carrier : NodeImpl::GetUpstreamTransformNodes(selected)) {
             if (!carrier.empty()) {
                 carriers.push_back(carrier);
