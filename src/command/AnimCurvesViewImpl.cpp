@@ -473,6 +473,7 @@ void AnimCurvesViewImpl::TranslateKey(const std::string& keyUuid, double delta)
     maths::Real3 value = curveviewworkers::ReadValue(transform, "LocalTranslation", maths::Real3(0.0, 0.0, 0.0));
     curveviewworkers::AddToComponents(value, mode, delta);
     curveviewworkers::WriteValue(transform, "LocalTranslation", value);
+    SceneImpl::MarkPosesCacheStale();
 }
 
 void AnimCurvesViewImpl::RotateKey(const std::string& keyUuid, double delta)
@@ -490,6 +491,7 @@ void AnimCurvesViewImpl::RotateKey(const std::string& keyUuid, double delta)
     // Stored as the rotation vector itself, so a component may pass a half turn without wrapping.
     rotation.SetExpMap(vector);
     curveviewworkers::WriteValue(transform, "LocalRotation", rotation);
+    SceneImpl::MarkPosesCacheStale();
 }
 
 std::string AnimCurvesViewImpl::SelectByClick(

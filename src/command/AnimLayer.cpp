@@ -101,6 +101,14 @@ int AnimLayer::GetLevel(const std::string& layerUuid)
     return CommandRunner::Query([&] { return AnimLayerImpl::GetLevel(layerUuid); });
 }
 
+int AnimLayer::KeySelected()
+{
+    const FollowUp followUp { false, SignalRule::Always, SignalRule::Always, SignalRule::Never };
+    return CommandRunner::Change(
+        followUp, [](CommandStatus&) { return AnimLayerImpl::KeySelected(); }, [] { return 0; },
+        [] { emit layercommands::Bus()->timelineKeysChanged(); });
+}
+
 std::vector<std::string> AnimLayer::GetKeys(const std::string& curveUuid)
 {
     return CommandRunner::Query([&] { return AnimLayerImpl::GetKeys(curveUuid); });

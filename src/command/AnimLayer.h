@@ -22,6 +22,10 @@ public:
     static double SetWeight(const std::string& layerUuid, double weight);
     static int GetLevel(const std::string& layerUuid);
 
+    // Keys the selection at the current frame into the current layer: always one undo step and
+    // timelineKeysChanged, also when the layer refuses keys. The number of keys made.
+    static int KeySelected();
+
     // Keys of the timeline. None of these creates an undo version: the deletion joins the next one.
     static std::vector<std::string> GetKeys(const std::string& curveUuid);
     static bool IsKeySelected(const std::string& keyUuid);

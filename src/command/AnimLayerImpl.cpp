@@ -1,6 +1,7 @@
 #include "command/AnimLayerImpl.h"
 
 #include "command/Logger.h"
+#include "command/SceneImpl.h"
 #include "common/FatalCheck.h"
 #include "motionedit/AnimLayer.h"
 #include "scene/NodeType.h"
@@ -165,6 +166,7 @@ int AnimLayerImpl::SetBlendingType(const std::string& layerUuid, int blendingTyp
     }
     layerworkers::Graph()->SetAttributeValue(
         layerUuid, "BlendingType", static_cast<layerworkers::BlendingType>(blendingType));
+    SceneImpl::MarkPosesCacheStale();
     status = status::Changed;
     return blendingType;
 }
@@ -188,6 +190,7 @@ double AnimLayerImpl::SetWeight(const std::string& layerUuid, double weight, Com
         return current;
     }
     layerworkers::Graph()->SetAttributeValue(layerUuid, "Weight", weight);
+    SceneImpl::MarkPosesCacheStale();
     status = status::Changed;
     return weight;
 }

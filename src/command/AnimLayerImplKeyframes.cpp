@@ -1,6 +1,7 @@
 #include "command/AnimCurvesViewImpl.h"
 #include "command/AnimLayerImpl.h"
 #include "command/CommandImpl.h"
+#include "command/SceneImpl.h"
 #include "common/FatalCheck.h"
 #include "common/PrintMessage.h"
 #include "scene/NodeType.h"
@@ -220,6 +221,7 @@ void AnimLayerImpl::DeleteKey(const std::string& keyUuid, CommandStatus& status)
         = keyframeworkers::Graph()->GetConnectedNodes(keyUuid, "Self", "ControlPoints");
     VELK_CHECK(curves.size() == 1, "A key must be connected to exactly ONE animation curve");
     keyframeworkers::Graph()->DeleteNode(keyUuid);
+    SceneImpl::MarkPosesCacheStale();
     for (const std::string& curve : curves) {
         int keys = -1;
         keyframeworkers::Graph()->GetAttributeValue(curve, "NbKeys", keys);

@@ -81,6 +81,7 @@ double SetTcb(const TcbParameter& parameter, const std::string& keyUuid, double 
         return current;
     }
     WriteValue(keyUuid, parameter.attribute, value);
+    SceneImpl::MarkPosesCacheStale();
     status = status::Changed;
     return value;
 }
@@ -107,6 +108,7 @@ int SetTangentMode(const char* attribute, const std::string& keyUuid, int mode, 
         return current;
     }
     WriteValue(keyUuid, attribute, static_cast<scene::KeyTangentMode>(mode));
+    SceneImpl::MarkPosesCacheStale();
     status = status::Changed;
     return mode;
 }
@@ -272,6 +274,7 @@ void KeyImpl::SetTime(const std::vector<std::string>& keyUuids, double frame, Co
     for (const std::string& key : moving) {
         keyworkers::WriteValue(key, "KnotValue", frame);
     }
+    SceneImpl::MarkPosesCacheStale();
     status = status::Changed;
 }
 
