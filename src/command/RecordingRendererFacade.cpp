@@ -213,6 +213,11 @@ std::string RecordingRendererFacade::GetDisplaySettingsSummary()
 
 // Scene settings and lights.
 
+void RecordingRendererFacade::RequestGhostsUpdate()
+{
+    Record("RequestGhostsUpdate()");
+}
+
 // Scene files.
 
 } // namespace velk::command

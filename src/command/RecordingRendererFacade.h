@@ -51,6 +51,7 @@ public:
     // Animation layers, keys and the curve view.
 
     // Scene settings and lights.
+    void RequestGhostsUpdate() override;
 
     // Scene files.
 
