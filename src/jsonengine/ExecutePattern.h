@@ -24,4 +24,11 @@ std::string ExecuteOneKey(
     return command.Reply(true, answer(value));
 }
 
+// Calls a command-layer setter with a value read by an integer reading, converted to the setter's own argument
+// type (an enumeration, an unsigned or an int).
+template <typename Result, typename Argument, typename Value> Result CallWith(Result (*setter)(Argument), Value value)
+{
+    return setter(static_cast<Argument>(value));
+}
+
 } // namespace velk::jsonengine

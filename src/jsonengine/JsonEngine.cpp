@@ -18,7 +18,27 @@ namespace velk::jsonengine {
 
 // One object of every command class, held by value. A new command class adds one line here.
 struct JsonEngine::Commands {
-    std::tuple<scene::WhiteBackground, scene::getDefaultFbxOptionsSettings> objects;
+    std::tuple<
+        // Scene display and view.
+        scene::SetGizmosSensitivity, scene::SetGizmosSize, scene::SetJointsSize, scene::SetSelectionFontSize,
+        scene::SetGridVisibility, scene::SetGroundVisibility, scene::SetJointsVisibility, scene::SetLightsVisibility,
+        scene::SetMeshesVisibility, scene::SetShadowsVisibility, scene::SetSkinWeightsVisibility,
+        scene::SetTexturesVisibility, scene::SetTrajectoryVisibility, scene::SetWireframeVisibility,
+        scene::WhiteBackground,
+        // Streaming and FBX import options.
+        scene::SetStreamingMode, scene::SetStreamingFPS, scene::SetStreamingJointOrientMode,
+        scene::SetStreamingJointSpace, scene::SetSendInactive, scene::SetStreamInactive,
+        scene::getDefaultFbxOptionsSettings, scene::setFbxImportCameras, scene::setFbxImportLights,
+        scene::setFbxImportScaling,
+        // Ambient and background colours, effectors and flashlight, FBX export options and ghosts.
+        scene::SetAmbientColor, scene::SetBackgroundDownColor, scene::SetBackgroundUpColor,
+        scene::SetEffTripodsVisibility, scene::SetEffectorsVisibility, scene::SetFlashlightVisibility,
+        scene::SetFbxExportBakeMode, scene::SetFbxExportFileFormat, scene::SetFbxExportFramesRangeMode,
+        scene::SetFbxFileVersion, scene::SetGhostsStartFrame, scene::SetGhostsEndFrame, scene::SetGhostsIntensity,
+        scene::SetGhostsSnapping, scene::SetGhostsViewMode, scene::SetGhostsVisibility,
+        scene::SetGhostsPrecedingStartColor, scene::SetGhostsPrecedingEndColor, scene::SetGhostsFollowingStartColor,
+        scene::SetGhostsFollowingEndColor>
+        objects;
 
     std::vector<Callback*> All()
     {
