@@ -81,4 +81,28 @@ void BM_GetDefaultFbxOptionsSettings(benchmark::State& state)
 }
 BENCHMARK(BM_GetDefaultFbxOptionsSettings);
 
+// A setter that versions, signals and requests a redraw: each call changes the ambient colour.
+void BM_SetAmbientColorAlternating(benchmark::State& state)
+{
+    StartEngineOnce();
+    const QString texts[] = {
+        QStringLiteral(
+            R"({"object":"scene","command":"setAmbientColor","parameters":{"r":"0.2","g":"0.3","b":"0.4"}})"),
+        QStringLiteral(
+            R"({"object":"scene","command":"setAmbientColor","parameters":{"r":"0.4","g":"0.3","b":"0.2"}})"),
+    };
+    jsonengine::ExecutionStatus status;
+    std::size_t next = 0;
+    QString response;
+    for (auto _ : state) {
+        response = jsonengine::ExecuteJsonText(texts[next], status);
+        next = 1 - next;
+    }
+    if (response != QStringLiteral("0.2 0.3 0.4 1") && response != QStringLiteral("0.4 0.3 0.2 1")) {
+        state.SkipWithError("the colour was not answered");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SetAmbientColorAlternating);
+
 } // namespace
