@@ -135,6 +135,29 @@ TEST_F(JsonEngineTest, ParametersArriveAsTextsAndEverythingElseAsTheEmptyText)
     }
 }
 
+// Every truncation of a command text is either reported as not JSON or answered as a complete reply; none
+// stops the engine.
+TEST_F(JsonEngineTest, EveryTruncationOfACommandIsReportedOrAnswered)
+{
+    const std::string text = R"({"object":"scene","command":"setAmbientColor",)"
+                             R"("parameters":{"r":"0.5","g":"0.25","b":"1","a":"\u00e9"}})";
+    for (std::size_t length = 0; length <= text.size(); ++length) {
+        const std::string cut = text.substr(0, length);
+        SCOPED_TRACE(cut);
+        const Sent sent = Send(cut);
+        if (sent.status.level == 3) {
+            EXPECT_TRUE(sent.response.isEmpty());
+            EXPECT_TRUE(sent.status.text.endsWith(QString::fromStdString(" in " + cut)));
+        } else {
+            ASSERT_EQ(1, sent.status.level);
+            const QJsonObject reply = QJsonDocument::fromJson(sent.status.text.toUtf8()).object();
+            EXPECT_EQ(4, reply.size());
+            EXPECT_EQ(reply.value("response").toString(), sent.response);
+        }
+    }
+    EXPECT_EQ(QStringLiteral("0.5 0.25 1 nan"), Send(text).response);
+}
+
 TEST_F(JsonEngineTest, ExecuteCommandBuildsTheTextFromItsArguments)
 {
     ExecutionStatus status;
