@@ -44,7 +44,7 @@ public:
     void RegisterCallback(Callback& callback);
     void RegisterAll();
 
-    // Every command object the engine owns, in the order of construction.
+    // Every command object the engine owns, in one fixed order.
     const std::vector<Callback*>& GetCallbacks() const { return m_Callbacks; }
 
     JsonEngine(const JsonEngine&) = delete;

@@ -302,5 +302,19 @@ TEST_F(SceneSettingsCommandsTest, WhiteBackgroundReadsOnlyTheExactTrue)
     EXPECT_TRUE(m_Renderer->Calls().empty());
 }
 
+// Scripts and peers may send JSON numbers and booleans as parameters: they arrive as the empty text, so a JSON
+// false shows the grid and a JSON number is no size at all.
+TEST_F(SceneSettingsCommandsTest, JsonNumbersAndBooleansArriveAsTheEmptyText)
+{
+    ExecutionStatus status;
+    Send("setGridVisibility", { { "visible", "false" } });
+    Send("setGizmosSize", { { "gizmosSize", "1.5" } });
+    EXPECT_EQ(QStringLiteral("true"),
+        ExecuteJsonText(R"({"object":"scene","command":"setGridVisibility","parameters":{"visible":false}})", status));
+    EXPECT_EQ(QStringLiteral("1.50"),
+        ExecuteJsonText(R"({"object":"scene","command":"setGizmosSize","parameters":{"gizmosSize":2}})", status));
+    EXPECT_EQ(1.5, Stored<double>(command::Scene::GetDefaultDisplaySettings(), "GizmosSize"));
+}
+
 } // namespace
 } // namespace velk::jsonengine
