@@ -132,9 +132,7 @@ void SceneImpl::StartNodesManipulation()
 {
     dragworkers::gDrag.manipulatedJoints.clear();
     const bool groupActive = dragworkers::IsDefaultGroupActive();
-    if (groupActive) {
-        dragworkers::gDrag.startLeader = GetDefaultSelectedNodesLeader();
-    }
+    dragworkers::gDrag.startLeader = groupActive ? GetDefaultSelectedNodesLeader() : std::string();
     const scene::Brush brush = dragworkers::ToolBrush();
     if (brush != scene::Brush::TranslateIK && brush != scene::Brush::RotateIK) {
         return;

@@ -248,4 +248,59 @@ TEST_F(DragTest, ResetGivesTheSelectedOrEveryJointItsDefaultPose)
     EXPECT_EQ(Value<maths::QuatExpMap>(knee, "LocalRotation"), maths::QuatExpMap());
 }
 
+TEST_F(DragTest, CopyPasteFilterAndCameraDirection)
+{
+    SetValue(m_Graph->GetCopyPasteSettingsUuid(), "Joint", std::vector<std::string>({ "LocalRotation" }));
+    struct Case {
+        const char* type;
+        const char* attribute;
+        bool pastable;
+    };
+    const Case cases[] = {
+        { "Joint", "LocalRotation", true },
+        { "Joint", "Center", false },
+        { "NoSuchType", "LocalRotation", false },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CommandRunner::Query([&c] { return SceneImpl::IsCopyPastable(c.type, c.attribute); }), c.pastable)
+            << c.type << "." << c.attribute;
+    }
+
+    const std::string hips = Joint("Hips");
+    SetValue(m_Graph->GetDefaultCameraUuid(), "Position", WorldPosition(hips) + maths::Real3(0.0, 0.0, 4.0));
+    EXPECT_TRUE(CommandRunner::Query([&hips] {
+        return SceneImpl::NodeToCameraDirection(hips);
+    }).Equals(maths::Real3(0.0, 0.0, 1.0), 1e-9));
+    SetValue(m_Graph->GetDefaultCameraUuid(), "Position", WorldPosition(hips));
+    EXPECT_EQ(CommandRunner::Query([&hips] { return SceneImpl::NodeToCameraDirection(hips); }), maths::Real3(0, 0, 0));
+}
+
+TEST_F(DragTest, TheDragKeepsTheLeaderAndRootModeKeepsTheDraggedRoots)
+{
+    const std::string elbow = Joint("LeftElbow");
+    const std::string wrist = Joint("LeftWrist");
+    const auto leader = [] { return CommandRunner::Query([] { return SceneImpl::GetDefaultSelectedNodesLeader(); }); };
+    Tool(scene::Brush::RotateIK, scene::ManipulationMode::Z);
+    Select({ wrist, elbow });
+    const std::string before = leader();
+    Scene::StartNodesManipulation();
+    EXPECT_EQ(m_Graph->GetNode(leader())->GetName(), "TempNumIKEffector");
+    Scene::EndNodesManipulation();
+    EXPECT_EQ(leader(), before);
+    EXPECT_EQ(Selected(), std::vector<std::string>({ wrist, elbow }));
+
+    // Root-selection mode: the group's IK roots become the dragged effectors, then the dragged joints.
+    Scene::ToggleRootSelectionGroup();
+    const std::string group = m_Graph->GetNodesSelectionGroupUuid();
+    const std::vector<std::string> roots = Value<std::vector<std::string>>(group, "IkRoots");
+    ASSERT_FALSE(roots.empty());
+    Scene::StartNodesManipulation();
+    const std::vector<std::string> during = Value<std::vector<std::string>>(group, "IkRoots");
+    ASSERT_EQ(during.size(), roots.size());
+    EXPECT_EQ(m_Graph->GetNode(during.front())->GetName(), "TempNumIKEffector");
+    Scene::EndNodesManipulation();
+    EXPECT_EQ(Value<std::vector<std::string>>(group, "IkRoots"), roots);
+    EXPECT_EQ(CountNamed("TempNumIKEffector"), 0);
+}
+
 } // namespace velk::command::dragtest
