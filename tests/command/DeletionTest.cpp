@@ -189,4 +189,25 @@ TEST_F(DeletionTest, SelectionDeletionSendsTheSelectionAsItWas)
     EXPECT_TRUE(CommandRunner::Query([] { return SceneImpl::GetSelectedNodes(0); }).empty());
 }
 
+TEST_F(DeletionTest, SmartFootTakesItsPivotsAndTheirTransformsFirst)
+{
+    const std::string foot = Create(T::SmartFoot, "foot");
+    std::vector<std::string> pivots;
+    std::vector<std::string> carriers;
+    for (int i = 0; i < 3; ++i) {
+        pivots.push_back(Create(T::Pivot, "pivot"));
+        carriers.push_back(Create(T::Transform, "pivotTransform"));
+        Connect(foot, "WorldTransform", pivots.back(), "ParentTransform");
+        Connect(carriers.back(), "LocalTranslationOut", pivots.back(), "LocalTranslation");
+    }
+    Scene::DeleteNode(foot);
+    EXPECT_FALSE(Exists(foot));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(Exists(pivots[i])) << i;
+        EXPECT_FALSE(Exists(carriers[i])) << i;
+    }
+    EXPECT_EQ(m_Bus->Count("sceneNodeDeleted"), 1);
+    EXPECT_TRUE(m_Bus->Reports().empty());
+}
+
 } // namespace velk::command::deletiontest
