@@ -4,6 +4,7 @@
 #include "command/PostureImpl.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
+#include "maths/Matrix3x3.h"
 #include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
 #include "scene/NodeType.h"
@@ -193,6 +194,27 @@ TEST_F(CopyPasteTest, ASceneWithoutDefaultPoseWarnsOnceAndMeasuresFromTheIdentit
     m_Bus->Clear();
     EXPECT_EQ(Scene::CopySelectedJoints(), "true");
     EXPECT_EQ(m_Bus->CountReports("Cannot find default pose"), 1);
+}
+
+TEST_F(CopyPasteTest, AZeroLengthBoneKeepsItsRotation)
+{
+    const std::string leftWrist = Joint("LeftWrist");
+    const std::string rightElbow = Joint("RightElbow");
+    const std::string rightWrist = Joint("RightWrist");
+    for (const std::string& wrist : { leftWrist, rightWrist }) {
+        SetValue(wrist, "UpInfluence", 2);
+    }
+    SetValue(rightWrist, "Center", maths::Real3(0.0, 0.0, 0.0));
+    SetValue(rightElbow, "LocalRotation", AboutZ(0.25));
+    Scene::SelectByUuids({ leftWrist }, true, false);
+    Scene::CopySelectedJoints();
+    Scene::SelectByUuids({ rightWrist }, true, false);
+    EXPECT_EQ(Scene::PasteSelectedJoints(), "true");
+    EXPECT_EQ(Value<maths::QuatExpMap>(rightElbow, "LocalRotation"), AboutZ(0.25));
+    const maths::Matrix3x3 frame
+        = CommandRunner::Query([&] { return PostureImpl::GetBoneFrame(rightElbow, rightWrist); });
+    const maths::Real3 axis(0.3, 0.4, 0.5);
+    EXPECT_TRUE((axis * frame).Equals(axis, 1e-12)); // the identity frame
 }
 
 } // namespace velk::command::copypastetest
