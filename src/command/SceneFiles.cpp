@@ -20,13 +20,16 @@ void StopStreaming() { }
 // Open and merge: on a load, the reference pose, the signal and the redraw.
 constexpr FollowUp kFileLoaded { true, SignalRule::Never, SignalRule::OnChange, SignalRule::OnChange };
 
+// A new scene always reports Changed; only a new scene refused during a file operation stays silent.
+constexpr FollowUp kNewScene { false, SignalRule::Never, SignalRule::OnChange, SignalRule::Never };
+
 } // namespace
 
 std::string Scene::CreateNew()
 {
     StopStreaming();
     return CommandRunner::Change(
-        pattern::Always, [](CommandStatus& status) { return SceneImpl::CreateNew(status); },
+        kNewScene, [](CommandStatus& status) { return SceneImpl::CreateNew(status); },
         [] { return std::string("false"); }, [] { emit FilesBus()->sceneNewCreated(); });
 }
 

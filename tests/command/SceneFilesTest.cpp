@@ -1,4 +1,5 @@
 #include "command/CheckedMutex.h"
+#include "command/CommandImpl.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "importexport/LoaderQNVR.h"
@@ -22,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -247,6 +249,22 @@ TEST_F(SceneFilesTest, SavingIntoAFolderEndingWithASlashDoesNotDoubleIt)
     }
     EXPECT_EQ(command::Scene::GetWorkingFileFullPath(), m_Dir + "/twice.qnvr");
     EXPECT_EQ(command::Scene::Save(std::string()), m_Dir + "/twice.qnvr");
+}
+
+TEST_F(SceneFilesTest, ASampleSceneOfTheDataFolderIsNoWorkingFile)
+{
+    const std::string data = command::CommandImpl::GetDataPath().toStdString();
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        m_Graph->SetSceneFolder(data + "/Samples");
+        m_Graph->SetSceneFileName("sample.qnvr");
+    }
+    EXPECT_EQ(command::Scene::GetWorkingFileFullPath(), "");
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        m_Graph->SetSceneFolder(m_Dir);
+    }
+    EXPECT_EQ(command::Scene::GetWorkingFileFullPath(), m_Dir + "/sample.qnvr");
 }
 
 // Each way a file can fail to be a scene, opened and merged over an unsaved scene with a character.
@@ -499,6 +517,32 @@ TEST_F(SceneFilesTest, RefusedMotionsChangeNothing)
             EXPECT_EQ(m_Bus->CountReports(entry.message), 1);
         }
     }
+}
+
+// While the open waits in a progress step, the event loop runs: a command arriving then stands back.
+TEST_F(SceneFilesTest, CommandsArrivingDuringAnOpenStandBack)
+{
+    const std::string path = SavedCharacter("busy.qnvr");
+    std::vector<double> frames;
+    std::vector<std::string> replies;
+    QObject receiver;
+    QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &receiver,
+        [&](double percent, const QString&) {
+            if (percent == 55.0) {
+                QTimer::singleShot(0, [&] {
+                    frames.push_back(command::Scene::SetCurrentFrame(7.0));
+                    replies.push_back(command::Scene::CreateNew());
+                });
+            }
+        });
+    m_Bus->Clear();
+    EXPECT_EQ(command::Scene::OpenFile(path), "true");
+    ASSERT_EQ(frames.size(), 1U);
+    EXPECT_EQ(replies, std::vector<std::string> { "false" });
+    EXPECT_DOUBLE_EQ(command::Scene::GetCurrentFrame(), 0.0);
+    EXPECT_EQ(m_Bus->CountReports("a file is being read or written"), 1);
+    EXPECT_EQ(m_Bus->Count("sceneNewCreated"), 0);
+    EXPECT_FALSE(command::Scene::GetJoints().empty());
 }
 
 // The write runs in a child process whose file-size limit is below the scene's size.
