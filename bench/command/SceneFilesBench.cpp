@@ -4,6 +4,7 @@
 
 #include "command/CommandImpl.h"
 #include "command/Scene.h"
+#include "importexport/SceneFile.h"
 #include "scenegraph/KeyedCharacter.h"
 #include "scenegraph/SceneGraph.h"
 
@@ -64,6 +65,19 @@ void BM_DocumentAndCompressAlone(benchmark::State& state)
 }
 BENCHMARK(BM_DocumentAndCompressAlone)->Unit(benchmark::kMillisecond);
 
+// The same bytes by the document's text writer, which the save uses: the save's own share is the difference.
+void BM_TextAndCompressAlone(benchmark::State& state)
+{
+    command::CommandImpl::InstallServices();
+    bench::BuildKeyedCharacter(Graph());
+    for (auto _ : state) {
+        const QByteArray block = qCompress(Graph().ToJsonText());
+        benchmark::DoNotOptimize(block.constData());
+    }
+    Graph().Clear();
+}
+BENCHMARK(BM_TextAndCompressAlone)->Unit(benchmark::kMillisecond);
+
 // Each open starts from a new default scene, as the document-only run does.
 void BM_OpenSceneFile(benchmark::State& state)
 {
@@ -109,6 +123,30 @@ void BM_UncompressAndReadAlone(benchmark::State& state)
     Graph().Clear();
 }
 BENCHMARK(BM_UncompressAndReadAlone)->Unit(benchmark::kMillisecond);
+
+// The loader's part of an open: read, uncompress, parse, check, build; without the command's after-load steps
+// (renderer queue, undo baseline), which the open adds.
+void BM_ReadSceneFileLayer(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const std::string path = SavedCharacter(folder);
+    if (path.empty()) {
+        state.SkipWithError("the character could not be saved");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        Graph().Reset();
+        state.ResumeTiming();
+        importexport::SceneFile file;
+        if (!file.Read(path) || !file.CheckDocument() || file.Load(true).empty()) {
+            state.SkipWithError("the file layer refused the file");
+            break;
+        }
+    }
+    Graph().Clear();
+}
+BENCHMARK(BM_ReadSceneFileLayer)->Unit(benchmark::kMillisecond);
 
 // The round trip a user makes: save, then open what was saved.
 void BM_SaveAndOpenRoundTrip(benchmark::State& state)

@@ -38,6 +38,13 @@ bool SceneFile::Read(const std::string& path)
     }
     const QByteArray block = file.readAll();
     file.close();
+    return ReadBytes(block);
+}
+
+bool SceneFile::ReadBytes(const QByteArray& block)
+{
+    m_Document = QJsonDocument();
+    m_Problem.clear();
     std::string problem;
     const QByteArray text = Uncompress(block, problem);
     if (text.isEmpty()) {

@@ -17,6 +17,8 @@ public:
     // Reads, uncompresses and parses the file; false, with Problem() set, when a step fails or the top level
     // is not an object.
     bool Read(const std::string& path);
+    // The same for a file's content already in memory.
+    bool ReadBytes(const QByteArray& block);
     // What a scene document needs besides being an object: a non-empty "Quenvar version" and a non-empty
     // "Nodes" list. False, with Problem() set, when one is missing.
     bool CheckDocument();
