@@ -206,6 +206,10 @@ std::string RecordingRendererFacade::GetDisplaySettingsSummary()
 // Nodes, skeletons, cameras, transforms, joint properties and the reference pose.
 
 // Selection, selection groups, influence flags, node creation, lines, strokes, annotations and views.
+void RecordingRendererFacade::FrameJoints(const std::string& cameraUuid)
+{
+    Record("FrameJoints(" + cameraUuid + ")");
+}
 
 // Deletion, postures, copy and paste, poses, trails and dragging.
 

@@ -45,6 +45,7 @@ public:
     // Nodes, skeletons, cameras, transforms, joint properties and the reference pose.
 
     // Selection, selection groups, influence flags, node creation, lines, strokes, annotations and views.
+    void FrameJoints(const std::string& cameraUuid) override;
 
     // Deletion, postures, copy and paste, poses, trails and dragging.
 

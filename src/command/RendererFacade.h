@@ -68,6 +68,8 @@ public:
     // Nodes, skeletons, cameras, transforms, joint properties and the reference pose.
 
     // Selection, selection groups, influence flags, node creation, lines, strokes, annotations and views.
+    // Under the scene mutex: frames the joints, effectors and feet in that camera at the next camera update.
+    virtual void FrameJoints(const std::string& cameraUuid) = 0;
 
     // Deletion, postures, copy and paste, poses, trails and dragging.
 
