@@ -217,6 +217,11 @@ void RecordingRendererFacade::FrameJoints(const std::string& cameraUuid)
 
 // Scene settings and lights.
 
+void RecordingRendererFacade::RequestGhostsUpdate()
+{
+    Record("RequestGhostsUpdate()");
+}
+
 // Scene files.
 
 } // namespace velk::command

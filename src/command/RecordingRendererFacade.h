@@ -52,6 +52,7 @@ public:
     // Animation layers, keys and the curve view.
 
     // Scene settings and lights.
+    void RequestGhostsUpdate() override;
 
     // Scene files.
 

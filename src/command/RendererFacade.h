@@ -76,6 +76,8 @@ public:
     // Animation layers, keys and the curve view.
 
     // Scene settings and lights.
+    // Asks the next update to rebuild the ghost poses from the ghosts settings; no lock.
+    virtual void RequestGhostsUpdate() = 0;
 
     // Scene files.
 };
