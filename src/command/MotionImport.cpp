@@ -15,7 +15,9 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace velk::command {
 

@@ -15,7 +15,10 @@ jsengine::GlobalSignals* FilesBus()
 }
 
 // A command that replaces or extends the scene from a file: streaming stops before the scene changes under it.
-void StopStreaming() { }
+void StopStreaming()
+{
+    Scene::SetStreamingMode(static_cast<unsigned>(scene::StreamingMode::Deactivated));
+}
 
 // Open and merge: on a load, the reference pose, the signal and the redraw.
 constexpr FollowUp kFileLoaded { true, SignalRule::Never, SignalRule::OnChange, SignalRule::OnChange };

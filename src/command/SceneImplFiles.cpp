@@ -5,6 +5,7 @@
 #include "command/Logger.h"
 #include "command/MotionImport.h"
 #include "command/RendererFacade.h"
+#include "command/SketchImpl.h"
 #include "common/ElapsedTimer.h"
 #include "common/PrintMessage.h"
 #include "importexport/LoaderQNVR.h"
@@ -65,6 +66,19 @@ void WriteKeptViewSize(const KeptViewSize& size)
     FilesGraph()->SetAttributeValue(camera, "Height", size.height);
 }
 
+// The solvers and the poses cache follow the scene's new joints.
+void AfterNodesChanged()
+{
+    SceneImpl::ResetNumIKManagers();
+    SceneImpl::AllocateNumIKManagers();
+    SceneImpl::MarkPosesCacheStale();
+}
+
+// The last steps of an open or a merge, once the node-status records are cleared.
+void AfterSceneLoad()
+{
+}
+
 // What an open replaces, kept so that a file whose document builds nothing costs the user nothing.
 struct SceneSnapshot {
     QByteArray text;
@@ -87,7 +101,7 @@ void RestoreSnapshot(const SceneSnapshot& snapshot)
     SceneImpl::CreateNew(ignored);
     const KeptViewSize size = ReadKeptViewSize();
     const std::vector<std::string> nodes = FilesGraph()->FromJsonText(snapshot.text, true);
-    SceneImpl::ResetNumIKManagers();
+    AfterNodesChanged();
     WriteKeptViewSize(size);
     scenegraph::SceneGraph* graph = FilesGraph();
     graph->SetSceneFolder(snapshot.folder);
@@ -113,12 +127,6 @@ bool ReadSceneFile(const std::string& path, importexport::SceneFile& file)
     }
     ReportUnloadable(path, file.Problem());
     return false;
-}
-
-// The steps every loaded scene takes once its nodes are built.
-void AfterSceneLoad()
-{
-    SceneImpl::ClearNodesStatus();
 }
 
 std::string FolderOf(const QFileInfo& info)
@@ -189,7 +197,10 @@ std::string SceneImpl::CreateNew(CommandStatus& status)
     renderer->ClearScene(false);
     CommandImpl::AddNodesToRenderer(nodes);
     renderer->SetCameraUid(GetDefaultCamera());
+    SketchImpl::ClearSketch();
+    ClearSceneLines();
     ResetNumIKManagers();
+    MarkPosesCacheStale();
     // A new scene holds nothing to save; the previous scene's flag would ask to save it.
     graph->SetModified(false);
     status = status::Changed;
@@ -210,7 +221,7 @@ std::string SceneImpl::OpenFile(const std::string& path, CommandStatus& status)
     CreateNew(ignored);
     ReportProgress(10.0, "Importing nodes in SG");
     const std::vector<std::string> nodes = file.Load(true);
-    ResetNumIKManagers();
+    AfterNodesChanged();
     if (nodes.empty()) {
         RestoreSnapshot(snapshot);
         ReportUnloadable(path, "the program could not build any of its nodes");
@@ -224,8 +235,9 @@ std::string SceneImpl::OpenFile(const std::string& path, CommandStatus& status)
     ReportProgress(70.0, "Inserting nodes in renderer");
     CommandImpl::AddNodesToRenderer(nodes);
     ReportProgress(95.0, "Looking for mirror mapping");
-    AfterSceneLoad();
+    ClearNodesStatus();
     ReportProgress(100.0, "Done");
+    AfterSceneLoad();
     FilesGraph()->SetModified(false);
     status = status::Changed;
     return "true";
@@ -240,7 +252,7 @@ std::string SceneImpl::MergeFile(const std::string& path, CommandStatus& status)
     }
     ReportProgress(10.0, "Importing nodes in SG");
     const std::vector<std::string> nodes = file.Load(false);
-    ResetNumIKManagers();
+    AfterNodesChanged();
     if (nodes.empty()) {
         ReportUnloadable(path, "the program could not build any of its nodes");
         return "false";
@@ -249,8 +261,9 @@ std::string SceneImpl::MergeFile(const std::string& path, CommandStatus& status)
     ReportProgress(70.0, "Inserting nodes in renderer");
     CommandImpl::AddNodesToRenderer(nodes);
     ReportProgress(95.0, "Looking for mirror mapping");
-    AfterSceneLoad();
+    ClearNodesStatus();
     ReportProgress(100.0, "Done");
+    AfterSceneLoad();
     status = status::Changed;
     return "true";
 }
@@ -290,7 +303,9 @@ std::string SceneImpl::ImportFile(const std::string& path, CommandStatus& status
     FilesGraph()->SetSceneFileName(std::string());
     CommandImpl::AddNodesToRenderer(uuids);
     CommandImpl::GetRenderer()->FitDisplaySizesToScene();
+    AfterNodesChanged();
     ReportProgress(90.0, "Creating default poses");
+    CreateDefaultPose();
     ReportProgress(95.0, "Looking for mirror mapping");
     ClearNodesStatus();
     ReportProgress(100.0, "Done");
@@ -314,6 +329,9 @@ bool SceneImpl::ImportAnimation(const std::string& path, CommandStatus& status)
     MotionImport::CreateSkeletonFromAnimation(created, animation.get(), true);
     CommandImpl::AddNodesToRenderer(created);
     CommandImpl::GetRenderer()->FitDisplaySizesToScene();
+    if (!created.empty()) {
+        AfterNodesChanged();
+    }
     // The joint nodes own copies of the motion's joints, so the motion goes with its skeleton.
     animation.reset();
     if (created.empty()) {
