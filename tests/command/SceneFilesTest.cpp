@@ -71,6 +71,18 @@ scene::Transform* BuildModelTree()
     return root;
 }
 
+// A tree the scene graph did not take over; a node does not own its children.
+void DeleteTree(scene::BaseNode* node)
+{
+    if (node == nullptr) {
+        return;
+    }
+    for (scene::BaseNode* child : std::vector<scene::BaseNode*>(node->GetChildren())) {
+        DeleteTree(child);
+    }
+    delete node;
+}
+
 class SceneFilesTest : public CommandHarness {
 protected:
     void SetUp() override
@@ -418,7 +430,7 @@ TEST_F(SceneFilesTest, ImportRoutesByTypeAndKeepsNoWorkingFile)
     // The loader's own routing is a substring test, so "take.objx" reaches the importer there.
     EXPECT_EQ(LoaderQNVR::ImportFile("scene.txt"), nullptr);
     EXPECT_TRUE(asked.empty());
-    delete LoaderQNVR::ImportFile(PathOf("take.objx"));
+    DeleteTree(LoaderQNVR::ImportFile(PathOf("take.objx")));
     EXPECT_EQ(asked.size(), 1U);
 
     const std::string path = PathOf("Character.Dae");
