@@ -170,6 +170,12 @@ public:
     static void SetCurrentPoseInDefaultSequence(int poseIndex);
 
     // Animation layers, keys and the curve view.
+    // The selection by the pointer: SelectByClick signals the selection and redraws; a rectangle starts with
+    // StartSelectByRect, follows the pointer with SelectByRect (which signals nothing) and ends with the
+    // selection's end of rectangle.
+    static std::string SelectByClick(double x, double y, bool eraseGroup, bool selectChildren, bool toggleIfSelected);
+    static void StartSelectByRect(bool eraseGroup);
+    static void SelectByRect(double x1, double y1, double x2, double y2, bool eraseGroup, bool drawRect);
 
     // Scene settings and lights.
     // Each setter returns the value in effect after the call unless it says otherwise; refusals are Warnings.

@@ -306,6 +306,13 @@ public:
     static bool UpdateTrails();
 
     // Animation layers, keys and the curve view.
+    // After a scene file is read: a scene with layers but no current one gets the layer of highest level.
+    static void EnsureCurrentAnimLayer();
+    // Click and rectangle selection by scene mode; in the curve view (mode 1) they select keys.
+    static std::string SelectByClick(double x, double y, bool eraseGroup, bool selectChildren, bool toggleIfSelected);
+    static void StartSelectByRect(bool eraseGroup, CommandStatus& status);
+    static void SelectByRect(
+        double x1, double y1, double x2, double y2, bool eraseGroup, bool drawRect, CommandStatus& status);
 
     // Scene settings and lights.
     // The workers of Scene's setters of the same names; each returns the value in effect after the call.
