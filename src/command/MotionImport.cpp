@@ -1,5 +1,6 @@
 #include "command/MotionImport.h"
 
+#include "command/AnimLayerImpl.h"
 #include "command/Logger.h"
 #include "command/SceneImpl.h"
 #include "common/FatalCheck.h"
@@ -142,7 +143,19 @@ std::string MotionImport::CreateJointFromAnimation(const motionedit::Animation* 
         uuid, "Self", ikManager, "ControlledJoints", "Cannot create connection Self -> ControlledJoints");
 
     const double step = KeyStep(*animation);
-    (void)step;
+    std::vector<maths::Real3> positions;
+    if (animation->GetPositions(joint, positions)) {
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            AnimLayerImpl::AddTKey(uuid, "LocalTranslation", static_cast<double>(i) * step, positions[i]);
+        }
+    }
+    std::vector<maths::Quaternion> rotations;
+    if (animation->GetRotations(joint, rotations)) {
+        for (std::size_t i = 0; i < rotations.size(); ++i) {
+            AnimLayerImpl::AddRKey(
+                uuid, "LocalRotation", static_cast<double>(i) * step, maths::QuatExpMap(rotations[i]));
+        }
+    }
 
     for (const scene::BaseNode* child : joint->GetChildren()) {
         if (child->GetType() != T::Joint) {

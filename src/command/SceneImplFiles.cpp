@@ -77,6 +77,8 @@ void AfterNodesChanged()
 // The last steps of an open or a merge, once the node-status records are cleared.
 void AfterSceneLoad()
 {
+    SceneImpl::EnsureCurrentAnimLayer();
+    SceneImpl::UpdateTrails();
 }
 
 // What an open replaces, kept so that a file whose document builds nothing costs the user nothing.

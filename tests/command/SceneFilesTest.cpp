@@ -500,6 +500,27 @@ TEST_F(SceneFilesTest, AMotionBecomesASkeletonInItsOwnLayer)
     EXPECT_EQ(parent, hips);
 }
 
+TEST_F(SceneFilesTest, MotionKeysFollowTheScenesFrameRate)
+{
+    SetTimeValue("FPS", 30.0);
+    const std::string path
+        = WriteTextFile(m_Dir, "fast.bvh", Replace(kStandardBVH, "Frame Time: 0.0333333", "Frame Time: 0.00833333"));
+    ASSERT_TRUE(command::Scene::ImportAnimation(path));
+    std::vector<double> times;
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        for (const std::string& key : m_Graph->GetNodesOfType(T::TKey)) {
+            double time = -1.0;
+            m_Graph->GetAttributeValue(key, "KnotValue", time);
+            times.push_back(time);
+        }
+    }
+    std::sort(times.begin(), times.end());
+    ASSERT_EQ(times.size(), 2U);
+    EXPECT_DOUBLE_EQ(times[0], 0.0);
+    EXPECT_DOUBLE_EQ(times[1], 0.25);
+}
+
 TEST_F(SceneFilesTest, RefusedMotionsChangeNothing)
 {
     const std::string bvh = WriteTextFile(m_Dir, "walk.bvh", kStandardBVH);
