@@ -3,6 +3,7 @@
 #include "command/Logger.h"
 #include "command/RecordingRendererFacade.h"
 #include "command/SceneImpl.h"
+#include "importexport/LoaderQNVR.h"
 #include "numik/NumIKLog.h"
 #include "scenegraph/DefaultTime.h"
 #include "scenegraph/SceneGraphServices.h"
@@ -244,6 +245,7 @@ void CommandImpl::InstallServices()
     scenegraph::SetVersionInformationProvider(&CommandImpl::GetVersionInformation);
     numik::SetLogLineWriter(&LogLine);
     numik::SetLogReporter(&LogReport);
+    importexport::LoaderQNVR::SetAnimatedMeshesHandler(&SceneImpl::SetAnimatedMeshes);
 }
 
 } // namespace velk::command

@@ -264,6 +264,25 @@ public:
     static double SetSketchWidth(double width);
 
     // Scene files.
+    // Each switches streaming off first. New: always "true" and sceneNewCreated.
+    static std::string CreateNew();
+    // "true", or "false" with an Error when the file cannot be loaded; the open scene then stays as it was.
+    static std::string OpenFile(const std::string& path);
+    static std::string MergeFile(const std::string& path);
+    // A character from an FBX, COLLADA or OBJ file: "true" or "false".
+    static std::string ImportFile(const std::string& path);
+    // A BVH motion as a new keyed skeleton in an empty scene.
+    static bool ImportAnimation(const std::string& path);
+    // "Animation exported in <path>", or "" when nothing was written.
+    static std::string ExportAnimation(const std::string& path);
+    // An empty path saves to the working file. The full path written, or "" ("Cannot save file" for a scene
+    // too large to write); sceneFileSaved follows a successful save only.
+    static std::string Save(const std::string& path);
+    static bool IsModified();
+    // "" without a working file or for a sample scene of the application's data folder.
+    static std::string GetWorkingFileFullPath();
+    // The scene graph's node check, on the standard output; takes no lock.
+    static bool CheckSGNodesStatus();
 };
 
 } // namespace velk::command

@@ -399,7 +399,17 @@ public:
     static int SetBrushThreshold(int threshold, CommandStatus& status);
     static double SetSketchWidth(double width, CommandStatus& status);
 
-    // Scene files.
+    // Scene files. The file workers report their progress and a refused file; see Scene.
+    static std::string CreateNew(CommandStatus& status);
+    static std::string OpenFile(const std::string& path, CommandStatus& status);
+    static std::string MergeFile(const std::string& path, CommandStatus& status);
+    static std::string ImportFile(const std::string& path, CommandStatus& status);
+    static bool ImportAnimation(const std::string& path, CommandStatus& status);
+    static std::string ExportAnimation(const std::string& path);
+    static std::string Save(const std::string& path, CommandStatus& status);
+    static std::string GetWorkingFileFullPath();
+    // Marks as animated every mesh deformed from this joint down (the legacy six-degrees-of-freedom step).
+    static void SetAnimatedMeshes(const std::string& jointUuid);
 };
 
 } // namespace velk::command

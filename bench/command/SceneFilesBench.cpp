@@ -1,0 +1,170 @@
+// The scene file layer (QSaveFile, container, progress steps, checks) on the 60-joint, 6,000-key character,
+// beside the document work it wraps, timed alone in the same run: ToJsonDocument + qCompress for a save,
+// qUncompress + parse + FromJsonDocument for an open. The file layer's share is the difference.
+
+#include "command/CommandImpl.h"
+#include "command/Scene.h"
+#include "importexport/SceneFile.h"
+#include "scenegraph/KeyedCharacter.h"
+#include "scenegraph/SceneGraph.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace {
+
+using namespace velk;
+
+scenegraph::SceneGraph& Graph()
+{
+    return *scenegraph::SceneGraph::GetInstance();
+}
+
+// The keyed character saved once into `folder`; returns the file's path, empty on failure.
+std::string SavedCharacter(const QTemporaryDir& folder)
+{
+    command::CommandImpl::InstallServices();
+    bench::BuildKeyedCharacter(Graph());
+    return command::Scene::Save(folder.filePath(QStringLiteral("character.qnvr")).toStdString());
+}
+
+void BM_SaveSceneFile(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const std::string path = SavedCharacter(folder);
+    if (path.empty()) {
+        state.SkipWithError("the character could not be saved");
+        return;
+    }
+    for (auto _ : state) {
+        if (command::Scene::Save(path).empty()) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(QFile(QString::fromStdString(path)).size());
+    Graph().Clear();
+}
+BENCHMARK(BM_SaveSceneFile)->Unit(benchmark::kMillisecond);
+
+void BM_DocumentAndCompressAlone(benchmark::State& state)
+{
+    command::CommandImpl::InstallServices();
+    bench::BuildKeyedCharacter(Graph());
+    for (auto _ : state) {
+        const QByteArray block = qCompress(Graph().ToJsonDocument().toJson(QJsonDocument::Compact));
+        benchmark::DoNotOptimize(block.constData());
+    }
+    Graph().Clear();
+}
+BENCHMARK(BM_DocumentAndCompressAlone)->Unit(benchmark::kMillisecond);
+
+// The same bytes by the document's text writer, which the save uses: the save's own share is the difference.
+void BM_TextAndCompressAlone(benchmark::State& state)
+{
+    command::CommandImpl::InstallServices();
+    bench::BuildKeyedCharacter(Graph());
+    for (auto _ : state) {
+        const QByteArray block = qCompress(Graph().ToJsonText());
+        benchmark::DoNotOptimize(block.constData());
+    }
+    Graph().Clear();
+}
+BENCHMARK(BM_TextAndCompressAlone)->Unit(benchmark::kMillisecond);
+
+// Each open starts from a new default scene, as the document-only run does.
+void BM_OpenSceneFile(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const std::string path = SavedCharacter(folder);
+    if (path.empty()) {
+        state.SkipWithError("the character could not be saved");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        Graph().Reset();
+        state.ResumeTiming();
+        if (command::Scene::OpenFile(path) != "true") {
+            state.SkipWithError("open failed");
+            break;
+        }
+    }
+    Graph().Clear();
+}
+BENCHMARK(BM_OpenSceneFile)->Unit(benchmark::kMillisecond);
+
+void BM_UncompressAndReadAlone(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const std::string path = SavedCharacter(folder);
+    QFile file(QString::fromStdString(path));
+    if (path.empty() || !file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("the character could not be saved");
+        return;
+    }
+    const QByteArray block = file.readAll();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Graph().Reset();
+        state.ResumeTiming();
+        const QJsonDocument document = QJsonDocument::fromJson(qUncompress(block));
+        if (Graph().FromJsonDocument(document, true).empty()) {
+            state.SkipWithError("the document built nothing");
+            break;
+        }
+    }
+    Graph().Clear();
+}
+BENCHMARK(BM_UncompressAndReadAlone)->Unit(benchmark::kMillisecond);
+
+// The loader's part of an open: read, uncompress, parse, check, build; without the command's after-load steps
+// (renderer queue, undo baseline), which the open adds.
+void BM_ReadSceneFileLayer(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const std::string path = SavedCharacter(folder);
+    if (path.empty()) {
+        state.SkipWithError("the character could not be saved");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        Graph().Reset();
+        state.ResumeTiming();
+        importexport::SceneFile file;
+        if (!file.Read(path) || !file.CheckDocument() || file.Load(true).empty()) {
+            state.SkipWithError("the file layer refused the file");
+            break;
+        }
+    }
+    Graph().Clear();
+}
+BENCHMARK(BM_ReadSceneFileLayer)->Unit(benchmark::kMillisecond);
+
+// The round trip a user makes: save, then open what was saved.
+void BM_SaveAndOpenRoundTrip(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const std::string path = SavedCharacter(folder);
+    if (path.empty()) {
+        state.SkipWithError("the character could not be saved");
+        return;
+    }
+    for (auto _ : state) {
+        if (command::Scene::Save(path).empty() || command::Scene::OpenFile(path) != "true") {
+            state.SkipWithError("round trip failed");
+            break;
+        }
+    }
+    Graph().Clear();
+}
+BENCHMARK(BM_SaveAndOpenRoundTrip)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,173 @@
+#include "command/MotionImport.h"
+
+#include "command/AnimLayerImpl.h"
+#include "command/Logger.h"
+#include "command/SceneImpl.h"
+#include "common/FatalCheck.h"
+#include "maths/QuatExpMap.h"
+#include "motionedit/Animation.h"
+#include "scene/NodeType.h"
+#include "scene/Transform.h"
+#include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SceneGraph.h"
+#include "skeleton/AnatomicalJoint.h"
+#include "skeleton/Joint.h"
+#include "skeleton/Skeleton.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace velk::command {
+
+namespace {
+
+namespace T = scene::NodeTypes;
+
+scenegraph::SceneGraph* MotionGraph()
+{
+    return scenegraph::SceneGraph::GetInstance();
+}
+
+void ConnectMotionJoint(const std::string& source, const char* output, const std::string& destination,
+    const char* input, const char* failure)
+{
+    const bool connected = MotionGraph()->Connect(source, output, destination, input);
+    VELK_CHECK(connected, "%s", failure);
+}
+
+// The motion's only top joint, or null (reported) when its root holds anything else.
+const skeleton::Joint* TopJoint(const motionedit::Animation& animation)
+{
+    const skeleton::Skeleton* skeleton = animation.GetSkeleton();
+    const scene::Transform* root = skeleton != nullptr ? skeleton->GetRoot() : nullptr;
+    const QString solution = QStringLiteral("Please import a motion whose skeleton has a single top joint.");
+    if (root == nullptr || root->GetChildren().size() != 1) {
+        gLogger.Report(
+            QStringLiteral("We should have Root -> HumanoidRoot or similar topology."), solution, Logger::Error);
+        return nullptr;
+    }
+    const scene::BaseNode* child = root->GetChildren().front();
+    if (child->GetType() != T::Joint) {
+        gLogger.Report(QStringLiteral("Must be a scene::TypeId::Joint"), solution, Logger::Error);
+        return nullptr;
+    }
+    return static_cast<const skeleton::Joint*>(child);
+}
+
+double SceneFPS()
+{
+    double fps = 0.0;
+    MotionGraph()->GetAttributeValue(SceneImpl::GetDefaultTime(), "FPS", fps);
+    return fps;
+}
+
+// Frames of the scene between two samples of the motion.
+double KeyStep(const motionedit::Animation& animation)
+{
+    const double frameTime = animation.GetFrameTime();
+    // A motion slower than half a frame per second rounds to 0 frames per second: it counts as 1.
+    const double rate = std::max(1.0, std::floor(1.0 / frameTime + 0.5));
+    return SceneFPS() / rate;
+}
+
+} // namespace
+
+std::vector<std::string> MotionImport::CreateSkeletonFromAnimation(
+    std::vector<std::string>& created, const motionedit::Animation* animation, bool createSkeleton)
+{
+    VELK_CHECK(animation != nullptr, "animation pointer is nullptr");
+    if (animation == nullptr) {
+        return created;
+    }
+    if (createSkeleton && !MotionGraph()->GetRootJoints().empty()) {
+        gLogger.Report(QStringLiteral("Cannot create skeleton and import animation"),
+            QStringLiteral("Please make sure that the scene is empty"), Logger::Error);
+        return std::vector<std::string>();
+    }
+    const double fps = SceneFPS();
+    if (!(std::isfinite(fps) && fps > 0.0)) {
+        gLogger.Report(
+            QStringLiteral("Cannot import the animation: the scene's frame rate %1 is not positive.").arg(fps),
+            QStringLiteral("Please set a positive FPS, then import again."), Logger::Error);
+        return std::vector<std::string>();
+    }
+    // Checked before the layer exists, so a refused motion leaves no empty layer behind.
+    const skeleton::Joint* top = TopJoint(*animation);
+    if (top == nullptr) {
+        return std::vector<std::string>();
+    }
+    const std::string layer = MotionGraph()->CreateNode(T::AnimLayer, "Imported Animation");
+    VELK_CHECK(!layer.empty(), "Cannot create animation layer to import animation");
+    MotionGraph()->SetCurrentAnimLayer(layer);
+    created.push_back(layer);
+
+    CreateJointFromAnimation(animation, top, created, std::string());
+
+    std::vector<std::string> roots;
+    for (scenegraph::SGBaseNode* root : MotionGraph()->GetRootJoints()) {
+        roots.push_back(root->GetUuid());
+    }
+    MotionGraph()->SetAttributeValue(SceneImpl::GetDefaultNodesSelectionGroup(), "IkRoots", roots);
+    return created;
+}
+
+std::string MotionImport::CreateJointFromAnimation(const motionedit::Animation* animation, const skeleton::Joint* joint,
+    std::vector<std::string>& created, const std::string& manager)
+{
+    auto* copy = new skeleton::Joint(joint->GetName());
+    copy->SetCenter(joint->GetCenter());
+    copy->SetRotationOrder(joint->GetRotationOrder());
+    const std::string uuid = MotionGraph()->CreateNode(T::Joint, copy);
+    scenegraph::SGBaseNode* node = MotionGraph()->GetNode(uuid);
+    VELK_CHECK(node != nullptr, "Cannot create joint %s", joint->GetName().c_str());
+    if (node == nullptr) {
+        return std::string();
+    }
+    created.push_back(uuid);
+
+    std::string ikManager = manager;
+    if (ikManager.empty()) {
+        MotionGraph()->AddRootJoint(node);
+        MotionGraph()->SetAttributeValue(uuid, "AnatomicalType", static_cast<int>(skeleton::AnatomicalJoint::SixDoFs));
+        ikManager = MotionGraph()->CreateNode(T::NumIKManager, "NumIKManager");
+        created.push_back(ikManager);
+        ConnectMotionJoint(SceneImpl::GetDefaultCamera(), "OutPosition", ikManager, "CameraPos",
+            "Cannot create connection OutPostion -> CameraPos for IKManager");
+        ConnectMotionJoint(
+            uuid, "Self", ikManager, "TopologicalRoot", "Cannot create connection Self -> TopologicalRoot");
+    }
+    ConnectMotionJoint(
+        uuid, "Self", ikManager, "ControlledJoints", "Cannot create connection Self -> ControlledJoints");
+
+    const double step = KeyStep(*animation);
+    std::vector<maths::Real3> positions;
+    if (animation->GetPositions(joint, positions)) {
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            AnimLayerImpl::AddTKey(uuid, "LocalTranslation", static_cast<double>(i) * step, positions[i]);
+        }
+    }
+    std::vector<maths::Quaternion> rotations;
+    if (animation->GetRotations(joint, rotations)) {
+        for (std::size_t i = 0; i < rotations.size(); ++i) {
+            AnimLayerImpl::AddRKey(
+                uuid, "LocalRotation", static_cast<double>(i) * step, maths::QuatExpMap(rotations[i]));
+        }
+    }
+
+    for (const scene::BaseNode* child : joint->GetChildren()) {
+        if (child->GetType() != T::Joint) {
+            continue;
+        }
+        const std::string childUuid
+            = CreateJointFromAnimation(animation, static_cast<const skeleton::Joint*>(child), created, ikManager);
+        MotionGraph()->Connect(uuid, "WorldTransform", childUuid, "ParentTransform");
+        MotionGraph()->Connect(uuid, "WorldRotation", childUuid, "ParentRotation");
+        ConnectMotionJoint(uuid, "Self", childUuid, "Parent", "Cannot create connection Self -> Parent");
+    }
+    return uuid;
+}
+
+} // namespace velk::command

@@ -1,0 +1,468 @@
+#include "command/SceneImpl.h"
+
+#include "command/CameraImpl.h"
+#include "command/CommandImpl.h"
+#include "command/Logger.h"
+#include "command/MotionImport.h"
+#include "command/RendererFacade.h"
+#include "command/SketchImpl.h"
+#include "common/ElapsedTimer.h"
+#include "common/PrintMessage.h"
+#include "importexport/LoaderQNVR.h"
+#include "importexport/SceneFile.h"
+#include "motionedit/Animation.h"
+#include "scene/NodeType.h"
+#include "scene/Transform.h"
+#include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SceneGraph.h"
+#include "skeleton/AnatomicalJoint.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QString>
+
+#include <cmath>
+#include <memory>
+
+namespace velk::command {
+
+namespace {
+
+namespace T = scene::NodeTypes;
+
+scenegraph::SceneGraph* FilesGraph()
+{
+    return scenegraph::SceneGraph::GetInstance();
+}
+
+QString ToQString(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+struct KeptViewSize {
+    bool known = false;
+    unsigned width = 0;
+    unsigned height = 0;
+};
+
+KeptViewSize ReadKeptViewSize()
+{
+    KeptViewSize size;
+    const std::string camera = SceneImpl::GetDefaultCamera();
+    size.known = FilesGraph()->NodeExists(camera) && FilesGraph()->GetAttributeValue(camera, "Width", size.width)
+        && FilesGraph()->GetAttributeValue(camera, "Height", size.height);
+    return size;
+}
+
+void WriteKeptViewSize(const KeptViewSize& size)
+{
+    if (!size.known) {
+        return;
+    }
+    const std::string camera = SceneImpl::GetDefaultCamera();
+    FilesGraph()->SetAttributeValue(camera, "Width", size.width);
+    FilesGraph()->SetAttributeValue(camera, "Height", size.height);
+}
+
+// The solvers and the poses cache follow the scene's new joints.
+void AfterNodesChanged()
+{
+    SceneImpl::ResetNumIKManagers();
+    SceneImpl::AllocateNumIKManagers();
+    SceneImpl::MarkPosesCacheStale();
+}
+
+// The last steps of an open or a merge, once the node-status records are cleared.
+void AfterSceneLoad()
+{
+    SceneImpl::EnsureCurrentAnimLayer();
+    SceneImpl::UpdateTrails();
+}
+
+// What an open replaces, kept so that a file whose document builds nothing costs the user nothing.
+struct SceneSnapshot {
+    QByteArray text;
+    std::string folder;
+    std::string fileName;
+    std::string mergedFolder;
+    bool modified = false;
+};
+
+SceneSnapshot TakeSnapshot()
+{
+    scenegraph::SceneGraph* graph = FilesGraph();
+    return SceneSnapshot { graph->ToJsonText(), graph->GetSceneFolder(), graph->GetSceneFileName(),
+        graph->GetMergedFileFolder(), graph->IsModified() };
+}
+
+void RestoreSnapshot(const SceneSnapshot& snapshot)
+{
+    CommandStatus ignored = status::NothingDone;
+    SceneImpl::CreateNew(ignored);
+    const KeptViewSize size = ReadKeptViewSize();
+    const std::vector<std::string> nodes = FilesGraph()->FromJsonText(snapshot.text, true);
+    AfterNodesChanged();
+    WriteKeptViewSize(size);
+    scenegraph::SceneGraph* graph = FilesGraph();
+    graph->SetSceneFolder(snapshot.folder);
+    graph->SetSceneFileName(snapshot.fileName);
+    graph->SetMergedFileFolder(snapshot.mergedFolder);
+    CommandImpl::AddNodesToRenderer(nodes);
+    SceneImpl::ClearNodesStatus();
+    graph->SetModified(snapshot.modified);
+}
+
+void ReportUnloadable(const std::string& path, const std::string& problem)
+{
+    gLogger.Report(QStringLiteral("The scene file %1 cannot be loaded: %2")
+                       .arg(QDir::toNativeSeparators(ToQString(path)), ToQString(problem)),
+        QStringLiteral("The current scene was kept. Please check the file or choose another one."), Logger::Error);
+}
+
+// Reads and checks the file before anything changes; false (reported) when it is no scene file.
+bool ReadSceneFile(const std::string& path, importexport::SceneFile& file)
+{
+    if (file.Read(path) && file.CheckDocument()) {
+        return true;
+    }
+    ReportUnloadable(path, file.Problem());
+    return false;
+}
+
+std::string FolderOf(const QFileInfo& info)
+{
+    return info.absolutePath().toStdString();
+}
+
+std::string JoinFolderAndName(const std::string& folder, const std::string& name)
+{
+    if (!folder.empty() && folder.back() == '/') {
+        return folder + name;
+    }
+    return folder + "/" + name;
+}
+
+void ReportSaveFailure(const QString& path, const QString& reason)
+{
+    gLogger.Report(
+        QStringLiteral("The scene could not be written to %1 (%2).").arg(QDir::toNativeSeparators(path), reason),
+        QStringLiteral("The previous file was left as it was. Please check the free space and file size limits, "
+                       "then save again."),
+        Logger::Error);
+}
+
+bool MarkMeshAnimated(const std::string& meshUuid)
+{
+    scenegraph::SGBaseNode* mesh = FilesGraph()->GetNode(meshUuid);
+    if (mesh == nullptr || mesh->GetType() != T::Mesh) {
+        return false;
+    }
+    FilesGraph()->SetAttributeValue(meshUuid, "IsAnimated", true);
+    common::PrintMessage(2, "Mesh %s is animated.\n", mesh->GetName().c_str());
+    return true;
+}
+
+// The nodes whose "ParentTransform" the node's "WorldTransform" feeds.
+std::vector<std::string> NodesFedBy(const std::string& uuid)
+{
+    return FilesGraph()->GetConnectedNodes(uuid, "WorldTransform", "ParentTransform");
+}
+
+int NodeTypeOf(const std::string& uuid)
+{
+    scenegraph::SGBaseNode* node = FilesGraph()->GetNode(uuid);
+    return node != nullptr ? node->GetType() : T::NoType;
+}
+
+void MarkMeshesFedBy(const std::string& uuid)
+{
+    for (const std::string& fed : NodesFedBy(uuid)) {
+        MarkMeshAnimated(fed);
+    }
+}
+
+} // namespace
+
+std::string SceneImpl::CreateNew(CommandStatus& status)
+{
+    const KeptViewSize size = ReadKeptViewSize();
+    common::PrintMessage(3, "CreateNew W %d H %d.\n", static_cast<int>(size.width), static_cast<int>(size.height));
+    scenegraph::SceneGraph* graph = FilesGraph();
+    graph->SetSceneFolder(std::string());
+    graph->SetSceneFileName(std::string());
+    const std::vector<std::string> nodes = graph->Reset();
+    WriteKeptViewSize(size);
+    CameraImpl::ResetDefaultCamera();
+    RendererFacade* renderer = CommandImpl::GetRenderer();
+    renderer->ClearScene(false);
+    CommandImpl::AddNodesToRenderer(nodes);
+    renderer->SetCameraUid(GetDefaultCamera());
+    SketchImpl::ClearSketch();
+    ClearSceneLines();
+    ResetNumIKManagers();
+    MarkPosesCacheStale();
+    // A new scene holds nothing to save; the previous scene's flag would ask to save it.
+    graph->SetModified(false);
+    status = status::Changed;
+    return "true";
+}
+
+std::string SceneImpl::OpenFile(const std::string& path, CommandStatus& status)
+{
+    FileOperation operation;
+    importexport::SceneFile file;
+    if (!ReadSceneFile(path, file)) {
+        return "false";
+    }
+    const KeptViewSize size = ReadKeptViewSize();
+    const SceneSnapshot snapshot = TakeSnapshot();
+    ReportProgress(5.0, "Creating new scene");
+    CommandStatus ignored = status::NothingDone;
+    CreateNew(ignored);
+    ReportProgress(10.0, "Importing nodes in SG");
+    const std::vector<std::string> nodes = file.Load(true);
+    AfterNodesChanged();
+    if (nodes.empty()) {
+        RestoreSnapshot(snapshot);
+        ReportUnloadable(path, "the program could not build any of its nodes");
+        return "false";
+    }
+    WriteKeptViewSize(size);
+    ReportProgress(55.0, "Initializing default settings");
+    const QFileInfo info(ToQString(path));
+    FilesGraph()->SetSceneFolder(FolderOf(info));
+    FilesGraph()->SetSceneFileName(info.fileName().toStdString());
+    ReportProgress(70.0, "Inserting nodes in renderer");
+    CommandImpl::AddNodesToRenderer(nodes);
+    ReportProgress(95.0, "Looking for mirror mapping");
+    ClearNodesStatus();
+    ReportProgress(100.0, "Done");
+    AfterSceneLoad();
+    FilesGraph()->SetModified(false);
+    status = status::Changed;
+    return "true";
+}
+
+std::string SceneImpl::MergeFile(const std::string& path, CommandStatus& status)
+{
+    FileOperation operation;
+    importexport::SceneFile file;
+    if (!ReadSceneFile(path, file)) {
+        return "false";
+    }
+    ReportProgress(10.0, "Importing nodes in SG");
+    const std::vector<std::string> nodes = file.Load(false);
+    AfterNodesChanged();
+    if (nodes.empty()) {
+        ReportUnloadable(path, "the program could not build any of its nodes");
+        return "false";
+    }
+    FilesGraph()->SetMergedFileFolder(FolderOf(QFileInfo(ToQString(path))));
+    ReportProgress(70.0, "Inserting nodes in renderer");
+    CommandImpl::AddNodesToRenderer(nodes);
+    ReportProgress(95.0, "Looking for mirror mapping");
+    ClearNodesStatus();
+    ReportProgress(100.0, "Done");
+    AfterSceneLoad();
+    status = status::Changed;
+    return "true";
+}
+
+std::string SceneImpl::ImportFile(const std::string& path, CommandStatus& status)
+{
+    FileOperation operation;
+    const QFileInfo info(ToQString(path));
+    const QString suffix = info.suffix().toLower();
+    if (suffix != QLatin1String("fbx") && suffix != QLatin1String("dae") && suffix != QLatin1String("obj")) {
+        gLogger.Report(QStringLiteral("Unsupported file type."),
+            QStringLiteral("Please retry with FBX, DAE or OBJ file."), Logger::Error);
+        return std::string();
+    }
+    ReportProgress(1.0, "Parsing " + suffix.toUpper().toStdString());
+    scene::Transform* root = importexport::LoaderQNVR::ImportFile(path);
+    if (root == nullptr) {
+        return std::string();
+    }
+    ReportProgress(10.0, "Importing nodes in SG");
+    std::vector<scenegraph::SGBaseNode*> created;
+    FilesGraph()->ImportNodeTree(root, created, nullptr);
+    ReportProgress(65.0, "Inserting nodes in renderer");
+    std::vector<std::string> uuids;
+    uuids.reserve(created.size());
+    for (scenegraph::SGBaseNode* node : created) {
+        uuids.push_back(node->GetUuid());
+    }
+    for (scenegraph::SGBaseNode* node : created) {
+        int type = 0;
+        if (node->GetType() == T::Joint && FilesGraph()->GetAttributeValue(node->GetUuid(), "AnatomicalType", type)
+            && type == skeleton::AnatomicalJoint::SixDoFs) {
+            SetAnimatedMeshes(node->GetUuid());
+        }
+    }
+    FilesGraph()->SetSceneFolder(FolderOf(info));
+    FilesGraph()->SetSceneFileName(std::string());
+    CommandImpl::AddNodesToRenderer(uuids);
+    CommandImpl::GetRenderer()->FitDisplaySizesToScene();
+    AfterNodesChanged();
+    ReportProgress(90.0, "Creating default poses");
+    CreateDefaultPose();
+    ReportProgress(95.0, "Looking for mirror mapping");
+    ClearNodesStatus();
+    ReportProgress(100.0, "Done");
+    status = status::Changed;
+    return "true";
+}
+
+bool SceneImpl::ImportAnimation(const std::string& path, CommandStatus& status)
+{
+    status = status::NothingDone;
+    auto animation = std::make_unique<motionedit::Animation>();
+    const bool loaded = animation->Load(path);
+    for (const std::string& warning : animation->GetWarnings()) {
+        gLogger.Report(
+            ToQString(warning), QStringLiteral("The motion was imported as far as it could be read."), Logger::Warning);
+    }
+    if (!loaded) {
+        return false;
+    }
+    std::vector<std::string> created;
+    MotionImport::CreateSkeletonFromAnimation(created, animation.get(), true);
+    CommandImpl::AddNodesToRenderer(created);
+    CommandImpl::GetRenderer()->FitDisplaySizesToScene();
+    if (!created.empty()) {
+        AfterNodesChanged();
+    }
+    // The joint nodes own copies of the motion's joints, so the motion goes with its skeleton.
+    animation.reset();
+    if (created.empty()) {
+        return false;
+    }
+    status = status::Changed;
+    return true;
+}
+
+std::string SceneImpl::ExportAnimation(const std::string& path)
+{
+    if (QFileInfo(ToQString(path)).suffix().toLower() != QLatin1String("fbx")) {
+        gLogger.Report(QStringLiteral("This is not an FBX file."), QStringLiteral("Please try again with an FBX file."),
+            Logger::Warning);
+        return std::string();
+    }
+    if (!importexport::LoaderQNVR::ExportFbx(path)) {
+        return std::string();
+    }
+    CommandImpl::SendUsageEvent(QStringLiteral("Features"), QStringLiteral("Export"), false, false);
+    return "Animation exported in " + path;
+}
+
+std::string SceneImpl::Save(const std::string& path, CommandStatus& status)
+{
+    common::ElapsedTimer timer("velk::command::SceneImpl::Save");
+    FileOperation operation;
+    scenegraph::SceneGraph* graph = FilesGraph();
+    std::string target = path;
+    if (target.empty()) {
+        if (graph->GetSceneFileName().empty()) {
+            gLogger.Report(QStringLiteral("No current file to save to."),
+                QStringLiteral("Please, save the scene first."), Logger::Warning);
+            status = status::Rejected;
+            return std::string();
+        }
+        target = JoinFolderAndName(graph->GetSceneFolder(), graph->GetSceneFileName());
+    }
+    const QFileInfo info(ToQString(target));
+    if (info.suffix() != QLatin1String("qnvr")) {
+        gLogger.Report(QStringLiteral("Wrong file extension."),
+            QStringLiteral("Please, choose a correct file extension."), Logger::Warning);
+        status = status::Rejected;
+        return std::string();
+    }
+    // Written beside the target and renamed over it at the end: a failed save leaves the old file whole.
+    QSaveFile file(info.filePath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        gLogger.Report(QStringLiteral("File cannot be saved."), QStringLiteral("Please, check file permissions."),
+            Logger::Warning);
+        return std::string();
+    }
+    ReportProgress(1.0, "Saving scene");
+    const QByteArray text = graph->ToJsonText();
+    if (text.isEmpty()) {
+        file.cancelWriting();
+        gLogger.Report(QStringLiteral("File size limit exceeded."), gLogger.InternalErrorSolution, Logger::Error);
+        return "Cannot save file";
+    }
+    ReportProgress(35.0, "Converting scene");
+    ReportProgress(45.0, "Compressing scene");
+    const QByteArray block = importexport::SceneFile::Compress(text);
+    ReportProgress(96.0, "Writing final file");
+    const qint64 written = file.write(block);
+    if (written != block.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        ReportSaveFailure(info.filePath(), reason);
+        return std::string();
+    }
+    if (!file.commit()) {
+        ReportSaveFailure(info.filePath(), file.errorString());
+        return std::string();
+    }
+    ReportProgress(100.0, "Done");
+    const QFileInfo saved(info.absoluteFilePath());
+    graph->SetSceneFolder(FolderOf(saved));
+    graph->SetSceneFileName(saved.fileName().toStdString());
+    graph->SetModified(false);
+    status = status::Changed;
+    return saved.absoluteFilePath().toStdString();
+}
+
+std::string SceneImpl::GetWorkingFileFullPath()
+{
+    const std::string folder = FilesGraph()->GetSceneFolder();
+    const std::string name = FilesGraph()->GetSceneFileName();
+    if (name.empty()) {
+        return std::string();
+    }
+    const std::string data = CommandImpl::GetDataPath().toStdString();
+    if (!data.empty() && (folder + "/" + name).find(data) != std::string::npos) {
+        return std::string();
+    }
+    return JoinFolderAndName(folder, name);
+}
+
+void SceneImpl::SetAnimatedMeshes(const std::string& jointUuid)
+{
+    scenegraph::SGBaseNode* joint = FilesGraph()->GetNode(jointUuid);
+    if (joint == nullptr) {
+        return;
+    }
+    common::PrintMessage(2, "Setting animated meshes from %s.\n", joint->GetName().c_str());
+    for (const std::string& fed : NodesFedBy(jointUuid)) {
+        switch (NodeTypeOf(fed)) {
+        case T::Mesh:
+            MarkMeshAnimated(fed);
+            break;
+        case T::Transform:
+            MarkMeshesFedBy(fed);
+            break;
+        case T::Joint:
+            MarkMeshesFedBy(fed);
+            for (const std::string& transform : NodesFedBy(fed)) {
+                if (NodeTypeOf(transform) == T::Transform) {
+                    MarkMeshesFedBy(transform);
+                }
+            }
+            for (const std::string& child : FilesGraph()->GetConnectedNodes(fed, "Self", "Parent")) {
+                if (NodeTypeOf(child) == T::Joint) {
+                    SetAnimatedMeshes(child);
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace velk::command

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonDocument>
+
+#include <string>
+#include <vector>
+
+namespace velk::importexport {
+
+// The scene file's container and its document before the scene sees it. The container is the compact text of
+// the scene document compressed as qCompress writes it: the text's length as a 4-byte big-endian integer, then
+// a zlib stream. A file is read, uncompressed and parsed before anything touches the open scene, so a damaged
+// file can be refused while that scene is still whole.
+class SceneFile {
+public:
+    // Reads, uncompresses and parses the file; false, with Problem() set, when a step fails or the top level
+    // is not an object.
+    bool Read(const std::string& path);
+    // The same for a file's content already in memory.
+    bool ReadBytes(const QByteArray& block);
+    // What a scene document needs besides being an object: a non-empty "Quenvar version" and a non-empty
+    // "Nodes" list. False, with Problem() set, when one is missing.
+    bool CheckDocument();
+    // Builds the document into the scene graph; the uuids of the created nodes, empty when none was built.
+    std::vector<std::string> Load(bool replaceScene) const;
+
+    const QJsonDocument& Document() const { return m_Document; }
+    // Why the last Read or CheckDocument failed, as a sentence fragment for the user.
+    const std::string& Problem() const { return m_Problem; }
+
+    // The container of a document's text.
+    static QByteArray Compress(const QByteArray& text);
+    // Empty, with `problem` set, when the block is not a whole container.
+    static QByteArray Uncompress(const QByteArray& block, std::string& problem);
+
+private:
+    bool Fail(std::string problem);
+
+    QJsonDocument m_Document;
+    std::string m_Problem;
+};
+
+} // namespace velk::importexport

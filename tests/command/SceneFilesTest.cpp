@@ -1,0 +1,623 @@
+#include "command/CheckedMutex.h"
+#include "command/CommandImpl.h"
+#include "command/Scene.h"
+#include "command/SceneImpl.h"
+#include "importexport/LoaderQNVR.h"
+#include "jsengine/GlobalSignals.h"
+#include "motionedit/MocapTestFiles.h"
+#include "scene/Mesh.h"
+#include "scene/NodeType.h"
+#include "scene/Transform.h"
+#include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SceneGraph.h"
+#include "skeleton/AnatomicalJoint.h"
+#include "skeleton/Joint.h"
+#include "support/CommandHarness.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace velk::test {
+namespace {
+
+namespace T = scene::NodeTypes;
+namespace LoaderQNVR = importexport::LoaderQNVR;
+
+QByteArray ReadBytes(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const std::string& path, const QByteArray& bytes)
+{
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A model file's tree as an importer hands it over: a transform, a top joint with a child joint, and a mesh
+// hung under the child joint.
+scene::Transform* BuildModelTree()
+{
+    auto* root = new scene::Transform("Model", T::Transform);
+    auto* hips = new skeleton::Joint("ModelHips");
+    auto* spine = new skeleton::Joint("ModelSpine");
+    spine->SetCenter(maths::Real3(0.0, 0.2, 0.0));
+    auto* body = new scene::Mesh("ModelBody");
+    root->AddChild(hips);
+    hips->AddChild(spine);
+    spine->AddChild(body);
+    return root;
+}
+
+// A tree the scene graph did not take over; a node does not own its children.
+void DeleteTree(scene::BaseNode* node)
+{
+    if (node == nullptr) {
+        return;
+    }
+    for (scene::BaseNode* child : std::vector<scene::BaseNode*>(node->GetChildren())) {
+        DeleteTree(child);
+    }
+    delete node;
+}
+
+class SceneFilesTest : public CommandHarness {
+protected:
+    void SetUp() override
+    {
+        CommandHarness::SetUp();
+        m_Dir = MakeTempDir("scenefiles");
+        // The harness resets the nodes only: the file state of an earlier test would leak into this one.
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        m_Graph->SetSceneFolder(std::string());
+        m_Graph->SetSceneFileName(std::string());
+        m_Graph->SetMergedFileFolder(std::string());
+        m_Graph->SetModified(false);
+    }
+
+    void TearDown() override
+    {
+        LoaderQNVR::SetModelImporter(nullptr);
+        LoaderQNVR::SetFbxExporter(nullptr);
+        CommandHarness::TearDown();
+    }
+
+    std::string PathOf(const std::string& name) const { return m_Dir + "/" + name; }
+
+    // The scene's nodes without the undo history's own, which a restored scene starts afresh.
+    std::set<std::string> AllNodes() const
+    {
+        std::set<std::string> nodes;
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        for (const std::string& uuid : m_Graph->GetAllNodeUuids()) {
+            const scenegraph::SGBaseNode* node = m_Graph->GetNode(uuid);
+            if (node != nullptr && node->GetType() != T::Diff && node->GetType() != T::Branch) {
+                nodes.insert(uuid);
+            }
+        }
+        return nodes;
+    }
+
+    static std::set<std::string> ToSet(const std::vector<std::string>& list)
+    {
+        return std::set<std::string>(list.begin(), list.end());
+    }
+
+    // A character saved to `name`; returns the full path.
+    std::string SavedCharacter(const std::string& name)
+    {
+        ImportCharacter();
+        const std::string path = command::Scene::Save(PathOf(name));
+        EXPECT_EQ(path, PathOf(name));
+        return path;
+    }
+
+    // The saved file's document, changed by `edit`, written back as a scene file.
+    void EditSavedDocument(const std::string& path, const std::function<void(QJsonObject&)>& edit)
+    {
+        QJsonObject document = QJsonDocument::fromJson(qUncompress(ReadBytes(path))).object();
+        edit(document);
+        WriteBytes(path, qCompress(QJsonDocument(document).toJson(QJsonDocument::Compact)));
+    }
+
+    std::string m_Dir;
+};
+
+TEST_F(SceneFilesTest, NewSaveReopenAndMergeAsANewUser)
+{
+    EXPECT_EQ(command::Scene::CreateNew(), "true");
+    EXPECT_EQ(m_Bus->Count("sceneNewCreated"), 1);
+    EXPECT_FALSE(command::Scene::IsModified());
+    EXPECT_EQ(command::Scene::GetWorkingFileFullPath(), "");
+
+    ImportCharacter();
+    const std::vector<std::string> joints = command::Scene::GetJoints();
+    ASSERT_FALSE(joints.empty());
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        m_Graph->SetModified(true);
+    }
+    m_Bus->Clear();
+    const std::string path = command::Scene::Save(PathOf("first.qnvr"));
+    EXPECT_EQ(path, PathOf("first.qnvr"));
+    EXPECT_EQ(m_Bus->Count("sceneFileSaved"), 1);
+    EXPECT_FALSE(command::Scene::IsModified());
+    EXPECT_EQ(command::Scene::GetWorkingFileFullPath(), path);
+
+    // The container: the compact text's length, big-endian, then the zlib stream.
+    const QByteArray block = ReadBytes(path);
+    const QByteArray text = qUncompress(block);
+    ASSERT_FALSE(text.isEmpty());
+    const quint32 stated = (quint32(quint8(block[0])) << 24) | (quint32(quint8(block[1])) << 16)
+        | (quint32(quint8(block[2])) << 8) | quint32(quint8(block[3]));
+    EXPECT_EQ(stated, quint32(text.size()));
+    EXPECT_TRUE(QJsonDocument::fromJson(text).isObject());
+    EXPECT_EQ(text.indexOf('\n'), -1);
+
+    EXPECT_EQ(command::Scene::CreateNew(), "true");
+    EXPECT_TRUE(command::Scene::GetJoints().empty());
+    m_Bus->Clear();
+    EXPECT_EQ(command::Scene::OpenFile(path), "true");
+    EXPECT_EQ(m_Bus->Count("sceneFileOpened"), 1);
+    EXPECT_EQ(ToSet(command::Scene::GetJoints()), ToSet(joints));
+    EXPECT_EQ(command::Scene::GetWorkingFileFullPath(), path);
+    EXPECT_FALSE(command::Scene::IsModified());
+    EXPECT_EQ(m_Bus->CountReports("cannot be loaded"), 0);
+
+    // An empty path saves to the working file.
+    EXPECT_EQ(command::Scene::Save(std::string()), path);
+
+    m_Bus->Clear();
+    EXPECT_EQ(command::Scene::MergeFile(path), "true");
+    EXPECT_EQ(m_Bus->Count("sceneFileMerged"), 1);
+    EXPECT_EQ(command::Scene::GetJoints().size(), 2 * joints.size());
+    EXPECT_EQ(command::Scene::GetWorkingFileFullPath(), path);
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        EXPECT_EQ(m_Graph->GetMergedFileFolder(), m_Dir);
+    }
+}
+
+TEST_F(SceneFilesTest, OpenKeepsTheViewSizeAndReportsItsProgressInOrder)
+{
+    const std::string path = SavedCharacter("view.qnvr");
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        m_Graph->SetAttributeValue(command::SceneImpl::GetDefaultCamera(), "Width", 1234U);
+        m_Graph->SetAttributeValue(command::SceneImpl::GetDefaultCamera(), "Height", 567U);
+    }
+    std::vector<std::string> steps;
+    QObject receiver;
+    QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &receiver,
+        [&steps](double percent, const QString& text) {
+            steps.push_back(std::to_string(static_cast<int>(percent)) + " " + text.toStdString());
+        });
+    ASSERT_EQ(command::Scene::OpenFile(path), "true");
+    const std::vector<std::string> expected
+        = { "5 Creating new scene", "10 Importing nodes in SG", "55 Initializing default settings",
+              "70 Inserting nodes in renderer", "95 Looking for mirror mapping", "100 Done" };
+    EXPECT_EQ(steps, expected);
+    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+    unsigned width = 0;
+    unsigned height = 0;
+    m_Graph->GetAttributeValue(command::SceneImpl::GetDefaultCamera(), "Width", width);
+    m_Graph->GetAttributeValue(command::SceneImpl::GetDefaultCamera(), "Height", height);
+    EXPECT_EQ(width, 1234U);
+    EXPECT_EQ(height, 567U);
+}
+
+TEST_F(SceneFilesTest, RefusedSavesWriteNothingAndAnnounceNothing)
+{
+    struct Case {
+        std::string path;
+        const char* message;
+    };
+    const Case cases[] = {
+        { std::string(), "No current file to save to." },
+        { PathOf("upper.QNVR"), "Wrong file extension." },
+        { PathOf("other.json"), "Wrong file extension." },
+        { m_Dir + "/missing-folder/scene.qnvr", "File cannot be saved." },
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.path);
+        m_Bus->Clear();
+        EXPECT_EQ(command::Scene::Save(entry.path), "");
+        EXPECT_EQ(m_Bus->CountReports(entry.message), 1);
+        EXPECT_EQ(m_Bus->Count("sceneFileSaved"), 0);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(entry.path)));
+    }
+    EXPECT_EQ(command::Scene::GetWorkingFileFullPath(), "");
+}
+
+TEST_F(SceneFilesTest, SavingIntoAFolderEndingWithASlashDoesNotDoubleIt)
+{
+    const std::string saved = command::Scene::Save(m_Dir + "//twice.qnvr");
+    ASSERT_FALSE(saved.empty());
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        m_Graph->SetSceneFolder(m_Dir + "/");
+    }
+    EXPECT_EQ(command::Scene::GetWorkingFileFullPath(), m_Dir + "/twice.qnvr");
+    EXPECT_EQ(command::Scene::Save(std::string()), m_Dir + "/twice.qnvr");
+}
+
+TEST_F(SceneFilesTest, ASampleSceneOfTheDataFolderIsNoWorkingFile)
+{
+    const std::string data = command::CommandImpl::GetDataPath().toStdString();
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        m_Graph->SetSceneFolder(data + "/Samples");
+        m_Graph->SetSceneFileName("sample.qnvr");
+    }
+    EXPECT_EQ(command::Scene::GetWorkingFileFullPath(), "");
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        m_Graph->SetSceneFolder(m_Dir);
+    }
+    EXPECT_EQ(command::Scene::GetWorkingFileFullPath(), m_Dir + "/sample.qnvr");
+}
+
+// Each way a file can fail to be a scene, opened and merged over an unsaved scene with a character.
+TEST_F(SceneFilesTest, DamagedFilesLeaveTheOpenSceneAsItWas)
+{
+    const std::string good = SavedCharacter("good.qnvr");
+    const QByteArray block = ReadBytes(good);
+    const QByteArray text = qUncompress(block);
+    QJsonObject versionless = QJsonDocument::fromJson(text).object();
+    versionless.remove("Quenvar version");
+    QJsonObject nodeless = QJsonDocument::fromJson(text).object();
+    nodeless.remove("Nodes");
+    QByteArray impossibleLength = block;
+    impossibleLength[0] = char(0x7f);
+    QByteArray garbled = block;
+    for (int i = 12; i < garbled.size(); i += 7) {
+        garbled[i] = char(garbled[i] ^ 0x5a);
+    }
+    struct Case {
+        const char* name;
+        QByteArray content;
+        const char* problem;
+    };
+    const Case cases[] = {
+        { "empty.qnvr", QByteArray(), "the file is empty" },
+        { "short.qnvr", block.left(3), "too short" },
+        { "truncated.qnvr", block.left(block.size() / 2), "damaged" },
+        { "garbled.qnvr", garbled, "damaged" },
+        { "length.qnvr", impossibleLength, "impossible" },
+        { "plain.qnvr", text, "damaged" },
+        { "notjson.qnvr", qCompress("{\"Nodes\": [1, 2"), "not valid JSON" },
+        { "array.qnvr", qCompress("[1, 2, 3]"), "not a JSON object" },
+        { "versionless.qnvr", qCompress(QJsonDocument(versionless).toJson()), "File version is way too old." },
+        { "nodeless.qnvr", qCompress(QJsonDocument(nodeless).toJson()), "no Nodes list" },
+    };
+
+    // The scene is changed after its save: a refused file must not cost that change either.
+    command::Scene::SetCurrentFrame(3.0);
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        m_Graph->SetModified(true);
+    }
+    const std::set<std::string> before = AllNodes();
+    const std::string working = command::Scene::GetWorkingFileFullPath();
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const std::string path = PathOf(entry.name);
+        WriteBytes(path, entry.content);
+        for (bool open : { true, false }) {
+            m_Bus->Clear();
+            EXPECT_EQ(open ? command::Scene::OpenFile(path) : command::Scene::MergeFile(path), "false");
+            EXPECT_EQ(m_Bus->Count("sceneFileOpened") + m_Bus->Count("sceneFileMerged"), 0);
+            EXPECT_EQ(m_Bus->CountReports(entry.name), 1);
+            EXPECT_EQ(m_Bus->CountReports(entry.problem), 1) << testing::PrintToString(m_Bus->Reports());
+            EXPECT_EQ(AllNodes(), before);
+            EXPECT_EQ(command::Scene::GetWorkingFileFullPath(), working);
+            EXPECT_TRUE(command::Scene::IsModified());
+            EXPECT_DOUBLE_EQ(command::Scene::GetCurrentFrame(), 3.0);
+        }
+    }
+    m_Bus->Clear();
+    EXPECT_EQ(command::Scene::OpenFile(PathOf("absent.qnvr")), "false");
+    EXPECT_EQ(m_Bus->CountReports("cannot be read"), 1);
+    EXPECT_EQ(AllNodes(), before);
+}
+
+TEST_F(SceneFilesTest, AFileWhoseNodesCannotBeBuiltRestoresTheSceneItReplaced)
+{
+    const std::string path = SavedCharacter("strange.qnvr");
+    EditSavedDocument(path, [](QJsonObject& document) {
+        QJsonArray nodes;
+        nodes.append(QJsonObject { { "type", "NoSuchType" }, { "name", "x" }, { "uuid", "not-a-node" } });
+        document.insert("Nodes", nodes);
+        document.insert("Connections", QJsonArray());
+    });
+    command::Scene::SetCurrentFrame(2.0);
+    const std::set<std::string> before = AllNodes();
+    const std::string working = command::Scene::GetWorkingFileFullPath();
+    m_Bus->Clear();
+    EXPECT_EQ(command::Scene::OpenFile(path), "false");
+    EXPECT_EQ(m_Bus->Count("sceneFileOpened"), 0);
+    EXPECT_EQ(m_Bus->CountReports("could not build any of its nodes"), 1);
+    EXPECT_EQ(AllNodes(), before);
+    EXPECT_EQ(command::Scene::GetWorkingFileFullPath(), working);
+    EXPECT_DOUBLE_EQ(command::Scene::GetCurrentFrame(), 2.0);
+    // The renderer was cleared with the scene: it is handed every restored node again.
+    const std::vector<std::string> added = m_Renderer->CallsTo("AddPendings");
+    ASSERT_FALSE(added.empty());
+}
+
+TEST_F(SceneFilesTest, ANewerFileSystemWarnsAtBothStagesAndStillOpens)
+{
+    const std::string path = SavedCharacter("newer.qnvr");
+    EditSavedDocument(path, [](QJsonObject& document) { document.insert("Qnvr file system", QJsonArray { 3, 0 }); });
+    m_Bus->Clear();
+    EXPECT_EQ(command::Scene::OpenFile(path), "true");
+    EXPECT_EQ(m_Bus->CountReports("File version 3.0"), 2);
+    EXPECT_FALSE(command::Scene::GetJoints().empty());
+}
+
+TEST_F(SceneFilesTest, ALegacyFileMarksTheMeshesOfItsSixDegreesOfFreedomJointsAnimated)
+{
+    LoaderQNVR::SetModelImporter([](const std::string&) { return BuildModelTree(); });
+    ASSERT_EQ(command::Scene::ImportFile(PathOf("model.fbx")), "true");
+    const std::string mesh = command::Scene::GetNodeByName("Mesh", "ModelBody");
+    ASSERT_FALSE(mesh.empty());
+    bool animated = false;
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        ASSERT_TRUE(m_Graph->GetAttributeValue(mesh, "IsAnimated", animated));
+        EXPECT_TRUE(animated);
+        m_Graph->SetAttributeValue(mesh, "IsAnimated", false);
+    }
+    const std::string path = command::Scene::Save(PathOf("legacy.qnvr"));
+    ASSERT_FALSE(path.empty());
+    EditSavedDocument(path, [](QJsonObject& document) {
+        document.insert("Qnvr file version", 4.5);
+        document.remove("Qnvr file system");
+    });
+    ASSERT_EQ(command::Scene::OpenFile(path), "true");
+    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+    ASSERT_TRUE(m_Graph->GetAttributeValue(mesh, "IsAnimated", animated));
+    EXPECT_TRUE(animated);
+}
+
+TEST_F(SceneFilesTest, ImportRoutesByTypeAndKeepsNoWorkingFile)
+{
+    struct Case {
+        const char* name;
+        const char* reply;
+        const char* message; // nullptr: no report expected
+    };
+    const Case refused[] = {
+        { "notes.txt", "false", "Unsupported file type." },
+        { "take.objx", "false", "Unsupported file type." },
+        { "Character.FBX", "false", "no FBX importer" },
+    };
+    for (const Case& entry : refused) {
+        SCOPED_TRACE(entry.name);
+        m_Bus->Clear();
+        EXPECT_EQ(command::Scene::ImportFile(PathOf(entry.name)), entry.reply);
+        EXPECT_EQ(m_Bus->CountReports(entry.message), 1);
+        EXPECT_EQ(m_Bus->Count("sceneFileImported"), 0);
+    }
+
+    std::vector<std::string> asked;
+    LoaderQNVR::SetModelImporter([&asked](const std::string& path) {
+        asked.push_back(path);
+        return BuildModelTree();
+    });
+    // The loader's own routing is a substring test, so "take.objx" reaches the importer there.
+    EXPECT_EQ(LoaderQNVR::ImportFile("scene.txt"), nullptr);
+    EXPECT_TRUE(asked.empty());
+    DeleteTree(LoaderQNVR::ImportFile(PathOf("take.objx")));
+    EXPECT_EQ(asked.size(), 1U);
+
+    const std::string path = PathOf("Character.Dae");
+    m_Bus->Clear();
+    EXPECT_EQ(command::Scene::ImportFile(path), "true");
+    const std::vector<std::string> expectedSignals
+        = { "sceneDisplaySettingsChanged", "sceneFileImported", "glViewportChanged" };
+    std::vector<std::string> fileSignals;
+    for (const std::string& signal : m_Bus->Signals()) {
+        if (std::find(expectedSignals.begin(), expectedSignals.end(), signal) != expectedSignals.end()) {
+            fileSignals.push_back(signal);
+        }
+    }
+    EXPECT_EQ(fileSignals, expectedSignals);
+    EXPECT_FALSE(command::Scene::GetJointByName("ModelSpine").empty());
+    EXPECT_EQ(m_Renderer->CallsTo("FitDisplaySizesToScene").size(), 1U);
+    EXPECT_EQ(command::Scene::GetWorkingFileFullPath(), "");
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        EXPECT_EQ(m_Graph->GetSceneFolder(), m_Dir);
+    }
+    m_Bus->Clear();
+    EXPECT_EQ(command::Scene::Save(std::string()), "");
+    EXPECT_EQ(m_Bus->CountReports("No current file to save to."), 1);
+}
+
+TEST_F(SceneFilesTest, ExportNeedsAnFbxPathAndReportsAFailedExport)
+{
+    EXPECT_EQ(command::Scene::ExportAnimation(PathOf("take.bvh")), "");
+    EXPECT_EQ(m_Bus->CountReports("This is not an FBX file."), 1);
+
+    m_Bus->Clear();
+    EXPECT_EQ(command::Scene::ExportAnimation(PathOf("take.Fbx")), "");
+    EXPECT_EQ(m_Bus->CountReports("no FBX exporter"), 1);
+
+    bool succeed = false;
+    LoaderQNVR::SetFbxExporter([&succeed](const std::string&) { return succeed; });
+    EXPECT_EQ(command::Scene::ExportAnimation(PathOf("take.Fbx")), "");
+    succeed = true;
+    EXPECT_EQ(command::Scene::ExportAnimation(PathOf("take.Fbx")), "Animation exported in " + PathOf("take.Fbx"));
+}
+
+TEST_F(SceneFilesTest, AMotionBecomesASkeletonInItsOwnLayer)
+{
+    const std::string path = WriteTextFile(m_Dir, "walk.bvh", kStandardBVH);
+    EXPECT_TRUE(command::Scene::ImportAnimation(path));
+    EXPECT_EQ(m_Bus->Count("sceneAnimationImported"), 1);
+    EXPECT_GE(m_Bus->Count("glViewportChanged"), 1);
+    const std::string hips = command::Scene::GetJointByName("Hips");
+    ASSERT_FALSE(hips.empty());
+    EXPECT_FALSE(command::Scene::GetJointByName("Chest").empty());
+    EXPECT_FALSE(command::Scene::GetJointByName("Leg").empty());
+    EXPECT_EQ(command::Scene::GetNodes(T::NumIKManager).size(), 1U);
+    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+    const std::string layer = m_Graph->GetNodeUuidByName(T::AnimLayer, "Imported Animation");
+    EXPECT_FALSE(layer.empty());
+    EXPECT_EQ(m_Graph->GetCurrentAnimLayer(), layer);
+    int anatomical = 0;
+    m_Graph->GetAttributeValue(hips, "AnatomicalType", anatomical);
+    EXPECT_EQ(anatomical, skeleton::AnatomicalJoint::SixDoFs);
+    std::vector<std::string> roots;
+    m_Graph->GetAttributeValue(command::SceneImpl::GetDefaultNodesSelectionGroup(), "IkRoots", roots);
+    EXPECT_EQ(roots, std::vector<std::string> { hips });
+    const std::string chest = m_Graph->GetNodeUuidByName(T::Joint, "Chest");
+    std::string parent;
+    m_Graph->GetAttributeValue(chest, "Parent", parent);
+    EXPECT_EQ(parent, hips);
+}
+
+TEST_F(SceneFilesTest, MotionKeysFollowTheScenesFrameRate)
+{
+    SetTimeValue("FPS", 30.0);
+    const std::string path
+        = WriteTextFile(m_Dir, "fast.bvh", Replace(kStandardBVH, "Frame Time: 0.0333333", "Frame Time: 0.00833333"));
+    ASSERT_TRUE(command::Scene::ImportAnimation(path));
+    std::vector<double> times;
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        for (const std::string& key : m_Graph->GetNodesOfType(T::TKey)) {
+            double time = -1.0;
+            m_Graph->GetAttributeValue(key, "KnotValue", time);
+            times.push_back(time);
+        }
+    }
+    std::sort(times.begin(), times.end());
+    ASSERT_EQ(times.size(), 2U);
+    EXPECT_DOUBLE_EQ(times[0], 0.0);
+    EXPECT_DOUBLE_EQ(times[1], 0.25);
+}
+
+TEST_F(SceneFilesTest, RefusedMotionsChangeNothing)
+{
+    const std::string bvh = WriteTextFile(m_Dir, "walk.bvh", kStandardBVH);
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::string path;
+        const char* message; // nullptr: the motion loader's own trace only
+    };
+    const Case cases[] = {
+        { "character", [this] { ImportCharacter(); }, bvh, "Cannot create skeleton and import animation" },
+        { "htr", [] {}, WriteTextFile(m_Dir, "take.htr", kStandardHTR), nullptr },
+        { "broken", [] {}, WriteTextFile(m_Dir, "broken.bvh", "HIERARCHY\nROOT"), nullptr },
+        { "fps", [this] { SetTimeValue("FPS", 0.0); }, bvh, "frame rate" },
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        CommandHarness::TearDown();
+        CommandHarness::SetUp();
+        entry.prepare();
+        const std::set<std::string> before = AllNodes();
+        m_Bus->Clear();
+        EXPECT_FALSE(command::Scene::ImportAnimation(entry.path));
+        EXPECT_EQ(m_Bus->Count("sceneAnimationImported"), 0);
+        EXPECT_EQ(AllNodes(), before);
+        if (entry.message != nullptr) {
+            EXPECT_EQ(m_Bus->CountReports(entry.message), 1);
+        }
+    }
+}
+
+// While the open waits in a progress step, the event loop runs: a command arriving then stands back.
+TEST_F(SceneFilesTest, CommandsArrivingDuringAnOpenStandBack)
+{
+    const std::string path = SavedCharacter("busy.qnvr");
+    std::vector<double> frames;
+    std::vector<std::string> replies;
+    QObject receiver;
+    QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &receiver,
+        [&](double percent, const QString&) {
+            if (percent == 55.0) {
+                QTimer::singleShot(0, [&] {
+                    frames.push_back(command::Scene::SetCurrentFrame(7.0));
+                    replies.push_back(command::Scene::CreateNew());
+                });
+            }
+        });
+    m_Bus->Clear();
+    EXPECT_EQ(command::Scene::OpenFile(path), "true");
+    ASSERT_EQ(frames.size(), 1U);
+    EXPECT_EQ(replies, std::vector<std::string> { "false" });
+    EXPECT_DOUBLE_EQ(command::Scene::GetCurrentFrame(), 0.0);
+    EXPECT_EQ(m_Bus->CountReports("a file is being read or written"), 1);
+    EXPECT_EQ(m_Bus->Count("sceneNewCreated"), 0);
+    EXPECT_FALSE(command::Scene::GetJoints().empty());
+}
+
+// The write runs in a child process whose file-size limit is below the scene's size.
+TEST_F(SceneFilesTest, AFailedWriteLeavesThePreviousFileWhole)
+{
+    const std::string path = SavedCharacter("kept.qnvr");
+    const QByteArray before = ReadBytes(path);
+    ASSERT_GT(before.size(), 4096);
+    ImportCharacter("B_");
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        m_Graph->SetModified(true);
+    }
+    m_Bus->Clear();
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlim_t limit = 2048;
+        const rlimit size { limit, limit };
+        setrlimit(RLIMIT_FSIZE, &size);
+        const std::string reply = command::Scene::Save(std::string());
+        const bool reported = m_Bus->CountReports("could not be written") == 1;
+        const bool announced = m_Bus->Count("sceneFileSaved") != 0;
+        if (!reply.empty() || !reported || announced || !command::Scene::IsModified()) {
+            std::fprintf(stderr, "child: reply '%s' reported %d announced %d\n", reply.c_str(), reported, announced);
+            for (const std::string& report : m_Bus->Reports()) {
+                std::fprintf(stderr, "child: %s\n", report.c_str());
+            }
+        }
+        _exit(reply.empty() && reported && !announced && command::Scene::IsModified() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(command::Scene::OpenFile(path), "true");
+    EXPECT_TRUE(command::Scene::GetJointByName("B_Hips").empty());
+    // Nothing but the kept file is left in the folder.
+    EXPECT_EQ(QDir(QString::fromStdString(m_Dir)).entryList(QDir::Files).size(), 1);
+}
+
+} // namespace
+} // namespace velk::test
