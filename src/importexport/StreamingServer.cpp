@@ -270,21 +270,25 @@ void StreamingServer::StopServer()
 
 void StreamingServer::StartWorker()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_WorkMutex);
-        m_WorkFlag = Work::Idle;
-    }
-    if (isRunning()) {
+    std::lock_guard<std::mutex> lock(m_WorkMutex);
+    m_WorkFlag = Work::Idle;
+    if (m_WorkerRunning) {
         common::PrintMessage(2, "0x%p Thread already running 0x%p.\n", static_cast<void*>(QThread::currentThread()),
             static_cast<void*>(this));
         return;
     }
+    m_WorkerRunning = true;
     start();
 }
 
 void StreamingServer::StopWorker()
 {
     RequestWork(Work::Stop);
+    {
+        // The worker's own word that it is done: QThread::wait alone is no ordering a race checker can see.
+        std::unique_lock<std::mutex> lock(m_WorkMutex);
+        m_WorkCondition.wait(lock, [this] { return !m_WorkerRunning; });
+    }
     wait();
 }
 
@@ -297,7 +301,7 @@ void StreamingServer::RequestWork(Work work)
         }
         m_WorkFlag = work;
     }
-    m_WorkCondition.notify_one();
+    m_WorkCondition.notify_all();
 }
 
 bool StreamingServer::IsStopRequested()
@@ -322,6 +326,12 @@ void StreamingServer::run()
         }
         common::Profiler profiler("velk::importexport::StreamingServer::run");
         GatherJoints();
+    }
+    {
+        // Notified under the lock, so that the waiting thread cannot destroy the condition while it is in use.
+        std::lock_guard<std::mutex> lock(m_WorkMutex);
+        m_WorkerRunning = false;
+        m_WorkCondition.notify_all();
     }
     common::PrintMessage(2, "==> Exiting streaming thread 0x%p.\n", static_cast<void*>(QThread::currentThread()));
 }

@@ -112,6 +112,7 @@ private:
     std::mutex m_WorkMutex;
     std::condition_variable m_WorkCondition;
     Work m_WorkFlag = Work::Idle;
+    bool m_WorkerRunning = false;
 
     // Tables both threads use. Held only to copy in or out, never across a scene query.
     std::mutex m_TablesMutex;
