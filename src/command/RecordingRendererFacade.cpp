@@ -206,10 +206,42 @@ std::string RecordingRendererFacade::GetDisplaySettingsSummary()
 // Nodes, skeletons, cameras, transforms, joint properties and the reference pose.
 
 // Selection, selection groups, influence flags, node creation, lines, strokes, annotations and views.
+void RecordingRendererFacade::FrameJoints(const std::string& cameraUuid)
+{
+    Record("FrameJoints(" + cameraUuid + ")");
+}
 
 // Deletion, postures, copy and paste, poses, trails and dragging.
 
 // Animation layers, keys and the curve view.
+
+RendererFacade::PickedKey RecordingRendererFacade::Pick(double x, double y, int nodeType, double tolerance)
+{
+    Record("Pick(" + Text(x) + "," + Text(y) + "," + Text(nodeType) + "," + Text(tolerance) + ")");
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_PickAnswer;
+}
+
+std::vector<RendererFacade::PickedKey> RecordingRendererFacade::SelectKeysInRect(
+    double left, double top, double right, double bottom, bool dragging)
+{
+    Record("SelectKeysInRect(" + Text(left) + "," + Text(top) + "," + Text(right) + "," + Text(bottom) + ","
+        + (dragging ? "true" : "false") + ")");
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return dragging ? std::vector<PickedKey>() : m_KeysInRectAnswer;
+}
+
+void RecordingRendererFacade::SetPickAnswer(const PickedKey& answer)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_PickAnswer = answer;
+}
+
+void RecordingRendererFacade::SetKeysInRectAnswer(const std::vector<PickedKey>& answer)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_KeysInRectAnswer = answer;
+}
 
 // Scene settings and lights.
 

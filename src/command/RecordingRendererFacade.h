@@ -45,10 +45,22 @@ public:
     // Nodes, skeletons, cameras, transforms, joint properties and the reference pose.
 
     // Selection, selection groups, influence flags, node creation, lines, strokes, annotations and views.
+    void FrameJoints(const std::string& cameraUuid) override;
 
     // Deletion, postures, copy and paste, poses, trails and dragging.
 
     // Animation layers, keys and the curve view.
+    // Each records its call and answers what the test set last: a miss and no key until then.
+    PickedKey Pick(double x, double y, int nodeType, double tolerance) override;
+    std::vector<PickedKey> SelectKeysInRect(double left, double top, double right, double bottom, bool dragging) override;
+    void SetPickAnswer(const PickedKey& answer);
+    void SetKeysInRectAnswer(const std::vector<PickedKey>& answer);
+
+private:
+    PickedKey m_PickAnswer;
+    std::vector<PickedKey> m_KeysInRectAnswer;
+
+public:
 
     // Scene settings and lights.
 

@@ -68,10 +68,25 @@ public:
     // Nodes, skeletons, cameras, transforms, joint properties and the reference pose.
 
     // Selection, selection groups, influence flags, node creation, lines, strokes, annotations and views.
+    // Under the scene mutex: frames the joints, effectors and feet in that camera at the next camera update.
+    virtual void FrameJoints(const std::string& cameraUuid) = 0;
 
     // Deletion, postures, copy and paste, poses, trails and dragging.
 
     // Animation layers, keys and the curve view.
+    // The curve view. A key under a point: its uuid and the bit of the component curve hit (1 X, 2 Y, 4 Z), or
+    // the bit set of its components inside a rectangle (1 to 7).
+    struct PickedKey {
+        std::string uuid;
+        int components = 0;
+    };
+    // With the node type 0 while the curve view is shown: the key whose visible component curve lies nearest
+    // the point within the tolerance in pixels; an empty uuid when none. Under the scene mutex.
+    virtual PickedKey Pick(double x, double y, int nodeType, double tolerance) = 0;
+    // Keeps the rectangle for drawing while `dragging`; otherwise returns every shown key with visible
+    // component points inside it. Under the scene mutex.
+    virtual std::vector<PickedKey> SelectKeysInRect(
+        double left, double top, double right, double bottom, bool dragging) = 0;
 
     // Scene settings and lights.
 

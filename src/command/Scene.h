@@ -3,6 +3,7 @@
 #include "scene/SceneEnumerations.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velk::command {
@@ -79,12 +80,101 @@ public:
     static std::vector<std::string> GetAnnotations();
 
     // Nodes, skeletons, cameras, transforms, joint properties and the reference pose.
+    // Captures the controlled joints' pose as the IK reference pose; a version and a redraw, no signal.
+    static void SetCurrentPoseAsRefPose();
+    // Returns its argument; a mode above 2 is refused and still emits sceneRefPoseModeChanged.
+    static unsigned SetRefPoseMode(unsigned mode);
+    static bool SetRefPoseVisibility(bool visible);
+    // Moves the selection's transform carriers by a mouse delta; returns the last selected node, "" when
+    // nothing is selected. Takes the scene mutex only for the move.
+    static std::string TranslateSelectedNodes(double deltaX, double deltaY);
 
     // Selection, selection groups, influence flags, node creation, lines, strokes, annotations and views.
+    // Selection changes emit sceneSelectionChanged after unlocking and never make an undo version.
+    static void ClearDefaultNodesSelectionGroup();
+    static void ClearDefaultKeysInACVSelectionGroup();
+    static void DeselectAll();
+    static void DeselectByUUID(const std::string& uuid);
+    static void SelectByUuid(const std::string& uuid, bool eraseGroup, bool toggleIfSelected);
+    static void SelectByUuids(const std::vector<std::string>& uuids, bool eraseGroup, bool toggleIfSelected);
+    // "Up" or "Down"; answers "".
+    static std::string MoveDefaultNodesSelectionGroup(const std::string& direction, bool eraseGroup);
+    static std::vector<std::string> GetSelectedNodes(int nodeTypeFilter);
+    static std::string GetDefaultSelectedNodesLeader();
+    static void ToggleRootSelectionGroup();
+    // Takes no lock.
+    static void ToggleSelectionGroup();
+
+    // Node creation. CreateNode answers "" for a type name outside the table, announcing nothing.
+    static std::string CreateNode(const std::string& typeName, const std::string& name);
+    // (transform, light).
+    static std::pair<std::string, std::string> CreateLight(const std::string& name);
+    static std::string CreateNewAnnotation();
+    static void CreateSelectionGroup();
+    static bool Connect(const std::string& sourceNode, const std::string& sourceAttribute,
+        const std::string& destinationNode, const std::string& destinationAttribute);
+
+    // Scene lines and annotation strokes: no version, no signal.
+    static int AddSceneLine(int x, int y);
+    static void ClearSceneLines();
+    static std::string Draw3DLine(double planeX, double planeY, double planeZ, int x1, int y1, int x2, int y2,
+        double red, double green, double blue, double alpha);
+    static void AddStroke(const std::string& annotation, const std::vector<std::vector<int>>& segments);
+    static void ClearStrokes(const std::string& annotation);
+    static void ShowAnnotationPlane(const std::string& annotation, bool visible);
+    static void ShowAnnotationStrokes(const std::string& annotation, bool visible);
+    static bool StoreAnnotationAffectedNodes(const std::string& annotation, const std::vector<std::string>& nodes);
+
+    // Views.
+    static void SaveCameraPosition(const std::string& annotation);
+    static void MoveCameraToStoredPosition(const std::string& annotation);
+    static void RendererFrameJoints();
+    // Holds no lock: the renderer's fit calls public commands.
+    static void RendererFrameKeys();
+    static void RendererTrigger1();
+    static void RendererTrigger2();
+    static void RendererTrigger3();
+    static void RendererTrigger4();
+    static void SendJointsValues(bool selectedOnly);
 
     // Deletion, postures, copy and paste, poses, trails and dragging.
+    // Deletion: one version and sceneNodeDeleted (animLayerDeleted for a layer), or sceneSelectedNodesDeleted
+    // with the selection as it was, when something was deleted; no redraw request.
+    static void DeleteNode(const std::string& uuid);
+    static void DeleteSelectedNodes();
+    // "true" or "false". The copy always creates a version (committing what earlier commands left pending);
+    // the paste creates one and redraws when it changed the joints.
+    static std::string CopySelectedJoints();
+    static std::string PasteSelectedJoints();
+    // Trails of the selected joints; true.
+    static bool CreateTrails();
+    // The drag's press and release for brushes 1 and 2 (the interface makes the version after the release).
+    static void StartNodesManipulation();
+    static void EndNodesManipulation();
+    // One mouse move of a drag: the selection's carriers move or turn by the brush. The last selected node,
+    // "" when nothing is selected or the brush cannot drag.
+    static std::string ManipulateSelectedNodes(double deltaX, double deltaY);
+    static std::string RotateSelectedNodes(double deltaX, double deltaY);
+    // "true"; a version and a redraw.
+    static std::string ResetSelectedJoints();
+    // Poses of the default pose sequence. None of them creates a version, emits a signal or redraws: their
+    // modifications join the next version another command makes.
+    static std::string CreatePose(const std::string& name);
+    static void ApplyNextPoseInDefaultSequence();
+    static void ApplyPreviousPoseInDefaultSequence();
+    static void DeleteCurrentKeyframeInDefaultSequence();
+    static void SaveKeyframeToDefaultSequence();
+    static void PushPosesModelFromGUIToSG(const std::vector<std::string>& poses);
+    // -1 applies the last pose; nothing happens with an empty sequence.
+    static void SetCurrentPoseInDefaultSequence(int poseIndex);
 
     // Animation layers, keys and the curve view.
+    // The selection by the pointer: SelectByClick signals the selection and redraws; a rectangle starts with
+    // StartSelectByRect, follows the pointer with SelectByRect (which signals nothing) and ends with the
+    // selection's end of rectangle.
+    static std::string SelectByClick(double x, double y, bool eraseGroup, bool selectChildren, bool toggleIfSelected);
+    static void StartSelectByRect(bool eraseGroup);
+    static void SelectByRect(double x1, double y1, double x2, double y2, bool eraseGroup, bool drawRect);
 
     // Scene settings and lights.
 

@@ -1,11 +1,31 @@
 #pragma once
 
 #include "command/CommandStatus.h"
+#include "command/PoseTypes.h"
+#include "maths/Matrix4x4.h"
+#include "maths/Matrix4x4Gen.h"
+#include "maths/Quaternion.h"
+#include "maths/Real3.h"
+#include "maths/Vec2.h"
 #include "scene/Color.h"
+#include "scene/Line.h"
+#include "scene/Plane.h"
 #include "scene/SceneEnumerations.h"
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace velk::scene {
+class Line;
+class Polyline;
+class Stroke;
+} // namespace velk::scene
+
+namespace velk::spline {
+class TCBSpline;
+} // namespace velk::spline
 
 namespace velk::command {
 
@@ -117,12 +137,182 @@ public:
     static std::vector<std::string> GetJoints();
 
     // Nodes, skeletons, cameras, transforms, joint properties and the reference pose.
+    // The reference pose of the single IK manager: the controlled joints' current pose, captured into its
+    // "RefPose" node (made on first need). No manager: a Warning and NothingDone.
+    static void SetCurrentPoseAsRefPose(CommandStatus& status);
+    // 0 deactivated, 1 manual, 2 follows every edit; returns its argument.
+    static unsigned SetRefPoseMode(unsigned mode, CommandStatus& status);
+    static bool SetRefPoseVisibility(bool visible, CommandStatus& status);
+    // Moves the nodes by a mouse delta in the view, each along its own manipulation frame, under the scene
+    // mutex that it takes itself (call it without the mutex). Returns the leader with its translation in the
+    // tool's space, or "" when nothing moved.
+    static std::string TranslateNodes(
+        const std::vector<std::string>& nodes, double deltaX, double deltaY, maths::Real3& leaderTranslation);
+    // The ray through a pixel of the view, from the near to the far plane, with the default camera.
+    static scene::Line UnprojectScreenPoint(const maths::Vec2& screenPoint);
+    static scene::Line UnprojectScreenPointWithCamera(const maths::Vec2& screenPoint,
+        const maths::Matrix4x4Gen& inverseProjection, const maths::Real3& cameraPosition,
+        const maths::Quaternion& cameraOrientation);
+    // From the default camera's look-at point towards the camera, normalised; zero when the two meet.
+    static maths::Real3 GetCameraViewDirection();
+    static scene::Plane GetCameraFacingPlane(const maths::Real3& point);
 
     // Selection, selection groups, influence flags, node creation, lines, strokes, annotations and views.
+    // The selection is the SelectedNodes of every selection group but the two key groups, each uuid once in
+    // first-seen order; a filter other than 0 keeps one node type.
+    static std::vector<std::string> GetSelectedNodes(int nodeTypeFilter);
+    // The default nodes group's Leader; in root-selection mode the last root joint.
+    static std::string GetDefaultSelectedNodesLeader();
+    // The selection changes below refuse, with a Warning, while the default nodes group is not active.
+    static void ClearDefaultNodesSelectionGroup(CommandStatus& status);
+    static void ClearDefaultKeysInACVSelectionGroup(CommandStatus& status);
+    static void DeselectAll(CommandStatus& status);
+    static void DeselectByUUID(const std::string& uuid);
+    static void DeselectByUUIDAndUpdateInfluences(const std::string& uuid);
+    static void SelectByUuid(const std::string& uuid, bool eraseGroup, bool toggleIfSelected);
+    static void SelectByUuidAndUpdateInfluences(const std::string& uuid, bool eraseGroup, bool toggleIfSelected);
+    static void SelectByUuids(const std::vector<std::string>& uuids, bool eraseGroup, bool toggleIfSelected);
+    // Moves the default nodes group's joints to their parents ("Up") or children ("Down"); false when refused.
+    static bool MoveDefaultNodesSelectionGroup(const std::string& direction, bool eraseGroup);
+    // Switches between the user's selection and the IK roots; refuses in a scene without roots.
+    static void ToggleRootSelectionGroup();
+    // Flips Active of the selection groups hanging under the selected nodes.
+    static void ToggleSelectionGroup();
+
+    // The three influence flags of every joint, from the selection, the joints' effective influences and the
+    // pinned effectors and smart feet.
+    static void UpdateInfluences();
+    static void ClearInfluenceFlags();
+    static void CollectDownInfluencedJoints(const std::string& joint, std::vector<std::string>& joints);
+    static void CollectUpInfluencedJoints(const std::string& joint, std::vector<std::string>& joints);
+    static std::vector<std::string> GetJointsUpInfluencedByEffectors();
+    static std::vector<std::string> GetInfluencedJointsOfJoint(const std::string& joint);
+    static std::vector<std::string> GetInfluencedJoints(const std::vector<std::string>& joints);
+    static std::vector<std::string> GetUpInfluencedBySelection();
+
+    // Node creation. CreateNode answers "" for a type name outside the table and then queues nothing.
+    static std::string CreateNode(const std::string& typeName, const std::string& name);
+    static void AddNodeToRenderer(const std::string& uuid);
+    // (transform, light).
+    static std::pair<std::string, std::string> CreateLight(const std::string& name, CommandStatus& status);
+    // The annotation's uuid, "" when its nodes could not be wired.
+    static std::string CreateNewAnnotation();
+    static std::string CreateNewLine(const scene::Line& line);
+    static std::string CreateNewPolyline(const scene::Polyline& polyline);
+    static std::string CreateNewCross(const maths::Real3& centre, double halfSize, const scene::Color& color);
+    static std::string CreateNewTrajectory(const std::string& joint, const spline::TCBSpline& spline);
+    static void CreateSelectionGroup();
+    static bool Connect(const std::string& sourceNode, const std::string& sourceAttribute,
+        const std::string& destinationNode, const std::string& destinationAttribute);
+    static bool Disconnect(const std::string& sourceNode, const std::string& sourceAttribute,
+        const std::string& destinationNode, const std::string& destinationAttribute);
+
+    // Scene lines and annotation strokes; the caller holds the scene mutex.
+    static int AddSceneLine(int x, int y);
+    static void ClearSceneLines();
+    static std::string Draw3DLine(const maths::Real3& planePoint, int x1, int y1, int x2, int y2,
+        const scene::Color& color);
+    static void AddStroke(const std::string& annotation, const std::vector<std::vector<int>>& segments);
+    static void ClearStrokes(const std::string& annotation);
+    static void ShowAnnotationPlane(const std::string& annotation, bool visible);
+    static void ShowAnnotationStrokes(const std::string& annotation, bool visible);
+    // Attaches the annotation to the nodes (annotations and plain transforms skipped) and rebuilds its 3D
+    // strokes; false when its parent chain is not one transform under one barycenter or a connection fails.
+    static bool StoreAnnotationAffectedNodes(const std::string& annotation, const std::vector<std::string>& nodes);
+    static void RebuildAnnotationStrokes3D(const std::string& annotation);
+    static void ProjectAnnotationStroke(const std::string& annotation, const scene::Stroke& stroke2D);
+
+    // Stored views and projection through the default camera.
+    static void SaveCameraPosition(const std::string& annotation);
+    static void MoveCameraToStoredPosition(const std::string& annotation);
+    static void RendererFrameJoints();
+    static maths::Real3 WorldToNDC(const maths::Real3& point);
+    static maths::Vec2 NDCToScreen(const maths::Real3& point);
+    static scene::Stroke PolylineToScreenStroke(const scene::Polyline& polyline);
+    // Keeps the drag's components along the mode's axes of `frame`, rescaled to the drag's length; the
+    // result is in the frame's axes. Mode 7 returns the drag unchanged.
+    static maths::Real3 ConstrainToManipulationMode(const maths::Real3& drag, const maths::Matrix4x4& frame, int mode);
+    // The joint's world matrix from sampled local values (uuid -> translation, rotation) of its path.
+    static maths::Matrix4x4 ComputeFKWorldTransform(const std::string& joint,
+        const std::map<std::string, std::pair<maths::Real3, maths::Quaternion>>& pose);
 
     // Deletion, postures, copy and paste, poses, trails and dragging.
+    // Every IK manager registers the scene's joints and effectors again and sizes its per-frame storage.
+    static void AllocateNumIKManagers();
+
+    // Deletion. A node hung under a transform (annotation, effector, light) takes its transform with that
+    // transform's curves, keys and key transforms; a smart foot takes its pivots. Pivots and joints alone are
+    // refused with a Warning (Rejected); a uuid that names no node is Rejected silently. Exactly the nodes
+    // deleted lose their render objects.
+    static void DeleteNode(const std::string& uuid, CommandStatus& status);
+    static void DeleteNodes(const std::vector<std::string>& uuids, CommandStatus& status);
+    // The selected nodes of every type, as they were before the deletion.
+    static std::vector<std::string> DeleteSelectedNodes(CommandStatus& status);
+    static void RemoveNode(const std::string& uuid, CommandStatus& status);
+    static void DeletePivot(const std::string& uuid, CommandStatus& status);
+
+    // Copy and paste of the selected joints' posture: "true", or "false" with two or more joints selected.
+    static std::string CopySelectedJoints();
+    static std::string PasteSelectedJoints(CommandStatus& status);
+
+    // Dragging through the IK solver. The start hangs a temporary effector, carried by a temporary transform
+    // placed on its joint, on every selected joint (brushes 1 and 2) and selects the effectors; the end
+    // removes them and selects the joints again. The solve itself runs at the next update step.
+    static void StartNodesManipulation();
+    static void EndNodesManipulation();
+    // Turns the nodes about the tool's axis by a mouse delta; takes the scene mutex itself. "false" when the
+    // manipulation mode is not an axis (1 to 3).
+    static std::string RotateSelectedNodes(const std::vector<std::string>& nodes, double deltaX, double deltaY);
+    // Gives the selected joints (all joints when none is selected) the values of "defaultPose"; "true".
+    static std::string ResetSelectedJoints();
+    static bool IsCopyPastable(const std::string& nodeTypeName, const std::string& attributeName);
+    // From the node to the default camera, normalised; zero when they meet.
+    static maths::Real3 NodeToCameraDirection(const std::string& uuid);
+
+    // Poses. Pose nodes are not undo-tracked; the joint values that applying a pose writes are.
+    static std::string CreatePose(const std::string& name);
+    static std::string CreateDefaultPose();
+    static void StorePoseFromJoints(const std::string& pose, const std::vector<std::string>& joints);
+    static void AddPoseToSequence(const std::string& sequence, const std::string& pose);
+    static void ApplyNextPoseInDefaultSequence();
+    static void ApplyPreviousPoseInDefaultSequence();
+    // Removes the current pose from the list; true when a pose remains, which the caller then applies at
+    // `applyIndex` (the one before the removed pose) once the mutex is free.
+    static bool DeleteCurrentKeyframeInDefaultSequence(int& applyIndex);
+    static void SaveKeyframeToDefaultSequence();
+    static void PushPosesModelFromGUIToSG(const std::vector<std::string>& poses);
+    static void SetCurrentPoseInDefaultSequence(int poseIndex);
+    // Writes the pose node's entries onto the joints of the scene found by name; entries past the shortest
+    // of its four lists are ignored.
+    static void ApplyPose(const std::string& pose);
+    // Touches no node.
+    static SampledPose SamplePoseAtTime(const PoseCurvesMap& curves, double time);
+
+    // The poses cache: one entry per playback frame from ceil(PlaybackStartFrame / Snapping), each joint's
+    // local transform as its curves give it there. Changes of keys, layers, playback range, snapping or of the
+    // whole scene (new, open, merge, undo, redo) must mark it stale; it is rebuilt on the next use.
+    static void MarkPosesCacheStale();
+    static bool IsPosesCacheStale();
+    // Samples the animation without moving the current frame, recording or solving.
+    static void RebuildPosesCache();
+    // The cache, rebuilt first when stale.
+    static PosesCache GetPosesCache();
+
+    // Trails.
+    static bool CreateTrails();
+    static bool CreateNodeTrail(const std::string& nodeUuid);
+    static std::string CreateNewTrail(const std::string& joint, const scene::Polyline& polyline);
+    static scene::Polyline ComputeTrailPolyline(const std::string& joint);
+    static bool UpdateTrails();
 
     // Animation layers, keys and the curve view.
+    // After a scene file is read: a scene with layers but no current one gets the layer of highest level.
+    static void EnsureCurrentAnimLayer();
+    // Click and rectangle selection by scene mode; in the curve view (mode 1) they select keys.
+    static std::string SelectByClick(double x, double y, bool eraseGroup, bool selectChildren, bool toggleIfSelected);
+    static void StartSelectByRect(bool eraseGroup, CommandStatus& status);
+    static void SelectByRect(
+        double x1, double y1, double x2, double y2, bool eraseGroup, bool drawRect, CommandStatus& status);
 
     // Scene settings and lights.
 

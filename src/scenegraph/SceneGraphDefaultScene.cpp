@@ -153,15 +153,16 @@ void SceneGraph::InitAnimLayers()
     motionedit::AnimLayer::ResetLevelCounter();
     std::vector<std::string> layers = GetNodesOfType(T::AnimLayer);
     if (!layers.empty()) {
-        // Layers without a current one (a document saved without its pointer): the lowest level becomes
-        // current instead of a second base layer being made.
+        // Layers without a current one (a document saved without its pointer): the highest level becomes
+        // current instead of a second base layer being made, the layer that the command layer's check after an
+        // open picks too (the last by level, equal levels ordered by uuid).
         std::string chosen;
         int chosenLevel = 0;
         std::sort(layers.begin(), layers.end());
         for (const std::string& uuid : layers) {
             int level = 0;
             GetAttributeValue<int>(uuid, "Level", level);
-            if (chosen.empty() || level < chosenLevel) {
+            if (chosen.empty() || level >= chosenLevel) {
                 chosen = uuid;
                 chosenLevel = level;
             }

@@ -165,16 +165,15 @@ TEST_F(SceneDocumentTest, LegacyDocumentHandsSixDofJointsToTheMeshFixUp)
     EXPECT_EQ(fixed, std::vector<std::string> { hips });
 }
 
-TEST_F(SceneDocumentTest, LayersWithoutCurrentPointerGetTheBaseLayerCurrent)
+TEST_F(SceneDocumentTest, LayersWithoutCurrentPointerGetTheHighestLayerCurrent)
 {
     m_Graph->InitAnimLayers();
-    const std::string base = m_Graph->GetCurrentAnimLayer();
-    m_Graph->CreateNode(T::AnimLayer, "Second");
+    const std::string second = m_Graph->CreateNode(T::AnimLayer, "Second");
     m_Graph->DeleteNode(m_Graph->GetCurrentAnimLayerPointerUuid());
     const QJsonDocument document = m_Graph->ToJsonDocument();
 
     Open(document);
-    EXPECT_EQ(m_Graph->GetCurrentAnimLayer(), base);
+    EXPECT_EQ(m_Graph->GetCurrentAnimLayer(), second);
     m_Graph->InitAnimLayers();
     EXPECT_EQ(m_Graph->GetNodesOfType(T::AnimLayer).size(), 2u);
 }

@@ -1,0 +1,160 @@
+#include "command/Key.h"
+
+#include "command/CommandRunner.h"
+#include "command/KeyImpl.h"
+#include "jsengine/GlobalSignals.h"
+
+#include <QString>
+
+namespace velk::command {
+
+namespace keycommands {
+
+jsengine::GlobalSignals* Bus()
+{
+    return jsengine::GlobalSignals::GetInstance();
+}
+
+// An accepted change is an undo step; a refusal still signals and redraws so the interface shows the stored
+// value again.
+constexpr FollowUp kPropertyChange { false, SignalRule::OnChange, SignalRule::OnChangeOrAdjustment,
+    SignalRule::OnChangeOrAdjustment };
+
+using TcbSetter = double (*)(const std::string&, double, CommandStatus&);
+using TcbGetter = double (*)(const std::string&);
+using ModeSetter = int (*)(const std::string&, int, CommandStatus&);
+using ModeGetter = int (*)(const std::string&);
+using SelectedModeSetter = int (*)(const std::vector<std::string>&, int, CommandStatus&);
+
+double SetTcb(TcbSetter setter, TcbGetter getter, void (jsengine::GlobalSignals::*signal)(QString),
+    const std::string& keyUuid, double value)
+{
+    return CommandRunner::Change(
+        kPropertyChange, [&](CommandStatus& status) { return setter(keyUuid, value, status); },
+        [&] { return getter(keyUuid); }, [&] { emit(Bus()->*signal)(QString::fromStdString(keyUuid)); });
+}
+
+int SetMode(ModeSetter setter, ModeGetter getter, const std::string& keyUuid, int mode)
+{
+    return CommandRunner::Change(
+        kPropertyChange, [&](CommandStatus& status) { return setter(keyUuid, mode, status); },
+        [&] { return getter(keyUuid); }, [&] { emit Bus()->keyTangentModeChanged(QString::fromStdString(keyUuid)); });
+}
+
+int SetSelectedModes(SelectedModeSetter setter, const std::vector<std::string>& keyUuids, int mode)
+{
+    const FollowUp followUp { false, SignalRule::OnChange, SignalRule::OnChange, SignalRule::OnChange };
+    return CommandRunner::Change(
+        followUp, [&](CommandStatus& status) { return setter(keyUuids, mode, status); }, [mode] { return mode; },
+        [&] { emit Bus()->keyTangentModeChanged(QString::fromStdString(keyUuids.back())); });
+}
+
+} // namespace keycommands
+
+double Key::GetTension(const std::string& keyUuid)
+{
+    return CommandRunner::Query([&] { return KeyImpl::GetTension(keyUuid); });
+}
+
+double Key::GetContinuity(const std::string& keyUuid)
+{
+    return CommandRunner::Query([&] { return KeyImpl::GetContinuity(keyUuid); });
+}
+
+double Key::GetBias(const std::string& keyUuid)
+{
+    return CommandRunner::Query([&] { return KeyImpl::GetBias(keyUuid); });
+}
+
+double Key::SetTension(const std::string& keyUuid, double value)
+{
+    return keycommands::SetTcb(
+        &KeyImpl::SetTension, &KeyImpl::GetTension, &jsengine::GlobalSignals::keyTensionChanged, keyUuid, value);
+}
+
+double Key::SetContinuity(const std::string& keyUuid, double value)
+{
+    return keycommands::SetTcb(&KeyImpl::SetContinuity, &KeyImpl::GetContinuity,
+        &jsengine::GlobalSignals::keyContinuityChanged, keyUuid, value);
+}
+
+double Key::SetBias(const std::string& keyUuid, double value)
+{
+    return keycommands::SetTcb(
+        &KeyImpl::SetBias, &KeyImpl::GetBias, &jsengine::GlobalSignals::keyBiasChanged, keyUuid, value);
+}
+
+int Key::GetXTangentMode(const std::string& keyUuid)
+{
+    return CommandRunner::Query([&] { return KeyImpl::GetXTangentMode(keyUuid); });
+}
+
+int Key::GetYTangentMode(const std::string& keyUuid)
+{
+    return CommandRunner::Query([&] { return KeyImpl::GetYTangentMode(keyUuid); });
+}
+
+int Key::GetZTangentMode(const std::string& keyUuid)
+{
+    return CommandRunner::Query([&] { return KeyImpl::GetZTangentMode(keyUuid); });
+}
+
+int Key::SetXTangentMode(const std::string& keyUuid, int mode)
+{
+    return keycommands::SetMode(&KeyImpl::SetXTangentMode, &KeyImpl::GetXTangentMode, keyUuid, mode);
+}
+
+int Key::SetYTangentMode(const std::string& keyUuid, int mode)
+{
+    return keycommands::SetMode(&KeyImpl::SetYTangentMode, &KeyImpl::GetYTangentMode, keyUuid, mode);
+}
+
+int Key::SetZTangentMode(const std::string& keyUuid, int mode)
+{
+    return keycommands::SetMode(&KeyImpl::SetZTangentMode, &KeyImpl::GetZTangentMode, keyUuid, mode);
+}
+
+int Key::SetSelectedKeysXTangentMode(const std::vector<std::string>& keyUuids, int mode)
+{
+    return keycommands::SetSelectedModes(&KeyImpl::SetSelectedKeysXTangentMode, keyUuids, mode);
+}
+
+int Key::SetSelectedKeysYTangentMode(const std::vector<std::string>& keyUuids, int mode)
+{
+    return keycommands::SetSelectedModes(&KeyImpl::SetSelectedKeysYTangentMode, keyUuids, mode);
+}
+
+int Key::SetSelectedKeysZTangentMode(const std::vector<std::string>& keyUuids, int mode)
+{
+    return keycommands::SetSelectedModes(&KeyImpl::SetSelectedKeysZTangentMode, keyUuids, mode);
+}
+
+void Key::SetSelectedKeysLeader(const std::string& keyUuid)
+{
+    CommandRunner::Query([&] {
+        KeyImpl::SetSelectedKeysLeader(keyUuid);
+        return true;
+    });
+    emit keycommands::Bus()->keySelectedLeaderChanged();
+}
+
+void Key::SetTime(const std::vector<std::string>& keyUuids, double frame)
+{
+    // The reference pose follows the moved keys when it is kept automatically; a refused retime signals so
+    // the timeline puts the keyframe back.
+    const FollowUp followUp { true, SignalRule::OnChange, SignalRule::OnChangeOrAdjustment, SignalRule::Never };
+    CommandRunner::Change(
+        followUp,
+        [&](CommandStatus& status) {
+            KeyImpl::SetTime(keyUuids, frame, status);
+            return true;
+        },
+        [] { return false; }, [] { emit keycommands::Bus()->timelineKeysRetimed(); });
+}
+
+std::string Key::GetAnimatedNode(const std::string& keyUuid)
+{
+    return CommandRunner::Query([&] { return KeyImpl::GetAnimatedNode(keyUuid); });
+}
+
+} // namespace velk::command

@@ -1,0 +1,125 @@
+#include "command/SceneImpl.h"
+
+#include "command/GraphAccess.h"
+#include "common/Profiler.h"
+#include "maths/QuatExpMap.h"
+#include "scene/NodeType.h"
+#include "scenegraph/SGJoint.h"
+#include "scenegraph/SGNumIKManager.h"
+
+#include <cmath>
+
+namespace velk::command {
+
+namespace posescacheworkers {
+
+// Guarded by the scene mutex.
+PosesCache gPosesCache;
+bool gPosesCacheStale = true;
+
+maths::Matrix4x4 LocalMatrix(const maths::Quaternion& rotation, const maths::Real3& translation)
+{
+    maths::Matrix4x4 local = rotation.ToMatrix4x4();
+    local.SetTranslation(translation);
+    return local;
+}
+
+// A joint's local inputs, read so that a curve driving them is evaluated at the time node's frame.
+struct SampledJoint {
+    std::string uuid;
+    scenegraph::SGAttribute<maths::QuatExpMap>* rotation = nullptr;
+    scenegraph::SGAttribute<maths::Real3>* translation = nullptr;
+    maths::QuatExpMap savedRotation;
+    maths::Real3 savedTranslation;
+};
+
+std::vector<SampledJoint> SampledJoints()
+{
+    std::vector<SampledJoint> joints;
+    for (const std::string& uuid : sgaccess::Graph()->GetNodesOfType(scene::NodeTypes::Joint)) {
+        SampledJoint joint;
+        joint.uuid = uuid;
+        joint.rotation = sgaccess::Typed<maths::QuatExpMap>(uuid, "LocalRotation");
+        joint.translation = sgaccess::Typed<maths::Real3>(uuid, "LocalTranslation");
+        if (joint.rotation == nullptr || joint.translation == nullptr) {
+            continue;
+        }
+        joint.savedRotation = joint.rotation->GetValue();
+        joint.savedTranslation = joint.translation->GetValue();
+        joints.push_back(joint);
+    }
+    return joints;
+}
+
+} // namespace posescacheworkers
+
+void SceneImpl::AllocateNumIKManagers()
+{
+    for (const std::string& uuid : sgaccess::Graph()->GetNodesOfType(scene::NodeTypes::NumIKManager)) {
+        if (auto* manager = dynamic_cast<scenegraph::SGNumIKManager*>(sgaccess::Graph()->GetNode(uuid))) {
+            manager->AllocMem();
+        }
+    }
+}
+
+void SceneImpl::MarkPosesCacheStale()
+{
+    posescacheworkers::gPosesCacheStale = true;
+}
+
+bool SceneImpl::IsPosesCacheStale()
+{
+    return posescacheworkers::gPosesCacheStale;
+}
+
+void SceneImpl::RebuildPosesCache()
+{
+    common::Profiler profiler("velk::command::SceneImpl::RebuildPosesCache");
+    posescacheworkers::gPosesCache.clear();
+    posescacheworkers::gPosesCacheStale = false;
+    const std::string time = GetDefaultTime();
+    auto* currentFrame = sgaccess::Typed<double>(time, "CurrentFrame");
+    if (currentFrame == nullptr) {
+        return;
+    }
+    const double snapping = sgaccess::Read(time, "SnappingOut", 1.0);
+    const int count = sgaccess::Read(time, "NbPlaybackFrames", 0);
+    if (!(std::isfinite(snapping) && snapping > 0.0) || count <= 0) {
+        return;
+    }
+    const double first = std::ceil(sgaccess::Read(time, "PlaybackStartFrame", 0.0) / snapping);
+    std::vector<posescacheworkers::SampledJoint> joints = posescacheworkers::SampledJoints();
+    // The sweep moves the time node and puts everything back: the frame, the joints' inputs (a keyed joint
+    // may hold an unkeyed edit its curve would overwrite) and the redraw flag. Nothing is recorded.
+    const double savedFrame = currentFrame->GetValue();
+    const bool savedChanged = sgaccess::Graph()->IsChanged();
+    posescacheworkers::gPosesCache.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        currentFrame->SetValue((first + i) * snapping);
+        PoseFrame& frame = posescacheworkers::gPosesCache[static_cast<std::size_t>(i)];
+        for (const posescacheworkers::SampledJoint& joint : joints) {
+            frame.emplace_hint(frame.end(), joint.uuid,
+                posescacheworkers::LocalMatrix(
+                    joint.rotation->GetValue().GetQuaternion(), joint.translation->GetValue()));
+        }
+    }
+    currentFrame->SetValue(savedFrame);
+    for (const posescacheworkers::SampledJoint& joint : joints) {
+        // A connected input stays dirty while its curve is: the curves evaluate at the restored frame first.
+        joint.rotation->GetValue();
+        joint.translation->GetValue();
+        joint.rotation->SetValue(joint.savedRotation);
+        joint.translation->SetValue(joint.savedTranslation);
+    }
+    sgaccess::Graph()->SetChanged(savedChanged);
+}
+
+PosesCache SceneImpl::GetPosesCache()
+{
+    if (posescacheworkers::gPosesCacheStale) {
+        RebuildPosesCache();
+    }
+    return posescacheworkers::gPosesCache;
+}
+
+} // namespace velk::command

@@ -1,0 +1,443 @@
+#include "command/SceneImpl.h"
+
+#include "command/Logger.h"
+#include "command/SceneImplAccess.h"
+#include "scene/NodeType.h"
+#include "scene/SceneEnumerations.h"
+
+#include <algorithm>
+#include <iostream>
+#include <unordered_set>
+
+namespace velk::command {
+
+// Named rather than anonymous: the library is compiled in batches that share one translation unit.
+namespace selectionworkers {
+
+namespace T = scene::NodeTypes;
+using access::Graph;
+using access::Read;
+using access::TypeName;
+using access::Write;
+using UuidList = std::vector<std::string>;
+
+std::string NodesGroup()
+{
+    return SceneImpl::GetDefaultNodesSelectionGroup();
+}
+
+bool IsNodesGroupActive()
+{
+    return Read<bool>(NodesGroup(), "Active", true);
+}
+
+// Root-selection mode: the selection is the IK roots and the user's picks are refused.
+bool RefuseWhileRootSelection()
+{
+    if (IsNodesGroupActive()) {
+        return false;
+    }
+    gLogger.Report(QStringLiteral("Cannot change selection when default selection group is not active."),
+        QStringLiteral("Please activate default selection group."), Logger::Warning);
+    return true;
+}
+
+// The leader is the most recently added node that is still selected.
+void WriteNodesAndLeader(const std::string& group, const UuidList& nodes)
+{
+    Write(group, "Nodes", nodes);
+    Write(group, "Leader", nodes.empty() ? std::string() : nodes.back());
+}
+
+// The curve view's key selection, emptied whenever the node selection is changed by hand.
+bool ClearCurveViewKeys()
+{
+    const std::string keys = SceneImpl::GetDefaultKeysInACVSelectionGroup();
+    if (Read<UuidList>(keys, "SelectedNodes").empty()) {
+        return false;
+    }
+    WriteNodesAndLeader(keys, UuidList());
+    return true;
+}
+
+bool Contains(const UuidList& list, const std::string& uuid)
+{
+    return std::find(list.begin(), list.end(), uuid) != list.end();
+}
+
+void AppendOnce(UuidList& list, const std::string& uuid)
+{
+    if (!Contains(list, uuid)) {
+        list.push_back(uuid);
+    }
+}
+
+std::string ParentJoint(const std::string& joint)
+{
+    return Read<std::string>(joint, "Parent");
+}
+
+// Children in ascending byte order of their uuid text, as every skeleton walk hands them out.
+UuidList ChildJoints(const std::string& joint)
+{
+    UuidList children;
+    for (const std::string& node : Graph()->GetConnectedNodes(joint, "Self", "Parent")) {
+        if (TypeName(node) == "Joint") {
+            children.push_back(node);
+        }
+    }
+    std::sort(children.begin(), children.end());
+    return children;
+}
+
+// The joint, then its subtree pre-order within `depth` levels.
+void CollectDownJoints(const std::string& joint, int depth, UuidList& joints)
+{
+    AppendOnce(joints, joint);
+    if (depth <= 0) {
+        return;
+    }
+    for (const std::string& child : ChildJoints(joint)) {
+        CollectDownJoints(child, depth - 1, joints);
+    }
+}
+
+// At most `steps` ancestors of the joint, nearest first, stopping at a root.
+void CollectAncestors(const std::string& joint, int steps, UuidList& joints)
+{
+    std::string current = joint;
+    for (int i = 0; i < steps; ++i) {
+        current = ParentJoint(current);
+        if (current.empty() || !Graph()->NodeExists(current)) {
+            return;
+        }
+        AppendOnce(joints, current);
+    }
+}
+
+void WriteFlag(scenegraph::SGBaseNode* joint, const char* name, bool value)
+{
+    // The flags are outputs of the joint: derived state that carries no undo record.
+    if (auto* flag = dynamic_cast<scenegraph::SGAttribute<bool>*>(joint->GetAttribute(name))) {
+        flag->SetValue(value);
+    }
+}
+
+} // namespace selectionworkers
+
+std::vector<std::string> SceneImpl::GetSelectedNodes(int nodeTypeFilter)
+{
+    const std::string keys = selectionworkers::Graph()->GetKeysSelectionGroupUuid();
+    const std::string keysInACV = selectionworkers::Graph()->GetKeysInACVSelectionGroupUuid();
+    const std::string filterName
+        = nodeTypeFilter != selectionworkers::T::NoType ? scene::NodeTypeToString(nodeTypeFilter) : "";
+    selectionworkers::UuidList selected;
+    std::unordered_set<std::string> seen;
+    for (const std::string& group : selectionworkers::Graph()->GetNodesOfType(selectionworkers::T::SelectionGroup)) {
+        if (group == keys || group == keysInACV) {
+            continue;
+        }
+        for (const std::string& uuid : selectionworkers::Read<selectionworkers::UuidList>(group, "SelectedNodes")) {
+            if (!seen.insert(uuid).second) {
+                continue;
+            }
+            if (filterName.empty() || selectionworkers::TypeName(uuid) == filterName) {
+                selected.push_back(uuid);
+            }
+        }
+    }
+    return selected;
+}
+
+std::string SceneImpl::GetDefaultSelectedNodesLeader()
+{
+    const std::string group = selectionworkers::NodesGroup();
+    if (selectionworkers::IsNodesGroupActive()) {
+        return selectionworkers::Read<std::string>(group, "Leader");
+    }
+    const selectionworkers::UuidList roots = selectionworkers::Read<selectionworkers::UuidList>(group, "SelectedNodes");
+    return roots.empty() ? std::string() : roots.back();
+}
+
+void SceneImpl::ClearDefaultNodesSelectionGroup(CommandStatus& status)
+{
+    status = status::NothingDone;
+    const std::string group = selectionworkers::NodesGroup();
+    const bool wasActive = selectionworkers::IsNodesGroupActive();
+    if (!wasActive) {
+        ToggleRootSelectionGroup();
+    }
+    if (selectionworkers::Read<selectionworkers::UuidList>(group, "Nodes").empty() && wasActive) {
+        status = status::Unchanged;
+        return;
+    }
+    selectionworkers::WriteNodesAndLeader(group, selectionworkers::UuidList());
+    UpdateInfluences();
+    status = status::Changed;
+}
+
+void SceneImpl::ClearDefaultKeysInACVSelectionGroup(CommandStatus& status)
+{
+    const std::string keys = GetDefaultKeysInACVSelectionGroup();
+    if (selectionworkers::Read<selectionworkers::UuidList>(keys, "Nodes").empty()) {
+        status = status::Unchanged;
+        return;
+    }
+    selectionworkers::WriteNodesAndLeader(keys, selectionworkers::UuidList());
+    UpdateInfluences();
+    status = status::Changed;
+}
+
+void SceneImpl::DeselectAll(CommandStatus& status)
+{
+    status = status::NothingDone;
+    if (GetSelectedNodes(selectionworkers::T::NoType).empty()) {
+        status = status::Unchanged;
+        return;
+    }
+    selectionworkers::WriteNodesAndLeader(selectionworkers::NodesGroup(), selectionworkers::UuidList());
+    UpdateInfluences();
+    status = status::Changed;
+}
+
+void SceneImpl::DeselectByUUID(const std::string& uuid)
+{
+    if (selectionworkers::TypeName(uuid) == "TKey") {
+        std::cout << "ERRROR: SelectByUuid called with uuid pointing to a Key" << std::endl;
+        return;
+    }
+    if (selectionworkers::RefuseWhileRootSelection()) {
+        return;
+    }
+    const std::string group = selectionworkers::NodesGroup();
+    selectionworkers::UuidList nodes = selectionworkers::Read<selectionworkers::UuidList>(group, "Nodes");
+    const auto found = std::find(nodes.begin(), nodes.end(), uuid);
+    if (found != nodes.end()) {
+        nodes.erase(found);
+    }
+    selectionworkers::WriteNodesAndLeader(group, nodes);
+    selectionworkers::ClearCurveViewKeys();
+}
+
+void SceneImpl::DeselectByUUIDAndUpdateInfluences(const std::string& uuid)
+{
+    DeselectByUUID(uuid);
+    UpdateInfluences();
+}
+
+void SceneImpl::SelectByUuid(const std::string& uuid, bool eraseGroup, bool toggleIfSelected)
+{
+    if (selectionworkers::RefuseWhileRootSelection()) {
+        return;
+    }
+    const std::string group = selectionworkers::NodesGroup();
+    if (uuid.empty()) {
+        if (eraseGroup) {
+            selectionworkers::WriteNodesAndLeader(group, selectionworkers::UuidList());
+        }
+        return;
+    }
+    selectionworkers::UuidList nodes;
+    if (eraseGroup) {
+        nodes.push_back(uuid);
+    } else {
+        nodes = selectionworkers::Read<selectionworkers::UuidList>(group, "Nodes");
+        const auto found = std::find(nodes.begin(), nodes.end(), uuid);
+        if (found == nodes.end()) {
+            nodes.push_back(uuid);
+        } else if (toggleIfSelected) {
+            nodes.erase(found);
+        }
+    }
+    selectionworkers::WriteNodesAndLeader(group, nodes);
+    selectionworkers::ClearCurveViewKeys();
+}
+
+void SceneImpl::SelectByUuidAndUpdateInfluences(const std::string& uuid, bool eraseGroup, bool toggleIfSelected)
+{
+    SelectByUuid(uuid, eraseGroup, toggleIfSelected);
+    UpdateInfluences();
+}
+
+void SceneImpl::SelectByUuids(const std::vector<std::string>& uuids, bool eraseGroup, bool toggleIfSelected)
+{
+    if (selectionworkers::RefuseWhileRootSelection()) {
+        return;
+    }
+    if (eraseGroup) {
+        CommandStatus ignored = status::NothingDone;
+        ClearDefaultNodesSelectionGroup(ignored);
+    }
+    for (const std::string& uuid : uuids) {
+        SelectByUuid(uuid, false, toggleIfSelected);
+    }
+    UpdateInfluences();
+}
+
+bool SceneImpl::MoveDefaultNodesSelectionGroup(const std::string& direction, bool eraseGroup)
+{
+    if (selectionworkers::RefuseWhileRootSelection()) {
+        return false;
+    }
+    const bool up = direction == "Up";
+    const bool down = direction == "Down";
+    const std::string group = selectionworkers::NodesGroup();
+    const selectionworkers::UuidList old = selectionworkers::Read<selectionworkers::UuidList>(group, "Nodes");
+    selectionworkers::UuidList moved;
+    for (const std::string& node : old) {
+        if (selectionworkers::TypeName(node) != "Joint") {
+            continue;
+        }
+        selectionworkers::UuidList targets;
+        if (up) {
+            targets = selectionworkers::Graph()->GetConnectedNodes(node, "ParentTransform", "WorldTransform");
+        } else if (down) {
+            targets = selectionworkers::Graph()->GetConnectedNodes(node, "WorldTransform", "ParentTransform");
+        }
+        targets.erase(std::remove_if(targets.begin(), targets.end(),
+                          [](const std::string& target) { return selectionworkers::TypeName(target) != "Joint"; }),
+            targets.end());
+        if (targets.empty()) {
+            targets.push_back(node);
+        }
+        for (const std::string& target : targets) {
+            selectionworkers::AppendOnce(moved, target);
+        }
+    }
+    if (!eraseGroup) {
+        for (const std::string& node : old) {
+            selectionworkers::AppendOnce(moved, node);
+        }
+    }
+    selectionworkers::WriteNodesAndLeader(group, moved);
+    UpdateInfluences();
+    return true;
+}
+
+void SceneImpl::ToggleRootSelectionGroup()
+{
+    const std::string group = selectionworkers::NodesGroup();
+    if (selectionworkers::Read<selectionworkers::UuidList>(group, "IkRoots").empty()) {
+        gLogger.Report(QStringLiteral("Cannot toggle root selection as scene is empty"),
+            QStringLiteral("Please open / merge / import a scene first."), Logger::Warning);
+        return;
+    }
+    selectionworkers::Write(group, "Active", !selectionworkers::Read<bool>(group, "Active", true));
+    UpdateInfluences();
+}
+
+void SceneImpl::ToggleSelectionGroup()
+{
+    for (const std::string& node : GetSelectedNodes(selectionworkers::T::NoType)) {
+        for (const std::string& hanging :
+            selectionworkers::Graph()->GetConnectedNodes(node, "WorldTransform", "ParentTransform")) {
+            if (selectionworkers::TypeName(hanging) == "SelectionGroup") {
+                selectionworkers::Write(hanging, "Active", !selectionworkers::Read<bool>(hanging, "Active", true));
+            }
+        }
+    }
+}
+
+void SceneImpl::UpdateInfluences()
+{
+    selectionworkers::UuidList down;
+    selectionworkers::UuidList up;
+    for (const std::string& joint : GetSelectedNodes(selectionworkers::T::Joint)) {
+        CollectDownInfluencedJoints(joint, down);
+        CollectUpInfluencedJoints(joint, up);
+    }
+    const selectionworkers::UuidList byEffectors = GetJointsUpInfluencedByEffectors();
+    const std::unordered_set<std::string> downSet(down.begin(), down.end());
+    const std::unordered_set<std::string> upSet(up.begin(), up.end());
+    const std::unordered_set<std::string> effectorSet(byEffectors.begin(), byEffectors.end());
+    // Each flag is written once with its final value: clearing first would flip every kept flag twice.
+    for (const std::string& uuid : GetJoints()) {
+        scenegraph::SGBaseNode* joint = selectionworkers::Graph()->GetNode(uuid);
+        if (joint == nullptr) {
+            continue;
+        }
+        selectionworkers::WriteFlag(joint, "DownInfluencedBySelection", downSet.count(uuid) != 0);
+        selectionworkers::WriteFlag(joint, "UpInfluencedBySelection", upSet.count(uuid) != 0);
+        selectionworkers::WriteFlag(joint, "UpInfluencedByEffector", effectorSet.count(uuid) != 0);
+    }
+    ForceRedraw();
+}
+
+void SceneImpl::ClearInfluenceFlags()
+{
+    for (const std::string& uuid : GetJoints()) {
+        if (scenegraph::SGBaseNode* joint = selectionworkers::Graph()->GetNode(uuid)) {
+            selectionworkers::WriteFlag(joint, "DownInfluencedBySelection", false);
+            selectionworkers::WriteFlag(joint, "UpInfluencedBySelection", false);
+            selectionworkers::WriteFlag(joint, "UpInfluencedByEffector", false);
+        }
+    }
+    ForceRedraw();
+}
+
+void SceneImpl::CollectDownInfluencedJoints(const std::string& joint, std::vector<std::string>& joints)
+{
+    selectionworkers::CollectDownJoints(joint, selectionworkers::Read<int>(joint, "EffectiveDownInfluence"), joints);
+}
+
+void SceneImpl::CollectUpInfluencedJoints(const std::string& joint, std::vector<std::string>& joints)
+{
+    selectionworkers::AppendOnce(joints, joint);
+    selectionworkers::CollectAncestors(joint, selectionworkers::Read<int>(joint, "EffectiveUpInfluence"), joints);
+}
+
+std::vector<std::string> SceneImpl::GetJointsUpInfluencedByEffectors()
+{
+    selectionworkers::UuidList joints;
+    for (const int type : { selectionworkers::T::NumIKEffector, selectionworkers::T::SmartFoot }) {
+        for (const std::string& effector : selectionworkers::Graph()->GetNodesOfType(type)) {
+            const auto pinning
+                = selectionworkers::Read<scene::PinningMode>(effector, "PinningMode", scene::PinningMode::None);
+            if (pinning == scene::PinningMode::None) {
+                continue;
+            }
+            const std::string attached = selectionworkers::Read<std::string>(effector, "AttachedJoint");
+            if (attached.empty()) {
+                continue;
+            }
+            // A translation-only pin leaves the attached joint free to turn.
+            if (pinning == scene::PinningMode::R || pinning == scene::PinningMode::TR) {
+                selectionworkers::AppendOnce(joints, attached);
+            }
+            selectionworkers::CollectAncestors(attached, selectionworkers::Read<int>(effector, "UpInfluence"), joints);
+        }
+    }
+    return joints;
+}
+
+std::vector<std::string> SceneImpl::GetInfluencedJointsOfJoint(const std::string& joint)
+{
+    selectionworkers::UuidList joints;
+    selectionworkers::CollectDownJoints(joint, selectionworkers::Read<int>(joint, "EffectiveDownInfluence"), joints);
+    selectionworkers::CollectAncestors(joint, selectionworkers::Read<int>(joint, "EffectiveUpInfluence"), joints);
+    return joints;
+}
+
+std::vector<std::string> SceneImpl::GetInfluencedJoints(const std::vector<std::string>& joints)
+{
+    selectionworkers::UuidList influenced;
+    for (const std::string& joint : joints) {
+        for (const std::string& other : GetInfluencedJointsOfJoint(joint)) {
+            selectionworkers::AppendOnce(influenced, other);
+        }
+    }
+    return influenced;
+}
+
+std::vector<std::string> SceneImpl::GetUpInfluencedBySelection()
+{
+    selectionworkers::UuidList joints;
+    for (const std::string& joint : GetJoints()) {
+        if (selectionworkers::Read<bool>(joint, "UpInfluencedBySelection")) {
+            joints.push_back(joint);
+        }
+    }
+    return joints;
+}
+
+} // namespace velk::command

@@ -1,0 +1,7 @@
+#include "command/SketchImpl.h"
+
+namespace velk::command {
+
+void SketchImpl::ClearSketch() { }
+
+} // namespace velk::command

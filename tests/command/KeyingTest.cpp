@@ -1,0 +1,398 @@
+#include "command/AnimCurvesViewImpl.h"
+#include "command/AnimLayer.h"
+#include "command/AnimLayerImpl.h"
+#include "command/CheckedMutex.h"
+#include "command/Scene.h"
+#include "command/SceneImpl.h"
+#include "maths/QuatExpMap.h"
+#include "maths/Real3.h"
+#include "scene/NodeType.h"
+#include "scene/SceneEnumerations.h"
+#include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SceneGraph.h"
+#include "support/CommandHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace velk::command::keyingtest {
+namespace {
+
+namespace T = scene::NodeTypes;
+
+// Keying workers on plain nodes, with the scene mutex held for the whole test body.
+class KeyingTest : public test::CommandHarness {
+protected:
+    void SetUp() override
+    {
+        test::CommandHarness::SetUp();
+        m_Lock = std::unique_lock<CheckedMutex>(gSceneMutex);
+        m_Node = m_Graph->CreateNode(T::Transform, "Node");
+    }
+    void TearDown() override
+    {
+        if (m_Lock.owns_lock()) {
+            m_Lock.unlock();
+        }
+        test::CommandHarness::TearDown();
+    }
+
+    template <typename V> V Get(const std::string& node, const char* attribute)
+    {
+        V value {};
+        EXPECT_TRUE(m_Graph->GetAttributeValue(node, attribute, value)) << attribute;
+        return value;
+    }
+    std::string Feeder(const std::string& node, const char* input)
+    {
+        const std::vector<std::string> feeders = m_Graph->GetConnectedNodes(node, input, std::string());
+        return feeders.size() == 1 ? feeders.front() : std::string();
+    }
+    std::string TypeName(const std::string& node) { return m_Graph->GetNode(node)->GetTypeName(); }
+    std::string Name(const std::string& node) { return Get<std::string>(node, "Name"); }
+    void SetFrame(double frame) { m_Graph->SetAttributeValue(SceneImpl::GetDefaultTime(), "CurrentFrame", frame); }
+    std::string NewLayer(const std::string& name, int blending, double weight)
+    {
+        const std::string layer = AnimLayerImpl::CreateNew(name);
+        CommandStatus status = status::NothingDone;
+        AnimLayerImpl::SetBlendingType(layer, blending, status);
+        AnimLayerImpl::SetWeight(layer, weight, status);
+        return layer;
+    }
+    static void ExpectNear(const maths::Real3& a, const maths::Real3& b, double tolerance = 1e-9)
+    {
+        EXPECT_NEAR(a.x, b.x, tolerance);
+        EXPECT_NEAR(a.y, b.y, tolerance);
+        EXPECT_NEAR(a.z, b.z, tolerance);
+    }
+    static void ExpectSameRotation(const maths::QuatExpMap& a, const maths::QuatExpMap& b)
+    {
+        EXPECT_NEAR(std::fabs(a.GetQuaternion().Dot(b.GetQuaternion())), 1.0, 1e-9);
+    }
+
+    std::unique_lock<CheckedMutex> m_Lock;
+    std::string m_Node;
+};
+
+TEST_F(KeyingTest, FirstKeysMakeCurveKeyAndTransformAndDriveTheAttribute)
+{
+    SetFrame(10.0);
+    const maths::Real3 target(1.0, 2.0, 3.0);
+    const maths::QuatExpMap rotation(maths::Real3(0.3, -0.2, 0.1));
+    EXPECT_TRUE(AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 10.0, target));
+    EXPECT_TRUE(AnimLayerImpl::AddRKey(m_Node, "LocalRotation", 10.0, rotation));
+
+    const std::string tCurve = Feeder(m_Node, "LocalTranslation");
+    const std::string rCurve = Feeder(m_Node, "LocalRotation");
+    EXPECT_EQ(TypeName(tCurve), "TAnimCurve");
+    EXPECT_EQ(Name(tCurve), "TAnimCurve");
+    EXPECT_EQ(TypeName(rCurve), "ExpMapAnimCurve");
+    EXPECT_EQ(Name(rCurve), "ExpMapAnimCurve");
+    const std::vector<std::string> tKeys = AnimLayerImpl::GetKeys(tCurve);
+    const std::vector<std::string> rKeys = AnimLayerImpl::GetKeys(rCurve);
+    ASSERT_EQ(tKeys.size(), 1U);
+    ASSERT_EQ(rKeys.size(), 1U);
+    EXPECT_EQ(Name(tKeys[0]), "Node_TKey");
+    EXPECT_EQ(Name(Feeder(tKeys[0], "ParentTransform")), "Node_TKey_Transform");
+    EXPECT_EQ(Name(rKeys[0]), "Node_RKey");
+    EXPECT_EQ(Name(Feeder(rKeys[0], "ParentTransform")), "_Transform");
+    EXPECT_EQ(Get<double>(tKeys[0], "KnotValue"), 10.0);
+    // Created nodes reach the renderer.
+    EXPECT_EQ(m_Renderer->CallsTo("AddPendings").size(), 6U);
+
+    ExpectNear(Get<maths::Real3>(tCurve, "CurrentT"), target);
+    ExpectSameRotation(Get<maths::QuatExpMap>(rCurve, "CurrentR"), rotation);
+    EXPECT_EQ(AnimLayerImpl::GetTKey(m_Node, 10.0), tKeys[0]);
+    EXPECT_EQ(AnimLayerImpl::GetRKey(m_Node, 10.00000001), rKeys[0]);
+
+    // Within 1e-5 the key is rewritten; beyond it a second key is made.
+    EXPECT_FALSE(AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 10.000001, maths::Real3(4.0, 0.0, 0.0)));
+    EXPECT_EQ(AnimLayerImpl::GetKeys(tCurve).size(), 1U);
+    ExpectNear(Get<maths::Real3>(tCurve, "CurrentT"), maths::Real3(4.0, 0.0, 0.0));
+    EXPECT_TRUE(AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 10.0001, maths::Real3(4.0, 0.0, 0.0)));
+    EXPECT_EQ(AnimLayerImpl::GetKeys(tCurve).size(), 2U);
+    EXPECT_EQ(AnimLayerImpl::GetTKeys(m_Node, 10.0, 10.0001).size(), 2U);
+    EXPECT_EQ(AnimLayerImpl::GetTKeys(m_Node, 0.0, 10.00005).size(), 1U);
+}
+
+TEST_F(KeyingTest, TwoLayerAdditiveStackReproducesTheTargetAtTheFrame)
+{
+    SetFrame(5.0);
+    EXPECT_TRUE(AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 5.0, maths::Real3(1.0, 1.0, 1.0)));
+    const std::string base = Feeder(m_Node, "LocalTranslation");
+    const std::string layer = NewLayer("Half", 2, 0.5);
+    const maths::Real3 target(2.0, 0.0, -1.0);
+    EXPECT_TRUE(AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 5.0, target));
+
+    const std::string top = Feeder(m_Node, "LocalTranslation");
+    EXPECT_EQ(AnimLayerImpl::GetAnimCurve(m_Node, "LocalTranslation", layer), top);
+    EXPECT_EQ(Feeder(top, "ParentT"), base);
+    // (cur + t - top - par) / 0.5 with cur = par = top = (1, 1, 1).
+    const std::string key = AnimLayerImpl::GetKeys(top).front();
+    ExpectNear(Get<maths::Real3>(Feeder(key, "ParentTransform"), "LocalTranslation"), maths::Real3(2.0, -2.0, -4.0));
+    ExpectNear(Get<maths::Real3>(m_Node, "LocalTranslation"), target);
+    // Rewriting the top key keeps the stack on the new target.
+    EXPECT_FALSE(AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 5.0, maths::Real3(0.0, 3.0, 0.0)));
+    ExpectNear(Get<maths::Real3>(m_Node, "LocalTranslation"), maths::Real3(0.0, 3.0, 0.0));
+    // Keying the base layer under it corrects for the layer above too.
+    CommandStatus status = status::NothingDone;
+    AnimLayerImpl::Select(m_Graph->GetNodeUuidByName(T::AnimLayer, "Base Anim Layer"), status);
+    EXPECT_FALSE(AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 5.0, maths::Real3(7.0, 7.0, 7.0)));
+    ExpectNear(Get<maths::Real3>(m_Node, "LocalTranslation"), maths::Real3(7.0, 7.0, 7.0));
+}
+
+TEST_F(KeyingTest, DoubleKeysDivideTheirCorrectionByTheWeight)
+{
+    const std::string foot = m_Graph->CreateNode(T::SmartFoot, "Foot");
+    EXPECT_TRUE(AnimLayerImpl::AddDoubleKey(foot, "Roll", 0.0, 2.0));
+    NewLayer("Third", 2, 0.25);
+    EXPECT_TRUE(AnimLayerImpl::AddDoubleKey(foot, "Roll", 0.0, 3.0));
+    const std::string top = Feeder(foot, "Roll");
+    EXPECT_EQ(TypeName(top), "DoubleAnimCurve");
+    EXPECT_EQ(Name(AnimLayerImpl::GetKeys(top).front()), "Foot_DoubleKey");
+    EXPECT_DOUBLE_EQ(Get<double>(AnimLayerImpl::GetKeys(top).front(), "Value"), 4.0);
+    EXPECT_DOUBLE_EQ(Get<double>(top, "CurrentValue"), 3.0);
+}
+
+TEST_F(KeyingTest, CurvesStackByLayerLevel)
+{
+    const std::string base = AnimLayerImpl::GetCurrent();
+    const maths::QuatExpMap rotation(maths::Real3(0.0, 0.4, 0.0));
+    const std::string a = NewLayer("A", 2, 1.0);
+    AnimLayerImpl::AddRKey(m_Node, "LocalRotation", 0.0, rotation);
+    const std::string b = NewLayer("B", 2, 1.0);
+    AnimLayerImpl::AddRKey(m_Node, "LocalRotation", 0.0, rotation);
+    const std::string curveA = AnimLayerImpl::GetAnimCurve(m_Node, "LocalRotation", a);
+    const std::string curveB = AnimLayerImpl::GetAnimCurve(m_Node, "LocalRotation", b);
+    EXPECT_EQ(Feeder(m_Node, "LocalRotation"), curveB);
+    EXPECT_EQ(Feeder(curveB, "ParentR"), curveA);
+
+    const std::string c = NewLayer("C", 2, 1.0);
+    AnimLayerImpl::AddRKey(m_Node, "LocalRotation", 0.0, rotation);
+    const std::string curveC = AnimLayerImpl::GetAnimCurve(m_Node, "LocalRotation", c);
+    EXPECT_EQ(Feeder(m_Node, "LocalRotation"), curveC);
+    EXPECT_EQ(Feeder(curveC, "ParentR"), curveB);
+
+    CommandStatus status = status::NothingDone;
+    AnimLayerImpl::Select(base, status);
+    AnimLayerImpl::AddRKey(m_Node, "LocalRotation", 0.0, rotation);
+    const std::string curveBase = AnimLayerImpl::GetAnimCurve(m_Node, "LocalRotation", base);
+    EXPECT_EQ(Feeder(curveA, "ParentR"), curveBase);
+    EXPECT_EQ(m_Graph->GetConnectedNodes(curveBase, "CurrentR", "ParentR"), std::vector<std::string> { curveA });
+    EXPECT_EQ(Feeder(curveBase, "ParentR"), "");
+    ExpectSameRotation(Get<maths::QuatExpMap>(m_Node, "LocalRotation"), rotation);
+}
+
+TEST_F(KeyingTest, RefusedKeysChangeNoCurve)
+{
+    const std::size_t nodes = m_Graph->GetAllNodeUuids().size();
+    const std::string layer = AnimLayerImpl::GetCurrent();
+    CommandStatus status = status::NothingDone;
+    // A layer that cannot take keys: refused with its own message, whoever keys.
+    AnimLayerImpl::SetWeight(layer, 0.00005, status);
+    m_Bus->Clear();
+    EXPECT_FALSE(AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 0.0, maths::Real3(1.0, 0.0, 0.0)));
+    EXPECT_FALSE(AnimLayerImpl::AddDoubleKey(m_Node, "LocalTranslation", 0.0, 1.0));
+    EXPECT_EQ(m_Bus->CountReports("Please check that weight is > 0."), 2);
+    AnimLayerImpl::SetWeight(layer, 1.0, status);
+    AnimLayerImpl::SetBlendingType(layer, 0, status);
+    EXPECT_FALSE(AnimLayerImpl::AddRKey(m_Node, "LocalRotation", 0.0, maths::QuatExpMap()));
+    EXPECT_EQ(m_Bus->CountReports("Please check that it is not Ignored."), 1);
+    AnimLayerImpl::SetBlendingType(layer, 2, status);
+
+    // A missing attribute: an error naming the node and the attribute.
+    m_Bus->Clear();
+    EXPECT_FALSE(AnimLayerImpl::AddTKey(m_Node, "Nope", 0.0, maths::Real3()));
+    EXPECT_EQ(m_Bus->CountReports("Cannot key Node because att Nope does not exist."), 1);
+    EXPECT_FALSE(AnimLayerImpl::AddIntKey(m_Node, 1, 0.0));
+    EXPECT_EQ(m_Bus->CountReports("Cannot key Node because att PinningMode does not exist."), 1);
+
+    // An attribute driven by another kind of node is left alone, silently.
+    const std::string driver = m_Graph->CreateNode(T::Transform, "Driver");
+    ASSERT_TRUE(m_Graph->Connect(driver, "LocalTranslationOut", m_Node, "LocalTranslation"));
+    m_Bus->Clear();
+    EXPECT_FALSE(AnimLayerImpl::IsKeyable(m_Node, "LocalTranslation"));
+    EXPECT_FALSE(AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 0.0, maths::Real3(1.0, 0.0, 0.0)));
+    EXPECT_TRUE(m_Bus->Reports().empty());
+    EXPECT_EQ(m_Graph->GetAllNodeUuids().size(), nodes + 1);
+}
+
+TEST_F(KeyingTest, PinningKeyRefusedByTheGraphLeavesNoCurve)
+{
+    // The graph connects only attributes of one value type, and the integer curve's output is no pinning mode:
+    // the keying is refused with its error and takes back what it made.
+    const std::string effector = m_Graph->CreateNode(T::NumIKEffector, "Effector");
+    const std::size_t nodes = m_Graph->GetAllNodeUuids().size();
+    m_Bus->Clear();
+    EXPECT_FALSE(AnimLayerImpl::AddIntKey(effector, 1, 3.0));
+    EXPECT_EQ(m_Bus->CountReports("Cannot connect freshly created IntAnimCurve to effector's pinning mode"), 1);
+    EXPECT_EQ(m_Graph->GetAllNodeUuids().size(), nodes);
+    EXPECT_EQ(AnimLayerImpl::GetIntKey(effector, 3.0), "");
+    EXPECT_EQ(AnimLayerImpl::GetIntKey(m_Node, 3.0), "");
+}
+
+TEST_F(KeyingTest, SampleAnimCurveGivesOneValuePerWholeFrame)
+{
+    AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 0.0, maths::Real3(0.0, 0.0, 0.0));
+    AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 3.0, maths::Real3(3.0, 0.0, 0.0));
+    AnimLayerImpl::AddRKey(m_Node, "LocalRotation", 0.0, maths::QuatExpMap(maths::Real3(0.0, 0.0, 0.5)));
+    const std::vector<maths::Real3> samples = AnimLayerImpl::SampleAnimCurve(Feeder(m_Node, "LocalTranslation"), 0, 3);
+    ASSERT_EQ(samples.size(), 4U);
+    EXPECT_NEAR(samples[3].x, 3.0, 1e-9);
+    const std::vector<maths::Real3> rotations = AnimLayerImpl::SampleAnimCurve(Feeder(m_Node, "LocalRotation"), 0, 0);
+    ASSERT_EQ(rotations.size(), 1U);
+    EXPECT_NEAR(rotations[0].z, 0.5, 1e-9);
+    EXPECT_TRUE(AnimLayerImpl::SampleAnimCurve(AnimLayerImpl::GetCurrent(), 0, 3).empty());
+}
+
+TEST_F(KeyingTest, DeletingAMidStackCurveKeepsTheLayersBelowDriving)
+{
+    SetFrame(0.0);
+    const std::string base = AnimLayerImpl::GetCurrent();
+    AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 0.0, maths::Real3(1.0, 0.0, 0.0));
+    const std::string middle = NewLayer("Middle", 2, 1.0);
+    AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 0.0, maths::Real3(3.0, 0.0, 0.0));
+    const std::string top = NewLayer("Top", 2, 1.0);
+    AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 0.0, maths::Real3(6.0, 0.0, 0.0));
+    const std::string baseCurve = AnimLayerImpl::GetAnimCurve(m_Node, "LocalTranslation", base);
+    const std::string middleCurve = AnimLayerImpl::GetAnimCurve(m_Node, "LocalTranslation", middle);
+    const std::string topCurve = AnimLayerImpl::GetAnimCurve(m_Node, "LocalTranslation", top);
+
+    // The middle layer adds 2, the top one 3.
+    CommandStatus status = status::NothingDone;
+    AnimLayerImpl::DeleteKey(AnimLayerImpl::GetKeys(middleCurve).front(), status);
+    EXPECT_EQ(status, status::Changed);
+    EXPECT_FALSE(m_Graph->NodeExists(middleCurve));
+    EXPECT_EQ(Feeder(topCurve, "ParentT"), baseCurve);
+    ExpectNear(Get<maths::Real3>(m_Node, "LocalTranslation"), maths::Real3(4.0, 0.0, 0.0));
+
+    // The top one through its last key: the base drives the attribute again.
+    AnimLayerImpl::DeleteKey(AnimLayerImpl::GetKeys(topCurve).front(), status);
+    EXPECT_FALSE(m_Graph->NodeExists(topCurve));
+    EXPECT_EQ(Feeder(m_Node, "LocalTranslation"), baseCurve);
+    ExpectNear(Get<maths::Real3>(m_Node, "LocalTranslation"), maths::Real3(1.0, 0.0, 0.0));
+    EXPECT_EQ(AnimLayerImpl::GetAnimCurve(m_Node, "LocalTranslation", base), baseCurve);
+}
+
+TEST_F(KeyingTest, TimelineKeySelectionTogglesAndFollowsTheLastKey)
+{
+    AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 0.0, maths::Real3());
+    AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 5.0, maths::Real3());
+    const std::vector<std::string> keys = AnimLayerImpl::GetKeys(Feeder(m_Node, "LocalTranslation"));
+    const std::string& k1 = keys[0];
+    const std::string& k2 = keys[1];
+    const std::string group = m_Graph->GetKeysSelectionGroupUuid();
+    CommandStatus status = status::NothingDone;
+    AnimLayerImpl::SelectKeyframe({ k1 }, true, false, status);
+    AnimLayerImpl::SelectKeyframe({ k1, k2 }, false, true, status);
+    EXPECT_EQ(Get<std::vector<std::string>>(group, "Nodes"), std::vector<std::string> { k2 });
+    EXPECT_EQ(Get<std::string>(group, "Leader"), k2);
+    EXPECT_TRUE(AnimLayerImpl::IsKeySelected(k2));
+    AnimLayerImpl::SelectKeyframe({ k2, k1 }, true, false, status);
+    EXPECT_EQ(Get<std::vector<std::string>>(group, "Nodes"), (std::vector<std::string> { k2, k1 }));
+    AnimLayerImpl::DeselectKeyframe({ m_Node }, status); // not a key: nothing changes
+    AnimLayerImpl::DeselectKeyframe({ k1 }, status);
+    EXPECT_EQ(Get<std::string>(group, "Leader"), k2);
+    AnimLayerImpl::DeselectAllKeys(status);
+    EXPECT_EQ(status, status::Changed);
+    AnimLayerImpl::DeselectAllKeys(status);
+    EXPECT_EQ(status, status::Unchanged);
+    EXPECT_EQ(Get<std::string>(group, "Leader"), "");
+}
+
+TEST_F(KeyingTest, DeleteSelectedKeysLeavesBothSelectionsAndTheEmptyCurve)
+{
+    AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 0.0, maths::Real3());
+    const std::string curve = Feeder(m_Node, "LocalTranslation");
+    const std::string key = AnimLayerImpl::GetKeys(curve).front();
+    CommandStatus status = status::NothingDone;
+    AnimLayerImpl::SelectKey(key, true, false, status);
+    AnimCurvesViewImpl::SelectKey(key, true, false, 1, status);
+    m_Lock.unlock();
+    AnimLayer::DeleteSelectedKeys();
+    EXPECT_EQ(m_Bus->Count("timelineKeysChanged"), 1);
+    AnimLayer::DeleteSelectedKeys();
+    EXPECT_EQ(m_Bus->Count("timelineKeysChanged"), 1);
+    m_Lock.lock();
+    EXPECT_FALSE(m_Graph->NodeExists(key));
+    EXPECT_FALSE(m_Graph->NodeExists(curve));
+    EXPECT_EQ(Feeder(m_Node, "LocalTranslation"), "");
+    EXPECT_TRUE(AnimLayerImpl::GetSelectedKeys().empty());
+    EXPECT_TRUE(AnimCurvesViewImpl::GetSelectedKeys().empty());
+}
+
+TEST_F(KeyingTest, EnsureCurrentAnimLayerPicksTheHighestLevelOnlyWhenNoneIsCurrent)
+{
+    const std::string base = AnimLayerImpl::GetCurrent();
+    const std::string upper = AnimLayerImpl::CreateNew("Upper");
+    CommandStatus status = status::NothingDone;
+    AnimLayerImpl::Select(base, status);
+    SceneImpl::EnsureCurrentAnimLayer();
+    EXPECT_EQ(m_Graph->GetCurrentAnimLayer(), base);
+    m_Graph->SetCurrentAnimLayer("");
+    SceneImpl::EnsureCurrentAnimLayer();
+    EXPECT_EQ(m_Graph->GetCurrentAnimLayer(), upper);
+    EXPECT_EQ(m_Graph->GetNodesOfType(T::AnimLayer).size(), 2U);
+    // A scene without layers keeps none.
+    m_Graph->Clear();
+    SceneImpl::EnsureCurrentAnimLayer();
+    EXPECT_TRUE(m_Graph->GetNodesOfType(T::AnimLayer).empty());
+}
+
+// Keying the selection, on the imported character.
+class KeySelectedTest : public test::CommandHarness {
+protected:
+    void SetUp() override
+    {
+        test::CommandHarness::SetUp();
+        m_Root = ImportCharacter();
+        m_Bus->Clear();
+    }
+    int CurvesOfType(int type)
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        return static_cast<int>(m_Graph->GetNodesOfType(type).size());
+    }
+    std::string m_Root;
+};
+
+TEST_F(KeySelectedTest, NothingSelectedKeysEveryJoint)
+{
+    EXPECT_EQ(AnimLayer::KeySelected(), 18); // 17 rotations and the six-degree-of-freedom hips' translation
+    EXPECT_EQ(CurvesOfType(T::ExpMapAnimCurve), 17);
+    EXPECT_EQ(CurvesOfType(T::TAnimCurve), 1);
+    EXPECT_EQ(m_Bus->Count("timelineKeysChanged"), 1);
+    EXPECT_EQ(m_Bus->Count("sceneModified"), 1);
+    // Keying again at the same frame rewrites every key.
+    EXPECT_EQ(AnimLayer::KeySelected(), 0);
+    EXPECT_EQ(CurvesOfType(T::ExpMapAnimCurve), 17);
+}
+
+TEST_F(KeySelectedTest, OnlyACameraSelectedKeysItsPositionAndLookAt)
+{
+    const std::string camera = Scene::GetDefaultCamera();
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        SceneImpl::SelectByUuid(camera, true, false);
+    }
+    EXPECT_EQ(AnimLayer::KeySelected(), 2);
+    EXPECT_EQ(CurvesOfType(T::ExpMapAnimCurve), 0);
+    EXPECT_EQ(CurvesOfType(T::TAnimCurve), 2);
+}
+
+TEST_F(KeySelectedTest, RefusingLayerStillMakesAVersionAndSignals)
+{
+    AnimLayer::SetWeight(AnimLayer::GetCurrent(), 0.0);
+    m_Bus->Clear();
+    EXPECT_EQ(AnimLayer::KeySelected(), 0);
+    EXPECT_EQ(m_Bus->CountReports("Please check that weight is > 0."), 1);
+    EXPECT_EQ(m_Bus->Count("timelineKeysChanged"), 1);
+    EXPECT_EQ(CurvesOfType(T::ExpMapAnimCurve), 0);
+}
+
+} // namespace
+} // namespace velk::command::keyingtest
