@@ -245,6 +245,11 @@ void RecordingRendererFacade::SetKeysInRectAnswer(const std::vector<PickedKey>& 
 
 // Scene settings and lights.
 
+void RecordingRendererFacade::RequestGhostsUpdate()
+{
+    Record("RequestGhostsUpdate()");
+}
+
 // Scene files.
 
 } // namespace velk::command

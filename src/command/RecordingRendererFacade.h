@@ -63,6 +63,7 @@ private:
 public:
 
     // Scene settings and lights.
+    void RequestGhostsUpdate() override;
 
     // Scene files.
 
