@@ -2,9 +2,12 @@
 
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
+#include "command/Joint.h"
+#include "command/Node.h"
 #include "command/Scene.h"
 #include "scenegraph/SceneGraph.h"
 
+#include <limits>
 #include <mutex>
 
 namespace velk::importexport {
@@ -28,7 +31,7 @@ std::vector<std::string> CommandStreamingScene::GetJoints()
 
 std::string CommandStreamingScene::GetName(const std::string& uuid)
 {
-    return ReadSetting<std::string>(uuid, "Name", std::string());
+    return command::Node::GetName(uuid);
 }
 
 std::string CommandStreamingScene::GetJointByName(const std::string& name)
@@ -50,42 +53,70 @@ bool CommandStreamingScene::GetRestPose(std::vector<std::string>& names, std::ve
 
 maths::Matrix3x3 CommandStreamingScene::GetParentWorldRotation(const std::string& uuid)
 {
-    (void)uuid;
-    return maths::Matrix3x3();
+    const std::string parent = command::Joint::GetParent(uuid);
+    if (parent.empty()) {
+        return maths::Matrix3x3();
+    }
+    return command::Node::GetRotation(parent, static_cast<int>(scene::Space::World)).GetQuaternion().ToMatrix3x3();
 }
 
 StreamingScene::JointState CommandStreamingScene::GetJointState(const std::string& uuid)
 {
     JointState state;
-    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-    state.exists = scenegraph::SceneGraph::GetInstance()->GetNode(uuid) != nullptr;
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        state.exists = scenegraph::SceneGraph::GetInstance()->GetNode(uuid) != nullptr;
+    }
+    if (!state.exists) {
+        return state;
+    }
+    constexpr int kParent = static_cast<int>(scene::Space::Parent);
+    state.rotation = command::Node::GetRotation(uuid, kParent);
+    state.is6DoFs = command::Joint::Is6DoFs(uuid);
+    if (state.is6DoFs) {
+        state.translation = command::Node::GetTranslation(uuid, kParent);
+    }
     return state;
 }
 
 bool CommandStreamingScene::IsSelected(const std::string& uuid)
 {
-    (void)uuid;
-    return false;
+    return command::Node::IsSelected(uuid);
 }
 
 streaming::JointEntry CommandStreamingScene::GetStreamingTransform(
     const std::string& uuid, const maths::Quaternion& orient, const maths::Matrix3x3& reference)
 {
-    (void)orient;
-    (void)reference;
-    streaming::JointEntry entry;
-    entry.name = GetName(uuid);
-    return entry;
+    const command::StreamedJoint joint = command::Joint::GetStreamingTransform(uuid, orient, reference);
+    return { joint.name, joint.anatomicalType, joint.rotation, joint.translation };
 }
 
 void CommandStreamingScene::SetJointsValues(const std::vector<streaming::ReceivedJoint>& joints)
 {
-    (void)joints;
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    std::vector<command::StreamedJoint> batch;
+    batch.reserve(joints.size());
+    for (const streaming::ReceivedJoint& joint : joints) {
+        command::StreamedJoint record;
+        record.name = joint.name;
+        record.anatomicalType = joint.anatomicalType;
+        record.rotation = joint.rotation;
+        record.translation = joint.translation;
+        if (!joint.valid) {
+            // A value the joint commands refuse: the batch stops here as it does at an unknown name.
+            record.rotation = maths::Quaternion(kNaN, kNaN, kNaN, kNaN);
+        }
+        batch.push_back(record);
+        if (!joint.valid) {
+            break;
+        }
+    }
+    command::Joint::SetJointsValues(batch);
 }
 
 void CommandStreamingScene::SetStreamingJointOrientMode(int mode)
 {
-    (void)mode;
+    command::Scene::SetStreamingJointOrientMode(static_cast<unsigned>(mode));
 }
 
 void CommandStreamingScene::ExecuteJsonText(const QString& text)

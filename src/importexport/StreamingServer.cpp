@@ -829,7 +829,13 @@ void StreamingServer::StartTimer(QByteArray jointsData)
 {
     const bool sending = jsengine::ApplicationState::IsActive()
         || (m_Mode == scene::StreamingMode::Auto ? m_StreamInactive : m_SendInactive);
-    if (sending) {
+    if (!sending) {
+        // The gathering took these values as sent; forgetting them makes the next stream carry every joint,
+        // so that no peer misses the change this packet held.
+        std::lock_guard<std::mutex> lock(m_TablesMutex);
+        m_LastSentRotations.clear();
+        m_LastSentTranslations.clear();
+    } else {
         std::vector<QTcpSocket*> ready;
         for (const std::unique_ptr<Peer>& peer : m_Peers) {
             if (peer->peerInitialized && peer->peerHasUuids && peer->peerReady) {
