@@ -1,10 +1,15 @@
 #include "importexport/StreamingServer.h"
 
+#include "command/CheckedMutex.h"
+#include "command/CommandImpl.h"
 #include "command/Logger.h"
+#include "command/Node.h"
 #include "command/Scene.h"
+#include "command/SceneImpl.h"
 #include "importexport/StreamingTestPeer.h"
 #include "jsengine/ApplicationState.h"
 #include "jsengine/GlobalSignals.h"
+#include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
 
 #include <gtest/gtest.h>
@@ -40,9 +45,30 @@ int Occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
+// As the program does: the command layer stores the mode and tells the server through the bus.
 void SetStreamingMode(StreamingMode mode)
 {
-    emit jsengine::GlobalSignals::GetInstance()->streamingModeChanged(mode);
+    command::Scene::SetStreamingMode(static_cast<unsigned>(mode));
+}
+
+void SendNow(bool selectedOnly)
+{
+    emit jsengine::GlobalSignals::GetInstance()->streamingSendNow(selectedOnly);
+}
+
+std::vector<std::string> Names(const QJsonObject& packet)
+{
+    std::vector<std::string> names;
+    for (const QJsonValue& joint : packet.value(QStringLiteral("Joints")).toArray()) {
+        names.push_back(joint.toObject().value(QStringLiteral("Name")).toString().toStdString());
+    }
+    return names;
+}
+
+maths::Quaternion LocalRotation(const std::string& jointName)
+{
+    return command::Node::GetRotation(command::Scene::GetJointByName(jointName), static_cast<int>(scene::Space::Parent))
+        .GetQuaternion();
 }
 
 QJsonArray Joints(const QJsonObject& packet)
@@ -226,6 +252,128 @@ TEST_F(StreamingServerTest, ModesTwoZeroTwoDropPeersAndListenAgain)
     EXPECT_TRUE(second.WaitPackets(6));
 }
 
+TEST_F(StreamingServerTest, ChangeStreamsCarryOnlyWhatChangedAndWhatIsSelectedWhenAsked)
+{
+    SetStreamingMode(StreamingMode::Manual);
+    TestPeer peer;
+    ASSERT_TRUE(peer.Handshake());
+    const std::string spine = command::Scene::GetJointByName("Spine");
+    const std::string chest = command::Scene::GetJointByName("Chest");
+    const int parent = static_cast<int>(scene::Space::Parent);
+
+    command::Node::SetRotation(spine, maths::QuatExpMap(maths::Real3(0.0, 0.0, 0.3)), parent);
+    peer.SendType("JointsStreamAck");
+    SendNow(false);
+    ASSERT_TRUE(peer.WaitPackets(4));
+    EXPECT_EQ(Names(peer.Last()), std::vector<std::string> { "Spine" });
+    const QJsonArray r = Joints(peer.Last()).at(0).toObject().value("R").toArray();
+    EXPECT_NEAR(r.at(2).toDouble(), std::sin(0.15), 1e-9);
+
+    // Nothing changed: the packet is sent all the same, with no joints.
+    peer.SendType("JointsStreamAck");
+    SendNow(false);
+    ASSERT_TRUE(peer.WaitPackets(5));
+    EXPECT_EQ(Joints(peer.Last()).size(), 0);
+
+    // Selected joints only: the unselected change waits for a stream that takes every joint.
+    command::Node::SetRotation(spine, maths::QuatExpMap(maths::Real3(0.0, 0.0, 0.1)), parent);
+    command::Node::SetRotation(chest, maths::QuatExpMap(maths::Real3(0.1, 0.0, 0.0)), parent);
+    command::Scene::SelectByUuid(chest, true, false);
+    peer.SendType("JointsStreamAck");
+    SendNow(true);
+    ASSERT_TRUE(peer.WaitPackets(6));
+    EXPECT_EQ(Names(peer.Last()), std::vector<std::string> { "Chest" });
+    peer.SendType("JointsStreamAck");
+    SendNow(false);
+    ASSERT_TRUE(peer.WaitPackets(7));
+    EXPECT_EQ(Names(peer.Last()), std::vector<std::string> { "Spine" });
+}
+
+TEST_F(StreamingServerTest, InactiveApplicationHoldsStreamsBackAndLosesNoChange)
+{
+    SetStreamingMode(StreamingMode::Manual);
+    command::Scene::SetSendInactive(false);
+    TestPeer peer;
+    ASSERT_TRUE(peer.Handshake());
+    peer.SendType("JointsStreamAck");
+    const std::string spine = command::Scene::GetJointByName("Spine");
+    command::Node::SetRotation(spine, maths::QuatExpMap(maths::Real3(0.0, 0.2, 0.0)), 3);
+    jsengine::ApplicationState::SetActive(false);
+    SendNow(false);
+    RunEventsFor(100);
+    EXPECT_EQ(peer.Packets().size(), 3U);
+
+    jsengine::ApplicationState::SetActive(true);
+    SendNow(false);
+    ASSERT_TRUE(peer.WaitPackets(4));
+    const std::vector<std::string> names = Names(peer.Last());
+    EXPECT_NE(std::find(names.begin(), names.end(), "Spine"), names.end());
+}
+
+TEST_F(StreamingServerTest, PeerJointValuesApplyAsOneUndoStepOrStopWithout)
+{
+    SetStreamingMode(StreamingMode::Manual);
+    TestPeer peer;
+    ASSERT_TRUE(peer.WaitConnected());
+    ASSERT_TRUE(peer.WaitPackets(1));
+    const int redraws = m_Bus->Count("glViewportChanged");
+    peer.Send(R"({"Type":"JointsStream","Joints":[{"Name":"Spine","R":[0,0,0.6,0.8]}]})");
+    peer.SendType("HierarchyInitializedAck");
+    ASSERT_TRUE(peer.WaitPackets(2));
+    EXPECT_EQ(LocalRotation("Spine"), maths::Quaternion(0.0, 0.0, 0.6, 0.8));
+    EXPECT_EQ(m_Bus->Count("glViewportChanged"), redraws + 1);
+
+    // A malformed rotation ends the batch as an unknown name does: what came before stays, with no step.
+    peer.Send(R"({"Type":"JointsStream","Joints":[{"Name":"Spine","R":[0.6,0,0,0.8]},)"
+              R"({"Name":"Chest","R":[0,0,0]},{"Name":"LeftHip","R":[0,0.6,0,0.8]}]})");
+    peer.Send(R"({"Type":"JointsStream","Joints":[{"Name":"Nobody","R":[0,0,0,1]}]})");
+    peer.SendType("JointsUuidsAck");
+    ASSERT_TRUE(peer.WaitPackets(3));
+    EXPECT_EQ(LocalRotation("Spine"), maths::Quaternion(0.6, 0.0, 0.0, 0.8));
+    EXPECT_EQ(LocalRotation("LeftHip"), maths::Quaternion::Identity);
+    EXPECT_EQ(m_Bus->Count("glViewportChanged"), redraws + 1);
+}
+
+TEST_F(StreamingServerTest, OrientModePacketSetsTheSceneSettingAndTheHandshakeSendsItsUsageEvent)
+{
+    std::vector<std::string> events;
+    command::CommandImpl::SetUsageEventSink(
+        [&events](const QString& category, const QString& action, bool forceActive, bool forceCollection) {
+            events.push_back(category.toStdString() + "/" + action.toStdString() + (forceActive ? " active" : "")
+                + (forceCollection ? " collect" : ""));
+        });
+    SetStreamingMode(StreamingMode::Manual);
+    TestPeer peer;
+    ASSERT_TRUE(peer.WaitConnected());
+    ASSERT_TRUE(peer.WaitPackets(1));
+    peer.Send(R"({"Type":"OrientMode","Mode":false})");
+    peer.SendType("HierarchyInitializedAck");
+    ASSERT_TRUE(peer.WaitPackets(2));
+    command::CommandImpl::SetUsageEventSink(nullptr);
+    const auto mode = [] {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        return command::SceneImpl::GetStreamingJointOrientMode();
+    };
+    EXPECT_EQ(mode(), scene::StreamingJointOrientMode::Discard);
+    EXPECT_EQ(events, std::vector<std::string> { "Features/HierarchyAck active" });
+}
+
+TEST_F(StreamingServerTest, PeerWithoutACharacterGetsNothingButAWarning)
+{
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        m_Graph->Reset();
+    }
+    SetStreamingMode(StreamingMode::Manual);
+    m_Bus->Clear();
+    TestPeer peer;
+    ASSERT_TRUE(peer.WaitConnected());
+    ASSERT_TRUE(WaitUntil([&] { return m_Bus->CountReports("No skeleton loaded") == 1; }));
+    peer.SendType("HierarchyInitializedAck");
+    ASSERT_TRUE(WaitUntil([&] { return m_Bus->CountReports("No skeleton loaded") == 2; }));
+    EXPECT_TRUE(peer.Packets().empty());
+}
+
 TEST_F(StreamingServerTest, RateIsClampedSoAnyStoredValueGivesAPeriod)
 {
     const std::pair<int, int> cases[] = { { 15, 66 }, { 30, 33 }, { 60, 16 }, { 0, 1000 }, { -5, 1000 }, { 1000, 16 } };
@@ -304,7 +452,7 @@ TEST(StreamingServerThreadTest, DestroyWhileTheWorkerGathers)
 {
     std::atomic<int> reads { 0 };
     StreamingServer::Create(std::make_unique<SlowScene>(reads));
-    SetStreamingMode(StreamingMode::Manual);
+    emit jsengine::GlobalSignals::GetInstance()->streamingModeChanged(StreamingMode::Manual);
     TestPeer peer;
     ASSERT_TRUE(peer.Handshake());
     const int readsBefore = reads.load();
