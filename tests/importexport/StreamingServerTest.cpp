@@ -125,6 +125,7 @@ TEST_F(StreamingServerTest, PacketSplitOverTwoWritesIsActedOnOnce)
     TestPeer peer;
     ASSERT_TRUE(peer.WaitConnected());
     ASSERT_TRUE(peer.WaitPackets(1));
+    const int parseWarnings = Occurrences(LogText(), "jsonParseError");
     peer.Send("{\"Type\":\"HierarchyIni");
     RunEventsFor(50);
     EXPECT_EQ(m_Bus->Count("receiverDone"), 0);
@@ -137,7 +138,7 @@ TEST_F(StreamingServerTest, PacketSplitOverTwoWritesIsActedOnOnce)
     peer.SendType("JointsUuidsAck");
     ASSERT_TRUE(peer.WaitPackets(3));
     EXPECT_EQ(m_Bus->Count("receiverDone"), 2);
-    EXPECT_EQ(Occurrences(LogText(), "jsonParseError"), 0);
+    EXPECT_EQ(Occurrences(LogText(), "jsonParseError"), parseWarnings);
 }
 
 TEST_F(StreamingServerTest, PacketsInOneWriteAreAllHandledInOrder)
