@@ -166,6 +166,8 @@ void StreamingServer::EnsureTimer()
     if (m_SendTimer == nullptr) {
         m_SendTimer = new QTimer();
         m_SendTimer->setSingleShot(true);
+        // A coarse timer may fire 5 % late, which at 60 per second is most of a frame over a few packets.
+        m_SendTimer->setTimerType(Qt::PreciseTimer);
         connect(m_SendTimer, &QTimer::timeout, this, &StreamingServer::ProcessWork);
     }
 }
@@ -214,11 +216,13 @@ void StreamingServer::StreamingSendNow(bool selectedOnly)
         std::lock_guard<std::mutex> lock(m_TablesMutex);
         m_SelectedOnly = selectedOnly;
     }
+    m_RequestTime = NowTicks();
     RequestWork(Work::Gather);
 }
 
 void StreamingServer::ProcessWork()
 {
+    m_RequestTime = NowTicks();
     RequestWork(Work::Gather);
 }
 
@@ -493,6 +497,8 @@ void StreamingServer::NewConnection()
             3, "New connection established with %s:%d.\n", address.toLocal8Bit().constData(), socket->peerPort());
         command::gLogger.WriteLogLine(
             QStringLiteral("New connection established with: %1:%2").arg(address).arg(socket->peerPort()), kLogLevel);
+        // Packets are small and paced by replies: waiting to fill a segment would only delay each one.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QTcpSocket::readyRead, this, &StreamingServer::ReceiveRawPacket);
         connect(socket, &QTcpSocket::disconnected, this, &StreamingServer::NewDisconnection);
         auto peer = std::make_unique<Peer>();
@@ -847,7 +853,8 @@ void StreamingServer::StartTimer(QByteArray jointsData)
             Peer* peer = FindPeer(socket);
             if (peer != nullptr && WritePeer(*peer, jointsData)) {
                 peer->peerReady = false;
-                peer->lastSendTime = NowTicks();
+                // The period runs from the request, so that the gathering's time does not slow the rate.
+                peer->lastSendTime = m_RequestTime;
             }
         }
     }

@@ -107,6 +107,8 @@ private:
     std::vector<std::unique_ptr<Peer>> m_Peers;
     bool m_StreamInactive = false;
     bool m_SendInactive = true;
+    // When the last gathering was asked for, in the ticks of Peer::lastSendTime.
+    qint64 m_RequestTime = 0;
 
     // The worker's orders; it waits on the condition while idle.
     std::mutex m_WorkMutex;

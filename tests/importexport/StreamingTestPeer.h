@@ -50,6 +50,7 @@ class TestPeer {
 public:
     TestPeer()
     {
+        m_Socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_Socket.connectToHost(QHostAddress(QHostAddress::LocalHost), streaming::kPort);
         QObject::connect(&m_Socket, &QTcpSocket::readyRead, [this] { Read(); });
     }
