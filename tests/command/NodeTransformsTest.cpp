@@ -104,6 +104,20 @@ TEST_F(NodeTransformsTest, WorldRotationIsReachedThroughTheParent)
     EXPECT_EQ(m_Bus->Count("glViewportChanged"), 2);
 }
 
+// Local and screen rotations keep the angle and carry the axis into the node's or the camera's frame.
+TEST_F(NodeTransformsTest, LocalAndScreenRotationsTurnTheAxis)
+{
+    const maths::Real3 unitX(1.0, 0.0, 0.0);
+    Node::SetRotation(m_Child, maths::QuatExpMap(maths::Quaternion(unitX, 0.3)), 1);
+    // The child's frame is the parent's quarter turn about z: its x axis is world y.
+    ExpectSameTurn(Value<maths::QuatExpMap>(m_Child, "LocalRotation").GetQuaternion(),
+        maths::Quaternion(maths::Real3(0.0, 1.0, 0.0), 0.3), "local");
+    Node::SetRotation(m_Child, maths::QuatExpMap(maths::Quaternion(unitX, 0.3)), 2);
+    // The default camera is turned half about y: its x axis is world -x.
+    ExpectSameTurn(Value<maths::QuatExpMap>(m_Child, "LocalRotation").GetQuaternion(),
+        maths::Quaternion(maths::Real3(-1.0, 0.0, 0.0), 0.3), "screen");
+}
+
 TEST_F(NodeTransformsTest, TranslationsInEachSpace)
 {
     // World: the child's world position becomes the target.
