@@ -15,7 +15,7 @@ using BoolSetting = SettingRecord<bool>;
 using IntSetting = SettingRecord<int>;
 using ColorSetting = SettingRecord<scene::Color>;
 
-double TimeSetting(const char* attribute, double fallback)
+double DefaultTimeValue(const char* attribute, double fallback)
 {
     return SettingSetter::Read(SceneImpl::GetDefaultTime(), attribute, fallback);
 }
@@ -29,11 +29,11 @@ double NodeSetting(const std::string& node, const char* attribute, double fallba
 // step it repaired.
 double TimelineFrameStep()
 {
-    const double snapping = TimeSetting("Snapping", 1.0);
+    const double snapping = DefaultTimeValue("Snapping", 1.0);
     if (std::isfinite(snapping) && snapping > 0.0) {
         return snapping;
     }
-    const double repaired = TimeSetting("SnappingOut", 1.0);
+    const double repaired = DefaultTimeValue("SnappingOut", 1.0);
     return std::isfinite(repaired) && repaired > 0.0 ? repaired : 1.0;
 }
 
@@ -227,14 +227,14 @@ bool SetDisplayVisibility(const char* attribute, bool visible, CommandStatus& st
 // Ghosts. Their frames snap to the timeline's grid and stay inside the timeline's range and their own.
 double SnapGhostFrameToTimeline(const std::string&, const double& x)
 {
-    return maths::Snap(x, TimeSetting("StartFrame", 0.0), TimelineFrameStep());
+    return maths::Snap(x, DefaultTimeValue("StartFrame", 0.0), TimelineFrameStep());
 }
 
 const DoubleSetting kRecordGhostsStartFrame
     = DoubleSetting("StartFrame")
           .Refuses(
               [](const std::string& ghosts, const double& g) {
-                  return g < TimeSetting("StartFrame", 0.0) || g >= TimeSetting("EndFrame", 0.0)
+                  return g < DefaultTimeValue("StartFrame", 0.0) || g >= DefaultTimeValue("EndFrame", 0.0)
                       || g >= NodeSetting(ghosts, "EndFrame", 0.0);
               },
               "GhostsStartFrame is not valid", "Please use a valid GhostsStartFrame")
@@ -245,8 +245,8 @@ const DoubleSetting kRecordGhostsStartFrame
 const DoubleSetting kRecordGhostsEndFrame = DoubleSetting("EndFrame")
                                                 .Refuses(
                                                     [](const std::string& ghosts, const double& g) {
-                                                        return g <= TimeSetting("StartFrame", 0.0)
-                                                            || g > TimeSetting("EndFrame", 0.0)
+                                                        return g <= DefaultTimeValue("StartFrame", 0.0)
+                                                            || g > DefaultTimeValue("EndFrame", 0.0)
                                                             || g <= NodeSetting(ghosts, "StartFrame", 0.0);
                                                     },
                                                     "GhostsEndFrame is not valid", "Please use a valid GhostsEndFrame")

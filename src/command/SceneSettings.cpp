@@ -10,6 +10,7 @@
 #include "numik/NumIKOpenCL.h"
 
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace velk::command {

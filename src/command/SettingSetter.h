@@ -39,7 +39,7 @@ template <typename V> struct SettingRecord {
     // Further writes after the attribute changed, each recorded (the timeline's range coupling).
     void (*sideWrites)(const std::string& node, const V& value) = nullptr;
 
-    constexpr SettingRecord(const char* name)
+    explicit constexpr SettingRecord(const char* name)
         : attribute(name)
     {
     }
@@ -51,11 +51,6 @@ template <typename V> struct SettingRecord {
         copy.error = errorText;
         copy.solution = solutionText;
         return copy;
-    }
-    // A refusal with the message pair but no rule of its own: only NaN is refused.
-    constexpr SettingRecord Message(const char* errorText, const char* solutionText) const
-    {
-        return Refuses(refuses, errorText, solutionText);
     }
     constexpr SettingRecord NaN(SettingNaN rule) const
     {
