@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace velk::scene {
+class Color;
+}
+
 namespace velk::command {
 
 class RendererFacade;
@@ -68,6 +72,12 @@ public:
     // Scene settings and lights.
 
     // Scene files.
+
+    // Background colours.
+    // The viewport background colours, handed to the renderer, which keeps them; no lock is taken.
+    static void SetWhiteBackground(const scene::Color& color);
+    static void SetBackgroundColorA(const scene::Color& color);
+    static void SetBackgroundColorB(const scene::Color& color);
 };
 
 } // namespace velk::command

@@ -1,0 +1,178 @@
+#include "jsonengine/JsonEngine.h"
+
+#include "command/Command.h"
+#include "common/PrintMessage.h"
+#include "jsonengine/ReplyForms.h"
+#include "jsonengine/SceneDisplayGhostExportCommands.h"
+#include "jsonengine/SceneStreamingFbxCommands.h"
+#include "jsonengine/SceneViewCommands.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+
+#include <tuple>
+
+namespace velk::jsonengine {
+
+// One object of every command class, held by value. A new command class adds one line here.
+struct JsonEngine::Commands {
+    std::tuple<
+        // Scene display and view.
+        scene::SetGizmosSensitivity, scene::SetGizmosSize, scene::SetJointsSize, scene::SetSelectionFontSize,
+        scene::SetGridVisibility, scene::SetGroundVisibility, scene::SetJointsVisibility, scene::SetLightsVisibility,
+        scene::SetMeshesVisibility, scene::SetShadowsVisibility, scene::SetSkinWeightsVisibility,
+        scene::SetTexturesVisibility, scene::SetTrajectoryVisibility, scene::SetWireframeVisibility,
+        scene::WhiteBackground,
+        // Streaming and FBX import options.
+        scene::SetStreamingMode, scene::SetStreamingFPS, scene::SetStreamingJointOrientMode,
+        scene::SetStreamingJointSpace, scene::SetSendInactive, scene::SetStreamInactive,
+        scene::getDefaultFbxOptionsSettings, scene::setFbxImportCameras, scene::setFbxImportLights,
+        scene::setFbxImportScaling,
+        // Ambient and background colours, effectors and flashlight, FBX export options and ghosts.
+        scene::SetAmbientColor, scene::SetBackgroundDownColor, scene::SetBackgroundUpColor,
+        scene::SetEffTripodsVisibility, scene::SetEffectorsVisibility, scene::SetFlashlightVisibility,
+        scene::SetFbxExportBakeMode, scene::SetFbxExportFileFormat, scene::SetFbxExportFramesRangeMode,
+        scene::SetFbxFileVersion, scene::SetGhostsStartFrame, scene::SetGhostsEndFrame, scene::SetGhostsIntensity,
+        scene::SetGhostsSnapping, scene::SetGhostsViewMode, scene::SetGhostsVisibility,
+        scene::SetGhostsPrecedingStartColor, scene::SetGhostsPrecedingEndColor, scene::SetGhostsFollowingStartColor,
+        scene::SetGhostsFollowingEndColor>
+        objects;
+
+    std::vector<Callback*> All()
+    {
+        return std::apply([](auto&... command) { return std::vector<Callback*> { &command... }; }, objects);
+    }
+};
+
+namespace {
+
+JsonEngine* gInstance = nullptr;
+
+const QString kException = QStringLiteral("exception");
+
+} // namespace
+
+JsonEngine* JsonEngine::GetInstance()
+{
+    if (gInstance == nullptr) {
+        gInstance = new JsonEngine();
+    }
+    return gInstance;
+}
+
+void JsonEngine::DestroyInstance()
+{
+    delete gInstance;
+    gInstance = nullptr;
+}
+
+JsonEngine::JsonEngine()
+    : m_Commands(std::make_unique<Commands>())
+    , m_Callbacks(m_Commands->All())
+{
+    RegisterAll();
+    command::Command::InitializeOnce();
+}
+
+JsonEngine::~JsonEngine() = default;
+
+void JsonEngine::RegisterAll()
+{
+    for (Callback* callback : m_Callbacks) {
+        RegisterCallback(*callback);
+    }
+}
+
+void JsonEngine::RegisterCallback(Callback& callback)
+{
+    m_Registry[callback.GetObjectWord()].emplace(callback.GetCommandName(), &callback);
+}
+
+Callback* JsonEngine::FindCallback(const std::string& objectWord, const std::string& commandName) const
+{
+    const auto word = m_Registry.find(objectWord);
+    if (word == m_Registry.end()) {
+        return nullptr;
+    }
+    const auto command = word->second.find(commandName);
+    return command == word->second.end() ? nullptr : command->second;
+}
+
+std::string JsonEngine::Execute(const std::string& json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json));
+    if (!document.isObject()) {
+        return MakeReply(false, "unknown", "unknown", "Json seems wrong");
+    }
+    const QJsonObject text = document.object();
+
+    const QJsonValue objectValue = text.value(QStringLiteral("object"));
+    if (objectValue.isUndefined() || objectValue.isNull()) {
+        return MakeReply(false, "missing", "unknown", "object is missing");
+    }
+    // A value that is not a string reads as the empty word.
+    const std::string objectWord = objectValue.toString().toStdString();
+
+    const QJsonValue commandValue = text.value(QStringLiteral("command"));
+    if (commandValue.isUndefined() || commandValue.isNull()) {
+        return MakeReply(false, objectWord, "missing", "command is missing");
+    }
+    const std::string commandName = commandValue.toString().toStdString();
+
+    Callback* callback = FindCallback(objectWord, commandName);
+    if (callback == nullptr) {
+        const std::string message = objectWord + "." + commandName + " is not registered";
+        common::PrintMessage(3, "%s(%d): %s\n", __FILE__, __LINE__, message.c_str());
+        return MakeReply(false, objectWord, commandName, message);
+    }
+
+    Parameters parameters;
+    const QJsonObject given = text.value(QStringLiteral("parameters")).toObject();
+    parameters.reserve(static_cast<std::size_t>(given.size()));
+    for (auto it = given.begin(); it != given.end(); ++it) {
+        parameters.emplace(it.key().toStdString(), it.value().toString().toStdString());
+    }
+    return callback->Execute(parameters);
+}
+
+QString ExecuteCommand(const QString& objectWord, const QString& commandName, const QMap<QString, QString>& parameters,
+    ExecutionStatus& status)
+{
+    QJsonObject given;
+    for (auto it = parameters.begin(); it != parameters.end(); ++it) {
+        given.insert(it.key(), it.value());
+    }
+    QJsonObject text;
+    text.insert(QStringLiteral("object"), objectWord);
+    text.insert(QStringLiteral("command"), commandName);
+    text.insert(QStringLiteral("parameters"), given);
+    return ExecuteJsonText(QString::fromUtf8(QJsonDocument(text).toJson(QJsonDocument::Indented)), status);
+}
+
+QString ExecuteJsonText(const QString& jsonText, ExecutionStatus& status)
+{
+    JsonEngine* engine = JsonEngine::GetInstance();
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(jsonText.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        status.level = 3;
+        status.text = error.errorString() + QStringLiteral(" in ") + jsonText;
+        return QString();
+    }
+
+    const std::string reply = engine->Execute(document.toJson(QJsonDocument::Compact).toStdString());
+    const QJsonObject answer = QJsonDocument::fromJson(QByteArray::fromStdString(reply)).object();
+    if (answer.contains(kException)) {
+        status.level = 3;
+        status.text = answer.value(kException).toString();
+        return QString();
+    }
+    status.level = 1;
+    status.text = QString::fromStdString(reply);
+    return answer.value(QStringLiteral("response")).toString();
+}
+
+} // namespace velk::jsonengine
