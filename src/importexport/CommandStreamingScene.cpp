@@ -5,6 +5,7 @@
 #include "command/Joint.h"
 #include "command/Node.h"
 #include "command/Scene.h"
+#include "jsonengine/JsonEngine.h"
 #include "scenegraph/SceneGraph.h"
 
 #include <limits>
@@ -121,7 +122,8 @@ void CommandStreamingScene::SetStreamingJointOrientMode(int mode)
 
 void CommandStreamingScene::ExecuteJsonText(const QString& text)
 {
-    (void)text;
+    jsonengine::ExecutionStatus status;
+    jsonengine::ExecuteJsonText(text, status);
 }
 
 void CommandStreamingScene::SendUsageEvent(const QString& category, const QString& action)

@@ -9,6 +9,7 @@
 #include "importexport/StreamingTestPeer.h"
 #include "jsengine/ApplicationState.h"
 #include "jsengine/GlobalSignals.h"
+#include "jsonengine/JsonEngine.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
 
@@ -45,10 +46,18 @@ int Occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
-// As the program does: the command layer stores the mode and tells the server through the bus.
+void RunJson(const QString& text)
+{
+    jsonengine::ExecutionStatus status;
+    jsonengine::ExecuteJsonText(text, status);
+    ASSERT_EQ(status.level, 1) << status.text.toStdString();
+}
+
+// As the program does: a scene command stores the mode, and the command layer tells the server on the bus.
 void SetStreamingMode(StreamingMode mode)
 {
-    command::Scene::SetStreamingMode(static_cast<unsigned>(mode));
+    RunJson(QStringLiteral(R"({"object":"scene","command":"setStreamingMode","parameters":{"streamingMode":"%1"}})")
+                .arg(static_cast<int>(mode)));
 }
 
 void SendNow(bool selectedOnly)
@@ -357,6 +366,27 @@ TEST_F(StreamingServerTest, OrientModePacketSetsTheSceneSettingAndTheHandshakeSe
     };
     EXPECT_EQ(mode(), scene::StreamingJointOrientMode::Discard);
     EXPECT_EQ(events, std::vector<std::string> { "Features/HierarchyAck active" });
+}
+
+TEST_F(StreamingServerTest, CommandPacketsRunThroughTheJsonEngineAndCanStopTheServer)
+{
+    SetStreamingMode(StreamingMode::Manual);
+    TestPeer peer;
+    ASSERT_TRUE(peer.WaitConnected());
+    ASSERT_TRUE(peer.WaitPackets(1));
+    peer.Send(R"({"Type":"QuenvarCommand","object":"scene","command":"setStreamingFPS",)"
+              R"("parameters":{"streamingFPS":"30"}})"
+              "\n");
+    ASSERT_TRUE(WaitUntil([&] { return Server()->GetPeriod() == 33; }));
+
+    // A command that stops streaming, with packets behind it in the same write: the peer is gone, nothing
+    // after it runs, and nothing breaks.
+    peer.Send(R"({"Type":"QuenvarCommand","object":"scene","command":"setStreamingMode",)"
+              R"("parameters":{"streamingMode":"0"}}{"Type":"HierarchyInitializedAck"})");
+    EXPECT_TRUE(peer.WaitDisconnected());
+    EXPECT_FALSE(Server()->IsListening());
+    EXPECT_EQ(m_Bus->Count("receiverDone"), 0);
+    EXPECT_EQ(peer.Packets().size(), 1U);
 }
 
 TEST_F(StreamingServerTest, PeerWithoutACharacterGetsNothingButAWarning)
