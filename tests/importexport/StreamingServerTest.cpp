@@ -226,6 +226,32 @@ TEST_F(StreamingServerTest, HostilePeersCostOnlyTheirOwnConnection)
     EXPECT_EQ(good.Last().value("Type").toString(), "JointsUuids");
 }
 
+TEST_F(StreamingServerTest, PeerThatNeverReadsIsDroppedOthersCarryOn)
+{
+    SetStreamingMode(StreamingMode::Manual);
+    TestPeer good;
+    ASSERT_TRUE(good.WaitConnected());
+    ASSERT_TRUE(good.WaitPackets(1));
+    // This peer's socket takes no more than a byte from the system, so the server's replies pile up.
+    QTcpSocket deaf;
+    deaf.setReadBufferSize(1);
+    deaf.connectToHost(QHostAddress(QHostAddress::LocalHost), streaming::kPort);
+    ASSERT_TRUE(WaitUntil([&] { return Server()->GetPeerCount() == 2; }));
+    QByteArray requests;
+    for (int i = 0; i < 4000; ++i) {
+        requests.append("{\"Type\":\"HierarchyInitializedAck\"}");
+    }
+    for (int round = 0; round < 8 && Server()->GetPeerCount() == 2; ++round) {
+        deaf.write(requests);
+        WaitUntil([&] { return deaf.bytesToWrite() == 0 || Server()->GetPeerCount() == 1; });
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Server()->GetPeerCount() == 1; }));
+    EXPECT_GE(Occurrences(LogText(), "leaves more than 8 MiB unread"), 1);
+    good.SendType("HierarchyInitializedAck");
+    ASSERT_TRUE(good.WaitPackets(2));
+    EXPECT_EQ(good.Last().value("Type").toString(), "JointsUuids");
+}
+
 TEST_F(StreamingServerTest, AutoModePacesEachPeerByItsOwnAcknowledgements)
 {
     SetStreamingMode(StreamingMode::Auto);
