@@ -100,6 +100,13 @@ protected:
         CommandHarness::TearDown();
     }
     StreamingServer* Server() { return StreamingServer::GetInstance(); }
+    // Acknowledges the last stream and waits until the server has taken the acknowledgement.
+    void Acknowledge(TestPeer& peer)
+    {
+        const int heard = m_Bus->Count("receiverDone");
+        peer.SendType("JointsStreamAck");
+        ASSERT_TRUE(WaitUntil([&] { return m_Bus->Count("receiverDone") > heard; }));
+    }
 };
 
 TEST_F(StreamingServerTest, PeerGetsHierarchyUuidsAndFullStreamInTurn)
@@ -298,7 +305,7 @@ TEST_F(StreamingServerTest, ChangeStreamsCarryOnlyWhatChangedAndWhatIsSelectedWh
     const int parent = static_cast<int>(scene::Space::Parent);
 
     command::Node::SetRotation(spine, maths::QuatExpMap(maths::Real3(0.0, 0.0, 0.3)), parent);
-    peer.SendType("JointsStreamAck");
+    Acknowledge(peer);
     SendNow(false);
     ASSERT_TRUE(peer.WaitPackets(4));
     EXPECT_EQ(Names(peer.Last()), std::vector<std::string> { "Spine" });
@@ -306,7 +313,7 @@ TEST_F(StreamingServerTest, ChangeStreamsCarryOnlyWhatChangedAndWhatIsSelectedWh
     EXPECT_NEAR(r.at(2).toDouble(), std::sin(0.15), 1e-9);
 
     // Nothing changed: the packet is sent all the same, with no joints.
-    peer.SendType("JointsStreamAck");
+    Acknowledge(peer);
     SendNow(false);
     ASSERT_TRUE(peer.WaitPackets(5));
     EXPECT_EQ(Joints(peer.Last()).size(), 0);
@@ -315,11 +322,11 @@ TEST_F(StreamingServerTest, ChangeStreamsCarryOnlyWhatChangedAndWhatIsSelectedWh
     command::Node::SetRotation(spine, maths::QuatExpMap(maths::Real3(0.0, 0.0, 0.1)), parent);
     command::Node::SetRotation(chest, maths::QuatExpMap(maths::Real3(0.1, 0.0, 0.0)), parent);
     command::Scene::SelectByUuid(chest, true, false);
-    peer.SendType("JointsStreamAck");
+    Acknowledge(peer);
     SendNow(true);
     ASSERT_TRUE(peer.WaitPackets(6));
     EXPECT_EQ(Names(peer.Last()), std::vector<std::string> { "Chest" });
-    peer.SendType("JointsStreamAck");
+    Acknowledge(peer);
     SendNow(false);
     ASSERT_TRUE(peer.WaitPackets(7));
     EXPECT_EQ(Names(peer.Last()), std::vector<std::string> { "Spine" });
@@ -331,7 +338,7 @@ TEST_F(StreamingServerTest, InactiveApplicationHoldsStreamsBackAndLosesNoChange)
     command::Scene::SetSendInactive(false);
     TestPeer peer;
     ASSERT_TRUE(peer.Handshake());
-    peer.SendType("JointsStreamAck");
+    Acknowledge(peer);
     const std::string spine = command::Scene::GetJointByName("Spine");
     command::Node::SetRotation(spine, maths::QuatExpMap(maths::Real3(0.0, 0.2, 0.0)), 3);
     jsengine::ApplicationState::SetActive(false);
