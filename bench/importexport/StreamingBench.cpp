@@ -181,6 +181,7 @@ BENCHMARK(BM_AutoModePeers)->Arg(1)->Arg(4)->Arg(16)->Iterations(2)->Unit(benchm
 
 // A peer's "JointsStream" of 60 joints read and applied as one undo step; at 60 packets a second the share
 // of a core is 60 times this.
+// With the argument 0 the packet ends in a name that matches no joint: the same writes without the undo step.
 void BM_ApplyPeerJointsPacket(benchmark::State& state)
 {
     Character character;
@@ -190,6 +191,9 @@ void BM_ApplyPeerJointsPacket(benchmark::State& state)
         joints.append(QJsonObject { { "Name", QString::fromStdString(command::Node::GetName(joint)) },
             { "R", QJsonArray { 0.0, 0.0, 0.6, 0.8 } } });
     }
+    if (state.range(0) == 0) {
+        joints.append(QJsonObject { { "Name", "Nobody" } });
+    }
     const QByteArray text = QJsonDocument(QJsonObject { { "Type", "JointsStream" }, { "Joints", joints } })
                                 .toJson(QJsonDocument::Compact);
     for (auto _ : state) {
@@ -197,6 +201,6 @@ void BM_ApplyPeerJointsPacket(benchmark::State& state)
         scene.SetJointsValues(importexport::streaming::ReadJointValues(packet, 1.0).joints);
     }
 }
-BENCHMARK(BM_ApplyPeerJointsPacket)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyPeerJointsPacket)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
