@@ -65,11 +65,11 @@ endfunction()
 
 option(QUENVAR_UNITY_TESTS "Compile each test program's sources in batches" ON)
 
-# velk_add_test(<name> SOURCES ... [LIBS ...] [MAIN plain|qt|gui] [TIMEOUT s])
+# velk_add_test(<name> SOURCES ... [LIBS ...] [MAIN plain|qt|gui] [TIMEOUT s] [RESOURCE_LOCK name])
 # Every test runs with its own HOME and XDG folders under the build tree, so no
 # test reads or writes the user's real settings, data or logs.
 function(velk_add_test name)
-  cmake_parse_arguments(ARG "" "MAIN;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAIN;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_MAIN)
     set(ARG_MAIN plain)
   endif()
@@ -102,12 +102,18 @@ function(velk_add_test name)
   # given, in the discovery script, and when that script quotes each value): each level doubles the escape.
   # tests/support/TestEnvironmentTest.cpp fails if a variable does not arrive.
   string(REPLACE ";" [[\\\\\\\;]] environment "${environment}")
+  # Tests that hold a fixed resource (a TCP port) never run at the same time as each other.
+  set(lock)
+  if(ARG_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       TIMEOUT ${ARG_TIMEOUT}
-      ENVIRONMENT "${environment}")
+      ENVIRONMENT "${environment}"
+      ${lock})
 endfunction()
 
 # velk_add_benchmark(<name> SOURCES ... [LIBS ...]): built with the tree, run by hand.
