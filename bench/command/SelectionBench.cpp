@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace selectionbench {
 
 using namespace velk;
 namespace T = scene::NodeTypes;
@@ -131,4 +131,4 @@ void BM_UpdateInfluencesOnSixtyJoints(benchmark::State& state)
 }
 BENCHMARK(BM_UpdateInfluencesOnSixtyJoints)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+} // namespace selectionbench

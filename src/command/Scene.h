@@ -102,7 +102,7 @@ public:
     static std::vector<std::string> GetSelectedNodes(int nodeTypeFilter);
     static std::string GetDefaultSelectedNodesLeader();
     static void ToggleRootSelectionGroup();
-    // Takes no lock.
+    // Flips the selection groups under the selected nodes; announces nothing.
     static void ToggleSelectionGroup();
 
     // Node creation. CreateNode answers "" for a type name outside the table, announcing nothing.

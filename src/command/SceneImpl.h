@@ -24,6 +24,8 @@ class Stroke;
 } // namespace velk::scene
 
 namespace velk::spline {
+class ExpMapSpline;
+class QuatSpline;
 class TCBSpline;
 } // namespace velk::spline
 
@@ -235,6 +237,15 @@ public:
     // The joint's world matrix from sampled local values (uuid -> translation, rotation) of its path.
     static maths::Matrix4x4 ComputeFKWorldTransform(const std::string& joint,
         const std::map<std::string, std::pair<maths::Real3, maths::Quaternion>>& pose);
+    // The animation curves feeding a joint, null where none; the splines belong to the curve nodes. A rotation
+    // is animated by a quaternion curve or, as keying makes them, by an exponential-map curve.
+    struct JointAnimCurves {
+        spline::TCBSpline* translation = nullptr;
+        spline::QuatSpline* rotation = nullptr;
+        spline::ExpMapSpline* expMapRotation = nullptr;
+    };
+    // Every joint with its curves; the earliest first-key and latest last-key times over the curves found.
+    static std::map<std::string, JointAnimCurves> GetAnimCurvesOfJoints(double& earliestStart, double& latestEnd);
 
     // Deletion, postures, copy and paste, poses, trails and dragging.
     // Every IK manager registers the scene's joints and effectors again and sizes its per-frame storage.

@@ -6,13 +6,22 @@
 #include "maths/Matrix3x3.h"
 #include "maths/Matrix4x4Gen.h"
 #include "maths/Quaternion.h"
+#include "scene/NodeType.h"
 #include "scene/Point.h"
 #include "scene/Polyline.h"
 #include "scene/Stroke.h"
+#include "scenegraph/SGExpMapSpline.h"
+#include "scenegraph/SGQuatSpline.h"
+#include "scenegraph/SGTCBSpline.h"
+#include "spline/ExpMapSpline.h"
+#include "spline/QuatSpline.h"
+#include "spline/TCBSpline.h"
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <iostream>
+#include <limits>
 
 namespace velk::command {
 
@@ -55,6 +64,35 @@ maths::Matrix4x4 WorldAlongPath(const std::vector<std::string>& path, std::size_
         local.SetTranslation(sample->second.first);
     }
     return local * Translation(Read<maths::Real3>(path[index], "Center")) * WorldAlongPath(path, index + 1, pose);
+}
+
+// The node driving `input` of the joint through its output `output`, when that node has one of `types`.
+scenegraph::SGBaseNode* CurveFeeding(
+    const std::string& joint, const char* input, const char* output, std::initializer_list<int> types)
+{
+    scenegraph::SGBaseNode* node = Graph()->GetNode(joint);
+    scenegraph::SGBaseAttribute* attribute = node != nullptr ? node->GetAttribute(input) : nullptr;
+    scenegraph::SGBaseAttribute* source = attribute != nullptr ? attribute->GetSource() : nullptr;
+    if (source == nullptr || source->GetName() != output || source->GetNode() == nullptr) {
+        return nullptr;
+    }
+    scenegraph::SGBaseNode* curve = source->GetNode();
+    for (const int type : types) {
+        if (curve->GetType() == type) {
+            // The spline is read directly: the node's inputs must reach its model first.
+            curve->UpdateInternals();
+            return curve;
+        }
+    }
+    return nullptr;
+}
+
+template <typename Spline> void Widen(const Spline* spline, double& earliestStart, double& latestEnd)
+{
+    if (spline != nullptr) {
+        earliestStart = std::min(earliestStart, spline->GetStartTime());
+        latestEnd = std::max(latestEnd, spline->GetEndTime());
+    }
 }
 
 } // namespace viewworkers
@@ -156,6 +194,34 @@ maths::Matrix4x4 SceneImpl::ComputeFKWorldTransform(
         path.push_back(current);
     }
     return viewworkers::WorldAlongPath(path, 0, pose);
+}
+
+std::map<std::string, SceneImpl::JointAnimCurves> SceneImpl::GetAnimCurvesOfJoints(
+    double& earliestStart, double& latestEnd)
+{
+    namespace T = scene::NodeTypes;
+    earliestStart = std::numeric_limits<double>::max();
+    // The smallest positive double, not the lowest: the curve edit relies on this seed as it is.
+    latestEnd = std::numeric_limits<double>::min();
+    std::map<std::string, JointAnimCurves> curves;
+    for (const std::string& joint : GetJoints()) {
+        JointAnimCurves& entry = curves[joint];
+        if (auto* node = dynamic_cast<scenegraph::SGTCBSpline*>(
+                viewworkers::CurveFeeding(joint, "LocalTranslation", "CurrentT", { T::TAnimCurve }))) {
+            entry.translation = node->GetSpline();
+        }
+        scenegraph::SGBaseNode* rotation
+            = viewworkers::CurveFeeding(joint, "LocalRotation", "CurrentR", { T::RAnimCurve, T::ExpMapAnimCurve });
+        if (auto* quaternions = dynamic_cast<scenegraph::SGQuatSpline*>(rotation)) {
+            entry.rotation = quaternions->GetSpline();
+        } else if (auto* expMaps = dynamic_cast<scenegraph::SGExpMapSpline*>(rotation)) {
+            entry.expMapRotation = expMaps->GetSpline();
+        }
+        viewworkers::Widen(entry.translation, earliestStart, latestEnd);
+        viewworkers::Widen(entry.rotation, earliestStart, latestEnd);
+        viewworkers::Widen(entry.expMapRotation, earliestStart, latestEnd);
+    }
+    return curves;
 }
 
 } // namespace velk::command

@@ -2,11 +2,13 @@
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "maths/Matrix4x4.h"
+#include "maths/Matrix4x4Gen.h"
 #include "maths/Quaternion.h"
 #include "maths/Real3.h"
 #include "scene/Color.h"
 #include "scene/Line.h"
 #include "scene/NodeType.h"
+#include "scene/Point.h"
 #include "scene/Polyline.h"
 #include "scene/Stroke.h"
 #include "scenegraph/SGAttribute.h"
@@ -22,13 +24,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
-namespace velk::command {
-namespace {
+// Named rather than anonymous: the test program is compiled in batches that share one translation unit.
+namespace velk::command::creationtests {
 
 namespace T = scene::NodeTypes;
 using List = std::vector<std::string>;
@@ -235,6 +238,11 @@ TEST_F(CreationAndAnnotationsTest, StrokesAreStoredWithTheirViewAndProjectedOnce
         EXPECT_TRUE(Near(rebuilt.front().second.GetLine(i).GetEnd(), strokes3D.front().second.GetLine(i).GetEnd()));
     }
 
+    Scene::ShowAnnotationPlane(annotation, true);
+    Scene::ShowAnnotationStrokes(annotation, false);
+    EXPECT_TRUE(Read<bool>(annotation, "PlaneVisibility"));
+    EXPECT_FALSE(Read<bool>(annotation, "StrokesVisibility"));
+
     m_Renderer->ClearCalls();
     Scene::ClearStrokes(annotation);
     EXPECT_TRUE(Read<std::vector<scene::Stroke>>(annotation, "Strokes2D").empty());
@@ -326,13 +334,15 @@ TEST_F(CreationAndAnnotationsTest, CrossAndTrajectoryAreBuiltPointByPoint)
 {
     std::string cross;
     std::string trajectory;
+    // The spline only lists its keys: they outlive it here.
+    std::vector<std::unique_ptr<spline::TCBControlPoint>> points;
     spline::TCBSpline spline("Path");
     for (int i = 0; i < 3; ++i) {
-        auto* point = new spline::TCBControlPoint();
-        point->SetTime(i * 10.0);
-        point->SetValue(maths::Real3(i, 2.0 * i, 0.0));
-        point->SetContinuity(0.1 * i);
-        spline.AddControlPoint(point);
+        points.push_back(std::make_unique<spline::TCBControlPoint>());
+        points.back()->SetTime(i * 10.0);
+        points.back()->SetValue(maths::Real3(i, 2.0 * i, 0.0));
+        points.back()->SetContinuity(0.1 * i);
+        spline.AddControlPoint(points.back().get());
     }
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
@@ -394,13 +404,17 @@ TEST_F(CreationAndAnnotationsTest, ViewCommandsReachTheRendererAndTheBus)
     Scene::RendererFrameJoints();
     Scene::RendererFrameKeys();
     Scene::RendererTrigger1();
+    Scene::RendererTrigger2();
     Scene::RendererTrigger3();
+    Scene::RendererTrigger4();
     Scene::SendJointsValues(true);
     EXPECT_EQ(m_Renderer->Calls(),
-        List({ "FrameJoints(" + Scene::GetDefaultCamera() + ")", "FrameKeys()", "Trigger1()", "Trigger3()" }));
+        List({ "FrameJoints(" + Scene::GetDefaultCamera() + ")", "FrameKeys()", "Trigger1()", "Trigger2()",
+            "Trigger3()", "Trigger4()" }));
     EXPECT_EQ(m_Bus->Signals(),
-        List({ "glViewportChanged", "glViewportChanged", "glViewportChanged", "startGLViewportTimer",
-            "glViewportChanged", "streamingSendNow", "glViewportChanged" }));
+        List({ "glViewportChanged", "glViewportChanged", "glViewportChanged", "glViewportChanged",
+            "startGLViewportTimer", "glViewportChanged", "glViewportChanged", "streamingSendNow",
+            "glViewportChanged" }));
 }
 
 TEST(ConstrainToManipulationModeTest, KeepsTheModesAxesAtTheDragsLength)
@@ -453,5 +467,80 @@ TEST_F(CreationAndAnnotationsTest, ForwardKinematicsFromSampledValues)
     EXPECT_TRUE(Near(child.GetTranslation(), maths::Real3(1.0, 3.2, 3.0)));
 }
 
-} // namespace
-} // namespace velk::command
+TEST_F(CreationAndAnnotationsTest, AnimationCurvesOfTheJointsWithTheirTimeSpan)
+{
+    double earliest = 0.0;
+    double latest = 0.0;
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        const auto curves = SceneImpl::GetAnimCurvesOfJoints(earliest, latest);
+        EXPECT_EQ(curves.size(), SceneImpl::GetJoints().size());
+        for (const auto& [joint, entry] : curves) {
+            EXPECT_TRUE(entry.translation == nullptr && entry.rotation == nullptr && entry.expMapRotation == nullptr);
+        }
+    }
+    EXPECT_EQ(earliest, 1.7976931348623157e308);
+    EXPECT_EQ(latest, 2.2250738585072014e-308);
+
+    const std::string spine = Scene::GetJointByName("Spine");
+    const std::string chest = Scene::GetJointByName("Chest");
+    struct Curve {
+        const char* curveType;
+        const char* keyType;
+        const char* output;
+        const char* input;
+        std::string joint;
+        double times[2];
+    };
+    const Curve made[] = {
+        { "ExpMapAnimCurve", "ExpMapKey", "CurrentR", "LocalRotation", spine, { 5.0, 12.0 } },
+        { "TAnimCurve", "TKey", "CurrentT", "LocalTranslation", chest, { 3.0, 7.0 } },
+    };
+    for (const Curve& curve : made) {
+        const std::string node = Scene::CreateNode(curve.curveType, "Curve");
+        ASSERT_FALSE(node.empty()) << curve.curveType;
+        for (const double time : curve.times) {
+            const std::string key = Scene::CreateNode(curve.keyType, "Key");
+            Write(key, "KnotValue", time);
+            EXPECT_TRUE(Scene::Connect(key, "Self", node, "ControlPoints"));
+        }
+        EXPECT_TRUE(Scene::Connect(node, curve.output, curve.joint, curve.input));
+    }
+    std::lock_guard<CheckedMutex> lock(gSceneMutex);
+    const auto curves = SceneImpl::GetAnimCurvesOfJoints(earliest, latest);
+    ASSERT_NE(curves.at(spine).expMapRotation, nullptr);
+    EXPECT_EQ(curves.at(spine).rotation, nullptr);
+    EXPECT_EQ(curves.at(spine).translation, nullptr);
+    ASSERT_NE(curves.at(chest).translation, nullptr);
+    EXPECT_EQ(curves.at(chest).translation->GetControlPoints().size(), 2U);
+    EXPECT_EQ(earliest, 3.0);
+    EXPECT_EQ(latest, 12.0);
+}
+
+TEST_F(CreationAndAnnotationsTest, WorldPointsReachTheScreenThroughTheDefaultCamera)
+{
+    const std::string camera = Scene::GetDefaultCamera();
+    Write(camera, "Position", maths::Real3(0.0, 0.0, 10.0));
+    Write(camera, "Orientation", maths::Quaternion::Identity);
+    std::lock_guard<CheckedMutex> lock(gSceneMutex);
+    // Evaluate the camera, then stand an identity projection in for its own until its next evaluation.
+    auto* projection = dynamic_cast<scenegraph::SGAttribute<maths::Matrix4x4Gen>*>(
+        m_Graph->GetNode(camera)->GetAttribute("ProjectionMatrix"));
+    ASSERT_NE(projection, nullptr);
+    projection->GetValue();
+    projection->SetValue(maths::Matrix4x4Gen());
+    EXPECT_TRUE(Near(SceneImpl::WorldToNDC(maths::Real3(0.0, 0.0, 0.0)), maths::Real3(0.0, 0.0, 10.0)));
+    const maths::Vec2 pixel = SceneImpl::NDCToScreen(maths::Real3(0.0, 0.0, 0.0));
+    EXPECT_DOUBLE_EQ(pixel.x, 400.0);
+    EXPECT_DOUBLE_EQ(pixel.y, 320.0);
+    scene::Polyline polyline("Polyline");
+    polyline.AddPoint(scene::Point(maths::Real3(0.0, 0.0, 0.0), 0.0));
+    polyline.AddPoint(scene::Point(maths::Real3(0.0, 0.0, 0.0), 1.0));
+    polyline.AddPoint(scene::Point(maths::Real3(0.5, 0.25, 0.0), 2.0));
+    const scene::Stroke stroke = SceneImpl::PolylineToScreenStroke(polyline);
+    // The repeated point adds nothing: one segment from the centre.
+    ASSERT_EQ(stroke.GetLineCount(), 1U);
+    EXPECT_TRUE(Near(stroke.GetLine(0).GetStart(), maths::Real3(400.0, 320.0, 0.0)));
+}
+
+} // namespace velk::command::creationtests

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-namespace velk::command {
-namespace {
+// Named rather than anonymous: the test program is compiled in batches that share one translation unit.
+namespace velk::command::selectiontests {
 
 namespace T = scene::NodeTypes;
 using List = std::vector<std::string>;
@@ -366,7 +366,7 @@ TEST_F(SelectionTest, ManualSelectionClearsTheCurveViewKeySelection)
     EXPECT_EQ(m_Bus->Count("sceneSelectionChanged"), 1);
 }
 
-// Effector flags from piece-wise edge cases: the chain LeftHip -> LeftKnee -> LeftAnkle under Hips.
+// The effector on LeftAnkle, whose ancestors are LeftKnee, LeftHip and Hips.
 TEST_F(SelectionTest, PinnedEffectorsMarkTheJointsTheyRecruit)
 {
     struct Case {
@@ -452,5 +452,4 @@ TEST_F(SelectionTest, InfluencedJointsListSubtreeThenAncestorsOnce)
     EXPECT_EQ(SceneImpl::GetInfluencedJoints({ chest, spine }), List({ chest, children[0], children[1], spine, hips }));
 }
 
-} // namespace
-} // namespace velk::command
+} // namespace velk::command::selectiontests
