@@ -98,7 +98,10 @@ void DeleteEmptyCurve(const std::string& curveUuid)
         return;
     }
     for (const std::string& destination : above) {
-        Graph()->Connect(below.front(), destination);
+        // Recorded in the input, so that redoing the deletion links the stack again.
+        if (Graph()->Connect(below.front(), destination)) {
+            Graph()->RecordModification(Graph()->GetAttribute(destination));
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include "command/AnimLayer.h"
 #include "command/AnimLayerImpl.h"
 #include "command/CheckedMutex.h"
+#include "command/KeyImpl.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "maths/QuatExpMap.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -278,6 +280,33 @@ TEST_F(KeyingTest, DeletingAMidStackCurveKeepsTheLayersBelowDriving)
     EXPECT_EQ(AnimLayerImpl::GetAnimCurve(m_Node, "LocalTranslation", base), baseCurve);
 }
 
+TEST_F(KeyingTest, UndoOfARelinkingDeletionRestoresTheStack)
+{
+    SetFrame(0.0);
+    AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 0.0, maths::Real3(1.0, 0.0, 0.0));
+    const std::string middle = NewLayer("Middle", 2, 1.0);
+    AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 0.0, maths::Real3(3.0, 0.0, 0.0));
+    NewLayer("Top", 2, 1.0);
+    AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 0.0, maths::Real3(6.0, 0.0, 0.0));
+    const std::string middleCurve = AnimLayerImpl::GetAnimCurve(m_Node, "LocalTranslation", middle);
+    m_Lock.unlock();
+    Scene::CreateVersion();
+    m_Lock.lock();
+    CommandStatus status = status::NothingDone;
+    AnimLayerImpl::DeleteKey(AnimLayerImpl::GetKeys(middleCurve).front(), status);
+    m_Lock.unlock();
+    Scene::CreateVersion();
+    m_Lock.lock();
+    ExpectNear(Get<maths::Real3>(m_Node, "LocalTranslation"), maths::Real3(4.0, 0.0, 0.0));
+    EXPECT_TRUE(m_Graph->Undo());
+    EXPECT_TRUE(m_Graph->NodeExists(middleCurve));
+    EXPECT_EQ(AnimLayerImpl::GetAnimCurve(m_Node, "LocalTranslation", middle), middleCurve);
+    ExpectNear(Get<maths::Real3>(m_Node, "LocalTranslation"), maths::Real3(6.0, 0.0, 0.0));
+    EXPECT_TRUE(m_Graph->Redo());
+    EXPECT_FALSE(m_Graph->NodeExists(middleCurve));
+    ExpectNear(Get<maths::Real3>(m_Node, "LocalTranslation"), maths::Real3(4.0, 0.0, 0.0));
+}
+
 TEST_F(KeyingTest, TimelineKeySelectionTogglesAndFollowsTheLastKey)
 {
     AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 0.0, maths::Real3());
@@ -325,6 +354,59 @@ TEST_F(KeyingTest, DeleteSelectedKeysLeavesBothSelectionsAndTheEmptyCurve)
     EXPECT_TRUE(AnimCurvesViewImpl::GetSelectedKeys().empty());
 }
 
+TEST_F(KeyingTest, KeyframesGroupKeysByExactTimeAndMarkFullBodyFrames)
+{
+    // Two joints of a two-joint scene keyed at 10: rotation keys of both, a translation key of one.
+    const auto keyAt = [this](const std::string& node, const char* attribute, double frame) {
+        const std::string name = std::string(attribute) == "LocalRotation" ? "_R" : "_T";
+        const std::string key = m_Graph->CreateNode(name == "_R" ? T::ExpMapKey : T::TKey, Name(node) + name);
+        m_Graph->SetAttributeValue(key, "KnotValue", frame);
+        return key;
+    };
+    const std::string other = m_Graph->CreateNode(T::Transform, "Other");
+    const std::vector<std::string> joints { keyAt(m_Node, "LocalRotation", 10.0), keyAt(other, "LocalRotation", 10.0),
+        keyAt(m_Node, "LocalTranslation", 10.0), keyAt(m_Node, "LocalRotation", 10.0000001) };
+    const std::vector<std::string> effectorKeys { keyAt(other, "LocalTranslation", 10.0),
+        keyAt(other, "LocalTranslation", 3.0) };
+    const AnimLayerImpl::KeyframeMap keyframes = AnimLayerImpl::MergeKeyframes(joints, { effectorKeys }, 2);
+    ASSERT_EQ(keyframes.size(), 3U);
+    const AnimLayerImpl::Keyframe& ten = keyframes.at(10.0);
+    EXPECT_TRUE(ten.fullBody);
+    EXPECT_EQ(ten.keys, (std::vector<std::string> { joints[0], joints[1], joints[2], effectorKeys[0] }));
+    EXPECT_FALSE(keyframes.at(10.0000001).fullBody);
+    // A keyframe of other kinds only is never full-body.
+    EXPECT_FALSE(keyframes.at(3.0).fullBody);
+    EXPECT_EQ(keyframes.begin()->first, 3.0);
+    EXPECT_FALSE(AnimLayerImpl::MergeKeyframes(joints, {}, 3).at(10.0).fullBody);
+}
+
+TEST_F(KeyingTest, KeyAndLayerChangesMarkThePosesCacheStale)
+{
+    AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 0.0, maths::Real3());
+    const std::string key = AnimLayerImpl::GetKeys(Feeder(m_Node, "LocalTranslation")).front();
+    const std::string layer = AnimLayerImpl::GetCurrent();
+    CommandStatus status = status::NothingDone;
+    const std::vector<std::function<void()>> changes = {
+        [&] { AnimLayerImpl::AddTKey(m_Node, "LocalTranslation", 0.0, maths::Real3(1.0, 0.0, 0.0)); },
+        [&] { AnimLayerImpl::SetWeight(layer, 0.5, status); },
+        [&] { AnimLayerImpl::SetBlendingType(layer, 1, status); },
+        [&] { KeyImpl::SetTension(key, 0.5, status); },
+        [&] { KeyImpl::SetXTangentMode(key, 0, status); },
+        [&] { KeyImpl::SetTime({ key }, 4.0, status); },
+        [&] {
+            AnimCurvesViewImpl::SelectKey(key, true, false, 1, status);
+            AnimCurvesViewImpl::ManipulateSelectedKeysAndTangents(0.0, 1.0, status);
+        },
+        [&] { AnimLayerImpl::DeleteKey(key, status); },
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        SceneImpl::RebuildPosesCache();
+        ASSERT_FALSE(SceneImpl::IsPosesCacheStale()) << i;
+        changes[i]();
+        EXPECT_TRUE(SceneImpl::IsPosesCacheStale()) << i;
+    }
+}
+
 TEST_F(KeyingTest, EnsureCurrentAnimLayerPicksTheHighestLevelOnlyWhenNoneIsCurrent)
 {
     const std::string base = AnimLayerImpl::GetCurrent();
@@ -370,6 +452,39 @@ TEST_F(KeySelectedTest, NothingSelectedKeysEveryJoint)
     // Keying again at the same frame rewrites every key.
     EXPECT_EQ(AnimLayer::KeySelected(), 0);
     EXPECT_EQ(CurvesOfType(T::ExpMapAnimCurve), 17);
+}
+
+TEST_F(KeySelectedTest, UndoAndRedoOfKeyingAnotherLayer)
+{
+    std::string hips;
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        hips = m_Graph->GetNodeUuidByName(T::Joint, "Hips");
+    }
+    AnimLayer::KeySelected();
+    // Another layer on top, keyed with a new pose: one undo step takes it back, its redo brings it again.
+    AnimLayer::CreateNew("Upper");
+    const maths::QuatExpMap posed(maths::Real3(0.0, 0.5, 0.0));
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        AnimLayerImpl::AddRKey(hips, "LocalRotation", 0.0, posed);
+    }
+    Scene::CreateVersion();
+    std::lock_guard<CheckedMutex> lock(gSceneMutex);
+    const auto alignment = [&] {
+        maths::QuatExpMap value;
+        m_Graph->GetAttributeValue(hips, "LocalRotation", value);
+        return std::fabs(value.GetQuaternion().Dot(posed.GetQuaternion()));
+    };
+    EXPECT_NEAR(alignment(), 1.0, 1e-9);
+    const std::string upperCurve = m_Graph->GetConnectedNodes(hips, "LocalRotation", std::string()).front();
+    EXPECT_TRUE(m_Graph->Undo());
+    EXPECT_FALSE(m_Graph->NodeExists(upperCurve));
+    EXPECT_EQ(m_Graph->GetNodesOfType(T::ExpMapAnimCurve).size(), 17U);
+    EXPECT_TRUE(m_Graph->Redo());
+    EXPECT_EQ(
+        m_Graph->GetConnectedNodes(hips, "LocalRotation", std::string()), std::vector<std::string> { upperCurve });
+    EXPECT_NEAR(alignment(), 1.0, 1e-9);
 }
 
 TEST_F(KeySelectedTest, OnlyACameraSelectedKeysItsPositionAndLookAt)
