@@ -1,6 +1,9 @@
 #include "command/RecordingRendererFacade.h"
 
+#include "command/SketchImpl.h"
+
 #include <sstream>
+#include <utility>
 
 namespace velk::command {
 
@@ -97,6 +100,7 @@ void RecordingRendererFacade::ResizeView(int panelHeight)
 void RecordingRendererFacade::UpdateRenderer()
 {
     Record("UpdateRenderer()");
+    CopySketchPolyline();
 }
 
 void RecordingRendererFacade::UpdateNumIKManagers()
@@ -246,5 +250,34 @@ void RecordingRendererFacade::SetKeysInRectAnswer(const std::vector<PickedKey>& 
 // Scene settings and lights.
 
 // Scene files.
+
+void RecordingRendererFacade::SetSketching(bool sketching)
+{
+    Record("SetSketching(" + Text(sketching) + ")");
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Sketching = sketching;
+}
+
+bool RecordingRendererFacade::IsSketching() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Sketching;
+}
+
+scene::Polyline RecordingRendererFacade::SketchPolyline() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_SketchPolyline;
+}
+
+void RecordingRendererFacade::CopySketchPolyline()
+{
+    if (!IsSketching()) {
+        return;
+    }
+    scene::Polyline copy = SketchImpl::GetStroke();
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_SketchPolyline = std::move(copy);
+}
 
 } // namespace velk::command

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command/RendererFacade.h"
+#include "scene/Polyline.h"
 
 #include <mutex>
 #include <string>
@@ -77,6 +78,21 @@ protected:
 private:
     mutable std::mutex m_Mutex;
     std::vector<std::string> m_Calls;
+
+public:
+    // Sketching.
+    void SetSketching(bool sketching) override;
+    bool IsSketching() const;
+    // The copy of the display polyline taken by the last update step while sketching.
+    scene::Polyline SketchPolyline() const;
+
+protected:
+    // The update step's part for the sketch, under the scene mutex.
+    void CopySketchPolyline();
+
+private:
+    bool m_Sketching = false;
+    scene::Polyline m_SketchPolyline;
 };
 
 } // namespace velk::command

@@ -91,6 +91,10 @@ public:
     // Scene settings and lights.
 
     // Scene files.
+
+    // Sketching.
+    // Under the scene mutex: a stroke is being drawn; the update step then copies SketchImpl::GetStroke.
+    virtual void SetSketching(bool sketching) = 0;
 };
 
 } // namespace velk::command
