@@ -1,5 +1,8 @@
 #pragma once
 
+#include "command/CommandStatus.h"
+#include "scene/Color.h"
+
 #include <string>
 #include <vector>
 
@@ -12,6 +15,12 @@ public:
     static const std::vector<std::string>& GetAnimatableAttributes();
 
     // Light settings.
+    // A uuid that names no light writes nothing and leaves the status at NothingDone.
+    static bool SetCastLight(const std::string& uuid, bool castLight, CommandStatus& status);
+    static bool SetCastShadows(const std::string& uuid, bool castShadows, CommandStatus& status);
+    static scene::Color SetColor(const std::string& uuid, const scene::Color& color, CommandStatus& status);
+    static unsigned SetType(const std::string& uuid, unsigned type, CommandStatus& status);
+    static std::vector<std::string> GetAll();
 };
 
 } // namespace velk::command

@@ -249,6 +249,11 @@ void RecordingRendererFacade::SetKeysInRectAnswer(const std::vector<PickedKey>& 
 
 // Scene settings and lights.
 
+void RecordingRendererFacade::RequestGhostsUpdate()
+{
+    Record("RequestGhostsUpdate()");
+}
+
 // Scene files.
 
 void RecordingRendererFacade::SetSketching(bool sketching)

@@ -64,6 +64,7 @@ private:
 public:
 
     // Scene settings and lights.
+    void RequestGhostsUpdate() override;
 
     // Scene files.
 

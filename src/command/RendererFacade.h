@@ -89,6 +89,8 @@ public:
         double left, double top, double right, double bottom, bool dragging) = 0;
 
     // Scene settings and lights.
+    // Asks the next update to rebuild the ghost poses from the ghosts settings; no lock.
+    virtual void RequestGhostsUpdate() = 0;
 
     // Scene files.
 

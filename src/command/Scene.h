@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scene/Color.h"
 #include "scene/SceneEnumerations.h"
 
 #include <string>
@@ -177,6 +178,90 @@ public:
     static void SelectByRect(double x1, double y1, double x2, double y2, bool eraseGroup, bool drawRect);
 
     // Scene settings and lights.
+    // Each setter returns the value in effect after the call unless it says otherwise; refusals are Warnings.
+    // Timeline: no version, no redraw; the signal on a change or a refusal.
+    static double SetStartFrame(double frame);
+    static double SetEndFrame(double frame);
+    static double SetPlaybackStartFrame(double frame);
+    static double SetPlaybackEndFrame(double frame);
+    static double SetSnapping(double snapping);
+    static double SetFPS(double fps);
+    static double SetPlaybackSpeedFactor(double factor);
+    // Solver settings of the single IK manager: 0 when there is none or several. A change makes a version.
+    static int SetNumIKMaxIters(int iterations);
+    static double SetNumIKMaxDamping(double damping);
+    static double SetNumIKRelTransTolerance(double tolerance);
+    static int SetPlayblastNumIKMaxIters(int iterations);
+    static double SetPlayblastNumIKMaxDamping(double damping);
+    static double SetPlayblastNumIKRelTransTolerance(double tolerance);
+    // The mode written (the fall-back one without OpenCL), -1 when refused or without a manager.
+    static int SetNumIKMode(unsigned mode);
+    static int SetPFIKMode(unsigned mode);
+    // The flag, or 1 when refused or without a manager.
+    static int SetPFIKGhostVis(unsigned flag);
+    // Display settings. The colour setters return their argument, the visibility setters whether they
+    // changed something.
+    static scene::Color SetBackgroundUpColor(const scene::Color& color);
+    static scene::Color SetBackgroundDownColor(const scene::Color& color);
+    static bool SetGridVisibility(bool visible);
+    static bool SetGroundVisibility(bool visible);
+    static bool SetJointsVisibility(bool visible);
+    static bool SetMeshesVisibility(bool visible);
+    static bool SetWireframeVisibility(bool visible);
+    static bool SetShadowsVisibility(bool visible);
+    static bool SetSkinWeightsVisibility(bool visible);
+    static bool SetEffectorsVisibility(bool visible);
+    static bool SetEffTripodsVisibility(bool visible);
+    static bool SetLightsVisibility(bool visible);
+    static bool SetFlashlightVisibility(bool visible);
+    static bool SetTexturesVisibility(bool visible);
+    static bool SetTrajectoryVisibility(bool visible);
+    static double SetGizmosSensitivity(double sensitivity);
+    static double SetGizmosSize(double size);
+    static double SetJointsSize(double size);
+    static double SetSelectionFontSize(double size);
+    static scene::Color SetAmbientColor(const scene::Color& color);
+    // Ghosts. The visibility setter returns whether it changed something.
+    static double SetGhostsStartFrame(double frame);
+    static double SetGhostsEndFrame(double frame);
+    static double SetGhostsSnapping(double snapping);
+    static double SetGhostsIntensity(double intensity);
+    static scene::GhostsViewMode SetGhostsViewMode(scene::GhostsViewMode mode);
+    static bool SetGhostsVisibility(bool visible);
+    static scene::Color SetGhostsPrecedingStartColor(const scene::Color& color);
+    static scene::Color SetGhostsPrecedingEndColor(const scene::Color& color);
+    static scene::Color SetGhostsFollowingStartColor(const scene::Color& color);
+    static scene::Color SetGhostsFollowingEndColor(const scene::Color& color);
+    // FBX options.
+    static int SetFbxExportBakeMode(int mode);
+    static int SetFbxExportFileFormat(int format);
+    static int SetFbxExportFramesRangeMode(int mode);
+    static int SetFbxFileVersion(int version);
+    static bool SetFbxImportCameras(bool import);
+    static bool SetFbxImportLights(bool import);
+    static double SetFbxImportScaling(double scaling);
+    // Streaming. SetStreamingMode signals every decided outcome, so the server applies its mode again.
+    static unsigned SetStreamingMode(unsigned mode);
+    static unsigned SetStreamingFPS(unsigned fps);
+    static unsigned SetStreamingJointOrientMode(unsigned mode);
+    static unsigned SetStreamingJointSpace(unsigned space);
+    static bool SetStreamInactive(bool inactive);
+    static bool SetSendInactive(bool inactive);
+    // Sketch settings. The toggles set the value they are given.
+    static void ToggleAutoBranch(bool checked);
+    static void ToggleCameraNormal(bool checked);
+    static void ToggleRenormalization(bool checked);
+    static void ToggleTwist(bool checked);
+    static void ToggleWindow(bool checked);
+    static void VerboseSketch(bool enable);
+    static void VisualizeSketch(bool enable);
+    static void SetSketchColor(const scene::Color& color);
+    static void SetSketchSketchingMode(scene::SketchingMode mode);
+    // Entering mode 1 turns renormalisation and auto-branch off, leaving it restores them.
+    static void SetSketchTrackingMode(scene::TrackingMode mode);
+    static void SetSketchPrevAutoBranch(bool autoBranch);
+    static int SetBrushThreshold(int threshold);
+    static double SetSketchWidth(double width);
 
     // Scene files.
 };

@@ -326,6 +326,78 @@ public:
         double x1, double y1, double x2, double y2, bool eraseGroup, bool drawRect, CommandStatus& status);
 
     // Scene settings and lights.
+    // The workers of Scene's setters of the same names; each returns the value in effect after the call.
+    static double SetStartFrame(double frame, CommandStatus& status);
+    static double SetEndFrame(double frame, CommandStatus& status);
+    static double SetPlaybackStartFrame(double frame, CommandStatus& status);
+    static double SetPlaybackEndFrame(double frame, CommandStatus& status);
+    static double SetSnapping(double snapping, CommandStatus& status);
+    static double SetFPS(double fps, CommandStatus& status);
+    static double SetPlaybackSpeedFactor(double factor, CommandStatus& status);
+    static int SetNumIKMaxIters(int iterations, CommandStatus& status);
+    static double SetNumIKMaxDamping(double damping, CommandStatus& status);
+    static double SetNumIKRelTransTolerance(double tolerance, CommandStatus& status);
+    static int SetPlayblastNumIKMaxIters(int iterations, CommandStatus& status);
+    static double SetPlayblastNumIKMaxDamping(double damping, CommandStatus& status);
+    static double SetPlayblastNumIKRelTransTolerance(double tolerance, CommandStatus& status);
+    static void SetBackgroundUpColor(const scene::Color& color, CommandStatus& status);
+    static void SetBackgroundDownColor(const scene::Color& color, CommandStatus& status);
+    static bool SetGridVisibility(bool visible, CommandStatus& status);
+    static bool SetGroundVisibility(bool visible, CommandStatus& status);
+    static bool SetJointsVisibility(bool visible, CommandStatus& status);
+    static bool SetMeshesVisibility(bool visible, CommandStatus& status);
+    static bool SetWireframeVisibility(bool visible, CommandStatus& status);
+    static bool SetShadowsVisibility(bool visible, CommandStatus& status);
+    static bool SetSkinWeightsVisibility(bool visible, CommandStatus& status);
+    static bool SetEffectorsVisibility(bool visible, CommandStatus& status);
+    static bool SetEffTripodsVisibility(bool visible, CommandStatus& status);
+    static bool SetLightsVisibility(bool visible, CommandStatus& status);
+    static bool SetFlashlightVisibility(bool visible, CommandStatus& status);
+    static bool SetTexturesVisibility(bool visible, CommandStatus& status);
+    static bool SetTrajectoryVisibility(bool visible, CommandStatus& status);
+    static double SetGizmosSensitivity(double sensitivity, CommandStatus& status);
+    static double SetGizmosSize(double size, CommandStatus& status);
+    static double SetJointsSize(double size, CommandStatus& status);
+    static double SetSelectionFontSize(double size, CommandStatus& status);
+    // Also run by the import's fit-to-scene step, under its lock.
+    static scene::Color SetAmbientColor(const scene::Color& color, CommandStatus& status);
+    // Only the FBX importer sets it; no status, no signal.
+    static double SetUnitSystemScale(double scale);
+    static double SetGhostsStartFrame(double frame, CommandStatus& status);
+    static double SetGhostsEndFrame(double frame, CommandStatus& status);
+    static double SetGhostsSnapping(double snapping, CommandStatus& status);
+    static double SetGhostsIntensity(double intensity, CommandStatus& status);
+    static scene::GhostsViewMode SetGhostsViewMode(scene::GhostsViewMode mode, CommandStatus& status);
+    static bool SetGhostsVisibility(bool visible, CommandStatus& status);
+    static scene::Color SetGhostsPrecedingStartColor(const scene::Color& color, CommandStatus& status);
+    static scene::Color SetGhostsPrecedingEndColor(const scene::Color& color, CommandStatus& status);
+    static scene::Color SetGhostsFollowingStartColor(const scene::Color& color, CommandStatus& status);
+    static scene::Color SetGhostsFollowingEndColor(const scene::Color& color, CommandStatus& status);
+    static int SetFbxExportBakeMode(int mode, CommandStatus& status);
+    static int SetFbxExportFileFormat(int format, CommandStatus& status);
+    static int SetFbxExportFramesRangeMode(int mode, CommandStatus& status);
+    static int SetFbxFileVersion(int version, CommandStatus& status);
+    static bool SetFbxImportCameras(bool import, CommandStatus& status);
+    static bool SetFbxImportLights(bool import, CommandStatus& status);
+    static double SetFbxImportScaling(double scaling, CommandStatus& status);
+    static unsigned SetStreamingMode(unsigned mode, CommandStatus& status);
+    static unsigned SetStreamingFPS(unsigned fps, CommandStatus& status);
+    static unsigned SetStreamingJointOrientMode(unsigned mode, CommandStatus& status);
+    static unsigned SetStreamingJointSpace(unsigned space, CommandStatus& status);
+    static bool SetStreamInactive(bool inactive, CommandStatus& status);
+    static bool SetSendInactive(bool inactive, CommandStatus& status);
+    static bool ToggleAutoBranch(bool checked, CommandStatus& status);
+    static bool ToggleCameraNormal(bool checked, CommandStatus& status);
+    static bool ToggleRenormalization(bool checked, CommandStatus& status);
+    static bool ToggleTwist(bool checked, CommandStatus& status);
+    static bool ToggleWindow(bool checked, CommandStatus& status);
+    static bool VerboseSketch(bool enable, CommandStatus& status);
+    static bool VisualizeSketch(bool enable, CommandStatus& status);
+    static scene::Color SetSketchColor(const scene::Color& color, CommandStatus& status);
+    static scene::SketchingMode SetSketchSketchingMode(scene::SketchingMode mode, CommandStatus& status);
+    static bool SetSketchPrevAutoBranch(bool autoBranch, CommandStatus& status);
+    static int SetBrushThreshold(int threshold, CommandStatus& status);
+    static double SetSketchWidth(double width, CommandStatus& status);
 
     // Scene files.
 };
