@@ -68,6 +68,11 @@ public:
     // Scene settings and lights.
 
     // Scene files.
+
+    // Picking, tool modes, undo and redo, camera navigation.
+    // Writes the manipulation mode of the gizmo handle under the mouse for the translating and rotating
+    // brushes; takes the scene mutex for the write, so the caller must not hold it.
+    static void UpdateManipulationModeFromGizmo(double mouseX, double mouseY);
 };
 
 } // namespace velk::command
