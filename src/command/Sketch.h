@@ -14,6 +14,11 @@ public:
     static bool ClearSketch();
     // At the view's first synchronisation, on the render thread; 0.
     static int Initialize();
+
+    // Picking, tool modes, undo and redo, camera navigation.
+    // Ends the stroke at a view pixel and poses the chain it stands for. A stroke with at least one segment
+    // makes one undo version, posed or refused; a click without a drag makes none.
+    static void EndSketch(int x, int y);
 };
 
 } // namespace velk::command

@@ -132,6 +132,33 @@ public:
     static void RemoveNonOptimalCandidates(std::vector<Candidate>& candidates);
     static void ExpandToSketchable(std::set<std::string>& joints);
     static void KeepSketchable(std::vector<std::string>& joints);
+
+    // Picking, tool modes, undo and redo, camera navigation.
+    // The end of a stroke: status Changed once a stroke with a segment was dispatched, Unchanged for none.
+    static void EndSketch(int x, int y, int& status);
+    // 0; -1 empty or shorter than 20 pixels, -2 nothing selected and no start joint, -3 one joint selected
+    // without start joint or recruited joints (or more recruited joints than the joint has ancestors).
+    static int SketchIt();
+    static std::string PickStartJoint(const scene::Stroke& stroke, int radius);
+    static int SketchWithTwoJoints(const scene::Stroke& stroke, const std::string& a, const std::string& b);
+    static int SketchWithSelection(const scene::Stroke& stroke, const std::string& a, const std::string& b);
+    static int ForwardPosing(const scene::Stroke& stroke, const std::string& startJoint);
+    // Chains over a common ancestor: 0, or -1 (no top, or a middle piece that does not reach it) and -3
+    // (a part with no joint left) without posing.
+    static int SketchFromStartJoint(const scene::Stroke& stroke, const std::string& startJoint,
+        const std::string& selectedJoint);
+    static int SketchWithSelectionOSR(const scene::Stroke& stroke, const std::string& a, const std::string& b);
+    static void SetRootJoint(const scene::Stroke& s1, const scene::Stroke& s2, double t1, double t2,
+        const std::string& root, const std::string& b, const std::string& a);
+    static double SegmentAngle2D(
+        const maths::Real3& p1, const maths::Real3& p2, const maths::Real3& p3, const maths::Real3& p4);
+    // The least-squares rotation angle from P onto Q, x and y only; -1 for lists of different lengths.
+    static double FitRotationAngle2D(const std::vector<maths::Real3>& p, const std::vector<maths::Real3>& q);
+    // The root-first paths of a and b from their common ancestor on.
+    static void TrimmedPaths(const std::string& a, const std::string& b, std::vector<std::string>& pathA,
+        std::vector<std::string>& pathB);
+    // Moves the stroke so that its start lies on the joint's screen position.
+    static void PlaceOnJoint(scene::Stroke& stroke, const std::string& joint);
 };
 
 } // namespace velk::command
