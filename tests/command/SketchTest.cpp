@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ Real3 Unit(Real3 v)
     return v;
 }
 
-// The small character under the default camera, which looks down -z from (0, 0, 10) onto a view of 400 by 300
+// The small character under the default camera, which looks down -z from (0, 0, 10) onto a view of 400 by 400
 // pixels, in either projection. Every sketch setting starts off except CameraNormal.
 class SketchTest : public test::CommandHarness, public ::testing::WithParamInterface<scene::Projection> {
 protected:
@@ -57,7 +58,7 @@ protected:
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
         m_Camera = SceneImpl::GetDefaultCamera();
         m_Graph->SetAttributeValue(m_Camera, "Width", 400U);
-        m_Graph->SetAttributeValue(m_Camera, "Height", 300U);
+        m_Graph->SetAttributeValue(m_Camera, "Height", 400U);
         m_Graph->SetAttributeValue(m_Camera, "Position", Real3(0.0, 0.0, 10.0));
         m_Graph->SetAttributeValue(m_Camera, "LookAt", Real3(0.0, 0.0, 0.0));
         m_Graph->SetAttributeValue(m_Camera, "Projection", GetParam());
@@ -134,6 +135,17 @@ protected:
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
         return SketchImpl::ScreenToJointPlane(pixel, joint);
     }
+
+    // The upper arm turned towards the camera; the shoulder, a ball joint, turns freely. The caller holds the
+    // scene mutex for JointNamed.
+    void TiltUpperArm()
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        PostureImpl::RotateInWorld(
+            JointNamed("LeftShoulder"), maths::Quaternion(Real3(0.0, 1.0, 0.0), -40.0 * kDegree));
+    }
+
+    std::string JointNamed(const std::string& name) { return SceneImpl::GetJointByName(name); }
 
     std::vector<scene::Color> PieceColours()
     {
@@ -213,15 +225,19 @@ TEST_P(SketchTest, ShortStrokePosesTheTopBoneAndLeavesTheRest)
     const std::string wrist = J("LeftWrist");
     const Real3 start = Screen(shoulder);
     const double upper = (start - Screen(elbow)).Length();
-    const maths::Quaternion elbowBefore = Local(elbow);
+    const Real3 forearmBefore = World(wrist) - World(elbow);
     SetSetting("Verbose", true);
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        SketchImpl::GetState().sketchLog.clear();
+    }
     const scene::Stroke stroke = Prepared({ start, start + Real3(0.0, 0.5 * upper, 0.0) });
 
     ASSERT_EQ(SetJoints(stroke, { shoulder, elbow, wrist }), 0);
 
     EXPECT_NEAR(Screen(elbow).x, start.x, 1e-6);
-    // The elbow was only turned back to its old world direction, which is its old local rotation.
-    EXPECT_TRUE(Local(elbow) == elbowBefore);
+    // The forearm was only turned back to its world direction from before the sketch.
+    ExpectNear(World(wrist) - World(elbow), forearmBefore, 1e-9, "forearm");
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
     const std::string& log = SketchImpl::GetState().sketchLog;
     EXPECT_NE(log.find("SetJoints: Exhausted stroke - break\n"), std::string::npos) << log;
@@ -248,12 +264,13 @@ TEST_P(SketchTest, BoneAlongTheViewAxisIsRefused)
 {
     // A child straight in front of its joint along the view direction: the circle has no radius.
     const std::string ankle = J("LeftAnkle");
+    const std::string ball = J("LeftBall");
     const maths::Quaternion before = Local(ankle);
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
     maths::Quaternion rotation;
     double distance = 0.0;
     const Real3 joint(0.25, 0.5, 0.0);
-    EXPECT_EQ(SketchImpl::SetJoint(ankle, J("LeftBall"), joint, joint + Real3(0.0, 0.0, 0.125), Real3(1.0, 1.0, 0.0),
+    EXPECT_EQ(SketchImpl::SetJoint(ankle, ball, joint, joint + Real3(0.0, 0.0, 0.125), Real3(1.0, 1.0, 0.0),
                   Real3(30.0, 1.0, 0.0), 0, rotation, distance),
         -1);
     EXPECT_DOUBLE_EQ(distance, M_PI);
@@ -282,8 +299,9 @@ TEST_P(SketchTest, TurnOf350DegreesIsReportedAsTen)
 TEST_P(SketchTest, TrackingModesAimFromTheStrokeTheJointOrTheCircleCentre)
 {
     // A bone with depth, so that its circle's centre is not the joint.
-    const std::string ankle = J("LeftAnkle");
-    const std::string ball = J("LeftBall");
+    const std::string ankle = J("LeftShoulder");
+    const std::string ball = J("LeftElbow");
+    TiltUpperArm();
     const Real3 ankleWorld = World(ankle);
     const Real3 ballWorld = World(ball);
     const Real3 normal(0.0, 0.0, 1.0);
@@ -372,9 +390,10 @@ TEST_P(SketchTest, ComputeRotationPutsTheJointBack)
 TEST_P(SketchTest, PlanarModeLaysTheBoneInTheCameraPlane)
 {
     SetSetting("SketchingMode", scene::SketchingMode::Planar);
-    // The ankle's bone has depth; planar mode ends it flat in the plane through the ankle.
-    const std::string ankle = J("LeftAnkle");
-    const std::string ball = J("LeftBall");
+    // The upper arm turned to have depth; planar mode ends it flat in the plane through the shoulder.
+    const std::string ankle = J("LeftShoulder");
+    const std::string ball = J("LeftElbow");
+    TiltUpperArm();
     const Real3 ankleWorld = World(ankle);
     const double length = (World(ball) - ankleWorld).Length();
     const Real3 a = Screen(ankle);
@@ -433,11 +452,11 @@ TEST_P(SketchTest, ChainEndsWhereTheStrokeRunsOut)
         }
         EXPECT_EQ(names, c.names) << c.length;
     }
+    const std::string wrist = J("LeftWrist");
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
     EXPECT_TRUE(SketchImpl::SpreadJoints(scene::Stroke(), shoulder, true, false, {}).empty());
-    EXPECT_EQ(
-        SketchImpl::SpreadJoints(Prepared({ start, start + Real3(5.0, 0.0, 0.0) }), J("LeftWrist"), true, false, {}),
-        List { J("LeftWrist") });
+    EXPECT_EQ(SketchImpl::SpreadJoints(Prepared({ start, start + Real3(5.0, 0.0, 0.0) }), wrist, true, false, {}),
+        List { wrist });
 }
 
 TEST_P(SketchTest, BranchEndsTheChainUnlessAutoBranchPicksTheAlignedChild)
@@ -459,9 +478,10 @@ TEST_P(SketchTest, BranchEndsTheChainUnlessAutoBranchPicksTheAlignedChild)
     EXPECT_EQ(names(true), (List { "Chest", "LeftShoulder", "LeftElbow", "LeftWrist" }));
 
     // A non-sketchable shoulder hands its place to the elbow.
+    const std::string shoulder = J("LeftShoulder");
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        JointImpl::SetSketchable(J("LeftShoulder"), false);
+        JointImpl::SetSketchable(shoulder, false);
     }
     EXPECT_EQ(names(true), (List { "Chest", "LeftElbow", "LeftWrist" }));
 }
@@ -472,9 +492,9 @@ TEST_P(SketchTest, RestrictionMapKeepsTheWalkInsideItsSet)
     const Real3 start = Screen(chest);
     const Real3 towardsLeft = Unit(Screen(J("LeftShoulder")) - start);
     const scene::Stroke stroke = Prepared({ start, start + towardsLeft * 200.0 });
+    const std::set<std::string> allowed = { chest, J("RightShoulder"), J("RightElbow") };
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
-    const SketchImpl::RestrictionMap restrictions
-        = PostureImpl::GetNeighbourMap({ chest, J("RightShoulder"), J("RightElbow") });
+    const SketchImpl::RestrictionMap restrictions = PostureImpl::GetNeighbourMap(allowed);
     List names;
     for (const std::string& joint : SketchImpl::SpreadJoints(stroke, chest, false, true, restrictions)) {
         names.push_back(NodeImpl::GetName(joint));
@@ -499,18 +519,21 @@ TEST_P(SketchTest, ExactTieIsBrokenOneBoneFurther)
     const Real3 start = Screen(chest);
     const Real3 towardsLeft = Unit(Screen(J("LeftElbow")) - start);
     const scene::Stroke stroke = Prepared({ start, start + towardsLeft * 300.0 });
+    const std::string leftShoulder = J("LeftShoulder");
+    const std::string rightShoulder = J("RightShoulder");
+    const std::string leftElbow = J("LeftElbow");
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
     left = SketchImpl::ComputeRotation(
-        PostureImpl::GetScreenPoint(chest), PostureImpl::GetScreenPoint(J("LeftShoulder")), stroke, 0.0);
+        PostureImpl::GetScreenPoint(chest), PostureImpl::GetScreenPoint(leftShoulder), stroke, 0.0);
     right = SketchImpl::ComputeRotation(
-        PostureImpl::GetScreenPoint(chest), PostureImpl::GetScreenPoint(J("RightShoulder")), stroke, 0.0);
+        PostureImpl::GetScreenPoint(chest), PostureImpl::GetScreenPoint(rightShoulder), stroke, 0.0);
     ASSERT_EQ(left.code, 0);
     ASSERT_EQ(right.code, 0);
     left.distance = right.distance = 1.0;
     const SketchImpl::Candidate winner = SketchImpl::PickWinner({ right, left }, stroke, 0.0);
     EXPECT_EQ(winner.code, 0);
-    EXPECT_EQ(winner.child.joint, J("LeftElbow"));
-    EXPECT_EQ(winner.branch, J("LeftShoulder"));
+    EXPECT_EQ(winner.child.joint, leftElbow);
+    EXPECT_EQ(winner.branch, leftShoulder);
     EXPECT_EQ(SketchImpl::PickWinner({}, stroke, 0.0).code, -1);
 }
 
@@ -659,6 +682,10 @@ TEST_P(SketchTest, VerboseLogIsAppendedToTheDaysFileOnlyWhenVerbose)
     EXPECT_EQ(name.rfind("Sketch-Log-", 0), 0U);
     EXPECT_EQ(name.size(), std::string("Sketch-Log-yy-MM-dd.txt").size());
 
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        SketchImpl::GetState().sketchLog.clear();
+    }
     auto sketchAndWrite = [&] {
         SetJoints(stroke, { shoulder, J("LeftElbow") });
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
