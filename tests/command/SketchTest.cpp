@@ -136,8 +136,7 @@ protected:
         return SketchImpl::ScreenToJointPlane(pixel, joint);
     }
 
-    // The upper arm turned towards the camera; the shoulder, a ball joint, turns freely. The caller holds the
-    // scene mutex for JointNamed.
+    // The upper arm turned towards the camera; the shoulder, a ball joint, turns freely.
     void TiltUpperArm()
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
@@ -145,6 +144,7 @@ protected:
             JointNamed("LeftShoulder"), maths::Quaternion(Real3(0.0, 1.0, 0.0), -40.0 * kDegree));
     }
 
+    // The lookup for code that already holds the scene mutex.
     std::string JointNamed(const std::string& name) { return SceneImpl::GetJointByName(name); }
 
     std::vector<scene::Color> PieceColours()
