@@ -159,6 +159,27 @@ protected:
         return colours;
     }
 
+    // The screen positions of the position crosses of one colour, in the order they were made.
+    std::vector<Real3> CrossesOnScreen(const scene::Color& color)
+    {
+        std::vector<Real3> centres;
+        std::vector<std::string> crosses;
+        {
+            std::lock_guard<CheckedMutex> lock(gSceneMutex);
+            for (const std::string& uuid : SketchImpl::GetState().debugPolylines) {
+                scene::Polyline polyline;
+                m_Graph->GetAttributeValue(uuid, "Polyline", polyline);
+                if (polyline.GetPointCount() < 51 && polyline.GetFirstPoint().GetColor() == color) {
+                    centres.push_back(polyline.GetFirstPoint().GetPosition() - Real3(0.02, 0.0, 0.0));
+                }
+            }
+        }
+        for (Real3& centre : centres) {
+            centre = ScreenOf(centre);
+        }
+        return centres;
+    }
+
     std::string m_Camera;
     std::string m_Settings;
 };
@@ -425,6 +446,76 @@ TEST_P(SketchTest, TwistIsKeptWhenAsked)
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
     EXPECT_NEAR(std::fabs(twistBefore), 0.4, 1e-9);
     EXPECT_NEAR(PostureImpl::GetTwist(shoulder, elbow), twistBefore, 1e-9);
+}
+
+TEST_P(SketchTest, RenormalizeStartsEachBoneWhereItsJointMetTheStroke)
+{
+    // A stroke beside the shoulder: the elbow lands on it short of the bone's nominal end.
+    const std::string shoulder = J("LeftShoulder");
+    const std::string elbow = J("LeftElbow");
+    const Real3 start = Screen(shoulder);
+    const double upper = (start - Screen(elbow)).Length();
+    const Real3 first = start + Real3(0.0, 0.5 * upper, 0.0);
+    const scene::Stroke stroke = Prepared({ first, first + Real3(-4.0 * upper, 0.0, 0.0) });
+    const scene::Color strokePosition(0.93, 0.2, 0.0, 0.8);
+    SetSetting("Visual", true);
+    const double landing = std::sqrt(0.75) * upper;
+    for (const bool renormalize : { false, true }) {
+        SetSetting("Renormalize", renormalize);
+        Sketch::ClearSketch();
+        {
+            std::lock_guard<CheckedMutex> lock(gSceneMutex);
+            JointImpl::SetLocalRotation(shoulder, maths::QuatExpMap(maths::Quaternion()));
+        }
+        ASSERT_EQ(SetJoints(stroke, { shoulder, elbow, J("LeftWrist") }), 0);
+        ExpectNear(Screen(elbow), first + Real3(-landing, 0.0, 0.0), 1e-6, "elbow on the stroke");
+        const std::vector<Real3> crosses = CrossesOnScreen(strokePosition);
+        ASSERT_EQ(crosses.size(), 2U);
+        // The first joint starts at the stroke's start either way.
+        ExpectNear(crosses[0], first, 1e-6, "first joint");
+        ExpectNear(crosses[1], first + Real3(renormalize ? -landing : -upper, 0.0, 0.0), 1e-6, "second joint");
+    }
+}
+
+TEST_P(SketchTest, WindowEndsTheBoneAtTheSharpestBendNearItsEnd)
+{
+    const std::string shoulder = J("LeftShoulder");
+    const std::string elbow = J("LeftElbow");
+    const Real3 start = Screen(shoulder);
+    const double upper = (start - Screen(elbow)).Length();
+    const Real3 corner = start + Real3(0.0, 1.25 * upper, 0.0);
+    const scene::Stroke stroke = Prepared({ start, corner, corner + Real3(-3.0 * upper, 0.0, 0.0) });
+    const scene::Color boneEnd(0.96, 0.54, 0.25, 0.8);
+    SetSetting("Visual", true);
+    for (const bool window : { false, true }) {
+        SetSetting("Window", window);
+        Sketch::ClearSketch();
+        {
+            std::lock_guard<CheckedMutex> lock(gSceneMutex);
+            JointImpl::SetLocalRotation(shoulder, maths::QuatExpMap(maths::Quaternion()));
+        }
+        ASSERT_EQ(SetJoints(stroke, { shoulder, elbow }), 0);
+        const std::vector<Real3> ends = CrossesOnScreen(boneEnd);
+        ASSERT_EQ(ends.size(), 1U);
+        // The curvature is sampled once per pixel of length, and the spline rounds the corner.
+        ExpectNear(ends[0], window ? corner : start + Real3(0.0, upper, 0.0), window ? 1.5 : 1e-6, "bone end");
+    }
+}
+
+TEST_P(SketchTest, CameraToJointNormalTurnsTheBoneAboutTheLineOfSight)
+{
+    SetSetting("CameraNormal", false);
+    const std::string shoulder = J("LeftShoulder");
+    const std::string elbow = J("LeftElbow");
+    const Real3 shoulderWorld = World(shoulder);
+    const Real3 normal = Unit(shoulderWorld - Real3(0.0, 0.0, 10.0));
+    const double depthBefore = (World(elbow) - shoulderWorld).Dot(normal);
+    const Real3 a = Screen(shoulder);
+    double distance = 0.0;
+    ASSERT_EQ(SetJoint(shoulder, elbow, a, a + Real3(0.0, 20.0, 0.0), 0, distance), 0);
+    // The child keeps its depth along the normal, whichever the projection.
+    EXPECT_NEAR((World(elbow) - shoulderWorld).Dot(normal), depthBefore, 1e-9);
+    EXPECT_NEAR((World(elbow) - shoulderWorld).Length(), 0.3, 1e-9);
 }
 
 // Chain choice.
