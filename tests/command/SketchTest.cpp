@@ -25,6 +25,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velk::command {
@@ -391,6 +392,30 @@ TEST_P(SketchTest, MissedCircleIsRetriedThenReportedAndTheJointKept)
                                   "normal"),
         1);
     EXPECT_EQ(m_Bus->CountReports("Consider using a different view"), 1);
+}
+
+TEST_P(SketchTest, VisualFeedbackShowsEachFitsConstruction)
+{
+    SetSetting("Visual", true);
+    const std::string shoulder = J("LeftShoulder");
+    const std::string elbow = J("LeftElbow");
+    const Real3 s = Screen(shoulder);
+    const double bone = (s - Screen(elbow)).Length();
+    double distance = 0.0;
+    auto counts = [&] {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        return std::make_pair(m_Graph->GetNodesOfType(scene::NodeTypes::Line).size(),
+            m_Graph->GetNodesOfType(scene::NodeTypes::Polyline).size());
+    };
+    // A fit: its circle and three lines.
+    ASSERT_EQ(SetJoint(shoulder, elbow, s, s + Real3(0.0, 0.5 * bone, 0.0), 0, distance), 0);
+    EXPECT_EQ(counts(), std::make_pair(std::size_t(3), std::size_t(1)));
+    // A miss: its circle, two lines and two crosses.
+    const Real3 far = s + Real3(0.0, 6.0 * bone, 0.0);
+    ASSERT_EQ(SetJoint(shoulder, elbow, far, far + Real3(1.0, 0.0, 0.0), 0, distance), -2);
+    EXPECT_EQ(counts(), std::make_pair(std::size_t(5), std::size_t(4)));
+    Sketch::ClearSketch();
+    EXPECT_EQ(counts(), std::make_pair(std::size_t(0), std::size_t(0)));
 }
 
 TEST_P(SketchTest, ComputeRotationPutsTheJointBack)
