@@ -452,6 +452,24 @@ TEST_P(SketchTest, PlanarModeLaysTheBoneInTheCameraPlane)
     EXPECT_GT(Screen(ball).x, a.x);
 }
 
+TEST_P(SketchTest, PlanarBoneForeshortenedOnScreenTakesItsFullLengthOfStroke)
+{
+    const std::string shoulder = J("LeftShoulder");
+    const std::string elbow = J("LeftElbow");
+    const Real3 start = Screen(shoulder);
+    // The upper arm's screen length while it lies in the plane facing the camera.
+    const double flat = (start - Screen(elbow)).Length();
+    TiltUpperArm();
+    ASSERT_LT((start - Screen(elbow)).Length(), 0.9 * flat);
+    SetSetting("SketchingMode", scene::SketchingMode::Planar);
+    SetSetting("Visual", true);
+    ASSERT_EQ(SetJoints(Prepared({ start, start + Real3(0.0, 4.0 * flat, 0.0) }), { shoulder, elbow }), 0);
+    const std::vector<Real3> ends = CrossesOnScreen(scene::Color(0.96, 0.54, 0.25, 0.8));
+    ASSERT_EQ(ends.size(), 1U);
+    ExpectNear(ends[0], start + Real3(0.0, flat, 0.0), 1e-6, "bone end on the stroke");
+    ExpectNear(Screen(elbow), start + Real3(0.0, flat, 0.0), 1e-6, "elbow");
+}
+
 TEST_P(SketchTest, TwistIsKeptWhenAsked)
 {
     SetSetting("Twist", true);
