@@ -42,8 +42,8 @@ int SketchImpl::AddLine(int x, int y)
     }
     State& state = GetState();
     state.stroke.AddPoint(maths::Real3(x, y, 0.0));
-    const scene::Plane plane = SceneImpl::GetCameraFacingPlane(maths::Real3(0.0, 0.0, 0.0));
-    const maths::Real3 hit = plane.Intersect(SceneImpl::UnprojectScreenPoint(maths::Vec2(x, y)));
+    const maths::Real3 hit
+        = ScreenToPlane(maths::Real3(x, y, 0.0), SceneImpl::GetCameraFacingPlane(maths::Real3(0.0, 0.0, 0.0)));
     state.sketchPolyline.AddPoint(scene::Point(hit, state.settings.sketchColor));
     state.sketchPolyline.SetWidth(state.settings.sketchWidth);
     if (state.sketchPolyline.GetPointCount() == kDisplayPolylineReset) {
@@ -51,6 +51,11 @@ int SketchImpl::AddLine(int x, int y)
         ClearDebugNodes();
     }
     return 0;
+}
+
+maths::Real3 SketchImpl::ScreenToPlane(const maths::Real3& screenPoint, const scene::Plane& plane)
+{
+    return plane.Intersect(SceneImpl::UnprojectScreenPoint(maths::Vec2(screenPoint.x, screenPoint.y)));
 }
 
 bool SketchImpl::ClearSketch()

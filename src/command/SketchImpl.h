@@ -5,6 +5,7 @@
 #include "maths/Real3.h"
 #include "scene/Color.h"
 #include "scene/Line.h"
+#include "scene/Plane.h"
 #include "scene/Polyline.h"
 #include "scene/Stroke.h"
 
@@ -122,6 +123,8 @@ public:
     static int DrawStrokePiece(
         const scene::Stroke& stroke, const std::string& joint, const scene::Color& color, double from, double to);
     static maths::Real3 ScreenToJointPlane(const maths::Real3& screenPoint, const std::string& joint);
+    // Where the screen ray through a pixel (x, y, 0) meets the plane.
+    static maths::Real3 ScreenToPlane(const maths::Real3& screenPoint, const scene::Plane& plane);
 
     // Chain choice.
     static std::vector<std::string> SpreadJoints(const scene::Stroke& stroke, const std::string& startJoint,

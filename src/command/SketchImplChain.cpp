@@ -29,11 +29,6 @@ scene::Plane JointPlane(const std::string& joint)
     return SceneImpl::GetCameraFacingPlane(known ? NodeImpl::GetWorldPosition(joint) : maths::Real3(0.0, 0.0, 0.0));
 }
 
-maths::Real3 ScreenOnPlane(const scene::Plane& plane, const maths::Real3& screenPoint)
-{
-    return plane.Intersect(SceneImpl::UnprojectScreenPoint(maths::Vec2(screenPoint.x, screenPoint.y)));
-}
-
 std::string Flag(bool value)
 {
     return value ? "1" : "0";
@@ -59,7 +54,7 @@ void SketchImpl::StoreTwistReferences(const std::vector<std::string>& chain)
 
 maths::Real3 SketchImpl::ScreenToJointPlane(const maths::Real3& screenPoint, const std::string& joint)
 {
-    return ScreenOnPlane(JointPlane(joint), screenPoint);
+    return ScreenToPlane(screenPoint, JointPlane(joint));
 }
 
 void SketchImpl::RestoreChildDirection(const std::string& child, const std::string& grandchild)
@@ -89,7 +84,7 @@ int SketchImpl::DrawStrokePiece(
     const scene::Plane plane = JointPlane(joint);
     scene::Polyline piece("Polyline");
     const auto add = [&](const maths::Real3& screenPoint) {
-        piece.AddPoint(scene::Point(ScreenOnPlane(plane, screenPoint), color));
+        piece.AddPoint(scene::Point(ScreenToPlane(screenPoint, plane), color));
     };
     const std::vector<double>& lengths = stroke.GetCumulativeLengths();
     for (std::size_t i = 0; i < stroke.GetLineCount(); ++i) {

@@ -31,11 +31,6 @@ maths::Real3 ToScreen(const maths::Real3& world)
     return maths::Real3(pixel.x, pixel.y, 0.0);
 }
 
-maths::Real3 OnPlane(const scene::Plane& plane, const maths::Real3& screenPoint)
-{
-    return plane.Intersect(SceneImpl::UnprojectScreenPoint(maths::Vec2(screenPoint.x, screenPoint.y)));
-}
-
 maths::Real3 Normalized(maths::Real3 v)
 {
     v.Normalize();
@@ -100,8 +95,8 @@ int SketchImpl::SetJoint(const std::string& joint, const std::string& child, con
     }
 
     const scene::Plane plane(centre, normal);
-    const maths::Real3 g = OnPlane(plane, p1);
-    const maths::Real3 w = OnPlane(plane, p2);
+    const maths::Real3 g = SketchImpl::ScreenToPlane(p1, plane);
+    const maths::Real3 w = SketchImpl::ScreenToPlane(p2, plane);
     maths::Real3 extended = w;
     if ((w - g).Length() < 2.0 * radius) {
         extended = g + Normalized(w - g) * (2.0 * radius);

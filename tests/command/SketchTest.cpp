@@ -23,7 +23,9 @@
 
 #include <cmath>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velk::command {
@@ -46,7 +48,7 @@ Real3 Unit(Real3 v)
     return v;
 }
 
-// The small character under the default camera, which looks down -z from (0, 0, 10) onto a view of 400 by 300
+// The small character under the default camera, which looks down -z from (0, 0, 10) onto a view of 400 by 400
 // pixels, in either projection. Every sketch setting starts off except CameraNormal.
 class SketchTest : public test::CommandHarness, public ::testing::WithParamInterface<scene::Projection> {
 protected:
@@ -57,7 +59,7 @@ protected:
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
         m_Camera = SceneImpl::GetDefaultCamera();
         m_Graph->SetAttributeValue(m_Camera, "Width", 400U);
-        m_Graph->SetAttributeValue(m_Camera, "Height", 300U);
+        m_Graph->SetAttributeValue(m_Camera, "Height", 400U);
         m_Graph->SetAttributeValue(m_Camera, "Position", Real3(0.0, 0.0, 10.0));
         m_Graph->SetAttributeValue(m_Camera, "LookAt", Real3(0.0, 0.0, 0.0));
         m_Graph->SetAttributeValue(m_Camera, "Projection", GetParam());
@@ -135,6 +137,17 @@ protected:
         return SketchImpl::ScreenToJointPlane(pixel, joint);
     }
 
+    // The upper arm turned towards the camera; the shoulder, a ball joint, turns freely.
+    void TiltUpperArm()
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        PostureImpl::RotateInWorld(
+            JointNamed("LeftShoulder"), maths::Quaternion(Real3(0.0, 1.0, 0.0), -40.0 * kDegree));
+    }
+
+    // The lookup for code that already holds the scene mutex.
+    std::string JointNamed(const std::string& name) { return SceneImpl::GetJointByName(name); }
+
     std::vector<scene::Color> PieceColours()
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
@@ -145,6 +158,27 @@ protected:
             colours.push_back(polyline.GetFirstPoint().GetColor());
         }
         return colours;
+    }
+
+    // The screen positions of the position crosses of one colour, in the order they were made.
+    std::vector<Real3> CrossesOnScreen(const scene::Color& color)
+    {
+        std::vector<Real3> centres;
+        std::vector<std::string> crosses;
+        {
+            std::lock_guard<CheckedMutex> lock(gSceneMutex);
+            for (const std::string& uuid : SketchImpl::GetState().debugPolylines) {
+                scene::Polyline polyline;
+                m_Graph->GetAttributeValue(uuid, "Polyline", polyline);
+                if (polyline.GetPointCount() < 51 && polyline.GetFirstPoint().GetColor() == color) {
+                    centres.push_back(polyline.GetFirstPoint().GetPosition() - Real3(0.02, 0.0, 0.0));
+                }
+            }
+        }
+        for (Real3& centre : centres) {
+            centre = ScreenOf(centre);
+        }
+        return centres;
     }
 
     std::string m_Camera;
@@ -213,15 +247,19 @@ TEST_P(SketchTest, ShortStrokePosesTheTopBoneAndLeavesTheRest)
     const std::string wrist = J("LeftWrist");
     const Real3 start = Screen(shoulder);
     const double upper = (start - Screen(elbow)).Length();
-    const maths::Quaternion elbowBefore = Local(elbow);
+    const Real3 forearmBefore = World(wrist) - World(elbow);
     SetSetting("Verbose", true);
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        SketchImpl::GetState().sketchLog.clear();
+    }
     const scene::Stroke stroke = Prepared({ start, start + Real3(0.0, 0.5 * upper, 0.0) });
 
     ASSERT_EQ(SetJoints(stroke, { shoulder, elbow, wrist }), 0);
 
     EXPECT_NEAR(Screen(elbow).x, start.x, 1e-6);
-    // The elbow was only turned back to its old world direction, which is its old local rotation.
-    EXPECT_TRUE(Local(elbow) == elbowBefore);
+    // The forearm was only turned back to its world direction from before the sketch.
+    ExpectNear(World(wrist) - World(elbow), forearmBefore, 1e-9, "forearm");
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
     const std::string& log = SketchImpl::GetState().sketchLog;
     EXPECT_NE(log.find("SetJoints: Exhausted stroke - break\n"), std::string::npos) << log;
@@ -248,12 +286,13 @@ TEST_P(SketchTest, BoneAlongTheViewAxisIsRefused)
 {
     // A child straight in front of its joint along the view direction: the circle has no radius.
     const std::string ankle = J("LeftAnkle");
+    const std::string ball = J("LeftBall");
     const maths::Quaternion before = Local(ankle);
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
     maths::Quaternion rotation;
     double distance = 0.0;
     const Real3 joint(0.25, 0.5, 0.0);
-    EXPECT_EQ(SketchImpl::SetJoint(ankle, J("LeftBall"), joint, joint + Real3(0.0, 0.0, 0.125), Real3(1.0, 1.0, 0.0),
+    EXPECT_EQ(SketchImpl::SetJoint(ankle, ball, joint, joint + Real3(0.0, 0.0, 0.125), Real3(1.0, 1.0, 0.0),
                   Real3(30.0, 1.0, 0.0), 0, rotation, distance),
         -1);
     EXPECT_DOUBLE_EQ(distance, M_PI);
@@ -282,8 +321,9 @@ TEST_P(SketchTest, TurnOf350DegreesIsReportedAsTen)
 TEST_P(SketchTest, TrackingModesAimFromTheStrokeTheJointOrTheCircleCentre)
 {
     // A bone with depth, so that its circle's centre is not the joint.
-    const std::string ankle = J("LeftAnkle");
-    const std::string ball = J("LeftBall");
+    const std::string ankle = J("LeftShoulder");
+    const std::string ball = J("LeftElbow");
+    TiltUpperArm();
     const Real3 ankleWorld = World(ankle);
     const Real3 ballWorld = World(ball);
     const Real3 normal(0.0, 0.0, 1.0);
@@ -354,6 +394,30 @@ TEST_P(SketchTest, MissedCircleIsRetriedThenReportedAndTheJointKept)
     EXPECT_EQ(m_Bus->CountReports("Consider using a different view"), 1);
 }
 
+TEST_P(SketchTest, VisualFeedbackShowsEachFitsConstruction)
+{
+    SetSetting("Visual", true);
+    const std::string shoulder = J("LeftShoulder");
+    const std::string elbow = J("LeftElbow");
+    const Real3 s = Screen(shoulder);
+    const double bone = (s - Screen(elbow)).Length();
+    double distance = 0.0;
+    auto counts = [&] {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        return std::make_pair(m_Graph->GetNodesOfType(scene::NodeTypes::Line).size(),
+            m_Graph->GetNodesOfType(scene::NodeTypes::Polyline).size());
+    };
+    // A fit: its circle and three lines.
+    ASSERT_EQ(SetJoint(shoulder, elbow, s, s + Real3(0.0, 0.5 * bone, 0.0), 0, distance), 0);
+    EXPECT_EQ(counts(), std::make_pair(std::size_t(3), std::size_t(1)));
+    // A miss: its circle, two lines and two crosses.
+    const Real3 far = s + Real3(0.0, 6.0 * bone, 0.0);
+    ASSERT_EQ(SetJoint(shoulder, elbow, far, far + Real3(1.0, 0.0, 0.0), 0, distance), -2);
+    EXPECT_EQ(counts(), std::make_pair(std::size_t(5), std::size_t(4)));
+    Sketch::ClearSketch();
+    EXPECT_EQ(counts(), std::make_pair(std::size_t(0), std::size_t(0)));
+}
+
 TEST_P(SketchTest, ComputeRotationPutsTheJointBack)
 {
     const std::string shoulder = J("LeftShoulder");
@@ -372,9 +436,10 @@ TEST_P(SketchTest, ComputeRotationPutsTheJointBack)
 TEST_P(SketchTest, PlanarModeLaysTheBoneInTheCameraPlane)
 {
     SetSetting("SketchingMode", scene::SketchingMode::Planar);
-    // The ankle's bone has depth; planar mode ends it flat in the plane through the ankle.
-    const std::string ankle = J("LeftAnkle");
-    const std::string ball = J("LeftBall");
+    // The upper arm turned to have depth; planar mode ends it flat in the plane through the shoulder.
+    const std::string ankle = J("LeftShoulder");
+    const std::string ball = J("LeftElbow");
+    TiltUpperArm();
     const Real3 ankleWorld = World(ankle);
     const double length = (World(ball) - ankleWorld).Length();
     const Real3 a = Screen(ankle);
@@ -385,6 +450,24 @@ TEST_P(SketchTest, PlanarModeLaysTheBoneInTheCameraPlane)
     EXPECT_NEAR((end - ankleWorld).Length(), length, 1e-9);
     EXPECT_NEAR(Screen(ball).y, a.y, 1e-6);
     EXPECT_GT(Screen(ball).x, a.x);
+}
+
+TEST_P(SketchTest, PlanarBoneForeshortenedOnScreenTakesItsFullLengthOfStroke)
+{
+    const std::string shoulder = J("LeftShoulder");
+    const std::string elbow = J("LeftElbow");
+    const Real3 start = Screen(shoulder);
+    // The upper arm's screen length while it lies in the plane facing the camera.
+    const double flat = (start - Screen(elbow)).Length();
+    TiltUpperArm();
+    ASSERT_LT((start - Screen(elbow)).Length(), 0.9 * flat);
+    SetSetting("SketchingMode", scene::SketchingMode::Planar);
+    SetSetting("Visual", true);
+    ASSERT_EQ(SetJoints(Prepared({ start, start + Real3(0.0, 4.0 * flat, 0.0) }), { shoulder, elbow }), 0);
+    const std::vector<Real3> ends = CrossesOnScreen(scene::Color(0.96, 0.54, 0.25, 0.8));
+    ASSERT_EQ(ends.size(), 1U);
+    ExpectNear(ends[0], start + Real3(0.0, flat, 0.0), 1e-6, "bone end on the stroke");
+    ExpectNear(Screen(elbow), start + Real3(0.0, flat, 0.0), 1e-6, "elbow");
 }
 
 TEST_P(SketchTest, TwistIsKeptWhenAsked)
@@ -406,6 +489,76 @@ TEST_P(SketchTest, TwistIsKeptWhenAsked)
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
     EXPECT_NEAR(std::fabs(twistBefore), 0.4, 1e-9);
     EXPECT_NEAR(PostureImpl::GetTwist(shoulder, elbow), twistBefore, 1e-9);
+}
+
+TEST_P(SketchTest, RenormalizeStartsEachBoneWhereItsJointMetTheStroke)
+{
+    // A stroke beside the shoulder: the elbow lands on it short of the bone's nominal end.
+    const std::string shoulder = J("LeftShoulder");
+    const std::string elbow = J("LeftElbow");
+    const Real3 start = Screen(shoulder);
+    const double upper = (start - Screen(elbow)).Length();
+    const Real3 first = start + Real3(0.0, 0.5 * upper, 0.0);
+    const scene::Stroke stroke = Prepared({ first, first + Real3(-4.0 * upper, 0.0, 0.0) });
+    const scene::Color strokePosition(0.93, 0.2, 0.0, 0.8);
+    SetSetting("Visual", true);
+    const double landing = std::sqrt(0.75) * upper;
+    for (const bool renormalize : { false, true }) {
+        SetSetting("Renormalize", renormalize);
+        Sketch::ClearSketch();
+        {
+            std::lock_guard<CheckedMutex> lock(gSceneMutex);
+            JointImpl::SetLocalRotation(shoulder, maths::QuatExpMap(maths::Quaternion()));
+        }
+        ASSERT_EQ(SetJoints(stroke, { shoulder, elbow, J("LeftWrist") }), 0);
+        ExpectNear(Screen(elbow), first + Real3(-landing, 0.0, 0.0), 1e-6, "elbow on the stroke");
+        const std::vector<Real3> crosses = CrossesOnScreen(strokePosition);
+        ASSERT_EQ(crosses.size(), 2U);
+        // The first joint starts at the stroke's start either way.
+        ExpectNear(crosses[0], first, 1e-6, "first joint");
+        ExpectNear(crosses[1], first + Real3(renormalize ? -landing : -upper, 0.0, 0.0), 1e-6, "second joint");
+    }
+}
+
+TEST_P(SketchTest, WindowEndsTheBoneAtTheSharpestBendNearItsEnd)
+{
+    const std::string shoulder = J("LeftShoulder");
+    const std::string elbow = J("LeftElbow");
+    const Real3 start = Screen(shoulder);
+    const double upper = (start - Screen(elbow)).Length();
+    const Real3 corner = start + Real3(0.0, 1.25 * upper, 0.0);
+    const scene::Stroke stroke = Prepared({ start, corner, corner + Real3(-3.0 * upper, 0.0, 0.0) });
+    const scene::Color boneEnd(0.96, 0.54, 0.25, 0.8);
+    SetSetting("Visual", true);
+    for (const bool window : { false, true }) {
+        SetSetting("Window", window);
+        Sketch::ClearSketch();
+        {
+            std::lock_guard<CheckedMutex> lock(gSceneMutex);
+            JointImpl::SetLocalRotation(shoulder, maths::QuatExpMap(maths::Quaternion()));
+        }
+        ASSERT_EQ(SetJoints(stroke, { shoulder, elbow }), 0);
+        const std::vector<Real3> ends = CrossesOnScreen(boneEnd);
+        ASSERT_EQ(ends.size(), 1U);
+        // The curvature is sampled once per pixel of length, and the spline rounds the corner.
+        ExpectNear(ends[0], window ? corner : start + Real3(0.0, upper, 0.0), window ? 1.5 : 1e-6, "bone end");
+    }
+}
+
+TEST_P(SketchTest, CameraToJointNormalTurnsTheBoneAboutTheLineOfSight)
+{
+    SetSetting("CameraNormal", false);
+    const std::string shoulder = J("LeftShoulder");
+    const std::string elbow = J("LeftElbow");
+    const Real3 shoulderWorld = World(shoulder);
+    const Real3 normal = Unit(shoulderWorld - Real3(0.0, 0.0, 10.0));
+    const double depthBefore = (World(elbow) - shoulderWorld).Dot(normal);
+    const Real3 a = Screen(shoulder);
+    double distance = 0.0;
+    ASSERT_EQ(SetJoint(shoulder, elbow, a, a + Real3(0.0, 20.0, 0.0), 0, distance), 0);
+    // The child keeps its depth along the normal, whichever the projection.
+    EXPECT_NEAR((World(elbow) - shoulderWorld).Dot(normal), depthBefore, 1e-9);
+    EXPECT_NEAR((World(elbow) - shoulderWorld).Length(), 0.3, 1e-9);
 }
 
 // Chain choice.
@@ -433,11 +586,11 @@ TEST_P(SketchTest, ChainEndsWhereTheStrokeRunsOut)
         }
         EXPECT_EQ(names, c.names) << c.length;
     }
+    const std::string wrist = J("LeftWrist");
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
     EXPECT_TRUE(SketchImpl::SpreadJoints(scene::Stroke(), shoulder, true, false, {}).empty());
-    EXPECT_EQ(
-        SketchImpl::SpreadJoints(Prepared({ start, start + Real3(5.0, 0.0, 0.0) }), J("LeftWrist"), true, false, {}),
-        List { J("LeftWrist") });
+    EXPECT_EQ(SketchImpl::SpreadJoints(Prepared({ start, start + Real3(5.0, 0.0, 0.0) }), wrist, true, false, {}),
+        List { wrist });
 }
 
 TEST_P(SketchTest, BranchEndsTheChainUnlessAutoBranchPicksTheAlignedChild)
@@ -459,9 +612,10 @@ TEST_P(SketchTest, BranchEndsTheChainUnlessAutoBranchPicksTheAlignedChild)
     EXPECT_EQ(names(true), (List { "Chest", "LeftShoulder", "LeftElbow", "LeftWrist" }));
 
     // A non-sketchable shoulder hands its place to the elbow.
+    const std::string shoulder = J("LeftShoulder");
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        JointImpl::SetSketchable(J("LeftShoulder"), false);
+        JointImpl::SetSketchable(shoulder, false);
     }
     EXPECT_EQ(names(true), (List { "Chest", "LeftElbow", "LeftWrist" }));
 }
@@ -472,9 +626,9 @@ TEST_P(SketchTest, RestrictionMapKeepsTheWalkInsideItsSet)
     const Real3 start = Screen(chest);
     const Real3 towardsLeft = Unit(Screen(J("LeftShoulder")) - start);
     const scene::Stroke stroke = Prepared({ start, start + towardsLeft * 200.0 });
+    const std::set<std::string> allowed = { chest, J("RightShoulder"), J("RightElbow") };
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
-    const SketchImpl::RestrictionMap restrictions
-        = PostureImpl::GetNeighbourMap({ chest, J("RightShoulder"), J("RightElbow") });
+    const SketchImpl::RestrictionMap restrictions = PostureImpl::GetNeighbourMap(allowed);
     List names;
     for (const std::string& joint : SketchImpl::SpreadJoints(stroke, chest, false, true, restrictions)) {
         names.push_back(NodeImpl::GetName(joint));
@@ -499,18 +653,21 @@ TEST_P(SketchTest, ExactTieIsBrokenOneBoneFurther)
     const Real3 start = Screen(chest);
     const Real3 towardsLeft = Unit(Screen(J("LeftElbow")) - start);
     const scene::Stroke stroke = Prepared({ start, start + towardsLeft * 300.0 });
+    const std::string leftShoulder = J("LeftShoulder");
+    const std::string rightShoulder = J("RightShoulder");
+    const std::string leftElbow = J("LeftElbow");
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
     left = SketchImpl::ComputeRotation(
-        PostureImpl::GetScreenPoint(chest), PostureImpl::GetScreenPoint(J("LeftShoulder")), stroke, 0.0);
+        PostureImpl::GetScreenPoint(chest), PostureImpl::GetScreenPoint(leftShoulder), stroke, 0.0);
     right = SketchImpl::ComputeRotation(
-        PostureImpl::GetScreenPoint(chest), PostureImpl::GetScreenPoint(J("RightShoulder")), stroke, 0.0);
+        PostureImpl::GetScreenPoint(chest), PostureImpl::GetScreenPoint(rightShoulder), stroke, 0.0);
     ASSERT_EQ(left.code, 0);
     ASSERT_EQ(right.code, 0);
     left.distance = right.distance = 1.0;
     const SketchImpl::Candidate winner = SketchImpl::PickWinner({ right, left }, stroke, 0.0);
     EXPECT_EQ(winner.code, 0);
-    EXPECT_EQ(winner.child.joint, J("LeftElbow"));
-    EXPECT_EQ(winner.branch, J("LeftShoulder"));
+    EXPECT_EQ(winner.child.joint, leftElbow);
+    EXPECT_EQ(winner.branch, leftShoulder);
     EXPECT_EQ(SketchImpl::PickWinner({}, stroke, 0.0).code, -1);
 }
 
@@ -659,6 +816,10 @@ TEST_P(SketchTest, VerboseLogIsAppendedToTheDaysFileOnlyWhenVerbose)
     EXPECT_EQ(name.rfind("Sketch-Log-", 0), 0U);
     EXPECT_EQ(name.size(), std::string("Sketch-Log-yy-MM-dd.txt").size());
 
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        SketchImpl::GetState().sketchLog.clear();
+    }
     auto sketchAndWrite = [&] {
         SetJoints(stroke, { shoulder, J("LeftElbow") });
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
