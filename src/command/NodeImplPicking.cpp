@@ -10,6 +10,7 @@
 #include "scene/Line.h"
 #include "scene/NodeType.h"
 #include "scene/Plane.h"
+#include "scene/SceneEnumerations.h"
 
 #include <QString>
 
@@ -48,7 +49,7 @@ bool RefuseWhenInactive()
 
 int PinningMode(const std::string& node)
 {
-    return sgaccess::Read<int>(node, "PinningMode", 0);
+    return static_cast<int>(sgaccess::Read<scene::PinningMode>(node, "PinningMode", scene::PinningMode::None));
 }
 
 bool Contains(const UuidList& list, const std::string& uuid)

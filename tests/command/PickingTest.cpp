@@ -8,6 +8,7 @@
 #include "maths/Quaternion.h"
 #include "maths/Real3.h"
 #include "maths/Vec2.h"
+#include "scene/SceneEnumerations.h"
 #include "support/CommandHarness.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,29 @@ TEST_F(PickingTest, ClickOnAJointSelectsItAndAClickInEmptySpaceClears)
 
     EXPECT_EQ(Scene::SelectByClick(m_Pixel.x + 30.0, m_Pixel.y, true, false, false), "");
     EXPECT_TRUE(Selected().empty());
+}
+
+TEST_F(PickingTest, PinnedEffectorOnTheJointRefusesThePick)
+{
+    const std::string effector = Scene::CreateNode("NumIKEffector", "blocker");
+    ASSERT_TRUE(Scene::Connect(m_Joint, "Self", effector, "AttachedJoint"));
+    const maths::Vec2 effectorPixel = Pixel(effector);
+    ASSERT_GT(std::hypot(effectorPixel.x - m_Pixel.x, effectorPixel.y - m_Pixel.y), 10.0);
+    const std::string name = CommandRunner::Query([this] { return NodeImpl::GetName(m_Joint); });
+
+    struct Case {
+        scene::PinningMode pinning;
+        std::string result;
+        int warnings;
+    };
+    for (const Case& c : { Case { scene::PinningMode::TR, "", 1 }, Case { scene::PinningMode::None, m_Joint, 0 } }) {
+        CommandRunner::Query([&effector, &c] { return sgaccess::Write(effector, "PinningMode", c.pinning); });
+        Scene::DeselectAll();
+        m_Bus->Clear();
+        EXPECT_EQ(Scene::SelectByClick(m_Pixel.x, m_Pixel.y, true, false, false), c.result);
+        EXPECT_EQ(m_Bus->CountReports(name + " is controlled by some effector so it cannot be picked."), c.warnings);
+        EXPECT_EQ(Selected().size(), c.result.empty() ? 0U : 1U);
+    }
 }
 
 TEST_F(PickingTest, ClickOnAGizmoHandleLeavesTheSelection)

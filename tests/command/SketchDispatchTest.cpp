@@ -194,6 +194,34 @@ TEST_F(SketchDispatchTest, ShapeTrackingOverABranchWithAutoBranchWarns)
     EXPECT_TRUE(Same(Rotations(), rotations));
 }
 
+// One selected joint and no joint under the stroke's start: the chain runs down from the top of the joint's
+// recruited up influence; with the joint alone recruited the chain is too short and nothing is posed.
+TEST_F(SketchDispatchTest, OneSelectedJointPosesFromTheTopOfItsInfluence)
+{
+    const std::string wrist = Joint("LeftWrist");
+    for (int upInfluence : { 2, 0 }) {
+        CommandRunner::Query([&wrist, upInfluence] { return sgaccess::Write<int>(wrist, "UpInfluence", upInfluence); });
+        Scene::SelectByUuid(wrist, true, false);
+        const auto rotations = Rotations();
+        const maths::Real3 shoulder = Screen(Joint("LeftShoulder"));
+        const int result = CommandRunner::Query([&shoulder] {
+            scene::Stroke& stroke = SketchImpl::GetState().stroke;
+            stroke.Clear();
+            // Beside the shoulder, not on it: no start joint.
+            const maths::Real3 start = shoulder + maths::Real3(0.0, 40.0, 0.0);
+            for (int i = 0; i <= 10; ++i) {
+                stroke.AddPoint(start + maths::Real3(12.0 * i, 3.0 * i * i, 0.0));
+            }
+            return SketchImpl::SketchIt();
+        });
+        EXPECT_EQ(result, 0) << upInfluence;
+        const auto after = Rotations();
+        EXPECT_EQ(Same(after, rotations, "LeftShoulder"), upInfluence == 0) << upInfluence;
+        EXPECT_TRUE(Same(after, rotations, "Chest")) << upInfluence;
+        Scene::DeselectAll();
+    }
+}
+
 TEST(FitRotationAngle2DTest, Cases)
 {
     const maths::Real3 o(0.0, 0.0, 0.0);
