@@ -96,6 +96,7 @@ void BM_EndSketch(benchmark::State& state)
     }
     const maths::QuatExpMap identity { maths::Quaternion() };
     int status = 0;
+    int posed = 0;
     for (auto _ : state) {
         state.PauseTiming();
         command::Sketch::StartSketch(static_cast<int>(start.x), static_cast<int>(start.y));
@@ -113,7 +114,10 @@ void BM_EndSketch(benchmark::State& state)
         {
             std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
             command::SketchImpl::ClearDebugNodes();
+            posed = 0;
             for (const std::string& joint : joints) {
+                const maths::Quaternion q = command::JointImpl::GetLocalRotation(joint).GetQuaternion();
+                posed += std::fabs(q.w) < 1.0 - 1e-12 ? 1 : 0;
                 command::JointImpl::SetLocalRotation(joint, identity);
             }
             scenegraph::SceneGraph::GetInstance()->ResetUndoBaseline();
@@ -123,6 +127,7 @@ void BM_EndSketch(benchmark::State& state)
     if (status != 0) {
         state.SkipWithError("the stroke was not dispatched");
     }
+    state.counters["posed"] = posed;
 }
 BENCHMARK(BM_EndSketch)->Unit(benchmark::kMillisecond);
 
