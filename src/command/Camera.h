@@ -30,6 +30,18 @@ public:
     static void SetLookAt(const std::string& uuid, double x, double y, double z);
     // Turns the camera about its position; the look-at point turns with it.
     static void SetOrientation(const std::string& uuid, const maths::Quaternion& orientation);
+
+    // Picking, tool modes, undo and redo, camera navigation.
+    // Navigation by a drag in view pixels, on the named camera or the default one. Each emits
+    // cameraPositionChanged and requests a redraw whatever happened; none makes an undo version.
+    static void Orbit(const std::string& uuid, double deltaX, double deltaY);
+    static void Orbit(double deltaX, double deltaY);
+    static void Pan(const std::string& uuid, double deltaX, double deltaY);
+    static void Pan(double deltaX, double deltaY);
+    static void Zoom(const std::string& uuid, double deltaX, double deltaY);
+    static void Zoom(double deltaX, double deltaY);
+    // "Up", "Down", "Left" or "Right": the next 45-degree step; another text only drops the roll.
+    static void Snap(const std::string& uuid, const std::string& direction);
 };
 
 } // namespace velk::command

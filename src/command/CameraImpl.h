@@ -30,6 +30,14 @@ public:
     static void SetPosition(const std::string& uuid, double x, double y, double z, CommandStatus& status);
     static void SetLookAt(const std::string& uuid, double x, double y, double z, CommandStatus& status);
     static void SetOrientation(const std::string& uuid, const maths::Quaternion& orientation, CommandStatus& status);
+
+    // Picking, tool modes, undo and redo, camera navigation.
+    // A delta that is not a finite number, or a focal length of 0 for pan and zoom, writes nothing.
+    static void RotateByDrag(const std::string& uuid, double deltaX, double deltaY);
+    static void Orbit(const std::string& uuid, double deltaX, double deltaY);
+    static void Pan(const std::string& uuid, double deltaX, double deltaY);
+    static void Zoom(const std::string& uuid, double deltaX, double deltaY);
+    static void Snap(const std::string& uuid, const std::string& direction);
 };
 
 } // namespace velk::command

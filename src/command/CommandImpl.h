@@ -78,6 +78,10 @@ public:
     static void SetWhiteBackground(const scene::Color& color);
     static void SetBackgroundColorA(const scene::Color& color);
     static void SetBackgroundColorB(const scene::Color& color);
+    // Picking, tool modes, undo and redo, camera navigation.
+    // Writes the manipulation mode of the gizmo handle under the mouse for the translating and rotating
+    // brushes; takes the scene mutex for the write, so the caller must not hold it.
+    static void UpdateManipulationModeFromGizmo(double mouseX, double mouseY);
 };
 
 } // namespace velk::command

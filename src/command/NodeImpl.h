@@ -61,6 +61,15 @@ public:
     // whose transform carrier cannot be found.
     static bool CheckNode(const std::string& uuid, const char* command);
     static bool CheckTransformCarrier(const std::string& uuid, const char* command);
+
+    // Picking, tool modes, undo and redo, camera navigation.
+    // The node of that type under a view pixel within the tolerance, "" when none; through the renderer.
+    static std::string Pick(double x, double y, int nodeType, double tolerance);
+    // The 3D view's click and rectangle selection (scene mode 0); the caller holds the scene mutex.
+    static std::string SelectByClick(double x, double y, bool eraseGroup, bool selectChildren, bool toggleIfSelected);
+    static void StartSelectByRect(bool eraseGroup, CommandStatus& status);
+    static void SelectByRect(double startX, double startY, double endX, double endY, bool drawRect,
+        CommandStatus& status);
 };
 
 } // namespace velk::command

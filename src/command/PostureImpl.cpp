@@ -142,7 +142,7 @@ Posture::JointScreenPoint PostureImpl::GetScreenPoint(const std::string& joint)
     Posture::JointScreenPoint point;
     point.joint = joint;
     point.worldPosition = NodeImpl::GetWorldPosition(joint);
-    const maths::Vec2 screen = SceneImpl::NDCToScreen(SceneImpl::WorldToNDC(point.worldPosition));
+    const maths::Vec2 screen = SceneImpl::NDCToScreen(point.worldPosition);
     point.screenPosition = maths::Real3(screen.x, screen.y, 0.0);
     return point;
 }

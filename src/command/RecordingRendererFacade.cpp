@@ -1,6 +1,12 @@
 #include "command/RecordingRendererFacade.h"
 
+#include "command/NodeImpl.h"
+#include "command/SceneImpl.h"
+#include "command/SketchImpl.h"
+
+#include <cmath>
 #include <sstream>
+#include <utility>
 
 namespace velk::command {
 
@@ -97,6 +103,7 @@ void RecordingRendererFacade::ResizeView(int panelHeight)
 void RecordingRendererFacade::UpdateRenderer()
 {
     Record("UpdateRenderer()");
+    CopySketchPolyline();
 }
 
 void RecordingRendererFacade::UpdateNumIKManagers()
@@ -147,8 +154,9 @@ void RecordingRendererFacade::HideSelectionRectangle()
 void RecordingRendererFacade::GetManipulationMode(double mouseX, double mouseY, int& translation, int& rotation)
 {
     Record("GetManipulationMode(" + Text(mouseX) + "," + Text(mouseY) + ")");
-    translation = 7;
-    rotation = 7;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    translation = m_GizmoTranslation;
+    rotation = m_GizmoRotation;
 }
 
 double RecordingRendererFacade::FitDisplaySizesToScene()
@@ -218,6 +226,9 @@ void RecordingRendererFacade::FrameJoints(const std::string& cameraUuid)
 RendererFacade::PickedKey RecordingRendererFacade::Pick(double x, double y, int nodeType, double tolerance)
 {
     Record("Pick(" + Text(x) + "," + Text(y) + "," + Text(nodeType) + "," + Text(tolerance) + ")");
+    if (nodeType != 0) {
+        return PickByProjection(x, y, nodeType, tolerance);
+    }
     std::lock_guard<std::mutex> lock(m_Mutex);
     return m_PickAnswer;
 }
@@ -251,5 +262,85 @@ void RecordingRendererFacade::RequestGhostsUpdate()
 }
 
 // Scene files.
+
+void RecordingRendererFacade::SetSketching(bool sketching)
+{
+    Record("SetSketching(" + Text(sketching) + ")");
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Sketching = sketching;
+}
+
+bool RecordingRendererFacade::IsSketching() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Sketching;
+}
+
+scene::Polyline RecordingRendererFacade::SketchPolyline() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_SketchPolyline;
+}
+
+void RecordingRendererFacade::CopySketchPolyline()
+{
+    if (!IsSketching()) {
+        return;
+    }
+    scene::Polyline copy = SketchImpl::GetStroke();
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_SketchPolyline = std::move(copy);
+}
+
+// Picking, tool modes, undo and redo, camera navigation.
+
+void RecordingRendererFacade::RequestScreenshot()
+{
+    Record("RequestScreenshot()");
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_ScreenshotRequested = true;
+}
+
+void RecordingRendererFacade::SetManipulating(bool manipulating)
+{
+    Record(std::string("SetManipulating(") + (manipulating ? "true" : "false") + ")");
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Manipulating = manipulating;
+}
+
+bool RecordingRendererFacade::IsManipulating() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Manipulating;
+}
+
+bool RecordingRendererFacade::IsScreenshotRequested() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_ScreenshotRequested;
+}
+
+RendererFacade::PickedKey RecordingRendererFacade::PickByProjection(
+    double x, double y, int nodeType, double tolerance) const
+{
+    PickedKey nearest;
+    double nearestDistance = tolerance;
+    for (const std::string& node : SceneImpl::GetNodes(nodeType)) {
+        const maths::Vec2 pixel = SceneImpl::NDCToScreen(NodeImpl::GetWorldPosition(node));
+        const double distance = std::hypot(pixel.x - x, pixel.y - y);
+        if (distance <= nearestDistance) {
+            nearestDistance = distance;
+            nearest.uuid = node;
+        }
+    }
+    return nearest;
+}
+
+void RecordingRendererFacade::SetGizmoAnswer(int translation, int rotation)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_GizmoTranslation = translation;
+    m_GizmoRotation = rotation;
+}
 
 } // namespace velk::command

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command/RendererFacade.h"
+#include "scene/Polyline.h"
 
 #include <mutex>
 #include <string>
@@ -78,6 +79,41 @@ protected:
 private:
     mutable std::mutex m_Mutex;
     std::vector<std::string> m_Calls;
+
+public:
+    // Sketching.
+    void SetSketching(bool sketching) override;
+    bool IsSketching() const;
+    // The copy of the display polyline taken by the last update step while sketching.
+    scene::Polyline SketchPolyline() const;
+
+protected:
+    // The update step's part for the sketch, under the scene mutex.
+    void CopySketchPolyline();
+
+private:
+    bool m_Sketching = false;
+    scene::Polyline m_SketchPolyline;
+
+public:
+    // Picking, tool modes, undo and redo, camera navigation.
+    void RequestScreenshot() override;
+    void SetManipulating(bool manipulating) override;
+    bool IsManipulating() const;
+    bool IsScreenshotRequested() const;
+    // The gizmo handle codes GetManipulationMode answers; 7 (none) for both until a test sets them.
+    void SetGizmoAnswer(int translation, int rotation);
+
+protected:
+    // Outside the curve view: the node of that type whose world position, projected with the default camera,
+    // lies nearest the point within the tolerance. The caller holds the scene mutex.
+    PickedKey PickByProjection(double x, double y, int nodeType, double tolerance) const;
+
+private:
+    bool m_Manipulating = false;
+    bool m_ScreenshotRequested = false;
+    int m_GizmoTranslation = 7;
+    int m_GizmoRotation = 7;
 };
 
 } // namespace velk::command

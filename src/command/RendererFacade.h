@@ -93,6 +93,16 @@ public:
     virtual void RequestGhostsUpdate() = 0;
 
     // Scene files.
+
+    // Sketching.
+    // Under the scene mutex: a stroke is being drawn; the update step then copies SketchImpl::GetStroke.
+    virtual void SetSketching(bool sketching) = 0;
+
+    // Picking, tool modes, undo and redo, camera navigation.
+    // The next drawn frame is written as a screenshot; no lock.
+    virtual void RequestScreenshot() = 0;
+    // True while the user drags nodes; the joint and gizmo updates read it. No lock.
+    virtual void SetManipulating(bool manipulating) = 0;
 };
 
 } // namespace velk::command

@@ -283,6 +283,39 @@ public:
     static std::string GetWorkingFileFullPath();
     // The scene graph's node check, on the standard output; takes no lock.
     static bool CheckSGNodesStatus();
+
+    // Picking, tool modes, undo and redo, camera navigation.
+    // One step back or forth in the history with every refresh that follows it; false when there was none.
+    static bool Undo();
+    static bool Redo();
+    // What the last undo or redo brought in, removed, renamed, and the effectors whose pinning mode it changed.
+    static std::vector<std::string> GetCreatedNodes();
+    static std::vector<std::string> GetDeletedNodes();
+    static std::vector<std::string> GetRenamedNodes();
+    static std::vector<std::string> GetModifiedNodes();
+    // Tool modes: no version. The setters return the value in effect, SetBrush -1 for a brush it refuses.
+    static int SetBrush(unsigned brush);
+    static bool SetCopyPastable(const std::string& nodeType, const std::string& attributeName, bool copyPastable);
+    static void SetDefaultSelectedNodesLeader(const std::string& leaderUuid);
+    static void SetHovering(bool hovering);
+    static bool GetHovering();
+    static void SetManipulating(bool manipulating);
+    static int SetManipulationMode(unsigned mode);
+    static int SetManipulationSpace(unsigned space);
+    static unsigned SetSceneMode(unsigned sceneMode);
+    static int SwitchToNextBrush();
+    static int SwitchToPreviousBrush();
+    static int SwitchToNextManipulationMode();
+    static int SwitchToPreviousManipulationMode();
+    static int SwitchToNextManipulationSpace();
+    static int SwitchToPreviousManipulationSpace();
+    static void TakeScreenShot();
+    static void UpdateManipulationMode(double mouseX, double mouseY);
+    static void UpdateMousePosition(double x, double y);
+    // Without redraw it takes no lock, for workers that hold the scene mutex; always false.
+    static bool UpdateSceneGhosts(bool redraw);
+    // Closes a rectangle selection: hides the rectangle, then signals the selection and redraws.
+    static void EndSelectByRect();
 };
 
 } // namespace velk::command

@@ -410,6 +410,24 @@ public:
     static std::string GetWorkingFileFullPath();
     // Marks as animated every mesh deformed from this joint down (the legacy six-degrees-of-freedom step).
     static void SetAnimatedMeshes(const std::string& jointUuid);
+    // Scene files.
+
+    // Picking, tool modes, undo and redo, camera navigation.
+    static bool Undo(CommandStatus& status);
+    static bool Redo(CommandStatus& status);
+    static std::vector<std::string> GetCreatedNodes();
+    static std::vector<std::string> GetDeletedNodes();
+    static std::vector<std::string> GetRenamedNodes();
+    static std::vector<std::string> GetModifiedNodes();
+    static unsigned SetSceneMode(unsigned sceneMode, CommandStatus& status);
+    static void SetDefaultSelectedNodesLeader(const std::string& leaderUuid);
+    // Shows or hides every trail node; always true with status Changed.
+    static bool ShowTrails(bool visible, CommandStatus& status);
+    // The mouse position the interface sent last, in view pixels; no lock (it has its own).
+    static maths::Vec2 GetMousePosition();
+    static void SetMousePosition(const maths::Vec2& position);
+    // Hides the selection rectangle; in the 3D view the curve view's key selection is cleared too.
+    static void EndSelectByRect();
 };
 
 } // namespace velk::command

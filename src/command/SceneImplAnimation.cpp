@@ -1,5 +1,6 @@
 #include "command/AnimCurvesViewImpl.h"
 #include "command/AnimLayerImpl.h"
+#include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
 #include "scenegraph/SceneGraph.h"
 
@@ -28,6 +29,9 @@ std::string SceneImpl::SelectByClick(double x, double y, bool eraseGroup, bool s
     if (GetSceneMode() == sceneanimationworkers::CurveView) {
         return AnimCurvesViewImpl::SelectByClick(x, y, eraseGroup, selectChildren, toggleIfSelected);
     }
+    if (GetSceneMode() == sceneanimationworkers::CameraView) {
+        return NodeImpl::SelectByClick(x, y, eraseGroup, selectChildren, toggleIfSelected);
+    }
     return std::string();
 }
 
@@ -35,6 +39,8 @@ void SceneImpl::StartSelectByRect(bool eraseGroup, CommandStatus& status)
 {
     if (GetSceneMode() == sceneanimationworkers::CurveView) {
         AnimCurvesViewImpl::StartSelectByRect(eraseGroup, status);
+    } else if (GetSceneMode() == sceneanimationworkers::CameraView) {
+        NodeImpl::StartSelectByRect(eraseGroup, status);
     }
 }
 
@@ -43,6 +49,8 @@ void SceneImpl::SelectByRect(
 {
     if (GetSceneMode() == sceneanimationworkers::CurveView) {
         AnimCurvesViewImpl::SelectByRect(x1, y1, x2, y2, eraseGroup, drawRect, status);
+    } else if (GetSceneMode() == sceneanimationworkers::CameraView) {
+        NodeImpl::SelectByRect(x1, y1, x2, y2, drawRect, status);
     }
 }
 

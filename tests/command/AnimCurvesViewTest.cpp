@@ -361,7 +361,10 @@ TEST_F(AnimCurvesViewTest, ClickInTheCameraViewLeavesTheKeysAlone)
     const std::string a = NewKey(T::TKey);
     m_Renderer->SetPickAnswer(Picked { a, 1 });
     EXPECT_EQ(Scene::SelectByClick(0, 0, true, false, false), "");
-    EXPECT_TRUE(m_Renderer->CallsTo("Pick").empty());
+    // The camera view asks for nodes by their types; the curve view's key pick is type 0.
+    for (const std::string& call : m_Renderer->CallsTo("Pick")) {
+        EXPECT_EQ(call.find("Pick(0,0,0,"), std::string::npos) << call;
+    }
     EXPECT_TRUE(Nodes().empty());
 }
 

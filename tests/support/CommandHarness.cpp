@@ -5,6 +5,7 @@
 #include "command/CommandImpl.h"
 #include "command/Logger.h"
 #include "command/SceneImpl.h"
+#include "command/SketchImpl.h"
 #include "common/FatalCheck.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SGBaseNode.h"
@@ -61,6 +62,8 @@ void CommandHarness::SetUp()
         m_Graph->Reset();
         m_Graph->InitAnimLayers();
         m_Graph->ResetUndoBaseline();
+        // The view's first synchronisation does this in the application.
+        command::SketchImpl::Initialize();
     }
     m_Renderer = std::make_unique<HarnessRenderer>();
     command::CommandImpl::SetRenderer(m_Renderer.get());

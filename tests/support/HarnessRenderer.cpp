@@ -12,6 +12,7 @@ namespace velk::test {
 void HarnessRenderer::UpdateRenderer()
 {
     Record("UpdateRenderer()");
+    CopySketchPolyline();
     scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
     if (!graph->IsChanged()) {
         return;

@@ -1,0 +1,51 @@
+#include "command/Sketch.h"
+
+#include "command/CheckedMutex.h"
+#include "command/Scene.h"
+#include "command/SketchImpl.h"
+
+#include <mutex>
+
+namespace velk::command {
+
+int Sketch::AddLine(int x, int y)
+{
+    int result = 0;
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        result = SketchImpl::AddLine(x, y);
+    }
+    Scene::ForceRedraw();
+    return result;
+}
+
+bool Sketch::ClearSketch()
+{
+    bool result = false;
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        result = SketchImpl::ClearSketch();
+        SketchImpl::SetSketching(false);
+    }
+    Scene::ForceRedraw();
+    return result;
+}
+
+int Sketch::Initialize()
+{
+    std::lock_guard<CheckedMutex> lock(gSceneMutex);
+    return SketchImpl::Initialize();
+}
+
+int Sketch::StartSketch(int x, int y)
+{
+    int result = 0;
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        result = SketchImpl::StartSketch(x, y);
+    }
+    Scene::ForceRedraw();
+    return result;
+}
+
+} // namespace velk::command

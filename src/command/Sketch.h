@@ -1,0 +1,24 @@
+#pragma once
+
+namespace velk::command {
+
+// The public sketch commands: each takes the scene mutex around its worker of SketchImpl. Never call one
+// while holding the scene mutex.
+class Sketch {
+public:
+    // Starts a stroke at a view pixel after wiping the previous sketch; (-1, -1) only wipes. 0.
+    static int StartSketch(int x, int y);
+    // Extends the stroke; -1 for a negative coordinate.
+    static int AddLine(int x, int y);
+    // Empties the stroke and removes the sketch's feedback nodes; true.
+    static bool ClearSketch();
+    // At the view's first synchronisation, on the render thread; 0.
+    static int Initialize();
+
+    // Picking, tool modes, undo and redo, camera navigation.
+    // Ends the stroke at a view pixel and poses the chain it stands for. A stroke with at least one segment
+    // makes one undo version, posed or refused; a click without a drag makes none.
+    static void EndSketch(int x, int y);
+};
+
+} // namespace velk::command
