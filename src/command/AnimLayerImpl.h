@@ -97,6 +97,9 @@ public:
         const std::vector<std::vector<std::string>>& otherKeys, std::size_t jointCount);
     // The keys of a curve, in ControlPoints order.
     static std::vector<std::string> GetKeys(const std::string& curveUuid);
+    // The keys of a curve whose ControlPoints element is connected, in ControlPoints order; the node lists
+    // of keys (joints, cameras) skip an element left unconnected.
+    static std::vector<std::string> GetConnectedKeys(const std::string& curveUuid);
 
     // The timeline's key selection (apart from the curve view's).
     static std::vector<std::string> GetSelectedKeys();

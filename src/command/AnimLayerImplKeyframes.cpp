@@ -263,6 +263,21 @@ std::vector<std::string> AnimLayerImpl::GetKeys(const std::string& curveUuid)
     return keys;
 }
 
+std::vector<std::string> AnimLayerImpl::GetConnectedKeys(const std::string& curveUuid)
+{
+    std::vector<std::string> keys;
+    if (curveUuid.empty()) {
+        return keys;
+    }
+    for (const std::string& element : keyframeworkers::Graph()->GetConnectedArrayElements(curveUuid, "ControlPoints")) {
+        auto* point = dynamic_cast<scenegraph::SGAttribute<std::string>*>(keyframeworkers::Graph()->GetAttribute(element));
+        if (point != nullptr && point->GetSource() != nullptr) {
+            keys.push_back(point->GetValue());
+        }
+    }
+    return keys;
+}
+
 std::string AnimLayerImpl::GetRKey(const std::string& nodeUuid, double frame)
 {
     const std::string curve = keyframeworkers::TopCurve(nodeUuid, "LocalRotation");

@@ -1,7 +1,9 @@
 #include "command/CameraImpl.h"
 
+#include "command/AnimLayerImpl.h"
 #include "command/Logger.h"
 #include "command/NodeAttributes.h"
+#include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
 #include "maths/MathsConstants.h"
 #include "maths/Matrix4x4.h"
@@ -89,6 +91,19 @@ void CameraImpl::ResetDefaultCamera()
     SetOrientation(camera, orientation, status);
     SetPosition(camera, 0.0, 2.0, 5.0, status);
     SetLookAt(camera, 0.0, 0.0, 0.0, status);
+}
+
+std::vector<std::string> CameraImpl::GetKeys(const std::string& uuid)
+{
+    std::vector<std::string> keys;
+    // An input has one feeder at most: the curve whose CurrentT drives it.
+    for (const char* attribute : { "Position", "LookAt" }) {
+        for (const std::string& curve : NodeImpl::GetConnectedNodes(uuid, attribute, "CurrentT")) {
+            const std::vector<std::string> curveKeys = AnimLayerImpl::GetConnectedKeys(curve);
+            keys.insert(keys.end(), curveKeys.begin(), curveKeys.end());
+        }
+    }
+    return keys;
 }
 
 double CameraImpl::SetFoV(const std::string& uuid, double fov, CommandStatus& status)

@@ -18,6 +18,9 @@ public:
     static maths::Quaternion GetOrientation(const std::string& uuid);
     // Puts the default camera back to its default look-at point, orientation and position.
     static void ResetDefaultCamera();
+    // The keys of the curves driving the camera's Position, then those driving its LookAt; the caller holds
+    // the scene mutex.
+    static std::vector<std::string> GetKeys(const std::string& uuid);
 
     // The value in force afterwards: the argument when written, otherwise the stored value. A uuid that names
     // no camera leaves the status Unchanged.

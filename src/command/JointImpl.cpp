@@ -392,17 +392,9 @@ std::vector<std::string> JointImpl::GetKeys(const std::string& uuid)
         return keys;
     }
     for (const char* attribute : { "LocalTranslation", "LocalRotation" }) {
-        const std::string curve = AnimLayerImpl::GetAnimCurve(uuid, attribute, std::string());
-        if (curve.empty()) {
-            continue;
-        }
-        for (const std::string& element : attributes::Graph()->GetConnectedArrayElements(curve, "ControlPoints")) {
-            auto* point
-                = dynamic_cast<scenegraph::SGAttribute<std::string>*>(attributes::Graph()->GetAttribute(element));
-            if (point != nullptr && point->GetSource() != nullptr) {
-                keys.push_back(point->GetValue());
-            }
-        }
+        const std::vector<std::string> curveKeys
+            = AnimLayerImpl::GetConnectedKeys(AnimLayerImpl::GetAnimCurve(uuid, attribute, std::string()));
+        keys.insert(keys.end(), curveKeys.begin(), curveKeys.end());
     }
     return keys;
 }

@@ -5,6 +5,7 @@
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "maths/MathsConstants.h"
+#include "maths/Matrix3x3.h"
 #include "maths/Real3.h"
 #include "scene/SceneEnumerations.h"
 #include "support/CommandHarness.h"
