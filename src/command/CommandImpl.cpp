@@ -1,5 +1,6 @@
 #include "command/CommandImpl.h"
 
+#include "command/CurveEditImpl.h"
 #include "command/Logger.h"
 #include "command/RecordingRendererFacade.h"
 #include "command/SceneImpl.h"
@@ -244,6 +245,7 @@ void CommandImpl::InstallServices()
     scenegraph::SetVersionInformationProvider(&CommandImpl::GetVersionInformation);
     numik::SetLogLineWriter(&LogLine);
     numik::SetLogReporter(&LogReport);
+    CurveEditImpl::InstallSolverProvider();
 }
 
 } // namespace velk::command
