@@ -387,7 +387,11 @@ void KeyJoint(const std::string& joint, const SceneImpl::JointAnimCurves& curves
 void WriteKeys(scenegraph::SGNumIKManager* manager, const std::map<std::string, SceneImpl::JointAnimCurves>& curves)
 {
     CurveEditState& s = CurveEditState::Get();
-    const std::vector<numik::IKManager::FramePose> results = manager->GetIKManager()->GetFrameLocalTransforms();
+    std::vector<numik::IKManager::FramePose> results = manager->GetIKManager()->GetFrameLocalTransforms();
+    // The solver's output storage may still be sized for an earlier, longer window: only the edited frames.
+    if (results.size() > static_cast<std::size_t>(std::max(s.frameCount, 0))) {
+        results.resize(static_cast<std::size_t>(std::max(s.frameCount, 0)));
+    }
     // Nothing solved: the keys of the range stay as they are.
     if (results.empty()) {
         return;
