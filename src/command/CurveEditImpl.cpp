@@ -451,6 +451,8 @@ QString CannotSolve(scenegraph::SGNumIKManager* manager)
     if (manager == nullptr) {
         return "No IK Manager found in the scene";
     }
+    // The node takes its PFIK mode from its input only when evaluated; the window set below relies on it.
+    manager->UpdateInternals();
     const bool openCL = numik::NumIKOpenCL::HasInstance() && numik::NumIKOpenCL::GetInstance()->IsInitialized();
     const auto mode = sgaccess::Read<scene::PFIKMode>(manager->GetUuid(), "PFIKMode", scene::PFIKMode::SingleFrame);
     if (mode != scene::PFIKMode::PerFrame || !openCL) {

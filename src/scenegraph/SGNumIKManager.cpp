@@ -32,6 +32,7 @@ struct SharedSolverState {
     float previousReferenceDistance = 0.0f;
     // Summed position and orientation error over the frames after the last multi-frame solve.
     double summedFrameError = 0.0;
+    bool summedFrameErrorKnown = false;
 };
 
 SharedSolverState& Shared()
@@ -561,7 +562,11 @@ bool SGNumIKManager::SolvePFIK()
     }
     const double summed = pfik::SumErrors(frames);
     const double remembered = shared.summedFrameError;
-    if (m_MaxIterations <= 0 || !(std::fabs(summed - remembered) > (summed + remembered) * 0.5 * 0.05)) {
+    // The frame errors read 0 until the solver has stepped once, so before any multi-frame solve the 5 % rule
+    // would never let one start.
+    const bool moved
+        = !shared.summedFrameErrorKnown || std::fabs(summed - remembered) > (summed + remembered) * 0.5 * 0.05;
+    if (m_MaxIterations <= 0 || !moved) {
         return true;
     }
 
@@ -599,6 +604,7 @@ bool SGNumIKManager::SolvePFIK()
         }
     }
     shared.summedFrameError = pfik::SumErrors(frames);
+    shared.summedFrameErrorKnown = true;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     common::PrintMessage(3, "Time Taken for %d iterations of PFIK: %f\n", m_Iterations, seconds);
     return true;
