@@ -1,5 +1,6 @@
 #include "command/CommandImpl.h"
 
+#include "command/CurveEditImpl.h"
 #include "command/Logger.h"
 #include "command/RecordingRendererFacade.h"
 #include "command/SceneImpl.h"
@@ -246,6 +247,7 @@ void CommandImpl::InstallServices()
     numik::SetLogLineWriter(&LogLine);
     numik::SetLogReporter(&LogReport);
     importexport::LoaderQNVR::SetAnimatedMeshesHandler(&SceneImpl::SetAnimatedMeshes);
+    CurveEditImpl::InstallSolverProvider();
 }
 
 } // namespace velk::command

@@ -5,6 +5,7 @@
 #include "common/Profiler.h"
 #include "maths/ScalarFunctions.h"
 #include "numik/NumIKOpenCL.h"
+#include "scenegraph/CurveEditProvider.h"
 #include "scenegraph/SGAttributeAccess.h"
 #include "scenegraph/SGJoint.h"
 #include "scenegraph/SGNumIKEffector.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <chrono>
 #include <cstdio>
 
 namespace velk::scenegraph {
@@ -28,6 +30,9 @@ struct SharedSolverState {
     double lastPositionError = DBL_MAX;
     float referenceDistance = 1.0f;
     float previousReferenceDistance = 0.0f;
+    // Summed position and orientation error over the frames after the last multi-frame solve.
+    double summedFrameError = 0.0;
+    bool summedFrameErrorKnown = false;
 };
 
 SharedSolverState& Shared()
@@ -229,7 +234,9 @@ bool SGNumIKManager::UpdateInternals()
 bool SGNumIKManager::Process()
 {
     common::Profiler profiler("velk::scenegraph::SGNumIKManager::Process");
-    // The window solve is not built yet: the current pose is solved in every mode meanwhile.
+    if (m_PFIKMode == 1) {
+        return SolvePFIK();
+    }
     return SolveCurrentFrame();
 }
 
@@ -426,6 +433,181 @@ void SGNumIKManager::AllocMem()
         m_Manager->AllocateFrameJacobiansAndTasks();
         m_AllocatedEffectorCount = effectorCount;
     }
+}
+
+namespace pfik {
+
+struct FrameState {
+    double positionError = 0.0;
+    double orientationError = 0.0;
+    double reference = 1.0;
+    double previousReference = 0.0;
+};
+
+double SumErrors(const std::vector<FrameState>& frames)
+{
+    double sum = 0.0;
+    for (const FrameState& frame : frames) {
+        sum += frame.positionError + frame.orientationError;
+    }
+    return sum;
+}
+
+// Restores the curve editor's partial-edit flag however the solve ends.
+class PartialEditGuard {
+public:
+    PartialEditGuard(const CurveEditProvider& provider, bool clear)
+        : m_Provider(provider)
+    {
+        if (clear && m_Provider.isPartialEdit && m_Provider.setPartialEdit) {
+            m_Saved = m_Provider.isPartialEdit();
+            m_Restore = true;
+            m_Provider.setPartialEdit(false);
+        }
+    }
+    ~PartialEditGuard()
+    {
+        if (m_Restore) {
+            m_Provider.setPartialEdit(m_Saved);
+        }
+    }
+    PartialEditGuard(const PartialEditGuard&) = delete;
+    PartialEditGuard& operator=(const PartialEditGuard&) = delete;
+
+private:
+    const CurveEditProvider& m_Provider;
+    bool m_Saved = false;
+    bool m_Restore = false;
+};
+
+} // namespace pfik
+
+bool SGNumIKManager::SolvePFIK()
+{
+    m_Iterations = 0;
+    const std::vector<numik::Effector*> effectors = m_Manager->GetEffectors();
+    if (effectors.empty()) {
+        return true;
+    }
+    const int frameCount = m_Manager->GetFrameCount();
+    const int currentFrame = m_Manager->GetCurrentFrame();
+    SharedSolverState& shared = Shared();
+    const maths::Real3 cameraPosition = m_CameraPosIn->GetValue();
+    m_Manager->Refresh();
+    double positionError = 0.0;
+    double orientationError = 0.0;
+    m_Manager->GetFrameErrors(currentFrame, positionError, orientationError);
+
+    const CurveEditProvider& provider = GetCurveEditProvider();
+    const pfik::PartialEditGuard partialGuard(provider, !m_CurveEditMode);
+    const std::vector<std::map<std::string, maths::Real3>> targets
+        = provider.effectorTargets ? provider.effectorTargets() : std::vector<std::map<std::string, maths::Real3>>();
+
+    double tolerance = kDefaultTolerance;
+    if (std::fabs(positionError - shared.lastPositionError) > 1e-7 || std::fabs(orientationError - DBL_MAX) > 1e-7) {
+        shared.lastPositionError = DBL_MAX;
+        std::vector<float> weights(m_Manager->GetJoints().size(), 0.0f);
+        for (std::size_t k = 0; k < m_ControlledJoints.size() && k < weights.size(); ++k) {
+            SGJoint* joint = m_ControlledJoints[k];
+            auto* influenced = joint != nullptr ? AttributeAs<bool>(*joint, "UpInfluencedByEffector") : nullptr;
+            weights[k] = influenced != nullptr && influenced->GetValue() ? 1.0f : 0.0f;
+        }
+        m_Manager->SetJointWeights(weights.data());
+        double nearest = kNoDistance;
+        for (numik::Effector* effector : effectors) {
+            if (effector->GetAttachedJoint() != nullptr) {
+                const maths::Real3 jointPosition = effector->GetAttachedJoint()->GetWorldMatrix().GetTranslation();
+                nearest = std::min(nearest, (jointPosition - cameraPosition).Length());
+            }
+            if (auto* position = dynamic_cast<numik::PositionEffector*>(effector)) {
+                const std::string uuid = m_Manager->GetEffectorName(effector);
+                std::vector<maths::Real3>& frameTargets = position->GetFrameTargets();
+                frameTargets.assign(static_cast<std::size_t>(frameCount), position->GetTargetPosition());
+                // A map without this effector, or no map for the frame, keeps its current target.
+                for (int j = 0; j < frameCount && j < static_cast<int>(targets.size()); ++j) {
+                    const auto found = targets[static_cast<std::size_t>(j)].find(uuid);
+                    if (found != targets[static_cast<std::size_t>(j)].end()) {
+                        frameTargets[static_cast<std::size_t>(j)] = found->second;
+                    }
+                }
+            } else if (auto* orientation = dynamic_cast<numik::OrientationEffector*>(effector)) {
+                orientation->GetFrameTargets().assign(
+                    static_cast<std::size_t>(frameCount), orientation->GetTargetOrientation());
+            }
+        }
+        tolerance = nearest == kNoDistance ? kDefaultTolerance : std::tan(M_PI / 180.0 * 0.09) * nearest;
+    }
+
+    const std::vector<std::map<std::string, maths::Matrix4x4>> poses = provider.referencePoses
+        ? provider.referencePoses()
+        : std::vector<std::map<std::string, maths::Matrix4x4>>();
+    if (static_cast<int>(poses.size()) != frameCount) {
+        ReportSetting(QString("The multi-frame IK solve needs one starting pose per frame (%1) but has %2: it is "
+                              "skipped")
+                          .arg(frameCount)
+                          .arg(poses.size()),
+            "Please check the playback range and the edited frames.");
+        return true;
+    }
+    m_Manager->SetFramePoses(poses);
+    if (!m_CurveEditMode) {
+        m_Manager->SetFrameParameters(currentFrame, m_Manager->GetJointParameters());
+    }
+    m_Manager->SetMaxDamping(m_MaxDamping);
+
+    std::vector<pfik::FrameState> frames(static_cast<std::size_t>(frameCount));
+    for (int i = 0; i < frameCount; ++i) {
+        pfik::FrameState& frame = frames[static_cast<std::size_t>(i)];
+        m_Manager->GetFrameErrors(i, frame.positionError, frame.orientationError);
+    }
+    const double summed = pfik::SumErrors(frames);
+    const double remembered = shared.summedFrameError;
+    // The frame errors read 0 until the solver has stepped once, so before any multi-frame solve the 5 % rule
+    // would never let one start.
+    const bool moved
+        = !shared.summedFrameErrorKnown || std::fabs(summed - remembered) > (summed + remembered) * 0.5 * 0.05;
+    if (m_MaxIterations <= 0 || !moved) {
+        return true;
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    while (true) {
+        m_Manager->Solve(tolerance, true);
+        m_Manager->Refresh();
+        shared.lastPositionError = positionError;
+        m_Manager->GetFrameErrors(currentFrame, positionError, orientationError);
+        bool allConverged = true;
+        for (int i = 0; i < frameCount; ++i) {
+            pfik::FrameState& frame = frames[static_cast<std::size_t>(i)];
+            const pfik::FrameState previous = frame;
+            m_Manager->GetFrameErrors(i, frame.positionError, frame.orientationError);
+            const maths::MatrixNxM reference = m_Manager->GetFrameRefPose(i);
+            const maths::MatrixNxM parameters = m_Manager->GetFrameParameters(i);
+            frame.previousReference = previous.reference;
+            frame.reference = reference.GetRows() > 0 && reference.GetRows() == parameters.GetRows()
+                    && reference.GetCols() == parameters.GetCols()
+                ? static_cast<double>((parameters - reference).Norm())
+                : 0.0;
+            const bool positionMoving = frame.positionError > tolerance
+                && std::fabs(frame.positionError - previous.positionError) > 0.01 * tolerance;
+            const bool orientationMoving = frame.orientationError > 0.01
+                && std::fabs(frame.orientationError - previous.orientationError) > 1e-4;
+            const bool referenceMoving
+                = frame.reference > 0.1 && std::fabs(frame.reference - frame.previousReference) > 0.001;
+            if (positionMoving || orientationMoving || referenceMoving) {
+                allConverged = false;
+            }
+        }
+        ++m_Iterations;
+        if (allConverged || m_Iterations >= m_MaxIterations) {
+            break;
+        }
+    }
+    shared.summedFrameError = pfik::SumErrors(frames);
+    shared.summedFrameErrorKnown = true;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    common::PrintMessage(3, "Time Taken for %d iterations of PFIK: %f\n", m_Iterations, seconds);
+    return true;
 }
 
 } // namespace velk::scenegraph

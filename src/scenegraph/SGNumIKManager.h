@@ -87,6 +87,11 @@ private:
     SGAttribute<double>* m_MaxDampingIn = nullptr;
     SGAttribute<double>* m_RelTransToleranceIn = nullptr;
     SGAttribute<bool>* m_ForceUpdateOut = nullptr;
+
+    // Curve editing.
+    // The multi-frame solve over the frame window, run by Process in PFIK mode 1. Targets and starting poses
+    // come from the installed curve-edit provider.
+    bool SolvePFIK();
 };
 
 } // namespace velk::scenegraph

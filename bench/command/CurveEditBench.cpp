@@ -1,0 +1,133 @@
+#include "command/CheckedMutex.h"
+#include "command/CommandImpl.h"
+#include "command/CurveEdit.h"
+#include "command/CurveEditImpl.h"
+#include "command/Scene.h"
+#include "command/SceneImpl.h"
+#include "maths/QuatExpMap.h"
+#include "maths/Quaternion.h"
+#include "maths/Real3.h"
+#include "maths/Vec2.h"
+#include "numik/NumIKOpenCL.h"
+#include "scene/Color.h"
+#include "scene/NodeType.h"
+#include "scene/Point.h"
+#include "scene/Polyline.h"
+#include "scenegraph/SceneGraph.h"
+#include "spline/TCBSpline.h"
+#include "support/HarnessRenderer.h"
+#include "support/ImportedCharacter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+namespace curveeditbench {
+
+using namespace velk;
+
+// A wavy stroke of about 1000 pixels on the screen: one sample per 10 pixels, 102 samples.
+void BM_FitStroke1000Pixels(benchmark::State& state)
+{
+    scene::Polyline stroke;
+    for (int i = 0; i <= 200; ++i) {
+        const double x = i * 0.05;
+        stroke.AddPoint(scene::Point(maths::Real3(x, 0.8 * std::sin(x), 0.3 * std::cos(1.7 * x)), scene::Color()));
+    }
+    command::CurveEditImpl::SetProjectedStrokePolyline(scene::Polyline());
+    std::size_t keys = 0;
+    for (auto _ : state) {
+        command::CurveEditImpl::SetStrokePolyline(stroke);
+        if (command::CurveEditImpl::FitStrokeWithSampleCount(102) != 0) {
+            state.SkipWithError("the fit refused the stroke");
+            break;
+        }
+        keys = command::CurveEditImpl::GetFittedSpline().GetControlPoints().size();
+    }
+    state.counters["keys"] = static_cast<double>(keys);
+}
+BENCHMARK(BM_FitStroke1000Pixels)->Unit(benchmark::kMillisecond);
+
+// A whole edit at release: the small character (17 joints) with its elbow keyed every 10 frames over 0 to 100,
+// a stroke pressed on the wrist's trail at frame 5 and released on it at frame 95, solved by the multi-frame solve
+// on the OpenCL device (PoCL on the CPU) and written as keys. Each edit is undone outside the timing.
+void BM_EndCurveEdit100Frames(benchmark::State& state)
+{
+    setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
+    test::HarnessRenderer renderer;
+    command::CommandImpl::InstallServices();
+    command::CommandImpl::SetRenderer(&renderer);
+    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
+    std::string wrist;
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        graph->Reset();
+        graph->InitAnimLayers();
+        test::ImportSmallCharacter(*graph);
+        test::AddDefaultPose(*graph);
+        const std::string elbow = command::SceneImpl::GetJointByName("LeftElbow");
+        wrist = command::SceneImpl::GetJointByName("LeftWrist");
+        namespace T = scene::NodeTypes;
+        const std::string curve = graph->CreateNode(T::ExpMapAnimCurve, "curve");
+        graph->Connect(graph->GetDefaultTimeUuid(), "CurrentFrameOut", curve, "Frame");
+        for (int frame = 0; frame <= 100; frame += 10) {
+            const std::string key = graph->CreateNode(T::ExpMapKey, "key");
+            graph->SetAttributeValue(key, "KnotValue", static_cast<double>(frame));
+            graph->SetAttributeValue(
+                key, "ParentRotation", maths::QuatExpMap(maths::Quaternion({ 0, 0, 1 }, 0.012 * frame)));
+            graph->Connect(key, "Self", curve, "ControlPoints");
+        }
+        graph->Connect(curve, "CurrentR", elbow, "LocalRotation");
+        graph->SetAttributeValue(graph->GetDefaultTimeUuid(), "EndFrame", 100.0);
+        graph->SetAttributeValue(graph->GetDefaultTimeUuid(), "PlaybackEndFrame", 100.0);
+        command::SceneImpl::MarkPosesCacheStale();
+        command::CurveEditImpl::SetPartialCurveEdit(true);
+    }
+    if (command::Scene::SetPFIKMode(1) != 1) {
+        state.SkipWithError("no OpenCL device for the multi-frame solve");
+        return;
+    }
+    command::Scene::SelectByUuids({ wrist }, true, false);
+    command::Scene::CreateTrails();
+    command::Scene::CreateVersion();
+    auto pixel = [graph](std::size_t frame) {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        scene::Polyline trail;
+        graph->GetAttributeValue(graph->GetNodesOfType(scene::NodeTypes::Trail).front(), "Polyline", trail);
+        return command::SceneImpl::NDCToScreen(trail.GetPoint(frame)->GetPosition());
+    };
+    const maths::Vec2 from = pixel(5);
+    const maths::Vec2 to = pixel(95);
+    for (auto _ : state) {
+        state.PauseTiming();
+        command::CurveEdit::StartCurveEdit(static_cast<int>(from.x), static_cast<int>(from.y));
+        for (int i = 1; i < 50; ++i) {
+            const double u = i / 50.0;
+            command::CurveEdit::AddLineCurveEdit(static_cast<int>(from.x + (to.x - from.x) * u),
+                static_cast<int>(from.y + (to.y - from.y) * u + 30.0 * u * (1.0 - u)));
+        }
+        state.ResumeTiming();
+        const int status = command::CurveEdit::EndCurveEdit(static_cast<int>(to.x), static_cast<int>(to.y));
+        state.PauseTiming();
+        if (status != 0) {
+            state.SkipWithError("the edit was not applied");
+            break;
+        }
+        {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            graph->Undo();
+        }
+        state.ResumeTiming();
+    }
+    command::CommandImpl::SetRenderer(nullptr);
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        graph->Clear();
+    }
+    numik::NumIKOpenCL::Release();
+}
+BENCHMARK(BM_EndCurveEdit100Frames)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace curveeditbench

@@ -1,0 +1,221 @@
+#include "scenegraph/SGNumIKManager.h"
+
+#include "common/FatalCheck.h"
+#include "maths/Matrix4x4.h"
+#include "numik/IKManager.h"
+#include "numik/NumIKOpenCL.h"
+#include "scenegraph/CurveEditProvider.h"
+#include "scenegraph/DefaultTime.h"
+#include "scenegraph/SGNumIKEffector.h"
+#include "scenegraph/SceneGraphFixture.h"
+#include "support/SmallCharacter.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velk::scenegraph::pfiktest {
+
+using velk::test::SmallCharacter;
+
+int gFatalCount = 0;
+void CountFatal(const char*, int, const char*)
+{
+    ++gFatalCount;
+}
+
+class TimeStub : public SGBaseNode {
+public:
+    TimeStub()
+        : SGBaseNode(scene::NodeTypes::Time, "defaultTime", false)
+    {
+        AddAttribute<double>("PlaybackStartFrame", AttributeKind::Input, 0.0);
+        AddAttribute<double>("PlaybackEndFrame", AttributeKind::Input, 4.0);
+        AddAttribute<double>("CurrentFrame", AttributeKind::Input, 0.0);
+        AddAttribute<double>("Snapping", AttributeKind::Input, 1.0);
+    }
+    bool UpdateInternals() override { return true; }
+    bool Process() override { return true; }
+    std::string GetName() override { return "defaultTime"; }
+};
+
+// The character of the scene-graph tests with its wrist driven over a five-frame window (playback 0 to 4) on
+// the OpenCL context, which PoCL provides on the CPU.
+class SGNumIKManagerPFIKTest : public test::SceneGraphTest {
+protected:
+    void SetUp() override
+    {
+        SceneGraphTest::SetUp();
+        SGNumIKManager::ResetSharedSolverState();
+        m_PreviousFatal = common::SetFatalHandler(CountFatal);
+        gFatalCount = 0;
+        setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
+        numik::NumIKOpenCL::Release();
+        m_Character = std::make_unique<SmallCharacter>();
+        auto* time = new TimeStub();
+        m_Graph->RegisterNode(time);
+        const std::string timeUuid = time->GetUuid();
+        SetDefaultTimeProvider([timeUuid]() { return timeUuid; });
+    }
+    void TearDown() override
+    {
+        m_Character.reset();
+        SetCurveEditProvider(CurveEditProvider());
+        SetDefaultTimeProvider(nullptr);
+        numik::NumIKOpenCL::Release();
+        unsetenv(numik::NumIKOpenCL::kAllowCpuVariable);
+        common::SetFatalHandler(m_PreviousFatal);
+        SceneGraphTest::TearDown();
+    }
+
+    SGNumIKManager* Manager() { return m_Character->Manager(); }
+
+    SGNumIKEffector* AttachWristEffector()
+    {
+        SGNumIKEffector* drag = m_Character->AttachEffector("LeftWrist");
+        SmallCharacter::Set(drag, "PinningMode", scene::PinningMode::T);
+        m_Character->MarkUpInfluencedByEffector("LeftWrist", 5);
+        return drag;
+    }
+
+    // Targets that move the wrist a little further every frame.
+    std::vector<std::map<std::string, maths::Real3>> Targets(const std::string& effector, int frames)
+    {
+        const maths::Real3 start = m_Character->WorldTransform("LeftWrist").GetTranslation();
+        std::vector<std::map<std::string, maths::Real3>> targets;
+        for (int j = 0; j < frames; ++j) {
+            targets.push_back({ { effector, start + maths::Real3(0.0, 0.03 * j, 0.02 * j) } });
+        }
+        return targets;
+    }
+
+    void Install(const std::vector<std::map<std::string, maths::Real3>>& targets, int poseCount)
+    {
+        CurveEditProvider provider;
+        provider.effectorTargets = [targets] { return targets; };
+        provider.referencePoses = [poseCount] {
+            return std::vector<std::map<std::string, maths::Matrix4x4>>(static_cast<std::size_t>(poseCount));
+        };
+        provider.isPartialEdit = [this] { return m_Partial; };
+        provider.setPartialEdit = [this](bool partial) {
+            m_Partial = partial;
+            ++m_PartialWrites;
+        };
+        SetCurveEditProvider(provider);
+    }
+
+    std::unique_ptr<SmallCharacter> m_Character;
+    common::FatalHandler m_PreviousFatal = nullptr;
+    bool m_Partial = true;
+    int m_PartialWrites = 0;
+};
+
+TEST_F(SGNumIKManagerPFIKTest, EveryFrameOfTheWindowReachesItsTarget)
+{
+    ASSERT_TRUE(numik::NumIKOpenCL::GetInstance()->IsInitialized());
+    SGNumIKEffector* drag = AttachWristEffector();
+    const std::string wrist = m_Character->Joint("LeftWrist")->GetUuid();
+    const auto targets = Targets(drag->GetUuid(), 5);
+    Install(targets, 5);
+    SmallCharacter::Set(Manager(), "PFIKMode", scene::PFIKMode::PerFrame);
+    m_Character->Solve();
+
+    numik::IKManager* solver = Manager()->GetIKManager();
+    ASSERT_EQ(solver->GetFrameCount(), 5);
+    EXPECT_GT(Manager()->GetIterationCount(), 0);
+    const auto& world = solver->GetFrameWorldTransforms();
+    ASSERT_EQ(world.size(), 5u);
+    for (int j = 0; j < 5; ++j) {
+        const auto found = world[static_cast<std::size_t>(j)].find(wrist);
+        ASSERT_NE(found, world[static_cast<std::size_t>(j)].end()) << j;
+        EXPECT_LT(
+            (found->second.GetTranslation() - targets[static_cast<std::size_t>(j)].at(drag->GetUuid())).Length(), 0.01)
+            << "frame " << j;
+    }
+    EXPECT_EQ(solver->GetFrameLocalTransforms().size(), 5u);
+    // Outside a curve edit the editor's partial flag is off for the solve and comes back afterwards.
+    EXPECT_EQ(m_PartialWrites, 2);
+    EXPECT_TRUE(m_Partial);
+    EXPECT_EQ(gFatalCount, 0);
+}
+
+TEST_F(SGNumIKManagerPFIKTest, CurveEditModeLeavesThePartialFlagAndASecondSolveOfTheSameErrorRestsFree)
+{
+    ASSERT_TRUE(numik::NumIKOpenCL::GetInstance()->IsInitialized());
+    SGNumIKEffector* drag = AttachWristEffector();
+    Install(Targets(drag->GetUuid(), 5), 5);
+    SmallCharacter::Set(Manager(), "PFIKMode", scene::PFIKMode::PerFrame);
+    m_Character->Solve();
+    Manager()->BeginCurveEditMode();
+    m_PartialWrites = 0;
+    m_Character->Solve();
+    Manager()->EndCurveEditMode();
+    EXPECT_EQ(m_PartialWrites, 0);
+    // Solved already: the summed error is where the last solve left it, so no iteration runs.
+    EXPECT_EQ(Manager()->GetIterationCount(), 0);
+}
+
+TEST_F(SGNumIKManagerPFIKTest, StartingPosesOfTheWrongCountSkipTheSolveWithAWarning)
+{
+    ASSERT_TRUE(numik::NumIKOpenCL::GetInstance()->IsInitialized());
+    SGNumIKEffector* drag = AttachWristEffector();
+    Install(Targets(drag->GetUuid(), 5), 3);
+    SmallCharacter::Set(Manager(), "PFIKMode", scene::PFIKMode::PerFrame);
+    m_Character->Solve();
+    EXPECT_EQ(gFatalCount, 0);
+    EXPECT_EQ(Manager()->GetIterationCount(), 0);
+    EXPECT_NE(LogText().find("one starting pose per frame"), std::string::npos);
+    EXPECT_TRUE(m_Partial);
+}
+
+// A map without the effector's uuid keeps its current target for that frame.
+TEST_F(SGNumIKManagerPFIKTest, FramesWithoutATargetKeepTheCurrentOne)
+{
+    ASSERT_TRUE(numik::NumIKOpenCL::GetInstance()->IsInitialized());
+    SGNumIKEffector* drag = AttachWristEffector();
+    auto targets = Targets(drag->GetUuid(), 5);
+    targets[2].clear();
+    targets.pop_back();
+    Install(targets, 5);
+    SmallCharacter::Set(Manager(), "PFIKMode", scene::PFIKMode::PerFrame);
+    m_Character->Solve();
+    const auto& frameTargets = drag->GetEffectors().first->GetFrameTargets();
+    ASSERT_EQ(frameTargets.size(), 5u);
+    const maths::Real3 current = drag->GetEffectors().first->GetTargetPosition();
+    EXPECT_LT((frameTargets[1] - targets[1].at(drag->GetUuid())).Length(), 1e-9);
+    EXPECT_LT((frameTargets[2] - current).Length(), 1e-9);
+    EXPECT_LT((frameTargets[4] - current).Length(), 1e-9);
+}
+
+// Without any OpenCL platform the manager falls back to the per-frame solve. The ICD loader reads its vendor
+// list once per process: a fresh one.
+TEST_F(SGNumIKManagerPFIKTest, WithoutOpenCLTheCurrentFrameIsSolved)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string empty = velk::test::MakeTempDir("no-opencl-vendors");
+    EXPECT_EXIT(
+        {
+            setenv("OCL_ICD_VENDORS", empty.c_str(), 1);
+            numik::NumIKOpenCL::Release();
+            SGNumIKEffector* drag = AttachWristEffector();
+            maths::Matrix4x4 target = m_Character->WorldTransform("LeftWrist");
+            target.SetTranslation(target.GetTranslation() + maths::Real3(0.0, 0.05, 0.0));
+            SmallCharacter::Set(drag, "ParentTransform", target);
+            Install(Targets(drag->GetUuid(), 5), 5);
+            SmallCharacter::Set(Manager(), "PFIKMode", scene::PFIKMode::PerFrame);
+            m_Character->Solve();
+            std::fprintf(stderr, "mode=%d frames=%d solved=%d\n",
+                static_cast<int>(SmallCharacter::Get<scene::PFIKMode>(Manager(), "PFIKMode")),
+                Manager()->GetIKManager()->GetFrameCount(), Manager()->GetIterationCount() > 0 ? 1 : 0);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "mode=0 frames=1 solved=1");
+}
+
+} // namespace velk::scenegraph::pfiktest
