@@ -294,8 +294,8 @@ public:
     static void PushPosesModelFromGUIToSG(const std::vector<std::string>& poses);
     static void SetCurrentPoseInDefaultSequence(int poseIndex);
     // Writes the pose node's entries onto the joints of the scene found by name; entries past the shortest
-    // of its four lists are ignored.
-    static void ApplyPose(const std::string& pose);
+    // of its four lists are ignored. With `onlyJoints`, the other joints keep their values.
+    static void ApplyPose(const std::string& pose, const std::vector<std::string>* onlyJoints = nullptr);
     // Touches no node.
     static SampledPose SamplePoseAtTime(const PoseCurvesMap& curves, double time);
 

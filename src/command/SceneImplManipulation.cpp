@@ -282,21 +282,7 @@ std::string SceneImpl::ResetSelectedJoints()
     if (pose.empty()) {
         std::cout << "ERROR: no default pose found" << std::endl;
     } else {
-        const auto names = attributes::Read(pose, "JointNames", std::vector<std::string>());
-        const auto translations = attributes::Read(pose, "LocalTranslations", std::vector<maths::Real3>());
-        const auto rotations = attributes::Read(pose, "LocalRotations", std::vector<maths::Quaternion>());
-        const auto scalings = attributes::Read(pose, "LocalScalings", std::vector<maths::Real3>());
-        const std::size_t count
-            = std::min(std::min(names.size(), translations.size()), std::min(rotations.size(), scalings.size()));
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::string joint = GetJointByName(names[i]);
-            if (joint.empty() || std::find(targets.begin(), targets.end(), joint) == targets.end()) {
-                continue;
-            }
-            attributes::Write(joint, "LocalTranslation", translations[i]);
-            attributes::Write(joint, "LocalRotation", maths::QuatExpMap(rotations[i]));
-            attributes::Write(joint, "LocalScale", scalings[i]);
-        }
+        ApplyPose(pose, &targets);
     }
     SketchImpl::ClearSketch();
     return "true";

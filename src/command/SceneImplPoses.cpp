@@ -168,7 +168,7 @@ void SceneImpl::SetCurrentPoseInDefaultSequence(int poseIndex)
     ApplyPose(attributes::Read(sequence, "CurrentPose", std::string()));
 }
 
-void SceneImpl::ApplyPose(const std::string& pose)
+void SceneImpl::ApplyPose(const std::string& pose, const std::vector<std::string>* onlyJoints)
 {
     const auto names = attributes::Read(pose, "JointNames", std::vector<std::string>());
     const auto translations = attributes::Read(pose, "LocalTranslations", std::vector<maths::Real3>());
@@ -178,7 +178,9 @@ void SceneImpl::ApplyPose(const std::string& pose)
         = std::min(std::min(names.size(), translations.size()), std::min(rotations.size(), scalings.size()));
     for (std::size_t k = 0; k < count; ++k) {
         const std::string joint = GetJointByName(names[k]);
-        if (joint.empty()) {
+        if (joint.empty()
+            || (onlyJoints != nullptr
+                && std::find(onlyJoints->begin(), onlyJoints->end(), joint) == onlyJoints->end())) {
             continue;
         }
         attributes::Write(joint, "LocalTranslation", translations[k]);
