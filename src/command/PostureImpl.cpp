@@ -1,8 +1,8 @@
 #include "command/PostureImpl.h"
 
-#include "command/NodeAttributes.h"
 #include "command/JointImpl.h"
 #include "command/Logger.h"
+#include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
 #include "maths/QuatExpMap.h"

@@ -1,8 +1,8 @@
 #include "command/SceneImpl.h"
 
 #include "command/CommandImpl.h"
-#include "command/RendererFacade.h"
 #include "command/NodeAttributes.h"
+#include "command/RendererFacade.h"
 #include "maths/Matrix4x4Gen.h"
 #include "maths/Quaternion.h"
 #include "scene/Line.h"
@@ -81,8 +81,7 @@ int SceneImpl::AddSceneLine(int x, int y)
     if (!shown) {
         annotationworkers::gSceneLine.Clear();
     }
-    const maths::Real3 point
-        = annotationworkers::PixelOnPlane(x, y, GetCameraFacingPlane(maths::Real3(0.0, 0.0, 0.0)));
+    const maths::Real3 point = annotationworkers::PixelOnPlane(x, y, GetCameraFacingPlane(maths::Real3(0.0, 0.0, 0.0)));
     annotationworkers::gSceneLine.AddPoint(scene::Point("Point", point, 0.0, scene::Color::White));
     if (shown) {
         annotationworkers::Write(annotationworkers::gSceneLineNode, "Polyline", annotationworkers::gSceneLine);

@@ -1,8 +1,8 @@
 #include "command/SceneImpl.h"
 
 #include "command/CommandImpl.h"
-#include "command/NodeAttributes.h"
 #include "command/Logger.h"
+#include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "scene/NodeType.h"
 
@@ -56,7 +56,8 @@ void DeleteCurve(const std::string& transform, const char* input, const char* ou
         return;
     }
     for (const std::string& element : attributes::Graph()->GetConnectedArrayElements(curve, "ControlPoints")) {
-        auto* attribute = dynamic_cast<scenegraph::SGAttribute<std::string>*>(attributes::Graph()->GetAttribute(element));
+        auto* attribute
+            = dynamic_cast<scenegraph::SGAttribute<std::string>*>(attributes::Graph()->GetAttribute(element));
         const std::string key = attribute != nullptr ? attribute->GetValue() : std::string();
         const std::string keyTransform = SourceVia(key, "ParentTransform", "WorldTransform");
         if (!keyTransform.empty()) {

@@ -1,9 +1,9 @@
 #include "command/SceneImpl.h"
 
 #include "command/CheckedMutex.h"
-#include "command/NodeAttributes.h"
 #include "command/JointImpl.h"
 #include "command/Logger.h"
+#include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/PostureImpl.h"
 #include "command/SketchImpl.h"
@@ -290,7 +290,8 @@ std::string SceneImpl::ResetSelectedJoints()
 
 bool SceneImpl::IsCopyPastable(const std::string& nodeTypeName, const std::string& attributeName)
 {
-    const auto names = attributes::Read(GetDefaultCopyPasteSettings(), nodeTypeName.c_str(), std::vector<std::string>());
+    const auto names
+        = attributes::Read(GetDefaultCopyPasteSettings(), nodeTypeName.c_str(), std::vector<std::string>());
     return std::find(names.begin(), names.end(), attributeName) != names.end();
 }
 

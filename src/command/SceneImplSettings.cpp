@@ -364,7 +364,8 @@ double SceneImpl::SetEndFrame(double frame, CommandStatus& status)
 
 double SceneImpl::SetPlaybackStartFrame(double frame, CommandStatus& status)
 {
-    return ResampleAfter([&] { return SettingSetter::Set(kRecordPlaybackStartFrame, GetDefaultTime(), frame, status); });
+    return ResampleAfter(
+        [&] { return SettingSetter::Set(kRecordPlaybackStartFrame, GetDefaultTime(), frame, status); });
 }
 
 double SceneImpl::SetPlaybackEndFrame(double frame, CommandStatus& status)

@@ -1,7 +1,7 @@
 #include "command/SceneImpl.h"
 
-#include "command/NodeAttributes.h"
 #include "command/JointImpl.h"
+#include "command/NodeAttributes.h"
 #include "maths/Matrix4x4.h"
 #include "scene/NodeType.h"
 #include "scene/Polyline.h"

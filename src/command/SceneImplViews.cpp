@@ -1,8 +1,8 @@
 #include "command/SceneImpl.h"
 
 #include "command/CommandImpl.h"
-#include "command/RendererFacade.h"
 #include "command/NodeAttributes.h"
+#include "command/RendererFacade.h"
 #include "maths/Matrix3x3.h"
 #include "maths/Matrix4x4Gen.h"
 #include "maths/Quaternion.h"

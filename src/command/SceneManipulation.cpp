@@ -1,8 +1,8 @@
 #include "command/Scene.h"
 
 #include "command/CommandRunner.h"
-#include "command/NodeAttributes.h"
 #include "command/Logger.h"
+#include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
 #include "jsengine/GlobalSignals.h"

@@ -10,8 +10,8 @@
 #include "scene/NodeType.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
-#include "support/LockedValues.h"
 #include "support/ImportedCharacter.h"
+#include "support/LockedValues.h"
 
 #include <gtest/gtest.h>
 

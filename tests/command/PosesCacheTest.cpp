@@ -230,7 +230,6 @@ TEST_F(PosesCacheTest, NoPlaybackFramesNoTrailAndTrailsFollowTheirStaleCache)
     EXPECT_GT((lastPoint() - before).Length(), 1e-3);
 }
 
-
 // A trail samples the playback range on the snapping grid: the setters of either re-sample it at once, and a
 // refused one leaves it as it was.
 TEST_F(PosesCacheTest, PlaybackRangeAndSnappingSettersResampleTrails)
