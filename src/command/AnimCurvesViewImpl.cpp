@@ -2,6 +2,8 @@
 
 #include "command/CommandImpl.h"
 #include "command/Logger.h"
+#include "command/NodeAttributes.h"
+#include "command/NodeImpl.h"
 #include "command/RendererFacade.h"
 #include "command/SceneImpl.h"
 #include "common/PrintMessage.h"
@@ -22,30 +24,10 @@ namespace curveviewworkers {
 
 namespace T = scene::NodeTypes;
 
-scenegraph::SceneGraph* Graph()
-{
-    return scenegraph::SceneGraph::GetInstance();
-}
-
-template <typename V> scenegraph::SGAttribute<V>* Typed(const std::string& nodeUuid, const char* attributeName)
-{
-    scenegraph::SGBaseNode* node = Graph()->GetNode(nodeUuid);
-    return node != nullptr ? dynamic_cast<scenegraph::SGAttribute<V>*>(node->GetAttribute(attributeName)) : nullptr;
-}
-
-template <typename V> V ReadValue(const std::string& nodeUuid, const char* attributeName, V fallback)
-{
-    auto* attribute = Typed<V>(nodeUuid, attributeName);
-    return attribute != nullptr ? attribute->GetValue() : fallback;
-}
-
-template <typename V> void WriteValue(const std::string& nodeUuid, const char* attributeName, const V& value)
-{
-    if (auto* attribute = Typed<V>(nodeUuid, attributeName)) {
-        attribute->SetValue(value);
-        Graph()->RecordModification(attribute);
-    }
-}
+using attributes::Find;
+using attributes::Graph;
+using attributes::Read;
+using attributes::Write;
 
 std::string Settings()
 {
@@ -54,12 +36,12 @@ std::string Settings()
 
 double Setting(const char* attributeName)
 {
-    return ReadValue(Settings(), attributeName, 0.0);
+    return Read(Settings(), attributeName, 0.0);
 }
 
 double TimeSetting(const char* attributeName)
 {
-    return ReadValue(SceneImpl::GetDefaultTime(), attributeName, 0.0);
+    return Read(SceneImpl::GetDefaultTime(), attributeName, 0.0);
 }
 
 std::string Group()
@@ -83,12 +65,12 @@ constexpr double kPickTolerance = 5.0;
 
 bool SetVisibility(const char* attributeName, bool visible, CommandStatus& status)
 {
-    const bool current = ReadValue(Settings(), attributeName, false);
+    const bool current = Read(Settings(), attributeName, false);
     if (current == visible) {
         status = status::Unchanged;
         return current;
     }
-    WriteValue(Settings(), attributeName, visible);
+    Write(Settings(), attributeName, visible);
     status = status::Changed;
     return visible;
 }
@@ -107,8 +89,8 @@ bool RefuseDelta(double a, double b, CommandStatus& status)
 // Writes Nodes, then Leader = the list's last key ("" when empty).
 void WriteSelection(const std::vector<std::string>& keys)
 {
-    WriteValue(Group(), "Nodes", keys);
-    WriteValue(Group(), "Leader", keys.empty() ? std::string() : keys.back());
+    Write(Group(), "Nodes", keys);
+    Write(Group(), "Leader", keys.empty() ? std::string() : keys.back());
 }
 
 bool IsKey(const std::string& uuid)
@@ -119,20 +101,12 @@ bool IsKey(const std::string& uuid)
 
 int ManipulationMode(const std::string& keyUuid)
 {
-    return static_cast<int>(ReadValue(keyUuid, "KeyManipulationMode", scene::KeyManipulationMode::None));
+    return static_cast<int>(Read(keyUuid, "KeyManipulationMode", scene::KeyManipulationMode::None));
 }
 
 void SetManipulationMode(const std::string& keyUuid, int mode)
 {
-    WriteValue(keyUuid, "KeyManipulationMode", static_cast<scene::KeyManipulationMode>(mode));
-}
-
-// The transform node holding the key's value, or "" when the key has not exactly one.
-std::string TransformOfKey(const std::string& keyUuid)
-{
-    const std::vector<std::string> transforms
-        = Graph()->GetConnectedNodes(keyUuid, "ParentTransform", "WorldTransform");
-    return transforms.size() == 1 ? transforms.front() : std::string();
+    Write(keyUuid, "KeyManipulationMode", static_cast<scene::KeyManipulationMode>(mode));
 }
 
 // Adds delta to the components of v that the mode's bits select; false for a mode outside 0 to 7.
@@ -157,32 +131,32 @@ std::vector<std::string> gSavedSelection;
 
 bool AnimCurvesViewImpl::GetTxVisibility()
 {
-    return curveviewworkers::ReadValue(curveviewworkers::Settings(), "TxVisibility", false);
+    return curveviewworkers::Read(curveviewworkers::Settings(), "TxVisibility", false);
 }
 
 bool AnimCurvesViewImpl::GetTyVisibility()
 {
-    return curveviewworkers::ReadValue(curveviewworkers::Settings(), "TyVisibility", false);
+    return curveviewworkers::Read(curveviewworkers::Settings(), "TyVisibility", false);
 }
 
 bool AnimCurvesViewImpl::GetTzVisibility()
 {
-    return curveviewworkers::ReadValue(curveviewworkers::Settings(), "TzVisibility", false);
+    return curveviewworkers::Read(curveviewworkers::Settings(), "TzVisibility", false);
 }
 
 bool AnimCurvesViewImpl::GetRxVisibility()
 {
-    return curveviewworkers::ReadValue(curveviewworkers::Settings(), "RxVisibility", false);
+    return curveviewworkers::Read(curveviewworkers::Settings(), "RxVisibility", false);
 }
 
 bool AnimCurvesViewImpl::GetRyVisibility()
 {
-    return curveviewworkers::ReadValue(curveviewworkers::Settings(), "RyVisibility", false);
+    return curveviewworkers::Read(curveviewworkers::Settings(), "RyVisibility", false);
 }
 
 bool AnimCurvesViewImpl::GetRzVisibility()
 {
-    return curveviewworkers::ReadValue(curveviewworkers::Settings(), "RzVisibility", false);
+    return curveviewworkers::Read(curveviewworkers::Settings(), "RzVisibility", false);
 }
 
 bool AnimCurvesViewImpl::SetTxVisibility(bool visible, CommandStatus& status)
@@ -227,7 +201,7 @@ float AnimCurvesViewImpl::SetACVLayerOpacity(float opacity, CommandStatus& statu
         status = status::Unchanged;
         return current;
     }
-    curveviewworkers::WriteValue(curveviewworkers::Settings(), "AcvLayerOpacity", static_cast<double>(opacity));
+    curveviewworkers::Write(curveviewworkers::Settings(), "AcvLayerOpacity", static_cast<double>(opacity));
     status = status::Changed;
     return opacity;
 }
@@ -263,7 +237,7 @@ double AnimCurvesViewImpl::SetPlaybackStart(double frame, CommandStatus& status)
         status = status::Unchanged;
         return start;
     }
-    curveviewworkers::WriteValue(curveviewworkers::Settings(), "AcvPlaybackStart", frame);
+    curveviewworkers::Write(curveviewworkers::Settings(), "AcvPlaybackStart", frame);
     status = status::Changed;
     return frame;
 }
@@ -285,7 +259,7 @@ double AnimCurvesViewImpl::SetPlaybackEnd(double frame, CommandStatus& status)
         status = status::Unchanged;
         return end;
     }
-    curveviewworkers::WriteValue(curveviewworkers::Settings(), "AcvPlaybackEnd", frame);
+    curveviewworkers::Write(curveviewworkers::Settings(), "AcvPlaybackEnd", frame);
     status = status::Changed;
     return frame;
 }
@@ -298,7 +272,7 @@ double AnimCurvesViewImpl::ScalePlayback(double delta, CommandStatus& status)
     const double zoom = GetPlaybackZoom();
     const double newZoom
         = std::min(std::max(zoom - delta, curveviewworkers::kMinPlaybackZoom), curveviewworkers::kMaxPlaybackZoom);
-    curveviewworkers::WriteValue(curveviewworkers::Settings(), "AcvPlaybackZoom", newZoom);
+    curveviewworkers::Write(curveviewworkers::Settings(), "AcvPlaybackZoom", newZoom);
 
     const double shift = delta * curveviewworkers::Setting("UnprojectTime");
     const double oldStart = GetPlaybackStart();
@@ -329,7 +303,7 @@ double AnimCurvesViewImpl::Offset(double deltaX, double deltaY, CommandStatus& s
         return curveviewworkers::Setting("Offset");
     }
     const double offset = curveviewworkers::Setting("Offset") - deltaY * curveviewworkers::Setting("OffsetSensitivity");
-    curveviewworkers::WriteValue(curveviewworkers::Settings(), "Offset", offset);
+    curveviewworkers::Write(curveviewworkers::Settings(), "Offset", offset);
 
     // Dragging to the right shows earlier frames.
     const double shift = -deltaX * curveviewworkers::Setting("UnprojectTime");
@@ -370,7 +344,7 @@ double AnimCurvesViewImpl::Scale(double deltaX, double deltaY, CommandStatus& st
         status = status::Unchanged;
         return scale;
     }
-    curveviewworkers::WriteValue(curveviewworkers::Settings(), "Scale", newScale);
+    curveviewworkers::Write(curveviewworkers::Settings(), "Scale", newScale);
     status = status::Changed;
     return newScale;
 }
@@ -430,12 +404,12 @@ double AnimCurvesViewImpl::GoToPlaybackEndFrame(CommandStatus& status)
 
 std::vector<std::string> AnimCurvesViewImpl::GetSelectedKeys()
 {
-    return curveviewworkers::ReadValue(curveviewworkers::Group(), "SelectedNodes", std::vector<std::string>());
+    return curveviewworkers::Read(curveviewworkers::Group(), "SelectedNodes", std::vector<std::string>());
 }
 
 std::string AnimCurvesViewImpl::GetSelectedKeysLeader()
 {
-    return curveviewworkers::ReadValue(curveviewworkers::Group(), "Leader", std::string());
+    return curveviewworkers::Read(curveviewworkers::Group(), "Leader", std::string());
 }
 
 void AnimCurvesViewImpl::ManipulateSelectedKeysAndTangents(double /*deltaX*/, double deltaY, CommandStatus& status)
@@ -469,10 +443,10 @@ void AnimCurvesViewImpl::TranslateKey(const std::string& keyUuid, double delta)
         curveviewworkers::Trace(__LINE__, "TranslateKey must be called with a TKey");
     }
     const int mode = curveviewworkers::ManipulationMode(keyUuid);
-    const std::string transform = curveviewworkers::TransformOfKey(keyUuid);
-    maths::Real3 value = curveviewworkers::ReadValue(transform, "LocalTranslation", maths::Real3(0.0, 0.0, 0.0));
+    const std::string transform = NodeImpl::GetUpstreamTransformNode(keyUuid);
+    maths::Real3 value = curveviewworkers::Read(transform, "LocalTranslation", maths::Real3(0.0, 0.0, 0.0));
     curveviewworkers::AddToComponents(value, mode, delta);
-    curveviewworkers::WriteValue(transform, "LocalTranslation", value);
+    curveviewworkers::Write(transform, "LocalTranslation", value);
     SceneImpl::MarkPosesCacheStale();
 }
 
@@ -484,13 +458,13 @@ void AnimCurvesViewImpl::RotateKey(const std::string& keyUuid, double delta)
         curveviewworkers::Trace(__LINE__, "RotateKey must be called with a QuatKey or an ExpMapKey");
     }
     const int mode = curveviewworkers::ManipulationMode(keyUuid);
-    const std::string transform = curveviewworkers::TransformOfKey(keyUuid);
-    maths::QuatExpMap rotation = curveviewworkers::ReadValue(transform, "LocalRotation", maths::QuatExpMap());
+    const std::string transform = NodeImpl::GetUpstreamTransformNode(keyUuid);
+    maths::QuatExpMap rotation = curveviewworkers::Read(transform, "LocalRotation", maths::QuatExpMap());
     maths::Real3 vector = rotation.GetExpMap();
     curveviewworkers::AddToComponents(vector, mode, delta);
     // Stored as the rotation vector itself, so a component may pass a half turn without wrapping.
     rotation.SetExpMap(vector);
-    curveviewworkers::WriteValue(transform, "LocalRotation", rotation);
+    curveviewworkers::Write(transform, "LocalRotation", rotation);
     SceneImpl::MarkPosesCacheStale();
 }
 
@@ -524,7 +498,7 @@ void AnimCurvesViewImpl::SelectKey(
     if (eraseGroup) {
         keys.push_back(keyUuid);
     } else {
-        keys = curveviewworkers::ReadValue(curveviewworkers::Group(), "Nodes", std::vector<std::string>());
+        keys = curveviewworkers::Read(curveviewworkers::Group(), "Nodes", std::vector<std::string>());
         const auto found = std::find(keys.begin(), keys.end(), keyUuid);
         if (found != keys.end()) {
             const int current = curveviewworkers::ManipulationMode(keyUuid);
@@ -549,7 +523,7 @@ void AnimCurvesViewImpl::StartSelectByRect(bool eraseGroup, CommandStatus& statu
         return;
     }
     curveviewworkers::gSavedSelection
-        = curveviewworkers::ReadValue(curveviewworkers::Group(), "Nodes", std::vector<std::string>());
+        = curveviewworkers::Read(curveviewworkers::Group(), "Nodes", std::vector<std::string>());
     status = status::Unchanged;
 }
 
@@ -572,8 +546,8 @@ void AnimCurvesViewImpl::SelectByRect(
             keys.push_back(picked.uuid);
         }
     }
-    curveviewworkers::WriteValue(curveviewworkers::Group(), "Nodes", keys);
-    curveviewworkers::WriteValue(curveviewworkers::Group(), "Leader", leader);
+    curveviewworkers::Write(curveviewworkers::Group(), "Nodes", keys);
+    curveviewworkers::Write(curveviewworkers::Group(), "Leader", leader);
 }
 
 void AnimCurvesViewImpl::ClearSelectedKeys(CommandStatus& status)
@@ -593,7 +567,7 @@ void AnimCurvesViewImpl::DeselectKey(const std::string& keyUuid, CommandStatus& 
         return;
     }
     std::vector<std::string> keys
-        = curveviewworkers::ReadValue(curveviewworkers::Group(), "Nodes", std::vector<std::string>());
+        = curveviewworkers::Read(curveviewworkers::Group(), "Nodes", std::vector<std::string>());
     const auto found = std::find(keys.begin(), keys.end(), keyUuid);
     if (found != keys.end()) {
         keys.erase(found);

@@ -1,7 +1,9 @@
 #include "command/AnimLayerImpl.h"
 
 #include "command/CommandImpl.h"
+#include "command/JointImpl.h"
 #include "command/Logger.h"
+#include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
 #include "common/FatalCheck.h"
 #include "common/PrintMessage.h"
@@ -14,7 +16,6 @@
 #include "scenegraph/SGQuatSpline.h"
 #include "scenegraph/SGTCBSpline.h"
 #include "scenegraph/SceneGraph.h"
-#include "skeleton/AnatomicalJoint.h"
 
 #include <cmath>
 #include <tuple>
@@ -54,15 +55,6 @@ bool TypeNameContains(const std::string& uuid, const char* part)
 {
     scenegraph::SGBaseNode* node = Graph()->GetNode(uuid);
     return node != nullptr && node->GetTypeName().find(part) != std::string::npos;
-}
-
-// The transform node that carries the node's placement: the one whose WorldTransform feeds its ParentTransform
-// (lights, effectors and smart feet); "" unless there is exactly one.
-std::string UpstreamTransform(const std::string& nodeUuid)
-{
-    const std::vector<std::string> transforms
-        = Graph()->GetConnectedNodes(nodeUuid, "ParentTransform", "WorldTransform");
-    return transforms.size() == 1 ? transforms.front() : std::string();
 }
 
 // A node made by a keying that is then refused.
@@ -459,7 +451,7 @@ int AnimLayerImpl::KeySelected()
     const auto count = [&created](bool made) { created += made ? 1 : 0; };
     const auto keyTransforms = [&](const std::vector<std::string>& nodes) {
         for (const std::string& node : nodes) {
-            const std::string transform = keyingworkers::UpstreamTransform(node);
+            const std::string transform = NodeImpl::GetUpstreamTransformNode(node);
             if (transform.empty()) {
                 continue;
             }
@@ -480,7 +472,7 @@ int AnimLayerImpl::KeySelected()
     keyTransforms(effectors);
     keyPinning(effectors);
     for (const std::string& joint : joints) {
-        if (keyingworkers::ReadValue(joint, "AnatomicalType", 0) == skeleton::AnatomicalJoint::SixDoFs) {
+        if (JointImpl::Is6DoFs(joint)) {
             count(AddTKey(joint, "LocalTranslation", frame,
                 keyingworkers::ReadValue(joint, "LocalTranslation", maths::Real3(0.0, 0.0, 0.0))));
         }

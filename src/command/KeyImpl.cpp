@@ -1,6 +1,7 @@
 #include "command/KeyImpl.h"
 
 #include "command/Logger.h"
+#include "command/NodeAttributes.h"
 #include "command/SceneImpl.h"
 #include "common/PrintMessage.h"
 #include "scene/SceneEnumerations.h"
@@ -16,30 +17,10 @@ namespace velk::command {
 
 namespace keyworkers {
 
-scenegraph::SceneGraph* Graph()
-{
-    return scenegraph::SceneGraph::GetInstance();
-}
-
-template <typename V> scenegraph::SGAttribute<V>* Typed(const std::string& nodeUuid, const char* attributeName)
-{
-    scenegraph::SGBaseNode* node = Graph()->GetNode(nodeUuid);
-    return node != nullptr ? dynamic_cast<scenegraph::SGAttribute<V>*>(node->GetAttribute(attributeName)) : nullptr;
-}
-
-template <typename V> V ReadValue(const std::string& nodeUuid, const char* attributeName, V fallback)
-{
-    auto* attribute = Typed<V>(nodeUuid, attributeName);
-    return attribute != nullptr ? attribute->GetValue() : fallback;
-}
-
-template <typename V> void WriteValue(const std::string& nodeUuid, const char* attributeName, const V& value)
-{
-    if (auto* attribute = Typed<V>(nodeUuid, attributeName)) {
-        attribute->SetValue(value);
-        Graph()->RecordModification(attribute);
-    }
-}
+using attributes::Find;
+using attributes::Graph;
+using attributes::Read;
+using attributes::Write;
 
 bool IsKey(const std::string& uuid)
 {
@@ -65,7 +46,7 @@ const TcbParameter kBias { "Bias", "Cannot set bias", "Please try again with a c
 
 double GetTcb(const TcbParameter& parameter, const std::string& keyUuid)
 {
-    return ReadValue(keyUuid, parameter.attribute, std::numeric_limits<double>::max());
+    return Read(keyUuid, parameter.attribute, std::numeric_limits<double>::max());
 }
 
 double SetTcb(const TcbParameter& parameter, const std::string& keyUuid, double value, CommandStatus& status)
@@ -80,7 +61,7 @@ double SetTcb(const TcbParameter& parameter, const std::string& keyUuid, double 
         status = status::Rejected;
         return current;
     }
-    WriteValue(keyUuid, parameter.attribute, value);
+    Write(keyUuid, parameter.attribute, value);
     SceneImpl::MarkPosesCacheStale();
     status = status::Changed;
     return value;
@@ -88,7 +69,7 @@ double SetTcb(const TcbParameter& parameter, const std::string& keyUuid, double 
 
 int GetTangentMode(const char* attribute, const std::string& keyUuid)
 {
-    return static_cast<int>(ReadValue(keyUuid, attribute, static_cast<scene::KeyTangentMode>(-1)));
+    return static_cast<int>(Read(keyUuid, attribute, static_cast<scene::KeyTangentMode>(-1)));
 }
 
 int SetTangentMode(const char* attribute, const std::string& keyUuid, int mode, CommandStatus& status)
@@ -107,7 +88,7 @@ int SetTangentMode(const char* attribute, const std::string& keyUuid, int mode, 
         status = status::Rejected;
         return current;
     }
-    WriteValue(keyUuid, attribute, static_cast<scene::KeyTangentMode>(mode));
+    Write(keyUuid, attribute, static_cast<scene::KeyTangentMode>(mode));
     SceneImpl::MarkPosesCacheStale();
     status = status::Changed;
     return mode;
@@ -149,7 +130,7 @@ bool FrameTakenOnCurve(const std::string& curveUuid, const std::vector<std::stri
         if (other.empty() || std::find(moving.begin(), moving.end(), other) != moving.end()) {
             continue;
         }
-        auto* knot = Typed<double>(other, "KnotValue");
+        auto* knot = Find<double>(other, "KnotValue");
         if (knot != nullptr && std::fabs(knot->GetValue() - frame) < kSameFrame) {
             return true;
         }
@@ -236,14 +217,14 @@ int KeyImpl::SetSelectedKeysZTangentMode(const std::vector<std::string>& keyUuid
 
 void KeyImpl::SetSelectedKeysLeader(const std::string& keyUuid)
 {
-    keyworkers::WriteValue(SceneImpl::GetDefaultKeysInACVSelectionGroup(), "Leader", keyUuid);
+    keyworkers::Write(SceneImpl::GetDefaultKeysInACVSelectionGroup(), "Leader", keyUuid);
 }
 
 void KeyImpl::SetTime(const std::vector<std::string>& keyUuids, double frame, CommandStatus& status)
 {
     std::vector<std::string> moving;
     for (const std::string& key : keyUuids) {
-        auto* knot = keyworkers::Typed<double>(key, "KnotValue");
+        auto* knot = keyworkers::Find<double>(key, "KnotValue");
         if (knot != nullptr && std::fabs(knot->GetValue() - frame) > keyworkers::kSameFrame) {
             moving.push_back(key);
         }
@@ -272,7 +253,7 @@ void KeyImpl::SetTime(const std::vector<std::string>& keyUuids, double frame, Co
         return;
     }
     for (const std::string& key : moving) {
-        keyworkers::WriteValue(key, "KnotValue", frame);
+        keyworkers::Write(key, "KnotValue", frame);
     }
     SceneImpl::MarkPosesCacheStale();
     status = status::Changed;

@@ -10,7 +10,7 @@ namespace velk::command {
 
 const std::vector<std::string>& LightImpl::GetAnimatableAttributes()
 {
-    static const std::vector<std::string> attributes{"LocalTranslation", "LocalRotation"};
+    static const std::vector<std::string> attributes { "LocalTranslation", "LocalRotation" };
     return attributes;
 }
 
@@ -22,7 +22,7 @@ namespace {
 std::string LightNode(const std::string& uuid)
 {
     return scenegraph::SceneGraph::GetInstance()->GetNode(scene::NodeTypes::Light, uuid) != nullptr ? uuid
-                                                                                                       : std::string();
+                                                                                                    : std::string();
 }
 
 const SettingRecord<scene::Color> kLightColorRecord

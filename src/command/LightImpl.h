@@ -21,6 +21,8 @@ public:
     static scene::Color SetColor(const std::string& uuid, const scene::Color& color, CommandStatus& status);
     static unsigned SetType(const std::string& uuid, unsigned type, CommandStatus& status);
     static std::vector<std::string> GetAll();
+    // The key nodes of the curves on the light's transform, translation keys first; the caller holds the mutex.
+    static std::vector<std::string> GetKeys(const std::string& uuid);
 };
 
 } // namespace velk::command

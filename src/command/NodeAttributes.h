@@ -1,7 +1,8 @@
 #pragma once
 
-// Typed reads and recorded writes of one attribute of one node by uuid and name, for the node, joint, camera
-// and reference-pose workers. The caller holds the scene mutex.
+// Typed reads and recorded writes of one attribute of one node by uuid and name, for the command workers. A
+// missing node or attribute, or one of another value type, reads as the fallback and ignores the write. The
+// caller holds the scene mutex.
 
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
@@ -27,7 +28,7 @@ template <typename V> scenegraph::SGAttribute<V>* Find(const std::string& nodeUu
 }
 
 // The value, or `fallback` when the attribute cannot be read as a V.
-template <typename V> V Read(const std::string& nodeUuid, const char* attributeName, const V& fallback)
+template <typename V> V Read(const std::string& nodeUuid, const char* attributeName, const V& fallback = V())
 {
     scenegraph::SGAttribute<V>* attribute = Find<V>(nodeUuid, attributeName);
     return attribute != nullptr ? attribute->GetValue() : fallback;

@@ -1,8 +1,8 @@
 #include "command/PostureImpl.h"
 
-#include "command/GraphAccess.h"
 #include "command/JointImpl.h"
 #include "command/Logger.h"
+#include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
 #include "maths/QuatExpMap.h"
@@ -42,8 +42,8 @@ maths::Quaternion DefaultRotation(const std::string& joint)
         return maths::Quaternion(0.0, 0.0, 0.0, 1.0);
     }
     const std::string name = NodeImpl::GetName(joint);
-    const auto names = sgaccess::Read(pose, "JointNames", std::vector<std::string>());
-    const auto rotations = sgaccess::Read(pose, "LocalRotations", std::vector<maths::Quaternion>());
+    const auto names = attributes::Read(pose, "JointNames", std::vector<std::string>());
+    const auto rotations = attributes::Read(pose, "LocalRotations", std::vector<maths::Quaternion>());
     maths::Quaternion rotation(0.0, 0.0, 0.0, 1.0);
     const std::size_t count = std::min(names.size(), rotations.size());
     for (std::size_t i = 0; i < count; ++i) {

@@ -53,7 +53,8 @@ public:
     // Animation layers, keys and the curve view.
     // Each records its call and answers what the test set last: a miss and no key until then.
     PickedKey Pick(double x, double y, int nodeType, double tolerance) override;
-    std::vector<PickedKey> SelectKeysInRect(double left, double top, double right, double bottom, bool dragging) override;
+    std::vector<PickedKey> SelectKeysInRect(
+        double left, double top, double right, double bottom, bool dragging) override;
     void SetPickAnswer(const PickedKey& answer);
     void SetKeysInRectAnswer(const std::vector<PickedKey>& answer);
 
@@ -62,7 +63,6 @@ private:
     std::vector<PickedKey> m_KeysInRectAnswer;
 
 public:
-
     // Scene settings and lights.
     void RequestGhostsUpdate() override;
 

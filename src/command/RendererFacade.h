@@ -85,8 +85,8 @@ public:
     virtual PickedKey Pick(double x, double y, int nodeType, double tolerance) = 0;
     // Keeps the rectangle for drawing while `dragging`; otherwise returns every shown key with visible
     // component points inside it. Under the scene mutex.
-    virtual std::vector<PickedKey> SelectKeysInRect(
-        double left, double top, double right, double bottom, bool dragging) = 0;
+    virtual std::vector<PickedKey> SelectKeysInRect(double left, double top, double right, double bottom, bool dragging)
+        = 0;
 
     // Scene settings and lights.
     // Asks the next update to rebuild the ghost poses from the ghosts settings; no lock.

@@ -212,8 +212,8 @@ public:
     // Scene lines and annotation strokes; the caller holds the scene mutex.
     static int AddSceneLine(int x, int y);
     static void ClearSceneLines();
-    static std::string Draw3DLine(const maths::Real3& planePoint, int x1, int y1, int x2, int y2,
-        const scene::Color& color);
+    static std::string Draw3DLine(
+        const maths::Real3& planePoint, int x1, int y1, int x2, int y2, const scene::Color& color);
     static void AddStroke(const std::string& annotation, const std::vector<std::vector<int>>& segments);
     static void ClearStrokes(const std::string& annotation);
     static void ShowAnnotationPlane(const std::string& annotation, bool visible);
@@ -235,8 +235,8 @@ public:
     // result is in the frame's axes. Mode 7 returns the drag unchanged.
     static maths::Real3 ConstrainToManipulationMode(const maths::Real3& drag, const maths::Matrix4x4& frame, int mode);
     // The joint's world matrix from sampled local values (uuid -> translation, rotation) of its path.
-    static maths::Matrix4x4 ComputeFKWorldTransform(const std::string& joint,
-        const std::map<std::string, std::pair<maths::Real3, maths::Quaternion>>& pose);
+    static maths::Matrix4x4 ComputeFKWorldTransform(
+        const std::string& joint, const std::map<std::string, std::pair<maths::Real3, maths::Quaternion>>& pose);
     // The animation curves feeding a joint, null where none; the splines belong to the curve nodes. A rotation
     // is animated by a quaternion curve or, as keying makes them, by an exponential-map curve.
     struct JointAnimCurves {
@@ -294,8 +294,8 @@ public:
     static void PushPosesModelFromGUIToSG(const std::vector<std::string>& poses);
     static void SetCurrentPoseInDefaultSequence(int poseIndex);
     // Writes the pose node's entries onto the joints of the scene found by name; entries past the shortest
-    // of its four lists are ignored.
-    static void ApplyPose(const std::string& pose);
+    // of its four lists are ignored. With `onlyJoints`, the other joints keep their values.
+    static void ApplyPose(const std::string& pose, const std::vector<std::string>* onlyJoints = nullptr);
     // Touches no node.
     static SampledPose SamplePoseAtTime(const PoseCurvesMap& curves, double time);
 

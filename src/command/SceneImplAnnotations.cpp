@@ -1,8 +1,8 @@
 #include "command/SceneImpl.h"
 
 #include "command/CommandImpl.h"
+#include "command/NodeAttributes.h"
 #include "command/RendererFacade.h"
-#include "command/SceneImplAccess.h"
 #include "maths/Matrix4x4Gen.h"
 #include "maths/Quaternion.h"
 #include "scene/Line.h"
@@ -24,10 +24,10 @@ namespace velk::command {
 namespace annotationworkers {
 
 namespace T = scene::NodeTypes;
-using access::Graph;
-using access::Read;
-using access::TypeName;
-using access::Write;
+using attributes::Graph;
+using attributes::Read;
+using attributes::TypeName;
+using attributes::Write;
 using UuidList = std::vector<std::string>;
 using Strokes3D = std::vector<scenegraph::StringStrokePair>;
 
@@ -36,49 +36,9 @@ using Strokes3D = std::vector<scenegraph::StringStrokePair>;
 scene::Polyline gSceneLine("Polyline");
 std::string gSceneLineNode;
 
-// The ray through a pixel of the default camera's view, seen through the given camera. The view's vertical
-// axis is not flipped. A view without size gives a zero ray rather than a division by zero.
-scene::Line ScreenRay(const maths::Vec2& pixel, const maths::Matrix4x4Gen& inverseProjection,
-    const maths::Real3& position, const maths::Quaternion& orientation)
-{
-    const std::string camera = SceneImpl::GetDefaultCamera();
-    const unsigned width = Read<unsigned>(camera, "Width");
-    const unsigned height = Read<unsigned>(camera, "Height");
-    if (width == 0 || height == 0) {
-        return scene::Line(maths::Real3(0.0, 0.0, 0.0), maths::Real3(0.0, 0.0, 0.0));
-    }
-    maths::Matrix4x4 cameraMatrix = orientation.ToMatrix4x4();
-    cameraMatrix.SetTranslation(position);
-    const double x = pixel.x * 2.0 / width - 1.0;
-    const double y = pixel.y * 2.0 / height - 1.0;
-    const auto unproject
-        = [&](double depth) { return (maths::Real3(x, y, depth) * inverseProjection) * -1.0 * cameraMatrix; };
-    return scene::Line(unproject(-1.0), unproject(1.0), scene::Color::White, 1.0);
-}
-
-scene::Line DefaultCameraRay(const maths::Vec2& pixel)
-{
-    const std::string camera = SceneImpl::GetDefaultCamera();
-    return ScreenRay(pixel, Read<maths::Matrix4x4Gen>(camera, "InverseProjectionMatrix"),
-        Read<maths::Real3>(camera, "Position"), Read<maths::Quaternion>(camera, "Orientation"));
-}
-
-// The plane through `point` facing the default camera.
-scene::Plane CameraFacingPlane(const maths::Real3& point)
-{
-    const std::string camera = SceneImpl::GetDefaultCamera();
-    maths::Real3 normal = Read<maths::Real3>(camera, "Position") - Read<maths::Real3>(camera, "LookAt");
-    if (normal.Length() < 1e-5) {
-        normal = maths::Real3(0.0, 0.0, 0.0);
-    } else {
-        normal.Normalize();
-    }
-    return scene::Plane(point, normal);
-}
-
 maths::Real3 PixelOnPlane(int x, int y, const scene::Plane& plane)
 {
-    return plane.Intersect(DefaultCameraRay(maths::Vec2(x, y)));
+    return plane.Intersect(SceneImpl::UnprojectScreenPoint(maths::Vec2(x, y)));
 }
 
 // The single node whose WorldTransform feeds `node`'s ParentTransform, or "" when there is not exactly one.
@@ -121,8 +81,7 @@ int SceneImpl::AddSceneLine(int x, int y)
     if (!shown) {
         annotationworkers::gSceneLine.Clear();
     }
-    const maths::Real3 point
-        = annotationworkers::PixelOnPlane(x, y, annotationworkers::CameraFacingPlane(maths::Real3(0.0, 0.0, 0.0)));
+    const maths::Real3 point = annotationworkers::PixelOnPlane(x, y, GetCameraFacingPlane(maths::Real3(0.0, 0.0, 0.0)));
     annotationworkers::gSceneLine.AddPoint(scene::Point("Point", point, 0.0, scene::Color::White));
     if (shown) {
         annotationworkers::Write(annotationworkers::gSceneLineNode, "Polyline", annotationworkers::gSceneLine);
@@ -144,7 +103,7 @@ void SceneImpl::ClearSceneLines()
 std::string SceneImpl::Draw3DLine(
     const maths::Real3& planePoint, int x1, int y1, int x2, int y2, const scene::Color& color)
 {
-    const scene::Plane plane = annotationworkers::CameraFacingPlane(planePoint);
+    const scene::Plane plane = GetCameraFacingPlane(planePoint);
     const maths::Real3 start = annotationworkers::PixelOnPlane(x1, y1, plane);
     const maths::Real3 end = annotationworkers::PixelOnPlane(x2, y2, plane);
     return CreateNewLine(scene::Line("Line", start, end, color, color, 0.0, 0.0, 1.0));
@@ -251,7 +210,7 @@ void SceneImpl::ProjectAnnotationStroke(const std::string& annotation, const sce
         = annotationworkers::Read<maths::Quaternion>(annotation, "StoredCameraOrientation");
     const maths::Matrix4x4Gen inverseProjection
         = annotationworkers::Read<maths::Matrix4x4Gen>(annotation, "StoredCameraInversePPM");
-    scene::Plane plane = annotationworkers::CameraFacingPlane(centre);
+    scene::Plane plane = GetCameraFacingPlane(centre);
     if (stored) {
         maths::Real3 normal = position - annotationworkers::Read<maths::Real3>(annotation, "StoredCameraLookAt");
         normal.Normalize();
@@ -259,8 +218,8 @@ void SceneImpl::ProjectAnnotationStroke(const std::string& annotation, const sce
     }
     const auto ray = [&](const maths::Real3& pixel) {
         const maths::Vec2 point(pixel.x, pixel.y);
-        return stored ? annotationworkers::ScreenRay(point, inverseProjection, position, orientation)
-                      : annotationworkers::DefaultCameraRay(point);
+        return stored ? UnprojectScreenPointWithCamera(point, inverseProjection, position, orientation)
+                      : UnprojectScreenPoint(point);
     };
     scene::Stroke stroke3D;
     for (const scene::Line& segment : stroke2D.GetLines()) {

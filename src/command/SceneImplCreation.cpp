@@ -1,7 +1,7 @@
 #include "command/SceneImpl.h"
 
 #include "command/CommandImpl.h"
-#include "command/SceneImplAccess.h"
+#include "command/NodeAttributes.h"
 #include "maths/Quaternion.h"
 #include "scene/Line.h"
 #include "scene/NodeType.h"
@@ -20,9 +20,9 @@ namespace velk::command {
 namespace creationworkers {
 
 namespace T = scene::NodeTypes;
-using access::Graph;
-using access::Read;
-using access::Write;
+using attributes::Graph;
+using attributes::Read;
+using attributes::Write;
 
 // The palette index of the next annotation's colour; lives as long as the process, across new scenes.
 // Guarded by the scene mutex.

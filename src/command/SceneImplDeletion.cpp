@@ -1,8 +1,8 @@
 #include "command/SceneImpl.h"
 
 #include "command/CommandImpl.h"
-#include "command/GraphAccess.h"
 #include "command/Logger.h"
+#include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "scene/NodeType.h"
 
@@ -17,14 +17,14 @@ using Deleted = std::vector<std::string>;
 
 int TypeOf(const std::string& uuid)
 {
-    scenegraph::SGBaseNode* node = sgaccess::Graph()->GetNode(uuid);
+    scenegraph::SGBaseNode* node = attributes::Graph()->GetNode(uuid);
     return node != nullptr ? node->GetType() : scene::NodeTypes::NoType;
 }
 
 void Delete(const std::string& uuid, Deleted& deleted)
 {
-    if (sgaccess::Graph()->NodeExists(uuid)) {
-        sgaccess::Graph()->DeleteNode(uuid);
+    if (attributes::Graph()->NodeExists(uuid)) {
+        attributes::Graph()->DeleteNode(uuid);
         deleted.push_back(uuid);
     }
 }
@@ -32,7 +32,7 @@ void Delete(const std::string& uuid, Deleted& deleted)
 // The node feeding `input` from its output `output`, or "" when the input has no such source.
 std::string SourceVia(const std::string& uuid, const char* input, const char* output)
 {
-    scenegraph::SGBaseNode* node = sgaccess::Graph()->GetNode(uuid);
+    scenegraph::SGBaseNode* node = attributes::Graph()->GetNode(uuid);
     scenegraph::SGBaseAttribute* attribute = node != nullptr ? node->GetAttribute(input) : nullptr;
     scenegraph::SGBaseAttribute* source = attribute != nullptr ? attribute->GetSource() : nullptr;
     if (source == nullptr || source->GetName() != output || source->GetNode() == nullptr) {
@@ -55,8 +55,9 @@ void DeleteCurve(const std::string& transform, const char* input, const char* ou
     if (curve.empty()) {
         return;
     }
-    for (const std::string& element : sgaccess::Graph()->GetConnectedArrayElements(curve, "ControlPoints")) {
-        auto* attribute = dynamic_cast<scenegraph::SGAttribute<std::string>*>(sgaccess::Graph()->GetAttribute(element));
+    for (const std::string& element : attributes::Graph()->GetConnectedArrayElements(curve, "ControlPoints")) {
+        auto* attribute
+            = dynamic_cast<scenegraph::SGAttribute<std::string>*>(attributes::Graph()->GetAttribute(element));
         const std::string key = attribute != nullptr ? attribute->GetValue() : std::string();
         const std::string keyTransform = SourceVia(key, "ParentTransform", "WorldTransform");
         if (!keyTransform.empty()) {
@@ -90,7 +91,7 @@ void RemoveOne(const std::string& uuid, CommandStatus& status, Deleted& deleted)
     if (type == scene::NodeTypes::Joint) {
         // The scene graph keeps joints: they leave the scene only with their character.
         gLogger.Report(QStringLiteral("Cannot delete joint %1")
-                           .arg(QString::fromStdString(sgaccess::Graph()->GetNode(uuid)->GetName())),
+                           .arg(QString::fromStdString(attributes::Graph()->GetNode(uuid)->GetName())),
             QStringLiteral("Joints are removed only with their whole character."), Logger::Warning);
         status = status::Rejected;
         return;
@@ -114,7 +115,7 @@ void RemoveOne(const std::string& uuid, CommandStatus& status, Deleted& deleted)
 void DeletePivotNode(const std::string& uuid, CommandStatus& status, Deleted& deleted)
 {
     status = status::NothingDone;
-    if (!sgaccess::Graph()->NodeExists(uuid)) {
+    if (!attributes::Graph()->NodeExists(uuid)) {
         status = status::Rejected;
         return;
     }
@@ -147,11 +148,11 @@ void SceneImpl::DeleteNodes(const std::vector<std::string>& uuids, CommandStatus
     for (const std::string& uuid : uuids) {
         const int type = deletionworkers::TypeOf(uuid);
         if (type == scene::NodeTypes::NumIKEffector) {
-            sgaccess::Write(sgaccess::Read(uuid, "AttachedJoint", std::string()), "Effector", std::string());
+            attributes::Write(attributes::Read(uuid, "AttachedJoint", std::string()), "Effector", std::string());
         }
         if (type == scene::NodeTypes::SmartFoot) {
             const std::vector<std::string> pivots
-                = sgaccess::Graph()->GetConnectedNodes(uuid, "WorldTransform", "ParentTransform");
+                = attributes::Graph()->GetConnectedNodes(uuid, "WorldTransform", "ParentTransform");
             if (pivots.size() != 3) {
                 deletionworkers::ReportBrokenStructure("We should have exactly 3 pivots");
             }

@@ -1,9 +1,9 @@
 #include "command/SceneImpl.h"
 
 #include "command/CheckedMutex.h"
-#include "command/GraphAccess.h"
 #include "command/JointImpl.h"
 #include "command/Logger.h"
+#include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/PostureImpl.h"
 #include "command/SketchImpl.h"
@@ -35,24 +35,24 @@ DragState gDrag;
 
 bool IsDefaultGroupActive()
 {
-    return sgaccess::Read(SceneImpl::GetDefaultNodesSelectionGroup(), "Active", true);
+    return attributes::Read(SceneImpl::GetDefaultNodesSelectionGroup(), "Active", true);
 }
 
 scene::Brush ToolBrush()
 {
-    return sgaccess::Read(SceneImpl::GetDefaultToolSettings(), "Brush", scene::Brush::Sketch);
+    return attributes::Read(SceneImpl::GetDefaultToolSettings(), "Brush", scene::Brush::Sketch);
 }
 
 void SetLeader(const std::string& leader)
 {
-    sgaccess::Write(SceneImpl::GetDefaultNodesSelectionGroup(), "Leader", leader);
+    attributes::Write(SceneImpl::GetDefaultNodesSelectionGroup(), "Leader", leader);
 }
 
 // The carrier of a temporary effector: the node whose world transform is the effector's parent.
 std::string CarrierOf(const std::string& effector)
 {
     const std::vector<std::string> carriers
-        = sgaccess::Graph()->GetConnectedNodes(effector, "ParentTransform", "WorldTransform");
+        = attributes::Graph()->GetConnectedNodes(effector, "ParentTransform", "WorldTransform");
     return carriers.size() == 1 ? carriers.front() : std::string();
 }
 
@@ -65,11 +65,11 @@ struct MadeNodes {
 std::string MakeEffector(int priority, scene::PinningMode pinning, int upInfluence, MadeNodes& made)
 {
     const std::string effector
-        = sgaccess::Graph()->CreateTEMPNode(scene::NodeTypes::NumIKEffector, "TempNumIKEffector");
+        = attributes::Graph()->CreateTEMPNode(scene::NodeTypes::NumIKEffector, "TempNumIKEffector");
     made.effectors.push_back(effector);
-    sgaccess::Write(effector, "Priority", priority);
-    sgaccess::Write(effector, "PinningMode", pinning);
-    sgaccess::Write(effector, "UpInfluence", upInfluence);
+    attributes::Write(effector, "Priority", priority);
+    attributes::Write(effector, "PinningMode", pinning);
+    attributes::Write(effector, "UpInfluence", upInfluence);
     return effector;
 }
 
@@ -77,36 +77,36 @@ std::string MakeEffector(int priority, scene::PinningMode pinning, int upInfluen
 // with the trace or the Warning, when the joint is gone or is not under exactly one manager.
 bool AttachToJoint(const std::string& joint, const std::string& effector, MadeNodes& made)
 {
-    if (!sgaccess::Graph()->NodeExists(joint)) {
+    if (!attributes::Graph()->NodeExists(joint)) {
         std::cout << "ERROR: unable to retrieve joint to attach effector\n";
         return false;
     }
-    sgaccess::Graph()->Connect(joint, "Self", effector, "AttachedJoint");
-    const std::vector<std::string> managers = sgaccess::Graph()->GetConnectedNodes(joint, "Self", "ControlledJoints");
+    attributes::Graph()->Connect(joint, "Self", effector, "AttachedJoint");
+    const std::vector<std::string> managers = attributes::Graph()->GetConnectedNodes(joint, "Self", "ControlledJoints");
     if (managers.size() != 1) {
         gLogger.Report(QString::fromStdString(NodeImpl::GetName(joint) + " is connected to more than 1 NumIKManager."),
             QStringLiteral("Sorry, this is a bug. Please help us by reporting it."), Logger::Warning);
         return false;
     }
-    sgaccess::Graph()->Connect(effector, "Self", managers.front(), "Effectors");
+    attributes::Graph()->Connect(effector, "Self", managers.front(), "Effectors");
     const std::string carrier
-        = sgaccess::Graph()->CreateTEMPNode(scene::NodeTypes::Transform, "PositionEffectorTransform");
+        = attributes::Graph()->CreateTEMPNode(scene::NodeTypes::Transform, "PositionEffectorTransform");
     made.carriers.push_back(carrier);
-    sgaccess::Graph()->Connect(carrier, "WorldTransform", effector, "ParentTransform");
-    sgaccess::Graph()->Connect(carrier, "WorldRotation", effector, "ParentRotation");
-    sgaccess::Write(carrier, "LocalTranslation", JointImpl::GetLocalTranslation(joint) + JointImpl::GetCenter(joint));
-    sgaccess::Write(carrier, "LocalRotation", JointImpl::GetLocalRotation(joint));
-    sgaccess::Write(carrier, "ParentTransform", JointImpl::GetParentTransform(joint));
+    attributes::Graph()->Connect(carrier, "WorldTransform", effector, "ParentTransform");
+    attributes::Graph()->Connect(carrier, "WorldRotation", effector, "ParentRotation");
+    attributes::Write(carrier, "LocalTranslation", JointImpl::GetLocalTranslation(joint) + JointImpl::GetCenter(joint));
+    attributes::Write(carrier, "LocalRotation", JointImpl::GetLocalRotation(joint));
+    attributes::Write(carrier, "ParentTransform", JointImpl::GetParentTransform(joint));
     return true;
 }
 
 void DeleteTemporary(const std::vector<std::string>& effectors, const std::vector<std::string>& carriers)
 {
     for (const std::string& effector : effectors) {
-        sgaccess::Graph()->DeleteTEMPNode(effector);
+        attributes::Graph()->DeleteTEMPNode(effector);
     }
     for (const std::string& carrier : carriers) {
-        sgaccess::Graph()->DeleteTEMPNode(carrier);
+        attributes::Graph()->DeleteTEMPNode(carrier);
     }
 }
 
@@ -123,7 +123,7 @@ void AbandonStart(const MadeNodes& made)
 // A root joint is dragged by translation only when an effector already pulls it.
 bool SkipRootForTranslation(const std::string& joint, bool translating)
 {
-    return translating && !JointImpl::HasParent(joint) && !sgaccess::Read(joint, "UpInfluencedByEffector", false);
+    return translating && !JointImpl::HasParent(joint) && !attributes::Read(joint, "UpInfluencedByEffector", false);
 }
 
 } // namespace dragworkers
@@ -151,8 +151,8 @@ void SceneImpl::StartNodesManipulation()
         if (dragworkers::SkipRootForTranslation(joint, translating)) {
             continue;
         }
-        const int upInfluence = sgaccess::Read(joint, "EffectiveUpInfluence", 0);
-        if (translating && upInfluence < 1 && sgaccess::Read(joint, "AnatomicalType", 0) != 7
+        const int upInfluence = attributes::Read(joint, "EffectiveUpInfluence", 0);
+        if (translating && upInfluence < 1 && attributes::Read(joint, "AnatomicalType", 0) != 7
             && JointImpl::HasParent(joint)) {
             gLogger.Report(
                 QString::fromStdString(NodeImpl::GetName(joint) + " up influence is 0 so it cannot translate."),
@@ -170,11 +170,11 @@ void SceneImpl::StartNodesManipulation()
         dragged.push_back(effector);
         dragworkers::gDrag.manipulatedJoints.push_back(joint);
 
-        const int downInfluence = sgaccess::Read(joint, "EffectiveDownInfluence", 0);
+        const int downInfluence = attributes::Read(joint, "EffectiveDownInfluence", 0);
         if (downInfluence <= 0) {
             continue;
         }
-        const auto downPinning = sgaccess::Read(joint, "DownPinningMode", scene::PinningMode::TR);
+        const auto downPinning = attributes::Read(joint, "DownPinningMode", scene::PinningMode::TR);
         for (const std::string& held : JointImpl::GetDescendantsAtDepth(joint, downInfluence)) {
             const int reach = JointImpl::GetDistanceToAncestor(joint, held) + upInfluence;
             const std::string holder = dragworkers::MakeEffector(1, downPinning, reach, made);
@@ -197,7 +197,7 @@ void SceneImpl::StartNodesManipulation()
                 SelectByUuid(effector, false, false);
             }
         } else {
-            sgaccess::Write(group, "IkRoots", dragged);
+            attributes::Write(group, "IkRoots", dragged);
         }
     }
     if (!leaderEffector.empty()) {
@@ -219,9 +219,9 @@ void SceneImpl::EndNodesManipulation()
         for (const std::string& effector : dragworkers::gDrag.temporaryEffectors) {
             const std::string carrier = dragworkers::CarrierOf(effector);
             DeselectByUUID(effector);
-            sgaccess::Graph()->DeleteTEMPNode(effector);
+            attributes::Graph()->DeleteTEMPNode(effector);
             if (!carrier.empty()) {
-                sgaccess::Graph()->DeleteTEMPNode(carrier);
+                attributes::Graph()->DeleteTEMPNode(carrier);
             }
         }
     };
@@ -232,7 +232,7 @@ void SceneImpl::EndNodesManipulation()
         removeTemporary();
         dragworkers::SetLeader(dragworkers::gDrag.startLeader);
     } else if (!dragworkers::gDrag.manipulatedJoints.empty()) {
-        sgaccess::Write(group, "IkRoots", dragworkers::gDrag.manipulatedJoints);
+        attributes::Write(group, "IkRoots", dragworkers::gDrag.manipulatedJoints);
         removeTemporary();
     }
     if (!dragworkers::gDrag.temporaryEffectors.empty()) {
@@ -245,8 +245,8 @@ void SceneImpl::EndNodesManipulation()
 std::string SceneImpl::RotateSelectedNodes(const std::vector<std::string>& nodes, double deltaX, double deltaY)
 {
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
-    const double sensitivity = sgaccess::Read(GetDefaultDisplaySettings(), "GizmosSensitivity", 10.0);
-    const auto mode = sgaccess::Read(GetDefaultToolSettings(), "ManipulationMode", scene::ManipulationMode::None);
+    const double sensitivity = attributes::Read(GetDefaultDisplaySettings(), "GizmosSensitivity", 10.0);
+    const auto mode = attributes::Read(GetDefaultToolSettings(), "ManipulationMode", scene::ManipulationMode::None);
     static const maths::Real3 kAxes[] = { { 1.0, 0.0, 0.0 }, { 0.0, 1.0, 0.0 }, { 0.0, 0.0, 1.0 } };
     const int axis = static_cast<int>(mode) - 1;
     if (axis < 0 || axis > 2) {
@@ -256,17 +256,17 @@ std::string SceneImpl::RotateSelectedNodes(const std::vector<std::string>& nodes
     const maths::QuatExpMap step(kAxes[axis] * angle);
     for (const std::string& node : nodes) {
         const maths::Matrix4x4 space = NodeImpl::GetSpaceTransform(node);
-        const maths::Matrix4x4 parent = sgaccess::Read(node, "ParentTransform", maths::Matrix4x4());
+        const maths::Matrix4x4 parent = attributes::Read(node, "ParentTransform", maths::Matrix4x4());
         maths::QuatExpMap turn = step * space.GetRotationMatrix();
         turn *= parent.GetRotationMatrix().Transposed();
-        sgaccess::Write(node, "LocalRotation", turn * sgaccess::Read(node, "LocalRotation", maths::QuatExpMap()));
+        attributes::Write(node, "LocalRotation", turn * attributes::Read(node, "LocalRotation", maths::QuatExpMap()));
         // A carrier follows its joint, which the solve may have moved, so that it turns about the joint.
         const std::vector<std::string> fed
-            = sgaccess::Graph()->GetConnectedNodes(node, "WorldTransform", "ParentTransform");
+            = attributes::Graph()->GetConnectedNodes(node, "WorldTransform", "ParentTransform");
         if (fed.size() == 1 && NodeImpl::GetTypeId(fed.front()) == scene::NodeTypes::NumIKEffector) {
-            const std::string joint = sgaccess::Read(fed.front(), "AttachedJoint", std::string());
+            const std::string joint = attributes::Read(fed.front(), "AttachedJoint", std::string());
             const maths::Matrix4x4 jointWorld = JointImpl::GetWorldTransform(joint);
-            sgaccess::Write(node, "LocalTranslation", (jointWorld * parent.InverseRigid()).GetTranslation());
+            attributes::Write(node, "LocalTranslation", (jointWorld * parent.InverseRigid()).GetTranslation());
         }
     }
     return "true";
@@ -282,21 +282,7 @@ std::string SceneImpl::ResetSelectedJoints()
     if (pose.empty()) {
         std::cout << "ERROR: no default pose found" << std::endl;
     } else {
-        const auto names = sgaccess::Read(pose, "JointNames", std::vector<std::string>());
-        const auto translations = sgaccess::Read(pose, "LocalTranslations", std::vector<maths::Real3>());
-        const auto rotations = sgaccess::Read(pose, "LocalRotations", std::vector<maths::Quaternion>());
-        const auto scalings = sgaccess::Read(pose, "LocalScalings", std::vector<maths::Real3>());
-        const std::size_t count
-            = std::min(std::min(names.size(), translations.size()), std::min(rotations.size(), scalings.size()));
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::string joint = GetJointByName(names[i]);
-            if (joint.empty() || std::find(targets.begin(), targets.end(), joint) == targets.end()) {
-                continue;
-            }
-            sgaccess::Write(joint, "LocalTranslation", translations[i]);
-            sgaccess::Write(joint, "LocalRotation", maths::QuatExpMap(rotations[i]));
-            sgaccess::Write(joint, "LocalScale", scalings[i]);
-        }
+        ApplyPose(pose, &targets);
     }
     SketchImpl::ClearSketch();
     return "true";
@@ -304,13 +290,14 @@ std::string SceneImpl::ResetSelectedJoints()
 
 bool SceneImpl::IsCopyPastable(const std::string& nodeTypeName, const std::string& attributeName)
 {
-    const auto names = sgaccess::Read(GetDefaultCopyPasteSettings(), nodeTypeName.c_str(), std::vector<std::string>());
+    const auto names
+        = attributes::Read(GetDefaultCopyPasteSettings(), nodeTypeName.c_str(), std::vector<std::string>());
     return std::find(names.begin(), names.end(), attributeName) != names.end();
 }
 
 maths::Real3 SceneImpl::NodeToCameraDirection(const std::string& uuid)
 {
-    maths::Real3 direction = sgaccess::Read(GetDefaultCamera(), "Position", maths::Real3(0.0, 0.0, 0.0))
+    maths::Real3 direction = attributes::Read(GetDefaultCamera(), "Position", maths::Real3(0.0, 0.0, 0.0))
         - NodeImpl::GetWorldPosition(uuid);
     direction.Normalize();
     return direction;

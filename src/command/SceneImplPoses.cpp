@@ -1,6 +1,6 @@
 #include "command/SceneImpl.h"
 
-#include "command/GraphAccess.h"
+#include "command/NodeAttributes.h"
 #include "maths/QuatExpMap.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SGPosesSequence.h"
@@ -17,30 +17,30 @@ namespace poseworkers {
 
 std::vector<std::string> PoseList(const std::string& sequence)
 {
-    return sgaccess::Read(sequence, "Poses", std::vector<std::string>());
+    return attributes::Read(sequence, "Poses", std::vector<std::string>());
 }
 
 int WrappedIndex(const std::string& sequence, int count)
 {
-    return scenegraph::SGPosesSequence::WrapIndex(sgaccess::Read(sequence, "CurrentPoseIndex", 0), count);
+    return scenegraph::SGPosesSequence::WrapIndex(attributes::Read(sequence, "CurrentPoseIndex", 0), count);
 }
 
 // The transform and pose node of a new pose; "" when either cannot be made or wired.
 std::string MakePoseNode(const std::string& transformName, const std::string& poseName, bool defaultPose)
 {
-    const std::string transform = sgaccess::Graph()->CreateNode(scene::NodeTypes::Transform, transformName);
+    const std::string transform = attributes::Graph()->CreateNode(scene::NodeTypes::Transform, transformName);
     if (transform.empty()) {
         return std::string();
     }
     if (defaultPose) {
-        sgaccess::Write(transform, "LocalTranslation", maths::Real3(10.0, 10.0, 0.0));
+        attributes::Write(transform, "LocalTranslation", maths::Real3(10.0, 10.0, 0.0));
     }
-    const std::string pose = sgaccess::Graph()->CreateNode(scene::NodeTypes::StaticPose, poseName);
+    const std::string pose = attributes::Graph()->CreateNode(scene::NodeTypes::StaticPose, poseName);
     if (pose.empty()) {
         return std::string();
     }
-    sgaccess::Graph()->Connect(transform, "WorldTransform", pose, "ParentTransform");
-    if (!sgaccess::Graph()->Connect(transform, "WorldRotation", pose, "ParentRotation")) {
+    attributes::Graph()->Connect(transform, "WorldTransform", pose, "ParentTransform");
+    if (!attributes::Graph()->Connect(transform, "WorldRotation", pose, "ParentRotation")) {
         std::cout << "Cannot connect poseTransform to pose" << std::endl;
         return std::string();
     }
@@ -54,8 +54,8 @@ void StepDefaultSequence(int step)
     if (PoseList(sequence).size() < 2) {
         return;
     }
-    sgaccess::Write(sequence, "CurrentPoseIndex", sgaccess::Read(sequence, "CurrentPoseIndex", 0) + step);
-    SceneImpl::ApplyPose(sgaccess::Read(sequence, "CurrentPose", std::string()));
+    attributes::Write(sequence, "CurrentPoseIndex", attributes::Read(sequence, "CurrentPoseIndex", 0) + step);
+    SceneImpl::ApplyPose(attributes::Read(sequence, "CurrentPose", std::string()));
 }
 
 } // namespace poseworkers
@@ -81,20 +81,20 @@ void SceneImpl::StorePoseFromJoints(const std::string& pose, const std::vector<s
     std::vector<maths::Quaternion> rotations;
     std::vector<maths::Real3> scalings;
     for (const std::string& joint : joints) {
-        scenegraph::SGBaseNode* node = sgaccess::Graph()->GetNode(joint);
+        scenegraph::SGBaseNode* node = attributes::Graph()->GetNode(joint);
         const std::string name = node != nullptr ? node->GetName() : std::string();
         if (name.empty()) {
             continue;
         }
         names.push_back(name);
-        translations.push_back(sgaccess::Read(joint, "LocalTranslation", maths::Real3(0.0, 0.0, 0.0)));
-        rotations.push_back(sgaccess::Read(joint, "LocalRotation", maths::QuatExpMap()).GetQuaternion());
-        scalings.push_back(sgaccess::Read(joint, "LocalScale", maths::Real3(1.0, 1.0, 1.0)));
+        translations.push_back(attributes::Read(joint, "LocalTranslation", maths::Real3(0.0, 0.0, 0.0)));
+        rotations.push_back(attributes::Read(joint, "LocalRotation", maths::QuatExpMap()).GetQuaternion());
+        scalings.push_back(attributes::Read(joint, "LocalScale", maths::Real3(1.0, 1.0, 1.0)));
     }
-    sgaccess::Write(pose, "JointNames", names);
-    sgaccess::Write(pose, "LocalTranslations", translations);
-    sgaccess::Write(pose, "LocalRotations", rotations);
-    sgaccess::Write(pose, "LocalScalings", scalings);
+    attributes::Write(pose, "JointNames", names);
+    attributes::Write(pose, "LocalTranslations", translations);
+    attributes::Write(pose, "LocalRotations", rotations);
+    attributes::Write(pose, "LocalScalings", scalings);
 }
 
 void SceneImpl::AddPoseToSequence(const std::string& sequence, const std::string& pose)
@@ -108,8 +108,8 @@ void SceneImpl::AddPoseToSequence(const std::string& sequence, const std::string
     } else {
         poses.push_back(pose);
     }
-    sgaccess::Write(sequence, "CurrentPoseIndex", index);
-    sgaccess::Write(sequence, "Poses", poses);
+    attributes::Write(sequence, "CurrentPoseIndex", index);
+    attributes::Write(sequence, "Poses", poses);
 }
 
 void SceneImpl::ApplyNextPoseInDefaultSequence()
@@ -131,9 +131,9 @@ bool SceneImpl::DeleteCurrentKeyframeInDefaultSequence(int& applyIndex)
     }
     const int index = poseworkers::WrappedIndex(sequence, static_cast<int>(poses.size()));
     poses.erase(poses.begin() + index);
-    sgaccess::Write(sequence, "Poses", poses);
+    attributes::Write(sequence, "Poses", poses);
     if (poses.empty()) {
-        sgaccess::Write(sequence, "CurrentPoseIndex", 0);
+        attributes::Write(sequence, "CurrentPoseIndex", 0);
         return false;
     }
     applyIndex = index - 1;
@@ -154,36 +154,38 @@ void SceneImpl::SaveKeyframeToDefaultSequence()
 
 void SceneImpl::PushPosesModelFromGUIToSG(const std::vector<std::string>& poses)
 {
-    sgaccess::Write(GetDefaultPoseSequence(), "Poses", poses);
+    attributes::Write(GetDefaultPoseSequence(), "Poses", poses);
 }
 
 void SceneImpl::SetCurrentPoseInDefaultSequence(int poseIndex)
 {
     const std::string sequence = GetDefaultPoseSequence();
-    sgaccess::Write(sequence, "CurrentPoseIndex", poseIndex);
+    attributes::Write(sequence, "CurrentPoseIndex", poseIndex);
     if (poseworkers::PoseList(sequence).empty()) {
         // With no poses the sequence keeps an old CurrentPose, which may name a removed pose.
         return;
     }
-    ApplyPose(sgaccess::Read(sequence, "CurrentPose", std::string()));
+    ApplyPose(attributes::Read(sequence, "CurrentPose", std::string()));
 }
 
-void SceneImpl::ApplyPose(const std::string& pose)
+void SceneImpl::ApplyPose(const std::string& pose, const std::vector<std::string>* onlyJoints)
 {
-    const auto names = sgaccess::Read(pose, "JointNames", std::vector<std::string>());
-    const auto translations = sgaccess::Read(pose, "LocalTranslations", std::vector<maths::Real3>());
-    const auto rotations = sgaccess::Read(pose, "LocalRotations", std::vector<maths::Quaternion>());
-    const auto scalings = sgaccess::Read(pose, "LocalScalings", std::vector<maths::Real3>());
+    const auto names = attributes::Read(pose, "JointNames", std::vector<std::string>());
+    const auto translations = attributes::Read(pose, "LocalTranslations", std::vector<maths::Real3>());
+    const auto rotations = attributes::Read(pose, "LocalRotations", std::vector<maths::Quaternion>());
+    const auto scalings = attributes::Read(pose, "LocalScalings", std::vector<maths::Real3>());
     const std::size_t count
         = std::min(std::min(names.size(), translations.size()), std::min(rotations.size(), scalings.size()));
     for (std::size_t k = 0; k < count; ++k) {
         const std::string joint = GetJointByName(names[k]);
-        if (joint.empty()) {
+        if (joint.empty()
+            || (onlyJoints != nullptr
+                && std::find(onlyJoints->begin(), onlyJoints->end(), joint) == onlyJoints->end())) {
             continue;
         }
-        sgaccess::Write(joint, "LocalTranslation", translations[k]);
-        sgaccess::Write(joint, "LocalRotation", maths::QuatExpMap(rotations[k]));
-        sgaccess::Write(joint, "LocalScale", scalings[k]);
+        attributes::Write(joint, "LocalTranslation", translations[k]);
+        attributes::Write(joint, "LocalRotation", maths::QuatExpMap(rotations[k]));
+        attributes::Write(joint, "LocalScale", scalings[k]);
     }
 }
 

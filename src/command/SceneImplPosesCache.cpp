@@ -1,6 +1,6 @@
 #include "command/SceneImpl.h"
 
-#include "command/GraphAccess.h"
+#include "command/NodeAttributes.h"
 #include "common/Profiler.h"
 #include "maths/QuatExpMap.h"
 #include "scene/NodeType.h"
@@ -36,11 +36,11 @@ struct SampledJoint {
 std::vector<SampledJoint> SampledJoints()
 {
     std::vector<SampledJoint> joints;
-    for (const std::string& uuid : sgaccess::Graph()->GetNodesOfType(scene::NodeTypes::Joint)) {
+    for (const std::string& uuid : attributes::Graph()->GetNodesOfType(scene::NodeTypes::Joint)) {
         SampledJoint joint;
         joint.uuid = uuid;
-        joint.rotation = sgaccess::Typed<maths::QuatExpMap>(uuid, "LocalRotation");
-        joint.translation = sgaccess::Typed<maths::Real3>(uuid, "LocalTranslation");
+        joint.rotation = attributes::Find<maths::QuatExpMap>(uuid, "LocalRotation");
+        joint.translation = attributes::Find<maths::Real3>(uuid, "LocalTranslation");
         if (joint.rotation == nullptr || joint.translation == nullptr) {
             continue;
         }
@@ -55,8 +55,8 @@ std::vector<SampledJoint> SampledJoints()
 
 void SceneImpl::AllocateNumIKManagers()
 {
-    for (const std::string& uuid : sgaccess::Graph()->GetNodesOfType(scene::NodeTypes::NumIKManager)) {
-        if (auto* manager = dynamic_cast<scenegraph::SGNumIKManager*>(sgaccess::Graph()->GetNode(uuid))) {
+    for (const std::string& uuid : attributes::Graph()->GetNodesOfType(scene::NodeTypes::NumIKManager)) {
+        if (auto* manager = dynamic_cast<scenegraph::SGNumIKManager*>(attributes::Graph()->GetNode(uuid))) {
             manager->AllocMem();
         }
     }
@@ -78,21 +78,21 @@ void SceneImpl::RebuildPosesCache()
     posescacheworkers::gPosesCache.clear();
     posescacheworkers::gPosesCacheStale = false;
     const std::string time = GetDefaultTime();
-    auto* currentFrame = sgaccess::Typed<double>(time, "CurrentFrame");
+    auto* currentFrame = attributes::Find<double>(time, "CurrentFrame");
     if (currentFrame == nullptr) {
         return;
     }
-    const double snapping = sgaccess::Read(time, "SnappingOut", 1.0);
-    const int count = sgaccess::Read(time, "NbPlaybackFrames", 0);
+    const double snapping = attributes::Read(time, "SnappingOut", 1.0);
+    const int count = attributes::Read(time, "NbPlaybackFrames", 0);
     if (!(std::isfinite(snapping) && snapping > 0.0) || count <= 0) {
         return;
     }
-    const double first = std::ceil(sgaccess::Read(time, "PlaybackStartFrame", 0.0) / snapping);
+    const double first = std::ceil(attributes::Read(time, "PlaybackStartFrame", 0.0) / snapping);
     std::vector<posescacheworkers::SampledJoint> joints = posescacheworkers::SampledJoints();
     // The sweep moves the time node and puts everything back: the frame, the joints' inputs (a keyed joint
     // may hold an unkeyed edit its curve would overwrite) and the redraw flag. Nothing is recorded.
     const double savedFrame = currentFrame->GetValue();
-    const bool savedChanged = sgaccess::Graph()->IsChanged();
+    const bool savedChanged = attributes::Graph()->IsChanged();
     posescacheworkers::gPosesCache.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         currentFrame->SetValue((first + i) * snapping);
@@ -111,7 +111,7 @@ void SceneImpl::RebuildPosesCache()
         joint.rotation->SetValue(joint.savedRotation);
         joint.translation->SetValue(joint.savedTranslation);
     }
-    sgaccess::Graph()->SetChanged(savedChanged);
+    attributes::Graph()->SetChanged(savedChanged);
 }
 
 PosesCache SceneImpl::GetPosesCache()

@@ -1,7 +1,10 @@
 #include "command/SceneImpl.h"
 
+#include "command/AnimCurvesViewImpl.h"
+#include "command/CommandStatus.h"
+#include "command/JointImpl.h"
 #include "command/Logger.h"
-#include "command/SceneImplAccess.h"
+#include "command/NodeAttributes.h"
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
 
@@ -15,10 +18,10 @@ namespace velk::command {
 namespace selectionworkers {
 
 namespace T = scene::NodeTypes;
-using access::Graph;
-using access::Read;
-using access::TypeName;
-using access::Write;
+using attributes::Graph;
+using attributes::Read;
+using attributes::TypeName;
+using attributes::Write;
 using UuidList = std::vector<std::string>;
 
 std::string NodesGroup()
@@ -50,14 +53,10 @@ void WriteNodesAndLeader(const std::string& group, const UuidList& nodes)
 }
 
 // The curve view's key selection, emptied whenever the node selection is changed by hand.
-bool ClearCurveViewKeys()
+void ClearCurveViewKeys()
 {
-    const std::string keys = SceneImpl::GetDefaultKeysInACVSelectionGroup();
-    if (Read<UuidList>(keys, "SelectedNodes").empty()) {
-        return false;
-    }
-    WriteNodesAndLeader(keys, UuidList());
-    return true;
+    CommandStatus ignored = status::NothingDone;
+    AnimCurvesViewImpl::ClearSelectedKeys(ignored);
 }
 
 bool Contains(const UuidList& list, const std::string& uuid)
@@ -72,46 +71,28 @@ void AppendOnce(UuidList& list, const std::string& uuid)
     }
 }
 
-std::string ParentJoint(const std::string& joint)
-{
-    return Read<std::string>(joint, "Parent");
-}
-
-// Children in ascending byte order of their uuid text, as every skeleton walk hands them out.
-UuidList ChildJoints(const std::string& joint)
-{
-    UuidList children;
-    for (const std::string& node : Graph()->GetConnectedNodes(joint, "Self", "Parent")) {
-        if (TypeName(node) == "Joint") {
-            children.push_back(node);
-        }
-    }
-    std::sort(children.begin(), children.end());
-    return children;
-}
-
-// The joint, then its subtree pre-order within `depth` levels.
+// The joint, then its subtree pre-order within `depth` levels, each joint once; a negative depth is none.
+// The skeleton walk may hand out any node hung under a joint, so only joints are kept.
 void CollectDownJoints(const std::string& joint, int depth, UuidList& joints)
 {
-    AppendOnce(joints, joint);
-    if (depth <= 0) {
-        return;
-    }
-    for (const std::string& child : ChildJoints(joint)) {
-        CollectDownJoints(child, depth - 1, joints);
+    UuidList walked;
+    JointImpl::CollectDownJoints(joint, std::max(depth, 0), walked);
+    for (const std::string& node : walked) {
+        if (node == joint || JointImpl::IsJoint(node)) {
+            AppendOnce(joints, node);
+        }
     }
 }
 
 // At most `steps` ancestors of the joint, nearest first, stopping at a root.
 void CollectAncestors(const std::string& joint, int steps, UuidList& joints)
 {
-    std::string current = joint;
-    for (int i = 0; i < steps; ++i) {
-        current = ParentJoint(current);
-        if (current.empty() || !Graph()->NodeExists(current)) {
-            return;
-        }
-        AppendOnce(joints, current);
+    if (steps <= 0) {
+        return;
+    }
+    const UuidList chain = JointImpl::GetUpChain(joint, steps + 1);
+    for (std::size_t i = 1; i < chain.size() && Graph()->NodeExists(chain[i]); ++i) {
+        AppendOnce(joints, chain[i]);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace velk::command {
 
@@ -332,31 +333,49 @@ const DoubleSetting kRecordSketchWidth
     = DoubleSetting("SketchWidth")
           .Refuses(&RefusesNotPositive, "Given width is invalid.", "Please choose a valid width.");
 
+// The poses cache and the trails sample the playback range at the snapping step: a setter that moves either
+// leaves them out of date.
+template <typename Setter> double ResampleAfter(Setter setter)
+{
+    const auto sampling = [] {
+        return std::make_tuple(DefaultTimeValue("PlaybackStartFrame", 0.0), DefaultTimeValue("PlaybackEndFrame", 0.0),
+            DefaultTimeValue("Snapping", 1.0));
+    };
+    const auto before = sampling();
+    const double result = setter();
+    if (sampling() != before) {
+        SceneImpl::MarkPosesCacheStale();
+        SceneImpl::UpdateTrails();
+    }
+    return result;
+}
+
 } // namespace
 
 double SceneImpl::SetStartFrame(double frame, CommandStatus& status)
 {
-    return SettingSetter::Set(kRecordStartFrame, GetDefaultTime(), frame, status);
+    return ResampleAfter([&] { return SettingSetter::Set(kRecordStartFrame, GetDefaultTime(), frame, status); });
 }
 
 double SceneImpl::SetEndFrame(double frame, CommandStatus& status)
 {
-    return SettingSetter::Set(kRecordEndFrame, GetDefaultTime(), frame, status);
+    return ResampleAfter([&] { return SettingSetter::Set(kRecordEndFrame, GetDefaultTime(), frame, status); });
 }
 
 double SceneImpl::SetPlaybackStartFrame(double frame, CommandStatus& status)
 {
-    return SettingSetter::Set(kRecordPlaybackStartFrame, GetDefaultTime(), frame, status);
+    return ResampleAfter(
+        [&] { return SettingSetter::Set(kRecordPlaybackStartFrame, GetDefaultTime(), frame, status); });
 }
 
 double SceneImpl::SetPlaybackEndFrame(double frame, CommandStatus& status)
 {
-    return SettingSetter::Set(kRecordPlaybackEndFrame, GetDefaultTime(), frame, status);
+    return ResampleAfter([&] { return SettingSetter::Set(kRecordPlaybackEndFrame, GetDefaultTime(), frame, status); });
 }
 
 double SceneImpl::SetSnapping(double snapping, CommandStatus& status)
 {
-    return SettingSetter::Set(kRecordSnapping, GetDefaultTime(), snapping, status);
+    return ResampleAfter([&] { return SettingSetter::Set(kRecordSnapping, GetDefaultTime(), snapping, status); });
 }
 
 double SceneImpl::SetFPS(double fps, CommandStatus& status)

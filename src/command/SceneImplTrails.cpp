@@ -1,7 +1,7 @@
 #include "command/SceneImpl.h"
 
-#include "command/GraphAccess.h"
 #include "command/JointImpl.h"
+#include "command/NodeAttributes.h"
 #include "maths/Matrix4x4.h"
 #include "scene/NodeType.h"
 #include "scene/Polyline.h"
@@ -24,14 +24,14 @@ maths::Matrix4x4 LocalMatrix(const maths::Quaternion& rotation, const maths::Rea
 maths::Matrix4x4 DefaultPoseLocal(const std::string& joint)
 {
     const std::string pose = SceneImpl::GetNodeByName("StaticPose", "defaultPose");
-    scenegraph::SGBaseNode* node = sgaccess::Graph()->GetNode(joint);
+    scenegraph::SGBaseNode* node = attributes::Graph()->GetNode(joint);
     if (pose.empty() || node == nullptr) {
         return maths::Matrix4x4();
     }
     const std::string name = node->GetName();
-    const auto names = sgaccess::Read(pose, "JointNames", std::vector<std::string>());
-    const auto translations = sgaccess::Read(pose, "LocalTranslations", std::vector<maths::Real3>());
-    const auto rotations = sgaccess::Read(pose, "LocalRotations", std::vector<maths::Quaternion>());
+    const auto names = attributes::Read(pose, "JointNames", std::vector<std::string>());
+    const auto translations = attributes::Read(pose, "LocalTranslations", std::vector<maths::Real3>());
+    const auto rotations = attributes::Read(pose, "LocalRotations", std::vector<maths::Quaternion>());
     const std::size_t count = std::min(names.size(), std::min(translations.size(), rotations.size()));
     maths::Matrix4x4 local;
     for (std::size_t i = 0; i < count; ++i) {
@@ -65,13 +65,13 @@ bool SceneImpl::CreateNodeTrail(const std::string& nodeUuid)
 
 std::string SceneImpl::CreateNewTrail(const std::string& joint, const scene::Polyline& polyline)
 {
-    const std::string trail = sgaccess::Graph()->CreateNode(scene::NodeTypes::Trail, polyline.GetName());
+    const std::string trail = attributes::Graph()->CreateNode(scene::NodeTypes::Trail, polyline.GetName());
     if (trail.empty()) {
         return trail;
     }
-    sgaccess::Write(trail, "Polyline", polyline);
-    sgaccess::Write(trail, "Width", polyline.GetWidth());
-    sgaccess::Write(trail, "Joint", joint);
+    attributes::Write(trail, "Polyline", polyline);
+    attributes::Write(trail, "Width", polyline.GetWidth());
+    attributes::Write(trail, "Joint", joint);
     AddNodeToRenderer(trail);
     return trail;
 }
@@ -82,7 +82,7 @@ scene::Polyline SceneImpl::ComputeTrailPolyline(const std::string& joint)
     polyline.SetWidth(1.0);
     const PosesCache cache = GetPosesCache();
     std::vector<std::string> path = JointImpl::GetPathToRoot(joint);
-    if (cache.empty() || path.empty() || !sgaccess::Graph()->NodeExists(joint)) {
+    if (cache.empty() || path.empty() || !attributes::Graph()->NodeExists(joint)) {
         return polyline;
     }
     std::reverse(path.begin(), path.end());
@@ -93,8 +93,8 @@ scene::Polyline SceneImpl::ComputeTrailPolyline(const std::string& joint)
     }
     const maths::Matrix4x4 rootParent = JointImpl::GetParentTransform(path.front());
     const maths::Matrix4x4 rootDefault = trailworkers::DefaultPoseLocal(path.front());
-    const double snapping = sgaccess::Read(GetDefaultTime(), "SnappingOut", 1.0);
-    const double first = std::ceil(sgaccess::Read(GetDefaultTime(), "PlaybackStartFrame", 0.0) / snapping);
+    const double snapping = attributes::Read(GetDefaultTime(), "SnappingOut", 1.0);
+    const double first = std::ceil(attributes::Read(GetDefaultTime(), "PlaybackStartFrame", 0.0) / snapping);
     polyline.Reserve(cache.size());
     for (std::size_t i = 0; i < cache.size(); ++i) {
         const PoseFrame& frame = cache[i];
@@ -116,8 +116,8 @@ scene::Polyline SceneImpl::ComputeTrailPolyline(const std::string& joint)
 
 bool SceneImpl::UpdateTrails()
 {
-    for (const std::string& trail : sgaccess::Graph()->GetNodesOfType(scene::NodeTypes::Trail)) {
-        sgaccess::Write(trail, "Polyline", ComputeTrailPolyline(sgaccess::Read(trail, "Joint", std::string())));
+    for (const std::string& trail : attributes::Graph()->GetNodesOfType(scene::NodeTypes::Trail)) {
+        attributes::Write(trail, "Polyline", ComputeTrailPolyline(attributes::Read(trail, "Joint", std::string())));
     }
     return true;
 }

@@ -1,8 +1,8 @@
 #include "command/SceneImpl.h"
 
 #include "command/CommandImpl.h"
+#include "command/NodeAttributes.h"
 #include "command/RendererFacade.h"
-#include "command/SceneImplAccess.h"
 #include "maths/Matrix3x3.h"
 #include "maths/Matrix4x4Gen.h"
 #include "maths/Quaternion.h"
@@ -28,10 +28,10 @@ namespace velk::command {
 // Named rather than anonymous: the library is compiled in batches that share one translation unit.
 namespace viewworkers {
 
-using access::Graph;
-using access::Read;
-using access::TypeName;
-using access::Write;
+using attributes::Graph;
+using attributes::Read;
+using attributes::TypeName;
+using attributes::Write;
 
 template <typename V>
 void CopyAttribute(const std::string& from, const char* fromName, const std::string& to, const char* toName)

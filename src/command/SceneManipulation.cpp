@@ -1,8 +1,8 @@
 #include "command/Scene.h"
 
 #include "command/CommandRunner.h"
-#include "command/GraphAccess.h"
 #include "command/Logger.h"
+#include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
 #include "jsengine/GlobalSignals.h"
@@ -27,7 +27,7 @@ StepInput ReadStepInput()
         StepInput input;
         input.selected = SceneImpl::GetSelectedNodes(0);
         if (!input.selected.empty()) {
-            input.brush = sgaccess::Read(SceneImpl::GetDefaultToolSettings(), "Brush", scene::Brush::Sketch);
+            input.brush = attributes::Read(SceneImpl::GetDefaultToolSettings(), "Brush", scene::Brush::Sketch);
             input.carriers = NodeImpl::GetUpstreamTransformNodes(input.selected);
         }
         return input;

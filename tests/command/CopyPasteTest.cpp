@@ -11,6 +11,7 @@
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
 #include "support/ImportedCharacter.h"
+#include "support/LockedValues.h"
 
 #include <gtest/gtest.h>
 
@@ -28,27 +29,8 @@ maths::QuatExpMap AboutZ(double angle)
     return maths::QuatExpMap(maths::Quaternion({ 0, 0, 1 }, angle));
 }
 
-class CopyPasteTest : public test::CharacterSceneHarness {
+class CopyPasteTest : public test::LockedValuesAndJoints<test::CharacterSceneHarness> {
 protected:
-    template <typename V> V Value(const std::string& uuid, const char* attribute)
-    {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        V value {};
-        m_Graph->GetAttributeValue(uuid, attribute, value);
-        return value;
-    }
-
-    template <typename V> void SetValue(const std::string& uuid, const char* attribute, const V& value)
-    {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        ASSERT_TRUE(m_Graph->SetAttributeValue(uuid, attribute, value)) << attribute;
-    }
-
-    std::string Joint(const std::string& name)
-    {
-        return CommandRunner::Query([&name] { return SceneImpl::GetJointByName(name); });
-    }
-
     maths::Real3 WorldPosition(const std::string& joint)
     {
         return Value<maths::Matrix4x4>(joint, "WorldTransform").GetTranslation();

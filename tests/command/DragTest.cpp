@@ -8,6 +8,7 @@
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/LockedValues.h"
 
 #include <gtest/gtest.h>
 
@@ -21,27 +22,8 @@ namespace velk::command::dragtest {
 namespace T = scene::NodeTypes;
 constexpr double kPi = 3.14159265358979323846;
 
-class DragTest : public test::CharacterSceneHarness {
+class DragTest : public test::LockedValuesAndJoints<test::CharacterSceneHarness> {
 protected:
-    template <typename V> V Value(const std::string& uuid, const char* attribute)
-    {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        V value {};
-        m_Graph->GetAttributeValue(uuid, attribute, value);
-        return value;
-    }
-
-    template <typename V> void SetValue(const std::string& uuid, const char* attribute, const V& value)
-    {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        ASSERT_TRUE(m_Graph->SetAttributeValue(uuid, attribute, value)) << attribute;
-    }
-
-    std::string Joint(const std::string& name)
-    {
-        return CommandRunner::Query([&name] { return SceneImpl::GetJointByName(name); });
-    }
-
     void Tool(scene::Brush brush, scene::ManipulationMode mode)
     {
         const std::string tool = m_Graph->GetDefaultToolSettingsUuid();

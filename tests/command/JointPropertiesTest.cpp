@@ -10,6 +10,7 @@
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/LockedValues.h"
 
 #include <gtest/gtest.h>
 
@@ -25,23 +26,9 @@ namespace {
 using List = std::vector<std::string>;
 constexpr double kStreamNaN = std::numeric_limits<double>::quiet_NaN();
 
-class JointPropertiesTest : public test::CharacterSceneHarness {
+class JointPropertiesTest : public test::LockedValues<test::CharacterSceneHarness> {
 protected:
     std::string J(const std::string& name) { return Scene::GetJointByName(name); }
-
-    template <typename V> V Value(const std::string& uuid, const char* attribute)
-    {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        V value {};
-        m_Graph->GetAttributeValue(uuid, attribute, value);
-        return value;
-    }
-
-    template <typename V> void SetValue(const std::string& uuid, const char* attribute, const V& value)
-    {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        m_Graph->SetAttributeValue(uuid, attribute, value);
-    }
 
     static StreamedJoint Record(
         const std::string& name, const maths::Quaternion& rotation, const maths::Real3& translation = maths::Real3())

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -227,6 +228,47 @@ TEST_F(PosesCacheTest, NoPlaybackFramesNoTrailAndTrailsFollowTheirStaleCache)
         return SceneImpl::UpdateTrails();
     });
     EXPECT_GT((lastPoint() - before).Length(), 1e-3);
+}
+
+// A trail samples the playback range on the snapping grid: the setters of either re-sample it at once, and a
+// refused one leaves it as it was.
+TEST_F(PosesCacheTest, PlaybackRangeAndSnappingSettersResampleTrails)
+{
+    const std::string elbow = Joint("LeftElbow");
+    const std::string wrist = Joint("LeftWrist");
+    KeyRotation(elbow, { { 0.0, 0.0 }, { 10.0, kPi / 2 } });
+    SetTimeValue("EndFrame", 20.0);
+    SetTimeValue("PlaybackEndFrame", 10.0);
+    Scene::SelectByUuids({ wrist }, true, false);
+    ASSERT_TRUE(Scene::CreateTrails());
+    const std::vector<std::string> trails = m_Graph->GetNodesOfType(T::Trail);
+    ASSERT_EQ(trails.size(), 1U);
+    const auto trailPoints = [this, &trails] {
+        return CommandRunner::Query([this, &trails] {
+            scene::Polyline polyline;
+            m_Graph->GetAttributeValue(trails.front(), "Polyline", polyline);
+            return polyline.GetPointCount();
+        });
+    };
+    ASSERT_EQ(trailPoints(), 11U);
+
+    const struct {
+        const char* what;
+        std::function<void()> set;
+        std::size_t points; // frames from ceil(start / snapping) to the end, on the grid
+    } cases[] = {
+        { "playback end 6", [] { Scene::SetPlaybackEndFrame(6.0); }, 7U },
+        { "snapping 2", [] { Scene::SetSnapping(2.0); }, 4U },
+        { "playback start 2", [] { Scene::SetPlaybackStartFrame(2.0); }, 3U },
+        { "refused playback start", [] { Scene::SetPlaybackStartFrame(100.0); }, 3U },
+        { "refused snapping", [] { Scene::SetSnapping(-1.0); }, 3U },
+        { "playback end 10", [] { Scene::SetPlaybackEndFrame(10.0); }, 5U },
+    };
+    for (const auto& c : cases) {
+        c.set();
+        EXPECT_EQ(trailPoints(), c.points) << c.what;
+        EXPECT_FALSE(CommandRunner::Query([] { return SceneImpl::IsPosesCacheStale(); })) << c.what;
+    }
 }
 
 } // namespace velk::command::posescachetest

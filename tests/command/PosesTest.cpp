@@ -9,6 +9,7 @@
 #include "spline/ExpMapControlPoint.h"
 #include "spline/ExpMapSpline.h"
 #include "support/CommandHarness.h"
+#include "support/LockedValues.h"
 
 #include <gtest/gtest.h>
 
@@ -22,27 +23,8 @@ namespace velk::command::posestest {
 namespace T = scene::NodeTypes;
 constexpr double kPi = 3.14159265358979323846;
 
-class PosesTest : public test::CharacterSceneHarness {
+class PosesTest : public test::LockedValuesAndJoints<test::CharacterSceneHarness> {
 protected:
-    template <typename V> V Value(const std::string& uuid, const char* attribute)
-    {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        V value {};
-        m_Graph->GetAttributeValue(uuid, attribute, value);
-        return value;
-    }
-
-    template <typename V> void SetValue(const std::string& uuid, const char* attribute, const V& value)
-    {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        ASSERT_TRUE(m_Graph->SetAttributeValue(uuid, attribute, value)) << attribute;
-    }
-
-    std::string Joint(const std::string& name)
-    {
-        return CommandRunner::Query([&name] { return SceneImpl::GetJointByName(name); });
-    }
-
     std::string Sequence() { return m_Graph->GetDefaultPosesSequenceUuid(); }
     std::vector<std::string> Poses() { return Value<std::vector<std::string>>(Sequence(), "Poses"); }
     int CurrentIndex() { return Value<int>(Sequence(), "CurrentPoseIndex"); }

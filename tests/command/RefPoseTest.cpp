@@ -9,6 +9,7 @@
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/LockedValues.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ namespace {
 namespace T = scene::NodeTypes;
 using List = std::vector<std::string>;
 
-class RefPoseTest : public test::CommandHarness {
+class RefPoseTest : public test::LockedValues<test::CommandHarness> {
 protected:
     std::string Manager()
     {
@@ -45,20 +46,6 @@ protected:
             }
         }
         return poses;
-    }
-
-    template <typename V> V Value(const std::string& uuid, const char* attribute)
-    {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        V value {};
-        m_Graph->GetAttributeValue(uuid, attribute, value);
-        return value;
-    }
-
-    template <typename V> void SetValue(const std::string& uuid, const char* attribute, const V& value)
-    {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        m_Graph->SetAttributeValue(uuid, attribute, value);
     }
 
     // The controlled joints' names in the manager's order.

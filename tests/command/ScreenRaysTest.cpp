@@ -8,6 +8,7 @@
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/LockedValues.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ void ExpectNearPoint(const maths::Real3& actual, const maths::Real3& expected, c
 }
 
 // The default camera at (0, 0, 10) turned half about y looks down -z; a view of 200 by 100 pixels.
-class ScreenRaysTest : public test::CharacterSceneHarness {
+class ScreenRaysTest : public test::LockedValues<test::CharacterSceneHarness> {
 protected:
     void SetUp() override
     {
@@ -42,20 +43,6 @@ protected:
     }
 
     std::string J(const std::string& name) { return Scene::GetJointByName(name); }
-
-    template <typename V> V Value(const std::string& uuid, const char* attribute)
-    {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        V value {};
-        m_Graph->GetAttributeValue(uuid, attribute, value);
-        return value;
-    }
-
-    template <typename V> void SetValue(const std::string& uuid, const char* attribute, const V& value)
-    {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        m_Graph->SetAttributeValue(uuid, attribute, value);
-    }
 
     void Select(const List& nodes, const std::string& leader)
     {
