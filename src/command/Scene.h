@@ -81,6 +81,14 @@ public:
     static std::vector<std::string> GetAnnotations();
 
     // Nodes, skeletons, cameras, transforms, joint properties and the reference pose.
+    // Captures the controlled joints' pose as the IK reference pose; a version and a redraw, no signal.
+    static void SetCurrentPoseAsRefPose();
+    // Returns its argument; a mode above 2 is refused and still emits sceneRefPoseModeChanged.
+    static unsigned SetRefPoseMode(unsigned mode);
+    static bool SetRefPoseVisibility(bool visible);
+    // Moves the selection's transform carriers by a mouse delta; returns the last selected node, "" when
+    // nothing is selected. Takes the scene mutex only for the move.
+    static std::string TranslateSelectedNodes(double deltaX, double deltaY);
 
     // Selection, selection groups, influence flags, node creation, lines, strokes, annotations and views.
     // Selection changes emit sceneSelectionChanged after unlocking and never make an undo version.

@@ -139,11 +139,6 @@ int SceneImpl::GetNumIKMaxIters(CommandStatus& status)
     return ReadValue(manager, "NumIKMaxIters", 0);
 }
 
-void SceneImpl::UpdateRefPose(CommandStatus& status)
-{
-    status = status::NothingDone;
-}
-
 std::string SceneImpl::ResetNumIKManagers()
 {
     for (const std::string& uuid : Graph()->GetNodesOfType(T::NumIKManager)) {

@@ -3,10 +3,13 @@
 #include "command/CommandStatus.h"
 #include "command/PoseTypes.h"
 #include "maths/Matrix4x4.h"
+#include "maths/Matrix4x4Gen.h"
 #include "maths/Quaternion.h"
 #include "maths/Real3.h"
 #include "maths/Vec2.h"
 #include "scene/Color.h"
+#include "scene/Line.h"
+#include "scene/Plane.h"
 #include "scene/SceneEnumerations.h"
 
 #include <map>
@@ -136,6 +139,25 @@ public:
     static std::vector<std::string> GetJoints();
 
     // Nodes, skeletons, cameras, transforms, joint properties and the reference pose.
+    // The reference pose of the single IK manager: the controlled joints' current pose, captured into its
+    // "RefPose" node (made on first need). No manager: a Warning and NothingDone.
+    static void SetCurrentPoseAsRefPose(CommandStatus& status);
+    // 0 deactivated, 1 manual, 2 follows every edit; returns its argument.
+    static unsigned SetRefPoseMode(unsigned mode, CommandStatus& status);
+    static bool SetRefPoseVisibility(bool visible, CommandStatus& status);
+    // Moves the nodes by a mouse delta in the view, each along its own manipulation frame, under the scene
+    // mutex that it takes itself (call it without the mutex). Returns the leader with its translation in the
+    // tool's space, or "" when nothing moved.
+    static std::string TranslateNodes(
+        const std::vector<std::string>& nodes, double deltaX, double deltaY, maths::Real3& leaderTranslation);
+    // The ray through a pixel of the view, from the near to the far plane, with the default camera.
+    static scene::Line UnprojectScreenPoint(const maths::Vec2& screenPoint);
+    static scene::Line UnprojectScreenPointWithCamera(const maths::Vec2& screenPoint,
+        const maths::Matrix4x4Gen& inverseProjection, const maths::Real3& cameraPosition,
+        const maths::Quaternion& cameraOrientation);
+    // From the default camera's look-at point towards the camera, normalised; zero when the two meet.
+    static maths::Real3 GetCameraViewDirection();
+    static scene::Plane GetCameraFacingPlane(const maths::Real3& point);
 
     // Selection, selection groups, influence flags, node creation, lines, strokes, annotations and views.
     // The selection is the SelectedNodes of every selection group but the two key groups, each uuid once in

@@ -1,0 +1,184 @@
+#include "command/Node.h"
+
+#include "command/CommandRunner.h"
+#include "command/NodeAttributes.h"
+#include "command/NodeImpl.h"
+#include "jsengine/GlobalSignals.h"
+
+namespace velk::command {
+
+namespace {
+
+jsengine::GlobalSignals* NodeBus()
+{
+    return jsengine::GlobalSignals::GetInstance();
+}
+
+constexpr FollowUp kNodeRename { false, SignalRule::OnChange, SignalRule::OnChange, SignalRule::Never };
+constexpr FollowUp kNodeFlag { false, SignalRule::Never, SignalRule::OnChange, SignalRule::Never };
+constexpr FollowUp kNodeRotationOrder { false, SignalRule::OnChange, SignalRule::OnChangeOrAdjustment,
+    SignalRule::Never };
+
+} // namespace
+
+bool Node::Exists(const std::string& uuid)
+{
+    return CommandRunner::Query([&] { return NodeImpl::Exists(uuid); });
+}
+
+std::string Node::GetName(const std::string& uuid)
+{
+    return CommandRunner::Query([&] { return NodeImpl::GetName(uuid); });
+}
+
+std::string Node::GetType(const std::string& uuid)
+{
+    return CommandRunner::Query([&] { return NodeImpl::GetType(uuid); });
+}
+
+int Node::GetTypeId(const std::string& uuid)
+{
+    return CommandRunner::Query([&] { return NodeImpl::GetTypeId(uuid); });
+}
+
+QJsonObject Node::GetInfos(const std::string& uuid)
+{
+    return CommandRunner::Query([&] { return NodeImpl::GetInfos(uuid); });
+}
+
+QJsonObject Node::GetAttributeInfos(const std::string& uuid, const std::string& attributeName)
+{
+    return CommandRunner::Query([&] { return NodeImpl::GetAttributeInfos(uuid, attributeName); });
+}
+
+std::vector<std::string> Node::GetConnectedNodes(
+    const std::string& uuid, const std::string& attributeName, const std::string& otherAttributeName)
+{
+    return CommandRunner::Query([&] { return NodeImpl::GetConnectedNodes(uuid, attributeName, otherAttributeName); });
+}
+
+std::vector<std::string> Node::GetAnimCurves(const std::string& uuid)
+{
+    return CommandRunner::Query([&] {
+        CommandStatus status = status::NothingDone;
+        if (!NodeImpl::CheckNode(uuid, "GetAnimCurves")) {
+            return std::vector<std::string>();
+        }
+        return NodeImpl::GetAnimCurves(uuid, status);
+    });
+}
+
+bool Node::IsSelected(const std::string& uuid)
+{
+    return CommandRunner::Query([&] { return NodeImpl::IsSelected(uuid); });
+}
+
+std::string Node::SetName(const std::string& uuid, const std::string& name)
+{
+    return CommandRunner::Change(
+        kNodeRename, [&](CommandStatus& status) { return NodeImpl::SetName(uuid, name, status); },
+        [&] { return NodeImpl::GetName(uuid); },
+        [&] { emit NodeBus()->nodeNameChanged(QString::fromStdString(uuid)); });
+}
+
+bool Node::SetActive(const std::string& uuid, bool active)
+{
+    return CommandRunner::Change(
+        kNodeFlag, [&](CommandStatus& status) { return NodeImpl::SetActive(uuid, active, status); },
+        [&] { return attributes::Read(uuid, "Active", active); },
+        [&] { emit NodeBus()->nodeActiveChanged(QString::fromStdString(uuid)); });
+}
+
+bool Node::SetVisible(const std::string& uuid, bool visible)
+{
+    return CommandRunner::Change(
+        kNodeFlag, [&](CommandStatus& status) { return NodeImpl::SetVisible(uuid, visible, status); },
+        [&] { return attributes::Read(uuid, "Visible", visible); },
+        [&] { emit NodeBus()->nodeVisibleChanged(QString::fromStdString(uuid)); });
+}
+
+bool Node::SetAttributeValue(const std::string& uuid, const std::string& attributeName, const std::string& value)
+{
+    return CommandRunner::Query(
+        [&] { return attributes::Graph()->SetAttributeFromString(uuid, attributeName, value); });
+}
+
+std::vector<std::string> Node::GetUpstreamTransformNode(const std::vector<std::string>& uuids)
+{
+    return CommandRunner::Query([&] {
+        std::vector<std::string> upstream = NodeImpl::GetUpstreamTransformNodes(uuids);
+        for (std::size_t i = 0; i < uuids.size(); ++i) {
+            if (upstream[i].empty()) {
+                NodeImpl::CheckTransformCarrier(uuids[i], "GetUpstreamTransformNode");
+            }
+        }
+        return upstream;
+    });
+}
+
+maths::QuatExpMap Node::GetRotation(const std::string& uuid, int space)
+{
+    return CommandRunner::Query([&] {
+        if (!NodeImpl::CheckTransformCarrier(uuid, "GetRotation")) {
+            return maths::QuatExpMap();
+        }
+        return NodeImpl::GetRotation(uuid, space);
+    });
+}
+
+maths::Real3 Node::GetTranslation(const std::string& uuid, int space)
+{
+    return CommandRunner::Query([&] {
+        if (!NodeImpl::CheckNode(uuid, "GetTranslation")) {
+            return maths::Real3(0.0, 0.0, 0.0);
+        }
+        return NodeImpl::GetTranslation(uuid, space);
+    });
+}
+
+void Node::SetRotation(const std::string& uuid, const maths::QuatExpMap& rotation, int space)
+{
+    CommandRunner::Change(
+        pattern::Versioned,
+        [&](CommandStatus& status) {
+            if (!uuid.empty() && !NodeImpl::CheckTransformCarrier(uuid, "SetRotation")) {
+                return false;
+            }
+            NodeImpl::SetRotation(uuid, rotation, space, status);
+            return true;
+        },
+        [] { return false; }, [&] { emit NodeBus()->nodeRotated(QString::fromStdString(uuid)); });
+}
+
+void Node::SetTranslation(const std::string& uuid, const maths::Real3& translation, int space)
+{
+    CommandRunner::Change(
+        pattern::Versioned,
+        [&](CommandStatus& status) {
+            if (!uuid.empty() && !NodeImpl::CheckTransformCarrier(uuid, "SetTranslation")) {
+                return false;
+            }
+            NodeImpl::SetTranslation(uuid, translation, space, status);
+            return true;
+        },
+        [] { return false; }, [&] { emit NodeBus()->nodeTranslated(QString::fromStdString(uuid)); });
+}
+
+int Node::SetRotationOrder(const std::string& uuid, unsigned order)
+{
+    return CommandRunner::Change(
+        kNodeRotationOrder,
+        [&](CommandStatus& status) {
+            if (!NodeImpl::CheckTransformCarrier(uuid, "SetRotationOrder")) {
+                return 0;
+            }
+            return NodeImpl::SetRotationOrder(uuid, order, status);
+        },
+        [&] {
+            return static_cast<int>(attributes::Read(
+                NodeImpl::GetUpstreamTransformNode(uuid), "RotationOrder", maths::Real3::RotationOrder::XYZ));
+        },
+        [&] { emit NodeBus()->nodeRotationOrderChanged(QString::fromStdString(uuid)); });
+}
+
+} // namespace velk::command
