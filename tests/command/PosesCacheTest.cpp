@@ -2,9 +2,12 @@
 #include "command/CommandRunner.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
+#include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
 #include "maths/Quaternion.h"
+#include "scene/Color.h"
 #include "scene/NodeType.h"
+#include "scene/Polyline.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
 
@@ -151,6 +154,79 @@ TEST_F(PosesCacheTest, StaysUntilMarkedStale)
         return true;
     });
     ExpectSameRotation(Cache().front().at(elbow).GetRotation(), AboutZ(0.4));
+}
+
+TEST_F(PosesCacheTest, TrailOfAJointKeyedAtTwoFramesFollowsItsPath)
+{
+    const std::string elbow = Joint("LeftElbow");
+    const std::string wrist = Joint("LeftWrist");
+    KeyRotation(elbow, { { 0.0, 0.0 }, { 10.0, kPi / 2 } });
+    SetTimeValue("PlaybackEndFrame", 10.0);
+    // Where the wrist stands at both ends, read through the graph at those frames.
+    const auto wristAt = [this, &wrist](double frame) {
+        SetTimeValue("CurrentFrame", frame);
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        maths::Matrix4x4 world;
+        m_Graph->GetAttributeValue(wrist, "WorldTransform", world);
+        return world.GetTranslation();
+    };
+    const maths::Real3 atEnd = wristAt(10.0);
+    const maths::Real3 atStart = wristAt(0.0);
+    Scene::SelectByUuids({ wrist }, true, false);
+    m_Renderer->ClearCalls();
+    EXPECT_TRUE(Scene::CreateTrails());
+
+    const std::vector<std::string> trails = m_Graph->GetNodesOfType(T::Trail);
+    ASSERT_EQ(trails.size(), 1U);
+    std::lock_guard<CheckedMutex> lock(gSceneMutex);
+    scene::Polyline polyline;
+    std::string joint;
+    double width = 0.0;
+    m_Graph->GetAttributeValue(trails.front(), "Polyline", polyline);
+    m_Graph->GetAttributeValue(trails.front(), "Joint", joint);
+    m_Graph->GetAttributeValue(trails.front(), "Width", width);
+    EXPECT_EQ(joint, wrist);
+    EXPECT_DOUBLE_EQ(width, 5.0);
+    ASSERT_EQ(polyline.GetPointCount(), 11U);
+    EXPECT_TRUE(polyline.GetFirstPoint().GetPosition().Equals(atStart, 1e-9));
+    EXPECT_TRUE(polyline.GetLastPoint().GetPosition().Equals(atEnd, 1e-9));
+    EXPECT_DOUBLE_EQ(polyline.GetLastPoint().GetTime(), 10.0);
+    EXPECT_EQ(polyline.GetFirstPoint().GetColor(), scene::Color(1.0, 1.0, 0.0, 1.0));
+    EXPECT_EQ(m_Renderer->CallsTo("AddPendings").size(), 1U);
+}
+
+TEST_F(PosesCacheTest, NoPlaybackFramesNoTrailAndTrailsFollowTheirStaleCache)
+{
+    const std::string elbow = Joint("LeftElbow");
+    const std::string wrist = Joint("LeftWrist");
+    SetTimeValue("PlaybackStartFrame", 5.0);
+    SetTimeValue("PlaybackEndFrame", 4.0);
+    Scene::SelectByUuids({ wrist }, true, false);
+    EXPECT_TRUE(Scene::CreateTrails());
+    EXPECT_TRUE(m_Graph->GetNodesOfType(T::Trail).empty());
+
+    SetTimeValue("PlaybackStartFrame", 0.0);
+    SetTimeValue("PlaybackEndFrame", 2.0);
+    CommandRunner::Query([] {
+        SceneImpl::MarkPosesCacheStale();
+        return true;
+    });
+    EXPECT_TRUE(Scene::CreateTrails());
+    ASSERT_EQ(m_Graph->GetNodesOfType(T::Trail).size(), 1U);
+    const std::string trail = m_Graph->GetNodesOfType(T::Trail).front();
+    const auto lastPoint = [this, &trail] {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        scene::Polyline polyline;
+        m_Graph->GetAttributeValue(trail, "Polyline", polyline);
+        return polyline.GetLastPoint().GetPosition();
+    };
+    const maths::Real3 before = lastPoint();
+    KeyRotation(elbow, { { 0.0, 0.0 }, { 2.0, 1.0 } });
+    CommandRunner::Query([] {
+        SceneImpl::MarkPosesCacheStale();
+        return SceneImpl::UpdateTrails();
+    });
+    EXPECT_GT((lastPoint() - before).Length(), 1e-3);
 }
 
 } // namespace velk::command::posescachetest

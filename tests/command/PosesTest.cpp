@@ -205,4 +205,21 @@ TEST_F(PosesTest, SamplePoseAtTimeEvaluatesEitherRotationCurveKind)
     ExpectSameRotation(pose.at("turned").second, maths::Quaternion({ 0, 0, 1 }, kPi / 2));
 }
 
+TEST_F(PosesTest, AnIndexPastAShortenedListIsBroughtIntoRange)
+{
+    const std::string elbow = Joint("LeftElbow");
+    const std::string p1 = Scene::CreatePose("P1");
+    Scene::CreatePose("P2");
+    Scene::CreatePose("P3");
+    EXPECT_EQ(CurrentIndex(), 2);
+    Scene::PushPosesModelFromGUIToSG({ p1 });
+    Turn(elbow, 0.8);
+    Scene::SaveKeyframeToDefaultSequence(); // index 2 of one pose: the pose itself
+    Turn(elbow, 0.0);
+    Scene::SetCurrentPoseInDefaultSequence(5);
+    ExpectSameRotation(Rotation(elbow), maths::Quaternion({ 0, 0, 1 }, 0.8));
+    Scene::DeleteCurrentKeyframeInDefaultSequence();
+    EXPECT_TRUE(Poses().empty());
+}
+
 } // namespace velk::command::posestest

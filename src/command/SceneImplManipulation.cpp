@@ -1,0 +1,319 @@
+#include "command/SceneImpl.h"
+
+#include "command/CheckedMutex.h"
+#include "command/GraphAccess.h"
+#include "command/JointImpl.h"
+#include "command/Logger.h"
+#include "command/NodeImpl.h"
+#include "command/PostureImpl.h"
+#include "command/SketchImpl.h"
+#include "maths/Matrix3x3.h"
+#include "maths/QuatExpMap.h"
+#include "scene/NodeType.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <iostream>
+#include <mutex>
+
+namespace velk::command {
+
+namespace dragworkers {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The drag in progress, from its start to its end; guarded by the scene mutex.
+struct DragState {
+    std::string startLeader;
+    std::vector<std::string> manipulatedJoints;
+    // The dragged effectors first, then the holding ones.
+    std::vector<std::string> temporaryEffectors;
+};
+
+DragState gDrag;
+
+bool IsDefaultGroupActive()
+{
+    return sgaccess::Read(SceneImpl::GetDefaultNodesSelectionGroup(), "Active", true);
+}
+
+scene::Brush ToolBrush()
+{
+    return sgaccess::Read(SceneImpl::GetDefaultToolSettings(), "Brush", scene::Brush::Sketch);
+}
+
+void SetLeader(const std::string& leader)
+{
+    sgaccess::Write(SceneImpl::GetDefaultNodesSelectionGroup(), "Leader", leader);
+}
+
+// The carrier of a temporary effector: the node whose world transform is the effector's parent.
+std::string CarrierOf(const std::string& effector)
+{
+    const std::vector<std::string> carriers
+        = sgaccess::Graph()->GetConnectedNodes(effector, "ParentTransform", "WorldTransform");
+    return carriers.size() == 1 ? carriers.front() : std::string();
+}
+
+// Temporary nodes made so far by a start, removed again when the start is abandoned.
+struct MadeNodes {
+    std::vector<std::string> effectors;
+    std::vector<std::string> carriers;
+};
+
+std::string MakeEffector(int priority, scene::PinningMode pinning, int upInfluence, MadeNodes& made)
+{
+    const std::string effector
+        = sgaccess::Graph()->CreateTEMPNode(scene::NodeTypes::NumIKEffector, "TempNumIKEffector");
+    made.effectors.push_back(effector);
+    sgaccess::Write(effector, "Priority", priority);
+    sgaccess::Write(effector, "PinningMode", pinning);
+    sgaccess::Write(effector, "UpInfluence", upInfluence);
+    return effector;
+}
+
+// Wires the effector to its joint and to the joint's IK manager and places a carrier on the joint; false,
+// with the trace or the Warning, when the joint is gone or is not under exactly one manager.
+bool AttachToJoint(const std::string& joint, const std::string& effector, MadeNodes& made)
+{
+    if (!sgaccess::Graph()->NodeExists(joint)) {
+        std::cout << "ERROR: unable to retrieve joint to attach effector\n";
+        return false;
+    }
+    sgaccess::Graph()->Connect(joint, "Self", effector, "AttachedJoint");
+    const std::vector<std::string> managers = sgaccess::Graph()->GetConnectedNodes(joint, "Self", "ControlledJoints");
+    if (managers.size() != 1) {
+        gLogger.Report(QString::fromStdString(NodeImpl::GetName(joint) + " is connected to more than 1 NumIKManager."),
+            QStringLiteral("Sorry, this is a bug. Please help us by reporting it."), Logger::Warning);
+        return false;
+    }
+    sgaccess::Graph()->Connect(effector, "Self", managers.front(), "Effectors");
+    const std::string carrier
+        = sgaccess::Graph()->CreateTEMPNode(scene::NodeTypes::Transform, "PositionEffectorTransform");
+    made.carriers.push_back(carrier);
+    sgaccess::Graph()->Connect(carrier, "WorldTransform", effector, "ParentTransform");
+    sgaccess::Graph()->Connect(carrier, "WorldRotation", effector, "ParentRotation");
+    sgaccess::Write(carrier, "LocalTranslation", JointImpl::GetLocalTranslation(joint) + JointImpl::GetCenter(joint));
+    sgaccess::Write(carrier, "LocalRotation", JointImpl::GetLocalRotation(joint));
+    sgaccess::Write(carrier, "ParentTransform", JointImpl::GetParentTransform(joint));
+    return true;
+}
+
+void DeleteTemporary(const std::vector<std::string>& effectors, const std::vector<std::string>& carriers)
+{
+    for (const std::string& effector : effectors) {
+        sgaccess::Graph()->DeleteTEMPNode(effector);
+    }
+    for (const std::string& carrier : carriers) {
+        sgaccess::Graph()->DeleteTEMPNode(carrier);
+    }
+}
+
+// A start that cannot finish leaves nothing pinned in the rig: the solver would keep pulling the joints to
+// effectors nobody can see or remove.
+void AbandonStart(const MadeNodes& made)
+{
+    DeleteTemporary(made.effectors, made.carriers);
+    SceneImpl::AllocateNumIKManagers();
+    gDrag.manipulatedJoints.clear();
+    gDrag.temporaryEffectors.clear();
+}
+
+// A root joint is dragged by translation only when an effector already pulls it.
+bool SkipRootForTranslation(const std::string& joint, bool translating)
+{
+    return translating && !JointImpl::HasParent(joint) && !sgaccess::Read(joint, "UpInfluencedByEffector", false);
+}
+
+} // namespace dragworkers
+
+void SceneImpl::StartNodesManipulation()
+{
+    dragworkers::gDrag.manipulatedJoints.clear();
+    const bool groupActive = dragworkers::IsDefaultGroupActive();
+    dragworkers::gDrag.startLeader = groupActive ? GetDefaultSelectedNodesLeader() : std::string();
+    const scene::Brush brush = dragworkers::ToolBrush();
+    if (brush != scene::Brush::TranslateIK && brush != scene::Brush::RotateIK) {
+        return;
+    }
+    const bool translating = brush == scene::Brush::TranslateIK;
+    const scene::PinningMode pinning = translating ? scene::PinningMode::T : scene::PinningMode::R;
+    const std::vector<std::string> joints = GetSelectedNodes(scene::NodeTypes::Joint);
+    if (joints.empty()) {
+        return;
+    }
+    dragworkers::MadeNodes made;
+    std::vector<std::string> dragged;
+    std::vector<std::string> holding;
+    std::string leaderEffector;
+    for (const std::string& joint : joints) {
+        if (dragworkers::SkipRootForTranslation(joint, translating)) {
+            continue;
+        }
+        const int upInfluence = sgaccess::Read(joint, "EffectiveUpInfluence", 0);
+        if (translating && upInfluence < 1 && sgaccess::Read(joint, "AnatomicalType", 0) != 7
+            && JointImpl::HasParent(joint)) {
+            gLogger.Report(
+                QString::fromStdString(NodeImpl::GetName(joint) + " up influence is 0 so it cannot translate."),
+                QStringLiteral("Please increase up influence."), Logger::Warning);
+            continue;
+        }
+        const std::string effector = dragworkers::MakeEffector(0, pinning, upInfluence, made);
+        if (joint == dragworkers::gDrag.startLeader) {
+            leaderEffector = effector;
+        }
+        if (!dragworkers::AttachToJoint(joint, effector, made)) {
+            dragworkers::AbandonStart(made);
+            return;
+        }
+        dragged.push_back(effector);
+        dragworkers::gDrag.manipulatedJoints.push_back(joint);
+
+        const int downInfluence = sgaccess::Read(joint, "EffectiveDownInfluence", 0);
+        if (downInfluence <= 0) {
+            continue;
+        }
+        const auto downPinning = sgaccess::Read(joint, "DownPinningMode", scene::PinningMode::TR);
+        for (const std::string& held : JointImpl::GetDescendantsAtDepth(joint, downInfluence)) {
+            const int reach = JointImpl::GetDistanceToAncestor(joint, held) + upInfluence;
+            const std::string holder = dragworkers::MakeEffector(1, downPinning, reach, made);
+            if (!dragworkers::AttachToJoint(held, holder, made)) {
+                dragworkers::AbandonStart(made);
+                return;
+            }
+            holding.push_back(holder);
+        }
+    }
+
+    const std::string group = GetDefaultNodesSelectionGroup();
+    for (const std::string& joint : joints) {
+        if (dragworkers::SkipRootForTranslation(joint, translating)) {
+            continue;
+        }
+        if (groupActive) {
+            DeselectByUUID(joint);
+            for (const std::string& effector : dragged) {
+                SelectByUuid(effector, false, false);
+            }
+        } else {
+            sgaccess::Write(group, "IkRoots", dragged);
+        }
+    }
+    if (!leaderEffector.empty()) {
+        dragworkers::SetLeader(leaderEffector);
+    }
+    if (!dragged.empty()) {
+        AllocateNumIKManagers();
+    }
+    dragworkers::gDrag.temporaryEffectors = dragged;
+    dragworkers::gDrag.temporaryEffectors.insert(
+        dragworkers::gDrag.temporaryEffectors.end(), holding.begin(), holding.end());
+    UpdateInfluences();
+}
+
+void SceneImpl::EndNodesManipulation()
+{
+    const std::string group = GetDefaultNodesSelectionGroup();
+    const auto removeTemporary = [] {
+        for (const std::string& effector : dragworkers::gDrag.temporaryEffectors) {
+            const std::string carrier = dragworkers::CarrierOf(effector);
+            DeselectByUUID(effector);
+            sgaccess::Graph()->DeleteTEMPNode(effector);
+            if (!carrier.empty()) {
+                sgaccess::Graph()->DeleteTEMPNode(carrier);
+            }
+        }
+    };
+    if (dragworkers::IsDefaultGroupActive()) {
+        for (const std::string& joint : dragworkers::gDrag.manipulatedJoints) {
+            SelectByUuid(joint, false, false);
+        }
+        removeTemporary();
+        dragworkers::SetLeader(dragworkers::gDrag.startLeader);
+    } else if (!dragworkers::gDrag.manipulatedJoints.empty()) {
+        sgaccess::Write(group, "IkRoots", dragworkers::gDrag.manipulatedJoints);
+        removeTemporary();
+    }
+    if (!dragworkers::gDrag.temporaryEffectors.empty()) {
+        AllocateNumIKManagers();
+    }
+    dragworkers::gDrag = dragworkers::DragState {};
+    UpdateInfluences();
+}
+
+std::string SceneImpl::RotateSelectedNodes(const std::vector<std::string>& nodes, double deltaX, double deltaY)
+{
+    std::lock_guard<CheckedMutex> lock(gSceneMutex);
+    const double sensitivity = sgaccess::Read(GetDefaultDisplaySettings(), "GizmosSensitivity", 10.0);
+    const auto mode = sgaccess::Read(GetDefaultToolSettings(), "ManipulationMode", scene::ManipulationMode::None);
+    static const maths::Real3 kAxes[] = { { 1.0, 0.0, 0.0 }, { 0.0, 1.0, 0.0 }, { 0.0, 0.0, 1.0 } };
+    const int axis = static_cast<int>(mode) - 1;
+    if (axis < 0 || axis > 2) {
+        return "false";
+    }
+    const double angle = (deltaX * sensitivity / 10.0 - deltaY * sensitivity / 10.0) * dragworkers::kPi / 180.0 * 0.25;
+    const maths::QuatExpMap step(kAxes[axis] * angle);
+    for (const std::string& node : nodes) {
+        const maths::Matrix4x4 space = NodeImpl::GetSpaceTransform(node);
+        const maths::Matrix4x4 parent = sgaccess::Read(node, "ParentTransform", maths::Matrix4x4());
+        maths::QuatExpMap turn = step * space.GetRotationMatrix();
+        turn *= parent.GetRotationMatrix().Transposed();
+        sgaccess::Write(node, "LocalRotation", turn * sgaccess::Read(node, "LocalRotation", maths::QuatExpMap()));
+        // A carrier follows its joint, which the solve may have moved, so that it turns about the joint.
+        const std::vector<std::string> fed
+            = sgaccess::Graph()->GetConnectedNodes(node, "WorldTransform", "ParentTransform");
+        if (fed.size() == 1 && NodeImpl::GetTypeId(fed.front()) == scene::NodeTypes::NumIKEffector) {
+            const std::string joint = sgaccess::Read(fed.front(), "AttachedJoint", std::string());
+            const maths::Matrix4x4 jointWorld = JointImpl::GetWorldTransform(joint);
+            sgaccess::Write(node, "LocalTranslation", (jointWorld * parent.InverseRigid()).GetTranslation());
+        }
+    }
+    return "true";
+}
+
+std::string SceneImpl::ResetSelectedJoints()
+{
+    std::vector<std::string> targets = GetSelectedNodes(scene::NodeTypes::Joint);
+    if (targets.empty()) {
+        targets = GetJoints();
+    }
+    const std::string pose = GetNodeByName("StaticPose", "defaultPose");
+    if (pose.empty()) {
+        std::cout << "ERROR: no default pose found" << std::endl;
+    } else {
+        const auto names = sgaccess::Read(pose, "JointNames", std::vector<std::string>());
+        const auto translations = sgaccess::Read(pose, "LocalTranslations", std::vector<maths::Real3>());
+        const auto rotations = sgaccess::Read(pose, "LocalRotations", std::vector<maths::Quaternion>());
+        const auto scalings = sgaccess::Read(pose, "LocalScalings", std::vector<maths::Real3>());
+        const std::size_t count
+            = std::min(std::min(names.size(), translations.size()), std::min(rotations.size(), scalings.size()));
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string joint = GetJointByName(names[i]);
+            if (joint.empty() || std::find(targets.begin(), targets.end(), joint) == targets.end()) {
+                continue;
+            }
+            sgaccess::Write(joint, "LocalTranslation", translations[i]);
+            sgaccess::Write(joint, "LocalRotation", maths::QuatExpMap(rotations[i]));
+            sgaccess::Write(joint, "LocalScale", scalings[i]);
+        }
+    }
+    SketchImpl::ClearSketch();
+    return "true";
+}
+
+bool SceneImpl::IsCopyPastable(const std::string& nodeTypeName, const std::string& attributeName)
+{
+    const auto names = sgaccess::Read(GetDefaultCopyPasteSettings(), nodeTypeName.c_str(), std::vector<std::string>());
+    return std::find(names.begin(), names.end(), attributeName) != names.end();
+}
+
+maths::Real3 SceneImpl::NodeToCameraDirection(const std::string& uuid)
+{
+    maths::Real3 direction = sgaccess::Read(GetDefaultCamera(), "Position", maths::Real3(0.0, 0.0, 0.0))
+        - NodeImpl::GetWorldPosition(uuid);
+    direction.Normalize();
+    return direction;
+}
+
+} // namespace velk::command

@@ -1,0 +1,125 @@
+#include "command/SceneImpl.h"
+
+#include "command/GraphAccess.h"
+#include "command/JointImpl.h"
+#include "maths/Matrix4x4.h"
+#include "scene/NodeType.h"
+#include "scene/Polyline.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velk::command {
+
+namespace trailworkers {
+
+maths::Matrix4x4 LocalMatrix(const maths::Quaternion& rotation, const maths::Real3& translation)
+{
+    maths::Matrix4x4 local = rotation.ToMatrix4x4();
+    local.SetTranslation(translation);
+    return local;
+}
+
+// The root's local transform from "defaultPose", for a root that no curve and no edit has moved yet.
+maths::Matrix4x4 DefaultPoseLocal(const std::string& joint)
+{
+    const std::string pose = SceneImpl::GetNodeByName("StaticPose", "defaultPose");
+    scenegraph::SGBaseNode* node = sgaccess::Graph()->GetNode(joint);
+    if (pose.empty() || node == nullptr) {
+        return maths::Matrix4x4();
+    }
+    const std::string name = node->GetName();
+    const auto names = sgaccess::Read(pose, "JointNames", std::vector<std::string>());
+    const auto translations = sgaccess::Read(pose, "LocalTranslations", std::vector<maths::Real3>());
+    const auto rotations = sgaccess::Read(pose, "LocalRotations", std::vector<maths::Quaternion>());
+    const std::size_t count = std::min(names.size(), std::min(translations.size(), rotations.size()));
+    maths::Matrix4x4 local;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (names[i] == name) {
+            local = LocalMatrix(rotations[i], translations[i]);
+        }
+    }
+    return local;
+}
+
+} // namespace trailworkers
+
+bool SceneImpl::CreateTrails()
+{
+    for (const std::string& joint : GetSelectedNodes(scene::NodeTypes::Joint)) {
+        CreateNodeTrail(joint);
+    }
+    return true;
+}
+
+bool SceneImpl::CreateNodeTrail(const std::string& nodeUuid)
+{
+    scene::Polyline polyline = ComputeTrailPolyline(nodeUuid);
+    if (polyline.IsEmpty()) {
+        return false;
+    }
+    polyline.SetWidth(5.0);
+    CreateNewTrail(nodeUuid, polyline);
+    return true;
+}
+
+std::string SceneImpl::CreateNewTrail(const std::string& joint, const scene::Polyline& polyline)
+{
+    const std::string trail = sgaccess::Graph()->CreateNode(scene::NodeTypes::Trail, polyline.GetName());
+    if (trail.empty()) {
+        return trail;
+    }
+    sgaccess::Write(trail, "Polyline", polyline);
+    sgaccess::Write(trail, "Width", polyline.GetWidth());
+    sgaccess::Write(trail, "Joint", joint);
+    AddNodeToRenderer(trail);
+    return trail;
+}
+
+scene::Polyline SceneImpl::ComputeTrailPolyline(const std::string& joint)
+{
+    scene::Polyline polyline("Polyline");
+    polyline.SetWidth(1.0);
+    const PosesCache cache = GetPosesCache();
+    std::vector<std::string> path = JointImpl::GetPathToRoot(joint);
+    if (cache.empty() || path.empty() || !sgaccess::Graph()->NodeExists(joint)) {
+        return polyline;
+    }
+    std::reverse(path.begin(), path.end());
+    // Read once: the offsets and the root's own parent do not move with the animation.
+    std::vector<maths::Matrix4x4> centers(path.size());
+    for (std::size_t j = 0; j < path.size(); ++j) {
+        centers[j].SetTranslation(JointImpl::GetCenter(path[j]));
+    }
+    const maths::Matrix4x4 rootParent = JointImpl::GetParentTransform(path.front());
+    const maths::Matrix4x4 rootDefault = trailworkers::DefaultPoseLocal(path.front());
+    const double snapping = sgaccess::Read(GetDefaultTime(), "SnappingOut", 1.0);
+    const double first = std::ceil(sgaccess::Read(GetDefaultTime(), "PlaybackStartFrame", 0.0) / snapping);
+    polyline.Reserve(cache.size());
+    for (std::size_t i = 0; i < cache.size(); ++i) {
+        const PoseFrame& frame = cache[i];
+        maths::Matrix4x4 world = rootParent;
+        for (std::size_t j = 0; j < path.size(); ++j) {
+            const auto found = frame.find(path[j]);
+            maths::Matrix4x4 local = found != frame.end() ? found->second : maths::Matrix4x4();
+            if (j == 0 && local == maths::Matrix4x4::Identity) {
+                local = rootDefault;
+            }
+            world = local * centers[j] * world;
+        }
+        scene::Point point(world.GetTranslation(), (first + static_cast<double>(i)) * snapping);
+        point.SetColor(scene::Color(1.0, 1.0, 0.0, 1.0));
+        polyline.AddPoint(point);
+    }
+    return polyline;
+}
+
+bool SceneImpl::UpdateTrails()
+{
+    for (const std::string& trail : sgaccess::Graph()->GetNodesOfType(scene::NodeTypes::Trail)) {
+        sgaccess::Write(trail, "Polyline", ComputeTrailPolyline(sgaccess::Read(trail, "Joint", std::string())));
+    }
+    return true;
+}
+
+} // namespace velk::command

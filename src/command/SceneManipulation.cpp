@@ -1,0 +1,116 @@
+#include "command/Scene.h"
+
+#include "command/CommandRunner.h"
+#include "command/GraphAccess.h"
+#include "command/Logger.h"
+#include "command/NodeImpl.h"
+#include "command/SceneImpl.h"
+#include "jsengine/GlobalSignals.h"
+#include "maths/Real3.h"
+
+#include <QString>
+
+namespace velk::command {
+
+namespace dragcommands {
+
+// What a drag step reads under the mutex before its step worker takes the mutex again.
+struct StepInput {
+    std::vector<std::string> selected;
+    std::vector<std::string> carriers;
+    scene::Brush brush = scene::Brush::Selection;
+};
+
+StepInput ReadStepInput()
+{
+    return CommandRunner::Query([] {
+        StepInput input;
+        input.selected = SceneImpl::GetSelectedNodes(0);
+        if (!input.selected.empty()) {
+            input.brush = sgaccess::Read(SceneImpl::GetDefaultToolSettings(), "Brush", scene::Brush::Sketch);
+            input.carriers = NodeImpl::GetUpstreamTransformNodes(input.selected);
+        }
+        return input;
+    });
+}
+
+void EmitManipulated()
+{
+    emit jsengine::GlobalSignals::GetInstance()->sceneSelectedNodesManipulated();
+}
+
+} // namespace dragcommands
+
+void Scene::StartNodesManipulation()
+{
+    CommandRunner::Change(
+        FollowUp {},
+        [](CommandStatus&) {
+            SceneImpl::StartNodesManipulation();
+            return true;
+        },
+        [] { return false; }, nullptr);
+}
+
+void Scene::EndNodesManipulation()
+{
+    // Runs even while a file operation waits: the temporary effectors must not outlive their drag.
+    CommandRunner::Query([] {
+        SceneImpl::EndNodesManipulation();
+        return true;
+    });
+}
+
+std::string Scene::ManipulateSelectedNodes(double deltaX, double deltaY)
+{
+    const dragcommands::StepInput input = dragcommands::ReadStepInput();
+    if (input.selected.empty()) {
+        return std::string();
+    }
+    switch (input.brush) {
+    case scene::Brush::Selection:
+        break;
+    case scene::Brush::TranslateIK: {
+        maths::Real3 leaderTranslation;
+        SceneImpl::TranslateNodes(input.carriers, deltaX, deltaY, leaderTranslation);
+        break;
+    }
+    case scene::Brush::RotateIK:
+        SceneImpl::RotateSelectedNodes(input.carriers, deltaX, deltaY);
+        break;
+    case scene::Brush::Scale:
+        gLogger.Report(QStringLiteral("Scale brush is not implemented yet."),
+            QStringLiteral("Thanks for your patience."), Logger::Warning);
+        return std::string();
+    default:
+        gLogger.Report(QStringLiteral("This brush is unknown for the moment."),
+            QStringLiteral("Thanks for your patience."), Logger::Warning);
+        return std::string();
+    }
+    dragcommands::EmitManipulated();
+    return input.selected.back();
+}
+
+std::string Scene::RotateSelectedNodes(double deltaX, double deltaY)
+{
+    const dragcommands::StepInput input = dragcommands::ReadStepInput();
+    if (input.selected.empty()) {
+        return std::string();
+    }
+    SceneImpl::RotateSelectedNodes(input.carriers, deltaX, deltaY);
+    dragcommands::EmitManipulated();
+    return input.selected.back();
+}
+
+std::string Scene::ResetSelectedJoints()
+{
+    const std::string result = CommandRunner::Change(
+        FollowUp {}, [](CommandStatus&) { return SceneImpl::ResetSelectedJoints(); },
+        [] { return std::string("true"); }, nullptr);
+    RefreshRefPoseWhenAuto();
+    CreateVersion();
+    ForceRedraw();
+    return result;
+}
+
+} // namespace velk::command

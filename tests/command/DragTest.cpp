@@ -1,0 +1,306 @@
+#include "command/CheckedMutex.h"
+#include "command/CommandRunner.h"
+#include "command/Scene.h"
+#include "command/SceneImpl.h"
+#include "maths/Matrix4x4.h"
+#include "maths/QuatExpMap.h"
+#include "scene/NodeType.h"
+#include "scene/SceneEnumerations.h"
+#include "scenegraph/SceneGraph.h"
+#include "support/CommandHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace velk::command::dragtest {
+
+namespace T = scene::NodeTypes;
+constexpr double kPi = 3.14159265358979323846;
+
+class DragTest : public test::CharacterSceneHarness {
+protected:
+    template <typename V> V Value(const std::string& uuid, const char* attribute)
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        V value {};
+        m_Graph->GetAttributeValue(uuid, attribute, value);
+        return value;
+    }
+
+    template <typename V> void SetValue(const std::string& uuid, const char* attribute, const V& value)
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        ASSERT_TRUE(m_Graph->SetAttributeValue(uuid, attribute, value)) << attribute;
+    }
+
+    std::string Joint(const std::string& name)
+    {
+        return CommandRunner::Query([&name] { return SceneImpl::GetJointByName(name); });
+    }
+
+    void Tool(scene::Brush brush, scene::ManipulationMode mode)
+    {
+        const std::string tool = m_Graph->GetDefaultToolSettingsUuid();
+        SetValue(tool, "Brush", brush);
+        SetValue(tool, "ManipulationMode", mode);
+    }
+
+    void Select(const std::vector<std::string>& joints) { Scene::SelectByUuids(joints, true, false); }
+
+    std::vector<std::string> Selected() { return Scene::GetSelectedNodes(0); }
+
+    // Nodes named like the drag's temporary nodes.
+    int CountNamed(const std::string& name)
+    {
+        return static_cast<int>(CommandRunner::Query([this, &name] {
+            int count = 0;
+            for (const std::string& uuid : m_Graph->GetAllNodeUuids()) {
+                count += m_Graph->GetNode(uuid)->GetName() == name ? 1 : 0;
+            }
+            return count;
+        }));
+    }
+
+    maths::Real3 WorldPosition(const std::string& joint)
+    {
+        return Value<maths::Matrix4x4>(joint, "WorldTransform").GetTranslation();
+    }
+};
+
+TEST_F(DragTest, PressMoveReleaseSolvesAndLeavesNoTemporaryNodeAndOneVersion)
+{
+    const std::string wrist = Joint("LeftWrist");
+    Tool(scene::Brush::TranslateIK, scene::ManipulationMode::CameraPlane);
+    Select({ wrist });
+    const maths::Real3 before = WorldPosition(wrist);
+    m_Bus->Clear();
+
+    Scene::StartNodesManipulation();
+    EXPECT_EQ(CountNamed("TempNumIKEffector"), 1);
+    EXPECT_EQ(CountNamed("PositionEffectorTransform"), 1);
+    const std::vector<std::string> during = Selected();
+    ASSERT_EQ(during.size(), 1U);
+    EXPECT_EQ(m_Graph->GetNode(during.front())->GetName(), "TempNumIKEffector");
+    // The effector starts exactly on its joint.
+    const maths::Real3 target = Value<maths::Matrix4x4>(during.front(), "ParentTransform").GetTranslation();
+    EXPECT_TRUE(target.Equals(before, 1e-9));
+
+    for (int move = 0; move < 5; ++move) {
+        EXPECT_EQ(Scene::ManipulateSelectedNodes(0.0, 10.0), during.front());
+        m_Renderer->RenderUpdate();
+    }
+    EXPECT_EQ(m_Bus->Count("sceneSelectedNodesManipulated"), 5);
+    Scene::EndNodesManipulation();
+    EXPECT_EQ(m_Bus->Count("sceneModified"), 0); // nothing committed during the drag
+    EXPECT_TRUE(Scene::CreateVersion()); // the interface's one version after the release
+
+    EXPECT_EQ(CountNamed("TempNumIKEffector"), 0);
+    EXPECT_EQ(CountNamed("PositionEffectorTransform"), 0);
+    EXPECT_EQ(Selected(), std::vector<std::string>({ wrist }));
+    EXPECT_GT((WorldPosition(wrist) - before).Length(), 1e-3);
+    EXPECT_EQ(m_Bus->Count("sceneModified"), 1);
+    EXPECT_FALSE(Scene::CreateVersion()); // the one version took the whole drag
+}
+
+TEST_F(DragTest, TranslationRefusesAJointWithoutUpInfluenceAndDeselectsIt)
+{
+    const std::string elbow = Joint("LeftElbow");
+    const std::string wrist = Joint("LeftWrist");
+    SetValue(elbow, "UpInfluence", 0);
+    Tool(scene::Brush::TranslateIK, scene::ManipulationMode::CameraPlane);
+    Select({ elbow, wrist });
+    Scene::StartNodesManipulation();
+    EXPECT_EQ(m_Bus->CountReports("LeftElbow up influence is 0 so it cannot translate."), 1);
+    EXPECT_EQ(m_Bus->CountReports("Please increase up influence."), 1);
+    EXPECT_EQ(CountNamed("TempNumIKEffector"), 1);
+    Scene::EndNodesManipulation();
+    EXPECT_EQ(Selected(), std::vector<std::string>({ wrist }));
+    EXPECT_EQ(CountNamed("TempNumIKEffector"), 0);
+
+    // Rotation never refuses for the up influence.
+    Tool(scene::Brush::RotateIK, scene::ManipulationMode::Z);
+    Select({ elbow });
+    m_Bus->Clear();
+    Scene::StartNodesManipulation();
+    EXPECT_EQ(m_Bus->Reports().size(), 0U);
+    EXPECT_EQ(CountNamed("TempNumIKEffector"), 1);
+    Scene::EndNodesManipulation();
+    EXPECT_EQ(CountNamed("TempNumIKEffector"), 0);
+}
+
+TEST_F(DragTest, AbandonedStartRemovesWhatItMadeAndKeepsTheSelection)
+{
+    const std::string wrist = Joint("LeftWrist");
+    const std::string elbow = Joint("LeftElbow");
+    // The elbow under a second manager too: the start cannot choose one.
+    const std::string second = m_Graph->GetNodesOfType(T::NumIKManager).back();
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        ASSERT_TRUE(m_Graph->Connect(elbow, "Self", second, "ControlledJoints"));
+    }
+    Tool(scene::Brush::TranslateIK, scene::ManipulationMode::CameraPlane);
+    Select({ wrist, elbow });
+    Scene::StartNodesManipulation();
+    EXPECT_EQ(m_Bus->CountReports("LeftElbow is connected to more than 1 NumIKManager."), 1);
+    EXPECT_EQ(CountNamed("TempNumIKEffector"), 0);
+    EXPECT_EQ(CountNamed("PositionEffectorTransform"), 0);
+    EXPECT_EQ(Selected(), std::vector<std::string>({ wrist, elbow }));
+    Scene::EndNodesManipulation();
+    EXPECT_EQ(Selected(), std::vector<std::string>({ wrist, elbow }));
+}
+
+TEST_F(DragTest, DownInfluenceHoldsTheJointsBelowAtPriorityOne)
+{
+    const std::string shoulder = Joint("LeftShoulder");
+    SetValue(shoulder, "UpInfluence", 2);
+    SetValue(shoulder, "DownInfluence", 1);
+    Tool(scene::Brush::TranslateIK, scene::ManipulationMode::CameraPlane);
+    Select({ shoulder });
+    Scene::StartNodesManipulation();
+    EXPECT_EQ(CountNamed("TempNumIKEffector"), 2);
+    const int up = Value<int>(shoulder, "EffectiveUpInfluence");
+    int holders = 0;
+    for (const std::string& uuid : m_Graph->GetNodesOfType(T::NumIKEffector)) {
+        if (Value<int>(uuid, "Priority") == 1) {
+            ++holders;
+            EXPECT_EQ(Value<std::string>(uuid, "AttachedJoint"), Joint("LeftElbow"));
+            EXPECT_EQ(Value<int>(uuid, "UpInfluence"), 1 + up);
+            EXPECT_EQ(
+                Value<scene::PinningMode>(uuid, "PinningMode"), Value<scene::PinningMode>(shoulder, "DownPinningMode"));
+        }
+    }
+    EXPECT_EQ(holders, 1);
+    Scene::EndNodesManipulation();
+    EXPECT_EQ(CountNamed("TempNumIKEffector"), 0);
+}
+
+TEST_F(DragTest, StepsWithBrushesThatCannotDragWarnAndStaySilent)
+{
+    struct Case {
+        scene::Brush brush;
+        const char* warning;
+    };
+    const Case cases[] = {
+        { scene::Brush::Scale, "Scale brush is not implemented yet." },
+        { scene::Brush::Sketch, "This brush is unknown for the moment." },
+    };
+    Select({ Joint("LeftWrist") });
+    for (const Case& c : cases) {
+        Tool(c.brush, scene::ManipulationMode::CameraPlane);
+        m_Bus->Clear();
+        EXPECT_EQ(Scene::ManipulateSelectedNodes(5.0, 5.0), "");
+        EXPECT_EQ(m_Bus->CountReports(c.warning), 1);
+        EXPECT_EQ(m_Bus->CountReports("Thanks for your patience."), 1);
+        EXPECT_EQ(m_Bus->Count("sceneSelectedNodesManipulated"), 0);
+    }
+    Scene::DeselectAll();
+    m_Bus->Clear();
+    EXPECT_EQ(Scene::ManipulateSelectedNodes(5.0, 5.0), "");
+    EXPECT_TRUE(m_Bus->Events().empty());
+}
+
+TEST_F(DragTest, DirectRotationTurnsAboutTheToolAxisBySensitivity)
+{
+    const std::string hips = Joint("Hips");
+    SetValue(m_Graph->GetDefaultDisplaySettingsUuid(), "GizmosSensitivity", 10.0);
+    Tool(scene::Brush::RotateFK, scene::ManipulationMode::Z);
+    SetValue(m_Graph->GetDefaultToolSettingsUuid(), "Space", scene::Space::World);
+    Select({ hips });
+    EXPECT_EQ(Scene::RotateSelectedNodes(30.0, -10.0), hips);
+    // (30 - (-10)) * 10 / 40 degrees about world Z.
+    const maths::Quaternion expected({ 0, 0, 1 }, 10.0 * kPi / 180.0);
+    const maths::Quaternion turned = Value<maths::QuatExpMap>(hips, "LocalRotation").GetQuaternion();
+    EXPECT_NEAR(
+        std::fabs(turned.x * expected.x + turned.y * expected.y + turned.z * expected.z + turned.w * expected.w), 1.0,
+        1e-9);
+    EXPECT_EQ(m_Bus->Count("sceneSelectedNodesManipulated"), 1);
+
+    // Not an axis: nothing turns, the step still announces itself.
+    Tool(scene::Brush::RotateFK, scene::ManipulationMode::XY);
+    EXPECT_EQ(SceneImpl::RotateSelectedNodes({ hips }, 30.0, 0.0), "false");
+    m_Bus->Clear();
+    EXPECT_EQ(Scene::RotateSelectedNodes(30.0, 0.0), hips);
+    EXPECT_EQ(m_Bus->Count("sceneSelectedNodesManipulated"), 1);
+    const maths::Quaternion still = Value<maths::QuatExpMap>(hips, "LocalRotation").GetQuaternion();
+    EXPECT_NEAR(std::fabs(still.x * expected.x + still.y * expected.y + still.z * expected.z + still.w * expected.w),
+        1.0, 1e-9);
+}
+
+TEST_F(DragTest, ResetGivesTheSelectedOrEveryJointItsDefaultPose)
+{
+    const std::string elbow = Joint("LeftElbow");
+    const std::string knee = Joint("LeftKnee");
+    const maths::QuatExpMap turned(maths::Quaternion({ 0, 0, 1 }, 0.5));
+    SetValue(elbow, "LocalRotation", turned);
+    SetValue(knee, "LocalRotation", turned);
+    Select({ elbow });
+    m_Bus->Clear();
+    EXPECT_EQ(Scene::ResetSelectedJoints(), "true");
+    EXPECT_EQ(Value<maths::QuatExpMap>(elbow, "LocalRotation"), maths::QuatExpMap());
+    EXPECT_EQ(Value<maths::QuatExpMap>(knee, "LocalRotation"), turned);
+    EXPECT_EQ(m_Bus->Count("glViewportChanged"), 1);
+    Scene::DeselectAll();
+    Scene::ResetSelectedJoints();
+    EXPECT_EQ(Value<maths::QuatExpMap>(knee, "LocalRotation"), maths::QuatExpMap());
+}
+
+TEST_F(DragTest, CopyPasteFilterAndCameraDirection)
+{
+    SetValue(m_Graph->GetCopyPasteSettingsUuid(), "Joint", std::vector<std::string>({ "LocalRotation" }));
+    struct Case {
+        const char* type;
+        const char* attribute;
+        bool pastable;
+    };
+    const Case cases[] = {
+        { "Joint", "LocalRotation", true },
+        { "Joint", "Center", false },
+        { "NoSuchType", "LocalRotation", false },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CommandRunner::Query([&c] { return SceneImpl::IsCopyPastable(c.type, c.attribute); }), c.pastable)
+            << c.type << "." << c.attribute;
+    }
+
+    const std::string hips = Joint("Hips");
+    SetValue(m_Graph->GetDefaultCameraUuid(), "Position", WorldPosition(hips) + maths::Real3(0.0, 0.0, 4.0));
+    EXPECT_TRUE(CommandRunner::Query([&hips] {
+        return SceneImpl::NodeToCameraDirection(hips);
+    }).Equals(maths::Real3(0.0, 0.0, 1.0), 1e-9));
+    SetValue(m_Graph->GetDefaultCameraUuid(), "Position", WorldPosition(hips));
+    EXPECT_EQ(CommandRunner::Query([&hips] { return SceneImpl::NodeToCameraDirection(hips); }), maths::Real3(0, 0, 0));
+}
+
+TEST_F(DragTest, TheDragKeepsTheLeaderAndRootModeKeepsTheDraggedRoots)
+{
+    const std::string elbow = Joint("LeftElbow");
+    const std::string wrist = Joint("LeftWrist");
+    const auto leader = [] { return CommandRunner::Query([] { return SceneImpl::GetDefaultSelectedNodesLeader(); }); };
+    Tool(scene::Brush::RotateIK, scene::ManipulationMode::Z);
+    Select({ wrist, elbow });
+    const std::string before = leader();
+    Scene::StartNodesManipulation();
+    EXPECT_EQ(m_Graph->GetNode(leader())->GetName(), "TempNumIKEffector");
+    Scene::EndNodesManipulation();
+    EXPECT_EQ(leader(), before);
+    EXPECT_EQ(Selected(), std::vector<std::string>({ wrist, elbow }));
+
+    // Root-selection mode: the group's IK roots become the dragged effectors, then the dragged joints.
+    Scene::ToggleRootSelectionGroup();
+    const std::string group = m_Graph->GetNodesSelectionGroupUuid();
+    const std::vector<std::string> roots = Value<std::vector<std::string>>(group, "IkRoots");
+    ASSERT_FALSE(roots.empty());
+    Scene::StartNodesManipulation();
+    const std::vector<std::string> during = Value<std::vector<std::string>>(group, "IkRoots");
+    ASSERT_EQ(during.size(), roots.size());
+    EXPECT_EQ(m_Graph->GetNode(during.front())->GetName(), "TempNumIKEffector");
+    Scene::EndNodesManipulation();
+    EXPECT_EQ(Value<std::vector<std::string>>(group, "IkRoots"), roots);
+    EXPECT_EQ(CountNamed("TempNumIKEffector"), 0);
+}
+
+} // namespace velk::command::dragtest
