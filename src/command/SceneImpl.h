@@ -400,6 +400,18 @@ public:
     static double SetSketchWidth(double width, CommandStatus& status);
 
     // Scene files.
+
+    // Rig editing.
+    // Each aggregates its elements' steps: Changed as soon as one element changed without clamping, else
+    // NothingDone.
+    static void IncreaseSelectedJointsAndEffectorsUpInfluence(CommandStatus& status);
+    static void DecreaseSelectedJointsAndEffectorsUpInfluence(CommandStatus& status);
+    static void IncreaseSelectedJointsDefaultDownInfluence(CommandStatus& status);
+    static void DecreaseSelectedJointsDefaultDownInfluence(CommandStatus& status);
+    static void SetSelectedJointsAndEffectorsUpInfluenceToFirstBranch(CommandStatus& status);
+    static void SetSelectedJointsAndEffectorsUpInfluenceToRoot(CommandStatus& status);
+    static void SetSelectedJointsDownInfluenceToTip(CommandStatus& status);
+    static void SetSelectedJointsDownInfluenceToZero(CommandStatus& status);
 };
 
 } // namespace velk::command
