@@ -1,12 +1,15 @@
 #include "command/CheckedMutex.h"
 #include "command/Effector.h"
+#include "command/EffectorImpl.h"
 #include "command/Joint.h"
 #include "command/JointImpl.h"
 #include "command/Node.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "command/SmartFoot.h"
+#include "command/SmartFootImpl.h"
 #include "maths/Matrix4x4.h"
+#include "maths/QuatExpMap.h"
 #include "maths/Real3.h"
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
@@ -19,6 +22,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -466,6 +470,70 @@ TEST_F(RigEditingTest, SmartFootSettersCheckTheirRanges)
     EXPECT_EQ(SmartFoot::SetRoll("not-a-node", 10.0), DBL_MAX);
     ExpectNear(SmartFoot::GetToePivotTranslation("not-a-node"), maths::Real3(0.0, 0.0, 0.0));
     EXPECT_TRUE(m_Bus->Events().empty());
+}
+
+// The foot rolls about the heel, then bends at the ball with the heel raised, then tips over the toe; the
+// ankle is turned and the body raised first, so the rig's frames are not the world's.
+TEST_F(RigEditingTest, SmartFootRollsThroughHeelBallAndToeOnTheSolver)
+{
+    const std::string ankle = J("LeftAnkle");
+    const std::string ball = J("LeftBall");
+    SetValue(ankle, "LocalRotation", maths::QuatExpMap(0.0, 0.5, 0.0));
+    SetValue(J("Hips"), "LocalTranslation", maths::Real3(0.0, 1.1, 0.0));
+    m_Renderer->RenderUpdate();
+    const maths::Real3 rest = WorldPosition(ankle);
+    const maths::QuatExpMap ballRest = Value<maths::QuatExpMap>(ball, "LocalRotation");
+    const std::string foot = AttachFoot();
+
+    struct Phase {
+        double roll;
+        maths::Real3 ankle; // world position after the solve
+        maths::Real3 ballRotation;
+    };
+    std::vector<Phase> phases;
+    for (double roll : { 0.0, -50.0, 50.0, 150.0 }) {
+        SmartFoot::SetRoll(foot, roll);
+        for (int i = 0; i < 5; ++i) {
+            m_Renderer->RenderUpdate();
+        }
+        const maths::QuatExpMap rotation = Value<maths::QuatExpMap>(ball, "LocalRotation");
+        phases.push_back({ roll, WorldPosition(ankle), rotation.GetExpMap() });
+    }
+    // At rest the solve keeps the ankle where it was and the ball as it was.
+    ExpectNear(phases[0].ankle, rest, 1e-3);
+    ExpectNear(phases[0].ballRotation, ballRest.GetExpMap(), 1e-9);
+    // Heel phase: the ball keeps its rest rotation.
+    ExpectNear(phases[1].ballRotation, ballRest.GetExpMap(), 1e-9);
+    // Ball phase: the heel lifts, so the ankle rises, and the ball bends.
+    EXPECT_GT(phases[2].ankle.y, rest.y + 0.01);
+    EXPECT_GT((phases[2].ballRotation - ballRest.GetExpMap()).Length(), 0.1);
+    // Toe phase: the foot tips further over the toe, the ankle higher still.
+    EXPECT_GT(phases[3].ankle.y, phases[2].ankle.y);
+}
+
+TEST_F(RigEditingTest, SmartFootKeysAndPivots)
+{
+    const std::string foot = AttachFoot();
+    std::lock_guard<CheckedMutex> lock(gSceneMutex);
+    EXPECT_TRUE(SmartFootImpl::GetKeys(foot).empty());
+    const List pivots = SmartFootImpl::GetPivots(foot);
+    ASSERT_EQ(pivots.size(), 3u);
+    std::set<std::string> names;
+    for (const std::string& pivot : pivots) {
+        names.insert(m_Graph->GetNode(pivot)->GetName());
+    }
+    EXPECT_EQ(names, (std::set<std::string> { "LeftAnkle_BallPivot", "LeftAnkle_HeelPivot", "LeftAnkle_ToePivot" }));
+    EXPECT_TRUE(EffectorImpl::GetKeys(foot).empty());
+}
+
+TEST_F(RigEditingTest, EffectorStepsOnANodeThatIsNoEffectorChangeNothing)
+{
+    const std::string wrist = J("LeftWrist");
+    EXPECT_EQ(Effector::SetUpInfluence(wrist, 2), 2);
+    EXPECT_EQ(m_Bus->CountReports("Cannot retrieve joint from SG"), 1);
+    EXPECT_TRUE(m_Bus->Signals().empty());
+    Select({});
+    EXPECT_TRUE(Joint::AttachNumIKEffector().empty());
 }
 
 } // namespace rigediting
