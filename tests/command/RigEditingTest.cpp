@@ -536,5 +536,22 @@ TEST_F(RigEditingTest, EffectorStepsOnANodeThatIsNoEffectorChangeNothing)
     EXPECT_TRUE(Joint::AttachNumIKEffector().empty());
 }
 
+TEST_F(RigEditingTest, PivotTranslationSettersKeepAPureTranslation)
+{
+    const std::string foot = AttachFoot();
+    const maths::Real3 heel(0.0, 0.0, -0.2);
+    ExpectNear(SmartFoot::SetHeelPivotTranslation(foot, heel), heel);
+    m_Renderer->RenderUpdate();
+    ExpectNear(SmartFoot::GetHeelPivotTranslation(foot), heel);
+    EXPECT_EQ(m_Bus->Count("smartFootHeelPivotTranslationChanged"), 1);
+
+    m_Bus->Clear();
+    ExpectNear(SmartFoot::SetHeelPivotTranslation(foot, heel + maths::Real3(0.0, 0.0, 5e-6)), heel);
+    EXPECT_TRUE(m_Bus->Events().empty());
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    ExpectNear(SmartFoot::SetToePivotTranslation(foot, maths::Real3(nan, 0.0, 0.0)), maths::Real3(0.0, 0.0, 0.3));
+    EXPECT_EQ(m_Bus->CountReports("Cannot set pivot translation"), 1);
+}
+
 } // namespace rigediting
 } // namespace velk::command
