@@ -37,6 +37,19 @@ public:
     // Applies a received batch in order and stops at the first record that names no joint or holds a value
     // that is not finite; one undo version when every record was applied. Empties the batch.
     static void SetJointsValues(std::vector<StreamedJoint>& joints);
+
+    // Rig editing.
+    // One version and jointEffectorsAttached when effectors were made; no redraw.
+    static std::vector<std::string> AttachNumIKEffector();
+    // The smart foot's uuid, "" when refused; one version and jointSmartFootAttached.
+    static std::string AttachSmartFoot();
+    // The set functions return the value asked for, the steps the value in effect.
+    static int SetUpInfluence(const std::string& uuid, int upInfluence);
+    static int IncreaseUpInfluence(const std::string& uuid);
+    static int DecreaseUpInfluence(const std::string& uuid);
+    static int SetDownInfluence(const std::string& uuid, int downInfluence);
+    static int IncreaseDownInfluence(const std::string& uuid);
+    static int DecreaseDownInfluence(const std::string& uuid);
 };
 
 } // namespace velk::command

@@ -89,6 +89,30 @@ public:
     // Applies one received record to the joint of that name; Rejected for an unknown name or a value that is
     // not finite (the quaternion is normalised first, so a zero quaternion is refused too).
     static void SetJointValues(const StreamedJoint& joint, CommandStatus& status);
+
+    // Rig editing.
+    // Effectors on the selected joints, in selection order; they become the selection. NothingDone and an
+    // empty list when no joint is selected; Rejected, creating nothing, when a joint has no IK manager or
+    // several.
+    static std::vector<std::string> AttachNumIKEffector(CommandStatus& status);
+    // A smart foot on the selected ankle (first) and ball (second); "" and Rejected when refused.
+    static std::string AttachSmartFoot(CommandStatus& status);
+    // Influences. The up setters clamp to [0, depth] (ClampedChanged when a clamped value was written); the
+    // down setters refuse values outside [0, subtree height]. A uuid that names no joint is warned about and
+    // leaves the status as it was.
+    static int SetUpInfluence(const std::string& uuid, int value, CommandStatus& status);
+    static int IncreaseUpInfluence(const std::string& uuid, CommandStatus& status);
+    static int DecreaseUpInfluence(const std::string& uuid, CommandStatus& status);
+    static int SetDownInfluence(const std::string& uuid, int value, CommandStatus& status);
+    // Refused (Unchanged) while a sketch brush is active.
+    static int IncreaseDownInfluence(const std::string& uuid, CommandStatus& status);
+    static int DecreaseDownInfluence(const std::string& uuid, CommandStatus& status);
+    static int SetUpInfluenceToFirstBranch(const std::string& uuid, CommandStatus& status);
+    static int SetUpInfluenceToRoot(const std::string& uuid, CommandStatus& status);
+    static int SetDownInfluenceToTip(const std::string& uuid, CommandStatus& status);
+    static int SetDownInfluenceToZero(const std::string& uuid, CommandStatus& status);
+    static int GetUpInfluence(const std::string& uuid);
+    static int GetDownInfluence(const std::string& uuid);
 };
 
 } // namespace velk::command

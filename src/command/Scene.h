@@ -316,6 +316,21 @@ public:
     static bool UpdateSceneGhosts(bool redraw);
     // Closes a rectangle selection: hides the rectangle, then signals the selection and redraws.
     static void EndSelectByRect();
+
+    // Rig editing.
+    // The selection's influence steps: a version, the influence signals and a redraw when one element
+    // changed without clamping.
+    static void IncreaseSelectedJointsAndEffectorsUpInfluence();
+    static void DecreaseSelectedJointsAndEffectorsUpInfluence();
+    static void IncreaseSelectedJointsDefaultDownInfluence();
+    static void DecreaseSelectedJointsDefaultDownInfluence();
+    static void SetSelectedJointsAndEffectorsUpInfluenceToFirstBranch();
+    static void SetSelectedJointsAndEffectorsUpInfluenceToRoot();
+    static void SetSelectedJointsDownInfluenceToTip();
+    static void SetSelectedJointsDownInfluenceToZero();
+    // Types 5 and 7; jointsAnatomicalTypeChanged even when the type is refused.
+    static void SetSelectedJointsAnatomicalType(int type);
+    static void SetSelectedJointsSketchable(bool sketchable);
 };
 
 } // namespace velk::command

@@ -428,6 +428,17 @@ public:
     static void SetMousePosition(const maths::Vec2& position);
     // Hides the selection rectangle; in the 3D view the curve view's key selection is cleared too.
     static void EndSelectByRect();
+    // Rig editing.
+    // Each aggregates its elements' steps: Changed as soon as one element changed without clamping, else
+    // NothingDone.
+    static void IncreaseSelectedJointsAndEffectorsUpInfluence(CommandStatus& status);
+    static void DecreaseSelectedJointsAndEffectorsUpInfluence(CommandStatus& status);
+    static void IncreaseSelectedJointsDefaultDownInfluence(CommandStatus& status);
+    static void DecreaseSelectedJointsDefaultDownInfluence(CommandStatus& status);
+    static void SetSelectedJointsAndEffectorsUpInfluenceToFirstBranch(CommandStatus& status);
+    static void SetSelectedJointsAndEffectorsUpInfluenceToRoot(CommandStatus& status);
+    static void SetSelectedJointsDownInfluenceToTip(CommandStatus& status);
+    static void SetSelectedJointsDownInfluenceToZero(CommandStatus& status);
 };
 
 } // namespace velk::command
