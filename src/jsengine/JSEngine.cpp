@@ -74,7 +74,8 @@ void JSEngine::PublishContextProperties()
         scene->resetSceneViewerModel();
     jsengine_host::PublishOwned(context, "currentScene", scene);
 
-    auto* camera = qobject_cast<JSWrapperNode*>(jsengine_host::ObjectOf(scene ? scene->getDefaultCamera() : QVariant()));
+    auto* camera
+        = qobject_cast<JSWrapperNode*>(jsengine_host::ObjectOf(scene ? scene->getDefaultCamera() : QVariant()));
     jsengine_host::PublishOwned(context, "defaultCamera", camera);
 
     jsengine_host::PublishOwned(context, "globalSignals", GlobalSignals::GetInstance());
@@ -101,7 +102,8 @@ QString JSEngine::ExecuteWrapperCommand(
     jsonengine::ExecutionStatus status;
     const QString response = jsonengine::ExecuteCommand(objectWord, commandName, map, status);
     if (command::gLogger.IsRecordedCommand(objectWord, commandName))
-        command::gLogger.Report(QStringLiteral("Executed ") + description, QStringLiteral("// Result:  ") + response, 1);
+        command::gLogger.Report(
+            QStringLiteral("Executed ") + description, QStringLiteral("// Result:  ") + response, 1);
     command::gLogger.WriteLogLine(QStringLiteral("Executed ") + description, 1);
     return response;
 }

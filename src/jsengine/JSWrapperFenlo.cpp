@@ -215,7 +215,8 @@ void JSWrapperFenlo::installLatestUpdate(QString updatePath)
             3);
         return;
     }
-    command::gLogger.Report(QStringLiteral("Installing update from ") + updatePath, QStringLiteral("... in progress..."), 1);
+    command::gLogger.Report(
+        QStringLiteral("Installing update from ") + updatePath, QStringLiteral("... in progress..."), 1);
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(updatePath)))
         command::gLogger.Report(
             QStringLiteral("Could not install update from ") + updatePath, command::gLogger.SupportLink, 3);

@@ -23,8 +23,8 @@ class JSWrapperFenlo : public QObject {
     Q_PROPERTY(bool active READ isActive WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(int dataCollectionStatus READ getDataCollectionStatus WRITE setDataCollectionStatus NOTIFY
             dataCollectionStatusChanged)
-    Q_PROPERTY(QString currentScreenName READ getCurrentScreenName WRITE setCurrentScreenName NOTIFY
-            currentScreenNameChanged)
+    Q_PROPERTY(
+        QString currentScreenName READ getCurrentScreenName WRITE setCurrentScreenName NOTIFY currentScreenNameChanged)
     Q_PROPERTY(QString lastOpenedSavedFolder READ getLastOpenedSavedFolder WRITE setLastOpenedSavedFolder NOTIFY
             lastOpenedSavedFolderChanged)
     Q_PROPERTY(QString lastImportedFolder READ getLastImportedFolder WRITE setLastImportedFolder NOTIFY

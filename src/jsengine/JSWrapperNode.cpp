@@ -123,8 +123,8 @@ QString JSWrapperNode::Forward(
 
 void JSWrapperNode::UpdateIcon()
 {
-    const QString icon = jswrapper_node::IconBase(m_Uuid)
-        + (m_Selected ? QStringLiteral("Selected") : QStringLiteral("Default"));
+    const QString icon
+        = jswrapper_node::IconBase(m_Uuid) + (m_Selected ? QStringLiteral("Selected") : QStringLiteral("Default"));
     if (icon == m_Icon)
         return;
     m_Icon = icon;
@@ -143,8 +143,8 @@ QJsonObject JSWrapperNode::getInfos()
 
 QJsonObject JSWrapperNode::getAttributeInfos(QString attributeName)
 {
-    return jswrapper_node::ParseObject(
-        Forward(QStringLiteral("node"), QStringLiteral("getAttributeInfos"), { { QStringLiteral("attName"), attributeName } }));
+    return jswrapper_node::ParseObject(Forward(
+        QStringLiteral("node"), QStringLiteral("getAttributeInfos"), { { QStringLiteral("attName"), attributeName } }));
 }
 
 bool JSWrapperNode::setAttributeValue(QString attributeName, QString attributeValueStr)
@@ -306,9 +306,7 @@ QVariantList JSWrapperNode::getKeys()
     return keys;
 }
 
-void JSWrapperNode::computeTrail()
-{
-}
+void JSWrapperNode::computeTrail() { }
 
 void JSWrapperNode::addNewTrajectory()
 {

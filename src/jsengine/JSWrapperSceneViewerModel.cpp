@@ -40,8 +40,7 @@ std::shared_ptr<JSWrapperSceneViewerModelItem> FindInTree(
 
 JSWrapperSceneViewerModelItem::JSWrapperSceneViewerModelItem(const QString& uuid)
 {
-    if (uuid != scene_viewer_model::kRootUuid)
-    {
+    if (uuid != scene_viewer_model::kRootUuid) {
         m_Node = std::make_unique<JSWrapperNode>(JSEngine::GetInstance(), uuid.toStdString());
         // The row owns its wrapper: QML reading it through the model must never collect it.
         QQmlEngine::setObjectOwnership(m_Node.get(), QQmlEngine::CppOwnership);
@@ -112,8 +111,7 @@ JSWrapperSceneViewerModel::JSWrapperSceneViewerModel()
     connect(bus, &GlobalSignals::jointEffectorsAttached, this, &JSWrapperSceneViewerModel::observerAddModelItems);
     connect(bus, &GlobalSignals::jointSmartFootAttached, this, &JSWrapperSceneViewerModel::observerAddModelItem);
     connect(bus, &GlobalSignals::sceneNodeDeleted, this, &JSWrapperSceneViewerModel::observerRemoveModelItem);
-    connect(bus, &GlobalSignals::sceneSelectedNodesDeleted, this,
-        &JSWrapperSceneViewerModel::observerRemoveModelItems);
+    connect(bus, &GlobalSignals::sceneSelectedNodesDeleted, this, &JSWrapperSceneViewerModel::observerRemoveModelItems);
     for (auto signal : { &GlobalSignals::sceneNewCreated, &GlobalSignals::sceneFileOpened,
              &GlobalSignals::sceneFileMerged, &GlobalSignals::sceneFileImported })
         connect(bus, signal, this, &JSWrapperSceneViewerModel::observerResetModel);

@@ -9,8 +9,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QUrl>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 
 #include <string>

@@ -110,7 +110,7 @@ TEST_F(NodeWrapperTest, RotationsReadInDegreesAndTravelInRadians)
     wrapper->setRotation(0.0, 0.0, 10.0, 0);
     const QStringList lines = LogLinesSince(mark);
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines[0].contains(QStringLiteral(" rz:0.174533 "))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(" rz:0.17453292519943295 "))) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Executing node.setRotation rx:0 ry:0 rz:")));
 }
 

@@ -116,12 +116,18 @@ TEST_F(SceneOutlinerTest, CreatedNodesAppendAndDeletedOnesLeaveWhereverTheyAre)
     ASSERT_EQ(Model().rowCount(), rows + 1);
     EXPECT_EQ(NameAt(Model().index(rows, 0)), "AAA light");
 
-    const QModelIndex hips = Model().index(1, 0);
-    const std::string spine = UuidOf("Spine");
-    ASSERT_EQ(NodeAt(Model().index(2, 0, hips))->GetUuid(), spine);
+    // Hips > LeftHip > LeftKnee > LeftAnkle > LeftBall, an end joint four levels down.
+    QModelIndex ankle = Model().index(1, 0);
+    for (int level = 0; level < 3; ++level)
+        ankle = Model().index(0, 0, ankle);
+    ASSERT_EQ(NameAt(ankle), "LeftAnkle");
+    ASSERT_EQ(Model().rowCount(ankle), 1);
     QSignalSpy removed(&Model(), &QAbstractItemModel::rowsRemoved);
-    command::Scene::DeleteNode(spine);
-    EXPECT_EQ(Model().rowCount(hips), 2);
+    const std::string ball = NodeAt(Model().index(0, 0, ankle))->GetUuid();
+    ASSERT_EQ(command::Node::GetName(ball), "LeftBall");
+    // The command layer keeps joints from single deletion; the bus tells of one as it would.
+    emit jsengine::GlobalSignals::GetInstance()->sceneNodeDeleted(QString::fromStdString(ball));
+    EXPECT_EQ(Model().rowCount(ankle), 0);
     command::Scene::DeleteNode(light);
     EXPECT_EQ(Model().rowCount(), rows);
     EXPECT_EQ(removed.count(), 2);

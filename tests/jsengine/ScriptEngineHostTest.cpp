@@ -60,8 +60,7 @@ TEST_F(HostTest, ForwardedCallsLeaveTheirLogLinesInKeyOrder)
     const qint64 mark = LogMark();
     const QString recorded = sHost->ExecuteWrapperCommand(QStringLiteral("scene"), QStringLiteral("setGizmosSize"),
         { { QStringLiteral("gizmosSize"), QStringLiteral("2") }, { QStringLiteral("Zed"), QStringLiteral("z") } });
-    const QString unrecorded
-        = sHost->ExecuteWrapperCommand(QStringLiteral("camera"), QStringLiteral("orbit"), {});
+    const QString unrecorded = sHost->ExecuteWrapperCommand(QStringLiteral("camera"), QStringLiteral("orbit"), {});
     const QStringList lines = LogLinesSince(mark);
 
     const QString described = QStringLiteral("scene.setGizmosSize Zed:z gizmosSize:2 ");
@@ -113,8 +112,9 @@ TEST_F(HostTest, RawJsonTextRunsWithoutALogLineOfItsOwn)
 {
     const qint64 mark = LogMark();
     EXPECT_EQ(sHost->ExecuteJsonCommand(QStringLiteral("not json")), QString());
-    EXPECT_FALSE(sHost->ExecuteJsonCommand(
-        QStringLiteral(R"({"object":"scene","command":"setGizmosSize","parameters":{"gizmosSize":"3"}})"))
+    EXPECT_FALSE(sHost
+                     ->ExecuteJsonCommand(QStringLiteral(
+                         R"({"object":"scene","command":"setGizmosSize","parameters":{"gizmosSize":"3"}})"))
                      .isEmpty());
     for (const QString& line : LogLinesSince(mark))
         EXPECT_FALSE(line.startsWith(QStringLiteral("Executing "))) << line.toStdString();
