@@ -77,6 +77,10 @@ void JSEngine::PublishContextProperties()
     auto* camera
         = qobject_cast<JSWrapperNode*>(jsengine_host::ObjectOf(scene ? scene->getDefaultCamera() : QVariant()));
     jsengine_host::PublishOwned(context, "defaultCamera", camera);
+    // Nothing refers to the previous wrapper once the property has changed.
+    if (m_PublishedCamera)
+        m_PublishedCamera->deleteLater();
+    m_PublishedCamera = camera;
 
     jsengine_host::PublishOwned(context, "globalSignals", GlobalSignals::GetInstance());
     context->setContextProperty(QStringLiteral("internalKeyframesModel"), QVariant::fromValue(QList<QObject*>()));

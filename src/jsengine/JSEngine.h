@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <map>
@@ -43,6 +44,8 @@ private:
     QJSEngine* m_ScriptEngine = nullptr;
     QQmlEngine* m_QmlEngine = nullptr;
     JSWrapperFenlo* m_ApplicationObject = nullptr;
+    // The camera wrapper last published as "defaultCamera"; released once a new one replaces it.
+    QObject* m_PublishedCamera = nullptr;
 };
 
 // A forwarded double: six significant digits when that text reads back as the same value, else the shortest

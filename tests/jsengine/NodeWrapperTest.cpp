@@ -8,6 +8,9 @@
 #include "jsengine/JSWrapperNode.h"
 #include "maths/QuatExpMap.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QQmlApplicationEngine>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -119,6 +122,22 @@ TEST_F(NodeWrapperTest, QmlGetsANewWrapperOnEveryCall)
     EXPECT_TRUE(Qml("currentScene.getDefaultCamera() !== currentScene.getDefaultCamera()").toBool());
     EXPECT_TRUE(Qml("currentScene.getDefaultCamera().uuid === defaultCamera.uuid").toBool());
     EXPECT_EQ(Qml("defaultCamera.uuid.length").toInt(), 36);
+}
+
+TEST_F(NodeWrapperTest, WrappersReturnedToQmlBelongToItsCollector)
+{
+    QPointer<QObject> single = Qml("currentScene.getDefaultCamera()").value<QObject*>();
+    const QVariantList curves = Qml("defaultCamera.getAnimCurves()").toList();
+    ASSERT_FALSE(single.isNull());
+    EXPECT_EQ(QQmlEngine::objectOwnership(single), QQmlEngine::JavaScriptOwnership);
+    QPointer<QObject> published = Qml("defaultCamera").value<QObject*>();
+
+    sQml->collectGarbage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_TRUE(single.isNull());
+    EXPECT_FALSE(published.isNull());
+    EXPECT_TRUE(curves.isEmpty());
 }
 
 TEST_F(NodeWrapperTest, SelectGoesThroughTheSceneObject)

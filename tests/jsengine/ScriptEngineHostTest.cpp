@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QUrl>
@@ -51,6 +52,9 @@ TEST_F(HostTest, PublishingAgainKeepsTheObjectsAndGivesANewCamera)
     EXPECT_EQ(root->contextProperty("currentScene").value<QObject*>(), scene.value<QObject*>());
     EXPECT_EQ(root->contextProperty("globalSignals").value<QObject*>(), signalBus.value<QObject*>());
     EXPECT_NE(root->contextProperty("defaultCamera").value<QObject*>(), camera);
+    QPointer<QObject> replaced = camera;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(replaced.isNull());
     EXPECT_EQ(Qml("defaultCamera.uuid").toString(), cameraUuid);
     EXPECT_EQ(Qml("internalKeyframesModel.length").toInt(), 0);
 }
