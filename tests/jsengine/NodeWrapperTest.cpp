@@ -49,6 +49,25 @@ TEST_F(NodeWrapperTest, IconsFollowTypeAndJointKind)
     EXPECT_EQ(WrapperFor(light)->GetIcon(), QStringLiteral("svLightDefault"));
 }
 
+TEST_F(NodeWrapperTest, EffectorIconsFollowThePinningMode)
+{
+    const std::string effector = command::Scene::CreateNode("NumIKEffector", "LeftHandEffector");
+    ASSERT_FALSE(effector.empty());
+    auto wrapper = WrapperFor(effector);
+    const std::pair<const char*, const char*> cases[] = {
+        { "0", "svEndEffectorNoneDefault" },
+        { "1", "svEndEffectorTDefault" },
+        { "2", "svEndEffectorRDefault" },
+        { "3", "svEndEffectorTRDefault" },
+        { "7", "emptyDotDefault" },
+    };
+    for (const auto& [mode, icon] : cases) {
+        ASSERT_TRUE(command::Node::SetAttributeValue(effector, "PinningMode", mode)) << mode;
+        emit jsengine::GlobalSignals::GetInstance()->effectorPinningModeChanged(QString::fromStdString(effector));
+        EXPECT_EQ(wrapper->GetIcon(), QString::fromLatin1(icon)) << mode;
+    }
+}
+
 TEST_F(NodeWrapperTest, SelectionChangesEmitOnceAndOnlyForTheirNode)
 {
     auto hips = WrapperFor(UuidOf("Hips"));

@@ -153,6 +153,22 @@ TEST_F(SceneOutlinerTest, UndoAndRedoOfACreationFollowTheScene)
     EXPECT_TRUE(found);
 }
 
+TEST_F(SceneOutlinerTest, AFrameChangeRefreshesEffectorIcons)
+{
+    const std::string effector = command::Scene::CreateNode("NumIKEffector", "FootEffector");
+    const int row = Model().rowCount() - 1;
+    ASSERT_EQ(NodeAt(Model().index(row, 0))->GetUuid(), effector);
+    {
+        // A keyed pinning mode changes with the frame, with no signal of its own.
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        ASSERT_TRUE(m_Graph->SetAttributeFromString(effector, "PinningMode", "1"));
+    }
+    EXPECT_NE(NodeAt(Model().index(row, 0))->GetIcon(), QStringLiteral("svEndEffectorTDefault"));
+
+    emit jsengine::GlobalSignals::GetInstance()->timelineCurrentFrameChanged();
+    EXPECT_EQ(NodeAt(Model().index(row, 0))->GetIcon(), QStringLiteral("svEndEffectorTDefault"));
+}
+
 TEST_F(SceneOutlinerTest, HiddenTypesAndUnknownUuidsChangeNothing)
 {
     const int rows = Model().rowCount();
