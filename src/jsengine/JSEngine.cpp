@@ -1,0 +1,141 @@
+#include "jsengine/JSEngine.h"
+
+#include "command/Logger.h"
+#include "common/FatalCheck.h"
+#include "jsengine/GlobalSignals.h"
+#include "jsengine/JSWrapperFenlo.h"
+#include "jsengine/JSWrapperNode.h"
+#include "jsengine/JSWrapperScene.h"
+#include "jsonengine/JsonEngine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJSEngine>
+#include <QLocale>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QUrl>
+
+namespace velk::jsengine {
+
+namespace jsengine_host {
+JSEngine* gInstance = nullptr;
+
+QObject* ObjectOf(const QVariant& value)
+{
+    if (!value.isValid())
+        return nullptr;
+    if (QMetaType::typeFlags(value.userType()) & QMetaType::PointerToQObject)
+        return *static_cast<QObject* const*>(value.constData());
+    return value.value<QObject*>();
+}
+
+void PublishOwned(QQmlContext* context, const char* name, QObject* object)
+{
+    if (object)
+        QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    context->setContextProperty(QString::fromLatin1(name), object);
+}
+} // namespace jsengine_host
+
+JSEngine* JSEngine::Create(QQmlEngine* qmlEngine)
+{
+    RegisterObjectListType();
+    jsengine_host::gInstance = new JSEngine(qmlEngine);
+    return jsengine_host::gInstance;
+}
+
+JSEngine* JSEngine::GetInstance()
+{
+    if (!jsengine_host::gInstance)
+        VELK_FATAL("JSEngine singleton must be initialized prior to be used.");
+    return jsengine_host::gInstance;
+}
+
+JSEngine::JSEngine(QQmlEngine* qmlEngine)
+    : m_ScriptEngine(new QJSEngine())
+    , m_QmlEngine(qmlEngine)
+{
+    // The QML engine is stored first: the scene object made by the application object publishes its outliner.
+    m_ApplicationObject = new JSWrapperFenlo(this);
+    m_ScriptEngine->globalObject().setProperty(
+        QStringLiteral("quenvar"), m_ScriptEngine->newQObject(m_ApplicationObject));
+    // newQObject hands the object to the script engine's collector unless it is marked as the program's.
+    QQmlEngine::setObjectOwnership(m_ApplicationObject, QQmlEngine::CppOwnership);
+}
+
+void JSEngine::PublishContextProperties()
+{
+    QQmlContext* context = m_QmlEngine->rootContext();
+    jsengine_host::PublishOwned(context, "quenvar", m_ApplicationObject);
+
+    auto* scene = qobject_cast<JSWrapperScene*>(jsengine_host::ObjectOf(m_ApplicationObject->getCurrentScene()));
+    if (scene)
+        scene->resetSceneViewerModel();
+    jsengine_host::PublishOwned(context, "currentScene", scene);
+
+    auto* camera
+        = qobject_cast<JSWrapperNode*>(jsengine_host::ObjectOf(scene ? scene->getDefaultCamera() : QVariant()));
+    jsengine_host::PublishOwned(context, "defaultCamera", camera);
+    // Nothing refers to the previous wrapper once the property has changed.
+    if (m_PublishedCamera)
+        m_PublishedCamera->deleteLater();
+    m_PublishedCamera = camera;
+
+    jsengine_host::PublishOwned(context, "globalSignals", GlobalSignals::GetInstance());
+    context->setContextProperty(QStringLiteral("internalKeyframesModel"), QVariant::fromValue(QList<QObject*>()));
+}
+
+QString JSEngine::ExecuteJSScript(const QString& script)
+{
+    const QString result = m_ScriptEngine->evaluate(script, QString(), 1).toString();
+    command::gLogger.Report(QStringLiteral("Executing JS Script"), QStringLiteral("// Script Result: ") + result, 1);
+    return result;
+}
+
+QString JSEngine::ExecuteWrapperCommand(
+    const QString& objectWord, const QString& commandName, const std::map<QString, QString>& parameters)
+{
+    QString description = objectWord + QLatin1Char('.') + commandName + QLatin1Char(' ');
+    QMap<QString, QString> map;
+    for (const auto& [key, value] : parameters) {
+        description += key + QLatin1Char(':') + value + QLatin1Char(' ');
+        map.insert(key, value);
+    }
+    command::gLogger.WriteLogLine(QStringLiteral("Executing ") + description, 1);
+    jsonengine::ExecutionStatus status;
+    const QString response = jsonengine::ExecuteCommand(objectWord, commandName, map, status);
+    if (command::gLogger.IsRecordedCommand(objectWord, commandName))
+        command::gLogger.Report(
+            QStringLiteral("Executed ") + description, QStringLiteral("// Result:  ") + response, 1);
+    command::gLogger.WriteLogLine(QStringLiteral("Executed ") + description, 1);
+    return response;
+}
+
+QString JSEngine::ExecuteJsonCommand(const QString& jsonText)
+{
+    jsonengine::ExecutionStatus status;
+    return jsonengine::ExecuteJsonText(jsonText, status);
+}
+
+QString ForwardedNumber(double value)
+{
+    const QString shortText = QString::number(value, 'g', 6);
+    if (shortText.toDouble() == value)
+        return shortText;
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString UrlToLocalFile(const QUrl& url)
+{
+    if (!url.isValid())
+        return QString();
+    QUrl resolved = url;
+    if (url.isRelative()) {
+        const QString folder = QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');
+        resolved = QUrl::fromLocalFile(folder).resolved(url);
+    }
+    return resolved.toLocalFile();
+}
+
+} // namespace velk::jsengine

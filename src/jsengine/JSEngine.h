@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <map>
+
+class QJSEngine;
+class QQmlEngine;
+class QUrl;
+
+namespace velk::jsengine {
+
+class JSWrapperFenlo;
+
+// Joins the QML interface and user scripts to the JSON command engine. One per process, created by the entry
+// point once and never destroyed: the application object and every wrapper keep a pointer to it.
+class JSEngine {
+public:
+    static JSEngine* Create(QQmlEngine* qmlEngine);
+    // A fatal check when Create has not run yet.
+    static JSEngine* GetInstance();
+
+    explicit JSEngine(QQmlEngine* qmlEngine);
+
+    // Sets "quenvar", "currentScene", "defaultCamera", "globalSignals" and "internalKeyframesModel" on the QML
+    // engine's root context (again after the scene was replaced or extended) and rebuilds the outliner.
+    void PublishContextProperties();
+
+    QQmlEngine* GetQmlEngine() const { return m_QmlEngine; }
+    JSWrapperFenlo* GetApplicationObject() const { return m_ApplicationObject; }
+
+    // Evaluates a script with "quenvar" as its global; returns the result (or the thrown error) as text.
+    QString ExecuteJSScript(const QString& script);
+    // The one path by which bridge objects run a command: logged before and after, the response returned.
+    QString ExecuteWrapperCommand(
+        const QString& objectWord, const QString& commandName, const std::map<QString, QString>& parameters);
+    QString ExecuteJsonCommand(const QString& jsonText);
+
+    JSEngine(const JSEngine&) = delete;
+    JSEngine& operator=(const JSEngine&) = delete;
+
+private:
+    QJSEngine* m_ScriptEngine = nullptr;
+    QQmlEngine* m_QmlEngine = nullptr;
+    JSWrapperFenlo* m_ApplicationObject = nullptr;
+    // The camera wrapper last published as "defaultCamera"; released once a new one replaces it.
+    QObject* m_PublishedCamera = nullptr;
+};
+
+// A forwarded double: six significant digits when that text reads back as the same value, else the shortest
+// text that does (six digits alone would send 1234567 as 1.23457e+06).
+QString ForwardedNumber(double value);
+
+// A QML file URL as a local path; a relative URL is taken inside the application folder; invalid: empty.
+QString UrlToLocalFile(const QUrl& url);
+
+} // namespace velk::jsengine

@@ -1,0 +1,70 @@
+#include "jsengine/JSWrapperScene.h"
+
+#include "command/Scene.h"
+#include "jsengine/GlobalSignals.h"
+#include "jsengine/JSEngine.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+
+namespace velk::jsengine {
+
+JSWrapperScene::JSWrapperScene() = default;
+
+JSWrapperScene::JSWrapperScene(JSEngine* engine, const std::string& /*uuid*/)
+    : m_engine(engine)
+{
+    m_playbackTimer.setTimerType(Qt::PreciseTimer);
+    // The scene's frame rate is read only when it or the speed factor changes.
+    m_playbackTimer.setInterval(40);
+    connect(&m_playbackTimer, &QTimer::timeout, this, &JSWrapperScene::onPlaybackTimerTriggered);
+    GlobalSignals* bus = GlobalSignals::GetInstance();
+    connect(bus, &GlobalSignals::timelinePlaybackSpeedFactorChanged, this,
+        &JSWrapperScene::onTimelinePlaybackSpeedFactorChanged);
+    connect(bus, &GlobalSignals::timelineFPSChanged, this, &JSWrapperScene::onTimelinePlaybackSpeedFactorChanged);
+    m_engine->GetQmlEngine()->rootContext()->setContextProperty(
+        QStringLiteral("internalSceneViewerModel2"), &m_sceneViewerModel);
+}
+
+JSWrapperScene::~JSWrapperScene() = default;
+
+QString JSWrapperScene::ForwardScene(
+    const QString& commandName, const std::map<QString, QString>& parameters, const QString& objectWord)
+{
+    return m_engine->ExecuteWrapperCommand(objectWord, commandName, parameters);
+}
+
+QVariant JSWrapperScene::getDefaultCamera()
+{
+    const std::string uuid = command::Scene::GetDefaultCamera();
+    if (uuid.empty())
+        return QVariant();
+    auto* camera = new JSWrapperNode(m_engine, uuid);
+    QQmlEngine::setObjectOwnership(camera, QQmlEngine::JavaScriptOwnership);
+    return QVariant::fromValue(camera);
+}
+
+void JSWrapperScene::selectByUuid(QString uuid, bool eraseGroup, bool toggleIfSelected)
+{
+    // The selection flags of the scene's selection commands travel as integers.
+    ForwardScene(QStringLiteral("selectByUuid"),
+        { { QStringLiteral("uuid"), uuid }, { QStringLiteral("eraseGroup"), eraseGroup ? "1" : "0" },
+            { QStringLiteral("toggleIfSelected"), toggleIfSelected ? "1" : "0" } });
+}
+
+void JSWrapperScene::onTimelinePlaybackSpeedFactorChanged()
+{
+    // The playback clock follows the frame rate with the timeline invokables.
+}
+
+void JSWrapperScene::onPlaybackTimerTriggered()
+{
+    // Advancing the frame comes with the timeline invokables.
+}
+
+void JSWrapperScene::resetSceneViewerModel()
+{
+    m_sceneViewerModel.observerResetModel();
+}
+
+} // namespace velk::jsengine

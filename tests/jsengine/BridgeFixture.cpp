@@ -1,0 +1,90 @@
+#include "jsengine/BridgeFixture.h"
+
+#include "command/Logger.h"
+#include "command/Node.h"
+#include "command/Scene.h"
+#include "jsengine/JSEngine.h"
+#include "jsengine/JSWrapperFenlo.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
+
+namespace velk::test {
+
+namespace bridge_fixture {
+const char* const kSchemes[] = { "file", "https", "http" };
+} // namespace bridge_fixture
+
+DesktopRecorder::DesktopRecorder()
+{
+    for (const char* scheme : bridge_fixture::kSchemes)
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
+}
+
+DesktopRecorder::~DesktopRecorder()
+{
+    for (const char* scheme : bridge_fixture::kSchemes)
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+QQmlApplicationEngine* BridgeFixture::sQml = nullptr;
+jsengine::JSEngine* BridgeFixture::sHost = nullptr;
+std::vector<std::string> BridgeFixture::sEarlyFatals;
+
+void BridgeFixture::SetUp()
+{
+    CharacterSceneHarness::SetUp();
+    if (!sHost) {
+        {
+            FatalCapture capture;
+            jsengine::JSEngine::GetInstance();
+            sEarlyFatals = FatalCapture::Messages();
+        }
+        sQml = new QQmlApplicationEngine();
+        sHost = jsengine::JSEngine::Create(sQml);
+    }
+    // The harness made a new scene: published again, as after scene.createNew.
+    sHost->PublishContextProperties();
+    m_Bus->Clear();
+}
+
+QVariant BridgeFixture::Qml(const QString& expression)
+{
+    QQmlExpression qml(sQml->rootContext(), nullptr, expression);
+    const QVariant value = qml.evaluate();
+    EXPECT_FALSE(qml.hasError()) << qml.error().toString().toStdString() << " in " << expression.toStdString();
+    return value;
+}
+
+std::string BridgeFixture::UuidOf(const std::string& name)
+{
+    for (const std::string& uuid : command::Scene::GetNodes())
+        if (command::Node::GetName(uuid) == name)
+            return uuid;
+    return std::string();
+}
+
+qint64 BridgeFixture::LogMark()
+{
+    QFile file(command::gLogger.GetLogFilePath());
+    return file.exists() ? file.size() : 0;
+}
+
+QStringList BridgeFixture::LogLinesSince(qint64 mark)
+{
+    QFile file(command::gLogger.GetLogFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    file.seek(mark);
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const int arrow = line.indexOf(QStringLiteral(" -> "));
+        lines.append(arrow >= 0 ? line.mid(arrow + 4) : line);
+    }
+    return lines;
+}
+
+} // namespace velk::test

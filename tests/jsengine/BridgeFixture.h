@@ -1,0 +1,59 @@
+#pragma once
+
+// The bridge on a real QQmlApplicationEngine: the host is created and the context properties are published
+// once per process (the host is never destroyed); each test starts on the harness's fresh scene with two
+// small characters, and the outliner rebuilt for it.
+
+#include "support/CommandHarness.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+
+#include <string>
+#include <vector>
+
+class QQmlApplicationEngine;
+
+namespace velk::jsengine {
+class JSEngine;
+}
+
+namespace velk::test {
+
+// Records what the application asks the desktop to open, instead of opening it, while it lives.
+class DesktopRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    DesktopRecorder();
+    ~DesktopRecorder() override;
+
+    QList<QUrl> m_Opened;
+
+public slots:
+    void Open(const QUrl& url) { m_Opened.append(url); }
+};
+
+class BridgeFixture : public CharacterSceneHarness {
+protected:
+    void SetUp() override;
+
+    // Evaluates a QML expression in the root context, as a binding of the interface would.
+    static QVariant Qml(const QString& expression);
+    // The log lines written since the mark, without their date-and-level prefix.
+    static QStringList LogLinesSince(qint64 mark);
+    static qint64 LogMark();
+    // The uuid of the node with that name (the first one), or empty.
+    static std::string UuidOf(const std::string& name);
+
+    static QQmlApplicationEngine* sQml;
+    static jsengine::JSEngine* sHost;
+    // What GetInstance reported before the host existed.
+    static std::vector<std::string> sEarlyFatals;
+};
+
+} // namespace velk::test
