@@ -1,7 +1,7 @@
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
-#include "command/GraphAccess.h"
 #include "command/Logger.h"
+#include "command/NodeAttributes.h"
 #include "command/RendererFacade.h"
 #include "command/SceneImpl.h"
 
@@ -26,7 +26,7 @@ void CommandImpl::UpdateManipulationModeFromGizmo(double mouseX, double mouseY)
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
         const std::string tool = SceneImpl::GetDefaultToolSettings();
-        const auto brush = sgaccess::Read<scene::Brush>(tool, "Brush", scene::Brush::Selection);
+        const auto brush = attributes::Read<scene::Brush>(tool, "Brush", scene::Brush::Selection);
         int handle = gizmoworkers::kNoHandle;
         if (brush == scene::Brush::TranslateIK || brush == scene::Brush::TranslateFK) {
             handle = translation;
@@ -36,7 +36,7 @@ void CommandImpl::UpdateManipulationModeFromGizmo(double mouseX, double mouseY)
             unsupported = true;
         }
         if (handle != gizmoworkers::kNoHandle) {
-            sgaccess::Write<scene::ManipulationMode>(
+            attributes::Write<scene::ManipulationMode>(
                 tool, "ManipulationMode", static_cast<scene::ManipulationMode>(handle));
         }
     }

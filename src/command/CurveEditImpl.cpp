@@ -3,9 +3,9 @@
 #include "command/AnimLayerImpl.h"
 #include "command/CommandStatus.h"
 #include "command/CurveEditState.h"
-#include "command/GraphAccess.h"
 #include "command/JointImpl.h"
 #include "command/Logger.h"
+#include "command/NodeAttributes.h"
 #include "command/PoseTypes.h"
 #include "command/SceneImpl.h"
 #include "maths/Matrix4x4.h"
@@ -43,10 +43,10 @@ TimeValues ReadTime()
 {
     const std::string time = SceneImpl::GetDefaultTime();
     TimeValues values;
-    values.playbackStart = sgaccess::Read<double>(time, "PlaybackStartFrame", 0.0);
-    values.playbackEnd = sgaccess::Read<double>(time, "PlaybackEndFrame", 0.0);
-    values.playbackFrames = sgaccess::Read<int>(time, "NbPlaybackFrames", 0);
-    values.snapping = sgaccess::Read<double>(time, "Snapping", 1.0);
+    values.playbackStart = attributes::Read<double>(time, "PlaybackStartFrame", 0.0);
+    values.playbackEnd = attributes::Read<double>(time, "PlaybackEndFrame", 0.0);
+    values.playbackFrames = attributes::Read<int>(time, "NbPlaybackFrames", 0);
+    values.snapping = attributes::Read<double>(time, "Snapping", 1.0);
     return values;
 }
 
@@ -57,7 +57,7 @@ scene::Line Unproject(int x, int y)
 
 scenegraph::SGNumIKManager* Manager(const std::string& uuid)
 {
-    return uuid.empty() ? nullptr : dynamic_cast<scenegraph::SGNumIKManager*>(sgaccess::Graph()->GetNode(uuid));
+    return uuid.empty() ? nullptr : dynamic_cast<scenegraph::SGNumIKManager*>(attributes::Graph()->GetNode(uuid));
 }
 
 void Reset()
@@ -78,7 +78,7 @@ bool PickTrail(int x, int y, std::string& uuid)
     CurveEditState& s = CurveEditState::Get();
     std::map<double, std::string> candidates;
     for (const std::string& trail : SceneImpl::GetNodes(T::Trail)) {
-        s.editedTrail = sgaccess::Read<scene::Polyline>(trail, "Polyline", scene::Polyline());
+        s.editedTrail = attributes::Read<scene::Polyline>(trail, "Polyline", scene::Polyline());
         const scene::Stroke onScreen = SceneImpl::PolylineToScreenStroke(s.editedTrail);
         if (onScreen.GetLineCount() == 0) {
             continue;
@@ -253,14 +253,14 @@ void ShowFittedTrajectory()
         CommandStatus ignored = status::NothingDone;
         SceneImpl::DeleteNode(s.trajectoryUuid, ignored);
     }
-    const std::string joint = sgaccess::Read<std::string>(s.trailUuid, "Joint", std::string());
+    const std::string joint = attributes::Read<std::string>(s.trailUuid, "Joint", std::string());
     s.trajectoryUuid = SceneImpl::CreateNewTrajectory(joint, s.fittedSpline);
 }
 
 void AppendUpChain(const std::string& joint)
 {
     CurveEditState& s = CurveEditState::Get();
-    const int count = sgaccess::Read<int>(joint, "UpInfluence", 0) + 1;
+    const int count = attributes::Read<int>(joint, "UpInfluence", 0) + 1;
     for (const std::string& j : JointImpl::GetUpChain(joint, count)) {
         if (std::find(s.keyedJoints.begin(), s.keyedJoints.end(), j) == s.keyedJoints.end()) {
             s.keyedJoints.push_back(j);
@@ -281,7 +281,7 @@ void GatherKeyedJoints()
         s.partialEditing = false;
     }
     for (const std::string& effector : effectors) {
-        AppendUpChain(sgaccess::Read<std::string>(effector, "AttachedJoint", std::string()));
+        AppendUpChain(attributes::Read<std::string>(effector, "AttachedJoint", std::string()));
     }
 }
 
@@ -326,17 +326,17 @@ void BuildEditedTrail()
 void BuildEffectorTargets(scenegraph::SGNumIKManager* manager)
 {
     CurveEditState& s = CurveEditState::Get();
-    s.effectorUuid = sgaccess::Read<std::string>(s.jointUuid, "Effector", std::string());
+    s.effectorUuid = attributes::Read<std::string>(s.jointUuid, "Effector", std::string());
     s.effectorCreated = false;
-    if (s.effectorUuid.empty() || sgaccess::Graph()->GetNode(s.effectorUuid) == nullptr) {
+    if (s.effectorUuid.empty() || attributes::Graph()->GetNode(s.effectorUuid) == nullptr) {
         s.effectorUuid = SceneImpl::CreateNode("NumIKEffector", "CurveEditEffector");
         if (!s.effectorUuid.empty()) {
             s.effectorCreated = true;
-            scenegraph::SceneGraph* graph = sgaccess::Graph();
+            scenegraph::SceneGraph* graph = attributes::Graph();
             graph->Connect(s.jointUuid, "Self", s.effectorUuid, "AttachedJoint");
             graph->Connect(s.effectorUuid, "Self", manager->GetUuid(), "Effectors");
-            sgaccess::Write<std::string>(s.jointUuid, "Effector", s.effectorUuid);
-            sgaccess::Write<scene::PinningMode>(s.effectorUuid, "PinningMode", scene::PinningMode::T);
+            attributes::Write<std::string>(s.jointUuid, "Effector", s.effectorUuid);
+            attributes::Write<scene::PinningMode>(s.effectorUuid, "PinningMode", scene::PinningMode::T);
             manager->AllocMem();
         }
     }
@@ -351,10 +351,10 @@ void SolveTrail(scenegraph::SGNumIKManager* manager)
 {
     CurveEditState& s = CurveEditState::Get();
     // A read of the always-dirty output evaluates the node, which runs its solve.
-    sgaccess::Read<bool>(manager->GetUuid(), "ForceUpdate", false);
+    attributes::Read<bool>(manager->GetUuid(), "ForceUpdate", false);
     s.effectorTargets.clear();
     if (s.effectorCreated) {
-        sgaccess::Write<std::string>(s.jointUuid, "Effector", std::string());
+        attributes::Write<std::string>(s.jointUuid, "Effector", std::string());
         CommandStatus ignored = status::NothingDone;
         SceneImpl::DeleteNode(s.effectorUuid, ignored);
         s.effectorCreated = false;
@@ -454,7 +454,7 @@ QString CannotSolve(scenegraph::SGNumIKManager* manager)
     // The node takes its PFIK mode from its input only when evaluated; the window set below relies on it.
     manager->UpdateInternals();
     const bool openCL = numik::NumIKOpenCL::HasInstance() && numik::NumIKOpenCL::GetInstance()->IsInitialized();
-    const auto mode = sgaccess::Read<scene::PFIKMode>(manager->GetUuid(), "PFIKMode", scene::PFIKMode::SingleFrame);
+    const auto mode = attributes::Read<scene::PFIKMode>(manager->GetUuid(), "PFIKMode", scene::PFIKMode::SingleFrame);
     if (mode != scene::PFIKMode::PerFrame || !openCL) {
         return "The curve edit needs the multi-frame IK solve (PFIK mode 1 on an OpenCL device): no key was changed";
     }
@@ -493,8 +493,8 @@ int CurveEditImpl::StartCurveEdit(int x, int y)
     s.startTime = -1.0;
     if (s.startOnTrail) {
         s.trailUuid = picked;
-        s.editedTrail = sgaccess::Read<scene::Polyline>(picked, "Polyline", scene::Polyline());
-        s.jointUuid = sgaccess::Read<std::string>(picked, "Joint", std::string());
+        s.editedTrail = attributes::Read<scene::Polyline>(picked, "Polyline", scene::Polyline());
+        s.jointUuid = attributes::Read<std::string>(picked, "Joint", std::string());
         maths::Real3 point;
         curveedit::NearestTrailPoint(curveedit::Unproject(x, y), point, s.startTime);
     }
@@ -528,8 +528,8 @@ int CurveEditImpl::EndCurveEdit(int x, int y)
         curveedit::NearestTrailPoint(curveedit::Unproject(x, y), point, s.endTime);
         if (!s.startOnTrail) {
             s.trailUuid = picked;
-            s.editedTrail = sgaccess::Read<scene::Polyline>(picked, "Polyline", scene::Polyline());
-            s.jointUuid = sgaccess::Read<std::string>(picked, "Joint", std::string());
+            s.editedTrail = attributes::Read<scene::Polyline>(picked, "Polyline", scene::Polyline());
+            s.jointUuid = attributes::Read<std::string>(picked, "Joint", std::string());
         }
     }
     AddLineCurveEdit(x, y);

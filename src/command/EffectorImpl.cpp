@@ -1,8 +1,8 @@
 #include "command/EffectorImpl.h"
 
-#include "command/GraphAccess.h"
 #include "command/JointImpl.h"
 #include "command/Logger.h"
+#include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
 #include "scene/NodeType.h"
@@ -27,7 +27,7 @@ void Warn(const char* error, const char* solution)
 scenegraph::SGJoint* AttachedJointOrWarn(const std::string& uuid)
 {
     auto* joint = dynamic_cast<scenegraph::SGJoint*>(
-        sgaccess::Graph()->GetNode(EffTypes::Joint, EffectorImpl::GetAttachedJoint(uuid)));
+        attributes::Graph()->GetNode(EffTypes::Joint, EffectorImpl::GetAttachedJoint(uuid)));
     if (joint == nullptr) {
         Warn("Cannot retrieve joint from SG", "Please try again with an effector attached to a joint.");
     }
@@ -42,12 +42,12 @@ bool IsValidPinningMode(int mode)
 // The first curve whose `output` feeds the node's `input`, its keys appended in element order.
 void AppendCurveKeys(const std::string& node, const char* input, const char* output, std::vector<std::string>& keys)
 {
-    const std::vector<std::string> curves = sgaccess::Graph()->GetConnectedNodes(node, input, output);
+    const std::vector<std::string> curves = attributes::Graph()->GetConnectedNodes(node, input, output);
     if (curves.empty()) {
         return;
     }
-    for (const std::string& element : sgaccess::Graph()->GetConnectedArrayElements(curves.front(), "ControlPoints")) {
-        scenegraph::SGBaseAttribute* attribute = sgaccess::Graph()->GetAttribute(element);
+    for (const std::string& element : attributes::Graph()->GetConnectedArrayElements(curves.front(), "ControlPoints")) {
+        scenegraph::SGBaseAttribute* attribute = attributes::Graph()->GetAttribute(element);
         auto* typed = dynamic_cast<scenegraph::SGAttribute<std::string>*>(attribute);
         if (typed != nullptr && typed->GetSource() != nullptr) {
             keys.push_back(typed->GetValue());
@@ -68,17 +68,17 @@ std::string EffectorImpl::GetAttachedJoint(const std::string& uuid)
     if (!IsEffector(uuid)) {
         return std::string();
     }
-    return sgaccess::Read(uuid, "AttachedJoint", std::string());
+    return attributes::Read(uuid, "AttachedJoint", std::string());
 }
 
 int EffectorImpl::GetPinningMode(const std::string& uuid)
 {
-    return static_cast<int>(sgaccess::Read(uuid, "PinningMode", scene::PinningMode::TR));
+    return static_cast<int>(attributes::Read(uuid, "PinningMode", scene::PinningMode::TR));
 }
 
 int EffectorImpl::GetUpInfluence(const std::string& uuid)
 {
-    return IsEffector(uuid) ? sgaccess::Read(uuid, "UpInfluence", -1) : -1;
+    return IsEffector(uuid) ? attributes::Read(uuid, "UpInfluence", -1) : -1;
 }
 
 int EffectorImpl::SetPinningMode(const std::string& uuid, int pinningMode, CommandStatus& status)
@@ -97,7 +97,7 @@ int EffectorImpl::SetPinningMode(const std::string& uuid, int pinningMode, Comma
         status = status::Rejected;
         return current;
     }
-    sgaccess::Write(uuid, "PinningMode", static_cast<scene::PinningMode>(pinningMode));
+    attributes::Write(uuid, "PinningMode", static_cast<scene::PinningMode>(pinningMode));
     status = status::Changed;
     return pinningMode;
 }
@@ -108,7 +108,7 @@ int EffectorImpl::SetPriority(const std::string& uuid, int priority, CommandStat
         effectorworkers::Warn("Cannot set priority", "Please try again with an existing effector.");
         return 0;
     }
-    const int current = sgaccess::Read(uuid, "Priority", 0);
+    const int current = attributes::Read(uuid, "Priority", 0);
     if (priority == current) {
         status = status::Unchanged;
         return current;
@@ -118,7 +118,7 @@ int EffectorImpl::SetPriority(const std::string& uuid, int priority, CommandStat
         status = status::Rejected;
         return current;
     }
-    sgaccess::Write(uuid, "Priority", priority);
+    attributes::Write(uuid, "Priority", priority);
     status = status::Changed;
     return priority;
 }
@@ -150,7 +150,7 @@ int EffectorImpl::SetUpInfluence(const std::string& uuid, int value, CommandStat
         status = status::Rejected;
         return current;
     }
-    sgaccess::Write(uuid, "UpInfluence", value);
+    attributes::Write(uuid, "UpInfluence", value);
     return value;
 }
 
@@ -219,7 +219,7 @@ void EffectorImpl::SnapSelectedNumIKEffectorsToJoint(CommandStatus& status)
     for (const std::string& effector : SceneImpl::GetSelectedNodes(effectorworkers::EffTypes::NumIKEffector)) {
         const std::string joint = GetAttachedJoint(effector);
         const std::vector<std::string> targets
-            = sgaccess::Graph()->GetConnectedNodes(effector, "ParentTransform", "WorldTransform");
+            = attributes::Graph()->GetConnectedNodes(effector, "ParentTransform", "WorldTransform");
         if (!JointImpl::IsJoint(joint) || targets.size() != 1) {
             effectorworkers::Warn("Cannot snap effector to its joint",
                 "Please check that the effector is attached to a joint and carried by one transform.");

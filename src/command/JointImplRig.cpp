@@ -1,8 +1,8 @@
 #include "command/JointImpl.h"
 
 #include "command/CommandImpl.h"
-#include "command/GraphAccess.h"
 #include "command/Logger.h"
+#include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
 #include "maths/Matrix4x4.h"
@@ -21,7 +21,7 @@ namespace RigTypes = scene::NodeTypes;
 
 scenegraph::SGJoint* JointNode(const std::string& uuid)
 {
-    return dynamic_cast<scenegraph::SGJoint*>(sgaccess::Graph()->GetNode(RigTypes::Joint, uuid));
+    return dynamic_cast<scenegraph::SGJoint*>(attributes::Graph()->GetNode(RigTypes::Joint, uuid));
 }
 
 // Uuids from files, scripts and peers reach these workers too: a Warning instead of the fatal check.
@@ -43,7 +43,7 @@ void Warn(const char* error, const char* solution)
 // The joint's one IK manager, "" after reporting why there is none to use.
 std::string ManagerOf(const std::string& joint)
 {
-    const std::vector<std::string> managers = sgaccess::Graph()->GetConnectedNodes(joint, "Self", "ControlledJoints");
+    const std::vector<std::string> managers = attributes::Graph()->GetConnectedNodes(joint, "Self", "ControlledJoints");
     if (managers.empty()) {
         gLogger.Report(QStringLiteral("No IK Manager found in the scene"),
             QStringLiteral("Please, load a character first."), Logger::Warning);
@@ -66,7 +66,7 @@ maths::Matrix4x4 TranslationMatrix(const maths::Real3& translation)
 
 bool IsSketchBrush()
 {
-    const auto brush = sgaccess::Read(SceneImpl::GetDefaultToolSettings(), "Brush", scene::Brush::Selection);
+    const auto brush = attributes::Read(SceneImpl::GetDefaultToolSettings(), "Brush", scene::Brush::Selection);
     return brush == scene::Brush::Sketch || brush == scene::Brush::PlanarSketch;
 }
 
@@ -95,21 +95,21 @@ std::vector<std::string> JointImpl::AttachNumIKEffector(CommandStatus& status)
             return {};
         }
     }
-    scenegraph::SceneGraph* graph = sgaccess::Graph();
+    scenegraph::SceneGraph* graph = attributes::Graph();
     std::vector<std::string> effectors;
     for (std::size_t i = 0; i < joints.size(); ++i) {
         const std::string& joint = joints[i];
         const std::string effector
             = graph->CreateNode(jointrig::RigTypes::NumIKEffector, NodeImpl::GetName(joint) + "_NumIKEffector");
         graph->Connect(joint, "Self", effector, "AttachedJoint");
-        sgaccess::Write(effector, "UpInfluence", sgaccess::Read(joint, "EffectiveUpInfluence", 0));
+        attributes::Write(effector, "UpInfluence", attributes::Read(joint, "EffectiveUpInfluence", 0));
         graph->Connect(effector, "Self", managers[i], "Effectors");
         const std::string target = graph->CreateNode(jointrig::RigTypes::Transform, "PositionEffectorTransform");
         graph->Connect(target, "WorldTransform", effector, "ParentTransform");
         graph->Connect(target, "WorldRotation", effector, "ParentRotation");
         const maths::Matrix4x4 world = GetWorldTransform(joint);
-        sgaccess::Write(target, "LocalTranslation", world.GetTranslation());
-        sgaccess::Write(target, "LocalRotation", maths::QuatExpMap(world.GetRotation()));
+        attributes::Write(target, "LocalTranslation", world.GetTranslation());
+        attributes::Write(target, "LocalRotation", maths::QuatExpMap(world.GetRotation()));
         effectors.push_back(effector);
     }
     if (effectors.empty()) {
@@ -144,12 +144,12 @@ std::string JointImpl::AttachSmartFoot(CommandStatus& status)
         status = status::Rejected;
         return std::string();
     }
-    scenegraph::SceneGraph* graph = sgaccess::Graph();
+    scenegraph::SceneGraph* graph = attributes::Graph();
     const std::string name = NodeImpl::GetName(ankle);
     const std::string foot = graph->CreateNode(jointrig::RigTypes::SmartFoot, name + "_SmartFoot");
     graph->Connect(ankle, "Self", foot, "AttachedJoint");
-    sgaccess::Write(foot, "AttachedBall", ball);
-    sgaccess::Write(foot, "BallInitialLocalRotation", GetLocalRotation(ball));
+    attributes::Write(foot, "AttachedBall", ball);
+    attributes::Write(foot, "BallInitialLocalRotation", GetLocalRotation(ball));
     graph->Connect(foot, "BallLocalRotationOut", ball, "LocalRotation");
     // The landed smart foot has no input for the ball's parent frame: BallInitPT carries it instead.
 
@@ -159,13 +159,13 @@ std::string JointImpl::AttachSmartFoot(CommandStatus& status)
     const maths::Matrix4x4 ankleWorld = GetWorldTransform(ankle);
     maths::Real3 ground = ankleWorld.GetTranslation();
     ground.y = 0.0;
-    sgaccess::Write(carrier, "LocalTranslation", ground);
-    sgaccess::Write(carrier, "LocalRotation", maths::QuatExpMap());
+    attributes::Write(carrier, "LocalTranslation", ground);
+    attributes::Write(carrier, "LocalRotation", maths::QuatExpMap());
     const maths::Matrix4x4 toFoot = jointrig::TranslationMatrix(ground).InverseRigid();
-    sgaccess::Write(foot, "AnkleInitialTransform", ankleWorld * toFoot);
-    sgaccess::Write(foot, "AnkleInitPT", GetParentTransform(ankle) * toFoot);
-    sgaccess::Write(foot, "BallInitialTransform", GetWorldTransform(ball) * toFoot);
-    sgaccess::Write(foot, "BallInitPT", GetParentTransform(ball) * toFoot);
+    attributes::Write(foot, "AnkleInitialTransform", ankleWorld * toFoot);
+    attributes::Write(foot, "AnkleInitPT", GetParentTransform(ankle) * toFoot);
+    attributes::Write(foot, "BallInitialTransform", GetWorldTransform(ball) * toFoot);
+    attributes::Write(foot, "BallInitPT", GetParentTransform(ball) * toFoot);
 
     const maths::Real3 offsets[] = {
         maths::Real3(0.0, 0.0, -0.1),
@@ -179,9 +179,9 @@ std::string JointImpl::AttachSmartFoot(CommandStatus& status)
         graph->Connect(transform, "LocalTranslationOut", pivot, "LocalTranslation");
         graph->Connect(foot, "WorldTransform", pivot, "ParentTransform");
         graph->Connect(transform, "WorldTransform", foot, jointrig::kPivots[k].input);
-        sgaccess::Write(transform, "LocalTranslation", offsets[k]);
+        attributes::Write(transform, "LocalTranslation", offsets[k]);
     }
-    sgaccess::Write(foot, "UpInfluence", sgaccess::Read(ankle, "EffectiveUpInfluence", 0));
+    attributes::Write(foot, "UpInfluence", attributes::Read(ankle, "EffectiveUpInfluence", 0));
     graph->Connect(foot, "Self", manager, "Effectors");
     SceneImpl::AllocateNumIKManagers();
     SceneImpl::SelectByUuidAndUpdateInfluences(foot, true, false);
@@ -192,12 +192,12 @@ std::string JointImpl::AttachSmartFoot(CommandStatus& status)
 
 int JointImpl::GetUpInfluence(const std::string& uuid)
 {
-    return sgaccess::Read(uuid, "UpInfluence", 0);
+    return attributes::Read(uuid, "UpInfluence", 0);
 }
 
 int JointImpl::GetDownInfluence(const std::string& uuid)
 {
-    return sgaccess::Read(uuid, "DownInfluence", 0);
+    return attributes::Read(uuid, "DownInfluence", 0);
 }
 
 int JointImpl::SetUpInfluence(const std::string& uuid, int value, CommandStatus& status)
@@ -227,7 +227,7 @@ int JointImpl::SetUpInfluence(const std::string& uuid, int value, CommandStatus&
         status = status::Rejected;
         return current;
     }
-    sgaccess::Write(uuid, "UpInfluence", value);
+    attributes::Write(uuid, "UpInfluence", value);
     return value;
 }
 
@@ -258,7 +258,7 @@ int JointImpl::SetDownInfluence(const std::string& uuid, int value, CommandStatu
         status = status::Unchanged;
         return current;
     }
-    sgaccess::Write(uuid, "DownInfluence", value);
+    attributes::Write(uuid, "DownInfluence", value);
     status = status::Changed;
     return value;
 }

@@ -1,7 +1,7 @@
 #include "command/CommandImpl.h"
-#include "command/GraphAccess.h"
 #include "command/JointImpl.h"
 #include "command/Logger.h"
+#include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/RendererFacade.h"
 #include "command/SceneImpl.h"
@@ -39,7 +39,7 @@ std::string NodesGroup()
 
 bool RefuseWhenInactive()
 {
-    if (sgaccess::Read<bool>(NodesGroup(), "Active", false)) {
+    if (attributes::Read<bool>(NodesGroup(), "Active", false)) {
         return false;
     }
     gLogger.Report(QStringLiteral("Cannot change selection when default selection group is not active."),
@@ -49,7 +49,7 @@ bool RefuseWhenInactive()
 
 int PinningMode(const std::string& node)
 {
-    return static_cast<int>(sgaccess::Read<scene::PinningMode>(node, "PinningMode", scene::PinningMode::None));
+    return static_cast<int>(attributes::Read<scene::PinningMode>(node, "PinningMode", scene::PinningMode::None));
 }
 
 bool Contains(const UuidList& list, const std::string& uuid)
@@ -96,7 +96,7 @@ std::string ClickOnJoint(
     const UuidList attached = NodeImpl::GetConnectedNodes(joint, "Self", "AttachedJoint");
     if (!attached.empty()) {
         for (const std::string& node : attached) {
-            if (sgaccess::Graph()->GetNode(T::NumIKEffector, node) != nullptr && PinningMode(node) != 0) {
+            if (attributes::Graph()->GetNode(T::NumIKEffector, node) != nullptr && PinningMode(node) != 0) {
                 const QString name = QString::fromStdString(NodeImpl::GetName(joint));
                 gLogger.Report(name + QStringLiteral(" is controlled by some effector so it cannot be picked."),
                     QStringLiteral("Please delete effector before picking ") + name, Logger::Warning);
@@ -121,7 +121,7 @@ std::string ClickOnJoint(
 bool Inside(const std::string& node, double x0, double y0, double x1, double y1)
 {
     const maths::Real3 world
-        = sgaccess::Read<maths::Matrix4x4>(node, "WorldTransform", maths::Matrix4x4()).GetTranslation();
+        = attributes::Read<maths::Matrix4x4>(node, "WorldTransform", maths::Matrix4x4()).GetTranslation();
     const maths::Vec2 pixel = SceneImpl::NDCToScreen(world);
     return x0 <= pixel.x && pixel.x <= x1 && y0 <= pixel.y && pixel.y <= y1;
 }
@@ -129,7 +129,7 @@ bool Inside(const std::string& node, double x0, double y0, double x1, double y1)
 void ShowRectangle(double x0, double y0, double x1, double y1)
 {
     const maths::Quaternion orientation
-        = sgaccess::Read<maths::Quaternion>(SceneImpl::GetDefaultCamera(), "Orientation", maths::Quaternion());
+        = attributes::Read<maths::Quaternion>(SceneImpl::GetDefaultCamera(), "Orientation", maths::Quaternion());
     const maths::Real3 normal = maths::Real3(0.0, 0.0, 1.0) * orientation.ToMatrix3x3();
     const scene::Plane plane(maths::Real3(0.0, 0.0, 0.0), normal);
     std::vector<maths::Real3> corners;
@@ -196,7 +196,7 @@ void NodeImpl::StartSelectByRect(bool eraseGroup, CommandStatus& status)
         gStartSelection.clear();
         return;
     }
-    gStartSelection = sgaccess::Read<UuidList>(NodesGroup(), "Nodes", UuidList());
+    gStartSelection = attributes::Read<UuidList>(NodesGroup(), "Nodes", UuidList());
     status = status::Unchanged;
 }
 
@@ -219,7 +219,7 @@ void NodeImpl::SelectByRect(
         }
     }
     const std::string group = NodesGroup();
-    const UuidList current = sgaccess::Read<UuidList>(group, "Nodes", UuidList());
+    const UuidList current = attributes::Read<UuidList>(group, "Nodes", UuidList());
     // Another command shortened the selection during the drag: the drag goes on from what is selected now.
     if (current.size() < gStartSelection.size()) {
         gStartSelection = current;
@@ -237,14 +237,14 @@ void NodeImpl::SelectByRect(
     UuidList nodes = gStartSelection;
     nodes.insert(nodes.end(), kept.begin(), kept.end());
     nodes.insert(nodes.end(), entered.begin(), entered.end());
-    sgaccess::Write<UuidList>(group, "Nodes", nodes);
-    const std::string leader = sgaccess::Read<std::string>(group, "Leader", std::string());
+    attributes::Write<UuidList>(group, "Nodes", nodes);
+    const std::string leader = attributes::Read<std::string>(group, "Leader", std::string());
     if (nodes.empty()) {
-        sgaccess::Write<std::string>(group, "Leader", std::string());
+        attributes::Write<std::string>(group, "Leader", std::string());
     } else if (!entered.empty()) {
-        sgaccess::Write<std::string>(group, "Leader", entered.back());
+        attributes::Write<std::string>(group, "Leader", entered.back());
     } else if (!Contains(nodes, leader)) {
-        sgaccess::Write<std::string>(group, "Leader", nodes.back());
+        attributes::Write<std::string>(group, "Leader", nodes.back());
     }
     if (status == status::Changed) {
         SceneImpl::UpdateInfluences();

@@ -1,6 +1,6 @@
 #include "command/AnimLayerImpl.h"
 #include "command/CommandImpl.h"
-#include "command/GraphAccess.h"
+#include "command/NodeAttributes.h"
 #include "command/RendererFacade.h"
 #include "command/SceneImpl.h"
 #include "scene/NodeType.h"
@@ -20,7 +20,7 @@ unsigned SceneImpl::SetSceneMode(unsigned sceneMode, CommandStatus& status)
 {
     status = status::NothingDone;
     const std::string settings = GetDefaultSceneSettings();
-    const int current = sgaccess::Read<int>(settings, "SceneMode", 0);
+    const int current = attributes::Read<int>(settings, "SceneMode", 0);
     if (sceneMode > 1) {
         status = status::Rejected;
         return static_cast<unsigned>(current);
@@ -29,20 +29,20 @@ unsigned SceneImpl::SetSceneMode(unsigned sceneMode, CommandStatus& status)
         status = status::Unchanged;
         return sceneMode;
     }
-    sgaccess::Write<int>(settings, "SceneMode", static_cast<int>(sceneMode));
+    attributes::Write<int>(settings, "SceneMode", static_cast<int>(sceneMode));
     status = status::Changed;
     return sceneMode;
 }
 
 void SceneImpl::SetDefaultSelectedNodesLeader(const std::string& leaderUuid)
 {
-    sgaccess::Write<std::string>(sgaccess::Graph()->GetNodesSelectionGroupUuid(), "Leader", leaderUuid);
+    attributes::Write<std::string>(attributes::Graph()->GetNodesSelectionGroupUuid(), "Leader", leaderUuid);
 }
 
 bool SceneImpl::ShowTrails(bool visible, CommandStatus& status)
 {
     for (const std::string& trail : GetNodes(scene::NodeTypes::Trail)) {
-        sgaccess::Write<bool>(trail, "Visible", visible);
+        attributes::Write<bool>(trail, "Visible", visible);
     }
     status = status::Changed;
     return true;

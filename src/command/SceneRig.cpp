@@ -2,9 +2,9 @@
 
 #include "command/CheckedMutex.h"
 #include "command/CommandRunner.h"
-#include "command/GraphAccess.h"
 #include "command/JointImpl.h"
 #include "command/Logger.h"
+#include "command/NodeAttributes.h"
 #include "command/SceneImpl.h"
 #include "jsengine/GlobalSignals.h"
 #include "scene/NodeType.h"
@@ -98,7 +98,7 @@ void Scene::SetSelectedJointsAnatomicalType(int type)
         {
             std::lock_guard<CheckedMutex> lock(gSceneMutex);
             for (const std::string& joint : joints) {
-                sgaccess::Write(joint, "AnatomicalType", type);
+                attributes::Write(joint, "AnatomicalType", type);
             }
             SceneImpl::ResetNumIKManagers();
         }

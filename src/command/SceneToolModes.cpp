@@ -1,7 +1,7 @@
 #include "command/CommandImpl.h"
 #include "command/CommandRunner.h"
-#include "command/GraphAccess.h"
 #include "command/Logger.h"
+#include "command/NodeAttributes.h"
 #include "command/RendererFacade.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
@@ -34,7 +34,7 @@ jsengine::GlobalSignals* Bus()
 template <typename Value> int ReadTool(const char* attribute, Value fallback)
 {
     return CommandRunner::Query([attribute, fallback] {
-        return static_cast<int>(sgaccess::Read<Value>(SceneImpl::GetDefaultToolSettings(), attribute, fallback));
+        return static_cast<int>(attributes::Read<Value>(SceneImpl::GetDefaultToolSettings(), attribute, fallback));
     });
 }
 
@@ -86,11 +86,11 @@ int Scene::SetBrush(unsigned brush)
     const bool changed = CommandRunner::Query([brush] {
         const std::string tool = SceneImpl::GetDefaultToolSettings();
         const auto wanted = static_cast<scene::Brush>(brush);
-        if (sgaccess::Read<scene::Brush>(tool, "Brush", wanted) == wanted) {
+        if (attributes::Read<scene::Brush>(tool, "Brush", wanted) == wanted) {
             return false;
         }
-        sgaccess::Write<scene::Brush>(tool, "Brush", wanted);
-        sgaccess::Write<scene::ManipulationMode>(tool, "ManipulationMode", ModeForBrush(brush));
+        attributes::Write<scene::Brush>(tool, "Brush", wanted);
+        attributes::Write<scene::ManipulationMode>(tool, "ManipulationMode", ModeForBrush(brush));
         CommandStatus status = status::NothingDone;
         SceneImpl::ShowTrails(brush == static_cast<unsigned>(scene::Brush::CurveEdit), status);
         return true;
@@ -118,7 +118,7 @@ int Scene::SetManipulationMode(unsigned mode)
         return current;
     }
     CommandRunner::Query([mode] {
-        return sgaccess::Write<scene::ManipulationMode>(
+        return attributes::Write<scene::ManipulationMode>(
             SceneImpl::GetDefaultToolSettings(), "ManipulationMode", static_cast<scene::ManipulationMode>(mode));
     });
     ForceRedraw();
@@ -138,7 +138,7 @@ int Scene::SetManipulationSpace(unsigned space)
         return current;
     }
     CommandRunner::Query([space] {
-        return sgaccess::Write<scene::Space>(
+        return attributes::Write<scene::Space>(
             SceneImpl::GetDefaultToolSettings(), "Space", static_cast<scene::Space>(space));
     });
     emit Bus()->sceneManipulationSpaceChanged();
@@ -159,7 +159,7 @@ int Scene::SwitchToNextBrush()
     using namespace toolmodecommands;
     const auto next = static_cast<unsigned>(ReadBrush() + 1) % kBrushCount;
     CommandRunner::Query([next] {
-        return sgaccess::Write<scene::Brush>(
+        return attributes::Write<scene::Brush>(
             SceneImpl::GetDefaultToolSettings(), "Brush", static_cast<scene::Brush>(next));
     });
     return static_cast<int>(next);
@@ -170,7 +170,7 @@ int Scene::SwitchToPreviousBrush()
     using namespace toolmodecommands;
     const auto previous = static_cast<unsigned>(ReadBrush() + kBrushCount - 1) % kBrushCount;
     CommandRunner::Query([previous] {
-        return sgaccess::Write<scene::Brush>(
+        return attributes::Write<scene::Brush>(
             SceneImpl::GetDefaultToolSettings(), "Brush", static_cast<scene::Brush>(previous));
     });
     return static_cast<int>(previous);
@@ -208,14 +208,14 @@ bool Scene::SetCopyPastable(const std::string& nodeType, const std::string& attr
         }
         const std::string settings = SceneImpl::GetDefaultCopyPasteSettings();
         std::vector<std::string> names
-            = sgaccess::Read<std::vector<std::string>>(settings, nodeType.c_str(), std::vector<std::string>());
+            = attributes::Read<std::vector<std::string>>(settings, nodeType.c_str(), std::vector<std::string>());
         const auto found = std::find(names.begin(), names.end(), attributeName);
         if (copyPastable && found == names.end()) {
             names.push_back(attributeName);
         } else if (!copyPastable && found != names.end()) {
             names.erase(found);
         }
-        return sgaccess::Write<std::vector<std::string>>(settings, nodeType.c_str(), names);
+        return attributes::Write<std::vector<std::string>>(settings, nodeType.c_str(), names);
     });
     if (changed) {
         emit toolmodecommands::Bus()->sceneCopyPasteSettingsChanged();
@@ -262,7 +262,7 @@ void Scene::UpdateManipulationMode(double mouseX, double mouseY)
 void Scene::UpdateMousePosition(double x, double y)
 {
     SceneImpl::SetMousePosition(maths::Vec2(x, y));
-    sgaccess::Graph()->SetChanged(true);
+    attributes::Graph()->SetChanged(true);
 }
 
 bool Scene::UpdateSceneGhosts(bool redraw)

@@ -1,7 +1,7 @@
 #include "command/SmartFootImpl.h"
 
-#include "command/GraphAccess.h"
 #include "command/Logger.h"
+#include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "maths/Matrix4x4.h"
 #include "scene/NodeType.h"
@@ -40,7 +40,7 @@ constexpr DoubleSetting kRoll { "Roll", -100.0, 200.0, "Cannot set roll",
 
 double Get(const std::string& uuid, const char* attribute)
 {
-    return sgaccess::Read(uuid, attribute, DBL_MAX);
+    return attributes::Read(uuid, attribute, DBL_MAX);
 }
 
 // The value in effect is compared first, so an out-of-range value equal to it is not refused.
@@ -59,7 +59,7 @@ double Set(const std::string& uuid, double value, const DoubleSetting& setting, 
         status = status::Rejected;
         return current;
     }
-    sgaccess::Write(uuid, setting.attribute, value);
+    attributes::Write(uuid, setting.attribute, value);
     status = status::Changed;
     return value;
 }
@@ -69,7 +69,7 @@ maths::Real3 GetPivot(const std::string& uuid, const char* attribute)
     if (!SmartFootImpl::IsSmartFoot(uuid)) {
         return maths::Real3(0.0, 0.0, 0.0);
     }
-    return sgaccess::Read(uuid, attribute, maths::Matrix4x4()).GetTranslation();
+    return attributes::Read(uuid, attribute, maths::Matrix4x4()).GetTranslation();
 }
 
 maths::Real3 SetPivot(
@@ -91,7 +91,7 @@ maths::Real3 SetPivot(
     }
     maths::Matrix4x4 matrix;
     matrix.SetTranslation(translation);
-    sgaccess::Write(uuid, attribute, matrix);
+    attributes::Write(uuid, attribute, matrix);
     status = status::Changed;
     return translation;
 }
@@ -99,12 +99,12 @@ maths::Real3 SetPivot(
 // The first curve whose `output` feeds the node's `input`, its connected keys appended in element order.
 void AppendKeys(const std::string& node, const char* input, const char* output, std::vector<std::string>& keys)
 {
-    const std::vector<std::string> curves = sgaccess::Graph()->GetConnectedNodes(node, input, output);
+    const std::vector<std::string> curves = attributes::Graph()->GetConnectedNodes(node, input, output);
     if (curves.empty()) {
         return;
     }
-    for (const std::string& element : sgaccess::Graph()->GetConnectedArrayElements(curves.front(), "ControlPoints")) {
-        auto* typed = dynamic_cast<scenegraph::SGAttribute<std::string>*>(sgaccess::Graph()->GetAttribute(element));
+    for (const std::string& element : attributes::Graph()->GetConnectedArrayElements(curves.front(), "ControlPoints")) {
+        auto* typed = dynamic_cast<scenegraph::SGAttribute<std::string>*>(attributes::Graph()->GetAttribute(element));
         if (typed != nullptr && typed->GetSource() != nullptr) {
             keys.push_back(typed->GetValue());
         }
@@ -206,7 +206,7 @@ std::vector<std::string> SmartFootImpl::GetKeys(const std::string& uuid)
     std::vector<std::string> keys;
     const std::vector<std::string> parents = NodeImpl::GetConnectedNodes(uuid, "ParentTransform", "WorldTransform");
     if (parents.size() != 1) {
-        gLogger.Report(QString::fromStdString(sgaccess::Read(uuid, "Name", std::string()) + " has several parent."),
+        gLogger.Report(QString::fromStdString(attributes::Read(uuid, "Name", std::string()) + " has several parent."),
             QStringLiteral("Sorry, this is a bug. Please help us by reporting it."), Logger::Warning);
         return keys;
     }

@@ -1,6 +1,6 @@
 #include "command/CommandRunner.h"
-#include "command/GraphAccess.h"
 #include "command/JointImpl.h"
+#include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
@@ -30,11 +30,11 @@ protected:
         // Close enough that the character's joints lie apart on screen.
         CommandRunner::Query([] {
             const std::string camera = SceneImpl::GetDefaultCamera();
-            sgaccess::Write<unsigned>(camera, "Width", 800U);
-            sgaccess::Write<unsigned>(camera, "Height", 600U);
-            sgaccess::Write<maths::Real3>(camera, "Position", maths::Real3(0.0, 1.0, 3.0));
-            sgaccess::Write<maths::Real3>(camera, "LookAt", maths::Real3(0.0, 1.0, 0.0));
-            return sgaccess::Write<maths::Quaternion>(
+            attributes::Write<unsigned>(camera, "Width", 800U);
+            attributes::Write<unsigned>(camera, "Height", 600U);
+            attributes::Write<maths::Real3>(camera, "Position", maths::Real3(0.0, 1.0, 3.0));
+            attributes::Write<maths::Real3>(camera, "LookAt", maths::Real3(0.0, 1.0, 0.0));
+            return attributes::Write<maths::Quaternion>(
                 camera, "Orientation", maths::Real3(0.0, maths::Pi, 0.0).EulerToQuaternion(maths::Real3::YXZ));
         });
         std::string pixels;
@@ -99,7 +99,7 @@ TEST_F(PickingTest, PinnedEffectorOnTheJointRefusesThePick)
         int warnings;
     };
     for (const Case& c : { Case { scene::PinningMode::TR, "", 1 }, Case { scene::PinningMode::None, m_Joint, 0 } }) {
-        CommandRunner::Query([&effector, &c] { return sgaccess::Write(effector, "PinningMode", c.pinning); });
+        CommandRunner::Query([&effector, &c] { return attributes::Write(effector, "PinningMode", c.pinning); });
         Scene::DeselectAll();
         m_Bus->Clear();
         EXPECT_EQ(Scene::SelectByClick(m_Pixel.x, m_Pixel.y, true, false, false), c.result);

@@ -1,5 +1,5 @@
 #include "command/CommandRunner.h"
-#include "command/GraphAccess.h"
+#include "command/NodeAttributes.h"
 #include "command/PostureImpl.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
@@ -32,11 +32,11 @@ protected:
         // Close enough that the arms are long strokes on screen.
         CommandRunner::Query([] {
             const std::string camera = SceneImpl::GetDefaultCamera();
-            sgaccess::Write<unsigned>(camera, "Width", 800U);
-            sgaccess::Write<unsigned>(camera, "Height", 600U);
-            sgaccess::Write<maths::Real3>(camera, "Position", maths::Real3(0.0, 1.4, 3.0));
-            sgaccess::Write<maths::Real3>(camera, "LookAt", maths::Real3(0.0, 1.4, 0.0));
-            return sgaccess::Write<maths::Quaternion>(
+            attributes::Write<unsigned>(camera, "Width", 800U);
+            attributes::Write<unsigned>(camera, "Height", 600U);
+            attributes::Write<maths::Real3>(camera, "Position", maths::Real3(0.0, 1.4, 3.0));
+            attributes::Write<maths::Real3>(camera, "LookAt", maths::Real3(0.0, 1.4, 0.0));
+            return attributes::Write<maths::Quaternion>(
                 camera, "Orientation", maths::Real3(0.0, maths::Pi, 0.0).EulerToQuaternion(maths::Real3::YXZ));
         });
         Scene::CreateVersion();
@@ -55,7 +55,7 @@ protected:
     std::string Head()
     {
         return CommandRunner::Query(
-            [this] { return sgaccess::Read<std::string>(m_Graph->GetHeadUuid(), "PointedDiff", std::string()); });
+            [this] { return attributes::Read<std::string>(m_Graph->GetHeadUuid(), "PointedDiff", std::string()); });
     }
 
     std::map<std::string, maths::Quaternion> Rotations()
@@ -64,7 +64,7 @@ protected:
             std::map<std::string, maths::Quaternion> rotations;
             for (const std::string& joint : SceneImpl::GetJoints()) {
                 rotations[joint]
-                    = sgaccess::Read<maths::QuatExpMap>(joint, "LocalRotation", maths::QuatExpMap()).GetQuaternion();
+                    = attributes::Read<maths::QuatExpMap>(joint, "LocalRotation", maths::QuatExpMap()).GetQuaternion();
             }
             return rotations;
         });
@@ -92,8 +92,9 @@ protected:
     void LeavePendingChange()
     {
         const std::string hips = Joint("Hips");
-        CommandRunner::Query(
-            [&hips] { return sgaccess::Write<maths::Real3>(hips, "LocalTranslation", maths::Real3(0.0, 1.01, 0.0)); });
+        CommandRunner::Query([&hips] {
+            return attributes::Write<maths::Real3>(hips, "LocalTranslation", maths::Real3(0.0, 1.01, 0.0));
+        });
     }
 
     static void Draw(const Points& points)
@@ -200,7 +201,8 @@ TEST_F(SketchDispatchTest, OneSelectedJointPosesFromTheTopOfItsInfluence)
 {
     const std::string wrist = Joint("LeftWrist");
     for (int upInfluence : { 2, 0 }) {
-        CommandRunner::Query([&wrist, upInfluence] { return sgaccess::Write<int>(wrist, "UpInfluence", upInfluence); });
+        CommandRunner::Query(
+            [&wrist, upInfluence] { return attributes::Write<int>(wrist, "UpInfluence", upInfluence); });
         Scene::SelectByUuid(wrist, true, false);
         const auto rotations = Rotations();
         const maths::Real3 shoulder = Screen(Joint("LeftShoulder"));

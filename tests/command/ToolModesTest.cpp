@@ -1,6 +1,6 @@
 #include "command/CommandImpl.h"
 #include "command/CommandRunner.h"
-#include "command/GraphAccess.h"
+#include "command/NodeAttributes.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "scene/NodeType.h"
@@ -20,7 +20,7 @@ protected:
     template <typename V> static int Tool(const char* attribute)
     {
         return CommandRunner::Query([attribute] {
-            return static_cast<int>(sgaccess::Read<V>(SceneImpl::GetDefaultToolSettings(), attribute, V {}));
+            return static_cast<int>(attributes::Read<V>(SceneImpl::GetDefaultToolSettings(), attribute, V {}));
         });
     }
     static int Brush() { return Tool<scene::Brush>("Brush"); }
@@ -30,7 +30,7 @@ protected:
     template <typename V> static void SetTool(const char* attribute, int value)
     {
         CommandRunner::Query([attribute, value] {
-            return sgaccess::Write<V>(SceneImpl::GetDefaultToolSettings(), attribute, static_cast<V>(value));
+            return attributes::Write<V>(SceneImpl::GetDefaultToolSettings(), attribute, static_cast<V>(value));
         });
     }
 
@@ -41,7 +41,7 @@ protected:
 
     static bool Visible(const std::string& node)
     {
-        return CommandRunner::Query([&node] { return sgaccess::Read<bool>(node, "Visible", false); });
+        return CommandRunner::Query([&node] { return attributes::Read<bool>(node, "Visible", false); });
     }
 };
 
