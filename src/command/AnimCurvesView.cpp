@@ -209,7 +209,7 @@ void AnimCurvesView::ManipulateSelectedKeysAndTangents(double deltaX, double del
 void AnimCurvesView::EndManipulateSelectedKeysAndTangents()
 {
     Scene::CreateVersion();
-    Scene::ForceRedraw();
+    Scene::UpdateSceneGhosts(true);
 }
 
 } // namespace velk::command

@@ -2,6 +2,7 @@
 
 #include "command/AnimLayerImpl.h"
 #include "command/CommandRunner.h"
+#include "command/Scene.h"
 #include "jsengine/GlobalSignals.h"
 
 #include <QString>
@@ -105,8 +106,19 @@ int AnimLayer::KeySelected()
 {
     const FollowUp followUp { false, SignalRule::Always, SignalRule::Always, SignalRule::Never };
     return CommandRunner::Change(
-        followUp, [](CommandStatus&) { return AnimLayerImpl::KeySelected(); }, [] { return 0; },
-        [] { emit layercommands::Bus()->timelineKeysChanged(); });
+        followUp,
+        [](CommandStatus&) {
+            const int created = AnimLayerImpl::KeySelected();
+            // The renderer's flag only; the redraw follows the unlock.
+            Scene::UpdateSceneGhosts(false);
+            return created;
+        },
+        [] { return 0; }, [] { emit layercommands::Bus()->timelineKeysChanged(); });
+}
+
+AnimLayerImpl::KeyframeMap AnimLayer::GetKeyframes()
+{
+    return CommandRunner::Query([] { return AnimLayerImpl::GetKeyframes(); });
 }
 
 std::vector<std::string> AnimLayer::GetKeys(const std::string& curveUuid)
@@ -158,6 +170,9 @@ void AnimLayer::DeleteSelectedKeys()
         layercommands::kSelectionChange,
         [&](CommandStatus& status) {
             AnimLayerImpl::DeleteSelectedKeys(status);
+            if (status == status::Changed) {
+                Scene::UpdateSceneGhosts(false);
+            }
             return true;
         },
         [] { return false; }, [] { emit layercommands::Bus()->timelineKeysChanged(); });

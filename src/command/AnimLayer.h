@@ -1,5 +1,7 @@
 #pragma once
 
+#include "command/AnimLayerImpl.h"
+
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@ public:
     static int KeySelected();
 
     // Keys of the timeline. None of these creates an undo version: the deletion joins the next one.
+    static AnimLayerImpl::KeyframeMap GetKeyframes();
     static std::vector<std::string> GetKeys(const std::string& curveUuid);
     static bool IsKeySelected(const std::string& keyUuid);
     static void SelectKeyframe(const std::vector<std::string>& keyUuids, bool eraseGroup, bool toggleIfSelected);

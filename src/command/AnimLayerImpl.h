@@ -91,6 +91,10 @@ public:
     };
     using KeyframeMap = std::map<double, Keyframe>;
     // Appends each key to the keyframe of exactly its time.
+    // The timeline's keyframes: the keys of the joints (all when nothing is selected, else those the selected
+    // joints influence), then of the effectors (all when nothing is selected, else the selected ones), and of
+    // the selected lights, cameras and smart feet.
+    static KeyframeMap GetKeyframes();
     static void AddKeysToKeyframes(const std::vector<std::string>& keyUuids, KeyframeMap& keyframes);
     // The joints' keyframes, then every other kind's keys joined to them in the order given.
     static KeyframeMap MergeKeyframes(const std::vector<std::string>& jointKeys,

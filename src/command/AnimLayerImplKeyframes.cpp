@@ -1,7 +1,12 @@
 #include "command/AnimCurvesViewImpl.h"
 #include "command/AnimLayerImpl.h"
+#include "command/CameraImpl.h"
 #include "command/CommandImpl.h"
+#include "command/EffectorImpl.h"
+#include "command/JointImpl.h"
+#include "command/LightImpl.h"
 #include "command/SceneImpl.h"
+#include "command/SmartFootImpl.h"
 #include "common/FatalCheck.h"
 #include "common/PrintMessage.h"
 #include "scene/NodeType.h"
@@ -270,7 +275,8 @@ std::vector<std::string> AnimLayerImpl::GetConnectedKeys(const std::string& curv
         return keys;
     }
     for (const std::string& element : keyframeworkers::Graph()->GetConnectedArrayElements(curveUuid, "ControlPoints")) {
-        auto* point = dynamic_cast<scenegraph::SGAttribute<std::string>*>(keyframeworkers::Graph()->GetAttribute(element));
+        auto* point
+            = dynamic_cast<scenegraph::SGAttribute<std::string>*>(keyframeworkers::Graph()->GetAttribute(element));
         if (point != nullptr && point->GetSource() != nullptr) {
             keys.push_back(point->GetValue());
         }
@@ -304,6 +310,33 @@ std::vector<std::string> AnimLayerImpl::GetTKeys(const std::string& nodeUuid, do
 {
     const std::string curve = keyframeworkers::TopCurve(nodeUuid, "LocalTranslation");
     return curve.empty() ? std::vector<std::string>() : keyframeworkers::KeysInRange(curve, start, end);
+}
+
+AnimLayerImpl::KeyframeMap AnimLayerImpl::GetKeyframes()
+{
+    namespace T = scene::NodeTypes;
+    using KeysOfNode = std::vector<std::string> (*)(const std::string&);
+    const auto keysOf = [](const std::vector<std::string>& nodes, KeysOfNode keysOfNode) {
+        std::vector<std::string> keys;
+        for (const std::string& node : nodes) {
+            const std::vector<std::string> nodeKeys = keysOfNode(node);
+            keys.insert(keys.end(), nodeKeys.begin(), nodeKeys.end());
+        }
+        return keys;
+    };
+    const bool nothingSelected = SceneImpl::GetSelectedNodes(0).empty();
+    const std::vector<std::string> joints = nothingSelected
+        ? SceneImpl::GetJoints()
+        : SceneImpl::GetInfluencedJoints(SceneImpl::GetSelectedNodes(T::Joint));
+    const std::vector<std::string> effectors
+        = nothingSelected ? SceneImpl::GetNodes(T::NumIKEffector) : SceneImpl::GetSelectedNodes(T::NumIKEffector);
+    const std::vector<std::vector<std::string>> otherKeys {
+        keysOf(effectors, &EffectorImpl::GetKeys),
+        keysOf(SceneImpl::GetSelectedNodes(T::Light), &LightImpl::GetKeys),
+        keysOf(SceneImpl::GetSelectedNodes(T::Camera), &CameraImpl::GetKeys),
+        keysOf(SceneImpl::GetSelectedNodes(T::SmartFoot), &SmartFootImpl::GetKeys),
+    };
+    return MergeKeyframes(keysOf(joints, &JointImpl::GetKeys), otherKeys, SceneImpl::GetJoints().size());
 }
 
 void AnimLayerImpl::AddKeysToKeyframes(const std::vector<std::string>& keyUuids, KeyframeMap& keyframes)
