@@ -199,7 +199,8 @@ std::string SceneImpl::CreateNew(CommandStatus& status)
     renderer->ClearScene(false);
     CommandImpl::AddNodesToRenderer(nodes);
     renderer->SetCameraUid(GetDefaultCamera());
-    SketchImpl::ClearSketch();
+    // The new scene's sketch settings replace the old ones, and the old stroke goes.
+    SketchImpl::Initialize();
     ClearSceneLines();
     ResetNumIKManagers();
     MarkPosesCacheStale();

@@ -24,7 +24,7 @@ struct JsonEngine::Commands {
         scene::SetGridVisibility, scene::SetGroundVisibility, scene::SetJointsVisibility, scene::SetLightsVisibility,
         scene::SetMeshesVisibility, scene::SetShadowsVisibility, scene::SetSkinWeightsVisibility,
         scene::SetTexturesVisibility, scene::SetTrajectoryVisibility, scene::SetWireframeVisibility,
-        scene::WhiteBackground,
+        scene::SetSceneMode, scene::WhiteBackground,
         // Streaming and FBX import options.
         scene::SetStreamingMode, scene::SetStreamingFPS, scene::SetStreamingJointOrientMode,
         scene::SetStreamingJointSpace, scene::SetSendInactive, scene::SetStreamInactive,

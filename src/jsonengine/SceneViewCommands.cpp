@@ -169,6 +169,19 @@ std::string SetWireframeVisibility::Execute(const Parameters& parameters)
     return SetVisibility(*this, parameters, &command::Scene::SetWireframeVisibility);
 }
 
+// The declaration names "type", as the panels have always declared it; the key read is "sceneMode".
+SetSceneMode::SetSceneMode()
+    : Callback("scene", "setSceneMode", { { "type", "integer" } }, "int")
+{
+}
+
+std::string SetSceneMode::Execute(const Parameters& parameters)
+{
+    return ExecuteOneKey<Integer>(*this, parameters, "sceneMode", "need an sceneMode parameter", [](int mode) {
+        return IntegerText(static_cast<long long>(CallWith(&command::Scene::SetSceneMode, mode)));
+    });
+}
+
 WhiteBackground::WhiteBackground()
     : Callback("scene", "whiteBackground", { { "checked", "boolean" } }, "void")
 {

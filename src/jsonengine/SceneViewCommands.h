@@ -91,6 +91,12 @@ public:
     std::string Execute(const Parameters& parameters) override;
 };
 
+class SetSceneMode final : public Callback {
+public:
+    SetSceneMode();
+    std::string Execute(const Parameters& parameters) override;
+};
+
 class WhiteBackground final : public Callback {
 public:
     WhiteBackground();

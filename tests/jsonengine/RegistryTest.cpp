@@ -132,7 +132,7 @@ const std::set<std::string> kPending = { "camera.getName", "camera.orbit", "came
     "scene.setPlaybackEndInACV", "scene.setPlaybackSpeedFactor", "scene.setPlaybackStartFrame",
     "scene.setPlaybackStartInACV", "scene.setPlayblastNumIKMaxDamping", "scene.setPlayblastNumIKMaxIters",
     "scene.setPlayblastNumIKRelTransTolerance", "scene.setRefPoseMode", "scene.setRefPoseVisibility",
-    "scene.setRxVisibilityInACV", "scene.setRyVisibilityInACV", "scene.setRzVisibilityInACV", "scene.setSceneMode",
+    "scene.setRxVisibilityInACV", "scene.setRyVisibilityInACV", "scene.setRzVisibilityInACV",
     "scene.setSelectedJointsAnatomicalType", "scene.setSelectedJointsAndEffectorsUpInfluenceToFirstBranch",
     "scene.setSelectedJointsAndEffectorsUpInfluenceToRoot", "scene.setSelectedJointsDownInfluenceToTip",
     "scene.setSelectedJointsDownInfluenceToZero", "scene.setSelectedJointsSketchable",

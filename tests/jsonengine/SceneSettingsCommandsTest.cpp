@@ -137,6 +137,19 @@ TEST_F(SceneSettingsCommandsTest, VisibilitiesAnswerWhetherTheyChanged)
     }
 }
 
+// The scene mode reads the leading integer and answers the mode in force; the layer refuses modes above 1.
+TEST_F(SceneSettingsCommandsTest, SceneModeAnswersTheModeInForce)
+{
+    Run({
+        { "setSceneMode", { { "sceneMode", "1.9" } }, "1", true },
+        { "setSceneMode", { { "sceneMode", "2" } }, "1", true },
+        { "setSceneMode", { { "sceneMode", "0" } }, "0", true },
+        { "setSceneMode", { { "sceneMode", "curves" } }, "sceneMode is not a valid integer", false },
+        { "setSceneMode", { { "type", "1" } }, "need an sceneMode parameter", false },
+    });
+    EXPECT_EQ(0, command::Scene::GetSceneMode());
+}
+
 TEST_F(SceneSettingsCommandsTest, StreamingCommandsAnswerTheirValues)
 {
     const std::string streaming = command::Scene::GetDefaultStreamingSettings();
