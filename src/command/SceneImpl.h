@@ -428,6 +428,12 @@ public:
     static void SetMousePosition(const maths::Vec2& position);
     // Hides the selection rectangle; in the 3D view the curve view's key selection is cleared too.
     static void EndSelectByRect();
+
+    // Mirroring.
+    // Write the default mirror settings node's value, recorded, only when it differs from the stored one.
+    static void SetMirrorDirection(int mode);
+    static void SetMirrorOperation(int mode);
+    static void SetMirrorReferencePlane(int mode);
 };
 
 } // namespace velk::command

@@ -4,6 +4,7 @@
 #include "command/SceneImpl.h"
 #include "command/SketchImpl.h"
 #include "maths/Real3.h"
+#include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
 
 #include <gtest/gtest.h>
