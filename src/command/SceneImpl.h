@@ -439,6 +439,12 @@ public:
     static void SetSelectedJointsAndEffectorsUpInfluenceToRoot(CommandStatus& status);
     static void SetSelectedJointsDownInfluenceToTip(CommandStatus& status);
     static void SetSelectedJointsDownInfluenceToZero(CommandStatus& status);
+
+    // Mirroring.
+    // Write the default mirror settings node's value, recorded, only when it differs from the stored one.
+    static void SetMirrorDirection(int mode);
+    static void SetMirrorOperation(int mode);
+    static void SetMirrorReferencePlane(int mode);
 };
 
 } // namespace velk::command

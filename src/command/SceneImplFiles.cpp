@@ -3,6 +3,7 @@
 #include "command/CameraImpl.h"
 #include "command/CommandImpl.h"
 #include "command/Logger.h"
+#include "command/MirrorImpl.h"
 #include "command/MotionImport.h"
 #include "command/RendererFacade.h"
 #include "command/SketchImpl.h"
@@ -238,6 +239,7 @@ std::string SceneImpl::OpenFile(const std::string& path, CommandStatus& status)
     ReportProgress(70.0, "Inserting nodes in renderer");
     CommandImpl::AddNodesToRenderer(nodes);
     ReportProgress(95.0, "Looking for mirror mapping");
+    MirrorImpl::ComputeMirrorMapping();
     ClearNodesStatus();
     ReportProgress(100.0, "Done");
     AfterSceneLoad();
@@ -264,6 +266,7 @@ std::string SceneImpl::MergeFile(const std::string& path, CommandStatus& status)
     ReportProgress(70.0, "Inserting nodes in renderer");
     CommandImpl::AddNodesToRenderer(nodes);
     ReportProgress(95.0, "Looking for mirror mapping");
+    MirrorImpl::ComputeMirrorMapping();
     ClearNodesStatus();
     ReportProgress(100.0, "Done");
     AfterSceneLoad();
@@ -310,6 +313,7 @@ std::string SceneImpl::ImportFile(const std::string& path, CommandStatus& status
     ReportProgress(90.0, "Creating default poses");
     CreateDefaultPose();
     ReportProgress(95.0, "Looking for mirror mapping");
+    MirrorImpl::ComputeMirrorMapping();
     ClearNodesStatus();
     ReportProgress(100.0, "Done");
     status = status::Changed;
