@@ -68,8 +68,8 @@ public:
     // The 3D view's click and rectangle selection (scene mode 0); the caller holds the scene mutex.
     static std::string SelectByClick(double x, double y, bool eraseGroup, bool selectChildren, bool toggleIfSelected);
     static void StartSelectByRect(bool eraseGroup, CommandStatus& status);
-    static void SelectByRect(double startX, double startY, double endX, double endY, bool drawRect,
-        CommandStatus& status);
+    static void SelectByRect(
+        double startX, double startY, double endX, double endY, bool drawRect, CommandStatus& status);
 };
 
 } // namespace velk::command

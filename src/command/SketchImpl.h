@@ -148,8 +148,8 @@ public:
     static int ForwardPosing(const scene::Stroke& stroke, const std::string& startJoint);
     // Chains over a common ancestor: 0, or -1 (no top, or a middle piece that does not reach it) and -3
     // (a part with no joint left) without posing.
-    static int SketchFromStartJoint(const scene::Stroke& stroke, const std::string& startJoint,
-        const std::string& selectedJoint);
+    static int SketchFromStartJoint(
+        const scene::Stroke& stroke, const std::string& startJoint, const std::string& selectedJoint);
     static int SketchWithSelectionOSR(const scene::Stroke& stroke, const std::string& a, const std::string& b);
     static void SetRootJoint(const scene::Stroke& s1, const scene::Stroke& s2, double t1, double t2,
         const std::string& root, const std::string& b, const std::string& a);
@@ -158,8 +158,8 @@ public:
     // The least-squares rotation angle from P onto Q, x and y only; -1 for lists of different lengths.
     static double FitRotationAngle2D(const std::vector<maths::Real3>& p, const std::vector<maths::Real3>& q);
     // The root-first paths of a and b from their common ancestor on.
-    static void TrimmedPaths(const std::string& a, const std::string& b, std::vector<std::string>& pathA,
-        std::vector<std::string>& pathB);
+    static void TrimmedPaths(
+        const std::string& a, const std::string& b, std::vector<std::string>& pathA, std::vector<std::string>& pathB);
     // Moves the stroke so that its start lies on the joint's screen position.
     static void PlaceOnJoint(scene::Stroke& stroke, const std::string& joint);
 };

@@ -177,9 +177,8 @@ SetSceneMode::SetSceneMode()
 
 std::string SetSceneMode::Execute(const Parameters& parameters)
 {
-    return ExecuteOneKey<Integer>(*this, parameters, "sceneMode", "need an sceneMode parameter", [](int mode) {
-        return IntegerText(static_cast<long long>(CallWith(&command::Scene::SetSceneMode, mode)));
-    });
+    return ExecuteOneKey<Integer>(*this, parameters, "sceneMode", "need an sceneMode parameter",
+        [](int mode) { return IntegerText(static_cast<long long>(CallWith(&command::Scene::SetSceneMode, mode))); });
 }
 
 WhiteBackground::WhiteBackground()

@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 namespace velk::scenegraph {
@@ -538,9 +538,8 @@ bool SGNumIKManager::SolvePFIK()
         tolerance = nearest == kNoDistance ? kDefaultTolerance : std::tan(M_PI / 180.0 * 0.09) * nearest;
     }
 
-    const std::vector<std::map<std::string, maths::Matrix4x4>> poses = provider.referencePoses
-        ? provider.referencePoses()
-        : std::vector<std::map<std::string, maths::Matrix4x4>>();
+    const std::vector<std::map<std::string, maths::Matrix4x4>> poses
+        = provider.referencePoses ? provider.referencePoses() : std::vector<std::map<std::string, maths::Matrix4x4>>();
     if (static_cast<int>(poses.size()) != frameCount) {
         ReportSetting(QString("The multi-frame IK solve needs one starting pose per frame (%1) but has %2: it is "
                               "skipped")
@@ -590,8 +589,8 @@ bool SGNumIKManager::SolvePFIK()
                 : 0.0;
             const bool positionMoving = frame.positionError > tolerance
                 && std::fabs(frame.positionError - previous.positionError) > 0.01 * tolerance;
-            const bool orientationMoving = frame.orientationError > 0.01
-                && std::fabs(frame.orientationError - previous.orientationError) > 1e-4;
+            const bool orientationMoving
+                = frame.orientationError > 0.01 && std::fabs(frame.orientationError - previous.orientationError) > 1e-4;
             const bool referenceMoving
                 = frame.reference > 0.1 && std::fabs(frame.reference - frame.previousReference) > 0.001;
             if (positionMoving || orientationMoving || referenceMoving) {
