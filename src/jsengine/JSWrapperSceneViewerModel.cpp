@@ -273,9 +273,27 @@ void JSWrapperSceneViewerModel::observerResetModel()
 
 void JSWrapperSceneViewerModel::observerResetModelAfterUndo()
 {
-    // The command layer keeps no summary of what an undo or a redo changed, so the tree is built again.
-    if (m_Root)
-        observerResetModel();
+    if (!m_Root)
+        return;
+    // Only what the undo or redo touched changes, so the rows the user expanded stay as they were.
+    const std::vector<std::string> created = command::Scene::GetCreatedNodes();
+    const std::vector<std::string> deleted = command::Scene::GetDeletedNodes();
+    const auto createdOrDeleted = [&](const std::string& uuid) {
+        return std::find(created.begin(), created.end(), uuid) != created.end()
+            || std::find(deleted.begin(), deleted.end(), uuid) != deleted.end();
+    };
+    for (const std::string& uuid : deleted)
+        observerRemoveModelItem(QString::fromStdString(uuid));
+    for (const std::string& uuid : created)
+        observerAddModelItem(QString::fromStdString(uuid));
+    for (const std::string& uuid : command::Scene::GetModifiedNodes())
+        if (!createdOrDeleted(uuid))
+            if (const ItemPtr item = FindLiveItem(QString::fromStdString(uuid)))
+                item->GetNode()->UpdateIcon();
+    for (const std::string& uuid : command::Scene::GetRenamedNodes())
+        if (!createdOrDeleted(uuid))
+            if (const ItemPtr item = FindLiveItem(QString::fromStdString(uuid)))
+                item->GetNode()->ObservedNameChanged(QString::fromStdString(uuid));
 }
 
 void JSWrapperSceneViewerModel::observerUpdateIconsAfterTimeChanged()

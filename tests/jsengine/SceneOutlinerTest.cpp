@@ -40,19 +40,8 @@ protected:
         return names;
     }
 
-    // Steps the history as the scene's undo and redo commands do, then tells the bus.
-    void StepHistory(bool undo)
-    {
-        {
-            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-            ASSERT_TRUE(undo ? m_Graph->Undo() : m_Graph->Redo());
-        }
-        auto* bus = jsengine::GlobalSignals::GetInstance();
-        if (undo)
-            emit bus->sceneUndone();
-        else
-            emit bus->sceneRedone();
-    }
+    // One step of the history through the command layer, which tells the bus what it undid or redid.
+    void StepHistory(bool undo) { ASSERT_TRUE(undo ? command::Scene::Undo() : command::Scene::Redo()); }
 };
 
 int GroupOf(int type)
