@@ -1,6 +1,6 @@
 #include "command/SceneImpl.h"
 
-#include "command/SceneImplAccess.h"
+#include "command/NodeAttributes.h"
 #include "scene/SceneEnumerations.h"
 
 namespace velk::command {
@@ -13,10 +13,10 @@ template <typename E> void WriteWhenDifferent(const char* attributeName, int mod
 {
     const std::string node = SceneImpl::GetDefaultMirrorSettings();
     const E value = static_cast<E>(mode);
-    if (access::Attribute<E>(node, attributeName) == nullptr || access::Read<E>(node, attributeName) == value) {
+    if (attributes::Find<E>(node, attributeName) == nullptr || attributes::Read<E>(node, attributeName) == value) {
         return;
     }
-    access::Write<E>(node, attributeName, value);
+    attributes::Write<E>(node, attributeName, value);
 }
 
 } // namespace mirrorsettings
