@@ -19,6 +19,14 @@ public:
     // Ends the stroke at a view pixel and poses the chain it stands for. A stroke with at least one segment
     // makes one undo version, posed or refused; a click without a drag makes none.
     static void EndSketch(int x, int y);
+
+    // Sketch state file.
+    // Stores the last sketch in the settings and steps the scene back to before it; -1 with nothing stored and
+    // nothing undone when there is no sketch, or when later work was versioned on top of it.
+    static int SaveState();
+    // Puts a stored sketch back (camera, stroke, selection, pose); -1 with nothing changed when the store lacks
+    // one of its keys or holds a camera that is not a JSON object.
+    static int LoadState();
 };
 
 } // namespace velk::command

@@ -21,7 +21,11 @@ void Sketch::EndSketch(int x, int y)
     }
     Scene::ForceRedraw();
     if (status == status::Changed) {
-        Scene::CreateVersion();
+        const bool committed = Scene::CreateVersion();
+        {
+            std::lock_guard<CheckedMutex> lock(gSceneMutex);
+            SketchImpl::RememberSketchVersion(committed);
+        }
         Scene::ForceRedraw();
     }
 }

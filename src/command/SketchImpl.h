@@ -162,6 +162,15 @@ public:
         const std::string& a, const std::string& b, std::vector<std::string>& pathA, std::vector<std::string>& pathB);
     // Moves the stroke so that its start lies on the joint's screen position.
     static void PlaceOnJoint(scene::Stroke& stroke, const std::string& joint);
+
+    // Sketch state file.
+    // 0 once stored and undone (status Changed); -1 with nothing written or undone otherwise.
+    static int SaveState(int& status);
+    // 0 once restored (status Changed); -1 with nothing changed.
+    static int LoadState(int& status);
+    // Called once the end of a stroke made its version: the history head it left, or none when nothing was
+    // committed, so that SaveState undoes only that version.
+    static void RememberSketchVersion(bool committed);
 };
 
 } // namespace velk::command
