@@ -3,6 +3,7 @@
 #include "command/CommandImpl.h"
 #include "command/Logger.h"
 #include "command/Scene.h"
+#include "jsengine/ApplicationState.h"
 #include "jsengine/JSEngine.h"
 #include "jsengine/JSWrapperScene.h"
 
@@ -63,6 +64,8 @@ void JSWrapperFenlo::setActive(bool active)
     if (active == application_object::gActive)
         return;
     application_object::gActive = active;
+    // The streaming server reads the flag from its own thread.
+    ApplicationState::SetActive(active);
     if (application_object::gActiveObserver)
         application_object::gActiveObserver(active);
     ApplyScreenViews();

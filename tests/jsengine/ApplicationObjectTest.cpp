@@ -1,6 +1,7 @@
 #include "jsengine/BridgeFixture.h"
 
 #include "command/CommandImpl.h"
+#include "jsengine/ApplicationState.h"
 #include "jsengine/GAnalytics.h"
 #include "jsengine/JSEngine.h"
 #include "jsengine/JSWrapperFenlo.h"
@@ -47,6 +48,7 @@ TEST_F(ApplicationObjectTest, ActiveChangesPauseOrResumeAndReachStreaming)
     Qml("quenvar.active = false");
     EXPECT_EQ(changed.count(), 1);
     EXPECT_FALSE(Qml("quenvar.active").toBool());
+    EXPECT_FALSE(jsengine::ApplicationState::IsActive()) << "the streaming server reads this flag";
     EXPECT_EQ(m_Bus->Count("streamingSendNow"), 1);
 
     Qml("quenvar.active = true");
@@ -56,6 +58,7 @@ TEST_F(ApplicationObjectTest, ActiveChangesPauseOrResumeAndReachStreaming)
         (QStringList { QStringLiteral("ResumeScreenViews"), QStringLiteral("PauseScreenViews"),
             QStringLiteral("ResumeScreenViews") }));
     EXPECT_EQ(observed, (std::vector<bool> { false, true }));
+    EXPECT_TRUE(jsengine::ApplicationState::IsActive());
     jsengine::JSWrapperFenlo::SetActiveObserver(nullptr);
 }
 
