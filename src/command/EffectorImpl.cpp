@@ -129,29 +129,7 @@ int EffectorImpl::SetUpInfluence(const std::string& uuid, int value, CommandStat
     if (joint == nullptr) {
         return GetUpInfluence(uuid);
     }
-    status = status::Changed;
-    const int current = GetUpInfluence(uuid);
-    if (value == current) {
-        status = status::Unchanged;
-        return current;
-    }
-    if (value < 0) {
-        effectorworkers::Warn("Cannot set up influence as it is negative.", "Up influence has been clamped.");
-        status = status::ClampedChanged;
-        value = 0;
-    }
-    const int depth = joint->GetDepth();
-    if (value > depth) {
-        effectorworkers::Warn("Up influence exceeded attached joint depth", "Up influence has been clamped");
-        status = status::ClampedChanged;
-        value = depth;
-    }
-    if (value == current) {
-        status = status::Rejected;
-        return current;
-    }
-    attributes::Write(uuid, "UpInfluence", value);
-    return value;
+    return JointImpl::WriteUpInfluenceWithinDepth(uuid, GetUpInfluence(uuid), value, joint->GetDepth(), status);
 }
 
 int EffectorImpl::IncreaseUpInfluence(const std::string& uuid, CommandStatus& status)

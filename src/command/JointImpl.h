@@ -101,6 +101,10 @@ public:
     // down setters refuse values outside [0, subtree height]. A uuid that names no joint is warned about and
     // leaves the status as it was.
     static int SetUpInfluence(const std::string& uuid, int value, CommandStatus& status);
+    // The one rule for a joint's and an effector's "UpInfluence": clamped to [0, depth] of the joint it acts
+    // on, with a Warning for each clamp; a clamp that lands on the current value is Rejected.
+    static int WriteUpInfluenceWithinDepth(
+        const std::string& uuid, int current, int value, int depth, CommandStatus& status);
     static int IncreaseUpInfluence(const std::string& uuid, CommandStatus& status);
     static int DecreaseUpInfluence(const std::string& uuid, CommandStatus& status);
     static int SetDownInfluence(const std::string& uuid, int value, CommandStatus& status);

@@ -206,8 +206,13 @@ int JointImpl::SetUpInfluence(const std::string& uuid, int value, CommandStatus&
     if (joint == nullptr) {
         return 0;
     }
+    return WriteUpInfluenceWithinDepth(uuid, GetUpInfluence(uuid), value, joint->GetDepth(), status);
+}
+
+int JointImpl::WriteUpInfluenceWithinDepth(
+    const std::string& uuid, int current, int value, int depth, CommandStatus& status)
+{
     status = status::Changed;
-    const int current = GetUpInfluence(uuid);
     if (value == current) {
         status = status::Unchanged;
         return current;
@@ -217,7 +222,6 @@ int JointImpl::SetUpInfluence(const std::string& uuid, int value, CommandStatus&
         status = status::ClampedChanged;
         value = 0;
     }
-    const int depth = joint->GetDepth();
     if (value > depth) {
         jointrig::Warn("Up influence exceeded attached joint depth", "Up influence has been clamped");
         status = status::ClampedChanged;
