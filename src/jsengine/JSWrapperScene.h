@@ -26,6 +26,26 @@ public:
     Q_INVOKABLE QVariant getDefaultCamera();
     Q_INVOKABLE void selectByUuid(QString uuid, bool eraseGroup, bool toggleIfSelected);
 
+    // Files, versions and undo.
+
+    // Node queries and creation.
+
+    // Selection and manipulation.
+
+    // Sketching, curve editing and mirroring.
+
+    // Poses and the reference pose.
+
+    // Solver and influence settings.
+
+    // Timeline and playback.
+
+    // Keys, animation layers and the curve view.
+
+    // Display, ghosts and renderer settings.
+
+    // Streaming settings.
+
 public slots:
     void onTimelinePlaybackSpeedFactorChanged();
     void onPlaybackTimerTriggered();
@@ -42,6 +62,26 @@ private:
     QTimer m_playbackTimer;
     QList<QObject*> m_keyframesModel;
     QList<QObject*> m_animLayersModel;
+
+    // State: Files, versions and undo.
+
+    // State: Node queries and creation.
+
+    // State: Selection and manipulation.
+
+    // State: Sketching, curve editing and mirroring.
+
+    // State: Poses and the reference pose.
+
+    // State: Solver and influence settings.
+
+    // State: Timeline and playback.
+
+    // State: Keys, animation layers and the curve view.
+
+    // State: Display, ghosts and renderer settings.
+
+    // State: Streaming settings.
 };
 
 } // namespace velk::jsengine

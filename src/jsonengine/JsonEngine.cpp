@@ -2,49 +2,17 @@
 
 #include "command/Command.h"
 #include "common/PrintMessage.h"
+#include "jsonengine/CommandFamilies.h"
 #include "jsonengine/ReplyForms.h"
-#include "jsonengine/SceneDisplayGhostExportCommands.h"
-#include "jsonengine/SceneStreamingFbxCommands.h"
-#include "jsonengine/SceneViewCommands.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
 
-#include <tuple>
+#include <memory>
 
 namespace velk::jsonengine {
-
-// One object of every command class, held by value. A new command class adds one line here.
-struct JsonEngine::Commands {
-    std::tuple<
-        // Scene display and view.
-        scene::SetGizmosSensitivity, scene::SetGizmosSize, scene::SetJointsSize, scene::SetSelectionFontSize,
-        scene::SetGridVisibility, scene::SetGroundVisibility, scene::SetJointsVisibility, scene::SetLightsVisibility,
-        scene::SetMeshesVisibility, scene::SetShadowsVisibility, scene::SetSkinWeightsVisibility,
-        scene::SetTexturesVisibility, scene::SetTrajectoryVisibility, scene::SetWireframeVisibility,
-        scene::SetSceneMode, scene::WhiteBackground,
-        // Streaming and FBX import options.
-        scene::SetStreamingMode, scene::SetStreamingFPS, scene::SetStreamingJointOrientMode,
-        scene::SetStreamingJointSpace, scene::SetSendInactive, scene::SetStreamInactive,
-        scene::getDefaultFbxOptionsSettings, scene::setFbxImportCameras, scene::setFbxImportLights,
-        scene::setFbxImportScaling,
-        // Ambient and background colours, effectors and flashlight, FBX export options and ghosts.
-        scene::SetAmbientColor, scene::SetBackgroundDownColor, scene::SetBackgroundUpColor,
-        scene::SetEffTripodsVisibility, scene::SetEffectorsVisibility, scene::SetFlashlightVisibility,
-        scene::SetFbxExportBakeMode, scene::SetFbxExportFileFormat, scene::SetFbxExportFramesRangeMode,
-        scene::SetFbxFileVersion, scene::SetGhostsStartFrame, scene::SetGhostsEndFrame, scene::SetGhostsIntensity,
-        scene::SetGhostsSnapping, scene::SetGhostsViewMode, scene::SetGhostsVisibility,
-        scene::SetGhostsPrecedingStartColor, scene::SetGhostsPrecedingEndColor, scene::SetGhostsFollowingStartColor,
-        scene::SetGhostsFollowingEndColor>
-        objects;
-
-    std::vector<Callback*> All()
-    {
-        return std::apply([](auto&... command) { return std::vector<Callback*> { &command... }; }, objects);
-    }
-};
 
 namespace {
 
@@ -69,9 +37,12 @@ void JsonEngine::DestroyInstance()
 }
 
 JsonEngine::JsonEngine()
-    : m_Commands(std::make_unique<Commands>())
-    , m_Callbacks(m_Commands->All())
 {
+    AddEveryCommand(m_Owned);
+    m_Callbacks.reserve(m_Owned.size());
+    for (const std::unique_ptr<Callback>& callback : m_Owned) {
+        m_Callbacks.push_back(callback.get());
+    }
     RegisterAll();
     command::Command::InitializeOnce();
 }

@@ -54,10 +54,8 @@ public:
 private:
     JsonEngine();
 
-    struct Commands;
-
     std::map<std::string, std::map<std::string, Callback*>> m_Registry;
-    std::unique_ptr<Commands> m_Commands;
+    std::vector<std::unique_ptr<Callback>> m_Owned;
     std::vector<Callback*> m_Callbacks;
 };
 

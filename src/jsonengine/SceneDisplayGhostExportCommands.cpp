@@ -1,10 +1,14 @@
 #include "jsonengine/SceneDisplayGhostExportCommands.h"
 
+#include "jsonengine/CommandFamilies.h"
+
 #include "command/Scene.h"
 #include "jsonengine/ExecutePattern.h"
 #include "jsonengine/Readings.h"
 #include "jsonengine/ReplyForms.h"
 #include "scene/Color.h"
+
+#include <memory>
 
 namespace velk::jsonengine::scene {
 
@@ -266,3 +270,32 @@ std::string SetGhostsFollowingEndColor::Execute(const Parameters& parameters)
 }
 
 } // namespace velk::jsonengine::scene
+
+namespace velk::jsonengine {
+
+void AddSceneDisplayGhostExportCommands(CallbackList& list)
+{
+    using namespace scene;
+    list.push_back(std::make_unique<SetAmbientColor>());
+    list.push_back(std::make_unique<SetBackgroundDownColor>());
+    list.push_back(std::make_unique<SetBackgroundUpColor>());
+    list.push_back(std::make_unique<SetEffTripodsVisibility>());
+    list.push_back(std::make_unique<SetEffectorsVisibility>());
+    list.push_back(std::make_unique<SetFlashlightVisibility>());
+    list.push_back(std::make_unique<SetFbxExportBakeMode>());
+    list.push_back(std::make_unique<SetFbxExportFileFormat>());
+    list.push_back(std::make_unique<SetFbxExportFramesRangeMode>());
+    list.push_back(std::make_unique<SetFbxFileVersion>());
+    list.push_back(std::make_unique<SetGhostsStartFrame>());
+    list.push_back(std::make_unique<SetGhostsEndFrame>());
+    list.push_back(std::make_unique<SetGhostsIntensity>());
+    list.push_back(std::make_unique<SetGhostsSnapping>());
+    list.push_back(std::make_unique<SetGhostsViewMode>());
+    list.push_back(std::make_unique<SetGhostsVisibility>());
+    list.push_back(std::make_unique<SetGhostsPrecedingStartColor>());
+    list.push_back(std::make_unique<SetGhostsPrecedingEndColor>());
+    list.push_back(std::make_unique<SetGhostsFollowingStartColor>());
+    list.push_back(std::make_unique<SetGhostsFollowingEndColor>());
+}
+
+} // namespace velk::jsonengine

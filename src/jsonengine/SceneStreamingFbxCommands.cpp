@@ -1,11 +1,15 @@
 #include "jsonengine/SceneStreamingFbxCommands.h"
 
+#include "jsonengine/CommandFamilies.h"
+
 #include "command/Scene.h"
 #include "jsonengine/ExecutePattern.h"
 #include "jsonengine/Readings.h"
 #include "jsonengine/ReplyForms.h"
 
 #include <utility>
+
+#include <memory>
 
 namespace velk::jsonengine::scene {
 
@@ -153,3 +157,22 @@ std::string setFbxImportScaling::Execute(const Parameters& parameters)
 }
 
 } // namespace velk::jsonengine::scene
+
+namespace velk::jsonengine {
+
+void AddSceneStreamingFbxCommands(CallbackList& list)
+{
+    using namespace scene;
+    list.push_back(std::make_unique<SetStreamingMode>());
+    list.push_back(std::make_unique<SetStreamingFPS>());
+    list.push_back(std::make_unique<SetStreamingJointOrientMode>());
+    list.push_back(std::make_unique<SetStreamingJointSpace>());
+    list.push_back(std::make_unique<SetSendInactive>());
+    list.push_back(std::make_unique<SetStreamInactive>());
+    list.push_back(std::make_unique<getDefaultFbxOptionsSettings>());
+    list.push_back(std::make_unique<setFbxImportCameras>());
+    list.push_back(std::make_unique<setFbxImportLights>());
+    list.push_back(std::make_unique<setFbxImportScaling>());
+}
+
+} // namespace velk::jsonengine

@@ -1,11 +1,15 @@
 #include "jsonengine/SceneViewCommands.h"
 
+#include "jsonengine/CommandFamilies.h"
+
 #include "command/CommandImpl.h"
 #include "command/Scene.h"
 #include "jsonengine/ExecutePattern.h"
 #include "jsonengine/Readings.h"
 #include "jsonengine/ReplyForms.h"
 #include "scene/Color.h"
+
+#include <memory>
 
 namespace velk::jsonengine::scene {
 
@@ -200,3 +204,28 @@ std::string WhiteBackground::Execute(const Parameters& parameters)
 }
 
 } // namespace velk::jsonengine::scene
+
+namespace velk::jsonengine {
+
+void AddSceneViewCommands(CallbackList& list)
+{
+    using namespace scene;
+    list.push_back(std::make_unique<SetGizmosSensitivity>());
+    list.push_back(std::make_unique<SetGizmosSize>());
+    list.push_back(std::make_unique<SetJointsSize>());
+    list.push_back(std::make_unique<SetSelectionFontSize>());
+    list.push_back(std::make_unique<SetGridVisibility>());
+    list.push_back(std::make_unique<SetGroundVisibility>());
+    list.push_back(std::make_unique<SetJointsVisibility>());
+    list.push_back(std::make_unique<SetLightsVisibility>());
+    list.push_back(std::make_unique<SetMeshesVisibility>());
+    list.push_back(std::make_unique<SetShadowsVisibility>());
+    list.push_back(std::make_unique<SetSkinWeightsVisibility>());
+    list.push_back(std::make_unique<SetTexturesVisibility>());
+    list.push_back(std::make_unique<SetTrajectoryVisibility>());
+    list.push_back(std::make_unique<SetWireframeVisibility>());
+    list.push_back(std::make_unique<SetSceneMode>());
+    list.push_back(std::make_unique<WhiteBackground>());
+}
+
+} // namespace velk::jsonengine
