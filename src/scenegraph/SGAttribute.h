@@ -65,11 +65,19 @@ public:
     // Called with this attribute's mutex held: the source's own mutex is taken inside, downstream first.
     void UpdateFromSource(SGBaseAttribute* source)
     {
-        auto* typed = dynamic_cast<SGAttribute<T>*>(source);
-        if (typed == nullptr) {
+        T value = m_Value;
+        if (auto* typed = dynamic_cast<SGAttribute<T>*>(source)) {
+            value = typed->GetValue();
+        } else if constexpr (std::is_enum_v<T>) {
+            // An integer source is read as the enumerator of the same number, as a file's number is.
+            auto* integer = dynamic_cast<SGAttribute<int>*>(source);
+            if (integer == nullptr) {
+                return;
+            }
+            value = static_cast<T>(integer->GetValue());
+        } else {
             return;
         }
-        T value = typed->GetValue();
         if (!ValuesEqual(value, m_Value)) {
             Clean();
             m_Value = value;
@@ -140,6 +148,17 @@ public:
     }
 
     void Pull() override { GetValue(); }
+
+    bool AcceptsSource(const SGBaseAttribute& source) const override
+    {
+        if (dynamic_cast<const SGAttribute<T>*>(&source) != nullptr) {
+            return true;
+        }
+        if constexpr (std::is_enum_v<T>) {
+            return dynamic_cast<const SGAttribute<int>*>(&source) != nullptr;
+        }
+        return false;
+    }
 
     // Null when this is not a hub (a log line says so) or when the node already has an attribute of the
     // requested name: the node keeps its own.

@@ -85,6 +85,9 @@ public:
     virtual void SetFromJson(const QJsonValue& json) = 0;
     virtual void SetFromString(const std::string& text) = 0;
     virtual void Pull() = 0;
+    // Whether this input can follow the given output: the same value type, or an integer feeding an
+    // enumeration (an integer animation curve drives an effector's pinning mode).
+    virtual bool AcceptsSource(const SGBaseAttribute& source) const = 0;
     // A new element of this hub, entered in the owner node but registered nowhere.
     virtual SGBaseAttribute* AddArrayElement(const std::string& name) = 0;
 

@@ -106,7 +106,7 @@ bool SceneGraph::ConnectChecked(SGBaseAttribute* source, SGBaseAttribute* destin
         return false;
     }
     // A pull copies the source's value as it is: an input of another value type could never follow it.
-    if (typeid(*source) != typeid(*destination)) {
+    if (!destination->AcceptsSource(*source)) {
         LogConnectionError(
             "Cannot create connection " + description + " because source and destination hold different value types");
         return false;

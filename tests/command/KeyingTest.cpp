@@ -223,18 +223,43 @@ TEST_F(KeyingTest, RefusedKeysChangeNoCurve)
     EXPECT_EQ(m_Graph->GetAllNodeUuids().size(), nodes + 1);
 }
 
-TEST_F(KeyingTest, PinningKeyRefusedByTheGraphLeavesNoCurve)
+TEST_F(KeyingTest, PinningKeysDriveTheEffectorsPinningModeFrameByFrame)
 {
-    // The graph connects only attributes of one value type, and the integer curve's output is no pinning mode:
-    // the keying is refused with its error and takes back what it made.
+    // The integer curve's output feeds the effector's pinning-mode enumeration: keys at two frames make the
+    // effector change mode as the time moves, and a second key at a frame reuses the one curve.
     const std::string effector = m_Graph->CreateNode(T::NumIKEffector, "Effector");
     const std::size_t nodes = m_Graph->GetAllNodeUuids().size();
     m_Bus->Clear();
-    EXPECT_FALSE(AnimLayerImpl::AddIntKey(effector, 1, 3.0));
-    EXPECT_EQ(m_Bus->CountReports("Cannot connect freshly created IntAnimCurve to effector's pinning mode"), 1);
-    EXPECT_EQ(m_Graph->GetAllNodeUuids().size(), nodes);
-    EXPECT_EQ(AnimLayerImpl::GetIntKey(effector, 3.0), "");
-    EXPECT_EQ(AnimLayerImpl::GetIntKey(m_Node, 3.0), "");
+    ASSERT_TRUE(AnimLayerImpl::AddIntKey(effector, static_cast<int>(scene::PinningMode::T), 0.0));
+    ASSERT_TRUE(AnimLayerImpl::AddIntKey(effector, static_cast<int>(scene::PinningMode::None), 10.0));
+    EXPECT_EQ(m_Bus->CountReports("Cannot connect freshly created IntAnimCurve to effector's pinning mode"), 0);
+    const std::string curve = Feeder(effector, "PinningMode");
+    ASSERT_FALSE(curve.empty());
+    EXPECT_EQ(TypeName(curve), "IntAnimCurve");
+    EXPECT_GT(m_Graph->GetAllNodeUuids().size(), nodes);
+    EXPECT_NE(AnimLayerImpl::GetIntKey(effector, 0.0), "");
+    EXPECT_NE(AnimLayerImpl::GetIntKey(effector, 10.0), "");
+
+    SetFrame(0.0);
+    EXPECT_EQ(Get<scene::PinningMode>(effector, "PinningMode"), scene::PinningMode::T);
+    SetFrame(10.0);
+    EXPECT_EQ(Get<scene::PinningMode>(effector, "PinningMode"), scene::PinningMode::None);
+
+    // A key already at the frame takes the new value: nothing is created.
+    EXPECT_FALSE(AnimLayerImpl::AddIntKey(effector, static_cast<int>(scene::PinningMode::TR), 10.0));
+    EXPECT_EQ(Feeder(effector, "PinningMode"), curve);
+    EXPECT_EQ(Get<scene::PinningMode>(effector, "PinningMode"), scene::PinningMode::TR);
+}
+
+TEST_F(KeyingTest, AnIntegerOutputFeedsAnEnumerationButADecimalDoesNot)
+{
+    // The one widening the graph allows: an integer into an enumeration. A decimal into a pinning mode stays
+    // refused.
+    const std::string effector = m_Graph->CreateNode(T::NumIKEffector, "Effector");
+    const std::string intCurve = m_Graph->CreateNode(T::IntAnimCurve, "Ints");
+    const std::string decimal = m_Graph->CreateNode(T::DoubleControlPoint, "Decimal");
+    EXPECT_FALSE(m_Graph->Connect(decimal, "ValueOut", effector, "PinningMode"));
+    EXPECT_TRUE(m_Graph->Connect(intCurve, "CurrentInt", effector, "PinningMode"));
 }
 
 TEST_F(KeyingTest, SampleAnimCurveGivesOneValuePerWholeFrame)

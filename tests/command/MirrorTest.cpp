@@ -1,5 +1,6 @@
 #include "command/Mirror.h"
 #include "command/CheckedMutex.h"
+#include "command/Scene.h"
 #include "command/CommandRunner.h"
 #include "command/JointImpl.h"
 #include "command/MirrorImpl.h"
@@ -8,14 +9,20 @@
 #include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
 #include "scene/SceneEnumerations.h"
+#include "importexport/LoaderQNVR.h"
+#include "scene/Transform.h"
 #include "scenegraph/SceneGraph.h"
+#include "skeleton/Joint.h"
 #include "support/BusRecorder.h"
 #include "support/CommandHarness.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace velk::command::mirrortest {
 
@@ -55,6 +62,24 @@ protected:
         const std::string joint = Joint(name);
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
         return NodeImpl::GetWorldPosition(joint);
+    }
+
+    // The world direction of the bone from `parent` to `child`.
+    maths::Real3 Bone(const char* parent, const char* child)
+    {
+        maths::Real3 bone = Position(child) - Position(parent);
+        bone.Normalize();
+        return bone;
+    }
+
+    std::map<std::string, maths::Real3> AllPositions()
+    {
+        std::map<std::string, maths::Real3> positions;
+        for (const std::string& joint : CommandRunner::Query([] { return SceneImpl::GetJoints(); })) {
+            std::lock_guard<CheckedMutex> lock(gSceneMutex);
+            positions[joint] = NodeImpl::GetWorldPosition(joint);
+        }
+        return positions;
     }
 
     void ComputeMapping()
@@ -161,6 +186,173 @@ TEST_F(MirrorTest, UnsupportedModeIsStoredAndSignalledButNotApplied)
     }
     EXPECT_EQ(1, static_cast<int>(CommandRunner::Query([] { return SceneImpl::GetMirrorOperation(); })));
     EXPECT_EQ(2, static_cast<int>(CommandRunner::Query([] { return SceneImpl::GetMirrorReferencePlane(); })));
+}
+
+TEST_F(MirrorTest, SelfReflectsEachBoneAcrossThePlaneThroughItsParent)
+{
+    ComputeMapping();
+    EXPECT_EQ(0, Mirror::SetMirrorDirection(1));
+    Rotate("LeftShoulder", maths::Quaternion(maths::Real3(0.0, 0.0, 1.0), 0.6));
+    Rotate("LeftElbow", maths::Quaternion(maths::Real3(0.0, 1.0, 0.0), 0.4));
+    const maths::Real3 upper = Bone("LeftShoulder", "LeftElbow");
+    const maths::Real3 lower = Bone("LeftElbow", "LeftWrist");
+
+    EXPECT_EQ(0, Mirror::MirrorPose());
+
+    // The left arm takes its own pose reflected: it now reaches across the plane.
+    ExpectNear(maths::Real3(-upper.x, upper.y, upper.z), Bone("LeftShoulder", "LeftElbow"), 1e-6);
+    ExpectNear(maths::Real3(-lower.x, lower.y, lower.z), Bone("LeftElbow", "LeftWrist"), 1e-6);
+}
+
+TEST_F(MirrorTest, IdentityCopiesTheCounterpartsBonesWithoutReflectingThem)
+{
+    ComputeMapping();
+    EXPECT_EQ(0, Mirror::SetMirrorOperation(1));
+    Rotate("LeftShoulder", maths::Quaternion(maths::Real3(0.0, 0.0, 1.0), 0.6));
+    const maths::Real3 leftUpper = Bone("LeftShoulder", "LeftElbow");
+    const maths::Real3 rightUpper = Bone("RightShoulder", "RightElbow");
+    const maths::Real3 spine = Bone("Spine", "Chest");
+
+    EXPECT_EQ(0, Mirror::MirrorPose());
+
+    // Each side takes the other's bone direction as it is, and the spine keeps its own.
+    ExpectNear(leftUpper, Bone("RightShoulder", "RightElbow"), 1e-6);
+    ExpectNear(rightUpper, Bone("LeftShoulder", "LeftElbow"), 1e-6);
+    ExpectNear(spine, Bone("Spine", "Chest"), 1e-9);
+}
+
+TEST_F(MirrorTest, OneSelectedJointCopiesOnlyTheSideItInfluences)
+{
+    ComputeMapping();
+    Rotate("LeftElbow", maths::Quaternion(maths::Real3(0.0, 0.0, 1.0), 0.5));
+    Rotate("LeftHip", maths::Quaternion(maths::Real3(1.0, 0.0, 0.0), 0.3));
+    Scene::SelectByUuid(Joint("LeftWrist"), true, false);
+    const maths::Real3 leftLower = Bone("LeftElbow", "LeftWrist");
+    const maths::Real3 rightThigh = Bone("RightHip", "RightKnee");
+    const maths::Real3 leftLowerPosition = Position("LeftWrist");
+
+    EXPECT_EQ(0, Mirror::MirrorPose());
+
+    // The right forearm takes the mirror of the selected left one; the selected side and the legs stay.
+    ExpectNear(maths::Real3(-leftLower.x, leftLower.y, leftLower.z), Bone("RightElbow", "RightWrist"), 1e-6);
+    ExpectNear(leftLowerPosition, Position("LeftWrist"), 1e-9);
+    ExpectNear(rightThigh, Bone("RightHip", "RightKnee"), 1e-9);
+}
+
+TEST_F(MirrorTest, TwoSelectedJointsMirrorBelowTheirCommonAncestorOnly)
+{
+    ComputeMapping();
+    Rotate("LeftHip", maths::Quaternion(maths::Real3(1.0, 0.0, 0.0), 0.3));
+    const maths::Real3 rightThigh = Bone("RightHip", "RightKnee");
+    const std::map<std::string, maths::Real3> before = AllPositions();
+
+    // Joints of two skeletons have no common ancestor: nothing is mirrored.
+    Scene::SelectByUuids({ Joint("LeftWrist"), Joint("B_RightWrist") }, true, false);
+    EXPECT_EQ(0, Mirror::MirrorPose());
+    EXPECT_EQ(before.size(), AllPositions().size());
+    for (const auto& [joint, position] : AllPositions()) {
+        ExpectNear(before.at(joint), position, 1e-12);
+    }
+
+    // Both wrists of one character: the walk starts at the chest, so the legs keep their pose.
+    Scene::SelectByUuids({ Joint("LeftWrist"), Joint("RightWrist") }, true, false);
+    EXPECT_EQ(0, Mirror::MirrorPose());
+    ExpectNear(rightThigh, Bone("RightHip", "RightKnee"), 1e-9);
+}
+
+TEST_F(MirrorTest, AMappingMadeForAnotherSceneMirrorsNothing)
+{
+    // The process-wide mapping holds the uuids of an earlier scene (or nothing): none names a joint here.
+    const auto mapping = CommandRunner::Query([] { return MirrorImpl::GetMirrorMapping(); });
+    EXPECT_EQ(0u, mapping.count(Joint("LeftShoulder")));
+    Rotate("LeftShoulder", maths::Quaternion(maths::Real3(0.0, 0.0, 1.0), 0.6));
+    const std::map<std::string, maths::Real3> before = AllPositions();
+
+    EXPECT_EQ(0, Mirror::MirrorPose());
+
+    for (const auto& [joint, position] : AllPositions()) {
+        ExpectNear(before.at(joint), position, 1e-12);
+    }
+}
+
+// Opening, merging and importing a file each work out the mapping of the first skeleton they leave.
+class MirrorMappingFilesTest : public test::CommandHarness {
+protected:
+    void SetUp() override
+    {
+        test::CommandHarness::SetUp();
+        m_Dir = test::MakeTempDir("mirrorfiles");
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        m_Graph->SetSceneFolder(std::string());
+        m_Graph->SetSceneFileName(std::string());
+        m_Graph->SetMergedFileFolder(std::string());
+    }
+    void TearDown() override
+    {
+        importexport::LoaderQNVR::SetModelImporter(nullptr);
+        test::CommandHarness::TearDown();
+    }
+
+    // Whether the mapping pairs the two named joints of the open scene.
+    bool Maps(const std::string& joint, const std::string& counterpart)
+    {
+        const auto mapping = CommandRunner::Query([] { return MirrorImpl::GetMirrorMapping(); });
+        const std::string from = Scene::GetJointByName(joint);
+        const auto found = mapping.find(from);
+        return !from.empty() && found != mapping.end() && found->second == Scene::GetJointByName(counterpart);
+    }
+
+    std::string m_Dir;
+};
+
+TEST_F(MirrorMappingFilesTest, OpenMergeAndImportEachMapTheSkeleton)
+{
+    ImportCharacter();
+    const std::string path = Scene::Save(m_Dir + "/character.qnvr");
+    ASSERT_FALSE(path.empty());
+
+    ASSERT_EQ("true", Scene::OpenFile(path));
+    EXPECT_TRUE(Maps("LeftElbow", "RightElbow"));
+
+    // A merge brings new uuids: the mapping follows the scene's first skeleton as it now stands.
+    ASSERT_EQ("true", Scene::CreateNew());
+    EXPECT_FALSE(Maps("LeftElbow", "RightElbow"));
+    ASSERT_EQ("true", Scene::MergeFile(path));
+    EXPECT_TRUE(Maps("LeftElbow", "RightElbow"));
+
+    // An imported model in an empty scene: a hip with two legs about x = 0.
+    ASSERT_EQ("true", Scene::CreateNew());
+    importexport::LoaderQNVR::SetModelImporter([](const std::string&) {
+        auto* root = new scene::Transform("Model", scene::NodeTypes::Transform);
+        auto* hips = new skeleton::Joint("ModelHips");
+        hips->SetCenter(maths::Real3(0.0, 1.0, 0.0));
+        root->AddChild(hips);
+        for (const double side : { 1.0, -1.0 }) {
+            auto* leg = new skeleton::Joint(side > 0.0 ? "ModelLeftLeg" : "ModelRightLeg");
+            leg->SetCenter(maths::Real3(0.1 * side, -0.1, 0.0));
+            auto* foot = new skeleton::Joint(side > 0.0 ? "ModelLeftFoot" : "ModelRightFoot");
+            foot->SetCenter(maths::Real3(0.0, -0.8, 0.0));
+            hips->AddChild(leg);
+            leg->AddChild(foot);
+        }
+        return root;
+    });
+    ASSERT_EQ("true", Scene::ImportFile(m_Dir + "/model.obj"));
+    EXPECT_TRUE(Maps("ModelLeftLeg", "ModelRightLeg"));
+    EXPECT_TRUE(Maps("ModelRightFoot", "ModelLeftFoot"));
+    EXPECT_TRUE(Maps("ModelHips", "ModelHips"));
+}
+
+// Without any skeleton the mirror answers -1 and changes nothing.
+using MirrorEmptySceneTest = test::CommandHarness;
+
+TEST_F(MirrorEmptySceneTest, NoSkeletonAnswersMinusOne)
+{
+    const std::size_t nodes = CommandRunner::Query([this] { return m_Graph->GetAllNodeUuids().size(); });
+    EXPECT_EQ(-1, Mirror::MirrorPose());
+    EXPECT_EQ(0, CommandRunner::Query([] { return MirrorImpl::ComputeMirrorMapping(); }));
+    EXPECT_EQ(-1, Mirror::MirrorPose());
+    EXPECT_GE(CommandRunner::Query([this] { return m_Graph->GetAllNodeUuids().size(); }), nodes);
 }
 
 } // namespace velk::command::mirrortest
