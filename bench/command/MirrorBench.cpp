@@ -8,6 +8,7 @@
 #include "scene/Transform.h"
 #include "scenegraph/SceneGraph.h"
 #include "skeleton/Joint.h"
+#include "support/ImportedCharacter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +21,7 @@ namespace mirrorbench {
 using namespace velk;
 
 // A character symmetric about x = 0: hips, a spine of four, and two arms and two legs of `limb` joints each
-// (1 + 4 + 4 * limb joints), imported as a model file is, on a fresh default scene.
+// (1 + 4 + 4 * limb joints), imported as a model file is, with its default pose, on a fresh default scene.
 int BuildSymmetricCharacter(scenegraph::SceneGraph& graph, int limb)
 {
     graph.Reset();
@@ -47,8 +48,8 @@ int BuildSymmetricCharacter(scenegraph::SceneGraph& graph, int limb)
         for (const double side : { 1.0, -1.0 }) {
             skeleton::Joint* parent = kind.base;
             for (int i = 0; i < limb; ++i) {
-                auto* joint = new skeleton::Joint(
-                    std::string(side > 0.0 ? "Left" : "Right") + kind.name + std::to_string(i));
+                auto* joint
+                    = new skeleton::Joint(std::string(side > 0.0 ? "Left" : "Right") + kind.name + std::to_string(i));
                 const maths::Real3 offset = i == 0 ? kind.start : kind.step;
                 joint->SetCenter(maths::Real3(offset.x * side, offset.y, offset.z));
                 parent->AddChild(joint);
@@ -58,6 +59,8 @@ int BuildSymmetricCharacter(scenegraph::SceneGraph& graph, int limb)
     }
     std::vector<scenegraph::SGBaseNode*> created;
     graph.ImportNodeTree(root, created, nullptr);
+    // The mapping resets the joints to the pose an import stores.
+    test::AddDefaultPose(graph);
     graph.ResetUndoBaseline();
     return 5 + 4 * limb;
 }
@@ -84,8 +87,9 @@ void BM_MirrorMapping(benchmark::State& state)
 }
 BENCHMARK(BM_MirrorMapping)->Arg(14)->Arg(49)->Unit(benchmark::kMillisecond);
 
-// One mirror command of the whole character (no selection), undo version and redraw request included, with
-// the left arm bent between runs (outside the timing) so that each run turns joints.
+// One mirror of the whole character (no selection), with the left arm bent between runs (outside the timing)
+// so that each run turns joints: the command with its undo version and redraw request (second argument 0),
+// or the worker alone under the lock (1).
 void BM_MirrorPose(benchmark::State& state)
 {
     command::CommandImpl::InstallServices();
@@ -113,7 +117,12 @@ void BM_MirrorPose(benchmark::State& state)
             graph.SetAttributeValue(elbow, "LocalRotation", maths::QuatExpMap(0.0, 0.0, angle));
         }
         state.ResumeTiming();
-        failures += command::Mirror::MirrorPose() != 0 ? 1 : 0;
+        if (state.range(1) == 0) {
+            failures += command::Mirror::MirrorPose() != 0 ? 1 : 0;
+        } else {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            failures += command::MirrorImpl::MirrorPose() != 0 ? 1 : 0;
+        }
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["joints"] = joints;
@@ -122,6 +131,6 @@ void BM_MirrorPose(benchmark::State& state)
         state.SkipWithError("the mirror failed");
     }
 }
-BENCHMARK(BM_MirrorPose)->Arg(14)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MirrorPose)->Args({ 14, 0 })->Args({ 14, 1 })->Unit(benchmark::kMillisecond);
 
 } // namespace mirrorbench

@@ -5,7 +5,10 @@
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGDiffOperation.h"
 
+#include <QJsonObject>
+
 #include <algorithm>
+#include <map>
 
 namespace velk::scenegraph {
 
@@ -66,9 +69,14 @@ bool SceneGraph::CommitDiff()
 
     Operations redos;
     Operations undos;
+    // The redo text of a node is its new baseline too: writing it once spares a second serialisation of every
+    // modified node when the baseline moves on below.
+    std::map<std::string, QJsonObject> written;
     for (const std::string& uuid : m_ModifiedNodeUuids) {
         if (NodeExists(uuid)) {
-            redos.emplace_back(uuid, NodeToJson(uuid));
+            const QJsonObject json = NodeToJson(uuid);
+            written.emplace(uuid, json);
+            redos.emplace_back(uuid, json);
         } else {
             redos.emplace_back(uuid);
         }
@@ -87,6 +95,13 @@ bool SceneGraph::CommitDiff()
     SetAttributeValue<Strings>(diff, "ModifiedNodesName", m_PendingRenamedNodes);
     SetAttributeValue<Strings>(diff, "ModifiedEffectorsPinningMode", m_PendingPinningModeChanged);
     SetAttributeValue<std::string>(m_HeadUuid, "PointedDiff", diff);
+    // Nothing between the serialisation above and here writes an undo-tracked node, but a node recorded
+    // meanwhile is serialised afresh.
+    for (auto& [uuid, json] : written) {
+        if (m_ModifiedNodeUuids.erase(uuid) != 0) {
+            m_UndoBaseline[uuid] = std::move(json);
+        }
+    }
     RebaseUndoBaseline();
     m_PendingCreatedNodes.clear();
     m_PendingDeletedNodes.clear();
