@@ -24,8 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace velk::jsonengine {
-namespace {
+namespace velk::jsonengine::curve_edit_commands_test {
 
 using steps::RunSteps;
 using steps::SendScene;
@@ -221,5 +220,4 @@ TEST_F(CurveEditCommandsTest, WithoutOpenCLTheEditAnswersFalse)
         testing::ExitedWithCode(0), "mode=0 succeeded=1 response=false same=1");
 }
 
-} // namespace
-} // namespace velk::jsonengine
+} // namespace velk::jsonengine::curve_edit_commands_test

@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace velk::jsonengine {
-namespace {
+namespace velk::jsonengine::interaction_commands_test {
 
 using steps::RunSteps;
 using steps::SendScene;
@@ -258,5 +257,4 @@ TEST_F(InteractionCommandsTest, UndoStepsBackOrFails)
     RunSteps({ { "undo", {}, "Unable to undo", false } });
 }
 
-} // namespace
-} // namespace velk::jsonengine
+} // namespace velk::jsonengine::interaction_commands_test

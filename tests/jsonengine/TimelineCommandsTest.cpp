@@ -28,8 +28,7 @@
 #include <string>
 #include <vector>
 
-namespace velk::jsonengine {
-namespace {
+namespace velk::jsonengine::timeline_commands_test {
 
 using steps::RunSteps;
 using steps::SendScene;
@@ -474,5 +473,4 @@ TEST_F(KeyedCharacterTest, UpdateSceneGhostsAsksTheRendererAndRedraws)
     EXPECT_EQ(1, m_Bus->Count("glViewportChanged"));
 }
 
-} // namespace
-} // namespace velk::jsonengine
+} // namespace velk::jsonengine::timeline_commands_test
