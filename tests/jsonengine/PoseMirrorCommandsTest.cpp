@@ -247,6 +247,8 @@ TEST_F(PoseMirrorCommandsTest, CopyPasteAndResetOfTheSelectedJoints)
     Rotate(elbow, -0.9);
     Select({ elbow, J("RightElbow") });
     Run("scene", { { "copySelectedJoints", {}, "false", true }, { "pasteSelectedJoints", {}, "false", true } });
+    Select({ J("RightElbow") });
+    Run("scene", { { "copySelectedJoints", {}, "true", true } });
     EXPECT_NEAR(-0.9, 2.0 * std::asin(Rotation(elbow).z), 1e-9);
 
     Select({});
