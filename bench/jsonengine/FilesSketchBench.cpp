@@ -1,6 +1,6 @@
-// Commands of files and of the drag through the engine, each beside the same command-layer call alone in the
-// same run: the engine's share is the difference. Save and open work on the 60-joint, 6,000-key character; the
-// drag moves that character's root with the translate brush, one mouse move per iteration.
+// Commands of files and of the drag through the engine, each beside the same command-layer call alone, run by
+// turns in the same benchmark: the engine's share is the difference. Save and open work on the 60-joint, 6,000-key
+// character; the drag moves that character's root with the translate brush, one mouse move per iteration.
 
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
@@ -19,6 +19,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -71,7 +72,47 @@ void ClearScene()
     Graph().Clear();
 }
 
-void BM_SaveThroughEngine(benchmark::State& state)
+// Runs `engine` and `alone` by turns, each timed on its own, so that a loaded machine slows both alike; the
+// iteration time is the engine's, the counters give both means and the engine's extra share in percent. A run
+// whose step fails is reported as an error, not as a time.
+template <typename Prepare, typename Engine, typename Alone>
+void CompareByTurns(benchmark::State& state, Prepare&& prepare, Engine&& engine, Alone&& alone)
+{
+    using Clock = std::chrono::steady_clock;
+    // One run of `step` after `prepare`, timed; false when the step failed.
+    const auto timed = [&prepare](auto& step, double& seconds) {
+        prepare();
+        const Clock::time_point start = Clock::now();
+        const bool ran = step();
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        return ran;
+    };
+    double engineSeconds = 0.0;
+    double aloneSeconds = 0.0;
+    bool engineFirst = true;
+    for (auto _ : state) {
+        double engineTime = 0.0;
+        double aloneTime = 0.0;
+        // Which goes first alternates, so that neither always finds the other's caches warm.
+        const bool ran = engineFirst ? timed(engine, engineTime) && timed(alone, aloneTime)
+                                     : timed(alone, aloneTime) && timed(engine, engineTime);
+        if (!ran) {
+            state.SkipWithError("a run failed");
+            return;
+        }
+        engineFirst = !engineFirst;
+        engineSeconds += engineTime;
+        aloneSeconds += aloneTime;
+        state.SetIterationTime(engineTime);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["engine_ms"] = 1e3 * engineSeconds / runs;
+    state.counters["alone_ms"] = 1e3 * aloneSeconds / runs;
+    state.counters["engine_extra_pct"]
+        = aloneSeconds > 0.0 ? 100.0 * (engineSeconds - aloneSeconds) / aloneSeconds : 0.0;
+}
+
+void BM_SaveEngineBesideCommandLayer(benchmark::State& state)
 {
     QTemporaryDir folder;
     const std::string path = SavedCharacter(folder);
@@ -81,36 +122,15 @@ void BM_SaveThroughEngine(benchmark::State& state)
     }
     const QString text = CommandText("save", { { "URL", QString::fromStdString(path) } });
     jsonengine::ExecutionStatus status;
-    for (auto _ : state) {
-        if (jsonengine::ExecuteJsonText(text, status).toStdString() != path) {
-            state.SkipWithError("save failed");
-            break;
-        }
-    }
+    CompareByTurns(
+        state, [] {}, [&] { return jsonengine::ExecuteJsonText(text, status).toStdString() == path; },
+        [&] { return command::Scene::Save(path) == path; });
     ClearScene();
 }
-BENCHMARK(BM_SaveThroughEngine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveEngineBesideCommandLayer)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_SaveCommandAlone(benchmark::State& state)
-{
-    QTemporaryDir folder;
-    const std::string path = SavedCharacter(folder);
-    if (path.empty()) {
-        state.SkipWithError("the character could not be saved");
-        return;
-    }
-    for (auto _ : state) {
-        if (command::Scene::Save(path) != path) {
-            state.SkipWithError("save failed");
-            break;
-        }
-    }
-    ClearScene();
-}
-BENCHMARK(BM_SaveCommandAlone)->Unit(benchmark::kMillisecond);
-
-// Each open starts from a new default scene.
-void BM_OpenFileThroughEngine(benchmark::State& state)
+// Each open starts from a new default scene, made outside the timed part.
+void BM_OpenFileEngineBesideCommandLayer(benchmark::State& state)
 {
     QTemporaryDir folder;
     const std::string path = SavedCharacter(folder);
@@ -120,39 +140,12 @@ void BM_OpenFileThroughEngine(benchmark::State& state)
     }
     const QString text = CommandText("openFile", { { "URL", QString::fromStdString(path) } });
     jsonengine::ExecutionStatus status;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ResetScene();
-        state.ResumeTiming();
-        if (jsonengine::ExecuteJsonText(text, status) != QStringLiteral("true")) {
-            state.SkipWithError("open failed");
-            break;
-        }
-    }
+    CompareByTurns(
+        state, &ResetScene, [&] { return jsonengine::ExecuteJsonText(text, status) == QStringLiteral("true"); },
+        [&] { return command::Scene::OpenFile(path) == "true"; });
     ClearScene();
 }
-BENCHMARK(BM_OpenFileThroughEngine)->Unit(benchmark::kMillisecond);
-
-void BM_OpenFileCommandAlone(benchmark::State& state)
-{
-    QTemporaryDir folder;
-    const std::string path = SavedCharacter(folder);
-    if (path.empty()) {
-        state.SkipWithError("the character could not be saved");
-        return;
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        ResetScene();
-        state.ResumeTiming();
-        if (command::Scene::OpenFile(path) != "true") {
-            state.SkipWithError("open failed");
-            break;
-        }
-    }
-    ClearScene();
-}
-BENCHMARK(BM_OpenFileCommandAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFileEngineBesideCommandLayer)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The keyed character with its root transform selected under the translate brush; the root's uuid.
 std::string DragScene()
@@ -168,8 +161,8 @@ std::string DragScene()
     return root;
 }
 
-// One mouse move: the step moves the root; the solve waits for the render thread's update.
-void BM_ManipulateSelectedNodesThroughEngine(benchmark::State& state)
+// One mouse move, back and forth: the step moves the root; the solve waits for the render thread's update.
+void BM_ManipulateSelectedNodesEngineBesideCommandLayer(benchmark::State& state)
 {
     const std::string root = DragScene();
     const QString texts[] = {
@@ -178,32 +171,16 @@ void BM_ManipulateSelectedNodesThroughEngine(benchmark::State& state)
     };
     jsonengine::ExecutionStatus status;
     std::size_t next = 0;
-    for (auto _ : state) {
-        if (jsonengine::ExecuteJsonText(texts[next], status).toStdString() != root) {
-            state.SkipWithError("the root did not move");
-            break;
-        }
-        next = 1 - next;
-    }
+    CompareByTurns(
+        state, [] {}, [&] { return jsonengine::ExecuteJsonText(texts[next], status).toStdString() == root; },
+        [&] {
+            const double delta = next == 0 ? -1.0 : 1.0;
+            next = 1 - next;
+            return command::Scene::ManipulateSelectedNodes(delta, -delta) == root;
+        });
     state.SetItemsProcessed(state.iterations());
     ClearScene();
 }
-BENCHMARK(BM_ManipulateSelectedNodesThroughEngine)->Unit(benchmark::kMicrosecond);
-
-void BM_ManipulateSelectedNodesCommandAlone(benchmark::State& state)
-{
-    const std::string root = DragScene();
-    double delta = 1.0;
-    for (auto _ : state) {
-        if (command::Scene::ManipulateSelectedNodes(delta, -delta) != root) {
-            state.SkipWithError("the root did not move");
-            break;
-        }
-        delta = -delta;
-    }
-    state.SetItemsProcessed(state.iterations());
-    ClearScene();
-}
-BENCHMARK(BM_ManipulateSelectedNodesCommandAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ManipulateSelectedNodesEngineBesideCommandLayer)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace files_sketch_bench
