@@ -31,10 +31,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velk::jsonengine::filecommandstest {
@@ -260,6 +262,37 @@ TEST_F(SceneFileCommandsTest, NodeCheckReportsOnTheDeveloperTrace)
     testing::internal::CaptureStdout();
     RunSteps({ { "checkSGNodesStatus", {}, "true" } });
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("Check SG nodes"));
+}
+
+// The check walks the dirty flags that the render thread's update step clears: both under the scene mutex, which
+// ThreadSanitizer checks.
+TEST_F(SceneFileCommandsTest, NodeCheckAndRenderUpdateShareTheSceneMutex)
+{
+    ImportCharacter();
+    const std::string hips = Joint("Hips");
+    command::Scene::SelectByUuids({ hips }, true, false);
+    RunSteps({ { "setBrush", { { "brush", "1" } }, "1" } });
+    std::atomic<bool> done { false };
+    std::atomic<int> updates { 0 };
+    std::thread render([&] {
+        while (!done.load()) {
+            m_Renderer->RenderUpdate();
+            updates.fetch_add(1);
+        }
+    });
+    while (updates.load() == 0) {
+        std::this_thread::yield();
+    }
+    testing::internal::CaptureStdout();
+    for (int step = 0; step < 20; ++step) {
+        const std::string delta = step % 2 == 0 ? "3" : "-3";
+        RunSteps({ { "manipulateSelectedNodes", { { "deltaX", delta }, { "deltaY", "0" } }, hips },
+            { "checkSGNodesStatus", {}, "true" } });
+    }
+    testing::internal::GetCapturedStdout();
+    done.store(true);
+    render.join();
+    EXPECT_GT(updates.load(), 0);
 }
 
 // The sketch state through JSON: both answer "true" whatever happened; a sketch saved is undone and comes back
