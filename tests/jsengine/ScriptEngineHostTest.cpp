@@ -74,7 +74,7 @@ TEST_F(HostTest, ForwardedCallsLeaveTheirLogLinesInKeyOrder)
         QStringLiteral("Executed camera.orbit ") };
     EXPECT_EQ(lines, expected);
     EXPECT_FALSE(recorded.isEmpty());
-    EXPECT_EQ(unrecorded, QStringLiteral("camera.orbit is not registered"));
+    EXPECT_EQ(unrecorded, QStringLiteral("need an id to find a camera"));
 }
 
 TEST_F(HostTest, AnEmptyParameterMapEndsTheDescriptionWithOneBlank)
