@@ -1,6 +1,7 @@
 #include "jsengine/BridgeFixture.h"
 
 #include "command/CommandImpl.h"
+#include "command/Scene.h"
 #include "jsengine/ApplicationState.h"
 #include "jsengine/GAnalytics.h"
 #include "jsengine/JSEngine.h"
@@ -145,12 +146,15 @@ TEST_F(ApplicationObjectTest, ReportToUserReachesTheInterface)
     EXPECT_EQ(m_Bus->CountReports("Something happened"), 1);
 }
 
-TEST_F(ApplicationObjectTest, AFailedNewSceneLeavesThePropertiesAlone)
+TEST_F(ApplicationObjectTest, ANewSceneRepublishesTheDefaultCamera)
 {
-    // Until the scene's file commands are registered, scene.createNew answers a failure text.
-    QObject* camera = Qml("defaultCamera").value<QObject*>();
-    EXPECT_FALSE(Qml("quenvar.createNewScene()").toBool());
-    EXPECT_EQ(Qml("defaultCamera").value<QObject*>(), camera);
+    // The new scene's default camera is another node: QML must see it through a fresh context property.
+    const QString before = Qml("defaultCamera.getUUID()").toString();
+    EXPECT_TRUE(Qml("quenvar.createNewScene()").toBool());
+    const QString after = Qml("defaultCamera.getUUID()").toString();
+    EXPECT_FALSE(after.isEmpty());
+    EXPECT_EQ(after.toStdString(), command::Scene::GetDefaultCamera());
+    EXPECT_NE(before, after);
 }
 
 } // namespace application_object_test

@@ -13,8 +13,8 @@
 
 namespace velk::jsonengine::cameracommandstest {
 
-using jsontext::Keys;
-using jsontext::Send;
+using jsonsender::Keys;
+using jsonsender::Send;
 
 // Everything a camera command may change, read under the mutex.
 struct CameraState {
@@ -104,7 +104,7 @@ TEST_F(CameraCommandsTest, MissingKeysAnswerTheirTextsAndChangeNothing)
     };
     const CameraState before = State();
     for (const Case& k : cases) {
-        const jsontext::Answer answer = Send("camera", k.command, k.keys);
+        const jsonsender::Answer answer = Send("camera", k.command, k.keys);
         SCOPED_TRACE(answer.reply);
         EXPECT_EQ(k.response, answer.response);
         EXPECT_FALSE(answer.succeeded);
@@ -146,7 +146,7 @@ TEST_F(CameraCommandsTest, ValueSettersEchoTheRequestTakenOrRefused)
     };
     for (const Case& k : cases) {
         const std::size_t reports = m_Bus->Reports().size();
-        const jsontext::Answer answer = Send("camera", k.command, { { "uuid", m_Camera }, { k.key, k.text } });
+        const jsonsender::Answer answer = Send("camera", k.command, { { "uuid", m_Camera }, { k.key, k.text } });
         SCOPED_TRACE(answer.reply);
         EXPECT_EQ(k.response, answer.response);
         EXPECT_TRUE(answer.succeeded);
@@ -174,7 +174,7 @@ TEST_F(CameraCommandsTest, SetOrientationTurnsTheCameraOrRefusesNaN)
 
     m_Bus->Clear();
     const CameraState before = State();
-    const jsontext::Answer refused = orient("0", "0", "x");
+    const jsonsender::Answer refused = orient("0", "0", "x");
     EXPECT_FALSE(refused.succeeded);
     EXPECT_EQ("Error with NaN Exp Map as a parameter", refused.response);
     EXPECT_TRUE(State() == before);
@@ -186,7 +186,7 @@ TEST_F(CameraCommandsTest, SetOrientationTurnsTheCameraOrRefusesNaN)
 TEST_F(CameraCommandsTest, NavigationAnswersDoneAndMovesOnlyACamera)
 {
     const auto navigate = [](const char* command, const std::string& uuid, const char* dx, const char* dy) {
-        const jsontext::Answer answer
+        const jsonsender::Answer answer
             = Send("camera", command, { { "uuid", uuid }, { "deltaX", dx }, { "deltaY", dy } });
         EXPECT_TRUE(answer.succeeded) << answer.reply;
         EXPECT_EQ("done", answer.response) << answer.reply;
@@ -214,7 +214,7 @@ TEST_F(CameraCommandsTest, SnapPassesTheWordOn)
 {
     const CameraState before = State();
     for (const char* direction : { "Up", "up" }) {
-        const jsontext::Answer answer = Send("camera", "snap", { { "uuid", m_Camera }, { "direction", direction } });
+        const jsonsender::Answer answer = Send("camera", "snap", { { "uuid", m_Camera }, { "direction", direction } });
         EXPECT_TRUE(answer.succeeded);
         EXPECT_EQ("done", answer.response);
     }
@@ -224,7 +224,7 @@ TEST_F(CameraCommandsTest, SnapPassesTheWordOn)
 TEST_F(CameraCommandsTest, PlacementWritesThePointOrIsRefused)
 {
     const auto place = [this](const char* command, const char* x, const char* y, const char* z) {
-        const jsontext::Answer answer
+        const jsonsender::Answer answer
             = Send("camera", command, { { "uuid", m_Camera }, { "x", x }, { "y", y }, { "z", z } });
         EXPECT_EQ("done", answer.response) << answer.reply;
     };
@@ -251,7 +251,7 @@ TEST_F(CameraCommandsTest, GetNameAnswersAnyNodesName)
     };
     for (const Case& k :
         std::vector<Case> { { m_Camera, "defaultCamera" }, { hips, "Hips" }, { "no-such-node", "" }, { "", "" } }) {
-        const jsontext::Answer answer = Send("camera", "getName", { { "uuid", k.uuid } });
+        const jsonsender::Answer answer = Send("camera", "getName", { { "uuid", k.uuid } });
         EXPECT_TRUE(answer.succeeded);
         EXPECT_EQ(k.name, answer.response) << k.uuid;
     }
@@ -262,7 +262,7 @@ TEST_F(CameraCommandsTest, ScenarioThroughJsonAlone)
 {
     const std::string camera = Send("scene", "getCameraByName", { { "name", "defaultCamera" } }).response;
     EXPECT_EQ(m_Camera, camera);
-    EXPECT_EQ(1u, jsontext::UuidSet(Send("scene", "getCameras").response).count(camera));
+    EXPECT_EQ(1u, jsonsender::UuidSet(Send("scene", "getCameras").response).count(camera));
     EXPECT_EQ("defaultCamera", Send("camera", "getName", { { "uuid", camera } }).response);
 
     EXPECT_EQ("0.00", Send("camera", "setProjection", { { "uuid", camera }, { "projection", "0" } }).response);

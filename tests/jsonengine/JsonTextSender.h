@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace velk::jsonengine::jsontext {
+namespace velk::jsonengine::jsonsender {
 
 using Keys = std::vector<std::pair<std::string, std::string>>;
 
@@ -84,4 +84,4 @@ inline std::multiset<std::string> UuidSet(const std::vector<std::string>& uuids)
     return std::multiset<std::string>(uuids.begin(), uuids.end());
 }
 
-} // namespace velk::jsonengine::jsontext
+} // namespace velk::jsonengine::jsonsender

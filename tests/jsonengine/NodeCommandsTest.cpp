@@ -17,8 +17,8 @@
 
 namespace velk::jsonengine::nodecommandstest {
 
-using jsontext::Keys;
-using jsontext::Send;
+using jsonsender::Keys;
+using jsonsender::Send;
 
 QJsonObject ParseObject(const std::string& text)
 {
@@ -96,7 +96,7 @@ TEST_F(NodeCommandsTest, MissingKeysAnswerTheirTextsAndChangeNothing)
     const QJsonObject before = ParseObject(Send("node", "getInfos", { { "uuid", j } }).response);
     m_Bus->Clear();
     for (const Case& k : cases) {
-        const jsontext::Answer answer = Send("node", k.command, k.keys);
+        const jsonsender::Answer answer = Send("node", k.command, k.keys);
         SCOPED_TRACE(answer.reply);
         EXPECT_EQ(k.response, answer.response);
         EXPECT_FALSE(answer.succeeded);
@@ -128,7 +128,7 @@ TEST_F(NodeCommandsTest, IdentityQueriesAnswerTheNodeOrTheNeutralValue)
         { "getType", "no-such-node", "" },
     };
     for (const Case& k : cases) {
-        const jsontext::Answer answer = Send("node", k.command, { { "uuid", k.uuid } });
+        const jsonsender::Answer answer = Send("node", k.command, { { "uuid", k.uuid } });
         SCOPED_TRACE(answer.reply);
         EXPECT_TRUE(answer.succeeded);
         EXPECT_EQ(k.response, answer.response);
@@ -139,7 +139,7 @@ TEST_F(NodeCommandsTest, IdentityQueriesAnswerTheNodeOrTheNeutralValue)
 // attribute and a node of the undo history answer the empty object.
 TEST_F(NodeCommandsTest, JsonQueriesAnswerIndentedForms)
 {
-    const jsontext::Answer infos = Send("node", "getInfos", { { "uuid", m_Spine } });
+    const jsonsender::Answer infos = Send("node", "getInfos", { { "uuid", m_Spine } });
     ASSERT_TRUE(infos.succeeded);
     EXPECT_NE(std::string::npos, infos.response.find("\n    \"attributes\": ["));
     EXPECT_EQ('\n', infos.response.back());
@@ -160,7 +160,7 @@ TEST_F(NodeCommandsTest, JsonQueriesAnswerIndentedForms)
     // A rename makes an undo version, whose history nodes have no form to show.
     Send("node", "setName", { { "uuid", m_Spine }, { "name", "Torso" } });
     const std::multiset<std::string> diffs
-        = jsontext::UuidSet(Send("scene", "getNodes", { { "type", "Diff" } }).response);
+        = jsonsender::UuidSet(Send("scene", "getNodes", { { "type", "Diff" } }).response);
     ASSERT_FALSE(diffs.empty());
     struct Case {
         const char* command;
@@ -174,7 +174,7 @@ TEST_F(NodeCommandsTest, JsonQueriesAnswerIndentedForms)
         { "getAttributeInfos", { { "uuid", "no-such-node" }, { "attName", "Name" } } },
     };
     for (const Case& k : empties) {
-        const jsontext::Answer answer = Send("node", k.command, k.keys);
+        const jsonsender::Answer answer = Send("node", k.command, k.keys);
         EXPECT_TRUE(answer.succeeded) << answer.reply;
         EXPECT_EQ("{\n}\n", answer.response) << answer.reply;
     }
@@ -206,12 +206,12 @@ TEST_F(NodeCommandsTest, ConnectedNodesAnswerAUuidList)
         { "no-such-node", "ParentTransform", "WorldTransform", {} },
     };
     for (const Case& k : cases) {
-        const jsontext::Answer answer = Send("node", "getConnectedNodes",
+        const jsonsender::Answer answer = Send("node", "getConnectedNodes",
             { { "uuid", k.uuid }, { "selfAttName", k.self }, { "othersAttName", k.others } });
         SCOPED_TRACE(answer.reply);
         EXPECT_TRUE(answer.succeeded);
         EXPECT_EQ(std::string::npos, answer.response.find(' '));
-        EXPECT_EQ(jsontext::UuidSet(k.connected), jsontext::UuidSet(answer.response));
+        EXPECT_EQ(jsonsender::UuidSet(k.connected), jsonsender::UuidSet(answer.response));
         if (k.connected.empty()) {
             EXPECT_EQ("[]", answer.response);
         }
@@ -235,7 +235,7 @@ TEST_F(NodeCommandsTest, SetNameAnswersTheNameSent)
     };
     for (const Case& k : cases) {
         m_Bus->Clear();
-        const jsontext::Answer answer = Send("node", "setName", { { "uuid", k.uuid }, { "name", k.name } });
+        const jsonsender::Answer answer = Send("node", "setName", { { "uuid", k.uuid }, { "name", k.name } });
         SCOPED_TRACE(answer.reply);
         EXPECT_TRUE(answer.succeeded);
         EXPECT_EQ(k.name, answer.response);
@@ -276,7 +276,7 @@ TEST_F(NodeCommandsTest, FlagsTakeOnlyFalseAsFalse)
         };
         m_Bus->Clear();
         for (const Case& k : cases) {
-            const jsontext::Answer answer = Send("node", flag.command, { { "uuid", k.uuid }, { flag.key, k.text } });
+            const jsonsender::Answer answer = Send("node", flag.command, { { "uuid", k.uuid }, { flag.key, k.text } });
             SCOPED_TRACE(answer.reply);
             EXPECT_TRUE(answer.succeeded);
             EXPECT_EQ(k.response, answer.response);
@@ -305,7 +305,7 @@ TEST_F(NodeCommandsTest, SetAttributeValueAnswersDone)
         { "no-such-node", "FoV", "1" },
     };
     for (const Case& k : cases) {
-        const jsontext::Answer answer = Send(
+        const jsonsender::Answer answer = Send(
             "node", "setAttributeValue", { { "uuid", k.uuid }, { "attName", k.attribute }, { "attValue", k.text } });
         EXPECT_TRUE(answer.succeeded) << answer.reply;
         EXPECT_EQ("Done", answer.response) << answer.reply;
@@ -354,7 +354,7 @@ TEST_F(NodeCommandsTest, TransformsEchoTheRequest)
     };
     for (const Case& k : refused) {
         const std::size_t reports = m_Bus->Reports().size();
-        const jsontext::Answer answer = send(k.command, k.uuid, k.prefix, k.x, "0", "0", "1");
+        const jsonsender::Answer answer = send(k.command, k.uuid, k.prefix, k.x, "0", "0", "1");
         SCOPED_TRACE(answer.reply);
         EXPECT_TRUE(answer.succeeded);
         EXPECT_EQ(k.response, answer.response);
@@ -382,7 +382,7 @@ TEST_F(NodeCommandsTest, RotationOrderEchoesTheRequest)
     };
     for (const Case& k : cases) {
         const std::size_t reports = m_Bus->Reports().size();
-        const jsontext::Answer answer
+        const jsonsender::Answer answer
             = Send("node", "setRotationOrder", { { "uuid", k.uuid }, { "rotationOrder", k.text } });
         SCOPED_TRACE(answer.reply);
         EXPECT_TRUE(answer.succeeded);

@@ -14,9 +14,9 @@
 
 namespace velk::jsonengine::scenequerycommandstest {
 
-using jsontext::Keys;
-using jsontext::Send;
-using jsontext::UuidSet;
+using jsonsender::Keys;
+using jsonsender::Send;
+using jsonsender::UuidSet;
 
 class SceneQueryCommandsTest : public test::CommandHarness {
 protected:
@@ -56,7 +56,7 @@ TEST_F(SceneQueryCommandsTest, DefaultNodesAnswerTheOpenScenesUuids)
 {
     std::vector<std::string> first;
     for (const DefaultNode& node : kDefaultNodes) {
-        const jsontext::Answer answer = Send("scene", node.command, { { "ignored", "1" } });
+        const jsonsender::Answer answer = Send("scene", node.command, { { "ignored", "1" } });
         SCOPED_TRACE(answer.reply);
         EXPECT_TRUE(answer.succeeded);
         EXPECT_EQ("scene", answer.object);
@@ -110,7 +110,7 @@ TEST_F(SceneQueryCommandsTest, LookupsByNameAnswerTheUuidOrTheEmptyText)
         { "getAnnotationByName", {}, "need a name to find a node", false },
     };
     for (const Case& k : cases) {
-        const jsontext::Answer answer = Send("scene", k.command, k.keys);
+        const jsonsender::Answer answer = Send("scene", k.command, k.keys);
         SCOPED_TRACE(answer.reply);
         EXPECT_EQ(k.response, answer.response);
         EXPECT_EQ(k.succeeded, answer.succeeded);
@@ -150,7 +150,7 @@ TEST_F(SceneQueryCommandsTest, ListsAnswerUuidLists)
         { "getAnnotations", {}, { annotation } },
     };
     for (const Case& k : cases) {
-        const jsontext::Answer answer = Send("scene", k.command, k.keys);
+        const jsonsender::Answer answer = Send("scene", k.command, k.keys);
         SCOPED_TRACE(answer.reply.substr(0, 200));
         EXPECT_TRUE(answer.succeeded);
         EXPECT_EQ(std::string::npos, answer.response.find_first_of(" \""));
@@ -164,7 +164,7 @@ TEST_F(SceneQueryCommandsTest, ListsAnswerUuidLists)
 TEST_F(SceneQueryCommandsTest, NumIKMaxItersNeedsExactlyOneManager)
 {
     const auto ask = [] {
-        const jsontext::Answer answer = Send("scene", "getNumIKMaxIters");
+        const jsonsender::Answer answer = Send("scene", "getNumIKMaxIters");
         EXPECT_TRUE(answer.succeeded) << answer.reply;
         return answer.response;
     };
