@@ -176,6 +176,7 @@ TEST_F(SceneSelectionTest, BrushCyclingWrapsAndAnswersTheNewBrush)
 
 TEST_F(SceneSelectionTest, AClickPicksTheJointUnderItThroughTheRenderer)
 {
+    UseOneCharacter();
     command::CommandRunner::Query([] {
         const std::string camera = command::SceneImpl::GetDefaultCamera();
         command::attributes::Write<unsigned>(camera, "Width", 800U);
