@@ -84,6 +84,7 @@ void BM_IkDragFromQmlOnFiftyJoints(benchmark::State& state)
     const std::string hand = FiftyJointCharacter();
     command::Scene::SelectByUuid(hand, true, false);
     command::Scene::SetBrush(static_cast<unsigned>(scene::Brush::TranslateIK));
+    command::Scene::SetManipulationMode(static_cast<unsigned>(scene::ManipulationMode::CameraPlane));
     QQmlContext* context = host->GetQmlEngine()->rootContext();
     QQmlExpression start(context, nullptr, QStringLiteral("currentScene.startNodesManipulation()"));
     QQmlExpression move(context, nullptr, QStringLiteral("currentScene.manipulateSelectedNodes(2, -1)"));

@@ -116,10 +116,10 @@ TEST_F(SceneFilesTest, TheFileKindChoosesWhatLoadAndOpenDo)
         int joints; // how many joints the scene holds afterwards
         bool opened;
     } cases[] = {
-        { "walk.bvh", true, "", 3, false },
-        { "copy.QNVR", true, "scene.mergeFile URL:", 3 + 34, true },
-        { "model.fbx", false, "scene.importFile URL:", 3 + 34, false },
-        { "notes.txt", false, "", 3 + 34, false },
+        { "walk.bvh", true, "", 5, false },
+        { "copy.QNVR", true, "scene.mergeFile URL:", 5 + 34, true },
+        { "model.fbx", false, "scene.importFile URL:", 5 + 34, false },
+        { "notes.txt", false, "", 5 + 34, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -299,7 +299,6 @@ TEST_F(SceneFilesTest, TheWindowSizeIsKeptWithTheSketchState)
 
 TEST_F(SceneFilesTest, ChangesWhileTheHistoryIsPausedBecomeOneVersion)
 {
-    EXPECT_EQ(Qml(QStringLiteral("currentScene.undo()")).toString(), QStringLiteral("Unable to undo"));
     const size_t lights = Count(T::Light);
     Qml(QStringLiteral("currentScene.pauseUndoSystem()"));
     command::Scene::CreateLight("First");

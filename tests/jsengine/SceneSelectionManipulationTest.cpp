@@ -9,6 +9,7 @@
 #include "command/SceneImpl.h"
 #include "command/SketchImpl.h"
 #include "maths/MathsConstants.h"
+#include "maths/QuatExpMap.h"
 #include "maths/Quaternion.h"
 #include "maths/Real3.h"
 #include "maths/Vec2.h"
@@ -62,9 +63,9 @@ protected:
     static maths::Quaternion LocalRotation(const std::string& joint)
     {
         return command::CommandRunner::Query([&joint] {
-            maths::Quaternion rotation;
+            maths::QuatExpMap rotation;
             scenegraph::GetAttributeValue(joint, "LocalRotation", rotation);
-            return rotation;
+            return rotation.GetQuaternion();
         });
     }
 
@@ -214,6 +215,7 @@ TEST_F(SceneSelectionTest, AnIkBrushDragIsTakenBackByASingleUndo)
     const std::string wrist = UuidOf("LeftWrist");
     const std::string shoulder = UuidOf("LeftShoulder");
     command::Scene::SetBrush(static_cast<unsigned>(scene::Brush::TranslateIK));
+    command::Scene::SetManipulationMode(static_cast<unsigned>(scene::ManipulationMode::CameraPlane));
     Qml("currentScene.selectByUuid('" + Q(wrist) + "', true, false)");
     const maths::Quaternion before = LocalRotation(shoulder);
     m_Bus->Clear();
@@ -249,6 +251,7 @@ TEST_F(SceneSelectionTest, BrushesWithoutIkDragWithoutEffectorsAndStillCloseAVer
     const maths::Quaternion before = LocalRotation(elbow);
     for (const scene::Brush brush : { scene::Brush::Selection, scene::Brush::RotateFK }) {
         command::Scene::SetBrush(static_cast<unsigned>(brush));
+        command::Scene::SetManipulationMode(static_cast<unsigned>(scene::ManipulationMode::Z));
         m_Bus->Clear();
         Qml(QStringLiteral("currentScene.startNodesManipulation()"));
         EXPECT_EQ(Effectors(), 0U) << static_cast<int>(brush);

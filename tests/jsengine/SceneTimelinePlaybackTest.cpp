@@ -38,6 +38,11 @@ protected:
     {
         if (m_Scene->GetPlaybackTimer().isActive())
             m_Scene->togglePlayPause();
+        // The scene object lives on into the next test: leave its clock as the program starts it.
+        SetTimeValue("FPS", 24.0);
+        SetTimeValue("PlaybackSpeedFactor", 1.0);
+        emit jsengine::GlobalSignals::GetInstance()->timelineFPSChanged();
+        const_cast<QTimer&>(m_Scene->GetPlaybackTimer()).setInterval(40);
         ForwardedCalls::TearDown();
     }
 
