@@ -76,8 +76,8 @@ std::string FiftyJointCharacter()
     return graph->GetNodeUuidByName(scene::NodeTypes::Joint, "Limb0_9");
 }
 
-// Press, 60 pointer moves and release from QML with the translate-with-IK brush; each drag is one version,
-// taken back (untimed) so that every iteration drags the same pose.
+// Press, 60 pointer moves and release from QML with the translate-with-IK brush. With the solve, each drag
+// is one version, taken back (untimed) so that every iteration drags the same pose.
 void BM_IkDragFromQmlOnFiftyJoints(benchmark::State& state)
 {
     jsengine::JSEngine* host = bridge_bench::Host();
@@ -98,6 +98,9 @@ void BM_IkDragFromQmlOnFiftyJoints(benchmark::State& state)
                 SolveAsTheRendererDoes();
         }
         end.evaluate();
+        if (!solve)
+            continue;
+        // Only a solved drag changes the pose, and so makes the one version of its release.
         state.PauseTiming();
         const bool undone = command::Scene::Undo();
         const bool again = command::Scene::Undo();
