@@ -32,16 +32,25 @@ protected:
     {
         ForwardedCalls::SetUp();
         m_Dir = MakeTempDir("sceneobjectfiles");
-        {
-            // The harness resets the nodes only: an earlier test's file would stay the working file.
-            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-            m_Graph->SetSceneFolder(std::string());
-            m_Graph->SetSceneFileName(std::string());
-            m_Graph->SetMergedFileFolder(std::string());
-            m_Graph->SetModified(false);
-        }
+        ForgetTheWorkingFile();
         BuildCharacter();
         m_Bus->Clear();
+    }
+
+    void TearDown() override
+    {
+        ForgetTheWorkingFile();
+        ForwardedCalls::TearDown();
+    }
+
+    // The harness resets the nodes only: a test's file would stay the working file of the next one.
+    void ForgetTheWorkingFile()
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        m_Graph->SetSceneFolder(std::string());
+        m_Graph->SetSceneFileName(std::string());
+        m_Graph->SetMergedFileFolder(std::string());
+        m_Graph->SetModified(false);
     }
 
     // The harness's characters with a smart foot, a light, an annotation and keys in two layers.
