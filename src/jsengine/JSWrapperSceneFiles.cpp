@@ -13,7 +13,7 @@
 
 namespace velk::jsengine {
 
-namespace scene_files {
+namespace scene_object_files {
 
 const QString kSceneKind = QStringLiteral("qnvr");
 const QStringList kModelKinds = { QStringLiteral("fbx"), QStringLiteral("dae"), QStringLiteral("obj") };
@@ -57,7 +57,7 @@ QString Flag(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-} // namespace scene_files
+} // namespace scene_object_files
 
 QString JSWrapperScene::createVersion()
 {
@@ -81,12 +81,13 @@ void JSWrapperScene::checkSGNodesStatus()
 
 void JSWrapperScene::exportAnimation(QUrl fileUrl)
 {
-    ForwardScene(QStringLiteral("exportAnimation"), scene_files::UrlParameter(UrlToLocalFile(fileUrl)));
+    ForwardScene(QStringLiteral("exportAnimation"), scene_object_files::UrlParameter(UrlToLocalFile(fileUrl)));
 }
 
 bool JSWrapperScene::save(QUrl fileUrl)
 {
-    const QString response = ForwardScene(QStringLiteral("save"), scene_files::UrlParameter(UrlToLocalFile(fileUrl)));
+    const QString response
+        = ForwardScene(QStringLiteral("save"), scene_object_files::UrlParameter(UrlToLocalFile(fileUrl)));
     // A refused save answers "" after its warning; only a written file answers with its path.
     return !response.isEmpty() && response != QStringLiteral("Cannot save file") && QFileInfo(response).isFile();
 }
@@ -99,13 +100,14 @@ void JSWrapperScene::setFbxImportScaling(double scale)
 
 void JSWrapperScene::setFbxImportLights(bool isOn)
 {
-    ForwardScene(QStringLiteral("setFbxImportLights"), { { QStringLiteral("importLights"), scene_files::Flag(isOn) } });
+    ForwardScene(
+        QStringLiteral("setFbxImportLights"), { { QStringLiteral("importLights"), scene_object_files::Flag(isOn) } });
 }
 
 void JSWrapperScene::setFbxImportCameras(bool isOn)
 {
     ForwardScene(
-        QStringLiteral("setFbxImportCameras"), { { QStringLiteral("importCameras"), scene_files::Flag(isOn) } });
+        QStringLiteral("setFbxImportCameras"), { { QStringLiteral("importCameras"), scene_object_files::Flag(isOn) } });
 }
 
 void JSWrapperScene::setFbxExportFramesRangeMode(int rangeMode)
@@ -133,25 +135,25 @@ void JSWrapperScene::setFbxFileVersion(int fileVersion)
 
 bool JSWrapperScene::loadFile(QVariant fileUrlVariant)
 {
-    const QString kind = scene_files::KindOf(scene_files::LocalPathOf(fileUrlVariant));
+    const QString kind = scene_object_files::KindOf(scene_object_files::LocalPathOf(fileUrlVariant));
     const QVariant list = QVariant::fromValue(QVariantList { fileUrlVariant });
-    if (kind == scene_files::kSceneKind)
+    if (kind == scene_object_files::kSceneKind)
         return mergeFiles(list);
-    if (scene_files::kModelKinds.contains(kind))
+    if (scene_object_files::kModelKinds.contains(kind))
         return importFiles(list);
-    if (scene_files::kMotionKinds.contains(kind))
+    if (scene_object_files::kMotionKinds.contains(kind))
         return importAnimation(list);
     return false;
 }
 
 bool JSWrapperScene::openFile(QVariant fileUrlVariant)
 {
-    const QString path = scene_files::LocalPathOf(fileUrlVariant);
-    if (scene_files::KindOf(path) != scene_files::kSceneKind) {
-        scene_files::Warn("Trying to open a non-QNVR file.", "Make sure you are opening a QNVR file.");
+    const QString path = scene_object_files::LocalPathOf(fileUrlVariant);
+    if (scene_object_files::KindOf(path) != scene_object_files::kSceneKind) {
+        scene_object_files::Warn("Trying to open a non-QNVR file.", "Make sure you are opening a QNVR file.");
         return false;
     }
-    if (ForwardScene(QStringLiteral("openFile"), scene_files::UrlParameter(path)) != QStringLiteral("true"))
+    if (ForwardScene(QStringLiteral("openFile"), scene_object_files::UrlParameter(path)) != QStringLiteral("true"))
         return false;
     m_engine->PublishContextProperties();
     return true;
@@ -159,22 +161,22 @@ bool JSWrapperScene::openFile(QVariant fileUrlVariant)
 
 bool JSWrapperScene::mergeFiles(QVariant fileUrlsVariant)
 {
-    const QVariantList files = scene_files::ListOf(fileUrlsVariant);
+    const QVariantList files = scene_object_files::ListOf(fileUrlsVariant);
     if (files.isEmpty()) {
-        scene_files::Warn(
+        scene_object_files::Warn(
             "Trying to merge a list of files which is empty.", "Check the filenames of the files you want to merge.");
         return false;
     }
     bool result = true;
     for (const QVariant& file : files) {
-        const QString path = scene_files::LocalPathOf(file);
-        if (scene_files::KindOf(path) != scene_files::kSceneKind) {
-            scene_files::Warn("Trying to merge a non-QNVR file.", "Make sure you are merging a QNVR file.");
+        const QString path = scene_object_files::LocalPathOf(file);
+        if (scene_object_files::KindOf(path) != scene_object_files::kSceneKind) {
+            scene_object_files::Warn("Trying to merge a non-QNVR file.", "Make sure you are merging a QNVR file.");
             result = false;
             continue;
         }
         // The files before it stay merged; the interface keeps the properties it had.
-        if (ForwardScene(QStringLiteral("mergeFile"), scene_files::UrlParameter(path)) != QStringLiteral("true"))
+        if (ForwardScene(QStringLiteral("mergeFile"), scene_object_files::UrlParameter(path)) != QStringLiteral("true"))
             return false;
     }
     m_engine->PublishContextProperties();
@@ -183,15 +185,16 @@ bool JSWrapperScene::mergeFiles(QVariant fileUrlsVariant)
 
 bool JSWrapperScene::importFiles(QVariant fileUrlsVariant)
 {
-    const QVariantList files = scene_files::ListOf(fileUrlsVariant);
+    const QVariantList files = scene_object_files::ListOf(fileUrlsVariant);
     if (files.isEmpty()) {
-        scene_files::Warn(
+        scene_object_files::Warn(
             "Trying to import a list of files which is empty.", "Check the filenames of the files you want to import.");
         return false;
     }
     for (const QVariant& file : files) {
-        const QString path = scene_files::LocalPathOf(file);
-        if (ForwardScene(QStringLiteral("importFile"), scene_files::UrlParameter(path)) != QStringLiteral("true"))
+        const QString path = scene_object_files::LocalPathOf(file);
+        if (ForwardScene(QStringLiteral("importFile"), scene_object_files::UrlParameter(path))
+            != QStringLiteral("true"))
             return false;
     }
     m_engine->PublishContextProperties();
@@ -200,12 +203,12 @@ bool JSWrapperScene::importFiles(QVariant fileUrlsVariant)
 
 bool JSWrapperScene::importAnimation(QVariant fileUrlVariant)
 {
-    const QVariantList files = scene_files::ListOf(fileUrlVariant);
+    const QVariantList files = scene_object_files::ListOf(fileUrlVariant);
     if (files.size() != 1)
         return false;
     // The URL's own conversion: a relative URL is not taken inside the application folder here.
     const QString path = files.front().toUrl().toLocalFile();
-    if (!scene_files::kMotionKinds.contains(scene_files::KindOf(path)))
+    if (!scene_object_files::kMotionKinds.contains(scene_object_files::KindOf(path)))
         return false;
     return command::Scene::ImportAnimation(path.toUtf8().toStdString());
 }
@@ -226,8 +229,9 @@ bool JSWrapperScene::openVizaScene()
 
 QVariantMap JSWrapperScene::getFBXFileInformations(QVariant fileUrlVariant)
 {
-    if (!scene_files::kModelKinds.contains(scene_files::KindOf(scene_files::LocalPathOf(fileUrlVariant)))) {
-        scene_files::Warn("This is not a supported file format.", "Please try again with an FBX or a DAE file.");
+    if (!scene_object_files::kModelKinds.contains(
+            scene_object_files::KindOf(scene_object_files::LocalPathOf(fileUrlVariant)))) {
+        scene_object_files::Warn("This is not a supported file format.", "Please try again with an FBX or a DAE file.");
         return {};
     }
     // No reader of model files exists yet: the header cannot be read.

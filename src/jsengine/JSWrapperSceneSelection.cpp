@@ -8,7 +8,7 @@
 
 namespace velk::jsengine {
 
-namespace scene_selection {
+namespace scene_object_selection {
 
 // The selection commands read their flags as integers.
 QString Digit(bool value)
@@ -55,16 +55,16 @@ int LeadingInteger(const QString& text, int fallback)
     return ok ? value : fallback;
 }
 
-} // namespace scene_selection
+} // namespace scene_object_selection
 
 void JSWrapperScene::selectByClick(
     double mouseX, double mouseY, bool eraseGroup, bool selectChildren, bool toggleIfSelected)
 {
     ForwardScene(QStringLiteral("selectByClick"),
         { { QStringLiteral("mouseX"), ForwardedNumber(mouseX) }, { QStringLiteral("mouseY"), ForwardedNumber(mouseY) },
-            { QStringLiteral("eraseGroup"), scene_selection::Digit(eraseGroup) },
-            { QStringLiteral("selectChildren"), scene_selection::Digit(selectChildren) },
-            { QStringLiteral("toggleIfSelected"), scene_selection::Digit(toggleIfSelected) } });
+            { QStringLiteral("eraseGroup"), scene_object_selection::Digit(eraseGroup) },
+            { QStringLiteral("selectChildren"), scene_object_selection::Digit(selectChildren) },
+            { QStringLiteral("toggleIfSelected"), scene_object_selection::Digit(toggleIfSelected) } });
 }
 
 void JSWrapperScene::selectByRect(
@@ -73,8 +73,8 @@ void JSWrapperScene::selectByRect(
     ForwardScene(QStringLiteral("selectByRect"),
         { { QStringLiteral("startX"), ForwardedNumber(startX) }, { QStringLiteral("startY"), ForwardedNumber(startY) },
             { QStringLiteral("endX"), ForwardedNumber(endX) }, { QStringLiteral("endY"), ForwardedNumber(endY) },
-            { QStringLiteral("eraseGroup"), scene_selection::Digit(eraseGroup) },
-            { QStringLiteral("drawRect"), scene_selection::Digit(drawRect) } });
+            { QStringLiteral("eraseGroup"), scene_object_selection::Digit(eraseGroup) },
+            { QStringLiteral("drawRect"), scene_object_selection::Digit(drawRect) } });
 }
 
 void JSWrapperScene::selectByRect(double startX, double startY, double endX, double endY, bool eraseGroup)
@@ -84,8 +84,8 @@ void JSWrapperScene::selectByRect(double startX, double startY, double endX, dou
 
 void JSWrapperScene::startSelectByRect(bool eraseGroup)
 {
-    ForwardScene(
-        QStringLiteral("startSelectByRect"), { { QStringLiteral("eraseGroup"), scene_selection::Digit(eraseGroup) } });
+    ForwardScene(QStringLiteral("startSelectByRect"),
+        { { QStringLiteral("eraseGroup"), scene_object_selection::Digit(eraseGroup) } });
 }
 
 void JSWrapperScene::endSelectByRect()
@@ -112,7 +112,7 @@ void JSWrapperScene::moveDefaultNodesSelectionGroup(QString direction, bool eras
 {
     ForwardScene(QStringLiteral("moveDefaultNodesSelectionGroup"),
         { { QStringLiteral("direction"), direction },
-            { QStringLiteral("eraseGroup"), scene_selection::Digit(eraseGroup) } });
+            { QStringLiteral("eraseGroup"), scene_object_selection::Digit(eraseGroup) } });
 }
 
 void JSWrapperScene::createSelectionGroup()
@@ -167,14 +167,14 @@ void JSWrapperScene::setBrush(int brush)
 
 int JSWrapperScene::switchToNextBrush()
 {
-    return scene_selection::LeadingInteger(
-        ForwardScene(QStringLiteral("switchToNextBrush"), {}), static_cast<int>(scene_selection::CurrentBrush()));
+    return scene_object_selection::LeadingInteger(ForwardScene(QStringLiteral("switchToNextBrush"), {}),
+        static_cast<int>(scene_object_selection::CurrentBrush()));
 }
 
 int JSWrapperScene::switchToPreviousBrush()
 {
-    return scene_selection::LeadingInteger(
-        ForwardScene(QStringLiteral("switchToPreviousBrush"), {}), static_cast<int>(scene_selection::CurrentBrush()));
+    return scene_object_selection::LeadingInteger(ForwardScene(QStringLiteral("switchToPreviousBrush"), {}),
+        static_cast<int>(scene_object_selection::CurrentBrush()));
 }
 
 void JSWrapperScene::setManipulationMode(int mode)
@@ -217,7 +217,7 @@ void JSWrapperScene::updateManipulationMode(double mouseX, double mouseY)
 void JSWrapperScene::startNodesManipulation()
 {
     // The brush is read, and the mutex released, before any call that takes the mutex again.
-    if (scene_selection::IsIkBrush(scene_selection::CurrentBrush())) {
+    if (scene_object_selection::IsIkBrush(scene_object_selection::CurrentBrush())) {
         // A press that was never released must not leave its effectors behind.
         if (m_IkDragOpen)
             command::Scene::EndNodesManipulation();
@@ -229,23 +229,23 @@ void JSWrapperScene::startNodesManipulation()
 
 void JSWrapperScene::manipulateSelectedNodes(double deltaX, double deltaY)
 {
-    ForwardScene(QStringLiteral("manipulateSelectedNodes"), scene_selection::Delta(deltaX, deltaY));
+    ForwardScene(QStringLiteral("manipulateSelectedNodes"), scene_object_selection::Delta(deltaX, deltaY));
 }
 
 void JSWrapperScene::rotateSelectedNodes(double deltaX, double deltaY)
 {
-    ForwardScene(QStringLiteral("rotateSelectedNodes"), scene_selection::Delta(deltaX, deltaY));
+    ForwardScene(QStringLiteral("rotateSelectedNodes"), scene_object_selection::Delta(deltaX, deltaY));
 }
 
 void JSWrapperScene::translateSelectedNodes(double deltaX, double deltaY)
 {
-    ForwardScene(QStringLiteral("translateSelectedNodes"), scene_selection::Delta(deltaX, deltaY));
+    ForwardScene(QStringLiteral("translateSelectedNodes"), scene_object_selection::Delta(deltaX, deltaY));
 }
 
 void JSWrapperScene::endNodesManipulation()
 {
     // The brush may have changed during the drag: the effectors its start hung go all the same.
-    if (scene_selection::IsIkBrush(scene_selection::CurrentBrush()) || m_IkDragOpen)
+    if (scene_object_selection::IsIkBrush(scene_object_selection::CurrentBrush()) || m_IkDragOpen)
         command::Scene::EndNodesManipulation();
     m_IkDragOpen = false;
     command::Scene::SetManipulating(false);

@@ -4,7 +4,7 @@
 
 namespace velk::jsengine {
 
-namespace scene_sketching {
+namespace scene_object_sketching {
 
 std::map<QString, QString> Point(int x, int y)
 {
@@ -26,133 +26,140 @@ bool IsTrue(const QString& response)
     return response == QStringLiteral("true");
 }
 
-} // namespace scene_sketching
+} // namespace scene_object_sketching
 
 bool JSWrapperScene::startSketch(int x, int y)
 {
-    ForwardScene(QStringLiteral("startSketch"), scene_sketching::Point(x, y));
+    ForwardScene(QStringLiteral("startSketch"), scene_object_sketching::Point(x, y));
     return true;
 }
 
 bool JSWrapperScene::addLine(int x, int y)
 {
-    return scene_sketching::IsTrue(ForwardScene(QStringLiteral("addLine"), scene_sketching::Point(x, y)));
+    return scene_object_sketching::IsTrue(ForwardScene(QStringLiteral("addLine"), scene_object_sketching::Point(x, y)));
 }
 
 bool JSWrapperScene::endSketch(int x, int y)
 {
-    ForwardScene(QStringLiteral("endSketch"), scene_sketching::Point(x, y));
+    ForwardScene(QStringLiteral("endSketch"), scene_object_sketching::Point(x, y));
     return true;
 }
 
 int JSWrapperScene::clicked(int x, int y)
 {
-    ForwardScene(QStringLiteral("clicked"), scene_sketching::Point(x, y));
+    ForwardScene(QStringLiteral("clicked"), scene_object_sketching::Point(x, y));
     return 0;
 }
 
 bool JSWrapperScene::clearStroke()
 {
-    return scene_sketching::IsTrue(ForwardScene(QStringLiteral("clearStroke"), {}));
+    return scene_object_sketching::IsTrue(ForwardScene(QStringLiteral("clearStroke"), {}));
 }
 
 void JSWrapperScene::visualizeSketch(bool enable)
 {
-    ForwardScene(QStringLiteral("visualizeSketch"), scene_sketching::Flag("enable", enable));
+    ForwardScene(QStringLiteral("visualizeSketch"), scene_object_sketching::Flag("enable", enable));
 }
 
 void JSWrapperScene::verboseSketch(bool enable)
 {
-    ForwardScene(QStringLiteral("verboseSketch"), scene_sketching::Flag("enable", enable));
+    ForwardScene(QStringLiteral("verboseSketch"), scene_object_sketching::Flag("enable", enable));
 }
 
 bool JSWrapperScene::setSketchSketchingMode(int mode)
 {
-    return scene_sketching::IsTrue(
-        ForwardScene(QStringLiteral("setSketchSketchingMode"), scene_sketching::Integer("mode", mode)));
+    return scene_object_sketching::IsTrue(
+        ForwardScene(QStringLiteral("setSketchSketchingMode"), scene_object_sketching::Integer("mode", mode)));
 }
 
 bool JSWrapperScene::setSketchTrackingMode(int mode)
 {
-    return scene_sketching::IsTrue(
-        ForwardScene(QStringLiteral("setSketchTrackingMode"), scene_sketching::Integer("mode", mode)));
+    return scene_object_sketching::IsTrue(
+        ForwardScene(QStringLiteral("setSketchTrackingMode"), scene_object_sketching::Integer("mode", mode)));
 }
 
 bool JSWrapperScene::setSketchWidth(double width)
 {
-    return scene_sketching::IsTrue(
+    return scene_object_sketching::IsTrue(
         ForwardScene(QStringLiteral("setSketchWidth"), { { QStringLiteral("width"), ForwardedNumber(width) } }));
 }
 
 bool JSWrapperScene::setSketchColor(double r, double g, double b)
 {
-    return scene_sketching::IsTrue(ForwardScene(QStringLiteral("setSketchColor"),
+    return scene_object_sketching::IsTrue(ForwardScene(QStringLiteral("setSketchColor"),
         { { QStringLiteral("r"), ForwardedNumber(r) }, { QStringLiteral("g"), ForwardedNumber(g) },
             { QStringLiteral("b"), ForwardedNumber(b) } }));
 }
 
 bool JSWrapperScene::setBrushThreshold(int threshold)
 {
-    return scene_sketching::IsTrue(
-        ForwardScene(QStringLiteral("setBrushThreshold"), scene_sketching::Integer("threshold", threshold)));
+    return scene_object_sketching::IsTrue(
+        ForwardScene(QStringLiteral("setBrushThreshold"), scene_object_sketching::Integer("threshold", threshold)));
 }
 
 bool JSWrapperScene::toggleCameraNormal(bool checked)
 {
-    return scene_sketching::IsTrue(
-        ForwardScene(QStringLiteral("toggleCameraNormal"), scene_sketching::Flag("checked", checked)));
+    return scene_object_sketching::IsTrue(
+        ForwardScene(QStringLiteral("toggleCameraNormal"), scene_object_sketching::Flag("checked", checked)));
 }
 
 bool JSWrapperScene::toggleWindow(bool checked)
 {
-    return scene_sketching::IsTrue(
-        ForwardScene(QStringLiteral("toggleWindow"), scene_sketching::Flag("checked", checked)));
+    return scene_object_sketching::IsTrue(
+        ForwardScene(QStringLiteral("toggleWindow"), scene_object_sketching::Flag("checked", checked)));
 }
 
 bool JSWrapperScene::toggleRenormalization(bool checked)
 {
-    return scene_sketching::IsTrue(
-        ForwardScene(QStringLiteral("toggleRenormalization"), scene_sketching::Flag("checked", checked)));
+    return scene_object_sketching::IsTrue(
+        ForwardScene(QStringLiteral("toggleRenormalization"), scene_object_sketching::Flag("checked", checked)));
 }
 
 bool JSWrapperScene::toggleTwist(bool checked)
 {
-    return scene_sketching::IsTrue(
-        ForwardScene(QStringLiteral("toggleTwist"), scene_sketching::Flag("checked", checked)));
+    return scene_object_sketching::IsTrue(
+        ForwardScene(QStringLiteral("toggleTwist"), scene_object_sketching::Flag("checked", checked)));
 }
 
 bool JSWrapperScene::toggleAutoBranch(bool checked)
 {
-    return scene_sketching::IsTrue(
-        ForwardScene(QStringLiteral("toggleAutoBranch"), scene_sketching::Flag("checked", checked)));
+    return scene_object_sketching::IsTrue(
+        ForwardScene(QStringLiteral("toggleAutoBranch"), scene_object_sketching::Flag("checked", checked)));
 }
 
 int JSWrapperScene::startCurveEdit(int x, int y)
 {
-    return scene_sketching::IsTrue(ForwardScene(QStringLiteral("startCurveEdit"), scene_sketching::Point(x, y))) ? 1
-                                                                                                                 : 0;
+    return scene_object_sketching::IsTrue(
+               ForwardScene(QStringLiteral("startCurveEdit"), scene_object_sketching::Point(x, y)))
+        ? 1
+        : 0;
 }
 
 int JSWrapperScene::addLineCurveEdit(int x, int y)
 {
-    return scene_sketching::IsTrue(ForwardScene(QStringLiteral("addLineCurveEdit"), scene_sketching::Point(x, y))) ? 1
-                                                                                                                   : 0;
+    return scene_object_sketching::IsTrue(
+               ForwardScene(QStringLiteral("addLineCurveEdit"), scene_object_sketching::Point(x, y)))
+        ? 1
+        : 0;
 }
 
 int JSWrapperScene::endCurveEdit(int x, int y)
 {
-    return scene_sketching::IsTrue(ForwardScene(QStringLiteral("endCurveEdit"), scene_sketching::Point(x, y))) ? 1 : 0;
+    return scene_object_sketching::IsTrue(
+               ForwardScene(QStringLiteral("endCurveEdit"), scene_object_sketching::Point(x, y)))
+        ? 1
+        : 0;
 }
 
 bool JSWrapperScene::setPartialCurveEdit(int mode)
 {
-    return scene_sketching::IsTrue(
-        ForwardScene(QStringLiteral("setPartialCurveEdit"), scene_sketching::Integer("mode", mode)));
+    return scene_object_sketching::IsTrue(
+        ForwardScene(QStringLiteral("setPartialCurveEdit"), scene_object_sketching::Integer("mode", mode)));
 }
 
 void JSWrapperScene::addSceneLine(int x, int y)
 {
-    ForwardScene(QStringLiteral("addSceneLine"), scene_sketching::Point(x, y));
+    ForwardScene(QStringLiteral("addSceneLine"), scene_object_sketching::Point(x, y));
 }
 
 void JSWrapperScene::clearSceneLines()
@@ -162,22 +169,22 @@ void JSWrapperScene::clearSceneLines()
 
 void JSWrapperScene::mirror(int mode)
 {
-    ForwardScene(QStringLiteral("mirror"), scene_sketching::Integer("mode", mode));
+    ForwardScene(QStringLiteral("mirror"), scene_object_sketching::Integer("mode", mode));
 }
 
 void JSWrapperScene::mirrorReferencePlane(int mode)
 {
-    ForwardScene(QStringLiteral("mirrorReferencePlane"), scene_sketching::Integer("mode", mode));
+    ForwardScene(QStringLiteral("mirrorReferencePlane"), scene_object_sketching::Integer("mode", mode));
 }
 
 void JSWrapperScene::mirrorDirection(int mode)
 {
-    ForwardScene(QStringLiteral("mirrorDirection"), scene_sketching::Integer("mode", mode));
+    ForwardScene(QStringLiteral("mirrorDirection"), scene_object_sketching::Integer("mode", mode));
 }
 
 void JSWrapperScene::mirrorOperation(int mode)
 {
-    ForwardScene(QStringLiteral("mirrorOperation"), scene_sketching::Integer("mode", mode));
+    ForwardScene(QStringLiteral("mirrorOperation"), scene_object_sketching::Integer("mode", mode));
 }
 
 } // namespace velk::jsengine

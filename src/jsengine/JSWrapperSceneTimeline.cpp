@@ -14,7 +14,7 @@
 
 namespace velk::jsengine {
 
-namespace scene_timeline {
+namespace scene_object_timeline {
 
 // One attribute of the default time node, read under the scene mutex; false when the node or it is missing.
 bool ReadTime(const std::string& time, const char* attributeName, double& value)
@@ -28,11 +28,11 @@ std::map<QString, QString> Number(const char* key, double value)
     return { { QString::fromLatin1(key), ForwardedNumber(value) } };
 }
 
-} // namespace scene_timeline
+} // namespace scene_object_timeline
 
 void JSWrapperScene::setCurrentFrame(double newCurrentFrame)
 {
-    ForwardScene(QStringLiteral("setCurrentFrame"), scene_timeline::Number("currentFrame", newCurrentFrame));
+    ForwardScene(QStringLiteral("setCurrentFrame"), scene_object_timeline::Number("currentFrame", newCurrentFrame));
 }
 
 void JSWrapperScene::goToPlaybackStartFrame()
@@ -77,40 +77,40 @@ void JSWrapperScene::goToNextFrameInACV()
 
 void JSWrapperScene::setStartFrame(double newStartFrame)
 {
-    ForwardScene(QStringLiteral("setStartFrame"), scene_timeline::Number("startFrame", newStartFrame));
+    ForwardScene(QStringLiteral("setStartFrame"), scene_object_timeline::Number("startFrame", newStartFrame));
 }
 
 void JSWrapperScene::setEndFrame(double newEndFrame)
 {
-    ForwardScene(QStringLiteral("setEndFrame"), scene_timeline::Number("endFrame", newEndFrame));
+    ForwardScene(QStringLiteral("setEndFrame"), scene_object_timeline::Number("endFrame", newEndFrame));
 }
 
 void JSWrapperScene::setPlaybackStartFrame(double newPlaybackStartFrame)
 {
-    ForwardScene(
-        QStringLiteral("setPlaybackStartFrame"), scene_timeline::Number("playbackStartFrame", newPlaybackStartFrame));
+    ForwardScene(QStringLiteral("setPlaybackStartFrame"),
+        scene_object_timeline::Number("playbackStartFrame", newPlaybackStartFrame));
 }
 
 void JSWrapperScene::setPlaybackEndFrame(double newPlaybackEndFrame)
 {
     ForwardScene(
-        QStringLiteral("setPlaybackEndFrame"), scene_timeline::Number("playbackEndFrame", newPlaybackEndFrame));
+        QStringLiteral("setPlaybackEndFrame"), scene_object_timeline::Number("playbackEndFrame", newPlaybackEndFrame));
 }
 
 void JSWrapperScene::setSnapping(double newSnapping)
 {
-    ForwardScene(QStringLiteral("setSnapping"), scene_timeline::Number("snapping", newSnapping));
+    ForwardScene(QStringLiteral("setSnapping"), scene_object_timeline::Number("snapping", newSnapping));
 }
 
 void JSWrapperScene::setFPS(double newFPS)
 {
-    ForwardScene(QStringLiteral("setFPS"), scene_timeline::Number("fps", newFPS));
+    ForwardScene(QStringLiteral("setFPS"), scene_object_timeline::Number("fps", newFPS));
 }
 
 void JSWrapperScene::setPlaybackSpeedFactor(double newPlaybackSpeedFactor)
 {
     ForwardScene(QStringLiteral("setPlaybackSpeedFactor"),
-        scene_timeline::Number("playbackSpeedFactor", newPlaybackSpeedFactor));
+        scene_object_timeline::Number("playbackSpeedFactor", newPlaybackSpeedFactor));
 }
 
 void JSWrapperScene::togglePlayPause()
@@ -139,8 +139,8 @@ void JSWrapperScene::onTimelinePlaybackSpeedFactorChanged()
     const std::string time = command::Scene::GetDefaultTime();
     double fps = 0.0;
     double speedFactor = 0.0;
-    if (!scene_timeline::ReadTime(time, "FPS", fps)
-        || !scene_timeline::ReadTime(time, "PlaybackSpeedFactor", speedFactor))
+    if (!scene_object_timeline::ReadTime(time, "FPS", fps)
+        || !scene_object_timeline::ReadTime(time, "PlaybackSpeedFactor", speedFactor))
         return;
     const double product = speedFactor * fps;
     m_PlaybackRateValid = std::isfinite(product) && product > 0.0;
@@ -161,7 +161,7 @@ void JSWrapperScene::onTimelinePlaybackSpeedFactorChanged()
 double JSWrapperScene::snap(double frame)
 {
     double step = 0.0;
-    if (!scene_timeline::ReadTime(command::Scene::GetDefaultTime(), "Snapping", step) || step == 0.0)
+    if (!scene_object_timeline::ReadTime(command::Scene::GetDefaultTime(), "Snapping", step) || step == 0.0)
         return frame;
     const double low = std::floor(frame / step) * step;
     const double high = std::ceil(frame / step) * step;
