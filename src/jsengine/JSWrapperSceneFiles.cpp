@@ -279,7 +279,7 @@ QVariant JSWrapperScene::loadState()
     QVariantMap size;
     {
         QSettings store(QStringLiteral("VelkStudio"), QStringLiteral("Quenvar"));
-        for (const QString key : { QStringLiteral("width"), QStringLiteral("height") })
+        for (const QString& key : { QStringLiteral("width"), QStringLiteral("height") })
             size.insert(key, store.contains(key) ? store.value(key).toInt() : 0);
     }
     ForwardScene(QStringLiteral("loadState"), {});
