@@ -135,10 +135,10 @@ TEST_F(SceneFilesTest, TheFileKindChoosesWhatLoadAndOpenDo)
         QVariant loaded;
         const QStringList sent = Forwarded("currentScene.loadFile('" + UrlOf(c.file) + "')", &loaded);
         EXPECT_EQ(loaded, QVariant(c.loaded));
-        if (*c.command != '\0')
-            EXPECT_EQ(sent, QStringList { QLatin1String(c.command) + QString::fromStdString(PathOf(c.file)) + " " });
-        else
-            EXPECT_TRUE(sent.isEmpty());
+        const QStringList expected = *c.command == '\0'
+            ? QStringList()
+            : QStringList { QLatin1String(c.command) + QString::fromStdString(PathOf(c.file)) + " " };
+        EXPECT_EQ(sent, expected);
         EXPECT_EQ(static_cast<int>(Count(T::Joint)), c.joints);
     }
     EXPECT_EQ(m_Bus->CountReports("non-QNVR"), 0);
@@ -240,8 +240,9 @@ TEST_F(SceneFilesTest, ListsThatAreEmptyOrNoListsAreRefused)
         EXPECT_TRUE(Forwarded(c.call, &result).isEmpty());
         EXPECT_EQ(result, QVariant(false));
         EXPECT_EQ(m_Bus->Reports().size(), c.warning ? 1U : 0U);
-        if (c.warning)
+        if (c.warning) {
             EXPECT_EQ(m_Bus->CountReports(c.warning), 1);
+        }
     }
     EXPECT_EQ(Count(T::Joint), joints);
 }
