@@ -115,6 +115,12 @@ TEST_F(SceneTimelineTest, TheIntervalFollowsSpeedTimesFrameRateTruncated)
     EXPECT_EQ(TimeValue("FPS"), 24.0);
     EXPECT_EQ(Interval(), 41);
     EXPECT_GE(m_Bus->CountReports("FPS cannot be negative"), 1);
+    // A field that holds no number travels as "nan", which the command layer refuses as well.
+    m_Bus->Clear();
+    Qml(QStringLiteral("currentScene.setPlaybackSpeedFactor(Number('fast'))"));
+    EXPECT_EQ(TimeValue("PlaybackSpeedFactor"), 1.0);
+    EXPECT_EQ(Interval(), 41);
+    EXPECT_EQ(m_Bus->Reports().size(), 1U);
 }
 
 TEST_F(SceneTimelineTest, ARateWithoutAFiniteIntervalStopsPlaybackUntilAValidOneArrives)
