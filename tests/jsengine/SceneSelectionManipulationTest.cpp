@@ -268,6 +268,44 @@ TEST_F(SceneSelectionTest, BrushesWithoutIkDragWithoutEffectorsAndStillCloseAVer
     EXPECT_EQ(Qml(QStringLiteral("currentScene.undo()")).toString(), QStringLiteral("Unable to undo"));
 }
 
+TEST_F(SceneSelectionTest, TheReleaseRefreshesTheReferencePoseOnlyInAutoMode)
+{
+    UseOneCharacter();
+    const std::string elbow = UuidOf("LeftElbow");
+    command::Scene::SelectByUuid(elbow, true, false);
+    command::Scene::SetBrush(static_cast<unsigned>(scene::Brush::RotateFK));
+    command::Scene::SetManipulationMode(static_cast<unsigned>(scene::ManipulationMode::Z));
+    // The elbow's rotation as the reference pose holds it.
+    const auto reference = [] {
+        return command::CommandRunner::Query([] {
+            const std::string pose = command::SceneImpl::GetNodeByName("StaticPose", "RefPose");
+            std::vector<std::string> names;
+            std::vector<maths::Quaternion> rotations;
+            scenegraph::GetAttributeValue(pose, "JointNames", names);
+            scenegraph::GetAttributeValue(pose, "LocalRotations", rotations);
+            for (size_t i = 0; i < names.size() && i < rotations.size(); ++i)
+                if (names[i] == "LeftElbow")
+                    return rotations[i];
+            return maths::Quaternion();
+        });
+    };
+    const std::pair<scene::RefPoseMode, bool> cases[] = {
+        { scene::RefPoseMode::Manual, false },
+        { scene::RefPoseMode::Auto, true },
+    };
+    for (const auto& [mode, refreshed] : cases) {
+        command::Scene::SetCurrentPoseAsRefPose();
+        command::Scene::SetRefPoseMode(static_cast<unsigned>(mode));
+        const maths::Quaternion before = reference();
+        Qml(QStringLiteral("currentScene.startNodesManipulation()"));
+        Qml(QStringLiteral("currentScene.rotateSelectedNodes(20, 0)"));
+        Qml(QStringLiteral("currentScene.endNodesManipulation()"));
+        ASSERT_FALSE(SameRotation(LocalRotation(elbow), before)) << static_cast<int>(mode);
+        EXPECT_EQ(SameRotation(reference(), LocalRotation(elbow)), refreshed) << static_cast<int>(mode);
+        EXPECT_EQ(SameRotation(reference(), before), !refreshed) << static_cast<int>(mode);
+    }
+}
+
 TEST_F(SceneSelectionTest, ChangingTheBrushDuringAnIkDragLeavesNoEffectorBehind)
 {
     UseOneCharacter();
