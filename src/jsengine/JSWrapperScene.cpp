@@ -52,16 +52,6 @@ void JSWrapperScene::selectByUuid(QString uuid, bool eraseGroup, bool toggleIfSe
             { QStringLiteral("toggleIfSelected"), toggleIfSelected ? "1" : "0" } });
 }
 
-void JSWrapperScene::onTimelinePlaybackSpeedFactorChanged()
-{
-    // The playback clock follows the frame rate with the timeline invokables.
-}
-
-void JSWrapperScene::onPlaybackTimerTriggered()
-{
-    // Advancing the frame comes with the timeline invokables.
-}
-
 void JSWrapperScene::resetSceneViewerModel()
 {
     m_sceneViewerModel.observerResetModel();
