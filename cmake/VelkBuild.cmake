@@ -64,6 +64,16 @@ function(velk_add_library name)
 endfunction()
 
 option(QUENVAR_UNITY_TESTS "Compile each test program's sources in batches" ON)
+option(QUENVAR_LIGHT_TEST_SOURCES "Compile test programs' own sources at -O1 without debug information" ON)
+
+# velk_light_test_sources(<target>): a test program's own sources are checks and fixtures; the code they run
+# lives in the libraries, which keep the build type's optimisation and debug information. Compiling the
+# checks lightly takes nearly half off their compile time without slowing what they test.
+function(velk_light_test_sources target)
+  if(QUENVAR_LIGHT_TEST_SOURCES AND NOT QUENVAR_SANITIZE)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-O1 -g0>)
+  endif()
+endfunction()
 
 # velk_add_test(<name> SOURCES ... [LIBS ...] [MAIN plain|qt|gui] [TIMEOUT s] [RESOURCE_LOCK name])
 # Every test runs with its own HOME and XDG folders under the build tree, so no
@@ -80,6 +90,7 @@ function(velk_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} velk_test_main_${ARG_MAIN} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   velk_set_warnings(${name})
+  velk_light_test_sources(${name})
   list(LENGTH ARG_SOURCES source_count)
   if(source_count GREATER_EQUAL VELK_PCH_MIN_TEST_SOURCES)
     if(ARG_MAIN STREQUAL "plain")
@@ -122,4 +133,10 @@ function(velk_add_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
   velk_set_warnings(${name})
+  if(QUENVAR_UNITY_TESTS)
+    # Benchmark sources share their headers as test sources do. Their optimisation stays the build type's:
+    # the peers' code is compiled inside them.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
 endfunction()
