@@ -30,6 +30,10 @@ public:
     static std::string SetName(const std::string& uuid, const std::string& name);
     static bool SetActive(const std::string& uuid, bool active);
     static bool SetVisible(const std::string& uuid, bool visible);
+    // For uuids from outside (JSON, scripts, peers): a uuid that names no node, or a node without the flag,
+    // is reported as a Warning and answered false, with nothing written and no signal.
+    static bool SetActiveChecked(const std::string& uuid, bool active);
+    static bool SetVisibleChecked(const std::string& uuid, bool visible);
     // Any attribute from its text form, recorded for the next undo version; no signal.
     static bool SetAttributeValue(const std::string& uuid, const std::string& attributeName, const std::string& value);
 
