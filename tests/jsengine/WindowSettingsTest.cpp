@@ -35,6 +35,7 @@ protected:
     {
         Qml(QStringLiteral("quenvar.clearMWSettings()"));
         QFile::remove(StoreFile());
+        QDir().rmdir(QFileInfo(StoreFile()).absolutePath());
         BridgeFixture::TearDown();
     }
 
