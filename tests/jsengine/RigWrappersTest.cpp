@@ -127,6 +127,7 @@ TEST_F(RigWrappersTest, MethodsCalledFromQmlSendTheirCommandsWithTheirKeys)
         { 0, "w.setOrientation(0, 0, 0)", "camera.setOrientation rx:0 ry:0 rz:0 uuid:U", nullptr, nullptr },
         { 0, "w.setProjection(0)", "camera.setProjection projection:0 uuid:U", nullptr, nullptr },
         { 0, "w.setFoV(35.5)", "camera.setFoV fov:35.5 uuid:U", "FoV", "35.5" },
+        { 0, "w.setFoV(NaN)", "camera.setFoV fov:nan uuid:U", "FoV", "35.5" },
         { 0, "w.setOrthoWidth(12)", "camera.setOrthoWidth orthoWidth:12 uuid:U", "OrthoWidth", "12" },
         { 0, "w.setZNear(0.25)", "camera.setZNear uuid:U znear:0.25", "ZNear", "0.25" },
         { 0, "w.setZFar(900)", "camera.setZFar uuid:U zfar:900", "ZFar", "900" },
