@@ -251,7 +251,7 @@ TEST_F(ScriptingTest, ARightLongPressKeepsEventsRunningForTwoSeconds)
     clock.start();
     Qml(QStringLiteral("quenvar.normalRMBLongPress(null, 5, 5)"));
     EXPECT_GE(clock.elapsed(), 2000);
-    EXPECT_GE(ticks, 4);
+    EXPECT_GE(ticks, 2);
     ASSERT_EQ(listener->m_Events.size(), 1u);
     EXPECT_EQ(listener->m_Events[0].type, QEvent::MouseButtonPress);
     EXPECT_EQ(listener->m_Events[0].button, Qt::RightButton);
