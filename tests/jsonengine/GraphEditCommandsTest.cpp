@@ -219,9 +219,13 @@ TEST_F(GraphEditCommandsTest, SelectionByUuidFollowsEraseAndToggle)
         { "selectByUuid", { { "uuid", "" }, { "eraseGroup", "1" }, { "toggleIfSelected", "0" } }, {}, "" },
     };
     for (const Case& step : cases) {
+        m_Bus->Clear();
         Run("scene", { { step.command, step.keys, "Done", true } });
         EXPECT_EQ(step.selected, Selected()) << step.command;
         EXPECT_EQ(step.leader, Scene::GetDefaultSelectedNodesLeader()) << step.command;
+        // The leader alone has its own signal.
+        const bool leaderOnly = std::string(step.command) == "setDefaultSelectedNodesLeader";
+        EXPECT_EQ(leaderOnly ? 1 : 0, m_Bus->Count("sceneSelectedNodesLeaderChanged")) << step.command;
     }
 }
 
@@ -417,6 +421,8 @@ TEST_F(GraphEditCommandsTest, GroupAnnotationAndTrailsAreBuiltFromTheSelection)
     before = Nodes();
     Run("scene", { { "createTrails", {}, "true", true } });
     EXPECT_FALSE(Added(before, Nodes()).empty());
+    // None of the three announces anything.
+    EXPECT_TRUE(m_Bus->Signals().empty());
 }
 
 // Through JSON alone: create nodes, connect them, select, delete the selection; the command layer's undo

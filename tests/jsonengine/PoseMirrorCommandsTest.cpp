@@ -6,6 +6,7 @@
 #include "maths/QuatExpMap.h"
 #include "maths/Quaternion.h"
 #include "maths/Real3.h"
+#include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
 #include "support/BusRecorder.h"
 
@@ -165,6 +166,31 @@ TEST_F(PoseMirrorCommandsTest, EffectorsAreAttachedToTheSelectedJointsAndListed)
     }
 }
 
+// A joint that a script has also given to the other character's manager has no one manager to attach to.
+TEST_F(PoseMirrorCommandsTest, AJointUnderTwoManagersAttachesNothing)
+{
+    const std::string elbow = J("LeftElbow");
+    const List own = ConnectedNodes(elbow, "Self", "ControlledJoints");
+    ASSERT_EQ(1u, own.size());
+    std::string other;
+    for (const std::string& manager : Scene::GetNodes(velk::scene::NodeTypes::NumIKManager)) {
+        if (manager != own.front()) {
+            other = manager;
+        }
+    }
+    Run("scene",
+        { { "connect",
+            { { "sourceNodeUUID", elbow }, { "sourceAttName", "Self" }, { "destNodeUUID", other },
+                { "destAttName", "ControlledJoints" } },
+            "Connection Made", true } });
+    Select({ J("RightElbow"), elbow });
+    const List before = Nodes();
+    Run("scene", { { "attachNumIKEffector", {}, "[]", true } });
+    EXPECT_EQ(1, m_Bus->CountReports("More than 1 NumIK Manager in the scene"));
+    EXPECT_EQ(before, Nodes());
+    EXPECT_EQ((List { J("RightElbow"), elbow }), Selected());
+}
+
 TEST_F(PoseMirrorCommandsTest, SmartFootNeedsAnkleThenBallAndAnswersDoneEitherWay)
 {
     struct Case {
@@ -247,6 +273,8 @@ TEST_F(PoseMirrorCommandsTest, CopyPasteAndResetOfTheSelectedJoints)
     Rotate(elbow, -0.9);
     Select({ elbow, J("RightElbow") });
     Run("scene", { { "copySelectedJoints", {}, "false", true }, { "pasteSelectedJoints", {}, "false", true } });
+    Select({ J("RightElbow") });
+    Run("scene", { { "copySelectedJoints", {}, "true", true } });
     EXPECT_NEAR(-0.9, 2.0 * std::asin(Rotation(elbow).z), 1e-9);
 
     Select({});
