@@ -142,6 +142,13 @@ TEST_F(EffectorLightCommandsTest, LightSettersAnswerTheValueInForce)
     EXPECT_EQ(1, m_Bus->Count("lightCastShadowsChanged"));
     EXPECT_EQ(2, m_Bus->Count("lightCastLightChanged"));
     EXPECT_EQ(3, m_Bus->Count("lightTypeChanged"));
+
+    // The whole reply, byte for byte, for a colour and for a missing component.
+    EXPECT_EQ(R"({"command":"setColor","object":"light","response":"0.5 0.5 0.5 1","succeeded":true})",
+        Send("light", "setColor", { { "uuid", l }, { "r", "0.5" }, { "g", "0.5" }, { "b", "0.5" } }).text);
+    EXPECT_EQ(
+        R"({"command":"setColor","object":"light","response":"need a g component for light color","succeeded":false})",
+        Send("light", "setColor", { { "uuid", l }, { "r", "0.5" } }).text);
 }
 
 TEST_F(EffectorLightCommandsTest, AUuidThatNamesNoEffectorOrLightNeverStops)

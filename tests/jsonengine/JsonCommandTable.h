@@ -26,6 +26,8 @@ struct Reply {
     std::string object;
     std::string command;
     std::string response;
+    // The whole compact reply, as the status record holds it.
+    std::string text;
 };
 
 // The command text as the JSON window would type it: every parameter a JSON string.
@@ -53,6 +55,7 @@ inline Reply SendText(const std::string& text)
     answer.object = reply.value(QStringLiteral("object")).toString().toStdString();
     answer.command = reply.value(QStringLiteral("command")).toString().toStdString();
     answer.response = response.toStdString();
+    answer.text = status.text.toStdString();
     EXPECT_EQ(answer.response, reply.value(QStringLiteral("response")).toString().toStdString());
     return answer;
 }
