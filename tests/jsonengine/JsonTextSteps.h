@@ -1,0 +1,154 @@
+#pragma once
+
+// Commands sent as JSON text through the text entry point, as the script window and the streaming peers send
+// them, on the harness's scene with two characters ("Hips" ... and "B_Hips" ..., each under its own IK
+// manager), or one when the fixture says so. A failed reply must leave
+// the scene as it was: no node made or removed, the selection unchanged, nothing announced.
+
+#include "command/CheckedMutex.h"
+#include "command/Scene.h"
+#include "jsonengine/JsonEngine.h"
+#include "scenegraph/SceneGraph.h"
+#include "support/CommandHarness.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace velk::jsonengine::jsontext {
+
+using Keys = std::map<std::string, std::string>;
+using List = std::vector<std::string>;
+
+struct Reply {
+    std::string response;
+    bool succeeded = false;
+    std::string object;
+    std::string command;
+};
+
+// One command and the reply it must get.
+struct Step {
+    std::string command;
+    Keys parameters;
+    std::string response;
+    bool succeeded;
+};
+
+class JsonTextHarness : public test::CommandHarness {
+protected:
+    explicit JsonTextHarness(int characters = 2)
+        : m_Characters(characters)
+    {
+    }
+
+    void SetUp() override
+    {
+        CommandHarness::SetUp();
+        ImportCharacter();
+        if (m_Characters > 1) {
+            ImportCharacter("B_");
+        }
+        m_Bus->Clear();
+    }
+
+    // No input of these tests may reach a fatal check.
+    void TearDown() override
+    {
+        EXPECT_TRUE(test::FatalCapture::Messages().empty());
+        CommandHarness::TearDown();
+    }
+
+    static Reply Send(const std::string& object, const std::string& command, const Keys& parameters = {})
+    {
+        QJsonObject values;
+        for (const auto& [key, value] : parameters) {
+            values.insert(QString::fromStdString(key), QString::fromStdString(value));
+        }
+        const QJsonObject text { { "object", QString::fromStdString(object) },
+            { "command", QString::fromStdString(command) }, { "parameters", values } };
+        ExecutionStatus status;
+        const QString response
+            = ExecuteJsonText(QString::fromUtf8(QJsonDocument(text).toJson(QJsonDocument::Compact)), status);
+        const QJsonObject reply = QJsonDocument::fromJson(status.text.toUtf8()).object();
+        return { response.toStdString(), reply.value("succeeded").toBool(),
+            reply.value("object").toString().toStdString(), reply.value("command").toString().toStdString() };
+    }
+
+    // Sends the steps in order; each must get its reply under its own names, and a failed one changes nothing.
+    void Run(const std::string& object, const std::vector<Step>& steps)
+    {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(object + "." + step.command + " -> " + step.response);
+            const List nodes = Nodes();
+            const List selected = Selected();
+            const std::size_t events = m_Bus->Signals().size();
+            const Reply reply = Send(object, step.command, step.parameters);
+            EXPECT_EQ(step.response, reply.response);
+            EXPECT_EQ(step.succeeded, reply.succeeded);
+            EXPECT_EQ(object, reply.object);
+            EXPECT_EQ(step.command, reply.command);
+            if (!step.succeeded) {
+                EXPECT_EQ(nodes, Nodes());
+                EXPECT_EQ(selected, Selected());
+                EXPECT_EQ(events, m_Bus->Signals().size());
+            }
+        }
+    }
+
+    static std::string J(const std::string& name) { return command::Scene::GetJointByName(name); }
+    static List Selected() { return command::Scene::GetSelectedNodes(0); }
+    static List Nodes()
+    {
+        List nodes = command::Scene::GetNodes();
+        std::sort(nodes.begin(), nodes.end());
+        return nodes;
+    }
+    // The nodes of `after` that `before` lacks.
+    static List Added(const List& before, const List& after)
+    {
+        List added;
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+        return added;
+    }
+
+    template <typename V> V Value(const std::string& uuid, const char* attribute) const
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        V value {};
+        m_Graph->GetAttributeValue(uuid, attribute, value);
+        return value;
+    }
+
+    template <typename V> void SetValue(const std::string& uuid, const char* attribute, const V& value)
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        m_Graph->SetAttributeValue(uuid, attribute, value);
+    }
+
+    std::string TypeOf(const std::string& uuid) const
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        const scenegraph::SGBaseNode* node = m_Graph->GetNode(uuid);
+        return node != nullptr ? node->GetTypeName() : std::string();
+    }
+
+    List ConnectedNodes(const std::string& uuid, const char* input, const char* output) const
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        return m_Graph->GetConnectedNodes(uuid, input, output);
+    }
+
+private:
+    int m_Characters;
+    test::FatalCapture m_Fatal;
+};
+
+} // namespace velk::jsonengine::jsontext
