@@ -1,0 +1,223 @@
+#include "SceneCommandSteps.h"
+#include "command/CheckedMutex.h"
+#include "command/CommandRunner.h"
+#include "command/CurveEditImpl.h"
+#include "command/Scene.h"
+#include "command/SceneImpl.h"
+#include "maths/QuatExpMap.h"
+#include "maths/Quaternion.h"
+#include "maths/Vec2.h"
+#include "numik/NumIKOpenCL.h"
+#include "scene/NodeType.h"
+#include "scene/Polyline.h"
+#include "scenegraph/SGNumIKManager.h"
+#include "scenegraph/SceneGraph.h"
+#include "support/CommandHarness.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace velk::jsonengine::curve_edit_commands_test {
+
+using steps::RunSteps;
+using steps::SendScene;
+namespace T = velk::scene::NodeTypes;
+
+// The small character with its left elbow keyed over frames 0 to 24 and a trail on its wrist; the stroke is
+// drawn over the trail by JSON commands alone.
+class CurveEditCommandsTest : public velk::test::CommandHarness {
+protected:
+    void SetUp() override
+    {
+        CommandHarness::SetUp();
+        scenegraph::SGNumIKManager::ResetSharedSolverState();
+        ImportCharacter();
+        m_Elbow = command::Scene::GetJointByName("LeftElbow");
+        const std::string wrist = command::Scene::GetJointByName("LeftWrist");
+        KeyElbow({ { 0.0, 0.0 }, { 8.0, 0.4 }, { 16.0, 0.9 }, { 24.0, 1.2 } });
+        SetTimeValue("PlaybackEndFrame", 24.0);
+        SetTimeValue("CurrentFrame", 0.0);
+        {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            command::SceneImpl::MarkPosesCacheStale();
+        }
+        command::Scene::SelectByUuids({ wrist }, true, false);
+        ASSERT_TRUE(command::Scene::CreateTrails());
+        command::Scene::CreateVersion();
+        m_Bus->Clear();
+    }
+
+    void KeyElbow(const std::vector<std::pair<double, double>>& keys)
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        const std::string curve = m_Graph->CreateNode(T::ExpMapAnimCurve, "curve");
+        ASSERT_TRUE(m_Graph->Connect(m_Graph->GetDefaultTimeUuid(), "CurrentFrameOut", curve, "Frame"));
+        for (const auto& [frame, angle] : keys) {
+            const std::string node = m_Graph->CreateNode(T::ExpMapKey, "key");
+            m_Graph->SetAttributeValue(node, "KnotValue", frame);
+            m_Graph->SetAttributeValue(
+                node, "ParentRotation", maths::QuatExpMap(maths::Quaternion({ 0, 0, 1 }, angle)));
+            ASSERT_TRUE(m_Graph->Connect(node, "Self", curve, "ControlPoints"));
+        }
+        ASSERT_TRUE(m_Graph->Connect(curve, "CurrentR", m_Elbow, "LocalRotation"));
+    }
+
+    // Every rotation key of the scene: time and value by uuid.
+    std::map<std::string, std::pair<double, maths::Real3>> Keys() const
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        std::map<std::string, std::pair<double, maths::Real3>> keys;
+        for (const std::string& key : m_Graph->GetNodesOfType(T::ExpMapKey)) {
+            double time = 0.0;
+            maths::QuatExpMap rotation;
+            m_Graph->GetAttributeValue(key, "KnotValue", time);
+            m_Graph->GetAttributeValue(key, "ParentRotation", rotation);
+            keys[key] = { time, rotation.GetExpMap() };
+        }
+        return keys;
+    }
+
+    // The trail point of a frame, in view pixels.
+    maths::Vec2 Pixel(std::size_t frame) const
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        velk::scene::Polyline trail;
+        m_Graph->GetAttributeValue(m_Graph->GetNodesOfType(T::Trail).front(), "Polyline", trail);
+        return command::SceneImpl::NDCToScreen(trail.GetPoint(frame)->GetPosition());
+    }
+
+    static std::string Text(double pixel) { return std::to_string(static_cast<int>(pixel)); }
+
+    // Press on the trail at frame 4, a stroke bowed away from it, release on it at frame 12: the reply of the
+    // release.
+    steps::SceneReply DrawAcrossTheTrail()
+    {
+        const maths::Vec2 from = Pixel(4);
+        const maths::Vec2 to = Pixel(12);
+        EXPECT_EQ("true", Send("startCurveEdit", Text(from.x), Text(from.y)).response);
+        for (int i = 1; i < 10; ++i) {
+            const double u = i / 10.0;
+            const steps::SceneReply point = Send("addLineCurveEdit", Text(from.x + (to.x - from.x) * u),
+                Text(from.y + (to.y - from.y) * u + 40.0 * u * (1.0 - u)));
+            EXPECT_EQ("true", point.response);
+        }
+        return Send("endCurveEdit", Text(to.x), Text(to.y));
+    }
+
+    static steps::SceneReply Send(const char* command, const std::string& x, const std::string& y)
+    {
+        return SendScene(command, { { "x", x.c_str() }, { "y", y.c_str() } });
+    }
+
+    std::string m_Elbow;
+};
+
+TEST_F(CurveEditCommandsTest, StrokeCommandsReadTwoIntegers)
+{
+    RunSteps({
+        { "startCurveEdit", { { "y", "3" } }, "could not find x", false },
+        { "startCurveEdit", { { "x", "3" } }, "could not find y", false },
+        // The first key is read before the second is looked for.
+        { "startCurveEdit", { { "x", "left" } }, "x is not a valid integer", false },
+        { "addLineCurveEdit", { { "y", "3" } }, "could not find x", false },
+        { "addLineCurveEdit", { { "x", "3" }, { "y", "99999999999" } }, "y is not a valid integer", false },
+        { "endCurveEdit", { { "x", "3" } }, "could not find y", false },
+        { "endCurveEdit", {}, "could not find x", false },
+    });
+    EXPECT_EQ(0, m_Bus->Count("timelineKeysChanged"));
+    EXPECT_EQ(
+        0u, command::CommandRunner::Query([] { return command::CurveEditImpl::GetStrokePolyline().GetPointCount(); }));
+}
+
+// The partial-curve-edit mode is the index of the interface's choice: 0 turns partial editing on.
+TEST_F(CurveEditCommandsTest, PartialModeZeroTurnsPartialEditingOn)
+{
+    const auto partial = [] { return command::CommandRunner::Query(&command::CurveEditImpl::IsPartialCurveEdit); };
+    RunSteps({ { "setPartialCurveEdit", { { "mode", "1" } }, "true", true } });
+    EXPECT_FALSE(partial());
+    RunSteps({ { "setPartialCurveEdit", { { "mode", "0" } }, "true", true } });
+    EXPECT_TRUE(partial());
+    RunSteps({
+        { "setPartialCurveEdit", { { "mode", "-1" } }, "true", true },
+        { "setPartialCurveEdit", { { "mode", "partial" } }, "mode is not a valid unsigned integer", false },
+        { "setPartialCurveEdit", { { "partial", "0" } }, "could not find mode", false },
+    });
+    EXPECT_FALSE(partial());
+}
+
+// A stroke that starts and ends away from every trail is refused by the command layer: a succeeded reply
+// "false", and no key changes.
+TEST_F(CurveEditCommandsTest, RefusedEditAnswersFalseAndChangesNothing)
+{
+    const auto before = Keys();
+    RunSteps({
+        { "startCurveEdit", { { "x", "-4000" }, { "y", "-4000" } }, "true", true },
+        { "addLineCurveEdit", { { "x", "-3990" }, { "y", "-3990" } }, "true", true },
+        { "endCurveEdit", { { "x", "-3980" }, { "y", "-3980" } }, "false", true },
+    });
+    EXPECT_EQ(before, Keys());
+    // The default multi-frame solve mode stops the edit before the solve (a status other than 1): "false" too.
+    const steps::SceneReply reply = DrawAcrossTheTrail();
+    EXPECT_TRUE(reply.succeeded);
+    EXPECT_EQ("false", reply.response);
+    EXPECT_EQ(before, Keys());
+    EXPECT_EQ(1, m_Bus->CountReports("multi-frame IK solve"));
+}
+
+// With the multi-frame solve on the PoCL device, the stroke rewrites the keys of the frames it covers and the
+// release answers "true"; one undo takes the whole edit back.
+TEST_F(CurveEditCommandsTest, EditWithTheSolverAnswersTrueAndUndoesInOneStep)
+{
+    setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
+    numik::NumIKOpenCL::Release();
+    ASSERT_EQ(1, command::Scene::SetPFIKMode(1));
+    RunSteps({ { "setPartialCurveEdit", { { "mode", "0" } }, "true", true } });
+    command::Scene::CreateVersion();
+    const auto before = Keys();
+
+    const steps::SceneReply reply = DrawAcrossTheTrail();
+    EXPECT_TRUE(reply.succeeded);
+    EXPECT_EQ("true", reply.response);
+    const auto after = Keys();
+    EXPECT_NE(before, after);
+    for (const auto& [uuid, key] : before) {
+        if (key.first < 3.0 || key.first > 14.0) {
+            ASSERT_EQ(1u, after.count(uuid)) << key.first;
+            EXPECT_EQ(key, after.at(uuid)) << key.first;
+        }
+    }
+    RunSteps({ { "undo", {}, "Undone", true } });
+    EXPECT_EQ(before, Keys());
+    numik::NumIKOpenCL::Release();
+    unsetenv(numik::NumIKOpenCL::kAllowCpuVariable);
+}
+
+// Without any OpenCL platform the multi-frame mode falls back, and the edit is answered "false" with the keys
+// untouched. The ICD loader reads its vendor list once per process: a fresh one.
+TEST_F(CurveEditCommandsTest, WithoutOpenCLTheEditAnswersFalse)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string empty = velk::test::MakeTempDir("no-opencl-vendors");
+    EXPECT_EXIT(
+        {
+            setenv("OCL_ICD_VENDORS", empty.c_str(), 1);
+            setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
+            numik::NumIKOpenCL::Release();
+            const int mode = command::Scene::SetPFIKMode(1);
+            const auto before = Keys();
+            const steps::SceneReply reply = DrawAcrossTheTrail();
+            std::fprintf(stderr, "mode=%d succeeded=%d response=%s same=%d\n", mode, reply.succeeded ? 1 : 0,
+                reply.response.c_str(), before == Keys() ? 1 : 0);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "mode=0 succeeded=1 response=false same=1");
+}
+
+} // namespace velk::jsonengine::curve_edit_commands_test
