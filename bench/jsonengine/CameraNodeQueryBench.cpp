@@ -1,5 +1,7 @@
 #include "command/CheckedMutex.h"
+#include "command/Scene.h"
 #include "jsonengine/JsonEngine.h"
+#include "jsonengine/RequiredKeys.h"
 #include "scene/NodeType.h"
 #include "scene/Transform.h"
 #include "scenegraph/SceneGraph.h"
@@ -79,17 +81,22 @@ void BM_CameraOrbitPerDragEvent(benchmark::State& state)
 }
 BENCHMARK(BM_CameraOrbitPerDragEvent)->Unit(benchmark::kMicrosecond);
 
-// Every node of a 2,000-node scene (the default nodes and transforms) listed as one uuid list text.
-void BM_SceneGetNodes2000(benchmark::State& state)
+// The default nodes and enough transforms to make 2,000 nodes.
+scenegraph::SceneGraph& SceneOf2000Nodes()
 {
     scenegraph::SceneGraph& graph = FreshScene();
-    {
-        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        for (std::size_t i = graph.GetAllNodeUuids().size(); i < kSceneNodes; ++i) {
-            graph.CreateNode(scene::NodeTypes::Transform, "Transform" + std::to_string(i));
-        }
-        graph.ResetUndoBaseline();
+    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+    for (std::size_t i = graph.GetAllNodeUuids().size(); i < kSceneNodes; ++i) {
+        graph.CreateNode(scene::NodeTypes::Transform, "Transform" + std::to_string(i));
     }
+    graph.ResetUndoBaseline();
+    return graph;
+}
+
+// Every node of a 2,000-node scene listed as one uuid list text, through the JSON text.
+void BM_SceneGetNodes2000(benchmark::State& state)
+{
+    scenegraph::SceneGraph& graph = SceneOf2000Nodes();
     jsonengine::ExecutionStatus status;
     const QString text = CommandText("scene", "getNodes", QString());
     QString response;
@@ -105,6 +112,23 @@ void BM_SceneGetNodes2000(benchmark::State& state)
     ClearScene(graph);
 }
 BENCHMARK(BM_SceneGetNodes2000)->Unit(benchmark::kMicrosecond);
+
+// The same list without the JSON text: the locked lookup and the list text only, the command's own share.
+void BM_SceneGetNodes2000LookupAndListOnly(benchmark::State& state)
+{
+    scenegraph::SceneGraph& graph = SceneOf2000Nodes();
+    std::string response;
+    for (auto _ : state) {
+        response = jsonengine::UuidListResponse(command::Scene::GetNodes());
+    }
+    if (response.size() != kSceneNodes * 37 + 1) {
+        state.SkipWithError("the list does not hold every node");
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["nodes"] = static_cast<double>(kSceneNodes);
+    ClearScene(graph);
+}
+BENCHMARK(BM_SceneGetNodes2000LookupAndListOnly)->Unit(benchmark::kMicrosecond);
 
 // The JSON form of one joint of a ten-joint chain, as the properties panel asks for it: every attribute with
 // its value brought up to date, written as indented text inside the reply.

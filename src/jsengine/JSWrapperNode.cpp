@@ -13,6 +13,7 @@
 #include "scene/NodeType.h"
 
 #include <QJsonDocument>
+#include <QQmlContext>
 #include <QQmlEngine>
 
 namespace velk::jsengine {

@@ -4,10 +4,14 @@
 
 #include "command/AnimLayer.h"
 #include "command/Key.h"
+#include "command/Logger.h"
+#include "command/Node.h"
 #include "jsonengine/ExecutePattern.h"
 #include "jsonengine/Readings.h"
 #include "jsonengine/ReplyForms.h"
 #include "jsonengine/UuidCommandPattern.h"
+
+#include <QString>
 
 #include <memory>
 #include <vector>
@@ -77,20 +81,37 @@ namespace velk::jsonengine::key {
 
 namespace key_commands {
 
+// The key setters take any uuid and, for one that names no key, would report a change they never stored: an
+// undo version and a signal for nothing. Such a uuid is refused here, with a Warning, and answered with what
+// the getter reads for it.
+bool NamesAKey(const std::string& uuid)
+{
+    if (command::Node::GetType(uuid).find("Key") != std::string::npos) {
+        return true;
+    }
+    command::gLogger.Report(QStringLiteral("Cannot set key property"),
+        QStringLiteral("Please try again with an existing key."), command::Logger::Warning);
+    return false;
+}
+
 // A tension, continuity or bias: a decimal sent, the value in force answered with two decimals.
 std::string SetTcb(const Callback& command, const Parameters& parameters, const char* key, const char* missingText,
-    double (*setter)(const std::string&, double))
+    double (*setter)(const std::string&, double), double (*getter)(const std::string&))
 {
-    return ExecuteUuidAndKey<Decimal>(command, parameters, "need a UUID", key, missingText,
-        [setter](const std::string& uuid, double value) { return TwoDecimals(setter(uuid, value)); });
+    return ExecuteUuidAndKey<Decimal>(
+        command, parameters, "need a UUID", key, missingText, [setter, getter](const std::string& uuid, double value) {
+            return TwoDecimals(NamesAKey(uuid) ? setter(uuid, value) : getter(uuid));
+        });
 }
 
 // A tangent mode: an integer sent, the mode in force answered with two decimals.
 std::string SetTangentMode(const Callback& command, const Parameters& parameters, const char* key,
-    const char* missingText, int (*setter)(const std::string&, int))
+    const char* missingText, int (*setter)(const std::string&, int), int (*getter)(const std::string&))
 {
-    return ExecuteUuidAndKey<Integer>(command, parameters, "need a UUID", key, missingText,
-        [setter](const std::string& uuid, int mode) { return TwoDecimals(setter(uuid, mode)); });
+    return ExecuteUuidAndKey<Integer>(
+        command, parameters, "need a UUID", key, missingText, [setter, getter](const std::string& uuid, int mode) {
+            return TwoDecimals(NamesAKey(uuid) ? setter(uuid, mode) : getter(uuid));
+        });
 }
 
 } // namespace key_commands
@@ -102,7 +123,8 @@ SetBias::SetBias()
 
 std::string SetBias::Execute(const Parameters& parameters)
 {
-    return key_commands::SetTcb(*this, parameters, "bias", "need a bias", &command::Key::SetBias);
+    return key_commands::SetTcb(
+        *this, parameters, "bias", "need a bias", &command::Key::SetBias, &command::Key::GetBias);
 }
 
 SetContinuity::SetContinuity()
@@ -112,7 +134,8 @@ SetContinuity::SetContinuity()
 
 std::string SetContinuity::Execute(const Parameters& parameters)
 {
-    return key_commands::SetTcb(*this, parameters, "continuity", "need a continuity", &command::Key::SetContinuity);
+    return key_commands::SetTcb(*this, parameters, "continuity", "need a continuity", &command::Key::SetContinuity,
+        &command::Key::GetContinuity);
 }
 
 SetSelectedKeysLeader::SetSelectedKeysLeader()
@@ -136,7 +159,8 @@ SetTension::SetTension()
 
 std::string SetTension::Execute(const Parameters& parameters)
 {
-    return key_commands::SetTcb(*this, parameters, "tension", "need a tension", &command::Key::SetTension);
+    return key_commands::SetTcb(
+        *this, parameters, "tension", "need a tension", &command::Key::SetTension, &command::Key::GetTension);
 }
 
 SetXTangentMode::SetXTangentMode()
@@ -146,8 +170,8 @@ SetXTangentMode::SetXTangentMode()
 
 std::string SetXTangentMode::Execute(const Parameters& parameters)
 {
-    return key_commands::SetTangentMode(
-        *this, parameters, "xTangentMode", "need a xTangentMode", &command::Key::SetXTangentMode);
+    return key_commands::SetTangentMode(*this, parameters, "xTangentMode", "need a xTangentMode",
+        &command::Key::SetXTangentMode, &command::Key::GetXTangentMode);
 }
 
 SetYTangentMode::SetYTangentMode()
@@ -157,8 +181,8 @@ SetYTangentMode::SetYTangentMode()
 
 std::string SetYTangentMode::Execute(const Parameters& parameters)
 {
-    return key_commands::SetTangentMode(
-        *this, parameters, "yTangentMode", "need a yTangentMode", &command::Key::SetYTangentMode);
+    return key_commands::SetTangentMode(*this, parameters, "yTangentMode", "need a yTangentMode",
+        &command::Key::SetYTangentMode, &command::Key::GetYTangentMode);
 }
 
 SetZTangentMode::SetZTangentMode()
@@ -168,8 +192,8 @@ SetZTangentMode::SetZTangentMode()
 
 std::string SetZTangentMode::Execute(const Parameters& parameters)
 {
-    return key_commands::SetTangentMode(
-        *this, parameters, "zTangentMode", "need a zTangentMode", &command::Key::SetZTangentMode);
+    return key_commands::SetTangentMode(*this, parameters, "zTangentMode", "need a zTangentMode",
+        &command::Key::SetZTangentMode, &command::Key::GetZTangentMode);
 }
 
 } // namespace velk::jsonengine::key

@@ -244,25 +244,40 @@ TEST_F(AnimLayerKeyCommandsTest, SelectedKeysLeaderIsStoredAsSent)
     EXPECT_EQ(2, m_Bus->Count("keySelectedLeaderChanged"));
 }
 
-// A uuid that names no key reaches the command layer unchecked and never stops the program.
-TEST_F(AnimLayerKeyCommandsTest, AUuidThatNamesNoKeyNeverStops)
+// A uuid that names no key is refused before the key setters, which would record a change they never made:
+// a Warning, the neutral value in the row's success form, and no version, signal or change.
+TEST_F(AnimLayerKeyCommandsTest, AUuidThatNamesNoKeyChangesNothing)
 {
     test::FatalCapture fatal;
-    const std::vector<std::pair<std::string, std::string>> commands = {
-        { "setBias", "bias" },
-        { "setContinuity", "continuity" },
-        { "setTension", "tension" },
-        { "setXTangentMode", "xTangentMode" },
-        { "setYTangentMode", "yTangentMode" },
-        { "setZTangentMode", "zTangentMode" },
+    const double tension = command::Key::GetTension(m_Key);
+    struct Case {
+        const char* command;
+        const char* key;
+        const char* response; // null: the getter's neutral value for a missing key, not checked
+    };
+    const Case cases[] = {
+        { "setBias", "bias", nullptr },
+        { "setContinuity", "continuity", nullptr },
+        { "setTension", "tension", nullptr },
+        { "setXTangentMode", "xTangentMode", "-1.00" },
+        { "setYTangentMode", "yTangentMode", "-1.00" },
+        { "setZTangentMode", "zTangentMode", "-1.00" },
     };
     for (const std::string& uuid : { std::string("not-a-node"), std::string(), m_Base }) {
         SCOPED_TRACE(uuid);
-        for (const auto& [command, key] : commands) {
-            EXPECT_TRUE(Send("key", command, { { "uuid", uuid }, { key, "1" } }).succeeded) << command;
+        for (const Case& c : cases) {
+            const Reply reply = Send("key", c.command, { { "uuid", uuid }, { c.key, "0.5" } });
+            EXPECT_TRUE(reply.succeeded) << c.command;
+            if (c.response != nullptr) {
+                EXPECT_EQ(c.response, reply.response) << c.command;
+            }
         }
     }
     EXPECT_EQ(List {}, fatal.Messages());
+    EXPECT_EQ(18, m_Bus->CountReports("Cannot set key property"));
+    EXPECT_EQ(List {}, m_Bus->Signals());
+    EXPECT_FALSE(m_Graph->IsModified());
+    EXPECT_EQ(tension, command::Key::GetTension(m_Key));
 }
 
 // Two layers keyed and tuned through JSON alone: a layer made and selected, the key's properties set, and the

@@ -1,0 +1,65 @@
+#include "jsengine/JSWrapperKeyframe.h"
+
+#include "command/AnimLayer.h"
+#include "command/Key.h"
+#include "common/FatalCheck.h"
+
+#include <cmath>
+
+namespace velk::jsengine {
+
+namespace jswrapper_keyframe {
+constexpr double kTimeTolerance = 1e-6;
+
+std::string FirstKey(const std::vector<std::string>& keyUuids)
+{
+    return keyUuids.empty() ? std::string() : keyUuids.front();
+}
+} // namespace jswrapper_keyframe
+
+JSWrapperKeyframe::JSWrapperKeyframe(
+    JSEngine* engine, double time, const std::vector<std::string>& keyUuids, bool fullBody)
+    : JSWrapperNode(engine, jswrapper_keyframe::FirstKey(keyUuids))
+    , m_Time(time)
+    , m_KeyUuids(keyUuids)
+    , m_FullBody(fullBody)
+{
+}
+
+JSWrapperKeyframe::~JSWrapperKeyframe() = default;
+
+void JSWrapperKeyframe::setTime(double time)
+{
+    VELK_CHECK(!m_KeyUuids.empty(), "Keyframe should have on key at least.");
+    if (m_KeyUuids.empty() || std::fabs(time - m_Time) <= jswrapper_keyframe::kTimeTolerance)
+        return;
+    m_Time = time;
+    command::Key::SetTime(m_KeyUuids, time);
+    emit timeChanged();
+}
+
+bool JSWrapperKeyframe::isSelected() const
+{
+    VELK_CHECK(!m_KeyUuids.empty(), "JSWrapperKeyframe MUST contain at least one SG Key.");
+    return !m_KeyUuids.empty() && command::AnimLayer::IsKeySelected(m_KeyUuids.front());
+}
+
+void JSWrapperKeyframe::setSelected(bool selected)
+{
+    if (selected)
+        command::AnimLayer::SelectKeyframe(m_KeyUuids, false, false);
+    else
+        command::AnimLayer::DeselectKeyframe(m_KeyUuids);
+}
+
+void JSWrapperKeyframe::selectAllKeys(bool eraseGroup, bool toggleIfSelected)
+{
+    command::AnimLayer::SelectKeyframe(m_KeyUuids, eraseGroup, toggleIfSelected);
+}
+
+void JSWrapperKeyframe::deselectAllKeys()
+{
+    command::AnimLayer::DeselectKeyframe(m_KeyUuids);
+}
+
+} // namespace velk::jsengine
