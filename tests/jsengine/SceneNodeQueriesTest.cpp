@@ -1,10 +1,14 @@
 #include "jsengine/SceneCallFixture.h"
 
+#include "command/AnimCurvesViewImpl.h"
+#include "command/AnimLayerImpl.h"
 #include "command/CheckedMutex.h"
+#include "command/CommandStatus.h"
 #include "command/Node.h"
 #include "command/Scene.h"
 #include "jsengine/JSWrapperNode.h"
 #include "jsengine/JSWrapperSceneAnswers.h"
+#include "maths/Real3.h"
 #include "scenegraph/SceneGraph.h"
 
 #include <QMetaObject>
@@ -230,6 +234,27 @@ TEST_F(SceneNodeQueriesTest, SelectionIsReadInSelectionOrderAndJointsByTypeName)
     EXPECT_TRUE(Qml(QStringLiteral("currentScene.getDefaultSelectedNodesLeader() === undefined")).toBool());
     EXPECT_TRUE(Qml(QStringLiteral("currentScene.getSelectedKeys().length === 0")).toBool());
     EXPECT_TRUE(Qml(QStringLiteral("currentScene.getSelectedKeysLeader() === undefined")).toBool());
+}
+
+TEST_F(SceneNodeQueriesTest, SelectedKeysArePlainNodesWhileTheKeyGetterMakesKeys)
+{
+    std::string key;
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        ASSERT_TRUE(
+            command::AnimLayerImpl::AddTKey(UuidOf("Hips"), "LocalTranslation", 5.0, maths::Real3(0.0, 1.0, 0.0)));
+        key = command::AnimLayerImpl::GetKeyframes().at(5.0).keys.front();
+        command::CommandStatus status = 0;
+        command::AnimCurvesViewImpl::SelectKey(key, true, false, 7, status);
+    }
+    const auto selected = Members(Qml(QStringLiteral("currentScene.getSelectedKeys()")));
+    EXPECT_EQ(
+        selected, (std::vector<std::pair<std::string, std::string>> { { "velk::jsengine::JSWrapperNode", key } }));
+    const QVariant leader = Qml(QStringLiteral("currentScene.getSelectedKeysLeader()"));
+    EXPECT_EQ(ClassOf(leader), "velk::jsengine::JSWrapperNode");
+    EXPECT_EQ(UuidIn(leader), key);
+    EXPECT_EQ(ClassOf(Qml(QStringLiteral("currentScene.getKeyByUuid('%1')").arg(QString::fromStdString(key)))),
+        "velk::jsengine::JSWrapperKey");
 }
 
 TEST_F(SceneNodeQueriesTest, CreatedLightIsNamedAndAnnounced)
