@@ -238,11 +238,11 @@ TEST_F(SceneNodeQueriesTest, SelectionIsReadInSelectionOrderAndJointsByTypeName)
 
 TEST_F(SceneNodeQueriesTest, SelectedKeysArePlainNodesWhileTheKeyGetterMakesKeys)
 {
+    const std::string hips = UuidOf("Hips");
     std::string key;
     {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        ASSERT_TRUE(
-            command::AnimLayerImpl::AddTKey(UuidOf("Hips"), "LocalTranslation", 5.0, maths::Real3(0.0, 1.0, 0.0)));
+        ASSERT_TRUE(command::AnimLayerImpl::AddTKey(hips, "LocalTranslation", 5.0, maths::Real3(0.0, 1.0, 0.0)));
         key = command::AnimLayerImpl::GetKeyframes().at(5.0).keys.front();
         command::CommandStatus status = 0;
         command::AnimCurvesViewImpl::SelectKey(key, true, false, 7, status);
