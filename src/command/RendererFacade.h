@@ -3,6 +3,7 @@
 #include "maths/Real3.h"
 #include "scene/Color.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -99,10 +100,20 @@ public:
     virtual void SetSketching(bool sketching) = 0;
 
     // Picking, tool modes, undo and redo, camera navigation.
+    // The shaped 3D cursor and multisampling, both on at start: plain flags that the GUI thread writes and the
+    // render thread reads, kept here for every renderer. No lock.
+    void SetShapedCursorVisible(bool visible);
+    bool IsShapedCursorVisible() const;
+    void SetMsaaEnabled(bool enabled);
+    bool IsMsaaEnabled() const;
     // The next drawn frame is written as a screenshot; no lock.
     virtual void RequestScreenshot() = 0;
     // True while the user drags nodes; the joint and gizmo updates read it. No lock.
     virtual void SetManipulating(bool manipulating) = 0;
+
+private:
+    std::atomic<bool> m_ShapedCursorVisible { true };
+    std::atomic<bool> m_MsaaEnabled { true };
 };
 
 } // namespace velk::command

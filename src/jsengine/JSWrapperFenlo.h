@@ -3,10 +3,13 @@
 #include "jsengine/GAnalytics.h"
 
 #include <QObject>
+#include <QQuickItem>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
+#include <QVariantList>
 
 #include <functional>
 
@@ -76,6 +79,73 @@ public:
     // Opens only an installer the update client downloaded and verified; anything else is an Error.
     Q_INVOKABLE void installLatestUpdate(QString updatePath);
 
+    // The window layout and usage values kept between runs. Every write is synced at once: the interface
+    // writes while it is torn down, after the event loop has ended.
+    Q_INVOKABLE QVariant readMWSettings(int minWidth, int minHeight);
+    Q_INVOKABLE void writeMWSettings(QVariant settings);
+    Q_INVOKABLE void clearMWSettings();
+    Q_INVOKABLE QVariant readPWSettings(int minWidth, int minHeight);
+    Q_INVOKABLE void writePWSettings(QVariant settings);
+    Q_INVOKABLE QVariant readBWSettings(int minWidth, int minHeight);
+    Q_INVOKABLE void writeBWSettings(QVariant settings);
+    Q_INVOKABLE QVariant readSVWSettings(int minWidth, int minHeight);
+    Q_INVOKABLE void writeSVWSettings(QVariant settings);
+    Q_INVOKABLE QVariant readALWSettings(int minWidth, int minHeight);
+    Q_INVOKABLE void writeALWSettings(QVariant settings);
+
+    // Scripts, JSON text and the functional tests.
+    Q_INVOKABLE QString executeJSScript(QString jsScript);
+    // Only a local file whose suffix is "js" (any case) runs; otherwise "".
+    Q_INVOKABLE QString executeJSFileScript(QUrl fileUrl);
+    Q_INVOKABLE QString executeJsonCommand(QString command);
+    // Runs the scripts of the "FunctionalTests" folder beside the program: [report XML, tests, failures].
+    Q_INVOKABLE QVariantList runFunctionalTests();
+    Q_INVOKABLE QString runGUITests();
+    Q_INVOKABLE QVariant test();
+
+    // Synthetic mouse input for the GUI tests, in the receiver's coordinates; a null receiver means the
+    // interface's "userInputListener" item. A refused event is printed and ends the call.
+    Q_INVOKABLE void normalLMBClick(QQuickItem* receiver, double x, double y);
+    Q_INVOKABLE void normalLMBPress(QQuickItem* receiver, double x, double y);
+    Q_INVOKABLE void normalLMBLongPress(QQuickItem* receiver, double x, double y);
+    Q_INVOKABLE void normalLMBRelease(QQuickItem* receiver, double x, double y);
+    Q_INVOKABLE void normalLMBMove(QQuickItem* receiver, double x, double y);
+    Q_INVOKABLE void shiftLMBClick(QQuickItem* receiver, double x, double y);
+    Q_INVOKABLE void shiftLMBPress(QQuickItem* receiver, double x, double y);
+    Q_INVOKABLE void shiftLMBLongPress(QQuickItem* receiver, double x, double y);
+    Q_INVOKABLE void shiftLMBRelease(QQuickItem* receiver, double x, double y);
+    Q_INVOKABLE void shiftLMBMove(QQuickItem* receiver, double x, double y);
+    Q_INVOKABLE void normalRMBClick(QQuickItem* receiver, double x, double y);
+    Q_INVOKABLE void normalRMBPress(QQuickItem* receiver, double x, double y);
+    Q_INVOKABLE void normalRMBLongPress(QQuickItem* receiver, double x, double y);
+    Q_INVOKABLE void normalRMBRelease(QQuickItem* receiver, double x, double y);
+    Q_INVOKABLE void normalRMBMove(QQuickItem* receiver, double x, double y);
+    Q_INVOKABLE void shiftRMBClick(QQuickItem* receiver, double x, double y);
+    Q_INVOKABLE void shiftRMBPress(QQuickItem* receiver, double x, double y);
+    Q_INVOKABLE void shiftRMBLongPress(QQuickItem* receiver, double x, double y);
+    Q_INVOKABLE void shiftRMBRelease(QQuickItem* receiver, double x, double y);
+    Q_INVOKABLE void shiftRMBMove(QQuickItem* receiver, double x, double y);
+    // The item named "userInputListener" under the interface's root, looked up once per run; null, with a
+    // Warning, when there is none.
+    QQuickItem* FindUserInputListener();
+
+    // Developer and view utilities.
+    Q_INVOKABLE QVariant getMousePos();
+    // Blocks the GUI thread: no events run meanwhile.
+    Q_INVOKABLE void pause(int ms);
+    // Lets events run for one second, then asks for a redraw.
+    Q_INVOKABLE void forceRedraw();
+    Q_INVOKABLE void printIKManagers();
+    Q_INVOKABLE void showShapedCursor(bool visible);
+    Q_INVOKABLE void switchToShapedCursor();
+    Q_INVOKABLE void toggleMsaaOnOff();
+    Q_INVOKABLE int enableHovering(bool enable);
+    Q_INVOKABLE int initWacom(int x, int y, int width, int height);
+    Q_INVOKABLE void geometryChanged(int x, int y, int width, int height);
+    Q_INVOKABLE bool changeGeometry(int x, int y, int width, int height);
+    Q_INVOKABLE void saveUserRating(QString rating);
+    Q_INVOKABLE void reloadGLSLShaders();
+
 signals:
     void activeChanged();
     void dataCollectionStatusChanged();
@@ -86,6 +156,13 @@ signals:
 
 private:
     void ApplyScreenViews();
+    QVariant ReadToolWindowSettings(const QString& prefix);
+    void WriteToolWindowSettings(const QString& prefix, const QVariant& settings);
+    // Writes the store to its file now; a failure is reported, the values stay in memory.
+    void SyncSettings();
+    // Sends the events of one synthetic-input invokable; false once the receiver refused one.
+    void SendMouse(QQuickItem* receiver, const char* action, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+        double x, double y);
 
     JSEngine* m_Engine = nullptr;
     JSWrapperScene* m_Scene = nullptr;

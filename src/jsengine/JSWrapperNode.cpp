@@ -8,6 +8,7 @@
 #include "jsengine/GlobalSignals.h"
 #include "jsengine/JSEngine.h"
 #include "jsengine/JSWrapperFenlo.h"
+#include "jsengine/JSWrapperKey.h"
 #include "jsengine/JSWrapperScene.h"
 #include "maths/QuatExpMap.h"
 #include "scene/NodeType.h"
@@ -299,11 +300,10 @@ QVariantList JSWrapperNode::getAnimCurves()
 
 QVariantList JSWrapperNode::getKeys()
 {
-    // Key wrappers come with the animation wrappers; until then a key is reached through the base wrapper.
     QVariantList keys;
     for (const std::string& uuid : command::AnimLayer::GetKeys(m_Uuid))
         if (!uuid.empty())
-            keys.append(jswrapper_node::Wrap(new JSWrapperNode(m_Engine, uuid)));
+            keys.append(jswrapper_node::Wrap(new JSWrapperKey(m_Engine, uuid)));
     return keys;
 }
 
