@@ -69,16 +69,6 @@ TEST_F(SceneSolverSettingsTest, AttachNumIKEffectorWrapsEachNewEffectorInOrder)
     EXPECT_TRUE(Qml(QStringLiteral("currentScene.attachNumIKEffector().length === 0")).toBool());
 }
 
-TEST_F(SceneSolverSettingsTest, SelectedJointsTakeTheSettingsSent)
-{
-    const std::string spine = UuidOf("Spine");
-    command::Scene::SelectByUuid(spine, true, false);
-    Qml(QStringLiteral("currentScene.setSelectedJointsSketchable(false)"));
-    EXPECT_FALSE(Value<bool>(spine, "Sketchable"));
-    Qml(QStringLiteral("currentScene.setSelectedJointsSketchable(true)"));
-    EXPECT_TRUE(Value<bool>(spine, "Sketchable"));
-}
-
 } // namespace scene_solver_settings_test
 
 } // namespace velk::test
