@@ -22,7 +22,8 @@ namespace velk::jsengine {
 
 namespace scene_node_queries {
 
-// A scene loses a default node only through a command that deleted it: the user is told, QML gets null.
+// Only a graph emptied without its default scene names no default node: scripts reach that state, so the
+// user is told and QML gets null rather than a stop.
 QVariant MissingDefaultNode(const QString& what)
 {
     command::gLogger.Report(QStringLiteral("The scene has no %1.").arg(what),
