@@ -310,6 +310,8 @@ public:
     static int SwitchToNextManipulationSpace();
     static int SwitchToPreviousManipulationSpace();
     static void TakeScreenShot();
+    // Raises gPlayblastRequested (PlayblastRequest.h); no lock, no signal, no redraw.
+    static void OutputPlayblast();
     static void UpdateManipulationMode(double mouseX, double mouseY);
     static void UpdateMousePosition(double x, double y);
     // Without redraw it takes no lock, for workers that hold the scene mutex; always false.

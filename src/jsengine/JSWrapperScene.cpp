@@ -34,16 +34,6 @@ QString JSWrapperScene::ForwardScene(
     return m_engine->ExecuteWrapperCommand(objectWord, commandName, parameters);
 }
 
-QVariant JSWrapperScene::getDefaultCamera()
-{
-    const std::string uuid = command::Scene::GetDefaultCamera();
-    if (uuid.empty())
-        return QVariant();
-    auto* camera = new JSWrapperNode(m_engine, uuid);
-    QQmlEngine::setObjectOwnership(camera, QQmlEngine::JavaScriptOwnership);
-    return QVariant::fromValue(camera);
-}
-
 void JSWrapperScene::selectByUuid(QString uuid, bool eraseGroup, bool toggleIfSelected)
 {
     // The selection flags of the scene's selection commands travel as integers.

@@ -4,6 +4,7 @@
 #include "jsengine/JSWrapperSceneViewerModel.h"
 
 #include <QList>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
@@ -65,6 +66,73 @@ public:
     Q_INVOKABLE void saveState(QVariant settings);
     Q_INVOKABLE QVariant loadState();
     // Node queries and creation.
+    // By uuid: a wrapper for any non-empty text, without a lookup; null for an empty one.
+    Q_INVOKABLE QVariant getNodeByUUID(QString uuid);
+    Q_INVOKABLE QVariant getCameraByUuid(QString uuid);
+    Q_INVOKABLE QVariant getJointByUUID(QString uuid);
+    Q_INVOKABLE QVariant getLightByUuid(QString uuid);
+    Q_INVOKABLE QVariant getEffectorByUuid(QString uuid);
+    Q_INVOKABLE QVariant getKeyByUuid(QString uuid);
+    Q_INVOKABLE QVariant getSmartFootByUuid(QString uuid);
+    Q_INVOKABLE QVariant getAnnotationByUUID(QString uuid);
+    // By name: null when the command finds no such node.
+    Q_INVOKABLE QVariant getNodeByName(QString name);
+    Q_INVOKABLE QVariant getNodeByName(QString type, QString name);
+    Q_INVOKABLE QVariant getCameraByName(QString name);
+    Q_INVOKABLE QVariant getJointByName(QString name);
+    Q_INVOKABLE QVariant getAnnotationByName(QString name);
+    Q_INVOKABLE QVariant createNode(QString type, QString name);
+    // Lists in the order of the command's answer; empty when it names no node.
+    Q_INVOKABLE QVariantList getNodes();
+    Q_INVOKABLE QVariantList getNodes(QString type);
+    Q_INVOKABLE QVariantList getCameras();
+    Q_INVOKABLE QVariantList getJoints();
+    Q_INVOKABLE QVariantList getAnnotations();
+    Q_INVOKABLE QVariantList getAnimLayers();
+    // The default nodes and the current layer: null, with an Error for the user, when the source names none.
+    Q_INVOKABLE QVariant getDefaultToolSettings();
+    Q_INVOKABLE QVariant getDefaultCopyPasteSettings();
+    Q_INVOKABLE QVariant getDefaultTime();
+    Q_INVOKABLE QVariant getDefaultSceneSettings();
+    Q_INVOKABLE QVariant getDefaultDisplaySettings();
+    Q_INVOKABLE QVariant getDefaultSketchSettings();
+    Q_INVOKABLE QVariant getDefaultMirrorSettings();
+    Q_INVOKABLE QVariant getDefaultAnimCurvesViewSettings();
+    Q_INVOKABLE QVariant getDefaultFbxOptionsSettings();
+    Q_INVOKABLE QVariant getDefaultGhostsSettings();
+    Q_INVOKABLE QVariant getDefaultStreamingSettings();
+    Q_INVOKABLE QVariant getDefaultNodesSelectionGroup();
+    // Null without a leader, and no message: an empty selection has none.
+    Q_INVOKABLE QVariant getDefaultSelectedNodesLeader();
+    Q_INVOKABLE QVariant getCurrentAnimLayer();
+    // The selection in selection order, read from the command layer.
+    Q_INVOKABLE QStringList getSelectedNodeUUIDs();
+    Q_INVOKABLE QVariantList getSelectedNodes();
+    Q_INVOKABLE QVariantList getSelectedJoints();
+    // Plain node wrappers, not key wrappers.
+    Q_INVOKABLE QVariantList getSelectedKeys();
+    Q_INVOKABLE QVariant getSelectedKeysLeader();
+    Q_INVOKABLE double getCurrentFrame();
+    Q_INVOKABLE double getGhostsStartFrame();
+    Q_INVOKABLE double getGhostsEndFrame();
+    Q_INVOKABLE double getGhostsSnapping();
+    // 0 when the answer is not a decimal integer.
+    Q_INVOKABLE int getNumIKMaxIters();
+    Q_INVOKABLE bool getPlaybackState();
+    // The new light's uuid (its transform is made beside it).
+    Q_INVOKABLE QString createLight(QString name);
+    Q_INVOKABLE void deleteNode(QString uuid);
+    // The invokable below would hide QObject's connections inside the class.
+    using QObject::connect;
+    // Both nodes must be node wrappers; anything else is refused with "Unable to connect nodes".
+    Q_INVOKABLE QString connect(QVariant sourceNode, QString sourceAttName, QVariant destNode, QString destAttName);
+    Q_INVOKABLE QString createNewAnnotation();
+    // Repeated uuids are passed once, in their first place.
+    Q_INVOKABLE void storeAnnotationAffectedNodes(QString uuid, QStringList affectedNodesList);
+    Q_INVOKABLE QVariantList getAnnotationNodes();
+    Q_INVOKABLE void moveCameraToStoredPosition(QString uuid);
+    Q_INVOKABLE QString draw3DLine(double posX, double posY, double posZ, int x1, int y1, int x2, int y2, double r,
+        double g, double b, double a);
 
     // Selection and manipulation.
 
@@ -141,8 +209,53 @@ public:
     Q_INVOKABLE void mirrorDirection(int mode);
     Q_INVOKABLE void mirrorOperation(int mode);
     // Poses and the reference pose.
+    Q_INVOKABLE void createPose(QString poseName);
+    Q_INVOKABLE void applyFirstPoseInDefaultSequence();
+    // -1: the pose sequence counts it from the end.
+    Q_INVOKABLE void applyLastPoseInDefaultSequence();
+    Q_INVOKABLE void applyNextPoseInDefaultSequence();
+    Q_INVOKABLE void applyPreviousPoseInDefaultSequence();
+    Q_INVOKABLE void setCurrentPoseInDefaultSequence(int poseIndex);
+    Q_INVOKABLE void deleteCurrentKeyframeInDefaultSequence();
+    Q_INVOKABLE void saveKeyframeToDefaultSequence();
+    // The poses window's order becomes the sequence's "Poses"; no version, signal or redraw.
+    Q_INVOKABLE void pushPosesModelFromGUIToSG(QStringList poses);
+    // Rebuilds the timeline's keyframes and publishes them as "internalKeyframesModel".
+    Q_INVOKABLE void resetKeyframesModel();
+    // Moves the selected keyframes of the last rebuild; false, and nothing moved, for a move below 1e-5 frames
+    // or one that would put two keyframes on one time.
+    Q_INVOKABLE bool offsetSelectedKeyframes(double deltaTime);
+    Q_INVOKABLE bool copySelectedJoints();
+    Q_INVOKABLE bool pasteSelectedJoints();
+    Q_INVOKABLE void setCurrentPoseAsRefPose();
+    Q_INVOKABLE void setRefPoseMode(int refPoseMode);
+    Q_INVOKABLE void setRefPoseVisibility(bool visible);
 
     // Solver and influence settings.
+    // One effector wrapper per effector the command made; empty when it made none.
+    Q_INVOKABLE QVariantList attachNumIKEffector();
+    Q_INVOKABLE void attachSmartFoot();
+    Q_INVOKABLE void snapSelectedNumIKEffectorsToJoint();
+    Q_INVOKABLE void setNumIKMode(int numikMode);
+    Q_INVOKABLE void setNumIKMaxIters(int numikMaxIters);
+    Q_INVOKABLE void setNumIKMaxDamping(double numikMaxDamping);
+    Q_INVOKABLE void setNumIKRelTransTolerance(double numIKRelTransTolerance);
+    Q_INVOKABLE void setPFIKMode(int PFIKMode);
+    Q_INVOKABLE void setPFIKGhostVis(int PFIKGhostVis);
+    Q_INVOKABLE void setPlayblastNumIKMaxIters(int maxIterations);
+    Q_INVOKABLE void setPlayblastNumIKMaxDamping(double maxDamping);
+    Q_INVOKABLE void setPlayblastNumIKRelTransTolerance(double relTransTolerance);
+    Q_INVOKABLE void setPinningModeSelectedEffectors(int newPinningMode);
+    Q_INVOKABLE void decreaseSelectedJointsAndEffectorsUpInfluence();
+    Q_INVOKABLE void increaseSelectedJointsAndEffectorsUpInfluence();
+    Q_INVOKABLE void setSelectedJointsAndEffectorsUpInfluenceToFirstBranch();
+    Q_INVOKABLE void setSelectedJointsAndEffectorsUpInfluenceToRoot();
+    Q_INVOKABLE void decreaseSelectedJointsDefaultDownInfluence();
+    Q_INVOKABLE void increaseSelectedJointsDefaultDownInfluence();
+    Q_INVOKABLE void setSelectedJointsDownInfluenceToZero();
+    Q_INVOKABLE void setSelectedJointsDownInfluenceToTip();
+    Q_INVOKABLE void setSelectedJointsSketchable(bool sketchable);
+    Q_INVOKABLE void setSelectedJointsAnatomicalType(int type);
 
     // Timeline and playback.
 
@@ -171,10 +284,100 @@ public:
     Q_INVOKABLE void setR();
     Q_INVOKABLE void setTR();
     // Keys, animation layers and the curve view.
+    Q_INVOKABLE void createNewAnimLayer(QString name);
+    Q_INVOKABLE void deleteSelectedKeys();
+    Q_INVOKABLE void deselectAllKeys();
+    Q_INVOKABLE void clearDefaultKeysInACVSelectionGroup();
+    Q_INVOKABLE void manipulateSelectedKeysAndTangents(double deltaX, double deltaY);
+    Q_INVOKABLE void offsetAnimCurvesView(double deltaX, double deltaY);
+    Q_INVOKABLE void scaleAnimCurvesView(double deltaX, double deltaY);
+    Q_INVOKABLE void scalePlaybackInACV(double zoomFactor);
+    Q_INVOKABLE void setPlaybackStartInACV(double newStart);
+    Q_INVOKABLE void setPlaybackEndInACV(double newEnd);
+    Q_INVOKABLE void setAcvLayerOpacity(float opacity);
+    Q_INVOKABLE void setTxVisibilityInACV(bool newVisibility);
+    Q_INVOKABLE void setTyVisibilityInACV(bool newVisibility);
+    Q_INVOKABLE void setTzVisibilityInACV(bool newVisibility);
+    Q_INVOKABLE void setRxVisibilityInACV(bool newVisibility);
+    Q_INVOKABLE void setRyVisibilityInACV(bool newVisibility);
+    Q_INVOKABLE void setRzVisibilityInACV(bool newVisibility);
+    Q_INVOKABLE void setSelectedKeysLeader(QString leaderUuid);
+    Q_INVOKABLE void setSelectedKeysXTangentMode(int tangentMode);
+    Q_INVOKABLE void setSelectedKeysYTangentMode(int tangentMode);
+    Q_INVOKABLE void setSelectedKeysZTangentMode(int tangentMode);
+    // Rebuilds the layer list, by ascending level, and publishes it as "internalAnimLayersModel".
+    Q_INVOKABLE void resetAnimLayersModel();
+    // The end of a key drag on the timeline: one undo step, then timelineKeysRetimingFinished.
+    Q_INVOKABLE void endKeysManipulation();
+    Q_INVOKABLE void endManipulateSelectedKeysAndTangents();
+    // Each reads the channel's visibility, then sends its negation.
+    Q_INVOKABLE void toggleTxVisibilityInACV();
+    Q_INVOKABLE void toggleTyVisibilityInACV();
+    Q_INVOKABLE void toggleTzVisibilityInACV();
+    Q_INVOKABLE void toggleRxVisibilityInACV();
+    Q_INVOKABLE void toggleRyVisibilityInACV();
+    Q_INVOKABLE void toggleRzVisibilityInACV();
+    Q_INVOKABLE void rendererFrameJoints();
+    Q_INVOKABLE void rendererFrameKeys();
 
     // Display, ghosts and renderer settings.
+    Q_INVOKABLE void setGridVisibility(bool visible);
+    Q_INVOKABLE void setJointsVisibility(bool visible);
+    Q_INVOKABLE void setMeshesVisibility(bool visible);
+    Q_INVOKABLE void setWireframeVisibility(bool visible);
+    Q_INVOKABLE void setShadowsVisibility(bool visible);
+    Q_INVOKABLE void setSkinWeightsVisibility(bool visible);
+    Q_INVOKABLE void setEffectorsVisibility(bool visible);
+    Q_INVOKABLE void setLightsVisibility(bool visible);
+    Q_INVOKABLE void setGroundVisibility(bool visible);
+    Q_INVOKABLE void setEffTripodsVisibility(bool visible);
+    Q_INVOKABLE void setTexturesVisibility(bool visible);
+    Q_INVOKABLE void setFlashlightVisibility(bool visible);
+    Q_INVOKABLE void setTrajectoryVisibility(bool visible);
+    Q_INVOKABLE void setAmbientColor(double r, double g, double b);
+    Q_INVOKABLE void setBackgroundColorUp(double r, double g, double b);
+    Q_INVOKABLE void setBackgroundColorDown(double r, double g, double b);
+    Q_INVOKABLE void setJointsSize(double jointsSize);
+    Q_INVOKABLE void setGizmosSize(double gizmosSize);
+    Q_INVOKABLE void setGizmosSensitivity(double gizmosSensitivity);
+    Q_INVOKABLE void setCopyPastable(QString nodeType, QString attName, bool copyPastable);
+    Q_INVOKABLE void setSceneMode(int sceneMode);
+    Q_INVOKABLE void whiteBackground(bool enable);
+    // No command answers to it: the display does not change.
+    Q_INVOKABLE void showTrajectories(bool checked);
+    Q_INVOKABLE void createTrails();
+    Q_INVOKABLE void setGhostsVisibility(bool newVisibility);
+    Q_INVOKABLE void setGhostsViewMode(int ghostsMode);
+    Q_INVOKABLE void setGhostsStartFrame(double frame);
+    Q_INVOKABLE void setGhostsEndFrame(double frame);
+    Q_INVOKABLE void setGhostsSnapping(double snapping);
+    Q_INVOKABLE void setGhostsIntensity(double intensity);
+    Q_INVOKABLE void setGhostsPrecedingStartColor(double r, double g, double b, double a);
+    Q_INVOKABLE void setGhostsPrecedingEndColor(double r, double g, double b, double a);
+    Q_INVOKABLE void setGhostsFollowingStartColor(double r, double g, double b, double a);
+    Q_INVOKABLE void setGhostsFollowingEndColor(double r, double g, double b, double a);
+    Q_INVOKABLE void updateSceneGhosts();
+    Q_INVOKABLE void forceRedraw();
+    // Stored for the renderer's next update; no redraw of its own.
+    Q_INVOKABLE void updateMousePos(double x, double y);
+    Q_INVOKABLE void takeScreenShot();
+    // Raises the playblast request that the next drawn frame takes up; no redraw of its own.
+    Q_INVOKABLE void outputPlayblast();
+    Q_INVOKABLE void rendererTrigger1();
+    Q_INVOKABLE void rendererTrigger2();
+    Q_INVOKABLE void rendererTrigger3();
+    Q_INVOKABLE void rendererTrigger4();
 
     // Streaming settings.
+    Q_INVOKABLE void setStreamingMode(int streamingMode);
+    Q_INVOKABLE void setStreamingFPS(int streamingFPS);
+    Q_INVOKABLE void setSendInactive(bool newVal);
+    Q_INVOKABLE void setStreamInactive(bool newVal);
+    Q_INVOKABLE void setStreamingJointOrientMode(int jointsOrientMode);
+    // "World", "Parent" or "ParentInWorld"; the command refuses any other text.
+    Q_INVOKABLE void setStreamingJointSpace(QString space);
+    // Asks the streaming server for one send to its peers, of the selected joints only or of all.
+    Q_INVOKABLE void sendJointsValues(bool selectedOnly);
 
 public slots:
     void onTimelinePlaybackSpeedFactorChanged();

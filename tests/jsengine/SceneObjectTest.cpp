@@ -1,6 +1,7 @@
 #include "jsengine/BridgeFixture.h"
 
 #include "jsengine/GlobalSignals.h"
+#include "jsengine/JSEngine.h"
 #include "jsengine/JSWrapperFenlo.h"
 #include "jsengine/JSWrapperScene.h"
 

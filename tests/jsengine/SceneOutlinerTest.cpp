@@ -4,6 +4,7 @@
 #include "command/Node.h"
 #include "command/Scene.h"
 #include "jsengine/GlobalSignals.h"
+#include "jsengine/JSEngine.h"
 #include "jsengine/JSWrapperFenlo.h"
 #include "jsengine/JSWrapperNode.h"
 #include "jsengine/JSWrapperScene.h"
