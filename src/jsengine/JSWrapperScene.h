@@ -131,8 +131,8 @@ public:
     Q_INVOKABLE void storeAnnotationAffectedNodes(QString uuid, QStringList affectedNodesList);
     Q_INVOKABLE QVariantList getAnnotationNodes();
     Q_INVOKABLE void moveCameraToStoredPosition(QString uuid);
-    Q_INVOKABLE QString draw3DLine(double posX, double posY, double posZ, int x1, int y1, int x2, int y2, double r,
-        double g, double b, double a);
+    Q_INVOKABLE QString draw3DLine(
+        double posX, double posY, double posZ, int x1, int y1, int x2, int y2, double r, double g, double b, double a);
 
     // Selection and manipulation.
 

@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QUrl>
 
+#include <algorithm>
 #include <string>
 
 namespace velk::test {
@@ -25,6 +26,15 @@ namespace velk::test {
 namespace scene_files_test {
 
 namespace T = scene::NodeTypes;
+
+// The commands a file call sent, without the default-camera query that re-publishing the scene makes.
+QStringList FileCommands(QStringList sent)
+{
+    sent.erase(std::remove_if(sent.begin(), sent.end(),
+                   [](const QString& line) { return line.startsWith(QLatin1String("scene.getDefaultCamera")); }),
+        sent.end());
+    return sent;
+}
 
 class SceneFilesTest : public ForwardedCalls {
 protected:
@@ -133,7 +143,7 @@ TEST_F(SceneFilesTest, TheFileKindChoosesWhatLoadAndOpenDo)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         QVariant loaded;
-        const QStringList sent = Forwarded("currentScene.loadFile('" + UrlOf(c.file) + "')", &loaded);
+        const QStringList sent = FileCommands(Forwarded("currentScene.loadFile('" + UrlOf(c.file) + "')", &loaded));
         EXPECT_EQ(loaded, QVariant(c.loaded));
         const QStringList expected = *c.command == '\0'
             ? QStringList()
@@ -203,7 +213,7 @@ TEST_F(SceneFilesTest, OtherKindsInAMergeListAreSkippedWithAWarningAndTheRestPub
     QObject* camera = PublishedCamera();
     QVariant merged;
     const QStringList sent
-        = Forwarded("currentScene.mergeFiles(" + Array({ "a.qnvr", "b.fbx", "c.qnvr" }) + ")", &merged);
+        = FileCommands(Forwarded("currentScene.mergeFiles(" + Array({ "a.qnvr", "b.fbx", "c.qnvr" }) + ")", &merged));
     EXPECT_EQ(merged, QVariant(false));
     EXPECT_EQ(sent.size(), 2);
     EXPECT_EQ(Count(T::SmartFoot), feet + 2);
