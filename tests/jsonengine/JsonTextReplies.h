@@ -3,7 +3,7 @@
 // Commands sent as JSON text, the way the script window and the streaming peers send them, and tables of
 // expected replies.
 
-#include "jsonengine/JsonEngine.h"
+#include "jsonengine/JsonCommandTable.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,18 +29,9 @@ struct Reply {
 // Sends {"object": object, "command": command, "parameters": keys} through ExecuteJsonText.
 inline Reply Send(const std::string& command, const Keys& keys = {}, const std::string& object = "scene")
 {
-    QJsonObject parameters;
-    for (const auto& [key, value] : keys) {
-        parameters.insert(QString::fromStdString(key), QString::fromStdString(value));
-    }
-    const QJsonObject text { { "object", QString::fromStdString(object) },
-        { "command", QString::fromStdString(command) }, { "parameters", parameters } };
-    ExecutionStatus status;
-    const QString response
-        = ExecuteJsonText(QString::fromUtf8(QJsonDocument(text).toJson(QJsonDocument::Compact)), status);
-    const QJsonObject reply = QJsonDocument::fromJson(status.text.toUtf8()).object();
-    return { response.toStdString(), reply.value("succeeded").toBool(), reply.value("object").toString().toStdString(),
-        reply.value("command").toString().toStdString() };
+    const commandtable::Reply reply
+        = commandtable::Send(object, command, commandtable::Texts(keys.begin(), keys.end()));
+    return { reply.response, reply.succeeded, reply.object, reply.command };
 }
 
 // One command and the reply it must get.

@@ -3,7 +3,7 @@
 // Commands sent as the JSON window sends them: one JSON text through ExecuteJsonText, the reply read back from
 // the status record.
 
-#include "jsonengine/JsonEngine.h"
+#include "jsonengine/JsonCommandTable.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,30 +27,20 @@ struct Answer {
     std::string reply;
 };
 
+inline commandtable::Texts AsTexts(const Keys& keys)
+{
+    return commandtable::Texts(keys.begin(), keys.end());
+}
+
 inline std::string CommandText(const std::string& object, const std::string& command, const Keys& keys)
 {
-    QJsonObject parameters;
-    for (const auto& [key, value] : keys) {
-        parameters.insert(QString::fromStdString(key), QString::fromStdString(value));
-    }
-    QJsonObject text;
-    text.insert(QStringLiteral("object"), QString::fromStdString(object));
-    text.insert(QStringLiteral("command"), QString::fromStdString(command));
-    text.insert(QStringLiteral("parameters"), parameters);
-    return QJsonDocument(text).toJson(QJsonDocument::Compact).toStdString();
+    return commandtable::CommandText(object, command, AsTexts(keys));
 }
 
 inline Answer Send(const std::string& object, const std::string& command, const Keys& keys = {})
 {
-    ExecutionStatus status;
-    Answer answer;
-    answer.response = ExecuteJsonText(QString::fromStdString(CommandText(object, command, keys)), status).toStdString();
-    answer.reply = status.text.toStdString();
-    const QJsonObject reply = QJsonDocument::fromJson(status.text.toUtf8()).object();
-    answer.succeeded = reply.value(QStringLiteral("succeeded")).toBool();
-    answer.object = reply.value(QStringLiteral("object")).toString().toStdString();
-    answer.command = reply.value(QStringLiteral("command")).toString().toStdString();
-    return answer;
+    const commandtable::Reply reply = commandtable::Send(object, command, AsTexts(keys));
+    return { reply.response, reply.succeeded, reply.object, reply.command, reply.text };
 }
 
 // A uuid list response ("[a,b]") as the bridge reads it: brackets dropped, split at the commas, empty pieces

@@ -7,6 +7,7 @@
 
 #include "command/CheckedMutex.h"
 #include "command/Scene.h"
+#include "jsonengine/JsonCommandTable.h"
 #include "jsonengine/JsonEngine.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
@@ -68,18 +69,8 @@ protected:
 
     static Reply Send(const std::string& object, const std::string& command, const Keys& parameters = {})
     {
-        QJsonObject values;
-        for (const auto& [key, value] : parameters) {
-            values.insert(QString::fromStdString(key), QString::fromStdString(value));
-        }
-        const QJsonObject text { { "object", QString::fromStdString(object) },
-            { "command", QString::fromStdString(command) }, { "parameters", values } };
-        ExecutionStatus status;
-        const QString response
-            = ExecuteJsonText(QString::fromUtf8(QJsonDocument(text).toJson(QJsonDocument::Compact)), status);
-        const QJsonObject reply = QJsonDocument::fromJson(status.text.toUtf8()).object();
-        return { response.toStdString(), reply.value("succeeded").toBool(),
-            reply.value("object").toString().toStdString(), reply.value("command").toString().toStdString() };
+        const commandtable::Reply reply = commandtable::Send(object, command, parameters);
+        return { reply.response, reply.succeeded, reply.object, reply.command };
     }
 
     // Sends the steps in order; each must get its reply under its own names, and a failed one changes nothing.

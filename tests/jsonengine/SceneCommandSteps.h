@@ -3,7 +3,7 @@
 // Scene commands sent as JSON text, the way the script window and the streaming peers send them, and a table
 // of steps each checked against the reply it must get.
 
-#include "jsonengine/JsonEngine.h"
+#include "jsonengine/JsonCommandTable.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,20 +29,12 @@ struct SceneReply {
 
 inline SceneReply SendScene(const char* command, const KeyValues& parameters = {})
 {
-    QJsonObject values;
+    commandtable::Texts texts;
     for (const auto& [key, value] : parameters) {
-        values.insert(QString::fromUtf8(key), QString::fromUtf8(value));
+        texts[key] = value;
     }
-    QJsonObject text;
-    text.insert(QStringLiteral("object"), QStringLiteral("scene"));
-    text.insert(QStringLiteral("command"), QString::fromUtf8(command));
-    text.insert(QStringLiteral("parameters"), values);
-    ExecutionStatus status;
-    const QString response
-        = ExecuteJsonText(QString::fromUtf8(QJsonDocument(text).toJson(QJsonDocument::Compact)), status);
-    const QJsonObject reply = QJsonDocument::fromJson(status.text.toUtf8()).object();
-    return { response.toStdString(), reply.value("succeeded").toBool(), reply.value("object").toString().toStdString(),
-        reply.value("command").toString().toStdString() };
+    const commandtable::Reply reply = commandtable::Send("scene", command, texts);
+    return { reply.response, reply.succeeded, reply.object, reply.command };
 }
 
 // One command and the reply it must get.
