@@ -9,6 +9,7 @@
 #include "jsengine/JSWrapperScene.h"
 #include "jsonengine/JsonEngine.h"
 #include "support/ImportedCharacter.h"
+#include "support/SilencedStdout.h"
 #include "support/TestEnvironment.h"
 
 #include <benchmark/benchmark.h>
@@ -44,34 +45,12 @@ jsengine::JSEngine* Host()
     return host;
 }
 
-// The developer trace goes to /dev/null while it lives, so the terminal's speed is not measured.
-class SilencedStdout {
-public:
-    SilencedStdout()
-        : m_Saved(::dup(STDOUT_FILENO))
-    {
-        std::fflush(stdout);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::close(null);
-    }
-    ~SilencedStdout()
-    {
-        std::fflush(stdout);
-        ::dup2(m_Saved, STDOUT_FILENO);
-        ::close(m_Saved);
-    }
-
-private:
-    int m_Saved;
-};
-
 // A forwarded call made from QML, through the host's log lines and the JSON engine to the command layer.
 void RunFromQml(benchmark::State& state, const char* expression)
 {
     jsengine::JSEngine* host = Host();
     QQmlExpression qml(host->GetQmlEngine()->rootContext(), nullptr, QString::fromLatin1(expression));
-    SilencedStdout silenced;
+    test::SilencedStdout silenced;
     for (auto _ : state)
         benchmark::DoNotOptimize(qml.evaluate());
     if (qml.hasError())

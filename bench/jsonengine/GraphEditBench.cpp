@@ -4,12 +4,14 @@
 #include "command/RecordingRendererFacade.h"
 #include "command/Scene.h"
 #include "jsonengine/JsonEngine.h"
+#include "jsonengine/StartEngineOnce.h"
 #include "maths/Real3.h"
 #include "scene/NodeType.h"
 #include "scene/Transform.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SceneGraph.h"
 #include "skeleton/Joint.h"
+#include "support/SilencedStdout.h"
 #include "support/TestEnvironment.h"
 
 #include <benchmark/benchmark.h>
@@ -30,41 +32,6 @@ using namespace velk;
 constexpr int kChains = 4;
 constexpr int kChainLength = 6;
 constexpr std::size_t kSelected = 20;
-
-// The first text creates the engine, whose one-time start opens the log: in a private home, not the user's.
-void StartEngineOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        test::IsolateUserFolders();
-        jsonengine::ExecutionStatus status;
-        jsonengine::ExecuteJsonText(QStringLiteral("{}"), status);
-    });
-}
-
-// The undo trace goes to the standard output: to /dev/null while it lives, so the terminal is not measured.
-class SilencedStdout {
-public:
-    SilencedStdout()
-        : m_Saved(::dup(STDOUT_FILENO))
-    {
-        std::fflush(stdout);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::close(null);
-    }
-    ~SilencedStdout()
-    {
-        std::fflush(stdout);
-        ::dup2(m_Saved, STDOUT_FILENO);
-        ::close(m_Saved);
-    }
-    SilencedStdout(const SilencedStdout&) = delete;
-    SilencedStdout& operator=(const SilencedStdout&) = delete;
-
-private:
-    int m_Saved;
-};
 
 // A new scene with a character of four chains of six joints under a six-degrees-of-freedom root, imported as
 // a file import brings a skeleton in, with its IK manager; returns 20 joints below the root, chain by chain.
@@ -109,9 +76,9 @@ std::vector<std::string> ImportChains()
 // so undoing the attach instead would leave a graph that grows with every iteration.
 template <typename Attach> void RunAttach(benchmark::State& state, Attach&& attach)
 {
-    StartEngineOnce();
+    bench::StartEngineOnce();
     auto* recorder = dynamic_cast<command::RecordingRendererFacade*>(command::CommandImpl::GetRenderer());
-    SilencedStdout silenced;
+    test::SilencedStdout silenced;
     std::size_t joints = 0;
     for (auto _ : state) {
         state.PauseTiming();

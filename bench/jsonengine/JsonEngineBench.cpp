@@ -1,4 +1,6 @@
 #include "jsonengine/JsonEngine.h"
+#include "jsonengine/StartEngineOnce.h"
+#include "support/SilencedStdout.h"
 #include "support/TestEnvironment.h"
 
 #include <benchmark/benchmark.h>
@@ -13,47 +15,14 @@ namespace {
 
 using namespace velk;
 
-// The first text creates the engine, whose one-time start opens the log: in a private home, not the user's.
-void StartEngineOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        test::IsolateUserFolders();
-        jsonengine::ExecutionStatus status;
-        jsonengine::ExecuteJsonText(QStringLiteral("{}"), status);
-    });
-}
-
-// Sends the developer trace to /dev/null while it lives, so that the terminal's speed is not measured.
-class SilencedStdout {
-public:
-    SilencedStdout()
-        : m_Saved(::dup(STDOUT_FILENO))
-    {
-        std::fflush(stdout);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::close(null);
-    }
-    ~SilencedStdout()
-    {
-        std::fflush(stdout);
-        ::dup2(m_Saved, STDOUT_FILENO);
-        ::close(m_Saved);
-    }
-
-private:
-    int m_Saved;
-};
-
 // The engine's own share of every command: parse, re-serialise, parse again, look up, reply, re-parse the reply.
 // The pair is not registered, so no command runs (its trace is written, to /dev/null).
 void BM_ExecuteJsonTextUnregisteredPair(benchmark::State& state)
 {
-    StartEngineOnce();
+    bench::StartEngineOnce();
     const QString text = QStringLiteral(R"({"object":"scene","command":"notACommand","parameters":{"a":"1"}})");
     jsonengine::ExecutionStatus status;
-    SilencedStdout silenced;
+    test::SilencedStdout silenced;
     for (auto _ : state) {
         benchmark::DoNotOptimize(jsonengine::ExecuteJsonText(text, status));
     }
@@ -67,7 +36,7 @@ BENCHMARK(BM_ExecuteJsonTextUnregisteredPair);
 // A command whose command-layer share is one locked query.
 void BM_GetDefaultFbxOptionsSettings(benchmark::State& state)
 {
-    StartEngineOnce();
+    bench::StartEngineOnce();
     const QString text = QStringLiteral(R"({"object":"scene","command":"getDefaultFbxOptionsSettings"})");
     jsonengine::ExecutionStatus status;
     QString response;
@@ -84,7 +53,7 @@ BENCHMARK(BM_GetDefaultFbxOptionsSettings);
 // A setter that versions, signals and requests a redraw: each call changes the ambient colour.
 void BM_SetAmbientColorAlternating(benchmark::State& state)
 {
-    StartEngineOnce();
+    bench::StartEngineOnce();
     const QString texts[] = {
         QStringLiteral(
             R"({"object":"scene","command":"setAmbientColor","parameters":{"r":"0.2","g":"0.3","b":"0.4"}})"),
