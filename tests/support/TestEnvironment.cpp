@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace velk::test {
 
@@ -19,6 +20,8 @@ struct ProcessFolders {
     // Removed at exit, by the process that made them only: a forked child inherits the exit handlers.
     std::string ownedHome;
     std::string tempRoot;
+    // The process's own settings, data, cache and state folders.
+    std::vector<std::string> ownFolders;
     pid_t owner = 0;
 };
 
@@ -37,6 +40,9 @@ void RemoveProcessFolders()
     std::error_code ignored;
     if (!folders.tempRoot.empty()) {
         fs::remove_all(folders.tempRoot, ignored);
+    }
+    for (const std::string& folder : folders.ownFolders) {
+        fs::remove_all(folder, ignored);
     }
     if (!folders.ownedHome.empty()) {
         fs::remove_all(folders.ownedHome, ignored);
@@ -68,14 +74,22 @@ void IsolateUserFolders()
         folders.ownedHome = folders.home;
         ::setenv("VELK_TEST_HOME", folders.home.c_str(), 1);
     }
-    // Test processes of one program share the home CTest gives them; each keeps its own folders apart.
-    folders.tempRoot = (fs::path(folders.home) / "tmp" / std::to_string(folders.owner)).string();
-    const std::pair<const char*, const char*> variables[] = { { "HOME", "" }, { "XDG_CONFIG_HOME", "/config" },
+    // Test processes of one program share the home CTest gives them and run at the same time; each keeps its own
+    // folders apart, its settings store included, so that one test's saved settings never reach another.
+    const std::string own = std::to_string(folders.owner);
+    folders.tempRoot = (fs::path(folders.home) / "tmp" / own).string();
+    const char* home = std::getenv("HOME");
+    const std::string homePath = underCTest && home != nullptr && *home != '\0' ? home : folders.home;
+    fs::create_directories(homePath);
+    ::setenv("HOME", homePath.c_str(), 1);
+    const std::pair<const char*, const char*> variables[] = { { "XDG_CONFIG_HOME", "/config" },
         { "XDG_DATA_HOME", "/data" }, { "XDG_CACHE_HOME", "/cache" }, { "XDG_STATE_HOME", "/state" } };
     for (const auto& [variable, sub] : variables) {
         const char* value = std::getenv(variable);
-        const std::string path = underCTest && value != nullptr && *value != '\0' ? value : folders.home + sub;
+        const std::string base = underCTest && value != nullptr && *value != '\0' ? value : folders.home + sub;
+        const std::string path = base + "/" + own;
         fs::create_directories(path);
+        folders.ownFolders.push_back(path);
         ::setenv(variable, path.c_str(), 1);
     }
     // The runtime folder must be private to its owner, which CTest cannot arrange.

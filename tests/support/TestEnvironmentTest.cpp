@@ -72,11 +72,17 @@ TEST(TestEnvironmentTest, CTestHandsEveryVariableToEachTest)
         { "VELK_TEST_HOME", home },
         { "LC_ALL", "C.UTF-8" },
     };
+    const std::string own = "/" + std::to_string(::getpid());
     for (const auto& [name, value] : expected) {
         const auto found = received.find(name);
         ASSERT_NE(found, received.end()) << name << " did not reach the test";
         EXPECT_EQ(found->second, value) << name;
-        EXPECT_EQ(std::getenv(name), value) << name << " was changed by the test main";
+        // Processes of one program run at the same time: each takes a folder of its own inside every XDG folder.
+        const bool perProcess = std::string(name).rfind("XDG_", 0) == 0;
+        EXPECT_EQ(std::getenv(name), perProcess ? value + own : value) << name;
+        if (perProcess) {
+            EXPECT_TRUE(fs::is_directory(value + own)) << name;
+        }
     }
 }
 
