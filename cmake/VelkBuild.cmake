@@ -59,7 +59,7 @@ function(velk_add_library name)
   velk_set_warnings(${name})
   if(QUENVAR_UNITY_LIBRARIES)
     # A library's sources share most of their headers: compiling them a few at a time parses those once a batch.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   endif()
 endfunction()
 
@@ -101,7 +101,7 @@ function(velk_add_test name)
   endif()
   if(QUENVAR_UNITY_TESTS)
     # Test sources share most of their headers: compiling them a few at a time parses those once per batch.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
     # A fixture in a file's anonymous namespace is no fault when that file is included into a batch.
     target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
@@ -136,7 +136,7 @@ function(velk_add_benchmark name)
   if(QUENVAR_UNITY_TESTS)
     # Benchmark sources share their headers as test sources do. Their optimisation stays the build type's:
     # the peers' code is compiled inside them.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
     target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()

@@ -5,7 +5,7 @@ using ovra_test::GlTestContext;
 
 namespace {
 
-constexpr std::array<int, 3> kBlack { 0, 0, 0 };
+constexpr std::array<int, 3> kBlackRgb { 0, 0, 0 };
 
 class OvraLines : public FamilyTest {
 protected:
@@ -71,7 +71,7 @@ TEST_F(OvraLines, WideLinePointsGetConsecutiveIndicesAndWhiteByDefault)
     draw(line);
     const int white = count({ 255, 255, 255 });
     EXPECT_GT(white, 3 * 40 * 4); // three sides, 40 pixels long, about 5 wide
-    EXPECT_EQ(white, GlTestContext::count_pixels_not(kBlack));
+    EXPECT_EQ(white, GlTestContext::count_pixels_not(kBlackRgb));
     EXPECT_EQ(GlTestContext::pixel(32, 32), (std::array<int, 4> { 255, 255, 255, 255 })); // on (0, 0)
     EXPECT_EQ(GlTestContext::pixel(32, 42)[0], 0); // inside the square
 
@@ -101,16 +101,16 @@ TEST_F(OvraLines, LineStripDrawsItsVerticesOverItsRange)
     ovra::polyline_set_vertex_color(line, 1ull << 40, 0, 0, 1, 1);
     draw(line);
     EXPECT_GE(count({ 255, 0, 0 }), 45); // the red first segment
-    EXPECT_GE(GlTestContext::count_pixels_not(kBlack), 75); // and the red-to-white second
+    EXPECT_GE(GlTestContext::count_pixels_not(kBlackRgb), 75); // and the red-to-white second
 
     ovra::polyline_set_vertex_draw_range(line, 0, 0);
     draw(line);
-    EXPECT_EQ(GlTestContext::count_pixels_not(kBlack), 0);
+    EXPECT_EQ(GlTestContext::count_pixels_not(kBlackRgb), 0);
     // Only the second segment: the column at x = 25.5.
     ovra::polyline_set_vertex_offsets(line, 1, 2);
     draw(line);
     bool outside = true;
-    EXPECT_GE(GlTestContext::count_pixels_not(kBlack, 56, 20, 3, 33, &outside), 28);
+    EXPECT_GE(GlTestContext::count_pixels_not(kBlackRgb, 56, 20, 3, 33, &outside), 28);
     EXPECT_FALSE(outside);
 }
 

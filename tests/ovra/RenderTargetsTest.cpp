@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kSize = GlTestContext::kWidth;
 
-GLint gl_int(GLenum name)
+GLint target_gl_int(GLenum name)
 {
     GLint value = 0;
     glGetIntegerv(name, &value);
@@ -67,7 +67,7 @@ TEST_F(OvraRenderTargets, RedMultisampledTargetResolvesToRed)
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     EXPECT_EQ(texels[0], 255);
     EXPECT_EQ(texels[1], 0);
-    EXPECT_EQ(gl_int(GL_ACTIVE_TEXTURE), GL_TEXTURE2);
+    EXPECT_EQ(target_gl_int(GL_ACTIVE_TEXTURE), GL_TEXTURE2);
 }
 
 TEST_F(OvraRenderTargets, ColourFormatNamesPickTheStorage)
@@ -101,7 +101,7 @@ TEST_F(OvraRenderTargets, FailureValues)
 {
     // Binding 0 is the window, with or without targets.
     EXPECT_TRUE(ovra::render_target_bind(0));
-    EXPECT_EQ(gl_int(GL_FRAMEBUFFER_BINDING), 0);
+    EXPECT_EQ(target_gl_int(GL_FRAMEBUFFER_BINDING), 0);
 
     const struct {
         const char* what;
@@ -213,7 +213,7 @@ TEST_F(OvraRenderTargets, LightPassBindsTheShadowMapOnlyWithEverythingFound)
 
     auto unit_binding = [](int unit) {
         glActiveTexture(GL_TEXTURE0 + unit);
-        return gl_int(GL_TEXTURE_BINDING_2D);
+        return target_gl_int(GL_TEXTURE_BINDING_2D);
     };
     const struct {
         int target, camera, program;

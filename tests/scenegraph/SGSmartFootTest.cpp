@@ -34,10 +34,10 @@ double AngleBetween(const maths::Matrix3x3& from, const maths::Matrix3x3& to)
     return std::acos(std::max(-1.0, std::min(1.0, cosine)));
 }
 
-int gFatalCount = 0;
-void CountFatal(const char*, int, const char*)
+int gFootFatalCount = 0;
+void CountFootFatal(const char*, int, const char*)
 {
-    ++gFatalCount;
+    ++gFootFatalCount;
 }
 
 // A foot whose control stands turned and moved in the world: the ankle 0.1 above the ground, heel, ball and
@@ -47,8 +47,8 @@ protected:
     void SetUp() override
     {
         SceneGraphTest::SetUp();
-        m_PreviousFatal = common::SetFatalHandler(CountFatal);
-        gFatalCount = 0;
+        m_PreviousFatal = common::SetFatalHandler(CountFootFatal);
+        gFootFatalCount = 0;
         m_Foot = std::make_unique<SGSmartFoot>("LeftFoot");
         Set("ParentTransform", m_Control);
         Set("AnkleInitialTransform", m_Ankle);
@@ -183,7 +183,7 @@ TEST_F(SGSmartFootTest, RollOutsideItsRangeIsMendedWithAMessage)
     const maths::Real3 atLimit = TargetPosition();
     Roll(1000.0);
     EXPECT_LT((TargetPosition() - atLimit).Length(), 1e-12);
-    EXPECT_EQ(gFatalCount, 0);
+    EXPECT_EQ(gFootFatalCount, 0);
 }
 
 TEST_F(SGSmartFootTest, StoredOnlyInputsChangeNoOutput)
