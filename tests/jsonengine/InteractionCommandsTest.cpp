@@ -7,6 +7,7 @@
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/LockedAttributes.h"
 
 #include <gtest/gtest.h>
 
@@ -30,33 +31,21 @@ protected:
         m_Bus->Clear();
     }
 
-    template <typename V> V Read(const std::string& node, const char* attribute) const
-    {
-        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        V value {};
-        EXPECT_TRUE(m_Graph->GetAttributeValue(node, attribute, value)) << attribute;
-        return value;
-    }
-    template <typename V> void Write(const std::string& node, const char* attribute, const V& value)
-    {
-        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        EXPECT_TRUE(m_Graph->SetAttributeValue(node, attribute, value)) << attribute;
-    }
     template <typename V> V Sketch(const char* attribute) const
     {
-        return Read<V>(command::Scene::GetDefaultSketchSettings(), attribute);
+        return test::ReadAttribute<V>(command::Scene::GetDefaultSketchSettings(), attribute);
     }
     template <typename V> int Tool(const char* attribute) const
     {
-        return static_cast<int>(Read<V>(command::Scene::GetDefaultToolSettings(), attribute));
+        return static_cast<int>(test::ReadAttribute<V>(command::Scene::GetDefaultToolSettings(), attribute));
     }
     // Brush, manipulation mode and space written without the commands.
     void Tools(int brush, int mode, int space)
     {
         const std::string tool = command::Scene::GetDefaultToolSettings();
-        Write(tool, "Brush", static_cast<velk::scene::Brush>(brush));
-        Write(tool, "ManipulationMode", static_cast<velk::scene::ManipulationMode>(mode));
-        Write(tool, "Space", static_cast<velk::scene::Space>(space));
+        test::WriteAttribute(tool, "Brush", static_cast<velk::scene::Brush>(brush));
+        test::WriteAttribute(tool, "ManipulationMode", static_cast<velk::scene::ManipulationMode>(mode));
+        test::WriteAttribute(tool, "Space", static_cast<velk::scene::Space>(space));
     }
 
     std::string m_Root;
@@ -198,18 +187,18 @@ TEST_F(InteractionCommandsTest, TranslateSelectedNodesAnswersTheLastSelectedNode
 {
     RunSteps({ { "translateSelectedNodes", { { "deltaX", "4" }, { "deltaY", "2" } }, "", true } });
     command::Scene::SelectByUuids({ m_Root }, true, false);
-    const maths::Real3 before = Read<maths::Real3>(m_Root, "LocalTranslation");
+    const maths::Real3 before = test::ReadAttribute<maths::Real3>(m_Root, "LocalTranslation");
     RunSteps({ { "translateSelectedNodes", { { "deltaX", "nan" }, { "deltaY", "2" } }, m_Root.c_str(), true } });
-    EXPECT_EQ(before, Read<maths::Real3>(m_Root, "LocalTranslation"));
+    EXPECT_EQ(before, test::ReadAttribute<maths::Real3>(m_Root, "LocalTranslation"));
     RunSteps({ { "translateSelectedNodes", { { "deltaX", "4" }, { "deltaY", "2" } }, m_Root.c_str(), true } });
-    const maths::Real3 after = Read<maths::Real3>(m_Root, "LocalTranslation");
+    const maths::Real3 after = test::ReadAttribute<maths::Real3>(m_Root, "LocalTranslation");
     EXPECT_GT((after - before).Length(), 1e-6);
     EXPECT_TRUE(std::isfinite(after.x) && std::isfinite(after.y) && std::isfinite(after.z));
     RunSteps({
         { "translateSelectedNodes", { { "deltaY", "2" } }, "need a deltaX value", false },
         { "translateSelectedNodes", { { "deltaX", "2" } }, "need a deltaY value", false },
     });
-    EXPECT_EQ(after, Read<maths::Real3>(m_Root, "LocalTranslation"));
+    EXPECT_EQ(after, test::ReadAttribute<maths::Real3>(m_Root, "LocalTranslation"));
 }
 
 // A rectangle started with 0 adds to the selection; any other number clears it first. The reply is empty.
@@ -247,12 +236,12 @@ TEST_F(InteractionCommandsTest, StartSketchReadsThePoint)
 TEST_F(InteractionCommandsTest, UndoStepsBackOrFails)
 {
     RunSteps({ { "undo", {}, "Unable to undo", false } });
-    const maths::Real3 before = Read<maths::Real3>(m_Root, "LocalTranslation");
-    Write(m_Root, "LocalTranslation", maths::Real3(1.0, 2.0, 3.0));
+    const maths::Real3 before = test::ReadAttribute<maths::Real3>(m_Root, "LocalTranslation");
+    test::WriteAttribute(m_Root, "LocalTranslation", maths::Real3(1.0, 2.0, 3.0));
     ASSERT_TRUE(command::Scene::CreateVersion());
     m_Bus->Clear();
     RunSteps({ { "undo", { { "steps", "2" } }, "Undone", true } });
-    EXPECT_EQ(before, Read<maths::Real3>(m_Root, "LocalTranslation"));
+    EXPECT_EQ(before, test::ReadAttribute<maths::Real3>(m_Root, "LocalTranslation"));
     EXPECT_EQ(1, m_Bus->Count("sceneUndone"));
     RunSteps({ { "undo", {}, "Unable to undo", false } });
 }

@@ -18,6 +18,7 @@
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/LockedAttributes.h"
 
 #include <QSignalSpy>
 
@@ -71,21 +72,9 @@ protected:
         m_Bus->Clear();
     }
 
-    template <typename V> V Read(const std::string& node, const char* attribute) const
-    {
-        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        V value {};
-        EXPECT_TRUE(m_Graph->GetAttributeValue(node, attribute, value)) << attribute;
-        return value;
-    }
-    template <typename V> void Write(const std::string& node, const char* attribute, const V& value)
-    {
-        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        EXPECT_TRUE(m_Graph->SetAttributeValue(node, attribute, value)) << attribute;
-    }
     double View(const char* attribute) const
     {
-        return Read<double>(command::Scene::GetDefaultAnimCurvesViewSettings(), attribute);
+        return test::ReadAttribute<double>(command::Scene::GetDefaultAnimCurvesViewSettings(), attribute);
     }
     std::size_t NodesOfType(int type) const
     {
@@ -105,10 +94,10 @@ protected:
         const std::vector<std::string> keys = ElbowKeys();
         EXPECT_EQ(4u, keys.size());
         for (const std::string& key : keys) {
-            Write(key, "KeyManipulationMode", mode);
+            test::WriteAttribute(key, "KeyManipulationMode", mode);
         }
-        Write(AcvGroup(), "Nodes", keys);
-        Write(AcvGroup(), "Leader", keys.empty() ? std::string() : keys.back());
+        test::WriteAttribute(AcvGroup(), "Nodes", keys);
+        test::WriteAttribute(AcvGroup(), "Leader", keys.empty() ? std::string() : keys.back());
         return keys;
     }
     std::string AcvGroup() const
@@ -123,7 +112,7 @@ protected:
             std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
             transform = command::NodeImpl::GetUpstreamTransformNode(key);
         }
-        return Read<maths::QuatExpMap>(transform, "LocalRotation").GetExpMap();
+        return test::ReadAttribute<maths::QuatExpMap>(transform, "LocalRotation").GetExpMap();
     }
 
     std::string m_Elbow;
@@ -143,8 +132,8 @@ TEST_F(KeyedCharacterTest, StepsAnswerTheFrameTheyChose)
         double stored;
     };
     SetTimeValue("PlaybackStartFrame", 2.0);
-    Write(command::Scene::GetDefaultAnimCurvesViewSettings(), "AcvPlaybackStart", 4.0);
-    Write(command::Scene::GetDefaultAnimCurvesViewSettings(), "AcvPlaybackEnd", 20.0);
+    test::WriteAttribute(command::Scene::GetDefaultAnimCurvesViewSettings(), "AcvPlaybackStart", 4.0);
+    test::WriteAttribute(command::Scene::GetDefaultAnimCurvesViewSettings(), "AcvPlaybackEnd", 20.0);
     const std::vector<Case> cases = {
         { "goToNextFrame", 11.0, "12.00", 12.0 },
         { "goToNextFrame", 24.0, "2.00", 2.0 },
@@ -181,9 +170,9 @@ TEST_F(KeyedCharacterTest, SteppingPlaysTheKeyedMotion)
 {
     SetTimeValue("CurrentFrame", 7.0);
     RunSteps({ { "goToNextFrame", {}, "8.00", true } });
-    EXPECT_NEAR(0.4, Read<maths::QuatExpMap>(m_Elbow, "LocalRotation").GetExpMap().z, 1e-9);
+    EXPECT_NEAR(0.4, test::ReadAttribute<maths::QuatExpMap>(m_Elbow, "LocalRotation").GetExpMap().z, 1e-9);
     RunSteps({ { "setCurrentFrame", { { "currentFrame", "12" } }, "12.00", true } });
-    EXPECT_NEAR(0.3, Read<maths::QuatExpMap>(m_Hips, "LocalRotation").GetExpMap().y, 1e-6);
+    EXPECT_NEAR(0.3, test::ReadAttribute<maths::QuatExpMap>(m_Hips, "LocalRotation").GetExpMap().y, 1e-6);
 }
 
 // The timeline's values answer the value in force with two decimals: the value sent when applied, the old one
@@ -334,7 +323,7 @@ TEST_F(KeyedCharacterTest, KeyCommandsKeyDeleteAndDeselect)
 // number is refused by name and moves nothing.
 TEST_F(KeyedCharacterTest, KeyDragMovesTheSelectedComponentsOnly)
 {
-    Write(command::Scene::GetDefaultAnimCurvesViewSettings(), "UnprojectRotation", 0.01);
+    test::WriteAttribute(command::Scene::GetDefaultAnimCurvesViewSettings(), "UnprojectRotation", 0.01);
     const std::vector<std::string> keys = ElbowKeysSelectedInCurveView(velk::scene::KeyManipulationMode(4));
     const maths::Real3 before = KeyValue(keys[1]);
     RunSteps({
