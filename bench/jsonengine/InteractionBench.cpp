@@ -33,14 +33,6 @@ std::string SelectTheKeyedCharactersRoot()
     return root;
 }
 
-void RestoreDefaultScene()
-{
-    scenegraph::SceneGraph& graph = *scenegraph::SceneGraph::GetInstance();
-    graph.Reset();
-    graph.InitAnimLayers();
-    graph.ResetUndoBaseline();
-}
-
 // One mouse move of a drag as the interface sends it: "translateSelectedNodes" as JSON text through the engine,
 // back and forth by four pixels. Items are moves.
 void BM_TranslateSelectedNodesThroughTheEngine(benchmark::State& state)
@@ -61,7 +53,7 @@ void BM_TranslateSelectedNodesThroughTheEngine(benchmark::State& state)
         state.SkipWithError("the move did not answer the selected root");
     }
     state.SetItemsProcessed(state.iterations());
-    RestoreDefaultScene();
+    bench::RestoreDefaultScene(*scenegraph::SceneGraph::GetInstance());
 }
 BENCHMARK(BM_TranslateSelectedNodesThroughTheEngine)->Unit(benchmark::kMicrosecond);
 
@@ -80,7 +72,7 @@ void BM_TranslateSelectedNodesThroughTheFacade(benchmark::State& state)
         state.SkipWithError("the move did not answer the selected root");
     }
     state.SetItemsProcessed(state.iterations());
-    RestoreDefaultScene();
+    bench::RestoreDefaultScene(*scenegraph::SceneGraph::GetInstance());
 }
 BENCHMARK(BM_TranslateSelectedNodesThroughTheFacade)->Unit(benchmark::kMicrosecond);
 

@@ -32,15 +32,6 @@ double StartOnTheKeyedCharacter()
     return last;
 }
 
-// A default scene again, for the benchmarks that run after.
-void RestoreDefaultScene()
-{
-    scenegraph::SceneGraph& graph = *scenegraph::SceneGraph::GetInstance();
-    graph.Reset();
-    graph.InitAnimLayers();
-    graph.ResetUndoBaseline();
-}
-
 // One playback tick as the scene object's timer sends it: "goToNextFrame" as JSON text through the engine, the
 // current frame looping over the playback range. Items are ticks.
 void BM_GoToNextFrameThroughTheEngine(benchmark::State& state)
@@ -61,7 +52,7 @@ void BM_GoToNextFrameThroughTheEngine(benchmark::State& state)
         state.SkipWithError("the tick was not executed");
     }
     state.SetItemsProcessed(state.iterations());
-    RestoreDefaultScene();
+    bench::RestoreDefaultScene(*scenegraph::SceneGraph::GetInstance());
 }
 BENCHMARK(BM_GoToNextFrameThroughTheEngine)->Unit(benchmark::kMicrosecond);
 
@@ -77,7 +68,7 @@ void BM_GoToNextFrameThroughTheFacade(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(state.iterations());
-    RestoreDefaultScene();
+    bench::RestoreDefaultScene(*scenegraph::SceneGraph::GetInstance());
 }
 BENCHMARK(BM_GoToNextFrameThroughTheFacade)->Unit(benchmark::kMicrosecond);
 

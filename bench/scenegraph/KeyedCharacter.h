@@ -47,4 +47,12 @@ inline void BuildKeyedCharacter(scenegraph::SceneGraph& graph, bool followTime =
     graph.ResetUndoBaseline();
 }
 
+// A default scene again, for the benchmarks that run after one that built the character.
+inline void RestoreDefaultScene(scenegraph::SceneGraph& graph)
+{
+    graph.Reset();
+    graph.InitAnimLayers();
+    graph.ResetUndoBaseline();
+}
+
 } // namespace velk::bench
