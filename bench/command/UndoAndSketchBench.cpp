@@ -6,6 +6,7 @@
 #include "command/SceneImpl.h"
 #include "command/Sketch.h"
 #include "command/SketchImpl.h"
+#include "command/SketchScene.h"
 #include "maths/QuatExpMap.h"
 #include "scene/NodeType.h"
 #include "scene/Transform.h"
@@ -16,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -27,57 +29,22 @@ using namespace velk;
 
 // A fresh scene with one skeleton of `limbs` limbs of `limbJoints` joints under a root, seen by the default
 // camera from (0, 0, 10) on 800 by 600 pixels; the limbs fan out to the right.
-class LimbScene {
+class LimbScene : public bench::SketchScene {
 public:
     LimbScene(int limbs, int limbJoints)
-    {
-        command::CommandImpl::InstallServices();
-        command::CommandImpl::SetRenderer(&m_Renderer);
-        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
-        graph->Reset();
-        graph->InitAnimLayers();
-        auto* root = new scene::Transform("Character", scene::NodeTypes::Transform);
-        skeleton::Joint* top = Add(root, "Root", maths::Real3(-1.5, 0.0, 0.0));
-        for (int limb = 0; limb < limbs; ++limb) {
-            const double angle = -0.6 + 1.2 * limb / std::max(1, limbs - 1);
-            scene::BaseNode* parent = top;
-            for (int i = 0; i < limbJoints; ++i) {
-                parent = Add(parent, "Limb" + std::to_string(limb) + "_" + std::to_string(i),
-                    maths::Real3(0.15 * std::cos(angle), 0.15 * std::sin(angle), 0.0));
+        : bench::SketchScene([limbs, limbJoints](scene::BaseNode* root) {
+            skeleton::Joint* top = bench::AddJoint(root, "Root", maths::Real3(-1.5, 0.0, 0.0));
+            for (int limb = 0; limb < limbs; ++limb) {
+                const double angle = -0.6 + 1.2 * limb / std::max(1, limbs - 1);
+                scene::BaseNode* parent = top;
+                for (int i = 0; i < limbJoints; ++i) {
+                    parent = bench::AddJoint(parent, "Limb" + std::to_string(limb) + "_" + std::to_string(i),
+                        maths::Real3(0.15 * std::cos(angle), 0.15 * std::sin(angle), 0.0));
+                }
             }
-        }
-        std::vector<scenegraph::SGBaseNode*> created;
-        graph->ImportNodeTree(root, created, nullptr);
-        test::AddDefaultPose(*graph);
-        graph->ResetUndoBaseline();
-        const std::string camera = command::SceneImpl::GetDefaultCamera();
-        graph->SetAttributeValue(camera, "Width", 800U);
-        graph->SetAttributeValue(camera, "Height", 600U);
-        graph->SetAttributeValue(camera, "Position", maths::Real3(0.0, 0.0, 10.0));
-        graph->SetAttributeValue(camera, "LookAt", maths::Real3(0.0, 0.0, 0.0));
-        command::SketchImpl::Initialize();
-    }
-
-    ~LimbScene()
+        })
     {
-        command::CommandImpl::SetRenderer(nullptr);
-        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        command::SketchImpl::Initialize();
-        scenegraph::SceneGraph::GetInstance()->Clear();
     }
-
-private:
-    static skeleton::Joint* Add(scene::BaseNode* parent, const std::string& name, const maths::Real3& offset)
-    {
-        auto* joint = new skeleton::Joint(name);
-        joint->SetAnatomicalType(5);
-        joint->SetCenter(offset);
-        parent->AddChild(joint);
-        return joint;
-    }
-
-    test::HarnessRenderer m_Renderer;
 };
 
 // The end of a 500-point stroke drawn from the root along the middle limb of a 50-joint character, nothing
