@@ -21,15 +21,6 @@ namespace velk::jsengine {
 namespace jsengine_host {
 JSEngine* gInstance = nullptr;
 
-QObject* ObjectOf(const QVariant& value)
-{
-    if (!value.isValid())
-        return nullptr;
-    if (QMetaType::typeFlags(value.userType()) & QMetaType::PointerToQObject)
-        return *static_cast<QObject* const*>(value.constData());
-    return value.value<QObject*>();
-}
-
 void PublishOwned(QQmlContext* context, const char* name, QObject* object)
 {
     if (object)
@@ -69,13 +60,12 @@ void JSEngine::PublishContextProperties()
     QQmlContext* context = m_QmlEngine->rootContext();
     jsengine_host::PublishOwned(context, "quenvar", m_ApplicationObject);
 
-    auto* scene = qobject_cast<JSWrapperScene*>(jsengine_host::ObjectOf(m_ApplicationObject->getCurrentScene()));
+    auto* scene = qobject_cast<JSWrapperScene*>(ObjectOf(m_ApplicationObject->getCurrentScene()));
     if (scene)
         scene->resetSceneViewerModel();
     jsengine_host::PublishOwned(context, "currentScene", scene);
 
-    auto* camera
-        = qobject_cast<JSWrapperNode*>(jsengine_host::ObjectOf(scene ? scene->getDefaultCamera() : QVariant()));
+    auto* camera = qobject_cast<JSWrapperNode*>(ObjectOf(scene ? scene->getDefaultCamera() : QVariant()));
     jsengine_host::PublishOwned(context, "defaultCamera", camera);
     // Nothing refers to the previous wrapper once the property has changed.
     if (m_PublishedCamera)
@@ -116,6 +106,15 @@ QString JSEngine::ExecuteJsonCommand(const QString& jsonText)
 {
     jsonengine::ExecutionStatus status;
     return jsonengine::ExecuteJsonText(jsonText, status);
+}
+
+QObject* ObjectOf(const QVariant& value)
+{
+    if (!value.isValid())
+        return nullptr;
+    if (QMetaType::typeFlags(value.userType()) & QMetaType::PointerToQObject)
+        return *static_cast<QObject* const*>(value.constData());
+    return value.value<QObject*>();
 }
 
 QString ForwardedNumber(double value)

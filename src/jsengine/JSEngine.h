@@ -8,6 +8,8 @@
 class QJSEngine;
 class QQmlEngine;
 class QUrl;
+class QVariant;
+class QObject;
 
 namespace velk::jsengine {
 
@@ -51,6 +53,10 @@ private:
 // A forwarded double: six significant digits when that text reads back as the same value, else the shortest
 // text that does (six digits alone would send 1234567 as 1.23457e+06).
 QString ForwardedNumber(double value);
+
+// The object a variant from QML or from a wrapper holds, whatever pointer type it was stored as; null for
+// anything else.
+QObject* ObjectOf(const QVariant& value);
 
 // A QML file URL as a local path; a relative URL is taken inside the application folder; invalid: empty.
 QString UrlToLocalFile(const QUrl& url);

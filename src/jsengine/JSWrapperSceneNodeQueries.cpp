@@ -39,19 +39,10 @@ QVariant DefaultNode(JSEngine* engine, const char* commandName, const char* what
                           : scene_answers::Answer<JSWrapperNode>(engine, uuid);
 }
 
-QObject* ObjectIn(const QVariant& value)
-{
-    if (!value.isValid())
-        return nullptr;
-    if (QMetaType::typeFlags(value.userType()) & QMetaType::PointerToQObject)
-        return *static_cast<QObject* const*>(value.constData());
-    return value.value<QObject*>();
-}
-
 // The uuid of the node wrapper a variant holds; empty for anything else.
 QString NodeUuidIn(const QVariant& value)
 {
-    const auto* node = qobject_cast<const JSWrapperNode*>(ObjectIn(value));
+    const auto* node = qobject_cast<const JSWrapperNode*>(ObjectOf(value));
     return node ? node->getUUID() : QString();
 }
 
