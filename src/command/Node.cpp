@@ -1,6 +1,7 @@
 #include "command/Node.h"
 
 #include "command/CommandRunner.h"
+#include "command/Logger.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "jsengine/GlobalSignals.h"
@@ -15,11 +16,43 @@ jsengine::GlobalSignals* NodeBus()
 }
 
 constexpr FollowUp kNodeRename { false, SignalRule::OnChange, SignalRule::OnChange, SignalRule::Never };
-constexpr FollowUp kNodeFlag { false, SignalRule::Never, SignalRule::OnChange, SignalRule::Never };
 constexpr FollowUp kNodeRotationOrder { false, SignalRule::OnChange, SignalRule::OnChangeOrAdjustment,
     SignalRule::Never };
 
 } // namespace
+
+namespace node_flags {
+
+constexpr FollowUp kFlag { false, SignalRule::Never, SignalRule::OnChange, SignalRule::Never };
+
+using FlagSignal = void (jsengine::GlobalSignals::*)(QString);
+using FlagWorker = bool (*)(const std::string&, bool, CommandStatus&);
+
+// A flag written once the node and its flag are known to exist; a caller learns of a missing one from false,
+// the user from the Warning.
+bool SetFlag(
+    const std::string& uuid, const char* flag, bool value, const char* command, FlagWorker worker, FlagSignal signal)
+{
+    return CommandRunner::Change(
+        kFlag,
+        [&](CommandStatus& status) {
+            if (!NodeImpl::CheckNode(uuid, command)) {
+                return false;
+            }
+            if (attributes::Find<bool>(uuid, flag) == nullptr) {
+                gLogger.Report(QStringLiteral("%1: %2 has no %3 flag")
+                                   .arg(QString::fromLatin1(command), QString::fromStdString(NodeImpl::GetName(uuid)),
+                                       QString::fromLatin1(flag)),
+                    QStringLiteral("Please use a node that has one."), Logger::Warning);
+                return false;
+            }
+            return worker(uuid, value, status);
+        },
+        [] { return false; },
+        [&] { emit(jsengine::GlobalSignals::GetInstance()->*signal)(QString::fromStdString(uuid)); });
+}
+
+} // namespace node_flags
 
 bool Node::Exists(const std::string& uuid)
 {
@@ -83,18 +116,14 @@ std::string Node::SetName(const std::string& uuid, const std::string& name)
 
 bool Node::SetActive(const std::string& uuid, bool active)
 {
-    return CommandRunner::Change(
-        kNodeFlag, [&](CommandStatus& status) { return NodeImpl::SetActive(uuid, active, status); },
-        [&] { return attributes::Read(uuid, "Active", active); },
-        [&] { emit NodeBus()->nodeActiveChanged(QString::fromStdString(uuid)); });
+    return node_flags::SetFlag(
+        uuid, "Active", active, "SetActive", &NodeImpl::SetActive, &jsengine::GlobalSignals::nodeActiveChanged);
 }
 
 bool Node::SetVisible(const std::string& uuid, bool visible)
 {
-    return CommandRunner::Change(
-        kNodeFlag, [&](CommandStatus& status) { return NodeImpl::SetVisible(uuid, visible, status); },
-        [&] { return attributes::Read(uuid, "Visible", visible); },
-        [&] { emit NodeBus()->nodeVisibleChanged(QString::fromStdString(uuid)); });
+    return node_flags::SetFlag(
+        uuid, "Visible", visible, "SetVisible", &NodeImpl::SetVisible, &jsengine::GlobalSignals::nodeVisibleChanged);
 }
 
 bool Node::SetAttributeValue(const std::string& uuid, const std::string& attributeName, const std::string& value)

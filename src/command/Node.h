@@ -26,14 +26,12 @@ public:
     static std::vector<std::string> GetAnimCurves(const std::string& uuid);
     static bool IsSelected(const std::string& uuid);
 
-    // Renaming closes an undo step and emits nodeNameChanged; the flags emit their signal only.
+    // Renaming closes an undo step and emits nodeNameChanged; the flags emit their signal only. A flag setter
+    // given a uuid that names no node, or a node without the flag (uuids come from JSON, scripts and peers),
+    // reports a Warning and answers false, with nothing written and no signal.
     static std::string SetName(const std::string& uuid, const std::string& name);
     static bool SetActive(const std::string& uuid, bool active);
     static bool SetVisible(const std::string& uuid, bool visible);
-    // For uuids from outside (JSON, scripts, peers): a uuid that names no node, or a node without the flag,
-    // is reported as a Warning and answered false, with nothing written and no signal.
-    static bool SetActiveChecked(const std::string& uuid, bool active);
-    static bool SetVisibleChecked(const std::string& uuid, bool visible);
     // Any attribute from its text form, recorded for the next undo version; no signal.
     static bool SetAttributeValue(const std::string& uuid, const std::string& attributeName, const std::string& value);
 

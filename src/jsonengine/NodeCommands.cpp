@@ -183,8 +183,7 @@ SetActive::SetActive()
 
 std::string SetActive::Execute(const Parameters& parameters)
 {
-    return node_commands::SetFlag(
-        *this, parameters, "active", "need a active parameter", &command::Node::SetActiveChecked);
+    return node_commands::SetFlag(*this, parameters, "active", "need a active parameter", &command::Node::SetActive);
 }
 
 SetVisible::SetVisible()
@@ -194,8 +193,7 @@ SetVisible::SetVisible()
 
 std::string SetVisible::Execute(const Parameters& parameters)
 {
-    return node_commands::SetFlag(
-        *this, parameters, "visible", "need a visible parameter", &command::Node::SetVisibleChecked);
+    return node_commands::SetFlag(*this, parameters, "visible", "need a visible parameter", &command::Node::SetVisible);
 }
 
 SetAttributeValue::SetAttributeValue()
