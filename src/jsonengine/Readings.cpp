@@ -4,6 +4,7 @@
 #include "maths/ScalarFunctions.h"
 #include "scene/Color.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace velk::jsonengine {
@@ -152,6 +153,17 @@ bool Decimal::Read(const std::string& text, Value& value)
 std::string Decimal::Invalid(const std::string&)
 {
     return std::string();
+}
+
+bool FiniteDecimal::Read(const std::string& text, Value& value)
+{
+    value = ReadDecimal(text);
+    return std::isfinite(value);
+}
+
+std::string FiniteDecimal::Invalid(const std::string& key)
+{
+    return key + " is not a number";
 }
 
 bool Integer::Read(const std::string& text, Value& value)

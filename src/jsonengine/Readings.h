@@ -53,6 +53,13 @@ struct Decimal {
     static bool Read(const std::string& text, Value& value);
     static std::string Invalid(const std::string& key);
 };
+// A decimal that must be finite: "nan", "inf" or a text without a number does not read. Positions and drag
+// deltas take it, where NaN or an infinity would spread through every transform below them.
+struct FiniteDecimal {
+    using Value = double;
+    static bool Read(const std::string& text, Value& value);
+    static std::string Invalid(const std::string& key);
+};
 struct Integer {
     using Value = int;
     static bool Read(const std::string& text, Value& value);

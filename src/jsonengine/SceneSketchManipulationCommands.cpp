@@ -6,7 +6,7 @@
 #include "command/Scene.h"
 #include "command/Sketch.h"
 #include "jsonengine/ExecutePattern.h"
-#include "jsonengine/KeySequence.h"
+#include "jsonengine/OrderedKeys.h"
 #include "jsonengine/Readings.h"
 #include "jsonengine/ReplyForms.h"
 
@@ -23,7 +23,7 @@ const DeclaredParameters kDelta = { { "deltaX", "float" }, { "deltaY", "float" }
 template <typename Operation, typename Answer>
 std::string AtScreenPoint(const Callback& command, const Parameters& parameters, Operation&& operation, Answer&& answer)
 {
-    KeySequence keys(command, parameters);
+    OrderedKeys keys(command, parameters);
     int x = 0;
     int y = 0;
     if (!keys.Read<Integer>("x", "could not find x", x) || !keys.Read<Integer>("y", "could not find y", y)) {
@@ -42,7 +42,7 @@ std::string AddedText(int result)
 // layer returns ("" when nothing moved). A non-finite move reaches no transform.
 std::string Drag(const Callback& command, const Parameters& parameters, std::string (*step)(double, double))
 {
-    KeySequence keys(command, parameters);
+    OrderedKeys keys(command, parameters);
     double deltaX = 0.0;
     double deltaY = 0.0;
     if (!keys.Read<FiniteDecimal>("deltaX", "need a deltaX value", deltaX)
@@ -138,7 +138,7 @@ Draw3DLine::Draw3DLine()
 
 std::string Draw3DLine::Execute(const Parameters& parameters)
 {
-    KeySequence keys(*this, parameters);
+    OrderedKeys keys(*this, parameters);
     double position[3] = {};
     int ends[4] = {};
     double color[4] = {};

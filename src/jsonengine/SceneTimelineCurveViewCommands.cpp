@@ -55,17 +55,6 @@ std::string CurveEditPoint(const Callback& command, const Parameters& parameters
         [operation](int x, int y) { return BoolText(operation(x, y) == 0); });
 }
 
-// A decimal that must be finite: the text "nan", "inf" or one without a number does not read.
-struct FiniteDecimal {
-    using Value = double;
-    static bool Read(const std::string& text, Value& value)
-    {
-        value = ReadDecimal(text);
-        return std::isfinite(value);
-    }
-    static std::string Invalid(const std::string& key) { return key + " is not a number"; }
-};
-
 // A decimal narrowed to single precision, saturating to an infinity beyond its range; NaN does not read.
 struct SingleNumber {
     using Value = float;
@@ -264,8 +253,8 @@ ManipulateSelectedKeysAndTangents::ManipulateSelectedKeysAndTangents()
 // every selected key without a value, so it is answered as a failure and nothing moves.
 std::string ManipulateSelectedKeysAndTangents::Execute(const Parameters& parameters)
 {
-    return ExecuteKeyPair<timeline_commands::FiniteDecimal, timeline_commands::FiniteDecimal>(*this, parameters,
-        "deltaX", "need a deltaX value", "deltaY", "need a deltaY value", [](double deltaX, double deltaY) {
+    return ExecuteKeyPair<FiniteDecimal, FiniteDecimal>(*this, parameters, "deltaX", "need a deltaX value", "deltaY",
+        "need a deltaY value", [](double deltaX, double deltaY) {
             command::AnimCurvesView::ManipulateSelectedKeysAndTangents(deltaX, deltaY);
             return std::string("Done");
         });
