@@ -7,7 +7,7 @@
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
-#include "support/LockedAttributes.h"
+#include "support/LockedValues.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ using steps::RunSteps;
 using steps::SendScene;
 
 // The sketch panel, the tool modes and the viewport's pointer commands, on the imported character.
-class InteractionCommandsTest : public velk::test::CommandHarness {
+class InteractionCommandsTest : public velk::test::LockedValues<velk::test::CommandHarness> {
 protected:
     void SetUp() override
     {
@@ -33,19 +33,19 @@ protected:
 
     template <typename V> V Sketch(const char* attribute) const
     {
-        return test::ReadAttribute<V>(command::Scene::GetDefaultSketchSettings(), attribute);
+        return Value<V>(command::Scene::GetDefaultSketchSettings(), attribute);
     }
     template <typename V> int Tool(const char* attribute) const
     {
-        return static_cast<int>(test::ReadAttribute<V>(command::Scene::GetDefaultToolSettings(), attribute));
+        return static_cast<int>(Value<V>(command::Scene::GetDefaultToolSettings(), attribute));
     }
     // Brush, manipulation mode and space written without the commands.
     void Tools(int brush, int mode, int space)
     {
         const std::string tool = command::Scene::GetDefaultToolSettings();
-        test::WriteAttribute(tool, "Brush", static_cast<velk::scene::Brush>(brush));
-        test::WriteAttribute(tool, "ManipulationMode", static_cast<velk::scene::ManipulationMode>(mode));
-        test::WriteAttribute(tool, "Space", static_cast<velk::scene::Space>(space));
+        SetValue(tool, "Brush", static_cast<velk::scene::Brush>(brush));
+        SetValue(tool, "ManipulationMode", static_cast<velk::scene::ManipulationMode>(mode));
+        SetValue(tool, "Space", static_cast<velk::scene::Space>(space));
     }
 
     std::string m_Root;
@@ -187,18 +187,18 @@ TEST_F(InteractionCommandsTest, TranslateSelectedNodesAnswersTheLastSelectedNode
 {
     RunSteps({ { "translateSelectedNodes", { { "deltaX", "4" }, { "deltaY", "2" } }, "", true } });
     command::Scene::SelectByUuids({ m_Root }, true, false);
-    const maths::Real3 before = test::ReadAttribute<maths::Real3>(m_Root, "LocalTranslation");
+    const maths::Real3 before = Value<maths::Real3>(m_Root, "LocalTranslation");
     RunSteps({ { "translateSelectedNodes", { { "deltaX", "nan" }, { "deltaY", "2" } }, m_Root.c_str(), true } });
-    EXPECT_EQ(before, test::ReadAttribute<maths::Real3>(m_Root, "LocalTranslation"));
+    EXPECT_EQ(before, Value<maths::Real3>(m_Root, "LocalTranslation"));
     RunSteps({ { "translateSelectedNodes", { { "deltaX", "4" }, { "deltaY", "2" } }, m_Root.c_str(), true } });
-    const maths::Real3 after = test::ReadAttribute<maths::Real3>(m_Root, "LocalTranslation");
+    const maths::Real3 after = Value<maths::Real3>(m_Root, "LocalTranslation");
     EXPECT_GT((after - before).Length(), 1e-6);
     EXPECT_TRUE(std::isfinite(after.x) && std::isfinite(after.y) && std::isfinite(after.z));
     RunSteps({
         { "translateSelectedNodes", { { "deltaY", "2" } }, "need a deltaX value", false },
         { "translateSelectedNodes", { { "deltaX", "2" } }, "need a deltaY value", false },
     });
-    EXPECT_EQ(after, test::ReadAttribute<maths::Real3>(m_Root, "LocalTranslation"));
+    EXPECT_EQ(after, Value<maths::Real3>(m_Root, "LocalTranslation"));
 }
 
 // A rectangle started with 0 adds to the selection; any other number clears it first. The reply is empty.
@@ -236,12 +236,12 @@ TEST_F(InteractionCommandsTest, StartSketchReadsThePoint)
 TEST_F(InteractionCommandsTest, UndoStepsBackOrFails)
 {
     RunSteps({ { "undo", {}, "Unable to undo", false } });
-    const maths::Real3 before = test::ReadAttribute<maths::Real3>(m_Root, "LocalTranslation");
-    test::WriteAttribute(m_Root, "LocalTranslation", maths::Real3(1.0, 2.0, 3.0));
+    const maths::Real3 before = Value<maths::Real3>(m_Root, "LocalTranslation");
+    SetValue(m_Root, "LocalTranslation", maths::Real3(1.0, 2.0, 3.0));
     ASSERT_TRUE(command::Scene::CreateVersion());
     m_Bus->Clear();
     RunSteps({ { "undo", { { "steps", "2" } }, "Undone", true } });
-    EXPECT_EQ(before, test::ReadAttribute<maths::Real3>(m_Root, "LocalTranslation"));
+    EXPECT_EQ(before, Value<maths::Real3>(m_Root, "LocalTranslation"));
     EXPECT_EQ(1, m_Bus->Count("sceneUndone"));
     RunSteps({ { "undo", {}, "Unable to undo", false } });
 }

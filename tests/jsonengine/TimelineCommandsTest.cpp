@@ -18,7 +18,7 @@
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
-#include "support/LockedAttributes.h"
+#include "support/LockedValues.h"
 
 #include <QSignalSpy>
 
@@ -39,7 +39,7 @@ namespace T = velk::scene::NodeTypes;
 // The small character keyed over frames 0 to 24 in two layers: the base layer holds every joint at frame 0 and
 // the left elbow bending at frames 0, 8, 16 and 24; the layer "Upper" on top holds a turn of the hips at frame
 // 12 and is the current layer.
-class KeyedCharacterTest : public velk::test::CommandHarness {
+class KeyedCharacterTest : public velk::test::LockedValues<velk::test::CommandHarness> {
 protected:
     void SetUp() override
     {
@@ -74,7 +74,7 @@ protected:
 
     double View(const char* attribute) const
     {
-        return test::ReadAttribute<double>(command::Scene::GetDefaultAnimCurvesViewSettings(), attribute);
+        return Value<double>(command::Scene::GetDefaultAnimCurvesViewSettings(), attribute);
     }
     std::size_t NodesOfType(int type) const
     {
@@ -94,10 +94,10 @@ protected:
         const std::vector<std::string> keys = ElbowKeys();
         EXPECT_EQ(4u, keys.size());
         for (const std::string& key : keys) {
-            test::WriteAttribute(key, "KeyManipulationMode", mode);
+            SetValue(key, "KeyManipulationMode", mode);
         }
-        test::WriteAttribute(AcvGroup(), "Nodes", keys);
-        test::WriteAttribute(AcvGroup(), "Leader", keys.empty() ? std::string() : keys.back());
+        SetValue(AcvGroup(), "Nodes", keys);
+        SetValue(AcvGroup(), "Leader", keys.empty() ? std::string() : keys.back());
         return keys;
     }
     std::string AcvGroup() const
@@ -112,7 +112,7 @@ protected:
             std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
             transform = command::NodeImpl::GetUpstreamTransformNode(key);
         }
-        return test::ReadAttribute<maths::QuatExpMap>(transform, "LocalRotation").GetExpMap();
+        return Value<maths::QuatExpMap>(transform, "LocalRotation").GetExpMap();
     }
 
     std::string m_Elbow;
@@ -132,8 +132,8 @@ TEST_F(KeyedCharacterTest, StepsAnswerTheFrameTheyChose)
         double stored;
     };
     SetTimeValue("PlaybackStartFrame", 2.0);
-    test::WriteAttribute(command::Scene::GetDefaultAnimCurvesViewSettings(), "AcvPlaybackStart", 4.0);
-    test::WriteAttribute(command::Scene::GetDefaultAnimCurvesViewSettings(), "AcvPlaybackEnd", 20.0);
+    SetValue(command::Scene::GetDefaultAnimCurvesViewSettings(), "AcvPlaybackStart", 4.0);
+    SetValue(command::Scene::GetDefaultAnimCurvesViewSettings(), "AcvPlaybackEnd", 20.0);
     const std::vector<Case> cases = {
         { "goToNextFrame", 11.0, "12.00", 12.0 },
         { "goToNextFrame", 24.0, "2.00", 2.0 },
@@ -170,9 +170,9 @@ TEST_F(KeyedCharacterTest, SteppingPlaysTheKeyedMotion)
 {
     SetTimeValue("CurrentFrame", 7.0);
     RunSteps({ { "goToNextFrame", {}, "8.00", true } });
-    EXPECT_NEAR(0.4, test::ReadAttribute<maths::QuatExpMap>(m_Elbow, "LocalRotation").GetExpMap().z, 1e-9);
+    EXPECT_NEAR(0.4, Value<maths::QuatExpMap>(m_Elbow, "LocalRotation").GetExpMap().z, 1e-9);
     RunSteps({ { "setCurrentFrame", { { "currentFrame", "12" } }, "12.00", true } });
-    EXPECT_NEAR(0.3, test::ReadAttribute<maths::QuatExpMap>(m_Hips, "LocalRotation").GetExpMap().y, 1e-6);
+    EXPECT_NEAR(0.3, Value<maths::QuatExpMap>(m_Hips, "LocalRotation").GetExpMap().y, 1e-6);
 }
 
 // The timeline's values answer the value in force with two decimals: the value sent when applied, the old one
@@ -323,7 +323,7 @@ TEST_F(KeyedCharacterTest, KeyCommandsKeyDeleteAndDeselect)
 // number is refused by name and moves nothing.
 TEST_F(KeyedCharacterTest, KeyDragMovesTheSelectedComponentsOnly)
 {
-    test::WriteAttribute(command::Scene::GetDefaultAnimCurvesViewSettings(), "UnprojectRotation", 0.01);
+    SetValue(command::Scene::GetDefaultAnimCurvesViewSettings(), "UnprojectRotation", 0.01);
     const std::vector<std::string> keys = ElbowKeysSelectedInCurveView(velk::scene::KeyManipulationMode(4));
     const maths::Real3 before = KeyValue(keys[1]);
     RunSteps({

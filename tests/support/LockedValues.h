@@ -17,14 +17,13 @@ namespace velk::test {
 
 template <typename Harness> class LockedValues : public Harness {
 protected:
-    template <typename V> V Value(const std::string& uuid, const char* attribute)
+    template <typename V> V Value(const std::string& uuid, const char* attribute) const
     {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
         V value = V();
-        if (!this->m_Graph->GetAttributeValue(uuid, attribute, value)) {
-            return V();
-        }
-        return value;
+        const bool found = this->m_Graph->GetAttributeValue(uuid, attribute, value);
+        EXPECT_TRUE(found) << attribute;
+        return found ? value : V();
     }
 
     template <typename V> void SetValue(const std::string& uuid, const char* attribute, const V& value)
