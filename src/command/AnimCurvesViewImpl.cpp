@@ -1,11 +1,11 @@
 #include "command/AnimCurvesViewImpl.h"
 
 #include "command/CommandImpl.h"
-#include "command/Logger.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/RendererFacade.h"
 #include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "maths/QuatExpMap.h"
 #include "maths/Real3.h"

@@ -1,10 +1,10 @@
 #include "command/CommandImpl.h"
 
 #include "command/CurveEditImpl.h"
-#include "command/Logger.h"
 #include "command/RecordingRendererFacade.h"
 #include "command/SceneImpl.h"
-#include "importexport/LoaderQNVR.h"
+#include "command/logger/Logger.h"
+#include "importexport/versions/LoaderQNVRVersions.h"
 #include "numik/NumIKLog.h"
 #include "scenegraph/DefaultTime.h"
 #include "scenegraph/SceneGraphServices.h"

@@ -6,7 +6,7 @@
 #include "command/RendererFacade.h"
 #include "command/SceneImpl.h"
 #include "common/Profiler.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SceneGraph.h"
 

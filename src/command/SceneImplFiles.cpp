@@ -2,11 +2,11 @@
 
 #include "command/CameraImpl.h"
 #include "command/CommandImpl.h"
-#include "command/Logger.h"
 #include "command/MirrorImpl.h"
 #include "command/MotionImport.h"
 #include "command/RendererFacade.h"
 #include "command/SketchImpl.h"
+#include "command/logger/Logger.h"
 #include "common/ElapsedTimer.h"
 #include "common/PrintMessage.h"
 #include "importexport/LoaderQNVR.h"

@@ -2,11 +2,11 @@
 
 #include "command/CheckedMutex.h"
 #include "command/JointImpl.h"
-#include "command/Logger.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/PostureImpl.h"
 #include "command/SketchImpl.h"
+#include "command/logger/Logger.h"
 #include "maths/Matrix3x3.h"
 #include "maths/QuatExpMap.h"
 #include "scene/NodeType.h"

@@ -1,6 +1,6 @@
 #include "scenegraph/SGNumIKManager.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "common/Profiler.h"
 #include "maths/ScalarFunctions.h"

@@ -10,7 +10,7 @@
 #include "scene/NodeType.h"
 #include "scene/Point.h"
 #include "scene/Polyline.h"
-#include "scene/Stroke.h"
+#include "scene/sketch/Stroke.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGValueTypes.h"

@@ -1,4 +1,4 @@
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 
 #include "support/TestEnvironment.h"
 

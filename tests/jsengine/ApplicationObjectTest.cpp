@@ -2,10 +2,10 @@
 
 #include "command/CommandImpl.h"
 #include "command/Scene.h"
-#include "jsengine/ApplicationState.h"
 #include "jsengine/GAnalytics.h"
 #include "jsengine/JSEngine.h"
 #include "jsengine/JSWrapperFenlo.h"
+#include "jsengine/state/ApplicationState.h"
 #include "support/TestEnvironment.h"
 
 #include <QDesktopServices>

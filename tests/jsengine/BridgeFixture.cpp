@@ -1,8 +1,8 @@
 #include "jsengine/BridgeFixture.h"
 
-#include "command/Logger.h"
 #include "command/Node.h"
 #include "command/Scene.h"
+#include "command/logger/Logger.h"
 #include "jsengine/JSEngine.h"
 #include "jsengine/JSWrapperFenlo.h"
 

@@ -8,7 +8,7 @@
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "importexport/LoaderQNVR.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "maths/MathsConstants.h"
 #include "maths/QuatExpMap.h"
 #include "maths/Quaternion.h"

@@ -1,6 +1,6 @@
 #include "command/CheckedMutex.h"
 #include "command/Scene.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "jsonengine/JsonEngine.h"
 #include "scene/Color.h"
 #include "scenegraph/SceneGraph.h"

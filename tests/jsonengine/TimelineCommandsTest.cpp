@@ -7,7 +7,7 @@
 #include "command/NodeImpl.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "jsonengine/JsonEngine.h"
 #include "jsonengine/ReplyForms.h"
 #include "jsonengine/ScenePlaybackKeyCommands.h"
