@@ -1,6 +1,7 @@
 #include "command/AnimCurvesViewImpl.h"
 
 #include "command/CommandImpl.h"
+#include "command/CommandState.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/RendererFacade.h"
@@ -574,6 +575,11 @@ void AnimCurvesViewImpl::DeselectKey(const std::string& keyUuid, CommandStatus& 
     }
     curveviewworkers::WriteSelection(keys);
     status = status::Changed;
+}
+
+void CommandState::ResetCurveRectangleSelection()
+{
+    curveviewworkers::gSavedSelection.clear();
 }
 
 } // namespace velk::command

@@ -1,4 +1,5 @@
 #include "command/CommandImpl.h"
+#include "command/CommandState.h"
 #include "command/JointImpl.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
@@ -252,6 +253,11 @@ void NodeImpl::SelectByRect(
     if (drawRect) {
         ShowRectangle(x0, y0, x1, y1);
     }
+}
+
+void CommandState::ResetRectangleSelection()
+{
+    pickingworkers::gStartSelection.clear();
 }
 
 } // namespace velk::command

@@ -1,5 +1,6 @@
 #include "command/PostureImpl.h"
 
+#include "command/CommandState.h"
 #include "command/JointImpl.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
@@ -351,6 +352,11 @@ bool PostureImpl::CheckDefaultPose()
     gLogger.Report(QStringLiteral("Cannot find default pose: twists are measured from the identity rotation"),
         QStringLiteral("Please import the character again to store its default pose."), Logger::Warning);
     return false;
+}
+
+void CommandState::ResetPoseClipboard()
+{
+    postureworkers::gClipboard = postureworkers::PoseClipboard();
 }
 
 } // namespace velk::command

@@ -1,3 +1,4 @@
+#include "command/CommandState.h"
 #include "command/SceneImpl.h"
 
 #include "command/CheckedMutex.h"
@@ -301,6 +302,11 @@ maths::Real3 SceneImpl::NodeToCameraDirection(const std::string& uuid)
         - NodeImpl::GetWorldPosition(uuid);
     direction.Normalize();
     return direction;
+}
+
+void CommandState::ResetDrag()
+{
+    dragworkers::gDrag = dragworkers::DragState();
 }
 
 } // namespace velk::command

@@ -1,5 +1,6 @@
 #include "command/CommandImpl.h"
 #include "command/CommandRunner.h"
+#include "command/CommandState.h"
 #include "command/NodeAttributes.h"
 #include "command/RendererFacade.h"
 #include "command/Scene.h"
@@ -282,6 +283,12 @@ void Scene::EndSelectByRect()
     });
     emit toolmodecommands::Bus()->sceneSelectionChanged();
     ForceRedraw();
+}
+
+void CommandState::ResetPointer()
+{
+    toolmodecommands::gHovering = true;
+    SceneImpl::SetMousePosition(maths::Vec2(0.0, 0.0));
 }
 
 } // namespace velk::command

@@ -118,8 +118,10 @@ TEST_F(ApplicationObjectTest, QueriesAndFlagsAnswerFromQml)
                   .toString(),
         QStringLiteral("true,true,true,false"));
     EXPECT_TRUE(Qml("quenvar.getCurrentScene() === currentScene").toBool());
+    // The application object lives as long as the process: count this test's check only.
+    const int checks = m_App->GetCloudConnector().GetCheckCount();
     EXPECT_TRUE(Qml("quenvar.checkForUpdate()").toBool());
-    EXPECT_EQ(m_App->GetCloudConnector().GetCheckCount(), 1);
+    EXPECT_EQ(m_App->GetCloudConnector().GetCheckCount(), checks + 1);
 }
 
 TEST_F(ApplicationObjectTest, OpenLogAndOpenLinkGoToTheDesktop)

@@ -203,7 +203,7 @@ bool Logger::IsRecordedCommand(const QString& objectWord, const QString& command
     return m_ExcludedCommands.count(objectWord + QLatin1Char('.') + commandName) == 0;
 }
 
-QString Logger::ConnectionText(const QString& sourceNode, const QString& sourceAttribute,
+QString Logger::FormatConnection(const QString& sourceNode, const QString& sourceAttribute,
     const QString& destinationNode, const QString& destinationAttribute) const
 {
     return QStringLiteral("(") + sourceNode + QStringLiteral(").") + sourceAttribute + QStringLiteral(" ---> ")

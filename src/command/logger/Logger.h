@@ -44,13 +44,8 @@ public:
 
     // "(A).WorldTransform ---> ParentTransform.(B)": source node and attribute, then the
     // destination attribute with its node after it.
-    QString ConnectionText(const QString& sourceNode, const QString& sourceAttribute, const QString& destinationNode,
-        const QString& destinationAttribute) const;
     QString FormatConnection(const QString& sourceNode, const QString& sourceAttribute, const QString& destinationNode,
-        const QString& destinationAttribute) const
-    {
-        return ConnectionText(sourceNode, sourceAttribute, destinationNode, destinationAttribute);
-    }
+        const QString& destinationAttribute) const;
 
     // HTML of the most recent message shown to the user.
     QString GetLastMessage() const;
