@@ -10,20 +10,6 @@
 
 namespace {
 
-char* CopyText(const char* begin, const char* end)
-{
-    const size_t length = (begin && end > begin) ? static_cast<size_t>(end - begin) : 0;
-    char* text = static_cast<char*>(std::malloc(length + 1));
-    if (!text) {
-        return nullptr;
-    }
-    if (length) {
-        std::memcpy(text, begin, length);
-    }
-    text[length] = '\0';
-    return text;
-}
-
 bool GrowValues(BVHData* data, long long needed)
 {
     long long capacity = std::max<long long>(data->valueCapacity, 1024);
@@ -108,7 +94,7 @@ void BVHJointSetName(BVHJoint* joint, const char* begin, const char* end)
     if (!joint) {
         return;
     }
-    char* name = CopyText(begin, end);
+    char* name = VelkCopyText(begin, end);
     if (name) {
         std::free(joint->name);
         joint->name = name;
@@ -180,6 +166,20 @@ void BVHDataAdoptValues(BVHData* data, double* values, long long capacity, long 
     data->valueCapacity = values ? capacity : 0;
     data->valueCount = static_cast<int>(std::min<long long>(count, INT_MAX));
     data->valuesScanned = 1;
+}
+
+char* VelkCopyText(const char* begin, const char* end)
+{
+    const size_t length = (begin && end > begin) ? static_cast<size_t>(end - begin) : 0;
+    char* text = static_cast<char*>(std::malloc(length + 1));
+    if (!text) {
+        return nullptr;
+    }
+    if (length) {
+        std::memcpy(text, begin, length);
+    }
+    text[length] = '\0';
+    return text;
 }
 
 double VelkParseDouble(const char* begin, const char* end)

@@ -78,6 +78,9 @@ void BVHDataSetValue(BVHData* data, int index, double value);
  * min(count, the frame table)) becomes the record's. */
 void BVHDataAdoptValues(BVHData* data, double* values, long long capacity, long long count);
 
+/* A malloc'd, NUL-terminated copy of a token text ([begin, end); empty for a null or
+ * reversed range); null when memory runs out. */
+char* VelkCopyText(const char* begin, const char* end);
 /* Locale-independent conversions of number token texts ([begin, end)). */
 double VelkParseDouble(const char* begin, const char* end);
 /* An optional sign and the digits before the first other character, clamped to

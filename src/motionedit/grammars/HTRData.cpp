@@ -1,24 +1,12 @@
 #include "motionedit/grammars/HTRData.h"
 
+#include "motionedit/grammars/BVHData.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-char* CopyText(const char* begin, const char* end)
-{
-    const size_t length = (begin && end > begin) ? static_cast<size_t>(end - begin) : 0;
-    char* text = static_cast<char*>(std::malloc(length + 1));
-    if (!text) {
-        return nullptr;
-    }
-    if (length) {
-        std::memcpy(text, begin, length);
-    }
-    text[length] = '\0';
-    return text;
-}
 
 template <typename Item> void Append(Item*& first, Item*& last, Item* item)
 {
@@ -119,8 +107,8 @@ void HTRDataAddSegmentLink(
     if (!link) {
         return;
     }
-    link->childName = CopyText(childBegin, childEnd);
-    link->parentName = CopyText(parentBegin, parentEnd);
+    link->childName = VelkCopyText(childBegin, childEnd);
+    link->parentName = VelkCopyText(parentBegin, parentEnd);
     Append(data->firstSegmentLink, data->lastSegmentLink, link);
 }
 
@@ -130,7 +118,7 @@ void HTRDataAddBasePosition(HTRData* data, const char* nameBegin, const char* na
     if (!position) {
         return;
     }
-    position->name = CopyText(nameBegin, nameEnd);
+    position->name = VelkCopyText(nameBegin, nameEnd);
     position->tx = values[0];
     position->ty = values[1];
     position->tz = values[2];
@@ -173,7 +161,7 @@ void HTRDataAddFrameSection(HTRData* data, const char* nameBegin, const char* na
     }
     // The section name is written in brackets; a name too short to hold both is kept empty.
     const bool bracketed = nameBegin && nameEnd - nameBegin >= 2;
-    char* name = bracketed ? CopyText(nameBegin + 1, nameEnd - 1) : CopyText(nullptr, nullptr);
+    char* name = bracketed ? VelkCopyText(nameBegin + 1, nameEnd - 1) : VelkCopyText(nullptr, nullptr);
     std::free(data->frameSectionNames[section]);
     data->frameSectionNames[section] = name;
 }
