@@ -111,9 +111,9 @@ TEST_F(MultiTouchTest, DriverLibraryIsNotPresentHere)
 
 TEST_F(MultiTouchTest, ErrorTextsByCode)
 {
-    const std::vector<std::pair<int, const char*>> cases = {{0, "Success"}, {1, "Driver Not Found"},
-        {2, "Bad Version"}, {3, "API Outdated"}, {4, "Invalid Parameter"}, {5, "Quit"}, {6, "Buffer Too Small"},
-        {7, "Unknown Error"}, {-1, "Unknown Error"}};
+    const std::vector<std::pair<int, const char*>> cases = { { 0, "Success" }, { 1, "Driver Not Found" },
+        { 2, "Bad Version" }, { 3, "API Outdated" }, { 4, "Invalid Parameter" }, { 5, "Quit" },
+        { 6, "Buffer Too Small" }, { 7, "Unknown Error" }, { -1, "Unknown Error" } };
     for (const auto& [code, text] : cases) {
         testing::internal::CaptureStderr();
         MultiTouch::ErrorText(code);
@@ -137,17 +137,17 @@ struct GestureCase {
 TEST_F(MultiTouchTest, FingerCountsNavigateByView)
 {
     const std::vector<GestureCase> cases = {
-        {"zoom", 0, 2, 1.1f, 1.2f, Action::Navigated, true, false, nullptr},
-        {"orbit", 0, 3, 5.0f, 3.0f, Action::Navigated, true, false, nullptr},
-        {"pan", 0, 4, 5.0f, 3.0f, Action::Navigated, true, false, nullptr},
-        {"frame joints", 0, 5, 5.0f, 3.0f, Action::Navigated, false, false, "FrameJoints"},
-        {"one finger", 0, 1, 5.0f, 3.0f, Action::Navigated, false, false, nullptr},
-        {"horizontal only", 0, 3, 5.0f, 1.0f, Action::BelowThreshold, false, false, nullptr},
-        {"vertical only", 0, 3, 1.0f, 5.0f, Action::BelowThreshold, false, false, nullptr},
-        {"curves scale", 1, 2, 5.0f, 3.0f, Action::Navigated, false, true, nullptr},
-        {"curves playback scale", 1, 3, 0.75f, 0.75f, Action::Navigated, false, true, nullptr},
-        {"curves offset", 1, 4, 5.0f, 3.0f, Action::Navigated, false, true, nullptr},
-        {"frame keys", 1, 5, 5.0f, 3.0f, Action::Navigated, false, false, "FrameKeys"},
+        { "zoom", 0, 2, 1.1f, 1.2f, Action::Navigated, true, false, nullptr },
+        { "orbit", 0, 3, 5.0f, 3.0f, Action::Navigated, true, false, nullptr },
+        { "pan", 0, 4, 5.0f, 3.0f, Action::Navigated, true, false, nullptr },
+        { "frame joints", 0, 5, 5.0f, 3.0f, Action::Navigated, false, false, "FrameJoints" },
+        { "one finger", 0, 1, 5.0f, 3.0f, Action::Navigated, false, false, nullptr },
+        { "horizontal only", 0, 3, 5.0f, 1.0f, Action::BelowThreshold, false, false, nullptr },
+        { "vertical only", 0, 3, 1.0f, 5.0f, Action::BelowThreshold, false, false, nullptr },
+        { "curves scale", 1, 2, 5.0f, 3.0f, Action::Navigated, false, true, nullptr },
+        { "curves playback scale", 1, 3, 0.75f, 0.75f, Action::Navigated, false, true, nullptr },
+        { "curves offset", 1, 4, 5.0f, 3.0f, Action::Navigated, false, true, nullptr },
+        { "frame keys", 1, 5, 5.0f, 3.0f, Action::Navigated, false, false, "FrameKeys" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -161,8 +161,8 @@ TEST_F(MultiTouchTest, FingerCountsNavigateByView)
         const bool cameraMoved = !(after.Position == before.Position) || !(after.LookAt == before.LookAt)
             || !(after.Orientation == before.Orientation);
         EXPECT_EQ(cameraMoved, c.CameraMoves);
-        const bool curvesChanged = after.CurvesScale != before.CurvesScale
-            || after.CurvesOffset != before.CurvesOffset || after.PlaybackScale != before.PlaybackScale;
+        const bool curvesChanged = after.CurvesScale != before.CurvesScale || after.CurvesOffset != before.CurvesOffset
+            || after.PlaybackScale != before.PlaybackScale;
         EXPECT_EQ(curvesChanged, c.CurvesChange);
         if (c.Frame != nullptr) {
             ASSERT_EQ(after.Frames.size(), 1u);
