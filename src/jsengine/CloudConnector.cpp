@@ -125,7 +125,8 @@ void CloudConnector::CheckForUpdateFinished()
     }
     const QJsonObject answer = document.object();
     if (answer.contains(QStringLiteral("error"))) {
-        const QString message = answer.value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString();
+        const QString message
+            = answer.value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString();
         command::gLogger.Report(message.toHtmlEscaped(), command::gLogger.SupportLink, 3);
         return;
     }
@@ -143,7 +144,8 @@ void CloudConnector::CheckForUpdateFinished()
     QString revision;
     command::CommandImpl::GetVersionInformation(major, minor, localBuild, revision);
     if (!readable || remoteBuild <= localBuild) {
-        command::gLogger.Report(QStringLiteral("Checked for updates."), QStringLiteral("This version is up to date."), 0);
+        command::gLogger.Report(
+            QStringLiteral("Checked for updates."), QStringLiteral("This version is up to date."), 0);
         return;
     }
     // The version names the installer file: anything but digits could lead it out of the temporary folder.
@@ -178,8 +180,8 @@ void CloudConnector::DownloadUpdateFinished()
     const QByteArray body = reply->readAll();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     command::gLogger.Report(QStringLiteral("Saving downloaded update in ") + path, QString(), 1);
-    command::gLogger.Report(QStringLiteral("Nb bytes received: %1 / status code: %2").arg(body.size()).arg(status),
-        QString(), 1);
+    command::gLogger.Report(
+        QStringLiteral("Nb bytes received: %1 / status code: %2").arg(body.size()).arg(status), QString(), 1);
     // A failed transfer was reported by the error handler; what arrived of it is never kept.
     if (reply->error() != QNetworkReply::NoError)
         return;
@@ -208,8 +210,8 @@ void CloudConnector::DownloadUpdateFinished()
 
 void CloudConnector::DownloadUpdateError(QNetworkReply::NetworkError code)
 {
-    command::gLogger.Report(QStringLiteral("Error #") + QString::number(static_cast<int>(code)),
-        command::gLogger.SupportLink, 3);
+    command::gLogger.Report(
+        QStringLiteral("Error #") + QString::number(static_cast<int>(code)), command::gLogger.SupportLink, 3);
 }
 
 void CloudConnector::DownloadUpdateSSLError(const QList<QSslError>& errors)

@@ -106,13 +106,13 @@ TEST_F(CloudConnectorTest, OnlyANewerBuildNumberIsDownloaded)
         bool Downloads;
     };
     const std::vector<Case> cases = {
-        {NextVersion(1), true},
-        {QStringLiteral("9.9.%1").arg(m_LocalBuild), false},
-        {QStringLiteral("0.0.%1").arg(m_LocalBuild + 1), true},
-        {NextVersion(-1), false},
-        {QStringLiteral("1.0"), false},
-        {QStringLiteral("0.18.x%1").arg(m_LocalBuild + 1), false},
-        {QString(), false},
+        { NextVersion(1), true },
+        { QStringLiteral("9.9.%1").arg(m_LocalBuild), false },
+        { QStringLiteral("0.0.%1").arg(m_LocalBuild + 1), true },
+        { NextVersion(-1), false },
+        { QStringLiteral("1.0"), false },
+        { QStringLiteral("0.18.x%1").arg(m_LocalBuild + 1), false },
+        { QString(), false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Version.toStdString());
@@ -169,10 +169,10 @@ TEST_F(CloudConnectorTest, FailedDownloadsLeaveNoInstaller)
     HttpAnswer whole;
     whole.Body = kInstaller;
     const std::vector<Case> cases = {
-        {"not found", missing, -1.0, "Error #"},
-        {"cut short", cut, -1.0, "Error #"},
-        {"connection dropped", dropped, -1.0, "Error #"},
-        {"size differs from the answer", whole, 1000.0, "The downloaded update is incomplete."},
+        { "not found", missing, -1.0, "Error #" },
+        { "cut short", cut, -1.0, "Error #" },
+        { "connection dropped", dropped, -1.0, "Error #" },
+        { "size differs from the answer", whole, 1000.0, "The downloaded update is incomplete." },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -190,8 +190,8 @@ TEST_F(CloudConnectorTest, FailedDownloadsLeaveNoInstaller)
 
 TEST_F(CloudConnectorTest, UntrustedLinksAreNotFollowed)
 {
-    for (const QString& link : {QStringLiteral("http://example.org/setup"), QStringLiteral("file:///etc/passwd"),
-             QStringLiteral("ftp://127.0.0.1/setup")}) {
+    for (const QString& link : { QStringLiteral("http://example.org/setup"), QStringLiteral("file:///etc/passwd"),
+             QStringLiteral("ftp://127.0.0.1/setup") }) {
         SCOPED_TRACE(link.toStdString());
         m_Bus->Clear();
         const int requests = m_Server->Requests().size();
@@ -222,7 +222,8 @@ TEST_F(CloudConnectorTest, FailedChecksAreWarningsNotUpToDate)
     missing.Status = 404;
     HttpAnswer dropped;
     dropped.Drop = true;
-    for (const auto& c : std::vector<Case>{{"not JSON", notJson}, {"not found", missing}, {"dropped", dropped}}) {
+    for (const auto& c :
+        std::vector<Case> { { "not JSON", notJson }, { "not found", missing }, { "dropped", dropped } }) {
         SCOPED_TRACE(c.Name);
         m_Bus->Clear();
         m_CheckAnswer = c.Check;

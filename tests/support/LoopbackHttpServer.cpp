@@ -50,8 +50,8 @@ void LoopbackHttpServer::Serve(QTcpSocket* socket)
         socket->abort();
         return;
     }
-    QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.Status) + " Answer\r\nContent-Length: "
-        + QByteArray::number(answer.Body.size()) + "\r\nConnection: close\r\n\r\n";
+    QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.Status)
+        + " Answer\r\nContent-Length: " + QByteArray::number(answer.Body.size()) + "\r\nConnection: close\r\n\r\n";
     reply += answer.SentBytes < 0 ? answer.Body : answer.Body.left(answer.SentBytes);
     socket->write(reply);
     socket->flush();
