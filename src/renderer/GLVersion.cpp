@@ -1,5 +1,12 @@
 #include "renderer/GLVersion.h"
 
+#include "common/PrintMessage.h"
+#include "renderer/RendererState.h"
+
+#include <QString>
+
+#include <cstdlib>
+
 #include <cstring>
 
 namespace velk::renderer {
@@ -17,6 +24,18 @@ GLVersion ParseGLVersion(const char* text)
     }
     version.usable = version.major >= 2;
     return version;
+}
+
+GLVersion RequireUsableGLVersion(const char* text)
+{
+    const GLVersion version = ParseGLVersion(text);
+    if (version.usable)
+        return version;
+    const char* message = text ? "Please update your driver."
+                               : "ERROR: Cannot get a valid openGl driver. Please check for drivers update.";
+    LogLine(QString::fromLatin1(message));
+    common::PrintMessage(3, "%s\n", message);
+    std::exit(1);
 }
 
 } // namespace velk::renderer

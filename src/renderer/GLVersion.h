@@ -10,5 +10,8 @@ struct GLVersion {
     int minor = 0;
 };
 GLVersion ParseGLVersion(const char* text);
+// The parsed version of a context the renderer can draw with. Otherwise the process ends with status 1 after the
+// log line and a console line: a failed start must not look like a clean exit.
+GLVersion RequireUsableGLVersion(const char* text);
 
 } // namespace velk::renderer

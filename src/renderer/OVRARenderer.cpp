@@ -16,7 +16,6 @@
 
 #include <epoxy/gl.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace velk::renderer {
@@ -33,14 +32,6 @@ QString GLText(GLenum name)
 {
     const auto* text = reinterpret_cast<const char*>(glGetString(name));
     return text ? QString::fromUtf8(text) : QString();
-}
-
-// A context the renderer cannot draw with ends the start-up: a failed start must not look like a clean exit.
-[[noreturn]] void EndForUnusableDriver(const char* logLine, const char* trace)
-{
-    LogLine(QString::fromLatin1(logLine));
-    common::PrintMessage(3, "%s\n", trace);
-    std::exit(1);
 }
 
 ShapeInstance* MakeStartupShape(int meshId)
@@ -87,8 +78,7 @@ void OVRARenderer::Init(int width, int height)
 
     const auto* versionText = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!versionText)
-        EndForUnusableDriver("ERROR: Cannot get a valid openGl driver. Please check for drivers update.",
-            "ERROR: Cannot get a valid openGl driver. Please check for drivers update.");
+        RequireUsableGLVersion(nullptr);
 
     m_BoneMatrices = nullptr;
     const QString vendor = GLText(GL_VENDOR), rendererName = GLText(GL_RENDERER), version = GLText(GL_VERSION),
@@ -103,9 +93,7 @@ void OVRARenderer::Init(int width, int height)
     LogLine(QStringLiteral("Glsl_ver: %1").arg(glsl));
     LogLine(QStringLiteral("Ovra version: %1").arg(QString::fromLatin1(ovra::version_get_str())));
 
-    const GLVersion asked = ParseGLVersion(versionText);
-    if (!asked.usable)
-        EndForUnusableDriver("Please update your driver.", "Please update your driver.");
+    const GLVersion asked = RequireUsableGLVersion(versionText);
     m_GLMajor = asked.major;
     m_GLMinor = asked.minor;
 
@@ -210,12 +198,12 @@ void OVRARenderer::LogCapabilities()
         ovra::renderer_get_capability(name, &x, &y, &z, &w);
         common::PrintMessage(2, "Capa %02d %s\t %d %d %d %d\n", static_cast<int>(i), name, x, y, z, w);
         LogLine(QStringLiteral("Capa: %1 %2\t %3 %4 %5 %6")
-                .arg(i)
-                .arg(QString::fromLatin1(name))
-                .arg(x)
-                .arg(y)
-                .arg(z)
-                .arg(w));
+                    .arg(i)
+                    .arg(QString::fromLatin1(name))
+                    .arg(x)
+                    .arg(y)
+                    .arg(z)
+                    .arg(w));
         if (std::strncmp(name, "GL_MAX_VERTEX_UNIFORM_VECTORS", 29) == 0 && x < 1024)
             common::PrintMessage(2, "%s = %d, this is problem.\n", name, x);
     }
@@ -337,10 +325,10 @@ void OVRARenderer::SetManipulating(bool manipulating)
 std::string OVRARenderer::GetDisplaySettingsSummary()
 {
     const DisplayFlags& f = gDisplayFlags;
-    const std::pair<const char*, bool> tags[] = { { "gr", f.grid }, { "_jo", f.joints }, { "_me", f.meshes },
-        { "_wi", f.wireframe }, { "_sh", f.shadows }, { "_we", f.skinWeights }, { "_ef", f.effectors },
-        { "_li", f.lights }, { "_fa", f.flashlight }, { "_gr", f.ground }, { "_tr", f.effectorTripods },
-        { "_te", f.textures } };
+    const std::pair<const char*, bool> tags[]
+        = { { "gr", f.grid }, { "_jo", f.joints }, { "_me", f.meshes }, { "_wi", f.wireframe }, { "_sh", f.shadows },
+              { "_we", f.skinWeights }, { "_ef", f.effectors }, { "_li", f.lights }, { "_fa", f.flashlight },
+              { "_gr", f.ground }, { "_tr", f.effectorTripods }, { "_te", f.textures } };
     std::string summary;
     for (const auto& [tag, on] : tags)
         summary += std::string(tag) + (on ? "1" : "0");

@@ -39,8 +39,8 @@ public:
     void LoadFonts(int bigSize);
     void LogCapabilities();
     void InitShaders(const std::string& baseFolder);
-    int LoadShaderProgram(
-        const std::string& name, const std::string& folder, const std::string& vertexFile, const std::string& fragmentFile);
+    int LoadShaderProgram(const std::string& name, const std::string& folder, const std::string& vertexFile,
+        const std::string& fragmentFile);
     void LoadEngineMesh(const std::string& fileName);
     void LoadEngineMeshes();
 
@@ -85,7 +85,8 @@ public:
     void FrameKeys() override;
     void FrameJoints(const std::string& cameraUuid) override;
     PickedKey Pick(double x, double y, int nodeType, double tolerance) override;
-    std::vector<PickedKey> SelectKeysInRect(double left, double top, double right, double bottom, bool dragging) override;
+    std::vector<PickedKey> SelectKeysInRect(
+        double left, double top, double right, double bottom, bool dragging) override;
     void RequestGhostsUpdate() override;
     void SetSketching(bool sketching) override;
     void RequestScreenshot() override;

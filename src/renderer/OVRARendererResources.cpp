@@ -35,9 +35,9 @@ bool ReadText(const std::string& path, QByteArray& text)
 
 const char* const kEngineMeshFiles[] = { "wBBbone.bin", "wBBjoint_default.bin", "wBBjoint_selected.bin",
     "wBBjoint_ePos.bin", "wBBjoint_eRot.bin", "wBBjoint_ePosRot.bin", "wBBlight.bin", "wBBcam.bin",
-    "wBBgroup-multi.bin", "wBBannot-multi.bin", "wBBjoint_root.bin", "wBBjoint_rootSelected.bin",
-    "wBBjoint_end.bin", "wBBjoint_endSelected.bin", "wBBjoint_6dof.bin", "wBBjoint_6dofSelected.bin",
-    "SFC_control-object_back-V06.bin", "SFC_control-object_front-V06.bin" };
+    "wBBgroup-multi.bin", "wBBannot-multi.bin", "wBBjoint_root.bin", "wBBjoint_rootSelected.bin", "wBBjoint_end.bin",
+    "wBBjoint_endSelected.bin", "wBBjoint_6dof.bin", "wBBjoint_6dofSelected.bin", "SFC_control-object_back-V06.bin",
+    "SFC_control-object_front-V06.bin" };
 
 struct EngineMaterialRow {
     const char* name;

@@ -32,7 +32,8 @@ void OVRARenderer::LayoutViewports(int windowWidth, int windowHeight)
         10.0f);
     ovra::camera_set_viewport(m_ScreenCamera, 0, 0, static_cast<int>(W), static_cast<int>(H));
     const float a = static_cast<float>(windowWidth), total = static_cast<float>(windowHeight) + gPanelHeight;
-    ovra::camera_update_ortho_projection(m_OverlayCamera, -a / 2.0f, a / 2.0f, -total / 2.0f, total / 2.0f, 1.0f, 10.0f);
+    ovra::camera_update_ortho_projection(
+        m_OverlayCamera, -a / 2.0f, a / 2.0f, -total / 2.0f, total / 2.0f, 1.0f, 10.0f);
     ovra::camera_set_viewport(m_OverlayCamera, 0, 0, windowWidth, static_cast<int>(total));
     if (m_Viewports.empty())
         return;
@@ -55,9 +56,11 @@ void OVRARenderer::LayoutViewports(int windowWidth, int windowHeight)
     const float fhw = static_cast<float>(hw), fhh = static_cast<float>(hh);
     const DebugView views[4] = {
         { fhw + 1.0f, -1.0f, { 0, 10, 0 }, { 0, -0.9, -0.1 }, 0.0f, -0.5f * w2 - 2.0f, fhh - 0.5f * h2 },
-        { 1.0f, fhh + 1.0f, { 5, 2, 0 }, { -5, -2, 0 }, 0.0f, 0.5f * w2 - fhw - 1.0f, -0.5f * h2 - (fhh + 1.0f) - 1.0f },
+        { 1.0f, fhh + 1.0f, { 5, 2, 0 }, { -5, -2, 0 }, 0.0f, 0.5f * w2 - fhw - 1.0f,
+            -0.5f * h2 - (fhh + 1.0f) - 1.0f },
         { 1.0f, -1.0f, { 0, 0, 2 }, { 0, 0, -2 }, 90.0f, 0.5f * w2 - fhw - 1.0f, fhh - 0.5f * h2 },
-        { fhw + 1.0f, fhh + 1.0f, { 0, 2, 25 }, { 0, 0, -1 }, 0.0f, -0.5f * w2 - 2.0f, -0.5f * h2 - (fhh + 1.0f) - 1.0f },
+        { fhw + 1.0f, fhh + 1.0f, { 0, 2, 25 }, { 0, 0, -1 }, 0.0f, -0.5f * w2 - 2.0f,
+            -0.5f * h2 - (fhh + 1.0f) - 1.0f },
     };
     for (int i = 0; i < 4; ++i) {
         ViewportClass* viewport = m_Viewports[static_cast<std::size_t>(i + 1)];
@@ -156,7 +159,8 @@ void OVRARenderer::DeletePendings()
     }
     m_PendingDeletions.clear();
     const auto killFirst = [](std::vector<ShapeInstance>& list, const std::string& name) {
-        const auto it = std::find_if(list.begin(), list.end(), [&](const ShapeInstance& s) { return s.m_Name == name; });
+        const auto it
+            = std::find_if(list.begin(), list.end(), [&](const ShapeInstance& s) { return s.m_Name == name; });
         if (it == list.end())
             return false;
         ovra::mesh_kill(it->m_MeshId);

@@ -100,7 +100,8 @@ void ViewportClass::SetupViewport(float x, float y, float width, float height, c
         ovra::camera_update_ortho_projection(
             m_OverlayCamera, -width / 2.0f, width / 2.0f, -height / 2.0f, height / 2.0f, 1.0f, 10.0f);
     else
-        m_OverlayCamera = ovra::camera_create_ortho(-width / 2.0f, width / 2.0f, -height / 2.0f, height / 2.0f, 1.0f, 10.0f);
+        m_OverlayCamera
+            = ovra::camera_create_ortho(-width / 2.0f, width / 2.0f, -height / 2.0f, height / 2.0f, 1.0f, 10.0f);
     ovra::camera_set_viewport(m_OverlayCamera, 0, 0, w, h);
     float overlayEye[3] = { 0.0f, 0.0f, 1.0f };
     float overlayLook[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
@@ -257,7 +258,8 @@ void ViewportClass::PlayCapturedPictures(double nowMs)
     const bool changed = left < 1.0;
     if (changed)
         ++i;
-    common::PrintMessage(3, changed ? "Picture %02d.\t %0.2f / %0.2f => %0.2f\n" : "Picture %02d.\t %0.2f / %0.2f => %0.2f(0.0)\n", i,
+    common::PrintMessage(3,
+        changed ? "Picture %02d.\t %0.2f / %0.2f => %0.2f\n" : "Picture %02d.\t %0.2f / %0.2f => %0.2f(0.0)\n", i,
         nowMs - m_ReplayStart, due, left);
     if (i > 0 && changed)
         m_ReplayError += std::fabs(left);

@@ -21,8 +21,8 @@ public:
     ViewportClass& operator=(const ViewportClass&) = delete;
 
     // (Re)makes the targets when the size changed, the quads and both cameras; curve-view opacity in percent.
-    void SetupViewport(float x, float y, float width, float height, const maths::Real3& eye,
-        const maths::Real3& lookAt, const scene::Color& upper, const scene::Color& lower, double overlayOpacity = 50.0);
+    void SetupViewport(float x, float y, float width, float height, const maths::Real3& eye, const maths::Real3& lookAt,
+        const scene::Color& upper, const scene::Color& lower, double overlayOpacity = 50.0);
     void SetMultisampling(int samples);
     // The index when (x, y) lies inside the rectangle, edges included; -1 outside or while disabled.
     int HitTest(double x, double y) const;

@@ -249,7 +249,8 @@ QImage CobblestoneImage(int kind)
     std::vector<float> heights(static_cast<std::size_t>(n * n)), shades(heights.size());
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x)
-            cobbles.Sample(x, y, heights[static_cast<std::size_t>(y * n + x)], shades[static_cast<std::size_t>(y * n + x)]);
+            cobbles.Sample(
+                x, y, heights[static_cast<std::size_t>(y * n + x)], shades[static_cast<std::size_t>(y * n + x)]);
     const auto at = [&](int x, int y) { return heights[static_cast<std::size_t>(((y + n) % n) * n + (x + n) % n)]; };
     QImage image(n, n, QImage::Format_RGBA8888);
     for (int y = 0; y < n; ++y)
@@ -295,7 +296,8 @@ std::vector<NamedEngineMesh> MakeEngineMeshes()
     meshes.push_back(Make("wBBcam.bin", "camera", white, CameraIcon));
     meshes.push_back(Make("wBBgroup-multi.bin", "group", white, Group));
     meshes.push_back(Make("wBBannot-multi.bin", "annotation", white, Annotation));
-    meshes.push_back(Make("wBBjoint_root.bin", "jointRoot", white, [](ShapeBuilder& b) { SquareRing(b, 0.1f, 0.014f); }));
+    meshes.push_back(
+        Make("wBBjoint_root.bin", "jointRoot", white, [](ShapeBuilder& b) { SquareRing(b, 0.1f, 0.014f); }));
     meshes.push_back(Make("wBBjoint_rootSelected.bin", "jointRootSelected", white, [](ShapeBuilder& b) {
         SquareRing(b, 0.12f, 0.016f);
         b.SetFrame({});
@@ -330,10 +332,10 @@ std::vector<NamedEngineMesh> MakeGizmoMeshes()
     gizmos.push_back(Make("wGhizmo-translateY_m.bin", "axisY", green, Arrow(kAlongY, false)));
     gizmos.push_back(Make("wGhizmo-translateZ_m.bin", "axisZ", blue, Arrow(kAlongZ, false)));
     gizmos.push_back(Make("wGhizmo-translateXY_m.bin", "planeXY", blue, PlateIn(ShapeFrame {})));
-    gizmos.push_back(
-        Make("wGhizmo-translateXZ_m.bin", "planeXZ", green, PlateIn(ShapeFrame { {}, { 1, 0, 0 }, { 0, 0, 1 }, { 0, -1, 0 } })));
-    gizmos.push_back(
-        Make("wGhizmo-translateYZ_m.bin", "planeYZ", red, PlateIn(ShapeFrame { {}, { 0, 0, 1 }, { 0, 1, 0 }, { -1, 0, 0 } })));
+    gizmos.push_back(Make("wGhizmo-translateXZ_m.bin", "planeXZ", green,
+        PlateIn(ShapeFrame { {}, { 1, 0, 0 }, { 0, 0, 1 }, { 0, -1, 0 } })));
+    gizmos.push_back(Make("wGhizmo-translateYZ_m.bin", "planeYZ", red,
+        PlateIn(ShapeFrame { {}, { 0, 0, 1 }, { 0, 1, 0 }, { -1, 0, 0 } })));
     gizmos.push_back(Make("wGhizmo-rotateX_m.bin", "rotateX", red, RingAbout(kAlongX)));
     gizmos.push_back(Make("wGhizmo-rotateY_m.bin", "rotateY", green, RingAbout(kAlongY)));
     gizmos.push_back(Make("wGhizmo-rotateZ_m.bin", "rotateZ", blue, RingAbout(kAlongZ)));
