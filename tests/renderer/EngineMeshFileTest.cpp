@@ -1,5 +1,5 @@
-#include "maths/Sphere.h"
 #include "renderer/EngineMeshFile.h"
+#include "maths/Sphere.h"
 #include "renderer/RendererState.h"
 #include "renderer/assetwriter/EngineAssets.h"
 #include "renderer/assetwriter/EngineMeshWriter.h"

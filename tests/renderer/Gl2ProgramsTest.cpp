@@ -44,7 +44,8 @@ TEST(RendererShaderFolders, ContextsBelow32BuildTheGlsl120SetAndLaterOnesEveryPr
                 EXPECT_EQ(id, -1) << row.name;
         }
         if (c.gl2) {
-            EXPECT_NE(missing.find("Cannot find " VELK_APP_DIR "/Assets/shaders/gl2/CursorsShader.vert"), std::string::npos)
+            EXPECT_NE(
+                missing.find("Cannot find " VELK_APP_DIR "/Assets/shaders/gl2/CursorsShader.vert"), std::string::npos)
                 << missing;
         }
         ovra::gpu_program_killall();
@@ -63,7 +64,9 @@ TEST(RendererShaderFolders, AnUnstartedRendererBuildsNoProgram)
     gProgramIds.fill(0);
     testing::internal::CaptureStdout();
     renderer.InitShaders(VELK_APP_DIR "/Assets/shaders");
-    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("WARNING: renderer not initialized. Cannot load GLSL shaders\n", 0), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind(
+                  "WARNING: renderer not initialized. Cannot load GLSL shaders\n", 0),
+        0u);
     for (int id : gProgramIds)
         EXPECT_EQ(id, 0);
 }

@@ -12,7 +12,8 @@ using namespace velk::renderer;
 using velk::test::GlTestContext;
 
 // The programs' arithmetic read back from the framebuffer: a 2 × 2 quad facing +Z fills the 64 × 64 test
-// framebuffer under a unit orthographic camera, so pixel (i, j) shows the point ((i + 0.5) / 32 − 1, (j + 0.5) / 32 − 1).
+// framebuffer under a unit orthographic camera, so pixel (i, j) shows the point ((i + 0.5) / 32 − 1, (j + 0.5) / 32 −
+// 1).
 class ProgramMaths : public velk::test::StartedRenderer {
 protected:
     void SetUp() override
@@ -167,8 +168,8 @@ TEST_F(ProgramMaths, TwoBoneSkinningBlendsThePaletteByTheWeights)
         float* buffers[5] = { positions, weights, bones, normals, uvs };
         for (unsigned long long i = 0; i < 5; ++i) {
             ASSERT_TRUE(ovra::mesh_update_user_vertex_attrib_buffer(mesh, i, buffers[i]));
-            ASSERT_TRUE(ovra::mesh_set_vertex_attrib_name_and_location(
-                mesh, i, kSkinnedAttributes[i], static_cast<int>(i)));
+            ASSERT_TRUE(
+                ovra::mesh_set_vertex_attrib_name_and_location(mesh, i, kSkinnedAttributes[i], static_cast<int>(i)));
         }
         Clear();
         ovra::camera_bind(m_Camera);
@@ -188,7 +189,8 @@ TEST_F(ProgramMaths, TheCursorIsAWhiteRingAroundAWhiteDot)
     Set(cursor, "FragParam00", 0.1f, 0.05f, 0.45f, 0.0f);
     DrawQuad();
     // d: distance in texture space from the quad's centre along a row through it.
-    const auto at = [](double d) { return GlTestContext::pixel(static_cast<int>(std::lround((0.5 + d) * 64 - 0.5)), 32)[0]; };
+    const auto at
+        = [](double d) { return GlTestContext::pixel(static_cast<int>(std::lround((0.5 + d) * 64 - 0.5)), 32)[0]; };
     EXPECT_GE(at(0.0), 245); // the dot
     EXPECT_EQ(at(0.2), 0); // between dot and ring
     EXPECT_GE(at(0.45), 240); // the ring's middle

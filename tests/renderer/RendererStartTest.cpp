@@ -57,7 +57,8 @@ TEST_F(RendererStart, EveryProgramBuildsWithItsUniformsAndAttributeLocations)
         { Program::Icons3dTextured, { "VertParam00", "Sampler0" } },
         { Program::CursorsShader, { "FragParam00" } },
         { Program::ScurveTube, {} },
-        { Program::UnlitShader, { "uvTiling", "SceneAmbient", "MatAmbient", "MatDiffuse", "MatEmissive", "TextureUsage" } },
+        { Program::UnlitShader,
+            { "uvTiling", "SceneAmbient", "MatAmbient", "MatDiffuse", "MatEmissive", "TextureUsage" } },
         { Program::FlashlightMeshShader, { "CamDir", "SceneAmbient", "MatDiffuse", "TextureUsage", "Sampler0" } },
         { Program::FlashlightSkinShader, { "VertParam00", "CamDir", "LightColour", "MatDiffuse" } },
         { Program::FootPivotShader, { "CamWorldPos", "SceneAmbient", "DebugParam" } },
@@ -314,7 +315,8 @@ TEST(RendererBrokenFolder, TheStartIsLoggedStepByStep)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly | QIODevice::Text));
     const QString text = QString::fromUtf8(log.readAll());
     QStringList expected = { "Vendor: ", "Renderer: ", "Version: ", "Glsl_ver: ", "Ovra version: ", "Capa: ",
-        "Done loading shaders with gJointsNbMax at 200.", "Done loading engine meshes.", "Done Renderer initialisation." };
+        "Done loading shaders with gJointsNbMax at 200.", "Done loading engine meshes.",
+        "Done Renderer initialisation." };
     int from = 0;
     for (const QString& line : expected) {
         const int at = text.indexOf(line, from);
