@@ -32,11 +32,11 @@ TEST_F(EngineMeshPictures, EveryEngineMeshIsDrawnLitAndSaved)
     const int phong = ProgramId(Program::Phong);
     ASSERT_TRUE(BindProgram(phong));
     const std::pair<const char*, std::array<float, 4>> uniforms[] = { { "LightPos", { 0.4f, 0.8f, 0.6f, 0.0f } },
-        { "LightColour", { 1, 1, 1, 1 } }, { "LightDir", { 0, 0, 1, 0 } }, { "LightAttenuation", { 0, 3.1416f, 3.1416f, 0 } },
-        { "SceneAmbient", { 0.25f, 0.25f, 0.25f, 1 } }, { "MatAmbient", { 0, 0, 0, 0 } },
-        { "MatAmbientFactor", { 1, 1, 1, 1 } }, { "MatSpecular", { 1, 1, 1, 0.3f } }, { "MatEmissive", { 0, 0, 0, 0 } },
-        { "MatEmissiveFactor", { 0, 0, 0, 0 } }, { "TextureUsage", { 0, 0, 0, 0 } }, { "uvTiling", { 1, 1, 1, 1 } },
-        { "DebugParam", { 0, 0, 0, 0 } } };
+        { "LightColour", { 1, 1, 1, 1 } }, { "LightDir", { 0, 0, 1, 0 } },
+        { "LightAttenuation", { 0, 3.1416f, 3.1416f, 0 } }, { "SceneAmbient", { 0.25f, 0.25f, 0.25f, 1 } },
+        { "MatAmbient", { 0, 0, 0, 0 } }, { "MatAmbientFactor", { 1, 1, 1, 1 } }, { "MatSpecular", { 1, 1, 1, 0.3f } },
+        { "MatEmissive", { 0, 0, 0, 0 } }, { "MatEmissiveFactor", { 0, 0, 0, 0 } }, { "TextureUsage", { 0, 0, 0, 0 } },
+        { "uvTiling", { 1, 1, 1, 1 } }, { "DebugParam", { 0, 0, 0, 0 } } };
     for (const auto& [name, v] : uniforms)
         ovra::gpu_program_set_uniform_4f(phong, name, v[0], v[1], v[2], v[3]);
     ovra::gpu_program_set_uniform_1f(phong, "MatShininess", 32.0f);
@@ -74,7 +74,8 @@ TEST_F(EngineMeshPictures, EveryEngineMeshIsDrawnLitAndSaved)
             QImage picture(kSize, kSize, QImage::Format_RGBA8888);
             glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, picture.bits());
             picture = picture.mirrored();
-            EXPECT_TRUE(picture.save(folder + QLatin1Char('/') + QString(file).replace(QStringLiteral(".bin"), QStringLiteral(".png"))));
+            EXPECT_TRUE(picture.save(
+                folder + QLatin1Char('/') + QString(file).replace(QStringLiteral(".bin"), QStringLiteral(".png"))));
 
             int covered = 0, brightest = 0;
             for (int y = 0; y < kSize; ++y)
