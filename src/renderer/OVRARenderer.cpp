@@ -252,6 +252,8 @@ void OVRARenderer::Cleanup()
     gCurrentProgram = 0;
     gDefaultTexture = 0;
     m_GroundMeshId = 0;
+    m_DebugViewsSetAside = false;
+    m_ProjectionDirty = true;
 
     ovra::unload_all_plugins();
     ovra::render_window_cleanup();

@@ -140,6 +140,7 @@ private:
     double m_CameraFoV = 65.0;
     bool m_ProjectionDirty = true;
     bool m_ShowDebugText = false;
+    bool m_DebugViewsSetAside = false;
     BoneMeshes m_EngineMeshes;
     ShapeInstance* m_SphereInstance = nullptr;
     ShapeInstance* m_BoxInstance = nullptr;

@@ -224,6 +224,12 @@ void OVRARenderer::Render()
     }
     if (m_Viewports.empty())
         return;
+    // Only the main view is drawn; the debug views wait for a trigger to enable them.
+    if (!m_DebugViewsSetAside) {
+        for (std::size_t i = 1; i < m_Viewports.size(); ++i)
+            m_Viewports[i]->m_Disabled = true;
+        m_DebugViewsSetAside = true;
+    }
     m_Viewports.front()->m_Disabled = false;
     for (ViewportClass* viewport : m_Viewports) {
         if (viewport->m_Disabled || viewport->m_MsaaTarget <= 0)

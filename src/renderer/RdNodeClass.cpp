@@ -12,10 +12,10 @@ namespace {
 
 using namespace scene::NodeTypes;
 
-const std::pair<int, int> kClassCodes[] = { { Light, 1 }, { Line, 2 }, { Plane, 3 }, { NumIKEffector, 4 },
-    { NumIKManager, 5 }, { Annotation, 6 }, { SelectionGroup, 7 }, { Polyline, 8 }, { Trail, 8 }, { Joint, 9 },
-    { TAnimCurve, 12 }, { Trajectory, 12 }, { RAnimCurve, 13 }, { ExpMapAnimCurve, 14 }, { StaticTrajectory, 15 },
-    { SmartFoot, 16 } };
+const std::pair<int, int> kClassCodes[]
+    = { { Light, 1 }, { Line, 2 }, { Plane, 3 }, { NumIKEffector, 4 }, { NumIKManager, 5 }, { Annotation, 6 },
+          { SelectionGroup, 7 }, { Polyline, 8 }, { Trail, 8 }, { Joint, 9 }, { TAnimCurve, 12 }, { Trajectory, 12 },
+          { RAnimCurve, 13 }, { ExpMapAnimCurve, 14 }, { StaticTrajectory, 15 }, { SmartFoot, 16 } };
 
 // Types that have no render object of this kind: the code stays as it is.
 const int kNotRenderable[] = { NoType, Node, Transform, Camera, Material, Circle, NumIKPositionEffector,
