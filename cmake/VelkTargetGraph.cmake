@@ -35,7 +35,9 @@ endfunction()
 # links (cmake/CheckIncludes.cmake). One line per fact, paths relative to the source tree:
 #   "folder <library> <dir>"   a folder under src/ that holds sources of the library;
 #   "file <target> <path>"     a source file of the target that lives in the source tree;
-#   "objects <target> <other>" the target is built from the other's objects, and so has its headers too.
+#   "objects <target> <other>" the target is built from the other's objects, and so has its headers too; also
+#                              written for each library named in the target's VELK_HEADERS_FROM property, whose
+#                              headers it compiles against while the program that links it links that library.
 # Generated sources (anything in the build tree) are left out.
 function(velk_write_target_sources output)
   velk_collect_targets(${PROJECT_SOURCE_DIR} targets)
@@ -44,6 +46,12 @@ function(velk_write_target_sources output)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "UTILITY")
       continue()
+    endif()
+    get_target_property(headers_from ${target} VELK_HEADERS_FROM)
+    if(headers_from)
+      foreach(other ${headers_from})
+        string(APPEND content "objects ${target} ${other}\n")
+      endforeach()
     endif()
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
