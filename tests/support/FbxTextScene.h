@@ -172,8 +172,8 @@ public:
         m_Objects += out.str();
         if (layered) {
             const std::int64_t layer = NextId();
-            m_Objects += "\tLayeredTexture: " + std::to_string(layer) + ", \"LayeredTexture::L"
-                + std::to_string(layer) + "\", \"\" {\n\t\tLayeredTexture: 101\n\t}\n";
+            m_Objects += "\tLayeredTexture: " + std::to_string(layer) + ", \"LayeredTexture::L" + std::to_string(layer)
+                + "\", \"\" {\n\t\tLayeredTexture: 101\n\t}\n";
             Link(id, layer);
             LinkProperty(layer, material, channel);
         } else {
@@ -223,8 +223,8 @@ public:
 
     void LinkProperty(std::int64_t child, std::int64_t parent, const std::string& property)
     {
-        m_Connections += "\tC: \"OP\"," + std::to_string(child) + "," + std::to_string(parent) + ", \"" + property
-            + "\"\n";
+        m_Connections
+            += "\tC: \"OP\"," + std::to_string(child) + "," + std::to_string(parent) + ", \"" + property + "\"\n";
     }
 
     std::string Text() const

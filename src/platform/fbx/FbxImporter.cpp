@@ -735,8 +735,12 @@ bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& 
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, false);
         const aiScene* ai = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
-        if (ai == nullptr || ai->mRootNode == nullptr || (ai->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0) {
-            error = ai == nullptr ? importer.GetErrorString() : "the file holds no complete scene";
+        // A skeleton without meshes is a whole scene for us, though Assimp flags it incomplete; a file with
+        // nothing at all in it is none.
+        const bool empty = ai != nullptr && ai->mRootNode != nullptr && ai->mRootNode->mNumChildren == 0
+            && ai->mNumMeshes == 0 && ai->mNumLights == 0 && ai->mNumCameras == 0;
+        if (ai == nullptr || ai->mRootNode == nullptr || empty) {
+            error = ai == nullptr ? importer.GetErrorString() : std::string();
             if (error.empty()) {
                 error = "the file holds no scene";
             }
