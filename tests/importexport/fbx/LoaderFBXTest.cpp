@@ -33,7 +33,7 @@ void ExpectNear(const maths::Real3& actual, const Vec3& expected, double toleran
     EXPECT_NEAR(actual.z, expected[2], tolerance);
 }
 
-class LoaderFBXTest : public FbxImportHarness {};
+class LoaderFBXTest : public FbxImportHarness { };
 
 TEST_F(LoaderFBXTest, UnitsAndAxesConvertToMetresTimesTheImportScalingWithYUp)
 {
@@ -259,12 +259,13 @@ TEST_F(LoaderFBXTest, LightsKeepTypeColourConeAndDecayFromTheFile)
         { "Spot",
             "\t\t\tP: \"LightType\", \"enum\", \"\", \"\",2\n\t\t\tP: \"Color\", \"Color\", \"\", \"A\",1,0.5,0\n"
             "\t\t\tP: \"Intensity\", \"Number\", \"\", \"A\",50\n\t\t\tP: \"DecayStart\", \"Number\", \"\", \"A\",200\n"
-            "\t\t\tP: \"OuterAngle\", \"Number\", \"\", \"A\",40\n\t\t\tP: \"InnerAngle\", \"Number\", \"\", \"A\",10\n",
+            "\t\t\tP: \"OuterAngle\", \"Number\", \"\", \"A\",40\n\t\t\tP: \"InnerAngle\", \"Number\", \"\", "
+            "\"A\",10\n",
             scene::LightType::Spot, { 0.5, 0.25, 0.0, 1.0 }, 2.0, 40.0, 10.0 },
-        { "Bulb", "\t\t\tP: \"LightType\", \"enum\", \"\", \"\",0\n", scene::LightType::Point, { 1, 1, 1, 1 }, 0.0, 45.0,
-            0.0 },
-        { "Panel", "\t\t\tP: \"LightType\", \"enum\", \"\", \"\",3\n", scene::LightType::Directional, { 1, 1, 1, 1 }, 0.0,
+        { "Bulb", "\t\t\tP: \"LightType\", \"enum\", \"\", \"\",0\n", scene::LightType::Point, { 1, 1, 1, 1 }, 0.0,
             45.0, 0.0 },
+        { "Panel", "\t\t\tP: \"LightType\", \"enum\", \"\", \"\",3\n", scene::LightType::Directional, { 1, 1, 1, 1 },
+            0.0, 45.0, 0.0 },
     };
     FbxTextScene scene;
     for (const Case& entry : cases) {
