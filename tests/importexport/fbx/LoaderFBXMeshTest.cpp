@@ -104,8 +104,7 @@ FbxTextScene FiveInfluencesScene(const std::vector<double>& first, const std::ve
 
 TEST_F(LoaderFBXMeshTest, AVertexKeepsItsFourLargestInfluencesUnnormalised)
 {
-    const FbxTextScene scene
-        = FiveInfluencesScene({ 0.4, 0.3, 0.15, 0.1, 0.05 }, { 0.1, 0.2, 0.3, 0.4, 0.25 });
+    const FbxTextScene scene = FiveInfluencesScene({ 0.4, 0.3, 0.15, 0.1, 0.05 }, { 0.1, 0.2, 0.3, 0.4, 0.25 });
     ASSERT_EQ(command::Scene::ImportFile(Write(scene, "five.fbx")), "true");
     const std::string mesh = Node(T::Mesh, "Skinned");
     ASSERT_FALSE(mesh.empty());
@@ -151,6 +150,44 @@ TEST_F(LoaderFBXMeshTest, AVertexKeepsItsFourLargestInfluencesUnnormalised)
         EXPECT_NEAR(froms[j].GetTranslation().x, 0.0, 1e-9);
     }
     EXPECT_EQ(NodesOfType(T::DeltaPose).size(), 1U);
+}
+
+TEST_F(LoaderFBXMeshTest, AClusterWithoutJointShiftsNoJointIndex)
+{
+    FbxTextScene scene;
+    const auto hips = scene.Model("Hips", "LimbNode", 0, { 0, 10, 0 });
+    const auto spine = scene.Model("Spine", "LimbNode", hips, { 0, 10, 0 });
+    const auto cube = scene.Cube(scene.Model("Skinned", "Mesh", 0), 10.0, false);
+    const auto skin = scene.Skin(cube);
+    scene.Cluster(skin, 0, { 0 }, { 0.5 }, { 0, 10, 0 });
+    scene.Cluster(skin, spine, { 0 }, { 0.5 }, { 0, 20, 0 });
+    ASSERT_EQ(command::Scene::ImportFile(Write(scene, "unlinked.fbx")), "true");
+    const std::string mesh = Node(T::Mesh, "Skinned");
+    const auto strings = Value<std::vector<std::string>>(mesh, "Strings");
+    ASSERT_EQ(strings.size(), 1U);
+    EXPECT_EQ(Value<std::vector<std::string>>(strings[0], "JointNames"), std::vector<std::string>({ "Spine" }));
+    const auto positions = Value<std::vector<float>>(mesh, "Positions");
+    const auto weights = Value<Weights>(mesh, "WeightsInfos");
+    const int vertex = VertexAt(positions, maths::Real3(-10, -10, -10), 0.01);
+    ASSERT_GE(vertex, 0);
+    // Spine's weight points at "JointNames" entry 0, not at the cluster's number 1.
+    EXPECT_EQ(weights[static_cast<std::size_t>(vertex)].weights, std::vector<float>({ 0.5f, 0.0f, 0.0f, 0.0f }));
+    EXPECT_EQ(weights[static_cast<std::size_t>(vertex)].boneIndices, std::vector<float>(4, 0.0f));
+}
+
+TEST_F(LoaderFBXMeshTest, FacesThatAreNoTrianglesAreLeftOutWithOneWarning)
+{
+    std::ofstream(PathOf("wire.obj")) << "o Mixed\nv 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\nl 1 2\nl 2 3\n"
+                                         "o Wire\nv 0 0 1\nv 1 0 1\nl 4 5\n";
+    ASSERT_EQ(command::Scene::ImportFile(PathOf("wire.obj")), "true");
+    EXPECT_EQ(m_Bus->CountReports("faces that are not triangles"), 2);
+    bool triangleKept = false;
+    for (const std::string& mesh : NodesOfType(T::Mesh)) {
+        const auto indices = Value<std::vector<unsigned>>(mesh, "FacesIndices");
+        triangleKept = triangleKept || indices.size() == 3;
+        EXPECT_EQ(indices.size() % 3, 0U);
+    }
+    EXPECT_TRUE(triangleKept);
 }
 
 TEST_F(LoaderFBXMeshTest, MaterialsTakeTheFilesColoursAndTexturesAndAreSharedByName)
@@ -302,7 +339,7 @@ TEST_F(LoaderFBXMeshTest, ColladaLightsArriveWithTheirType)
     light->mAngleOuterCone = 0.5f;
     light->mAngleInnerCone = 0.25f;
     character->mNumLights = 1;
-    character->mLights = new aiLight*[1] { light };
+    character->mLights = new aiLight* [1] { light };
     const std::string dae = PathOf("lamp.dae");
     ASSERT_TRUE(ExportGenerated(*character, "collada", dae));
     ASSERT_EQ(command::Scene::ImportFile(dae), "true");
