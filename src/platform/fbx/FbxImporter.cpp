@@ -141,6 +141,29 @@ const std::pair<const char*, Double3> kPhongDefaults[] = {
     { "ReflectionFactor", { 1.0, 1.0, 1.0 } },
 };
 
+// Positions and UVs are the same when their bits are: corners Assimp split apart are joined again exactly.
+using BitsKey = std::array<std::uint32_t, 3>;
+
+BitsKey Bits(float x, float y, float z)
+{
+    BitsKey key;
+    std::memcpy(&key[0], &x, sizeof(float));
+    std::memcpy(&key[1], &y, sizeof(float));
+    std::memcpy(&key[2], &z, sizeof(float));
+    return key;
+}
+
+struct BitsHash {
+    std::size_t operator()(const BitsKey& key) const
+    {
+        std::uint64_t h = 1469598103934665603ULL;
+        for (const std::uint32_t word : key) {
+            h = (h ^ word) * 1099511628211ULL;
+        }
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
 Double3 PropertyTriple(const FbxProperty& property)
 {
     if (property.values.size() >= 3) {
@@ -429,11 +452,11 @@ private:
     {
         FbxMesh mesh;
         std::vector<int> controlPointOfVertex(ai->mNumVertices, 0);
-        std::unordered_map<std::string, int> points;
+        std::unordered_map<BitsKey, int, BitsHash> points;
+        points.reserve(ai->mNumVertices);
         for (unsigned v = 0; v < ai->mNumVertices; ++v) {
             const aiVector3D& p = ai->mVertices[v];
-            const std::string key(reinterpret_cast<const char*>(&p), sizeof(p));
-            const auto inserted = points.emplace(key, static_cast<int>(mesh.controlPoints.size()));
+            const auto inserted = points.emplace(Bits(p.x, p.y, p.z), static_cast<int>(mesh.controlPoints.size()));
             if (inserted.second) {
                 mesh.controlPoints.push_back({ p.x, p.y, p.z });
             }
@@ -441,12 +464,12 @@ private:
         }
         std::vector<int> uvOfVertex;
         if (ai->HasTextureCoords(0)) {
-            std::unordered_map<std::string, int> uvs;
+            std::unordered_map<BitsKey, int, BitsHash> uvs;
+            uvs.reserve(ai->mNumVertices);
             uvOfVertex.resize(ai->mNumVertices);
             for (unsigned v = 0; v < ai->mNumVertices; ++v) {
                 const float uv[2] = { ai->mTextureCoords[0][v].x, ai->mTextureCoords[0][v].y };
-                const std::string key(reinterpret_cast<const char*>(uv), sizeof(uv));
-                const auto inserted = uvs.emplace(key, static_cast<int>(mesh.uvs.size()));
+                const auto inserted = uvs.emplace(Bits(uv[0], uv[1], 0.0f), static_cast<int>(mesh.uvs.size()));
                 if (inserted.second) {
                     mesh.uvs.push_back({ uv[0], uv[1] });
                 }
