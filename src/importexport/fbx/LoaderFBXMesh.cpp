@@ -80,6 +80,7 @@ bool LoaderFBX::ImportMeshAttribute(const fbx::FbxNode& node, const fbx::FbxMesh
     };
     std::vector<Vertex> vertices;
     std::unordered_map<std::uint64_t, std::uint32_t> numbers;
+    numbers.reserve(mesh.controlPoints.size() + mesh.uvs.size());
     std::vector<std::uint32_t> indices;
     indices.reserve(mesh.polygonVertices.size());
     for (std::size_t corner = 0; corner < mesh.polygonVertices.size(); ++corner) {

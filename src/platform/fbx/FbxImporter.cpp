@@ -14,7 +14,6 @@
 #include <exception>
 #include <fstream>
 #include <map>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace velk::platform::fbx {
@@ -153,15 +152,47 @@ BitsKey Bits(float x, float y, float z)
     return key;
 }
 
-struct BitsHash {
-    std::size_t operator()(const BitsKey& key) const
-    {
-        std::uint64_t h = 1469598103934665603ULL;
-        for (const std::uint32_t word : key) {
-            h = (h ^ word) * 1099511628211ULL;
-        }
-        return static_cast<std::size_t>(h ^ (h >> 29));
+std::size_t HashBits(const BitsKey& key)
+{
+    std::uint64_t h = 1469598103934665603ULL;
+    for (const std::uint32_t word : key) {
+        h = (h ^ word) * 1099511628211ULL;
     }
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+// Numbers distinct keys in order of first sight; open addressing in one table sized for every key at once.
+class BitsNumbering {
+public:
+    explicit BitsNumbering(std::size_t keys)
+    {
+        std::size_t size = 16;
+        while (size < 2 * keys) {
+            size *= 2;
+        }
+        m_Slots.assign(size, -1);
+    }
+
+    // The key's number, and whether it is new.
+    std::pair<int, bool> Number(const BitsKey& key)
+    {
+        const std::size_t mask = m_Slots.size() - 1;
+        for (std::size_t slot = HashBits(key) & mask;; slot = (slot + 1) & mask) {
+            const int number = m_Slots[slot];
+            if (number < 0) {
+                m_Slots[slot] = static_cast<int>(m_Keys.size());
+                m_Keys.push_back(key);
+                return { m_Slots[slot], true };
+            }
+            if (m_Keys[static_cast<std::size_t>(number)] == key) {
+                return { number, false };
+            }
+        }
+    }
+
+private:
+    std::vector<int> m_Slots;
+    std::vector<BitsKey> m_Keys;
 };
 
 Double3 PropertyTriple(const FbxProperty& property)
@@ -452,28 +483,26 @@ private:
     {
         FbxMesh mesh;
         std::vector<int> controlPointOfVertex(ai->mNumVertices, 0);
-        std::unordered_map<BitsKey, int, BitsHash> points;
-        points.reserve(ai->mNumVertices);
+        BitsNumbering points(ai->mNumVertices);
         for (unsigned v = 0; v < ai->mNumVertices; ++v) {
             const aiVector3D& p = ai->mVertices[v];
-            const auto inserted = points.emplace(Bits(p.x, p.y, p.z), static_cast<int>(mesh.controlPoints.size()));
-            if (inserted.second) {
+            const std::pair<int, bool> number = points.Number(Bits(p.x, p.y, p.z));
+            if (number.second) {
                 mesh.controlPoints.push_back({ p.x, p.y, p.z });
             }
-            controlPointOfVertex[v] = inserted.first->second;
+            controlPointOfVertex[v] = number.first;
         }
         std::vector<int> uvOfVertex;
         if (ai->HasTextureCoords(0)) {
-            std::unordered_map<BitsKey, int, BitsHash> uvs;
-            uvs.reserve(ai->mNumVertices);
+            BitsNumbering uvs(ai->mNumVertices);
             uvOfVertex.resize(ai->mNumVertices);
             for (unsigned v = 0; v < ai->mNumVertices; ++v) {
                 const float uv[2] = { ai->mTextureCoords[0][v].x, ai->mTextureCoords[0][v].y };
-                const auto inserted = uvs.emplace(Bits(uv[0], uv[1], 0.0f), static_cast<int>(mesh.uvs.size()));
-                if (inserted.second) {
+                const std::pair<int, bool> number = uvs.Number(Bits(uv[0], uv[1], 0.0f));
+                if (number.second) {
                     mesh.uvs.push_back({ uv[0], uv[1] });
                 }
-                uvOfVertex[v] = inserted.first->second;
+                uvOfVertex[v] = number.first;
             }
         }
         if (ai->HasNormals()) {
@@ -510,7 +539,7 @@ private:
         }
         mesh.materialMapping = MaterialMapping();
         if (ai->mNumBones > 0) {
-            mesh.skins.push_back(ReadSkin(*ai, controlPointOfVertex));
+            mesh.skins.push_back(ReadSkin(*ai, controlPointOfVertex, mesh.controlPoints.size()));
         }
         node.meshes.push_back(std::move(mesh));
     }
@@ -529,23 +558,25 @@ private:
         return MappingMode::AllSame;
     }
 
-    static FbxSkin ReadSkin(const aiMesh& ai, const std::vector<int>& controlPointOfVertex)
+    static FbxSkin ReadSkin(const aiMesh& ai, const std::vector<int>& controlPointOfVertex, std::size_t controlPoints)
     {
         FbxSkin skin;
+        // The last bone that gave each control point a weight: every corner of a point carries the same weight,
+        // and a cluster lists a point once.
+        std::vector<int> lastBone(controlPoints, -1);
         for (unsigned b = 0; b < ai.mNumBones; ++b) {
             const aiBone& bone = *ai.mBones[b];
             FbxCluster cluster;
             cluster.link = bone.mName.C_Str();
             cluster.bindOffset = FromAssimp(bone.mOffsetMatrix);
-            // Every corner of a control point carries the same weight: one entry per control point.
-            std::unordered_set<int> seen;
             for (unsigned w = 0; w < bone.mNumWeights; ++w) {
                 const unsigned vertex = bone.mWeights[w].mVertexId;
                 if (vertex >= controlPointOfVertex.size()) {
                     continue;
                 }
                 const int point = controlPointOfVertex[vertex];
-                if (seen.insert(point).second) {
+                if (lastBone[static_cast<std::size_t>(point)] != static_cast<int>(b)) {
+                    lastBone[static_cast<std::size_t>(point)] = static_cast<int>(b);
                     cluster.controlPoints.push_back(point);
                     cluster.weights.push_back(bone.mWeights[w].mWeight);
                 }
