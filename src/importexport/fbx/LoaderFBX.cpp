@@ -1,7 +1,7 @@
 #include "importexport/fbx/LoaderFBX.h"
 
 #include "command/CommandStatus.h"
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "command/SceneImpl.h"
 #include "common/PrintMessage.h"
 #include "platform/fbx/FbxImporter.h"

@@ -1,6 +1,6 @@
 #include "importexport/fbx/LoaderFBX.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "maths/Matrix4x4.h"
 #include "scene/Mesh.h"

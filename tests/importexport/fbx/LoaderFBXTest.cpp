@@ -1,6 +1,6 @@
 #include "importexport/fbx/FbxImportHarness.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "maths/QuatExpMap.h"
 #include "maths/Quaternion.h"
 #include "maths/Real3.h"
