@@ -1,8 +1,8 @@
 #include "importexport/fbx/LoaderFBX.h"
 
 #include "command/CommandStatus.h"
-#include "command/logger/Logger.h"
 #include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "platform/fbx/FbxImporter.h"
 #include "scene/Color.h"
