@@ -1,0 +1,13 @@
+#include "importexport/fbx/FbxLoaders.h"
+
+#include "importexport/LoaderQNVR.h"
+#include "importexport/fbx/LoaderFBX.h"
+
+namespace velk::importexport {
+
+void InstallFbxLoaders()
+{
+    LoaderQNVR::SetModelImporter([](const std::string& path) { return LoaderFBX::Import(path); });
+}
+
+} // namespace velk::importexport

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace velk::importexport {
+
+// Installs the FBX, COLLADA and OBJ importer behind LoaderQNVR::ImportFile. The application calls it once at
+// start-up, and so does every test fixture that imports through the command layer; calling it again is harmless.
+void InstallFbxLoaders();
+
+} // namespace velk::importexport
