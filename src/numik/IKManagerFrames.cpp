@@ -367,6 +367,9 @@ maths::MatrixNxM IKManager::SolveFrameStepMultiCore(
     thread_local LayerWork layerWork;
     SetPoseAndRefresh(m_FrameParameters[frame]);
     UpdateAndWeightEffectors();
+    CutDirectionEscape escape;
+    escape.projector = &P;
+    escape.error = ComputeError();
     const int n = m_NbParameters;
     for (std::size_t l = 0; l < m_Layers.size(); ++l) {
         Layer* layer = m_Layers[l];
@@ -383,9 +386,12 @@ maths::MatrixNxM IKManager::SolveFrameStepMultiCore(
         layer->GetResidualTask() = w.residual;
         layer->GetProjectedJacobian() = w.JP;
         SearchDamping(w.JP, w.residual, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(),
-            layer->GetProjector(), this, dq, tolerance, next);
+            layer->GetProjector(), this, dq, tolerance, next, &escape);
         MultiplyInto(layer->GetPseudoInverse(), w.residual, w.product, w.scratch);
         dq += w.product;
+        if (escape.step.GetRows() == dq.GetRows()) {
+            dq += escape.step;
+        }
         P -= layer->GetProjector();
     }
     const maths::MatrixNxM g = GetJointParameters();
