@@ -76,6 +76,10 @@ public:
     }
 
 protected:
+    // Gives `copy` this effector's place and state in the solve (priority, layer and rows,
+    // weight, influences, convergence record), attached to `joint` and listed by `manager`
+    // without a layer rebuild.
+    void CopySolveStateTo(Effector& copy, skeleton::Joint* joint, IKManager* manager) const;
     // Scale of this effector's rows inside a layer whose weight sum is `weightSum`.
     double WeightScale(double weightSum) const;
 

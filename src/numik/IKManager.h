@@ -157,6 +157,16 @@ public:
     static std::vector<std::pair<int, int>> FrameRanges(int frameCount, int threadCount);
 
 private:
+    class FrameCopy;
+
+    // One frame's multi-core step on this manager's joints and effectors, from that
+    // frame's parameters, Jacobians and tasks (which may belong to another manager).
+    maths::MatrixNxM SolveFrameStep(const maths::MatrixNxM& parameters, const FrameLayerMatrices& jacobians,
+        const FrameLayerMatrices& tasks, maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance);
+    // Every frame's step into the frame steps: runs of frames on private copies of the
+    // solver, one per processor, and the last run on this manager, so that what the step
+    // leaves in it is what the last frame leaves.
+    void SolveFrameSteps(double tolerance);
     void ResetWeightSums();
     void ClearLayers();
     void ClearLayerRows();
@@ -204,6 +214,9 @@ private:
     std::vector<FrameLayerMatrices> m_FrameJacobians;
     std::vector<FrameLayerMatrices> m_FrameTasks;
     std::unique_ptr<WorkerPool> m_Workers;
+    // Parallel sections run on the calling thread alone: set on the copies that solve
+    // frames beside this manager, and on it while they do.
+    bool m_SectionsInline = false;
     int m_LayerBuilds = 0;
     int m_JacobianLayerBuild = -1;
     std::vector<double> m_JacobianInputs;
