@@ -30,8 +30,8 @@ inline int ReportColdImport(bool imported)
         return 1;
     timespec cpu {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    std::printf("%.9f %ld\n", static_cast<double>(cpu.tv_sec) + 1e-9 * static_cast<double>(cpu.tv_nsec),
-        PeakResidentKB());
+    std::printf(
+        "%.9f %ld\n", static_cast<double>(cpu.tv_sec) + 1e-9 * static_cast<double>(cpu.tv_nsec), PeakResidentKB());
     std::fflush(stdout);
     return 0;
 }
