@@ -2,8 +2,8 @@
 // against the generated parser alone: on every file and every chunk size, both ways give the same record, value
 // for value, and print the same messages.
 
-#include "motionedit/MocapParsing.h"
 #include "motionedit/MocapTestFiles.h"
+#include "motionedit/grammars/MocapParsing.h"
 
 #include <gtest/gtest.h>
 
