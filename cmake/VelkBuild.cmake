@@ -1,5 +1,10 @@
 # Build conventions shared by every Quenvar target.
 
+# The application folder: the program, the engine plug-ins and the Assets it reads beside itself.
+if(NOT DEFINED VELK_APP_DIR)
+  set(VELK_APP_DIR ${CMAKE_BINARY_DIR}/bin)
+endif()
+
 find_program(VELK_CCACHE ccache)
 if(VELK_CCACHE)
   # ccache caches sources built with a precompiled header only with these relaxations.

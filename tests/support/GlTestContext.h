@@ -5,18 +5,22 @@
 #include <array>
 #include <string>
 
-namespace ovra_test {
+namespace velk::test {
 
-// A real OpenGL 3.3 core context on Mesa through EGL (surfaceless platform, a
-// 64 × 64 pixel pbuffer as the default framebuffer), made once per process and
-// current on the calling thread.
+// A real OpenGL context on Mesa through EGL (surfaceless platform, a 64 × 64
+// pixel pbuffer as the default framebuffer), made once per process and profile
+// and current on the calling thread: a 3.3 core context, or a compatibility
+// context for GLSL 1.20 programs. Objects of one context mean nothing in the
+// other: release them before switching.
 class GlTestContext {
 public:
     static constexpr int kWidth = 64;
     static constexpr int kHeight = 64;
 
+    enum class Profile { Core, Compatibility };
+
     // False (with a reason in error()) when no context can be made.
-    static bool make_current();
+    static bool make_current(Profile profile = Profile::Core);
     // Leaves the thread with no current context; make_current() restores it.
     static void release();
     static const std::string& error();
@@ -29,8 +33,9 @@ public:
         bool* outside = nullptr);
 };
 
-// Starts the library on the test context, as the renderer does, and releases
-// every object of the core families and the plug-ins when it goes.
+// Starts the library on the core test context, as the renderer does, and
+// releases every object of the core families and the plug-ins when it goes. The
+// test program links ovra or ovra_static itself.
 class OvraSession {
 public:
     OvraSession();
@@ -46,4 +51,4 @@ private:
 extern const char* const kColorVertexShader;
 extern const char* const kColorPixelShader;
 
-} // namespace ovra_test
+} // namespace velk::test

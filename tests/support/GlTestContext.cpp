@@ -1,4 +1,4 @@
-#include "ovra/support/GlTestContext.h"
+#include "support/GlTestContext.h"
 
 #include "ovra/ovra.h"
 
@@ -17,7 +17,7 @@ extern "C" const char* __tsan_default_suppressions()
 }
 #endif
 
-namespace ovra_test {
+namespace velk::test {
 
 namespace {
 
@@ -29,13 +29,14 @@ struct State {
     bool tried = false;
 };
 
-State& state()
+State& state(GlTestContext::Profile profile)
 {
-    static State s;
-    return s;
+    static State core;
+    static State compatibility;
+    return profile == GlTestContext::Profile::Core ? core : compatibility;
 }
 
-bool create(State& s)
+bool create(State& s, GlTestContext::Profile profile)
 {
     s.display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
@@ -52,13 +53,16 @@ bool create(State& s)
         return false;
     }
     eglBindAPI(EGL_OPENGL_API);
-    const EGLint contextAttribs[] = { EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE };
+    const bool core = profile == GlTestContext::Profile::Core;
+    const EGLint contextAttribs[] = { EGL_CONTEXT_MAJOR_VERSION, core ? 3 : 2, EGL_CONTEXT_MINOR_VERSION, core ? 3 : 1,
+        EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        core ? EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT : EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE };
     s.context = eglCreateContext(s.display, config, EGL_NO_CONTEXT, contextAttribs);
     const EGLint surfaceAttribs[] = { EGL_WIDTH, GlTestContext::kWidth, EGL_HEIGHT, GlTestContext::kHeight, EGL_NONE };
     s.surface = eglCreatePbufferSurface(s.display, config, surfaceAttribs);
     if (s.context == EGL_NO_CONTEXT || s.surface == EGL_NO_SURFACE) {
-        s.error = "cannot create a GL 3.3 core context with a pbuffer";
+        s.error = core ? "cannot create a GL 3.3 core context with a pbuffer"
+                       : "cannot create a GL compatibility context with a pbuffer";
         return false;
     }
     return true;
@@ -88,12 +92,20 @@ void main()
 }
 )";
 
-bool GlTestContext::make_current()
+namespace {
+
+// The context whose error and release the next calls mean.
+GlTestContext::Profile gLastProfile = GlTestContext::Profile::Core;
+
+} // namespace
+
+bool GlTestContext::make_current(Profile profile)
 {
-    State& s = state();
+    gLastProfile = profile;
+    State& s = state(profile);
     if (!s.tried) {
         s.tried = true;
-        if (!create(s))
+        if (!create(s, profile))
             s.context = EGL_NO_CONTEXT;
     }
     if (s.context == EGL_NO_CONTEXT)
@@ -103,14 +115,14 @@ bool GlTestContext::make_current()
 
 void GlTestContext::release()
 {
-    State& s = state();
+    State& s = state(gLastProfile);
     if (s.display != EGL_NO_DISPLAY)
         eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
 const std::string& GlTestContext::error()
 {
-    return state().error;
+    return state(gLastProfile).error;
 }
 
 std::array<int, 4> GlTestContext::pixel(int x, int y)
@@ -158,4 +170,4 @@ OvraSession::~OvraSession()
     ovra::terminate();
 }
 
-} // namespace ovra_test
+} // namespace velk::test
