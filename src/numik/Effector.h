@@ -79,6 +79,10 @@ public:
 protected:
     // The effector's three Jacobian rows from `firstRow`, for the live pose (frame < 0) or a frame's stored one.
     virtual void FillJacobian(maths::MatrixNxM& J, int firstRow, int frame) = 0;
+    // Gives `copy` this effector's place and state in the solve (priority, layer and rows,
+    // weight, influences, convergence record), attached to `joint` and listed by `manager`
+    // without a layer rebuild.
+    void CopySolveStateTo(Effector& copy, skeleton::Joint* joint, IKManager* manager) const;
     // Scale of this effector's rows inside a layer whose weight sum is `weightSum`.
     double WeightScale(double weightSum) const;
 

@@ -30,6 +30,14 @@ OrientationEffector::OrientationEffector(const std::string& name)
     m_Target.SetZero();
 }
 
+std::unique_ptr<OrientationEffector> OrientationEffector::CopyFor(skeleton::Joint* joint, IKManager* manager) const
+{
+    auto copy = std::make_unique<OrientationEffector>(m_Name);
+    copy->m_Target = m_Target;
+    CopySolveStateTo(*copy, joint, manager);
+    return copy;
+}
+
 maths::Matrix3x3 OrientationEffector::GetWorldOrientation() const
 {
     return GetWorldOrientationAt(anatomy::WorldMatrixOf(m_AttachedJoint));

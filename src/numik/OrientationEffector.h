@@ -5,6 +5,7 @@
 #include "maths/Matrix3x3.h"
 #include "maths/Matrix4x4.h"
 
+#include <memory>
 #include <vector>
 
 namespace velk::numik {
@@ -13,6 +14,9 @@ namespace velk::numik {
 class OrientationEffector : public Effector {
 public:
     explicit OrientationEffector(const std::string& name);
+    // A double of this effector for a private copy of its manager's solve: its target
+    // and solve state, attached to `joint` and listed by `manager`.
+    std::unique_ptr<OrientationEffector> CopyFor(skeleton::Joint* joint, IKManager* manager) const;
 
     maths::Matrix3x3 GetWorldOrientation() const;
     maths::Matrix3x3 GetWorldOrientationAt(const maths::Matrix4x4& world) const;

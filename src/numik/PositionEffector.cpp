@@ -34,6 +34,15 @@ PositionEffector::PositionEffector(const std::string& name)
     m_Rows = 3;
 }
 
+std::unique_ptr<PositionEffector> PositionEffector::CopyFor(skeleton::Joint* joint, IKManager* manager) const
+{
+    auto copy = std::make_unique<PositionEffector>(m_Name);
+    copy->m_Offset = m_Offset;
+    copy->m_Target = m_Target;
+    CopySolveStateTo(*copy, joint, manager);
+    return copy;
+}
+
 maths::Real3 PositionEffector::GetWorldPosition() const
 {
     return GetWorldPositionAt(anatomy::WorldMatrixOf(m_AttachedJoint));

@@ -5,6 +5,7 @@
 #include "maths/Matrix4x4.h"
 #include "maths/Real3.h"
 
+#include <memory>
 #include <vector>
 
 namespace velk::numik {
@@ -13,6 +14,9 @@ namespace velk::numik {
 class PositionEffector : public Effector {
 public:
     explicit PositionEffector(const std::string& name);
+    // A double of this effector for a private copy of its manager's solve: its target
+    // and solve state, attached to `joint` and listed by `manager`.
+    std::unique_ptr<PositionEffector> CopyFor(skeleton::Joint* joint, IKManager* manager) const;
 
     maths::Real3 GetWorldPosition() const;
     maths::Real3 GetWorldPositionAt(const maths::Matrix4x4& world) const;
