@@ -205,8 +205,8 @@ int Shell::Start(const QStringList& arguments)
         parser.addOption(option);
     }
     if (!parser.parse(TrimArguments(arguments))) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
-            qPrintable(parser.errorText()));
+        std::fprintf(
+            stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(parser.errorText()));
         std::fflush(stderr);
         StopForEarlyExit();
         return 1;

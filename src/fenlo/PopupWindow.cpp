@@ -78,8 +78,8 @@ void popupWindow::show()
         position = m_ParentItem->mapToItem(m_ParentItem->window()->contentItem(), QPointF(0, 0))
             + QPointF(renderWindow->mapToGlobal(QPoint(0, 0))) + QPointF(offset);
     }
-    setGeometry(static_cast<int>(position.x() + m_XOffset), static_cast<int>(position.y() + m_YOffset), width(),
-        height());
+    setGeometry(
+        static_cast<int>(position.x() + m_XOffset), static_cast<int>(position.y() + m_YOffset), width(), height());
     emit geometryChanged();
     QQuickWindow::show();
     setMouseGrabEnabled(true);

@@ -36,7 +36,8 @@ public:
                     }
                     const QByteArray head = buffer->left(end).toLower();
                     const int at = head.indexOf("content-length:");
-                    const int length = at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toInt();
+                    const int length
+                        = at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toInt();
                     if (buffer->size() < end + 4 + length) {
                         return;
                     }

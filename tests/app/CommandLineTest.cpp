@@ -104,13 +104,15 @@ TEST_F(CommandLineTest, TestModeWritesTheReportAndExitsWithTheFailuresCapped)
         const QStringList lines = run.out.split(QLatin1Char('\n'));
         const QString equals(80, QLatin1Char('='));
         const int mode = lines.indexOf(QStringLiteral("Functional Tests Mode"));
-        const int summary = lines.indexOf(QStringLiteral("====================          ") + QLatin1String(row.summary));
+        const int summary
+            = lines.indexOf(QStringLiteral("====================          ") + QLatin1String(row.summary));
         EXPECT_GE(mode, 0) << run.out.toStdString();
         ASSERT_GT(summary, 0) << run.out.toStdString();
         EXPECT_EQ(lines.value(summary - 1), equals);
         EXPECT_EQ(lines.value(summary + 1), equals);
         const QString report = ReadReport();
-        EXPECT_TRUE(report.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"))) << report.left(80).toStdString();
+        EXPECT_TRUE(report.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")))
+            << report.left(80).toStdString();
         EXPECT_TRUE(report.endsWith(QStringLiteral("</testsuites>\n")));
         EXPECT_FALSE(report.contains(QStringLiteral("xxx")));
     }
@@ -178,7 +180,8 @@ TEST_F(CommandLineTest, ANonSceneFileToOpenIsRefusedAndStartUpGoesOn)
 {
     AddTestScript(QStringLiteral("case.js"), "'1;0;'");
     WriteFile(m_Folder + QStringLiteral("/notes.txt"), "not a scene");
-    const Outcome run = Start({ QStringLiteral("--open"), m_Folder + QStringLiteral("/notes.txt"), QStringLiteral("--runTests") });
+    const Outcome run
+        = Start({ QStringLiteral("--open"), m_Folder + QStringLiteral("/notes.txt"), QStringLiteral("--runTests") });
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("FUNCTIONAL TESTS RESULTS: 1 / 1")));
 }
@@ -195,7 +198,8 @@ TEST(ArgumentTrim, DropsOnlyATrailingDebuggerPair)
     } rows[] = {
         { { program, flag, yes }, { program } },
         { { program, open, QStringLiteral("a.qnvr"), flag, yes }, { program, open, QStringLiteral("a.qnvr") } },
-        { { program, flag, yes, open, QStringLiteral("a.qnvr") }, { program, flag, yes, open, QStringLiteral("a.qnvr") } },
+        { { program, flag, yes, open, QStringLiteral("a.qnvr") },
+            { program, flag, yes, open, QStringLiteral("a.qnvr") } },
         { { flag, yes }, { flag, yes } },
         { { program, flag, QStringLiteral("NO") }, { program, flag, QStringLiteral("NO") } },
         { { program, yes, flag }, { program, yes, flag } },

@@ -101,8 +101,8 @@ TEST_F(MainWindowTest, ViewHooksRunOnTheRenderThreadAndUsageEventsOnTheGuiThread
 
 TEST_F(MainWindowTest, UserMessagesReachTheMessageLine)
 {
-    command::gLogger.Report(QStringLiteral("Joint limits reached"), QStringLiteral("Drag less far"),
-        command::Logger::Warning);
+    command::gLogger.Report(
+        QStringLiteral("Joint limits reached"), QStringLiteral("Drag less far"), command::Logger::Warning);
     const QString text = AppHarness::Find(QStringLiteral("messageLine"))->property("text").toString();
     EXPECT_TRUE(text.contains(QStringLiteral("Joint limits reached"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Drag less far"))) << text.toStdString();
@@ -145,8 +145,9 @@ TEST_F(MainWindowTest, ScreenshotsOfTheRealWindow)
     ASSERT_TRUE(AppHarness::WaitForFrames(2));
     AppHarness::Spin(100);
     EXPECT_EQ(AppHarness::FindWindow(QStringLiteral("propertiesWindow"))->width(), 260);
-    EXPECT_FALSE(AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("main-window-tool-windows-open"))
-                     .isEmpty());
+    EXPECT_FALSE(
+        AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("main-window-tool-windows-open"))
+            .isEmpty());
 
     AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).open()"));
     ASSERT_TRUE(AppHarness::WaitForFrames(2));
@@ -157,13 +158,38 @@ TEST_F(MainWindowTest, ScreenshotsOfTheRealWindow)
     AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).close()"));
 }
 
+TEST_F(MainWindowTest, AToolWindowComesBackWhereTheUserLeftIt)
+{
+    QQuickWindow* brushes = AppHarness::FindWindow(QStringLiteral("brushesWindow"));
+    ASSERT_NE(brushes, nullptr);
+    brushes->setPosition(brushes->position() + QPoint(200, 150));
+    const QPoint moved = brushes->position();
+    AppHarness::Qml(QStringLiteral("toolWindowLoaders[0].item.expanded = true"));
+    // Closing the window writes its settings; the next one made reads them.
+    AppHarness::Qml(QStringLiteral("toolWindowLoaders[0].active = false"));
+    AppHarness::Spin(20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(AppHarness::FindWindow(QStringLiteral("brushesWindow")), nullptr);
+    AppHarness::Qml(QStringLiteral("toolWindowLoaders[0].active = true"));
+    AppHarness::Spin(20);
+    brushes = AppHarness::FindWindow(QStringLiteral("brushesWindow"));
+    ASSERT_NE(brushes, nullptr);
+    EXPECT_EQ(brushes->position(), moved);
+    EXPECT_TRUE(AppHarness::Qml(QStringLiteral("toolWindowLoaders[0].item.expanded")).toBool());
+
+    AppHarness::Qml(QStringLiteral("resetWorkspace()"));
+    EXPECT_EQ(brushes->position(), AppHarness::MainWindow()->position() + QPoint(0, 40));
+    EXPECT_FALSE(AppHarness::Qml(QStringLiteral("toolWindowLoaders[0].item.expanded")).toBool());
+}
+
 TEST_F(MainWindowTest, GuiTestsRunFromTheRootFunctionThroughTheInputArea)
 {
     const qint64 mark = AppHarness::LogMark();
     const QString log = AppHarness::Qml(QStringLiteral("quenvar.runGUITests()")).toString();
     EXPECT_TRUE(log.contains(QStringLiteral("click"))) << log.toStdString();
     const QStringList commands = AppHarness::CommandsSince(mark);
-    EXPECT_TRUE(commands.filter(QStringLiteral("scene.selectByClick")).size() >= 1) << commands.join('\n').toStdString();
+    EXPECT_TRUE(commands.filter(QStringLiteral("scene.selectByClick")).size() >= 1)
+        << commands.join('\n').toStdString();
     EXPECT_TRUE(commands.filter(QStringLiteral("scene.startSelectByRect")).size() == 1)
         << commands.join('\n').toStdString();
 }

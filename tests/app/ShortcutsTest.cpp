@@ -91,7 +91,8 @@ TEST_F(ShortcutsTest, EscapeInAFocusedNumberFieldOnlyLeavesTheField)
 {
     AppHarness::Qml(QStringLiteral("Qt.createQmlObject('import QtQuick.Controls 2.15; SpinBox { objectName: "
                                    "\"probeSpinBox\"; editable: true; y: 40 }', glViewport, 'probe')"));
-    AppHarness::Qml(QStringLiteral("glViewport.children[glViewport.children.length - 1].contentItem.forceActiveFocus()"));
+    AppHarness::Qml(
+        QStringLiteral("glViewport.children[glViewport.children.length - 1].contentItem.forceActiveFocus()"));
     AppHarness::Spin(20);
     ASSERT_TRUE(AppHarness::Qml(QStringLiteral("actions.numberFieldFocused")).toBool());
     EXPECT_FALSE(Ran(Press(Qt::Key_Escape), QStringLiteral("clearDefaultNodesSelectionGroup")));

@@ -41,8 +41,8 @@ protected:
     }
 
     // One press, its moves and its release; the commands they ran.
-    QStringList Gesture(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const std::vector<Move>& moves,
-        int releaseAfterMs)
+    QStringList Gesture(
+        Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const std::vector<Move>& moves, int releaseAfterMs)
     {
         const qint64 mark = AppHarness::LogMark();
         QTest::mousePress(m_Window, button, modifiers, m_Start);

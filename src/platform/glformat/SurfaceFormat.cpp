@@ -5,15 +5,14 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 
-#include <utility>
-
 namespace velk::platform {
 
 namespace {
 
-// Core profile versions, newest first.
-constexpr std::pair<int, int> kCoreVersions[]
-    = { { 4, 6 }, { 4, 5 }, { 4, 4 }, { 4, 3 }, { 4, 2 }, { 4, 1 }, { 4, 0 }, { 3, 3 }, { 3, 2 } };
+// A core profile request for the lowest version the program can use: drivers answer it with the highest core
+// version they offer.
+constexpr int kLowestCoreMajor = 3;
+constexpr int kLowestCoreMinor = 2;
 
 // The format of a context made for the request, when one can be made and made current with at least the
 // requested version.
@@ -44,18 +43,17 @@ QSurfaceFormat ChooseSurfaceFormat(const QSurfaceFormat& requested)
         common::PrintMessage(3, "OpenGL %d.%d\n", obtained.majorVersion(), obtained.minorVersion());
         return requested;
     }
-    for (const auto& version : kCoreVersions) {
-        QSurfaceFormat candidate = requested;
-        candidate.setVersion(version.first, version.second);
-        candidate.setProfile(QSurfaceFormat::CoreProfile);
-        if (TryFormat(candidate, obtained)) {
-            common::PrintMessage(3, "OpenGL %d.%d requested, %d.%d core offered\n", requested.majorVersion(),
-                requested.minorVersion(), obtained.majorVersion(), obtained.minorVersion());
-            return candidate;
-        }
+    QSurfaceFormat candidate = requested;
+    candidate.setVersion(kLowestCoreMajor, kLowestCoreMinor);
+    candidate.setProfile(QSurfaceFormat::CoreProfile);
+    if (TryFormat(candidate, obtained)) {
+        common::PrintMessage(3, "OpenGL %d.%d requested, %d.%d core offered\n", requested.majorVersion(),
+            requested.minorVersion(), obtained.majorVersion(), obtained.minorVersion());
+        candidate.setVersion(obtained.majorVersion(), obtained.minorVersion());
+        return candidate;
     }
-    common::PrintMessage(3, "OpenGL %d.%d requested, no core profile offered\n", requested.majorVersion(),
-        requested.minorVersion());
+    common::PrintMessage(
+        3, "OpenGL %d.%d requested, no core profile offered\n", requested.majorVersion(), requested.minorVersion());
     return requested;
 }
 
