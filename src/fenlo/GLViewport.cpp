@@ -70,7 +70,7 @@ void GLViewport::GLSynchronization()
         return;
     }
     if (!gFirstSynchronizationDone.load()) {
-        m_PixelRatio = win->effectiveDevicePixelRatio();
+        StorePixelRatio(win->effectiveDevicePixelRatio());
         command::CommandImpl::InitializeGL(m_PixelRatio);
         gFirstSynchronizationDone.store(true);
         const int itemWidth = static_cast<int>(width());
@@ -105,12 +105,21 @@ void GLViewport::Resize(int width, int height)
 {
     QQuickWindow* win = window();
     if (win != nullptr) {
-        m_PixelRatio = win->effectiveDevicePixelRatio();
+        StorePixelRatio(win->effectiveDevicePixelRatio());
     }
     const int panelHeight = parentItem() != nullptr ? static_cast<int>(parentItem()->height() - this->height()) : 0;
     common::PrintMessage(3, "Resize to %d - %d, animPanelHeight %d\n", width, height, panelHeight);
     command::Command::ResizeView(
         0, panelHeight, static_cast<int>(width * m_PixelRatio), static_cast<int>(height * m_PixelRatio));
+}
+
+void GLViewport::StorePixelRatio(double ratio)
+{
+    if (ratio == m_PixelRatio) {
+        return;
+    }
+    m_PixelRatio = ratio;
+    QMetaObject::invokeMethod(this, &GLViewport::pixelRatioChanged, Qt::QueuedConnection);
 }
 
 void GLViewport::ForceResize(int width, int height)

@@ -18,7 +18,7 @@ namespace velk::fenlo {
 // and draws with OpenGL before Qt Quick draws its own items on top.
 class GLViewport : public QQuickItem {
     Q_OBJECT
-    Q_PROPERTY(double pixelRatio READ GetPixelRatio CONSTANT)
+    Q_PROPERTY(double pixelRatio READ GetPixelRatio NOTIFY pixelRatioChanged)
 
 public:
     explicit GLViewport(QQuickItem* parent = nullptr);
@@ -29,6 +29,9 @@ public:
     // First call: joins the bus's startGLViewportTimer and makes the stopped timer. Later calls (each
     // startGLViewportTimer) restart the 1875 ms span of 25 ms window updates.
     void StartRefreshTimer();
+
+signals:
+    void pixelRatioChanged();
 
 public slots:
     void GLSynchronization();
@@ -42,6 +45,9 @@ public slots:
     void EndGLViewportTimer();
 
 private:
+    // Stores the window's ratio; QML hears of a change on the GUI thread, whichever thread found it.
+    void StorePixelRatio(double ratio);
+
     double m_PixelRatio = 1.0;
     bool m_Hooked = false;
     // Made on the GUI thread; the clean-up runs on the render thread, so the timer is handed back to the GUI
