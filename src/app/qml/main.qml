@@ -101,7 +101,7 @@ ApplicationWindow {
             defaultOffset: Qt.point(0, 0)
             visible: mainWindow.visible && !(quenvar.getPlatformId() === 0 && mainWindow.visibility === 3)
             expandedWidth: 136
-            expandedHeight: 260
+            expandedHeight: 300
             BrushesPanel {
                 anchors.fill: parent
                 userActions: actions
