@@ -24,7 +24,8 @@ void BM_ProgramStartToFirstFrame(benchmark::State& state)
         program.setProcessChannelMode(QProcess::MergedChannels);
         QElapsedTimer timer;
         timer.start();
-        program.start(QStringLiteral(QUENVAR_PROGRAM), QStringList());
+        // Line-buffered, so that the line arrives when it is printed, not when a pipe buffer fills.
+        program.start(QStringLiteral("stdbuf"), { QStringLiteral("-oL"), QStringLiteral(QUENVAR_PROGRAM) });
         QByteArray output;
         bool drawn = false;
         while (!drawn && program.waitForReadyRead(20000)) {

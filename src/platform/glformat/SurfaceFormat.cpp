@@ -38,23 +38,25 @@ bool TryFormat(const QSurfaceFormat& format, QSurfaceFormat& obtained)
 
 QSurfaceFormat ChooseSurfaceFormat(const QSurfaceFormat& requested)
 {
-    QSurfaceFormat obtained;
-    if (TryFormat(requested, obtained)) {
-        common::PrintMessage(3, "OpenGL %d.%d\n", obtained.majorVersion(), obtained.minorVersion());
+    // One context tells what the driver offers at most; a request above that cannot be met, one at or below it
+    // is kept as it is.
+    QSurfaceFormat lowest = requested;
+    lowest.setVersion(kLowestCoreMajor, kLowestCoreMinor);
+    lowest.setProfile(QSurfaceFormat::CoreProfile);
+    QSurfaceFormat offered;
+    if (!TryFormat(lowest, offered)) {
+        common::PrintMessage(
+            3, "OpenGL %d.%d requested, no core profile offered\n", requested.majorVersion(), requested.minorVersion());
         return requested;
     }
-    QSurfaceFormat candidate = requested;
-    candidate.setVersion(kLowestCoreMajor, kLowestCoreMinor);
-    candidate.setProfile(QSurfaceFormat::CoreProfile);
-    if (TryFormat(candidate, obtained)) {
-        common::PrintMessage(3, "OpenGL %d.%d requested, %d.%d core offered\n", requested.majorVersion(),
-            requested.minorVersion(), obtained.majorVersion(), obtained.minorVersion());
-        candidate.setVersion(obtained.majorVersion(), obtained.minorVersion());
-        return candidate;
+    if (offered.version() >= requested.version()) {
+        common::PrintMessage(3, "OpenGL %d.%d\n", requested.majorVersion(), requested.minorVersion());
+        return requested;
     }
-    common::PrintMessage(
-        3, "OpenGL %d.%d requested, no core profile offered\n", requested.majorVersion(), requested.minorVersion());
-    return requested;
+    common::PrintMessage(3, "OpenGL %d.%d requested, %d.%d core offered\n", requested.majorVersion(),
+        requested.minorVersion(), offered.majorVersion(), offered.minorVersion());
+    lowest.setVersion(offered.majorVersion(), offered.minorVersion());
+    return lowest;
 }
 
 } // namespace velk::platform
