@@ -2,13 +2,12 @@
 // and activity, and that every value arrives intact.
 
 #include "support/AppHarness.h"
+#include "support/LoopbackHttpServer.h"
 
 #include "jsengine/GAnalytics.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -19,55 +18,34 @@ namespace velk::test {
 
 namespace {
 
-// A minimal HTTP server: keeps the body of every POST it receives and answers 200.
-class Collector : public QObject {
+// The test's collector: every hit it received, answered with 200.
+class Collector {
 public:
     Collector()
+        : m_Server([](const HttpRequest&) { return HttpAnswer(); })
     {
-        m_Server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_Server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_Server.nextPendingConnection()) {
-                auto buffer = std::make_shared<QByteArray>();
-                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
-                    buffer->append(socket->readAll());
-                    const int end = buffer->indexOf("\r\n\r\n");
-                    if (end < 0) {
-                        return;
-                    }
-                    const QByteArray head = buffer->left(end).toLower();
-                    const int at = head.indexOf("content-length:");
-                    const int length
-                        = at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toInt();
-                    if (buffer->size() < end + 4 + length) {
-                        return;
-                    }
-                    m_Paths.append(QString::fromLatin1(buffer->left(buffer->indexOf("\r\n"))));
-                    m_Bodies.append(buffer->mid(end + 4, length));
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-                    socket->disconnectFromHost();
-                    buffer->clear();
-                });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
     }
 
-    QString Url() const { return QStringLiteral("http://127.0.0.1:%1/collect").arg(m_Server.serverPort()); }
+    QString Url() const { return m_Server.Url(QStringLiteral("/collect")).toString(); }
 
-    // Waits for `count` hits in all; false on time-out.
+    // Waits for `count` hits since the last Clear; false on time-out.
     bool WaitFor(int count, int timeoutMs = 3000)
     {
         QElapsedTimer timer;
         timer.start();
-        while (m_Bodies.size() < count && timer.elapsed() < timeoutMs) {
+        while (Hits() < count && timer.elapsed() < timeoutMs) {
             AppHarness::Spin(5);
         }
-        return m_Bodies.size() >= count;
+        return Hits() >= count;
     }
 
-    QTcpServer m_Server;
-    QList<QByteArray> m_Bodies;
-    QStringList m_Paths;
+    int Hits() const { return m_Server.Requests().size() - m_Seen; }
+    const HttpRequest& Hit(int index) const { return m_Server.Requests()[m_Seen + index]; }
+    void Clear() { m_Seen = m_Server.Requests().size(); }
+
+private:
+    LoopbackHttpServer m_Server;
+    int m_Seen = 0;
 };
 
 std::unique_ptr<Collector> gCollector;
@@ -97,8 +75,7 @@ protected:
         ASSERT_EQ(jsengine::GAnalytics::GetInstance()->GetCollectionUrl().toString(), gCollector->Url());
         // Let the start-up's own hits, if any, arrive before counting.
         AppHarness::Spin(200);
-        gCollector->m_Bodies.clear();
-        gCollector->m_Paths.clear();
+        gCollector->Clear();
     }
 
     void SetState(bool active, int status)
@@ -107,7 +84,7 @@ protected:
                             .arg(status)
                             .arg(active ? QStringLiteral("true") : QStringLiteral("false")));
         AppHarness::Spin(100);
-        gCollector->m_Bodies.clear();
+        gCollector->Clear();
     }
 };
 
@@ -137,13 +114,14 @@ TEST_F(AnalyticsTest, EventsGoOutOnlyWithConsentAndActivityUnlessForced)
         EXPECT_EQ(arrived, row.sent) << "active " << row.active << ", status " << row.status << ", forced "
                                      << row.forceActive << "/" << row.forceCollection;
         if (arrived) {
-            const QByteArray& body = gCollector->m_Bodies.front();
+            const QByteArray& body = gCollector->Hit(0).Body;
             EXPECT_EQ(Value(body, "t"), QStringLiteral("event"));
             EXPECT_EQ(Value(body, "ec"), QStringLiteral("Features"));
             EXPECT_EQ(Value(body, "ea"), QStringLiteral("Export"));
             EXPECT_EQ(Value(body, "tid"), QStringLiteral("UA-0000000-0"));
             EXPECT_EQ(Value(body, "an"), QStringLiteral("quenvar"));
-            EXPECT_TRUE(gCollector->m_Paths.front().startsWith(QStringLiteral("POST /collect ")));
+            EXPECT_EQ(gCollector->Hit(0).Method, QByteArray("POST"));
+            EXPECT_EQ(gCollector->Hit(0).Target, QByteArray("/collect"));
         }
     }
 }
@@ -156,11 +134,11 @@ TEST_F(AnalyticsTest, ValuesArriveIntactAndTheClientIdStaysTheSame)
     jsengine::GAnalytics::GetInstance()->SendEvent(category, action, false, false);
     jsengine::GAnalytics::GetInstance()->SendEvent(QStringLiteral("Features"), QStringLiteral("Export"), false, false);
     ASSERT_TRUE(gCollector->WaitFor(2));
-    EXPECT_EQ(Value(gCollector->m_Bodies[0], "ec"), category);
-    EXPECT_EQ(Value(gCollector->m_Bodies[0], "ea"), action);
-    const QString client = Value(gCollector->m_Bodies[0], "cid");
+    EXPECT_EQ(Value(gCollector->Hit(0).Body, "ec"), category);
+    EXPECT_EQ(Value(gCollector->Hit(0).Body, "ea"), action);
+    const QString client = Value(gCollector->Hit(0).Body, "cid");
     EXPECT_FALSE(client.isEmpty());
-    EXPECT_EQ(Value(gCollector->m_Bodies[1], "cid"), client);
+    EXPECT_EQ(Value(gCollector->Hit(1).Body, "cid"), client);
     EXPECT_EQ(client, jsengine::GAnalytics::GetInstance()->GetClientId());
 }
 
@@ -171,8 +149,8 @@ TEST_F(AnalyticsTest, ScreenViewsFollowTheScreenNameAndPause)
     AppHarness::Qml(QStringLiteral("quenvar.currentScreenName = 'AnimCurvesView'"));
     ASSERT_TRUE(gCollector->WaitFor(1));
     AppHarness::Spin(200);
-    EXPECT_EQ(gCollector->m_Bodies.size(), 1) << "the same name twice is one view";
-    const QByteArray& view = gCollector->m_Bodies.front();
+    EXPECT_EQ(gCollector->Hits(), 1) << "the same name twice is one view";
+    const QByteArray& view = gCollector->Hit(0).Body;
     EXPECT_EQ(Value(view, "t"), QStringLiteral("screenview"));
     EXPECT_EQ(Value(view, "cd"), QStringLiteral("AnimCurvesView"));
     EXPECT_TRUE(jsengine::GAnalytics::GetInstance()->IsResending());
