@@ -247,7 +247,7 @@ bool JSWrapperFenlo::changeGeometry(int x, int y, int width, int height)
 
 void JSWrapperFenlo::saveUserRating(QString rating)
 {
-    GAnalytics::GetInstance()->SendEvent(QStringLiteral("Rating"), rating, QString(), 0);
+    GAnalytics::GetInstance()->SendEvent(QStringLiteral("Rating"), rating, false, false);
     command::gLogger.Report(QStringLiteral("Your rating (") + rating + QStringLiteral(") has been saved"),
         QStringLiteral("Thanks a lot for your help!"), command::Logger::Success);
 }

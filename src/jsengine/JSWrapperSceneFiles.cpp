@@ -215,14 +215,14 @@ bool JSWrapperScene::importAnimation(QVariant fileUrlVariant)
 
 bool JSWrapperScene::openQnvroScene()
 {
-    GAnalytics::GetInstance()->SendEvent(QStringLiteral("Features"), QStringLiteral("OpenQnvroScene"), QString(), 0);
+    GAnalytics::GetInstance()->SendEvent(QStringLiteral("Features"), QStringLiteral("OpenQnvroScene"), false, false);
     return openFile(
         QUrl::fromLocalFile(command::CommandImpl::GetDataPath() + QStringLiteral("/Characters/003_Qnvro.qnvr")));
 }
 
 bool JSWrapperScene::openVizaScene()
 {
-    GAnalytics::GetInstance()->SendEvent(QStringLiteral("Features"), QStringLiteral("OpenVizaScene"), QString(), 0);
+    GAnalytics::GetInstance()->SendEvent(QStringLiteral("Features"), QStringLiteral("OpenVizaScene"), false, false);
     return openFile(
         QUrl::fromLocalFile(command::CommandImpl::GetDataPath() + QStringLiteral("/Characters/004_Viza.qnvr")));
 }

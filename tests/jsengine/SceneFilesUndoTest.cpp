@@ -373,7 +373,7 @@ TEST_F(SceneFilesTest, SampleScenesOpenFromTheDataFolder)
     EXPECT_EQ(Qml(QStringLiteral("currentScene.getWorkingFileFullPath()")).toString(), QString());
     EXPECT_EQ(Qml(QStringLiteral("currentScene.openVizaScene()")), QVariant(false));
     EXPECT_EQ(jsengine::GAnalytics::GetInstance()->GetCalls(),
-        (QStringList { "SendEvent:Features/OpenQnvroScene//0", "SendEvent:Features/OpenVizaScene//0" }));
+        (QStringList { "SendEvent:Features/OpenQnvroScene/0/0", "SendEvent:Features/OpenVizaScene/0/0" }));
 
     QFile::remove(QString::fromStdString(sample));
     QDir().rmdir(characters);
