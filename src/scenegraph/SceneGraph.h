@@ -2,6 +2,7 @@
 
 #include "scenegraph/SGBaseAttribute.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -111,6 +112,8 @@ public:
     bool RecordCreation(SGBaseNode* node);
     bool RecordDeletion(SGBaseNode* node);
     bool RecordNodeChange(SGBaseNode* node);
+    // Both ends of a connection made, replaced or taken away: each node's document lists its connections.
+    void RecordConnectionChange(SGBaseAttribute* source, SGBaseAttribute* destination);
     bool ResetUndoBaseline();
     bool ResetUndoRecords() { return ResetUndoBaseline(); }
     bool RebaseUndoBaseline();
@@ -173,7 +176,8 @@ public:
     // where the text allows it.
     std::vector<std::string> FromJsonText(const QByteArray& text, bool open);
     std::string NodeFromJson(const QJsonObject& node, bool open);
-    bool CreateNodeFromJson(const std::string& uuid, const QJsonObject& nodeData);
+    // With `whole`, as undo and redo use it, an input the text lists unconnected is taken off its source too.
+    bool CreateNodeFromJson(const std::string& uuid, const QJsonObject& nodeData, bool whole = false);
     void SetSceneFolder(const std::string& text) { m_SceneFolder = text; }
     void SetSceneFileName(const std::string& text) { m_SceneFileName = text; }
     void SetMergedFileFolder(const std::string& text) { m_MergedFileFolder = text; }
@@ -210,6 +214,12 @@ private:
     void WriteNodeText(SGBaseNode* node, SGJsonTextWriter& writer);
     std::string ConnectedTransformUuid(const std::string& nodeUuid);
     void DeleteRegisteredNode(SGBaseNode* node, bool record);
+    // What undo needs to bring a deleted node back: its neighbours, which lose their connections to it, and a
+    // node whose changes are not tracked, kept whole as it is now.
+    void RecordRemoval(SGBaseNode& node);
+    void RemoveUnlistedElements(SGBaseNode& node, const QJsonArray& attributes);
+    // Takes an input off its source, recorded, with both nodes told; nothing for an input without one.
+    void DisconnectInput(SGBaseAttribute* input);
     // Tries every pending pair once; the pairs made leave the list, the others wait for their ends.
     void RestoreEachPendingConnection();
     // Adds the root joints not listed yet to the root uuids and publishes them as the selection's IkRoots;

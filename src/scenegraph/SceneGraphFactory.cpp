@@ -391,6 +391,7 @@ void SceneGraph::DeleteNode(const std::string& uuid)
         common::PrintMessage(3, "ERROR: cannot delete Joint\n");
         return;
     }
+    RecordRemoval(*node);
     DeleteRegisteredNode(node, true);
 }
 

@@ -46,7 +46,7 @@ bool SGDiffOperation::Apply() const
         graph->DeleteNode(GetUuid());
         return true;
     case CreateNode:
-        return graph->CreateNodeFromJson(GetUuid(), GetNodeData());
+        return graph->CreateNodeFromJson(GetUuid(), GetNodeData(), true);
     default:
         return false;
     }

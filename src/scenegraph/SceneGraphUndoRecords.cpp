@@ -81,6 +81,37 @@ bool SceneGraph::RecordNodeChange(SGBaseNode* node)
     return true;
 }
 
+void SceneGraph::RecordConnectionChange(SGBaseAttribute* source, SGBaseAttribute* destination)
+{
+    for (SGBaseAttribute* end : { source, destination }) {
+        SGBaseNode* node = end != nullptr ? end->GetNode() : nullptr;
+        if (node != nullptr && node->IsUndoTracked()) {
+            m_ModifiedNodeUuids.insert(node->GetUuid());
+        }
+    }
+}
+
+void SceneGraph::RecordRemoval(SGBaseNode& node)
+{
+    for (const auto& entry : node.GetAttributes()) {
+        SGBaseAttribute* attribute = entry.second;
+        RecordConnectionChange(attribute->GetSource(), nullptr);
+        for (SGBaseAttribute* destination : attribute->Destinations()) {
+            RecordConnectionChange(nullptr, destination);
+        }
+    }
+    const int type = node.GetType();
+    if (node.IsUndoTracked() || type == scene::NodeTypes::Diff || type == scene::NodeTypes::Branch
+        || type == scene::NodeTypes::Pointer) {
+        return;
+    }
+    // Such a node has no baseline: its state when deleted is what undo brings back.
+    const std::string uuid = node.GetUuid();
+    m_UndoBaseline[uuid] = node.ToJson();
+    m_ModifiedNodeUuids.insert(uuid);
+    m_PendingDeletedNodes.push_back(uuid);
+}
+
 bool SceneGraph::ResetUndoBaseline()
 {
     m_ModifiedNodeUuids.clear();
