@@ -1,11 +1,13 @@
 #pragma once
 
 #include "scenegraph/SGBaseAttribute.h"
+#include "scenegraph/SGNodeRecord.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -118,7 +120,8 @@ public:
     bool ResetUndoRecords() { return ResetUndoBaseline(); }
     bool RebaseUndoBaseline();
     const std::set<std::string>& GetModifiedNodeUuids() const { return m_ModifiedNodeUuids; }
-    const std::map<std::string, QJsonObject>& GetUndoBaseline() const { return m_UndoBaseline; }
+    // Each undo-tracked node's JSON as of the last version, made from the records on each call.
+    std::map<std::string, QJsonObject> GetUndoBaseline() const;
     const std::vector<std::string>& GetPendingCreatedNodes() const { return m_PendingCreatedNodes; }
     const std::vector<std::string>& GetPendingDeletedNodes() const { return m_PendingDeletedNodes; }
     const std::vector<std::string>& GetPendingJointsTypeChanged() const { return m_PendingJointsTypeChanged; }
@@ -217,7 +220,7 @@ private:
     // What undo needs to bring a deleted node back: its neighbours, which lose their connections to it, and a
     // node whose changes are not tracked, kept whole as it is now.
     void RecordRemoval(SGBaseNode& node);
-    void RemoveUnlistedElements(SGBaseNode& node, const QJsonArray& attributes);
+    void RemoveElements(SGBaseNode& node, const QJsonArray& names);
     // Takes an input off its source, recorded, with both nodes told; nothing for an input without one.
     void DisconnectInput(SGBaseAttribute* input);
     // Tries every pending pair once; the pairs made leave the list, the others wait for their ends.
@@ -232,10 +235,14 @@ private:
     std::string m_MergedFileFolder;
     bool m_Modified = false;
     std::map<int, std::unordered_map<std::string, SGBaseNode*>> m_NodesByTypeAndUuid;
-    // Per name, the nodes in registration order (names are not unique).
-    std::map<int, std::unordered_map<std::string, std::vector<SGBaseNode*>>> m_NodesByTypeAndName;
+    // Per name, the nodes by the order of their registration (names are not unique): taking one out does not
+    // walk all the others of its name, which thousands of keys share.
+    using NamedNodes = std::unordered_map<std::string, std::map<std::uint64_t, SGBaseNode*>>;
+    std::map<int, NamedNodes> m_NodesByTypeAndName;
     std::unordered_map<std::string, SGBaseNode*> m_NodesByUuid;
-    std::unordered_map<std::string, std::vector<SGBaseNode*>> m_NodesByName;
+    NamedNodes m_NodesByName;
+    std::unordered_map<const SGBaseNode*, std::uint64_t> m_RegistrationOrder;
+    std::uint64_t m_NextRegistration = 0;
     std::vector<SGBaseNode*> m_RootJoints;
     std::vector<std::string> m_RootJointUuids;
     std::string m_DefaultCameraUuid;
@@ -263,7 +270,7 @@ private:
     std::unordered_map<std::string, SGBaseAttribute*> m_AttributesByUuid;
     std::vector<std::pair<std::string, std::string>> m_PendingConnections;
     std::string m_HeadUuid;
-    std::map<std::string, QJsonObject> m_UndoBaseline;
+    std::unordered_map<std::string, SGNodeRecord> m_UndoRecords;
     std::set<std::string> m_ModifiedNodeUuids;
     std::vector<std::string> m_PendingCreatedNodes;
     std::vector<std::string> m_PendingDeletedNodes;

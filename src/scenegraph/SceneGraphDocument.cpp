@@ -646,16 +646,12 @@ template <typename Object> std::string SceneGraph::ReadNode(const Object& entry,
     return node->GetUuid();
 }
 
-// An element the node's text does not list was connected after the text was taken: it goes with its connection.
-void SceneGraph::RemoveUnlistedElements(SGBaseNode& node, const QJsonArray& attributes)
+// Elements a step made or removed: undo and redo take them away with their connections.
+void SceneGraph::RemoveElements(SGBaseNode& node, const QJsonArray& names)
 {
-    std::set<std::string> listed;
-    for (const QJsonValue& value : attributes) {
-        listed.insert(value.toObject().value("name").toString().toStdString());
-    }
-    for (const auto& entry : node.GetAttributes()) {
-        SGBaseAttribute* element = entry.second;
-        if (!element->IsArrayElement() || listed.count(entry.first) != 0) {
+    for (const QJsonValue& name : names) {
+        SGBaseAttribute* element = node.GetAttribute(name.toString().toStdString());
+        if (element == nullptr || !element->IsArrayElement()) {
             continue;
         }
         DisconnectInput(element);
@@ -687,6 +683,9 @@ bool SceneGraph::CreateNodeFromJson(const std::string& uuid, const QJsonObject& 
     // A default node brought back by undo is found by the default-node lookups again.
     if (nodeData.value("isDefault").toBool(false)) {
         node->SetDefault();
+    }
+    if (whole) {
+        RemoveElements(*node, nodeData.value("removedElements").toArray());
     }
     const QJsonArray attributes = nodeData.value("attributes").toArray();
     const std::map<std::string, SGBaseAttribute*> existing = node->GetAttributes();
@@ -790,9 +789,6 @@ bool SceneGraph::CreateNodeFromJson(const std::string& uuid, const QJsonObject& 
         }
     }
 
-    if (whole) {
-        RemoveUnlistedElements(*node, attributes);
-    }
     for (const auto& entry : node->GetAttributes()) {
         SGBaseAttribute* attribute = entry.second;
         if (GetAttribute(attribute->GetUuid()) != attribute) {

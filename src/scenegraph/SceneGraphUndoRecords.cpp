@@ -107,7 +107,7 @@ void SceneGraph::RecordRemoval(SGBaseNode& node)
     }
     // Such a node has no baseline: its state when deleted is what undo brings back.
     const std::string uuid = node.GetUuid();
-    m_UndoBaseline[uuid] = node.ToJson();
+    m_UndoRecords.insert_or_assign(uuid, SGNodeRecord(node));
     m_ModifiedNodeUuids.insert(uuid);
     m_PendingDeletedNodes.push_back(uuid);
 }
@@ -115,10 +115,11 @@ void SceneGraph::RecordRemoval(SGBaseNode& node)
 bool SceneGraph::ResetUndoBaseline()
 {
     m_ModifiedNodeUuids.clear();
-    m_UndoBaseline.clear();
+    m_UndoRecords.clear();
+    m_UndoRecords.reserve(m_NodesByUuid.size());
     for (const auto& [uuid, node] : m_NodesByUuid) {
         if (node != nullptr && node->IsUndoTracked()) {
-            m_UndoBaseline[uuid] = NodeToJson(uuid);
+            m_UndoRecords.emplace(uuid, SGNodeRecord(*node));
         }
     }
     m_PendingCreatedNodes.clear();
@@ -132,14 +133,24 @@ bool SceneGraph::ResetUndoBaseline()
 bool SceneGraph::RebaseUndoBaseline()
 {
     for (const std::string& uuid : m_ModifiedNodeUuids) {
-        if (NodeExists(uuid)) {
-            m_UndoBaseline[uuid] = NodeToJson(uuid);
+        SGBaseNode* node = GetNode(uuid);
+        if (node != nullptr) {
+            m_UndoRecords[uuid] = SGNodeRecord(*node);
         } else {
-            m_UndoBaseline.erase(uuid);
+            m_UndoRecords.erase(uuid);
         }
     }
     m_ModifiedNodeUuids.clear();
     return true;
+}
+
+std::map<std::string, QJsonObject> SceneGraph::GetUndoBaseline() const
+{
+    std::map<std::string, QJsonObject> baseline;
+    for (const auto& [uuid, record] : m_UndoRecords) {
+        baseline.emplace(uuid, record.ToJson());
+    }
+    return baseline;
 }
 
 } // namespace velk::scenegraph

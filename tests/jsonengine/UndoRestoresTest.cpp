@@ -124,7 +124,8 @@ TEST_F(UndoRestoresTest, UndoOfAConnectionTakesItAway)
 // Deleting default and imported nodes: undo brings each back with its connections and its default flag.
 TEST_F(UndoRestoresTest, UndoOfADeletionBringsTheNodeBackWithItsFlags)
 {
-    const std::string pose = Send("scene", "getNodeByName", { { "type", "StaticPose" }, { "name", "defaultPose" } }).response;
+    const std::string pose
+        = Send("scene", "getNodeByName", { { "type", "StaticPose" }, { "name", "defaultPose" } }).response;
     const std::string time = Send("scene", "getDefaultTime").response;
     const std::string ghosts = Send("scene", "getDefaultGhostsSettings").response;
     ASSERT_TRUE(IsDefault(time));
@@ -143,7 +144,8 @@ TEST_F(UndoRestoresTest, UndoOfADeletionBringsTheNodeBackWithItsFlags)
 TEST_F(UndoRestoresTest, UndoAfterACreationThenADeletionStepsBackOneAtATime)
 {
     const QJsonObject start = Document();
-    const std::string pose = Send("scene", "getNodeByName", { { "type", "StaticPose" }, { "name", "defaultPose" } }).response;
+    const std::string pose
+        = Send("scene", "getNodeByName", { { "type", "StaticPose" }, { "name", "defaultPose" } }).response;
     ASSERT_TRUE(Send("scene", "createNode", { { "type", "Transform" }, { "name", "Extra" } }).succeeded);
     const QJsonObject created = Document();
     ASSERT_TRUE(Send("scene", "deleteNode", { { "uuid", pose } }).succeeded);

@@ -5,6 +5,7 @@
 // A long run by hand: QUENVAR_UNDO_SEQUENCE_SEED=<n> QUENVAR_UNDO_SEQUENCE_LENGTH=<commands>
 //   velk_jsonengine_tests --gtest_filter='UndoSequence*'
 
+#include "JsonCommandTable.h"
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
 #include "jsonengine/JsonEngine.h"
@@ -14,7 +15,6 @@
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
 #include "support/DocumentSnapshot.h"
-#include "JsonCommandTable.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -95,14 +95,14 @@ const std::vector<std::string> kChanging = {
     "key.setTension",
 };
 
-const std::vector<std::string> kNumbers = { "0", "1", "-1", "2", "3", "5", "10", "0.5", "-2.75", "45", "90", "-180",
-    "24", "100", "250", "1e300", "-1e300", "1e9", "99999999", "nan", "NaN", "inf", "-inf", "Infinity", "1e-320",
-    "-0", "2147483648", "x", "" };
+const std::vector<std::string> kNumbers
+    = { "0", "1", "-1", "2", "3", "5", "10", "0.5", "-2.75", "45", "90", "-180", "24", "100", "250", "1e300", "-1e300",
+          "1e9", "99999999", "nan", "NaN", "inf", "-inf", "Infinity", "1e-320", "-0", "2147483648", "x", "" };
 const std::vector<std::string> kBooleans = { "true", "false", "1", "0", "yes", "" };
 // Joints are left out: they leave the scene only with their character, so undo cannot take a new one away.
 // Effectors and smart feet too, for the solve they start.
-const std::vector<std::string> kTypes = { "Transform", "Annotation", "Line", "Plane",
-    "SelectionGroup", "TAnimCurve", "TKey", "StaticPose", "Barycenter", "Camera", "Light", "NoType", "Nothing" };
+const std::vector<std::string> kTypes = { "Transform", "Annotation", "Line", "Plane", "SelectionGroup", "TAnimCurve",
+    "TKey", "StaticPose", "Barycenter", "Camera", "Light", "NoType", "Nothing" };
 const std::vector<std::string> kWords = { "Hips", "LeftElbow", "B_Hips", "Renamed", "", "a b", "\xC3\xA9t\xC3\xA9",
     "defaultPose", "_Transform", "Self", "Name" };
 
