@@ -3,11 +3,11 @@
 
 #include "command/CheckedMutex.h"
 #include "command/Scene.h"
-#include "jsonengine/JsonCommandTable.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
 #include "support/DocumentSnapshot.h"
+#include "support/JsonCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,11 @@
 #include <string>
 #include <vector>
 
-namespace velk::jsonengine::commandtable {
-namespace undorestores {
+namespace velk::jsonengine::undorestores {
+
+using test::json::Reply;
+using test::json::Send;
+using Texts = test::json::Keys;
 
 class UndoRestoresTest : public test::CharacterSceneHarness {
 protected:
@@ -155,5 +158,4 @@ TEST_F(UndoRestoresTest, UndoAfterACreationThenADeletionStepsBackOneAtATime)
     test::ExpectSameDocument(start, Document());
 }
 
-} // namespace undorestores
-} // namespace velk::jsonengine::commandtable
+} // namespace velk::jsonengine::undorestores

@@ -5,7 +5,6 @@
 // A long run by hand: QUENVAR_UNDO_SEQUENCE_SEED=<n> QUENVAR_UNDO_SEQUENCE_LENGTH=<commands>
 //   velk_jsonengine_tests --gtest_filter='UndoSequence*'
 
-#include "JsonCommandTable.h"
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
 #include "jsonengine/JsonEngine.h"
@@ -15,6 +14,7 @@
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
 #include "support/DocumentSnapshot.h"
+#include "support/JsonCommands.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,7 +36,7 @@
 namespace velk::jsonengine::undosequence {
 namespace {
 
-using commandtable::Texts;
+using Texts = test::json::Keys;
 
 // Commands that leave the scene (files, a new scene, the sketch state on disk) or move in the history
 // themselves; the sequence steps through the history only at its end.
@@ -133,7 +133,7 @@ public:
             }
             parameters[key] = Value(key, type, uuids, attributes);
         }
-        return commandtable::CommandText(callback->GetObjectWord(), callback->GetCommandName(), parameters);
+        return test::json::CommandText(callback->GetObjectWord(), callback->GetCommandName(), parameters);
     }
 
 private:
@@ -352,10 +352,10 @@ protected:
         for (unsigned i = 0; i < length; ++i) {
             const std::string version = Version();
             const std::string text = generator.Next();
-            commandtable::SendText(text);
+            test::json::SendText(text);
             ASSERT_TRUE(test::FatalCapture::Messages().empty()) << "seed " << seed << " command " << i << ": " << text;
             // Each command its own version, as a user who undoes right after it would see.
-            commandtable::Send("scene", "createVersion");
+            test::json::Send("scene", "createVersion");
             if (Version() != version) {
                 const std::string now = Document();
                 versions.push_back({ text, document, now });
@@ -365,7 +365,7 @@ protected:
         const std::string end = document;
         for (std::size_t i = versions.size(); i-- > 0;) {
             SCOPED_TRACE("seed " + std::to_string(seed) + " undo of " + versions[i].command);
-            ASSERT_TRUE(commandtable::Send("scene", "undo").succeeded);
+            ASSERT_TRUE(test::json::Send("scene", "undo").succeeded);
             ExpectSame(versions[i].before, Document());
             if (HasFailure()) {
                 return;
@@ -374,7 +374,7 @@ protected:
         ExpectSame(start, Document());
         for (const Made& made : versions) {
             SCOPED_TRACE("seed " + std::to_string(seed) + " redo of " + made.command);
-            ASSERT_TRUE(commandtable::Send("scene", "redo").succeeded);
+            ASSERT_TRUE(test::json::Send("scene", "redo").succeeded);
             ExpectSame(made.after, Document());
             if (HasFailure()) {
                 return;
