@@ -391,6 +391,7 @@ void SceneGraph::DeleteNode(const std::string& uuid)
         common::PrintMessage(3, "ERROR: cannot delete Joint\n");
         return;
     }
+    RecordRemoval(*node);
     DeleteRegisteredNode(node, true);
 }
 
@@ -436,13 +437,14 @@ void SceneGraph::Clear()
     }
     m_NodesByUuid.clear();
     m_NodesByName.clear();
+    m_RegistrationOrder.clear();
     m_NodesByTypeAndUuid.clear();
     m_NodesByTypeAndName.clear();
     m_RootJoints.clear();
     m_RootJointUuids.clear();
     m_AttributesByUuid.clear();
     m_ModifiedNodeUuids.clear();
-    m_UndoBaseline.clear();
+    m_UndoRecords.clear();
     // A pair left from the old scene can never be made in the new one.
     m_PendingConnections.clear();
 
