@@ -253,11 +253,13 @@ size_t HeadLength(const std::vector<char>& text)
     return 0;
 }
 
-// Watches the generated parser: notes the line of the first motion value that is not finite, and over the head of
-// a file, ends its input where the motion values start once it has matched everything before them cleanly.
+// Watches the generated parser: over the head of a file, ends its input where the motion values start once it
+// has matched everything before them cleanly; over a whole file, notes the line of the first motion value that
+// is not finite.
 class BVHParseTap {
 public:
     explicit BVHParseTap(bool head)
+        : m_Head(head)
     {
         m_StreamTap.context = this;
         m_StreamTap.takeOver = head ? &BVHParseTap::TakeOver : nullptr;
@@ -303,7 +305,7 @@ private:
     {
         auto& tap = *static_cast<BVHParseTap*>(context);
         BVHData* data = tap.Record();
-        if (!data || !data->motionStarted || tap.m_ValuesEnded)
+        if (tap.m_Head || !data || !data->motionStarted || tap.m_ValuesEnded)
             return;
         if (token.type != FLOAT) {
             tap.m_ValuesEnded = true;
@@ -313,6 +315,7 @@ private:
             data->nonFiniteLine = static_cast<int>(std::min<ANTLR3_UINT32>(token.line, INT_MAX));
     }
 
+    bool m_Head;
     TokenStreamTap m_StreamTap;
     pANTLR3_INPUT_STREAM m_Input = nullptr;
     pBVHParser m_Parser = nullptr;
