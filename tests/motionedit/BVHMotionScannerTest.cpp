@@ -259,10 +259,8 @@ TEST_F(BVHMotionScanner, EveryChunkBoundaryGivesTheGrammarsRecord)
     const char* const forms[] = { "-1.5E-2", "12345678901234567890123", ".5", "7", "0.000001", "-0", "2.5e+1",
         "3.14159265358979323846", "1.", "-42.125", "9007199254740993", "1e-5" };
     for (int frame = 0; frame < 3; ++frame) {
-        for (int channel = 0; channel < 12; ++channel) {
-            const char* separator = channel == 11 ? "\r\n" : channel % 4 == 0 ? "\t" : " ";
-            rows += std::string(forms[(frame * 5 + channel) % 12]) + separator;
-        }
+        for (int channel = 0; channel < 12; ++channel)
+            rows += std::string(forms[(frame * 5 + channel) % 12]) + (channel == 11 ? "\r\n" : channel % 4 ? " " : "\t");
         rows += frame == 1 ? "\n \n" : "";
     }
     const struct {

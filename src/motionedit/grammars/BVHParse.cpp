@@ -363,7 +363,8 @@ BVHDataPtr ParseHeadThenScan(const std::string& path)
     recognizers.parser->pParser->rec->displayRecognitionError = &CountHeadError;
     tap.Attach(recognizers.input, recognizers.lexer, recognizers.parser);
     BVHDataPtr data(BVHTraits::Start(recognizers.parser));
-    if (!data || gHeadErrors != 0 || recognizers.parser->pParser->rec->state->errorCount != 0 || tap.ValuesOffset() < 0)
+    if (!data || gHeadErrors != 0 || recognizers.parser->pParser->rec->state->errorCount != 0
+        || tap.ValuesOffset() < 0)
         return nullptr;
 
     const size_t valuesStart = static_cast<size_t>(tap.ValuesOffset());
