@@ -1,6 +1,5 @@
-// The motion block's row scanner, reading the file in chunks after the generated parser has read its head,
-// against the generated parser alone: on every file and every chunk size, both ways give the same record, value
-// for value, and print the same messages.
+// The motion block's row scanner against the generated parser alone: on every file, both ways give the same
+// record, value for value, and print the same messages.
 
 #include "motionedit/MocapTestFiles.h"
 #include "motionedit/grammars/MocapParsing.h"
@@ -21,7 +20,6 @@
 using velk::motionedit::BVHDataPtr;
 using velk::motionedit::BVHMotionReading;
 using velk::motionedit::ParseBVHFile;
-using velk::motionedit::SetBVHChunkBytes;
 using velk::test::kStandardBVH;
 using velk::test::Replace;
 
@@ -137,17 +135,11 @@ TEST_F(BVHMotionScanner, BrokenCorpusGivesTheSameRecordsAndMessages)
 TEST_F(BVHMotionScanner, EveryTruncationGivesTheSameRecordsAndMessages)
 {
     const std::string text = kStandardBVH;
-    // The whole file in one chunk, and a head and block read five bytes at a time.
-    for (const std::size_t bytes : { std::size_t { 64 * 1024 }, std::size_t { 5 } }) {
-        const std::size_t previous = SetBVHChunkBytes(bytes);
-        int scanned = 0;
-        for (std::string::size_type length = 0; length <= text.size(); ++length)
-            scanned += ExpectSameOutcomeOfText(
-                text.substr(0, length), "cut at " + std::to_string(length) + ", chunks of " + std::to_string(bytes));
-        // Cuts between whole rows, and inside the last row's white space, are read by the scanner.
-        EXPECT_GT(scanned, 2);
-        SetBVHChunkBytes(previous);
-    }
+    int scanned = 0;
+    for (std::string::size_type length = 0; length <= text.size(); ++length)
+        scanned += ExpectSameOutcomeOfText(text.substr(0, length), "cut at " + std::to_string(length));
+    // Cuts between whole rows, and inside the last row's white space, are read by the scanner.
+    EXPECT_GT(scanned, 2);
 }
 
 TEST_F(BVHMotionScanner, RowsOfNumbersAreScannedAndAnythingElseIsLeftToTheGrammar)
@@ -183,8 +175,7 @@ TEST_F(BVHMotionScanner, RowsOfNumbersAreScannedAndAnythingElseIsLeftToTheGramma
         { "value below the smallest double", Take("2", std::string(kRow1) + "4 1e-400 6 11 21 31 41 51 61 71 81 91\n"),
             false },
         { "nul byte", Take("2", std::string(kRow1) + std::string("4 5 6 11 21 31 41 51 61 71 81\0 91\n", 34)), false },
-        // The lexer reports the mark; a head that meets an error is left to the grammar.
-        { "byte-order mark before the file", "\xEF\xBB\xBF" + std::string(kStandardBVH), false },
+        { "byte-order mark before the file", "\xEF\xBB\xBF" + std::string(kStandardBVH), true },
         { "syntax error in the hierarchy", Replace(kStandardBVH, "JOINT Chest", "JOINT Ch:est"), false },
     };
     for (const auto& c : cases)
@@ -237,48 +228,4 @@ TEST_F(BVHMotionScanner, NumbersOfEveryWidthReadAsTheGrammarReadsThem)
         rows += std::string(text) + (value % 12 == 11 ? "\n" : " ");
     }
     EXPECT_TRUE(ExpectSameOutcomeOfText(Take("400", rows), "numbers of every width"));
-}
-
-// Chunks of a few bytes put a chunk boundary at every place of the file in turn: inside and between numbers,
-// on line ends and in the header, which then spans several chunks.
-class ChunkBytesScope {
-public:
-    explicit ChunkBytesScope(std::size_t bytes)
-        : m_Previous(SetBVHChunkBytes(bytes))
-    {
-    }
-    ~ChunkBytesScope() { SetBVHChunkBytes(m_Previous); }
-
-private:
-    std::size_t m_Previous;
-};
-
-TEST_F(BVHMotionScanner, EveryChunkBoundaryGivesTheGrammarsRecord)
-{
-    std::string rows;
-    const char* const forms[] = { "-1.5E-2", "12345678901234567890123", ".5", "7", "0.000001", "-0", "2.5e+1",
-        "3.14159265358979323846", "1.", "-42.125", "9007199254740993", "1e-5" };
-    for (int frame = 0; frame < 3; ++frame) {
-        for (int channel = 0; channel < 12; ++channel)
-            rows += std::string(forms[(frame * 5 + channel) % 12]) + (channel == 11 ? "\r\n" : channel % 4 ? " " : "\t");
-        rows += frame == 1 ? "\n \n" : "";
-    }
-    const struct {
-        const char* what;
-        std::string text;
-        bool scanned;
-    } takes[] = {
-        { "rows of every number form", Take("3", rows), true },
-        { "values on the frame time line",
-            kHierarchy + "MOTION\nFrames: 1\nFrame Time: 0.04 1 2 3 10 20 30 40 50 60 70 80 90", true },
-        { "word in the last row", Take("3", rows + "1 2 3 4 5 6 7 8 9 10 11 x\n"), false },
-        { "partial last row", Take("3", rows + "1 2 3"), false },
-    };
-    for (const auto& take : takes) {
-        for (std::size_t bytes = 1; bytes <= 9; ++bytes) {
-            ChunkBytesScope scope(bytes);
-            EXPECT_EQ(ExpectSameOutcomeOfText(take.text, take.what), take.scanned)
-                << take.what << ", chunks of " << bytes;
-        }
-    }
 }

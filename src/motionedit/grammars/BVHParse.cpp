@@ -4,17 +4,13 @@
 #include "BVHParser.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <mutex>
-#include <string>
 #include <system_error>
-#include <vector>
 
 namespace velk::motionedit {
 
@@ -112,157 +108,64 @@ struct ScannedValues {
     ~ScannedValues() { std::free(values); }
 };
 
-// Reads a motion block piece by piece the way the grammar's value loop would, when the block is rows of
-// `channels` numbers each (blank lines allowed) up to the end of input, every number finite. A number cut by
-// the end of a piece waits for the next one. False, at the first thing that is not, on anything else.
-class MotionRowScanner {
-public:
-    // `capacity` bounds the storage by what the file holds rather than by what its header announces.
-    MotionRowScanner(int channels, long long limit, long long capacity)
-        : m_Channels(channels)
-        , m_Limit(limit)
-        , m_Capacity(std::min(limit, capacity))
-    {
-    }
-
-    bool Feed(const char* p, const char* end)
-    {
-        if (m_Channels <= 0)
-            return false;
-        while (p < end) {
-            const char c = *p;
-            if (IsBlank(c) || c == '\n') {
-                if (!m_Pending.empty() && !TakePending())
-                    return false;
-                if (c == '\n' && !EndRow())
-                    return false;
-                ++p;
-                continue;
-            }
-            const char* q = p;
-            while (q < end && !IsBlank(*q) && *q != '\n')
-                ++q;
-            if (q == end) {
-                m_Pending.append(p, q);
-                return true;
-            }
-            if (m_Pending.empty()) {
-                if (!Take(p, q))
-                    return false;
-            } else {
-                m_Pending.append(p, q);
-                if (!TakePending())
-                    return false;
-            }
-            p = q;
-        }
-        return true;
-    }
-
-    // The end of input: the last number, and whether the last row is whole.
-    bool Finish()
-    {
-        if (m_Channels <= 0 || (!m_Pending.empty() && !TakePending()))
-            return false;
-        return m_InRow == 0 || m_InRow == m_Channels;
-    }
-
-    ScannedValues& Values() { return m_Values; }
-
-private:
-    bool EndRow()
-    {
-        if (m_InRow != 0 && m_InRow != m_Channels)
-            return false;
-        m_InRow = 0;
-        return true;
-    }
-
-    bool TakePending()
-    {
-        const bool taken = Take(m_Pending.data(), m_Pending.data() + m_Pending.size());
-        m_Pending.clear();
-        return taken;
-    }
-
-    // One number, [begin, end) being the whole run of characters between separators.
-    bool Take(const char* begin, const char* end)
-    {
-        double value = 0.0;
-        const char* p = begin;
-        if (m_InRow == m_Channels || m_Values.count == INT_MAX || !ReadNumber(p, end, value) || p != end)
-            return false;
-        if (m_Values.count < m_Limit) {
-            // Storage comes with the first value to keep, as it does when the parser stores them.
-            if (!m_Values.values) {
-                m_Values.values = static_cast<double*>(std::malloc(static_cast<size_t>(m_Capacity) * sizeof(double)));
-                if (!m_Values.values)
-                    return false;
-                m_Values.capacity = m_Capacity;
-            }
-            if (m_Values.count >= m_Values.capacity)
-                return false;
-            m_Values.values[m_Values.count] = value;
-        }
-        ++m_Values.count;
-        ++m_InRow;
-        return true;
-    }
-
-    int m_Channels;
-    long long m_Limit;
-    long long m_Capacity;
-    int m_InRow = 0;
-    std::string m_Pending;
-    ScannedValues m_Values;
-};
-
-std::atomic<std::size_t> gChunkBytes { 64 * 1024 };
-
-// Errors the recognizers meet while they read the head of a file alone; guarded by gBVHParseMutex.
-int gHeadErrors = 0;
-
-// Counts an error instead of printing it: the head alone may end where the whole file would not, and a head
-// that gives an error gives way to the whole file's parse, which prints its own.
-void CountHeadError(pANTLR3_BASE_RECOGNIZER, pANTLR3_UINT8*)
+// Reads the motion block from `p` to `end` the way the grammar's value loop would, when the block is rows of
+// `channels` numbers each (blank lines allowed) up to the end of input, every number finite. False, having
+// changed nothing outside `out`, on anything else.
+bool ScanMotionRows(const char* p, const char* end, int channels, long long limit, ScannedValues& out)
 {
-    ++gHeadErrors;
-}
-
-bool IsNameCharacter(char c)
-{
-    return IsDigit(c) || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// Where the head of a file ends: after the line end that follows the first digit after the first word "Time",
-// which closes the motion header ("Frame Time: 0.0083333") in every file written as the format shows it.
-// 0 while `text` does not reach that far.
-size_t HeadLength(const std::vector<char>& text)
-{
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    static const char kWord[] = "Time";
-    for (const char* p = begin; (p = std::search(p, end, kWord, kWord + 4)) != end; ++p) {
-        const char* after = p + 4;
-        if ((p > begin && IsNameCharacter(p[-1])) || (after < end && IsNameCharacter(*after)) || after == end)
+    if (channels <= 0)
+        return false;
+    // Every row holds `channels` values and ends with a line feed or the input, so this bounds the storage
+    // by what the file holds rather than by what its header announces.
+    long long rows = 1;
+    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<size_t>(end - q)))); ++q)
+        ++rows;
+    // A value and its separator take two bytes at least, which bounds it again however the rows are spread.
+    const long long capacity = std::min({ limit, rows * channels, static_cast<long long>(end - p) / 2 + 1 });
+    int inRow = 0;
+    while (p < end) {
+        const char c = *p;
+        if (IsBlank(c)) {
+            ++p;
             continue;
-        const char* digit = std::find_if(after, end, IsDigit);
-        const char* lineEnd = std::find(digit, end, '\n');
-        return lineEnd == end ? 0 : static_cast<size_t>(lineEnd + 1 - begin);
+        }
+        if (c == '\n') {
+            if (inRow != 0 && inRow != channels)
+                return false;
+            inRow = 0;
+            ++p;
+            continue;
+        }
+        double value = 0.0;
+        if (inRow == channels || out.count == INT_MAX || !ReadNumber(p, end, value))
+            return false;
+        if (out.count < limit) {
+            // Storage comes with the first value to keep, as it does when the parser stores them.
+            if (!out.values) {
+                out.values = static_cast<double*>(std::malloc(static_cast<size_t>(capacity) * sizeof(double)));
+                if (!out.values)
+                    return false;
+                out.capacity = capacity;
+            }
+            if (out.count >= out.capacity)
+                return false;
+            out.values[out.count] = value;
+        }
+        ++out.count;
+        ++inRow;
     }
-    return 0;
+    return inRow == 0 || inRow == channels;
 }
 
-// Watches the generated parser: over the head of a file, ends its input where the motion values start once it
-// has matched everything before them cleanly; over a whole file, notes the line of the first motion value that
-// is not finite.
+// Watches one parse: reads the motion block with ScanMotionRows when the generated parser reaches it cleanly,
+// and notes the line of the first motion value that is not finite when the generated parser reads them.
 class BVHParseTap {
 public:
-    explicit BVHParseTap(bool head)
-        : m_Head(head)
+    explicit BVHParseTap(BVHMotionReading reading)
+        : m_Reading(reading)
     {
         m_StreamTap.context = this;
-        m_StreamTap.takeOver = head ? &BVHParseTap::TakeOver : nullptr;
+        m_StreamTap.takeOver = &BVHParseTap::TakeOver;
         m_StreamTap.pulled = &BVHParseTap::Pulled;
     }
 
@@ -272,8 +175,6 @@ public:
         m_Parser = parser;
     }
     const TokenStreamTap* StreamTap() const { return &m_StreamTap; }
-    // Offset in the input where the motion values start; -1 when the parser did not reach them cleanly.
-    long long ValuesOffset() const { return m_ValuesOffset; }
 
 private:
     BVHData* Record() const
@@ -286,18 +187,22 @@ private:
     {
         auto& tap = *static_cast<BVHParseTap*>(context);
         BVHData* data = tap.Record();
-        if (tap.m_Tried || !data || !data->motionStarted)
+        if (tap.m_Tried || tap.m_Reading != BVHMotionReading::Scanner || !data || !data->motionStarted)
             return false;
         tap.m_Tried = true;
         const pANTLR3_RECOGNIZER_SHARED_STATE state = tap.m_Parser->pParser->rec->state;
-        if (gHeadErrors != 0 || state->errorCount != 0 || state->errorRecovery || state->failed
-            || data->valueCount != 0)
+        if (state->errorCount != 0 || state->errorRecovery || state->failed || data->valueCount != 0)
             return false;
         const char* begin = static_cast<const char*>(tap.m_Input->data);
         const char* p = static_cast<const char*>(tap.m_Input->nextChar);
-        if (!begin || p < begin || p > begin + tap.m_Input->sizeBuf)
+        const char* end = begin + tap.m_Input->sizeBuf;
+        if (!begin || p < begin || p > end)
             return false;
-        tap.m_ValuesOffset = p - begin;
+        ScannedValues scanned;
+        if (!ScanMotionRows(p, end, data->channelCount, data->valueLimit, scanned))
+            return false;
+        BVHDataAdoptValues(data, scanned.values, scanned.capacity, scanned.count);
+        scanned.values = nullptr;
         return true;
     }
 
@@ -305,7 +210,7 @@ private:
     {
         auto& tap = *static_cast<BVHParseTap*>(context);
         BVHData* data = tap.Record();
-        if (tap.m_Head || !data || !data->motionStarted || tap.m_ValuesEnded)
+        if (!data || !data->motionStarted || tap.m_ValuesEnded)
             return;
         if (token.type != FLOAT) {
             tap.m_ValuesEnded = true;
@@ -315,92 +220,21 @@ private:
             data->nonFiniteLine = static_cast<int>(std::min<ANTLR3_UINT32>(token.line, INT_MAX));
     }
 
-    bool m_Head;
+    BVHMotionReading m_Reading;
     TokenStreamTap m_StreamTap;
     pANTLR3_INPUT_STREAM m_Input = nullptr;
     pBVHParser m_Parser = nullptr;
     bool m_Tried = false;
     bool m_ValuesEnded = false;
-    long long m_ValuesOffset = -1;
 };
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// The generated parser over the head of the file and the scanner over the rest, read in chunks. Null, having
-// printed nothing, when the file is not one the two read as the generated parser alone would.
-BVHDataPtr ParseHeadThenScan(const std::string& path)
-{
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
-        return nullptr;
-    const long fileSize = std::ftell(file.get());
-    // The runtime's input streams count their bytes in 32 bits.
-    if (fileSize <= 0 || static_cast<unsigned long>(fileSize) > UINT32_MAX || std::fseek(file.get(), 0, SEEK_SET) != 0)
-        return nullptr;
-    const size_t chunk = std::max<size_t>(gChunkBytes.load(), 1);
-    const auto size = static_cast<size_t>(fileSize);
-
-    std::vector<char> head;
-    size_t headLength = 0;
-    while (headLength == 0 && head.size() < size) {
-        const size_t before = head.size();
-        head.resize(std::min(size, before + chunk));
-        if (std::fread(head.data() + before, 1, head.size() - before, file.get()) != head.size() - before)
-            return nullptr;
-        headLength = head.size() == size ? size : HeadLength(head);
-    }
-
-    gHeadErrors = 0;
-    Recognizers<BVHTraits> recognizers;
-    BVHParseTap tap(true);
-    pANTLR3_INPUT_STREAM input = antlr3StringStreamNew(reinterpret_cast<pANTLR3_UINT8>(head.data()), ANTLR3_ENC_8BIT,
-        static_cast<ANTLR3_UINT32>(headLength), reinterpret_cast<pANTLR3_UINT8>(const_cast<char*>(path.c_str())));
-    if (!input || recognizers.Build(input, tap.StreamTap()))
-        return nullptr;
-    recognizers.lexer->pLexer->rec->displayRecognitionError = &CountHeadError;
-    recognizers.parser->pParser->rec->displayRecognitionError = &CountHeadError;
-    tap.Attach(recognizers.input, recognizers.lexer, recognizers.parser);
-    BVHDataPtr data(BVHTraits::Start(recognizers.parser));
-    if (!data || gHeadErrors != 0 || recognizers.parser->pParser->rec->state->errorCount != 0
-        || tap.ValuesOffset() < 0)
-        return nullptr;
-
-    const size_t valuesStart = static_cast<size_t>(tap.ValuesOffset());
-    // A value and its separator take two bytes at least.
-    MotionRowScanner scanner(data->channelCount, data->valueLimit, static_cast<long long>(size - valuesStart) / 2 + 1);
-    if (!scanner.Feed(head.data() + valuesStart, head.data() + head.size()))
-        return nullptr;
-    std::vector<char> piece(chunk);
-    for (size_t read = 0; (read = std::fread(piece.data(), 1, piece.size(), file.get())) > 0;) {
-        if (!scanner.Feed(piece.data(), piece.data() + read))
-            return nullptr;
-    }
-    if (std::ferror(file.get()) || !scanner.Finish())
-        return nullptr;
-    ScannedValues& scanned = scanner.Values();
-    BVHDataAdoptValues(data.get(), scanned.values, scanned.capacity, scanned.count);
-    scanned.values = nullptr;
-    return data;
-}
 
 } // namespace
 
 BVHDataPtr ParseBVHFile(const std::string& path, BVHMotionReading reading)
 {
     std::lock_guard<std::mutex> lock(gBVHParseMutex);
-    if (reading == BVHMotionReading::Scanner) {
-        if (BVHDataPtr data = ParseHeadThenScan(path))
-            return data;
-    }
-    BVHParseTap tap(false);
+    BVHParseTap tap(reading);
     return ParseWithRecognizers<BVHTraits>(path, &tap);
-}
-
-std::size_t SetBVHChunkBytes(std::size_t bytes)
-{
-    return gChunkBytes.exchange(bytes);
 }
 
 } // namespace velk::motionedit
