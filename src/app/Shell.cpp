@@ -7,6 +7,7 @@
 #include "command/logger/Logger.h"
 #include "fenlo/GLViewport.h"
 #include "fenlo/PopupWindow.h"
+#include "importexport/fbx/FbxLoaders.h"
 #include "importexport/streaming/StreamingServer.h"
 #include "jsengine/GAnalytics.h"
 #include "jsengine/JSEngine.h"
@@ -130,7 +131,7 @@ void InstallServices()
                 },
                 Qt::AutoConnection);
         });
-    // Import and export hooks of the loaders join here.
+    importexport::InstallFbxLoaders();
 }
 
 QStringList TrimArguments(QStringList arguments)
