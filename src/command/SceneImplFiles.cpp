@@ -330,6 +330,10 @@ bool SceneImpl::ImportAnimation(const std::string& path, CommandStatus& status)
             ToQString(warning), QStringLiteral("The motion was imported as far as it could be read."), Logger::Warning);
     }
     if (!loaded) {
+        gLogger.Report(
+            QStringLiteral("Motion file ") + ToQString(path).toHtmlEscaped() + QStringLiteral(" cannot be imported."),
+            QStringLiteral("Only readable BVH and HTR files can be imported; the log tells what could not be read."),
+            Logger::Error);
         return false;
     }
     std::vector<std::string> created;
@@ -378,7 +382,7 @@ std::string SceneImpl::Save(const std::string& path, CommandStatus& status)
         target = JoinFolderAndName(graph->GetSceneFolder(), graph->GetSceneFileName());
     }
     const QFileInfo info(ToQString(target));
-    if (info.suffix() != QLatin1String("qnvr")) {
+    if (info.suffix().toLower() != QLatin1String("qnvr")) {
         gLogger.Report(QStringLiteral("Wrong file extension."),
             QStringLiteral("Please, choose a correct file extension."), Logger::Warning);
         status = status::Rejected;

@@ -169,14 +169,4 @@ void GAnalytics::GAHitFinished(QNetworkReply* reply)
     reply->deleteLater();
 }
 
-void CloudConnector::CheckForUpdate()
-{
-    ++m_CheckCount;
-}
-
-bool CloudConnector::IsVerifiedInstaller(const QString& /*path*/) const
-{
-    return false;
-}
-
 } // namespace velk::jsengine

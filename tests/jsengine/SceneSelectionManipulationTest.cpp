@@ -1,4 +1,5 @@
 #include "jsengine/ForwardedCalls.h"
+#include "jsengine/JSEngine.h"
 
 #include "command/CheckedMutex.h"
 #include "command/CommandRunner.h"

@@ -137,7 +137,7 @@ TEST_F(SceneFileCommandsTest, RepliesFollowTheOutcomeOfTheFileOperation)
     const std::string saved = PathOf("character.qnvr");
     RunSteps({
         { "save", { { "URL", "" } }, "" },
-        { "save", { { "URL", PathOf("upper.QNVR") } }, "" },
+        { "save", { { "URL", PathOf("other.json") } }, "" },
         { "save", { { "URL", m_Dir + "/missing-folder/scene.qnvr" } }, "" },
         { "save", { { "URL", saved } }, saved },
         { "save", { { "URL", "" } }, saved },
@@ -156,7 +156,7 @@ TEST_F(SceneFileCommandsTest, RepliesFollowTheOutcomeOfTheFileOperation)
     EXPECT_EQ(1, m_Bus->CountReports("no FBX importer"));
     EXPECT_EQ(1, m_Bus->CountReports("This is not an FBX file."));
     EXPECT_EQ(1, m_Bus->CountReports("no FBX exporter"));
-    EXPECT_FALSE(Exists(PathOf("upper.QNVR")));
+    EXPECT_FALSE(Exists(PathOf("other.json")));
     EXPECT_EQ(2, m_Bus->Count("sceneFileSaved"));
     // The failed open and merge left the character and the working file in place.
     EXPECT_FALSE(command::Scene::GetJoints().empty());
