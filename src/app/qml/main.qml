@@ -54,6 +54,12 @@ ApplicationWindow {
         objectName: "glViewport"
         anchors { left: parent.left; right: parent.right; top: parent.top; bottom: animationPanel.top }
 
+        InformationLine {
+            anchors { left: parent.left; top: parent.top; margins: 8 }
+            width: Math.min(parent.width - 16, 800)
+            z: 50
+        }
+
         UserInputListener {
             id: userInputListener
             anchors.fill: parent
@@ -132,6 +138,9 @@ ApplicationWindow {
             iconText: "\uf0e8"
             defaultOffset: Qt.point(120, 0)
             visible: mainWindow.visible && !(quenvar.getPlatformId() === 0 && mainWindow.visibility === 3)
+            expandedWidth: 600
+            expandedHeight: Math.max(200, Screen.height - 300)
+            SceneOutliner { anchors.fill: parent }
         }
     }
     Loader {
@@ -145,6 +154,9 @@ ApplicationWindow {
             iconText: "\uf24d"
             defaultOffset: Qt.point(180, 0)
             visible: mainWindow.visible && animLayersLoader.shown
+            expandedWidth: 550
+            expandedHeight: 400
+            AnimLayersList { anchors.fill: parent; userActions: actions }
         }
     }
 
