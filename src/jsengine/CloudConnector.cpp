@@ -1,8 +1,8 @@
 #include "jsengine/CloudConnector.h"
 
 #include "command/CommandImpl.h"
-#include "command/Logger.h"
-#include "jsengine/GlobalSignals.h"
+#include "command/logger/Logger.h"
+#include "jsengine/bus/GlobalSignals.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "jsengine/JSEngine.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "common/FatalCheck.h"
-#include "jsengine/GlobalSignals.h"
 #include "jsengine/JSWrapperFenlo.h"
 #include "jsengine/JSWrapperNode.h"
 #include "jsengine/JSWrapperScene.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "jsonengine/JsonEngine.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "motionedit/Animation.h"
 
-#include "motionedit/MocapParsing.h"
+#include "motionedit/grammars/MocapParsing.h"
 
 #include "common/PrintMessage.h"
 #include "maths/MathsConstants.h"

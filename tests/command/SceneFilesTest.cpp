@@ -3,7 +3,7 @@
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "importexport/LoaderQNVR.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "motionedit/MocapTestFiles.h"
 #include "scene/Mesh.h"
 #include "scene/NodeType.h"

@@ -1,7 +1,7 @@
 #include "jsengine/CloudConnector.h"
 
 #include "command/CommandImpl.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "support/CommandHarness.h"
 #include "support/LoopbackHttpServer.h"
 

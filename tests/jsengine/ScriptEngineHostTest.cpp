@@ -1,6 +1,6 @@
 #include "jsengine/BridgeFixture.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "jsengine/JSEngine.h"
 #include "jsengine/JSWrapperFenlo.h"
 #include "jsengine/JSWrapperScene.h"

@@ -4,7 +4,7 @@
 #include "command/Camera.h"
 #include "command/Scene.h"
 #include "command/Sketch.h"
-#include "jsengine/ApplicationState.h"
+#include "jsengine/state/ApplicationState.h"
 
 #include <QLibrary>
 

@@ -5,7 +5,7 @@
 #include "command/CommandRunner.h"
 #include "command/NodeAttributes.h"
 #include "command/Scene.h"
-#include "jsengine/ApplicationState.h"
+#include "jsengine/state/ApplicationState.h"
 #include "maths/Quaternion.h"
 #include "maths/Real3.h"
 #include "support/CommandHarness.h"
