@@ -1,12 +1,12 @@
 #include "command/CheckedMutex.h"
 #include "command/Command.h"
 #include "command/CommandImpl.h"
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "command/NodeAttributes.h"
 #include "command/RendererFacade.h"
 #include "command/SceneImpl.h"
 #include "common/PrintMessage.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "numik/NumIKOpenCL.h"
 
 #include <mutex>

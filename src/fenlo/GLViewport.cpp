@@ -6,7 +6,7 @@
 #include "common/ElapsedTimer.h"
 #include "common/PrintMessage.h"
 #include "common/Profiler.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "numik/NumIKOpenCL.h"
 
 #include <QQuickWindow>

@@ -6,7 +6,7 @@
 #include "app/QuietRenderer.h"
 #include "app/Shell.h"
 #include "command/CommandImpl.h"
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "fenlo/GLViewport.h"
 #include "jsengine/GAnalytics.h"
 

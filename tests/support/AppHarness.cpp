@@ -1,7 +1,7 @@
 #include "support/AppHarness.h"
 
 #include "app/Shell.h"
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 
 #include <QCoreApplication>
 #include <QDir>
