@@ -39,15 +39,16 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(kWalk);
         file.close();
-        ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.importAnimation(['%1'])")
-                                        .arg(QUrl::fromLocalFile(path).toString()))
+        ASSERT_TRUE(AppHarness::Qml(
+            QStringLiteral("currentScene.importAnimation(['%1'])").arg(QUrl::fromLocalFile(path).toString()))
                         .toBool());
         sImported = true;
     }
 
     static QString Uuid(const char* joint)
     {
-        return AppHarness::Qml(QStringLiteral("currentScene.getJointByName('%1').uuid").arg(QLatin1String(joint))).toString();
+        return AppHarness::Qml(QStringLiteral("currentScene.getJointByName('%1').uuid").arg(QLatin1String(joint)))
+            .toString();
     }
 
     // Items of a tool window, through the visual tree: its content is reparented into the window's frame.
@@ -151,6 +152,141 @@ TEST_F(PanelsTest, OutlinerClicksSelectAndAHoldOpensTheSubtree)
 
     ASSERT_TRUE(AppHarness::WaitForFrames(2));
     AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("panels-outliner-and-layers"));
+}
+
+double SceneDouble(const QString& expression)
+{
+    return AppHarness::Qml(expression).toDouble();
+}
+
+QString FieldText(const char* name)
+{
+    QObject* field = AppHarness::Find(QLatin1String(name));
+    return field != nullptr ? field->property("text").toString() : QStringLiteral("<missing>");
+}
+
+// Types a value into a panel field and presses Enter on it.
+void Enter(const char* name, const QString& text)
+{
+    QObject* field = AppHarness::Find(QLatin1String(name));
+    ASSERT_NE(field, nullptr) << name;
+    field->setProperty("text", text);
+    QMetaObject::invokeMethod(field, "accepted");
+    AppHarness::Spin(20);
+}
+
+TEST_F(PanelsTest, TimelineClickPositionsTheSnappedFrameUnderThePlaybackZoom)
+{
+    AppHarness::Qml(QStringLiteral("currentScene.deselectAll()"));
+    AppHarness::Qml(QStringLiteral("currentScene.setEndFrame(100)"));
+    AppHarness::Qml(QStringLiteral("currentScene.setPlaybackStartFrame(0)"));
+    AppHarness::Qml(QStringLiteral("currentScene.setPlaybackEndFrame(25)"));
+    AppHarness::Spin(20);
+    QQuickItem* timeline = AppHarness::FindItem(QStringLiteral("timeline"));
+    ASSERT_NE(timeline, nullptr);
+    const double frameWidth = timeline->property("frameWidth").toDouble();
+    EXPECT_DOUBLE_EQ(frameWidth, timeline->width() / 25.0);
+    EXPECT_EQ(timeline->property("scroll").toDouble(), 0.0);
+
+    const QPoint click = timeline->mapToScene(QPointF(10.25 * frameWidth, 26)).toPoint();
+    QTest::mouseClick(AppHarness::MainWindow(), Qt::LeftButton, Qt::NoModifier, click);
+    AppHarness::Spin(20);
+    // The frame under the pixel actually clicked, before the scene's snap.
+    const double relative = timeline->mapFromScene(QPointF(click)).x() / frameWidth;
+    EXPECT_NEAR(relative, 10.25, 0.5 / frameWidth);
+    const double expected = SceneDouble(QStringLiteral("currentScene.snap(%1)").arg(relative, 0, 'f', 9));
+    EXPECT_DOUBLE_EQ(SceneDouble(QStringLiteral("currentScene.getCurrentFrame()")), expected);
+    EXPECT_EQ(FieldText("currentFrameField"), QString::number(expected, 'f', 2));
+
+    // An empty playback range keeps the zoom it had.
+    AppHarness::Qml(QStringLiteral("currentScene.setPlaybackEndFrame(0)"));
+    AppHarness::Spin(20);
+    if (SceneDouble(QStringLiteral("animationPanel.playbackEnd")) == 0.0) {
+        EXPECT_DOUBLE_EQ(timeline->property("frameWidth").toDouble(), frameWidth);
+    }
+    AppHarness::Qml(QStringLiteral("currentScene.setPlaybackEndFrame(25)"));
+}
+
+// One row per field: what Enter sends, read back from the time node.
+TEST_F(PanelsTest, FieldsSendTheirTextOnEnterAndShowTheValueInForce)
+{
+    struct Row {
+        const char* field;
+        const char* typed;
+        const char* attribute;
+        double stored;
+    };
+    const Row rows[] = {
+        { "endField", "90", "EndFrame", 90 },
+        { "playbackStartField", "5", "PlaybackStartFrame", 5 },
+        { "playbackEndField", "40", "PlaybackEndFrame", 40 },
+        { "snapField", "0.5", "Snapping", 0.5 },
+        { "fpsField", "30", "FPS", 30 },
+        { "playbackSpeedField", "2", "PlaybackSpeedFactor", 2 },
+        { "currentFrameField", "12.5", nullptr, 12.5 },
+    };
+    for (const Row& row : rows) {
+        Enter(row.field, QLatin1String(row.typed));
+        const double value = row.attribute != nullptr
+            ? SceneDouble(QStringLiteral("currentScene.getDefaultTime().getAttributeInfos('%1').value")
+                              .arg(QLatin1String(row.attribute)))
+            : SceneDouble(QStringLiteral("currentScene.getCurrentFrame()"));
+        EXPECT_DOUBLE_EQ(value, row.stored) << row.field;
+        EXPECT_EQ(FieldText(row.field), QString::number(row.stored, 'f', 2)) << row.field;
+    }
+    Enter("fpsField", QStringLiteral("fast"));
+    EXPECT_DOUBLE_EQ(SceneDouble(QStringLiteral("currentScene.getDefaultTime().getAttributeInfos('FPS').value")), 30);
+    EXPECT_EQ(FieldText("fpsField"), QStringLiteral("30.00")) << "the field shows the value in force";
+    EXPECT_EQ(FieldText("startField"), QStringLiteral("0.00"));
+    for (const char* reset : { "snapField:1", "fpsField:25", "playbackSpeedField:1", "endField:100",
+             "playbackStartField:0", "playbackEndField:25" }) {
+        const QStringList parts = QString::fromLatin1(reset).split(QLatin1Char(':'));
+        Enter(parts[0].toLatin1().constData(), parts[1]);
+    }
+}
+
+TEST_F(PanelsTest, RubberBandSelectsKeysOnlyOnceFivePixelsWide)
+{
+    AppHarness::Qml(QStringLiteral("currentScene.selectByUuid('%1', true, false)").arg(Uuid("Hips")));
+    for (int frame : { 4, 8 }) {
+        AppHarness::Qml(QStringLiteral("currentScene.setCurrentFrame(%1)").arg(frame));
+        AppHarness::Qml(QStringLiteral("currentScene.keySelected()"));
+    }
+    AppHarness::Spin(20);
+    const int keys = AppHarness::Qml(QStringLiteral("internalKeyframesModel.length")).toInt();
+    ASSERT_GE(keys, 2);
+    QQuickItem* timeline = AppHarness::FindItem(QStringLiteral("timeline"));
+    ASSERT_NE(timeline, nullptr);
+    const double frameWidth = timeline->property("frameWidth").toDouble();
+    const double lastKey
+        = SceneDouble(QStringLiteral("internalKeyframesModel[internalKeyframesModel.length - 1].time"));
+    QQuickWindow* window = AppHarness::MainWindow();
+    const QPoint press = timeline->mapToScene(QPointF((lastKey + 3) * frameWidth, 8)).toPoint();
+    const auto selectedCount = [] {
+        return AppHarness::Qml(
+            QStringLiteral(
+                "Array.prototype.filter.call(internalKeyframesModel, function (k) { return k.selected }).length"))
+            .toInt();
+    };
+
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, press);
+    QTest::mouseMove(window, press - QPoint(4, 0));
+    AppHarness::Spin(20);
+    EXPECT_EQ(selectedCount(), 0) << "4 pixels select nothing";
+    QTest::mouseMove(window, timeline->mapToScene(QPointF(-20, 8)).toPoint());
+    AppHarness::Spin(20);
+    EXPECT_EQ(selectedCount(), keys) << "a band over every key selects them all";
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, timeline->mapToScene(QPointF(1, 8)).toPoint());
+    AppHarness::Spin(20);
+
+    if (QQuickWindow* viewer = AppHarness::FindWindow(QStringLiteral("sceneViewerWindow")))
+        viewer->setProperty("expanded", false);
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("panels-timeline-selected-keys"));
+
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, press);
+    AppHarness::Spin(20);
+    EXPECT_EQ(selectedCount(), 0) << "a press without Shift clears the key selection";
 }
 
 } // namespace

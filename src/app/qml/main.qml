@@ -92,6 +92,8 @@ ApplicationWindow {
     AnimationPanel {
         id: animationPanel
         objectName: "animationPanel"
+        userActions: actions
+        sceneMode: userInputListener.sceneMode
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         height: 130
     }
