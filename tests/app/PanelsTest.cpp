@@ -289,6 +289,59 @@ TEST_F(PanelsTest, RubberBandSelectsKeysOnlyOnceFivePixelsWide)
     EXPECT_EQ(selectedCount(), 0) << "a press without Shift clears the key selection";
 }
 
+TEST_F(PanelsTest, ScriptingWindowRunsJsonAndShowsTheCommandInBothLanguages)
+{
+    QObject* action = AppHarness::Qml(QStringLiteral("actions.showScriptingWindowAction")).value<QObject*>();
+    ASSERT_NE(action, nullptr);
+    QMetaObject::invokeMethod(action, "trigger");
+    AppHarness::Spin(50);
+    QQuickWindow* window = AppHarness::FindWindow(QStringLiteral("scriptWindow"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->title(), QStringLiteral("Scripting Window"));
+    EXPECT_EQ(window->size(), QSize(600, 800));
+
+    // A JSON command runs as typed.
+    window->setProperty("jsonScript",
+        QStringLiteral(R"({"object":"scene","command":"setGizmosSize","parameters":{"gizmosSize":"3"}})"));
+    QObject* executeJson = ChildItem(window, QStringLiteral("executeJsonButton"));
+    ASSERT_NE(executeJson, nullptr);
+    QMetaObject::invokeMethod(executeJson, "clicked");
+    AppHarness::Spin(20);
+    EXPECT_DOUBLE_EQ(
+        SceneDouble(QStringLiteral("currentScene.getDefaultDisplaySettings().getAttributeInfos('GizmosSize').value")),
+        3);
+
+    // A recorded call made by a script reaches each output in its own language.
+    window->setProperty("jsOutput", QString());
+    window->setProperty("jsonOutput", QString());
+    window->setProperty("jsScript", QStringLiteral("quenvar.getCurrentScene().setGizmosSize(2)"));
+    QObject* executeJs = ChildItem(window, QStringLiteral("executeJSButton"));
+    ASSERT_NE(executeJs, nullptr);
+    QMetaObject::invokeMethod(executeJs, "clicked");
+    AppHarness::Spin(20);
+    const QString json = window->property("jsonOutput").toString();
+    const QString js = window->property("jsOutput").toString();
+    EXPECT_TRUE(
+        json.contains(QStringLiteral(R"({"command":"setGizmosSize","object":"scene","parameters":{"gizmosSize":"2")")))
+        << json.toStdString();
+    EXPECT_TRUE(js.contains(QStringLiteral("quenvar.executeJsonCommand("))) << js.toStdString();
+    EXPECT_TRUE(js.contains(QStringLiteral("setGizmosSize"))) << js.toStdString();
+    EXPECT_DOUBLE_EQ(
+        SceneDouble(QStringLiteral("currentScene.getDefaultDisplaySettings().getAttributeInfos('GizmosSize').value")),
+        2);
+
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    AppHarness::SaveScreenshot(window->grabWindow(), QStringLiteral("panels-scripting-window"));
+
+    QObject* clear = ChildItem(window, QStringLiteral("clearJsonOutputButton"));
+    ASSERT_NE(clear, nullptr);
+    QMetaObject::invokeMethod(clear, "clicked");
+    EXPECT_EQ(window->property("jsonOutput").toString(), QString());
+    EXPECT_TRUE(window->property("jsOutput").toString().startsWith(js)) << "each column clears only its own output";
+    window->close();
+}
+
 } // namespace
 
 } // namespace velk::test

@@ -98,6 +98,12 @@ ApplicationWindow {
         height: 130
     }
 
+    ScriptWindow {
+        id: scriptWindow
+        userActions: actions
+        onExecuteJsonRequested: mainWindow.executeJsonCommand(command)
+    }
+
     Loader {
         id: brushesLoader
         sourceComponent: ToolWindow {
@@ -354,6 +360,7 @@ ApplicationWindow {
         return quenvar.executeJsonCommand(command)
     }
     function executeScriptWindowText() {
+        scriptWindow.executeJS()
     }
     function showTestResults(report) {
         console.log(report)
@@ -367,6 +374,11 @@ ApplicationWindow {
         saveChangesPanel.ask(step)
     }
     function showDialog(kind) {
+        if (kind === "scriptingWindow") {
+            scriptWindow.show()
+            scriptWindow.raise()
+            return
+        }
         if (fileDialogsLoader.status !== Loader.Ready)
             fileDialogsLoader.source = "Components/FileDialogs.qml"
         if (fileDialogsLoader.item)
@@ -408,6 +420,9 @@ ApplicationWindow {
 
     function onNewTextReported(text) {
         animationPanel.messageText = text
+    }
+    function onLogTextAppended(jsText, jsonText) {
+        scriptWindow.appendLogText(jsText, jsonText)
     }
 
     // A short walk through the view's input with synthetic events; returns what it did.
