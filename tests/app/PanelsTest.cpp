@@ -3,8 +3,11 @@
 
 #include "support/AppHarness.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -340,6 +343,29 @@ TEST_F(PanelsTest, ScriptingWindowRunsJsonAndShowsTheCommandInBothLanguages)
     EXPECT_EQ(window->property("jsonOutput").toString(), QString());
     EXPECT_TRUE(window->property("jsOutput").toString().startsWith(js)) << "each column clears only its own output";
     window->close();
+}
+
+TEST_F(PanelsTest, DroppingTwoFilesOpensNothingAndSaysWhy)
+{
+    QQuickWindow* window = AppHarness::MainWindow();
+    const QPoint onView(window->width() / 2, window->height() / 3);
+    const QList<QUrl> urls { QUrl::fromLocalFile(sFolder.filePath(QStringLiteral("Walk.BVH"))),
+        QUrl::fromLocalFile(sFolder.filePath(QStringLiteral("Run.bvh"))) };
+    QMimeData mime;
+    mime.setUrls(urls);
+    const qint64 mark = AppHarness::LogMark();
+    QDragEnterEvent enter(onView, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDropEvent drop(onView, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    AppHarness::Spin(20);
+
+    EXPECT_TRUE(AppHarness::Find(QStringLiteral("messageLine"))
+                    ->property("text")
+                    .toString()
+                    .contains(QStringLiteral("Cannot open several files at once")));
+    for (const QString& command : AppHarness::CommandsSince(mark))
+        EXPECT_FALSE(command.contains(QStringLiteral("import"), Qt::CaseInsensitive)) << command.toStdString();
 }
 
 } // namespace

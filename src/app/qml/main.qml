@@ -70,6 +70,12 @@ ApplicationWindow {
             onToolCursorChanged: mainWindow.toolCursorState = state
         }
 
+        DropArea {
+            objectName: "fileDropArea"
+            anchors.fill: parent
+            onDropped: mainWindow.openDroppedFiles(drop.urls)
+        }
+
         // The tool's cursor, drawn over everything at the mouse position, its hot spot 6 pixels in.
         Text {
             id: toolCursor
@@ -418,6 +424,14 @@ ApplicationWindow {
         Qt.quit()
     }
 
+    // Files dropped on the view: one is opened by its kind; several are refused, as the user cannot know in
+    // which order they would land.
+    function openDroppedFiles(urls) {
+        if (urls.length === 1)
+            currentScene.loadFile(urls[0])
+        else if (urls.length > 1)
+            quenvar.reportToUser("Cannot open several files at once", "Please drag and drop one file only", 3)
+    }
     function onNewTextReported(text) {
         animationPanel.messageText = text
     }
