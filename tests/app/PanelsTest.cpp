@@ -368,6 +368,53 @@ TEST_F(PanelsTest, DroppingTwoFilesOpensNothingAndSaysWhy)
         EXPECT_FALSE(command.contains(QStringLiteral("import"), Qt::CaseInsensitive)) << command.toStdString();
 }
 
+TEST_F(PanelsTest, ExportPanelSwitchesSendAtOnceAndAnEmptyNameIsRefused)
+{
+    QObject* action = AppHarness::Qml(QStringLiteral("actions.exportAnimationAction")).value<QObject*>();
+    ASSERT_NE(action, nullptr);
+    QMetaObject::invokeMethod(action, "trigger");
+    AppHarness::Spin(50);
+    QObject* panel = AppHarness::Find(QStringLiteral("exportPanel"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->property("opened").toBool() || panel->property("visible").toBool());
+
+    struct Row {
+        const char* control;
+        const char* attribute;
+    };
+    const Row rows[] = { { "framesRangeSwitch", "FramesRangeMode" }, { "bakeModeSwitch", "BakeMode" },
+        { "fileFormatSwitch", "FileFormat" }, { "fbxVersionSwitch", "FbxFileVersion" } };
+    QQuickItem* content = panel->property("contentItem").value<QQuickItem*>();
+    for (const Row& row : rows) {
+        QQuickItem* control = FindIn(content, QLatin1String(row.control));
+        ASSERT_NE(control, nullptr) << row.control;
+        const QString read = QStringLiteral("currentScene.getDefaultFbxOptionsSettings().getAttributeInfos('%1').value")
+                                 .arg(QLatin1String(row.attribute));
+        EXPECT_EQ(control->property("currentIndex").toInt(), AppHarness::Qml(read).toInt()) << row.control;
+        const int other = 1 - control->property("currentIndex").toInt();
+        control->setProperty("currentIndex", other);
+        QMetaObject::invokeMethod(control, "activated", Q_ARG(int, other));
+        AppHarness::Spin(10);
+        EXPECT_EQ(AppHarness::Qml(read).toInt(), other) << row.control;
+    }
+
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("panels-export-panel"));
+
+    panel->setProperty("fileName", QStringLiteral("  "));
+    QQuickItem* exportButton = FindIn(content, QStringLiteral("exportAnimationButton"));
+    ASSERT_NE(exportButton, nullptr);
+    QMetaObject::invokeMethod(exportButton, "clicked");
+    AppHarness::Spin(20);
+    EXPECT_TRUE(AppHarness::Find(QStringLiteral("messageLine"))
+                    ->property("text")
+                    .toString()
+                    .contains(QStringLiteral("Export file name cannot be empty")));
+    EXPECT_TRUE(panel->property("visible").toBool()) << "the panel stays for a name";
+    QMetaObject::invokeMethod(panel, "close");
+    AppHarness::Spin(20);
+}
+
 } // namespace
 
 } // namespace velk::test

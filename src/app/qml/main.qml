@@ -104,6 +104,15 @@ ApplicationWindow {
         height: 130
     }
 
+    ExportPanel {
+        id: exportPanel
+        anchors.centerIn: Overlay.overlay
+        onBrowseRequested: mainWindow.showDialog("exportPanelFile")
+    }
+    function exportFileChosen(url) {
+        exportPanel.fileName = url.toString()
+    }
+
     ScriptWindow {
         id: scriptWindow
         userActions: actions
@@ -380,6 +389,10 @@ ApplicationWindow {
         saveChangesPanel.ask(step)
     }
     function showDialog(kind) {
+        if (kind === "exportAnimation") {
+            exportPanel.open()
+            return
+        }
         if (kind === "scriptingWindow") {
             scriptWindow.show()
             scriptWindow.raise()
