@@ -3,6 +3,7 @@
 
 #include "support/AppHarness.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -413,6 +414,60 @@ TEST_F(PanelsTest, ExportPanelSwitchesSendAtOnceAndAnEmptyNameIsRefused)
     EXPECT_TRUE(panel->property("visible").toBool()) << "the panel stays for a name";
     QMetaObject::invokeMethod(panel, "close");
     AppHarness::Spin(20);
+}
+
+// One row per field family of the settings accordions, each read back from the ghosts settings node.
+TEST_F(PanelsTest, SettingsRowsWriteThroughTheSceneAndShowTheValueInForce)
+{
+    QQuickWindow* properties = AppHarness::FindWindow(QStringLiteral("propertiesWindow"));
+    ASSERT_NE(properties, nullptr);
+    properties->setProperty("expanded", true);
+    AppHarness::Spin(50);
+    const auto row = [&](const char* label) {
+        return ChildItem(properties, QStringLiteral("settingRow:") + QLatin1String(label));
+    };
+    const auto stored = [](const char* attribute) {
+        return AppHarness::Qml(QStringLiteral("currentScene.getDefaultGhostsSettings().getAttributeInfos('%1').value")
+                                   .arg(QLatin1String(attribute)));
+    };
+
+    QQuickItem* check = FindIn(row("Visibility"), QStringLiteral("checkField"));
+    ASSERT_NE(check, nullptr);
+    const bool visible = stored("Visibility").toBool();
+    check->setProperty("checked", !visible);
+    QMetaObject::invokeMethod(check, "toggled");
+    EXPECT_EQ(stored("Visibility").toBool(), !visible);
+
+    QQuickItem* mode = FindIn(row("View Mode"), QStringLiteral("switchField"));
+    ASSERT_NE(mode, nullptr);
+    mode->setProperty("currentIndex", 1);
+    QMetaObject::invokeMethod(mode, "activated", Q_ARG(int, 1));
+    EXPECT_EQ(stored("ViewMode").toInt(), 1);
+
+    QQuickItem* intensity = FindIn(row("Intensity"), QStringLiteral("numberField"));
+    ASSERT_NE(intensity, nullptr);
+    intensity->setProperty("text", QStringLiteral("0.5"));
+    QMetaObject::invokeMethod(intensity, "editingFinished");
+    EXPECT_DOUBLE_EQ(stored("Intensity").toDouble(), 0.5);
+    for (const char* refused : { "7", "much", "" }) {
+        intensity->setProperty("text", QLatin1String(refused));
+        QMetaObject::invokeMethod(intensity, "editingFinished");
+        EXPECT_DOUBLE_EQ(stored("Intensity").toDouble(), 0.5) << refused;
+        EXPECT_EQ(intensity->property("text").toString(), QStringLiteral("0.50")) << refused;
+    }
+
+    QQuickItem* colorRow = row("Preceding end");
+    ASSERT_NE(colorRow, nullptr);
+    QMetaObject::invokeMethod(colorRow, "setColor", Q_ARG(QVariant, QVariant::fromValue(QColor(255, 0, 0, 255))));
+    const QVariantList color = stored("PrecedingEndColor").toList();
+    ASSERT_GE(color.size(), 3);
+    EXPECT_DOUBLE_EQ(color[0].toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(color[1].toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(color[2].toDouble(), 0.0);
+
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("panels-settings-ghosts"));
+    properties->setProperty("expanded", false);
 }
 
 } // namespace

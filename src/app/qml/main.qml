@@ -149,6 +149,9 @@ ApplicationWindow {
             iconText: "\uf1de"
             defaultOffset: Qt.point(60, 0)
             visible: mainWindow.visible && !(quenvar.getPlatformId() === 0 && mainWindow.visibility === 3)
+            expandedWidth: 420
+            expandedHeight: Math.max(200, Screen.height - 300)
+            PropertiesPanel { anchors.fill: parent; sceneMode: userInputListener.sceneMode }
         }
     }
     Loader {
