@@ -195,6 +195,8 @@ int Shell::Start(const QStringList& arguments)
     }
     QObject::connect(&command::gLogger, SIGNAL(NewTextReported(QVariant)), m_QmlEngine->rootObjects().front(),
         SLOT(onNewTextReported(QVariant)));
+    QObject::connect(&command::gLogger, SIGNAL(LogTextAppended(QVariant, QVariant)), m_QmlEngine->rootObjects().front(),
+        SLOT(onLogTextAppended(QVariant, QVariant)));
     QCoreApplication::processEvents();
 
     QCommandLineParser parser;

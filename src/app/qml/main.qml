@@ -54,6 +54,12 @@ ApplicationWindow {
         objectName: "glViewport"
         anchors { left: parent.left; right: parent.right; top: parent.top; bottom: animationPanel.top }
 
+        InformationLine {
+            anchors { left: parent.left; top: parent.top; margins: 8 }
+            width: Math.min(parent.width - 16, 800)
+            z: 50
+        }
+
         UserInputListener {
             id: userInputListener
             anchors.fill: parent
@@ -62,6 +68,12 @@ ApplicationWindow {
             visualizeSketch: actions.visualizeSketchAction.checked
             cursorShape: Qt.BlankCursor
             onToolCursorChanged: mainWindow.toolCursorState = state
+        }
+
+        DropArea {
+            objectName: "fileDropArea"
+            anchors.fill: parent
+            onDropped: mainWindow.openDroppedFiles(drop.urls)
         }
 
         // The tool's cursor, drawn over everything at the mouse position, its hot spot 6 pixels in.
@@ -86,8 +98,25 @@ ApplicationWindow {
     AnimationPanel {
         id: animationPanel
         objectName: "animationPanel"
+        userActions: actions
+        sceneMode: userInputListener.sceneMode
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         height: 130
+    }
+
+    ExportPanel {
+        id: exportPanel
+        anchors.centerIn: Overlay.overlay
+        onBrowseRequested: mainWindow.showDialog("exportPanelFile")
+    }
+    function exportFileChosen(url) {
+        exportPanel.fileName = url.toString()
+    }
+
+    ScriptWindow {
+        id: scriptWindow
+        userActions: actions
+        onExecuteJsonRequested: mainWindow.executeJsonCommand(command)
     }
 
     Loader {
@@ -120,6 +149,9 @@ ApplicationWindow {
             iconText: "\uf1de"
             defaultOffset: Qt.point(60, 0)
             visible: mainWindow.visible && !(quenvar.getPlatformId() === 0 && mainWindow.visibility === 3)
+            expandedWidth: 420
+            expandedHeight: Math.max(200, Screen.height - 300)
+            PropertiesPanel { anchors.fill: parent; sceneMode: userInputListener.sceneMode }
         }
     }
     Loader {
@@ -132,6 +164,9 @@ ApplicationWindow {
             iconText: "\uf0e8"
             defaultOffset: Qt.point(120, 0)
             visible: mainWindow.visible && !(quenvar.getPlatformId() === 0 && mainWindow.visibility === 3)
+            expandedWidth: 600
+            expandedHeight: Math.max(200, Screen.height - 300)
+            SceneOutliner { anchors.fill: parent }
         }
     }
     Loader {
@@ -145,6 +180,9 @@ ApplicationWindow {
             iconText: "\uf24d"
             defaultOffset: Qt.point(180, 0)
             visible: mainWindow.visible && animLayersLoader.shown
+            expandedWidth: 550
+            expandedHeight: 400
+            AnimLayersList { anchors.fill: parent; userActions: actions }
         }
     }
 
@@ -340,6 +378,7 @@ ApplicationWindow {
         return quenvar.executeJsonCommand(command)
     }
     function executeScriptWindowText() {
+        scriptWindow.executeJS()
     }
     function showTestResults(report) {
         console.log(report)
@@ -353,6 +392,15 @@ ApplicationWindow {
         saveChangesPanel.ask(step)
     }
     function showDialog(kind) {
+        if (kind === "exportAnimation") {
+            exportPanel.open()
+            return
+        }
+        if (kind === "scriptingWindow") {
+            scriptWindow.show()
+            scriptWindow.raise()
+            return
+        }
         if (fileDialogsLoader.status !== Loader.Ready)
             fileDialogsLoader.source = "Components/FileDialogs.qml"
         if (fileDialogsLoader.item)
@@ -392,8 +440,19 @@ ApplicationWindow {
         Qt.quit()
     }
 
+    // Files dropped on the view: one is opened by its kind; several are refused, as the user cannot know in
+    // which order they would land.
+    function openDroppedFiles(urls) {
+        if (urls.length === 1)
+            currentScene.loadFile(urls[0])
+        else if (urls.length > 1)
+            quenvar.reportToUser("Cannot open several files at once", "Please drag and drop one file only", 3)
+    }
     function onNewTextReported(text) {
         animationPanel.messageText = text
+    }
+    function onLogTextAppended(jsText, jsonText) {
+        scriptWindow.appendLogText(jsText, jsonText)
     }
 
     // A short walk through the view's input with synthetic events; returns what it did.

@@ -10,18 +10,19 @@ Item {
 
     function show(requested) {
         kind = requested
-        var save = kind === "saveAs" || kind === "exportAnimation"
+        var save = kind === "saveAs" || kind === "exportAnimation" || kind === "exportPanelFile"
         fileDialog.selectExisting = !save
         fileDialog.title = { "open": "Open", "merge": "Merge", "import": "Import Character",
                              "saveAs": "Save As", "exportAnimation": "Export Animation",
+                             "exportPanelFile": "Please choose an FBX file",
                              "openScript": "Open Script", "importAnimation": "Import Animation" }[kind] || kind
         fileDialog.nameFilters = {
             "open": ["Quenvar scenes (*.qnvr)"], "merge": ["Quenvar scenes (*.qnvr)"],
             "saveAs": ["Quenvar scenes (*.qnvr)"], "import": ["Characters (*.fbx *.dae *.obj)"],
-            "exportAnimation": ["FBX files (*.fbx)"], "openScript": ["Scripts (*.js)"],
+            "exportAnimation": ["FBX files (*.fbx)"], "exportPanelFile": ["FBX file (*.fbx)"], "openScript": ["Scripts (*.js)"],
             "importAnimation": ["Motion files (*.bvh *.htr)"] }[kind] || ["All files (*)"]
         fileDialog.folder = kind === "import" || kind === "importAnimation" ? quenvar.lastImportedFolder
-                          : kind === "exportAnimation" ? quenvar.lastExportedFolder : quenvar.lastOpenedSavedFolder
+                          : kind === "exportAnimation" || kind === "exportPanelFile" ? quenvar.lastExportedFolder : quenvar.lastOpenedSavedFolder
         fileDialog.open()
     }
 
@@ -34,6 +35,7 @@ Item {
             case "import": currentScene.importFiles([fileUrl.toString()]); break
             case "saveAs": currentScene.save(fileUrl); break
             case "exportAnimation": currentScene.exportAnimation(fileUrl); break
+            case "exportPanelFile": quenvar.lastExportedFolder = fileUrl; mainWindow.exportFileChosen(fileUrl); break
             case "openScript": quenvar.executeJSFileScript(fileUrl); break
             case "importAnimation": currentScene.importAnimation(fileUrl); break
             }

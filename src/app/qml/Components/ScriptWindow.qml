@@ -1,0 +1,95 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import QtQuick.Window 2.15
+
+// JavaScript and raw JSON commands side by side; each output receives the logger's text of its own language,
+// so a command run from anywhere shows in both forms.
+Window {
+    id: scriptWindow
+    objectName: "scriptWindow"
+    title: "Scripting Window"
+    width: 600
+    height: 800
+    visible: false
+    color: "#303030"
+
+    property var userActions: null
+    property alias jsScript: jsScriptText.text
+    property alias jsonScript: jsonScriptText.text
+    property alias jsOutput: jsOutputText.text
+    property alias jsonOutput: jsonOutputText.text
+
+    function appendLogText(jsText, jsonText) {
+        if (jsText)
+            jsOutputText.text += jsText
+        if (jsonText)
+            jsonOutputText.text += jsonText
+    }
+    function executeJS() {
+        quenvar.executeJSScript(jsScriptText.text)
+    }
+
+    signal executeJsonRequested(string command)
+
+    // The label is drawn as plain text: a button's own label takes "&" for a mnemonic mark.
+    component ScriptButton: Button {
+        id: scriptButton
+        Layout.fillWidth: true
+        font.pixelSize: 12
+        contentItem: Text {
+            text: scriptButton.text
+            font: scriptButton.font
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+    component TextPane: ScrollView {
+        property alias text: area.text
+        property alias readOnly: area.readOnly
+        property alias areaName: area.objectName
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        TextArea {
+            id: area
+            font.family: "monospace"
+            font.pixelSize: 12
+            selectByMouse: true
+            wrapMode: TextEdit.NoWrap
+            color: "#e0e0e0"
+            background: Rectangle { color: area.readOnly ? "#202020" : "#262626" }
+        }
+    }
+
+    RowLayout {
+        anchors { fill: parent; margins: 6 }
+        spacing: 6
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredWidth: 1
+            ScriptButton {
+                objectName: "openJSFileButton"; text: "Open & Execute JS File"
+                onClicked: if (userActions) userActions.openScriptAction.trigger()
+            }
+            ScriptButton { objectName: "executeJSButton"; text: "Execute JS"; onClicked: scriptWindow.executeJS() }
+            ScriptButton { objectName: "clearJSOutputButton"; text: "Clear JS Output"; onClicked: jsOutputText.text = "" }
+            TextPane { id: jsScriptText; areaName: "jsScriptText" }
+            TextPane { id: jsOutputText; areaName: "jsOutputText"; readOnly: true }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredWidth: 1
+            ScriptButton {
+                objectName: "executeJsonButton"; text: "Execute Json"
+                onClicked: scriptWindow.executeJsonRequested(jsonScriptText.text)
+            }
+            ScriptButton {
+                objectName: "clearJsonOutputButton"; text: "Clear Json Output"; onClicked: jsonOutputText.text = ""
+            }
+            TextPane { id: jsonScriptText; areaName: "jsonScriptText" }
+            TextPane { id: jsonOutputText; areaName: "jsonOutputText"; readOnly: true }
+        }
+    }
+}

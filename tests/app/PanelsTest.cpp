@@ -1,0 +1,475 @@
+// The scene outliner, the animation-layer list and the information line on the real window, over a motion
+// imported through the scene object as the File menu imports one.
+
+#include "support/AppHarness.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace velk::test {
+
+namespace {
+
+const char* const kWalk = "HIERARCHY\nROOT Hips\n{\n  OFFSET 0 0 0\n  CHANNELS 6 Xposition Yposition Zposition "
+                          "Zrotation Xrotation Yrotation\n  JOINT Chest\n  {\n    OFFSET 0 10 0\n    CHANNELS 3 "
+                          "Zrotation Xrotation Yrotation\n    JOINT Neck\n    {\n      OFFSET 0 10 0\n      CHANNELS 3 "
+                          "Zrotation Xrotation Yrotation\n      End Site\n      {\n        OFFSET 0 5 0\n      }\n    "
+                          "}\n  }\n}\nMOTION\nFrames: 2\nFrame Time: 0.04\n0 0 0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 "
+                          "0 0 0 0 0 0\n";
+
+class PanelsTest : public ::testing::Test {
+protected:
+    // Once per process, in the first test's set-up: a failure there fails the test instead of skipping it.
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(AppHarness::Start(&error)) << error.toStdString();
+        if (sImported)
+            return;
+        ASSERT_TRUE(sFolder.isValid());
+        const QString path = sFolder.filePath(QStringLiteral("Walk.BVH"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kWalk);
+        file.close();
+        ASSERT_TRUE(AppHarness::Qml(
+            QStringLiteral("currentScene.importAnimation(['%1'])").arg(QUrl::fromLocalFile(path).toString()))
+                        .toBool());
+        sImported = true;
+    }
+
+    static QString Uuid(const char* joint)
+    {
+        return AppHarness::Qml(QStringLiteral("currentScene.getJointByName('%1').uuid").arg(QLatin1String(joint)))
+            .toString();
+    }
+
+    // Items of a tool window, through the visual tree: its content is reparented into the window's frame.
+    static QQuickItem* FindIn(QQuickItem* item, const QString& objectName)
+    {
+        if (item == nullptr || item->objectName() == objectName)
+            return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = FindIn(child, objectName))
+                return found;
+        }
+        return nullptr;
+    }
+
+    static QQuickItem* ChildItem(QQuickWindow* window, const QString& objectName)
+    {
+        return window != nullptr ? FindIn(window->contentItem(), objectName) : nullptr;
+    }
+
+    static QTemporaryDir sFolder;
+    static bool sImported;
+};
+
+QTemporaryDir PanelsTest::sFolder;
+bool PanelsTest::sImported = false;
+
+TEST_F(PanelsTest, InformationLineNamesTheSelectionInItsOrder)
+{
+    QObject* line = AppHarness::Find(QStringLiteral("informationLine"));
+    ASSERT_NE(line, nullptr);
+    AppHarness::Qml(QStringLiteral("currentScene.selectByUuid('%1', true, false)").arg(Uuid("Neck")));
+    AppHarness::Qml(QStringLiteral("currentScene.selectByUuid('%1', false, true)").arg(Uuid("Hips")));
+    EXPECT_EQ(line->property("text").toString(), QStringLiteral("Neck (Joint) | Hips (Joint)"));
+    AppHarness::Qml(QStringLiteral("currentScene.selectByUuid('%1', false, true)").arg(Uuid("Neck")));
+    EXPECT_EQ(line->property("text").toString(), QStringLiteral("Hips (Joint)"));
+    AppHarness::Qml(QStringLiteral("currentScene.deselectAll()"));
+    EXPECT_EQ(line->property("text").toString(), QString());
+}
+
+TEST_F(PanelsTest, LayerWeightIsTypedInPercent)
+{
+    AppHarness::Qml(QStringLiteral("animLayersLoader.shown = true"));
+    QQuickWindow* layers = AppHarness::FindWindow(QStringLiteral("animLayersWindow"));
+    ASSERT_NE(layers, nullptr);
+    layers->setProperty("expanded", true);
+    AppHarness::Spin(50);
+    QObject* button = ChildItem(layers, QStringLiteral("newAnimLayerButton"));
+    ASSERT_NE(button, nullptr);
+    QMetaObject::invokeMethod(button, "clicked");
+    AppHarness::Spin(20);
+    QQuickItem* row = ChildItem(layers, QStringLiteral("animLayerRow:New anim layer"));
+    ASSERT_NE(row, nullptr);
+    QQuickItem* weight = FindIn(row, QStringLiteral("layerWeightField"));
+    ASSERT_NE(weight, nullptr);
+    EXPECT_EQ(weight->property("text").toString(), QStringLiteral("100.00"));
+
+    weight->setProperty("text", QStringLiteral("37.5"));
+    QMetaObject::invokeMethod(weight, "editingFinished");
+    const QVariant layer = row->property("animLayer");
+    EXPECT_DOUBLE_EQ(layer.value<QObject*>()->property("weight").toDouble(), 0.375);
+    EXPECT_EQ(weight->property("text").toString(), QStringLiteral("37.50"));
+
+    weight->setProperty("text", QStringLiteral("much"));
+    QMetaObject::invokeMethod(weight, "editingFinished");
+    EXPECT_DOUBLE_EQ(layer.value<QObject*>()->property("weight").toDouble(), 0.375);
+    EXPECT_EQ(weight->property("text").toString(), QStringLiteral("37.50")) << "the field shows the weight in force";
+}
+
+TEST_F(PanelsTest, OutlinerClicksSelectAndAHoldOpensTheSubtree)
+{
+    QQuickWindow* viewer = AppHarness::FindWindow(QStringLiteral("sceneViewerWindow"));
+    ASSERT_NE(viewer, nullptr);
+    viewer->setProperty("expanded", true);
+    AppHarness::Spin(50);
+    QQuickItem* hips = ChildItem(viewer, QStringLiteral("outlinerRow:Hips"));
+    ASSERT_NE(hips, nullptr);
+    EXPECT_EQ(ChildItem(viewer, QStringLiteral("outlinerRow:Neck")), nullptr) << "collapsed at first";
+
+    AppHarness::Qml(QStringLiteral("currentScene.deselectAll()"));
+    const QPoint onHips = hips->mapToScene(QPointF(120, 11)).toPoint();
+    QTest::mousePress(viewer, Qt::LeftButton, Qt::NoModifier, onHips);
+    QTest::qWait(800);
+    QTest::mouseRelease(viewer, Qt::LeftButton, Qt::NoModifier, onHips);
+    AppHarness::Spin(50);
+    EXPECT_NE(ChildItem(viewer, QStringLiteral("outlinerRow:Chest")), nullptr);
+    EXPECT_NE(ChildItem(viewer, QStringLiteral("outlinerRow:Neck")), nullptr);
+    EXPECT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.getSelectedNodes().length")).toInt() == 0)
+        << "the release after a hold selects nothing";
+
+    QQuickItem* neck = ChildItem(viewer, QStringLiteral("outlinerRow:Neck"));
+    ASSERT_NE(neck, nullptr);
+    const QPoint onNeck = neck->mapToScene(QPointF(150, 11)).toPoint();
+    QTest::mouseClick(viewer, Qt::LeftButton, Qt::NoModifier, onNeck);
+    QTest::mouseClick(viewer, Qt::LeftButton, Qt::ShiftModifier, hips->mapToScene(QPointF(120, 11)).toPoint());
+    AppHarness::Spin(20);
+    EXPECT_EQ(AppHarness::Find(QStringLiteral("informationLine"))->property("text").toString(),
+        QStringLiteral("Neck (Joint) | Hips (Joint)"));
+    QTest::mouseClick(viewer, Qt::LeftButton, Qt::AltModifier, onNeck);
+    AppHarness::Spin(20);
+    EXPECT_EQ(AppHarness::Qml(QStringLiteral("currentScene.getSelectedNodes().length")).toInt(), 2);
+
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("panels-outliner-and-layers"));
+}
+
+double SceneDouble(const QString& expression)
+{
+    return AppHarness::Qml(expression).toDouble();
+}
+
+QString FieldText(const char* name)
+{
+    QObject* field = AppHarness::Find(QLatin1String(name));
+    return field != nullptr ? field->property("text").toString() : QStringLiteral("<missing>");
+}
+
+// Types a value into a panel field and presses Enter on it.
+void Enter(const char* name, const QString& text)
+{
+    QObject* field = AppHarness::Find(QLatin1String(name));
+    ASSERT_NE(field, nullptr) << name;
+    field->setProperty("text", text);
+    QMetaObject::invokeMethod(field, "accepted");
+    AppHarness::Spin(20);
+}
+
+TEST_F(PanelsTest, TimelineClickPositionsTheSnappedFrameUnderThePlaybackZoom)
+{
+    AppHarness::Qml(QStringLiteral("currentScene.deselectAll()"));
+    AppHarness::Qml(QStringLiteral("currentScene.setEndFrame(100)"));
+    AppHarness::Qml(QStringLiteral("currentScene.setPlaybackStartFrame(0)"));
+    AppHarness::Qml(QStringLiteral("currentScene.setPlaybackEndFrame(25)"));
+    AppHarness::Spin(20);
+    QQuickItem* timeline = AppHarness::FindItem(QStringLiteral("timeline"));
+    ASSERT_NE(timeline, nullptr);
+    const double frameWidth = timeline->property("frameWidth").toDouble();
+    EXPECT_DOUBLE_EQ(frameWidth, timeline->width() / 25.0);
+    EXPECT_EQ(timeline->property("scroll").toDouble(), 0.0);
+
+    const QPoint click = timeline->mapToScene(QPointF(10.25 * frameWidth, 26)).toPoint();
+    QTest::mouseClick(AppHarness::MainWindow(), Qt::LeftButton, Qt::NoModifier, click);
+    AppHarness::Spin(20);
+    // The frame under the pixel actually clicked, before the scene's snap.
+    const double relative = timeline->mapFromScene(QPointF(click)).x() / frameWidth;
+    EXPECT_NEAR(relative, 10.25, 0.5 / frameWidth);
+    const double expected = SceneDouble(QStringLiteral("currentScene.snap(%1)").arg(relative, 0, 'f', 9));
+    EXPECT_DOUBLE_EQ(SceneDouble(QStringLiteral("currentScene.getCurrentFrame()")), expected);
+    EXPECT_EQ(FieldText("currentFrameField"), QString::number(expected, 'f', 2));
+
+    // An empty playback range keeps the zoom it had.
+    AppHarness::Qml(QStringLiteral("currentScene.setPlaybackEndFrame(0)"));
+    AppHarness::Spin(20);
+    if (SceneDouble(QStringLiteral("animationPanel.playbackEnd")) == 0.0) {
+        EXPECT_DOUBLE_EQ(timeline->property("frameWidth").toDouble(), frameWidth);
+    }
+    AppHarness::Qml(QStringLiteral("currentScene.setPlaybackEndFrame(25)"));
+}
+
+// One row per field: what Enter sends, read back from the time node.
+TEST_F(PanelsTest, FieldsSendTheirTextOnEnterAndShowTheValueInForce)
+{
+    struct Row {
+        const char* field;
+        const char* typed;
+        const char* attribute;
+        double stored;
+    };
+    const Row rows[] = {
+        { "endField", "90", "EndFrame", 90 },
+        { "playbackStartField", "5", "PlaybackStartFrame", 5 },
+        { "playbackEndField", "40", "PlaybackEndFrame", 40 },
+        { "snapField", "0.5", "Snapping", 0.5 },
+        { "fpsField", "30", "FPS", 30 },
+        { "playbackSpeedField", "2", "PlaybackSpeedFactor", 2 },
+        { "currentFrameField", "12.5", nullptr, 12.5 },
+    };
+    for (const Row& row : rows) {
+        Enter(row.field, QLatin1String(row.typed));
+        const double value = row.attribute != nullptr
+            ? SceneDouble(QStringLiteral("currentScene.getDefaultTime().getAttributeInfos('%1').value")
+                              .arg(QLatin1String(row.attribute)))
+            : SceneDouble(QStringLiteral("currentScene.getCurrentFrame()"));
+        EXPECT_DOUBLE_EQ(value, row.stored) << row.field;
+        EXPECT_EQ(FieldText(row.field), QString::number(row.stored, 'f', 2)) << row.field;
+    }
+    Enter("fpsField", QStringLiteral("fast"));
+    EXPECT_DOUBLE_EQ(SceneDouble(QStringLiteral("currentScene.getDefaultTime().getAttributeInfos('FPS').value")), 30);
+    EXPECT_EQ(FieldText("fpsField"), QStringLiteral("30.00")) << "the field shows the value in force";
+    EXPECT_EQ(FieldText("startField"), QStringLiteral("0.00"));
+    for (const char* reset : { "snapField:1", "fpsField:25", "playbackSpeedField:1", "endField:100",
+             "playbackStartField:0", "playbackEndField:25" }) {
+        const QStringList parts = QString::fromLatin1(reset).split(QLatin1Char(':'));
+        Enter(parts[0].toLatin1().constData(), parts[1]);
+    }
+}
+
+TEST_F(PanelsTest, RubberBandSelectsKeysOnlyOnceFivePixelsWide)
+{
+    AppHarness::Qml(QStringLiteral("currentScene.selectByUuid('%1', true, false)").arg(Uuid("Hips")));
+    for (int frame : { 4, 8 }) {
+        AppHarness::Qml(QStringLiteral("currentScene.setCurrentFrame(%1)").arg(frame));
+        AppHarness::Qml(QStringLiteral("currentScene.keySelected()"));
+    }
+    AppHarness::Spin(20);
+    const int keys = AppHarness::Qml(QStringLiteral("internalKeyframesModel.length")).toInt();
+    ASSERT_GE(keys, 2);
+    QQuickItem* timeline = AppHarness::FindItem(QStringLiteral("timeline"));
+    ASSERT_NE(timeline, nullptr);
+    const double frameWidth = timeline->property("frameWidth").toDouble();
+    const double lastKey
+        = SceneDouble(QStringLiteral("internalKeyframesModel[internalKeyframesModel.length - 1].time"));
+    QQuickWindow* window = AppHarness::MainWindow();
+    const QPoint press = timeline->mapToScene(QPointF((lastKey + 3) * frameWidth, 8)).toPoint();
+    const auto selectedCount = [] {
+        return AppHarness::Qml(
+            QStringLiteral(
+                "Array.prototype.filter.call(internalKeyframesModel, function (k) { return k.selected }).length"))
+            .toInt();
+    };
+
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, press);
+    QTest::mouseMove(window, press - QPoint(4, 0));
+    AppHarness::Spin(20);
+    EXPECT_EQ(selectedCount(), 0) << "4 pixels select nothing";
+    QTest::mouseMove(window, timeline->mapToScene(QPointF(-20, 8)).toPoint());
+    AppHarness::Spin(20);
+    EXPECT_EQ(selectedCount(), keys) << "a band over every key selects them all";
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, timeline->mapToScene(QPointF(1, 8)).toPoint());
+    AppHarness::Spin(20);
+
+    if (QQuickWindow* viewer = AppHarness::FindWindow(QStringLiteral("sceneViewerWindow")))
+        viewer->setProperty("expanded", false);
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("panels-timeline-selected-keys"));
+
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, press);
+    AppHarness::Spin(20);
+    EXPECT_EQ(selectedCount(), 0) << "a press without Shift clears the key selection";
+}
+
+TEST_F(PanelsTest, ScriptingWindowRunsJsonAndShowsTheCommandInBothLanguages)
+{
+    QObject* action = AppHarness::Qml(QStringLiteral("actions.showScriptingWindowAction")).value<QObject*>();
+    ASSERT_NE(action, nullptr);
+    QMetaObject::invokeMethod(action, "trigger");
+    AppHarness::Spin(50);
+    QQuickWindow* window = AppHarness::FindWindow(QStringLiteral("scriptWindow"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->title(), QStringLiteral("Scripting Window"));
+    EXPECT_EQ(window->size(), QSize(600, 800));
+
+    // A JSON command runs as typed.
+    window->setProperty("jsonScript",
+        QStringLiteral(R"({"object":"scene","command":"setGizmosSize","parameters":{"gizmosSize":"3"}})"));
+    QObject* executeJson = ChildItem(window, QStringLiteral("executeJsonButton"));
+    ASSERT_NE(executeJson, nullptr);
+    QMetaObject::invokeMethod(executeJson, "clicked");
+    AppHarness::Spin(20);
+    EXPECT_DOUBLE_EQ(
+        SceneDouble(QStringLiteral("currentScene.getDefaultDisplaySettings().getAttributeInfos('GizmosSize').value")),
+        3);
+
+    // A recorded call made by a script reaches each output in its own language.
+    window->setProperty("jsOutput", QString());
+    window->setProperty("jsonOutput", QString());
+    window->setProperty("jsScript", QStringLiteral("quenvar.getCurrentScene().setGizmosSize(2)"));
+    QObject* executeJs = ChildItem(window, QStringLiteral("executeJSButton"));
+    ASSERT_NE(executeJs, nullptr);
+    QMetaObject::invokeMethod(executeJs, "clicked");
+    AppHarness::Spin(20);
+    const QString json = window->property("jsonOutput").toString();
+    const QString js = window->property("jsOutput").toString();
+    EXPECT_TRUE(
+        json.contains(QStringLiteral(R"({"command":"setGizmosSize","object":"scene","parameters":{"gizmosSize":"2")")))
+        << json.toStdString();
+    EXPECT_TRUE(js.contains(QStringLiteral("quenvar.executeJsonCommand("))) << js.toStdString();
+    EXPECT_TRUE(js.contains(QStringLiteral("setGizmosSize"))) << js.toStdString();
+    EXPECT_DOUBLE_EQ(
+        SceneDouble(QStringLiteral("currentScene.getDefaultDisplaySettings().getAttributeInfos('GizmosSize').value")),
+        2);
+
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    AppHarness::SaveScreenshot(window->grabWindow(), QStringLiteral("panels-scripting-window"));
+
+    QObject* clear = ChildItem(window, QStringLiteral("clearJsonOutputButton"));
+    ASSERT_NE(clear, nullptr);
+    QMetaObject::invokeMethod(clear, "clicked");
+    EXPECT_EQ(window->property("jsonOutput").toString(), QString());
+    EXPECT_TRUE(window->property("jsOutput").toString().startsWith(js)) << "each column clears only its own output";
+    window->close();
+}
+
+TEST_F(PanelsTest, DroppingTwoFilesOpensNothingAndSaysWhy)
+{
+    QQuickWindow* window = AppHarness::MainWindow();
+    const QPoint onView(window->width() / 2, window->height() / 3);
+    const QList<QUrl> urls { QUrl::fromLocalFile(sFolder.filePath(QStringLiteral("Walk.BVH"))),
+        QUrl::fromLocalFile(sFolder.filePath(QStringLiteral("Run.bvh"))) };
+    QMimeData mime;
+    mime.setUrls(urls);
+    const qint64 mark = AppHarness::LogMark();
+    QDragEnterEvent enter(onView, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDropEvent drop(onView, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    AppHarness::Spin(20);
+
+    EXPECT_TRUE(AppHarness::Find(QStringLiteral("messageLine"))
+                    ->property("text")
+                    .toString()
+                    .contains(QStringLiteral("Cannot open several files at once")));
+    for (const QString& command : AppHarness::CommandsSince(mark))
+        EXPECT_FALSE(command.contains(QStringLiteral("import"), Qt::CaseInsensitive)) << command.toStdString();
+}
+
+TEST_F(PanelsTest, ExportPanelSwitchesSendAtOnceAndAnEmptyNameIsRefused)
+{
+    QObject* action = AppHarness::Qml(QStringLiteral("actions.exportAnimationAction")).value<QObject*>();
+    ASSERT_NE(action, nullptr);
+    QMetaObject::invokeMethod(action, "trigger");
+    AppHarness::Spin(50);
+    QObject* panel = AppHarness::Find(QStringLiteral("exportPanel"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->property("opened").toBool() || panel->property("visible").toBool());
+
+    struct Row {
+        const char* control;
+        const char* attribute;
+    };
+    const Row rows[] = { { "framesRangeSwitch", "FramesRangeMode" }, { "bakeModeSwitch", "BakeMode" },
+        { "fileFormatSwitch", "FileFormat" }, { "fbxVersionSwitch", "FbxFileVersion" } };
+    QQuickItem* content = panel->property("contentItem").value<QQuickItem*>();
+    for (const Row& row : rows) {
+        QQuickItem* control = FindIn(content, QLatin1String(row.control));
+        ASSERT_NE(control, nullptr) << row.control;
+        const QString read = QStringLiteral("currentScene.getDefaultFbxOptionsSettings().getAttributeInfos('%1').value")
+                                 .arg(QLatin1String(row.attribute));
+        EXPECT_EQ(control->property("currentIndex").toInt(), AppHarness::Qml(read).toInt()) << row.control;
+        const int other = 1 - control->property("currentIndex").toInt();
+        control->setProperty("currentIndex", other);
+        QMetaObject::invokeMethod(control, "activated", Q_ARG(int, other));
+        AppHarness::Spin(10);
+        EXPECT_EQ(AppHarness::Qml(read).toInt(), other) << row.control;
+    }
+
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("panels-export-panel"));
+
+    panel->setProperty("fileName", QStringLiteral("  "));
+    QQuickItem* exportButton = FindIn(content, QStringLiteral("exportAnimationButton"));
+    ASSERT_NE(exportButton, nullptr);
+    QMetaObject::invokeMethod(exportButton, "clicked");
+    AppHarness::Spin(20);
+    EXPECT_TRUE(AppHarness::Find(QStringLiteral("messageLine"))
+                    ->property("text")
+                    .toString()
+                    .contains(QStringLiteral("Export file name cannot be empty")));
+    EXPECT_TRUE(panel->property("visible").toBool()) << "the panel stays for a name";
+    QMetaObject::invokeMethod(panel, "close");
+    AppHarness::Spin(20);
+}
+
+// One row per field family of the settings accordions, each read back from the ghosts settings node.
+TEST_F(PanelsTest, SettingsRowsWriteThroughTheSceneAndShowTheValueInForce)
+{
+    QQuickWindow* properties = AppHarness::FindWindow(QStringLiteral("propertiesWindow"));
+    ASSERT_NE(properties, nullptr);
+    properties->setProperty("expanded", true);
+    AppHarness::Spin(50);
+    const auto row = [&](const char* label) {
+        return ChildItem(properties, QStringLiteral("settingRow:") + QLatin1String(label));
+    };
+    const auto stored = [](const char* attribute) {
+        return AppHarness::Qml(QStringLiteral("currentScene.getDefaultGhostsSettings().getAttributeInfos('%1').value")
+                                   .arg(QLatin1String(attribute)));
+    };
+
+    QQuickItem* check = FindIn(row("Visibility"), QStringLiteral("checkField"));
+    ASSERT_NE(check, nullptr);
+    const bool visible = stored("Visibility").toBool();
+    check->setProperty("checked", !visible);
+    QMetaObject::invokeMethod(check, "toggled");
+    EXPECT_EQ(stored("Visibility").toBool(), !visible);
+
+    QQuickItem* mode = FindIn(row("View Mode"), QStringLiteral("switchField"));
+    ASSERT_NE(mode, nullptr);
+    mode->setProperty("currentIndex", 1);
+    QMetaObject::invokeMethod(mode, "activated", Q_ARG(int, 1));
+    EXPECT_EQ(stored("ViewMode").toInt(), 1);
+
+    QQuickItem* intensity = FindIn(row("Intensity"), QStringLiteral("numberField"));
+    ASSERT_NE(intensity, nullptr);
+    intensity->setProperty("text", QStringLiteral("0.5"));
+    QMetaObject::invokeMethod(intensity, "editingFinished");
+    EXPECT_DOUBLE_EQ(stored("Intensity").toDouble(), 0.5);
+    for (const char* refused : { "7", "much", "" }) {
+        intensity->setProperty("text", QLatin1String(refused));
+        QMetaObject::invokeMethod(intensity, "editingFinished");
+        EXPECT_DOUBLE_EQ(stored("Intensity").toDouble(), 0.5) << refused;
+        EXPECT_EQ(intensity->property("text").toString(), QStringLiteral("0.50")) << refused;
+    }
+
+    QQuickItem* colorRow = row("Preceding end");
+    ASSERT_NE(colorRow, nullptr);
+    QMetaObject::invokeMethod(colorRow, "setColor", Q_ARG(QVariant, QVariant::fromValue(QColor(255, 0, 0, 255))));
+    const QVariantList color = stored("PrecedingEndColor").toList();
+    ASSERT_GE(color.size(), 3);
+    EXPECT_DOUBLE_EQ(color[0].toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(color[1].toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(color[2].toDouble(), 0.0);
+
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("panels-settings-ghosts"));
+    properties->setProperty("expanded", false);
+}
+
+} // namespace
+
+} // namespace velk::test

@@ -1,0 +1,5 @@
+// The timeline's geometry as plain JavaScript, run by Qt Quick Test over the files in tests/app/qml.
+
+#include <QtQuickTest>
+
+QUICK_TEST_MAIN(timelinemath)
