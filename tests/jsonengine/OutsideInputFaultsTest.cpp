@@ -35,8 +35,9 @@ protected:
 
     void Select(const std::string& uuid)
     {
-        ASSERT_TRUE(Send("scene", "selectByUuid", { { "uuid", uuid }, { "eraseGroup", "1" }, { "toggleIfSelected", "0" } })
-                        .succeeded);
+        ASSERT_TRUE(
+            Send("scene", "selectByUuid", { { "uuid", uuid }, { "eraseGroup", "1" }, { "toggleIfSelected", "0" } })
+                .succeeded);
     }
 
     // The scene's nodes without the undo history's versions, which every keying command adds.
