@@ -28,14 +28,4 @@ void GAnalytics::SendEvent(const QString& category, const QString& action, const
     m_Calls.append(QStringLiteral("SendEvent:%1/%2/%3/%4").arg(category, action, label).arg(value));
 }
 
-void CloudConnector::CheckForUpdate()
-{
-    ++m_CheckCount;
-}
-
-bool CloudConnector::IsVerifiedInstaller(const QString& /*path*/) const
-{
-    return false;
-}
-
 } // namespace velk::jsengine

@@ -26,18 +26,4 @@ private:
     QStringList m_Calls;
 };
 
-// The update-check client. The shell fills in the request; until then no request is made and nothing is
-// downloaded, so no installer is ever verified.
-class CloudConnector {
-public:
-    void CheckForUpdate();
-    // True only for an installer this client downloaded and verified.
-    bool IsVerifiedInstaller(const QString& path) const;
-
-    int GetCheckCount() const { return m_CheckCount; }
-
-private:
-    int m_CheckCount = 0;
-};
-
 } // namespace velk::jsengine

@@ -1,8 +1,8 @@
 #include "jsengine/JSWrapperScene.h"
 
 #include "command/CommandImpl.h"
-#include "command/Logger.h"
 #include "command/Scene.h"
+#include "command/logger/Logger.h"
 #include "jsengine/GAnalytics.h"
 #include "jsengine/JSEngine.h"
 

@@ -227,4 +227,17 @@ void Effector::SetManager(IKManager* manager)
     m_LastManager = manager;
 }
 
+void Effector::ComputeJacobian(maths::MatrixNxM& J, int firstRow)
+{
+    FillJacobian(J, firstRow, -1);
+}
+
+void Effector::ComputeFrameJacobian(int frame, maths::MatrixNxM& J)
+{
+    if (frame < 0) {
+        return;
+    }
+    FillJacobian(J, m_RowOffset, frame);
+}
+
 } // namespace velk::numik

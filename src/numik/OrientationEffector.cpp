@@ -140,19 +140,6 @@ void OrientationEffector::FillJacobian(maths::MatrixNxM& J, int firstRow, int fr
     }
 }
 
-void OrientationEffector::ComputeJacobian(maths::MatrixNxM& J, int firstRow)
-{
-    FillJacobian(J, firstRow, -1);
-}
-
-void OrientationEffector::ComputeFrameJacobian(int frame, maths::MatrixNxM& J)
-{
-    if (frame < 0) {
-        return;
-    }
-    FillJacobian(J, m_RowOffset, frame);
-}
-
 Convergence* OrientationEffector::ComputeTask(maths::MatrixNxM& e)
 {
     if (m_AttachedJoint == nullptr || !RowsFit(e, m_RowOffset)) {

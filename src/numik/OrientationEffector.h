@@ -24,8 +24,6 @@ public:
     // The frame's target; the current target when the frame has none.
     maths::Matrix3x3 GetFrameTarget(int frame) const;
 
-    void ComputeJacobian(maths::MatrixNxM& J, int firstRow) override;
-    void ComputeFrameJacobian(int frame, maths::MatrixNxM& J) override;
     Convergence* ComputeTask(maths::MatrixNxM& e) override;
     void ComputeFrameTask(int frame, maths::MatrixNxM& e) override;
     // The max step of an orientation stays at its initial value.
@@ -41,7 +39,7 @@ public:
     static maths::Matrix3x3 ExpMapRateBlock(const maths::Real3& v);
 
 private:
-    void FillJacobian(maths::MatrixNxM& J, int firstRow, int frame);
+    void FillJacobian(maths::MatrixNxM& J, int firstRow, int frame) override;
 
     maths::Matrix3x3 m_Target;
     std::vector<maths::Matrix3x3> m_FrameTargets;

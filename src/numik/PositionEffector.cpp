@@ -107,19 +107,6 @@ void PositionEffector::FillJacobian(maths::MatrixNxM& J, int firstRow, int frame
     }
 }
 
-void PositionEffector::ComputeJacobian(maths::MatrixNxM& J, int firstRow)
-{
-    FillJacobian(J, firstRow, -1);
-}
-
-void PositionEffector::ComputeFrameJacobian(int frame, maths::MatrixNxM& J)
-{
-    if (frame < 0) {
-        return;
-    }
-    FillJacobian(J, m_RowOffset, frame);
-}
-
 Convergence* PositionEffector::ComputeTask(maths::MatrixNxM& e)
 {
     if (m_AttachedJoint == nullptr || !RowsFit(e, m_RowOffset)) {

@@ -24,8 +24,6 @@ public:
     std::vector<maths::Real3>& GetFrameTargets() { return m_FrameTargets; }
     const std::vector<maths::Real3>& GetFrameTargets() const { return m_FrameTargets; }
 
-    void ComputeJacobian(maths::MatrixNxM& J, int firstRow) override;
-    void ComputeFrameJacobian(int frame, maths::MatrixNxM& J) override;
     Convergence* ComputeTask(maths::MatrixNxM& e) override;
     void ComputeFrameTask(int frame, maths::MatrixNxM& e) override;
     void UpdateMaxStep() override;
@@ -41,7 +39,7 @@ public:
     maths::Real3 GetFrameTarget(int frame) const;
 
 private:
-    void FillJacobian(maths::MatrixNxM& J, int firstRow, int frame);
+    void FillJacobian(maths::MatrixNxM& J, int firstRow, int frame) override;
 
     maths::Real3 m_Offset;
     maths::Real3 m_Target;

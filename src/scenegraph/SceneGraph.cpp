@@ -1,8 +1,10 @@
 #include "scenegraph/SceneGraph.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
+#include "importexport/versions/LoaderQNVRVersions.h"
 #include "scene/NodeType.h"
+#include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 
 #include <algorithm>
@@ -35,12 +37,62 @@ std::string FirstNamed(const std::unordered_map<std::string, std::vector<SGBaseN
     }
     return found->second.front()->GetUuid();
 }
+
+// The document upgrades' view of the graph.
+class GraphDocumentNodes : public importexport::LoaderQNVR::DocumentNodes {
+public:
+    std::vector<std::string> NodesOfType(int nodeType) override
+    {
+        return SceneGraph::GetInstance()->GetNodesOfType(nodeType);
+    }
+
+    std::string NodeName(const std::string& uuid) override
+    {
+        SGBaseNode* node = SceneGraph::GetInstance()->GetNode(uuid);
+        return node != nullptr ? node->GetName() : std::string();
+    }
+
+    bool ReadInt(const std::string& uuid, const std::string& attribute, int& value) override
+    {
+        return SceneGraph::GetInstance()->GetAttributeValue<int>(uuid, attribute, value);
+    }
+
+    bool ReadInts(const std::string& uuid, const std::string& attribute, std::vector<int>& values) override
+    {
+        SGAttribute<std::vector<int>>* found = IntList(uuid, attribute);
+        if (found == nullptr) {
+            return false;
+        }
+        values = found->GetValue();
+        return true;
+    }
+
+    void WriteInts(const std::string& uuid, const std::string& attribute, const std::vector<int>& values) override
+    {
+        SGAttribute<std::vector<int>>* found = IntList(uuid, attribute);
+        if (found == nullptr) {
+            return;
+        }
+        found->SetValue(values);
+        SceneGraph::GetInstance()->RecordModification(found);
+    }
+
+private:
+    static SGAttribute<std::vector<int>>* IntList(const std::string& uuid, const std::string& attribute)
+    {
+        SGBaseNode* node = SceneGraph::GetInstance()->GetNode(uuid);
+        return node != nullptr ? dynamic_cast<SGAttribute<std::vector<int>>*>(node->GetAttribute(attribute)) : nullptr;
+    }
+};
+
+GraphDocumentNodes gGraphDocumentNodes;
 } // namespace
 
 SceneGraph* SceneGraph::GetInstance()
 {
     if (gSceneGraph == nullptr) {
         gSceneGraph = new SceneGraph();
+        importexport::LoaderQNVR::SetDocumentNodes(&gGraphDocumentNodes);
     }
     return gSceneGraph;
 }

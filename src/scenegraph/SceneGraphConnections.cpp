@@ -1,6 +1,6 @@
 #include "scenegraph/SceneGraph.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 

@@ -1,9 +1,9 @@
 #include "scenegraph/SceneGraph.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "common/TimeStamp.h"
-#include "importexport/LoaderQNVR.h"
+#include "importexport/versions/LoaderQNVRVersions.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGJsonTextReader.h"

@@ -1,6 +1,6 @@
 #include "scenegraph/SceneGraph.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGDiffOperation.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "scene/NodeType.h"
 #include "scene/Transform.h"
 #include "scenegraph/SGAttribute.h"
