@@ -1,15 +1,15 @@
 // Command lines as a script or a streaming peer sends them, one JSON command text per line, run through the
 // text entry point on a fresh scene with two imported characters (the test harness's scene). In a line, "@"
-// and a number stand for the uuid of that node of the live scene (counted in name order, modulo their number,
-// so that a saved input names the same nodes again: in the starting scene @30 is "LeftWrist", @21 the current
-// layer's pointer, @58 the time node), and commands reach the nodes that exist. The commands a peer on another machine may not run (those that
-// replace, write or export files) are skipped: their paths would reach outside the private folder.
+// and a number stand for the uuid of that node of the live scene, counted in name order modulo their number,
+// so that a saved input names the same nodes again (in the starting scene @30 is "LeftWrist", @21 the current
+// layer's pointer, @58 the time node). The commands a peer on another machine may not run (those that replace,
+// write or export files) are skipped: their paths would reach outside the private folder.
 
 #include "FuzzSupport.h"
 
 #include "command/Node.h"
 #include "command/Scene.h"
-#include "importexport/StreamingProtocol.h"
+#include "importexport/streaming/StreamingProtocol.h"
 #include "jsonengine/JsonEngine.h"
 #include "support/CommandHarness.h"
 #include "support/TestEnvironment.h"
@@ -39,7 +39,7 @@ bool gTrace = false;
 
 class FuzzedScene : public velk::test::CharacterSceneHarness {
 public:
-    void TestBody() override {}
+    void TestBody() override { }
     void Start() { SetUp(); }
     void Stop() { TearDown(); }
 };
@@ -107,8 +107,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QList<QByteArray> lines
-        = QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(size)).split('\n');
+    const QList<QByteArray> lines = QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(size)).split('\n');
     FuzzedScene scene;
     scene.Start();
     int run = 0;

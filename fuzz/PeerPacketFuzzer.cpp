@@ -5,8 +5,8 @@
 
 #include "FuzzSupport.h"
 
-#include "importexport/StreamingLineReader.h"
-#include "importexport/StreamingProtocol.h"
+#include "importexport/streaming/StreamingLineReader.h"
+#include "importexport/streaming/StreamingProtocol.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -49,8 +49,8 @@ void ReadPacket(const QByteArray& bytes)
             }
         }
     } else if (type == QLatin1String("QuenvarCommand")) {
-        streaming::IsLocalOnlyCommand(packet.value(QStringLiteral("object")).toString(),
-            packet.value(QStringLiteral("command")).toString());
+        streaming::IsLocalOnlyCommand(
+            packet.value(QStringLiteral("object")).toString(), packet.value(QStringLiteral("command")).toString());
     }
 }
 

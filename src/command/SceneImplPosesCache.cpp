@@ -1,7 +1,7 @@
 #include "command/SceneImpl.h"
 
-#include "command/Logger.h"
 #include "command/NodeAttributes.h"
+#include "command/logger/Logger.h"
 #include "common/Profiler.h"
 #include "maths/QuatExpMap.h"
 #include "scene/NodeType.h"

@@ -1,7 +1,7 @@
 #include "jsonengine/JsonEngine.h"
 
 #include "command/Command.h"
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "jsonengine/CommandFamilies.h"
 #include "jsonengine/ReplyForms.h"
