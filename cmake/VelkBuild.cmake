@@ -33,12 +33,22 @@ function(velk_precompile_headers target)
 endfunction()
 
 set(QUENVAR_SANITIZE "" CACHE STRING "Sanitizer to build with: address, thread or empty")
+# What a sanitizer build hands every test and fuzz replay: undefined behaviour and lock-order faults stop
+# the test, leaks are looked for at exit, and only the platform libraries' own reports are suppressed.
+set(VELK_SANITIZER_ENVIRONMENT)
+set(VELK_SANITIZER_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers)
 if(QUENVAR_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  set(VELK_SANITIZER_ENVIRONMENT
+    ASAN_OPTIONS=detect_leaks=1
+    LSAN_OPTIONS=suppressions=${VELK_SANITIZER_SUPPRESSIONS}/lsan.supp:print_suppressions=0
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1)
 elseif(QUENVAR_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  set(VELK_SANITIZER_ENVIRONMENT
+    TSAN_OPTIONS=detect_deadlocks=1:second_deadlock_stack=1:halt_on_error=1:suppressions=${VELK_SANITIZER_SUPPRESSIONS}/tsan.supp)
 endif()
 
 # Warnings apply to our own targets only; generated parsers get their own flags.
@@ -115,7 +125,7 @@ function(velk_add_test name)
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
   set(environment
     HOME=${home} XDG_CONFIG_HOME=${home}/config XDG_DATA_HOME=${home}/data XDG_CACHE_HOME=${home}/cache
-    XDG_STATE_HOME=${home}/state VELK_TEST_HOME=${home} LC_ALL=C.UTF-8 ${ARG_ENV})
+    XDG_STATE_HOME=${home}/state VELK_TEST_HOME=${home} LC_ALL=C.UTF-8 ${VELK_SANITIZER_ENVIRONMENT} ${ARG_ENV})
   # GoogleTest's discovery splits the property list three times before it writes the tests (when it is
   # given, in the discovery script, and when that script quotes each value): each level doubles the escape.
   # tests/support/TestEnvironmentTest.cpp fails if a variable does not arrive.
@@ -131,6 +141,7 @@ function(velk_add_test name)
     PROPERTIES
       TIMEOUT ${ARG_TIMEOUT}
       ENVIRONMENT "${environment}"
+      LABELS ${name}
       ${lock})
 endfunction()
 

@@ -282,7 +282,7 @@ double AnimCurvesViewImpl::ScalePlayback(double delta, CommandStatus& status)
     double end = oldEnd + shift;
     if (curveviewworkers::TimeSetting("Snapping") >= end - start) {
         status = status::Unchanged;
-        return zoom;
+        return newZoom;
     }
     start = std::max(start, curveviewworkers::TimeSetting("StartFrame"));
     end = std::min(end, curveviewworkers::TimeSetting("EndFrame"));

@@ -202,10 +202,12 @@ int AnimLayerImpl::GetLevel(const std::string& layerUuid)
 
 bool AnimLayerImpl::CanAddKeysInLayer(const std::string& layerUuid)
 {
-    // A deleted current layer is left in the pointer; keying into it is refused below like an ignored layer,
-    // without the invariant check, since the user reaches it by deleting the layer.
-    if (layerworkers::Graph()->NodeExists(layerUuid)) {
-        VELK_CHECK(layerworkers::IsLayer(layerUuid), "Should be called for AnimLayer type only.");
+    // A deleted current layer is left in the pointer; keying into it is refused below like an ignored layer.
+    // The pointer is an attribute a script or a file can set to any node: that is refused the same way.
+    if (layerworkers::Graph()->NodeExists(layerUuid) && !layerworkers::IsLayer(layerUuid)) {
+        gLogger.Report(
+            layerworkers::kCannotAddKeys, QStringLiteral("Please select an animation layer first."), Logger::Warning);
+        return false;
     }
     const int blending = GetBlendingType(layerUuid);
     if (blending != motionedit::AnimLayer::Override && blending != motionedit::AnimLayer::Additive) {

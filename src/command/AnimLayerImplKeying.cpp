@@ -93,6 +93,18 @@ void Connect(
 
 constexpr double kSameFrame = 1e-05;
 
+// A curve holds keys at frame 0 or later only; a key it would drop must not be made, or the stack rebuilt
+// without it would move the node to its curve's rest value.
+bool RefusesKeyFrame(double frame)
+{
+    if (std::isfinite(frame) && frame >= 0.0) {
+        return false;
+    }
+    gLogger.Report(QStringLiteral("Cannot key at frame ") + QString::number(frame),
+        QStringLiteral("Keys can be set at frame 0 or later only; please move to such a frame."), Logger::Warning);
+    return true;
+}
+
 // How one kind of layered curve is made, linked and keyed.
 struct CurveKind {
     const char* curveType;
@@ -144,6 +156,9 @@ bool AddLayeredKey(const CurveKind& kind, const std::string& nodeUuid, const std
         Trace(__LINE__, kind.wrongAttribute);
         return ReportMissingAttribute(nodeUuid, attributeName);
     }
+    if (RefusesKeyFrame(frame)) {
+        return false;
+    }
     if (!AnimLayerImpl::IsKeyable(nodeUuid, attributeName)) {
         return false;
     }
@@ -181,7 +196,10 @@ bool AddLayeredKey(const CurveKind& kind, const std::string& nodeUuid, const std
     } else {
         const std::vector<std::string> transforms = Feeders(key, "ParentTransform");
         if (transforms.size() != 1) {
-            VELK_FATAL("Every control point should have 1 transform connected exactly.");
+            // A damaged file can bring a key without its transform: that key cannot be set, the rest goes on.
+            gLogger.Report(QStringLiteral("Cannot key ") + QString::fromStdString(NodeName(nodeUuid))
+                    + QStringLiteral(": its key at this frame has no transform."),
+                gLogger.InternalErrorSolution, Logger::Error);
             return false;
         }
         transform = transforms.front();
@@ -384,6 +402,9 @@ bool AnimLayerImpl::AddIntKey(const std::string& nodeUuid, int value, double fra
         keyingworkers::Trace(__LINE__, "Wrong attName in AddIntKey");
         return keyingworkers::ReportMissingAttribute(nodeUuid, "PinningMode");
     }
+    if (keyingworkers::RefusesKeyFrame(frame)) {
+        return false;
+    }
     if (!IsKeyable(nodeUuid, "PinningMode")) {
         return false;
     }
@@ -446,6 +467,9 @@ int AnimLayerImpl::KeySelected()
         joints = joints.empty() ? joints : SceneImpl::GetInfluencedJoints(joints);
     }
     const double frame = keyingworkers::ReadValue(SceneImpl::GetDefaultTime(), "CurrentFrameOut", 0.0);
+    if (keyingworkers::RefusesKeyFrame(frame)) {
+        return 0;
+    }
 
     int created = 0;
     const auto count = [&created](bool made) { created += made ? 1 : 0; };

@@ -106,8 +106,7 @@ void Scene::UpdateRefPose()
 
 void Scene::RefreshRefPoseWhenAuto()
 {
-    const int mode
-        = CommandRunner::Query([] { return SceneImpl::GetRefPoseMode(SceneImpl::ManagerLookup::QuietWhenMissing); });
+    const int mode = CommandRunner::Query([] { return SceneImpl::GetRefPoseMode(SceneImpl::ManagerLookup::Quiet); });
     if (mode == static_cast<int>(scene::RefPoseMode::Auto)) {
         UpdateRefPose();
     }

@@ -100,8 +100,10 @@ std::string SceneImpl::GetNumIKManager(ManagerLookup lookup)
 {
     const std::vector<std::string> managers = Graph()->GetNodesOfType(T::NumIKManager);
     if (managers.size() > 1) {
-        gLogger.Report(
-            QStringLiteral("More than 1 NumIK Manager in the scene"), gLogger.InternalErrorSolution, Logger::Error);
+        if (lookup == ManagerLookup::Report) {
+            gLogger.Report(
+                QStringLiteral("More than 1 NumIK Manager in the scene"), gLogger.InternalErrorSolution, Logger::Error);
+        }
         return std::string();
     }
     if (managers.empty()) {

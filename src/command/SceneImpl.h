@@ -62,8 +62,9 @@ public:
     static bool StandBackForFileOperation();
 
     // The single IK manager. The reporting lookup tells the user when there is none or several; the quiet
-    // one, for refreshes that run after every frame change, says nothing when there is none.
-    enum class ManagerLookup { Report, QuietWhenMissing };
+    // one, for refreshes that run after every frame change, load, undo, redo or drag release, says nothing
+    // (with two characters it would report on every frame of a playback).
+    enum class ManagerLookup { Report, Quiet };
     static std::string GetNumIKManager(ManagerLookup lookup);
     // -1 when the lookup fails or the manager has no mode.
     static int GetRefPoseMode();
@@ -301,14 +302,16 @@ public:
     static SampledPose SamplePoseAtTime(const PoseCurvesMap& curves, double time);
 
     // The poses cache: one entry per playback frame from ceil(PlaybackStartFrame / Snapping), each joint's
-    // local transform as its curves give it there. Changes of keys, layers, playback range, snapping or of the
-    // whole scene (new, open, merge, undo, redo) must mark it stale; it is rebuilt on the next use.
+    // local transform as its curves give it there, for at most kMaxPosesCacheFrames frames (a rebuild that
+    // stops there warns once). Changes of keys, layers, playback range, snapping or of the whole scene (new,
+    // open, merge, undo, redo) must mark it stale; it is rebuilt on the next use.
+    static constexpr int kMaxPosesCacheFrames = 10000;
     static void MarkPosesCacheStale();
     static bool IsPosesCacheStale();
     // Samples the animation without moving the current frame, recording or solving.
     static void RebuildPosesCache();
     // The cache, rebuilt first when stale.
-    static PosesCache GetPosesCache();
+    static const PosesCache& GetPosesCache();
 
     // Trails.
     static bool CreateTrails();

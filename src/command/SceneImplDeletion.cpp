@@ -1,5 +1,6 @@
 #include "command/SceneImpl.h"
 
+#include "command/AnimLayerImpl.h"
 #include "command/CommandImpl.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
@@ -74,6 +75,20 @@ bool IsTransformHung(int type)
         || type == scene::NodeTypes::Light;
 }
 
+// A transform that carries a key or a pivot: the keying and the smart foot need it as long as its carried node
+// lives, and delete it with that node.
+bool CarriesKeyOrPivot(const std::string& transform)
+{
+    for (const std::string& carried :
+        attributes::Graph()->GetConnectedNodes(transform, "WorldTransform", "ParentTransform")) {
+        const int type = TypeOf(carried);
+        if (type == scene::NodeTypes::Pivot || AnimLayerImpl::IsKey(carried)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void RemoveOne(const std::string& uuid, CommandStatus& status, Deleted& deleted)
 {
     status = status::NothingDone;
@@ -93,6 +108,14 @@ void RemoveOne(const std::string& uuid, CommandStatus& status, Deleted& deleted)
         gLogger.Report(QStringLiteral("Cannot delete joint %1")
                            .arg(QString::fromStdString(attributes::Graph()->GetNode(uuid)->GetName())),
             QStringLiteral("Joints are removed only with their whole character."), Logger::Warning);
+        status = status::Rejected;
+        return;
+    }
+    if (type == scene::NodeTypes::Transform && CarriesKeyOrPivot(uuid)) {
+        gLogger.Report(QStringLiteral("Cannot delete transform %1")
+                           .arg(QString::fromStdString(attributes::Graph()->GetNode(uuid)->GetName())),
+            QStringLiteral("It carries a key or a pivot: delete the key, or the Smart Foot, instead."),
+            Logger::Warning);
         status = status::Rejected;
         return;
     }

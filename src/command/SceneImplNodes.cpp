@@ -153,7 +153,7 @@ void SceneImpl::SetCurrentPoseAsRefPose(CommandStatus& status)
 
 void SceneImpl::UpdateRefPose(CommandStatus& status)
 {
-    CaptureRefPose(ManagerLookup::QuietWhenMissing, status);
+    CaptureRefPose(ManagerLookup::Quiet, status);
 }
 
 unsigned SceneImpl::SetRefPoseMode(unsigned mode, CommandStatus& status)

@@ -1,6 +1,7 @@
 #include "command/SceneImpl.h"
 
 #include "command/NodeAttributes.h"
+#include "command/logger/Logger.h"
 #include "common/Profiler.h"
 #include "maths/QuatExpMap.h"
 #include "scene/NodeType.h"
@@ -83,11 +84,19 @@ void SceneImpl::RebuildPosesCache()
         return;
     }
     const double snapping = attributes::Read(time, "SnappingOut", 1.0);
-    const int count = attributes::Read(time, "NbPlaybackFrames", 0);
+    int count = attributes::Read(time, "NbPlaybackFrames", 0);
     if (!(std::isfinite(snapping) && snapping > 0.0) || count <= 0) {
         return;
     }
     const double first = std::ceil(attributes::Read(time, "PlaybackStartFrame", 0.0) / snapping);
+    if (count > kMaxPosesCacheFrames) {
+        // A huge playback range (a typing slip in the end frame) would sample for hours and exhaust memory;
+        // the range itself stays as the user set it.
+        gLogger.Report(
+            QStringLiteral("Trails show only the first %1 frames of the playback range").arg(kMaxPosesCacheFrames),
+            QStringLiteral("Shorten the playback range to see the trails of the whole range."), Logger::Warning);
+        count = kMaxPosesCacheFrames;
+    }
     std::vector<posescacheworkers::SampledJoint> joints = posescacheworkers::SampledJoints();
     // The sweep moves the time node and puts everything back: the frame, the joints' inputs (a keyed joint
     // may hold an unkeyed edit its curve would overwrite) and the redraw flag. Nothing is recorded.
@@ -114,7 +123,7 @@ void SceneImpl::RebuildPosesCache()
     attributes::Graph()->SetChanged(savedChanged);
 }
 
-PosesCache SceneImpl::GetPosesCache()
+const PosesCache& SceneImpl::GetPosesCache()
 {
     if (posescacheworkers::gPosesCacheStale) {
         RebuildPosesCache();

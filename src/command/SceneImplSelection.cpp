@@ -9,6 +9,7 @@
 #include "scene/SceneEnumerations.h"
 
 #include <algorithm>
+#include <climits>
 #include <iostream>
 #include <unordered_set>
 
@@ -90,7 +91,8 @@ void CollectAncestors(const std::string& joint, int steps, UuidList& joints)
     if (steps <= 0) {
         return;
     }
-    const UuidList chain = JointImpl::GetUpChain(joint, steps + 1);
+    // The joint itself comes first; an unbounded influence (INT_MAX, an effector's default) must not overflow.
+    const UuidList chain = JointImpl::GetUpChain(joint, steps < INT_MAX ? steps + 1 : steps);
     for (std::size_t i = 1; i < chain.size() && Graph()->NodeExists(chain[i]); ++i) {
         AppendOnce(joints, chain[i]);
     }

@@ -80,7 +80,7 @@ scene::Polyline SceneImpl::ComputeTrailPolyline(const std::string& joint)
 {
     scene::Polyline polyline("Polyline");
     polyline.SetWidth(1.0);
-    const PosesCache cache = GetPosesCache();
+    const PosesCache& cache = GetPosesCache();
     std::vector<std::string> path = JointImpl::GetPathToRoot(joint);
     if (cache.empty() || path.empty() || !attributes::Graph()->NodeExists(joint)) {
         return polyline;

@@ -27,7 +27,7 @@ void RefreshAfterStep(Step step, CommandStatus& status)
         SceneImpl::ResetNumIKManagers();
     }
     Scene::UpdateSceneGhosts(false);
-    if (SceneImpl::GetRefPoseMode(SceneImpl::ManagerLookup::QuietWhenMissing) == 2) {
+    if (SceneImpl::GetRefPoseMode(SceneImpl::ManagerLookup::Quiet) == 2) {
         SceneImpl::UpdateRefPose(status);
     }
     SceneImpl::MarkPosesCacheStale();

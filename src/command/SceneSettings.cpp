@@ -187,7 +187,7 @@ template <typename E> int SetSolverMode(const SolverModeSetting<E>& setting, uns
         if (SceneImpl::StandBackForFileOperation()) {
             return -1;
         }
-        const std::string manager = SceneImpl::GetNumIKManager(SceneImpl::ManagerLookup::QuietWhenMissing);
+        const std::string manager = SceneImpl::GetNumIKManager(SceneImpl::ManagerLookup::Quiet);
         if (manager.empty()
             || !SettingSetter::Write(manager, setting.attribute, static_cast<E>(static_cast<int>(written)))) {
             return -1;

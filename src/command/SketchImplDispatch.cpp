@@ -155,7 +155,7 @@ int SketchImpl::SketchIt()
         ForwardPosing(stroke, state.startJoints);
     }
     Log("SketchIt: Set reference posture");
-    if (SceneImpl::GetRefPoseMode(SceneImpl::ManagerLookup::QuietWhenMissing) == 2) {
+    if (SceneImpl::GetRefPoseMode(SceneImpl::ManagerLookup::Quiet) == 2) {
         CommandStatus refPoseStatus = status::NothingDone;
         SceneImpl::UpdateRefPose(refPoseStatus);
     }

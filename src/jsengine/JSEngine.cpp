@@ -46,6 +46,21 @@ JSEngine* JSEngine::GetInstance()
     return jsengine_host::gInstance;
 }
 
+void JSEngine::Destroy()
+{
+    delete jsengine_host::gInstance;
+    jsengine_host::gInstance = nullptr;
+}
+
+JSEngine::~JSEngine()
+{
+    // The QML engine that held these as context properties is gone; the script engine goes last, after the
+    // application object it wrapped.
+    delete m_PublishedCamera;
+    delete m_ApplicationObject;
+    delete m_ScriptEngine;
+}
+
 JSEngine::JSEngine(QQmlEngine* qmlEngine)
     : m_ScriptEngine(new QJSEngine())
     , m_QmlEngine(qmlEngine)

@@ -22,8 +22,12 @@ public:
     static JSEngine* Create(QQmlEngine* qmlEngine);
     // A fatal check when Create has not run yet.
     static JSEngine* GetInstance();
+    // Deletes the host with its script engine and the objects it published, for a process (a test program)
+    // that must leave nothing allocated at exit. The QML engine it was made with must be deleted first.
+    static void Destroy();
 
     explicit JSEngine(QQmlEngine* qmlEngine);
+    ~JSEngine();
 
     // Sets "quenvar", "currentScene", "defaultCamera", "globalSignals" and "internalKeyframesModel" on the QML
     // engine's root context (again after the scene was replaced or extended) and rebuilds the outliner.

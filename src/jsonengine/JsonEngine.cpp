@@ -1,6 +1,7 @@
 #include "jsonengine/JsonEngine.h"
 
 #include "command/Command.h"
+#include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "jsonengine/CommandFamilies.h"
 #include "jsonengine/ReplyForms.h"
@@ -10,6 +11,7 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 
+#include <exception>
 #include <memory>
 
 namespace velk::jsonengine {
@@ -73,6 +75,28 @@ Callback* JsonEngine::FindCallback(const std::string& objectWord, const std::str
 
 std::string JsonEngine::Execute(const std::string& json)
 {
+    // Nothing may unwind into the caller's event loop (the interface, a script, a streaming peer): whatever a
+    // command throws ends that command alone, with a failed reply and an Error the user sees. The scene mutex
+    // is released by the unwinding itself.
+    std::string objectWord = "unknown";
+    std::string commandName = "unknown";
+    std::string failure;
+    try {
+        return ExecuteParsed(json, objectWord, commandName);
+    } catch (const std::exception& exception) {
+        failure = exception.what();
+    } catch (...) {
+        failure = "unknown exception";
+    }
+    const std::string message = objectWord + "." + commandName + " stopped on an unexpected failure: " + failure;
+    common::PrintMessage(3, "%s(%d): %s\n", __FILE__, __LINE__, message.c_str());
+    command::gLogger.Report(QString::fromStdString(message),
+        QStringLiteral("Please save the scene under a new name and check it before going on."), command::Logger::Error);
+    return MakeReply(false, objectWord, commandName, message);
+}
+
+std::string JsonEngine::ExecuteParsed(const std::string& json, std::string& objectWord, std::string& commandName)
+{
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json));
     if (!document.isObject()) {
         return MakeReply(false, "unknown", "unknown", "Json seems wrong");
@@ -84,13 +108,13 @@ std::string JsonEngine::Execute(const std::string& json)
         return MakeReply(false, "missing", "unknown", "object is missing");
     }
     // A value that is not a string reads as the empty word.
-    const std::string objectWord = objectValue.toString().toStdString();
+    objectWord = objectValue.toString().toStdString();
 
     const QJsonValue commandValue = text.value(QStringLiteral("command"));
     if (commandValue.isUndefined() || commandValue.isNull()) {
         return MakeReply(false, objectWord, "missing", "command is missing");
     }
-    const std::string commandName = commandValue.toString().toStdString();
+    commandName = commandValue.toString().toStdString();
 
     Callback* callback = FindCallback(objectWord, commandName);
     if (callback == nullptr) {

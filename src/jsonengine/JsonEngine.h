@@ -36,7 +36,8 @@ public:
     static JsonEngine* GetInstance();
     static void DestroyInstance();
 
-    // The reply to the command given as compact JSON text (UTF-8).
+    // The reply to the command given as compact JSON text (UTF-8). Throws nothing: a command that throws gets a
+    // failed reply and an Error message.
     std::string Execute(const std::string& json);
 
     Callback* FindCallback(const std::string& objectWord, const std::string& commandName) const;
@@ -53,6 +54,9 @@ public:
 
 private:
     JsonEngine();
+
+    // Execute's work; names the object word and the command as soon as they are read.
+    std::string ExecuteParsed(const std::string& json, std::string& objectWord, std::string& commandName);
 
     std::map<std::string, std::map<std::string, Callback*>> m_Registry;
     std::vector<std::unique_ptr<Callback>> m_Owned;

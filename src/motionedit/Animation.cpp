@@ -120,6 +120,11 @@ bool Animation::CheckBVH(const BVHData& data) const
             common::PrintMessage(3, "BVH joint \"%s\" has more than %d channels\n", joint->name, BVH_MAX_CHANNELS);
             return false;
         }
+        if (!std::isfinite(joint->offset[0]) || !std::isfinite(joint->offset[1]) || !std::isfinite(joint->offset[2])) {
+            common::PrintMessage(3, "BVH joint \"%s\" has an offset that is not a finite number\n",
+                joint->name ? joint->name : "End Site");
+            return false;
+        }
         for (int i = 0; i < joint->channelCount; ++i) {
             if (joint->channels[i].index < 0 || joint->channels[i].index >= data.channelCount) {
                 common::PrintMessage(3, "BVH joint \"%s\" has a channel outside the frame\n", joint->name);

@@ -33,18 +33,16 @@ public:
     {
         std::unique_lock<std::mutex> lock(Mutex());
         if (IsDirty()) {
+            // The update runs with this mutex free: an input pulling through a chain would otherwise hold one
+            // mutex per node of it, and an output's node writes this very attribute while it evaluates.
+            Clean();
+            lock.unlock();
             if (IsInput()) {
-                Clean();
                 UpdateFromSource(GetSource());
-            } else {
-                // The node's evaluation writes this very attribute: its mutex must be free meanwhile.
-                lock.unlock();
-                Clean();
-                if (GetNode() != nullptr) {
-                    GetNode()->Evaluate();
-                }
-                lock.lock();
+            } else if (GetNode() != nullptr) {
+                GetNode()->Evaluate();
             }
+            lock.lock();
         }
         return m_Value;
     }
@@ -65,25 +63,18 @@ public:
         }
     }
 
-    // Called with this attribute's mutex held: the source's own mutex is taken inside, downstream first.
+    // Called without this attribute's mutex: the source is read first, then the value stored under it.
     void UpdateFromSource(SGBaseAttribute* source)
     {
-        T value = m_Value;
         if (auto* typed = dynamic_cast<SGAttribute<T>*>(source)) {
-            value = typed->GetValue();
-        } else if constexpr (std::is_enum_v<T>) {
-            // An integer source is read as the enumerator of the same number, as a file's number is.
-            auto* integer = dynamic_cast<SGAttribute<int>*>(source);
-            if (integer == nullptr) {
-                return;
-            }
-            value = static_cast<T>(integer->GetValue());
-        } else {
+            StoreFromSource(typed->GetValue());
             return;
         }
-        if (!ValuesEqual(value, m_Value)) {
-            Clean();
-            m_Value = value;
+        if constexpr (std::is_enum_v<T>) {
+            // An integer source is read as the enumerator of the same number, as a file's number is.
+            if (auto* integer = dynamic_cast<SGAttribute<int>*>(source)) {
+                StoreFromSource(static_cast<T>(integer->GetValue()));
+            }
         }
     }
 
@@ -214,6 +205,15 @@ private:
 
         T m_Value;
     };
+
+    void StoreFromSource(const T& value)
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        if (!ValuesEqual(value, m_Value)) {
+            Clean();
+            m_Value = value;
+        }
+    }
 
     T StoredValue()
     {

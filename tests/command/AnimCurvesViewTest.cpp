@@ -174,10 +174,10 @@ TEST_F(AnimCurvesViewTest, ScalePlaybackZoomsTheWindowWithinTheInterval)
     EXPECT_EQ(Setting("AcvPlaybackEnd"), 32.125);
     EXPECT_EQ(Setting("AcvPlaybackZoom"), 0.01);
 
-    // A window one step wide or less: the zoom is written, the window stays, and the old zoom comes back.
+    // A window one step wide or less: the zoom is written and answered, the window stays.
     m_Bus->Clear();
     SetSetting("AcvPlaybackZoom", 0.5);
-    EXPECT_DOUBLE_EQ(AnimCurvesView::ScalePlayback(-40.0), 0.5);
+    EXPECT_DOUBLE_EQ(AnimCurvesView::ScalePlayback(-40.0), 1.0);
     EXPECT_EQ(Setting("AcvPlaybackZoom"), 1.0);
     EXPECT_EQ(Setting("AcvPlaybackStart"), 0.0);
     EXPECT_EQ(m_Bus->Count("timelinePlaybackEndFrameChanged"), 0);

@@ -131,19 +131,18 @@ TEST_F(TimelineTest, AnimationPlayingFlagGoesToTheRenderer)
 
 using TimelineWithCharactersTest = test::CharacterSceneHarness;
 
-// The reference-pose step reads the mode after the unlock and before the signal: with two managers in the
-// scene that read reports its error, which shows where the step ran.
-TEST_F(TimelineWithCharactersTest, ReferencePoseStepRunsBetweenUnlockAndSignal)
+// With two characters there are two managers: the reference-pose step after each frame step says nothing
+// (a playback would report it on every frame), while asking for the mode directly still tells the user.
+TEST_F(TimelineWithCharactersTest, ReferencePoseStepIsQuietWithSeveralManagers)
 {
     EXPECT_EQ(Scene::GoToNextFrame(), 1.0);
-    const std::vector<std::string> events = m_Bus->Events();
-    ASSERT_EQ(events.size(), 2U);
-    EXPECT_NE(events[0].find(kSeveralManagers), std::string::npos);
-    EXPECT_EQ(events[1], "timelineCurrentFrameChanged");
+    EXPECT_EQ(m_Bus->Events(), (std::vector<std::string> { "timelineCurrentFrameChanged" }));
 
     m_Bus->Clear();
     Scene::GoToNextFrame();
     Scene::SetCurrentFrame(2.0); // unchanged: no reference-pose step, no signal
+    EXPECT_EQ(m_Bus->CountReports(kSeveralManagers), 0);
+    EXPECT_EQ(Scene::GetRefPoseMode(), -1);
     EXPECT_EQ(m_Bus->CountReports(kSeveralManagers), 1);
     EXPECT_EQ(m_Bus->Count("timelineCurrentFrameChanged"), 1);
 }

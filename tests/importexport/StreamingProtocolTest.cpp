@@ -144,6 +144,8 @@ TEST(StreamingProtocolTest, ReceivedJointValuesStopAtTheFirstMalformedOne)
         R"("T":[1,2])",
         R"("T":[1e308,0,0])",
         R"("T":"far")",
+        R"("T":[1,"2",3])",
+        R"("T":[1,2,3,4])",
     };
     for (const char* entry : malformed) {
         const std::string text
@@ -152,6 +154,8 @@ TEST(StreamingProtocolTest, ReceivedJointValuesStopAtTheFirstMalformedOne)
         ASSERT_EQ(received.joints.size(), 2U) << entry;
         EXPECT_TRUE(received.joints[0].valid) << entry;
         EXPECT_FALSE(received.joints[1].valid) << entry;
+        // The dropped joint carries no value read from the malformed entry, nor an undefined one.
+        EXPECT_EQ(received.joints[1].translation, maths::Real3(0.0, 0.0, 0.0)) << entry;
     }
 
     EXPECT_FALSE(streaming::ReadJointValues(Json(R"({"Type":"JointsStream"})"), 1.0).hasJoints);

@@ -6,6 +6,7 @@
 #include "jsengine/JSEngine.h"
 #include "jsengine/JSWrapperFenlo.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QQmlApplicationEngine>
@@ -34,6 +35,16 @@ QQmlApplicationEngine* BridgeFixture::sQml = nullptr;
 jsengine::JSEngine* BridgeFixture::sHost = nullptr;
 std::vector<std::string> BridgeFixture::sEarlyFatals;
 
+namespace bridge_fixture {
+// The host lives from the first bridge test to the end of the program; it goes after the last test, while the
+// application object still exists, so that the leak check at exit finds nothing of it.
+class HostTearDown : public ::testing::Environment {
+public:
+    void TearDown() override { BridgeFixture::DestroyHost(); }
+};
+::testing::Environment* const gHostTearDown = ::testing::AddGlobalTestEnvironment(new HostTearDown);
+} // namespace bridge_fixture
+
 void BridgeFixture::SetUp()
 {
     CharacterSceneHarness::SetUp();
@@ -49,6 +60,18 @@ void BridgeFixture::SetUp()
     // The harness made a new scene: published again, as after scene.createNew.
     sHost->PublishContextProperties();
     m_Bus->Clear();
+}
+
+void BridgeFixture::DestroyHost()
+{
+    delete sQml;
+    sQml = nullptr;
+    if (sHost) {
+        jsengine::JSEngine::Destroy();
+        sHost = nullptr;
+    }
+    // The wrappers that lists and republished properties handed to deleteLater.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QVariant BridgeFixture::Qml(const QString& expression)

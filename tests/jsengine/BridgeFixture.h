@@ -1,7 +1,7 @@
 #pragma once
 
 // The bridge on a real QQmlApplicationEngine: the host is created and the context properties are published
-// once per process (the host is never destroyed); each test starts on the harness's fresh scene with two
+// once per process (the host is destroyed after the last test); each test starts on the harness's fresh scene with two
 // small characters, and the outliner rebuilt for it.
 
 #include "support/CommandHarness.h"
@@ -39,6 +39,10 @@ public slots:
 };
 
 class BridgeFixture : public CharacterSceneHarness {
+public:
+    // Deletes the QML engine and the host; the program's last step, after every test.
+    static void DestroyHost();
+
 protected:
     void SetUp() override;
 

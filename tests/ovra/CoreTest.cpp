@@ -35,11 +35,13 @@ std::string read_file(const std::string& path)
     return text.str();
 }
 
+// The first value of a state query. Some write more than one (GL_POLYGON_MODE writes front and back), so the
+// buffer has room for the largest of those asked here.
 GLint gl_int(GLenum name)
 {
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
+    GLint values[4] = { 0, 0, 0, 0 };
+    glGetIntegerv(name, values);
+    return values[0];
 }
 
 class OvraCore : public ::testing::Test {

@@ -103,7 +103,7 @@ ReceivedJoints ReadJointValues(const QJsonObject& packet, double importScaling)
         joint.anatomicalType = entry.value(QStringLiteral("AnatomicalType")).toInt(0);
         const QJsonValue r = entry.value(QStringLiteral("R"));
         if (!IsAbsent(r)) {
-            double q[4];
+            double q[4] = { 0.0, 0.0, 0.0, 0.0 };
             joint.rotationGiven = true;
             joint.valid = ReadNumbers(r, 4, q);
             if (joint.valid) {
@@ -113,11 +113,16 @@ ReceivedJoints ReadJointValues(const QJsonObject& packet, double importScaling)
         }
         const QJsonValue t = entry.value(QStringLiteral("T"));
         if (joint.valid && !IsAbsent(t)) {
-            double v[3];
+            double v[3] = { 0.0, 0.0, 0.0 };
             joint.valid = ReadNumbers(t, 3, v);
-            joint.translation = maths::Real3(v[0], v[1], v[2]) * importScaling;
-            joint.valid = joint.valid && std::isfinite(joint.translation.x) && std::isfinite(joint.translation.y)
-                && std::isfinite(joint.translation.z);
+            if (joint.valid) {
+                const maths::Real3 translation = maths::Real3(v[0], v[1], v[2]) * importScaling;
+                joint.valid
+                    = std::isfinite(translation.x) && std::isfinite(translation.y) && std::isfinite(translation.z);
+                if (joint.valid) {
+                    joint.translation = translation;
+                }
+            }
         }
         received.joints.push_back(joint);
         if (!joint.valid) {

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace velk::importexport {
 
@@ -34,6 +35,7 @@ constexpr qint64 kMaxUnsentBytes = 8LL << 20;
 constexpr double kChangeTolerance = 1e-5;
 constexpr int kLogLevel = command::Logger::LogLevel::Log;
 constexpr int kWarningLevel = command::Logger::LogLevel::Warning;
+constexpr int kErrorLevel = command::Logger::LogLevel::Error;
 
 int PeriodForRate(int fps)
 {
@@ -586,7 +588,7 @@ void StreamingServer::ReadPeer(QPointer<QTcpSocket> socket)
         while (peer->reader.TakeLine(line)) {
             common::PrintMessage(2, "->%s\n", line.left(256).constData());
             for (const QByteArray& packet : streaming::SplitPacketLine(line)) {
-                ExecutePacket(*peer, packet);
+                ExecutePacketGuarded(*peer, packet);
                 ++handled;
                 // A packet may have run the event loop or stopped the server, and this peer may be gone.
                 peer = FindPeer(socket);
@@ -608,6 +610,25 @@ void StreamingServer::ReadPeer(QPointer<QTcpSocket> socket)
         }
     } while (socket->bytesAvailable() > 0);
     peer->reading = false;
+}
+
+void StreamingServer::ExecutePacketGuarded(Peer& peer, const QByteArray& peerData)
+{
+    // A packet that throws must not unwind through Qt's socket signal into the event loop, which would end the
+    // program: the packet is dropped with an Error, and the peer stays connected.
+    QString failure;
+    try {
+        ExecutePacket(peer, peerData);
+        return;
+    } catch (const std::exception& exception) {
+        failure = QString::fromLocal8Bit(exception.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown exception");
+    }
+    common::PrintMessage(
+        3, "%s(%d): streaming packet stopped: %s\n", __FILE__, __LINE__, failure.toLocal8Bit().constData());
+    command::gLogger.Report(QStringLiteral("A streaming packet stopped on an unexpected failure: ") + failure,
+        QStringLiteral("Please save the scene under a new name and check it before going on."), kErrorLevel);
 }
 
 void StreamingServer::ExecutePacket(Peer& peer, const QByteArray& peerData)

@@ -86,6 +86,8 @@ private:
 
     Peer* FindPeer(const QTcpSocket* socket);
     void ReadPeer(QPointer<QTcpSocket> socket);
+    // Runs one packet; nothing it throws leaves this call.
+    void ExecutePacketGuarded(Peer& peer, const QByteArray& peerData);
     void ExecutePacket(Peer& peer, const QByteArray& peerData);
     void Acknowledge(Peer& peer, int packetType);
     void ReceiveJointValues(const QJsonObject& packet);

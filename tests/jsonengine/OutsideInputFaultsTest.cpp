@@ -1,0 +1,235 @@
+#include "command/CheckedMutex.h"
+#include "command/SceneImpl.h"
+#include "jsonengine/Callback.h"
+#include "jsonengine/JsonEngine.h"
+#include "maths/QuatExpMap.h"
+#include "maths/Real3.h"
+#include "scene/Polyline.h"
+#include "support/TestEnvironment.h"
+
+#include "JsonTextSteps.h"
+
+#include <QFile>
+
+#include <limits>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace velk::jsonengine::outsideinputfaults {
+
+using jsontext::Keys;
+using jsontext::List;
+using jsontext::Reply;
+
+// Inputs that a script or a streaming peer can send and that once stopped the program, moved a character or
+// flooded the user with messages; each must now be refused or bounded, with the scene left sound.
+class OutsideInputFaultsTest : public jsontext::JsonTextHarness {
+protected:
+    std::string DefaultTime() const
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        return command::SceneImpl::GetDefaultTime();
+    }
+
+    void Select(const std::string& uuid)
+    {
+        ASSERT_TRUE(
+            Send("scene", "selectByUuid", { { "uuid", uuid }, { "eraseGroup", "1" }, { "toggleIfSelected", "0" } })
+                .succeeded);
+    }
+
+    // The scene's nodes without the undo history's versions, which every keying command adds.
+    List SceneNodes() const
+    {
+        List nodes;
+        for (const std::string& uuid : Nodes()) {
+            if (TypeOf(uuid) != "Diff") {
+                nodes.push_back(uuid);
+            }
+        }
+        return nodes;
+    }
+
+    // The nodes of a type that a command added.
+    List AddedOfType(const List& before, const std::string& type) const
+    {
+        List found;
+        for (const std::string& uuid : Added(before, Nodes())) {
+            if (TypeOf(uuid) == type) {
+                found.push_back(uuid);
+            }
+        }
+        return found;
+    }
+};
+
+// A command that throws, as one that runs out of memory would.
+class ThrowingCommand final : public Callback {
+public:
+    ThrowingCommand(const char* name, bool standard)
+        : Callback("testing", name, {}, "void")
+        , m_Standard(standard)
+    {
+    }
+    std::string Execute(const Parameters& /*parameters*/) override
+    {
+        if (m_Standard) {
+            throw std::bad_alloc();
+        }
+        throw 42;
+    }
+
+private:
+    bool m_Standard;
+};
+
+TEST_F(OutsideInputFaultsTest, AnExceptionInACommandFailsItsReplyAndLeavesTheEngineUsable)
+{
+    ThrowingCommand standard("throwStandard", true);
+    ThrowingCommand other("throwOther", false);
+    JsonEngine::GetInstance()->RegisterCallback(standard);
+    JsonEngine::GetInstance()->RegisterCallback(other);
+    for (const char* name : { "throwStandard", "throwOther" }) {
+        SCOPED_TRACE(name);
+        m_Bus->Clear();
+        const List nodes = Nodes();
+        const Reply reply = Send("testing", name);
+        EXPECT_FALSE(reply.succeeded);
+        EXPECT_EQ("testing", reply.object);
+        EXPECT_EQ(name, reply.command);
+        EXPECT_NE(std::string::npos, reply.response.find("unexpected failure")) << reply.response;
+        EXPECT_EQ(1, m_Bus->CountReports("unexpected failure"));
+        EXPECT_EQ(nodes, Nodes());
+        // The scene mutex was released by the unwinding: the next command runs.
+        EXPECT_TRUE(command::gSceneMutex.try_lock());
+        command::gSceneMutex.unlock();
+    }
+    EXPECT_TRUE(Send("scene", "getJointByName", { { "name", "Spine" } }).succeeded);
+}
+
+// With a trail shown, a slip in the end frame used to sample two billion frames and end the program.
+TEST_F(OutsideInputFaultsTest, AHugePlaybackRangeKeepsItsEndButTrailsSampleABoundedPart)
+{
+    Select(J("LeftWrist"));
+    const List before = Nodes();
+    ASSERT_TRUE(Send("scene", "createTrails").succeeded);
+    const List trails = AddedOfType(before, "Trail");
+    ASSERT_EQ(1u, trails.size());
+    m_Bus->Clear();
+
+    const Reply reply = Send("scene", "setPlaybackEndFrame", { { "playbackEndFrame", "99999999999" } });
+    EXPECT_TRUE(reply.succeeded) << reply.response;
+    EXPECT_EQ(99999999999.0, Value<double>(DefaultTime(), "PlaybackEndFrame"));
+    const int limit = command::SceneImpl::kMaxPosesCacheFrames;
+    EXPECT_EQ(1, m_Bus->CountReports("first " + std::to_string(limit) + " frames"));
+    const scene::Polyline polyline = Value<scene::Polyline>(trails.front(), "Polyline");
+    EXPECT_EQ(static_cast<std::size_t>(limit), polyline.GetPoints().size());
+}
+
+// A key's transform carries the key's value: deleting it alone would leave a key that the next keying at its
+// frame cannot use.
+TEST_F(OutsideInputFaultsTest, AKeysTransformIsNotDeletedAlone)
+{
+    Select(J("LeftWrist"));
+    const List before = Nodes();
+    ASSERT_NE("0", Send("scene", "keySelected").response);
+    const List transforms = AddedOfType(before, "Transform");
+    ASSERT_FALSE(transforms.empty());
+    const List keyed = SceneNodes();
+    for (const std::string& transform : transforms) {
+        m_Bus->Clear();
+        EXPECT_EQ("Done", Send("scene", "deleteNode", { { "uuid", transform } }).response);
+        EXPECT_EQ(1, m_Bus->CountReports("Cannot delete transform"));
+        EXPECT_EQ(keyed, SceneNodes());
+    }
+    // Keying again at the key's frame sets the same keys.
+    EXPECT_EQ("0", Send("scene", "keySelected").response);
+    EXPECT_EQ(keyed, SceneNodes());
+}
+
+// The curve holds keys from frame 0 on: a key before it was dropped by the curve, and the joint, now driven by
+// a curve without keys, fell back to the origin and no rotation.
+TEST_F(OutsideInputFaultsTest, KeyingBeforeFrameZeroIsRefusedAndMovesNothing)
+{
+    const std::string wrist = J("LeftWrist");
+    Select(wrist);
+    const maths::QuatExpMap turned(maths::Real3(0.3, 0.2, 0.1));
+    ASSERT_TRUE(Send("scene", "setStartFrame", { { "startFrame", "-10" } }).succeeded);
+    ASSERT_TRUE(Send("scene", "setCurrentFrame", { { "currentFrame", "-5" } }).succeeded);
+    ASSERT_EQ(-5.0, Value<double>(DefaultTime(), "CurrentFrame"));
+    SetValue(wrist, "LocalRotation", turned);
+    const maths::Real3 translation = Value<maths::Real3>(wrist, "LocalTranslation");
+    const List nodes = SceneNodes();
+    m_Bus->Clear();
+
+    const Reply reply = Send("scene", "keySelected");
+    EXPECT_TRUE(reply.succeeded);
+    EXPECT_EQ("0", reply.response);
+    EXPECT_EQ(1, m_Bus->CountReports("Cannot key at frame -5"));
+    EXPECT_EQ(nodes, SceneNodes());
+    const maths::QuatExpMap rotation = Value<maths::QuatExpMap>(wrist, "LocalRotation");
+    EXPECT_NEAR(0.0, (rotation.GetQuaternion() - turned.GetQuaternion()).Norm(), 1e-9);
+    EXPECT_EQ(translation, Value<maths::Real3>(wrist, "LocalTranslation"));
+}
+
+// Two characters, two IK managers: the refreshes that follow every frame change, undo and redo say nothing,
+// and a command that needs the one manager still says why it cannot run.
+TEST_F(OutsideInputFaultsTest, TwoManagersAreReportedByCommandsOnly)
+{
+    ASSERT_TRUE(Send("scene", "setRefPoseMode", { { "refPoseMode", "2" } }).succeeded);
+    Select(J("LeftWrist"));
+    ASSERT_TRUE(Send("scene", "keySelected").succeeded);
+    m_Bus->Clear();
+    for (const char* frame : { "1", "2", "3" }) {
+        EXPECT_TRUE(Send("scene", "setCurrentFrame", { { "currentFrame", frame } }).succeeded);
+    }
+    Send("scene", "undo");
+    Send("scene", "redo");
+    EXPECT_EQ(0, m_Bus->CountReports("More than 1 NumIK Manager"));
+
+    Send("scene", "setRefPoseMode", { { "refPoseMode", "0" } });
+    EXPECT_EQ(1, m_Bus->CountReports("More than 1 NumIK Manager"));
+}
+
+// The zoom a playback-zoom step answers is the one it stored, also when the window could not follow.
+TEST_F(OutsideInputFaultsTest, APlaybackZoomStepAnswersTheZoomItStored)
+{
+    // The second step would narrow the window past one frame: the window stays, the zoom is stored.
+    for (const char* delta : { "0.25", "-40", "4", "-0.5" }) {
+        SCOPED_TRACE(delta);
+        const Reply reply = Send("scene", "scalePlaybackInACV", { { "playbackZoom", delta } });
+        EXPECT_TRUE(reply.succeeded);
+        std::string settings;
+        {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            settings = command::SceneImpl::GetDefaultAnimCurvesViewSettings();
+        }
+        EXPECT_EQ(SixSignificant(Value<double>(settings, "AcvPlaybackZoom")), reply.response);
+    }
+}
+
+// A motion file whose joint offset is not a finite number is refused as a bad channel value is, and the scene
+// keeps what it had.
+TEST_F(OutsideInputFaultsTest, AMotionFileWithAnInfiniteOffsetIsRefused)
+{
+    const std::string folder = test::MakeTempDir("infinite-offset");
+    for (const char* offset : { "OFFSET 0 1e400 0", "OFFSET -1e999 0 0" }) {
+        SCOPED_TRACE(offset);
+        const std::string text = std::string("HIERARCHY\nROOT Hips\n{\n  ") + offset
+            + "\n  CHANNELS 3 Zrotation Xrotation Yrotation\n  End Site\n  {\n    OFFSET 0 1 0\n  }\n}\n"
+              "MOTION\nFrames: 1\nFrame Time: 0.04\n1 2 3\n";
+        const std::string path = folder + "/take.bvh";
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.c_str());
+        file.close();
+        const List nodes = Nodes();
+        const Reply reply = Send("scene", "importFile", { { "URL", path } });
+        EXPECT_EQ("false", reply.response);
+        EXPECT_EQ(nodes, Nodes());
+    }
+}
+
+} // namespace velk::jsonengine::outsideinputfaults
