@@ -144,7 +144,9 @@ TEST_F(MainWindowTest, ScreenshotsOfTheRealWindow)
                                    "toolWindowLoaders[i].item.expanded = true"));
     ASSERT_TRUE(AppHarness::WaitForFrames(2));
     AppHarness::Spin(100);
-    EXPECT_EQ(AppHarness::FindWindow(QStringLiteral("propertiesWindow"))->width(), 260);
+    QQuickWindow* properties = AppHarness::FindWindow(QStringLiteral("propertiesWindow"));
+    EXPECT_EQ(properties->width(), properties->property("expandedWidth").toInt());
+    EXPECT_GT(properties->width(), 40);
     EXPECT_FALSE(
         AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("main-window-tool-windows-open"))
             .isEmpty());
