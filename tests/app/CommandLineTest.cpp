@@ -2,6 +2,8 @@
 // the argument trim and bad input. Each run copies the program into a folder of its own, since the test mode
 // reads the scripts beside the program, and gives it fresh settings folders.
 
+#include "support/BinaryFbx.h"
+#include "support/GeneratedCharacter.h"
 #include "support/TestEnvironment.h"
 
 #include "app/Shell.h"
@@ -158,6 +160,20 @@ TEST_F(CommandLineTest, OpenThenMergeThenImportEachOnceInThatOrder)
         const Outcome run = Start(arguments);
         EXPECT_EQ(run.status, 0) << arguments.join(' ').toStdString() << "\n" << run.out.toStdString();
     }
+}
+
+// The program installs the FBX importer at start-up: a skinned character given with --import arrives whole.
+TEST_F(CommandLineTest, ImportBringsASkinnedCharacterIn)
+{
+    const QString fbx = m_Folder + QStringLiteral("/Character.fbx");
+    ASSERT_TRUE(ExportBinaryFbx(*MakeGeneratedCharacter(), fbx.toStdString()));
+    AddTestScript(QStringLiteral("check.js"),
+        "var s = quenvar.getCurrentScene();"
+        "var hips = s.getJointByName('Hips'), head = s.getJointByName('Head');"
+        "(hips && head && hips.exists() && head.exists()) ? '1;0;' : '1;1;'");
+    const Outcome run = Start({ QStringLiteral("--import"), fbx, QStringLiteral("--runTests") });
+    EXPECT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("FUNCTIONAL TESTS RESULTS: 1 / 1"))) << run.out.toStdString();
 }
 
 TEST_F(CommandLineTest, BadOptionsEndWithTheParsersMessage)
