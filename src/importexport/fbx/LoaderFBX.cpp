@@ -1,10 +1,338 @@
 #include "importexport/fbx/LoaderFBX.h"
 
+#include "command/CommandStatus.h"
+#include "command/Logger.h"
+#include "command/SceneImpl.h"
+#include "common/PrintMessage.h"
+#include "platform/fbx/FbxImporter.h"
+#include "scene/Color.h"
+#include "scene/Light.h"
+#include "scene/Material.h"
+#include "scene/NodeType.h"
+#include "scene/Transform.h"
+#include "scenegraph/SceneGraph.h"
+#include "skeleton/Joint.h"
+
+#include <QString>
+
+#include <cmath>
+
 namespace velk::importexport {
 
-scene::Transform* LoaderFBX::Import(const std::string&)
+namespace fbx = platform::fbx;
+using command::gLogger;
+using command::Logger;
+
+namespace {
+
+struct UnitName {
+    double centimetres;
+    const char* abbreviation;
+};
+
+// FBX's named units by their size in centimetres.
+const UnitName kUnitNames[] = { { 0.1, "mm" }, { 1.0, "cm" }, { 100.0, "m" }, { 100000.0, "km" }, { 2.54, "in" },
+    { 30.48, "ft" }, { 91.44, "yd" }, { 160934.4, "mi" }, { 10.0, "dm" } };
+
+const char* UnitAbbreviation(double centimetres)
 {
+    for (const UnitName& unit : kUnitNames) {
+        if (std::fabs(centimetres - unit.centimetres) <= 1e-6 * unit.centimetres) {
+            return unit.abbreviation;
+        }
+    }
+    return "custom unit";
+}
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+maths::Quaternion ToQuaternion(const std::array<double, 4>& q)
+{
+    return maths::Quaternion(q[0], q[1], q[2], q[3]);
+}
+
+maths::Real3 ToReal3(const std::array<double, 3>& v)
+{
+    return maths::Real3(v[0], v[1], v[2]);
+}
+
+// Reads a setting of the default FBX options node, or `fallback` when the node lacks it.
+template <typename T> T FbxOption(const char* name, T fallback)
+{
+    T value = fallback;
+    scenegraph::SceneGraph::GetInstance()->GetAttributeValue(
+        command::SceneImpl::GetDefaultFbxOptionsSettings(), name, value);
+    return value;
+}
+
+const char* const kAttributeTypeNames[] = { "Unknown type", "Null", "Marker", "Skeleton", "Mesh", "Nurbs", "Patch",
+    "Camera", "CameraStereo", "CameraSwitcher", "Light", "OpticalReference", "OpticalMarker", "NurbsCurve",
+    "TrimNurbsSurface", "Boundary", "NurbsSurface", "Shape", "LODGroup", "SubDiv", "CachedEffect", "Line" };
+
+} // namespace
+
+LoaderFBX::LoaderFBX(const std::string& path)
+    : m_Path(path)
+{
+}
+
+LoaderFBX::~LoaderFBX() = default;
+
+scene::Transform* LoaderFBX::Import(const std::string& path)
+{
+    LoaderFBX loader(path);
+    if (!loader.Initialize()) {
+        return nullptr;
+    }
+    return loader.ConvertScene(nullptr);
+}
+
+bool LoaderFBX::Initialize()
+{
+    auto scene = std::make_unique<fbx::FbxScene>();
+    std::string reason;
+    if (!fbx::FbxImporter::Import(m_Path, *scene, reason)) {
+        common::PrintMessage(3, "File %s is not a valid FBX file.\n", m_Path.c_str());
+        const QString text = QStringLiteral("File %1 is not a valid FBX file.").arg(Q(m_Path));
+        gLogger.WriteLogLine(text, Logger::Log);
+        gLogger.Report(text,
+            QStringLiteral("Please check that it is a complete FBX, COLLADA or OBJ file (%1).").arg(Q(reason)),
+            Logger::Error);
+        return false;
+    }
+    const int major = scene->versionMajor;
+    const int minor = scene->versionMinor;
+    const int revision = scene->versionRevision;
+    common::PrintMessage(3, "Loading %s: version %d.%d.%d\n", m_Path.c_str(), major, minor, revision);
+    // Only FBX files carry an FBX version; COLLADA and OBJ files have none to judge.
+    const bool isFbx = scene->format == "Binary" || scene->format == "ASCII";
+    if (isFbx && (major < 7 || (major == 7 && minor < 4))) {
+        gLogger.WriteLogLine(QStringLiteral("File version %1.%2.%3 is older than expected. This can lead to unexpected "
+                                            "behaviours. Try using a recent exporter.")
+                                 .arg(major)
+                                 .arg(minor)
+                                 .arg(revision),
+            Logger::Log);
+    }
+
+    // A zero, negative or endless scale would collapse or blow up every position: refused before anything is made.
+    const double scaling = FbxOption<double>("FbxImportScaling", 1.0);
+    if (!std::isfinite(scaling) || scaling <= 0.0) {
+        gLogger.Report(QStringLiteral("Import scaling %1 is not valid: %2 was not imported.")
+                           .arg(QString::number(scaling, 'g', 6), Q(m_Path)),
+            QStringLiteral("Please set an import scaling above 0 in the FBX options."), Logger::Error);
+        return false;
+    }
+    const double factor = scene->unitScaleFactor / 100.0;
+    if (!std::isfinite(factor) || factor <= 0.0) {
+        const QString text = QStringLiteral("File %1 is not a valid FBX file.").arg(Q(m_Path));
+        gLogger.WriteLogLine(text, Logger::Log);
+        gLogger.Report(text, QStringLiteral("Its unit scale factor is not a positive number."), Logger::Error);
+        return false;
+    }
+    m_UnitScale = factor * scaling;
+    const char* unit = UnitAbbreviation(scene->unitScaleFactor);
+    common::PrintMessage(3, "Fbx unit system is in %s, scaling by %f\n", unit, m_UnitScale);
+    gLogger.WriteLogLine(
+        QStringLiteral("Fbx unit system is in %1, scaling by %2").arg(QString::fromLatin1(unit)).arg(m_UnitScale),
+        Logger::Log);
+
+    const std::array<double, 4>& ambient = scene->ambient;
+    common::PrintMessage(2, "Scene global ambient: %0.2f %0.2f %0.2f\n", ambient[0], ambient[1], ambient[2]);
+    const scene::Color colour(ambient[0], ambient[1], ambient[2], ambient[3]);
+    m_ImportLights = FbxOption<bool>("FbxImportLights", true);
+    m_ImportCameras = FbxOption<bool>("FbxImportCameras", true);
+
+    command::SceneImpl::SetUnitSystemScale(m_UnitScale);
+    command::CommandStatus status = command::status::Changed;
+    command::SceneImpl::SetAmbientColor(colour, status);
+    m_Scene = std::move(scene);
+    return true;
+}
+
+const char* LoaderFBX::GetAttributeTypeName(int type)
+{
+    const int count = static_cast<int>(sizeof(kAttributeTypeNames) / sizeof(kAttributeTypeNames[0]));
+    return type >= 0 && type < count ? kAttributeTypeNames[type] : "Not a defined fbx type";
+}
+
+scene::Transform* LoaderFBX::ConvertScene(const fbx::FbxNode* node)
+{
+    if (m_Scene == nullptr) {
+        return nullptr;
+    }
+    const bool isRoot = node == nullptr;
+    std::vector<scene::Transform*> objects;
+    ConvertNode(isRoot ? *m_Scene->root : *node, isRoot, objects);
+    if (objects.size() == 1 && (isRoot || objects.front()->GetName() == node->name)) {
+        return objects.front();
+    }
+    // The node yielded nothing: its children's objects have no parent to hang on here.
+    for (scene::Transform* orphan : objects) {
+        delete orphan;
+    }
     return nullptr;
+}
+
+void LoaderFBX::ConvertNode(const fbx::FbxNode& node, bool isRoot, std::vector<scene::Transform*>& out)
+{
+    std::vector<scene::Transform*> children;
+    for (const auto& child : node.children) {
+        ConvertNode(*child, false, children);
+    }
+    bool hasJointChild = false;
+    for (const scene::Transform* child : children) {
+        hasJointChild = hasJointChild || child->GetType() == scene::NodeTypes::Joint;
+    }
+    const bool asJoint = hasJointChild && !isRoot && (!node.hasAttribute || node.type != fbx::AttributeType::Skeleton);
+    scene::Transform* object = ImportNode(node, asJoint);
+    if (object == nullptr) {
+        // Children of a node that yields nothing hang on the nearest ancestor that has an object.
+        out.insert(out.end(), children.begin(), children.end());
+        return;
+    }
+    for (scene::Transform* child : children) {
+        object->AddChild(child);
+    }
+    out.push_back(object);
+}
+
+scene::Transform* LoaderFBX::ImportNode(const fbx::FbxNode& node, bool asJoint)
+{
+    const fbx::AttributeType type = node.hasAttribute ? node.type : fbx::AttributeType::Null;
+    switch (type) {
+    case fbx::AttributeType::Null:
+        return asJoint ? ImportNullAsJoint(node) : ImportTransform(node);
+    case fbx::AttributeType::Skeleton:
+        return ImportJoint(node);
+    case fbx::AttributeType::Mesh:
+        return ImportMesh(node);
+    case fbx::AttributeType::Camera:
+        return m_ImportCameras ? ImportTransform(node) : nullptr;
+    case fbx::AttributeType::Light:
+        return m_ImportLights ? ImportLight(node) : nullptr;
+    default:
+        common::PrintMessage(2, "Unsupported not type for node: %s (typeId: %s)\n", node.name.c_str(),
+            GetAttributeTypeName(static_cast<int>(type)));
+        return ImportTransform(node);
+    }
+}
+
+scene::Transform* LoaderFBX::ImportTransform(const fbx::FbxNode& node, const fbx::AMatrix& postRotation)
+{
+    auto* transform = new scene::Transform(node.name, scene::NodeTypes::Transform);
+    const fbx::AMatrix parentGeometric = node.parent != nullptr ? node.parent->geometric : fbx::AMatrix();
+    const fbx::AMatrix local = parentGeometric.Inverse() * node.local * postRotation * node.geometric;
+    transform->SetRotation(ToQuaternion(local.GetQ()));
+    transform->SetTranslation(ToReal3(local.GetT()));
+    transform->SetScale(ToReal3(local.GetS()));
+    transform->SetTranslation(transform->GetTranslation() * m_UnitScale);
+    return transform;
+}
+
+skeleton::Joint* LoaderFBX::ImportJoint(const fbx::FbxNode& node)
+{
+    skeleton::Joint* joint = MakeJoint(node, true);
+    common::PrintMessage(2, "+Joint type %i: %s.\n", node.skeletonType, node.name.c_str());
+    return joint;
+}
+
+skeleton::Joint* LoaderFBX::ImportNullAsJoint(const fbx::FbxNode& node)
+{
+    return MakeJoint(node, false);
+}
+
+skeleton::Joint* LoaderFBX::MakeJoint(const fbx::FbxNode& node, bool printed)
+{
+    auto* joint = new skeleton::Joint(node.name, nullptr);
+    joint->SetRotation(ToQuaternion(node.local.GetQ()));
+    const std::array<double, 3> s = node.local.GetS();
+    if (std::fabs(s[0] - 1.0) > 1e-5 || std::fabs(s[1] - 1.0) > 1e-5 || std::fabs(s[2] - 1.0) > 1e-5) {
+        gLogger.Report(QStringLiteral("Scaling component detected (and ignored) on Joint ") + Q(node.name),
+            QStringLiteral("That may lead to unexpected results."), Logger::Warning);
+        gLogger.WriteLogLine(QStringLiteral("Scaling component is: ") + QString::number(s[0], 'g', 6) + ' '
+                + QString::number(s[1], 'g', 6) + ' ' + QString::number(s[2], 'g', 6) + ' '
+                + QString::number(0.0, 'g', 6),
+            Logger::Warning);
+        if (printed) {
+            common::PrintMessage(3, "Scaling on joint %s: %0.2f: %0.2f %0.2f\n", node.name.c_str(), s[0], s[1], s[2]);
+        }
+    }
+    joint->SetCenter(ToReal3(node.local.GetT()) * m_UnitScale);
+    return joint;
+}
+
+scene::Transform* LoaderFBX::ImportLight(const fbx::FbxNode& node)
+{
+    static const fbx::FbxLight kNoProperties;
+    const fbx::FbxLight& fbxLight = node.light != nullptr ? *node.light : kNoProperties;
+    auto* light = new scene::Light(node.name);
+    if (fbxLight.type.valid) {
+        const int type = fbxLight.type.value;
+        light->SetLightType(
+            type == 0 ? scene::LightType::Point : (type == 2 ? scene::LightType::Spot : scene::LightType::Directional));
+    }
+    if (fbxLight.color.valid) {
+        scene::Color colour(fbxLight.color.value[0], fbxLight.color.value[1], fbxLight.color.value[2], 1.0);
+        if (fbxLight.intensity.valid) {
+            const double intensity = fbxLight.intensity.value * 0.01;
+            if (intensity != 1.0) {
+                common::PrintMessage(2, "Light has intensity %f\n", intensity);
+            }
+            colour *= intensity;
+            colour.SetA(1.0);
+        }
+        light->SetColor(colour);
+    }
+    if (fbxLight.enableNearAttenuation) {
+        common::PrintMessage(2, "WARNING: We are not handling light near attenuation.\n");
+    }
+    if (fbxLight.enableFarAttenuation) {
+        common::PrintMessage(2, "WARNING: We are not handling light far attenuation.\n");
+    }
+    if (fbxLight.decayStart.valid) {
+        const double decay = fbxLight.decayStart.value * 0.01;
+        if (decay != 0.0) {
+            common::PrintMessage(2, "Light has decayStart %f\n", decay);
+        }
+        light->SetDecayStart(decay);
+    }
+    const std::pair<const fbx::Optional<double>*, const char*> printedOnly[] = {
+        { &fbxLight.nearAttenuationStart, "Light has NearAttenuationStart %f\n" },
+        { &fbxLight.nearAttenuationEnd, "Light has NearAttenuationEnd %f\n" },
+        { &fbxLight.farAttenuationStart, "Light has FarAttenuationStart %f\n" },
+        { &fbxLight.farAttenuationEnd, "Light has FarAttenuationEnd %f\n" },
+    };
+    for (const auto& entry : printedOnly) {
+        if (entry.first->valid && entry.first->value != 0.0) {
+            common::PrintMessage(2, entry.second, entry.first->value);
+        }
+    }
+    // FBX's own cone when the file has none: 45 degrees outside, 0 inside.
+    light->SetOuterAngle(fbxLight.outerAngle.valid ? fbxLight.outerAngle.value : 45.0);
+    light->SetInnerAngle(fbxLight.innerAngle.valid ? fbxLight.innerAngle.value : 0.0);
+    if (fbxLight.outerAngle.valid) {
+        common::PrintMessage(2, "Light outerAngle = %f\n", fbxLight.outerAngle.value);
+    }
+    if (fbxLight.innerAngle.valid) {
+        common::PrintMessage(2, "Light innerAngle = %f\n", fbxLight.innerAngle.value);
+    }
+    // The light's frame turns half a turn about its X axis after the node's own rotation, as the renderer's lights
+    // expect.
+    const fbx::AMatrix halfTurn = fbx::AMatrix::FromTQS({ 0.0, 0.0, 0.0 }, { 1.0, 0.0, 0.0, 0.0 }, { 1.0, 1.0, 1.0 });
+    scene::Transform* transform = ImportTransform(node, halfTurn);
+    transform->SetName(node.name + "Transform");
+    transform->AddChild(light);
+    if (fbxLight.castLight.valid) {
+        light->SetCastLight(fbxLight.castLight.value);
+    }
+    if (fbxLight.castShadows.valid) {
+        light->SetCastShadows(fbxLight.castShadows.value);
+    }
+    return transform;
 }
 
 } // namespace velk::importexport

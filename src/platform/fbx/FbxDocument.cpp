@@ -306,8 +306,7 @@ private:
         }
         const std::size_t elementEnd = static_cast<std::size_t>(endOffset);
         bool closed = false;
-        if (m_Cursor.Position() < elementEnd
-            && !ReadList(element.children, elementEnd, depth + 1, closed, error)) {
+        if (m_Cursor.Position() < elementEnd && !ReadList(element.children, elementEnd, depth + 1, closed, error)) {
             return false;
         }
         if (m_Cursor.Position() != elementEnd) {

@@ -72,6 +72,12 @@ const FbxProperty* FbxObject::FindProperty(const std::string& propertyName) cons
     return nullptr;
 }
 
+std::string FbxObject::Text(const std::string& key) const
+{
+    const auto found = texts.find(key);
+    return found == texts.end() ? std::string() : found->second;
+}
+
 bool FbxObjectList::ReadFile(const std::string& path, std::string& error)
 {
     FbxDocument document;
@@ -112,6 +118,9 @@ void FbxObjectList::ReadHeader(const FbxDocument& document)
     if (const FbxElement* settings = document.Find("GlobalSettings")) {
         ReadProperties(*settings, m_GlobalSettings);
     }
+    if (const FbxElement* definitions = document.Find("Definitions")) {
+        ReadDefinitions(*definitions);
+    }
     if (const FbxElement* objects = document.Find("Objects")) {
         ReadObjects(*objects);
     }
@@ -142,6 +151,19 @@ void FbxObjectList::ReadObjects(const FbxElement& objects)
             }
         }
         ReadProperties(element, object.properties);
+        for (const FbxElement& child : element.children) {
+            if (!TextAt(child, 0).empty()) {
+                object.texts.emplace(child.name, TextAt(child, 0));
+            }
+            if (child.name.compare(0, 12, "LayerElement") != 0) {
+                continue;
+            }
+            for (const FbxElement& entry : child.children) {
+                if (!TextAt(entry, 0).empty()) {
+                    object.texts.emplace(child.name + "." + entry.name, TextAt(entry, 0));
+                }
+            }
+        }
         if (m_ById.count(object.id) != 0) {
             continue;
         }
@@ -150,6 +172,20 @@ void FbxObjectList::ReadObjects(const FbxElement& objects)
             m_ByFullName.emplace(fullName, object.id);
         }
         m_Objects.push_back(std::move(object));
+    }
+}
+
+void FbxObjectList::ReadDefinitions(const FbxElement& definitions)
+{
+    for (const FbxElement& type : definitions.children) {
+        if (type.name != "ObjectType") {
+            continue;
+        }
+        for (const FbxElement& entry : type.children) {
+            if (entry.name == "PropertyTemplate") {
+                ReadProperties(entry, m_Templates[TextAt(type, 0) + "/" + TextAt(entry, 0)]);
+            }
+        }
     }
 }
 
@@ -199,6 +235,24 @@ const FbxProperty* FbxObjectList::FindGlobalSetting(const std::string& name) con
     for (const FbxProperty& property : m_GlobalSettings) {
         if (property.name == name) {
             return &property;
+        }
+    }
+    return nullptr;
+}
+
+const FbxProperty* FbxObjectList::FindProperty(const FbxObject& object, const std::string& name) const
+{
+    if (const FbxProperty* own = object.FindProperty(name)) {
+        return own;
+    }
+    for (const auto& entry : m_Templates) {
+        if (entry.first.compare(0, object.className.size() + 1, object.className + "/") != 0) {
+            continue;
+        }
+        for (const FbxProperty& property : entry.second) {
+            if (property.name == name) {
+                return &property;
+            }
         }
     }
     return nullptr;

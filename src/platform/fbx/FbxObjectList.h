@@ -26,8 +26,12 @@ struct FbxObject {
     // The object's kind within its class: "Mesh", "LimbNode", "Null", "Light", "Skin", "Cluster"...
     std::string subclass;
     std::vector<FbxProperty> properties;
+    // Text elements of the object ("FileName", "RelativeFilename"), and those of its layer elements under
+    // "<layer element>.<name>" ("LayerElementMaterial.MappingInformationType").
+    std::map<std::string, std::string> texts;
 
     const FbxProperty* FindProperty(const std::string& propertyName) const;
+    std::string Text(const std::string& key) const;
 };
 
 struct FbxConnection {
@@ -62,6 +66,8 @@ public:
 
     const std::vector<FbxProperty>& GetGlobalSettings() const { return m_GlobalSettings; }
     const FbxProperty* FindGlobalSetting(const std::string& name) const;
+    // A property of the object, else of its class's template in "Definitions" ("FbxLight", "FbxSurfacePhong").
+    const FbxProperty* FindProperty(const FbxObject& object, const std::string& name) const;
 
     const std::vector<FbxObject>& GetObjects() const { return m_Objects; }
     const std::vector<FbxConnection>& GetConnections() const { return m_Connections; }
@@ -80,6 +86,7 @@ public:
 private:
     void ReadHeader(const FbxDocument& document);
     void ReadObjects(const FbxElement& objects);
+    void ReadDefinitions(const FbxElement& definitions);
     void ReadConnections(const FbxElement& connections);
     std::vector<const FbxObject*> Linked(const std::map<std::int64_t, std::vector<std::int64_t>>& links,
         std::int64_t id, const std::string& className) const;
@@ -88,6 +95,8 @@ private:
     int m_Version = 0;
     FbxTimeStamp m_CreationTimeStamp;
     std::vector<FbxProperty> m_GlobalSettings;
+    // Template properties by class name and template name ("NodeAttribute/FbxLight").
+    std::map<std::string, std::vector<FbxProperty>> m_Templates;
     std::vector<FbxObject> m_Objects;
     std::vector<FbxConnection> m_Connections;
     std::map<std::int64_t, std::size_t> m_ById;

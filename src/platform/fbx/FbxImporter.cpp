@@ -1,0 +1,761 @@
+#include "platform/fbx/FbxImporter.h"
+
+#include "platform/fbx/FbxObjectList.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/config.h>
+#include <assimp/material.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace velk::platform::fbx {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+const char kAssimpHelperTag[] = "_$AssimpFbx$_";
+
+AMatrix FromAssimp(const aiMatrix4x4& m)
+{
+    const double rows[4][4] = { { m.a1, m.a2, m.a3, m.a4 }, { m.b1, m.b2, m.b3, m.b4 }, { m.c1, m.c2, m.c3, m.c4 },
+        { m.d1, m.d2, m.d3, m.d4 } };
+    return AMatrix::FromRows(rows);
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return text;
+}
+
+bool LooksLikeFbx(const std::string& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    char head[sizeof(FbxDocument::kBinaryMagic) - 1] = {};
+    stream.read(head, sizeof(head));
+    if (std::memcmp(head, FbxDocument::kBinaryMagic, sizeof(head)) == 0) {
+        return true;
+    }
+    const std::size_t dot = path.find_last_of('.');
+    return dot != std::string::npos && Lower(path.substr(dot + 1)) == "fbx";
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Model and node-attribute kinds by the words FBX files use for them.
+struct KindWord {
+    const char* word;
+    AttributeType type;
+    int skeletonType;
+};
+
+const KindWord kKindWords[] = {
+    { "Null", AttributeType::Null, 0 },
+    { "Marker", AttributeType::Marker, 0 },
+    { "Root", AttributeType::Skeleton, 0 },
+    { "Limb", AttributeType::Skeleton, 1 },
+    { "LimbNode", AttributeType::Skeleton, 2 },
+    { "Effector", AttributeType::Skeleton, 3 },
+    { "Mesh", AttributeType::Mesh, 0 },
+    { "Nurbs", AttributeType::Nurbs, 0 },
+    { "Patch", AttributeType::Patch, 0 },
+    { "Camera", AttributeType::Camera, 0 },
+    { "CameraStereo", AttributeType::CameraStereo, 0 },
+    { "CameraSwitcher", AttributeType::CameraSwitcher, 0 },
+    { "Light", AttributeType::Light, 0 },
+    { "OpticalReference", AttributeType::OpticalReference, 0 },
+    { "OpticalMarker", AttributeType::OpticalMarker, 0 },
+    { "NurbsCurve", AttributeType::NurbsCurve, 0 },
+    { "TrimNurbsSurface", AttributeType::TrimNurbsSurface, 0 },
+    { "Boundary", AttributeType::Boundary, 0 },
+    { "NurbsSurface", AttributeType::NurbsSurface, 0 },
+    { "Shape", AttributeType::Shape, 0 },
+    { "LODGroup", AttributeType::LODGroup, 0 },
+    { "SubDiv", AttributeType::SubDiv, 0 },
+    { "CachedEffect", AttributeType::CachedEffect, 0 },
+    { "Line", AttributeType::Line, 0 },
+};
+
+const KindWord* FindKind(const std::string& word)
+{
+    for (const KindWord& kind : kKindWords) {
+        if (word == kind.word) {
+            return &kind;
+        }
+    }
+    return nullptr;
+}
+
+MappingMode MappingFromWord(const std::string& word)
+{
+    if (word == "ByVertice" || word == "ByVertex" || word == "ByControlPoint") {
+        return MappingMode::ByControlPoint;
+    }
+    if (word == "ByPolygonVertex") {
+        return MappingMode::ByPolygonVertex;
+    }
+    if (word == "ByPolygon") {
+        return MappingMode::ByPolygon;
+    }
+    if (word == "ByEdge") {
+        return MappingMode::ByEdge;
+    }
+    return word == "NoMappingInformation" ? MappingMode::None : MappingMode::AllSame;
+}
+
+// Defaults of FBX's Lambert and Phong surfaces, which hold every property whether the file writes it or not.
+const std::pair<const char*, Double3> kSurfaceDefaults[] = {
+    { "AmbientColor", { 0.2, 0.2, 0.2 } },
+    { "AmbientFactor", { 1.0, 1.0, 1.0 } },
+    { "DiffuseColor", { 0.8, 0.8, 0.8 } },
+    { "DiffuseFactor", { 1.0, 1.0, 1.0 } },
+    { "EmissiveColor", { 0.0, 0.0, 0.0 } },
+    { "EmissiveFactor", { 1.0, 1.0, 1.0 } },
+    { "TransparencyFactor", { 0.0, 0.0, 0.0 } },
+    { "TransparentColor", { 0.0, 0.0, 0.0 } },
+    { "NormalMap", { 0.0, 0.0, 0.0 } },
+    { "Bump", { 0.0, 0.0, 0.0 } },
+    { "DisplacementColor", { 0.0, 0.0, 0.0 } },
+    { "VectorDisplacementColor", { 0.0, 0.0, 0.0 } },
+};
+const std::pair<const char*, Double3> kPhongDefaults[] = {
+    { "SpecularColor", { 0.2, 0.2, 0.2 } },
+    { "SpecularFactor", { 1.0, 1.0, 1.0 } },
+    { "ShininessExponent", { 20.0, 20.0, 20.0 } },
+    { "ReflectionColor", { 0.0, 0.0, 0.0 } },
+    { "ReflectionFactor", { 1.0, 1.0, 1.0 } },
+};
+
+Double3 PropertyTriple(const FbxProperty& property)
+{
+    if (property.values.size() >= 3) {
+        return { property.Real(0), property.Real(1), property.Real(2) };
+    }
+    const double value = property.Real(0);
+    return { value, value, value };
+}
+
+class SceneBuilder {
+public:
+    SceneBuilder(const aiScene& ai, const FbxObjectList* objects, const std::string& path, FbxScene& scene)
+        : m_Ai(ai)
+        , m_Objects(objects)
+        , m_Folder(FolderOf(path))
+        , m_Scene(scene)
+    {
+    }
+
+    void Build()
+    {
+        ReadGlobalSettings();
+        if (m_Objects != nullptr) {
+            for (const FbxObject* model : m_Objects->GetModels()) {
+                m_ModelsByName[model->name].push_back(model);
+            }
+        }
+        for (unsigned i = 0; i < m_Ai.mNumMeshes; ++i) {
+            for (unsigned b = 0; b < m_Ai.mMeshes[i]->mNumBones; ++b) {
+                m_BoneNames.insert(m_Ai.mMeshes[i]->mBones[b]->mName.C_Str());
+            }
+        }
+        for (unsigned i = 0; i < m_Ai.mNumMaterials; ++i) {
+            m_Scene.materials.push_back(ReadMaterial(*m_Ai.mMaterials[i]));
+        }
+        m_Scene.root = std::make_unique<FbxNode>();
+        m_Scene.root->name = "RootNode";
+        for (unsigned c = 0; c < m_Ai.mRootNode->mNumChildren; ++c) {
+            AddNode(*m_Ai.mRootNode->mChildren[c], m_RootConversion, *m_Scene.root);
+        }
+        for (unsigned i = 0; i < m_Ai.mRootNode->mNumMeshes; ++i) {
+            // Geometry on the root itself: a node of its own, as the root carries no attribute.
+            auto node = std::make_unique<FbxNode>();
+            node->name = m_Ai.mRootNode->mName.C_Str();
+            node->local = m_RootConversion;
+            node->hasAttribute = true;
+            node->type = AttributeType::Mesh;
+            AddMesh(*node, m_Ai.mMeshes[m_Ai.mRootNode->mMeshes[i]]);
+            node->parent = m_Scene.root.get();
+            m_Scene.root->children.push_back(std::move(node));
+        }
+    }
+
+private:
+    void ReadGlobalSettings()
+    {
+        const AMatrix rootTransform = FromAssimp(m_Ai.mRootNode->mTransformation);
+        AMatrix conversion;
+        if (m_Objects != nullptr) {
+            auto setting = [this](const char* name, double fallback) {
+                const FbxProperty* property = m_Objects->FindGlobalSetting(name);
+                return property != nullptr ? property->Real(0, fallback) : fallback;
+            };
+            auto axis = [&](const char* name, int fallback) {
+                const double value = setting(name, fallback);
+                return value >= 0.0 && value <= 2.0 ? static_cast<int>(value) : fallback;
+            };
+            auto sign = [&](const char* name) { return setting(name, 1.0) < 0.0 ? -1 : 1; };
+            m_Scene.upAxis = axis("UpAxis", 1);
+            m_Scene.upSign = sign("UpAxisSign");
+            m_Scene.frontAxis = axis("FrontAxis", 2);
+            m_Scene.frontSign = sign("FrontAxisSign");
+            m_Scene.coordAxis = axis("CoordAxis", 0);
+            m_Scene.coordSign = sign("CoordAxisSign");
+            m_Scene.unitScaleFactor = setting("UnitScaleFactor", 1.0);
+            if (const FbxProperty* ambient = m_Objects->FindGlobalSetting("AmbientColor")) {
+                const Double3 colour = PropertyTriple(*ambient);
+                m_Scene.ambient = { colour[0], colour[1], colour[2], 1.0 };
+            }
+            conversion = AxisConversion();
+        } else {
+            // COLLADA's unit and up axis arrive as the root's scaling and rotation; OBJ has neither.
+            const Double3 scale = rootTransform.GetS();
+            const double unit = std::fabs(scale[0]) > 0.0 && std::isfinite(scale[0]) ? std::fabs(scale[0]) : 1.0;
+            m_Scene.unitScaleFactor = 100.0 * unit;
+            for (int a = 0; a < 3; ++a) {
+                const double y = rootTransform.Get(1, a) / unit;
+                if (std::fabs(std::fabs(y) - 1.0) < 1e-6) {
+                    m_Scene.upAxis = a;
+                    m_Scene.upSign = y < 0.0 ? -1 : 1;
+                }
+            }
+            const std::array<double, 4> q = rootTransform.GetQ();
+            conversion = AMatrix::FromTQS({ 0.0, 0.0, 0.0 }, q, { 1.0, 1.0, 1.0 });
+        }
+        m_Scene.axesConverted = !conversion.IsIdentity(1e-9);
+        m_RootConversion = conversion;
+    }
+
+    // From the file's axes to up +y, front +z, coord +x, right-handed.
+    AMatrix AxisConversion() const
+    {
+        if (m_Scene.upAxis == m_Scene.frontAxis || m_Scene.upAxis == m_Scene.coordAxis
+            || m_Scene.frontAxis == m_Scene.coordAxis) {
+            return AMatrix();
+        }
+        double rows[4][4] = { { 0, 0, 0, 0 }, { 0, 0, 0, 0 }, { 0, 0, 0, 0 }, { 0, 0, 0, 1 } };
+        rows[0][m_Scene.coordAxis] = m_Scene.coordSign;
+        rows[1][m_Scene.upAxis] = m_Scene.upSign;
+        rows[2][m_Scene.frontAxis] = m_Scene.frontSign;
+        return AMatrix::FromRows(rows);
+    }
+
+    const FbxObject* TakeModel(const std::string& name)
+    {
+        auto found = m_ModelsByName.find(name);
+        if (found == m_ModelsByName.end() || found->second.empty()) {
+            return nullptr;
+        }
+        const FbxObject* model = found->second.front();
+        found->second.erase(found->second.begin());
+        return model;
+    }
+
+    void AddNode(const aiNode& ai, const AMatrix& above, FbxNode& parent)
+    {
+        const std::string name = ai.mName.C_Str();
+        const AMatrix local = above * FromAssimp(ai.mTransformation);
+        if (name.find(kAssimpHelperTag) != std::string::npos) {
+            // A pivot step Assimp kept as a node of its own: folded into the node below it.
+            for (unsigned c = 0; c < ai.mNumChildren; ++c) {
+                AddNode(*ai.mChildren[c], local, parent);
+            }
+            return;
+        }
+        auto node = std::make_unique<FbxNode>();
+        node->name = name;
+        node->local = local;
+        node->parent = &parent;
+        ClassifyNode(*node, ai);
+        for (unsigned i = 0; i < ai.mNumMeshes; ++i) {
+            AddMesh(*node, m_Ai.mMeshes[ai.mMeshes[i]]);
+        }
+        FbxNode& added = *node;
+        parent.children.push_back(std::move(node));
+        for (unsigned c = 0; c < ai.mNumChildren; ++c) {
+            AddNode(*ai.mChildren[c], AMatrix(), added);
+        }
+    }
+
+    void ClassifyNode(FbxNode& node, const aiNode& ai)
+    {
+        m_CurrentModel = nullptr;
+        if (m_Objects != nullptr) {
+            if (const FbxObject* model = TakeModel(node.name)) {
+                ClassifyModel(node, *model);
+                return;
+            }
+        }
+        if (ai.mNumMeshes > 0) {
+            node.hasAttribute = true;
+            node.type = AttributeType::Mesh;
+        } else if (const aiLight* light = FindLight(node.name)) {
+            node.hasAttribute = true;
+            node.type = AttributeType::Light;
+            node.light = LightFromAssimp(*light);
+        } else if (FindCamera(node.name)) {
+            node.hasAttribute = true;
+            node.type = AttributeType::Camera;
+        } else if (m_BoneNames.count(node.name) != 0) {
+            node.hasAttribute = true;
+            node.type = AttributeType::Skeleton;
+        }
+    }
+
+    void ClassifyModel(FbxNode& node, const FbxObject& model)
+    {
+        m_CurrentModel = &model;
+        const FbxObject* attribute = m_Objects->GetNodeAttribute(model);
+        const KindWord* kind = FindKind(model.subclass);
+        if (attribute != nullptr && FindKind(attribute->subclass) != nullptr) {
+            kind = FindKind(attribute->subclass);
+        }
+        if (kind != nullptr) {
+            node.hasAttribute = true;
+            node.type = kind->type;
+            node.skeletonType = kind->skeletonType;
+        }
+        if (node.type == AttributeType::Light) {
+            node.light = attribute != nullptr ? LightFromObject(*attribute) : std::make_unique<FbxLight>();
+        }
+    }
+
+    const aiLight* FindLight(const std::string& name) const
+    {
+        for (unsigned i = 0; i < m_Ai.mNumLights; ++i) {
+            if (name == m_Ai.mLights[i]->mName.C_Str()) {
+                return m_Ai.mLights[i];
+            }
+        }
+        return nullptr;
+    }
+
+    bool FindCamera(const std::string& name) const
+    {
+        for (unsigned i = 0; i < m_Ai.mNumCameras; ++i) {
+            if (name == m_Ai.mCameras[i]->mName.C_Str()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::unique_ptr<FbxLight> LightFromObject(const FbxObject& attribute) const
+    {
+        auto light = std::make_unique<FbxLight>();
+        auto find = [&](std::initializer_list<const char*> names) -> const FbxProperty* {
+            for (const char* name : names) {
+                if (const FbxProperty* property = m_Objects->FindProperty(attribute, name)) {
+                    return property;
+                }
+            }
+            return nullptr;
+        };
+        auto real = [&](Optional<double>& out, std::initializer_list<const char*> names, bool withDefault,
+                        double fallback) {
+            if (const FbxProperty* property = find(names)) {
+                out.Set(property->Real(0, fallback));
+            } else if (withDefault) {
+                out.Set(fallback);
+            }
+        };
+        auto flag = [&](Optional<bool>& out, const char* name) {
+            if (const FbxProperty* property = find({ name })) {
+                out.Set(property->Real(0) != 0.0);
+            }
+        };
+        // FBX lights hold these properties whatever the file writes; their values then are FBX's defaults.
+        light->type.Set(static_cast<int>(find({ "LightType" }) ? find({ "LightType" })->Real(0) : 0.0));
+        light->color.Set(find({ "Color" }) ? PropertyTriple(*find({ "Color" })) : Double3 { 1.0, 1.0, 1.0 });
+        real(light->intensity, { "Intensity" }, true, 100.0);
+        real(light->decayStart, { "DecayStart" }, true, 0.0);
+        real(light->outerAngle, { "OuterAngle", "Cone angle" }, true, 45.0);
+        real(light->innerAngle, { "InnerAngle", "HotSpot" }, true, 0.0);
+        flag(light->castLight, "CastLight");
+        flag(light->castShadows, "CastShadows");
+        const FbxProperty* nearOn = find({ "EnableNearAttenuation" });
+        const FbxProperty* farOn = find({ "EnableFarAttenuation" });
+        light->enableNearAttenuation = nearOn != nullptr && nearOn->Real(0) != 0.0;
+        light->enableFarAttenuation = farOn != nullptr && farOn->Real(0) != 0.0;
+        real(light->nearAttenuationStart, { "NearAttenuationStart" }, false, 0.0);
+        real(light->nearAttenuationEnd, { "NearAttenuationEnd" }, false, 0.0);
+        real(light->farAttenuationStart, { "FarAttenuationStart" }, false, 0.0);
+        real(light->farAttenuationEnd, { "FarAttenuationEnd" }, false, 0.0);
+        return light;
+    }
+
+    static std::unique_ptr<FbxLight> LightFromAssimp(const aiLight& ai)
+    {
+        auto light = std::make_unique<FbxLight>();
+        switch (ai.mType) {
+        case aiLightSource_POINT:
+            light->type.Set(0);
+            break;
+        case aiLightSource_SPOT:
+            light->type.Set(2);
+            break;
+        case aiLightSource_AREA:
+            light->type.Set(3);
+            break;
+        default:
+            light->type.Set(1);
+            break;
+        }
+        light->color.Set({ ai.mColorDiffuse.r, ai.mColorDiffuse.g, ai.mColorDiffuse.b });
+        light->intensity.Set(100.0);
+        light->decayStart.Set(0.0);
+        const bool spot = ai.mType == aiLightSource_SPOT;
+        light->outerAngle.Set(spot && std::isfinite(ai.mAngleOuterCone) ? ai.mAngleOuterCone * 180.0 / kPi : 45.0);
+        light->innerAngle.Set(spot && std::isfinite(ai.mAngleInnerCone) ? ai.mAngleInnerCone * 180.0 / kPi : 0.0);
+        light->castLight.Set(true);
+        return light;
+    }
+
+    void AddMesh(FbxNode& node, const aiMesh* ai)
+    {
+        FbxMesh mesh;
+        std::vector<int> controlPointOfVertex(ai->mNumVertices, 0);
+        std::unordered_map<std::string, int> points;
+        for (unsigned v = 0; v < ai->mNumVertices; ++v) {
+            const aiVector3D& p = ai->mVertices[v];
+            const std::string key(reinterpret_cast<const char*>(&p), sizeof(p));
+            const auto inserted = points.emplace(key, static_cast<int>(mesh.controlPoints.size()));
+            if (inserted.second) {
+                mesh.controlPoints.push_back({ p.x, p.y, p.z });
+            }
+            controlPointOfVertex[v] = inserted.first->second;
+        }
+        std::vector<int> uvOfVertex;
+        if (ai->HasTextureCoords(0)) {
+            std::unordered_map<std::string, int> uvs;
+            uvOfVertex.resize(ai->mNumVertices);
+            for (unsigned v = 0; v < ai->mNumVertices; ++v) {
+                const float uv[2] = { ai->mTextureCoords[0][v].x, ai->mTextureCoords[0][v].y };
+                const std::string key(reinterpret_cast<const char*>(uv), sizeof(uv));
+                const auto inserted = uvs.emplace(key, static_cast<int>(mesh.uvs.size()));
+                if (inserted.second) {
+                    mesh.uvs.push_back({ uv[0], uv[1] });
+                }
+                uvOfVertex[v] = inserted.first->second;
+            }
+        }
+        if (ai->HasNormals()) {
+            mesh.normals.reserve(ai->mNumVertices);
+            for (unsigned v = 0; v < ai->mNumVertices; ++v) {
+                mesh.normals.push_back({ ai->mNormals[v].x, ai->mNormals[v].y, ai->mNormals[v].z });
+            }
+        }
+        mesh.polygonVertices.reserve(static_cast<std::size_t>(ai->mNumFaces) * 3);
+        for (unsigned f = 0; f < ai->mNumFaces; ++f) {
+            const aiFace& face = ai->mFaces[f];
+            if (face.mNumIndices != 3) {
+                ++mesh.skippedFaces;
+                continue;
+            }
+            for (unsigned k = 0; k < 3; ++k) {
+                const unsigned v = face.mIndices[k];
+                mesh.polygonVertices.push_back(controlPointOfVertex[v]);
+                if (!mesh.normals.empty()) {
+                    mesh.normalIndices.push_back(static_cast<int>(v));
+                }
+                if (!uvOfVertex.empty()) {
+                    mesh.uvIndices.push_back(uvOfVertex[v]);
+                }
+            }
+        }
+        if (ai->mMaterialIndex < m_Ai.mNumMaterials) {
+            const int material = static_cast<int>(ai->mMaterialIndex);
+            auto at = std::find(node.materials.begin(), node.materials.end(), material);
+            if (at == node.materials.end()) {
+                at = node.materials.insert(node.materials.end(), material);
+            }
+            mesh.material = static_cast<int>(at - node.materials.begin());
+        }
+        mesh.materialMapping = MaterialMapping();
+        if (ai->mNumBones > 0) {
+            mesh.skins.push_back(ReadSkin(*ai, controlPointOfVertex));
+        }
+        node.meshes.push_back(std::move(mesh));
+    }
+
+    MappingMode MaterialMapping() const
+    {
+        if (m_Objects == nullptr || m_CurrentModel == nullptr) {
+            return MappingMode::AllSame;
+        }
+        for (const FbxObject* geometry : m_Objects->GetSources(m_CurrentModel->id, "Geometry")) {
+            const std::string word = geometry->Text("LayerElementMaterial.MappingInformationType");
+            if (!word.empty()) {
+                return MappingFromWord(word);
+            }
+        }
+        return MappingMode::AllSame;
+    }
+
+    static FbxSkin ReadSkin(const aiMesh& ai, const std::vector<int>& controlPointOfVertex)
+    {
+        FbxSkin skin;
+        for (unsigned b = 0; b < ai.mNumBones; ++b) {
+            const aiBone& bone = *ai.mBones[b];
+            FbxCluster cluster;
+            cluster.link = bone.mName.C_Str();
+            cluster.bindOffset = FromAssimp(bone.mOffsetMatrix);
+            // Every corner of a control point carries the same weight: one entry per control point.
+            std::unordered_set<int> seen;
+            for (unsigned w = 0; w < bone.mNumWeights; ++w) {
+                const unsigned vertex = bone.mWeights[w].mVertexId;
+                if (vertex >= controlPointOfVertex.size()) {
+                    continue;
+                }
+                const int point = controlPointOfVertex[vertex];
+                if (seen.insert(point).second) {
+                    cluster.controlPoints.push_back(point);
+                    cluster.weights.push_back(bone.mWeights[w].mWeight);
+                }
+            }
+            skin.clusters.push_back(std::move(cluster));
+        }
+        return skin;
+    }
+
+    FbxSurfaceMaterial ReadMaterial(const aiMaterial& ai) const
+    {
+        FbxSurfaceMaterial material;
+        aiString name;
+        if (ai.Get(AI_MATKEY_NAME, name) == AI_SUCCESS) {
+            material.name = name.C_Str();
+        }
+        const FbxObject* object = FindMaterialObject(material.name);
+        if (object != nullptr) {
+            ReadMaterialObject(*object, material);
+        } else {
+            ReadAssimpMaterial(ai, material);
+        }
+        return material;
+    }
+
+    const FbxObject* FindMaterialObject(const std::string& name) const
+    {
+        if (m_Objects == nullptr) {
+            return nullptr;
+        }
+        for (const FbxObject& object : m_Objects->GetObjects()) {
+            if (object.className == "Material" && object.name == name) {
+                return &object;
+            }
+        }
+        return nullptr;
+    }
+
+    void ReadMaterialObject(const FbxObject& object, FbxSurfaceMaterial& material) const
+    {
+        const std::string shading = Lower(object.Text("ShadingModel"));
+        auto add = [&](const char* name, const Double3& fallback) {
+            const FbxProperty* property = m_Objects->FindProperty(object, name);
+            material.properties.emplace_back(name, property != nullptr ? PropertyTriple(*property) : fallback);
+        };
+        for (const auto& entry : kSurfaceDefaults) {
+            add(entry.first, entry.second);
+        }
+        if (shading != "lambert") {
+            for (const auto& entry : kPhongDefaults) {
+                add(entry.first, entry.second);
+            }
+        }
+        for (const FbxConnection& connection : m_Objects->GetConnections()) {
+            if (connection.parent != object.id || connection.property.empty()) {
+                continue;
+            }
+            const FbxObject* source = m_Objects->FindObject(connection.child);
+            if (source == nullptr) {
+                continue;
+            }
+            if (source->className == "LayeredTexture") {
+                for (const FbxObject* texture : m_Objects->GetSources(source->id, "Texture")) {
+                    FbxTexture layered = TextureFromObject(*texture, connection.property);
+                    layered.layered = true;
+                    material.textures.push_back(layered);
+                }
+            } else if (source->className == "Texture") {
+                material.textures.push_back(TextureFromObject(*source, connection.property));
+            }
+        }
+    }
+
+    FbxTexture TextureFromObject(const FbxObject& texture, const std::string& channel) const
+    {
+        FbxTexture out;
+        out.channel = channel;
+        out.fileName = texture.Text("FileName");
+        if (out.fileName.empty() && !texture.Text("RelativeFilename").empty()) {
+            out.fileName = m_Folder + texture.Text("RelativeFilename");
+        }
+        if (const FbxProperty* scaling = m_Objects->FindProperty(texture, "Scaling")) {
+            out.scaleU = scaling->Real(0, 1.0);
+            out.scaleV = scaling->Real(1, 1.0);
+        }
+        if (const FbxProperty* swap = m_Objects->FindProperty(texture, "UVSwap")) {
+            out.swapUV = swap->Real(0) != 0.0;
+        }
+        return out;
+    }
+
+    void ReadAssimpMaterial(const aiMaterial& ai, FbxSurfaceMaterial& material) const
+    {
+        struct ColourKey {
+            const char* key;
+            const char* fbxName;
+        };
+        const ColourKey colours[] = {
+            { "$clr.ambient", "AmbientColor" },
+            { "$clr.diffuse", "DiffuseColor" },
+            { "$clr.specular", "SpecularColor" },
+            { "$clr.emissive", "EmissiveColor" },
+            { "$clr.reflective", "ReflectionColor" },
+        };
+        for (const ColourKey& entry : colours) {
+            aiColor3D colour;
+            if (ai.Get(entry.key, 0, 0, colour) == AI_SUCCESS) {
+                material.properties.emplace_back(entry.fbxName, Double3 { colour.r, colour.g, colour.b });
+            }
+        }
+        float value = 0.0f;
+        if (ai.Get(AI_MATKEY_SHININESS, value) == AI_SUCCESS) {
+            material.properties.emplace_back("ShininessExponent", Double3 { value, value, value });
+        }
+        if (ai.Get(AI_MATKEY_OPACITY, value) == AI_SUCCESS) {
+            const double transparency = 1.0 - value;
+            material.properties.emplace_back("TransparencyFactor", Double3 { transparency, transparency, transparency });
+        }
+        if (ai.Get(AI_MATKEY_REFLECTIVITY, value) == AI_SUCCESS) {
+            material.properties.emplace_back("ReflectionFactor", Double3 { value, value, value });
+        }
+        struct Channel {
+            aiTextureType type;
+            const char* fbxName;
+        };
+        const Channel channels[] = {
+            { aiTextureType_DIFFUSE, "DiffuseColor" },
+            { aiTextureType_EMISSIVE, "EmissiveColor" },
+            { aiTextureType_AMBIENT, "AmbientColor" },
+            { aiTextureType_SPECULAR, "SpecularColor" },
+            { aiTextureType_SHININESS, "ShininessExponent" },
+            { aiTextureType_NORMALS, "NormalMap" },
+            { aiTextureType_HEIGHT, "Bump" },
+            { aiTextureType_OPACITY, "TransparentColor" },
+            { aiTextureType_REFLECTION, "ReflectionColor" },
+            { aiTextureType_DISPLACEMENT, "DisplacementColor" },
+        };
+        for (const Channel& channel : channels) {
+            for (unsigned i = 0; i < ai.GetTextureCount(channel.type); ++i) {
+                aiString path;
+                if (ai.GetTexture(channel.type, i, &path) != AI_SUCCESS) {
+                    continue;
+                }
+                FbxTexture texture;
+                texture.channel = channel.fbxName;
+                texture.fileName = path.C_Str();
+                const bool absolute = !texture.fileName.empty()
+                    && (texture.fileName[0] == '/' || texture.fileName[0] == '\\'
+                        || (texture.fileName.size() > 1 && texture.fileName[1] == ':'));
+                if (!texture.fileName.empty() && !absolute && texture.fileName[0] != '*') {
+                    texture.fileName = m_Folder + texture.fileName;
+                }
+                aiUVTransform transform;
+                if (ai.Get(AI_MATKEY_UVTRANSFORM(channel.type, i), transform) == AI_SUCCESS) {
+                    texture.scaleU = transform.mScaling.x;
+                    texture.scaleV = transform.mScaling.y;
+                }
+                material.textures.push_back(texture);
+            }
+        }
+    }
+
+    const aiScene& m_Ai;
+    const FbxObjectList* m_Objects;
+    std::string m_Folder;
+    FbxScene& m_Scene;
+    AMatrix m_RootConversion;
+    std::map<std::string, std::vector<const FbxObject*>> m_ModelsByName;
+    std::unordered_set<std::string> m_BoneNames;
+    const FbxObject* m_CurrentModel = nullptr;
+};
+
+} // namespace
+
+const Double3* FbxSurfaceMaterial::FindProperty(const std::string& propertyName) const
+{
+    for (const auto& property : properties) {
+        if (property.first == propertyName) {
+            return &property.second;
+        }
+    }
+    return nullptr;
+}
+
+bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& error)
+{
+    scene = FbxScene();
+    std::ifstream probe(path, std::ios::binary);
+    if (!probe) {
+        error = "the file cannot be opened";
+        return false;
+    }
+    if (probe.peek() == std::ifstream::traits_type::eof()) {
+        error = "the file is empty";
+        return false;
+    }
+    probe.close();
+    std::unique_ptr<FbxObjectList> objects;
+    if (LooksLikeFbx(path)) {
+        objects = std::make_unique<FbxObjectList>();
+        if (!objects->ReadFile(path, error)) {
+            return false;
+        }
+        scene.format = objects->GetFormat() == FbxFileFormat::Binary ? "Binary" : "ASCII";
+        objects->GetVersion(scene.versionMajor, scene.versionMinor, scene.versionRevision);
+    }
+    try {
+        Assimp::Importer importer;
+        importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
+        importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, false);
+        const aiScene* ai = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
+        if (ai == nullptr || ai->mRootNode == nullptr || (ai->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0) {
+            error = ai == nullptr ? importer.GetErrorString() : "the file holds no complete scene";
+            if (error.empty()) {
+                error = "the file holds no scene";
+            }
+            return false;
+        }
+        if (objects == nullptr) {
+            const std::size_t dot = path.find_last_of('.');
+            scene.format = dot == std::string::npos ? std::string() : Lower(path.substr(dot + 1));
+        }
+        SceneBuilder(*ai, objects.get(), path, scene).Build();
+    } catch (const std::exception& exception) {
+        error = exception.what();
+        scene = FbxScene();
+        return false;
+    } catch (...) {
+        error = "the reader stopped on an unknown error";
+        scene = FbxScene();
+        return false;
+    }
+    return true;
+}
+
+} // namespace velk::platform::fbx
