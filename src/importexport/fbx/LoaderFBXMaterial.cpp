@@ -28,18 +28,13 @@ struct TextureChannel {
 };
 const TextureChannel kTextureChannels[] = { { "DiffuseColor", 1 }, { "DiffuseFactor", 0 }, { "EmissiveColor", 5 },
     { "EmissiveFactor", 0 }, { "AmbientColor", 0 }, { "AmbientFactor", 0 }, { "SpecularColor", 3 },
-    { "SpecularFactor", 4 }, { "ShininessExponent", 0 }, { "NormalMap", 2 }, { "Bump", 2 },
-    { "TransparentColor", 0 }, { "TransparencyFactor", 1 }, { "ReflectionColor", 0 }, { "ReflectionFactor", 0 },
-    { "DisplacementColor", 0 }, { "VectorDisplacementColor", 0 } };
+    { "SpecularFactor", 4 }, { "ShininessExponent", 0 }, { "NormalMap", 2 }, { "Bump", 2 }, { "TransparentColor", 0 },
+    { "TransparencyFactor", 1 }, { "ReflectionColor", 0 }, { "ReflectionFactor", 0 }, { "DisplacementColor", 0 },
+    { "VectorDisplacementColor", 0 } };
 
 scene::Color ColourOf(const fbx::Double3& value)
 {
     return scene::Color(value[0], value[1], value[2], 1.0);
-}
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
 }
 
 QString Components(const scene::Color& c)
@@ -121,19 +116,19 @@ void LoaderFBX::ImportTextures(const fbx::FbxSurfaceMaterial& fbxMaterial, scene
                 gLogger.WriteLogLine(QStringLiteral("WARNING: We aren't handling layered textures yet."), Logger::Log);
                 continue;
             }
-            common::PrintMessage(3, "Adding to mat %s texture %s: %s\n", materialName.c_str(), channel.name,
-                texture.fileName.c_str());
+            common::PrintMessage(
+                3, "Adding to mat %s texture %s: %s\n", materialName.c_str(), channel.name, texture.fileName.c_str());
             const std::string path = MakeTexturePath(texture);
             if (path.empty()) {
                 continue;
             }
             bool added = false;
             if (std::string(channel.name) == "TransparencyFactor") {
-                common::PrintMessage(
-                    3, "WARNING: In %s we have a texture for TransparencyFactor: Not handled yet.\n", materialName.c_str());
+                common::PrintMessage(3, "WARNING: In %s we have a texture for TransparencyFactor: Not handled yet.\n",
+                    materialName.c_str());
                 gLogger.WriteLogLine(
                     QStringLiteral("WARNING: In %1 we have a texture for TransparencyFactor: Not handled yet.")
-                        .arg(Q(materialName)),
+                        .arg(QString::fromStdString(materialName)),
                     Logger::Log);
             }
             if (channel.usage != 0) {
@@ -143,7 +138,7 @@ void LoaderFBX::ImportTextures(const fbx::FbxSurfaceMaterial& fbxMaterial, scene
                 common::PrintMessage(3, "WARNING: eTextureType %s (for mat: %s) not supported yet.\n", channel.name,
                     materialName.c_str());
                 gLogger.WriteLogLine(QStringLiteral("WARNING: eTextureType %1 (for mat: %2) not supported yet.")
-                                         .arg(QString::fromLatin1(channel.name), Q(materialName)),
+                                         .arg(QString::fromLatin1(channel.name), QString::fromStdString(materialName)),
                     Logger::Log);
             }
             material.SetUVTiling(maths::Vec2(texture.scaleU, texture.scaleV));
@@ -152,7 +147,8 @@ void LoaderFBX::ImportTextures(const fbx::FbxSurfaceMaterial& fbxMaterial, scene
             }
             if (added) {
                 gLogger.WriteLogLine(QStringLiteral("Adding to mat %1: %2 -> %3")
-                                         .arg(Q(materialName), QString::fromLatin1(channel.name), Q(path)),
+                                         .arg(QString::fromStdString(materialName), QString::fromLatin1(channel.name),
+                                             QString::fromStdString(path)),
                     Logger::Log);
             }
         }
@@ -181,10 +177,12 @@ void LoaderFBX::LogMaterial(const std::string& nodeName, const std::string& mate
         { "Transparency", material.GetTransparency() },
         { "Reflection", material.GetReflectivity() },
     };
-    const char* const printed[] = { "Ambient", "Ambient Factors", "Diffuse", "Emissive", "Specular",
-        "Emissive Factors", "Transparency", "Reflection" };
+    const char* const printed[] = { "Ambient", "Ambient Factors", "Diffuse", "Emissive", "Specular", "Emissive Factors",
+        "Transparency", "Reflection" };
     common::PrintMessage(2, "%s:%s\n", nodeName.c_str(), materialName.c_str());
-    gLogger.WriteLogLine(QStringLiteral("%1:%2").arg(Q(nodeName), Q(materialName)), Logger::Log);
+    gLogger.WriteLogLine(
+        QStringLiteral("%1:%2").arg(QString::fromStdString(nodeName), QString::fromStdString(materialName)),
+        Logger::Log);
     for (std::size_t i = 0; i < sizeof(printed) / sizeof(printed[0]); ++i) {
         const scene::Color& c = colours[i].second;
         common::PrintMessage(2, "\t%s: %0.2f %0.2f %0.2f %0.2f\n", printed[i], c.r, c.g, c.b, c.a);

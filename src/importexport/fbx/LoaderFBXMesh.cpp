@@ -108,13 +108,13 @@ bool LoaderFBX::ImportMeshAttribute(const fbx::FbxNode& node, const fbx::FbxMesh
     colours.reserve(vertices.size() * 4);
     for (const Vertex& vertex : vertices) {
         const fbx::Double3& p = mesh.controlPoints[static_cast<std::size_t>(vertex.controlPoint)];
-        positions.insert(positions.end(), { static_cast<float>(p[0] * m_UnitScale),
-                                              static_cast<float>(p[1] * m_UnitScale),
-                                              static_cast<float>(p[2] * m_UnitScale), 1.0f });
+        positions.insert(positions.end(),
+            { static_cast<float>(p[0] * m_UnitScale), static_cast<float>(p[1] * m_UnitScale),
+                static_cast<float>(p[2] * m_UnitScale), 1.0f });
         if (hasNormals) {
             const fbx::Double3& n = mesh.normals[static_cast<std::size_t>(vertex.normal)];
-            normals.insert(normals.end(),
-                { static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2]), 1.0f });
+            normals.insert(
+                normals.end(), { static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2]), 1.0f });
         } else {
             gLogger.WriteLogLine(QStringLiteral("WARNING: model has no normals."), Logger::Log);
             normals.insert(normals.end(), { 0.0f, 0.0f, 0.0f, 0.0f });
@@ -155,8 +155,8 @@ bool LoaderFBX::ImportMeshAttribute(const fbx::FbxNode& node, const fbx::FbxMesh
                                           : ImportMaterial(kDefaultMaterialName, node, nullptr);
     } else if (hasMaterial && nodeHasMaterials) {
         common::PrintMessage(3, "Mapping mode not supported yet.\n");
-        gLogger.Report(QStringLiteral("Mapping mode not supported yet."), QStringLiteral("Change material mapping mode."),
-            Logger::Warning);
+        gLogger.Report(QStringLiteral("Mapping mode not supported yet."),
+            QStringLiteral("Change material mapping mode."), Logger::Warning);
         material = ImportMaterial(kDefaultMaterialName, node, nullptr);
     } else {
         common::PrintMessage(3, "No material for node %s\n", node.name.c_str());

@@ -84,8 +84,8 @@ std::array<double, 3> AMatrix::GetS() const
 {
     std::array<double, 3> s;
     for (int c = 0; c < 3; ++c) {
-        s[c] = std::sqrt(m_Values[0][c] * m_Values[0][c] + m_Values[1][c] * m_Values[1][c]
-            + m_Values[2][c] * m_Values[2][c]);
+        s[c] = std::sqrt(
+            m_Values[0][c] * m_Values[0][c] + m_Values[1][c] * m_Values[1][c] + m_Values[2][c] * m_Values[2][c]);
     }
     // A mirrored basis carries its sign on the first axis, so that the rest is a proper rotation.
     if (ToEigen(m_Values).block<3, 3>(0, 0).determinant() < 0.0) {

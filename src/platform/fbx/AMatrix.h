@@ -11,7 +11,8 @@ class AMatrix {
 public:
     AMatrix();
     // Translation, rotation (x, y, z, w) and scaling: a point is scaled, rotated, then translated.
-    static AMatrix FromTQS(const std::array<double, 3>& t, const std::array<double, 4>& q, const std::array<double, 3>& s);
+    static AMatrix FromTQS(
+        const std::array<double, 3>& t, const std::array<double, 4>& q, const std::array<double, 3>& s);
     // Sixteen values in rows of the column-vector convention (row 0 is the image of the x coordinate).
     static AMatrix FromRows(const double rows[4][4]);
 

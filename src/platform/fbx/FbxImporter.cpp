@@ -365,14 +365,14 @@ private:
             }
             return nullptr;
         };
-        auto real = [&](Optional<double>& out, std::initializer_list<const char*> names, bool withDefault,
-                        double fallback) {
-            if (const FbxProperty* property = find(names)) {
-                out.Set(property->Real(0, fallback));
-            } else if (withDefault) {
-                out.Set(fallback);
-            }
-        };
+        auto real
+            = [&](Optional<double>& out, std::initializer_list<const char*> names, bool withDefault, double fallback) {
+                  if (const FbxProperty* property = find(names)) {
+                      out.Set(property->Real(0, fallback));
+                  } else if (withDefault) {
+                      out.Set(fallback);
+                  }
+              };
         auto flag = [&](Optional<bool>& out, const char* name) {
             if (const FbxProperty* property = find({ name })) {
                 out.Set(property->Real(0) != 0.0);
@@ -639,7 +639,8 @@ private:
         }
         if (ai.Get(AI_MATKEY_OPACITY, value) == AI_SUCCESS) {
             const double transparency = 1.0 - value;
-            material.properties.emplace_back("TransparencyFactor", Double3 { transparency, transparency, transparency });
+            material.properties.emplace_back(
+                "TransparencyFactor", Double3 { transparency, transparency, transparency });
         }
         if (ai.Get(AI_MATKEY_REFLECTIVITY, value) == AI_SUCCESS) {
             material.properties.emplace_back("ReflectionFactor", Double3 { value, value, value });

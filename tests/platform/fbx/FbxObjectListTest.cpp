@@ -1,0 +1,154 @@
+#include "platform/fbx/FbxObjectList.h"
+
+#include "support/BinaryFbx.h"
+#include "support/FbxTextScene.h"
+#include "support/GeneratedCharacter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace velk::platform::fbx::test {
+namespace {
+
+using velk::test::FbxTextScene;
+
+int CountObjects(const FbxObjectList& list, const std::string& className, const std::string& subclass)
+{
+    int count = 0;
+    for (const FbxObject& object : list.GetObjects()) {
+        count += object.className == className && object.subclass == subclass ? 1 : 0;
+    }
+    return count;
+}
+
+// A skinned character as Assimp's binary exporter writes it, closing records and footer mended.
+const std::string& CharacterBytes()
+{
+    static const std::string bytes = velk::test::ExportBinaryFbxBytes(*velk::test::MakeGeneratedCharacter(2, 3));
+    return bytes;
+}
+
+TEST(FbxObjectListTest, TextFileGivesHeaderSettingsObjectsAndTheirLinks)
+{
+    FbxTextScene scene(7300);
+    scene.Units(2.54).Axes(2, 1, 1, -1, 0, 1);
+    const auto hips = scene.Model("Hips", "LimbNode", 0, { 0, 100, 0 });
+    const auto body = scene.Model("Body", "Mesh", 0);
+    const auto cube = scene.Cube(body, 1.0, true, "ByPolygon");
+    const auto material = scene.Material(body, "Skin", "");
+    scene.Texture(material, "DiffuseColor", "C:\\tex\\skin.png");
+
+    FbxObjectList list;
+    std::string error;
+    ASSERT_TRUE(list.Parse(scene.Text(), error)) << error;
+    EXPECT_EQ(list.GetFormat(), FbxFileFormat::Ascii);
+    int major = 0;
+    int minor = 0;
+    int revision = 0;
+    list.GetVersion(major, minor, revision);
+    EXPECT_EQ(major * 100 + minor * 10 + revision, 730);
+    const FbxTimeStamp& stamp = list.GetCreationTimeStamp();
+    EXPECT_TRUE(stamp.present);
+    EXPECT_EQ(stamp.year * 10000 + stamp.month * 100 + stamp.day, 20160307);
+    EXPECT_EQ(stamp.hour * 10000 + stamp.minute * 100 + stamp.second, 90502);
+    ASSERT_NE(list.FindGlobalSetting("UnitScaleFactor"), nullptr);
+    EXPECT_DOUBLE_EQ(list.FindGlobalSetting("UnitScaleFactor")->Real(), 2.54);
+    EXPECT_DOUBLE_EQ(list.FindGlobalSetting("FrontAxisSign")->Real(), -1.0);
+
+    const FbxObject* model = list.FindObject(hips);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->name, "Hips");
+    EXPECT_EQ(model->subclass, "LimbNode");
+    ASSERT_NE(list.GetNodeAttribute(*model), nullptr);
+    EXPECT_EQ(list.GetNodeAttribute(*model)->subclass, "LimbNode");
+    EXPECT_EQ(list.GetModels().size(), 2U);
+    ASSERT_EQ(list.GetSources(body, "Geometry").size(), 1U);
+    EXPECT_EQ(list.GetSources(body, "Geometry")[0]->Text("LayerElementMaterial.MappingInformationType"), "ByPolygon");
+    EXPECT_EQ(list.GetDestinations(cube).at(0)->name, "Body");
+    bool textureLinked = false;
+    for (const FbxConnection& connection : list.GetConnections()) {
+        const FbxObject* child = list.FindObject(connection.child);
+        textureLinked = textureLinked
+            || (connection.parent == material && connection.property == "DiffuseColor" && child != nullptr
+                && child->Text("FileName") == "C:\\tex\\skin.png");
+    }
+    EXPECT_TRUE(textureLinked);
+}
+
+TEST(FbxObjectListTest, BinaryFileFromAssimpsExporterListsTheSkeleton)
+{
+    ASSERT_FALSE(CharacterBytes().empty());
+    FbxObjectList list;
+    std::string error;
+    ASSERT_TRUE(list.Parse(CharacterBytes(), error)) << error;
+    EXPECT_EQ(list.GetFormat(), FbxFileFormat::Binary);
+    EXPECT_EQ(list.GetVersion(), 7500);
+    EXPECT_EQ(CountObjects(list, "Model", "LimbNode"), static_cast<int>(velk::test::GeneratedSkeleton().size()));
+    EXPECT_EQ(CountObjects(list, "Model", "Mesh"), 1);
+    EXPECT_EQ(CountObjects(list, "Deformer", "Skin"), 1);
+    EXPECT_FALSE(list.GetConnections().empty());
+}
+
+TEST(FbxObjectListTest, BrokenInputsAreRefusedWithAReason)
+{
+    const std::string binaryHead = std::string(FbxDocument::kBinaryMagic) + std::string("\0\x1a\0", 3);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        { "empty", "" },
+        { "plain words", "hello world" },
+        { "XML", "<?xml version=\"1.0\"?><COLLADA/>" },
+        { "text without FBX sections", "Foo: 1, 2\nBar: \"x\"\n" },
+        { "unclosed element", "FBXHeaderExtension:  {\n\tFBXVersion: 7400\n" },
+        { "unterminated text", "Objects:  {\n\tModel: 1, \"Model::A\n}\n" },
+        { "nesting bomb", "Objects: " + std::string(5000, '{') },
+        { "binary header only", binaryHead },
+        { "binary with an unknown version", binaryHead + std::string("\x10\x27\0\0", 4) },
+        { "binary element past the end", binaryHead + std::string("\xe8\x1c\0\0\xff\xff\xff\x7f\0\0\0\0\0\0\0\0", 16) },
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        FbxObjectList list;
+        std::string error;
+        EXPECT_FALSE(list.Parse(entry.bytes, error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(FbxObjectListTest, EveryTruncationOfABinaryFileIsRefused)
+{
+    // Two joints and two rings of three vertices: every element kind of a skinned character, in a few kilobytes.
+    const std::string bytes = velk::test::ExportBinaryFbxBytes(*velk::test::MakeGeneratedCharacter(2, 3, 2));
+    ASSERT_FALSE(bytes.empty());
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+        FbxObjectList list;
+        std::string error;
+        ASSERT_FALSE(list.Parse(bytes.substr(0, length), error)) << "accepted " << length << " of " << bytes.size();
+    }
+}
+
+TEST(FbxObjectListTest, FlippedBytesNeverCrashTheReader)
+{
+    std::mt19937 random(47);
+    const std::string& original = CharacterBytes();
+    const std::string text = FbxTextScene().Text();
+    for (const std::string* source : { &original, &text }) {
+        for (int round = 0; round < 400; ++round) {
+            std::string bytes = *source;
+            for (int flip = 0; flip < 4; ++flip) {
+                bytes[random() % bytes.size()] = static_cast<char>(random() & 0xff);
+            }
+            FbxObjectList list;
+            std::string error;
+            list.Parse(bytes, error);
+        }
+    }
+    SUCCEED();
+}
+
+} // namespace
+} // namespace velk::platform::fbx::test
