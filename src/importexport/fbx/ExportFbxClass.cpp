@@ -25,9 +25,9 @@ namespace velk::importexport {
 namespace {
 
 namespace T = scene::NodeTypes;
-using platform::fbx::FbxWriterScene;
 using command::gLogger;
 using command::Logger;
+using platform::fbx::FbxWriterScene;
 
 // The skeleton node size other programs draw joints by.
 constexpr double kSkeletonSize = 270.424;

@@ -48,8 +48,8 @@ private:
     bool ReadOptions();
     void ExportHierarchy();
     void ExportJointChildren(const std::string& joint, int parentNode);
-    int CreateSkeletonNode(int parentNode, const std::string& name, const maths::Real3& translation,
-        const maths::Real3& rotation);
+    int CreateSkeletonNode(
+        int parentNode, const std::string& name, const maths::Real3& translation, const maths::Real3& rotation);
     void ExportAnimation();
     void ExportCurveKeys();
     void ExportSampledKeys();

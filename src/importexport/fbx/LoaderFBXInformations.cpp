@@ -2,10 +2,13 @@
 
 #include "command/Logger.h"
 #include "common/PrintMessage.h"
+#include "platform/fbx/FbxImporter.h"
 #include "platform/fbx/FbxObjectList.h"
+#include "platform/fbx/FbxScene.h"
 #include "platform/fbx/FbxTimeModes.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -27,7 +30,8 @@ QString UnitName(double centimetres)
         { 100.0, "Meters" }, { 100000.0, "Kilometers" }, { 2.54, "Inches" }, { 30.48, "Feet" }, { 91.44, "Yards" },
         { 160934.4, "Miles" }, { 10.0, "Decimeters" } };
     for (const auto& [size, name] : kUnits) {
-        if (std::fabs(centimetres - size) <= 1e-9 * size) {
+        // Units that pass through Assimp's single-precision transforms arrive a few ulps off.
+        if (std::fabs(centimetres - size) <= 1e-6 * size) {
             return QString::fromLatin1(name);
         }
     }
@@ -52,6 +56,43 @@ QString FileFormatOf(const QString& fileName)
     return head == QByteArray(kBinaryWords) ? QStringLiteral("Binary") : QStringLiteral("ASCII");
 }
 
+QString UpAxisName(int axis)
+{
+    return axis == 1 ? QStringLiteral("Y-Up") : (axis == 2 ? QStringLiteral("Z-Up") : QStringLiteral("X-Up"));
+}
+
+void CountNodes(const platform::fbx::FbxNode& node, int& nodes, int& joints)
+{
+    ++nodes;
+    joints += node.hasAttribute && node.type == platform::fbx::AttributeType::Skeleton ? 1 : 0;
+    for (const auto& child : node.children) {
+        CountNodes(*child, nodes, joints);
+    }
+}
+
+// COLLADA and OBJ files say nothing of an FBX version, date or frame rate: what the import layer reads of them.
+bool ReadOtherModelFile(const QString& fileName, std::map<QString, QString>& informations)
+{
+    platform::fbx::FbxScene scene;
+    std::string error;
+    if (!platform::fbx::FbxImporter::Import(fileName.toStdString(), scene, error) || !scene.root) {
+        return false;
+    }
+    int nodes = 0;
+    int joints = 0;
+    CountNodes(*scene.root, nodes, joints);
+    informations[QStringLiteral("CreationDate")] = QStringLiteral("Unknown");
+    informations[QStringLiteral("FBXVersion")] = QStringLiteral("Unknown");
+    informations[QStringLiteral("FileFormat")] = QStringLiteral("ASCII");
+    informations[QStringLiteral("Unit")] = UnitName(scene.unitScaleFactor);
+    informations[QStringLiteral("CoordinateSystem")] = UpAxisName(scene.upAxis);
+    informations[QStringLiteral("FrameRate")]
+        = QString::number(platform::fbx::FrameRateOfTimeMode(platform::fbx::kFbxTimeModeDefault, 0.0), 'g', 6);
+    informations[QStringLiteral("NbNodes")] = QString::number(nodes);
+    informations[QStringLiteral("NbJoints")] = QString::number(joints);
+    return true;
+}
+
 } // namespace
 
 std::map<QString, QString> LoaderFBX::GetFBXFileInformations(const QString& fileName)
@@ -59,21 +100,28 @@ std::map<QString, QString> LoaderFBX::GetFBXFileInformations(const QString& file
     std::map<QString, QString> informations;
     FbxObjectList list;
     std::string error;
-    if (!list.ReadFile(fileName.toStdString(), error)) {
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    const bool otherModel = !suffix.contains(QLatin1String("fbx"))
+        && (suffix.contains(QLatin1String("dae")) || suffix.contains(QLatin1String("obj")));
+    const bool read
+        = otherModel ? ReadOtherModelFile(fileName, informations) : list.ReadFile(fileName.toStdString(), error);
+    if (!read) {
         common::PrintMessage(3, "File %s is not a valid FBX file.\n", fileName.toUtf8().constData());
         command::gLogger.WriteLogLine(QStringLiteral("File %1 is not a valid FBX file.").arg(fileName), 1);
+        return std::map<QString, QString>();
+    }
+    if (otherModel) {
         return informations;
     }
     const platform::fbx::FbxTimeStamp& stamp = list.GetCreationTimeStamp();
-    informations[QStringLiteral("CreationDate")] = stamp.present
-        ? QStringLiteral("%1/%2/%3 %4:%5:%6")
-              .arg(stamp.year)
-              .arg(stamp.month)
-              .arg(stamp.day)
-              .arg(stamp.hour)
-              .arg(stamp.minute)
-              .arg(stamp.second)
-        : QStringLiteral("Unknown");
+    informations[QStringLiteral("CreationDate")] = stamp.present ? QStringLiteral("%1/%2/%3 %4:%5:%6")
+                                                                       .arg(stamp.year)
+                                                                       .arg(stamp.month)
+                                                                       .arg(stamp.day)
+                                                                       .arg(stamp.hour)
+                                                                       .arg(stamp.minute)
+                                                                       .arg(stamp.second)
+                                                                 : QStringLiteral("Unknown");
     int major = 0;
     int minor = 0;
     int revision = 0;
@@ -82,9 +130,7 @@ std::map<QString, QString> LoaderFBX::GetFBXFileInformations(const QString& file
         = major != 0 ? QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(revision) : QStringLiteral("Unknown");
     informations[QStringLiteral("FileFormat")] = FileFormatOf(fileName);
     informations[QStringLiteral("Unit")] = UnitName(GlobalReal(list, "UnitScaleFactor", 1.0));
-    const double upAxis = GlobalReal(list, "UpAxis", 1.0);
-    informations[QStringLiteral("CoordinateSystem")]
-        = upAxis == 1.0 ? QStringLiteral("Y-Up") : (upAxis == 2.0 ? QStringLiteral("Z-Up") : QStringLiteral("X-Up"));
+    informations[QStringLiteral("CoordinateSystem")] = UpAxisName(static_cast<int>(GlobalReal(list, "UpAxis", 1.0)));
     const int timeMode = static_cast<int>(GlobalReal(list, "TimeMode", 0.0));
     informations[QStringLiteral("FrameRate")] = QString::number(
         platform::fbx::FrameRateOfTimeMode(timeMode, GlobalReal(list, "CustomFrameRate", -1.0)), 'g', 6);

@@ -735,7 +735,9 @@ bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& 
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, false);
         const aiScene* ai = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
-        if (ai == nullptr || ai->mRootNode == nullptr || (ai->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0) {
+        // Assimp calls a scene without meshes incomplete; a skeleton alone is still a scene to import.
+        if (ai == nullptr || ai->mRootNode == nullptr
+            || ((ai->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0 && ai->mRootNode->mNumChildren == 0)) {
             error = ai == nullptr ? importer.GetErrorString() : "the file holds no complete scene";
             if (error.empty()) {
                 error = "the file holds no scene";

@@ -87,7 +87,8 @@ WriterRecord HeaderExtension(const FbxWriterScene::Settings& settings)
         stamp.Add(kStampFields[i], { V::Int32(settings.creation[static_cast<std::size_t>(i)]) });
     }
     header.Add("Creator", { V::String(settings.creator) });
-    WriterRecord& info = header.Add("SceneInfo", { V::String(ObjectName("GlobalInfo", "SceneInfo")), V::String("UserData") });
+    WriterRecord& info
+        = header.Add("SceneInfo", { V::String(ObjectName("GlobalInfo", "SceneInfo")), V::String("UserData") });
     info.Add("Type", { V::String("UserData") });
     info.Add("Version", { V::Int32(100) });
     WriterRecord& meta = info.Add("MetaData");
@@ -124,7 +125,8 @@ WriterRecord GlobalSettings(const FbxWriterScene::Settings& settings)
     AddInt(properties, "OriginalUpAxisSign", 1);
     AddDouble(properties, "UnitScaleFactor", settings.unitScaleFactor);
     AddDouble(properties, "OriginalUnitScaleFactor", settings.unitScaleFactor);
-    AddProperty(properties, "AmbientColor", "ColorRGB", "Color", "", { V::Double(0.0), V::Double(0.0), V::Double(0.0) });
+    AddProperty(
+        properties, "AmbientColor", "ColorRGB", "Color", "", { V::Double(0.0), V::Double(0.0), V::Double(0.0) });
     AddString(properties, "DefaultCamera", "Producer Perspective");
     AddEnum(properties, "TimeMode", settings.timeMode);
     AddEnum(properties, "TimeProtocol", 1);
@@ -191,7 +193,8 @@ std::string FbxWriterScene::Serialize() const
     records.push_back(HeaderExtension(m_Settings));
     if (m_Settings.format == Format::Binary) {
         records.emplace_back("FileId",
-            std::vector<V> { V::Raw(std::string("\x28\xb3\x2a\xeb\xb6\x24\xcc\xc2\xbf\xc8\xb0\x2a\xa9\x2b\xfc\xf1", 16)) });
+            std::vector<V> {
+                V::Raw(std::string("\x28\xb3\x2a\xeb\xb6\x24\xcc\xc2\xbf\xc8\xb0\x2a\xa9\x2b\xfc\xf1", 16)) });
     }
     records.emplace_back("CreationTime", std::vector<V> { V::String(DateText(m_Settings.creation)) });
     records.emplace_back("Creator", std::vector<V> { V::String(m_Settings.creator) });
@@ -227,8 +230,8 @@ std::string FbxWriterScene::Serialize() const
         const std::int64_t model = newId();
         modelIds.push_back(model);
         const char* kind = root ? "Root" : "LimbNode";
-        WriterRecord& attributeRecord = objects.Add(
-            "NodeAttribute", { V::Int64(attribute), V::String(ObjectName(node.name, "NodeAttribute")), V::String(kind) });
+        WriterRecord& attributeRecord = objects.Add("NodeAttribute",
+            { V::Int64(attribute), V::String(ObjectName(node.name, "NodeAttribute")), V::String(kind) });
         AddDouble(attributeRecord.Add("Properties70"), "Size", node.size);
         attributeRecord.Add("TypeFlags",
             root ? std::vector<V> { V::String("Null"), V::String("Skeleton"), V::String("Root") }
@@ -321,9 +324,9 @@ std::string FbxWriterScene::Serialize() const
 
     WriterRecord& definitions = records.emplace_back("Definitions");
     definitions.Add("Version", { V::Int32(100) });
-    const std::pair<const char*, int> kinds[] = { { "GlobalSettings", 1 }, { "AnimationStack", 1 },
-        { "AnimationLayer", 1 }, { "NodeAttribute", NodeCount() }, { "Model", NodeCount() },
-        { "AnimationCurveNode", curveNodeCount }, { "AnimationCurve", curveCount } };
+    const std::pair<const char*, int> kinds[]
+        = { { "GlobalSettings", 1 }, { "AnimationStack", 1 }, { "AnimationLayer", 1 }, { "NodeAttribute", NodeCount() },
+              { "Model", NodeCount() }, { "AnimationCurveNode", curveNodeCount }, { "AnimationCurve", curveCount } };
     int total = 0;
     for (const auto& kind : kinds) {
         total += kind.second;

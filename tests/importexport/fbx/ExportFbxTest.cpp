@@ -39,8 +39,8 @@ namespace velk {
 namespace {
 
 namespace T = scene::NodeTypes;
-using command::gSceneMutex;
 using command::CheckedMutex;
+using command::gSceneMutex;
 
 constexpr double kTolerance = 1e-4;
 
@@ -124,8 +124,8 @@ protected:
                 int index = 0;
                 for (const std::string& joint : m_Graph->GetNodesOfType(T::Joint)) {
                     const double a = 0.1 * (pose + 1) + 0.03 * index++;
-                    command::JointImpl::SetLocalRotation(
-                        joint, maths::QuatExpMap(maths::Real3(a, -0.5 * a, 0.7 * a).EulerToQuaternion(maths::Real3::XYZ)));
+                    command::JointImpl::SetLocalRotation(joint,
+                        maths::QuatExpMap(maths::Real3(a, -0.5 * a, 0.7 * a).EulerToQuaternion(maths::Real3::XYZ)));
                 }
                 command::JointImpl::SetLocalTranslation(m_Root, maths::Real3(0.1 * pose, 0.05, -0.2 * pose));
             }
@@ -253,6 +253,7 @@ TEST_F(ExportFbxTest, RoundTripThroughAssimpAndOurReaderInEveryFormVersionAndMod
         { 1, 1, 1, "binary 7.5 sampled" },
         { 0, 0, 1, "ascii 7.4 sampled" },
     };
+    std::vector<std::pair<std::string, Pose>> exported;
     for (const ExportCase& c : cases) {
         SetFbxOption("FileFormat", c.fileFormat);
         SetFbxOption("FbxFileVersion", c.fileVersion);
@@ -301,10 +302,33 @@ TEST_F(ExportFbxTest, RoundTripThroughAssimpAndOurReaderInEveryFormVersionAndMod
             { "Unit", "Meters" },
         };
         for (const auto& [key, value] : expected) {
-            EXPECT_EQ(info.count(key) ? info.at(key) : QString("missing"), value) << c.label << " " << key.toStdString();
+            EXPECT_EQ(info.count(key) ? info.at(key) : QString("missing"), value)
+                << c.label << " " << key.toStdString();
         }
         EXPECT_EQ(info.size(), 8U);
         EXPECT_NE(info.at("CreationDate"), "Unknown");
+        exported.emplace_back(path, rest);
+    }
+
+    // Our import layer brings each file back as the same skeleton: names, parents, centres and rotations.
+    for (const auto& [path, rest] : exported) {
+        command::Scene::CreateNew();
+        ASSERT_EQ(command::Scene::ImportFile(path), "true") << path;
+        const Pose imported = PoseAt(0.0);
+        ASSERT_EQ(imported.size(), rest.size()) << path;
+        for (const auto& [name, state] : rest) {
+            ASSERT_EQ(imported.count(name), 1U) << path << " " << name;
+            const JointState& back = imported.at(name);
+            EXPECT_EQ(back.parent, state.parent) << path << " " << name;
+            EXPECT_NEAR(back.center.x, state.center.x, kTolerance) << path << " " << name;
+            EXPECT_NEAR(back.center.y, state.center.y, kTolerance) << path << " " << name;
+            EXPECT_NEAR(back.center.z, state.center.z, kTolerance) << path << " " << name;
+            const aiQuaternion rotation(static_cast<ai_real>(back.rotation.w), static_cast<ai_real>(back.rotation.x),
+                static_cast<ai_real>(back.rotation.y), static_cast<ai_real>(back.rotation.z));
+            EXPECT_LT(QuaternionDistance(state.rotation, rotation), kTolerance) << path << " " << name;
+        }
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        EXPECT_DOUBLE_EQ(command::SceneImpl::GetUnitSystemScale(), 1.0) << path;
     }
 }
 
@@ -521,6 +545,37 @@ TEST_F(ExportFbxTest, FileInformationOfAnUnreadableFileIsEmpty)
     for (const char* name : { "missing.fbx", "empty.fbx", "text.fbx", "truncated.fbx" }) {
         EXPECT_TRUE(command::Scene::GetFBXFileInformations(QString::fromStdString(PathOf(name))).empty()) << name;
     }
+}
+
+// COLLADA and OBJ files through the import layer: no FBX version, date or frame rate of their own.
+TEST_F(ExportFbxTest, FileInformationOfColladaAndObjFiles)
+{
+    const std::pair<const char*, const char*> files[] = {
+        { "triangle.obj", "o Triangle\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n" },
+        { "chain.dae",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+            "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
+            "<asset><unit name=\"centimeter\" meter=\"0.01\"/><up_axis>Z_UP</up_axis></asset>\n"
+            "<library_visual_scenes><visual_scene id=\"Scene\" name=\"Scene\">\n"
+            "<node id=\"Hips\" name=\"Hips\" type=\"JOINT\"><node id=\"Spine\" name=\"Spine\" type=\"JOINT\"/></node>\n"
+            "</visual_scene></library_visual_scenes>\n"
+            "<scene><instance_visual_scene url=\"#Scene\"/></scene>\n</COLLADA>\n" },
+    };
+    for (const auto& [name, text] : files) {
+        QFile file(QString::fromStdString(PathOf(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        const std::map<QString, QString> info = command::Scene::GetFBXFileInformations(file.fileName());
+        ASSERT_EQ(info.size(), 8U) << name;
+        EXPECT_EQ(info.at("FileFormat"), "ASCII") << name;
+        EXPECT_EQ(info.at("FBXVersion"), "Unknown") << name;
+        EXPECT_EQ(info.at("CreationDate"), "Unknown") << name;
+    }
+    const std::map<QString, QString> collada
+        = command::Scene::GetFBXFileInformations(QString::fromStdString(PathOf("chain.dae")));
+    EXPECT_EQ(collada.at("Unit"), "Centimeters");
+    EXPECT_EQ(collada.at("CoordinateSystem"), "Z-Up");
 }
 
 TEST(AnimKeyTest, AKeyHoldsOneComponentPerCodeAndKeepsItsFirstCode)
