@@ -1,5 +1,10 @@
 # Build conventions shared by every Quenvar target.
 
+# The application folder: the program, the engine plug-ins and the Assets it reads beside itself.
+if(NOT DEFINED VELK_APP_DIR)
+  set(VELK_APP_DIR ${CMAKE_BINARY_DIR}/bin)
+endif()
+
 find_program(VELK_CCACHE ccache)
 if(VELK_CCACHE)
   # ccache caches sources built with a precompiled header only with these relaxations.
@@ -75,11 +80,13 @@ function(velk_light_test_sources target)
   endif()
 endfunction()
 
-# velk_add_test(<name> SOURCES ... [LIBS ...] [MAIN plain|qt|gui] [TIMEOUT s] [RESOURCE_LOCK name])
+# velk_add_test(<name> SOURCES ... [LIBS ...] [MAIN plain|qt|gui] [TIMEOUT s] [RESOURCE_LOCK name]
+#               [ENV NAME=value ...])
 # Every test runs with its own HOME and XDG folders under the build tree, so no
-# test reads or writes the user's real settings, data or logs.
+# test reads or writes the user's real settings, data or logs. ENV adds variables to
+# the test's environment (QSG_RENDER_LOOP=threaded for the window's render thread).
 function(velk_add_test name)
-  cmake_parse_arguments(ARG "" "MAIN;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAIN;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT ARG_MAIN)
     set(ARG_MAIN plain)
   endif()
@@ -108,7 +115,7 @@ function(velk_add_test name)
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
   set(environment
     HOME=${home} XDG_CONFIG_HOME=${home}/config XDG_DATA_HOME=${home}/data XDG_CACHE_HOME=${home}/cache
-    XDG_STATE_HOME=${home}/state VELK_TEST_HOME=${home} LC_ALL=C.UTF-8)
+    XDG_STATE_HOME=${home}/state VELK_TEST_HOME=${home} LC_ALL=C.UTF-8 ${ARG_ENV})
   # GoogleTest's discovery splits the property list three times before it writes the tests (when it is
   # given, in the discovery script, and when that script quotes each value): each level doubles the escape.
   # tests/support/TestEnvironmentTest.cpp fails if a variable does not arrive.

@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "motionedit/Animation.h"
-#include "motionedit/MocapParsing.h"
+#include "motionedit/grammars/MocapParsing.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 
 #include "FuzzSupport.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "scenegraph/SGBaseAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SceneGraph.h"

@@ -1,6 +1,6 @@
 #include "command/CommandImpl.h"
 #include "command/Scene.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "scenegraph/KeyedCharacter.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/HarnessRenderer.h"

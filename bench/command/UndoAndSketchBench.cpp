@@ -125,6 +125,30 @@ void UndoRedo(benchmark::State& state, bool undo)
     }
 }
 
+// The version that closes a pose change of all 60 joints, alone.
+void BM_Version60Joints(benchmark::State& state)
+{
+    LimbScene scene(1, 59);
+    const std::vector<std::string> joints = [] {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        return command::SceneImpl::GetJoints();
+    }();
+    int step = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            const maths::QuatExpMap turned(maths::Real3(0.0, 0.0, 0.01 * (++step % 50)));
+            for (const std::string& joint : joints) {
+                command::JointImpl::SetLocalRotation(joint, turned);
+            }
+        }
+        state.ResumeTiming();
+        command::Scene::CreateVersion();
+    }
+}
+BENCHMARK(BM_Version60Joints)->Unit(benchmark::kMillisecond);
+
 void BM_Undo60Joints(benchmark::State& state)
 {
     UndoRedo(state, true);

@@ -3,7 +3,7 @@
 // set's high-water mark during one load.
 
 #include "motionedit/Animation.h"
-#include "motionedit/MocapParsing.h"
+#include "motionedit/grammars/MocapParsing.h"
 
 #include <benchmark/benchmark.h>
 

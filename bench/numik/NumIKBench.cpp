@@ -1,7 +1,7 @@
 // Solver cost on a humanoid of 49 joints with four position effectors (wrists and
 // ankles) and two orientation effectors (head and right wrist): one iteration, one
-// converged single-pose solve, serial against multi-core, and a 100-frame window on one
-// processor and on all of them. A solve that stops short of its tolerance is reported
+// converged single-pose solve, serial against multi-core, and a 100-frame window on one,
+// two, four and eight processors. A solve that stops short of its tolerance is reported
 // as a failure, not timed.
 
 #include "numik/IKManager.h"
@@ -199,7 +199,9 @@ BENCHMARK(NodeSolve)->Arg(0)->Arg(1)->ArgName("multiCore")->Unit(benchmark::kMil
 BENCHMARK(MultiFrameSolve)
     ->Args({ 0, 0 })
     ->Args({ 1, 1 })
-    ->Args({ 1, 0 })
+    ->Args({ 1, 2 })
+    ->Args({ 1, 4 })
+    ->Args({ 1, 8 })
     ->ArgNames({ "multiCore", "processors" })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

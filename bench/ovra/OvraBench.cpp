@@ -3,7 +3,7 @@
 // takes the library's lock), and ray casts against a dense mesh, alone and while
 // another thread creates and kills meshes.
 #include "ovra/ovra.h"
-#include "ovra/support/GlTestContext.h"
+#include "support/GlTestContext.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +18,7 @@ constexpr int kTargetHeight = 720;
 
 bool start_library()
 {
-    static const bool ok = ovra_test::GlTestContext::make_current() && ovra::initialize(nullptr)
+    static const bool ok = velk::test::GlTestContext::make_current() && ovra::initialize(nullptr)
         && ovra::render_window_init(nullptr, nullptr, kTargetWidth, kTargetHeight, "Off", false, 3, 3, true);
     return ok;
 }
@@ -64,7 +64,7 @@ void BM_Draw1000MeshesOf1000Triangles(benchmark::State& state)
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
 
     const int program
-        = ovra::gpu_program_create_from_memory("Color", ovra_test::kColorVertexShader, ovra_test::kColorPixelShader);
+        = ovra::gpu_program_create_from_memory("Color", velk::test::kColorVertexShader, velk::test::kColorPixelShader);
     float eye[3] = { 0, 0, 30 }, origin[3] = { 0, 0, 0 };
     const int camera = ovra::camera_create_perspective(60.0f, kTargetWidth, kTargetHeight, 0.1f, 100.0f, eye, origin);
     std::vector<int> meshes;

@@ -5,7 +5,7 @@
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "common/Profiler.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "scenegraph/SceneGraph.h"
 
 namespace velk::command {

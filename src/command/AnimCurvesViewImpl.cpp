@@ -1,11 +1,12 @@
 #include "command/AnimCurvesViewImpl.h"
 
 #include "command/CommandImpl.h"
-#include "command/Logger.h"
+#include "command/CommandState.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/RendererFacade.h"
 #include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "maths/QuatExpMap.h"
 #include "maths/Real3.h"
@@ -574,6 +575,11 @@ void AnimCurvesViewImpl::DeselectKey(const std::string& keyUuid, CommandStatus& 
     }
     curveviewworkers::WriteSelection(keys);
     status = status::Changed;
+}
+
+void CommandState::ResetCurveRectangleSelection()
+{
+    curveviewworkers::gSavedSelection.clear();
 }
 
 } // namespace velk::command

@@ -3,7 +3,7 @@
 #include "command/AnimLayerImpl.h"
 #include "command/CommandRunner.h"
 #include "command/Scene.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 
 #include <QString>
 

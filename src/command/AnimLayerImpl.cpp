@@ -1,7 +1,7 @@
 #include "command/AnimLayerImpl.h"
 
-#include "command/Logger.h"
 #include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 #include "common/FatalCheck.h"
 #include "motionedit/AnimLayer.h"
 #include "scene/NodeType.h"

@@ -2,9 +2,9 @@
 
 #include "command/CommandImpl.h"
 #include "command/JointImpl.h"
-#include "command/Logger.h"
 #include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 #include "common/FatalCheck.h"
 #include "common/PrintMessage.h"
 #include "scene/NodeType.h"

@@ -2,9 +2,9 @@
 
 #include "command/CameraImpl.h"
 #include "command/CommandRunner.h"
-#include "command/Logger.h"
 #include "command/Scene.h"
-#include "jsengine/GlobalSignals.h"
+#include "command/logger/Logger.h"
+#include "jsengine/bus/GlobalSignals.h"
 
 #include <functional>
 

@@ -1,10 +1,10 @@
 #include "command/CameraImpl.h"
 
 #include "command/AnimLayerImpl.h"
-#include "command/Logger.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 #include "maths/MathsConstants.h"
 #include "maths/Matrix4x4.h"
 #include "maths/Real3.h"

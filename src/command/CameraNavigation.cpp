@@ -4,7 +4,7 @@
 #include "command/CheckedMutex.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 
 #include <functional>
 #include <mutex>

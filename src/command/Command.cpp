@@ -3,7 +3,7 @@
 #include "command/Camera.h"
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "scenegraph/SceneGraph.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,21 @@ public:
     static bool IsInitialized();
     // The default scene's nodes for the renderer's first update; emptied by the read.
     static std::vector<std::string> TakePendingRendererNodes();
+
+    // The GL viewport's hooks, on the thread that renders the window. Kind 2 runs the renderer's update step
+    // under the scene mutex; kind 1 draws without it; any other kind does both. Nothing once gGLReady is down.
+    static void RenderGL(int kind);
+    // The view's size in device pixels and the height of the panel below it; x is only printed. Takes the scene
+    // mutex, so the caller must not hold it; emits sceneViewResized after releasing it.
+    static void ResizeView(int x, int panelHeight, int width, int height);
+    // When the window's scene graph goes: the renderer's clean-up under the scene mutex, then the log closes.
+    static void CleanUpGL();
+    // After the event loop: the solver's OpenCL context is released under the scene mutex.
+    static void ReleaseNumIKOpenCL();
 };
+
+// True from the start; the shut-down lowers it before it releases what the render hooks use, after which
+// every render entry returns at once.
+extern std::atomic<bool> gGLReady;
 
 } // namespace velk::command

@@ -1,10 +1,11 @@
 #include "command/CommandImpl.h"
 
+#include "command/CommandState.h"
 #include "command/CurveEditImpl.h"
-#include "command/Logger.h"
 #include "command/RecordingRendererFacade.h"
 #include "command/SceneImpl.h"
-#include "importexport/LoaderQNVR.h"
+#include "command/logger/Logger.h"
+#include "importexport/versions/LoaderQNVRVersions.h"
 #include "numik/NumIKLog.h"
 #include "scenegraph/DefaultTime.h"
 #include "scenegraph/SceneGraphServices.h"
@@ -248,6 +249,15 @@ void CommandImpl::InstallServices()
     numik::SetLogReporter(&LogReport);
     importexport::LoaderQNVR::SetAnimatedMeshesHandler(&SceneImpl::SetAnimatedMeshes);
     CurveEditImpl::InstallSolverProvider();
+}
+
+void CommandState::ResetLastFolders()
+{
+    LastFolders& folders = gLastFolders();
+    std::lock_guard<std::mutex> lock(folders.mutex);
+    folders.openedSaved = DocumentsFolderUrl();
+    folders.imported = DocumentsFolderUrl();
+    folders.exported = DocumentsFolderUrl();
 }
 
 } // namespace velk::command

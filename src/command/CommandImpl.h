@@ -49,6 +49,14 @@ public:
     static void SetRenderer(RendererFacade* renderer);
     static RendererFacade* GetRenderer();
     static void AddNodesToRenderer(const std::vector<std::string>& uuids);
+    // The first synchronisation of the GL view, on the render thread: the one-time start when it has not run,
+    // the renderer's start at 800 x 640 times the ratio, the default scene's nodes and camera. No lock: nothing
+    // else uses the renderer before it.
+    static void InitializeGL(double pixelRatio);
+    // Lowers gGLReady; called once by the shut-down after the event loop.
+    static void ClearGLReady();
+    // The renderer's display flags as a short text for usage statistics.
+    static QString GetDisplaySettingsSummary();
     static void RemoveNodesFromRenderer(const std::vector<std::string>& uuids);
 
     // Where usage events go (category, action, force active, force collection); the application shell

@@ -1,9 +1,9 @@
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
-#include "command/Logger.h"
 #include "command/NodeAttributes.h"
 #include "command/RendererFacade.h"
 #include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 
 #include <QString>
 

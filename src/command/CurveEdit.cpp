@@ -3,7 +3,7 @@
 #include "command/CheckedMutex.h"
 #include "command/CurveEditImpl.h"
 #include "command/Scene.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 
 #include <mutex>
 

@@ -4,7 +4,7 @@
 #include "maths/Real3.h"
 #include "scene/Color.h"
 #include "scene/Polyline.h"
-#include "scene/Stroke.h"
+#include "scene/sketch/Stroke.h"
 #include "spline/TCBControlPoint.h"
 #include "spline/TCBSpline.h"
 

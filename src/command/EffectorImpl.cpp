@@ -1,10 +1,10 @@
 #include "command/EffectorImpl.h"
 
 #include "command/JointImpl.h"
-#include "command/Logger.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SGJoint.h"

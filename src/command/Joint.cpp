@@ -2,9 +2,9 @@
 
 #include "command/CommandRunner.h"
 #include "command/JointImpl.h"
-#include "command/Logger.h"
 #include "command/NodeAttributes.h"
-#include "jsengine/GlobalSignals.h"
+#include "command/logger/Logger.h"
+#include "jsengine/bus/GlobalSignals.h"
 
 namespace velk::command {
 

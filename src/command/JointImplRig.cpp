@@ -1,10 +1,10 @@
 #include "command/JointImpl.h"
 
 #include "command/CommandImpl.h"
-#include "command/Logger.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 #include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
 #include "scene/NodeType.h"

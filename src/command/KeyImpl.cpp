@@ -1,8 +1,8 @@
 #include "command/KeyImpl.h"
 
-#include "command/Logger.h"
 #include "command/NodeAttributes.h"
 #include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SGAttribute.h"

@@ -2,7 +2,7 @@
 
 #include "command/CommandRunner.h"
 #include "command/LightImpl.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 
 #include <QString>
 

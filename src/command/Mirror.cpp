@@ -2,7 +2,7 @@
 
 #include "command/CommandRunner.h"
 #include "command/MirrorImpl.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 
 namespace velk::command {
 

@@ -1,5 +1,6 @@
 #include "command/MirrorImpl.h"
 
+#include "command/CommandState.h"
 #include "command/JointImpl.h"
 #include "command/NodeImpl.h"
 #include "command/PostureImpl.h"
@@ -459,6 +460,11 @@ int MirrorImpl::MirrorPose()
     }
     MirrorSubtree(start);
     return 0;
+}
+
+void CommandState::ResetMirror()
+{
+    mirrorstate::Get() = mirrorstate::State();
 }
 
 } // namespace velk::command

@@ -1,8 +1,8 @@
 #include "command/MotionImport.h"
 
 #include "command/AnimLayerImpl.h"
-#include "command/Logger.h"
 #include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 #include "common/FatalCheck.h"
 #include "maths/QuatExpMap.h"
 #include "motionedit/Animation.h"

@@ -1,10 +1,10 @@
 #include "command/Node.h"
 
 #include "command/CommandRunner.h"
-#include "command/Logger.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
-#include "jsengine/GlobalSignals.h"
+#include "command/logger/Logger.h"
+#include "jsengine/bus/GlobalSignals.h"
 
 namespace velk::command {
 

@@ -1,10 +1,11 @@
 #include "command/CommandImpl.h"
+#include "command/CommandState.h"
 #include "command/JointImpl.h"
-#include "command/Logger.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/RendererFacade.h"
 #include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 #include "maths/Matrix4x4.h"
 #include "maths/Quaternion.h"
 #include "scene/Line.h"
@@ -252,6 +253,11 @@ void NodeImpl::SelectByRect(
     if (drawRect) {
         ShowRectangle(x0, y0, x1, y1);
     }
+}
+
+void CommandState::ResetRectangleSelection()
+{
+    pickingworkers::gStartSelection.clear();
 }
 
 } // namespace velk::command

@@ -1,10 +1,11 @@
 #include "command/PostureImpl.h"
 
+#include "command/CommandState.h"
 #include "command/JointImpl.h"
-#include "command/Logger.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 #include "maths/QuatExpMap.h"
 #include "maths/Real3.h"
 #include "maths/Vec2.h"
@@ -351,6 +352,11 @@ bool PostureImpl::CheckDefaultPose()
     gLogger.Report(QStringLiteral("Cannot find default pose: twists are measured from the identity rotation"),
         QStringLiteral("Please import the character again to store its default pose."), Logger::Warning);
     return false;
+}
+
+void CommandState::ResetPoseClipboard()
+{
+    postureworkers::gClipboard = postureworkers::PoseClipboard();
 }
 
 } // namespace velk::command

@@ -3,10 +3,11 @@
 #include "command/CameraImpl.h"
 #include "command/CommandImpl.h"
 #include "command/CommandRunner.h"
+#include "command/CommandState.h"
 #include "command/RendererFacade.h"
 #include "command/SceneImpl.h"
 #include "common/Profiler.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SceneGraph.h"
 
@@ -288,6 +289,11 @@ std::vector<std::string> Scene::GetCameras()
 std::vector<std::string> Scene::GetAnnotations()
 {
     return scenegraph::SceneGraph::GetInstance()->GetNodesOfType(scene::NodeTypes::Annotation);
+}
+
+void CommandState::ResetUndoSystem()
+{
+    gUndoSystemActive.store(true);
 }
 
 } // namespace velk::command

@@ -1,7 +1,7 @@
 #include "command/CommandRunner.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 
 namespace velk::command {
 

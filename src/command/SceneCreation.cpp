@@ -3,7 +3,7 @@
 #include "command/CheckedMutex.h"
 #include "command/CommandRunner.h"
 #include "command/SceneImpl.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "maths/Real3.h"
 #include "scene/Color.h"
 

@@ -3,7 +3,7 @@
 #include "command/CommandRunner.h"
 #include "command/SceneImpl.h"
 #include "importexport/LoaderQNVR.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "scenegraph/SceneGraph.h"
 
 namespace velk::command {

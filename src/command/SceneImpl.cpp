@@ -1,8 +1,8 @@
 #include "command/SceneImpl.h"
 
 #include "command/CheckedMutex.h"
-#include "command/Logger.h"
-#include "jsengine/GlobalSignals.h"
+#include "command/logger/Logger.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "maths/ScalarFunctions.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SGAttribute.h"

@@ -32,8 +32,9 @@ class TCBSpline;
 namespace velk::command {
 
 // The workers of the scene commands. A worker takes no lock: its caller holds the scene mutex (a public
-// function of Scene, the renderer's update step, a loader, another worker). A changing worker writes its
-// outcome into the status it is given.
+// function of Scene, the renderer's update step, a loader, another worker). Two are called without it and take
+// it themselves, RotateSelectedNodes and TranslateNodes; ReportProgress lets it go while events run. A changing
+// worker writes its outcome into the status it is given.
 class SceneImpl {
 public:
     // The redraw flag only; no lock, no signal.

@@ -10,7 +10,7 @@
 #include "scene/Plane.h"
 #include "scene/Point.h"
 #include "scene/Polyline.h"
-#include "scene/Stroke.h"
+#include "scene/sketch/Stroke.h"
 #include "scenegraph/SGUUID.h"
 #include "scenegraph/SGValueTypes.h"
 

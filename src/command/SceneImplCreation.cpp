@@ -1,6 +1,7 @@
 #include "command/SceneImpl.h"
 
 #include "command/CommandImpl.h"
+#include "command/CommandState.h"
 #include "command/NodeAttributes.h"
 #include "maths/Quaternion.h"
 #include "scene/Line.h"
@@ -197,6 +198,11 @@ bool SceneImpl::Disconnect(const std::string& sourceNode, const std::string& sou
     const std::string& destinationNode, const std::string& destinationAttribute)
 {
     return creationworkers::Graph()->Disconnect(sourceNode, sourceAttribute, destinationNode, destinationAttribute);
+}
+
+void CommandState::ResetAnnotationCounter()
+{
+    creationworkers::gAnnotationCounter = 0;
 }
 
 } // namespace velk::command

@@ -1,9 +1,9 @@
 #include "command/SceneImpl.h"
 
 #include "command/CommandImpl.h"
-#include "command/Logger.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
+#include "command/logger/Logger.h"
 #include "scene/NodeType.h"
 
 #include <QString>

@@ -2,11 +2,11 @@
 
 #include "command/CameraImpl.h"
 #include "command/CommandImpl.h"
-#include "command/Logger.h"
+#include "command/CommandState.h"
 #include "command/MirrorImpl.h"
 #include "command/MotionImport.h"
 #include "command/RendererFacade.h"
-#include "command/SketchImpl.h"
+#include "command/logger/Logger.h"
 #include "common/ElapsedTimer.h"
 #include "common/PrintMessage.h"
 #include "importexport/LoaderQNVR.h"
@@ -200,11 +200,9 @@ std::string SceneImpl::CreateNew(CommandStatus& status)
     renderer->ClearScene(false);
     CommandImpl::AddNodesToRenderer(nodes);
     renderer->SetCameraUid(GetDefaultCamera());
-    // The new scene's sketch settings replace the old ones, and the old stroke goes.
-    SketchImpl::Initialize();
-    ClearSceneLines();
+    // The new scene's sketch settings replace the old ones; the old stroke, scene line and gestures go.
+    CommandState::Reset(CommandState::Scope::NewScene);
     ResetNumIKManagers();
-    MarkPosesCacheStale();
     // A new scene holds nothing to save; the previous scene's flag would ask to save it.
     graph->SetModified(false);
     status = status::Changed;
@@ -330,6 +328,10 @@ bool SceneImpl::ImportAnimation(const std::string& path, CommandStatus& status)
             ToQString(warning), QStringLiteral("The motion was imported as far as it could be read."), Logger::Warning);
     }
     if (!loaded) {
+        gLogger.Report(
+            QStringLiteral("Motion file ") + ToQString(path).toHtmlEscaped() + QStringLiteral(" cannot be imported."),
+            QStringLiteral("Only readable BVH and HTR files can be imported; the log tells what could not be read."),
+            Logger::Error);
         return false;
     }
     std::vector<std::string> created;
@@ -378,7 +380,7 @@ std::string SceneImpl::Save(const std::string& path, CommandStatus& status)
         target = JoinFolderAndName(graph->GetSceneFolder(), graph->GetSceneFileName());
     }
     const QFileInfo info(ToQString(target));
-    if (info.suffix() != QLatin1String("qnvr")) {
+    if (info.suffix().toLower() != QLatin1String("qnvr")) {
         gLogger.Report(QStringLiteral("Wrong file extension."),
             QStringLiteral("Please, choose a correct file extension."), Logger::Warning);
         status = status::Rejected;

@@ -1,12 +1,13 @@
+#include "command/CommandState.h"
 #include "command/SceneImpl.h"
 
 #include "command/CheckedMutex.h"
 #include "command/JointImpl.h"
-#include "command/Logger.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/PostureImpl.h"
 #include "command/SketchImpl.h"
+#include "command/logger/Logger.h"
 #include "maths/Matrix3x3.h"
 #include "maths/QuatExpMap.h"
 #include "scene/NodeType.h"
@@ -301,6 +302,11 @@ maths::Real3 SceneImpl::NodeToCameraDirection(const std::string& uuid)
         - NodeImpl::GetWorldPosition(uuid);
     direction.Normalize();
     return direction;
+}
+
+void CommandState::ResetDrag()
+{
+    dragworkers::gDrag = dragworkers::DragState();
 }
 
 } // namespace velk::command

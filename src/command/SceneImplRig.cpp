@@ -2,7 +2,7 @@
 
 #include "command/EffectorImpl.h"
 #include "command/JointImpl.h"
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "scene/NodeType.h"
 
 #include <QString>

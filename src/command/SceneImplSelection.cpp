@@ -3,8 +3,8 @@
 #include "command/AnimCurvesViewImpl.h"
 #include "command/CommandStatus.h"
 #include "command/JointImpl.h"
-#include "command/Logger.h"
 #include "command/NodeAttributes.h"
+#include "command/logger/Logger.h"
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
 

@@ -1,6 +1,6 @@
-#include "command/Logger.h"
 #include "command/SceneImpl.h"
 #include "command/SettingSetter.h"
+#include "command/logger/Logger.h"
 #include "maths/ScalarFunctions.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "scene/NodeType.h"
 #include "scene/Point.h"
 #include "scene/Polyline.h"
-#include "scene/Stroke.h"
+#include "scene/sketch/Stroke.h"
 #include "scenegraph/SGExpMapSpline.h"
 #include "scenegraph/SGQuatSpline.h"
 #include "scenegraph/SGTCBSpline.h"

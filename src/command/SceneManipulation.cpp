@@ -1,11 +1,11 @@
 #include "command/Scene.h"
 
 #include "command/CommandRunner.h"
-#include "command/Logger.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
-#include "jsengine/GlobalSignals.h"
+#include "command/logger/Logger.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "maths/Real3.h"
 
 #include <QString>

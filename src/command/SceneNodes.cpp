@@ -3,7 +3,7 @@
 #include "command/CommandRunner.h"
 #include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "scene/NodeType.h"
 
 #include <utility>

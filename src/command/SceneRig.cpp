@@ -3,10 +3,10 @@
 #include "command/CheckedMutex.h"
 #include "command/CommandRunner.h"
 #include "command/JointImpl.h"
-#include "command/Logger.h"
 #include "command/NodeAttributes.h"
 #include "command/SceneImpl.h"
-#include "jsengine/GlobalSignals.h"
+#include "command/logger/Logger.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "scene/NodeType.h"
 
 #include <QString>

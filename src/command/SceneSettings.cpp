@@ -1,12 +1,12 @@
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
 #include "command/CommandRunner.h"
-#include "command/Logger.h"
 #include "command/RendererFacade.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "command/SettingSetter.h"
-#include "jsengine/GlobalSignals.h"
+#include "command/logger/Logger.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "numik/NumIKOpenCL.h"
 
 #include <mutex>

@@ -1,11 +1,12 @@
 #include "command/CommandImpl.h"
 #include "command/CommandRunner.h"
-#include "command/Logger.h"
+#include "command/CommandState.h"
 #include "command/NodeAttributes.h"
 #include "command/RendererFacade.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
-#include "jsengine/GlobalSignals.h"
+#include "command/logger/Logger.h"
+#include "jsengine/bus/GlobalSignals.h"
 
 #include <QString>
 
@@ -282,6 +283,12 @@ void Scene::EndSelectByRect()
     });
     emit toolmodecommands::Bus()->sceneSelectionChanged();
     ForceRedraw();
+}
+
+void CommandState::ResetPointer()
+{
+    toolmodecommands::gHovering = true;
+    SceneImpl::SetMousePosition(maths::Vec2(0.0, 0.0));
 }
 
 } // namespace velk::command

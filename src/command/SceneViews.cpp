@@ -4,7 +4,7 @@
 #include "command/CommandRunner.h"
 #include "command/RendererFacade.h"
 #include "command/SceneImpl.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 
 namespace velk::command {
 

@@ -1,6 +1,6 @@
 #include "command/SettingSetter.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "scene/Color.h"
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SGAttribute.h"

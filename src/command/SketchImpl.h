@@ -7,7 +7,7 @@
 #include "scene/Line.h"
 #include "scene/Plane.h"
 #include "scene/Polyline.h"
-#include "scene/Stroke.h"
+#include "scene/sketch/Stroke.h"
 
 #include <map>
 #include <set>

@@ -1,10 +1,10 @@
 #include "command/SketchImpl.h"
 
 #include "command/JointImpl.h"
-#include "command/Logger.h"
 #include "command/NodeImpl.h"
 #include "command/PostureImpl.h"
 #include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 #include "scene/NodeType.h"
 
 #include <QString>

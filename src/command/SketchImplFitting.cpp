@@ -1,10 +1,10 @@
 #include "command/SketchImpl.h"
 
 #include "command/JointImpl.h"
-#include "command/Logger.h"
 #include "command/NodeImpl.h"
 #include "command/PostureImpl.h"
 #include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 #include "maths/QuatExpMap.h"
 #include "maths/Vec2.h"
 #include "scene/Circle.h"

@@ -1,7 +1,7 @@
 #include "command/CommandRunner.h"
 #include "command/Sketch.h"
 #include "command/SketchImpl.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 
 namespace velk::command {
 

@@ -3,7 +3,7 @@
 #include "command/CommandRunner.h"
 #include "command/Effector.h"
 #include "command/SmartFootImpl.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 
 namespace velk::command {
 

@@ -1,8 +1,8 @@
 #include "command/SmartFootImpl.h"
 
-#include "command/Logger.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
+#include "command/logger/Logger.h"
 #include "maths/Matrix4x4.h"
 #include "scene/NodeType.h"
 

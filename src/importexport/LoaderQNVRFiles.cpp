@@ -1,6 +1,6 @@
 #include "importexport/LoaderQNVR.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "importexport/SceneFile.h"
 
 #include <QFileInfo>

@@ -1,16 +1,19 @@
 #include "jsengine/JSEngine.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "common/FatalCheck.h"
-#include "jsengine/GlobalSignals.h"
 #include "jsengine/JSWrapperFenlo.h"
 #include "jsengine/JSWrapperNode.h"
 #include "jsengine/JSWrapperScene.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "jsonengine/JsonEngine.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QJSEngine>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -83,6 +86,31 @@ QString JSEngine::ExecuteJSScript(const QString& script)
     return result;
 }
 
+namespace {
+
+// The scripting window shows each command the interface ran in both of its languages, so the user can replay
+// it: the JSON text as the JSON column takes it, and the same text run from JavaScript.
+void AppendToScriptLogs(const QString& objectWord, const QString& commandName, const QMap<QString, QString>& parameters,
+    const QString& response)
+{
+    QJsonObject given;
+    for (auto it = parameters.begin(); it != parameters.end(); ++it)
+        given.insert(it.key(), it.value());
+    QJsonObject text;
+    text.insert(QStringLiteral("object"), objectWord);
+    text.insert(QStringLiteral("command"), commandName);
+    text.insert(QStringLiteral("parameters"), given);
+    const QString json = QString::fromUtf8(QJsonDocument(text).toJson(QJsonDocument::Compact));
+    // A JSON string literal is a valid JavaScript string literal, quotes and escapes included.
+    const QString quoted = QString::fromUtf8(QJsonDocument(QJsonArray { json }).toJson(QJsonDocument::Compact));
+    const QString js = QStringLiteral("quenvar.executeJsonCommand(") + quoted.mid(1, quoted.size() - 2)
+        + QStringLiteral("); // Result: ") + QString(response).replace(QLatin1Char('\n'), QLatin1Char(' '))
+        + QLatin1Char('\n');
+    emit command::gLogger.LogTextAppended(QVariant(js), QVariant(json + QLatin1Char('\n')));
+}
+
+} // namespace
+
 QString JSEngine::ExecuteWrapperCommand(
     const QString& objectWord, const QString& commandName, const std::map<QString, QString>& parameters)
 {
@@ -95,9 +123,11 @@ QString JSEngine::ExecuteWrapperCommand(
     command::gLogger.WriteLogLine(QStringLiteral("Executing ") + description, 1);
     jsonengine::ExecutionStatus status;
     const QString response = jsonengine::ExecuteCommand(objectWord, commandName, map, status);
-    if (command::gLogger.IsRecordedCommand(objectWord, commandName))
+    if (command::gLogger.IsRecordedCommand(objectWord, commandName)) {
         command::gLogger.Report(
             QStringLiteral("Executed ") + description, QStringLiteral("// Result:  ") + response, 1);
+        AppendToScriptLogs(objectWord, commandName, map, response);
+    }
     command::gLogger.WriteLogLine(QStringLiteral("Executed ") + description, 1);
     return response;
 }

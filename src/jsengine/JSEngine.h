@@ -34,7 +34,8 @@ public:
 
     // Evaluates a script with "quenvar" as its global; returns the result (or the thrown error) as text.
     QString ExecuteJSScript(const QString& script);
-    // The one path by which bridge objects run a command: logged before and after, the response returned.
+    // How bridge objects run a JSON command: logged before and after, the response returned. Some bridge calls
+    // go to the command layer directly or read the scene graph instead, and are not logged here.
     QString ExecuteWrapperCommand(
         const QString& objectWord, const QString& commandName, const std::map<QString, QString>& parameters);
     QString ExecuteJsonCommand(const QString& jsonText);

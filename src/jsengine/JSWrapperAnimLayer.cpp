@@ -2,7 +2,7 @@
 
 #include "command/AnimLayer.h"
 #include "command/Node.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 
 namespace velk::jsengine {
 

@@ -1,11 +1,11 @@
 #include "jsengine/JSWrapperFenlo.h"
 
 #include "command/CommandImpl.h"
-#include "command/Logger.h"
 #include "command/Scene.h"
-#include "jsengine/ApplicationState.h"
+#include "command/logger/Logger.h"
 #include "jsengine/JSEngine.h"
 #include "jsengine/JSWrapperScene.h"
+#include "jsengine/state/ApplicationState.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jsengine/CloudConnector.h"
 #include "jsengine/GAnalytics.h"
 
 #include <QObject>

@@ -2,12 +2,12 @@
 
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
-#include "command/Logger.h"
 #include "command/RendererFacade.h"
 #include "command/Scene.h"
+#include "command/logger/Logger.h"
 #include "jsengine/GAnalytics.h"
-#include "jsengine/GlobalSignals.h"
 #include "jsengine/JSEngine.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
 #include "platform/multitouch/MultiTouch.h"
@@ -247,7 +247,7 @@ bool JSWrapperFenlo::changeGeometry(int x, int y, int width, int height)
 
 void JSWrapperFenlo::saveUserRating(QString rating)
 {
-    GAnalytics::GetInstance()->SendEvent(QStringLiteral("Rating"), rating, QString(), 0);
+    GAnalytics::GetInstance()->SendEvent(QStringLiteral("Rating"), rating, false, false);
     command::gLogger.Report(QStringLiteral("Your rating (") + rating + QStringLiteral(") has been saved"),
         QStringLiteral("Thanks a lot for your help!"), command::Logger::Success);
 }

@@ -1,6 +1,6 @@
 #include "jsengine/JSWrapperFenlo.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "jsengine/JSEngine.h"
 

@@ -1,7 +1,7 @@
 #include "jsengine/JSWrapperFenlo.h"
 
 #include "command/CommandImpl.h"
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "jsengine/GAnalytics.h"
 
 #include <QGuiApplication>

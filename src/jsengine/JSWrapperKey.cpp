@@ -1,8 +1,8 @@
 #include "jsengine/JSWrapperKey.h"
 
 #include "command/Key.h"
-#include "jsengine/GlobalSignals.h"
 #include "jsengine/JSEngine.h"
+#include "jsengine/bus/GlobalSignals.h"
 
 #include <QQmlEngine>
 

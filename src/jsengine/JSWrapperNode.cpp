@@ -5,11 +5,11 @@
 #include "command/Node.h"
 #include "common/FatalCheck.h"
 #include "common/PrintMessage.h"
-#include "jsengine/GlobalSignals.h"
 #include "jsengine/JSEngine.h"
 #include "jsengine/JSWrapperFenlo.h"
 #include "jsengine/JSWrapperKey.h"
 #include "jsengine/JSWrapperScene.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "maths/QuatExpMap.h"
 #include "scene/NodeType.h"
 

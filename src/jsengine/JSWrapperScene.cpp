@@ -1,8 +1,8 @@
 #include "jsengine/JSWrapperScene.h"
 
 #include "command/Scene.h"
-#include "jsengine/GlobalSignals.h"
 #include "jsengine/JSEngine.h"
+#include "jsengine/bus/GlobalSignals.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>

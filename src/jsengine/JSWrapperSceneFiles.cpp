@@ -1,8 +1,8 @@
 #include "jsengine/JSWrapperScene.h"
 
 #include "command/CommandImpl.h"
-#include "command/Logger.h"
 #include "command/Scene.h"
+#include "command/logger/Logger.h"
 #include "jsengine/GAnalytics.h"
 #include "jsengine/JSEngine.h"
 
@@ -215,14 +215,14 @@ bool JSWrapperScene::importAnimation(QVariant fileUrlVariant)
 
 bool JSWrapperScene::openQnvroScene()
 {
-    GAnalytics::GetInstance()->SendEvent(QStringLiteral("Features"), QStringLiteral("OpenQnvroScene"), QString(), 0);
+    GAnalytics::GetInstance()->SendEvent(QStringLiteral("Features"), QStringLiteral("OpenQnvroScene"), false, false);
     return openFile(
         QUrl::fromLocalFile(command::CommandImpl::GetDataPath() + QStringLiteral("/Characters/003_Qnvro.qnvr")));
 }
 
 bool JSWrapperScene::openVizaScene()
 {
-    GAnalytics::GetInstance()->SendEvent(QStringLiteral("Features"), QStringLiteral("OpenVizaScene"), QString(), 0);
+    GAnalytics::GetInstance()->SendEvent(QStringLiteral("Features"), QStringLiteral("OpenVizaScene"), false, false);
     return openFile(
         QUrl::fromLocalFile(command::CommandImpl::GetDataPath() + QStringLiteral("/Characters/004_Viza.qnvr")));
 }

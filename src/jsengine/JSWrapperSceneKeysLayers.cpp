@@ -3,10 +3,10 @@
 #include "command/AnimCurvesView.h"
 #include "command/AnimLayer.h"
 #include "command/Scene.h"
-#include "jsengine/GlobalSignals.h"
 #include "jsengine/JSEngine.h"
 #include "jsengine/JSWrapperAnimLayer.h"
 #include "jsengine/JSWrapperSceneAnswers.h"
+#include "jsengine/bus/GlobalSignals.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>

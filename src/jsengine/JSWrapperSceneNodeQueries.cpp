@@ -1,9 +1,9 @@
 #include "jsengine/JSWrapperScene.h"
 
 #include "command/AnimCurvesView.h"
-#include "command/Logger.h"
 #include "command/Node.h"
 #include "command/Scene.h"
+#include "command/logger/Logger.h"
 #include "jsengine/JSEngine.h"
 #include "jsengine/JSWrapperAnimLayer.h"
 #include "jsengine/JSWrapperAnnotation.h"

@@ -2,8 +2,8 @@
 
 #include "command/Effector.h"
 #include "command/SmartFoot.h"
-#include "jsengine/GlobalSignals.h"
 #include "jsengine/JSEngine.h"
+#include "jsengine/bus/GlobalSignals.h"
 
 namespace velk::jsengine {
 

@@ -4,8 +4,8 @@
 
 #include "command/AnimLayer.h"
 #include "command/Key.h"
-#include "command/Logger.h"
 #include "command/Node.h"
+#include "command/logger/Logger.h"
 #include "jsonengine/ExecutePattern.h"
 #include "jsonengine/Readings.h"
 #include "jsonengine/ReplyForms.h"

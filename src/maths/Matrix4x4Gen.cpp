@@ -1,8 +1,8 @@
 #include "maths/Matrix4x4Gen.h"
 
 #include "common/PrintMessage.h"
-#include "maths/ClassicLocale.h"
 #include "maths/Matrix4x4.h"
+#include "maths/Matrix4x4Rows.h"
 
 #include <cmath>
 #include <istream>
@@ -48,24 +48,13 @@ Matrix4x4Gen::Matrix4x4Gen(const Matrix4x4& affine)
 
 bool Matrix4x4Gen::operator==(const Matrix4x4Gen& o) const
 {
-    for (unsigned i = 0; i < 4; ++i) {
-        for (unsigned j = 0; j < 4; ++j) {
-            if (!(std::fabs(m[i][j] - o.m[i][j]) <= 1e-4)) {
-                return false;
-            }
-        }
-    }
-    return true;
+    return rows4x4::NearlyEqual(m, o.m);
 }
 
 Matrix4x4Gen& Matrix4x4Gen::operator*=(const Matrix4x4Gen& o)
 {
     Matrix4x4Gen result;
-    for (unsigned i = 0; i < 4; ++i) {
-        for (unsigned j = 0; j < 4; ++j) {
-            result.m[i][j] = m[i][0] * o.m[0][j] + m[i][1] * o.m[1][j] + m[i][2] * o.m[2][j] + m[i][3] * o.m[3][j];
-        }
-    }
+    rows4x4::Multiply(m, o.m, result.m);
     return *this = result;
 }
 
@@ -107,24 +96,13 @@ Matrix4x4Gen Matrix4x4Gen::Inverse() const
 
 std::ostream& operator<<(std::ostream& out, const Matrix4x4Gen& m)
 {
-    ClassicLocale classic(out);
-    for (unsigned i = 0; i < 4; ++i) {
-        for (unsigned j = 0; j < 4; ++j) {
-            out << m.m[i][j] << ' ';
-        }
-        out << '\n';
-    }
+    rows4x4::Write(out, m.m);
     return out;
 }
 
 std::istream& operator>>(std::istream& in, Matrix4x4Gen& m)
 {
-    ClassicLocale classic(in);
-    for (auto& row : m.m) {
-        for (double& element : row) {
-            in >> element;
-        }
-    }
+    rows4x4::Read(in, m.m);
     return in;
 }
 

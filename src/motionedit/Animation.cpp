@@ -1,6 +1,6 @@
 #include "motionedit/Animation.h"
 
-#include "motionedit/MocapParsing.h"
+#include "motionedit/grammars/MocapParsing.h"
 
 #include "common/PrintMessage.h"
 #include "maths/MathsConstants.h"
@@ -99,7 +99,9 @@ Animation::~Animation() = default;
 bool Animation::Load(const std::string& path)
 {
     const std::string::size_type dot = path.find_last_of('.');
-    const std::string suffix = dot == std::string::npos ? path : path.substr(dot + 1);
+    std::string suffix = dot == std::string::npos ? path : path.substr(dot + 1);
+    for (char& c : suffix)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     if (suffix == "bvh")
         return LoadBVH(path);
     if (suffix == "htr")

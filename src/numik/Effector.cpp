@@ -221,10 +221,41 @@ bool Effector::Reattach()
     return false;
 }
 
+void Effector::CopySolveStateTo(Effector& copy, skeleton::Joint* joint, IKManager* manager) const
+{
+    copy.m_Rows = m_Rows;
+    copy.m_Priority = m_Priority;
+    copy.m_LayerIndex = m_LayerIndex;
+    copy.m_RowOffset = m_RowOffset;
+    copy.m_Converged = m_Converged;
+    copy.m_Weight = m_Weight;
+    copy.m_Gain = m_Gain;
+    copy.m_UpInfluence = m_UpInfluence;
+    copy.m_InfluenceBits = m_InfluenceBits;
+    copy.m_StructuralInfluence = m_StructuralInfluence;
+    *copy.m_Convergence = *m_Convergence;
+    copy.m_Manager = manager;
+    copy.m_LastManager = manager;
+    copy.m_AttachedJoint = joint;
+}
+
 void Effector::SetManager(IKManager* manager)
 {
     m_Manager = manager;
     m_LastManager = manager;
+}
+
+void Effector::ComputeJacobian(maths::MatrixNxM& J, int firstRow)
+{
+    FillJacobian(J, firstRow, -1);
+}
+
+void Effector::ComputeFrameJacobian(int frame, maths::MatrixNxM& J)
+{
+    if (frame < 0) {
+        return;
+    }
+    FillJacobian(J, m_RowOffset, frame);
 }
 
 } // namespace velk::numik

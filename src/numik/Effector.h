@@ -29,8 +29,9 @@ public:
     virtual void Refresh();
     // Only an effector with an attached joint has a point or frame to evaluate.
     virtual bool IsEnabled() const { return m_AttachedJoint != nullptr; }
-    virtual void ComputeJacobian(maths::MatrixNxM& J, int firstRow) = 0;
-    virtual void ComputeFrameJacobian(int frame, maths::MatrixNxM& J) = 0;
+    // The live pose's rows from `firstRow`; a frame's rows (frame >= 0) at the effector's row offset.
+    virtual void ComputeJacobian(maths::MatrixNxM& J, int firstRow);
+    virtual void ComputeFrameJacobian(int frame, maths::MatrixNxM& J);
     virtual Convergence* ComputeTask(maths::MatrixNxM& e) = 0;
     virtual void ComputeFrameTask(int frame, maths::MatrixNxM& e) = 0;
     virtual void UpdateInfluences();
@@ -76,6 +77,12 @@ public:
     }
 
 protected:
+    // The effector's three Jacobian rows from `firstRow`, for the live pose (frame < 0) or a frame's stored one.
+    virtual void FillJacobian(maths::MatrixNxM& J, int firstRow, int frame) = 0;
+    // Gives `copy` this effector's place and state in the solve (priority, layer and rows,
+    // weight, influences, convergence record), attached to `joint` and listed by `manager`
+    // without a layer rebuild.
+    void CopySolveStateTo(Effector& copy, skeleton::Joint* joint, IKManager* manager) const;
     // Scale of this effector's rows inside a layer whose weight sum is `weightSum`.
     double WeightScale(double weightSum) const;
 

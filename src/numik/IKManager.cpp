@@ -97,7 +97,7 @@ int IKManager::ParallelThreads(int taskCount, double taskWork)
 
 void IKManager::RunParallel(int taskCount, double taskWork, const std::function<void(int)>& task)
 {
-    const int threads = ParallelThreads(taskCount, taskWork);
+    const int threads = m_SectionsInline ? 1 : ParallelThreads(taskCount, taskWork);
     if (threads <= 1) {
         for (int i = 0; i < taskCount; ++i) {
             task(i);

@@ -157,6 +157,16 @@ public:
     static std::vector<std::pair<int, int>> FrameRanges(int frameCount, int threadCount);
 
 private:
+    class FrameCopy;
+
+    // One frame's multi-core step on this manager's joints and effectors, from that
+    // frame's parameters, Jacobians and tasks (which may belong to another manager).
+    maths::MatrixNxM SolveFrameStep(const maths::MatrixNxM& parameters, const FrameLayerMatrices& jacobians,
+        const FrameLayerMatrices& tasks, maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance);
+    // Every frame's step into the frame steps: runs of frames on private copies of the
+    // solver, one per processor, and the last run on this manager, so that what the step
+    // leaves in it is what the last frame leaves.
+    void SolveFrameSteps(double tolerance);
     void ResetWeightSums();
     void ClearLayers();
     void ClearLayerRows();
@@ -204,6 +214,9 @@ private:
     std::vector<FrameLayerMatrices> m_FrameJacobians;
     std::vector<FrameLayerMatrices> m_FrameTasks;
     std::unique_ptr<WorkerPool> m_Workers;
+    // Parallel sections run on the calling thread alone: set on the copies that solve
+    // frames beside this manager, and on it while they do.
+    bool m_SectionsInline = false;
     int m_LayerBuilds = 0;
     int m_JacobianLayerBuild = -1;
     std::vector<double> m_JacobianInputs;
@@ -228,9 +241,26 @@ struct threaddata {
 
 void ComputeCandidate(threaddata* data);
 
-// Chooses one layer's damping among ten candidates by the error each leaves.
+// A damping search's way out of a stall on a direction its truncation cut off. Near a
+// singular pose (a stretched arm) the singular value that would bend the chain falls
+// under the cut, no candidate moves along it, and the error stays where it is.
+struct CutDirectionEscape {
+    // In: the null-space projector of the higher layers, which the escape step keeps to.
+    const maths::MatrixNxM* projector = nullptr;
+    // In: the error at q0 + dq, before the layer's step. Out: the error the layer's
+    // step leaves, escape included.
+    double error = 0.0;
+    // Out: empty, or the step along a cut direction to add to the layer's step.
+    maths::MatrixNxM step;
+};
+
+// Chooses one layer's damping among ten candidates by the error each leaves. With
+// `escape`, a step that would leave the error above the tolerance and fall by less than
+// a hundredth of it (where the manager node stops iterating) while a direction was cut
+// off is lengthened along that direction when that lowers the error; nothing else
+// changes.
 void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double maxDamping, double reach,
     maths::MatrixNxM& pseudoInverse, maths::MatrixNxM& projector, IKManager* manager, const maths::MatrixNxM& dq,
-    double tolerance, Layer* nextLayer);
+    double tolerance, Layer* nextLayer, CutDirectionEscape* escape = nullptr);
 
 } // namespace velk::numik

@@ -1,4 +1,5 @@
 #include "numik/IKManager.h"
+#include "numik/IKManagerFrameCopy.h"
 
 #include "numik/AnatomicalAccess.h"
 #include "numik/Effector.h"
@@ -8,6 +9,7 @@
 #include "numik/OrientationEffector.h"
 #include "numik/PositionEffector.h"
 #include "numik/ProcessorCount.h"
+#include "numik/WorkerPool.h"
 
 #include "common/FatalCheck.h"
 #include "common/PrintMessage.h"
@@ -30,6 +32,18 @@ maths::MatrixNxM& FrameMatrix(IKManager::FrameLayerMatrices& matrices, int level
         return matrices[level] = maths::MatrixNxM(rows, cols);
     }
     return it->second;
+}
+
+// The frame's matrix of a layer into `out`; zeros of that shape when the frame has none.
+void FrameMatrixOrZero(
+    const IKManager::FrameLayerMatrices& matrices, int level, unsigned rows, int cols, maths::MatrixNxM& out)
+{
+    auto it = matrices.find(level);
+    if (it != matrices.end() && it->second.GetRows() == rows && it->second.GetCols() == cols) {
+        out = it->second;
+    } else {
+        out = maths::MatrixNxM(rows, cols);
+    }
 }
 
 maths::Matrix4x4 ParentWorldMatrix(const skeleton::Joint* joint)
@@ -325,13 +339,7 @@ maths::MatrixNxM IKManager::SolveFrames(double tolerance)
     ComputeFrameJacobiansAndTasks();
     SetPoseAndRefresh(q0);
     if (m_Mode == 1) {
-        for (int i = 0; i < m_FrameCount; ++i) {
-            // Every frame starts from the full space and a zero step of its own.
-            maths::MatrixNxM P(n, static_cast<int>(n));
-            P.SetIdentity();
-            maths::MatrixNxM start(n, 1);
-            m_FrameSteps[i] = SolveFrameStepMultiCore(i, P, start, tolerance);
-        }
+        SolveFrameSteps(tolerance);
         if (ValidFrame(m_CurrentFrame)) {
             result = m_FrameSteps[m_CurrentFrame];
         }
@@ -361,20 +369,76 @@ maths::MatrixNxM IKManager::SolveFrames(double tolerance)
     return result;
 }
 
+void IKManager::SolveFrameSteps(double tolerance)
+{
+    const unsigned n = static_cast<unsigned>(m_NbParameters);
+    auto solveRange = [this, n, tolerance](IKManager& solver, int first, int end) {
+        for (int i = first; i < end; ++i) {
+            // Every frame starts from the full space and a zero step of its own.
+            maths::MatrixNxM P(n, static_cast<int>(n));
+            P.SetIdentity();
+            maths::MatrixNxM start(n, 1);
+            m_FrameSteps[i] = solver.SolveFrameStep(
+                m_FrameParameters[i], m_FrameJacobians[i], m_FrameTasks[i], P, start, tolerance);
+        }
+    };
+    // A frame's step poses the skeleton for each damping candidate of each layer and
+    // multiplies out the candidates' pseudo-inverses.
+    const double n2 = static_cast<double>(n) * n;
+    const double frameWork = static_cast<double>(m_Layers.size()) * kDampingCandidates
+        * (400.0 * static_cast<double>(m_Joints.size()) + 6.0 * static_cast<double>(m_SolvedEffectors.size()) * n2);
+    const std::vector<std::pair<int, int>> ranges = FrameRanges(m_FrameCount, ParallelThreads(m_FrameCount, frameWork));
+    std::vector<std::unique_ptr<FrameCopy>> copies;
+    bool complete = ranges.size() > 1;
+    for (std::size_t r = 0; complete && r + 1 < ranges.size(); ++r) {
+        copies.push_back(std::make_unique<FrameCopy>(*this));
+        complete = copies.back()->IsComplete();
+    }
+    if (!complete) {
+        solveRange(*this, 0, m_FrameCount);
+        return;
+    }
+    if (m_Workers == nullptr) {
+        m_Workers = std::make_unique<WorkerPool>();
+    }
+    // The last run, with the last frame, stays on this manager. The workers only read
+    // the frame data, and each writes the steps of its own frames.
+    m_SectionsInline = true;
+    m_Workers->Run(static_cast<int>(ranges.size()), GetProcessorCount() - 1, [&](int r) {
+        const bool last = static_cast<std::size_t>(r) + 1 == ranges.size();
+        solveRange(last ? *this : copies[r]->Manager(), ranges[r].first, ranges[r].second);
+    });
+    m_SectionsInline = false;
+}
+
 maths::MatrixNxM IKManager::SolveFrameStepMultiCore(
     int frame, maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance)
 {
+    for (const Layer* layer : m_Layers) {
+        const unsigned rows = static_cast<unsigned>(layer->GetRows());
+        FrameMatrix(m_FrameJacobians[frame], layer->GetLevel(), rows, m_NbParameters);
+        FrameMatrix(m_FrameTasks[frame], layer->GetLevel(), rows, 1);
+    }
+    return SolveFrameStep(m_FrameParameters[frame], m_FrameJacobians[frame], m_FrameTasks[frame], P, dq, tolerance);
+}
+
+maths::MatrixNxM IKManager::SolveFrameStep(const maths::MatrixNxM& parameters, const FrameLayerMatrices& jacobians,
+    const FrameLayerMatrices& tasks, maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance)
+{
     thread_local LayerWork layerWork;
-    SetPoseAndRefresh(m_FrameParameters[frame]);
+    SetPoseAndRefresh(parameters);
     UpdateAndWeightEffectors();
+    CutDirectionEscape escape;
+    escape.projector = &P;
+    escape.error = ComputeError();
     const int n = m_NbParameters;
     for (std::size_t l = 0; l < m_Layers.size(); ++l) {
         Layer* layer = m_Layers[l];
         Layer* next = l + 1 < m_Layers.size() ? m_Layers[l + 1] : nullptr;
         const unsigned rows = static_cast<unsigned>(layer->GetRows());
         LayerWork& w = layerWork;
-        w.J = FrameMatrix(m_FrameJacobians[frame], layer->GetLevel(), rows, n);
-        w.e = FrameMatrix(m_FrameTasks[frame], layer->GetLevel(), rows, 1);
+        FrameMatrixOrZero(jacobians, layer->GetLevel(), rows, n, w.J);
+        FrameMatrixOrZero(tasks, layer->GetLevel(), rows, 1, w.e);
         MaskFrozenJoints(w.J);
         MultiplyInto(w.J, dq, w.product, w.scratch);
         w.residual = w.e;
@@ -383,9 +447,12 @@ maths::MatrixNxM IKManager::SolveFrameStepMultiCore(
         layer->GetResidualTask() = w.residual;
         layer->GetProjectedJacobian() = w.JP;
         SearchDamping(w.JP, w.residual, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(),
-            layer->GetProjector(), this, dq, tolerance, next);
+            layer->GetProjector(), this, dq, tolerance, next, &escape);
         MultiplyInto(layer->GetPseudoInverse(), w.residual, w.product, w.scratch);
         dq += w.product;
+        if (escape.step.GetRows() == dq.GetRows()) {
+            dq += escape.step;
+        }
         P -= layer->GetProjector();
     }
     const maths::MatrixNxM g = GetJointParameters();

@@ -49,14 +49,103 @@ struct SearchState {
     maths::MatrixNxM inverses[IKManager::kDampingCandidates];
     maths::MatrixNxM steps[IKManager::kDampingCandidates];
     maths::MatrixNxM work[IKManager::kDampingCandidates];
+    double errors[IKManager::kDampingCandidates] = {};
     ComposeScratch scratch;
+    maths::MatrixNxM direction;
+    maths::MatrixNxM projected;
+    maths::MatrixNxM escapeStep;
+    maths::MatrixNxM escapeWork;
+    maths::MatrixNxM bestEscapeWork;
 };
+
+// Lengths, in radians along a unit joint-space direction, tried for a step out of a stall
+// on a cut direction: from well past the cut (about 0.016 rad of a stretched arm's elbow)
+// to the bend a target a few centimetres closer than full reach asks for.
+constexpr double kEscapeLengths[] = { 0.03125, 0.0625, 0.125, 0.25, 0.5, 1.0 };
+
+// Sets the pose q0 + dq + step (+ extra) and returns the error there, filling `work`
+// for the next layer as a candidate's evaluation does.
+double TrialError(SearchState& s, IKManager& manager, const maths::MatrixNxM& dq, const maths::MatrixNxM& step,
+    const maths::MatrixNxM* extra, maths::MatrixNxM& work, Layer* nextLayer)
+{
+    // (q0 + dq) + step, element by element, as the sum of the three would be formed.
+    s.trial = s.q0;
+    s.trial += dq;
+    s.trial += step;
+    if (extra != nullptr) {
+        s.trial += *extra;
+    }
+    manager.SetJointParameters(s.trial);
+    manager.Refresh();
+    return manager.ComputeCandidateError(work, nextLayer);
+}
+
+bool HasCutDirection(const maths::MatrixNxM& S)
+{
+    for (int i = 0; i < S.GetCols() && static_cast<unsigned>(i) < S.GetRows(); ++i) {
+        if (S[i][i] == 0.0f) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Tries the chosen step lengthened both ways along every cut direction the higher layers
+// leave free; keeps the one that lowers the error most, when one does.
+void EscapeAlongCutDirections(SearchState& s, IKManager& manager, const maths::MatrixNxM& dq, int chosen,
+    bool transposed, Layer* nextLayer, CutDirectionEscape& escape)
+{
+    const maths::MatrixNxM& W = transposed ? s.U : s.V;
+    const unsigned n = W.GetRows();
+    const maths::MatrixNxM* P = escape.projector;
+    const bool useProjector = P != nullptr && P->GetRows() == n && static_cast<unsigned>(P->GetCols()) == n;
+    double best = escape.error;
+    for (int c = 0; c < W.GetCols() && static_cast<unsigned>(c) < s.S.GetRows(); ++c) {
+        if (s.S[c][c] != 0.0f) {
+            continue;
+        }
+        if (s.direction.GetRows() != n || s.direction.GetCols() != 1) {
+            s.direction = maths::MatrixNxM(n, 1);
+        }
+        for (unsigned r = 0; r < n; ++r) {
+            s.direction[r][0] = W[r][c];
+        }
+        if (useProjector) {
+            MultiplyInto(*P, s.direction, s.projected, s.scratch.t);
+        } else {
+            s.projected = s.direction;
+        }
+        const float length = s.projected.Norm();
+        // A direction the higher layers hold is left to them (what is left of it is noise).
+        if (!(length > 1e-3f)) {
+            continue;
+        }
+        for (const double escapeLength : kEscapeLengths) {
+            for (const double sign : { 1.0, -1.0 }) {
+                s.escapeStep = s.projected * static_cast<float>(sign * escapeLength / length);
+                const double error
+                    = TrialError(s, manager, dq, s.steps[chosen], &s.escapeStep, s.escapeWork, nextLayer);
+                if (best > error && std::fabs(best - error) > 1e-6) {
+                    best = error;
+                    escape.step = s.escapeStep;
+                    std::swap(s.bestEscapeWork, s.escapeWork);
+                }
+            }
+        }
+    }
+    if (escape.step.GetRows() > 0) {
+        escape.error = best;
+        if (nextLayer != nullptr) {
+            nextLayer->GetTask() = s.bestEscapeWork;
+        }
+    }
+}
 
 } // namespace
 
 void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double maxDamping, double reach,
     maths::MatrixNxM& pseudoInverse, maths::MatrixNxM& projector, IKManager* manager, const maths::MatrixNxM& dq,
-    double tolerance, Layer* nextLayer)
+    double tolerance, Layer* nextLayer, CutDirectionEscape* escape)
 {
     constexpr int N = IKManager::kDampingCandidates;
     thread_local SearchState state;
@@ -101,13 +190,8 @@ void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double 
     double best = 10000.0;
     int chosen = 0;
     for (int c = 0; c < N; ++c) {
-        // (q0 + dq) + step, element by element, as the sum of the three would be formed.
-        s.trial = s.q0;
-        s.trial += dq;
-        s.trial += s.steps[c];
-        manager->SetJointParameters(s.trial);
-        manager->Refresh();
-        const double error = manager->ComputeCandidateError(s.work[c], nextLayer);
+        const double error = TrialError(s, *manager, dq, s.steps[c], nullptr, s.work[c], nextLayer);
+        s.errors[c] = error;
         if (best > error && std::fabs(best - error) > 1e-6) {
             best = error;
             chosen = c;
@@ -120,6 +204,14 @@ void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double 
     if (best >= tolerance && chosen < N - 1) {
         ++chosen;
     }
+    if (escape != nullptr) {
+        escape->step = maths::MatrixNxM();
+        const double start = escape->error;
+        escape->error = s.errors[chosen];
+        if (best >= tolerance && start - best < 0.01 * tolerance && HasCutDirection(s.S)) {
+            EscapeAlongCutDirections(s, *manager, dq, chosen, transposed, nextLayer, *escape);
+        }
+    }
     manager->SetJointParameters(s.q0);
     manager->Refresh();
     pseudoInverse = s.inverses[chosen];
@@ -131,6 +223,9 @@ maths::MatrixNxM IKManager::SolveStepMultiCore(maths::MatrixNxM& P, maths::Matri
     thread_local LayerWork layerWork;
     const maths::MatrixNxM q0 = GetJointParameters();
     UpdateAndWeightEffectors();
+    CutDirectionEscape escape;
+    escape.projector = &P;
+    escape.error = ComputeError();
     for (std::size_t l = 0; l < m_Layers.size(); ++l) {
         Layer* layer = m_Layers[l];
         Layer* next = l + 1 < m_Layers.size() ? m_Layers[l + 1] : nullptr;
@@ -141,9 +236,12 @@ maths::MatrixNxM IKManager::SolveStepMultiCore(maths::MatrixNxM& P, maths::Matri
         MultiplyByProjectorInto(w.J, P, w.JP, w.scratch);
         layer->GetProjectedJacobian() = w.JP;
         SearchDamping(w.JP, w.e, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(), layer->GetProjector(),
-            this, dq, tolerance, next);
+            this, dq, tolerance, next, &escape);
         MultiplyInto(layer->GetPseudoInverse(), w.e, w.product, w.scratch);
         dq += w.product;
+        if (escape.step.GetRows() == dq.GetRows()) {
+            dq += escape.step;
+        }
         P -= layer->GetProjector();
     }
     SetPoseAndRefresh(q0 + dq);

@@ -30,6 +30,14 @@ OrientationEffector::OrientationEffector(const std::string& name)
     m_Target.SetZero();
 }
 
+std::unique_ptr<OrientationEffector> OrientationEffector::CopyFor(skeleton::Joint* joint, IKManager* manager) const
+{
+    auto copy = std::make_unique<OrientationEffector>(m_Name);
+    copy->m_Target = m_Target;
+    CopySolveStateTo(*copy, joint, manager);
+    return copy;
+}
+
 maths::Matrix3x3 OrientationEffector::GetWorldOrientation() const
 {
     return GetWorldOrientationAt(anatomy::WorldMatrixOf(m_AttachedJoint));
@@ -138,19 +146,6 @@ void OrientationEffector::FillJacobian(maths::MatrixNxM& J, int firstRow, int fr
         }
         c += count;
     }
-}
-
-void OrientationEffector::ComputeJacobian(maths::MatrixNxM& J, int firstRow)
-{
-    FillJacobian(J, firstRow, -1);
-}
-
-void OrientationEffector::ComputeFrameJacobian(int frame, maths::MatrixNxM& J)
-{
-    if (frame < 0) {
-        return;
-    }
-    FillJacobian(J, m_RowOffset, frame);
 }
 
 Convergence* OrientationEffector::ComputeTask(maths::MatrixNxM& e)

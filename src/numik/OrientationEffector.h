@@ -5,6 +5,7 @@
 #include "maths/Matrix3x3.h"
 #include "maths/Matrix4x4.h"
 
+#include <memory>
 #include <vector>
 
 namespace velk::numik {
@@ -13,6 +14,9 @@ namespace velk::numik {
 class OrientationEffector : public Effector {
 public:
     explicit OrientationEffector(const std::string& name);
+    // A double of this effector for a private copy of its manager's solve: its target
+    // and solve state, attached to `joint` and listed by `manager`.
+    std::unique_ptr<OrientationEffector> CopyFor(skeleton::Joint* joint, IKManager* manager) const;
 
     maths::Matrix3x3 GetWorldOrientation() const;
     maths::Matrix3x3 GetWorldOrientationAt(const maths::Matrix4x4& world) const;
@@ -24,8 +28,6 @@ public:
     // The frame's target; the current target when the frame has none.
     maths::Matrix3x3 GetFrameTarget(int frame) const;
 
-    void ComputeJacobian(maths::MatrixNxM& J, int firstRow) override;
-    void ComputeFrameJacobian(int frame, maths::MatrixNxM& J) override;
     Convergence* ComputeTask(maths::MatrixNxM& e) override;
     void ComputeFrameTask(int frame, maths::MatrixNxM& e) override;
     // The max step of an orientation stays at its initial value.
@@ -41,7 +43,7 @@ public:
     static maths::Matrix3x3 ExpMapRateBlock(const maths::Real3& v);
 
 private:
-    void FillJacobian(maths::MatrixNxM& J, int firstRow, int frame);
+    void FillJacobian(maths::MatrixNxM& J, int firstRow, int frame) override;
 
     maths::Matrix3x3 m_Target;
     std::vector<maths::Matrix3x3> m_FrameTargets;

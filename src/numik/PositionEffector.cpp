@@ -34,6 +34,15 @@ PositionEffector::PositionEffector(const std::string& name)
     m_Rows = 3;
 }
 
+std::unique_ptr<PositionEffector> PositionEffector::CopyFor(skeleton::Joint* joint, IKManager* manager) const
+{
+    auto copy = std::make_unique<PositionEffector>(m_Name);
+    copy->m_Offset = m_Offset;
+    copy->m_Target = m_Target;
+    CopySolveStateTo(*copy, joint, manager);
+    return copy;
+}
+
 maths::Real3 PositionEffector::GetWorldPosition() const
 {
     return GetWorldPositionAt(anatomy::WorldMatrixOf(m_AttachedJoint));
@@ -105,19 +114,6 @@ void PositionEffector::FillJacobian(maths::MatrixNxM& J, int firstRow, int frame
         }
         c += count;
     }
-}
-
-void PositionEffector::ComputeJacobian(maths::MatrixNxM& J, int firstRow)
-{
-    FillJacobian(J, firstRow, -1);
-}
-
-void PositionEffector::ComputeFrameJacobian(int frame, maths::MatrixNxM& J)
-{
-    if (frame < 0) {
-        return;
-    }
-    FillJacobian(J, m_RowOffset, frame);
 }
 
 Convergence* PositionEffector::ComputeTask(maths::MatrixNxM& e)

@@ -5,6 +5,7 @@
 #include "maths/Matrix4x4.h"
 #include "maths/Real3.h"
 
+#include <memory>
 #include <vector>
 
 namespace velk::numik {
@@ -13,6 +14,9 @@ namespace velk::numik {
 class PositionEffector : public Effector {
 public:
     explicit PositionEffector(const std::string& name);
+    // A double of this effector for a private copy of its manager's solve: its target
+    // and solve state, attached to `joint` and listed by `manager`.
+    std::unique_ptr<PositionEffector> CopyFor(skeleton::Joint* joint, IKManager* manager) const;
 
     maths::Real3 GetWorldPosition() const;
     maths::Real3 GetWorldPositionAt(const maths::Matrix4x4& world) const;
@@ -24,8 +28,6 @@ public:
     std::vector<maths::Real3>& GetFrameTargets() { return m_FrameTargets; }
     const std::vector<maths::Real3>& GetFrameTargets() const { return m_FrameTargets; }
 
-    void ComputeJacobian(maths::MatrixNxM& J, int firstRow) override;
-    void ComputeFrameJacobian(int frame, maths::MatrixNxM& J) override;
     Convergence* ComputeTask(maths::MatrixNxM& e) override;
     void ComputeFrameTask(int frame, maths::MatrixNxM& e) override;
     void UpdateMaxStep() override;
@@ -41,7 +43,7 @@ public:
     maths::Real3 GetFrameTarget(int frame) const;
 
 private:
-    void FillJacobian(maths::MatrixNxM& J, int firstRow, int frame);
+    void FillJacobian(maths::MatrixNxM& J, int firstRow, int frame) override;
 
     maths::Real3 m_Offset;
     maths::Real3 m_Target;

@@ -4,8 +4,8 @@
 #include "ovra/engine/Font.h"
 #include "ovra/engine/Log.h"
 #include "ovra/engine/MeshShapes.h"
-#include "ovra/engine/TextPluginApi.h"
 #include "ovra/ovra.h"
+#include "ovra/pluginapi/TextPluginApi.h"
 
 #include <cstring>
 #include <memory>

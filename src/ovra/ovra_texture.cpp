@@ -1,9 +1,9 @@
 #include "ovra/ovra_texture.h"
 
 #include "ovra/Library.h"
-#include "ovra/engine/ImageCodecApi.h"
 #include "ovra/engine/Log.h"
 #include "ovra/engine/Texture.h"
+#include "ovra/pluginapi/ImageCodecApi.h"
 
 #include <cstring>
 #include <memory>

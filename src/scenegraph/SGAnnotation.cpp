@@ -6,7 +6,7 @@
 #include "maths/Quaternion.h"
 #include "maths/Real3.h"
 #include "scene/NodeType.h"
-#include "scene/Stroke.h"
+#include "scene/sketch/Stroke.h"
 #include "scenegraph/SGNodeAttributes.h"
 #include "scenegraph/SGValueTypes.h"
 

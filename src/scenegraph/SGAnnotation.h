@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/Annotation.h"
+#include "scene/sketch/Annotation.h"
 #include "scenegraph/SGBaseNode.h"
 
 #include <memory>

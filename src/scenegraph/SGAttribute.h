@@ -2,13 +2,16 @@
 
 #include "scenegraph/SGBaseAttribute.h"
 #include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SGExactEquality.h"
 #include "scenegraph/SGValueEquality.h"
 #include "scenegraph/SGValueTypes.h"
 
 #include <QJsonArray>
 
+#include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace velk::scenegraph {
@@ -147,7 +150,22 @@ public:
         }
     }
 
-    void Pull() override { GetValue(); }
+    // A clean value, as a curve's keys are from one frame to the next, is neither read nor copied.
+    void Pull() override
+    {
+        if (IsDirty()) {
+            GetValue();
+        }
+    }
+
+    std::unique_ptr<SGValueSnapshot> TakeSnapshot() override { return std::make_unique<Snapshot>(StoredValue()); }
+
+    bool SameAs(const SGValueSnapshot& snapshot) override
+    {
+        const auto* typed = dynamic_cast<const Snapshot*>(&snapshot);
+        std::lock_guard<std::mutex> lock(Mutex());
+        return typed != nullptr && ExactlyEqual(m_Value, typed->m_Value);
+    }
 
     bool AcceptsSource(const SGBaseAttribute& source) const override
     {
@@ -181,6 +199,22 @@ public:
     }
 
 private:
+    class Snapshot : public SGValueSnapshot {
+    public:
+        explicit Snapshot(T value)
+            : m_Value(std::move(value))
+        {
+        }
+
+        QJsonValue ToJson(std::string& typeText) const override
+        {
+            typeText = ValueTypeName(m_Value);
+            return ValueToJson(m_Value);
+        }
+
+        T m_Value;
+    };
+
     T StoredValue()
     {
         std::lock_guard<std::mutex> lock(Mutex());

@@ -1,6 +1,6 @@
 #include "scenegraph/SGBaseAttribute.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "common/FatalCheck.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SceneGraph.h"

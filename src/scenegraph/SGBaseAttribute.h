@@ -6,6 +6,7 @@
 #include <QJsonValue>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -14,6 +15,14 @@
 namespace velk::scenegraph {
 
 class SGBaseNode;
+
+// A copy of an attribute's value, kept to tell later whether the value changed and to write what it was.
+class SGValueSnapshot {
+public:
+    virtual ~SGValueSnapshot() = default;
+    // The "value" and the type text of the attribute's JSON as it read when the copy was taken.
+    virtual QJsonValue ToJson(std::string& typeText) const = 0;
+};
 
 // What an attribute is. "Input side" below means Input or ArrayElement, "output side" Output or ArrayInput.
 enum class AttributeKind : std::int32_t {
@@ -46,8 +55,10 @@ public:
     SGBaseAttribute& operator=(const SGBaseAttribute&) = delete;
 
     std::string GetUuid() const { return m_Uuid.ToString(); }
+    const std::string& UuidText() const { return m_Uuid.Text(); }
     bool SetUuid(const std::string& uuid);
     std::string GetName() const { return m_Name; }
+    const std::string& NameText() const { return m_Name; }
     AttributeKind GetKind() const { return m_Kind; }
     UpdatePolicy GetPolicy() const { return m_Policy; }
     SGBaseNode* GetNode() const { return m_Node; }
@@ -55,6 +66,7 @@ public:
     // Does not touch any destination set: the caller keeps both ends in step.
     bool SetSource(SGBaseAttribute* source);
     std::vector<SGBaseAttribute*> GetElements() const { return m_Elements; }
+    const std::vector<SGBaseAttribute*>& Elements() const { return m_Elements; }
     std::unordered_set<SGBaseAttribute*> GetDestinations() const { return m_Destinations; }
     const std::unordered_set<SGBaseAttribute*>& Destinations() const { return m_Destinations; }
     std::string GetSourceHub() const { return m_SourceHub.ToString(); }
@@ -85,6 +97,10 @@ public:
     virtual void SetFromJson(const QJsonValue& json) = 0;
     virtual void SetFromString(const std::string& text) = 0;
     virtual void Pull() = 0;
+    // A copy of the value held now, nothing evaluated or pulled, and whether the value held still equals such a
+    // copy bit for bit: not within a write's tolerance, so that every change the document shows counts.
+    virtual std::unique_ptr<SGValueSnapshot> TakeSnapshot() = 0;
+    virtual bool SameAs(const SGValueSnapshot& snapshot) = 0;
     // Whether this input can follow the given output: the same value type, or an integer feeding an
     // enumeration (an integer animation curve drives an effector's pinning mode).
     virtual bool AcceptsSource(const SGBaseAttribute& source) const = 0;

@@ -49,6 +49,7 @@ public:
     bool RemoveAttribute(SGBaseAttribute* attribute);
     SGBaseAttribute* GetAttribute(const std::string& name) const;
     std::map<std::string, SGBaseAttribute*> GetAttributes() const { return m_Attributes; }
+    const std::map<std::string, SGBaseAttribute*>& Attributes() const { return m_Attributes; }
     // The node's outputs and its input-side attributes, each in name order, without a copy.
     const std::vector<SGBaseAttribute*>& Outputs() const { return m_Outputs; }
     const std::vector<SGBaseAttribute*>& InputSide() const { return m_InputSide; }
@@ -56,6 +57,7 @@ public:
     std::map<std::string, SGBaseAttribute*> GetArrayElements(const std::string& hubName) const;
 
     std::string GetUuid() const { return m_Uuid.ToString(); }
+    const std::string& UuidText() const { return m_Uuid.Text(); }
     // Touches neither the registries nor "Self": callers unregister first and register again afterwards.
     bool SetUuid(const std::string& uuid);
     int GetType() const { return m_Type; }

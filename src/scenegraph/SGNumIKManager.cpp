@@ -1,6 +1,6 @@
 #include "scenegraph/SGNumIKManager.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "common/Profiler.h"
 #include "maths/ScalarFunctions.h"
@@ -23,6 +23,8 @@ namespace {
 
 constexpr double kNoDistance = 100000.0;
 constexpr double kDefaultTolerance = 0.1;
+// The multi-frame solve's tolerance angle, fixed whatever the node's relative tolerance.
+constexpr double kMultiFrameToleranceDegrees = 0.09;
 
 // Convergence values remembered from one per-frame solve to the next, shared by every manager node. Solves
 // run under the scene mutex, which is what keeps them consistent.
@@ -39,6 +41,12 @@ SharedSolverState& Shared()
 {
     static SharedSolverState gSharedSolverState;
     return gSharedSolverState;
+}
+
+// A solve sets its weights and tolerance up again only when the errors moved since the last one.
+bool ErrorsMoved(const SharedSolverState& shared, double positionError, double orientationError)
+{
+    return std::fabs(positionError - shared.lastPositionError) > 1e-7 || std::fabs(orientationError - DBL_MAX) > 1e-7;
 }
 
 // Only asks: the context is created on the render thread when the view starts, never by an evaluation.
@@ -105,6 +113,37 @@ double SGNumIKManager::PositionTolerance(double relativeToleranceDegrees, double
         return kDefaultTolerance;
     }
     return std::tan(M_PI / 180.0 * relativeToleranceDegrees) * nearestDistance;
+}
+
+double SGNumIKManager::NearestEffectorDistance(
+    const std::vector<numik::Effector*>& effectors, const maths::Real3& cameraPosition, ToleranceEffectors counted)
+{
+    double nearest = kNoDistance;
+    for (numik::Effector* effector : effectors) {
+        const bool solverEffector = dynamic_cast<numik::PositionEffector*>(effector) != nullptr
+            || dynamic_cast<numik::OrientationEffector*>(effector) != nullptr;
+        if ((counted == ToleranceEffectors::PositionAndOrientation && !solverEffector)
+            || effector->GetAttachedJoint() == nullptr) {
+            continue;
+        }
+        const maths::Real3 jointPosition = effector->GetAttachedJoint()->GetWorldMatrix().GetTranslation();
+        nearest = std::min(nearest, (jointPosition - cameraPosition).Length());
+    }
+    return nearest;
+}
+
+double SGNumIKManager::SetUpSolve(const std::vector<numik::Effector*>& effectors, const maths::Real3& cameraPosition,
+    ToleranceEffectors counted, double angleDegrees)
+{
+    Shared().lastPositionError = DBL_MAX;
+    std::vector<float> weights(m_Manager->GetJoints().size(), 0.0f);
+    for (std::size_t k = 0; k < m_ControlledJoints.size() && k < weights.size(); ++k) {
+        SGJoint* joint = m_ControlledJoints[k];
+        auto* influenced = joint != nullptr ? AttributeAs<bool>(*joint, "UpInfluencedByEffector") : nullptr;
+        weights[k] = influenced != nullptr && influenced->GetValue() ? 1.0f : 0.0f;
+    }
+    m_Manager->SetJointWeights(weights.data());
+    return PositionTolerance(angleDegrees, NearestEffectorDistance(effectors, cameraPosition, counted));
 }
 
 void SGNumIKManager::OnInputConnected(SGBaseAttribute* attribute)
@@ -272,26 +311,9 @@ bool SGNumIKManager::SolveCurrentFrame()
     m_Manager->GetErrors(positionError, orientationError);
 
     double tolerance = kDefaultTolerance;
-    if (std::fabs(positionError - shared.lastPositionError) > 1e-7 || std::fabs(orientationError - DBL_MAX) > 1e-7) {
-        shared.lastPositionError = DBL_MAX;
-        std::vector<float> weights(m_Manager->GetJoints().size(), 0.0f);
-        for (std::size_t k = 0; k < m_ControlledJoints.size() && k < weights.size(); ++k) {
-            SGJoint* joint = m_ControlledJoints[k];
-            auto* influenced = joint != nullptr ? AttributeAs<bool>(*joint, "UpInfluencedByEffector") : nullptr;
-            weights[k] = influenced != nullptr && influenced->GetValue() ? 1.0f : 0.0f;
-        }
-        m_Manager->SetJointWeights(weights.data());
-        double nearest = kNoDistance;
-        for (numik::Effector* effector : effectors) {
-            const bool solverEffector = dynamic_cast<numik::PositionEffector*>(effector) != nullptr
-                || dynamic_cast<numik::OrientationEffector*>(effector) != nullptr;
-            if (!solverEffector || effector->GetAttachedJoint() == nullptr) {
-                continue;
-            }
-            const maths::Real3 jointPosition = effector->GetAttachedJoint()->GetWorldMatrix().GetTranslation();
-            nearest = std::min(nearest, (jointPosition - cameraPosition).Length());
-        }
-        tolerance = PositionTolerance(m_RelTransTolerance, nearest);
+    if (ErrorsMoved(shared, positionError, orientationError)) {
+        tolerance
+            = SetUpSolve(effectors, cameraPosition, ToleranceEffectors::PositionAndOrientation, m_RelTransTolerance);
     }
 
     m_Manager->SetMaxDamping(m_MaxDamping);
@@ -504,21 +526,9 @@ bool SGNumIKManager::SolvePFIK()
         = provider.effectorTargets ? provider.effectorTargets() : std::vector<std::map<std::string, maths::Real3>>();
 
     double tolerance = kDefaultTolerance;
-    if (std::fabs(positionError - shared.lastPositionError) > 1e-7 || std::fabs(orientationError - DBL_MAX) > 1e-7) {
-        shared.lastPositionError = DBL_MAX;
-        std::vector<float> weights(m_Manager->GetJoints().size(), 0.0f);
-        for (std::size_t k = 0; k < m_ControlledJoints.size() && k < weights.size(); ++k) {
-            SGJoint* joint = m_ControlledJoints[k];
-            auto* influenced = joint != nullptr ? AttributeAs<bool>(*joint, "UpInfluencedByEffector") : nullptr;
-            weights[k] = influenced != nullptr && influenced->GetValue() ? 1.0f : 0.0f;
-        }
-        m_Manager->SetJointWeights(weights.data());
-        double nearest = kNoDistance;
+    if (ErrorsMoved(shared, positionError, orientationError)) {
+        tolerance = SetUpSolve(effectors, cameraPosition, ToleranceEffectors::All, kMultiFrameToleranceDegrees);
         for (numik::Effector* effector : effectors) {
-            if (effector->GetAttachedJoint() != nullptr) {
-                const maths::Real3 jointPosition = effector->GetAttachedJoint()->GetWorldMatrix().GetTranslation();
-                nearest = std::min(nearest, (jointPosition - cameraPosition).Length());
-            }
             if (auto* position = dynamic_cast<numik::PositionEffector*>(effector)) {
                 const std::string uuid = m_Manager->GetEffectorName(effector);
                 std::vector<maths::Real3>& frameTargets = position->GetFrameTargets();
@@ -535,7 +545,6 @@ bool SGNumIKManager::SolvePFIK()
                     static_cast<std::size_t>(frameCount), orientation->GetTargetOrientation());
             }
         }
-        tolerance = nearest == kNoDistance ? kDefaultTolerance : std::tan(M_PI / 180.0 * 0.09) * nearest;
     }
 
     const std::vector<std::map<std::string, maths::Matrix4x4>> poses

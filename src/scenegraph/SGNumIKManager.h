@@ -54,11 +54,22 @@ public:
     // in degrees) seen at the distance of the nearest effector's joint from the camera.
     static double PositionTolerance(double relativeToleranceDegrees, double nearestDistance);
 
+    // Which effectors' joints set the distance of a solve's position tolerance: the per-frame solve counts the
+    // position and orientation effectors, the multi-frame solve every effector.
+    enum class ToleranceEffectors { PositionAndOrientation, All };
+    // The distance from the camera to the nearest joint of a counted effector; 100000 when there is none.
+    static double NearestEffectorDistance(
+        const std::vector<numik::Effector*>& effectors, const maths::Real3& cameraPosition, ToleranceEffectors counted);
+
     // The convergence values that every manager node shares between solves, back to their start values.
     static void ResetSharedSolverState();
 
 private:
     bool SolveCurrentFrame();
+    // A solve's set-up when the errors moved: the joint weights to the solver, and the position tolerance,
+    // `angleDegrees` seen at the distance of the nearest counted effector's joint.
+    double SetUpSolve(const std::vector<numik::Effector*>& effectors, const maths::Real3& cameraPosition,
+        ToleranceEffectors counted, double angleDegrees);
     // The timeline values, false (with a message) when the snapping step cannot divide a frame range.
     bool ReadTimeWindow(DefaultTimeValues& values);
 

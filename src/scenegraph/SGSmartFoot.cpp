@@ -1,6 +1,6 @@
 #include "scenegraph/SGSmartFoot.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "maths/Matrix3x3.h"
 #include "scenegraph/SGAttributeAccess.h"
 

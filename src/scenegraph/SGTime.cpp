@@ -1,6 +1,6 @@
 #include "scenegraph/SGTime.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "maths/ScalarFunctions.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SGAttributeAccess.h"

@@ -18,7 +18,7 @@
 #include "scene/Mesh.h"
 #include "scene/Polyline.h"
 #include "scene/SceneEnumerations.h"
-#include "scene/Stroke.h"
+#include "scene/sketch/Stroke.h"
 
 #include <QJsonArray>
 #include <QJsonValue>

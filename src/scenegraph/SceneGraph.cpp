@@ -1,8 +1,10 @@
 #include "scenegraph/SceneGraph.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
+#include "importexport/versions/LoaderQNVRVersions.h"
 #include "scene/NodeType.h"
+#include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 
 #include <algorithm>
@@ -12,35 +14,85 @@ namespace velk::scenegraph {
 namespace {
 SceneGraph* gSceneGraph = nullptr;
 
-// Erases `node` from the list filed under `name`, and the entry itself once its list is empty.
-void EraseNamed(
-    std::unordered_map<std::string, std::vector<SGBaseNode*>>& index, const std::string& name, SGBaseNode* node)
+using NamedNodes = std::unordered_map<std::string, std::map<std::uint64_t, SGBaseNode*>>;
+
+// Erases the entry of `serial` filed under `name`, and the name itself once it has no node left.
+void EraseNamed(NamedNodes& index, const std::string& name, std::uint64_t serial)
 {
     auto found = index.find(name);
     if (found == index.end()) {
         return;
     }
-    auto& nodes = found->second;
-    nodes.erase(std::remove(nodes.begin(), nodes.end(), node), nodes.end());
-    if (nodes.empty()) {
+    found->second.erase(serial);
+    if (found->second.empty()) {
         index.erase(found);
     }
 }
 
-std::string FirstNamed(const std::unordered_map<std::string, std::vector<SGBaseNode*>>& index, const std::string& name)
+std::string FirstNamed(const NamedNodes& index, const std::string& name)
 {
     auto found = index.find(name);
     if (found == index.end() || found->second.empty()) {
         return std::string();
     }
-    return found->second.front()->GetUuid();
+    return found->second.begin()->second->GetUuid();
 }
+
+// The document upgrades' view of the graph.
+class GraphDocumentNodes : public importexport::LoaderQNVR::DocumentNodes {
+public:
+    std::vector<std::string> NodesOfType(int nodeType) override
+    {
+        return SceneGraph::GetInstance()->GetNodesOfType(nodeType);
+    }
+
+    std::string NodeName(const std::string& uuid) override
+    {
+        SGBaseNode* node = SceneGraph::GetInstance()->GetNode(uuid);
+        return node != nullptr ? node->GetName() : std::string();
+    }
+
+    bool ReadInt(const std::string& uuid, const std::string& attribute, int& value) override
+    {
+        return SceneGraph::GetInstance()->GetAttributeValue<int>(uuid, attribute, value);
+    }
+
+    bool ReadInts(const std::string& uuid, const std::string& attribute, std::vector<int>& values) override
+    {
+        SGAttribute<std::vector<int>>* found = IntList(uuid, attribute);
+        if (found == nullptr) {
+            return false;
+        }
+        values = found->GetValue();
+        return true;
+    }
+
+    void WriteInts(const std::string& uuid, const std::string& attribute, const std::vector<int>& values) override
+    {
+        SGAttribute<std::vector<int>>* found = IntList(uuid, attribute);
+        if (found == nullptr) {
+            return;
+        }
+        found->SetValue(values);
+        SceneGraph::GetInstance()->RecordModification(found);
+    }
+
+private:
+    static SGAttribute<std::vector<int>>* IntList(const std::string& uuid, const std::string& attribute)
+    {
+        SGBaseNode* node = SceneGraph::GetInstance()->GetNode(uuid);
+        return node != nullptr ? dynamic_cast<SGAttribute<std::vector<int>>*>(node->GetAttribute(attribute)) : nullptr;
+    }
+};
+
+GraphDocumentNodes gGraphDocumentNodes;
 } // namespace
 
 SceneGraph* SceneGraph::GetInstance()
 {
     if (gSceneGraph == nullptr) {
         gSceneGraph = new SceneGraph();
+        importexport::LoaderQNVR::SetDocumentNodes(&gGraphDocumentNodes);
     }
     return gSceneGraph;
 }
@@ -55,9 +107,12 @@ void SceneGraph::RegisterNode(SGBaseNode* node)
     const std::string name = node->GetName();
     const int type = node->GetType();
     m_NodesByUuid.emplace(uuid, node);
-    m_NodesByName[name].push_back(node);
+    // A node registered again keeps its first place among the nodes of its name.
+    const std::uint64_t serial = m_RegistrationOrder.emplace(node, m_NextRegistration).first->second;
+    ++m_NextRegistration;
+    m_NodesByName[name].emplace(serial, node);
     m_NodesByTypeAndUuid[type].emplace(uuid, node);
-    m_NodesByTypeAndName[type][name].push_back(node);
+    m_NodesByTypeAndName[type][name].emplace(serial, node);
 }
 
 void SceneGraph::UnregisterNode(SGBaseNode* node)
@@ -68,13 +123,18 @@ void SceneGraph::UnregisterNode(SGBaseNode* node)
     if (found != m_NodesByUuid.end() && found->second == node) {
         m_NodesByUuid.erase(found);
     }
-    EraseNamed(m_NodesByName, name, node);
     auto& byUuid = m_NodesByTypeAndUuid[node->GetType()];
     auto typed = byUuid.find(uuid);
     if (typed != byUuid.end() && typed->second == node) {
         byUuid.erase(typed);
     }
-    EraseNamed(m_NodesByTypeAndName[node->GetType()], name, node);
+    const auto serial = m_RegistrationOrder.find(node);
+    if (serial == m_RegistrationOrder.end()) {
+        return;
+    }
+    EraseNamed(m_NodesByName, name, serial->second);
+    EraseNamed(m_NodesByTypeAndName[node->GetType()], name, serial->second);
+    m_RegistrationOrder.erase(serial);
 }
 
 void SceneGraph::RegisterAttribute(SGBaseAttribute* attribute)

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "scenegraph/SGBaseAttribute.h"
+#include "scenegraph/SGNodeRecord.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -111,11 +114,14 @@ public:
     bool RecordCreation(SGBaseNode* node);
     bool RecordDeletion(SGBaseNode* node);
     bool RecordNodeChange(SGBaseNode* node);
+    // Both ends of a connection made, replaced or taken away: each node's document lists its connections.
+    void RecordConnectionChange(SGBaseAttribute* source, SGBaseAttribute* destination);
     bool ResetUndoBaseline();
     bool ResetUndoRecords() { return ResetUndoBaseline(); }
     bool RebaseUndoBaseline();
     const std::set<std::string>& GetModifiedNodeUuids() const { return m_ModifiedNodeUuids; }
-    const std::map<std::string, QJsonObject>& GetUndoBaseline() const { return m_UndoBaseline; }
+    // Each undo-tracked node's JSON as of the last version, made from the records on each call.
+    std::map<std::string, QJsonObject> GetUndoBaseline() const;
     const std::vector<std::string>& GetPendingCreatedNodes() const { return m_PendingCreatedNodes; }
     const std::vector<std::string>& GetPendingDeletedNodes() const { return m_PendingDeletedNodes; }
     const std::vector<std::string>& GetPendingJointsTypeChanged() const { return m_PendingJointsTypeChanged; }
@@ -173,7 +179,8 @@ public:
     // where the text allows it.
     std::vector<std::string> FromJsonText(const QByteArray& text, bool open);
     std::string NodeFromJson(const QJsonObject& node, bool open);
-    bool CreateNodeFromJson(const std::string& uuid, const QJsonObject& nodeData);
+    // With `whole`, as undo and redo use it, an input the text lists unconnected is taken off its source too.
+    bool CreateNodeFromJson(const std::string& uuid, const QJsonObject& nodeData, bool whole = false);
     void SetSceneFolder(const std::string& text) { m_SceneFolder = text; }
     void SetSceneFileName(const std::string& text) { m_SceneFileName = text; }
     void SetMergedFileFolder(const std::string& text) { m_MergedFileFolder = text; }
@@ -210,6 +217,12 @@ private:
     void WriteNodeText(SGBaseNode* node, SGJsonTextWriter& writer);
     std::string ConnectedTransformUuid(const std::string& nodeUuid);
     void DeleteRegisteredNode(SGBaseNode* node, bool record);
+    // What undo needs to bring a deleted node back: its neighbours, which lose their connections to it, and a
+    // node whose changes are not tracked, kept whole as it is now.
+    void RecordRemoval(SGBaseNode& node);
+    void RemoveElements(SGBaseNode& node, const QJsonArray& names);
+    // Takes an input off its source, recorded, with both nodes told; nothing for an input without one.
+    void DisconnectInput(SGBaseAttribute* input);
     // Tries every pending pair once; the pairs made leave the list, the others wait for their ends.
     void RestoreEachPendingConnection();
     // Adds the root joints not listed yet to the root uuids and publishes them as the selection's IkRoots;
@@ -222,10 +235,14 @@ private:
     std::string m_MergedFileFolder;
     bool m_Modified = false;
     std::map<int, std::unordered_map<std::string, SGBaseNode*>> m_NodesByTypeAndUuid;
-    // Per name, the nodes in registration order (names are not unique).
-    std::map<int, std::unordered_map<std::string, std::vector<SGBaseNode*>>> m_NodesByTypeAndName;
+    // Per name, the nodes by the order of their registration (names are not unique): taking one out does not
+    // walk all the others of its name, which thousands of keys share.
+    using NamedNodes = std::unordered_map<std::string, std::map<std::uint64_t, SGBaseNode*>>;
+    std::map<int, NamedNodes> m_NodesByTypeAndName;
     std::unordered_map<std::string, SGBaseNode*> m_NodesByUuid;
-    std::unordered_map<std::string, std::vector<SGBaseNode*>> m_NodesByName;
+    NamedNodes m_NodesByName;
+    std::unordered_map<const SGBaseNode*, std::uint64_t> m_RegistrationOrder;
+    std::uint64_t m_NextRegistration = 0;
     std::vector<SGBaseNode*> m_RootJoints;
     std::vector<std::string> m_RootJointUuids;
     std::string m_DefaultCameraUuid;
@@ -253,7 +270,7 @@ private:
     std::unordered_map<std::string, SGBaseAttribute*> m_AttributesByUuid;
     std::vector<std::pair<std::string, std::string>> m_PendingConnections;
     std::string m_HeadUuid;
-    std::map<std::string, QJsonObject> m_UndoBaseline;
+    std::unordered_map<std::string, SGNodeRecord> m_UndoRecords;
     std::set<std::string> m_ModifiedNodeUuids;
     std::vector<std::string> m_PendingCreatedNodes;
     std::vector<std::string> m_PendingDeletedNodes;

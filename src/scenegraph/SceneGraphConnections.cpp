@@ -1,6 +1,6 @@
 #include "scenegraph/SceneGraph.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 
@@ -119,6 +119,7 @@ bool SceneGraph::ConnectChecked(SGBaseAttribute* source, SGBaseAttribute* destin
     SGBaseAttribute* previous = destination->GetSource();
     if (previous != nullptr && previous != source) {
         // An input follows one source only: leave the old one before taking the new one.
+        RecordConnectionChange(previous, nullptr);
         previous->RemoveDestination(destination);
         destination->SetSource(nullptr);
         if (previous->GetNode() != nullptr) {
@@ -133,6 +134,7 @@ bool SceneGraph::ConnectChecked(SGBaseAttribute* source, SGBaseAttribute* destin
         return false;
     }
     destination->SetSource(source);
+    RecordConnectionChange(source, destination);
     destination->MarkDirty();
     destination->Pull();
     if (destination->GetNode() != nullptr) {
@@ -188,6 +190,7 @@ bool SceneGraph::Disconnect(const std::string& sourceNodeUuid, const std::string
         if (destination->GetSource() != source) {
             return false;
         }
+        RecordConnectionChange(source, destination);
         source->RemoveDestination(destination);
         destination->MarkDirty();
         destination->SetSource(nullptr);
@@ -201,6 +204,7 @@ bool SceneGraph::Disconnect(const std::string& sourceNodeUuid, const std::string
                 || element->GetSource()->GetUuid() != source->GetUuid()) {
                 continue;
             }
+            RecordConnectionChange(source, element);
             element->MarkDirty();
             destinationNode->RemoveAttribute(element);
             sourceNode->OnInputDisconnected(source);
@@ -210,6 +214,24 @@ bool SceneGraph::Disconnect(const std::string& sourceNodeUuid, const std::string
         return true;
     default:
         return false;
+    }
+}
+
+void SceneGraph::DisconnectInput(SGBaseAttribute* input)
+{
+    SGBaseAttribute* source = input->GetSource();
+    if (source == nullptr) {
+        return;
+    }
+    RecordConnectionChange(source, input);
+    source->RemoveDestination(input);
+    input->MarkDirty();
+    input->SetSource(nullptr);
+    if (source->GetNode() != nullptr) {
+        source->GetNode()->OnInputDisconnected(source);
+    }
+    if (input->GetNode() != nullptr) {
+        input->GetNode()->OnInputDisconnected(input);
     }
 }
 

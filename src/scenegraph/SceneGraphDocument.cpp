@@ -1,9 +1,9 @@
 #include "scenegraph/SceneGraph.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "common/TimeStamp.h"
-#include "importexport/LoaderQNVR.h"
+#include "importexport/versions/LoaderQNVRVersions.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGJsonTextReader.h"
@@ -646,7 +646,21 @@ template <typename Object> std::string SceneGraph::ReadNode(const Object& entry,
     return node->GetUuid();
 }
 
-bool SceneGraph::CreateNodeFromJson(const std::string& uuid, const QJsonObject& nodeData)
+// Elements a step made or removed: undo and redo take them away with their connections.
+void SceneGraph::RemoveElements(SGBaseNode& node, const QJsonArray& names)
+{
+    for (const QJsonValue& name : names) {
+        SGBaseAttribute* element = node.GetAttribute(name.toString().toStdString());
+        if (element == nullptr || !element->IsArrayElement()) {
+            continue;
+        }
+        DisconnectInput(element);
+        RecordConnectionChange(nullptr, element);
+        node.RemoveAttribute(element);
+    }
+}
+
+bool SceneGraph::CreateNodeFromJson(const std::string& uuid, const QJsonObject& nodeData, bool whole)
 {
     bool created = false;
     if (!NodeExists(uuid)) {
@@ -665,6 +679,13 @@ bool SceneGraph::CreateNodeFromJson(const std::string& uuid, const QJsonObject& 
     SGBaseNode* node = GetNode(uuid);
     if (node == nullptr) {
         return false;
+    }
+    // A default node brought back by undo is found by the default-node lookups again.
+    if (nodeData.value("isDefault").toBool(false)) {
+        node->SetDefault();
+    }
+    if (whole) {
+        RemoveElements(*node, nodeData.value("removedElements").toArray());
     }
     const QJsonArray attributes = nodeData.value("attributes").toArray();
     const std::map<std::string, SGBaseAttribute*> existing = node->GetAttributes();
@@ -714,14 +735,23 @@ bool SceneGraph::CreateNodeFromJson(const std::string& uuid, const QJsonObject& 
             if (hub == nullptr || hub->GetNode() != node || !hub->IsArrayInput()) {
                 continue;
             }
-            attribute = hub->AddArrayElement(std::string());
+            // Undo and redo bring an element back under its own name, so the text reads as it did.
+            attribute = hub->AddArrayElement(whole ? object.value("name").toString().toStdString() : std::string());
             if (attribute == nullptr) {
                 continue;
             }
             attribute->Clean();
             RegisterAttribute(attribute);
         }
+        const std::string inbound = object.value("inboundAttribute").toString().toStdString();
+        if (whole && inbound.empty() && attribute->IsInput()) {
+            DisconnectInput(attribute);
+        }
         attribute->SetFromJson(object.value("value"));
+        // A connected input reads its source again rather than keep the value its text recorded.
+        if (whole && !inbound.empty() && attribute->IsInput()) {
+            attribute->MarkDirty();
+        }
 
         const std::string attributeUuid = object.value("uuid").toString().toStdString();
         if (!attributeUuid.empty() && attributeUuid != attribute->GetUuid() && GetAttribute(attributeUuid) != nullptr) {
@@ -737,7 +767,6 @@ bool SceneGraph::CreateNodeFromJson(const std::string& uuid, const QJsonObject& 
             RegisterAttribute(attribute);
         }
 
-        const std::string inbound = object.value("inboundAttribute").toString().toStdString();
         if (!inbound.empty()) {
             SGBaseAttribute* source = GetAttribute(inbound);
             if (source == nullptr) {
@@ -760,7 +789,7 @@ bool SceneGraph::CreateNodeFromJson(const std::string& uuid, const QJsonObject& 
         }
     }
 
-    for (const auto& entry : existing) {
+    for (const auto& entry : node->GetAttributes()) {
         SGBaseAttribute* attribute = entry.second;
         if (GetAttribute(attribute->GetUuid()) != attribute) {
             continue;

@@ -6,7 +6,6 @@
 #include "numik/IKManager.h"
 #include "numik/OrientationEffector.h"
 #include "numik/PositionEffector.h"
-#include "scene/Annotation.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
 #include "scene/Line.h"
@@ -16,6 +15,7 @@
 #include "scene/Plane.h"
 #include "scene/Polyline.h"
 #include "scene/Transform.h"
+#include "scene/sketch/Annotation.h"
 #include "scenegraph/SGAnimLayer.h"
 #include "scenegraph/SGAnnotation.h"
 #include "scenegraph/SGBarycenter.h"
@@ -391,6 +391,7 @@ void SceneGraph::DeleteNode(const std::string& uuid)
         common::PrintMessage(3, "ERROR: cannot delete Joint\n");
         return;
     }
+    RecordRemoval(*node);
     DeleteRegisteredNode(node, true);
 }
 
@@ -436,13 +437,14 @@ void SceneGraph::Clear()
     }
     m_NodesByUuid.clear();
     m_NodesByName.clear();
+    m_RegistrationOrder.clear();
     m_NodesByTypeAndUuid.clear();
     m_NodesByTypeAndName.clear();
     m_RootJoints.clear();
     m_RootJointUuids.clear();
     m_AttributesByUuid.clear();
     m_ModifiedNodeUuids.clear();
-    m_UndoBaseline.clear();
+    m_UndoRecords.clear();
     // A pair left from the old scene can never be made in the new one.
     m_PendingConnections.clear();
 

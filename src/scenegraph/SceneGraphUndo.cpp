@@ -1,10 +1,11 @@
 #include "scenegraph/SceneGraph.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGDiffOperation.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -46,7 +47,7 @@ bool SGDiffOperation::Apply() const
         graph->DeleteNode(GetUuid());
         return true;
     case CreateNode:
-        return graph->CreateNodeFromJson(GetUuid(), GetNodeData());
+        return graph->CreateNodeFromJson(GetUuid(), GetNodeData(), true);
     default:
         return false;
     }
@@ -69,24 +70,38 @@ bool SceneGraph::CommitDiff()
 
     Operations redos;
     Operations undos;
-    // The redo text of a node is its new baseline too: writing it once spares a second serialisation of every
-    // modified node when the baseline moves on below.
-    std::map<std::string, QJsonObject> written;
+    redos.reserve(m_ModifiedNodeUuids.size());
+    undos.reserve(m_ModifiedNodeUuids.size());
+    // A node that lived through the step keeps only the attributes that changed, before and after; one made
+    // or removed by the step is kept whole. The records move on to the present state on the way.
     for (const std::string& uuid : m_ModifiedNodeUuids) {
-        if (NodeExists(uuid)) {
-            const QJsonObject json = NodeToJson(uuid);
-            written.emplace(uuid, json);
-            redos.emplace_back(uuid, json);
+        SGBaseNode* node = GetNode(uuid);
+        auto record = m_UndoRecords.find(uuid);
+        if (node != nullptr && record != m_UndoRecords.end()) {
+            // The node's name and flag as they were go with the undo.
+            QJsonObject undo = record->second.PartialJson(QJsonArray(), QJsonArray());
+            const SGNodeRecord::Change change = record->second.Update(*node);
+            undo.insert("attributes", change.before);
+            if (!change.came.isEmpty()) {
+                undo.insert("removedElements", change.came);
+            }
+            undos.emplace_back(uuid, undo);
+            redos.emplace_back(uuid, record->second.PartialJson(change.after, change.left));
+        } else if (node != nullptr) {
+            redos.emplace_back(uuid, NodeToJson(uuid));
+            undos.emplace_back(uuid);
+            m_UndoRecords.insert_or_assign(uuid, SGNodeRecord(*node));
         } else {
             redos.emplace_back(uuid);
-        }
-        auto baseline = m_UndoBaseline.find(uuid);
-        if (baseline != m_UndoBaseline.end()) {
-            undos.emplace_back(uuid, baseline->second);
-        } else {
-            undos.emplace_back(uuid);
+            if (record != m_UndoRecords.end()) {
+                undos.emplace_back(uuid, record->second.ToJson());
+                m_UndoRecords.erase(record);
+            } else {
+                undos.emplace_back(uuid);
+            }
         }
     }
+    m_ModifiedNodeUuids.clear();
     SetAttributeValue<Operations>(diff, "Redos", redos);
     SetAttributeValue<Operations>(diff, "Undos", undos);
     SetAttributeValue<Strings>(diff, "CreatedNodes", m_PendingCreatedNodes);
@@ -95,13 +110,8 @@ bool SceneGraph::CommitDiff()
     SetAttributeValue<Strings>(diff, "ModifiedNodesName", m_PendingRenamedNodes);
     SetAttributeValue<Strings>(diff, "ModifiedEffectorsPinningMode", m_PendingPinningModeChanged);
     SetAttributeValue<std::string>(m_HeadUuid, "PointedDiff", diff);
-    // Nothing between the serialisation above and here writes an undo-tracked node, but a node recorded
-    // meanwhile is serialised afresh.
-    for (auto& [uuid, json] : written) {
-        if (m_ModifiedNodeUuids.erase(uuid) != 0) {
-            m_UndoBaseline[uuid] = std::move(json);
-        }
-    }
+    // Nothing between the records above and here writes an undo-tracked node, but a node recorded meanwhile
+    // is recorded afresh.
     RebaseUndoBaseline();
     m_PendingCreatedNodes.clear();
     m_PendingDeletedNodes.clear();

@@ -81,13 +81,45 @@ bool SceneGraph::RecordNodeChange(SGBaseNode* node)
     return true;
 }
 
+void SceneGraph::RecordConnectionChange(SGBaseAttribute* source, SGBaseAttribute* destination)
+{
+    for (SGBaseAttribute* end : { source, destination }) {
+        SGBaseNode* node = end != nullptr ? end->GetNode() : nullptr;
+        if (node != nullptr && node->IsUndoTracked()) {
+            m_ModifiedNodeUuids.insert(node->GetUuid());
+        }
+    }
+}
+
+void SceneGraph::RecordRemoval(SGBaseNode& node)
+{
+    for (const auto& entry : node.GetAttributes()) {
+        SGBaseAttribute* attribute = entry.second;
+        RecordConnectionChange(attribute->GetSource(), nullptr);
+        for (SGBaseAttribute* destination : attribute->Destinations()) {
+            RecordConnectionChange(nullptr, destination);
+        }
+    }
+    const int type = node.GetType();
+    if (node.IsUndoTracked() || type == scene::NodeTypes::Diff || type == scene::NodeTypes::Branch
+        || type == scene::NodeTypes::Pointer) {
+        return;
+    }
+    // Such a node has no baseline: its state when deleted is what undo brings back.
+    const std::string uuid = node.GetUuid();
+    m_UndoRecords.insert_or_assign(uuid, SGNodeRecord(node));
+    m_ModifiedNodeUuids.insert(uuid);
+    m_PendingDeletedNodes.push_back(uuid);
+}
+
 bool SceneGraph::ResetUndoBaseline()
 {
     m_ModifiedNodeUuids.clear();
-    m_UndoBaseline.clear();
+    m_UndoRecords.clear();
+    m_UndoRecords.reserve(m_NodesByUuid.size());
     for (const auto& [uuid, node] : m_NodesByUuid) {
         if (node != nullptr && node->IsUndoTracked()) {
-            m_UndoBaseline[uuid] = NodeToJson(uuid);
+            m_UndoRecords.emplace(uuid, SGNodeRecord(*node));
         }
     }
     m_PendingCreatedNodes.clear();
@@ -101,14 +133,24 @@ bool SceneGraph::ResetUndoBaseline()
 bool SceneGraph::RebaseUndoBaseline()
 {
     for (const std::string& uuid : m_ModifiedNodeUuids) {
-        if (NodeExists(uuid)) {
-            m_UndoBaseline[uuid] = NodeToJson(uuid);
+        SGBaseNode* node = GetNode(uuid);
+        if (node != nullptr) {
+            m_UndoRecords[uuid] = SGNodeRecord(*node);
         } else {
-            m_UndoBaseline.erase(uuid);
+            m_UndoRecords.erase(uuid);
         }
     }
     m_ModifiedNodeUuids.clear();
     return true;
+}
+
+std::map<std::string, QJsonObject> SceneGraph::GetUndoBaseline() const
+{
+    std::map<std::string, QJsonObject> baseline;
+    for (const auto& [uuid, record] : m_UndoRecords) {
+        baseline.emplace(uuid, record.ToJson());
+    }
+    return baseline;
 }
 
 } // namespace velk::scenegraph

@@ -80,6 +80,18 @@ void Joint::ApplyAnatomicalJoint()
     DecomposeLocalMatrix();
 }
 
+std::unique_ptr<Joint> Joint::CopyUnlinked() const
+{
+    auto copy = std::make_unique<Joint>(m_Name);
+    // The transform's own assignment leaves the copy's links alone.
+    static_cast<scene::Transform&>(*copy) = *this;
+    delete copy->m_AnatomicalJoint;
+    copy->m_AnatomicalJoint = m_AnatomicalJoint->Clone();
+    copy->m_RotWeight = m_RotWeight;
+    copy->m_TransWeight = m_TransWeight;
+    return copy;
+}
+
 unsigned int Joint::GetHeight() const
 {
     unsigned int height = 0;

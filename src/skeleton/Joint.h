@@ -2,6 +2,8 @@
 
 #include "scene/Transform.h"
 
+#include <memory>
+
 namespace velk::skeleton {
 
 class AnatomicalJoint;
@@ -31,6 +33,9 @@ public:
     void SetAnatomicalType(int type);
     // Rebuilds the local matrix from the anatomical joint's current parameters.
     void ApplyAnatomicalJoint();
+    // A joint with this one's name, transform, weights and anatomical joint (its kind, parameters and
+    // limits), outside any hierarchy and skeleton: a private double a solver can move on another thread.
+    std::unique_ptr<Joint> CopyUnlinked() const;
     // 0 without joint children, otherwise 1 + the largest height among them.
     unsigned int GetHeight() const;
 

@@ -9,6 +9,7 @@
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/LockedValues.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ namespace {
 namespace T = scene::NodeTypes;
 using Picked = RendererFacade::PickedKey;
 
-class AnimCurvesViewTest : public test::CommandHarness {
+class AnimCurvesViewTest : public test::LockedValues<test::CommandHarness> {
 protected:
     void SetUp() override
     {
@@ -46,36 +47,24 @@ protected:
         return key;
     }
 
-    template <typename V> V Read(const std::string& node, const char* attribute)
-    {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        V value {};
-        EXPECT_TRUE(m_Graph->GetAttributeValue(node, attribute, value)) << attribute;
-        return value;
-    }
-    template <typename V> void Write(const std::string& node, const char* attribute, const V& value)
-    {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        EXPECT_TRUE(m_Graph->SetAttributeValue(node, attribute, value)) << attribute;
-    }
-    double Setting(const char* attribute) { return Read<double>(m_Settings, attribute); }
-    void SetSetting(const char* attribute, double value) { Write(m_Settings, attribute, value); }
+    double Setting(const char* attribute) { return Value<double>(m_Settings, attribute); }
+    void SetSetting(const char* attribute, double value) { SetValue(m_Settings, attribute, value); }
     int Mode(const std::string& key)
     {
-        return static_cast<int>(Read<scene::KeyManipulationMode>(key, "KeyManipulationMode"));
+        return static_cast<int>(Value<scene::KeyManipulationMode>(key, "KeyManipulationMode"));
     }
     void SetMode(const std::string& key, int mode)
     {
-        Write(key, "KeyManipulationMode", static_cast<scene::KeyManipulationMode>(mode));
+        SetValue(key, "KeyManipulationMode", static_cast<scene::KeyManipulationMode>(mode));
     }
-    std::vector<std::string> Nodes() { return Read<std::vector<std::string>>(m_Group, "Nodes"); }
-    std::string Leader() { return Read<std::string>(m_Group, "Leader"); }
+    std::vector<std::string> Nodes() { return Value<std::vector<std::string>>(m_Group, "Nodes"); }
+    std::string Leader() { return Value<std::string>(m_Group, "Leader"); }
     void Select(const std::vector<std::string>& keys)
     {
-        Write(m_Group, "Nodes", keys);
-        Write(m_Group, "Leader", keys.empty() ? std::string() : keys.back());
+        SetValue(m_Group, "Nodes", keys);
+        SetValue(m_Group, "Leader", keys.empty() ? std::string() : keys.back());
     }
-    void SetSceneMode(int mode) { Write(SceneImpl::GetDefaultSceneSettings(), "SceneMode", mode); }
+    void SetSceneMode(int mode) { SetValue(SceneImpl::GetDefaultSceneSettings(), "SceneMode", mode); }
 
     std::string m_Settings;
     std::string m_Group;
@@ -411,7 +400,7 @@ TEST_F(AnimCurvesViewTest, DeselectKeyResetsTheLeaderToTheLastKey)
     const std::string b = NewKey(T::TKey, "B");
     const std::string c = NewKey(T::TKey, "C");
     Select({ a, b });
-    Write(m_Group, "Leader", a);
+    SetValue(m_Group, "Leader", a);
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
     CommandStatus status = status::NothingDone;
     AnimCurvesViewImpl::DeselectKey(c, status);
@@ -433,8 +422,8 @@ TEST_F(AnimCurvesViewTest, DragMovesTheSelectedComponentsOfEveryKeyByTheSameValu
     const std::string t = NewKey(T::TKey, "T");
     const std::string r = NewKey(T::ExpMapKey, "R");
     const std::string still = NewKey(T::TKey, "Still");
-    Write(m_Transforms[t], "LocalTranslation", maths::Real3(1.0, 2.0, 3.0));
-    Write(m_Transforms[r], "LocalRotation", maths::QuatExpMap(maths::Real3(0.1, 0.2, 3.1)));
+    SetValue(m_Transforms[t], "LocalTranslation", maths::Real3(1.0, 2.0, 3.0));
+    SetValue(m_Transforms[r], "LocalRotation", maths::QuatExpMap(maths::Real3(0.1, 0.2, 3.1)));
     SetMode(t, 5);
     SetMode(r, 4);
     SetMode(still, 0);
@@ -445,15 +434,15 @@ TEST_F(AnimCurvesViewTest, DragMovesTheSelectedComponentsOfEveryKeyByTheSameValu
     m_Bus->Clear();
 
     AnimCurvesView::ManipulateSelectedKeysAndTangents(7.0, -10.0);
-    const maths::Real3 moved = Read<maths::Real3>(m_Transforms[t], "LocalTranslation");
+    const maths::Real3 moved = Value<maths::Real3>(m_Transforms[t], "LocalTranslation");
     EXPECT_DOUBLE_EQ(moved.x, 1.2);
     EXPECT_DOUBLE_EQ(moved.y, 2.0);
     EXPECT_DOUBLE_EQ(moved.z, 3.2);
     // The rotation vector passes a half turn without wrapping.
-    const maths::Real3 vector = Read<maths::QuatExpMap>(m_Transforms[r], "LocalRotation").GetExpMap();
+    const maths::Real3 vector = Value<maths::QuatExpMap>(m_Transforms[r], "LocalRotation").GetExpMap();
     EXPECT_NEAR(vector.x, 0.1, 1e-12);
     EXPECT_NEAR(vector.z, 4.1, 1e-12);
-    EXPECT_EQ(Read<maths::Real3>(m_Transforms[still], "LocalTranslation").x, 0.0);
+    EXPECT_EQ(Value<maths::Real3>(m_Transforms[still], "LocalTranslation").x, 0.0);
     EXPECT_EQ(m_Bus->Count("sceneKeysAndTangentsChanged"), 1);
 
     // A zero step rewrites the values and still reports a change; the release is one undo step.
@@ -466,8 +455,8 @@ TEST_F(AnimCurvesViewTest, DragMovesTheSelectedComponentsOfEveryKeyByTheSameValu
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
         EXPECT_TRUE(m_Graph->Undo());
     }
-    EXPECT_EQ(Read<maths::Real3>(m_Transforms[t], "LocalTranslation").x, 1.0);
-    EXPECT_EQ(Read<maths::Real3>(m_Transforms[t], "LocalTranslation").z, 3.0);
+    EXPECT_EQ(Value<maths::Real3>(m_Transforms[t], "LocalTranslation").x, 1.0);
+    EXPECT_EQ(Value<maths::Real3>(m_Transforms[t], "LocalTranslation").z, 3.0);
 
     // No selection: nothing is signalled.
     Select({});

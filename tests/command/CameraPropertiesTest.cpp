@@ -6,6 +6,7 @@
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/LockedValues.h"
 
 #include <gtest/gtest.h>
 
@@ -21,26 +22,12 @@ namespace {
 using List = std::vector<std::string>;
 constexpr double kCameraNaN = std::numeric_limits<double>::quiet_NaN();
 
-class CameraPropertiesTest : public test::CommandHarness {
+class CameraPropertiesTest : public test::LockedValues<test::CommandHarness> {
 protected:
     void SetUp() override
     {
         CommandHarness::SetUp();
         m_Camera = Scene::GetDefaultCamera();
-    }
-
-    template <typename V> V Value(const char* attribute)
-    {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        V value {};
-        m_Graph->GetAttributeValue(m_Camera, attribute, value);
-        return value;
-    }
-
-    template <typename V> void SetValue(const char* attribute, const V& value)
-    {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        m_Graph->SetAttributeValue(m_Camera, attribute, value);
     }
 
     static void ExpectNear(const maths::Real3& actual, const maths::Real3& expected, const char* what)
@@ -81,10 +68,10 @@ TEST_F(CameraPropertiesTest, DoubleSettersValidateEachValueOnItsOwn)
     for (const Case& c : cases) {
         m_Bus->Clear();
         m_Graph->SetModified(false);
-        const double before = Value<double>(c.attribute);
+        const double before = Value<double>(m_Camera, c.attribute);
         const double returned = c.setter(m_Camera, c.value);
         EXPECT_TRUE(returned == c.value || (std::isnan(returned) && std::isnan(c.value))) << c.attribute;
-        EXPECT_EQ(Value<double>(c.attribute), c.written ? c.value : before) << c.attribute << " " << c.value;
+        EXPECT_EQ(Value<double>(m_Camera, c.attribute), c.written ? c.value : before) << c.attribute << " " << c.value;
         if (c.written) {
             EXPECT_EQ(m_Bus->Signals(), (List { "sceneModified", c.signal, "glViewportChanged" })) << c.attribute;
         } else {
@@ -94,7 +81,7 @@ TEST_F(CameraPropertiesTest, DoubleSettersValidateEachValueOnItsOwn)
         }
     }
     m_Bus->Clear();
-    Camera::SetZNear(m_Camera, Value<double>("ZNear"));
+    Camera::SetZNear(m_Camera, Value<double>(m_Camera, "ZNear"));
     Camera::SetFoV("not-a-camera", 30.0);
     EXPECT_TRUE(m_Bus->Events().empty());
 }
@@ -109,7 +96,7 @@ TEST_F(CameraPropertiesTest, ProjectionIsZeroOrOneWithoutAVersion)
     }
     m_Bus->Clear();
     Camera::SetProjection(m_Camera, 0);
-    EXPECT_EQ(Value<scene::Projection>("Projection"), scene::Projection::Orthographic);
+    EXPECT_EQ(Value<scene::Projection>(m_Camera, "Projection"), scene::Projection::Orthographic);
     EXPECT_EQ(m_Bus->Signals(), (List { "cameraProjectionChanged", "glViewportChanged" }));
     EXPECT_FALSE(m_Graph->IsModified());
     m_Bus->Clear();
@@ -119,14 +106,14 @@ TEST_F(CameraPropertiesTest, ProjectionIsZeroOrOneWithoutAVersion)
 
 TEST_F(CameraPropertiesTest, PositionCarriesTheLookAtAlongAndLookAtStandsAlone)
 {
-    SetValue("Position", maths::Real3(0.0, 2.0, 5.0));
-    SetValue("LookAt", maths::Real3(0.0, 0.0, 0.0));
+    SetValue(m_Camera, "Position", maths::Real3(0.0, 2.0, 5.0));
+    SetValue(m_Camera, "LookAt", maths::Real3(0.0, 0.0, 0.0));
     Camera::SetPosition(m_Camera, 1.0, 2.0, 5.0);
-    ExpectNear(Value<maths::Real3>("Position"), maths::Real3(1.0, 2.0, 5.0), "position");
-    ExpectNear(Value<maths::Real3>("LookAt"), maths::Real3(1.0, 0.0, 0.0), "look-at follows");
+    ExpectNear(Value<maths::Real3>(m_Camera, "Position"), maths::Real3(1.0, 2.0, 5.0), "position");
+    ExpectNear(Value<maths::Real3>(m_Camera, "LookAt"), maths::Real3(1.0, 0.0, 0.0), "look-at follows");
     Camera::SetLookAt(m_Camera, 4.0, 4.0, 4.0);
-    ExpectNear(Value<maths::Real3>("Position"), maths::Real3(1.0, 2.0, 5.0), "position stays");
-    ExpectNear(Value<maths::Real3>("LookAt"), maths::Real3(4.0, 4.0, 4.0), "look-at");
+    ExpectNear(Value<maths::Real3>(m_Camera, "Position"), maths::Real3(1.0, 2.0, 5.0), "position stays");
+    ExpectNear(Value<maths::Real3>(m_Camera, "LookAt"), maths::Real3(4.0, 4.0, 4.0), "look-at");
     EXPECT_EQ(m_Bus->Signals(),
         (List { "cameraPositionChanged", "glViewportChanged", "cameraLookAtChanged", "glViewportChanged" }));
     EXPECT_FALSE(m_Graph->IsModified());
@@ -138,26 +125,26 @@ TEST_F(CameraPropertiesTest, PositionCarriesTheLookAtAlongAndLookAtStandsAlone)
     EXPECT_EQ(m_Bus->CountReports("Given (x, y, z) is not a valid camera position"), 1);
     EXPECT_EQ(m_Bus->Signals(),
         (List { "cameraLookAtChanged", "glViewportChanged", "cameraPositionChanged", "glViewportChanged" }));
-    ExpectNear(Value<maths::Real3>("LookAt"), maths::Real3(4.0, 4.0, 4.0), "kept");
+    ExpectNear(Value<maths::Real3>(m_Camera, "LookAt"), maths::Real3(4.0, 4.0, 4.0), "kept");
 }
 
 TEST_F(CameraPropertiesTest, OrientationTurnsTheLookAtAboutThePosition)
 {
-    SetValue("Position", maths::Real3(0.0, 0.0, 10.0));
-    SetValue("LookAt", maths::Real3(0.0, 0.0, 0.0));
-    const maths::Quaternion current = Value<maths::Quaternion>("Orientation");
+    SetValue(m_Camera, "Position", maths::Real3(0.0, 0.0, 10.0));
+    SetValue(m_Camera, "LookAt", maths::Real3(0.0, 0.0, 0.0));
+    const maths::Quaternion current = Value<maths::Quaternion>(m_Camera, "Orientation");
     Camera::SetOrientation(m_Camera, current);
-    ExpectNear(Value<maths::Real3>("LookAt"), maths::Real3(0.0, 0.0, 0.0), "same orientation");
+    ExpectNear(Value<maths::Real3>(m_Camera, "LookAt"), maths::Real3(0.0, 0.0, 0.0), "same orientation");
     EXPECT_EQ(m_Bus->Signals(), (List { "cameraOrientationChanged", "glViewportChanged" }));
 
     // A further quarter turn about y carries the point ten units in front of the camera to its side.
     const maths::Quaternion turned = current * maths::Quaternion(maths::Real3(0.0, 1.0, 0.0), 1.5707963267948966);
     Camera::SetOrientation(m_Camera, turned);
-    const maths::Real3 lookAt = Value<maths::Real3>("LookAt");
+    const maths::Real3 lookAt = Value<maths::Real3>(m_Camera, "LookAt");
     EXPECT_NEAR((lookAt - maths::Real3(0.0, 0.0, 10.0)).Length(), 10.0, 1e-9);
     EXPECT_NEAR(lookAt.y, 0.0, 1e-9);
     EXPECT_NEAR(lookAt.z, 10.0, 1e-9);
-    ExpectNear(Value<maths::Real3>("Position"), maths::Real3(0.0, 0.0, 10.0), "position stays");
+    ExpectNear(Value<maths::Real3>(m_Camera, "Position"), maths::Real3(0.0, 0.0, 10.0), "position stays");
 
     m_Bus->Clear();
     Camera::SetOrientation(m_Camera, maths::Quaternion(0.0, kCameraNaN, 0.0, 1.0));
@@ -190,15 +177,15 @@ TEST_F(CameraPropertiesTest, ResetDefaultCameraGivesTheStartUpView)
     m_Bus->Clear();
 
     Camera::ResetDefaultCamera();
-    ExpectNear(Value<maths::Real3>("Position"), maths::Real3(0.0, 2.0, 5.0), "position");
-    ExpectNear(Value<maths::Real3>("LookAt"), maths::Real3(0.0, 0.0, 0.0), "look-at");
-    const maths::Real3 angles = Value<maths::Quaternion>("Orientation").ToEuler(maths::Real3::YXZ);
+    ExpectNear(Value<maths::Real3>(m_Camera, "Position"), maths::Real3(0.0, 2.0, 5.0), "position");
+    ExpectNear(Value<maths::Real3>(m_Camera, "LookAt"), maths::Real3(0.0, 0.0, 0.0), "look-at");
+    const maths::Real3 angles = Value<maths::Quaternion>(m_Camera, "Orientation").ToEuler(maths::Real3::YXZ);
     EXPECT_NEAR(angles.x, std::atan(0.4), 1e-9);
     EXPECT_NEAR(std::fabs(angles.y), 3.141592653589793, 1e-9);
     EXPECT_NEAR(angles.z, 0.0, 1e-9);
-    EXPECT_EQ(Value<double>("FoV"), 60.0);
-    EXPECT_EQ(Value<double>("OrthoWidth"), 3.0);
-    EXPECT_EQ(Value<scene::Projection>("Projection"), scene::Projection::Orthographic);
+    EXPECT_EQ(Value<double>(m_Camera, "FoV"), 60.0);
+    EXPECT_EQ(Value<double>(m_Camera, "OrthoWidth"), 3.0);
+    EXPECT_EQ(Value<scene::Projection>(m_Camera, "Projection"), scene::Projection::Orthographic);
     EXPECT_EQ(m_Bus->Signals(), List { "glViewportChanged" });
     EXPECT_TRUE(m_Bus->Reports().empty());
 }

@@ -2,7 +2,7 @@
 #include "command/CheckedMutex.h"
 #include "command/CommandRunner.h"
 #include "command/Scene.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
 

@@ -10,7 +10,7 @@
 #include "scene/NodeType.h"
 #include "scene/Point.h"
 #include "scene/Polyline.h"
-#include "scene/Stroke.h"
+#include "scene/sketch/Stroke.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGValueTypes.h"
@@ -18,6 +18,7 @@
 #include "spline/TCBControlPoint.h"
 #include "spline/TCBSpline.h"
 #include "support/CommandHarness.h"
+#include "support/LockedValues.h"
 
 #include <QDateTime>
 
@@ -42,15 +43,15 @@ bool Near(const maths::Real3& a, const maths::Real3& b, double tolerance = 1e-6)
     return (a - b).Length() <= tolerance;
 }
 
-class CreationAndAnnotationsTest : public test::CharacterSceneHarness {
+class CreationAndAnnotationsTest : public test::LockedValues<test::CharacterSceneHarness> {
 protected:
     void SetUp() override
     {
         test::CharacterSceneHarness::SetUp();
         // A view with a size, so that pixels map to rays.
         const std::string camera = Scene::GetDefaultCamera();
-        Write(camera, "Width", 800U);
-        Write(camera, "Height", 640U);
+        SetValue(camera, "Width", 800U);
+        SetValue(camera, "Height", 640U);
         m_Renderer->ClearCalls();
         m_Bus->Clear();
     }
@@ -59,21 +60,6 @@ protected:
     {
         EXPECT_TRUE(test::FatalCapture::Messages().empty());
         test::CharacterSceneHarness::TearDown();
-    }
-
-    template <typename V> V Read(const std::string& node, const char* attribute) const
-    {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        scenegraph::SGBaseNode* owner = m_Graph->GetNode(node);
-        auto* typed
-            = owner != nullptr ? dynamic_cast<scenegraph::SGAttribute<V>*>(owner->GetAttribute(attribute)) : nullptr;
-        return typed != nullptr ? typed->GetValue() : V {};
-    }
-
-    template <typename V> void Write(const std::string& node, const char* attribute, const V& value)
-    {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        m_Graph->SetAttributeValue(node, attribute, value);
     }
 
     void Select(const List& nodes) { Scene::SelectByUuids(nodes, true, false); }
@@ -124,10 +110,10 @@ TEST_F(CreationAndAnnotationsTest, CreateLightHangsTheLightUnderItsOwnTransform)
     const auto created = Scene::CreateLight("Key");
     EXPECT_EQ(created.first, Scene::GetNodeByName("Transform", "Key_Transform"));
     EXPECT_EQ(created.second, Scene::GetNodeByName("Light", "Key"));
-    EXPECT_TRUE(Near(Read<maths::Real3>(created.first, "LocalTranslation"), maths::Real3(10.0, 10.0, 0.0)));
+    EXPECT_TRUE(Near(Value<maths::Real3>(created.first, "LocalTranslation"), maths::Real3(10.0, 10.0, 0.0)));
     EXPECT_EQ(Source(created.second, "ParentTransform"), created.first);
-    EXPECT_TRUE(
-        Near(Read<maths::Matrix4x4>(created.second, "WorldTransform").GetTranslation(), maths::Real3(10.0, 10.0, 0.0)));
+    EXPECT_TRUE(Near(
+        Value<maths::Matrix4x4>(created.second, "WorldTransform").GetTranslation(), maths::Real3(10.0, 10.0, 0.0)));
     EXPECT_EQ(m_Renderer->CallsTo("AddPendings").size(), 2U);
     EXPECT_EQ(m_Bus->Count("sceneNodeCreated"), 1);
     EXPECT_EQ(m_Bus->Count("glViewportChanged"), 1);
@@ -145,17 +131,17 @@ TEST_F(CreationAndAnnotationsTest, AnnotationAttachesToTheSelectionButNotToAnnot
     m_Bus->Clear();
     const std::string annotation = Scene::CreateNewAnnotation();
     ASSERT_FALSE(annotation.empty());
-    EXPECT_EQ(Read<List>(annotation, "AffectedNodes"), List({ spine, keyLight.first, keyLight.second }));
+    EXPECT_EQ(Value<List>(annotation, "AffectedNodes"), List({ spine, keyLight.first, keyLight.second }));
     const std::string barycenter = BarycenterOf(annotation);
     ASSERT_FALSE(barycenter.empty());
-    EXPECT_EQ(Read<std::string>(barycenter, "Name"), "AnnotationBarycenter");
-    EXPECT_EQ(Read<std::string>(Source(annotation, "ParentTransform"), "Name"), "AnnotationTransform");
+    EXPECT_EQ(Value<std::string>(barycenter, "Name"), "AnnotationBarycenter");
+    EXPECT_EQ(Value<std::string>(Source(annotation, "ParentTransform"), "Name"), "AnnotationTransform");
     const List attached = Attached(barycenter);
     EXPECT_EQ(std::set<std::string>(attached.begin(), attached.end()),
         std::set<std::string>({ spine, keyLight.first, keyLight.second }));
-    EXPECT_EQ(Read<std::string>(annotation, "Author"), "You");
+    EXPECT_EQ(Value<std::string>(annotation, "Author"), "You");
     const QDateTime date
-        = QDateTime::fromString(QString::fromStdString(Read<std::string>(annotation, "Date")), Qt::TextDate);
+        = QDateTime::fromString(QString::fromStdString(Value<std::string>(annotation, "Date")), Qt::TextDate);
     EXPECT_TRUE(date.isValid());
     EXPECT_LE(std::abs(date.secsTo(QDateTime::currentDateTime())), 5);
     // Only the annotation is queued, after its strokes were rebuilt.
@@ -169,10 +155,10 @@ TEST_F(CreationAndAnnotationsTest, AnnotationAttachesToTheSelectionButNotToAnnot
     EXPECT_EQ(m_Renderer->CallsTo("ClearStrokes3D").size(), 1U);
     EXPECT_TRUE(Scene::StoreAnnotationAffectedNodes(annotation, { keyLight.second }));
     EXPECT_EQ(Attached(barycenter), List({ keyLight.second }));
-    EXPECT_EQ(Read<List>(annotation, "AffectedNodes"), List({ keyLight.second }));
+    EXPECT_EQ(Value<List>(annotation, "AffectedNodes"), List({ keyLight.second }));
     // The barycenter follows what is attached.
-    EXPECT_TRUE(Near(Read<maths::Matrix4x4>(annotation, "WorldTransform").GetTranslation(),
-        Read<maths::Matrix4x4>(keyLight.second, "WorldTransform").GetTranslation()));
+    EXPECT_TRUE(Near(Value<maths::Matrix4x4>(annotation, "WorldTransform").GetTranslation(),
+        Value<maths::Matrix4x4>(keyLight.second, "WorldTransform").GetTranslation()));
 }
 
 TEST_F(CreationAndAnnotationsTest, AnnotationWithoutItsTransformChainIsRefused)
@@ -184,14 +170,14 @@ TEST_F(CreationAndAnnotationsTest, AnnotationWithoutItsTransformChainIsRefused)
     EXPECT_FALSE(Scene::StoreAnnotationAffectedNodes(light.second, { light.first }));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("ERROR: exactly one node should be connected to ParentTransform attribute"), std::string::npos);
-    EXPECT_TRUE(Read<List>(loose, "AffectedNodes").empty());
+    EXPECT_TRUE(Value<List>(loose, "AffectedNodes").empty());
 }
 
 TEST_F(CreationAndAnnotationsTest, AnnotationColoursCountOnAcrossANewScene)
 {
     const std::string first = Scene::CreateNewAnnotation();
     const std::string second = Scene::CreateNewAnnotation();
-    const scene::Color firstColor = Read<scene::Color>(first, "Color");
+    const scene::Color firstColor = Value<scene::Color>(first, "Color");
     int index = -1;
     for (int i = 0; i < 256 && index < 0; ++i) {
         if (scene::Color::FromPalette(i) == firstColor) {
@@ -199,38 +185,38 @@ TEST_F(CreationAndAnnotationsTest, AnnotationColoursCountOnAcrossANewScene)
         }
     }
     ASSERT_GE(index, 0);
-    EXPECT_TRUE(Read<scene::Color>(second, "Color") == scene::Color::FromPalette(index + 1));
+    EXPECT_TRUE(Value<scene::Color>(second, "Color") == scene::Color::FromPalette(index + 1));
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
         m_Graph->Reset();
     }
     const std::string third = Scene::CreateNewAnnotation();
-    EXPECT_TRUE(Read<scene::Color>(third, "Color") == scene::Color::FromPalette(index + 2));
+    EXPECT_TRUE(Value<scene::Color>(third, "Color") == scene::Color::FromPalette(index + 2));
 }
 
 TEST_F(CreationAndAnnotationsTest, StrokesAreStoredWithTheirViewAndProjectedOnce)
 {
     const std::string annotation = Scene::CreateNewAnnotation();
     m_Renderer->ClearCalls();
-    EXPECT_FALSE(Read<bool>(annotation, "StoredCameraSet"));
+    EXPECT_FALSE(Value<bool>(annotation, "StoredCameraSet"));
     // The second segment is short of a coordinate and left out.
     Scene::AddStroke(annotation, { { 400, 320, 420, 330 }, { 1, 2, 3 }, { 420, 330, 450, 300 } });
-    EXPECT_TRUE(Read<bool>(annotation, "StoredCameraSet"));
+    EXPECT_TRUE(Value<bool>(annotation, "StoredCameraSet"));
     const std::string camera = Scene::GetDefaultCamera();
-    EXPECT_TRUE(Near(Read<maths::Real3>(annotation, "StoredCameraPosition"), Read<maths::Real3>(camera, "Position")));
-    const auto strokes2D = Read<std::vector<scene::Stroke>>(annotation, "Strokes2D");
+    EXPECT_TRUE(Near(Value<maths::Real3>(annotation, "StoredCameraPosition"), Value<maths::Real3>(camera, "Position")));
+    const auto strokes2D = Value<std::vector<scene::Stroke>>(annotation, "Strokes2D");
     ASSERT_EQ(strokes2D.size(), 1U);
     EXPECT_EQ(strokes2D.front().GetLineCount(), 2U);
-    const Strokes3D strokes3D = Read<Strokes3D>(annotation, "Strokes3D");
+    const Strokes3D strokes3D = Value<Strokes3D>(annotation, "Strokes3D");
     ASSERT_EQ(strokes3D.size(), 1U);
     EXPECT_EQ(strokes3D.front().first.size(), 36U);
     EXPECT_EQ(strokes3D.front().second.GetLineCount(), 2U);
     EXPECT_EQ(m_Renderer->Calls(), List({ "AddStroke3D(" + annotation + "," + strokes3D.front().first + ")" }));
 
     // The stored view keeps the strokes where they were drawn when the camera turns; each rebuild renames.
-    Write(camera, "Position", maths::Real3(5.0, 3.0, 8.0));
+    SetValue(camera, "Position", maths::Real3(5.0, 3.0, 8.0));
     EXPECT_TRUE(Scene::StoreAnnotationAffectedNodes(annotation, {}));
-    const Strokes3D rebuilt = Read<Strokes3D>(annotation, "Strokes3D");
+    const Strokes3D rebuilt = Value<Strokes3D>(annotation, "Strokes3D");
     ASSERT_EQ(rebuilt.size(), 1U);
     EXPECT_NE(rebuilt.front().first, strokes3D.front().first);
     for (std::size_t i = 0; i < 2; ++i) {
@@ -240,13 +226,13 @@ TEST_F(CreationAndAnnotationsTest, StrokesAreStoredWithTheirViewAndProjectedOnce
 
     Scene::ShowAnnotationPlane(annotation, true);
     Scene::ShowAnnotationStrokes(annotation, false);
-    EXPECT_TRUE(Read<bool>(annotation, "PlaneVisibility"));
-    EXPECT_FALSE(Read<bool>(annotation, "StrokesVisibility"));
+    EXPECT_TRUE(Value<bool>(annotation, "PlaneVisibility"));
+    EXPECT_FALSE(Value<bool>(annotation, "StrokesVisibility"));
 
     m_Renderer->ClearCalls();
     Scene::ClearStrokes(annotation);
-    EXPECT_TRUE(Read<std::vector<scene::Stroke>>(annotation, "Strokes2D").empty());
-    EXPECT_TRUE(Read<Strokes3D>(annotation, "Strokes3D").empty());
+    EXPECT_TRUE(Value<std::vector<scene::Stroke>>(annotation, "Strokes2D").empty());
+    EXPECT_TRUE(Value<Strokes3D>(annotation, "Strokes3D").empty());
     EXPECT_EQ(m_Renderer->Calls(), List({ "ClearStrokes3D(" + annotation + ")" }));
     EXPECT_TRUE(m_Bus->Signals().empty());
 }
@@ -255,9 +241,9 @@ TEST_F(CreationAndAnnotationsTest, ProjectedStrokePointsLandOnTheirPixels)
 {
     const std::string annotation = Scene::CreateNewAnnotation();
     Scene::AddStroke(annotation, { { 200, 100, 600, 500 } });
-    const Strokes3D strokes = Read<Strokes3D>(annotation, "Strokes3D");
+    const Strokes3D strokes = Value<Strokes3D>(annotation, "Strokes3D");
     ASSERT_EQ(strokes.size(), 1U);
-    const maths::Real3 centre = Read<maths::Matrix4x4>(annotation, "WorldTransform").GetTranslation();
+    const maths::Real3 centre = Value<maths::Matrix4x4>(annotation, "WorldTransform").GetTranslation();
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
     const maths::Vec2 start = SceneImpl::NDCToScreen(strokes.front().second.GetLine(0).GetStart() + centre);
     const maths::Vec2 end = SceneImpl::NDCToScreen(strokes.front().second.GetLine(0).GetEnd() + centre);
@@ -277,15 +263,15 @@ TEST_F(CreationAndAnnotationsTest, SceneLineGrowsOneNodeAndStartsOverInANewScene
     EXPECT_EQ(Scene::AddSceneLine(100, 100), 0);
     const List nodes = Scene::GetNodes(T::Polyline);
     ASSERT_EQ(nodes.size(), 1U);
-    EXPECT_EQ(Read<std::string>(nodes.front(), "Name"), "Polyline");
+    EXPECT_EQ(Value<std::string>(nodes.front(), "Name"), "Polyline");
     EXPECT_EQ(Scene::AddSceneLine(100, 100), 0);
     EXPECT_EQ(Scene::AddSceneLine(300, 200), 0);
-    const scene::Polyline line = Read<scene::Polyline>(nodes.front(), "Polyline");
+    const scene::Polyline line = Value<scene::Polyline>(nodes.front(), "Polyline");
     ASSERT_EQ(line.GetPointCount(), 2U);
     EXPECT_EQ(line.GetPoint(0)->GetColor(), scene::Color(1.0, 1.0, 1.0, 1.0));
     // The points lie on the plane through the origin facing the camera.
     const std::string camera = Scene::GetDefaultCamera();
-    maths::Real3 normal = Read<maths::Real3>(camera, "Position") - Read<maths::Real3>(camera, "LookAt");
+    maths::Real3 normal = Value<maths::Real3>(camera, "Position") - Value<maths::Real3>(camera, "LookAt");
     normal.Normalize();
     EXPECT_NEAR(line.GetPoint(1)->GetPosition().Dot(normal), 0.0, 1e-9);
     {
@@ -297,21 +283,21 @@ TEST_F(CreationAndAnnotationsTest, SceneLineGrowsOneNodeAndStartsOverInANewScene
     EXPECT_EQ(m_Renderer->CallsTo("AddPendings").size(), 1U);
 
     Scene::ClearSceneLines();
-    EXPECT_TRUE(Read<scene::Polyline>(nodes.front(), "Polyline").IsEmpty());
+    EXPECT_TRUE(Value<scene::Polyline>(nodes.front(), "Polyline").IsEmpty());
     Scene::AddSceneLine(50, 60);
     EXPECT_EQ(Scene::GetNodes(T::Polyline), nodes);
-    EXPECT_EQ(Read<scene::Polyline>(nodes.front(), "Polyline").GetPointCount(), 1U);
+    EXPECT_EQ(Value<scene::Polyline>(nodes.front(), "Polyline").GetPointCount(), 1U);
 
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
         m_Graph->Reset();
     }
-    Write(Scene::GetDefaultCamera(), "Width", 800U);
-    Write(Scene::GetDefaultCamera(), "Height", 640U);
+    SetValue(Scene::GetDefaultCamera(), "Width", 800U);
+    SetValue(Scene::GetDefaultCamera(), "Height", 640U);
     Scene::AddSceneLine(70, 80);
     const List fresh = Scene::GetNodes(T::Polyline);
     ASSERT_EQ(fresh.size(), 1U);
-    EXPECT_EQ(Read<scene::Polyline>(fresh.front(), "Polyline").GetPointCount(), 1U);
+    EXPECT_EQ(Value<scene::Polyline>(fresh.front(), "Polyline").GetPointCount(), 1U);
     EXPECT_TRUE(m_Bus->Signals().empty());
 }
 
@@ -319,11 +305,11 @@ TEST_F(CreationAndAnnotationsTest, Draw3DLineMakesOneColouredLine)
 {
     const std::string line = Scene::Draw3DLine(0.0, 0.0, 0.0, 100, 100, 700, 500, 1.0, 0.0, 0.0, 1.0);
     ASSERT_FALSE(line.empty());
-    EXPECT_EQ(Read<std::string>(line, "Name"), "Line");
-    EXPECT_TRUE(Read<scene::Color>(line, "ColorA") == scene::Color(1.0, 0.0, 0.0, 1.0));
-    EXPECT_TRUE(Read<scene::Color>(line, "ColorB") == scene::Color(1.0, 0.0, 0.0, 1.0));
-    EXPECT_EQ(Read<double>(line, "Width"), 1.0);
-    const maths::Real3 start = Read<maths::Real3>(line, "A");
+    EXPECT_EQ(Value<std::string>(line, "Name"), "Line");
+    EXPECT_TRUE(Value<scene::Color>(line, "ColorA") == scene::Color(1.0, 0.0, 0.0, 1.0));
+    EXPECT_TRUE(Value<scene::Color>(line, "ColorB") == scene::Color(1.0, 0.0, 0.0, 1.0));
+    EXPECT_EQ(Value<double>(line, "Width"), 1.0);
+    const maths::Real3 start = Value<maths::Real3>(line, "A");
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
     const maths::Vec2 a = SceneImpl::NDCToScreen(start);
     EXPECT_NEAR(a.x, 100.0, 1e-6);
@@ -349,7 +335,7 @@ TEST_F(CreationAndAnnotationsTest, CrossAndTrajectoryAreBuiltPointByPoint)
         cross = SceneImpl::CreateNewCross(maths::Real3(0.0, 0.0, 0.0), 1.0, scene::Color(0.0, 1.0, 0.0, 1.0));
         trajectory = SceneImpl::CreateNewTrajectory(std::string(), spline);
     }
-    const scene::Polyline polyline = Read<scene::Polyline>(cross, "Polyline");
+    const scene::Polyline polyline = Value<scene::Polyline>(cross, "Polyline");
     ASSERT_EQ(polyline.GetPointCount(), 8U);
     const maths::Real3 expected[]
         = { { 1, 0, 0 }, { -1, 0, 0 }, { 0, 0, 0 }, { 0, 1, 0 }, { 0, -1, 0 }, { 0, 0, 0 }, { 0, 0, 1 }, { 0, 0, -1 } };
@@ -357,8 +343,8 @@ TEST_F(CreationAndAnnotationsTest, CrossAndTrajectoryAreBuiltPointByPoint)
         EXPECT_TRUE(Near(polyline.GetPoint(i)->GetPosition(), expected[i])) << i;
     }
 
-    EXPECT_EQ(Read<std::string>(trajectory, "Name"), "Path");
-    EXPECT_TRUE(Read<scene::Color>(trajectory, "Color") == scene::Color(1.0, 0.5, 0.0, 1.0));
+    EXPECT_EQ(Value<std::string>(trajectory, "Name"), "Path");
+    EXPECT_TRUE(Value<scene::Color>(trajectory, "Color") == scene::Color(1.0, 0.5, 0.0, 1.0));
     List keys;
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
@@ -366,12 +352,12 @@ TEST_F(CreationAndAnnotationsTest, CrossAndTrajectoryAreBuiltPointByPoint)
     }
     ASSERT_EQ(keys.size(), 3U);
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        EXPECT_EQ(Read<std::string>(keys[i], "Name"), "SGTKey");
-        EXPECT_EQ(Read<double>(keys[i], "KnotValue"), 10.0 * i);
-        EXPECT_NEAR(Read<double>(keys[i], "Continuity"), 0.1 * i, 1e-12);
+        EXPECT_EQ(Value<std::string>(keys[i], "Name"), "SGTKey");
+        EXPECT_EQ(Value<double>(keys[i], "KnotValue"), 10.0 * i);
+        EXPECT_NEAR(Value<double>(keys[i], "Continuity"), 0.1 * i, 1e-12);
         const std::string carrier = Source(keys[i], "ParentTransform");
-        EXPECT_EQ(Read<std::string>(carrier, "Name"), "CPTransform");
-        EXPECT_TRUE(Near(Read<maths::Real3>(carrier, "LocalTranslation"), maths::Real3(i, 2.0 * i, 0.0)));
+        EXPECT_EQ(Value<std::string>(carrier, "Name"), "CPTransform");
+        EXPECT_TRUE(Near(Value<maths::Real3>(carrier, "LocalTranslation"), maths::Real3(i, 2.0 * i, 0.0)));
     }
 }
 
@@ -379,23 +365,23 @@ TEST_F(CreationAndAnnotationsTest, StoredViewBringsPositionAndOrientationBack)
 {
     const std::string annotation = Scene::CreateNewAnnotation();
     const std::string camera = Scene::GetDefaultCamera();
-    const maths::Real3 position = Read<maths::Real3>(camera, "Position");
-    const maths::Quaternion orientation = Read<maths::Quaternion>(camera, "Orientation");
+    const maths::Real3 position = Value<maths::Real3>(camera, "Position");
+    const maths::Quaternion orientation = Value<maths::Quaternion>(camera, "Orientation");
     Scene::SaveCameraPosition(annotation);
-    EXPECT_TRUE(Read<bool>(annotation, "StoredCameraSet"));
-    Write(camera, "Position", maths::Real3(4.0, 5.0, 6.0));
-    Write(camera, "Orientation", maths::Quaternion(0.0, 0.0, 0.6, 0.8));
-    Write(camera, "LookAt", maths::Real3(1.0, 1.0, 1.0));
+    EXPECT_TRUE(Value<bool>(annotation, "StoredCameraSet"));
+    SetValue(camera, "Position", maths::Real3(4.0, 5.0, 6.0));
+    SetValue(camera, "Orientation", maths::Quaternion(0.0, 0.0, 0.6, 0.8));
+    SetValue(camera, "LookAt", maths::Real3(1.0, 1.0, 1.0));
     Scene::MoveCameraToStoredPosition(annotation);
-    EXPECT_TRUE(Read<maths::Real3>(camera, "Position") == position);
-    EXPECT_TRUE(Read<maths::Quaternion>(camera, "Orientation") == orientation);
-    EXPECT_TRUE(Read<maths::Real3>(camera, "LookAt") == maths::Real3(1.0, 1.0, 1.0));
+    EXPECT_TRUE(Value<maths::Real3>(camera, "Position") == position);
+    EXPECT_TRUE(Value<maths::Quaternion>(camera, "Orientation") == orientation);
+    EXPECT_TRUE(Value<maths::Real3>(camera, "LookAt") == maths::Real3(1.0, 1.0, 1.0));
     // Another node is neither a store nor a source.
     const std::string spine = Scene::GetJointByName("Spine");
     Scene::SaveCameraPosition(spine);
     Scene::MoveCameraToStoredPosition(spine);
     Scene::MoveCameraToStoredPosition("no-such-node");
-    EXPECT_TRUE(Read<maths::Real3>(camera, "Position") == position);
+    EXPECT_TRUE(Value<maths::Real3>(camera, "Position") == position);
     EXPECT_TRUE(m_Bus->Signals().empty());
 }
 
@@ -501,7 +487,7 @@ TEST_F(CreationAndAnnotationsTest, AnimationCurvesOfTheJointsWithTheirTimeSpan)
         ASSERT_FALSE(node.empty()) << curve.curveType;
         for (const double time : curve.times) {
             const std::string key = Scene::CreateNode(curve.keyType, "Key");
-            Write(key, "KnotValue", time);
+            SetValue(key, "KnotValue", time);
             EXPECT_TRUE(Scene::Connect(key, "Self", node, "ControlPoints"));
         }
         EXPECT_TRUE(Scene::Connect(node, curve.output, curve.joint, curve.input));
@@ -520,8 +506,8 @@ TEST_F(CreationAndAnnotationsTest, AnimationCurvesOfTheJointsWithTheirTimeSpan)
 TEST_F(CreationAndAnnotationsTest, WorldPointsReachTheScreenThroughTheDefaultCamera)
 {
     const std::string camera = Scene::GetDefaultCamera();
-    Write(camera, "Position", maths::Real3(0.0, 0.0, 10.0));
-    Write(camera, "Orientation", maths::Quaternion::Identity);
+    SetValue(camera, "Position", maths::Real3(0.0, 0.0, 10.0));
+    SetValue(camera, "Orientation", maths::Quaternion::Identity);
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
     // Evaluate the camera, then stand an identity projection in for its own until its next evaluation.
     auto* projection = dynamic_cast<scenegraph::SGAttribute<maths::Matrix4x4Gen>*>(

@@ -1,4 +1,4 @@
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 
 #include "support/TestEnvironment.h"
 
@@ -224,10 +224,8 @@ TEST(LoggerCommands, FrequentCommandsAreNotRecorded)
 TEST(LoggerCommands, ConnectionTextNamesTheDestinationAttributeFirst)
 {
     const Logger logger;
-    EXPECT_EQ(logger.ConnectionText("A", "WorldTransform", "B", "ParentTransform"),
-        "(A).WorldTransform ---> ParentTransform.(B)");
     EXPECT_EQ(logger.FormatConnection("A", "WorldTransform", "B", "ParentTransform"),
-        logger.ConnectionText("A", "WorldTransform", "B", "ParentTransform"));
+        "(A).WorldTransform ---> ParentTransform.(B)");
 }
 
 } // namespace

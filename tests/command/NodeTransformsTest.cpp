@@ -10,6 +10,7 @@
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/LockedValues.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ void ExpectSameTurn(const maths::Quaternion& actual, const maths::Quaternion& ex
 }
 
 // A transform under a parent transform turned a quarter about z and moved to (1, 2, 3).
-class NodeTransformsTest : public test::CharacterSceneHarness {
+class NodeTransformsTest : public test::LockedValues<test::CharacterSceneHarness> {
 protected:
     void SetUp() override
     {
@@ -69,14 +70,6 @@ protected:
     }
 
     std::map<std::string, std::string> m_Joints;
-
-    template <typename V> V Value(const std::string& uuid, const char* attribute)
-    {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        V value {};
-        m_Graph->GetAttributeValue(uuid, attribute, value);
-        return value;
-    }
 
     void SetToolSpace(scene::Space space)
     {

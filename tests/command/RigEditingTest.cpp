@@ -15,6 +15,7 @@
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/LockedValues.h"
 
 #include <gtest/gtest.h>
 
@@ -32,23 +33,9 @@ namespace rigediting {
 using List = std::vector<std::string>;
 namespace Types = scene::NodeTypes;
 
-class RigEditingTest : public test::CharacterSceneHarness {
+class RigEditingTest : public test::LockedValues<test::CharacterSceneHarness> {
 protected:
     std::string J(const std::string& name) { return Scene::GetJointByName(name); }
-
-    template <typename V> V Value(const std::string& uuid, const char* attribute)
-    {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        V value {};
-        m_Graph->GetAttributeValue(uuid, attribute, value);
-        return value;
-    }
-
-    template <typename V> void SetValue(const std::string& uuid, const char* attribute, const V& value)
-    {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        m_Graph->SetAttributeValue(uuid, attribute, value);
-    }
 
     maths::Real3 WorldPosition(const std::string& uuid)
     {

@@ -3,7 +3,7 @@
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "importexport/LoaderQNVR.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "motionedit/MocapTestFiles.h"
 #include "scene/Mesh.h"
 #include "scene/NodeType.h"
@@ -236,7 +236,6 @@ TEST_F(SceneFilesTest, RefusedSavesWriteNothingAndAnnounceNothing)
     };
     const Case cases[] = {
         { std::string(), "No current file to save to." },
-        { PathOf("upper.QNVR"), "Wrong file extension." },
         { PathOf("other.json"), "Wrong file extension." },
         { m_Dir + "/missing-folder/scene.qnvr", "File cannot be saved." },
     };
@@ -249,6 +248,15 @@ TEST_F(SceneFilesTest, RefusedSavesWriteNothingAndAnnounceNothing)
         EXPECT_FALSE(QFile::exists(QString::fromStdString(entry.path)));
     }
     EXPECT_EQ(command::Scene::GetWorkingFileFullPath(), "");
+}
+
+TEST_F(SceneFilesTest, TheSceneSuffixIsTakenInAnyLetterCase)
+{
+    const std::string path = command::Scene::Save(PathOf("Scene.QNVR"));
+    EXPECT_EQ(path, PathOf("Scene.QNVR"));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(path)));
+    EXPECT_EQ(m_Bus->Count("sceneFileSaved"), 1);
+    EXPECT_EQ(command::Scene::OpenFile(path), "true");
 }
 
 TEST_F(SceneFilesTest, SavingIntoAFolderEndingWithASlashDoesNotDoubleIt)
@@ -475,7 +483,7 @@ TEST_F(SceneFilesTest, ExportNeedsAnFbxPathAndReportsAFailedExport)
 
 TEST_F(SceneFilesTest, AMotionBecomesASkeletonInItsOwnLayer)
 {
-    const std::string path = WriteTextFile(m_Dir, "walk.bvh", kStandardBVH);
+    const std::string path = WriteTextFile(m_Dir, "Walk.BVH", kStandardBVH);
     EXPECT_TRUE(command::Scene::ImportAnimation(path));
     EXPECT_EQ(m_Bus->Count("sceneAnimationImported"), 1);
     EXPECT_GE(m_Bus->Count("glViewportChanged"), 1);
@@ -528,12 +536,13 @@ TEST_F(SceneFilesTest, RefusedMotionsChangeNothing)
         const char* what;
         std::function<void()> prepare;
         std::string path;
-        const char* message; // nullptr: the motion loader's own trace only
+        const char* message; // nullptr: no shown message required
     };
     const Case cases[] = {
         { "character", [this] { ImportCharacter(); }, bvh, "Cannot create skeleton and import animation" },
-        { "htr", [] {}, WriteTextFile(m_Dir, "take.htr", kStandardHTR), nullptr },
-        { "broken", [] {}, WriteTextFile(m_Dir, "broken.bvh", "HIERARCHY\nROOT"), nullptr },
+        { "htr", [] {}, WriteTextFile(m_Dir, "take.htr", kStandardHTR), "cannot be imported." },
+        { "broken", [] {}, WriteTextFile(m_Dir, "broken.bvh", "HIERARCHY\nROOT"), "cannot be imported." },
+        { "other suffix", [] {}, WriteTextFile(m_Dir, "walk.txt", kStandardBVH), "cannot be imported." },
         { "fps", [this] { SetTimeValue("FPS", 0.0); }, bvh, "frame rate" },
     };
     for (const Case& entry : cases) {

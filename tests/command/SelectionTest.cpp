@@ -7,6 +7,7 @@
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/LockedValues.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ const char* const kRefusal = "Cannot change selection when default selection gro
 
 // The two characters' scene, with every fatal check recorded: a command that locks the scene mutex twice
 // shows up as a recorded check.
-class SelectionTest : public test::CharacterSceneHarness {
+class SelectionTest : public test::LockedValues<test::CharacterSceneHarness> {
 protected:
     void TearDown() override
     {
@@ -46,28 +47,13 @@ protected:
         return uuids;
     }
 
-    template <typename V> V Read(const std::string& node, const char* attribute) const
-    {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        scenegraph::SGBaseNode* owner = m_Graph->GetNode(node);
-        auto* typed
-            = owner != nullptr ? dynamic_cast<scenegraph::SGAttribute<V>*>(owner->GetAttribute(attribute)) : nullptr;
-        return typed != nullptr ? typed->GetValue() : V {};
-    }
-
-    template <typename V> void Write(const std::string& node, const char* attribute, const V& value)
-    {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        m_Graph->SetAttributeValue(node, attribute, value);
-    }
-
-    List GroupNodes() const { return Read<List>(Scene::GetDefaultNodesSelectionGroup(), "Nodes"); }
-    std::string Leader() const { return Read<std::string>(Scene::GetDefaultNodesSelectionGroup(), "Leader"); }
+    List GroupNodes() const { return Value<List>(Scene::GetDefaultNodesSelectionGroup(), "Nodes"); }
+    std::string Leader() const { return Value<std::string>(Scene::GetDefaultNodesSelectionGroup(), "Leader"); }
 
     void Preselect(const List& nodes)
     {
-        Write(Scene::GetDefaultNodesSelectionGroup(), "Nodes", nodes);
-        Write(Scene::GetDefaultNodesSelectionGroup(), "Leader", nodes.empty() ? std::string() : nodes.back());
+        SetValue(Scene::GetDefaultNodesSelectionGroup(), "Nodes", nodes);
+        SetValue(Scene::GetDefaultNodesSelectionGroup(), "Leader", nodes.empty() ? std::string() : nodes.back());
         m_Bus->Clear();
     }
 
@@ -76,8 +62,8 @@ protected:
     {
         std::set<std::string> names;
         for (const std::string& joint : Scene::GetJoints()) {
-            if (Read<bool>(joint, flag)) {
-                names.insert(Read<std::string>(joint, "Name"));
+            if (Value<bool>(joint, flag)) {
+                names.insert(Value<std::string>(joint, "Name"));
             }
         }
         return names;
@@ -86,9 +72,9 @@ protected:
     std::string AddEffector(const std::string& jointName, scene::PinningMode pinning, int upInfluence)
     {
         const std::string effector = Scene::CreateNode("NumIKEffector", jointName + "_Effector");
-        Write(effector, "AttachedJoint", Joint(jointName));
-        Write(effector, "PinningMode", pinning);
-        Write(effector, "UpInfluence", upInfluence);
+        SetValue(effector, "AttachedJoint", Joint(jointName));
+        SetValue(effector, "PinningMode", pinning);
+        SetValue(effector, "UpInfluence", upInfluence);
         return effector;
     }
 
@@ -191,7 +177,7 @@ TEST_F(SelectionTest, RootSelectionModeRefusesEverySelectionChange)
 {
     Preselect(Joints({ "Spine" }));
     Scene::ToggleRootSelectionGroup();
-    EXPECT_FALSE(Read<bool>(Scene::GetDefaultNodesSelectionGroup(), "Active"));
+    EXPECT_FALSE(Value<bool>(Scene::GetDefaultNodesSelectionGroup(), "Active"));
     EXPECT_EQ(Scene::GetSelectedNodes(0), Joints({ "Hips", "B_Hips" }));
     EXPECT_EQ(Scene::GetDefaultSelectedNodesLeader(), Joint("B_Hips"));
     EXPECT_EQ(Flagged("UpInfluencedBySelection"), std::set<std::string>({ "Hips", "B_Hips" }));
@@ -219,7 +205,7 @@ TEST_F(SelectionTest, RootSelectionModeRefusesEverySelectionChange)
 
     m_Bus->Clear();
     Scene::ToggleRootSelectionGroup();
-    EXPECT_TRUE(Read<bool>(Scene::GetDefaultNodesSelectionGroup(), "Active"));
+    EXPECT_TRUE(Value<bool>(Scene::GetDefaultNodesSelectionGroup(), "Active"));
     EXPECT_EQ(Scene::GetSelectedNodes(0), Joints({ "Spine" }));
     EXPECT_EQ(Flagged("UpInfluencedBySelection").count("Spine"), 1U);
     EXPECT_EQ(m_Bus->Count("sceneSelectionChanged"), 1);
@@ -231,7 +217,7 @@ TEST_F(SelectionTest, ClearingLeavesRootSelectionModeEvenWhenNothingWasSelected)
     Scene::ToggleRootSelectionGroup();
     m_Bus->Clear();
     Scene::ClearDefaultNodesSelectionGroup();
-    EXPECT_TRUE(Read<bool>(Scene::GetDefaultNodesSelectionGroup(), "Active"));
+    EXPECT_TRUE(Value<bool>(Scene::GetDefaultNodesSelectionGroup(), "Active"));
     EXPECT_TRUE(Scene::GetSelectedNodes(0).empty());
     // The toggle inside the clear announces nothing of its own: one signal for the command.
     EXPECT_EQ(m_Bus->Count("sceneSelectionChanged"), 1);
@@ -244,13 +230,13 @@ TEST_F(SelectionTest, UserSelectionGroupsAddTheirNodesAndTheFilterKeepsOneType)
     Scene::CreateSelectionGroup();
     const std::string group = Scene::GetNodeByName("SelectionGroup", "SelectionGroup");
     ASSERT_FALSE(group.empty());
-    EXPECT_EQ(Read<List>(group, "Nodes"), Joints({ "Spine", "Chest" }));
+    EXPECT_EQ(Value<List>(group, "Nodes"), Joints({ "Spine", "Chest" }));
 
     Preselect({ light.second, Joint("LeftKnee"), Joint("Chest") });
     // Group after group in the graph's order, each uuid once, each group's own order kept.
     List expected;
     for (const std::string& each : Scene::GetNodes(T::SelectionGroup)) {
-        for (const std::string& node : Read<List>(each, "SelectedNodes")) {
+        for (const std::string& node : Value<List>(each, "SelectedNodes")) {
             if (std::find(expected.begin(), expected.end(), node) == expected.end()) {
                 expected.push_back(node);
             }
@@ -280,11 +266,11 @@ TEST_F(SelectionTest, SelectionGroupTransformSitsBesideTheJointsMean)
     const std::string transform = Scene::GetNodeByName("Transform", "SelectionGroupTransform");
     const std::string group = Scene::GetNodeByName("SelectionGroup", "SelectionGroup");
     ASSERT_FALSE(group.empty());
-    const maths::Real3 hips = Read<maths::Matrix4x4>(Joint("Hips"), "WorldTransform").GetTranslation();
-    const maths::Real3 spine = Read<maths::Matrix4x4>(Joint("Spine"), "WorldTransform").GetTranslation();
+    const maths::Real3 hips = Value<maths::Matrix4x4>(Joint("Hips"), "WorldTransform").GetTranslation();
+    const maths::Real3 spine = Value<maths::Matrix4x4>(Joint("Spine"), "WorldTransform").GetTranslation();
     const maths::Real3 expected = (hips + spine) / 2.0 + maths::Real3(10.0, 0.0, 0.0);
-    EXPECT_TRUE(Read<maths::Real3>(transform, "LocalTranslation") == expected);
-    EXPECT_TRUE(Read<bool>(group, "Active"));
+    EXPECT_TRUE(Value<maths::Real3>(transform, "LocalTranslation") == expected);
+    EXPECT_TRUE(Value<bool>(group, "Active"));
     EXPECT_EQ(m_Renderer->CallsTo("AddPendings"), List({ "AddPendings(" + group + ")" }));
 }
 
@@ -295,7 +281,7 @@ TEST_F(SelectionTest, ToggleSelectionGroupFlipsOnlyTheGroupsUnderTheSelectedNode
     Scene::CreateSelectionGroup();
     List groups;
     for (const std::string& group : Scene::GetNodes(T::SelectionGroup)) {
-        if (Read<std::string>(group, "Name") == "SelectionGroup") {
+        if (Value<std::string>(group, "Name") == "SelectionGroup") {
             groups.push_back(group);
         }
     }
@@ -309,13 +295,13 @@ TEST_F(SelectionTest, ToggleSelectionGroupFlipsOnlyTheGroupsUnderTheSelectedNode
     Preselect(Joints({ "Spine" }));
     Scene::ToggleSelectionGroup();
     for (const std::string& group : groups) {
-        EXPECT_FALSE(Read<bool>(group, "Active"));
+        EXPECT_FALSE(Value<bool>(group, "Active"));
     }
     EXPECT_TRUE(m_Bus->Signals().empty());
     // A selected group toggles the groups under it, not itself.
     Preselect({ groups.front() });
     Scene::ToggleSelectionGroup();
-    EXPECT_FALSE(Read<bool>(groups.front(), "Active"));
+    EXPECT_FALSE(Value<bool>(groups.front(), "Active"));
 }
 
 TEST_F(SelectionTest, RootToggleInAnEmptySceneWarnsAndStillAnnounces)
@@ -326,7 +312,7 @@ TEST_F(SelectionTest, RootToggleInAnEmptySceneWarnsAndStillAnnounces)
     }
     m_Bus->Clear();
     Scene::ToggleRootSelectionGroup();
-    EXPECT_TRUE(Read<bool>(Scene::GetDefaultNodesSelectionGroup(), "Active"));
+    EXPECT_TRUE(Value<bool>(Scene::GetDefaultNodesSelectionGroup(), "Active"));
     EXPECT_EQ(m_Bus->CountReports("Cannot toggle root selection as scene is empty"), 1);
     EXPECT_EQ(m_Bus->CountReports("Please open / merge / import a scene first."), 1);
     EXPECT_EQ(m_Bus->Count("sceneSelectionChanged"), 1);
@@ -351,18 +337,18 @@ TEST_F(SelectionTest, ManualSelectionClearsTheCurveViewKeySelection)
         [&] { Scene::SelectByUuids(Joints({ "Chest" }), false, false); },
     };
     for (const auto& command : commands) {
-        Write(keys, "Nodes", List({ key }));
-        Write(keys, "Leader", key);
+        SetValue(keys, "Nodes", List({ key }));
+        SetValue(keys, "Leader", key);
         command();
-        EXPECT_TRUE(Read<List>(keys, "Nodes").empty());
-        EXPECT_EQ(Read<std::string>(keys, "Leader"), "");
+        EXPECT_TRUE(Value<List>(keys, "Nodes").empty());
+        EXPECT_EQ(Value<std::string>(keys, "Leader"), "");
     }
     // The key groups never count as the node selection.
-    Write(keys, "Nodes", List({ key }));
+    SetValue(keys, "Nodes", List({ key }));
     Preselect({});
     EXPECT_TRUE(Scene::GetSelectedNodes(0).empty());
     Scene::ClearDefaultKeysInACVSelectionGroup();
-    EXPECT_TRUE(Read<List>(keys, "Nodes").empty());
+    EXPECT_TRUE(Value<List>(keys, "Nodes").empty());
     EXPECT_EQ(m_Bus->Count("sceneSelectionChanged"), 1);
 }
 
@@ -386,8 +372,8 @@ TEST_F(SelectionTest, PinnedEffectorsMarkTheJointsTheyRecruit)
     };
     const std::string effector = AddEffector("LeftAnkle", scene::PinningMode::None, 0);
     for (const Case& c : cases) {
-        Write(effector, "PinningMode", c.pinning);
-        Write(effector, "UpInfluence", c.upInfluence);
+        SetValue(effector, "PinningMode", c.pinning);
+        SetValue(effector, "UpInfluence", c.upInfluence);
         Scene::DeselectAll();
         Scene::SelectByUuid("", true, false);
         EXPECT_EQ(Flagged("UpInfluencedByEffector"), c.flagged) << static_cast<int>(c.pinning) << " " << c.upInfluence;
@@ -397,10 +383,10 @@ TEST_F(SelectionTest, PinnedEffectorsMarkTheJointsTheyRecruit)
     }
     // A smart foot counts like an effector, after them.
     const std::string foot = Scene::CreateNode("SmartFoot", "Foot");
-    Write(foot, "AttachedJoint", Joint("B_RightKnee"));
-    Write(foot, "PinningMode", scene::PinningMode::TR);
-    Write(foot, "UpInfluence", 1);
-    Write(effector, "PinningMode", scene::PinningMode::None);
+    SetValue(foot, "AttachedJoint", Joint("B_RightKnee"));
+    SetValue(foot, "PinningMode", scene::PinningMode::TR);
+    SetValue(foot, "UpInfluence", 1);
+    SetValue(effector, "PinningMode", scene::PinningMode::None);
     Scene::SelectByUuid("", true, false);
     EXPECT_EQ(Flagged("UpInfluencedByEffector"), std::set<std::string>({ "B_RightKnee", "B_RightHip" }));
 }
@@ -423,8 +409,8 @@ TEST_F(SelectionTest, SelectedJointsMarkTheirInfluenceUpAndDown)
     };
     for (const Case& c : cases) {
         for (const std::string& joint : Scene::GetJoints()) {
-            Write(joint, "UpInfluence", c.up);
-            Write(joint, "DownInfluence", c.down);
+            SetValue(joint, "UpInfluence", c.up);
+            SetValue(joint, "DownInfluence", c.down);
         }
         Scene::SelectByUuids(Joints(c.selected), true, false);
         EXPECT_EQ(Flagged("UpInfluencedBySelection"), c.upFlagged);
@@ -439,8 +425,8 @@ TEST_F(SelectionTest, SelectedJointsMarkTheirInfluenceUpAndDown)
 TEST_F(SelectionTest, InfluencedJointsListSubtreeThenAncestorsOnce)
 {
     for (const std::string& joint : Scene::GetJoints()) {
-        Write(joint, "UpInfluence", 1);
-        Write(joint, "DownInfluence", 1);
+        SetValue(joint, "UpInfluence", 1);
+        SetValue(joint, "DownInfluence", 1);
     }
     List children = Joints({ "LeftShoulder", "RightShoulder" });
     std::sort(children.begin(), children.end());

@@ -11,7 +11,7 @@
 #include "maths/Vec2.h"
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
-#include "scene/Stroke.h"
+#include "scene/sketch/Stroke.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
 #include "support/TestEnvironment.h"

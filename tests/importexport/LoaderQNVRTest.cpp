@@ -1,6 +1,6 @@
-#include "importexport/LoaderQNVR.h"
+#include "importexport/versions/LoaderQNVRVersions.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "importexport/StreamingProtocol.h"
-#include "importexport/StreamingLineReader.h"
+#include "importexport/streaming/StreamingProtocol.h"
+#include "importexport/streaming/StreamingLineReader.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // A streaming peer in the test process: a QTcpSocket on 127.0.0.1:16094 that cuts the server's packets by
 // parsing, as a real peer must, and waits for them on the event loop with a time-out.
 
-#include "importexport/StreamingLineReader.h"
-#include "importexport/StreamingProtocol.h"
+#include "importexport/streaming/StreamingLineReader.h"
+#include "importexport/streaming/StreamingProtocol.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -41,27 +41,6 @@ protected:
         m_Bus->Clear();
     }
 
-    static QVariant Call(QObject* wrapper, const QString& expression)
-    {
-        QQmlContext context(sQml->rootContext());
-        context.setContextProperty(QStringLiteral("w"), wrapper);
-        QQmlExpression qml(&context, nullptr, expression);
-        const QVariant value = qml.evaluate();
-        EXPECT_FALSE(qml.hasError()) << qml.error().toString().toStdString() << " in " << expression.toStdString();
-        return value;
-    }
-
-    static QStringList CommandsSentBy(QObject* wrapper, const QString& expression)
-    {
-        const qint64 mark = LogMark();
-        Call(wrapper, expression);
-        QStringList sent;
-        for (const QString& line : LogLinesSince(mark))
-            if (line.startsWith(QStringLiteral("Executing ")))
-                sent.append(line);
-        return sent;
-    }
-
     static jsengine::JSEngine* Host() { return jsengine::JSEngine::GetInstance(); }
 
     std::string m_Base;
@@ -114,7 +93,7 @@ TEST_F(AnimationWrappersTest, LayerWritesFromQmlReportRefusalsAndAlwaysNotify)
         SCOPED_TRACE(c.write);
         m_Bus->Clear();
         QSignalSpy notified(&layer, c.signal);
-        EXPECT_TRUE(CommandsSentBy(&layer, QString::fromLatin1(c.write)).isEmpty());
+        EXPECT_TRUE(SentBy(&layer, QString::fromLatin1(c.write)).isEmpty());
         EXPECT_EQ(notified.count(), 1);
         EXPECT_EQ(Call(&layer, QString::fromLatin1(c.read)), c.expected);
         EXPECT_EQ(m_Bus->CountReports(c.warning ? c.warning : "not valid"), c.warning ? 1 : 0);
@@ -153,9 +132,8 @@ TEST_F(AnimationWrappersTest, KeyPropertiesWriteThroughKeyCommandsAndNotifyFromT
         const QString value = QLatin1String(c.key) + QLatin1Char(':') + QLatin1String(c.value);
         const QString uuid = QStringLiteral("uuid:") + key.getUUID();
         const bool valueFirst = QString::fromLatin1(c.key) < QStringLiteral("uuid");
-        EXPECT_EQ(CommandsSentBy(&key, write).join(QLatin1Char('|')),
-            QStringLiteral("Executing key.set%1 %2 %3 ")
-                .arg(capitalised, valueFirst ? value : uuid, valueFirst ? uuid : value));
+        EXPECT_EQ(SentBy(&key, write).join(QLatin1Char('|')),
+            QStringLiteral("key.set%1 %2 %3 ").arg(capitalised, valueFirst ? value : uuid, valueFirst ? uuid : value));
         EXPECT_EQ(notified.count(), 1);
         EXPECT_EQ(sameNotified.count(), 1);
         if (otherKey.GetUuid() != key.GetUuid()) {
@@ -163,7 +141,7 @@ TEST_F(AnimationWrappersTest, KeyPropertiesWriteThroughKeyCommandsAndNotifyFromT
         }
         EXPECT_EQ(Call(&sameKey, QStringLiteral("w.") + property).toString(), QLatin1String(c.value));
 
-        CommandsSentBy(&key, write);
+        SentBy(&key, write);
         EXPECT_EQ(notified.count(), 1);
     }
 }

@@ -2,10 +2,10 @@
 
 #include "command/CommandImpl.h"
 #include "command/Scene.h"
-#include "jsengine/ApplicationState.h"
 #include "jsengine/GAnalytics.h"
 #include "jsengine/JSEngine.h"
 #include "jsengine/JSWrapperFenlo.h"
+#include "jsengine/state/ApplicationState.h"
 #include "support/TestEnvironment.h"
 
 #include <QDesktopServices>
@@ -118,8 +118,10 @@ TEST_F(ApplicationObjectTest, QueriesAndFlagsAnswerFromQml)
                   .toString(),
         QStringLiteral("true,true,true,false"));
     EXPECT_TRUE(Qml("quenvar.getCurrentScene() === currentScene").toBool());
+    // The application object lives as long as the process: count this test's check only.
+    const int checks = m_App->GetCloudConnector().GetCheckCount();
     EXPECT_TRUE(Qml("quenvar.checkForUpdate()").toBool());
-    EXPECT_EQ(m_App->GetCloudConnector().GetCheckCount(), 1);
+    EXPECT_EQ(m_App->GetCloudConnector().GetCheckCount(), checks + 1);
 }
 
 TEST_F(ApplicationObjectTest, OpenLogAndOpenLinkGoToTheDesktop)

@@ -1,8 +1,8 @@
 #include "jsengine/BridgeFixture.h"
 
-#include "command/Logger.h"
 #include "command/Node.h"
 #include "command/Scene.h"
+#include "command/logger/Logger.h"
 #include "jsengine/JSEngine.h"
 #include "jsengine/JSWrapperFenlo.h"
 
@@ -57,6 +57,42 @@ QVariant BridgeFixture::Qml(const QString& expression)
     const QVariant value = qml.evaluate();
     EXPECT_FALSE(qml.hasError()) << qml.error().toString().toStdString() << " in " << expression.toStdString();
     return value;
+}
+
+QVariant BridgeFixture::Call(QObject* wrapper, const QString& expression)
+{
+    QQmlContext context(sQml->rootContext());
+    context.setContextProperty(QStringLiteral("w"), wrapper);
+    QQmlExpression qml(&context, nullptr, expression);
+    const QVariant value = qml.evaluate();
+    EXPECT_FALSE(qml.hasError()) << qml.error().toString().toStdString() << " in " << expression.toStdString();
+    return value;
+}
+
+QStringList BridgeFixture::SentBy(const QString& expression, QVariant* result)
+{
+    const qint64 mark = LogMark();
+    const QVariant value = Qml(expression);
+    if (result)
+        *result = value;
+    return CommandsSince(mark);
+}
+
+QStringList BridgeFixture::SentBy(QObject* wrapper, const QString& expression)
+{
+    const qint64 mark = LogMark();
+    Call(wrapper, expression);
+    return CommandsSince(mark);
+}
+
+QStringList BridgeFixture::CommandsSince(qint64 mark)
+{
+    const QString executing = QStringLiteral("Executing ");
+    QStringList sent;
+    for (const QString& line : LogLinesSince(mark))
+        if (line.startsWith(executing) && !line.startsWith(QStringLiteral("Executing JS Script")))
+            sent.append(line.mid(executing.size()));
+    return sent;
 }
 
 std::string BridgeFixture::UuidOf(const std::string& name)

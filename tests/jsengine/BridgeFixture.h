@@ -44,9 +44,17 @@ protected:
 
     // Evaluates a QML expression in the root context, as a binding of the interface would.
     static QVariant Qml(const QString& expression);
+    // Evaluates a QML expression with "w" naming the wrapper, as the wrapper's own QML would.
+    static QVariant Call(QObject* wrapper, const QString& expression);
+    // The commands that a QML expression sent through the host, in order, each as the description the log
+    // gives it ("scene.undo ", "scene.setFPS fps:24 "); scripts run by the expression are not commands.
+    static QStringList SentBy(const QString& expression, QVariant* result = nullptr);
+    static QStringList SentBy(QObject* wrapper, const QString& expression);
     // The log lines written since the mark, without their date-and-level prefix.
     static QStringList LogLinesSince(qint64 mark);
     static qint64 LogMark();
+    // The commands among the log lines written since the mark, as SentBy gives them.
+    static QStringList CommandsSince(qint64 mark);
     // The uuid of the node with that name (the first one), or empty.
     static std::string UuidOf(const std::string& name);
 

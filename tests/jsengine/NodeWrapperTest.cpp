@@ -3,9 +3,9 @@
 #include "command/Light.h"
 #include "command/Node.h"
 #include "command/Scene.h"
-#include "jsengine/GlobalSignals.h"
 #include "jsengine/JSEngine.h"
 #include "jsengine/JSWrapperNode.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "maths/QuatExpMap.h"
 
 #include <QCoreApplication>

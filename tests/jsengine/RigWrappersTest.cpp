@@ -45,27 +45,6 @@ protected:
         delete quick.create();
     }
 
-    static QVariant Call(QObject* wrapper, const QString& expression)
-    {
-        QQmlContext context(sQml->rootContext());
-        context.setContextProperty(QStringLiteral("w"), wrapper);
-        QQmlExpression qml(&context, nullptr, expression);
-        const QVariant value = qml.evaluate();
-        EXPECT_FALSE(qml.hasError()) << qml.error().toString().toStdString() << " in " << expression.toStdString();
-        return value;
-    }
-
-    // The "Executing" line the call wrote, or "" when it sent no command.
-    static QString SentBy(QObject* wrapper, const QString& expression)
-    {
-        const qint64 mark = LogMark();
-        Call(wrapper, expression);
-        for (const QString& line : LogLinesSince(mark))
-            if (line.startsWith(QStringLiteral("Executing ")))
-                return line;
-        return QString();
-    }
-
     static QString AttributeText(const std::string& uuid, const char* attribute)
     {
         return command::Node::GetAttributeInfos(uuid, attribute).value(QStringLiteral("value")).toVariant().toString();
@@ -160,10 +139,10 @@ TEST_F(RigWrappersTest, MethodsCalledFromQmlSendTheirCommandsWithTheirKeys)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);
         const QString uuid = QString::fromStdString(uuids[c.wrapper]);
-        const QString expected = QStringLiteral("Executing ")
-            + QString::fromLatin1(c.line).replace(QStringLiteral("uuid:U"), QStringLiteral("uuid:") + uuid)
+        const QString expected
+            = QString::fromLatin1(c.line).replace(QStringLiteral("uuid:U"), QStringLiteral("uuid:") + uuid)
             + QLatin1Char(' ');
-        EXPECT_EQ(SentBy(wrappers[c.wrapper].get(), QString::fromLatin1(c.expression)), expected);
+        EXPECT_EQ(SentBy(wrappers[c.wrapper].get(), QString::fromLatin1(c.expression)).value(0), expected);
         if (c.attribute) {
             EXPECT_EQ(AttributeText(uuids[c.wrapper], c.attribute), QString::fromLatin1(c.value));
         }
@@ -180,9 +159,9 @@ TEST_F(RigWrappersTest, CameraOrientationReadsInDegreesAndIsSentInRadians)
     for (const QVariant& component : degrees)
         EXPECT_NEAR(component.toDouble(), 0.0, 1e-9);
 
-    EXPECT_EQ(SentBy(&camera, QStringLiteral("w.setOrientation(0, 90, 0)")),
-        QStringLiteral("Executing camera.setOrientation rx:0 ry:1.5707963267948966 rz:0 uuid:")
-            + QString::fromStdString(uuid) + QLatin1Char(' '));
+    EXPECT_EQ(SentBy(&camera, QStringLiteral("w.setOrientation(0, 90, 0)")).value(0),
+        QStringLiteral("camera.setOrientation rx:0 ry:1.5707963267948966 rz:0 uuid:") + QString::fromStdString(uuid)
+            + QLatin1Char(' '));
     degrees = Call(&camera, QStringLiteral("w.getOrientation()")).toList();
     ASSERT_EQ(degrees.size(), 3);
     EXPECT_NEAR(degrees[0].toDouble(), 0.0, 1e-6);
@@ -194,8 +173,8 @@ TEST_F(RigWrappersTest, CameraNameComesFromItsOwnCommandAndAnUnboundCameraHasNoU
 {
     jsengine::JSWrapperCamera camera(Host(), command::Scene::GetDefaultCamera());
     const QString name = QString::fromStdString(command::Node::GetName(camera.GetUuid()));
-    EXPECT_EQ(SentBy(&camera, QStringLiteral("w.getName()")),
-        QStringLiteral("Executing camera.getName uuid:") + camera.getUUID() + QLatin1Char(' '));
+    EXPECT_EQ(SentBy(&camera, QStringLiteral("w.getName()")).value(0),
+        QStringLiteral("camera.getName uuid:") + camera.getUUID() + QLatin1Char(' '));
     EXPECT_EQ(Call(&camera, QStringLiteral("w.getName()")).toString(), name);
     EXPECT_EQ(Call(&camera, QStringLiteral("w.name")).toString(), name);
 
@@ -319,8 +298,8 @@ TEST_F(RigWrappersTest, StrokesFromQmlTravelAsArraysOfTheirValues)
     };
     for (const auto& [stroke, text] : cases) {
         SCOPED_TRACE(stroke);
-        EXPECT_EQ(SentBy(&annotation, QStringLiteral("w.addStroke(%1)").arg(QLatin1String(stroke))),
-            QStringLiteral("Executing annotation.addStroke stroke:") + QLatin1String(text) + QStringLiteral(" uuid:")
+        EXPECT_EQ(SentBy(&annotation, QStringLiteral("w.addStroke(%1)").arg(QLatin1String(stroke))).value(0),
+            QStringLiteral("annotation.addStroke stroke:") + QLatin1String(text) + QStringLiteral(" uuid:")
                 + annotation.getUUID() + QLatin1Char(' '));
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The bridge fixture with what the scene object's tests share: calls made from QML, checked against the
-// "Executing " line the host writes for the command each one sends.
+// The bridge fixture with what the scene object's tests share: calls made from QML, each checked to send
+// exactly its one command (BridgeFixture::SentBy).
 
 #include "jsengine/BridgeFixture.h"
 #include "support/LockedValues.h"
@@ -19,18 +19,6 @@ protected:
         const char* call; // a QML expression on currentScene
         const char* description; // object word, ".", command, " ", then each "key:value " by key
     };
-
-    // The commands a QML expression sent, in order, each as its log description.
-    static QStringList SentBy(const QString& call)
-    {
-        const qint64 mark = LogMark();
-        Qml(call);
-        QStringList sent;
-        for (const QString& line : LogLinesSince(mark))
-            if (line.startsWith(QStringLiteral("Executing ")) && !line.startsWith(QStringLiteral("Executing JS")))
-                sent.append(line.mid(10));
-        return sent;
-    }
 
     // Each call sends exactly its one command.
     static void ExpectSends(const std::vector<Sent>& table)

@@ -1,4 +1,4 @@
-#include "jsengine/ForwardedCalls.h"
+#include "jsengine/BridgeFixture.h"
 
 #include "command/AnimLayer.h"
 #include "command/CheckedMutex.h"
@@ -38,11 +38,11 @@ QStringList FileCommands(QStringList sent)
     return sent;
 }
 
-class SceneFilesTest : public ForwardedCalls {
+class SceneFilesTest : public BridgeFixture {
 protected:
     void SetUp() override
     {
-        ForwardedCalls::SetUp();
+        BridgeFixture::SetUp();
         m_Dir = MakeTempDir("sceneobjectfiles");
         ForgetTheWorkingFile();
         BuildCharacter();
@@ -52,7 +52,7 @@ protected:
     void TearDown() override
     {
         ForgetTheWorkingFile();
-        ForwardedCalls::TearDown();
+        BridgeFixture::TearDown();
     }
 
     // The harness resets the nodes only: a test's file would stay the working file of the next one.
@@ -145,7 +145,7 @@ TEST_F(SceneFilesTest, TheFileKindChoosesWhatLoadAndOpenDo)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         QVariant loaded;
-        const QStringList sent = FileCommands(Forwarded("currentScene.loadFile('" + UrlOf(c.file) + "')", &loaded));
+        const QStringList sent = FileCommands(SentBy("currentScene.loadFile('" + UrlOf(c.file) + "')", &loaded));
         EXPECT_EQ(loaded, QVariant(c.loaded));
         const QStringList expected = *c.command == '\0'
             ? QStringList()
@@ -198,7 +198,7 @@ TEST_F(SceneFilesTest, AMergeListStopsAtAnUnreadableFileAndKeepsThePropertiesAsT
         QObject* camera = PublishedCamera();
         QVariant merged;
         const QStringList sent
-            = Forwarded("currentScene.mergeFiles(" + Array({ "a.qnvr", unreadable, "c.qnvr" }) + ")", &merged);
+            = SentBy("currentScene.mergeFiles(" + Array({ "a.qnvr", unreadable, "c.qnvr" }) + ")", &merged);
         EXPECT_EQ(merged, QVariant(false));
         EXPECT_EQ(sent.size(), 2);
         EXPECT_EQ(Count(T::SmartFoot), before + 1);
@@ -215,7 +215,7 @@ TEST_F(SceneFilesTest, OtherKindsInAMergeListAreSkippedWithAWarningAndTheRestPub
     QObject* camera = PublishedCamera();
     QVariant merged;
     const QStringList sent
-        = FileCommands(Forwarded("currentScene.mergeFiles(" + Array({ "a.qnvr", "b.fbx", "c.qnvr" }) + ")", &merged));
+        = FileCommands(SentBy("currentScene.mergeFiles(" + Array({ "a.qnvr", "b.fbx", "c.qnvr" }) + ")", &merged));
     EXPECT_EQ(merged, QVariant(false));
     EXPECT_EQ(sent.size(), 2);
     EXPECT_EQ(Count(T::SmartFoot), feet + 2);
@@ -249,7 +249,7 @@ TEST_F(SceneFilesTest, ListsThatAreEmptyOrNoListsAreRefused)
         SCOPED_TRACE(c.call.toStdString());
         m_Bus->Clear();
         QVariant result;
-        EXPECT_TRUE(Forwarded(c.call, &result).isEmpty());
+        EXPECT_TRUE(SentBy(c.call, &result).isEmpty());
         EXPECT_EQ(result, QVariant(false));
         EXPECT_EQ(m_Bus->Reports().size(), c.warning ? 1U : 0U);
         if (c.warning) {
@@ -264,8 +264,7 @@ TEST_F(SceneFilesTest, AFailedImportInAListPublishesNothing)
     WriteTextFile(m_Dir, "model.fbx", "not a model");
     QObject* camera = PublishedCamera();
     QVariant imported;
-    const QStringList sent
-        = Forwarded("currentScene.importFiles(" + Array({ "model.fbx", "model.fbx" }) + ")", &imported);
+    const QStringList sent = SentBy("currentScene.importFiles(" + Array({ "model.fbx", "model.fbx" }) + ")", &imported);
     EXPECT_EQ(imported, QVariant(false));
     EXPECT_EQ(sent, QStringList { "scene.importFile URL:" + QString::fromStdString(PathOf("model.fbx")) + " " });
     EXPECT_EQ(PublishedCamera(), camera);
@@ -317,13 +316,13 @@ TEST_F(SceneFilesTest, TheWindowSizeIsKeptWithTheSketchState)
     }
     EXPECT_EQ(
         Qml(QStringLiteral("currentScene.loadState()")).toMap(), (QVariantMap { { "width", 0 }, { "height", 0 } }));
-    EXPECT_EQ(Forwarded(QStringLiteral("currentScene.saveState({width: 1280})")),
+    EXPECT_EQ(SentBy(QStringLiteral("currentScene.saveState({width: 1280})")),
         QStringList { QStringLiteral("scene.saveState ") });
     EXPECT_EQ(
         Qml(QStringLiteral("currentScene.loadState()")).toMap(), (QVariantMap { { "width", 1280 }, { "height", 0 } }));
     Qml(QStringLiteral("currentScene.saveState({width: 1024, height: 768})"));
-    EXPECT_EQ(Forwarded(QStringLiteral("currentScene.loadState().height")),
-        QStringList { QStringLiteral("scene.loadState ") });
+    EXPECT_EQ(
+        SentBy(QStringLiteral("currentScene.loadState().height")), QStringList { QStringLiteral("scene.loadState ") });
 
     // The store is the sketch state's, in the test's own configuration folder.
     QSettings store(QStringLiteral("VelkStudio"), QStringLiteral("Quenvar"));
@@ -371,7 +370,7 @@ TEST_F(SceneFilesTest, OptionsAndExportsForwardTheirKeys)
     };
     for (const auto& c : cases) {
         QVariant result;
-        EXPECT_EQ(Forwarded(c.call, &result), QStringList { c.sent }) << c.call.toStdString();
+        EXPECT_EQ(SentBy(c.call, &result), QStringList { c.sent }) << c.call.toStdString();
         EXPECT_FALSE(result.isValid()) << c.call.toStdString();
     }
 }
@@ -391,7 +390,7 @@ TEST_F(SceneFilesTest, SampleScenesOpenFromTheDataFolder)
     EXPECT_EQ(Qml(QStringLiteral("currentScene.getWorkingFileFullPath()")).toString(), QString());
     EXPECT_EQ(Qml(QStringLiteral("currentScene.openVizaScene()")), QVariant(false));
     EXPECT_EQ(jsengine::GAnalytics::GetInstance()->GetCalls(),
-        (QStringList { "SendEvent:Features/OpenQnvroScene//0", "SendEvent:Features/OpenVizaScene//0" }));
+        (QStringList { "SendEvent:Features/OpenQnvroScene/0/0", "SendEvent:Features/OpenVizaScene/0/0" }));
 
     QFile::remove(QString::fromStdString(sample));
     QDir().rmdir(characters);

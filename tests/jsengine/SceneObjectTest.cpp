@@ -1,9 +1,9 @@
 #include "jsengine/BridgeFixture.h"
 
-#include "jsengine/GlobalSignals.h"
 #include "jsengine/JSEngine.h"
 #include "jsengine/JSWrapperFenlo.h"
 #include "jsengine/JSWrapperScene.h"
+#include "jsengine/bus/GlobalSignals.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlContext>

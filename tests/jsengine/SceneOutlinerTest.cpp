@@ -3,11 +3,11 @@
 #include "command/CheckedMutex.h"
 #include "command/Node.h"
 #include "command/Scene.h"
-#include "jsengine/GlobalSignals.h"
 #include "jsengine/JSEngine.h"
 #include "jsengine/JSWrapperFenlo.h"
 #include "jsengine/JSWrapperNode.h"
 #include "jsengine/JSWrapperScene.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SceneGraph.h"
 

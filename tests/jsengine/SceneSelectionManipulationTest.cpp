@@ -1,4 +1,5 @@
-#include "jsengine/ForwardedCalls.h"
+#include "jsengine/BridgeFixture.h"
+#include "jsengine/JSEngine.h"
 
 #include "command/CheckedMutex.h"
 #include "command/CommandRunner.h"
@@ -25,7 +26,7 @@ namespace velk::test {
 
 namespace scene_selection_test {
 
-class SceneSelectionTest : public ForwardedCalls {
+class SceneSelectionTest : public BridgeFixture {
 protected:
     // One character, so that the solver settings have their one IK manager.
     void UseOneCharacter()
@@ -138,14 +139,14 @@ TEST_F(SceneSelectionTest, SelectionFlagsTravelAsDigitsAndCoordinatesAsNumbers)
     };
     for (const auto& c : cases) {
         QVariant result;
-        EXPECT_EQ(Forwarded(c.call, &result), QStringList { c.sent }) << c.call.toStdString();
+        EXPECT_EQ(SentBy(c.call, &result), QStringList { c.sent }) << c.call.toStdString();
         EXPECT_FALSE(result.isValid()) << c.call.toStdString();
     }
 }
 
 TEST_F(SceneSelectionTest, DeselectAllSignalsOnlyWhenSomethingWasSelected)
 {
-    EXPECT_TRUE(Forwarded(QStringLiteral("currentScene.deselectAll()")).isEmpty());
+    EXPECT_TRUE(SentBy(QStringLiteral("currentScene.deselectAll()")).isEmpty());
     EXPECT_EQ(m_Bus->Count("sceneSelectionChanged"), 0);
 
     command::Scene::SelectByUuid(UuidOf("Spine"), true, false);

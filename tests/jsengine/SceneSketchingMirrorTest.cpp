@@ -1,4 +1,4 @@
-#include "jsengine/ForwardedCalls.h"
+#include "jsengine/BridgeFixture.h"
 
 #include "command/CommandRunner.h"
 #include "command/Scene.h"
@@ -12,7 +12,7 @@ namespace velk::test {
 
 namespace scene_sketching_test {
 
-class SceneSketchingTest : public ForwardedCalls {
+class SceneSketchingTest : public BridgeFixture {
 protected:
     template <typename T> static T SketchSetting(const char* attributeName)
     {
@@ -62,7 +62,7 @@ TEST_F(SceneSketchingTest, EveryInvokableSendsItsKeysAndMakesItsResultFromTheRes
     };
     for (const auto& c : cases) {
         QVariant type;
-        EXPECT_EQ(Forwarded(QStringLiteral("typeof %1").arg(QLatin1String(c.call)), &type),
+        EXPECT_EQ(SentBy(QStringLiteral("typeof %1").arg(QLatin1String(c.call)), &type),
             QStringList { QString::fromLatin1(c.sent) })
             << c.call;
         EXPECT_EQ(type.toString(), QLatin1String(c.resultType)) << c.call;

@@ -2,8 +2,8 @@
 
 #include "command/Node.h"
 #include "command/Scene.h"
-#include "importexport/StreamingServer.h"
 #include "importexport/StreamingTestPeer.h"
+#include "importexport/streaming/StreamingServer.h"
 #include "maths/QuatExpMap.h"
 
 #include <QJsonArray>

@@ -1,12 +1,12 @@
-#include "jsengine/ForwardedCalls.h"
+#include "jsengine/BridgeFixture.h"
 
 #include "command/CommandRunner.h"
 #include "command/Joint.h"
 #include "command/Scene.h"
-#include "jsengine/GlobalSignals.h"
 #include "jsengine/JSEngine.h"
 #include "jsengine/JSWrapperFenlo.h"
 #include "jsengine/JSWrapperScene.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
@@ -21,11 +21,11 @@ namespace velk::test {
 
 namespace scene_timeline_test {
 
-class SceneTimelineTest : public ForwardedCalls {
+class SceneTimelineTest : public BridgeFixture {
 protected:
     void SetUp() override
     {
-        ForwardedCalls::SetUp();
+        BridgeFixture::SetUp();
         m_Scene = sHost->GetApplicationObject()->GetCurrentSceneObject();
         // The clock is the scene object's, which outlives each test's scene: start every test stopped at 24 fps.
         if (m_Scene->GetPlaybackTimer().isActive())
@@ -43,7 +43,7 @@ protected:
         SetTimeValue("PlaybackSpeedFactor", 1.0);
         emit jsengine::GlobalSignals::GetInstance()->timelineFPSChanged();
         const_cast<QTimer&>(m_Scene->GetPlaybackTimer()).setInterval(40);
-        ForwardedCalls::TearDown();
+        BridgeFixture::TearDown();
     }
 
     int Interval() const { return m_Scene->GetPlaybackTimer().interval(); }
@@ -86,7 +86,7 @@ TEST_F(SceneTimelineTest, SettersSendTheirOwnKeys)
         { "currentScene.goToNextFrameInACV()", "scene.goToNextFrameInACV " },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Forwarded(QString::fromLatin1(c.call)), QStringList { QString::fromLatin1(c.sent) }) << c.call;
+        EXPECT_EQ(SentBy(QString::fromLatin1(c.call)), QStringList { QString::fromLatin1(c.sent) }) << c.call;
 }
 
 TEST_F(SceneTimelineTest, TheIntervalFollowsSpeedTimesFrameRateTruncated)
@@ -250,7 +250,7 @@ TEST_F(SceneTimelineTest, PinningShortcutsWriteSelectedEffectorsOnlyWithoutVersi
 
     const std::pair<const char*, int> cases[] = { { "setT", 1 }, { "setR", 2 }, { "setTR", 3 } };
     for (const auto& [call, mode] : cases) {
-        EXPECT_TRUE(Forwarded(QStringLiteral("currentScene.%1()").arg(QLatin1String(call))).isEmpty());
+        EXPECT_TRUE(SentBy(QStringLiteral("currentScene.%1()").arg(QLatin1String(call))).isEmpty());
         EXPECT_EQ(PinningMode(effector), mode) << call;
     }
     EXPECT_EQ(PinningMode(other), otherBefore);

@@ -1,5 +1,6 @@
 #include "jsengine/BridgeFixture.h"
 
+#include "command/logger/Logger.h"
 #include "jsengine/JSEngine.h"
 #include "jsengine/JSWrapperFenlo.h"
 #include "jsengine/JSWrapperScene.h"
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QSignalSpy>
 #include <QUrl>
 
 #include <cmath>
@@ -75,6 +77,29 @@ TEST_F(HostTest, ForwardedCallsLeaveTheirLogLinesInKeyOrder)
     EXPECT_EQ(lines, expected);
     EXPECT_FALSE(recorded.isEmpty());
     EXPECT_EQ(unrecorded, QStringLiteral("need an id to find a camera"));
+}
+
+TEST_F(HostTest, RecordedCallsReachTheScriptWindowInBothLanguages)
+{
+    QSignalSpy appended(&command::gLogger, &command::Logger::LogTextAppended);
+    const QString response = sHost->ExecuteWrapperCommand(QStringLiteral("scene"), QStringLiteral("setGizmosSize"),
+        { { QStringLiteral("gizmosSize"), QStringLiteral("2'\"") } });
+    sHost->ExecuteWrapperCommand(QStringLiteral("camera"), QStringLiteral("orbit"), {});
+    ASSERT_EQ(appended.size(), 1);
+    const QString js = appended[0][0].toString();
+    const QString json = appended[0][1].toString();
+    EXPECT_EQ(json,
+        QStringLiteral(R"({"command":"setGizmosSize","object":"scene","parameters":{"gizmosSize":"2'\""}})") + "\n");
+    EXPECT_TRUE(js.endsWith(QStringLiteral("// Result: ") + response + "\n")) << js.toStdString();
+
+    // Either line, run again where the scripting window runs it, repeats the command.
+    appended.clear();
+    EXPECT_EQ(Qml(QStringLiteral("quenvar.executeJsonCommand(%1)")
+                      .arg(js.section(QStringLiteral("quenvar.executeJsonCommand("), 1)
+                               .section(QStringLiteral("); // Result:"), 0, 0)))
+                  .toString(),
+        response);
+    EXPECT_EQ(sHost->ExecuteJsonCommand(json), response);
 }
 
 TEST_F(HostTest, AnEmptyParameterMapEndsTheDescriptionWithOneBlank)

@@ -390,7 +390,7 @@ TEST_F(ScriptingTest, ViewUtilitiesReachTheRendererTheBusAndTheUser)
     Qml(QStringLiteral("quenvar.saveUserRating('Very good')"));
     EXPECT_EQ(m_Bus->CountReports("Your rating (Very good) has been saved"), 1);
     EXPECT_TRUE(
-        jsengine::GAnalytics::GetInstance()->GetCalls().contains(QStringLiteral("SendEvent:Rating/Very good//0")));
+        jsengine::GAnalytics::GetInstance()->GetCalls().contains(QStringLiteral("SendEvent:Rating/Very good/0/0")));
 
     QCursor::setPos(12, 34);
     QCoreApplication::processEvents();

@@ -4,8 +4,8 @@
 #include "command/Key.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
-#include "jsonengine/JsonCommandTable.h"
 #include "support/CommandHarness.h"
+#include "support/JsonCommands.h"
 #include "support/LockedValues.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
-namespace velk::jsonengine::commandtable {
+namespace velk::jsonengine {
 namespace animlayerkeycommands {
+
+using namespace test::json;
 
 using List = std::vector<std::string>;
 
@@ -79,12 +81,12 @@ protected:
 TEST_F(AnimLayerKeyCommandsTest, MissingKeysAndUnreadableIntegersChangeNothing)
 {
     const std::string& k = m_Key;
-    RunRows("animlayer",
+    RunSteps("animlayer",
         {
             { "createNew", { { "Name", "Lower" } }, "need a name to create a new layer", false },
             { "select", { { "layer", m_Upper } }, "need a UUID", false },
         });
-    RunRows("key",
+    RunSteps("key",
         {
             { "setBias", { { "bias", "0.5" } }, "need a UUID", false },
             { "setBias", { { "uuid", k } }, "need a bias", false },
@@ -135,19 +137,19 @@ TEST_F(AnimLayerKeyCommandsTest, LayersAreListedCreatedAndSelected)
     ASSERT_EQ(36u, created.response.size());
     const std::string lower = created.response;
     EXPECT_EQ(1, m_Bus->Count("animLayerCreated"));
-    RunRows("animLayer", { { "getCurrent", {}, lower, true } });
+    RunSteps("animLayer", { { "getCurrent", {}, lower, true } });
     EXPECT_EQ((std::set<std::string> { m_Base, m_Upper, lower }), ReadList(Send("animLayer", "getAll").response));
 
     m_Bus->Clear();
     const std::string joint = command::Scene::GetJointByName("Spine");
-    RunRows("animlayer",
+    RunSteps("animlayer",
         {
             { "select", { { "uuid", m_Upper } }, m_Upper, true },
             { "select", { { "uuid", joint } }, m_Upper, true },
             { "select", { { "uuid", "" } }, m_Upper, true },
             { "select", { { "uuid", m_Base } }, m_Base, true },
         });
-    RunRows("animLayer", { { "getCurrent", { { "uuid", m_Upper } }, m_Base, true } });
+    RunSteps("animLayer", { { "getCurrent", { { "uuid", m_Upper } }, m_Base, true } });
     EXPECT_EQ(m_Base, command::AnimLayer::GetCurrent());
     // A refused selection signals too, so the interface shows the layer kept.
     EXPECT_EQ(4, m_Bus->Count("animLayerCurrentChanged"));
@@ -161,10 +163,10 @@ TEST_F(AnimLayerKeyCommandsTest, ASceneWithoutLayersListsNone)
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
         m_Graph->Clear();
     }
-    RunRows("animLayer", { { "getAll", {}, "[]", true } });
+    RunSteps("animLayer", { { "getAll", {}, "[]", true } });
     const Reply current = Send("animLayer", "getCurrent");
     ASSERT_EQ(36u, current.response.size());
-    RunRows("animLayer", { { "getAll", {}, "[" + current.response + "]", true } });
+    RunSteps("animLayer", { { "getAll", {}, "[" + current.response + "]", true } });
 }
 
 // Tension, continuity and bias answer the value in force: [-1, 1] is taken, anything else (NaN included) keeps
@@ -188,7 +190,7 @@ TEST_F(AnimLayerKeyCommandsTest, TcbAnswersTheValueInForce)
     for (const Parameter& p : parameters) {
         SCOPED_TRACE(p.command);
         m_Bus->Clear();
-        RunRows("key",
+        RunSteps("key",
             {
                 { p.command, { { "uuid", k }, { p.key, "0.25" } }, "0.25", true },
                 { p.command, { { "uuid", k }, { p.key, "1.5" } }, "0.25", true },
@@ -219,7 +221,7 @@ TEST_F(AnimLayerKeyCommandsTest, TangentModesAnswerTheModeInForce)
     for (const Axis& axis : axes) {
         SCOPED_TRACE(axis.command);
         m_Bus->Clear();
-        RunRows("key",
+        RunSteps("key",
             {
                 { axis.command, { { "uuid", k }, { axis.key, "1" } }, "1.00", true },
                 { axis.command, { { "uuid", k }, { axis.key, "5" } }, "1.00", true },
@@ -234,12 +236,12 @@ TEST_F(AnimLayerKeyCommandsTest, TangentModesAnswerTheModeInForce)
 
 TEST_F(AnimLayerKeyCommandsTest, SelectedKeysLeaderIsStoredAsSent)
 {
-    RunRows("key",
+    RunSteps("key",
         {
             { "setSelectedKeysLeader", { { "leaderUuid", m_Key } }, "Done", true },
         });
     EXPECT_EQ(m_Key, Leader());
-    RunRows("key", { { "setSelectedKeysLeader", { { "leaderUuid", "" } }, "Done", true } });
+    RunSteps("key", { { "setSelectedKeysLeader", { { "leaderUuid", "" } }, "Done", true } });
     EXPECT_EQ("", Leader());
     EXPECT_EQ(2, m_Bus->Count("keySelectedLeaderChanged"));
 }
@@ -286,9 +288,9 @@ TEST_F(AnimLayerKeyCommandsTest, LayersAndKeysThroughJsonAlone)
 {
     const std::string layer = Send("animlayer", "createNew", { { "name", "Overlay" } }).response;
     ASSERT_EQ(36u, layer.size());
-    RunRows("animLayer", { { "getCurrent", {}, layer, true } });
-    RunRows("animlayer", { { "select", { { "uuid", m_Upper } }, m_Upper, true } });
-    RunRows("key",
+    RunSteps("animLayer", { { "getCurrent", {}, layer, true } });
+    RunSteps("animlayer", { { "select", { { "uuid", m_Upper } }, m_Upper, true } });
+    RunSteps("key",
         {
             { "setTension", { { "uuid", m_Key }, { "tension", "0.5" } }, "0.50", true },
             { "setContinuity", { { "uuid", m_Key }, { "continuity", "-0.5" } }, "-0.50", true },
@@ -308,4 +310,4 @@ TEST_F(AnimLayerKeyCommandsTest, LayersAndKeysThroughJsonAlone)
 }
 
 } // namespace animlayerkeycommands
-} // namespace velk::jsonengine::commandtable
+} // namespace velk::jsonengine

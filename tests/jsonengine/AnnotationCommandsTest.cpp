@@ -1,6 +1,6 @@
 #include "maths/Real3.h"
 #include "scene/Line.h"
-#include "scene/Stroke.h"
+#include "scene/sketch/Stroke.h"
 #include "scenegraph/SGValueTypes.h"
 #include "support/BusRecorder.h"
 

@@ -1,10 +1,10 @@
 #include "command/CommandRunner.h"
 #include "command/NodeAttributes.h"
-#include "jsonengine/JsonTextSender.h"
 #include "maths/Quaternion.h"
 #include "maths/Real3.h"
 #include "scene/SceneEnumerations.h"
 #include "support/CommandHarness.h"
+#include "support/JsonCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 
 namespace velk::jsonengine::cameracommandstest {
 
-using jsonsender::Keys;
-using jsonsender::Send;
+using test::json::Keys;
+using test::json::Send;
 
 // Everything a camera command may change, read under the mutex.
 struct CameraState {
@@ -104,8 +104,8 @@ TEST_F(CameraCommandsTest, MissingKeysAnswerTheirTextsAndChangeNothing)
     };
     const CameraState before = State();
     for (const Case& k : cases) {
-        const jsonsender::Answer answer = Send("camera", k.command, k.keys);
-        SCOPED_TRACE(answer.reply);
+        const test::json::Reply answer = Send("camera", k.command, k.keys);
+        SCOPED_TRACE(answer.text);
         EXPECT_EQ(k.response, answer.response);
         EXPECT_FALSE(answer.succeeded);
         EXPECT_EQ("camera", answer.object);
@@ -146,8 +146,8 @@ TEST_F(CameraCommandsTest, ValueSettersEchoTheRequestTakenOrRefused)
     };
     for (const Case& k : cases) {
         const std::size_t reports = m_Bus->Reports().size();
-        const jsonsender::Answer answer = Send("camera", k.command, { { "uuid", m_Camera }, { k.key, k.text } });
-        SCOPED_TRACE(answer.reply);
+        const test::json::Reply answer = Send("camera", k.command, { { "uuid", m_Camera }, { k.key, k.text } });
+        SCOPED_TRACE(answer.text);
         EXPECT_EQ(k.response, answer.response);
         EXPECT_TRUE(answer.succeeded);
         const CameraState state = State();
@@ -174,7 +174,7 @@ TEST_F(CameraCommandsTest, SetOrientationTurnsTheCameraOrRefusesNaN)
 
     m_Bus->Clear();
     const CameraState before = State();
-    const jsonsender::Answer refused = orient("0", "0", "x");
+    const test::json::Reply refused = orient("0", "0", "x");
     EXPECT_FALSE(refused.succeeded);
     EXPECT_EQ("Error with NaN Exp Map as a parameter", refused.response);
     EXPECT_TRUE(State() == before);
@@ -186,10 +186,10 @@ TEST_F(CameraCommandsTest, SetOrientationTurnsTheCameraOrRefusesNaN)
 TEST_F(CameraCommandsTest, NavigationAnswersDoneAndMovesOnlyACamera)
 {
     const auto navigate = [](const char* command, const std::string& uuid, const char* dx, const char* dy) {
-        const jsonsender::Answer answer
+        const test::json::Reply answer
             = Send("camera", command, { { "uuid", uuid }, { "deltaX", dx }, { "deltaY", dy } });
-        EXPECT_TRUE(answer.succeeded) << answer.reply;
-        EXPECT_EQ("done", answer.response) << answer.reply;
+        EXPECT_TRUE(answer.succeeded) << answer.text;
+        EXPECT_EQ("done", answer.response) << answer.text;
     };
     const CameraState start = State();
     navigate("orbit", m_Camera, "12abc", "0");
@@ -214,7 +214,7 @@ TEST_F(CameraCommandsTest, SnapPassesTheWordOn)
 {
     const CameraState before = State();
     for (const char* direction : { "Up", "up" }) {
-        const jsonsender::Answer answer = Send("camera", "snap", { { "uuid", m_Camera }, { "direction", direction } });
+        const test::json::Reply answer = Send("camera", "snap", { { "uuid", m_Camera }, { "direction", direction } });
         EXPECT_TRUE(answer.succeeded);
         EXPECT_EQ("done", answer.response);
     }
@@ -224,9 +224,9 @@ TEST_F(CameraCommandsTest, SnapPassesTheWordOn)
 TEST_F(CameraCommandsTest, PlacementWritesThePointOrIsRefused)
 {
     const auto place = [this](const char* command, const char* x, const char* y, const char* z) {
-        const jsonsender::Answer answer
+        const test::json::Reply answer
             = Send("camera", command, { { "uuid", m_Camera }, { "x", x }, { "y", y }, { "z", z } });
-        EXPECT_EQ("done", answer.response) << answer.reply;
+        EXPECT_EQ("done", answer.response) << answer.text;
     };
     place("setPosition", "1", "2", "3");
     EXPECT_TRUE(State().position.Equals(maths::Real3(1.0, 2.0, 3.0), 1e-12));
@@ -251,7 +251,7 @@ TEST_F(CameraCommandsTest, GetNameAnswersAnyNodesName)
     };
     for (const Case& k :
         std::vector<Case> { { m_Camera, "defaultCamera" }, { hips, "Hips" }, { "no-such-node", "" }, { "", "" } }) {
-        const jsonsender::Answer answer = Send("camera", "getName", { { "uuid", k.uuid } });
+        const test::json::Reply answer = Send("camera", "getName", { { "uuid", k.uuid } });
         EXPECT_TRUE(answer.succeeded);
         EXPECT_EQ(k.name, answer.response) << k.uuid;
     }
@@ -262,7 +262,7 @@ TEST_F(CameraCommandsTest, ScenarioThroughJsonAlone)
 {
     const std::string camera = Send("scene", "getCameraByName", { { "name", "defaultCamera" } }).response;
     EXPECT_EQ(m_Camera, camera);
-    EXPECT_EQ(1u, jsonsender::UuidSet(Send("scene", "getCameras").response).count(camera));
+    EXPECT_EQ(1u, test::json::UuidSet(Send("scene", "getCameras").response).count(camera));
     EXPECT_EQ("defaultCamera", Send("camera", "getName", { { "uuid", camera } }).response);
 
     EXPECT_EQ("0.00", Send("camera", "setProjection", { { "uuid", camera }, { "projection", "0" } }).response);

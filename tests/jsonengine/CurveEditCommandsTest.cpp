@@ -1,4 +1,3 @@
-#include "SceneCommandSteps.h"
 #include "command/CheckedMutex.h"
 #include "command/CommandRunner.h"
 #include "command/CurveEditImpl.h"
@@ -13,6 +12,7 @@
 #include "scenegraph/SGNumIKManager.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/JsonCommands.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +26,8 @@
 
 namespace velk::jsonengine::curve_edit_commands_test {
 
-using steps::RunSteps;
-using steps::SendScene;
+using test::json::RunSteps;
+using test::json::Send;
 namespace T = velk::scene::NodeTypes;
 
 // The small character with its left elbow keyed over frames 0 to 24 and a trail on its wrist; the stroke is
@@ -97,23 +97,23 @@ protected:
 
     // Press on the trail at frame 4, a stroke bowed away from it, release on it at frame 12: the reply of the
     // release.
-    steps::SceneReply DrawAcrossTheTrail()
+    test::json::Reply DrawAcrossTheTrail()
     {
         const maths::Vec2 from = Pixel(4);
         const maths::Vec2 to = Pixel(12);
         EXPECT_EQ("true", Send("startCurveEdit", Text(from.x), Text(from.y)).response);
         for (int i = 1; i < 10; ++i) {
             const double u = i / 10.0;
-            const steps::SceneReply point = Send("addLineCurveEdit", Text(from.x + (to.x - from.x) * u),
+            const test::json::Reply point = Send("addLineCurveEdit", Text(from.x + (to.x - from.x) * u),
                 Text(from.y + (to.y - from.y) * u + 40.0 * u * (1.0 - u)));
             EXPECT_EQ("true", point.response);
         }
         return Send("endCurveEdit", Text(to.x), Text(to.y));
     }
 
-    static steps::SceneReply Send(const char* command, const std::string& x, const std::string& y)
+    static test::json::Reply Send(const char* command, const std::string& x, const std::string& y)
     {
-        return SendScene(command, { { "x", x.c_str() }, { "y", y.c_str() } });
+        return test::json::Send("scene", command, { { "x", x }, { "y", y } });
     }
 
     std::string m_Elbow;
@@ -164,7 +164,7 @@ TEST_F(CurveEditCommandsTest, RefusedEditAnswersFalseAndChangesNothing)
     });
     EXPECT_EQ(before, Keys());
     // The default multi-frame solve mode stops the edit before the solve (a status other than 1): "false" too.
-    const steps::SceneReply reply = DrawAcrossTheTrail();
+    const test::json::Reply reply = DrawAcrossTheTrail();
     EXPECT_TRUE(reply.succeeded);
     EXPECT_EQ("false", reply.response);
     EXPECT_EQ(before, Keys());
@@ -182,7 +182,7 @@ TEST_F(CurveEditCommandsTest, EditWithTheSolverAnswersTrueAndUndoesInOneStep)
     command::Scene::CreateVersion();
     const auto before = Keys();
 
-    const steps::SceneReply reply = DrawAcrossTheTrail();
+    const test::json::Reply reply = DrawAcrossTheTrail();
     EXPECT_TRUE(reply.succeeded);
     EXPECT_EQ("true", reply.response);
     const auto after = Keys();
@@ -212,7 +212,7 @@ TEST_F(CurveEditCommandsTest, WithoutOpenCLTheEditAnswersFalse)
             numik::NumIKOpenCL::Release();
             const int mode = command::Scene::SetPFIKMode(1);
             const auto before = Keys();
-            const steps::SceneReply reply = DrawAcrossTheTrail();
+            const test::json::Reply reply = DrawAcrossTheTrail();
             std::fprintf(stderr, "mode=%d succeeded=%d response=%s same=%d\n", mode, reply.succeeded ? 1 : 0,
                 reply.response.c_str(), before == Keys() ? 1 : 0);
             std::exit(0);

@@ -2,10 +2,10 @@
 #include "command/Joint.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
-#include "jsonengine/JsonCommandTable.h"
 #include "scene/Color.h"
 #include "scene/SceneEnumerations.h"
 #include "support/CommandHarness.h"
+#include "support/JsonCommands.h"
 #include "support/LockedValues.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
-namespace velk::jsonengine::commandtable {
+namespace velk::jsonengine {
 namespace effectorlightcommands {
+
+using namespace test::json;
 
 using List = std::vector<std::string>;
 using velk::scene::Color;
@@ -52,7 +54,7 @@ TEST_F(EffectorLightCommandsTest, MissingKeysAndUnreadableIntegersChangeNothing)
 {
     const std::string& e = m_Effector;
     const std::string& l = m_Light;
-    RunRows("effector",
+    RunSteps("effector",
         {
             { "setPinningMode", { { "pinningMode", "1" } }, "need a UUID", false },
             { "setPinningMode", { { "uuid", e }, { "PinningMode", "1" } }, "need a pinningMode", false },
@@ -64,7 +66,7 @@ TEST_F(EffectorLightCommandsTest, MissingKeysAndUnreadableIntegersChangeNothing)
             { "setUpInfluence", {}, "need a UUID", false },
             { "setUpInfluence", { { "uuid", e }, { "upinfluence", "1" } }, "need an upInfluence", false },
         });
-    RunRows("light",
+    RunSteps("light",
         {
             { "setCastLight", { { "castLight", "false" } }, "need a UUID", false },
             { "setCastLight", { { "uuid", l } }, "need a castLight parameter", false },
@@ -89,7 +91,7 @@ TEST_F(EffectorLightCommandsTest, EffectorSettersAnswerTheirValues)
     const std::string& e = m_Effector;
     const int pinning = static_cast<int>(Value<scene::PinningMode>(e, "PinningMode"));
     const std::string pinningText = std::to_string(pinning) + ".00";
-    RunRows("effector",
+    RunSteps("effector",
         {
             { "setPinningMode", { { "uuid", e }, { "pinningMode", "7" } }, pinningText, true },
             { "setPinningMode", { { "uuid", e }, { "pinningMode", "-1" } }, pinningText, true },
@@ -110,7 +112,7 @@ TEST_F(EffectorLightCommandsTest, EffectorSettersAnswerTheirValues)
     EXPECT_EQ(2, m_Bus->Count("effectorUpInfluenceChanged"));
 
     // The clamp to the depth of the joint.
-    RunRows("effector", { { "setUpInfluence", { { "uuid", e }, { "upInfluence", "9" } }, "9.00", true } });
+    RunSteps("effector", { { "setUpInfluence", { { "uuid", e }, { "upInfluence", "9" } }, "9.00", true } });
     EXPECT_EQ(1, Value<int>(e, "UpInfluence"));
 }
 
@@ -119,7 +121,7 @@ TEST_F(EffectorLightCommandsTest, EffectorSettersAnswerTheirValues)
 TEST_F(EffectorLightCommandsTest, LightSettersAnswerTheValueInForce)
 {
     const std::string& l = m_Light;
-    RunRows("light",
+    RunSteps("light",
         {
             { "setColor", { { "uuid", l }, { "r", "2" }, { "g", "1" }, { "b", "1" } }, "1 1 1 1", true },
             { "setColor", { { "uuid", l }, { "r", "abc" }, { "g", "1" }, { "b", "1" } }, "1 1 1 1", true },
@@ -179,13 +181,13 @@ TEST_F(EffectorLightCommandsTest, EffectorAndLightThroughJsonAlone)
 {
     const std::string& e = m_Effector;
     const std::string& l = m_Light;
-    RunRows("effector",
+    RunSteps("effector",
         {
             { "setPinningMode", { { "uuid", e }, { "pinningMode", "0" } }, "0.00", true },
             { "setPriority", { { "uuid", e }, { "priority", "2" } }, "2.00", true },
             { "setUpInfluence", { { "uuid", e }, { "upInfluence", "1" } }, "1.00", true },
         });
-    RunRows("light",
+    RunSteps("light",
         {
             { "setType", { { "uuid", l }, { "lightType", "1" } }, "1", true },
             { "setColor", { { "uuid", l }, { "r", "0.25" }, { "g", "0.5" }, { "b", "0.75" } }, "0.25 0.5 0.75 1",
@@ -206,4 +208,4 @@ TEST_F(EffectorLightCommandsTest, EffectorAndLightThroughJsonAlone)
 }
 
 } // namespace effectorlightcommands
-} // namespace velk::jsonengine::commandtable
+} // namespace velk::jsonengine

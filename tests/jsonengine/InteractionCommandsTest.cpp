@@ -1,4 +1,3 @@
-#include "SceneCommandSteps.h"
 #include "command/CheckedMutex.h"
 #include "command/Scene.h"
 #include "maths/Matrix4x4.h"
@@ -7,6 +6,7 @@
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/JsonCommands.h"
 #include "support/LockedValues.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +18,8 @@
 
 namespace velk::jsonengine::interaction_commands_test {
 
-using steps::RunSteps;
-using steps::SendScene;
+using test::json::RunSteps;
+using test::json::Send;
 
 // The sketch panel, the tool modes and the viewport's pointer commands, on the imported character.
 class InteractionCommandsTest : public velk::test::LockedValues<velk::test::CommandHarness> {
@@ -130,7 +130,7 @@ TEST_F(InteractionCommandsTest, ToolModesAnswerTheValueInForce)
 {
     struct Case {
         int brush, mode, space;
-        steps::Step step;
+        test::json::Step step;
         int brushAfter, modeAfter, spaceAfter;
     };
     const std::vector<Case> cases = {

@@ -1,7 +1,7 @@
 #include "command/Scene.h"
-#include "jsonengine/JsonCommandTable.h"
 #include "scene/SceneEnumerations.h"
 #include "support/CommandHarness.h"
+#include "support/JsonCommands.h"
 #include "support/LockedValues.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-namespace velk::jsonengine::commandtable {
+namespace velk::jsonengine {
 namespace jointcommands {
+
+using namespace test::json;
 
 using List = std::vector<std::string>;
 
@@ -36,7 +38,7 @@ TEST_F(JointCommandsTest, MissingKeysAndUnreadableIntegersChangeNothing)
     const std::string spine = J("Spine");
     const std::string wrist = J("LeftWrist");
     m_Graph->SetModified(false);
-    RunRows("joint",
+    RunSteps("joint",
         {
             { "decreaseDownInfluence", {}, "need a UUID to DecreaseDownInfluence", false },
             { "decreaseUpInfluence", { { "UUID", wrist } }, "need a UUID to DecreaseUpInfluence", false },
@@ -73,7 +75,7 @@ TEST_F(JointCommandsTest, InfluenceSettersEchoTheRequestAndStepsTheResult)
     const std::string knee = J("LeftKnee"); // two joints below
     SetValue(wrist, "UpInfluence", 3);
     m_Bus->Clear();
-    RunRows("joint",
+    RunSteps("joint",
         {
             { "setUpInfluence", { { "uuid", wrist }, { "upInfluence", "-2" } }, "-2.00", true },
             { "setUpInfluence", { { "uuid", wrist }, { "upInfluence", "10" } }, "10.00", true },
@@ -88,7 +90,7 @@ TEST_F(JointCommandsTest, InfluenceSettersEchoTheRequestAndStepsTheResult)
     EXPECT_EQ(3, Count("jointUpInfluenceChanged"));
 
     m_Bus->Clear();
-    RunRows("joint",
+    RunSteps("joint",
         {
             { "setDownInfluence", { { "uuid", knee }, { "downInfluence", "3" } }, "3.00", true },
             { "increaseDownInfluence", { { "uuid", knee } }, "1.00", true },
@@ -104,7 +106,7 @@ TEST_F(JointCommandsTest, InfluenceSettersEchoTheRequestAndStepsTheResult)
     // Under a sketch brush the steps keep the influence and say why.
     SetValue(command::Scene::GetDefaultToolSettings(), "Brush", scene::Brush::Sketch);
     m_Bus->Clear();
-    RunRows("joint",
+    RunSteps("joint",
         {
             { "increaseDownInfluence", { { "uuid", knee } }, "2.00", true },
             { "decreaseDownInfluence", { { "uuid", knee } }, "2.00", true },
@@ -122,7 +124,7 @@ TEST_F(JointCommandsTest, SettingsAnswerTheirOwnForms)
     SetValue(spine, "RotWeight", 100.0);
     SetValue(spine, "TransWeight", 100.0);
     m_Bus->Clear();
-    RunRows("joint",
+    RunSteps("joint",
         {
             { "setAnatomicalType", { { "uuid", spine }, { "anatomicalType", "1" } }, "5", true },
             { "setAnatomicalType", { { "uuid", spine }, { "anatomicalType", "7.9" } }, "7", true },
@@ -168,7 +170,7 @@ TEST_F(JointCommandsTest, AUuidThatNamesNoJointNeverStops)
     m_Graph->SetModified(false);
     for (const std::string& uuid : { std::string("not-a-node"), std::string(), command::Scene::GetDefaultCamera() }) {
         SCOPED_TRACE(uuid);
-        const std::vector<std::pair<std::string, Texts>> commands = {
+        const std::vector<std::pair<std::string, Keys>> commands = {
             { "decreaseDownInfluence", { { "uuid", uuid } } },
             { "decreaseUpInfluence", { { "uuid", uuid } } },
             { "increaseDownInfluence", { { "uuid", uuid } } },
@@ -195,7 +197,7 @@ TEST_F(JointCommandsTest, AUuidThatNamesNoJointNeverStops)
 TEST_F(JointCommandsTest, WristRiggedThroughJsonAlone)
 {
     const std::string wrist = J("LeftWrist");
-    RunRows("joint",
+    RunSteps("joint",
         {
             { "setAnatomicalType", { { "uuid", wrist }, { "anatomicalType", "5" } }, "5", true },
             { "setUpInfluence", { { "uuid", wrist }, { "upInfluence", "2" } }, "2.00", true },
@@ -220,4 +222,4 @@ TEST_F(JointCommandsTest, WristRiggedThroughJsonAlone)
 }
 
 } // namespace jointcommands
-} // namespace velk::jsonengine::commandtable
+} // namespace velk::jsonengine

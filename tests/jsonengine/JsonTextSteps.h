@@ -7,10 +7,10 @@
 
 #include "command/CheckedMutex.h"
 #include "command/Scene.h"
-#include "jsonengine/JsonCommandTable.h"
-#include "jsonengine/JsonEngine.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/JsonCommands.h"
+#include "support/LockedValues.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,25 +25,12 @@
 
 namespace velk::jsonengine::jsontext {
 
-using Keys = std::map<std::string, std::string>;
+using Keys = test::json::Keys;
 using List = std::vector<std::string>;
+using Reply = test::json::Reply;
+using Step = test::json::Step;
 
-struct Reply {
-    std::string response;
-    bool succeeded = false;
-    std::string object;
-    std::string command;
-};
-
-// One command and the reply it must get.
-struct Step {
-    std::string command;
-    Keys parameters;
-    std::string response;
-    bool succeeded;
-};
-
-class JsonTextHarness : public test::CommandHarness {
+class JsonTextHarness : public test::LockedValues<test::CommandHarness> {
 protected:
     explicit JsonTextHarness(int characters = 2)
         : m_Characters(characters)
@@ -69,8 +56,7 @@ protected:
 
     static Reply Send(const std::string& object, const std::string& command, const Keys& parameters = {})
     {
-        const commandtable::Reply reply = commandtable::Send(object, command, parameters);
-        return { reply.response, reply.succeeded, reply.object, reply.command };
+        return test::json::Send(object, command, parameters);
     }
 
     // Sends the steps in order; each must get its reply under its own names, and a failed one changes nothing.
@@ -81,11 +67,7 @@ protected:
             const List nodes = Nodes();
             const List selected = Selected();
             const std::size_t events = m_Bus->Signals().size();
-            const Reply reply = Send(object, step.command, step.parameters);
-            EXPECT_EQ(step.response, reply.response);
-            EXPECT_EQ(step.succeeded, reply.succeeded);
-            EXPECT_EQ(object, reply.object);
-            EXPECT_EQ(step.command, reply.command);
+            test::json::ExpectStep(object, step);
             if (!step.succeeded) {
                 EXPECT_EQ(nodes, Nodes());
                 EXPECT_EQ(selected, Selected());
@@ -108,20 +90,6 @@ protected:
         List added;
         std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
         return added;
-    }
-
-    template <typename V> V Value(const std::string& uuid, const char* attribute) const
-    {
-        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        V value {};
-        m_Graph->GetAttributeValue(uuid, attribute, value);
-        return value;
-    }
-
-    template <typename V> void SetValue(const std::string& uuid, const char* attribute, const V& value)
-    {
-        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        m_Graph->SetAttributeValue(uuid, attribute, value);
     }
 
     std::string TypeOf(const std::string& uuid) const

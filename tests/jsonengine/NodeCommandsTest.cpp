@@ -1,12 +1,12 @@
 #include "command/CommandRunner.h"
 #include "command/Node.h"
 #include "command/NodeAttributes.h"
-#include "jsonengine/JsonTextSender.h"
 #include "maths/QuatExpMap.h"
 #include "maths/Real3.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/JsonCommands.h"
 
 #include <QJsonArray>
 
@@ -17,8 +17,8 @@
 
 namespace velk::jsonengine::nodecommandstest {
 
-using jsonsender::Keys;
-using jsonsender::Send;
+using test::json::Keys;
+using test::json::Send;
 
 QJsonObject ParseObject(const std::string& text)
 {
@@ -96,8 +96,8 @@ TEST_F(NodeCommandsTest, MissingKeysAnswerTheirTextsAndChangeNothing)
     const QJsonObject before = ParseObject(Send("node", "getInfos", { { "uuid", j } }).response);
     m_Bus->Clear();
     for (const Case& k : cases) {
-        const jsonsender::Answer answer = Send("node", k.command, k.keys);
-        SCOPED_TRACE(answer.reply);
+        const test::json::Reply answer = Send("node", k.command, k.keys);
+        SCOPED_TRACE(answer.text);
         EXPECT_EQ(k.response, answer.response);
         EXPECT_FALSE(answer.succeeded);
         EXPECT_EQ("node", answer.object);
@@ -128,8 +128,8 @@ TEST_F(NodeCommandsTest, IdentityQueriesAnswerTheNodeOrTheNeutralValue)
         { "getType", "no-such-node", "" },
     };
     for (const Case& k : cases) {
-        const jsonsender::Answer answer = Send("node", k.command, { { "uuid", k.uuid } });
-        SCOPED_TRACE(answer.reply);
+        const test::json::Reply answer = Send("node", k.command, { { "uuid", k.uuid } });
+        SCOPED_TRACE(answer.text);
         EXPECT_TRUE(answer.succeeded);
         EXPECT_EQ(k.response, answer.response);
     }
@@ -139,7 +139,7 @@ TEST_F(NodeCommandsTest, IdentityQueriesAnswerTheNodeOrTheNeutralValue)
 // attribute and a node of the undo history answer the empty object.
 TEST_F(NodeCommandsTest, JsonQueriesAnswerIndentedForms)
 {
-    const jsonsender::Answer infos = Send("node", "getInfos", { { "uuid", m_Spine } });
+    const test::json::Reply infos = Send("node", "getInfos", { { "uuid", m_Spine } });
     ASSERT_TRUE(infos.succeeded);
     EXPECT_NE(std::string::npos, infos.response.find("\n    \"attributes\": ["));
     EXPECT_EQ('\n', infos.response.back());
@@ -160,7 +160,7 @@ TEST_F(NodeCommandsTest, JsonQueriesAnswerIndentedForms)
     // A rename makes an undo version, whose history nodes have no form to show.
     Send("node", "setName", { { "uuid", m_Spine }, { "name", "Torso" } });
     const std::multiset<std::string> diffs
-        = jsonsender::UuidSet(Send("scene", "getNodes", { { "type", "Diff" } }).response);
+        = test::json::UuidSet(Send("scene", "getNodes", { { "type", "Diff" } }).response);
     ASSERT_FALSE(diffs.empty());
     struct Case {
         const char* command;
@@ -174,9 +174,9 @@ TEST_F(NodeCommandsTest, JsonQueriesAnswerIndentedForms)
         { "getAttributeInfos", { { "uuid", "no-such-node" }, { "attName", "Name" } } },
     };
     for (const Case& k : empties) {
-        const jsonsender::Answer answer = Send("node", k.command, k.keys);
-        EXPECT_TRUE(answer.succeeded) << answer.reply;
-        EXPECT_EQ("{\n}\n", answer.response) << answer.reply;
+        const test::json::Reply answer = Send("node", k.command, k.keys);
+        EXPECT_TRUE(answer.succeeded) << answer.text;
+        EXPECT_EQ("{\n}\n", answer.response) << answer.text;
     }
 }
 
@@ -206,12 +206,12 @@ TEST_F(NodeCommandsTest, ConnectedNodesAnswerAUuidList)
         { "no-such-node", "ParentTransform", "WorldTransform", {} },
     };
     for (const Case& k : cases) {
-        const jsonsender::Answer answer = Send("node", "getConnectedNodes",
+        const test::json::Reply answer = Send("node", "getConnectedNodes",
             { { "uuid", k.uuid }, { "selfAttName", k.self }, { "othersAttName", k.others } });
-        SCOPED_TRACE(answer.reply);
+        SCOPED_TRACE(answer.text);
         EXPECT_TRUE(answer.succeeded);
         EXPECT_EQ(std::string::npos, answer.response.find(' '));
-        EXPECT_EQ(jsonsender::UuidSet(k.connected), jsonsender::UuidSet(answer.response));
+        EXPECT_EQ(test::json::UuidSet(k.connected), test::json::UuidSet(answer.response));
         if (k.connected.empty()) {
             EXPECT_EQ("[]", answer.response);
         }
@@ -235,8 +235,8 @@ TEST_F(NodeCommandsTest, SetNameAnswersTheNameSent)
     };
     for (const Case& k : cases) {
         m_Bus->Clear();
-        const jsonsender::Answer answer = Send("node", "setName", { { "uuid", k.uuid }, { "name", k.name } });
-        SCOPED_TRACE(answer.reply);
+        const test::json::Reply answer = Send("node", "setName", { { "uuid", k.uuid }, { "name", k.name } });
+        SCOPED_TRACE(answer.text);
         EXPECT_TRUE(answer.succeeded);
         EXPECT_EQ(k.name, answer.response);
         EXPECT_EQ(k.stored, Read<std::string>(m_Spine, "Name"));
@@ -276,8 +276,8 @@ TEST_F(NodeCommandsTest, FlagsTakeOnlyFalseAsFalse)
         };
         m_Bus->Clear();
         for (const Case& k : cases) {
-            const jsonsender::Answer answer = Send("node", flag.command, { { "uuid", k.uuid }, { flag.key, k.text } });
-            SCOPED_TRACE(answer.reply);
+            const test::json::Reply answer = Send("node", flag.command, { { "uuid", k.uuid }, { flag.key, k.text } });
+            SCOPED_TRACE(answer.text);
             EXPECT_TRUE(answer.succeeded);
             EXPECT_EQ(k.response, answer.response);
             EXPECT_EQ(k.stored, Read<bool>(m_Spine, flag.attribute, !k.stored));
@@ -305,10 +305,10 @@ TEST_F(NodeCommandsTest, SetAttributeValueAnswersDone)
         { "no-such-node", "FoV", "1" },
     };
     for (const Case& k : cases) {
-        const jsonsender::Answer answer = Send(
+        const test::json::Reply answer = Send(
             "node", "setAttributeValue", { { "uuid", k.uuid }, { "attName", k.attribute }, { "attValue", k.text } });
-        EXPECT_TRUE(answer.succeeded) << answer.reply;
-        EXPECT_EQ("Done", answer.response) << answer.reply;
+        EXPECT_TRUE(answer.succeeded) << answer.text;
+        EXPECT_EQ("Done", answer.response) << answer.text;
     }
     EXPECT_EQ(35.0, Read<double>(camera, "FoV"));
     EXPECT_EQ(12.5, Read<double>(m_Spine, "RotWeight"));
@@ -354,8 +354,8 @@ TEST_F(NodeCommandsTest, TransformsEchoTheRequest)
     };
     for (const Case& k : refused) {
         const std::size_t reports = m_Bus->Reports().size();
-        const jsonsender::Answer answer = send(k.command, k.uuid, k.prefix, k.x, "0", "0", "1");
-        SCOPED_TRACE(answer.reply);
+        const test::json::Reply answer = send(k.command, k.uuid, k.prefix, k.x, "0", "0", "1");
+        SCOPED_TRACE(answer.text);
         EXPECT_TRUE(answer.succeeded);
         EXPECT_EQ(k.response, answer.response);
         EXPECT_EQ(1u, m_Bus->Reports().size() - reports);
@@ -382,9 +382,9 @@ TEST_F(NodeCommandsTest, RotationOrderEchoesTheRequest)
     };
     for (const Case& k : cases) {
         const std::size_t reports = m_Bus->Reports().size();
-        const jsonsender::Answer answer
+        const test::json::Reply answer
             = Send("node", "setRotationOrder", { { "uuid", k.uuid }, { "rotationOrder", k.text } });
-        SCOPED_TRACE(answer.reply);
+        SCOPED_TRACE(answer.text);
         EXPECT_TRUE(answer.succeeded);
         EXPECT_EQ(k.response, answer.response);
         EXPECT_EQ(k.stored, static_cast<int>(Read(m_Spine, "RotationOrder", maths::Real3::RotationOrder::XYZ)));

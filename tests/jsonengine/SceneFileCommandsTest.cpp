@@ -1,4 +1,3 @@
-#include "JsonTextReplies.h"
 #include "command/AnimLayer.h"
 #include "command/AnimLayerImpl.h"
 #include "command/CommandRunner.h"
@@ -8,7 +7,7 @@
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "importexport/LoaderQNVR.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "maths/MathsConstants.h"
 #include "maths/QuatExpMap.h"
 #include "maths/Quaternion.h"
@@ -20,6 +19,7 @@
 #include "scenegraph/SceneGraph.h"
 #include "skeleton/Joint.h"
 #include "support/CommandHarness.h"
+#include "support/JsonCommands.h"
 #include "support/LockedValues.h"
 #include "support/TestEnvironment.h"
 
@@ -41,10 +41,10 @@
 
 namespace velk::jsonengine::filecommandstest {
 
-using jsonreplies::Keys;
-using jsonreplies::RunSteps;
-using jsonreplies::Send;
-using jsonreplies::Step;
+using test::json::Keys;
+using test::json::RunSteps;
+using test::json::Send;
+using test::json::Step;
 namespace T = scene::NodeTypes;
 
 bool Exists(const std::string& path)
@@ -137,7 +137,7 @@ TEST_F(SceneFileCommandsTest, RepliesFollowTheOutcomeOfTheFileOperation)
     const std::string saved = PathOf("character.qnvr");
     RunSteps({
         { "save", { { "URL", "" } }, "" },
-        { "save", { { "URL", PathOf("upper.QNVR") } }, "" },
+        { "save", { { "URL", PathOf("other.json") } }, "" },
         { "save", { { "URL", m_Dir + "/missing-folder/scene.qnvr" } }, "" },
         { "save", { { "URL", saved } }, saved },
         { "save", { { "URL", "" } }, saved },
@@ -156,7 +156,7 @@ TEST_F(SceneFileCommandsTest, RepliesFollowTheOutcomeOfTheFileOperation)
     EXPECT_EQ(1, m_Bus->CountReports("no FBX importer"));
     EXPECT_EQ(1, m_Bus->CountReports("This is not an FBX file."));
     EXPECT_EQ(1, m_Bus->CountReports("no FBX exporter"));
-    EXPECT_FALSE(Exists(PathOf("upper.QNVR")));
+    EXPECT_FALSE(Exists(PathOf("other.json")));
     EXPECT_EQ(2, m_Bus->Count("sceneFileSaved"));
     // The failed open and merge left the character and the working file in place.
     EXPECT_FALSE(command::Scene::GetJoints().empty());
@@ -199,7 +199,7 @@ TEST_F(SceneFileCommandsTest, FileCommandsDuringASuspendedOpenAreRefused)
 {
     ImportCharacter();
     const std::string path = PathOf("busy.qnvr");
-    ASSERT_EQ(path, Send("save", { { "URL", path } }).response);
+    ASSERT_EQ(path, Send("scene", "save", { { "URL", path } }).response);
     const std::vector<std::string> joints = command::Scene::GetJoints();
     std::vector<std::string> replies;
     QObject receiver;
@@ -208,7 +208,7 @@ TEST_F(SceneFileCommandsTest, FileCommandsDuringASuspendedOpenAreRefused)
             if (percent == 55.0) {
                 QTimer::singleShot(0, [&] {
                     for (const char* command : { "createNew", "openFile", "mergeFile", "save" }) {
-                        const jsonreplies::Reply reply = Send(command, { { "URL", PathOf("other.qnvr") } });
+                        const test::json::Reply reply = Send("scene", command, { { "URL", PathOf("other.qnvr") } });
                         replies.push_back(
                             std::string(command) + (reply.succeeded ? " ok " : " failed ") + reply.response);
                     }

@@ -1,10 +1,10 @@
 #include "command/CommandRunner.h"
 #include "command/NodeAttributes.h"
 #include "command/Scene.h"
-#include "jsonengine/JsonTextSender.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/JsonCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 
 namespace velk::jsonengine::scenequerycommandstest {
 
-using jsonsender::Keys;
-using jsonsender::Send;
-using jsonsender::UuidSet;
+using test::json::Keys;
+using test::json::Send;
+using test::json::UuidSet;
 
 class SceneQueryCommandsTest : public test::CommandHarness {
 protected:
@@ -56,8 +56,8 @@ TEST_F(SceneQueryCommandsTest, DefaultNodesAnswerTheOpenScenesUuids)
 {
     std::vector<std::string> first;
     for (const DefaultNode& node : kDefaultNodes) {
-        const jsonsender::Answer answer = Send("scene", node.command, { { "ignored", "1" } });
-        SCOPED_TRACE(answer.reply);
+        const test::json::Reply answer = Send("scene", node.command, { { "ignored", "1" } });
+        SCOPED_TRACE(answer.text);
         EXPECT_TRUE(answer.succeeded);
         EXPECT_EQ("scene", answer.object);
         EXPECT_EQ(node.command, answer.command);
@@ -110,8 +110,8 @@ TEST_F(SceneQueryCommandsTest, LookupsByNameAnswerTheUuidOrTheEmptyText)
         { "getAnnotationByName", {}, "need a name to find a node", false },
     };
     for (const Case& k : cases) {
-        const jsonsender::Answer answer = Send("scene", k.command, k.keys);
-        SCOPED_TRACE(answer.reply);
+        const test::json::Reply answer = Send("scene", k.command, k.keys);
+        SCOPED_TRACE(answer.text);
         EXPECT_EQ(k.response, answer.response);
         EXPECT_EQ(k.succeeded, answer.succeeded);
     }
@@ -150,8 +150,8 @@ TEST_F(SceneQueryCommandsTest, ListsAnswerUuidLists)
         { "getAnnotations", {}, { annotation } },
     };
     for (const Case& k : cases) {
-        const jsonsender::Answer answer = Send("scene", k.command, k.keys);
-        SCOPED_TRACE(answer.reply.substr(0, 200));
+        const test::json::Reply answer = Send("scene", k.command, k.keys);
+        SCOPED_TRACE(answer.text.substr(0, 200));
         EXPECT_TRUE(answer.succeeded);
         EXPECT_EQ(std::string::npos, answer.response.find_first_of(" \""));
         EXPECT_EQ(k.uuids, UuidSet(answer.response));
@@ -164,8 +164,8 @@ TEST_F(SceneQueryCommandsTest, ListsAnswerUuidLists)
 TEST_F(SceneQueryCommandsTest, NumIKMaxItersNeedsExactlyOneManager)
 {
     const auto ask = [] {
-        const jsonsender::Answer answer = Send("scene", "getNumIKMaxIters");
-        EXPECT_TRUE(answer.succeeded) << answer.reply;
+        const test::json::Reply answer = Send("scene", "getNumIKMaxIters");
+        EXPECT_TRUE(answer.succeeded) << answer.text;
         return answer.response;
     };
     EXPECT_EQ("0", ask());

@@ -1,10 +1,11 @@
 #include "command/CheckedMutex.h"
 #include "command/Scene.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "jsonengine/JsonEngine.h"
 #include "scene/Color.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/LockedValues.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,7 +30,7 @@ struct Step {
     bool succeeded;
 };
 
-class SceneSettingsCommandsTest : public test::CommandHarness {
+class SceneSettingsCommandsTest : public test::LockedValues<test::CommandHarness> {
 protected:
     // Sends the steps in order; each must answer its response and success.
     void Run(const std::vector<Step>& steps)
@@ -50,14 +51,6 @@ protected:
     {
         ExecutionStatus status;
         return ExecuteCommand("scene", command, parameters, status);
-    }
-
-    template <typename T> T Stored(const std::string& node, const char* attribute) const
-    {
-        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        T value {};
-        m_Graph->GetAttributeValue(node, attribute, value);
-        return value;
     }
 };
 
@@ -89,7 +82,7 @@ TEST_F(SceneSettingsCommandsTest, SizesAnswerTheValueInForce)
             { size.command, { { size.key, " 3" } }, "3.00", true },
             { size.command, { { "size", "1" } }, size.missing, false },
         });
-        EXPECT_EQ(3.0, Stored<double>(command::Scene::GetDefaultDisplaySettings(), size.attribute));
+        EXPECT_EQ(3.0, Value<double>(command::Scene::GetDefaultDisplaySettings(), size.attribute));
         EXPECT_EQ(4, m_Bus->CountReports("invalid"));
     }
 }
@@ -186,10 +179,10 @@ TEST_F(SceneSettingsCommandsTest, StreamingCommandsAnswerTheirValues)
         { "setStreamInactive", {}, "need a streamInactive parameter", false },
     });
     // The refused joint spaces left "World" in place; the unreadable rates reached no setter.
-    EXPECT_EQ(velk::scene::Space(0), Stored<velk::scene::Space>(streaming, "StreamingJointSpace"));
-    EXPECT_EQ(24, Stored<int>(streaming, "StreamingFPS"));
-    EXPECT_EQ(false, Stored<bool>(streaming, "SendInactive"));
-    EXPECT_EQ(true, Stored<bool>(streaming, "StreamInactive"));
+    EXPECT_EQ(velk::scene::Space(0), Value<velk::scene::Space>(streaming, "StreamingJointSpace"));
+    EXPECT_EQ(24, Value<int>(streaming, "StreamingFPS"));
+    EXPECT_EQ(false, Value<bool>(streaming, "SendInactive"));
+    EXPECT_EQ(true, Value<bool>(streaming, "StreamInactive"));
     EXPECT_EQ(5, fps.count());
 }
 
@@ -223,10 +216,10 @@ TEST_F(SceneSettingsCommandsTest, FbxOptionCommandsAnswerTheirValues)
         { "setFbxFileVersion", { { "fileVersion", "7" } }, "0", true },
         { "setFbxFileVersion", {}, "need an fileVersion parameter", false },
     });
-    EXPECT_EQ(false, Stored<bool>(options, "FbxImportCameras"));
-    EXPECT_EQ(true, Stored<bool>(options, "FbxImportLights"));
-    EXPECT_DOUBLE_EQ(0.0254, Stored<double>(options, "FbxImportScaling"));
-    EXPECT_EQ(1, Stored<int>(options, "BakeMode"));
+    EXPECT_EQ(false, Value<bool>(options, "FbxImportCameras"));
+    EXPECT_EQ(true, Value<bool>(options, "FbxImportLights"));
+    EXPECT_DOUBLE_EQ(0.0254, Value<double>(options, "FbxImportScaling"));
+    EXPECT_EQ(1, Value<int>(options, "BakeMode"));
     EXPECT_GE(bake.count(), 1);
 }
 
@@ -234,8 +227,8 @@ TEST_F(SceneSettingsCommandsTest, ColourCommandsAnswerTheColourTheSetterReturns)
 {
     const std::string display = command::Scene::GetDefaultDisplaySettings();
     const std::string settings = command::Scene::GetDefaultSceneSettings();
-    const velk::scene::Color ambientBefore = Stored<velk::scene::Color>(settings, "GlobalAmbient");
-    const velk::scene::Color upBefore = Stored<velk::scene::Color>(display, "BckgUpColor");
+    const velk::scene::Color ambientBefore = Value<velk::scene::Color>(settings, "GlobalAmbient");
+    const velk::scene::Color upBefore = Value<velk::scene::Color>(display, "BckgUpColor");
     QSignalSpy changed(GlobalSignals::GetInstance(), &GlobalSignals::sceneDisplaySettingsChanged);
     Run({
         // A refused ambient colour is echoed as sent; NaN is written as the stream writes it.
@@ -244,8 +237,8 @@ TEST_F(SceneSettingsCommandsTest, ColourCommandsAnswerTheColourTheSetterReturns)
         { "setBackgroundUpColor", { { "r", "0.2" }, { "b", "0.1" } }, "need a g component for color", false },
         { "setBackgroundUpColor", { { "r", "inf" }, { "g", "0" }, { "b", "0" } }, "inf 0 0 1", true },
     });
-    EXPECT_EQ(ambientBefore, Stored<velk::scene::Color>(settings, "GlobalAmbient"));
-    EXPECT_EQ(upBefore, Stored<velk::scene::Color>(display, "BckgUpColor"));
+    EXPECT_EQ(ambientBefore, Value<velk::scene::Color>(settings, "GlobalAmbient"));
+    EXPECT_EQ(upBefore, Value<velk::scene::Color>(display, "BckgUpColor"));
     EXPECT_EQ(2, m_Bus->CountReports("Ambient color is not valid"));
 
     Run({
@@ -260,10 +253,10 @@ TEST_F(SceneSettingsCommandsTest, ColourCommandsAnswerTheColourTheSetterReturns)
         { "setGhostsFollowingEndColor", { { "g", "0" }, { "b", "1" } }, "need a r component for color", false },
         { "setGhostsFollowingEndColor", { { "r", "0" }, { "g", "0" } }, "need a b component for color", false },
     });
-    EXPECT_EQ(velk::scene::Color(0.5, 0.25, 1.0, 1.0), Stored<velk::scene::Color>(settings, "GlobalAmbient"));
-    EXPECT_EQ(velk::scene::Color(0.1, 0.2, 0.3, 0.5), Stored<velk::scene::Color>(display, "BckgDownColor"));
+    EXPECT_EQ(velk::scene::Color(0.5, 0.25, 1.0, 1.0), Value<velk::scene::Color>(settings, "GlobalAmbient"));
+    EXPECT_EQ(velk::scene::Color(0.1, 0.2, 0.3, 0.5), Value<velk::scene::Color>(display, "BckgDownColor"));
     EXPECT_EQ(velk::scene::Color(1.0, 0.0, 0.0, 0.25),
-        Stored<velk::scene::Color>(command::Scene::GetDefaultGhostsSettings(), "PrecedingStartColor"));
+        Value<velk::scene::Color>(command::Scene::GetDefaultGhostsSettings(), "PrecedingStartColor"));
     EXPECT_GE(changed.count(), 3);
 }
 
@@ -287,8 +280,8 @@ TEST_F(SceneSettingsCommandsTest, GhostsNumbersAnswerWithSixSignificantDigits)
         { "setGhostsViewMode", { { "ghostsMode", "on keys" } }, "ghostsMode is not a valid integer", false },
         { "setGhostsViewMode", {}, "need a ghostsMode parameter", false },
     });
-    EXPECT_EQ(0.25, Stored<double>(ghosts, "Intensity"));
-    EXPECT_EQ(3.0, Stored<double>(ghosts, "StartFrame"));
+    EXPECT_EQ(0.25, Value<double>(ghosts, "Intensity"));
+    EXPECT_EQ(3.0, Value<double>(ghosts, "StartFrame"));
     EXPECT_EQ(1, m_Bus->CountReports("Snapping is not valid"));
 }
 
@@ -326,7 +319,7 @@ TEST_F(SceneSettingsCommandsTest, JsonNumbersAndBooleansArriveAsTheEmptyText)
         ExecuteJsonText(R"({"object":"scene","command":"setGridVisibility","parameters":{"visible":false}})", status));
     EXPECT_EQ(QStringLiteral("1.50"),
         ExecuteJsonText(R"({"object":"scene","command":"setGizmosSize","parameters":{"gizmosSize":2}})", status));
-    EXPECT_EQ(1.5, Stored<double>(command::Scene::GetDefaultDisplaySettings(), "GizmosSize"));
+    EXPECT_EQ(1.5, Value<double>(command::Scene::GetDefaultDisplaySettings(), "GizmosSize"));
 }
 
 } // namespace

@@ -1,4 +1,3 @@
-#include "JsonTextReplies.h"
 #include "command/CommandRunner.h"
 #include "command/NodeAttributes.h"
 #include "command/PostureImpl.h"
@@ -16,6 +15,7 @@
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/JsonCommands.h"
 #include "support/LockedValues.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +27,10 @@
 
 namespace velk::jsonengine::sketchmanipulationtest {
 
-using jsonreplies::Keys;
-using jsonreplies::RunSteps;
-using jsonreplies::Send;
-using jsonreplies::Step;
+using test::json::Keys;
+using test::json::RunSteps;
+using test::json::Send;
+using test::json::Step;
 namespace T = scene::NodeTypes;
 
 class SceneSketchManipulationCommandsTest : public test::LockedValuesAndJoints<test::CommandHarness> {
@@ -89,8 +89,9 @@ bool SameRotation(const maths::Quaternion& a, const maths::Quaternion& b)
 // A missing key fails with its own text, a key whose text is no integer names it; nothing reaches the scene.
 TEST_F(SceneSketchManipulationCommandsTest, MissingAndUnreadableKeysChangeNothing)
 {
-    const Keys line { { "posX", "0" }, { "posY", "0" }, { "posZ", "0" }, { "x1", "1" }, { "y1", "2" }, { "x2", "3" },
-        { "y2", "4" }, { "r", "1" }, { "g", "0" }, { "b", "0" } };
+    // In the order the command reads them.
+    const std::vector<std::pair<std::string, std::string>> line { { "posX", "0" }, { "posY", "0" }, { "posZ", "0" },
+        { "x1", "1" }, { "y1", "2" }, { "x2", "3" }, { "y2", "4" }, { "r", "1" }, { "g", "0" }, { "b", "0" } };
     std::vector<Step> steps = {
         { "clicked", { { "y", "5" } }, "could not find x", false },
         { "clicked", { { "x", "5" } }, "could not find y", false },
@@ -108,14 +109,15 @@ TEST_F(SceneSketchManipulationCommandsTest, MissingAndUnreadableKeysChangeNothin
         { "setBrushThreshold", { { "brush", "1" } }, "could not find mode", false },
         { "setBrushThreshold", { { "threshold", "" } }, "threshold is not a valid integer", false },
         { "moveCameraToStoredPosition", { { "UUID", "x" } }, "need a uuid value", false },
-        { "draw3DLine", line, "need a color a value", false },
+        { "draw3DLine", Keys(line.begin(), line.end()), "need a color a value", false },
     };
     // draw3DLine names the first missing key in its order.
     const char* const texts[] = { "need a posX value", "need a posY value", "need a posZ value", "need a x1 value",
         "need a y1 value", "need a x2 value", "need a y2 value", "need a color r value", "need a color g value",
         "need a color b value" };
     for (std::size_t i = 0; i < line.size(); ++i) {
-        steps.push_back({ "draw3DLine", Keys(line.begin(), line.begin() + static_cast<long>(i)), texts[i], false });
+        steps.push_back(
+            { "draw3DLine", Keys(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(i)), texts[i], false });
     }
     const std::set<std::string> before = AllNodes();
     const std::string head = Head();
@@ -219,8 +221,8 @@ TEST_F(SceneSketchManipulationCommandsTest, SceneLinesAndLinePreviews)
 
     const Keys keys { { "posX", "0" }, { "posY", "1.4" }, { "posZ", "0" }, { "x1", "100" }, { "y1", "100" },
         { "x2", "100" }, { "y2", "100" }, { "r", "0.2" }, { "g", "0.4" }, { "b", "0.6" }, { "a", "0.5" } };
-    const jsonreplies::Reply first = Send("draw3DLine", keys);
-    const jsonreplies::Reply second = Send("draw3DLine", keys);
+    const test::json::Reply first = Send("scene", "draw3DLine", keys);
+    const test::json::Reply second = Send("scene", "draw3DLine", keys);
     ASSERT_TRUE(first.succeeded);
     ASSERT_EQ(36U, first.response.size());
     EXPECT_NE(first.response, second.response);

@@ -1,4 +1,3 @@
-#include "JsonTextReplies.h"
 #include "command/CheckedMutex.h"
 #include "command/Effector.h"
 #include "command/Joint.h"
@@ -10,6 +9,8 @@
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/JsonCommands.h"
+#include "support/LockedValues.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +23,11 @@
 
 namespace velk::jsonengine::solvercommandstest {
 
-using jsonreplies::RunSteps;
-using jsonreplies::Send;
-using jsonreplies::Step;
+using test::json::RunSteps;
+using test::json::Send;
+using test::json::Step;
 
-class SceneSolverCommandsTest : public test::CommandHarness {
+class SceneSolverCommandsTest : public test::LockedValues<test::CommandHarness> {
 protected:
     void SetUp() override
     {
@@ -36,20 +37,6 @@ protected:
     }
 
     std::string Manager() const { return m_Graph->GetNodesOfType(scene::NodeTypes::NumIKManager).front(); }
-
-    template <typename V> V Stored(const std::string& node, const char* attribute) const
-    {
-        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        V value {};
-        m_Graph->GetAttributeValue(node, attribute, value);
-        return value;
-    }
-
-    template <typename V> void Store(const std::string& node, const char* attribute, const V& value)
-    {
-        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        m_Graph->SetAttributeValue(node, attribute, value);
-    }
 
     static std::string J(const std::string& name) { return command::Scene::GetJointByName(name); }
     static void Select(const std::vector<std::string>& nodes) { command::Scene::SelectByUuids(nodes, true, false); }
@@ -85,12 +72,12 @@ TEST_F(SceneSolverCommandsTest, SolverSettingsAnswerTheValueInForce)
         { "setPlayblastNumIKRelTransTolerance", {}, "need a relTransTolerance parameter", false },
     });
     const std::string manager = Manager();
-    EXPECT_EQ(40, Stored<int>(manager, "NumIKMaxIters"));
-    EXPECT_EQ(0.5, Stored<double>(manager, "NumIKMaxDamping"));
-    EXPECT_EQ(0.001, Stored<double>(manager, "NumIKRelTransTolerance"));
-    EXPECT_EQ(1, Stored<int>(manager, "PlayblastNumIKMaxIters"));
-    EXPECT_EQ(50.0, Stored<double>(manager, "PlayblastNumIKMaxDamping"));
-    EXPECT_EQ(0.25, Stored<double>(manager, "PlayblastNumIKRelTransTolerance"));
+    EXPECT_EQ(40, Value<int>(manager, "NumIKMaxIters"));
+    EXPECT_EQ(0.5, Value<double>(manager, "NumIKMaxDamping"));
+    EXPECT_EQ(0.001, Value<double>(manager, "NumIKRelTransTolerance"));
+    EXPECT_EQ(1, Value<int>(manager, "PlayblastNumIKMaxIters"));
+    EXPECT_EQ(50.0, Value<double>(manager, "PlayblastNumIKMaxDamping"));
+    EXPECT_EQ(0.25, Value<double>(manager, "PlayblastNumIKRelTransTolerance"));
     // 150 and 100.0001 are refused with a Warning; NaN without one.
     EXPECT_EQ(2, m_Bus->CountReports("Damping factor is not valid"));
 }
@@ -126,8 +113,8 @@ TEST_F(SceneSolverCommandsTest, ModesAndEchoedSettings)
         { "setSelectedJointsSketchable", { { "sketchable", "no" } }, "true" },
         { "setSelectedJointsSketchable", {}, "need a sketchable parameter", false },
     });
-    EXPECT_EQ(scene::NumIKMode(0), Stored<scene::NumIKMode>(manager, "NumIKMode"));
-    EXPECT_EQ(0, Stored<int>(manager, "PFIKGhostVis"));
+    EXPECT_EQ(scene::NumIKMode(0), Value<scene::NumIKMode>(manager, "NumIKMode"));
+    EXPECT_EQ(0, Value<int>(manager, "PFIKGhostVis"));
     EXPECT_EQ(refPoseMode, command::Scene::GetRefPoseMode());
     EXPECT_EQ(2, m_Bus->CountReports("NumIK mode is not valid"));
     EXPECT_EQ(1, m_Bus->CountReports("No effectors currently selected"));
@@ -142,19 +129,19 @@ TEST_F(SceneSolverCommandsTest, SelectionCommandsActOnTheSelection)
     RunSteps({
         { "setSelectedJointsDownInfluenceToTip", {}, "Done" },
     });
-    EXPECT_EQ(1, Stored<int>(elbow, "DownInfluence"));
+    EXPECT_EQ(1, Value<int>(elbow, "DownInfluence"));
     RunSteps({ { "setSelectedJointsDownInfluenceToZero", {}, "Done" } });
-    EXPECT_EQ(0, Stored<int>(elbow, "DownInfluence"));
+    EXPECT_EQ(0, Value<int>(elbow, "DownInfluence"));
     RunSteps({ { "setSelectedJointsAndEffectorsUpInfluenceToFirstBranch", {}, "Done" } });
-    EXPECT_EQ(1, Stored<int>(elbow, "UpInfluence"));
+    EXPECT_EQ(1, Value<int>(elbow, "UpInfluence"));
     RunSteps({ { "setSelectedJointsAndEffectorsUpInfluenceToRoot", {}, "Done" } });
-    EXPECT_EQ(4, Stored<int>(elbow, "UpInfluence"));
+    EXPECT_EQ(4, Value<int>(elbow, "UpInfluence"));
     RunSteps({
         { "setSelectedJointsAnatomicalType", { { "anatomicalType", "7" } }, "7" },
         { "setSelectedJointsSketchable", { { "sketchable", "false" } }, "false" },
     });
-    EXPECT_EQ(7, Stored<int>(elbow, "AnatomicalType"));
-    EXPECT_FALSE(Stored<bool>(elbow, "Sketchable"));
+    EXPECT_EQ(7, Value<int>(elbow, "AnatomicalType"));
+    EXPECT_FALSE(Value<bool>(elbow, "Sketchable"));
 
     // An effector on the wrist, pinned in rotation, then snapped back after its joint moved away.
     Select({ J("LeftWrist") });
@@ -162,7 +149,7 @@ TEST_F(SceneSolverCommandsTest, SelectionCommandsActOnTheSelection)
     Select({ effector });
     RunSteps({ { "setPinningModeSelectedEffectors", { { "pinningMode", "2" } }, "2.00" } });
     EXPECT_EQ(2, command::Effector::GetPinningMode(effector));
-    Store(elbow, "LocalTranslation", maths::Real3(0.3, 0.2, 0.0));
+    SetValue(elbow, "LocalTranslation", maths::Real3(0.3, 0.2, 0.0));
     m_Bus->Clear();
     RunSteps({ { "snapSelectedNumIKEffectorsToJoint", {}, "Done" } });
     EXPECT_EQ(1, m_Bus->Count("effectorsSnapped"));
@@ -206,10 +193,10 @@ TEST_F(SceneSolverCommandsTest, OpenCLModesFallBackWithoutAPlatform)
             setenv("OCL_ICD_VENDORS", empty.c_str(), 1);
             setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
             numik::NumIKOpenCL::Release();
-            const std::string numik = Send("setNumIKMode", { { "numikmode", "2" } }).response;
-            const std::string pfik = Send("setPFIKMode", { { "pfikmode", "1" } }).response;
+            const std::string numik = Send("scene", "setNumIKMode", { { "numikmode", "2" } }).response;
+            const std::string pfik = Send("scene", "setPFIKMode", { { "pfikmode", "1" } }).response;
             std::fprintf(stderr, "numik=%s pfik=%s stored=%d\n", numik.c_str(), pfik.c_str(),
-                static_cast<int>(Stored<scene::NumIKMode>(Manager(), "NumIKMode")));
+                static_cast<int>(Value<scene::NumIKMode>(Manager(), "NumIKMode")));
             std::exit(0);
         },
         testing::ExitedWithCode(0), "numik=1 pfik=0 stored=1");

@@ -1,10 +1,10 @@
 #include "command/Joint.h"
 #include "command/Scene.h"
 #include "command/SmartFoot.h"
-#include "jsonengine/JsonCommandTable.h"
 #include "maths/Real3.h"
 #include "scene/SceneEnumerations.h"
 #include "support/CommandHarness.h"
+#include "support/JsonCommands.h"
 #include "support/LockedValues.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
-namespace velk::jsonengine::commandtable {
+namespace velk::jsonengine {
 namespace smartfootcommands {
+
+using namespace test::json;
 
 using List = std::vector<std::string>;
 using command::SmartFoot;
@@ -53,8 +55,8 @@ protected:
 TEST_F(SmartFootCommandsTest, MissingKeysAndUnreadableIntegersChangeNothing)
 {
     const std::string& f = m_Foot;
-    const Texts xyz = { { "tx", "1" }, { "ty", "1" }, { "tz", "1" } };
-    RunRows("smartFoot",
+    const Keys xyz = { { "tx", "1" }, { "ty", "1" }, { "tz", "1" } };
+    RunSteps("smartFoot",
         {
             { "setBallPivotTranslation", xyz, "need an UUID", false },
             { "setHeelPivotTranslation", { { "UUID", f }, { "tx", "1" }, { "ty", "1" }, { "tz", "1" } }, "need an UUID",
@@ -86,7 +88,7 @@ TEST_F(SmartFootCommandsTest, MissingKeysAndUnreadableIntegersChangeNothing)
 TEST_F(SmartFootCommandsTest, ScalarsAnswerTheValueInForce)
 {
     const std::string& f = m_Foot;
-    RunRows("smartFoot",
+    RunSteps("smartFoot",
         {
             { "setRoll", { { "uuid", f }, { "roll", "250" } }, "0.00", true },
             { "setRoll", { { "uuid", f }, { "roll", "-100" } }, "-100.00", true },
@@ -117,7 +119,7 @@ TEST_F(SmartFootCommandsTest, PivotsAnswerTheTranslationSent)
 {
     const std::string& f = m_Foot;
     const maths::Real3 ball = SmartFoot::GetBallPivotTranslation(f);
-    RunRows("smartFoot",
+    RunSteps("smartFoot",
         {
             { "setHeelPivotTranslation", { { "uuid", f }, { "tx", "1" }, { "ty", "0" }, { "tz", "0" } },
                 "[1.00, 0.00, 0.00]", true },
@@ -139,7 +141,7 @@ TEST_F(SmartFootCommandsTest, EffectorSettingsAnswerAsAnEffector)
 {
     const std::string& f = m_Foot;
     const std::string pinning = std::to_string(SmartFoot::GetPinningMode(f)) + ".00";
-    RunRows("smartFoot",
+    RunSteps("smartFoot",
         {
             { "setPinningMode", { { "uuid", f }, { "pinningMode", "7" } }, pinning, true },
             { "setPinningMode", { { "uuid", f }, { "pinningMode", "2" } }, "2.00", true },
@@ -185,7 +187,7 @@ TEST_F(SmartFootCommandsTest, AUuidThatNamesNoSmartFootNeverStops)
 TEST_F(SmartFootCommandsTest, FootTunedThroughJsonAlone)
 {
     const std::string& f = m_Foot;
-    RunRows("smartFoot",
+    RunSteps("smartFoot",
         {
             { "setToePivotTranslation", { { "uuid", f }, { "tx", "0" }, { "ty", "0" }, { "tz", "0.25" } },
                 "[0.00, 0.00, 0.25]", true },
@@ -205,4 +207,4 @@ TEST_F(SmartFootCommandsTest, FootTunedThroughJsonAlone)
 }
 
 } // namespace smartfootcommands
-} // namespace velk::jsonengine::commandtable
+} // namespace velk::jsonengine

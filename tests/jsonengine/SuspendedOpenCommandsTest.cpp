@@ -1,11 +1,11 @@
-#include "SceneCommandSteps.h"
 #include "command/CheckedMutex.h"
 #include "command/Scene.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/JsonCommands.h"
 #include "support/TestEnvironment.h"
 
 #include <QObject>
@@ -19,8 +19,8 @@
 
 namespace velk::jsonengine::suspended_open_commands_test {
 
-using steps::SendScene;
-using steps::Step;
+using test::json::Send;
+using test::json::Step;
 namespace T = velk::scene::NodeTypes;
 
 using SuspendedOpenCommandsTest = velk::test::CommandHarness;
@@ -46,21 +46,21 @@ TEST_F(SuspendedOpenCommandsTest, CommandsArrivingDuringAnOpenStandBackAndKeepTh
 
     const std::vector<Step> arriving = {
         { "setCurrentFrame", { { "currentFrame", "7" } }, "0.00", true },
-        // While standing back, the settings setters hand back the value sent.
-        { "setFPS", { { "fps", "30" } }, nullptr, true },
+        // While standing back, the settings setters hand back the value sent (not checked below).
+        { "setFPS", { { "fps", "30" } }, "", true },
         { "setSketchWidth", { { "width", "9" } }, "true", true },
         { "toggleTwist", { { "checked", "true" } }, "true", true },
         { "keySelected", {}, "0", true },
         { "undo", {}, "Unable to undo", false },
     };
-    std::vector<steps::SceneReply> replies;
+    std::vector<test::json::Reply> replies;
     QObject receiver;
     QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &receiver,
         [&](double percent, const QString&) {
             if (percent == 55.0) {
                 QTimer::singleShot(0, [&] {
                     for (const Step& step : arriving) {
-                        replies.push_back(SendScene(step.command, step.parameters));
+                        replies.push_back(Send("scene", step.command, step.parameters));
                     }
                 });
             }
@@ -70,7 +70,7 @@ TEST_F(SuspendedOpenCommandsTest, CommandsArrivingDuringAnOpenStandBackAndKeepTh
     ASSERT_EQ(arriving.size(), replies.size());
     for (std::size_t i = 0; i < arriving.size(); ++i) {
         SCOPED_TRACE(arriving[i].command);
-        if (arriving[i].response != nullptr) {
+        if (arriving[i].command != "setFPS") {
             EXPECT_EQ(arriving[i].response, replies[i].response);
         }
         EXPECT_EQ(arriving[i].succeeded, replies[i].succeeded);

@@ -1,4 +1,3 @@
-#include "SceneCommandSteps.h"
 #include "command/AnimCurvesView.h"
 #include "command/AnimLayer.h"
 #include "command/AnimLayerImpl.h"
@@ -7,7 +6,7 @@
 #include "command/NodeImpl.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
-#include "jsengine/GlobalSignals.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "jsonengine/JsonEngine.h"
 #include "jsonengine/ReplyForms.h"
 #include "jsonengine/ScenePlaybackKeyCommands.h"
@@ -18,6 +17,7 @@
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/JsonCommands.h"
 #include "support/LockedValues.h"
 
 #include <QSignalSpy>
@@ -31,9 +31,9 @@
 
 namespace velk::jsonengine::timeline_commands_test {
 
-using steps::RunSteps;
-using steps::SendScene;
-using steps::Step;
+using test::json::RunSteps;
+using test::json::Send;
+using test::json::Step;
 namespace T = velk::scene::NodeTypes;
 
 // The small character keyed over frames 0 to 24 in two layers: the base layer holds every joint at frame 0 and
@@ -400,7 +400,7 @@ TEST_F(KeyedCharacterTest, CurveViewNavigationAnswersSixSignificantDigits)
     EXPECT_NEAR(12.3456789, View("AcvPlaybackEnd"), 1e-12);
     EXPECT_EQ(2.0, View("AcvPlaybackStart"));
     // A zoom step answers the zoom in force, within the view's limits.
-    const steps::SceneReply zoom = SendScene("scalePlaybackInACV", { { "playbackZoom", "0.25" } });
+    const test::json::Reply zoom = Send("scene", "scalePlaybackInACV", { { "playbackZoom", "0.25" } });
     EXPECT_TRUE(zoom.succeeded);
     EXPECT_EQ(SixSignificant(View("AcvPlaybackZoom")), zoom.response);
 }

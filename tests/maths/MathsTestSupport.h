@@ -1,6 +1,5 @@
 #pragma once
 
-#include "common/FatalCheck.h"
 #include "maths/Matrix3x3.h"
 #include "maths/Matrix4x4.h"
 #include "maths/Quaternion.h"
@@ -61,34 +60,5 @@ template <typename Matrix>
     }
     return ::testing::AssertionSuccess();
 }
-
-// Installs a fatal-check handler that records instead of stopping, for the life of
-// the object.
-class FatalRecorder {
-public:
-    FatalRecorder()
-    {
-        gCount = 0;
-        gMessage.clear();
-        m_Previous = common::SetFatalHandler(&Record);
-    }
-    ~FatalRecorder() { common::SetFatalHandler(m_Previous); }
-    FatalRecorder(const FatalRecorder&) = delete;
-    FatalRecorder& operator=(const FatalRecorder&) = delete;
-
-    int Count() const { return gCount; }
-    const std::string& Message() const { return gMessage; }
-
-private:
-    static void Record(const char*, int, const char* message)
-    {
-        ++gCount;
-        gMessage = message;
-    }
-
-    static inline int gCount = 0;
-    static inline std::string gMessage;
-    common::FatalHandler m_Previous = nullptr;
-};
 
 } // namespace velk::maths::test

@@ -1,6 +1,7 @@
 #include "maths/MatrixNxM.h"
 
 #include "MathsTestSupport.h"
+#include "support/FatalRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ TEST(MatrixNxM, ProductSumsGroupsOfFourInSinglePrecision)
 
 TEST(MatrixNxM, MismatchedSizesAreReportedAndLeaveTheMatrixUnchanged)
 {
-    test::FatalRecorder recorder;
+    velk::test::FatalRecorder recorder;
     testing::internal::CaptureStdout();
     MatrixNxM a = Make(2, 2, { 1, 2, 3, 4 });
     const MatrixNxM before(a);

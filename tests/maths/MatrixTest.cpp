@@ -7,6 +7,7 @@
 #include "maths/Real3.h"
 
 #include "MathsTestSupport.h"
+#include "support/FatalRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -151,7 +152,7 @@ TEST(Matrix3x3, ProductAndInverse)
 
 TEST(MatrixInverse, SingularMatrixIsReportedAndGivesTheIdentity)
 {
-    test::FatalRecorder recorder;
+    velk::test::FatalRecorder recorder;
     testing::internal::CaptureStdout();
     const Matrix3x3 inverse3 = Matrix3x3(1, 2, 3, 2, 4, 6, 0, 0, 1).Inverse();
     const std::string message3 = testing::internal::GetCapturedStdout();

@@ -62,16 +62,18 @@ std::string SingleRootBVH(const std::string& channels)
 
 } // namespace
 
-TEST_F(AnimationLoad, SuffixChoosesTheFormatCaseSensitively)
+TEST_F(AnimationLoad, SuffixChoosesTheFormatInAnyLetterCase)
 {
-    for (const char* name : { "walk.BVH", "walk.bvh.txt", "walk", "walk.Htr", "walk.fbx" }) {
+    for (const char* name : { "walk.bvh.txt", "walk", "walk.fbx" }) {
         Animation animation;
         EXPECT_FALSE(Load(animation, kStandardBVH, name)) << name;
         EXPECT_EQ(m_Err, "") << name;
         EXPECT_EQ(animation.GetSkeleton(), nullptr) << name;
     }
-    Animation animation;
-    EXPECT_TRUE(Load(animation, kStandardBVH, "walk.take2.bvh"));
+    for (const char* name : { "walk.take2.bvh", "walk.BVH", "Walk.Bvh" }) {
+        Animation animation;
+        EXPECT_TRUE(Load(animation, kStandardBVH, name)) << name;
+    }
 }
 
 TEST_F(AnimationLoad, MissingFileIsReported)

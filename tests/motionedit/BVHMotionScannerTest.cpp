@@ -1,8 +1,8 @@
 // The motion block's row scanner against the generated parser alone: on every file, both ways give the same
 // record, value for value, and print the same messages.
 
-#include "motionedit/MocapParsing.h"
 #include "motionedit/MocapTestFiles.h"
+#include "motionedit/grammars/MocapParsing.h"
 
 #include <gtest/gtest.h>
 

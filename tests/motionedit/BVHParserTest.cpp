@@ -1,5 +1,5 @@
-#include "motionedit/MocapParsing.h"
 #include "motionedit/MocapTestFiles.h"
+#include "motionedit/grammars/MocapParsing.h"
 
 #include <gtest/gtest.h>
 

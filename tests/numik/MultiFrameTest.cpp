@@ -1,3 +1,4 @@
+#include "numik/Effector.h"
 #include "numik/IKManager.h"
 #include "numik/Layer.h"
 #include "numik/Node3d.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace velk::numik {
 namespace {
 
@@ -18,8 +21,7 @@ using maths::MatrixNxM;
 using maths::Real3;
 using test::Rig;
 
-using velk::test::FourProcessors;
-using velk::test::OneProcessor;
+using velk::test::EightProcessors;
 using velk::test::ProcessorCountScope;
 
 TEST(FrameWindowTest, FramesAreDealtOutInContiguousRanges)
@@ -139,21 +141,57 @@ TEST(MultiFrameTest, EachFrameStepsAsTheSinglePoseSolveAtItsPose)
     }
 }
 
-TEST(MultiFrameTest, ThreadCountDoesNotChangeTheResult)
+// Frames solved one after the other, or in runs on private copies of the solver beside
+// the shared manager, give the same bits: every frame's parameters, step and outputs, the
+// returned step, and what the last frame leaves in the manager, its layers and effectors.
+TEST(MultiFrameTest, WorkerCountDoesNotChangeABit)
 {
-    MatrixNxM results[2][5];
-    const ProcessorCountSource sources[2] = { &OneProcessor, &FourProcessors };
-    for (int run = 0; run < 2; ++run) {
-        ProcessorCountScope scope(sources[run]);
-        Animated a(5, 1);
-        a.manager.SolveFrames(1e-3);
-        for (int f = 0; f < 5; ++f) {
-            results[run][f] = a.manager.GetFrameParameters(f);
+    constexpr int kFrames = 11;
+    // Eight processors throughout: the reference gains tried depend on their count.
+    ProcessorCountScope scope(&EightProcessors);
+    auto bits = [](std::vector<float>& out, const MatrixNxM& m) {
+        out.insert(out.end(), m.GetData(), m.GetData() + m.GetRows() * static_cast<unsigned>(m.GetCols()));
+    };
+    auto run = [&](double workPerThread) {
+        const double previous = IKManager::SetParallelWorkThreshold(workPerThread);
+        Animated a(kFrames, 1);
+        std::vector<maths::Quaternion> rest(a.manager.GetJoints().size(), maths::Quaternion(Real3(0, 0, 1), 0.1));
+        a.manager.SetRefPoseMode(1);
+        a.manager.SetRefPose(rest);
+        a.manager.SetSecondRefPose();
+        std::vector<float> out;
+        for (int solve = 0; solve < 2; ++solve) {
+            bits(out, a.manager.SolveFrames(1e-3));
+            for (int f = 0; f < kFrames; ++f) {
+                bits(out, a.manager.GetFrameParameters(f));
+                bits(out, a.manager.GetFrameStep(f));
+                for (const auto& [uuid, local] : a.manager.GetFrameLocalTransforms()[f]) {
+                    for (unsigned r = 0; r < 4; ++r) {
+                        out.insert(out.end(), local[r], local[r] + 4);
+                    }
+                }
+            }
+            bits(out, a.manager.GetJointParameters());
+            bits(out, a.manager.GetRefPoseDelta());
+            for (Layer* layer : a.manager.GetLayers()) {
+                for (const MatrixNxM* m : { &layer->GetJacobian(), &layer->GetTask(), &layer->GetProjectedJacobian(),
+                         &layer->GetPseudoInverse(), &layer->GetProjector(), &layer->GetResidualTask() }) {
+                    bits(out, *m);
+                }
+            }
+            for (const Effector* effector : a.manager.GetEffectors()) {
+                out.push_back(static_cast<float>(effector->GetConvergence()->m_CurrentError));
+                out.push_back(static_cast<float>(effector->GetGain()));
+            }
         }
-    }
-    for (int f = 0; f < 5; ++f) {
-        EXPECT_EQ((results[0][f] - results[1][f]).Norm(), 0.0f) << f;
-    }
+        IKManager::SetParallelWorkThreshold(previous);
+        return out;
+    };
+    const std::vector<float> oneWorker = run(1e300);
+    const std::vector<float> eightWorkers = run(0.0);
+    ASSERT_FALSE(oneWorker.empty());
+    ASSERT_EQ(eightWorkers.size(), oneWorker.size());
+    EXPECT_EQ(std::memcmp(eightWorkers.data(), oneWorker.data(), oneWorker.size() * sizeof(float)), 0);
 }
 
 TEST(MultiFrameTest, FramesConvergeOnTheirOwnTargets)

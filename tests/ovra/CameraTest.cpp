@@ -1,5 +1,5 @@
 #include "ovra/ovra.h"
-#include "ovra/support/GlTestContext.h"
+#include "support/GlTestContext.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <cmath>
 #include <functional>
 
-using ovra_test::GlTestContext;
-using ovra_test::OvraSession;
+using velk::test::GlTestContext;
+using velk::test::OvraSession;
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "ovra/ovra.h"
-#include "ovra/support/GlTestContext.h"
+#include "support/GlTestContext.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-using ovra_test::GlTestContext;
-using ovra_test::OvraSession;
+using velk::test::GlTestContext;
+using velk::test::OvraSession;
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST(OvraConcurrency, CastsOverlapCreationKillsAndDrawing)
     float eye[3] = { 0, 0, 10 }, origin[3] = { 0, 0, 0 };
     const int camera = ovra::camera_create_perspective(45.0f, 64, 64, 0.1f, 100.0f, eye, origin);
     const int program
-        = ovra::gpu_program_create_from_memory("color", ovra_test::kColorVertexShader, ovra_test::kColorPixelShader);
+        = ovra::gpu_program_create_from_memory("color", velk::test::kColorVertexShader, velk::test::kColorPixelShader);
     const int anchor = ovra::mesh_create_quad(2, 2);
     ASSERT_TRUE(ovra::object_update_bounding_volume(anchor, false, nullptr));
 

@@ -1,5 +1,5 @@
 #include "ovra/ovra.h"
-#include "ovra/support/GlTestContext.h"
+#include "support/GlTestContext.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-using ovra_test::GlTestContext;
-using ovra_test::OvraSession;
+using velk::test::GlTestContext;
+using velk::test::OvraSession;
 
 namespace {
 
@@ -245,7 +245,7 @@ TEST_F(OvraCore, ClearAndPushPopOfAttributes)
 TEST_F(OvraCore, PopRenderStatesUnbindsProgramAndTexture)
 {
     const int program
-        = ovra::gpu_program_create_from_memory("Color", ovra_test::kColorVertexShader, ovra_test::kColorPixelShader);
+        = ovra::gpu_program_create_from_memory("Color", velk::test::kColorVertexShader, velk::test::kColorPixelShader);
     ASSERT_NE(program, 0);
     ASSERT_TRUE(ovra::gpu_program_bind(program));
     GLuint texture = 0;

@@ -1,5 +1,5 @@
 #include "ovra/ovra.h"
-#include "ovra/support/GlTestContext.h"
+#include "support/GlTestContext.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-using ovra_test::GlTestContext;
-using ovra_test::OvraSession;
+using velk::test::GlTestContext;
+using velk::test::OvraSession;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-using ovra_test::GlTestContext;
+using velk::test::GlTestContext;
 
 namespace {
 

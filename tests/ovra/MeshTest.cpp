@@ -1,5 +1,5 @@
 #include "ovra/ovra.h"
-#include "ovra/support/GlTestContext.h"
+#include "support/GlTestContext.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-using ovra_test::GlTestContext;
-using ovra_test::OvraSession;
+using velk::test::GlTestContext;
+using velk::test::OvraSession;
 
 namespace {
 
@@ -25,7 +25,7 @@ protected:
         m_Camera = ovra::camera_create_ortho(-1, 1, -1, 1, -10, 10);
         ovra::camera_set_viewport(m_Camera, 0, 0, GlTestContext::kWidth, GlTestContext::kHeight);
         m_Program = ovra::gpu_program_create_from_memory(
-            "Color", ovra_test::kColorVertexShader, ovra_test::kColorPixelShader);
+            "Color", velk::test::kColorVertexShader, velk::test::kColorPixelShader);
         ASSERT_NE(m_Program, 0);
     }
 

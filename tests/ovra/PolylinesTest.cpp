@@ -1,7 +1,7 @@
 #include "ovra/support/FamilyFixture.h"
 
 using ovra_test::FamilyTest;
-using ovra_test::GlTestContext;
+using velk::test::GlTestContext;
 
 namespace {
 

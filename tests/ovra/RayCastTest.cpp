@@ -1,13 +1,13 @@
 #include "ovra/ovra.h"
-#include "ovra/support/GlTestContext.h"
+#include "support/GlTestContext.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <thread>
 
-using ovra_test::GlTestContext;
-using ovra_test::OvraSession;
+using velk::test::GlTestContext;
+using velk::test::OvraSession;
 
 namespace {
 
@@ -103,7 +103,7 @@ TEST_F(OvraRayCast, CastsWorkOnAThreadWithoutAContextWhileTheMeshIsDrawn)
     const int quad = ovra::mesh_create_quad(2, 2);
     ovra::object_update_bounding_volume(quad, false, nullptr);
     const int program
-        = ovra::gpu_program_create_from_memory("Color", ovra_test::kColorVertexShader, ovra_test::kColorPixelShader);
+        = ovra::gpu_program_create_from_memory("Color", velk::test::kColorVertexShader, velk::test::kColorPixelShader);
     int hits = 0, misses = 0;
     std::thread picker([&] {
         float hit[3];

@@ -3,7 +3,7 @@
 #include <vector>
 
 using ovra_test::FamilyTest;
-using ovra_test::GlTestContext;
+using velk::test::GlTestContext;
 
 namespace {
 

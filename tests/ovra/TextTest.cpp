@@ -4,7 +4,7 @@
 #include <iterator>
 
 using ovra_test::FamilyTest;
-using ovra_test::GlTestContext;
+using velk::test::GlTestContext;
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "scene/Annotation.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
+#include "scene/sketch/Annotation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scene/Stroke.h"
+#include "scene/sketch/Stroke.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "maths/Matrix4x4.h"
 #include "maths/Quaternion.h"
 #include "maths/Real3.h"
-#include "scene/Annotation.h"
 #include "scene/Color.h"
+#include "scene/sketch/Annotation.h"
 #include "scenegraph/SGAnnotation.h"
 
 #include <string>

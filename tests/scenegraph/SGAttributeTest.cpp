@@ -1,9 +1,9 @@
 #include "SceneGraphFixture.h"
 
-#include "common/FatalCheck.h"
 #include "maths/Matrix4x4.h"
 #include "maths/Real3.h"
 #include "scene/Mesh.h"
+#include "support/FatalRecorder.h"
 
 #include <QJsonArray>
 
@@ -374,14 +374,6 @@ TEST_F(AttributeTest, DuplicateAttributeNameIsRefusedAndTheFirstKept)
     EXPECT_EQ(node->GetAttribute("In"), first);
 }
 
-namespace {
-int gFatalCalls = 0;
-void CountFatal(const char*, int, const char*)
-{
-    ++gFatalCalls;
-}
-} // namespace
-
 TEST_F(AttributeTest, DestinationBookkeepingChecksKinds)
 {
     MakeChain();
@@ -391,12 +383,12 @@ TEST_F(AttributeTest, DestinationBookkeepingChecksKinds)
     EXPECT_FALSE(out->AddDestination(in));
     EXPECT_EQ(out->GetDestinations().size(), 1u);
 
-    gFatalCalls = 0;
-    const common::FatalHandler previous = common::SetFatalHandler(&CountFatal);
-    EXPECT_FALSE(in->HasDestination(out));
-    EXPECT_FALSE(out->AddDestination(a->GetAttribute("Out")));
-    common::SetFatalHandler(previous);
-    EXPECT_EQ(gFatalCalls, 2);
+    {
+        const velk::test::FatalRecorder fatal;
+        EXPECT_FALSE(in->HasDestination(out));
+        EXPECT_FALSE(out->AddDestination(a->GetAttribute("Out")));
+        EXPECT_EQ(fatal.Count(), 2);
+    }
     EXPECT_EQ(out->GetDestinations().size(), 1u);
 }
 

@@ -4,12 +4,13 @@
 #include "scenegraph/SGJoint.h"
 #include "scenegraph/SGNumIKEffector.h"
 #include "scenegraph/SceneGraphFixture.h"
+#include "support/FatalRecorder.h"
 #include "support/SmallCharacter.h"
 
-#include "common/FatalCheck.h"
 #include "maths/Matrix4x4.h"
 #include "numik/IKManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -24,43 +25,20 @@ double Distance(const maths::Real3& a, const maths::Real3& b)
     return (a - b).Length();
 }
 
-int gFatalCount = 0;
-void CountFatal(const char*, int, const char*)
-{
-    ++gFatalCount;
-}
-
-// The timeline values a time node publishes, enough for the solver's frame window.
-class TimeStub : public SGBaseNode {
-public:
-    TimeStub()
-        : SGBaseNode(scene::NodeTypes::Time, "defaultTime", false)
-    {
-        AddAttribute<double>("PlaybackStartFrame", AttributeKind::Input, 0.0);
-        AddAttribute<double>("PlaybackEndFrame", AttributeKind::Input, 25.0);
-        AddAttribute<double>("CurrentFrame", AttributeKind::Input, 0.0);
-        AddAttribute<double>("Snapping", AttributeKind::Input, 1.0);
-    }
-    bool UpdateInternals() override { return true; }
-    bool Process() override { return true; }
-    std::string GetName() override { return "defaultTime"; }
-};
-
 class SGNumIKManagerTest : public SceneGraphTest {
 protected:
     void SetUp() override
     {
         SceneGraphTest::SetUp();
         SGNumIKManager::ResetSharedSolverState();
-        m_PreviousFatal = common::SetFatalHandler(CountFatal);
-        gFatalCount = 0;
+        m_Fatal = std::make_unique<velk::test::FatalRecorder>();
         m_Character = std::make_unique<SmallCharacter>();
     }
     void TearDown() override
     {
         m_Character.reset();
         SetDefaultTimeProvider(nullptr);
-        common::SetFatalHandler(m_PreviousFatal);
+        m_Fatal.reset();
         SceneGraphTest::TearDown();
     }
 
@@ -89,7 +67,7 @@ protected:
     }
 
     std::unique_ptr<SmallCharacter> m_Character;
-    common::FatalHandler m_PreviousFatal = nullptr;
+    std::unique_ptr<velk::test::FatalRecorder> m_Fatal;
 };
 
 TEST_F(SGNumIKManagerTest, DraggedEffectorMovesTheChainAndPinnedFeetStay)
@@ -189,7 +167,7 @@ TEST_F(SGNumIKManagerTest, UnsupportedModesAreMendedWithAMessageNeverAStop)
         EXPECT_EQ(added.find("not supported") != std::string::npos, c.reported) << name << " " << c.written << added;
     }
     EXPECT_EQ(Manager()->GetIKManager()->GetIKMode(), 1);
-    EXPECT_EQ(gFatalCount, 0);
+    EXPECT_EQ(m_Fatal->Count(), 0);
 }
 
 TEST_F(SGNumIKManagerTest, PositionToleranceIsAnAngleSeenFromTheCamera)
@@ -199,6 +177,28 @@ TEST_F(SGNumIKManagerTest, PositionToleranceIsAnAngleSeenFromTheCamera)
     EXPECT_DOUBLE_EQ(SGNumIKManager::PositionTolerance(0.01, 5.0), oneHundredthDegree * 5.0);
     // No effector found near the camera: a fixed tolerance.
     EXPECT_DOUBLE_EQ(SGNumIKManager::PositionTolerance(0.01, 100000.0), 0.1);
+}
+
+// The distance behind a solve's position tolerance: from the camera to the nearest joint that carries an
+// effector, counted the same for both solves while every effector is a position or orientation one.
+TEST_F(SGNumIKManagerTest, ToleranceDistanceIsThatOfTheNearestEffectorJoint)
+{
+    using Counted = SGNumIKManager::ToleranceEffectors;
+    const maths::Real3 camera(0.0, 1.0, 10.0);
+    for (const Counted counted : { Counted::PositionAndOrientation, Counted::All }) {
+        EXPECT_EQ(SGNumIKManager::NearestEffectorDistance({}, camera, counted), 100000.0);
+    }
+    Character().AttachEffector("LeftWrist");
+    Character().AttachEffector("RightAnkle");
+    Character().Solve();
+    const double wrist = Distance(Character().WorldPosition("LeftWrist"), camera);
+    const double ankle = Distance(Character().WorldPosition("RightAnkle"), camera);
+    // Each effector node brings a position and an orientation effector on its joint.
+    const std::vector<numik::Effector*> effectors = Manager()->GetIKManager()->GetEffectors();
+    ASSERT_EQ(effectors.size(), 4u);
+    for (const Counted counted : { Counted::PositionAndOrientation, Counted::All }) {
+        EXPECT_NEAR(SGNumIKManager::NearestEffectorDistance(effectors, camera, counted), std::min(wrist, ankle), 1e-6);
+    }
 }
 
 TEST_F(SGNumIKManagerTest, SecondReferencePostureIsCapturedOncePerNode)
@@ -215,7 +215,7 @@ TEST_F(SGNumIKManagerTest, SecondReferencePostureIsCapturedOncePerNode)
 
 TEST_F(SGNumIKManagerTest, FrameWindowFollowsTheDefaultTimeAndSurvivesABadSnapping)
 {
-    auto* time = new TimeStub();
+    auto* time = new test::TimeStub(25.0);
     m_Graph->RegisterNode(time);
     const std::string timeUuid = time->GetUuid();
     SetDefaultTimeProvider([timeUuid]() { return timeUuid; });

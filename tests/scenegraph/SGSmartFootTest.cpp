@@ -5,10 +5,10 @@
 #include "scenegraph/SceneGraphFixture.h"
 #include "support/SmallCharacter.h"
 
-#include "common/FatalCheck.h"
 #include "maths/Matrix3x3.h"
 #include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
+#include "support/FatalRecorder.h"
 
 #include <cmath>
 #include <memory>
@@ -34,12 +34,6 @@ double AngleBetween(const maths::Matrix3x3& from, const maths::Matrix3x3& to)
     return std::acos(std::max(-1.0, std::min(1.0, cosine)));
 }
 
-int gFootFatalCount = 0;
-void CountFootFatal(const char*, int, const char*)
-{
-    ++gFootFatalCount;
-}
-
 // A foot whose control stands turned and moved in the world: the ankle 0.1 above the ground, heel, ball and
 // toe pivots along z on the ground, the ball joint on the ball pivot (the toe phase bends about the joint).
 class SGSmartFootTest : public SceneGraphTest {
@@ -47,8 +41,7 @@ protected:
     void SetUp() override
     {
         SceneGraphTest::SetUp();
-        m_PreviousFatal = common::SetFatalHandler(CountFootFatal);
-        gFootFatalCount = 0;
+        m_Fatal = std::make_unique<velk::test::FatalRecorder>();
         m_Foot = std::make_unique<SGSmartFoot>("LeftFoot");
         Set("ParentTransform", m_Control);
         Set("AnkleInitialTransform", m_Ankle);
@@ -60,7 +53,7 @@ protected:
     void TearDown() override
     {
         m_Foot.reset();
-        common::SetFatalHandler(m_PreviousFatal);
+        m_Fatal.reset();
         SceneGraphTest::TearDown();
     }
 
@@ -90,7 +83,7 @@ protected:
     const maths::Matrix4x4 m_Ball = Frame(maths::Real3(0.0, 0.0, 0.0), maths::Real3(0.0, 0.0, 0.12));
     const maths::Matrix4x4 m_Toe = Frame(maths::Real3(0.0, 0.0, 0.0), maths::Real3(0.0, 0.0, 0.2));
     std::unique_ptr<SGSmartFoot> m_Foot;
-    common::FatalHandler m_PreviousFatal = nullptr;
+    std::unique_ptr<velk::test::FatalRecorder> m_Fatal;
 };
 
 TEST_F(SGSmartFootTest, IsAnEffectorUnderItsOwnTypeAndName)
@@ -183,7 +176,7 @@ TEST_F(SGSmartFootTest, RollOutsideItsRangeIsMendedWithAMessage)
     const maths::Real3 atLimit = TargetPosition();
     Roll(1000.0);
     EXPECT_LT((TargetPosition() - atLimit).Length(), 1e-12);
-    EXPECT_EQ(gFootFatalCount, 0);
+    EXPECT_EQ(m_Fatal->Count(), 0);
 }
 
 TEST_F(SGSmartFootTest, StoredOnlyInputsChangeNoOutput)

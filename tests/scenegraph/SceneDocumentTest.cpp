@@ -1,6 +1,6 @@
 #include "DefaultSceneFixture.h"
 
-#include "importexport/LoaderQNVR.h"
+#include "importexport/versions/LoaderQNVRVersions.h"
 
 namespace velk::scenegraph::test {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
@@ -17,6 +17,22 @@
 #include <vector>
 
 namespace velk::scenegraph::test {
+
+// The timeline values a time node publishes, enough for the solver's frame window (playback 0 to `lastFrame`).
+class TimeStub : public SGBaseNode {
+public:
+    explicit TimeStub(double lastFrame)
+        : SGBaseNode(scene::NodeTypes::Time, "defaultTime", false)
+    {
+        AddAttribute<double>("PlaybackStartFrame", AttributeKind::Input, 0.0);
+        AddAttribute<double>("PlaybackEndFrame", AttributeKind::Input, lastFrame);
+        AddAttribute<double>("CurrentFrame", AttributeKind::Input, 0.0);
+        AddAttribute<double>("Snapping", AttributeKind::Input, 1.0);
+    }
+    bool UpdateInternals() override { return true; }
+    bool Process() override { return true; }
+    std::string GetName() override { return "defaultTime"; }
+};
 
 // A node with one double input "In", one double output "Out" = In + 1, and counters of what the graph did to it.
 class CountingNode : public SGBaseNode {

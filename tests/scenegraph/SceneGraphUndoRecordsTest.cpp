@@ -132,6 +132,8 @@ TEST_F(UndoRecordsTest, ResetTakesTheTrackedNodesAsTheyAreNow)
     AddNode("Untracked", false);
     m_Graph->RecordCreation(second);
     m_Graph->RecordModification(first->GetAttribute("Name"));
+    // The baseline keeps outputs as they hold, without evaluating them: evaluated first, they read alike.
+    first->Evaluate();
 
     EXPECT_TRUE(m_Graph->ResetUndoBaseline());
     EXPECT_TRUE(m_Graph->GetModifiedNodeUuids().empty());
@@ -163,6 +165,7 @@ TEST_F(UndoRecordsTest, RebaseRefreshesRecordedNodesAndDropsDeletedOnes)
     Delete(deleted);
     m_Graph->RecordCreation(edited);
 
+    edited->Evaluate();
     EXPECT_TRUE(m_Graph->RebaseUndoBaseline());
     EXPECT_TRUE(m_Graph->GetModifiedNodeUuids().empty());
     const auto& baseline = m_Graph->GetUndoBaseline();

@@ -1,5 +1,7 @@
 #include "DefaultSceneFixture.h"
 
+#include "scenegraph/SGDiffOperation.h"
+
 namespace velk::scenegraph::test {
 namespace {
 
@@ -120,6 +122,60 @@ TEST_F(UndoHistoryTest, PendingConnectionsLeaveTheListAsTheyAreMadeAndClearEmpti
     m_Graph->Clear();
     EXPECT_TRUE(m_Graph->GetPendingConnections().empty());
     (void)layer;
+}
+
+// A version of a change to one attribute keeps that attribute alone, as it was and as it is, whatever the size
+// of its node; undo and redo still give back the whole document.
+TEST_F(UndoHistoryTest, AVersionKeepsOnlyTheAttributesThatChanged)
+{
+    ImportCharacter();
+    m_Graph->ResetUndoBaseline();
+    const std::string elbow = m_Graph->GetNodeUuidByName(T::Joint, "LeftElbow");
+    const QJsonObject before = Snapshot();
+    double weight = 0.0;
+    ASSERT_TRUE(m_Graph->GetAttributeValue<double>(elbow, "RotWeight", weight));
+    ASSERT_NE(weight, 55.0);
+    m_Graph->SetAttributeValue<double>(elbow, "RotWeight", 55.0);
+    ASSERT_TRUE(m_Graph->CommitDiff());
+    const QJsonObject after = Snapshot();
+
+    std::string diff;
+    ASSERT_TRUE(m_Graph->GetAttributeValue<std::string>(m_Graph->GetHeadUuid(), "PointedDiff", diff));
+    for (const char* list : { "Undos", "Redos" }) {
+        SCOPED_TRACE(list);
+        std::vector<SGDiffOperation> operations;
+        ASSERT_TRUE(m_Graph->GetAttributeValue(diff, list, operations));
+        ASSERT_EQ(operations.size(), 1u);
+        EXPECT_EQ(operations[0].GetUuid(), elbow);
+        const QJsonArray attributes = operations[0].GetNodeData().value("attributes").toArray();
+        ASSERT_EQ(attributes.size(), 1);
+        EXPECT_EQ(attributes[0].toObject().value("name").toString(), "RotWeight");
+        EXPECT_EQ(attributes[0].toObject().value("value").toDouble(), std::string(list) == "Undos" ? weight : 55.0);
+    }
+    ASSERT_TRUE(m_Graph->Undo());
+    ExpectSameDocument(before, Snapshot());
+    ASSERT_TRUE(m_Graph->Redo());
+    ExpectSameDocument(after, Snapshot());
+}
+
+// Elements a step added to a hub, or took from it, are taken away or brought back under their own names.
+TEST_F(UndoHistoryTest, UndoAndRedoTakeAwayAndBringBackTheElementsOfAStep)
+{
+    const std::string curve = m_Graph->CreateNode(T::TAnimCurve, "Curve");
+    const std::string first = m_Graph->CreateNode(T::TKey, "First");
+    ASSERT_TRUE(m_Graph->Connect(first, "Self", curve, "ControlPoints"));
+    ASSERT_TRUE(m_Graph->CommitDiff());
+    const QJsonObject one = Snapshot();
+    const std::string second = m_Graph->CreateNode(T::TKey, "Second");
+    ASSERT_TRUE(m_Graph->Connect(second, "Self", curve, "ControlPoints"));
+    ASSERT_TRUE(m_Graph->Disconnect(first, "Self", curve, "ControlPoints"));
+    ASSERT_TRUE(m_Graph->CommitDiff());
+    const QJsonObject swapped = Snapshot();
+    ASSERT_TRUE(m_Graph->Undo());
+    ExpectSameDocument(one, Snapshot());
+    ASSERT_TRUE(m_Graph->Redo());
+    ExpectSameDocument(swapped, Snapshot());
+    EXPECT_EQ(m_Graph->GetConnectedArrayElements(curve, "ControlPoints").size(), 1u);
 }
 
 } // namespace

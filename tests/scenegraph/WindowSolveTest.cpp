@@ -1,6 +1,5 @@
 #include "scenegraph/SGNumIKManager.h"
 
-#include "common/FatalCheck.h"
 #include "maths/Matrix4x4.h"
 #include "numik/IKManager.h"
 #include "numik/NumIKOpenCL.h"
@@ -8,6 +7,7 @@
 #include "scenegraph/DefaultTime.h"
 #include "scenegraph/SGNumIKEffector.h"
 #include "scenegraph/SceneGraphFixture.h"
+#include "support/FatalRecorder.h"
 #include "support/SmallCharacter.h"
 #include "support/TestEnvironment.h"
 
@@ -24,27 +24,6 @@ namespace velk::scenegraph::pfiktest {
 
 using velk::test::SmallCharacter;
 
-int gFatalCount = 0;
-void CountFatal(const char*, int, const char*)
-{
-    ++gFatalCount;
-}
-
-class TimeStub : public SGBaseNode {
-public:
-    TimeStub()
-        : SGBaseNode(scene::NodeTypes::Time, "defaultTime", false)
-    {
-        AddAttribute<double>("PlaybackStartFrame", AttributeKind::Input, 0.0);
-        AddAttribute<double>("PlaybackEndFrame", AttributeKind::Input, 4.0);
-        AddAttribute<double>("CurrentFrame", AttributeKind::Input, 0.0);
-        AddAttribute<double>("Snapping", AttributeKind::Input, 1.0);
-    }
-    bool UpdateInternals() override { return true; }
-    bool Process() override { return true; }
-    std::string GetName() override { return "defaultTime"; }
-};
-
 // The character of the scene-graph tests with its wrist driven over a five-frame window (playback 0 to 4) on
 // the OpenCL context, which PoCL provides on the CPU.
 class SGNumIKManagerPFIKTest : public test::SceneGraphTest {
@@ -53,12 +32,11 @@ protected:
     {
         SceneGraphTest::SetUp();
         SGNumIKManager::ResetSharedSolverState();
-        m_PreviousFatal = common::SetFatalHandler(CountFatal);
-        gFatalCount = 0;
+        m_Fatal = std::make_unique<velk::test::FatalRecorder>();
         setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
         numik::NumIKOpenCL::Release();
         m_Character = std::make_unique<SmallCharacter>();
-        auto* time = new TimeStub();
+        auto* time = new test::TimeStub(4.0);
         m_Graph->RegisterNode(time);
         const std::string timeUuid = time->GetUuid();
         SetDefaultTimeProvider([timeUuid]() { return timeUuid; });
@@ -70,7 +48,7 @@ protected:
         SetDefaultTimeProvider(nullptr);
         numik::NumIKOpenCL::Release();
         unsetenv(numik::NumIKOpenCL::kAllowCpuVariable);
-        common::SetFatalHandler(m_PreviousFatal);
+        m_Fatal.reset();
         SceneGraphTest::TearDown();
     }
 
@@ -111,7 +89,7 @@ protected:
     }
 
     std::unique_ptr<SmallCharacter> m_Character;
-    common::FatalHandler m_PreviousFatal = nullptr;
+    std::unique_ptr<velk::test::FatalRecorder> m_Fatal;
     bool m_Partial = true;
     int m_PartialWrites = 0;
 };
@@ -142,7 +120,7 @@ TEST_F(SGNumIKManagerPFIKTest, EveryFrameOfTheWindowReachesItsTarget)
     // Outside a curve edit the editor's partial flag is off for the solve and comes back afterwards.
     EXPECT_EQ(m_PartialWrites, 2);
     EXPECT_TRUE(m_Partial);
-    EXPECT_EQ(gFatalCount, 0);
+    EXPECT_EQ(m_Fatal->Count(), 0);
 }
 
 TEST_F(SGNumIKManagerPFIKTest, CurveEditModeLeavesThePartialFlagAndASecondSolveOfTheSameErrorRestsFree)
@@ -168,7 +146,7 @@ TEST_F(SGNumIKManagerPFIKTest, StartingPosesOfTheWrongCountSkipTheSolveWithAWarn
     Install(Targets(drag->GetUuid(), 5), 3);
     SmallCharacter::Set(Manager(), "PFIKMode", scene::PFIKMode::PerFrame);
     m_Character->Solve();
-    EXPECT_EQ(gFatalCount, 0);
+    EXPECT_EQ(m_Fatal->Count(), 0);
     EXPECT_EQ(Manager()->GetIterationCount(), 0);
     EXPECT_NE(LogText().find("one starting pose per frame"), std::string::npos);
     EXPECT_TRUE(m_Partial);

@@ -1,7 +1,7 @@
 #include "support/BusRecorder.h"
 
-#include "command/Logger.h"
-#include "jsengine/GlobalSignals.h"
+#include "command/logger/Logger.h"
+#include "jsengine/bus/GlobalSignals.h"
 
 #include <QMetaMethod>
 #include <QVariant>

@@ -3,9 +3,9 @@
 #include "command/CheckedMutex.h"
 #include "command/Command.h"
 #include "command/CommandImpl.h"
-#include "command/Logger.h"
+#include "command/CommandState.h"
 #include "command/SceneImpl.h"
-#include "command/SketchImpl.h"
+#include "command/logger/Logger.h"
 #include "common/FatalCheck.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SGBaseNode.h"
@@ -62,8 +62,9 @@ void CommandHarness::SetUp()
         m_Graph->Reset();
         m_Graph->InitAnimLayers();
         m_Graph->ResetUndoBaseline();
-        // The view's first synchronisation does this in the application.
-        command::SketchImpl::Initialize();
+        // A fresh process's command layer: the sketch as the view's first synchronisation leaves it, no
+        // clipboard, gesture, counter or flag of an earlier test.
+        command::CommandState::Reset(command::CommandState::Scope::Process);
     }
     m_Renderer = std::make_unique<HarnessRenderer>();
     command::CommandImpl::SetRenderer(m_Renderer.get());

@@ -172,8 +172,8 @@ public:
         m_Objects += out.str();
         if (layered) {
             const std::int64_t layer = NextId();
-            m_Objects += "\tLayeredTexture: " + std::to_string(layer) + ", \"LayeredTexture::L"
-                + std::to_string(layer) + "\", \"\" {\n\t\tLayeredTexture: 101\n\t}\n";
+            m_Objects += "\tLayeredTexture: " + std::to_string(layer) + ", \"LayeredTexture::L" + std::to_string(layer)
+                + "\", \"\" {\n\t\tLayeredTexture: 101\n\t}\n";
             Link(id, layer);
             LinkProperty(layer, material, channel);
         } else {
@@ -191,7 +191,8 @@ public:
         return id;
     }
 
-    // A cluster binding control points to the joint, whose bind placement is the translation `jointAt`.
+    // A cluster binding control points to the joint, whose bind placement is the translation `jointAt`; the
+    // mesh is bound at the origin.
     std::int64_t Cluster(std::int64_t skin, std::int64_t joint, const std::vector<int>& indices,
         const std::vector<double>& weights, const Vec3& jointAt)
     {
@@ -206,7 +207,10 @@ public:
         for (std::size_t i = 0; i < weights.size(); ++i) {
             out << (i == 0 ? "" : ",") << weights[i];
         }
-        out << "\n\t\t}\n\t\tTransform: *16 {\n\t\t\ta: 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1\n\t\t}\n"
+        // As FBX files hold it, "Transform" is the mesh's bind placement seen from the joint; the mesh is at the
+        // origin.
+        out << "\n\t\t}\n\t\tTransform: *16 {\n\t\t\ta: 1,0,0,0,0,1,0,0,0,0,1,0,"
+            << List({ -jointAt[0], -jointAt[1], -jointAt[2] }) << ",1\n\t\t}\n"
             << "\t\tTransformLink: *16 {\n\t\t\ta: 1,0,0,0,0,1,0,0,0,0,1,0," << List(jointAt) << ",1\n\t\t}\n\t}\n";
         m_Objects += out.str();
         Link(id, skin);
@@ -223,8 +227,8 @@ public:
 
     void LinkProperty(std::int64_t child, std::int64_t parent, const std::string& property)
     {
-        m_Connections += "\tC: \"OP\"," + std::to_string(child) + "," + std::to_string(parent) + ", \"" + property
-            + "\"\n";
+        m_Connections
+            += "\tC: \"OP\"," + std::to_string(child) + "," + std::to_string(parent) + ", \"" + property + "\"\n";
     }
 
     std::string Text() const

@@ -160,7 +160,7 @@ inline std::unique_ptr<aiScene> MakeGeneratedCharacter(
     std::copy(bones.begin(), bones.end(), mesh->mBones);
 
     scene->mNumMeshes = 1;
-    scene->mMeshes = new aiMesh*[1] { mesh };
+    scene->mMeshes = new aiMesh* [1] { mesh };
     body->mNumMeshes = 1;
     body->mMeshes = new unsigned[1] { 0 };
     auto* material = new aiMaterial();
@@ -169,7 +169,7 @@ inline std::unique_ptr<aiScene> MakeGeneratedCharacter(
     const aiColor3D diffuse(0.8f, 0.6f, 0.5f);
     material->AddProperty(&diffuse, 1, AI_MATKEY_COLOR_DIFFUSE);
     scene->mNumMaterials = 1;
-    scene->mMaterials = new aiMaterial*[1] { material };
+    scene->mMaterials = new aiMaterial* [1] { material };
     return scene;
 }
 

@@ -18,6 +18,11 @@ inline int FourProcessors()
     return 4;
 }
 
+inline int EightProcessors()
+{
+    return 8;
+}
+
 // Installs a processor count source for its lifetime and restores the previous one.
 class ProcessorCountScope {
 public:

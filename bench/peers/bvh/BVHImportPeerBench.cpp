@@ -4,8 +4,8 @@
 //
 // Each iteration imports the same file with both libraries (in alternating order) and the counters give
 // both times, processor and wall, and the ratios (Assimp's time over ours: above 1 means we are faster).
-// Beside them, the first import of each library in a fresh child process (median of five): its processor
-// time and the peak resident memory it adds.
+// Beside them, the first import of each library in a fresh process started from nothing (median of five):
+// wall time from the spawn to the loaded take, the child's processor time and its peak resident memory.
 // A failed import by either library fails the benchmark; it is never reported as a time.
 
 #include "motionedit/Animation.h"
@@ -23,9 +23,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <malloc.h>
 #include <map>
 #include <random>
+#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <time.h>
@@ -193,68 +193,71 @@ double ThreadSeconds()
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
-long StatusKB(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t length = std::strlen(key);
-    while (std::getline(status, line)) {
-        if (line.compare(0, length, key) == 0)
-            return std::strtol(line.c_str() + length, nullptr, 10);
-    }
-    return -1;
-}
-
-// One import in a child process whose heap holds no free memory, as a first import does: its processor time
-// and the resident memory it adds at its peak. Negative figures when it cannot be measured or the import fails.
+// The first import in a fresh process: a child program started from nothing that imports the take and
+// reports once it is loaded. Wall time runs from just before the child is spawned to its report, and so holds
+// the exec, the loading of the importer's libraries and the import; processor time and peak resident memory
+// are the child's own at that point. Negative figures when the child fails or cannot be started.
 struct ColdImport {
-    double seconds = -1.0;
+    double wallSeconds = -1.0;
+    double cpuSeconds = -1.0;
     long peakKB = -1;
 };
 
-ColdImport ImportInChild(const std::function<bool()>& import)
+ColdImport ImportInFreshProcess(const char* program, const std::string& path)
 {
     int fds[2];
     if (pipe(fds) != 0)
         return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        // Free memory the parent left in the heap would otherwise be reused without being counted.
-        malloc_trim(0);
-        std::ofstream("/proc/self/clear_refs") << "5";
-        ColdImport result;
-        const long before = StatusKB("VmRSS:");
-        const double start = ThreadSeconds();
-        if (before >= 0 && import()) {
-            result.seconds = ThreadSeconds() - start;
-            result.peakKB = StatusKB("VmHWM:") - before;
-        }
-        const ssize_t written = write(fds[1], &result, sizeof(result));
-        _exit(written == sizeof(result) ? 0 : 1);
-    }
-    close(fds[1]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    char* const argv[] = { const_cast<char*>(program), const_cast<char*>(path.c_str()), nullptr };
     ColdImport result;
-    if (child < 0 || read(fds[0], &result, sizeof(result)) != sizeof(result))
-        result = {};
+    pid_t child = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const int spawned = posix_spawn(&child, program, &actions, nullptr, argv, environ);
+    close(fds[1]);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned == 0) {
+        char line[128] = {};
+        size_t length = 0;
+        for (ssize_t got = 0;
+             length + 1 < sizeof(line) && (got = read(fds[0], line + length, sizeof(line) - 1 - length)) > 0;) {
+            length += static_cast<size_t>(got);
+            if (std::memchr(line, '\n', length))
+                break;
+        }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        int status = 0;
+        waitpid(child, &status, 0);
+        double cpu = 0.0;
+        long peak = 0;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::sscanf(line, "%lf %ld", &cpu, &peak) == 2) {
+            result.wallSeconds = wall;
+            result.cpuSeconds = cpu;
+            result.peakKB = peak;
+        }
+    }
     close(fds[0]);
-    if (child > 0)
-        waitpid(child, nullptr, 0);
     return result;
 }
 
-// Median time and median peak, each taken on its own.
+// Median of each figure, taken on its own.
 ColdImport Median(std::vector<ColdImport> runs)
 {
     const size_t middle = runs.size() / 2;
-    ColdImport median;
-    std::nth_element(runs.begin(), runs.begin() + middle, runs.end(),
-        [](const ColdImport& a, const ColdImport& b) { return a.seconds < b.seconds; });
-    median.seconds = runs[middle].seconds;
-    std::nth_element(runs.begin(), runs.begin() + middle, runs.end(),
-        [](const ColdImport& a, const ColdImport& b) { return a.peakKB < b.peakKB; });
-    median.peakKB = runs[middle].peakKB;
-    return median;
+    auto median = [&](auto field) {
+        std::nth_element(runs.begin(), runs.begin() + middle, runs.end(),
+            [&](const ColdImport& a, const ColdImport& b) { return a.*field < b.*field; });
+        return runs[middle].*field;
+    };
+    ColdImport result;
+    result.wallSeconds = median(&ColdImport::wallSeconds);
+    result.cpuSeconds = median(&ColdImport::cpuSeconds);
+    result.peakKB = median(&ColdImport::peakKB);
+    return result;
 }
 
 void BM_BVHImportVsAssimp(benchmark::State& state)
@@ -307,26 +310,27 @@ void BM_BVHImportVsAssimp(benchmark::State& state)
     state.counters["assimp_over_velk_wall"] = assimpWall / velkWall;
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
 
-    // First imports vary much more than repeated ones: the median of five fresh processes per library.
+    // First imports vary much more than repeated ones: the median of five fresh processes per library, taken
+    // in turn.
     std::vector<ColdImport> velkCold, assimpCold;
     for (int run = 0; run < 5; ++run) {
-        velkCold.push_back(ImportInChild([&] { return ImportWithVelk(path); }));
-        assimpCold.push_back(ImportInChild([&] {
-            Assimp::Importer importer;
-            return ImportWithAssimp(importer, path);
-        }));
+        velkCold.push_back(ImportInFreshProcess(VELK_BVH_COLD_IMPORT, path));
+        assimpCold.push_back(ImportInFreshProcess(VELK_ASSIMP_BVH_COLD_IMPORT, path));
         if (velkCold.back().peakKB < 0 || assimpCold.back().peakKB < 0) {
             state.SkipWithError("the first import in a fresh process failed or could not be measured");
             return;
         }
     }
-    const ColdImport velkFirstImport = Median(velkCold);
-    const ColdImport assimpFirstImport = Median(assimpCold);
-    state.counters["velk_first_cpu_ms"] = 1e3 * velkFirstImport.seconds;
-    state.counters["assimp_first_cpu_ms"] = 1e3 * assimpFirstImport.seconds;
-    state.counters["assimp_over_velk_first"] = assimpFirstImport.seconds / velkFirstImport.seconds;
-    state.counters["velk_peak_MB"] = velkFirstImport.peakKB / 1024.0;
-    state.counters["assimp_peak_MB"] = assimpFirstImport.peakKB / 1024.0;
+    const ColdImport velkOnce = Median(velkCold);
+    const ColdImport assimpOnce = Median(assimpCold);
+    state.counters["velk_first_wall_ms"] = 1e3 * velkOnce.wallSeconds;
+    state.counters["assimp_first_wall_ms"] = 1e3 * assimpOnce.wallSeconds;
+    state.counters["velk_over_assimp_first_wall"] = velkOnce.wallSeconds / assimpOnce.wallSeconds;
+    state.counters["velk_first_cpu_ms"] = 1e3 * velkOnce.cpuSeconds;
+    state.counters["assimp_first_cpu_ms"] = 1e3 * assimpOnce.cpuSeconds;
+    state.counters["velk_over_assimp_first_cpu"] = velkOnce.cpuSeconds / assimpOnce.cpuSeconds;
+    state.counters["velk_peak_MB"] = velkOnce.peakKB / 1024.0;
+    state.counters["assimp_peak_MB"] = assimpOnce.peakKB / 1024.0;
 }
 // Largest take first: glibc gives back freed heap above a threshold set by the largest block freed so far, so
 // after a smaller take both importers would keep paying to fault in fresh pages for a larger one, an effect

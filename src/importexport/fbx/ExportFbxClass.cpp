@@ -2,7 +2,7 @@
 
 #include "command/CommandStatus.h"
 #include "command/JointImpl.h"
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
 #include "maths/Matrix4x4.h"
@@ -11,6 +11,8 @@
 #include "platform/fbx/FbxWriterScene.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SGAttribute.h"
+#include "scenegraph/SGAttributeAccess.h"
+#include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SceneGraph.h"
 
 #include <QDateTime>
@@ -59,16 +61,28 @@ QString FileName(const std::string& path)
 }
 
 // The key nodes of a curve, in the order of its "ControlPoints" elements; removed keys leave empty slots.
-std::vector<std::string> ControlPoints(const std::string& curve)
+// Reached through the connections themselves: an export reads every key of the scene.
+std::vector<scenegraph::SGBaseNode*> ControlPoints(const std::string& curve)
 {
-    std::vector<std::string> keys;
-    for (const std::string& element : Graph()->GetConnectedArrayElements(curve, "ControlPoints")) {
-        auto* point = dynamic_cast<scenegraph::SGAttribute<std::string>*>(Graph()->GetAttribute(element));
-        if (point != nullptr && point->GetSource() != nullptr) {
-            keys.push_back(point->GetValue());
+    std::vector<scenegraph::SGBaseNode*> keys;
+    scenegraph::SGBaseNode* node = curve.empty() ? nullptr : Graph()->GetNode(curve);
+    scenegraph::SGBaseAttribute* points = node != nullptr ? node->GetAttribute("ControlPoints") : nullptr;
+    if (points == nullptr) {
+        return keys;
+    }
+    for (scenegraph::SGBaseAttribute* element : points->GetElements()) {
+        scenegraph::SGBaseAttribute* source = element->GetSource();
+        if (source != nullptr && source->GetNode() != nullptr) {
+            keys.push_back(source->GetNode());
         }
     }
     return keys;
+}
+
+template <typename Value> Value KeyValue(const scenegraph::SGBaseNode& key, const char* attribute)
+{
+    scenegraph::SGAttribute<Value>* typed = scenegraph::AttributeAs<Value>(key, attribute);
+    return typed != nullptr ? typed->GetValue() : Value();
 }
 
 std::string DrivingCurve(const std::string& joint, const char* input, const char* output)
@@ -210,20 +224,20 @@ void ExportFbxClass::ExportCurveKeys()
         }
         const maths::Real3 center = command::JointImpl::GetCenter(joint);
         std::vector<AnimKey> keys;
-        const auto withinRange = [this](const std::string& key, double& frame) {
-            frame = ReadSetting(key, "KnotValue", 0.0);
+        const auto withinRange = [this](const scenegraph::SGBaseNode& key, double& frame) {
+            frame = KeyValue<double>(key, "KnotValue");
             return frame >= m_Options.start && frame <= m_Options.end;
         };
         double frame = 0.0;
-        for (const std::string& key : ControlPoints(translationCurve)) {
-            if (withinRange(key, frame)) {
-                const maths::Matrix4x4 world = ReadSetting(key, "WorldTransform", maths::Matrix4x4());
+        for (const scenegraph::SGBaseNode* key : ControlPoints(translationCurve)) {
+            if (withinRange(*key, frame)) {
+                const maths::Matrix4x4 world = KeyValue<maths::Matrix4x4>(*key, "WorldTransform");
                 AddKeys(keys, frame, 0, ExportedTranslation(world.GetTranslation() + center));
             }
         }
-        for (const std::string& key : ControlPoints(rotationCurve)) {
-            if (withinRange(key, frame)) {
-                AddKeys(keys, frame, 3, EulerDegrees(ReadSetting(key, "WorldRotation", maths::QuatExpMap())));
+        for (const scenegraph::SGBaseNode* key : ControlPoints(rotationCurve)) {
+            if (withinRange(*key, frame)) {
+                AddKeys(keys, frame, 3, EulerDegrees(KeyValue<maths::QuatExpMap>(*key, "WorldRotation")));
             }
         }
         // Two joints of one name: the first node of that name takes the curves of both.

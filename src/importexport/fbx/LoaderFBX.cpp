@@ -1,8 +1,8 @@
 #include "importexport/fbx/LoaderFBX.h"
 
 #include "command/CommandStatus.h"
-#include "command/Logger.h"
 #include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "platform/fbx/FbxImporter.h"
 #include "scene/Color.h"
@@ -165,23 +165,22 @@ scene::Transform* LoaderFBX::ConvertScene(const fbx::FbxNode* node)
         return nullptr;
     }
     const bool isRoot = node == nullptr;
-    std::vector<scene::Transform*> objects;
-    ConvertNode(isRoot ? *m_Scene->root : *node, isRoot, objects);
-    if (objects.size() == 1 && (isRoot || objects.front()->GetName() == node->name)) {
-        return objects.front();
-    }
-    // The node yielded nothing: its children's objects have no parent to hang on here.
-    for (scene::Transform* orphan : objects) {
+    std::vector<scene::Transform*> orphans;
+    scene::Transform* object = ConvertNode(isRoot ? *m_Scene->root : *node, isRoot, orphans);
+    // A node that yields nothing leaves its children's objects without a parent to hang on here.
+    for (scene::Transform* orphan : orphans) {
         delete orphan;
     }
-    return nullptr;
+    return object;
 }
 
-void LoaderFBX::ConvertNode(const fbx::FbxNode& node, bool isRoot, std::vector<scene::Transform*>& out)
+scene::Transform* LoaderFBX::ConvertNode(const fbx::FbxNode& node, bool isRoot, std::vector<scene::Transform*>& orphans)
 {
     std::vector<scene::Transform*> children;
     for (const auto& child : node.children) {
-        ConvertNode(*child, false, children);
+        if (scene::Transform* object = ConvertNode(*child, false, children)) {
+            children.push_back(object);
+        }
     }
     bool hasJointChild = false;
     for (const scene::Transform* child : children) {
@@ -191,13 +190,13 @@ void LoaderFBX::ConvertNode(const fbx::FbxNode& node, bool isRoot, std::vector<s
     scene::Transform* object = ImportNode(node, asJoint);
     if (object == nullptr) {
         // Children of a node that yields nothing hang on the nearest ancestor that has an object.
-        out.insert(out.end(), children.begin(), children.end());
-        return;
+        orphans.insert(orphans.end(), children.begin(), children.end());
+        return nullptr;
     }
     for (scene::Transform* child : children) {
         object->AddChild(child);
     }
-    out.push_back(object);
+    return object;
 }
 
 scene::Transform* LoaderFBX::ImportNode(const fbx::FbxNode& node, bool asJoint)

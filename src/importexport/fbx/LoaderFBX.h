@@ -53,11 +53,11 @@ public:
 
     static const char* GetAttributeTypeName(int type);
 
-    double GetUnitScale() const { return m_UnitScale; }
-
 private:
-    // Appends the node's object, or when it yields none the objects of its children.
-    void ConvertNode(const platform::fbx::FbxNode& node, bool isRoot, std::vector<scene::Transform*>& out);
+    // The node's object with its subtree; null when the node yields none, and then the objects of its children
+    // go to `orphans` for the nearest ancestor that has one.
+    scene::Transform* ConvertNode(
+        const platform::fbx::FbxNode& node, bool isRoot, std::vector<scene::Transform*>& orphans);
     scene::Transform* ImportNode(const platform::fbx::FbxNode& node, bool asJoint);
     scene::Transform* ImportTransform(
         const platform::fbx::FbxNode& node, const platform::fbx::AMatrix& postRotation = platform::fbx::AMatrix());

@@ -1,6 +1,6 @@
 #include "importexport/fbx/LoaderFBX.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "maths/Vec2.h"
 #include "scene/Color.h"

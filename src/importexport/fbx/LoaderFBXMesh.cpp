@@ -1,6 +1,6 @@
 #include "importexport/fbx/LoaderFBX.h"
 
-#include "command/Logger.h"
+#include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "maths/Matrix4x4.h"
 #include "scene/Mesh.h"
@@ -11,7 +11,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <unordered_map>
 
 namespace velk::importexport {
 
@@ -79,19 +78,25 @@ bool LoaderFBX::ImportMeshAttribute(const fbx::FbxNode& node, const fbx::FbxMesh
         int normal;
     };
     std::vector<Vertex> vertices;
-    std::unordered_map<std::uint64_t, std::uint32_t> numbers;
+    // The vertices of each control point, chained: a control point has one per distinct UV, rarely more than four.
+    std::vector<int> firstOfPoint(mesh.controlPoints.size(), -1);
+    std::vector<int> nextOfPoint;
     std::vector<std::uint32_t> indices;
     indices.reserve(mesh.polygonVertices.size());
     for (std::size_t corner = 0; corner < mesh.polygonVertices.size(); ++corner) {
         const int controlPoint = mesh.polygonVertices[corner];
         const int uv = CornerIndex(mesh.uvIndices, corner);
-        const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(controlPoint)) << 32)
-            | static_cast<std::uint32_t>(uv);
-        const auto inserted = numbers.emplace(key, static_cast<std::uint32_t>(vertices.size()));
-        if (inserted.second) {
-            vertices.push_back({ controlPoint, uv, CornerIndex(mesh.normalIndices, corner) });
+        int number = firstOfPoint[static_cast<std::size_t>(controlPoint)];
+        while (number >= 0 && vertices[static_cast<std::size_t>(number)].uv != uv) {
+            number = nextOfPoint[static_cast<std::size_t>(number)];
         }
-        indices.push_back(inserted.first->second);
+        if (number < 0) {
+            number = static_cast<int>(vertices.size());
+            vertices.push_back({ controlPoint, uv, CornerIndex(mesh.normalIndices, corner) });
+            nextOfPoint.push_back(firstOfPoint[static_cast<std::size_t>(controlPoint)]);
+            firstOfPoint[static_cast<std::size_t>(controlPoint)] = number;
+        }
+        indices.push_back(static_cast<std::uint32_t>(number));
     }
 
     std::vector<std::string> deltaPoses;

@@ -2,7 +2,7 @@
 
 #include "ovra/engine/Mesh.h"
 #include "ovra/engine/Renderer.h"
-#include "ovra/engine/TextPluginApi.h"
+#include "ovra/pluginapi/TextPluginApi.h"
 
 #include <algorithm>
 

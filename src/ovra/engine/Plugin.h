@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ovra/engine/PluginAbi.h"
+#include "ovra/pluginapi/PluginAbi.h"
 
 #include <string>
 

@@ -1,8 +1,10 @@
 #include "platform/fbx/FbxDocument.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <istream>
 #include <limits>
 
 namespace velk::platform::fbx {
@@ -60,42 +62,25 @@ bool FbxDocument::Parse(const std::string& bytes, std::string& error)
     return ParseAscii(bytes, error);
 }
 
-bool FbxDocument::ReadFile(const std::string& path, std::string& error)
-{
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        error = "the file cannot be opened";
-        return false;
-    }
-    stream.seekg(0, std::ios::end);
-    const std::streamoff size = stream.tellg();
-    if (size < 0) {
-        error = "the file cannot be read";
-        return false;
-    }
-    stream.seekg(0, std::ios::beg);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (size > 0 && !stream.read(&bytes[0], size)) {
-        error = "the file cannot be read";
-        return false;
-    }
-    return Parse(bytes, error);
-}
-
-namespace {
-
-// Little-endian reads with every length checked against what is left.
+// Little-endian reads with every length checked against what is left. A file is read through a small window
+// that follows the reads, so that array contents we skip are never loaded.
 class BinaryCursor {
 public:
     explicit BinaryCursor(const std::string& bytes)
-        : m_Bytes(bytes)
+        : m_Bytes(&bytes)
+        , m_Size(bytes.size())
+    {
+    }
+
+    BinaryCursor(std::istream& stream, std::size_t size)
+        : m_Stream(&stream)
+        , m_Size(size)
     {
     }
 
     std::size_t Position() const { return m_Position; }
-    std::size_t Size() const { return m_Bytes.size(); }
-    std::size_t Left() const { return m_Bytes.size() - m_Position; }
-    void Seek(std::size_t position) { m_Position = position; }
+    std::size_t Size() const { return m_Size; }
+    std::size_t Left() const { return m_Size - m_Position; }
 
     bool Skip(std::uint64_t count)
     {
@@ -108,12 +93,13 @@ public:
 
     bool ReadUnsigned(unsigned width, std::uint64_t& value)
     {
-        if (width > Left()) {
+        unsigned char bytes[8];
+        if (width > sizeof(bytes) || !Fetch(m_Position, width, reinterpret_cast<char*>(bytes))) {
             return false;
         }
         value = 0;
         for (unsigned i = 0; i < width; ++i) {
-            value |= static_cast<std::uint64_t>(static_cast<unsigned char>(m_Bytes[m_Position + i])) << (8 * i);
+            value |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
         }
         m_Position += width;
         return true;
@@ -124,15 +110,51 @@ public:
         if (length > Left()) {
             return false;
         }
-        text.assign(m_Bytes, m_Position, static_cast<std::size_t>(length));
+        text.resize(static_cast<std::size_t>(length));
+        if (length > 0 && !Fetch(m_Position, static_cast<std::size_t>(length), &text[0])) {
+            return false;
+        }
         m_Position += static_cast<std::size_t>(length);
         return true;
     }
 
+    // `count` bytes from `at`, when they are all there.
+    bool Fetch(std::size_t at, std::size_t count, char* out)
+    {
+        if (at > m_Size || count > m_Size - at) {
+            return false;
+        }
+        if (m_Bytes != nullptr) {
+            std::memcpy(out, m_Bytes->data() + at, count);
+            return true;
+        }
+        if (at < m_WindowStart || at + count > m_WindowStart + m_Window.size()) {
+            const std::size_t length = std::min(m_Size - at, std::max(count, kWindowSize));
+            m_Window.resize(length);
+            m_Stream->clear();
+            m_Stream->seekg(static_cast<std::streamoff>(at));
+            if (!m_Stream->read(&m_Window[0], static_cast<std::streamsize>(length))) {
+                m_Window.clear();
+                return false;
+            }
+            m_WindowStart = at;
+        }
+        std::memcpy(out, m_Window.data() + (at - m_WindowStart), count);
+        return true;
+    }
+
 private:
-    const std::string& m_Bytes;
+    static constexpr std::size_t kWindowSize = 64 * 1024;
+
+    const std::string* m_Bytes = nullptr;
+    std::istream* m_Stream = nullptr;
+    std::size_t m_Size = 0;
     std::size_t m_Position = 0;
+    std::string m_Window;
+    std::size_t m_WindowStart = 0;
 };
+
+namespace {
 
 std::int64_t Signed(std::uint64_t value, unsigned width)
 {
@@ -325,6 +347,11 @@ private:
 bool FbxDocument::ParseBinary(const std::string& bytes, std::string& error)
 {
     BinaryCursor cursor(bytes);
+    return ParseBinary(cursor, error);
+}
+
+bool FbxDocument::ParseBinary(BinaryCursor& cursor, std::string& error)
+{
     std::uint64_t version = 0;
     // The magic, a NUL, 0x1a 0x00, then the version.
     if (!cursor.Skip(sizeof(kBinaryMagic) + 2) || !cursor.ReadUnsigned(4, version)) {
@@ -338,7 +365,7 @@ bool FbxDocument::ParseBinary(const std::string& bytes, std::string& error)
     m_Version = static_cast<int>(version);
     BinaryReader reader(cursor, version >= 7500);
     bool closed = false;
-    if (!reader.ReadList(m_Elements, bytes.size(), 0, closed, error)) {
+    if (!reader.ReadList(m_Elements, cursor.Size(), 0, closed, error)) {
         m_Elements.clear();
         return false;
     }
@@ -346,8 +373,9 @@ bool FbxDocument::ParseBinary(const std::string& bytes, std::string& error)
     // file was cut short, even when the cut fell between two elements.
     static const char kFooterMagic[] = "\xf8\x5a\x8c\x6a\xde\xf5\xd9\x7e\xec\xe9\x0c\xe3\x75\x8f\x29\x0b";
     const std::size_t footerSize = sizeof(kFooterMagic) - 1;
-    if (!closed || cursor.Left() < footerSize
-        || bytes.compare(bytes.size() - footerSize, footerSize, kFooterMagic) != 0) {
+    char footer[sizeof(kFooterMagic)] = {};
+    if (!closed || cursor.Left() < footerSize || !cursor.Fetch(cursor.Size() - footerSize, footerSize, footer)
+        || std::memcmp(footer, kFooterMagic, footerSize) != 0) {
         m_Elements.clear();
         error = "the file is cut short";
         return false;
@@ -357,6 +385,39 @@ bool FbxDocument::ParseBinary(const std::string& bytes, std::string& error)
         return false;
     }
     return true;
+}
+
+bool FbxDocument::ReadFile(const std::string& path, std::string& error)
+{
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) {
+        error = "the file cannot be opened";
+        return false;
+    }
+    stream.seekg(0, std::ios::end);
+    const std::streamoff size = stream.tellg();
+    if (size < 0) {
+        error = "the file cannot be read";
+        return false;
+    }
+    stream.seekg(0, std::ios::beg);
+    m_Elements.clear();
+    m_Version = 0;
+    char magic[sizeof(kBinaryMagic) - 1] = {};
+    if (stream.read(magic, sizeof(magic)) && std::memcmp(magic, kBinaryMagic, sizeof(magic)) == 0) {
+        // Binary files are read where the elements are: their arrays are skipped, never loaded.
+        m_Format = FbxFileFormat::Binary;
+        BinaryCursor cursor(stream, static_cast<std::size_t>(size));
+        return ParseBinary(cursor, error);
+    }
+    stream.clear();
+    stream.seekg(0, std::ios::beg);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (size > 0 && !stream.read(&bytes[0], size)) {
+        error = "the file cannot be read";
+        return false;
+    }
+    return Parse(bytes, error);
 }
 
 } // namespace velk::platform::fbx

@@ -6,6 +6,8 @@
 
 namespace velk::platform::fbx {
 
+class BinaryCursor;
+
 // One value of an element's list. Numeric arrays keep only their length: nothing we read from the document
 // needs their contents (Assimp reads geometry), so a declared length never costs memory.
 struct FbxValue {
@@ -57,6 +59,7 @@ public:
 
 private:
     bool ParseBinary(const std::string& bytes, std::string& error);
+    bool ParseBinary(BinaryCursor& cursor, std::string& error);
     bool ParseAscii(const std::string& bytes, std::string& error);
 
     FbxFileFormat m_Format = FbxFileFormat::Ascii;

@@ -14,7 +14,6 @@
 #include <exception>
 #include <fstream>
 #include <map>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace velk::platform::fbx {
@@ -139,6 +138,61 @@ const std::pair<const char*, Double3> kPhongDefaults[] = {
     { "ShininessExponent", { 20.0, 20.0, 20.0 } },
     { "ReflectionColor", { 0.0, 0.0, 0.0 } },
     { "ReflectionFactor", { 1.0, 1.0, 1.0 } },
+};
+
+// Positions and UVs are the same when their bits are: corners Assimp split apart are joined again exactly.
+using BitsKey = std::array<std::uint32_t, 3>;
+
+BitsKey Bits(float x, float y, float z)
+{
+    BitsKey key;
+    std::memcpy(&key[0], &x, sizeof(float));
+    std::memcpy(&key[1], &y, sizeof(float));
+    std::memcpy(&key[2], &z, sizeof(float));
+    return key;
+}
+
+std::size_t HashBits(const BitsKey& key)
+{
+    std::uint64_t h = 1469598103934665603ULL;
+    for (const std::uint32_t word : key) {
+        h = (h ^ word) * 1099511628211ULL;
+    }
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+// Numbers distinct keys in order of first sight; open addressing in one table sized for every key at once.
+class BitsNumbering {
+public:
+    explicit BitsNumbering(std::size_t keys)
+    {
+        std::size_t size = 16;
+        while (size < 2 * keys) {
+            size *= 2;
+        }
+        m_Slots.assign(size, -1);
+    }
+
+    // The key's number, and whether it is new.
+    std::pair<int, bool> Number(const BitsKey& key)
+    {
+        const std::size_t mask = m_Slots.size() - 1;
+        for (std::size_t slot = HashBits(key) & mask;; slot = (slot + 1) & mask) {
+            const int number = m_Slots[slot];
+            if (number < 0) {
+                m_Slots[slot] = static_cast<int>(m_Keys.size());
+                m_Keys.push_back(key);
+                return { m_Slots[slot], true };
+            }
+            if (m_Keys[static_cast<std::size_t>(number)] == key) {
+                return { number, false };
+            }
+        }
+    }
+
+private:
+    std::vector<int> m_Slots;
+    std::vector<BitsKey> m_Keys;
 };
 
 Double3 PropertyTriple(const FbxProperty& property)
@@ -429,28 +483,26 @@ private:
     {
         FbxMesh mesh;
         std::vector<int> controlPointOfVertex(ai->mNumVertices, 0);
-        std::unordered_map<std::string, int> points;
+        BitsNumbering points(ai->mNumVertices);
         for (unsigned v = 0; v < ai->mNumVertices; ++v) {
             const aiVector3D& p = ai->mVertices[v];
-            const std::string key(reinterpret_cast<const char*>(&p), sizeof(p));
-            const auto inserted = points.emplace(key, static_cast<int>(mesh.controlPoints.size()));
-            if (inserted.second) {
+            const std::pair<int, bool> number = points.Number(Bits(p.x, p.y, p.z));
+            if (number.second) {
                 mesh.controlPoints.push_back({ p.x, p.y, p.z });
             }
-            controlPointOfVertex[v] = inserted.first->second;
+            controlPointOfVertex[v] = number.first;
         }
         std::vector<int> uvOfVertex;
         if (ai->HasTextureCoords(0)) {
-            std::unordered_map<std::string, int> uvs;
+            BitsNumbering uvs(ai->mNumVertices);
             uvOfVertex.resize(ai->mNumVertices);
             for (unsigned v = 0; v < ai->mNumVertices; ++v) {
                 const float uv[2] = { ai->mTextureCoords[0][v].x, ai->mTextureCoords[0][v].y };
-                const std::string key(reinterpret_cast<const char*>(uv), sizeof(uv));
-                const auto inserted = uvs.emplace(key, static_cast<int>(mesh.uvs.size()));
-                if (inserted.second) {
+                const std::pair<int, bool> number = uvs.Number(Bits(uv[0], uv[1], 0.0f));
+                if (number.second) {
                     mesh.uvs.push_back({ uv[0], uv[1] });
                 }
-                uvOfVertex[v] = inserted.first->second;
+                uvOfVertex[v] = number.first;
             }
         }
         if (ai->HasNormals()) {
@@ -487,7 +539,7 @@ private:
         }
         mesh.materialMapping = MaterialMapping();
         if (ai->mNumBones > 0) {
-            mesh.skins.push_back(ReadSkin(*ai, controlPointOfVertex));
+            mesh.skins.push_back(ReadSkin(*ai, controlPointOfVertex, mesh.controlPoints.size()));
         }
         node.meshes.push_back(std::move(mesh));
     }
@@ -506,23 +558,25 @@ private:
         return MappingMode::AllSame;
     }
 
-    static FbxSkin ReadSkin(const aiMesh& ai, const std::vector<int>& controlPointOfVertex)
+    static FbxSkin ReadSkin(const aiMesh& ai, const std::vector<int>& controlPointOfVertex, std::size_t controlPoints)
     {
         FbxSkin skin;
+        // The last bone that gave each control point a weight: every corner of a point carries the same weight,
+        // and a cluster lists a point once.
+        std::vector<int> lastBone(controlPoints, -1);
         for (unsigned b = 0; b < ai.mNumBones; ++b) {
             const aiBone& bone = *ai.mBones[b];
             FbxCluster cluster;
             cluster.link = bone.mName.C_Str();
             cluster.bindOffset = FromAssimp(bone.mOffsetMatrix);
-            // Every corner of a control point carries the same weight: one entry per control point.
-            std::unordered_set<int> seen;
             for (unsigned w = 0; w < bone.mNumWeights; ++w) {
                 const unsigned vertex = bone.mWeights[w].mVertexId;
                 if (vertex >= controlPointOfVertex.size()) {
                     continue;
                 }
                 const int point = controlPointOfVertex[vertex];
-                if (seen.insert(point).second) {
+                if (lastBone[static_cast<std::size_t>(point)] != static_cast<int>(b)) {
+                    lastBone[static_cast<std::size_t>(point)] = static_cast<int>(b);
                     cluster.controlPoints.push_back(point);
                     cluster.weights.push_back(bone.mWeights[w].mWeight);
                 }
@@ -735,10 +789,12 @@ bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& 
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, false);
         const aiScene* ai = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
-        // Assimp calls a scene without meshes incomplete; a skeleton alone is still a scene to import.
-        if (ai == nullptr || ai->mRootNode == nullptr
-            || ((ai->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0 && ai->mRootNode->mNumChildren == 0)) {
-            error = ai == nullptr ? importer.GetErrorString() : "the file holds no complete scene";
+        // A skeleton without meshes is a whole scene for us, though Assimp flags it incomplete; a file with
+        // nothing at all in it is none.
+        const bool empty = ai != nullptr && ai->mRootNode != nullptr && ai->mRootNode->mNumChildren == 0
+            && ai->mNumMeshes == 0 && ai->mNumLights == 0 && ai->mNumCameras == 0;
+        if (ai == nullptr || ai->mRootNode == nullptr || empty) {
+            error = ai == nullptr ? importer.GetErrorString() : std::string();
             if (error.empty()) {
                 error = "the file holds no scene";
             }

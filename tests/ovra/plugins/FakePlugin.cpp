@@ -1,5 +1,5 @@
 // A plug-in that only names itself, built once per name the tests need.
-#include "ovra/engine/PluginAbi.h"
+#include "ovra/pluginapi/PluginAbi.h"
 
 namespace {
 

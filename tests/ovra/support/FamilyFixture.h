@@ -5,7 +5,7 @@
 // object of those families is released at the end of each test.
 
 #include "ovra/ovra.h"
-#include "ovra/support/GlTestContext.h"
+#include "support/GlTestContext.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,11 @@
 #include <vector>
 
 namespace ovra_test {
+
+using velk::test::GlTestContext;
+using velk::test::kColorPixelShader;
+using velk::test::kColorVertexShader;
+using velk::test::OvraSession;
 
 inline std::string image_codec_plugin()
 {
@@ -26,10 +31,10 @@ inline std::string text_plugin()
     return std::string(OVRA_PLUGIN_DIR) + "/plugin_tvk_ftgl_x64.so";
 }
 
-// The engine fonts the build copies beside the plug-in folder.
+// The engine fonts the build copies into the application folder's assets.
 inline std::string engine_font(const char* name)
 {
-    return std::string(OVRA_PLUGIN_DIR) + "/../Assets/Engine/" + name;
+    return std::string(OVRA_PLUGIN_DIR) + "/Assets/Engine/" + name;
 }
 
 inline std::string test_data(const char* name)

@@ -3,9 +3,11 @@
 #include "support/BinaryFbx.h"
 #include "support/FbxTextScene.h"
 #include "support/GeneratedCharacter.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -128,6 +130,18 @@ TEST(FbxObjectListTest, EveryTruncationOfABinaryFileIsRefused)
         FbxObjectList list;
         std::string error;
         ASSERT_FALSE(list.Parse(bytes.substr(0, length), error)) << "accepted " << length << " of " << bytes.size();
+    }
+    // Files are read through a window instead: the same refusals, and the whole file read.
+    const std::string path = velk::test::MakeTempDir("fbxcut") + "/cut.fbx";
+    auto readBack = [&path](const std::string& written) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << written;
+        FbxObjectList list;
+        std::string error;
+        return list.ReadFile(path, error);
+    };
+    EXPECT_TRUE(readBack(bytes));
+    for (std::size_t length = 0; length < bytes.size(); length += 61) {
+        ASSERT_FALSE(readBack(bytes.substr(0, length))) << "accepted " << length << " of " << bytes.size();
     }
 }
 

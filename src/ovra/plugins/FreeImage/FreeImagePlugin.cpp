@@ -1,6 +1,6 @@
 // The engine's image codec: reads and writes image files through FreeImage.
-#include "ovra/engine/ImageCodecApi.h"
-#include "ovra/engine/PluginAbi.h"
+#include "ovra/pluginapi/ImageCodecApi.h"
+#include "ovra/pluginapi/PluginAbi.h"
 
 #include <FreeImage.h>
 

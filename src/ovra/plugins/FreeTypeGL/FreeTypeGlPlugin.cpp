@@ -1,7 +1,7 @@
 // The engine's text plug-in: fonts through FreeType, glyphs rasterised on first
 // use into one coverage atlas per font, strings laid out into textured quads.
-#include "ovra/engine/PluginAbi.h"
-#include "ovra/engine/TextPluginApi.h"
+#include "ovra/pluginapi/PluginAbi.h"
+#include "ovra/pluginapi/TextPluginApi.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,0 +1,313 @@
+#include "app/Shell.h"
+
+#include "app/QuietRenderer.h"
+#include "command/Command.h"
+#include "command/CommandImpl.h"
+#include "command/Scene.h"
+#include "command/logger/Logger.h"
+#include "fenlo/GLViewport.h"
+#include "fenlo/PopupWindow.h"
+#include "importexport/fbx/FbxLoaders.h"
+#include "importexport/streaming/StreamingServer.h"
+#include "jsengine/GAnalytics.h"
+#include "jsengine/JSEngine.h"
+#include "jsengine/JSWrapperCamera.h"
+#include "jsengine/JSWrapperFenlo.h"
+#include "jsengine/JSWrapperScene.h"
+#include "jsengine/bus/GlobalSignals.h"
+#include "jsonengine/JsonEngine.h"
+#include "platform/glformat/SurfaceFormat.h"
+#include "scenegraph/SceneGraph.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDesktopServices>
+#include <QFile>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSurfaceFormat>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+
+// The interface's resources live in a static library, whose own registration the linker would drop.
+static void InitInterfaceResources()
+{
+    Q_INIT_RESOURCE(qml);
+}
+
+namespace velk::app {
+
+namespace {
+
+const QString kReportFileName = QStringLiteral("FunctionalTestsReport.xml");
+const char* const kEqualsLine = "================================================================================";
+
+struct OptionRow {
+    const char* name;
+    const char* description;
+    const char* valueName;
+};
+
+// In the order the parser lists them and the start-up acts on them.
+const OptionRow kOptions[] = {
+    { "open", "Opens a file.", "filename" },
+    { "merge", "Merges a file.", "filename" },
+    { "import", "Import a file.", "filename" },
+    { "runTests", "Run functional tests then exits.", nullptr },
+    { "runTestsInteractive", "Run functional tests then shows report.", nullptr },
+    { "runScript", "Run a script file.", "filename" },
+};
+
+void PrintLine(const char* text)
+{
+    std::fputs(text, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void PrintLine(const QString& text)
+{
+    PrintLine(text.toUtf8().constData());
+}
+
+QSurfaceFormat RequestedSurfaceFormat()
+{
+    QSurfaceFormat format;
+    format.setSamples(4);
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setVersion(20, 0);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    return format;
+}
+
+void RegisterQmlTypes()
+{
+    qmlRegisterType<fenlo::GLViewport>("Quenvar", 1, 0, "GLViewport");
+    qmlRegisterType<jsengine::JSWrapperCamera>("Quenvar", 1, 0, "JSWrapperCamera");
+    qmlRegisterType<jsengine::JSWrapperScene>("Quenvar", 1, 0, "JSWrapperScene");
+    qmlRegisterType<fenlo::popupWindow>("Quenvar.Components", 1, 0, "PopupWindow");
+}
+
+jsengine::JSWrapperScene* CurrentScene()
+{
+    jsengine::JSWrapperFenlo* application = jsengine::JSEngine::GetInstance()->GetApplicationObject();
+    return qobject_cast<jsengine::JSWrapperScene*>(jsengine::ObjectOf(application->getCurrentScene()));
+}
+
+// The report, replacing any earlier one; false when it cannot be written.
+bool WriteReport(const QString& xml)
+{
+    QFile file(kReportFileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        return false;
+    }
+    file.write(xml.toUtf8());
+    file.write("\n");
+    return file.error() == QFile::NoError;
+}
+
+QuietRenderer gQuietRenderer;
+
+} // namespace
+
+command::RendererFacade* ChooseRenderer()
+{
+    return &gQuietRenderer;
+}
+
+void InstallServices()
+{
+    command::CommandImpl::SetRenderer(ChooseRenderer());
+    // The command layer sends events from the render thread too; the client and its network belong to the GUI
+    // thread.
+    command::CommandImpl::SetUsageEventSink(
+        [](const QString& category, const QString& action, bool forceActive, bool forceCollection) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [category, action, forceActive, forceCollection] {
+                    jsengine::GAnalytics::GetInstance()->SendEvent(category, action, forceActive, forceCollection);
+                },
+                Qt::AutoConnection);
+        });
+    importexport::InstallFbxLoaders();
+}
+
+QStringList TrimArguments(QStringList arguments)
+{
+    const int count = arguments.size();
+    if (count > 2 && arguments[count - 2] == QLatin1String("-NSDocumentRevisionsDebugMode")
+        && arguments[count - 1] == QLatin1String("YES")) {
+        arguments.removeLast();
+        arguments.removeLast();
+    }
+    return arguments;
+}
+
+int TestModeStatus(int failures)
+{
+    return std::clamp(failures, 0, 255);
+}
+
+Shell::Shell() = default;
+
+Shell::~Shell()
+{
+    if (m_Started && !m_ShutDown) {
+        // The window goes before the application object does, so its view cleans up and the log closes.
+        m_QmlEngine.reset();
+        command::CommandImpl::SetRenderer(nullptr);
+    }
+}
+
+QQuickWindow* Shell::GetMainWindow() const
+{
+    if (!m_QmlEngine || m_QmlEngine->rootObjects().isEmpty()) {
+        return nullptr;
+    }
+    return qobject_cast<QQuickWindow*>(m_QmlEngine->rootObjects().front());
+}
+
+int Shell::Start(const QStringList& arguments)
+{
+    m_Started = true;
+    InitInterfaceResources();
+    QCoreApplication::setOrganizationName(QStringLiteral("Velk Studio"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quenvar"));
+    QSurfaceFormat::setDefaultFormat(platform::ChooseSurfaceFormat(RequestedSurfaceFormat()));
+
+    m_QmlEngine = std::make_unique<QQmlApplicationEngine>();
+    RegisterQmlTypes();
+    InstallServices();
+    command::Scene::CreateNew();
+
+    jsengine::JSEngine* host = jsengine::JSEngine::Create(m_QmlEngine.get());
+    host->PublishContextProperties();
+    importexport::StreamingServer::Create();
+
+    m_QmlEngine->load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
+    if (m_QmlEngine->rootObjects().isEmpty()) {
+        command::gLogger.Report(QStringLiteral("The main window could not be loaded."),
+            QStringLiteral("The installation is damaged: please install Quenvar again."), command::Logger::Error);
+        StopForEarlyExit();
+        return 1;
+    }
+    QObject::connect(&command::gLogger, SIGNAL(NewTextReported(QVariant)), m_QmlEngine->rootObjects().front(),
+        SLOT(onNewTextReported(QVariant)));
+    QCoreApplication::processEvents();
+
+    QCommandLineParser parser;
+    for (const OptionRow& row : kOptions) {
+        QCommandLineOption option(QString::fromLatin1(row.name), QString::fromLatin1(row.description));
+        if (row.valueName != nullptr) {
+            option.setValueName(QString::fromLatin1(row.valueName));
+        }
+        parser.addOption(option);
+    }
+    if (!parser.parse(TrimArguments(arguments))) {
+        std::fprintf(
+            stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(parser.errorText()));
+        std::fflush(stderr);
+        StopForEarlyExit();
+        return 1;
+    }
+    return HandleOptions(parser);
+}
+
+int Shell::HandleOptions(const QCommandLineParser& parser)
+{
+    jsengine::JSWrapperScene* scene = CurrentScene();
+    if (parser.isSet(QStringLiteral("open"))) {
+        scene->openFile(QVariant(QUrl::fromLocalFile(parser.value(QStringLiteral("open")))));
+        scene = CurrentScene();
+    }
+    if (parser.isSet(QStringLiteral("merge"))) {
+        scene->mergeFiles(QVariant(QVariantList { parser.value(QStringLiteral("merge")) }));
+    }
+    if (parser.isSet(QStringLiteral("import"))) {
+        scene->importFiles(QVariant(QVariantList { parser.value(QStringLiteral("import")) }));
+    }
+    if (parser.isSet(QStringLiteral("runTests"))) {
+        return RunTests(false);
+    }
+    if (parser.isSet(QStringLiteral("runTestsInteractive"))) {
+        const int status = RunTests(true);
+        if (status != kContinue) {
+            return status;
+        }
+    }
+    if (parser.isSet(QStringLiteral("runScript"))) {
+        jsengine::JSEngine::GetInstance()->GetApplicationObject()->executeJSFileScript(
+            QUrl::fromLocalFile(parser.value(QStringLiteral("runScript"))));
+    }
+    return kContinue;
+}
+
+int Shell::RunTests(bool interactive)
+{
+    PrintLine(interactive ? "Functional Tests Mode, then shows report in stdout" : "Functional Tests Mode");
+    const QVariantList results = jsengine::JSEngine::GetInstance()->GetApplicationObject()->runFunctionalTests();
+    const QString xml = results.value(0).toString();
+    const int tests = results.value(1).toInt();
+    const int failures = results.value(2).toInt();
+    if (!WriteReport(xml)) {
+        PrintLine("ERROR: cannot generate functional tests report");
+        StopForEarlyExit();
+        return 1;
+    }
+    if (interactive) {
+        QDesktopServices::openUrl(QUrl(kReportFileName, QUrl::TolerantMode));
+        return kContinue;
+    }
+    PrintLine(kEqualsLine);
+    PrintLine(QStringLiteral("====================          FUNCTIONAL TESTS RESULTS: %1 / %2 (# passed / # tests)")
+                  .arg(tests - failures)
+                  .arg(tests));
+    PrintLine(kEqualsLine);
+    StopForEarlyExit();
+    return TestModeStatus(failures);
+}
+
+void Shell::StopForEarlyExit()
+{
+    command::CommandImpl::ClearGLReady();
+    importexport::StreamingServer::Destroy();
+}
+
+int Shell::Run()
+{
+    const int status = QCoreApplication::exec();
+    ShutDown();
+    return status;
+}
+
+void Shell::ShutDown()
+{
+    if (m_ShutDown) {
+        return;
+    }
+    m_ShutDown = true;
+    command::CommandImpl::ClearGLReady();
+    command::Command::ReleaseNumIKOpenCL();
+    importexport::StreamingServer::Destroy();
+    m_QmlEngine.reset();
+    jsengine::GlobalSignals::DestroyInstance();
+    jsonengine::JsonEngine::DestroyInstance();
+    scenegraph::SceneGraph::DestroyInstance();
+    command::CommandImpl::SetRenderer(nullptr);
+    command::CommandImpl::SetUsageEventSink(nullptr);
+}
+
+int Main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    Shell shell;
+    const int status = shell.Start(QApplication::arguments());
+    if (status != Shell::kContinue) {
+        return status;
+    }
+    return shell.Run();
+}
+
+} // namespace velk::app

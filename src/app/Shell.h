@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QStringList>
+
+#include <memory>
+
+class QCommandLineParser;
+class QQmlApplicationEngine;
+class QQuickWindow;
+
+namespace velk::command {
+class RendererFacade;
+}
+
+namespace velk::app {
+
+// The renderer facade the application runs on; the one place that chooses it.
+command::RendererFacade* ChooseRenderer();
+
+// The services the application installs in the layers below it before the first scene exists: the renderer,
+// where usage events go, and the import and export hooks. Called once, by Shell::Start.
+void InstallServices();
+
+// The running program on an application object that already exists: the widgets application of `main`, or a
+// test's QGuiApplication. Start builds everything in its fixed order and handles the command line; Run enters
+// the event loop and takes everything down again. One per process (the script engine and the streaming server
+// are).
+class Shell {
+public:
+    // Start's answer when the program goes on into the event loop.
+    static constexpr int kContinue = -1;
+
+    Shell();
+    ~Shell();
+
+    // `arguments` as the application's arguments() gives them, program name first. kContinue, or the exit
+    // status of a mode that ends the program before the event loop (the test mode, a bad option, a main window
+    // that did not load).
+    int Start(const QStringList& arguments);
+    // The event loop, then ShutDown; the loop's status.
+    int Run();
+    // Rendering stops, the OpenCL context is released, the streaming server, the window with its view, the bus,
+    // the command engine and the scene graph go, in that order. Once; later calls do nothing.
+    void ShutDown();
+
+    QQmlApplicationEngine* GetQmlEngine() const { return m_QmlEngine.get(); }
+    // The main window, or null before Start or when it did not load.
+    QQuickWindow* GetMainWindow() const;
+
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+
+private:
+    // Options after the argument list was parsed; kContinue or an exit status.
+    int HandleOptions(const QCommandLineParser& parser);
+    int RunTests(bool interactive);
+    // The test mode's early return: rendering stops and the streaming server goes, but the rest stays for the
+    // process's own exit.
+    void StopForEarlyExit();
+
+    std::unique_ptr<QQmlApplicationEngine> m_QmlEngine;
+    bool m_Started = false;
+    bool m_ShutDown = false;
+};
+
+// The program: a widgets application from the process arguments, Start, then Run.
+int Main(int argc, char** argv);
+
+// The argument list as the parser should see it: a trailing "-NSDocumentRevisionsDebugMode" "YES" pair, which a
+// debugger on another desktop adds, is dropped.
+QStringList TrimArguments(QStringList arguments);
+
+// The status of the test mode for that many failures: the count, capped at 255 so that a large count never wraps
+// to success in the 8 bits a process status keeps.
+int TestModeStatus(int failures);
+
+} // namespace velk::app

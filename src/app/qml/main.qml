@@ -1,0 +1,411 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
+import Quenvar 1.0
+import "Components"
+
+// The main window: menus, the 3D view with its input area and tool windows, and the animation panel. It talks
+// to the core only through the published objects (quenvar, currentScene, defaultCamera, globalSignals).
+ApplicationWindow {
+    id: mainWindow
+    objectName: "mainWindow"
+    minimumWidth: 640
+    minimumHeight: 480
+    width: 640
+    height: 480
+    visible: false
+    color: "green"
+    title: windowTitle()
+
+    property bool strokeSelectionMode: true
+    property bool annotationMode: false
+    property string currentAnnotationUuid: ""
+    property var annotationStroke: []
+    property var temporaryLines: []
+    property int previousVisibility: 4
+    property int nbLaunches: 1
+    property var mainSettings: ({})
+    property bool toolCursorVisible: false
+    property string toolCursorState: "sketch"
+    property int sceneRevision: 0
+    readonly property string iconFontFamily: iconFont.name
+    readonly property string supportAddress: "https://support.quenvar.example/"
+    readonly property var toolWindowLoaders: [brushesLoader, propertiesLoader, sceneViewerLoader, animLayersLoader]
+
+    FontLoader {
+        id: iconFont
+        source: "QnvrFont.ttf"
+    }
+
+    menuBar: MainMenuBar {
+        id: mainMenuBar
+        userActions: actions
+    }
+
+    UserActionsListener {
+        id: actions
+        window: mainWindow
+        sceneMode: userInputListener.sceneMode
+        numberFieldFocused: isInNumberField(mainWindow.activeFocusItem)
+    }
+
+    GLViewport {
+        id: glViewport
+        objectName: "glViewport"
+        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: animationPanel.top }
+
+        UserInputListener {
+            id: userInputListener
+            anchors.fill: parent
+            window: mainWindow
+            pixelRatio: glViewport.pixelRatio
+            visualizeSketch: actions.visualizeSketchAction.checked
+            cursorShape: Qt.BlankCursor
+            onToolCursorChanged: mainWindow.toolCursorState = state
+        }
+
+        // The tool's cursor, drawn over everything at the mouse position, its hot spot 6 pixels in.
+        Text {
+            id: toolCursor
+            objectName: "toolCursor"
+            z: 100
+            visible: mainWindow.toolCursorVisible
+            x: userInputListener.mouseX - 6
+            y: userInputListener.mouseY - 6
+            font.family: mainWindow.iconFontFamily
+            font.pixelSize: 18
+            color: "white"
+            style: Text.Outline
+            styleColor: "black"
+            text: ({ "sketch": "\uf040", "planarSketch": "\uf1fc", "selection": "\uf245",
+                     "rectangleSelection": "\uf096", "translateIK": "\uf047", "rotateIK": "\uf01e",
+                     "rotateFK": "\uf021", "translateFK": "\uf0b2" })[mainWindow.toolCursorState] || "\uf245"
+        }
+    }
+
+    AnimationPanel {
+        id: animationPanel
+        objectName: "animationPanel"
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: 130
+    }
+
+    Loader {
+        id: brushesLoader
+        sourceComponent: ToolWindow {
+            objectName: "brushesWindow"
+            hostWindow: mainWindow
+            prefix: "bw"
+            icon: "brushes"
+            iconText: "\uf1fc"
+            defaultOffset: Qt.point(0, 0)
+            visible: mainWindow.visible && !(quenvar.getPlatformId() === 0 && mainWindow.visibility === 3)
+            expandedWidth: 136
+            expandedHeight: 300
+            BrushesPanel {
+                anchors.fill: parent
+                userActions: actions
+                sceneMode: userInputListener.sceneMode
+                fontFamily: mainWindow.iconFontFamily
+            }
+        }
+    }
+    Loader {
+        id: propertiesLoader
+        sourceComponent: ToolWindow {
+            objectName: "propertiesWindow"
+            hostWindow: mainWindow
+            prefix: "pw"
+            icon: "properties"
+            iconText: "\uf1de"
+            defaultOffset: Qt.point(60, 0)
+            visible: mainWindow.visible && !(quenvar.getPlatformId() === 0 && mainWindow.visibility === 3)
+        }
+    }
+    Loader {
+        id: sceneViewerLoader
+        sourceComponent: ToolWindow {
+            objectName: "sceneViewerWindow"
+            hostWindow: mainWindow
+            prefix: "svw"
+            icon: "sceneViewer"
+            iconText: "\uf0e8"
+            defaultOffset: Qt.point(120, 0)
+            visible: mainWindow.visible && !(quenvar.getPlatformId() === 0 && mainWindow.visibility === 3)
+        }
+    }
+    Loader {
+        id: animLayersLoader
+        property bool shown: false
+        sourceComponent: ToolWindow {
+            objectName: "animLayersWindow"
+            hostWindow: mainWindow
+            prefix: "alw"
+            icon: "animLayers"
+            iconText: "\uf24d"
+            defaultOffset: Qt.point(180, 0)
+            visible: mainWindow.visible && animLayersLoader.shown
+        }
+    }
+
+    SaveChangesPanel {
+        id: saveChangesPanel
+        onSaveChosen: mainWindow.saveThen(step)
+        onDiscardChosen: mainWindow.continueWith(step)
+    }
+
+    // Loaded by path when first needed: the file dialog module is only resolved then.
+    Loader {
+        id: fileDialogsLoader
+        onLoaded: item.finished.connect(mainWindow.dialogFinished)
+    }
+    // A step waiting for the save-as dialog.
+    property string stepAfterSave: ""
+
+    Connections {
+        target: globalSignals
+        function onSceneNewCreated() { mainWindow.sceneChanged(); userInputListener.sceneMode = mainWindow.readSceneMode() }
+        function onSceneFileOpened() { mainWindow.sceneChanged(); userInputListener.sceneMode = mainWindow.readSceneMode() }
+        function onSceneFileSaved() { mainWindow.sceneChanged() }
+        function onSceneModified() { mainWindow.sceneChanged() }
+        function onSceneModeChanged() { userInputListener.sceneMode = mainWindow.readSceneMode() }
+        function onSceneBrushChanged() { userInputListener.setIdleBrush(mainWindow.readBrush()) }
+        function onWindowGeometryChanged(glx, gly, glwidth, glheight) {
+            mainWindow.x = glx
+            mainWindow.y = gly
+            glViewport.ForceResize(glwidth, glheight)
+        }
+    }
+
+    onXChanged: updateGeometry()
+    onYChanged: updateGeometry()
+    onWidthChanged: updateGeometry()
+    onHeightChanged: updateGeometry()
+    onVisibilityChanged: {
+        if (visibility !== 0)
+            previousVisibility = visibility
+    }
+    onActiveChanged: updateApplicationActive()
+
+    // The close button never closes a modified scene's window directly.
+    onClosing: {
+        close.accepted = false
+        if (currentScene.isModified())
+            showSavePanel("quit")
+        else
+            quit()
+    }
+
+    Component.onCompleted: start()
+    Component.onDestruction: writeMainSettings()
+
+    function start() {
+        quenvar.initWacom(x, y, width, height)
+        var settings = quenvar.readMWSettings(minimumWidth, minimumHeight)
+        mainSettings = settings
+        x = settings.x
+        y = settings.y
+        width = Math.max(settings.width, minimumWidth)
+        height = Math.max(settings.height, minimumHeight)
+        previousVisibility = settings.visibility === 0 ? 4 : settings.visibility
+        nbLaunches = settings.nbLaunches
+        quenvar.dataCollectionStatus = settings.collectUsageData
+        visibility = previousVisibility
+        for (var i = 0; i < toolWindowLoaders.length; ++i)
+            toolWindowLoaders[i].active = true
+        userInputListener.sceneMode = readSceneMode()
+        userInputListener.setIdleBrush(readBrush())
+        quenvar.checkForUpdate()
+    }
+
+    function writeMainSettings() {
+        var settings = mainSettings
+        settings.x = x
+        settings.y = y
+        settings.width = width
+        settings.height = height
+        settings.visibility = visibility === 0 ? previousVisibility : visibility
+        settings.nbLaunches = nbLaunches
+        settings.collectUsageData = quenvar.dataCollectionStatus
+        quenvar.writeMWSettings(settings)
+    }
+
+    function windowTitle() {
+        var revision = sceneRevision
+        var path = currentScene.getWorkingFileFullPath()
+        if (path === "")
+            return quenvar.getFullProgramName() + " - Untitled*"
+        return quenvar.getFullProgramName() + " - " + path + (currentScene.isModified() ? "*" : "")
+    }
+    function sceneChanged() {
+        sceneRevision += 1
+    }
+
+    // An attribute of a default settings node, or the fallback.
+    function readSetting(node, name, fallback) {
+        if (!node)
+            return fallback
+        var info = node.getAttributeInfos(name)
+        return info && info.value !== undefined ? info.value : fallback
+    }
+    function readSceneMode() {
+        return Number(readSetting(currentScene.getDefaultSceneSettings(), "SceneMode", 0))
+    }
+    function readBrush() {
+        return Number(readSetting(currentScene.getDefaultToolSettings(), "Brush", 5))
+    }
+    function isInNumberField(item) {
+        for (var p = item; p; p = p.parent) {
+            if (/SpinBox/.test(String(p)))
+                return true
+        }
+        return false
+    }
+
+    function updateGeometry() {
+        quenvar.geometryChanged(x, y, width, height)
+    }
+    function updateApplicationActive() {
+        var anyActive = mainWindow.active
+        for (var i = 0; i < toolWindowLoaders.length; ++i) {
+            var item = toolWindowLoaders[i].item
+            if (item && item.active)
+                anyActive = true
+        }
+        quenvar.active = anyActive
+    }
+    function toggleToolWindowAt(globalX, globalY) {
+        for (var i = 0; i < toolWindowLoaders.length; ++i) {
+            var item = toolWindowLoaders[i].item
+            if (item && item.buttonContains(globalX, globalY)) {
+                item.toggle()
+                return
+            }
+        }
+    }
+    function toggleAnimLayersWindow() {
+        animLayersLoader.shown = !animLayersLoader.shown
+    }
+    function resetWorkspace() {
+        for (var i = 0; i < toolWindowLoaders.length; ++i) {
+            if (toolWindowLoaders[i].item)
+                toolWindowLoaders[i].item.resetToDefault()
+        }
+    }
+    function setWindowSize(w, h) {
+        visibility = Window.Windowed
+        width = w
+        height = h
+    }
+    function changeJointsSize(step) {
+        var size = Number(readSetting(currentScene.getDefaultDisplaySettings(), "JointsSize", 1))
+        currentScene.setJointsSize(size + step)
+    }
+
+    // Camera navigation: the sketch stroke goes unless it is kept on show, and the scene lines go.
+    function clearViewHelpers() {
+        if (!actions.visualizeSketchAction.checked)
+            currentScene.clearStroke()
+        currentScene.clearSceneLines()
+    }
+    function orbitCamera(dx, dy) {
+        clearViewHelpers()
+        defaultCamera.orbit(dx, dy)
+    }
+    function panCamera(dx, dy) {
+        clearViewHelpers()
+        defaultCamera.pan(dx, dy)
+    }
+    function zoomCamera(dx, dy) {
+        clearViewHelpers()
+        defaultCamera.zoom(dx, dy)
+    }
+    function manipulateSelectedNodes(dx, dy) {
+        currentScene.manipulateSelectedNodes(dx, dy)
+    }
+    function setBrush(brush) {
+        currentScene.setBrush(brush)
+        userInputListener.setIdleBrush(brush)
+    }
+    function addSceneLine(x, y) {
+        currentScene.addSceneLine(x, y)
+    }
+    function clearSceneLines() {
+        currentScene.clearSceneLines()
+    }
+    function executeJSFileScript(url) {
+        return quenvar.executeJSFileScript(url)
+    }
+    function executeJsonCommand(command) {
+        return quenvar.executeJsonCommand(command)
+    }
+    function executeScriptWindowText() {
+    }
+    function showTestResults(report) {
+        console.log(report)
+    }
+
+    function createNewScene() {
+        quenvar.createNewScene()
+        sceneChanged()
+    }
+    function showSavePanel(step) {
+        saveChangesPanel.ask(step)
+    }
+    function showDialog(kind) {
+        if (fileDialogsLoader.status !== Loader.Ready)
+            fileDialogsLoader.source = "Components/FileDialogs.qml"
+        if (fileDialogsLoader.item)
+            fileDialogsLoader.item.show(kind)
+    }
+    function dialogFinished(kind, accepted) {
+        if (kind === "saveAs" && stepAfterSave !== "") {
+            var step = stepAfterSave
+            stepAfterSave = ""
+            if (accepted && !currentScene.isModified())
+                continueWith(step)
+        }
+    }
+    function saveThen(step) {
+        if (currentScene.getWorkingFileFullPath() === "") {
+            stepAfterSave = step
+            showDialog("saveAs")
+            return
+        }
+        if (currentScene.save(""))
+            continueWith(step)
+    }
+    function continueWith(step) {
+        switch (step) {
+        case "quit": quit(); break
+        case "new": createNewScene(); break
+        case "open": showDialog("open"); break
+        case "qnvro": currentScene.openQnvroScene(); break
+        case "viza": currentScene.openVizaScene(); break
+        }
+    }
+
+    // The tool windows write their settings as they go; the main window writes its own when it is destroyed.
+    function quit() {
+        for (var i = 0; i < toolWindowLoaders.length; ++i)
+            toolWindowLoaders[i].active = false
+        Qt.quit()
+    }
+
+    function onNewTextReported(text) {
+        animationPanel.messageText = text
+    }
+
+    // A short walk through the view's input with synthetic events; returns what it did.
+    function runGUITests() {
+        var log = []
+        var x = userInputListener.width / 2, y = userInputListener.height / 2
+        quenvar.normalLMBClick(null, x, y)
+        log.push("click " + x + "," + y)
+        quenvar.normalRMBPress(null, x - 20, y - 20)
+        quenvar.normalRMBMove(null, x + 20, y + 20)
+        quenvar.normalRMBRelease(null, x + 20, y + 20)
+        log.push("rectangle selection")
+        return log.join("\n")
+    }
+}

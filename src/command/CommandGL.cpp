@@ -1,0 +1,100 @@
+#include "command/CheckedMutex.h"
+#include "command/Command.h"
+#include "command/CommandImpl.h"
+#include "command/NodeAttributes.h"
+#include "command/RendererFacade.h"
+#include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
+#include "common/PrintMessage.h"
+#include "jsengine/bus/GlobalSignals.h"
+#include "numik/NumIKOpenCL.h"
+
+#include <mutex>
+
+namespace velk::command {
+
+std::atomic<bool> gGLReady { true };
+
+namespace {
+
+void UpdateUnderSceneMutex(RendererFacade* renderer)
+{
+    std::lock_guard<CheckedMutex> lock(gSceneMutex);
+    // A file operation that lets the event loop run has released the mutex over a half-built scene; the
+    // update waits for the finished one.
+    if (SceneImpl::IsFileOperationWaiting()) {
+        return;
+    }
+    renderer->UpdateRenderer();
+}
+
+} // namespace
+
+void CommandImpl::InitializeGL(double pixelRatio)
+{
+    if (!Command::IsInitialized()) {
+        Command::InitializeOnce();
+    }
+    RendererFacade* renderer = GetRenderer();
+    renderer->Init(static_cast<int>(800.0 * pixelRatio), static_cast<int>(640.0 * pixelRatio));
+    renderer->AddPendings(Command::TakePendingRendererNodes());
+    renderer->SetCameraUid(SceneImpl::GetDefaultCamera());
+}
+
+void CommandImpl::ClearGLReady()
+{
+    gGLReady.store(false);
+}
+
+QString CommandImpl::GetDisplaySettingsSummary()
+{
+    return QString::fromStdString(GetRenderer()->GetDisplaySettingsSummary());
+}
+
+void Command::RenderGL(int kind)
+{
+    if (!gGLReady.load()) {
+        return;
+    }
+    RendererFacade* renderer = CommandImpl::GetRenderer();
+    if (kind == 2) {
+        UpdateUnderSceneMutex(renderer);
+        return;
+    }
+    // A raised playblast request is left for the playblast runner, which takes the frame in place of this one;
+    // until there is one the frame is drawn as usual.
+    if (kind != 1) {
+        UpdateUnderSceneMutex(renderer);
+    }
+    renderer->Render();
+}
+
+void Command::ResizeView(int x, int panelHeight, int width, int height)
+{
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        const std::string camera = SceneImpl::GetDefaultCamera();
+        attributes::Write(camera, "Width", static_cast<unsigned>(width > 0 ? width : 0));
+        attributes::Write(camera, "Height", static_cast<unsigned>(height > 0 ? height : 0));
+        common::PrintMessage(3, "CommandImpl::ResizeView %d,%d -> %d - %d\n", x, panelHeight, width, height);
+        CommandImpl::GetRenderer()->ResizeView(panelHeight);
+    }
+    emit jsengine::GlobalSignals::GetInstance()->sceneViewResized();
+}
+
+void Command::CleanUpGL()
+{
+    std::lock_guard<CheckedMutex> lock(gSceneMutex);
+    CommandImpl::GetRenderer()->Cleanup();
+    gLogger.Close();
+}
+
+void Command::ReleaseNumIKOpenCL()
+{
+    std::lock_guard<CheckedMutex> lock(gSceneMutex);
+    // Building a context only to release it would cost a kernel compilation at every exit of a run that never
+    // drew a frame; a missing instance is simply nothing to release.
+    numik::NumIKOpenCL::Release();
+}
+
+} // namespace velk::command

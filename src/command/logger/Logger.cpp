@@ -1,0 +1,213 @@
+#include "command/logger/Logger.h"
+
+#include "common/PrintMessage.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTextStream>
+
+namespace velk::command {
+
+namespace {
+
+const char* const kSupportPage = "https://support.velkstudio.com";
+const char* const kLogFileName = "Quenvar.log.txt";
+const char* const kOldLogFileName = "QuenvarOld.txt";
+
+QString MakeSupportLink()
+{
+    return QStringLiteral("</font><a href='%1'><b><font color='#F16521'>Please contact support.</font></b></a>")
+        .arg(QLatin1String(kSupportPage));
+}
+
+} // namespace
+
+Logger gLogger;
+
+Logger::Logger()
+    : SupportLink(MakeSupportLink())
+    , InternalErrorSolution(QStringLiteral("Sorry, this is a bug. ") + SupportLink)
+    , m_ExcludedCommands { "camera.orbit", "camera.zoom", "camera.pan", "scene.translateSelectedNodes",
+        "scene.clearStroke", "scene.clearSceneLines", "scene.endSelectByRect", "scene.createVersion",
+        "scene.getDefaultToolSettings", "node.getAttributeInfos", "node.getName", "node.getType", "node.getInfos",
+        "scene.getDefaultTime", "scene.getDefaultSceneSettings" }
+{
+}
+
+Logger::~Logger() = default;
+
+QString Logger::LevelName(int level)
+{
+    switch (level) {
+    case Success:
+        return QStringLiteral("Success");
+    case Log:
+        return QStringLiteral("Log");
+    case Warning:
+        return QStringLiteral("Warning");
+    case Error:
+        return QStringLiteral("Error");
+    case Critical:
+        return QStringLiteral("Critical");
+    default:
+        return QStringLiteral("Unknown");
+    }
+}
+
+QString Logger::LevelColor(int level)
+{
+    switch (level) {
+    case Success:
+        return QStringLiteral("#e3f9d1");
+    case Warning:
+        return QStringLiteral("orange");
+    case Error:
+    case Critical:
+        return QStringLiteral("#fbeae3");
+    default:
+        return QString();
+    }
+}
+
+QString Logger::LogFolder() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (!m_LogFolder.isEmpty()) {
+        return m_LogFolder;
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+void Logger::SetLogFolder(const QString& folder)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_LogFolder = folder;
+}
+
+QString Logger::GetLogFilePath() const
+{
+    const QString folder = LogFolder();
+    if (folder.isEmpty()) {
+        return QString();
+    }
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(QLatin1String(kLogFileName));
+}
+
+void Logger::SetFirstStartHandler(std::function<void()> handler)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_FirstStartHandler = std::move(handler);
+}
+
+void Logger::Initialize()
+{
+    const QString path = GetLogFilePath();
+    if (!path.isEmpty() && !QFile::exists(path)) {
+        common::PrintMessage(2, "First install");
+        std::function<void()> firstStart;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            firstStart = m_FirstStartHandler;
+        }
+        if (firstStart) {
+            firstStart();
+        }
+    }
+
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_LogFile.isOpen()) {
+            m_LogFile.close();
+        }
+        if (!path.isEmpty()) {
+            const QDir folder = QFileInfo(path).dir();
+            if (folder.exists()) {
+                const QString oldPath = folder.filePath(QLatin1String(kOldLogFileName));
+                QFile::remove(oldPath);
+                QFile::copy(path, oldPath);
+            }
+        }
+        m_LogFile.setFileName(path);
+        if (!path.isEmpty() && m_LogFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            WriteRawLine(QStringLiteral("Quenvar logger initialized"));
+        }
+    }
+    common::PrintMessage(2, "Initialize the logger, file in %s", path.toLocal8Bit().constData());
+}
+
+void Logger::Close()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_LogFile.isOpen()) {
+            WriteRawLine(QStringLiteral("Closing logger."));
+            m_LogFile.close();
+        }
+    }
+    common::PrintMessage(2, "Logger is terminated");
+}
+
+bool Logger::IsOpen() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_LogFile.isOpen();
+}
+
+// Called with the mutex held. A closed file loses the line silently: reports made
+// before Initialize or after Close are shown but not written.
+void Logger::WriteRawLine(const QString& line)
+{
+    if (!m_LogFile.isOpen()) {
+        return;
+    }
+    QTextStream stream(&m_LogFile);
+    stream.setCodec("UTF-8");
+    stream << line << '\n';
+    stream.flush();
+    m_LogFile.flush();
+}
+
+void Logger::WriteLogLine(const QString& text, int level)
+{
+    // The local time is taken under the lock too: the C library's time-zone state is shared.
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    WriteRawLine(QStringLiteral("(") + QDateTime::currentDateTime().toString(Qt::ISODate) + QStringLiteral(") - ")
+        + LevelName(level) + QStringLiteral(" -> ") + text);
+}
+
+void Logger::Report(const QString& error, const QString& solution, int level)
+{
+    WriteLogLine(error + QLatin1Char(' ') + solution, level);
+    if (level == Log) {
+        return;
+    }
+    const QString message = QStringLiteral("<font color='") + LevelColor(level) + QStringLiteral("'>") + error
+        + QStringLiteral("<br>-> ") + solution + QStringLiteral("</font>");
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_LastMessage = message;
+    }
+    emit NewTextReported(QVariant(message));
+}
+
+QString Logger::GetLastMessage() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_LastMessage;
+}
+
+bool Logger::IsRecordedCommand(const QString& objectWord, const QString& commandName) const
+{
+    return m_ExcludedCommands.count(objectWord + QLatin1Char('.') + commandName) == 0;
+}
+
+QString Logger::FormatConnection(const QString& sourceNode, const QString& sourceAttribute,
+    const QString& destinationNode, const QString& destinationAttribute) const
+{
+    return QStringLiteral("(") + sourceNode + QStringLiteral(").") + sourceAttribute + QStringLiteral(" ---> ")
+        + destinationAttribute + QStringLiteral(".(") + destinationNode + QStringLiteral(")");
+}
+
+} // namespace velk::command

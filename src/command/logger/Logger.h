@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <mutex>
+#include <set>
+
+namespace velk::command {
+
+// The one channel through which the core tells the user what happened: each report is
+// a pair (what happened, what to do) with a level. It goes to the log file as a dated
+// line and, unless the level is Log, to the interface as one coloured HTML message.
+class Logger : public QObject {
+    Q_OBJECT
+
+public:
+    // Report levels: the names written to the log file and the colours of the user's message.
+    enum LogLevel : int {
+        Success = 0,
+        Log = 1, // the log file only; the user is not told
+        Warning = 2,
+        Error = 3,
+        Critical = 4,
+    };
+
+    Logger();
+    ~Logger() override;
+
+    // Opens the log file afresh, keeping the previous run's file as "QuenvarOld.txt" beside it.
+    void Initialize();
+    // Writes the closing line and closes the file; later reports are still shown, not written.
+    void Close();
+
+    // Appends "(<ISO local date-time>) - <level name> -> <text>" and flushes.
+    void WriteLogLine(const QString& text, int level);
+    void Report(const QString& error, const QString& solution, int level);
+
+    // False for the commands so frequent that the script log leaves their results out.
+    bool IsRecordedCommand(const QString& objectWord, const QString& commandName) const;
+
+    // "(A).WorldTransform ---> ParentTransform.(B)": source node and attribute, then the
+    // destination attribute with its node after it.
+    QString FormatConnection(const QString& sourceNode, const QString& sourceAttribute, const QString& destinationNode,
+        const QString& destinationAttribute) const;
+
+    // HTML of the most recent message shown to the user.
+    QString GetLastMessage() const;
+    bool IsOpen() const;
+
+    static QString LevelName(int level);
+    // Empty for levels outside 0 to 4, and for Log, which is never shown.
+    static QString LevelColor(int level);
+
+    // The log file: the application's writable data folder (created when missing) and
+    // "/Quenvar.log.txt"; a folder given to SetLogFolder replaces the data folder.
+    QString GetLogFilePath() const;
+    void SetLogFolder(const QString& folder);
+
+    // Called once when Initialize finds no log file, that is on the first start for this
+    // user; the application installs the usage-data event here (the logger sits below it).
+    void SetFirstStartHandler(std::function<void()> handler);
+
+    // Closes the message's colour and adds a link to the support page.
+    const QString SupportLink;
+    // The solution of reports that signal a broken internal invariant.
+    const QString InternalErrorSolution;
+
+signals:
+    void NewTextReported(QVariant text);
+    // For the script window's two logs; the core does not emit it.
+    void LogTextAppended(QVariant jsLogText, QVariant jsonLogText);
+
+private:
+    QString LogFolder() const;
+    void WriteRawLine(const QString& line);
+
+    const std::set<QString> m_ExcludedCommands;
+    // Reports arrive from the GUI thread and from the render thread (playblast, GL set-up
+    // and clean-up): one writer at a time keeps the lines whole.
+    mutable std::mutex m_Mutex;
+    QString m_LastMessage;
+    QFile m_LogFile;
+    QString m_LogFolder;
+    std::function<void()> m_FirstStartHandler;
+};
+
+// The process-wide logger, constructed before the program's entry point.
+extern Logger gLogger;
+
+} // namespace velk::command

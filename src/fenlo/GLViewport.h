@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QQuickItem>
+
+#include <memory>
+
+class QQuickWindow;
+class QTimer;
+
+namespace velk::common {
+class ElapsedTimer;
+}
+
+namespace velk::fenlo {
+
+// The item that hosts the 3D view. It draws nothing through the Qt Quick scene graph: it hooks the window that
+// renders it, so that every frame the renderer synchronises with the scene after Qt Quick's synchronisation
+// and draws with OpenGL before Qt Quick draws its own items on top.
+class GLViewport : public QQuickItem {
+    Q_OBJECT
+    Q_PROPERTY(double pixelRatio READ GetPixelRatio NOTIFY pixelRatioChanged)
+
+public:
+    explicit GLViewport(QQuickItem* parent = nullptr);
+    ~GLViewport() override;
+
+    double GetPixelRatio() const { return m_PixelRatio; }
+
+    // First call: joins the bus's startGLViewportTimer and makes the stopped timer. Later calls (each
+    // startGLViewportTimer) restart the 1875 ms span of 25 ms window updates.
+    void StartRefreshTimer();
+
+signals:
+    void pixelRatioChanged();
+
+public slots:
+    void GLSynchronization();
+    void GLRender();
+    void HandleWindowChanged(QQuickWindow* win);
+    void Resize();
+    void Resize(int width, int height);
+    void ForceResize(int width, int height);
+    void CleanUp();
+    void ScheduleUpdate();
+    void EndGLViewportTimer();
+
+private:
+    // Stores the window's ratio; QML hears of a change on the GUI thread, whichever thread found it.
+    void StorePixelRatio(double ratio);
+
+    double m_PixelRatio = 1.0;
+    bool m_Hooked = false;
+    // Made on the GUI thread; the clean-up runs on the render thread, so the timer is handed back to the GUI
+    // thread to be deleted there.
+    QTimer* m_RefreshTimer = nullptr;
+    std::unique_ptr<common::ElapsedTimer> m_RefreshCounter;
+};
+
+// Whether any viewport item of the process has had its first synchronisation (the renderer has started).
+bool IsFirstSynchronizationDone();
+
+} // namespace velk::fenlo

@@ -1,0 +1,161 @@
+#include "importexport/streaming/CommandStreamingScene.h"
+
+#include "command/CheckedMutex.h"
+#include "command/CommandImpl.h"
+#include "command/Joint.h"
+#include "command/Node.h"
+#include "command/Scene.h"
+#include "jsonengine/JsonEngine.h"
+#include "scenegraph/SceneGraph.h"
+
+#include <limits>
+#include <mutex>
+
+namespace velk::importexport {
+
+namespace {
+
+// One setting of a default node under the scene mutex, or `fallback`.
+template <typename V> V ReadSetting(const std::string& nodeUuid, const char* attributeName, V fallback)
+{
+    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+    V value = fallback;
+    return scenegraph::GetAttributeValue(nodeUuid, attributeName, value) ? value : fallback;
+}
+
+} // namespace
+
+std::vector<std::string> CommandStreamingScene::GetJoints()
+{
+    return command::Scene::GetJoints();
+}
+
+std::string CommandStreamingScene::GetName(const std::string& uuid)
+{
+    return command::Node::GetName(uuid);
+}
+
+std::string CommandStreamingScene::GetJointByName(const std::string& name)
+{
+    return command::Scene::GetJointByName(name);
+}
+
+bool CommandStreamingScene::GetRestPose(std::vector<std::string>& names, std::vector<maths::Quaternion>& rotations)
+{
+    const std::string pose = command::Scene::GetNodeByName("defaultPose");
+    if (pose.empty()) {
+        return false;
+    }
+    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+    scenegraph::GetAttributeValue(pose, "JointNames", names);
+    scenegraph::GetAttributeValue(pose, "LocalRotationsOut", rotations);
+    return true;
+}
+
+maths::Matrix3x3 CommandStreamingScene::GetParentWorldRotation(const std::string& uuid)
+{
+    const std::string parent = command::Joint::GetParent(uuid);
+    if (parent.empty()) {
+        return maths::Matrix3x3();
+    }
+    return command::Node::GetRotation(parent, static_cast<int>(scene::Space::World)).GetQuaternion().ToMatrix3x3();
+}
+
+StreamingScene::JointState CommandStreamingScene::GetJointState(const std::string& uuid)
+{
+    JointState state;
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        state.exists = scenegraph::SceneGraph::GetInstance()->GetNode(uuid) != nullptr;
+    }
+    if (!state.exists) {
+        return state;
+    }
+    constexpr int kParent = static_cast<int>(scene::Space::Parent);
+    state.rotation = command::Node::GetRotation(uuid, kParent);
+    state.is6DoFs = command::Joint::Is6DoFs(uuid);
+    if (state.is6DoFs) {
+        state.translation = command::Node::GetTranslation(uuid, kParent);
+    }
+    return state;
+}
+
+bool CommandStreamingScene::IsSelected(const std::string& uuid)
+{
+    return command::Node::IsSelected(uuid);
+}
+
+streaming::JointEntry CommandStreamingScene::GetStreamingTransform(
+    const std::string& uuid, const maths::Quaternion& orient, const maths::Matrix3x3& reference)
+{
+    const command::StreamedJoint joint = command::Joint::GetStreamingTransform(uuid, orient, reference);
+    return { joint.name, joint.anatomicalType, joint.rotation, joint.translation };
+}
+
+void CommandStreamingScene::SetJointsValues(const std::vector<streaming::ReceivedJoint>& joints)
+{
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    std::vector<command::StreamedJoint> batch;
+    batch.reserve(joints.size());
+    for (const streaming::ReceivedJoint& joint : joints) {
+        command::StreamedJoint record;
+        record.name = joint.name;
+        record.anatomicalType = joint.anatomicalType;
+        record.rotation = joint.rotation;
+        record.translation = joint.translation;
+        if (!joint.valid) {
+            // A value the joint commands refuse: the batch stops here as it does at an unknown name.
+            record.rotation = maths::Quaternion(kNaN, kNaN, kNaN, kNaN);
+        }
+        batch.push_back(record);
+        if (!joint.valid) {
+            break;
+        }
+    }
+    command::Joint::SetJointsValues(batch);
+}
+
+void CommandStreamingScene::SetStreamingJointOrientMode(int mode)
+{
+    command::Scene::SetStreamingJointOrientMode(static_cast<unsigned>(mode));
+}
+
+void CommandStreamingScene::ExecuteJsonText(const QString& text)
+{
+    jsonengine::ExecutionStatus status;
+    jsonengine::ExecuteJsonText(text, status);
+}
+
+void CommandStreamingScene::SendUsageEvent(const QString& category, const QString& action)
+{
+    // Sent as if the application were active, but never past the user's choice on usage data.
+    command::CommandImpl::SendUsageEvent(category, action, true, false);
+}
+
+int CommandStreamingScene::GetStreamingFPS()
+{
+    return ReadSetting(command::Scene::GetDefaultStreamingSettings(), "StreamingFPS", 15);
+}
+
+bool CommandStreamingScene::GetStreamInactive()
+{
+    return ReadSetting(command::Scene::GetDefaultStreamingSettings(), "StreamInactive", false);
+}
+
+bool CommandStreamingScene::GetSendInactive()
+{
+    return ReadSetting(command::Scene::GetDefaultStreamingSettings(), "SendInactive", true);
+}
+
+int CommandStreamingScene::GetJointOrientMode()
+{
+    return static_cast<int>(ReadSetting(
+        command::Scene::GetDefaultStreamingSettings(), "JointOrientMode", scene::StreamingJointOrientMode::Keep));
+}
+
+double CommandStreamingScene::GetFbxImportScaling()
+{
+    return ReadSetting(command::Scene::GetDefaultFbxOptionsSettings(), "FbxImportScaling", 1.0);
+}
+
+} // namespace velk::importexport

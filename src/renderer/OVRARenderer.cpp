@@ -1,0 +1,348 @@
+#include "renderer/OVRARenderer.h"
+
+#include "command/logger/Logger.h"
+#include "common/ElapsedTimer.h"
+#include "common/PrintMessage.h"
+#include "common/Profiler.h"
+#include "ovra/ovra.h"
+#include "renderer/GLVersion.h"
+#include "renderer/RenderStates.h"
+#include "renderer/RendererState.h"
+#include "renderer/ShaderPrograms.h"
+#include "renderer/ShapeInstance.h"
+#include "renderer/Textures.h"
+#include "renderer/ViewportClass.h"
+#include "scene/Material.h"
+
+#include <epoxy/gl.h>
+
+#include <cstring>
+
+namespace velk::renderer {
+
+namespace {
+
+// Set on the GUI thread, read by the update step on the render thread.
+std::atomic<bool> gManipulating { false };
+std::atomic<bool> gDebugFlag { false };
+
+constexpr int kViewportCount = 5;
+
+QString GLText(GLenum name)
+{
+    const auto* text = reinterpret_cast<const char*>(glGetString(name));
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+ShapeInstance* MakeStartupShape(int meshId)
+{
+    auto* shape = new ShapeInstance(meshId, std::string(), std::string());
+    shape->m_Visible = false;
+    shape->m_IsAnimated = false;
+    gShapeInstances.push_back(shape);
+    return shape;
+}
+
+} // namespace
+
+OVRARenderer::OVRARenderer()
+    : OVRARenderer(QString())
+{
+}
+
+OVRARenderer::OVRARenderer(const QString& applicationFolder)
+{
+    SetApplicationFolder(applicationFolder.toStdString());
+    m_BackgroundColorA = scene::Color(0.1, 0.1, 0.1, 1.0);
+    m_BackgroundColorB = scene::Color(0.6, 0.6, 0.7, 1.0);
+    common::ElapsedTimer::InitFrequency();
+}
+
+OVRARenderer::~OVRARenderer() = default;
+
+bool OVRARenderer::IsManipulating()
+{
+    return gManipulating;
+}
+
+bool OVRARenderer::IsDebugFlagSet()
+{
+    return gDebugFlag;
+}
+
+void OVRARenderer::Init(int width, int height)
+{
+    common::Profiler profiler("velk::renderer::OVRARenderer::Init");
+    common::ElapsedTimer timer("velk::renderer::OVRARenderer::Init");
+    common::PrintMessage(3, "\nRenderer Init -> Ovra version %s\n", ovra::version_get_str());
+
+    const auto* versionText = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!versionText)
+        RequireUsableGLVersion(nullptr);
+
+    m_BoneMatrices = nullptr;
+    const QString vendor = GLText(GL_VENDOR), rendererName = GLText(GL_RENDERER), version = GLText(GL_VERSION),
+                  glsl = GLText(GL_SHADING_LANGUAGE_VERSION);
+    common::PrintMessage(3, "Vendor: %s\n", qPrintable(vendor));
+    common::PrintMessage(3, "Renderer: %s\n", qPrintable(rendererName));
+    common::PrintMessage(3, "Version: %s\n", qPrintable(version));
+    common::PrintMessage(3, "Glsl_ver: %s\n", qPrintable(glsl));
+    LogLine(QStringLiteral("\nVendor: %1").arg(vendor));
+    LogLine(QStringLiteral("Renderer: %1").arg(rendererName));
+    LogLine(QStringLiteral("Version: %1").arg(version));
+    LogLine(QStringLiteral("Glsl_ver: %1").arg(glsl));
+    LogLine(QStringLiteral("Ovra version: %1").arg(QString::fromLatin1(ovra::version_get_str())));
+
+    const GLVersion asked = RequireUsableGLVersion(versionText);
+    m_GLMajor = asked.major;
+    m_GLMinor = asked.minor;
+
+    m_OvraReady = ovra::initialize_v2(nullptr, nullptr, nullptr);
+    gWindowWidth = width;
+    gWindowHeight = height;
+    ovra::render_window_init(nullptr, nullptr, width, height, "Off", false, m_GLMajor, m_GLMinor, true);
+    ovra::renderer_msaa(true);
+    ResetRenderStateCache();
+    SetCullAndWinding(true, 2305, 1029);
+
+    LogCapabilities();
+    const std::string application = ApplicationFolder();
+    ovra::load_plugin((application + "/plugin_tvk_ftgl_x64.dll").c_str(), false);
+    LoadFonts(24);
+    const bool codec = ovra::load_plugin((application + "/plugin_tvk_freeimage_x64.dll").c_str(), false);
+    ovra::texture_set_current_loader(codec ? "FreeImage" : "stb");
+
+    InitShaders(AssetsPath() + "/shaders");
+    CreateGrid();
+    CreateOverlayCameras();
+    CreateLightCameras();
+
+    m_MouseX = 0;
+    m_MouseY = 0;
+    WritePalette();
+    gSelectionRectangle = ovra::polyline_create(5);
+    for (unsigned long long i = 0; i < 5; ++i)
+        ovra::polyline_set_vertex_color(gSelectionRectangle, i, 1.0f, 1.0f, 1.0f, 1.0f);
+    gSelectionRectangleVisible = false;
+    m_PlaneMeshId = ovra::mesh_create_plane(50, 50, 50, 50, 0, 0, 0);
+    m_AnnotationPlaneMeshId = ovra::mesh_create_plane(10, 10, 1, 1, 0, 0, 0);
+    for (unsigned long long i = 0; i < 4; ++i)
+        ovra::mesh_set_vertex_color(m_AnnotationPlaneMeshId, i, 1.0f, 1.0f, 1.0f, 0.2f);
+
+    LoadEngineMeshes();
+    CreateStartupShapes();
+    for (int i = 0; i < kViewportCount; ++i)
+        m_Viewports.push_back(new ViewportClass());
+    m_ProjectionDirty = true;
+    gSketchLine = ovra::polyline_wideline_create(10000, 1.0f);
+    LogLine(QStringLiteral("Done Renderer initialisation."));
+}
+
+void OVRARenderer::CreateGrid()
+{
+    m_GridId = ovra::grid_create();
+    ovra::grid_set_lines_color(m_GridId, 0.7f, 0.7f, 0.7f, 1.0f);
+    ovra::grid_set_main_lines_color(m_GridId, 1.0f, 1.0f, 1.0f, 1.0f);
+    ovra::grid_set_main_x_axis_color(m_GridId, 1.0f, 0.0f, 0.0f, 1.0f);
+    ovra::grid_set_main_z_axis_color(m_GridId, 0.0f, 0.0f, 1.0f, 1.0f);
+    ovra::grid_set_render_params(m_GridId, 100, 100, 100, 100, true, true);
+    ovra::object_set_position(m_GridId, 0.0f, 0.0f, 0.0f);
+}
+
+void OVRARenderer::CreateOverlayCameras()
+{
+    const float w = static_cast<float>(gWindowWidth / 2), h = static_cast<float>(gWindowHeight / 2);
+    float position[3] = { 0.0f, 0.0f, 1.0f };
+    float lookAt[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
+    m_ScreenCamera = ovra::camera_create_ortho(-w - 1.0f, w + 1.0f, -h - 1.0f, h + 1.0f, 1.0f, 10.0f);
+    m_OrthoCamera = ovra::camera_create_ortho(-1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f);
+    m_OverlayCamera = ovra::camera_create_ortho(-1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f);
+    for (int camera : { m_ScreenCamera, m_OrthoCamera, m_OverlayCamera })
+        ovra::camera_set_view_params(camera, position, lookAt);
+}
+
+void OVRARenderer::CreateLightCameras()
+{
+    float position[3] = { 0.0f, 0.0f, 0.0f };
+    float lookAt[3] = { 0.0f, 0.0f, 0.0f };
+    m_LightPerspectiveCamera = ovra::camera_create_perspective(90.0f, 512, 512, 0.1f, 20.0f, position, lookAt);
+    m_LightOrthoCamera = ovra::camera_create_ortho(-256.0f, 256.0f, -256.0f, 256.0f, 0.1f, 20.0f);
+}
+
+void OVRARenderer::CreateStartupShapes()
+{
+    m_SphereInstance = MakeStartupShape(ovra::mesh_create_sphere(1.0f, 32.0f, 32.0f));
+    m_BoxInstance = MakeStartupShape(ovra::mesh_create_box(1.0f, 1.0f, 1.0f, 1, 1, 1));
+}
+
+void OVRARenderer::LoadFonts(int bigSize)
+{
+    const std::string small = AssetsPath() + "/Engine/arial.ttf";
+    const std::string big = AssetsPath() + "/Engine/arialbd.ttf";
+    gSmallFontId = ovra::ftgl_load_font(small.c_str(), 11);
+    m_BigFontId = ovra::ftgl_load_font(big.c_str(), bigSize);
+    if (gSmallFontId == 0)
+        common::PrintMessage(3, "WARNING: Couldn't load the font %s.\n", small.c_str());
+    if (m_BigFontId == 0)
+        common::PrintMessage(3, "WARNING: Couldn't load the font %s.\n", big.c_str());
+}
+
+void OVRARenderer::LogCapabilities()
+{
+    unsigned long long count = 0;
+    ovra::renderer_get_num_capabilities(&count);
+    for (unsigned long long i = 0; i < count; ++i) {
+        char name[128] = {};
+        ovra::renderer_get_capability_name(i, name);
+        int x = 0, y = 0, z = 0, w = 0;
+        ovra::renderer_get_capability(name, &x, &y, &z, &w);
+        common::PrintMessage(2, "Capa %02d %s\t %d %d %d %d\n", static_cast<int>(i), name, x, y, z, w);
+        LogLine(QStringLiteral("Capa: %1 %2\t %3 %4 %5 %6")
+                    .arg(i)
+                    .arg(QString::fromLatin1(name))
+                    .arg(x)
+                    .arg(y)
+                    .arg(z)
+                    .arg(w));
+        if (std::strncmp(name, "GL_MAX_VERTEX_UNIFORM_VECTORS", 29) == 0 && x < 1024)
+            common::PrintMessage(2, "%s = %d, this is problem.\n", name, x);
+    }
+}
+
+void OVRARenderer::Cleanup()
+{
+    ClearScene(true);
+    DeletePendings();
+    ovra::polyline_killall();
+    for (ViewportClass* viewport : m_Viewports)
+        delete viewport;
+    m_Viewports.clear();
+    for (ShapeInstance* shape : gShapeInstances)
+        delete shape;
+    gShapeInstances.clear();
+    m_SphereInstance = nullptr;
+    m_BoxInstance = nullptr;
+    for (scene::Material* material : gEngineMaterials)
+        delete material;
+    gEngineMaterials.clear();
+    delete[] m_BoneMatrices;
+    m_BoneMatrices = nullptr;
+    ovra::ftgl_kill_all();
+    gSmallFontId = 0;
+    m_BigFontId = 0;
+
+    // ovra's shut-down frees nothing on the host's context: every family is released here, while it is current.
+    ovra::mesh_killall();
+    ovra::camera_killall();
+    ovra::gpu_program_killall();
+    ovra::texture_killall();
+    ovra::render_target_killall();
+    ovra::grid_killall();
+    ovra::bone_killall();
+    ovra::circle_killall();
+    ovra::sphere_killall();
+    ovra::pyramid_killall();
+    gTextureCache.clear();
+    gCapturedFrames.clear();
+    gOpaqueMeshes.clear();
+    gTransparentMeshes.clear();
+    gSkinnedMeshes.clear();
+    m_EngineMeshes.m_Ids.clear();
+    gProgramIds.fill(0);
+    gCurrentProgram = 0;
+    gDefaultTexture = 0;
+    m_GroundMeshId = 0;
+    m_DebugViewsSetAside = false;
+    m_ProjectionDirty = true;
+
+    ovra::unload_all_plugins();
+    ovra::render_window_cleanup();
+    ovra::terminate();
+    m_OvraReady = false;
+}
+
+void OVRARenderer::Trigger1()
+{
+    for (ViewportClass* viewport : m_Viewports) {
+        const float mx = static_cast<float>(m_MouseX), my = static_cast<float>(m_MouseY);
+        if (mx < viewport->m_X || mx > viewport->m_X + viewport->m_Width || my < viewport->m_Y
+            || my > viewport->m_Y + viewport->m_Height)
+            continue;
+        if (viewport->m_Disabled) {
+            viewport->m_Disabled = false;
+        } else if (m_Brush != 0) {
+            viewport->m_Disabled = true;
+            viewport->m_Follow = false;
+        } else {
+            viewport->m_Follow = !viewport->m_Follow;
+        }
+    }
+}
+
+void OVRARenderer::Trigger2()
+{
+    gDebugState = (gDebugState + 1) % 4;
+    common::PrintMessage(2, "m_DebugState = %d\n", gDebugState);
+}
+
+void OVRARenderer::Trigger3()
+{
+    ViewportClass* viewport = GetViewportAt(m_MouseX, m_MouseY);
+    if (viewport && m_MouseY < viewport->m_Y + 20.0f) {
+        if (m_MouseX < viewport->m_X + 25.0f) {
+            viewport->m_ReplayStart = static_cast<double>(common::ElapsedTimer::GetCounter()) * 1000.0
+                / static_cast<double>(common::ElapsedTimer::GetFrequency());
+            viewport->m_ReplayPicture = -2;
+            return;
+        }
+        if (m_MouseX >= 51 && m_MouseX <= 74 && !m_Viewports.empty()) {
+            m_Viewports.front()->m_ReplayStart = -2.0;
+            return;
+        }
+    }
+    if (m_MouseY < 20) {
+        m_ShowDebugText = !m_ShowDebugText;
+    } else if (viewport) {
+        ++viewport->m_BackgroundPicture;
+        if (viewport->m_BackgroundPicture >= static_cast<int>(gTextureCache.size()))
+            viewport->m_BackgroundPicture = 0;
+    }
+}
+
+void OVRARenderer::Trigger4()
+{
+    gDebugFlag = !gDebugFlag;
+}
+
+void OVRARenderer::SetAnimationPlaying(bool playing)
+{
+    m_JointUpdateFlag = playing;
+}
+
+void OVRARenderer::SetManipulating(bool manipulating)
+{
+    gManipulating = manipulating;
+}
+
+std::string OVRARenderer::GetDisplaySettingsSummary()
+{
+    const DisplayFlags& f = gDisplayFlags;
+    const std::pair<const char*, bool> tags[]
+        = { { "gr", f.grid }, { "_jo", f.joints }, { "_me", f.meshes }, { "_wi", f.wireframe }, { "_sh", f.shadows },
+              { "_we", f.skinWeights }, { "_ef", f.effectors }, { "_li", f.lights }, { "_fa", f.flashlight },
+              { "_gr", f.ground }, { "_tr", f.effectorTripods }, { "_te", f.textures } };
+    std::string summary;
+    for (const auto& [tag, on] : tags)
+        summary += std::string(tag) + (on ? "1" : "0");
+    return summary;
+}
+
+ViewportClass* OVRARenderer::GetViewportAt(int x, int y) const
+{
+    for (ViewportClass* viewport : m_Viewports)
+        if (viewport->HitTest(x, y) >= 0)
+            return viewport;
+    return nullptr;
+}
+
+} // namespace velk::renderer

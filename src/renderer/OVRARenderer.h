@@ -1,0 +1,153 @@
+#pragma once
+
+#include "command/RendererFacade.h"
+#include "renderer/EngineMeshFile.h"
+#include "scene/Color.h"
+
+#include <QString>
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace velk::renderer {
+
+class ShapeInstance;
+class ViewportClass;
+
+// The renderer of the 3D view: it keeps its own copies of what the scene says and draws them through ovra, its
+// only way to the GPU. The application makes one, installs it with CommandImpl::SetRenderer before the first
+// scene is made, and uninstalls it before destroying it. Init, the update step, drawing and Cleanup run on the
+// render thread with its GL context current; the flag setters come from the GUI thread and write atomics.
+class OVRARenderer : public command::RendererFacade {
+public:
+    // Engine assets and plug-ins are read from the program's folder, or from `applicationFolder` when given
+    // (its "/Assets" and the plug-ins beside it).
+    OVRARenderer();
+    explicit OVRARenderer(const QString& applicationFolder);
+    ~OVRARenderer() override;
+    OVRARenderer(const OVRARenderer&) = delete;
+    OVRARenderer& operator=(const OVRARenderer&) = delete;
+
+    // ---- start-up and clean-up ----
+    // Checks the GL version (none, or below 2: the process ends with status 1), starts ovra with its plug-ins,
+    // fonts, programs, engine meshes and textures, and makes the five viewports.
+    void Init(int width, int height) override;
+    // Releases every render object and ovra object and shuts ovra down; the caller holds the scene mutex.
+    void Cleanup() override;
+    void LoadFonts(int bigSize);
+    void LogCapabilities();
+    void InitShaders(const std::string& baseFolder);
+    int LoadShaderProgram(const std::string& name, const std::string& folder, const std::string& vertexFile,
+        const std::string& fragmentFile);
+    void LoadEngineMesh(const std::string& fileName);
+    void LoadEngineMeshes();
+
+    // ---- textures, ground and captured pictures ----
+    void CreateGround();
+    void LoadCapturedFrames();
+
+    // ---- viewports ----
+    void ResizeView(int panelHeight) override;
+    // Lays out the window cameras and the viewports for the window size; done by the update after a resize.
+    void LayoutViewports(int windowWidth, int windowHeight);
+    void SetBackgroundColor(const scene::Color& color) override;
+    void SetBackgroundColorA(const scene::Color& color) override;
+    void SetBackgroundColorB(const scene::Color& color) override;
+    void SetCameraUid(const std::string& uuid) override;
+
+    // ---- small entry points of the command layer ----
+    void Trigger1() override;
+    void Trigger2() override;
+    void Trigger3() override;
+    void Trigger4() override;
+    void SetAnimationPlaying(bool playing) override;
+    void SetManipulating(bool manipulating) override;
+    std::string GetDisplaySettingsSummary() override;
+
+    // ---- render objects, the update step and drawing ----
+    void AddPendings(const std::vector<std::string>& uuids) override;
+    void RemoveResource(const std::string& uuid) override;
+    void RemoveResources(const std::vector<std::string>& uuids) override;
+    void ClearScene(bool final) override;
+    void DeletePendings();
+    void UpdateRenderer() override;
+    void UpdateNumIKManagers() override;
+    void Render() override;
+    void SetCaptureRequest(int frame) override;
+    void AddStroke3D(const std::string& annotationUuid, const std::string& strokeName) override;
+    int ClearStrokes3D(const std::string& annotationUuid) override;
+    void SetSelectionRectangle(const std::vector<maths::Real3>& corners) override;
+    void HideSelectionRectangle() override;
+    void GetManipulationMode(double mouseX, double mouseY, int& translation, int& rotation) override;
+    double FitDisplaySizesToScene() override;
+    void FrameKeys() override;
+    void FrameJoints(const std::string& cameraUuid) override;
+    PickedKey Pick(double x, double y, int nodeType, double tolerance) override;
+    std::vector<PickedKey> SelectKeysInRect(
+        double left, double top, double right, double bottom, bool dragging) override;
+    void RequestGhostsUpdate() override;
+    void SetSketching(bool sketching) override;
+    void RequestScreenshot() override;
+
+    // ---- what the start-up made, for the passes and the tests ----
+    bool IsOvraReady() const { return m_OvraReady; }
+    int GetGLMajor() const { return m_GLMajor; }
+    int GetGLMinor() const { return m_GLMinor; }
+    const std::vector<ViewportClass*>& GetViewports() const { return m_Viewports; }
+    const std::vector<int>& GetEngineMeshes() const { return m_EngineMeshes.m_Ids; }
+    bool IsAnimationPlaying() const { return m_JointUpdateFlag; }
+    static bool IsManipulating();
+    static bool IsDebugFlagSet();
+
+protected:
+    // The version the programs are chosen by; the start-up sets it from the context.
+    int m_GLMajor = 0;
+    int m_GLMinor = 0;
+
+private:
+    void CreateGrid();
+    void CreateOverlayCameras();
+    void CreateLightCameras();
+    void CreateStartupShapes();
+    void UpdateBackgroundColors();
+    ViewportClass* GetViewportAt(int x, int y) const;
+
+    std::vector<ViewportClass*> m_Viewports;
+    int m_MouseX = 0;
+    int m_MouseY = 0;
+    float* m_BoneMatrices = nullptr;
+    int m_GridId = 0;
+    int m_ScreenCamera = 0;
+    int m_OverlayCamera = 0;
+    int m_OrthoCamera = -1;
+    int m_BigFontId = -1;
+    int m_BigFontSize = 24;
+    int m_GroundMeshId = 0;
+    scene::Color m_BackgroundColorA { 1.0, 1.0, 1.0, 1.0 };
+    scene::Color m_BackgroundColorB { 1.0, 1.0, 1.0, 1.0 };
+    std::string m_CameraUid;
+    int m_PlaneMeshId = 0;
+    int m_AnnotationPlaneMeshId = 0;
+    int m_LightPerspectiveCamera = 0;
+    int m_LightOrthoCamera = 0;
+    bool m_OvraReady = false;
+    int m_Brush = 0;
+    std::atomic<bool> m_JointUpdateFlag { false };
+    double m_CameraZNear = 0.1;
+    double m_CameraZFar = 1000.0;
+    double m_CameraFoV = 65.0;
+    bool m_ProjectionDirty = true;
+    bool m_ShowDebugText = false;
+    bool m_DebugViewsSetAside = false;
+    BoneMeshes m_EngineMeshes;
+    ShapeInstance* m_SphereInstance = nullptr;
+    ShapeInstance* m_BoxInstance = nullptr;
+    std::vector<std::string> m_PendingCreations;
+    std::map<std::string, std::string> m_PendingDeletions;
+    std::vector<std::string> m_StaticMeshesToDelete;
+    std::vector<std::string> m_SkinnedMeshesToDelete;
+};
+
+} // namespace velk::renderer

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+
+namespace velk::renderer {
+
+// The renderer's GPU programs, in build order.
+enum class Program {
+    Color,
+    Phong,
+    ZPass,
+    Wireframe,
+    GizmoShader,
+    BillboardShader,
+    BonesShader,
+    SkinDepthShader,
+    SkinShader,
+    Icons3d,
+    SimpleTexId,
+    SkinWireframe,
+    Icons3dTextured,
+    CursorsShader,
+    ScurveTube,
+    UnlitShader,
+    FlashlightMeshShader,
+    FlashlightSkinShader,
+    FootPivotShader,
+    GhostsMeshShader,
+    GhostsSkinShader,
+};
+constexpr int kProgramCount = 21;
+
+struct ProgramRow {
+    const char* name; // the name ovra builds it under
+    const char* fileBase; // base + ".vert" and base + ".frag"
+    int skinnedAttributes; // 0, or how many of Positions, Weights, BoneIds, Normals, Uvs are bound to 0, 1, ...
+    bool inGl2; // the GLSL 1.20 folder holds its pair
+};
+extern const std::array<ProgramRow, kProgramCount> kProgramTable;
+// The skinned vertex attributes in location order.
+extern const std::array<const char*, 5> kSkinnedAttributes;
+
+// ovra program ids by program, set by the start-up: > 0 built; -1 a file missing; 0 or less ovra's failure.
+extern std::array<int, kProgramCount> gProgramIds;
+// The program bound last, and the 2 × 2 black texture of unused slots.
+extern int gCurrentProgram;
+extern int gDefaultTexture;
+
+inline int ProgramId(Program program)
+{
+    return gProgramIds[static_cast<int>(program)];
+}
+
+// Makes the program current; false, with a warning unless the id is 0 (the way passes unbind), when ovra
+// cannot bind it.
+bool BindProgram(int id);
+
+} // namespace velk::renderer

@@ -1,0 +1,68 @@
+#include "renderer/Textures.h"
+
+#include "command/logger/Logger.h"
+#include "common/PrintMessage.h"
+#include "ovra/ovra.h"
+#include "renderer/RendererState.h"
+#include "scenegraph/SceneGraph.h"
+
+#include <QFileInfo>
+#include <QString>
+
+namespace velk::renderer {
+
+namespace {
+
+constexpr const char* kTextureFormat = "PF_U8_RGBA";
+
+} // namespace
+
+int GetTexture(bool sceneRelative, const std::string& path)
+{
+    const auto cached = gTextureCache.find(path);
+    if (cached != gTextureCache.end())
+        return cached->second;
+    const int id = sceneRelative ? LoadSceneTexture(path)
+                                 : ovra::texture_create_from_file((AssetsPath() + path).c_str(), kTextureFormat);
+    if (id <= 0)
+        common::PrintMessage(2, "Box Couldn't load %s\n", path.c_str());
+    else
+        gTextureCache[path] = id;
+    return id;
+}
+
+int LoadSceneTexture(const std::string& path)
+{
+    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
+    std::string folder = graph->GetSceneFolder();
+    if (folder.empty())
+        folder = graph->GetMergedFileFolder();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    const std::string full = folder + path;
+    int id = ovra::texture_create_from_file(full.c_str(), kTextureFormat);
+    if (id >= 1)
+        return id;
+    // With no scene folder known there is no other place to look: the path is tried as it stands only.
+    const std::string byName
+        = folder.empty() ? full : folder + QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+    if (!folder.empty()) {
+        id = ovra::texture_create_from_file(byName.c_str(), kTextureFormat);
+        if (id > 0)
+            return id;
+    }
+    common::PrintMessage(2, "Unable to load texture from either %s or %s.\n", full.c_str(), byName.c_str());
+    command::gLogger.WriteLogLine(QStringLiteral("Unable to load texture from either %1 or %2.")
+                                      .arg(QString::fromStdString(full), QString::fromStdString(byName)),
+        1);
+    return 0;
+}
+
+void ReleaseCapturedFrames()
+{
+    for (int id : gCapturedFrames)
+        ovra::texture_kill(id);
+    gCapturedFrames.clear();
+}
+
+} // namespace velk::renderer

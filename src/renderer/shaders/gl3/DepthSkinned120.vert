@@ -1,0 +1,19 @@
+#version 150
+in vec4 Positions;
+in vec4 Weights;
+in vec4 BoneIds;
+uniform mat4 VertParam00[120];
+uniform mat4 tvk3d_ViewProjectionMatrix;
+
+// The weighted sum of the palette matrices of the four influences; the weights are taken as they are.
+mat4 SkinMatrix()
+{
+    ivec4 i = ivec4(BoneIds);
+    return Weights.x * VertParam00[i.x] + Weights.y * VertParam00[i.y] + Weights.z * VertParam00[i.z]
+        + Weights.w * VertParam00[i.w];
+}
+
+void main()
+{
+    gl_Position = tvk3d_ViewProjectionMatrix * (SkinMatrix() * Positions);
+}

@@ -1,0 +1,15 @@
+#version 150
+in vec4 tvk3d_Position;
+in vec4 tvk3d_TexCoord0;
+in vec3 tvk3d_Normal;
+uniform mat4 tvk3d_ModelMatrix;
+uniform mat4 tvk3d_ModelViewProjectionMatrix;
+out vec3 vNormal;
+out vec2 vUv;
+
+void main()
+{
+    vNormal = (tvk3d_ModelMatrix * vec4(tvk3d_Normal, 0.0)).xyz;
+    vUv = tvk3d_TexCoord0.xy;
+    gl_Position = tvk3d_ModelViewProjectionMatrix * tvk3d_Position;
+}

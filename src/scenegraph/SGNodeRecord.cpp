@@ -1,0 +1,222 @@
+#include "scenegraph/SGNodeRecord.h"
+
+#include "scenegraph/SGBaseNode.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace velk::scenegraph {
+
+namespace {
+
+QString Text(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// Destination sets have no order of their own: the same connections may be listed in another order.
+bool SameDestinations(const std::vector<std::string>& recorded, const std::unordered_set<SGBaseAttribute*>& now)
+{
+    if (recorded.size() != now.size()) {
+        return false;
+    }
+    std::size_t i = 0;
+    bool inOrder = true;
+    for (const SGBaseAttribute* destination : now) {
+        if (destination->UuidText() != recorded[i++]) {
+            inOrder = false;
+            break;
+        }
+    }
+    if (inOrder) {
+        return true;
+    }
+    std::vector<const std::string*> present;
+    present.reserve(now.size());
+    for (const SGBaseAttribute* destination : now) {
+        present.push_back(&destination->UuidText());
+    }
+    std::vector<const std::string*> before;
+    before.reserve(recorded.size());
+    for (const std::string& uuid : recorded) {
+        before.push_back(&uuid);
+    }
+    const auto less = [](const std::string* a, const std::string* b) { return *a < *b; };
+    std::sort(present.begin(), present.end(), less);
+    std::sort(before.begin(), before.end(), less);
+    return std::equal(present.begin(), present.end(), before.begin(),
+        [](const std::string* a, const std::string* b) { return *a == *b; });
+}
+
+} // namespace
+
+SGNodeRecord::SGNodeRecord(SGBaseNode& node)
+    : m_Uuid(node.GetUuid())
+    , m_Name(node.GetName())
+    , m_Type(node.GetTypeName())
+    , m_IsDefault(node.IsDefault())
+{
+    const std::vector<SGBaseAttribute*> attributes = InTextOrder(node);
+    m_Attributes.reserve(attributes.size());
+    for (SGBaseAttribute* attribute : attributes) {
+        m_Attributes.push_back(Take(*attribute));
+    }
+}
+
+std::vector<SGBaseAttribute*> SGNodeRecord::InTextOrder(const SGBaseNode& node)
+{
+    std::vector<SGBaseAttribute*> ordered;
+    ordered.reserve(node.Attributes().size());
+    for (const auto& entry : node.Attributes()) {
+        SGBaseAttribute* attribute = entry.second;
+        if (attribute->IsArrayElement()) {
+            continue;
+        }
+        ordered.push_back(attribute);
+        if (attribute->IsArrayInput()) {
+            for (SGBaseAttribute* element : attribute->Elements()) {
+                ordered.push_back(element);
+            }
+        }
+    }
+    return ordered;
+}
+
+SGNodeRecord::Attribute SGNodeRecord::Take(SGBaseAttribute& attribute)
+{
+    Attribute recorded;
+    recorded.attribute = &attribute;
+    recorded.name = attribute.GetName();
+    recorded.uuid = attribute.UuidText();
+    recorded.sourceHub = attribute.GetSourceHub();
+    if (attribute.GetSource() != nullptr) {
+        recorded.inbound = attribute.GetSource()->UuidText();
+    }
+    recorded.outbound.reserve(attribute.Destinations().size());
+    for (const SGBaseAttribute* destination : attribute.Destinations()) {
+        recorded.outbound.push_back(destination->UuidText());
+    }
+    recorded.value = attribute.TakeSnapshot();
+    return recorded;
+}
+
+// Only what a user set counts: an output's value and a connected input's follow from the graph and are
+// evaluated again when read, so they are compared by their connections alone.
+bool SGNodeRecord::Same(const Attribute& recorded, SGBaseAttribute& attribute)
+{
+    const SGBaseAttribute* source = attribute.GetSource();
+    if (source == nullptr ? !recorded.inbound.empty() : source->UuidText() != recorded.inbound) {
+        return false;
+    }
+    if (attribute.UuidText() != recorded.uuid || !SameDestinations(recorded.outbound, attribute.Destinations())) {
+        return false;
+    }
+    return !attribute.IsInput() || source != nullptr || attribute.SameAs(*recorded.value);
+}
+
+QJsonObject SGNodeRecord::AttributeJson(const Attribute& recorded) const
+{
+    std::string typeText;
+    const QJsonValue value = recorded.value->ToJson(typeText);
+    QJsonArray outbound;
+    for (const std::string& uuid : recorded.outbound) {
+        outbound.append(Text(uuid));
+    }
+    QJsonObject json;
+    json.insert("uuid", Text(recorded.uuid));
+    json.insert("name", Text(recorded.name));
+    json.insert("sourceHub", Text(recorded.sourceHub));
+    json.insert("type", Text(typeText));
+    json.insert("value", value);
+    json.insert("attachedNode", Text(m_Uuid));
+    json.insert("inboundAttribute", Text(recorded.inbound));
+    json.insert("outboundAttributes", outbound);
+    return json;
+}
+
+QJsonObject SGNodeRecord::ToJson() const
+{
+    QJsonArray attributes;
+    for (const Attribute& recorded : m_Attributes) {
+        attributes.append(AttributeJson(recorded));
+    }
+    QJsonObject json;
+    json.insert("uuid", Text(m_Uuid));
+    json.insert("name", Text(m_Name));
+    json.insert("type", Text(m_Type));
+    json.insert("isDefault", m_IsDefault);
+    json.insert("attributes", attributes);
+    return json;
+}
+
+QJsonObject SGNodeRecord::PartialJson(const QJsonArray& attributes, const QJsonArray& removed) const
+{
+    QJsonObject json;
+    json.insert("uuid", Text(m_Uuid));
+    json.insert("name", Text(m_Name));
+    json.insert("type", Text(m_Type));
+    json.insert("isDefault", m_IsDefault);
+    json.insert("attributes", attributes);
+    if (!removed.isEmpty()) {
+        json.insert("removedElements", removed);
+    }
+    return json;
+}
+
+SGNodeRecord::Change SGNodeRecord::Update(SGBaseNode& node)
+{
+    Change change;
+    m_Name = node.GetName();
+    m_IsDefault = node.IsDefault();
+    const std::vector<SGBaseAttribute*> present = InTextOrder(node);
+    std::vector<Attribute> updated;
+    updated.reserve(present.size());
+    std::vector<bool> matched(m_Attributes.size(), false);
+    // Attributes keep their places unless an element came or left: the same place is tried first.
+    std::unordered_map<std::string, std::size_t> byName;
+    for (std::size_t i = 0; i < present.size(); ++i) {
+        SGBaseAttribute* attribute = present[i];
+        std::size_t found = m_Attributes.size();
+        if (i < m_Attributes.size() && !matched[i] && m_Attributes[i].name == attribute->NameText()) {
+            found = i;
+        } else {
+            if (byName.empty()) {
+                for (std::size_t j = 0; j < m_Attributes.size(); ++j) {
+                    byName.emplace(m_Attributes[j].name, j);
+                }
+            }
+            const auto entry = byName.find(attribute->NameText());
+            if (entry != byName.end() && !matched[entry->second]) {
+                found = entry->second;
+            }
+        }
+        if (found == m_Attributes.size()) {
+            change.after.append(attribute->ToJson());
+            change.came.append(Text(attribute->NameText()));
+            updated.push_back(Take(*attribute));
+            continue;
+        }
+        matched[found] = true;
+        Attribute& recorded = m_Attributes[found];
+        if (Same(recorded, *attribute)) {
+            recorded.attribute = attribute;
+            updated.push_back(std::move(recorded));
+            continue;
+        }
+        change.before.append(AttributeJson(recorded));
+        change.after.append(attribute->ToJson());
+        updated.push_back(Take(*attribute));
+    }
+    for (std::size_t j = 0; j < m_Attributes.size(); ++j) {
+        if (!matched[j]) {
+            change.before.append(AttributeJson(m_Attributes[j]));
+            change.left.append(Text(m_Attributes[j].name));
+        }
+    }
+    m_Attributes = std::move(updated);
+    return change;
+}
+
+} // namespace velk::scenegraph

@@ -1,0 +1,225 @@
+// The program's command line, on the real binary: the test mode end to end, the order of the file options,
+// the argument trim and bad input. Each run copies the program into a folder of its own, since the test mode
+// reads the scripts beside the program, and gives it fresh settings folders.
+
+#include "support/TestEnvironment.h"
+
+#include "app/Shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace velk::test {
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_Folder = QString::fromStdString(MakeTempDir("quenvar-cli"));
+        m_Program = m_Folder + QStringLiteral("/quenvar");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUENVAR_PROGRAM), m_Program));
+        ASSERT_TRUE(QDir().mkpath(m_Folder + QStringLiteral("/FunctionalTests")));
+        ASSERT_TRUE(QDir().mkpath(m_Folder + QStringLiteral("/work")));
+    }
+
+    void WriteFile(const QString& path, const QByteArray& text)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    void AddTestScript(const QString& name, const QByteArray& script)
+    {
+        WriteFile(m_Folder + QStringLiteral("/FunctionalTests/") + name, script);
+    }
+
+    Outcome Start(const QStringList& arguments, const QString& workingFolder = QString())
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString home = m_Folder + QStringLiteral("/home");
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(workingFolder.isEmpty() ? m_Folder + QStringLiteral("/work") : workingFolder);
+        process.start(m_Program, arguments);
+        Outcome run;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "the program did not end: " << arguments.join(' ').toStdString();
+            return run;
+        }
+        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    QString ReadReport()
+    {
+        QFile file(m_Folder + QStringLiteral("/work/FunctionalTestsReport.xml"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QString m_Folder;
+    QString m_Program;
+};
+
+TEST_F(CommandLineTest, TestModeWritesTheReportAndExitsWithTheFailuresCapped)
+{
+    const struct {
+        const char* script;
+        int status;
+        const char* summary;
+    } rows[] = {
+        { "'2;0;<testcase name=\"a\"/>'", 0, "FUNCTIONAL TESTS RESULTS: 2 / 2 (# passed / # tests)" },
+        { "'5;3;'", 3, "FUNCTIONAL TESTS RESULTS: 2 / 5 (# passed / # tests)" },
+        { "'300;300;'", 255, "FUNCTIONAL TESTS RESULTS: 0 / 300 (# passed / # tests)" },
+    };
+    for (const auto& row : rows) {
+        AddTestScript(QStringLiteral("case.js"), row.script);
+        // A longer report of an earlier run must not leave its tail behind.
+        WriteFile(m_Folder + QStringLiteral("/work/FunctionalTestsReport.xml"), QByteArray(20000, 'x'));
+        const Outcome run = Start({ QStringLiteral("--runTests") });
+        EXPECT_EQ(run.status, row.status) << row.script << "\n" << run.err.toStdString();
+        const QStringList lines = run.out.split(QLatin1Char('\n'));
+        const QString equals(80, QLatin1Char('='));
+        const int mode = lines.indexOf(QStringLiteral("Functional Tests Mode"));
+        const int summary
+            = lines.indexOf(QStringLiteral("====================          ") + QLatin1String(row.summary));
+        EXPECT_GE(mode, 0) << run.out.toStdString();
+        ASSERT_GT(summary, 0) << run.out.toStdString();
+        EXPECT_EQ(lines.value(summary - 1), equals);
+        EXPECT_EQ(lines.value(summary + 1), equals);
+        const QString report = ReadReport();
+        EXPECT_TRUE(report.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")))
+            << report.left(80).toStdString();
+        EXPECT_TRUE(report.endsWith(QStringLiteral("</testsuites>\n")));
+        EXPECT_FALSE(report.contains(QStringLiteral("xxx")));
+    }
+}
+
+TEST_F(CommandLineTest, AnUnwritableReportEndsWithStatusOne)
+{
+    AddTestScript(QStringLiteral("case.js"), "'1;0;'");
+    const QString locked = m_Folder + QStringLiteral("/work/FunctionalTestsReport.xml");
+    ASSERT_TRUE(QDir().mkpath(locked)) << "a folder where the report would go";
+    const Outcome run = Start({ QStringLiteral("--runTests") });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("ERROR: cannot generate functional tests report\n")));
+    EXPECT_FALSE(run.out.contains(QStringLiteral("FUNCTIONAL TESTS RESULTS")));
+}
+
+TEST_F(CommandLineTest, OpenThenMergeThenImportEachOnceInThatOrder)
+{
+    // The scenes are made by the program itself: a test script saves one scene with NodeA, another with NodeB.
+    const QString a = m_Folder + QStringLiteral("/a.qnvr");
+    const QString b = m_Folder + QStringLiteral("/b.qnvr");
+    AddTestScript(QStringLiteral("make.js"),
+        QStringLiteral("var s = quenvar.getCurrentScene(); s.createNode('Transform', 'NodeA'); s.save('%1');"
+                       "quenvar.createNewScene(); s = quenvar.getCurrentScene(); s.createNode('Transform', 'NodeB');"
+                       "s.save('%2'); '1;0;'")
+            .arg(QUrl::fromLocalFile(a).toString(), QUrl::fromLocalFile(b).toString())
+            .toUtf8());
+    ASSERT_EQ(Start({ QStringLiteral("--runTests") }).status, 0);
+    ASSERT_TRUE(QFileInfo::exists(a) && QFileInfo::exists(b));
+    QFile::remove(m_Folder + QStringLiteral("/FunctionalTests/make.js"));
+
+    // Both nodes in the end means the merge went into the scene the open had replaced; the import of a file
+    // that is no character is refused by the scene and the start-up goes on.
+    AddTestScript(QStringLiteral("check.js"),
+        "var s = quenvar.getCurrentScene();"
+        "var a = s.getNodeByName('NodeA'), b = s.getNodeByName('NodeB');"
+        "(a && b && a.exists() && b.exists()) ? '1;0;' : '1;1;'");
+    const QStringList orders[] = {
+        { "--open", a, "--merge", b, "--import", b, "--runTests" },
+        { "--runTests", "--import", b, "--merge", b, "--open", a },
+    };
+    for (const QStringList& arguments : orders) {
+        const Outcome run = Start(arguments);
+        EXPECT_EQ(run.status, 0) << arguments.join(' ').toStdString() << "\n" << run.out.toStdString();
+    }
+}
+
+TEST_F(CommandLineTest, BadOptionsEndWithTheParsersMessage)
+{
+    const struct {
+        QStringList arguments;
+        const char* message;
+    } rows[] = {
+        { { "--frobnicate" }, "Unknown option 'frobnicate'." },
+        { { "--open" }, "Missing value after '--open'." },
+    };
+    for (const auto& row : rows) {
+        const Outcome run = Start(row.arguments);
+        EXPECT_EQ(run.status, 1) << row.message;
+        EXPECT_TRUE(run.err.contains(QString::fromLatin1(row.message))) << run.err.toStdString();
+    }
+}
+
+TEST_F(CommandLineTest, ANonSceneFileToOpenIsRefusedAndStartUpGoesOn)
+{
+    AddTestScript(QStringLiteral("case.js"), "'1;0;'");
+    WriteFile(m_Folder + QStringLiteral("/notes.txt"), "not a scene");
+    const Outcome run
+        = Start({ QStringLiteral("--open"), m_Folder + QStringLiteral("/notes.txt"), QStringLiteral("--runTests") });
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("FUNCTIONAL TESTS RESULTS: 1 / 1")));
+}
+
+TEST(ArgumentTrim, DropsOnlyATrailingDebuggerPair)
+{
+    const QString flag = QStringLiteral("-NSDocumentRevisionsDebugMode");
+    const QString yes = QStringLiteral("YES");
+    const QString program = QStringLiteral("quenvar");
+    const QString open = QStringLiteral("--open");
+    const struct {
+        QStringList in;
+        QStringList out;
+    } rows[] = {
+        { { program, flag, yes }, { program } },
+        { { program, open, QStringLiteral("a.qnvr"), flag, yes }, { program, open, QStringLiteral("a.qnvr") } },
+        { { program, flag, yes, open, QStringLiteral("a.qnvr") },
+            { program, flag, yes, open, QStringLiteral("a.qnvr") } },
+        { { flag, yes }, { flag, yes } },
+        { { program, flag, QStringLiteral("NO") }, { program, flag, QStringLiteral("NO") } },
+        { { program, yes, flag }, { program, yes, flag } },
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(app::TrimArguments(row.in), row.out) << row.in.join(' ').toStdString();
+    }
+}
+
+TEST(TestModeStatus, KeepsEightBitsFromWrappingToSuccess)
+{
+    const struct {
+        int failures;
+        int status;
+    } rows[] = { { 0, 0 }, { 3, 3 }, { 255, 255 }, { 256, 255 }, { 300, 255 }, { 9999, 255 } };
+    for (const auto& row : rows) {
+        EXPECT_EQ(app::TestModeStatus(row.failures), row.status) << row.failures;
+    }
+}
+
+} // namespace
+
+} // namespace velk::test

@@ -1,0 +1,199 @@
+// The main window as the program starts it: its layout, the renderer it runs on, the view's hooks, messages,
+// the close button, and screenshots of the real window.
+
+#include "support/AppHarness.h"
+
+#include "app/QuietRenderer.h"
+#include "app/Shell.h"
+#include "command/CommandImpl.h"
+#include "command/logger/Logger.h"
+#include "fenlo/GLViewport.h"
+#include "jsengine/GAnalytics.h"
+
+#include <QCoreApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QThread>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace velk::test {
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(AppHarness::Start(&error)) << error.toStdString();
+    }
+};
+
+TEST_F(MainWindowTest, OpensWithViewPanelAndToolWindowsOnTheQuietRenderer)
+{
+    QQuickWindow* window = AppHarness::MainWindow();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_GE(window->width(), 640);
+    EXPECT_GE(window->height(), 480);
+    EXPECT_TRUE(window->title().contains(QStringLiteral("Untitled*"))) << window->title().toStdString();
+
+    QQuickItem* view = AppHarness::FindItem(QStringLiteral("glViewport"));
+    QQuickItem* panel = AppHarness::FindItem(QStringLiteral("animationPanel"));
+    QQuickItem* listener = AppHarness::FindItem(QStringLiteral("userInputListener"));
+    ASSERT_NE(qobject_cast<fenlo::GLViewport*>(view), nullptr);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(listener, nullptr);
+    EXPECT_EQ(panel->height(), 130.0);
+    EXPECT_EQ(view->height() + panel->height(), view->parentItem()->height()) << "the view fills the rest";
+    EXPECT_EQ(listener->parentItem(), view);
+
+    const struct {
+        const char* name;
+        bool shown;
+    } toolWindows[] = { { "brushesWindow", true }, { "propertiesWindow", true }, { "sceneViewerWindow", true },
+        { "animLayersWindow", false } };
+    for (const auto& row : toolWindows) {
+        QQuickWindow* tool = AppHarness::FindWindow(QString::fromLatin1(row.name));
+        ASSERT_NE(tool, nullptr) << row.name;
+        EXPECT_EQ(tool->isVisible(), row.shown) << row.name;
+        EXPECT_EQ(tool->width(), 40) << row.name << " starts collapsed";
+    }
+
+    EXPECT_NE(dynamic_cast<app::QuietRenderer*>(command::CommandImpl::GetRenderer()), nullptr)
+        << "never the recording stand-in, whose list grows with every frame";
+    EXPECT_TRUE(fenlo::IsFirstSynchronizationDone());
+}
+
+TEST_F(MainWindowTest, ViewHooksRunOnTheRenderThreadAndUsageEventsOnTheGuiThread)
+{
+    QQuickWindow* window = AppHarness::MainWindow();
+    std::atomic<QThread*> synchronizing { nullptr };
+    std::atomic<QThread*> rendering { nullptr };
+    const QMetaObject::Connection sync = QObject::connect(
+        window, &QQuickWindow::afterSynchronizing, window, [&] { synchronizing = QThread::currentThread(); },
+        Qt::DirectConnection);
+    const QMetaObject::Connection render = QObject::connect(
+        window, &QQuickWindow::beforeRendering, window, [&] { rendering = QThread::currentThread(); },
+        Qt::DirectConnection);
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    QObject::disconnect(sync);
+    QObject::disconnect(render);
+    EXPECT_NE(synchronizing.load(), nullptr);
+    EXPECT_NE(synchronizing.load(), QCoreApplication::instance()->thread());
+    EXPECT_EQ(rendering.load(), synchronizing.load());
+
+    jsengine::GAnalytics* analytics = jsengine::GAnalytics::GetInstance();
+    analytics->ClearCalls();
+    std::thread renderSide([] {
+        command::CommandImpl::SendUsageEvent(QStringLiteral("Features"), QStringLiteral("Playblast"), false, false);
+    });
+    renderSide.join();
+    EXPECT_TRUE(analytics->GetCalls().isEmpty()) << "handed to the GUI thread, not run on the caller's";
+    AppHarness::Spin(50);
+    EXPECT_EQ(analytics->GetCalls(), QStringList { QStringLiteral("SendEvent:Features/Playblast/0/0") });
+    EXPECT_EQ(analytics->thread(), QCoreApplication::instance()->thread());
+}
+
+TEST_F(MainWindowTest, UserMessagesReachTheMessageLine)
+{
+    command::gLogger.Report(
+        QStringLiteral("Joint limits reached"), QStringLiteral("Drag less far"), command::Logger::Warning);
+    const QString text = AppHarness::Find(QStringLiteral("messageLine"))->property("text").toString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Joint limits reached"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Drag less far"))) << text.toStdString();
+}
+
+TEST_F(MainWindowTest, ClosingAModifiedSceneAsksToSaveInsteadOfClosing)
+{
+    AppHarness::Qml(QStringLiteral("currentScene.createNode('Transform', 'Unsaved')"));
+    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool());
+    QQuickWindow* window = AppHarness::MainWindow();
+    window->close();
+    AppHarness::Spin(50);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(AppHarness::Find(QStringLiteral("saveChangesPanel"))->property("opened").toBool());
+
+    // Cancel leaves the scene and the window as they were.
+    AppHarness::Qml(QStringLiteral("saveChangesPanel.close()"));
+    AppHarness::Spin(50);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool());
+}
+
+TEST_F(MainWindowTest, AViewWithoutAWindowSaysItCannotUpdate)
+{
+    fenlo::GLViewport orphan;
+    ::testing::internal::CaptureStdout();
+    orphan.ScheduleUpdate();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Cannot update window\n");
+}
+
+TEST_F(MainWindowTest, ScreenshotsOfTheRealWindow)
+{
+    ASSERT_TRUE(AppHarness::WaitForFrames(1));
+    const QImage collapsed = AppHarness::GrabInterface();
+    ASSERT_FALSE(collapsed.isNull());
+    EXPECT_FALSE(AppHarness::SaveScreenshot(collapsed, QStringLiteral("main-window-tool-windows-collapsed")).isEmpty());
+
+    AppHarness::Qml(QStringLiteral("for (var i = 0; i < toolWindowLoaders.length; ++i) "
+                                   "toolWindowLoaders[i].item.expanded = true"));
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    AppHarness::Spin(100);
+    EXPECT_EQ(AppHarness::FindWindow(QStringLiteral("propertiesWindow"))->width(), 260);
+    EXPECT_FALSE(
+        AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("main-window-tool-windows-open"))
+            .isEmpty());
+
+    AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).open()"));
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    AppHarness::Spin(300);
+    EXPECT_TRUE(AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).opened")).toBool());
+    EXPECT_FALSE(
+        AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("main-window-file-menu")).isEmpty());
+    AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).close()"));
+}
+
+TEST_F(MainWindowTest, AToolWindowComesBackWhereTheUserLeftIt)
+{
+    QQuickWindow* brushes = AppHarness::FindWindow(QStringLiteral("brushesWindow"));
+    ASSERT_NE(brushes, nullptr);
+    brushes->setPosition(brushes->position() + QPoint(200, 150));
+    const QPoint moved = brushes->position();
+    AppHarness::Qml(QStringLiteral("toolWindowLoaders[0].item.expanded = true"));
+    // Closing the window writes its settings; the next one made reads them.
+    AppHarness::Qml(QStringLiteral("toolWindowLoaders[0].active = false"));
+    AppHarness::Spin(20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(AppHarness::FindWindow(QStringLiteral("brushesWindow")), nullptr);
+    AppHarness::Qml(QStringLiteral("toolWindowLoaders[0].active = true"));
+    AppHarness::Spin(20);
+    brushes = AppHarness::FindWindow(QStringLiteral("brushesWindow"));
+    ASSERT_NE(brushes, nullptr);
+    EXPECT_EQ(brushes->position(), moved);
+    EXPECT_TRUE(AppHarness::Qml(QStringLiteral("toolWindowLoaders[0].item.expanded")).toBool());
+
+    AppHarness::Qml(QStringLiteral("resetWorkspace()"));
+    EXPECT_EQ(brushes->position(), AppHarness::MainWindow()->position() + QPoint(0, 40));
+    EXPECT_FALSE(AppHarness::Qml(QStringLiteral("toolWindowLoaders[0].item.expanded")).toBool());
+}
+
+TEST_F(MainWindowTest, GuiTestsRunFromTheRootFunctionThroughTheInputArea)
+{
+    const qint64 mark = AppHarness::LogMark();
+    const QString log = AppHarness::Qml(QStringLiteral("quenvar.runGUITests()")).toString();
+    EXPECT_TRUE(log.contains(QStringLiteral("click"))) << log.toStdString();
+    const QStringList commands = AppHarness::CommandsSince(mark);
+    EXPECT_TRUE(commands.filter(QStringLiteral("scene.selectByClick")).size() >= 1)
+        << commands.join('\n').toStdString();
+    EXPECT_TRUE(commands.filter(QStringLiteral("scene.startSelectByRect")).size() == 1)
+        << commands.join('\n').toStdString();
+}
+
+} // namespace
+
+} // namespace velk::test

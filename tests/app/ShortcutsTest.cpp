@@ -1,0 +1,125 @@
+// Keyboard shortcuts on the real window: each key reaches its command through the QML actions, as the
+// bridge's command log shows.
+
+#include "support/AppHarness.h"
+
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velk::test {
+
+namespace {
+
+class ShortcutsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(AppHarness::Start(&error)) << error.toStdString();
+        m_Window = AppHarness::MainWindow();
+        m_Window->requestActivate();
+        AppHarness::Spin(20);
+    }
+
+    // The commands one key press ran.
+    QStringList Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const qint64 mark = AppHarness::LogMark();
+        QTest::keyClick(m_Window, key, modifiers);
+        AppHarness::Spin(20);
+        return AppHarness::CommandsSince(mark);
+    }
+
+    void SetSceneMode(int mode)
+    {
+        AppHarness::Qml(QStringLiteral("currentScene.setSceneMode(%1)").arg(mode));
+        AppHarness::Spin(20);
+        ASSERT_EQ(AppHarness::Qml(QStringLiteral("userInputListener.sceneMode")).toInt(), mode);
+    }
+
+    QQuickWindow* m_Window = nullptr;
+};
+
+bool Ran(const QStringList& commands, const QString& command)
+{
+    return !commands.filter(command).isEmpty();
+}
+
+TEST_F(ShortcutsTest, EachKeyReachesItsCommand)
+{
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int sceneMode;
+        const char* expected;
+    } rows[] = {
+        { Qt::Key_W, Qt::NoModifier, 0, "scene.setBrush brush:1" },
+        { Qt::Key_Q, Qt::NoModifier, 0, "scene.setBrush brush:0" },
+        { Qt::Key_E, Qt::NoModifier, 0, "scene.setBrush brush:2" },
+        { Qt::Key_F, Qt::NoModifier, 0, "scene.setBrush brush:4" },
+        { Qt::Key_S, Qt::NoModifier, 0, "scene.setBrush brush:5" },
+        { Qt::Key_S, Qt::NoModifier, 0, "scene.setSketchSketchingMode mode:0" },
+        { Qt::Key_D, Qt::NoModifier, 0, "scene.setBrush brush:6" },
+        { Qt::Key_D, Qt::NoModifier, 0, "scene.setSketchSketchingMode mode:1" },
+        { Qt::Key_Z, Qt::ControlModifier, 0, "scene.undo" },
+        { Qt::Key_1, Qt::NoModifier, 0, "scene.toggleRootSelectionGroup" },
+        { Qt::Key_Escape, Qt::NoModifier, 0, "scene.clearDefaultNodesSelectionGroup" },
+        { Qt::Key_Escape, Qt::NoModifier, 1, "scene.clearDefaultKeysInACVSelectionGroup" },
+        { Qt::Key_Right, Qt::NoModifier, 0, "scene.goToNextFrame" },
+        { Qt::Key_Right, Qt::NoModifier, 1, "scene.goToNextFrameInACV" },
+    };
+    for (const auto& row : rows) {
+        SetSceneMode(row.sceneMode);
+        const QStringList commands = Press(row.key, row.modifiers);
+        EXPECT_TRUE(Ran(commands, QString::fromLatin1(row.expected)))
+            << row.expected << " after key " << row.key << "; ran: " << commands.join(" | ").toStdString();
+    }
+    SetSceneMode(0);
+}
+
+TEST_F(ShortcutsTest, KeyOneDoesNothingInTheCurvesView)
+{
+    SetSceneMode(1);
+    EXPECT_FALSE(Ran(Press(Qt::Key_1), QStringLiteral("toggleRootSelectionGroup")));
+    SetSceneMode(0);
+    EXPECT_TRUE(Ran(Press(Qt::Key_1), QStringLiteral("toggleRootSelectionGroup")));
+}
+
+TEST_F(ShortcutsTest, EscapeInAFocusedNumberFieldOnlyLeavesTheField)
+{
+    AppHarness::Qml(QStringLiteral("Qt.createQmlObject('import QtQuick.Controls 2.15; SpinBox { objectName: "
+                                   "\"probeSpinBox\"; editable: true; y: 40 }', glViewport, 'probe')"));
+    AppHarness::Qml(
+        QStringLiteral("glViewport.children[glViewport.children.length - 1].contentItem.forceActiveFocus()"));
+    AppHarness::Spin(20);
+    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("actions.numberFieldFocused")).toBool());
+    EXPECT_FALSE(Ran(Press(Qt::Key_Escape), QStringLiteral("clearDefaultNodesSelectionGroup")));
+
+    AppHarness::Qml(QStringLiteral("glViewport.forceActiveFocus()"));
+    AppHarness::Spin(20);
+    EXPECT_TRUE(Ran(Press(Qt::Key_Escape), QStringLiteral("clearDefaultNodesSelectionGroup")));
+}
+
+TEST_F(ShortcutsTest, MenuItemsShowTheirShortcuts)
+{
+    EXPECT_EQ(AppHarness::Qml(QStringLiteral("actions.undoAction.menuText")).toString(),
+        QStringLiteral("Undo    [Ctrl+Z]  "));
+    EXPECT_EQ(AppHarness::Qml(QStringLiteral("actions.mergeAction.menuText")).toString(), QStringLiteral("Merge..."));
+}
+
+TEST_F(ShortcutsTest, ExperimentalMenuAppearsWithItsChord)
+{
+    const int menus = AppHarness::Qml(QStringLiteral("mainMenuBar.count")).toInt();
+    QTest::keyClick(m_Window, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(m_Window, Qt::Key_P, Qt::ControlModifier);
+    AppHarness::Spin(20);
+    EXPECT_EQ(AppHarness::Qml(QStringLiteral("mainMenuBar.count")).toInt(), menus + 1);
+    EXPECT_EQ(AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(mainMenuBar.count - 2).title")).toString(),
+        QStringLiteral("Experimental"));
+}
+
+} // namespace
+
+} // namespace velk::test

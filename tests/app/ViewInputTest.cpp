@@ -1,0 +1,150 @@
+// Mouse input over the 3D view on the real window: what is a click and what is a drag, and which command each
+// press-move-release reaches.
+
+#include "support/AppHarness.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace velk::test {
+
+namespace {
+
+struct Move {
+    int dx;
+    int dy;
+    int afterMs;
+};
+
+class ViewInputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(AppHarness::Start(&error)) << error.toStdString();
+        m_Window = AppHarness::MainWindow();
+        QQuickItem* listener = AppHarness::FindItem(QStringLiteral("userInputListener"));
+        ASSERT_NE(listener, nullptr);
+        m_Start = listener->mapToScene(QPointF(listener->width() / 2, listener->height() / 2)).toPoint();
+        AppHarness::Qml(QStringLiteral("currentScene.setSceneMode(0)"));
+        SetBrush(5);
+    }
+
+    void SetBrush(int brush)
+    {
+        AppHarness::Qml(QStringLiteral("setBrush(%1)").arg(brush));
+        AppHarness::Spin(10);
+    }
+
+    // One press, its moves and its release; the commands they ran.
+    QStringList Gesture(
+        Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const std::vector<Move>& moves, int releaseAfterMs)
+    {
+        const qint64 mark = AppHarness::LogMark();
+        QTest::mousePress(m_Window, button, modifiers, m_Start);
+        QPoint at = m_Start;
+        for (const Move& move : moves) {
+            AppHarness::Spin(move.afterMs);
+            at = m_Start + QPoint(move.dx, move.dy);
+            QMouseEvent event(QEvent::MouseMove, at, m_Window->mapToGlobal(at), Qt::NoButton, button, modifiers);
+            QCoreApplication::sendEvent(m_Window, &event);
+        }
+        AppHarness::Spin(releaseAfterMs);
+        QTest::mouseRelease(m_Window, button, modifiers, at);
+        AppHarness::Spin(10);
+        return AppHarness::CommandsSince(mark);
+    }
+
+    QQuickWindow* m_Window = nullptr;
+    QPoint m_Start;
+};
+
+int Count(const QStringList& commands, const char* command)
+{
+    return commands.filter(QString::fromLatin1(command)).size();
+}
+
+TEST_F(ViewInputTest, ClickAndDragThresholds)
+{
+    const struct {
+        const char* name;
+        std::vector<Move> moves;
+        int releaseAfterMs;
+        Qt::KeyboardModifiers modifiers;
+        bool click;
+        bool drags;
+    } rows[] = {
+        { "still quick press", {}, 0, Qt::NoModifier, true, false },
+        { "released 1 px away", { { 1, 0, 0 } }, 0, Qt::NoModifier, true, false },
+        { "released 3 px away", { { 3, 0, 0 } }, 0, Qt::NoModifier, false, false },
+        { "held too long", {}, 600, Qt::NoModifier, false, false },
+        { "shift held", {}, 0, Qt::ShiftModifier, false, false },
+        { "pen jitter of 5 px", { { 5, 0, 0 }, { 0, 5, 50 }, { -4, 3, 50 } }, 0, Qt::NoModifier, false, false },
+        { "a real move", { { 12, 0, 0 } }, 0, Qt::NoModifier, false, true },
+        { "5 px after the jitter time", { { 5, 0, 550 } }, 0, Qt::NoModifier, false, true },
+    };
+    for (const auto& row : rows) {
+        SetBrush(5);
+        const Qt::MouseButton button = Qt::LeftButton;
+        const QStringList commands = Gesture(button, row.modifiers, row.moves, row.releaseAfterMs);
+        const bool shift = row.modifiers & Qt::ShiftModifier;
+        if (!shift) {
+            EXPECT_EQ(Count(commands, "scene.startSketch"), 1) << row.name;
+            EXPECT_EQ(Count(commands, "scene.endSketch"), 1) << row.name;
+        }
+        EXPECT_EQ(Count(commands, "scene.addLine") > 0, row.drags)
+            << row.name << ": " << commands.join(" | ").toStdString();
+        // A click selects what lies under the cursor; the shift press's own selection is its stroke's.
+        EXPECT_EQ(Count(commands, "scene.selectByClick") > 0 && !shift, row.click)
+            << row.name << ": " << commands.join(" | ").toStdString();
+    }
+}
+
+TEST_F(ViewInputTest, PressesReachTheirTools)
+{
+    const struct {
+        const char* name;
+        int brush;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        const char* expected;
+    } rows[] = {
+        { "Alt+left orbits", 5, Qt::LeftButton, Qt::AltModifier, "camera.orbit" },
+        { "Alt+right pans", 5, Qt::RightButton, Qt::AltModifier, "camera.pan" },
+        { "Alt+middle zooms", 5, Qt::MiddleButton, Qt::AltModifier, "camera.zoom" },
+        { "right drag selects in a rectangle", 5, Qt::RightButton, Qt::NoModifier, "scene.selectByRect" },
+        { "IK translation drags the selection", 1, Qt::LeftButton, Qt::NoModifier, "scene.manipulateSelectedNodes" },
+        { "FK rotation rotates it", 4, Qt::LeftButton, Qt::NoModifier, "scene.rotateSelectedNodes" },
+        { "selection brush strokes", 0, Qt::LeftButton, Qt::NoModifier, "scene.addSceneLine" },
+    };
+    for (const auto& row : rows) {
+        SetBrush(row.brush);
+        const QStringList commands = Gesture(row.button, row.modifiers, { { 15, 10, 0 }, { 30, 20, 0 } }, 0);
+        EXPECT_GT(Count(commands, row.expected), 0) << row.name << ": " << commands.join(" | ").toStdString();
+    }
+    SetBrush(5);
+}
+
+TEST_F(ViewInputTest, PlainWheelZoomsAndModifiedWheelDoesNothing)
+{
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        bool zooms;
+    } rows[] = { { Qt::NoModifier, true }, { Qt::ControlModifier, false }, { Qt::ShiftModifier, false } };
+    for (const auto& row : rows) {
+        const qint64 mark = AppHarness::LogMark();
+        QWheelEvent wheel(QPointF(m_Start), QPointF(m_Window->mapToGlobal(m_Start)), QPoint(), QPoint(0, 120),
+            Qt::NoButton, row.modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m_Window, &wheel);
+        AppHarness::Spin(10);
+        EXPECT_EQ(Count(AppHarness::CommandsSince(mark), "camera.zoom") > 0, row.zooms) << row.modifiers;
+    }
+}
+
+} // namespace
+
+} // namespace velk::test

@@ -1,0 +1,133 @@
+// The GL view's entry points into the command layer: the first synchronisation, the per-frame update and draw,
+// the view resize and the end of rendering at shut-down.
+
+#include "support/BusRecorder.h"
+#include "support/CommandHarness.h"
+
+#include "command/CheckedMutex.h"
+#include "command/Command.h"
+#include "command/CommandImpl.h"
+#include "command/PlayblastRequest.h"
+#include "command/SceneImpl.h"
+#include "scenegraph/SceneGraph.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace velk::test {
+
+namespace {
+
+class GLEntryPointsTest : public CommandHarness {
+protected:
+    void SetUp() override
+    {
+        CommandHarness::SetUp();
+        command::gGLReady.store(true);
+        command::gPlayblastRequested.store(false);
+        m_Renderer->ClearCalls();
+    }
+
+    void TearDown() override
+    {
+        command::gGLReady.store(true);
+        command::gPlayblastRequested.store(false);
+        CommandHarness::TearDown();
+    }
+
+    unsigned CameraValue(const char* name)
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        unsigned value = 0;
+        m_Graph->GetAttributeValue(command::SceneImpl::GetDefaultCamera(), name, value);
+        return value;
+    }
+};
+
+TEST_F(GLEntryPointsTest, FirstSynchronisationStartsTheRendererAtTheRatiosSize)
+{
+    const struct {
+        double ratio;
+        const char* init;
+    } rows[] = { { 1.0, "Init(800,640)" }, { 1.5, "Init(1200,960)" }, { 2.0, "Init(1600,1280)" } };
+    for (const auto& row : rows) {
+        m_Renderer->ClearCalls();
+        command::CommandImpl::InitializeGL(row.ratio);
+        const std::vector<std::string> calls = m_Renderer->Calls();
+        ASSERT_GE(calls.size(), 3U);
+        EXPECT_EQ(calls[0], row.init);
+        EXPECT_EQ(m_Renderer->CallsTo("AddPendings").size(), 1U);
+        EXPECT_EQ(calls.back(), "SetCameraUid(" + command::SceneImpl::GetDefaultCamera() + ")");
+    }
+}
+
+TEST_F(GLEntryPointsTest, KindsUpdateDrawOrBothUntilRenderingEnds)
+{
+    const struct {
+        int kind;
+        std::vector<std::string> calls;
+    } rows[] = {
+        { 1, { "Render()" } },
+        { 2, { "UpdateRenderer()" } },
+        { 0, { "UpdateRenderer()", "Render()" } },
+    };
+    for (const auto& row : rows) {
+        m_Renderer->ClearCalls();
+        command::Command::RenderGL(row.kind);
+        EXPECT_EQ(m_Renderer->Calls(), row.calls) << "kind " << row.kind;
+    }
+
+    command::CommandImpl::ClearGLReady();
+    m_Renderer->ClearCalls();
+    for (int kind : { 0, 1, 2 }) {
+        command::Command::RenderGL(kind);
+    }
+    EXPECT_TRUE(m_Renderer->Calls().empty());
+}
+
+TEST_F(GLEntryPointsTest, UpdateTakesTheSceneMutexAndClearsTheChangedFlag)
+{
+    m_Graph->SetChanged(true);
+    command::Command::RenderGL(2);
+    EXPECT_FALSE(m_Graph->IsChanged());
+    // The mutex is free again: a command can take it.
+    EXPECT_TRUE(command::gSceneMutex.try_lock());
+    command::gSceneMutex.unlock();
+}
+
+TEST_F(GLEntryPointsTest, ARaisedPlayblastRequestWaitsAndTheFrameIsStillDrawn)
+{
+    command::gPlayblastRequested.store(true);
+    command::Command::RenderGL(1);
+    EXPECT_EQ(m_Renderer->Calls(), std::vector<std::string> { "Render()" });
+    EXPECT_TRUE(command::gPlayblastRequested.load());
+}
+
+TEST_F(GLEntryPointsTest, ResizeWritesTheCameraThenTellsTheView)
+{
+    m_Bus->Clear();
+    ::testing::internal::CaptureStdout();
+    command::Command::ResizeView(0, 130, 1280, 960);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(CameraValue("Width"), 1280U);
+    EXPECT_EQ(CameraValue("Height"), 960U);
+    EXPECT_EQ(m_Renderer->CallsTo("ResizeView"), std::vector<std::string> { "ResizeView(130)" });
+    EXPECT_NE(printed.find("CommandImpl::ResizeView 0,130 -> 1280 - 960\n"), std::string::npos) << printed;
+    EXPECT_EQ(m_Bus->Count("sceneViewResized"), 1);
+}
+
+TEST_F(GLEntryPointsTest, CleanUpReleasesTheRendererAndTheOpenCLReleaseNeedsNoInstance)
+{
+    command::Command::CleanUpGL();
+    EXPECT_EQ(m_Renderer->CallsTo("Cleanup").size(), 1U);
+    command::Command::ReleaseNumIKOpenCL();
+    EXPECT_TRUE(command::gSceneMutex.try_lock());
+    command::gSceneMutex.unlock();
+}
+
+} // namespace
+
+} // namespace velk::test

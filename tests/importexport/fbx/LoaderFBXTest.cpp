@@ -1,0 +1,290 @@
+#include "importexport/fbx/FbxImportHarness.h"
+
+#include "command/logger/Logger.h"
+#include "maths/QuatExpMap.h"
+#include "maths/Quaternion.h"
+#include "maths/Real3.h"
+#include "scene/Color.h"
+#include "scene/NodeType.h"
+#include "scene/SceneEnumerations.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+
+namespace velk::test {
+namespace {
+
+namespace T = scene::NodeTypes;
+using Vec3 = FbxTextScene::Vec3;
+
+std::string LogText()
+{
+    QFile file(command::gLogger.GetLogFilePath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).toStdString() : std::string();
+}
+
+void ExpectNear(const maths::Real3& actual, const Vec3& expected, double tolerance = 1e-6)
+{
+    EXPECT_NEAR(actual.x, expected[0], tolerance);
+    EXPECT_NEAR(actual.y, expected[1], tolerance);
+    EXPECT_NEAR(actual.z, expected[2], tolerance);
+}
+
+class LoaderFBXTest : public FbxImportHarness { };
+
+TEST_F(LoaderFBXTest, UnitsAndAxesConvertToMetresTimesTheImportScalingWithYUp)
+{
+    struct Case {
+        const char* what;
+        double centimetresPerUnit;
+        double importScaling;
+        std::array<int, 6> axes;
+        Vec3 placed;
+        Vec3 expected;
+        double unitSystemScale;
+    };
+    const std::array<int, 6> yUp { 1, 1, 2, 1, 0, 1 };
+    const std::array<int, 6> zUp { 2, 1, 1, -1, 0, 1 };
+    const Case cases[] = {
+        { "centimetres", 1.0, 1.0, yUp, { 250, 0, 0 }, { 2.5, 0, 0 }, 0.01 },
+        { "centimetres scaled twice", 1.0, 2.0, yUp, { 250, 0, 0 }, { 5.0, 0, 0 }, 0.02 },
+        { "metres", 100.0, 1.0, yUp, { 2, 3, 4 }, { 2, 3, 4 }, 1.0 },
+        { "inches", 2.54, 1.0, yUp, { 100, 0, 0 }, { 2.54, 0, 0 }, 0.0254 },
+        { "z up, up axis", 1.0, 1.0, zUp, { 0, 0, 250 }, { 0, 2.5, 0 }, 0.01 },
+        { "z up, front axis", 1.0, 1.0, zUp, { 0, 250, 0 }, { 0, 0, -2.5 }, 0.01 },
+    };
+    int index = 0;
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        SetValue(FbxOptions(), "FbxImportScaling", entry.importScaling);
+        FbxTextScene scene;
+        scene.Units(entry.centimetresPerUnit);
+        scene.Axes(entry.axes[0], entry.axes[1], entry.axes[2], entry.axes[3], entry.axes[4], entry.axes[5]);
+        const std::string name = "Probe" + std::to_string(index++);
+        scene.Model(name, "Null", 0, entry.placed);
+        ASSERT_EQ(command::Scene::ImportFile(Write(scene, name + ".fbx")), "true");
+        const std::string probe = Node(T::Transform, name);
+        ASSERT_FALSE(probe.empty());
+        ExpectNear(Value<maths::Real3>(probe, "LocalTranslation"), entry.expected);
+        EXPECT_NEAR(UnitSystemScale(), entry.unitSystemScale, 1e-12);
+    }
+}
+
+TEST_F(LoaderFBXTest, AnImportScalingThatIsNotAPositiveNumberRefusesTheImportAndChangesNothing)
+{
+    FbxTextScene scene;
+    scene.Model("Hips", "LimbNode", 0, { 0, 100, 0 });
+    const std::string path = Write(scene, "character.fbx");
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double scaling : { 0.0, -1.0, inf, std::nan("") }) {
+        SCOPED_TRACE(scaling);
+        SetValue(FbxOptions(), "FbxImportScaling", scaling);
+        const std::set<std::string> before = AllNodes();
+        const double unitScale = UnitSystemScale();
+        m_Bus->Clear();
+        EXPECT_NE(command::Scene::ImportFile(path), "true");
+        EXPECT_EQ(m_Bus->CountReports("Import scaling"), 1);
+        EXPECT_EQ(m_Bus->Count("sceneFileImported"), 0);
+        EXPECT_EQ(AllNodes(), before);
+        EXPECT_EQ(UnitSystemScale(), unitScale);
+    }
+}
+
+TEST_F(LoaderFBXTest, AFileThatHoldsNoSceneIsRefusedClearlyAndTheSceneIsUntouched)
+{
+    FbxTextScene scene;
+    scene.Model("Hips", "LimbNode", 0, { 0, 100, 0 });
+    const std::string whole = scene.Text();
+    struct Case {
+        const char* name;
+        std::string bytes; // written unless the case is a missing file
+        bool missing;
+    };
+    const Case cases[] = {
+        { "missing.fbx", "", true },
+        { "empty.fbx", "", false },
+        { "cut.fbx", whole.substr(0, whole.size() / 2), false },
+        { "garbled.fbx", std::string("Kaydara FBX Binary  \0\x1a\0\xe8\x1c\0\0garbage", 32), false },
+        { "words.fbx", "these are not the objects you are looking for", false },
+        { "broken.dae", "<?xml version=\"1.0\"?><COLLADA><library_visual_scenes>", false },
+        { "nothing.obj", "# no geometry at all\n", false },
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const std::string path = PathOf(entry.name);
+        if (!entry.missing) {
+            std::ofstream(path, std::ios::binary) << entry.bytes;
+        }
+        const std::set<std::string> before = AllNodes();
+        m_Bus->Clear();
+        EXPECT_NE(command::Scene::ImportFile(path), "true");
+        EXPECT_EQ(m_Bus->CountReports("is not a valid FBX file."), 1);
+        EXPECT_EQ(m_Bus->Count("sceneFileImported"), 0);
+        EXPECT_EQ(AllNodes(), before);
+    }
+}
+
+TEST_F(LoaderFBXTest, FilesBelowVersion74AreLoggedAsOlderAndStillImported)
+{
+    const struct {
+        int version;
+        bool logged;
+    } cases[] = { { 7300, true }, { 7400, false }, { 7500, false } };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.version);
+        FbxTextScene scene(entry.version);
+        const std::string name = "V" + std::to_string(entry.version);
+        scene.Model(name, "Null", 0);
+        const std::size_t before = LogText().size();
+        ASSERT_EQ(command::Scene::ImportFile(Write(scene, name + ".fbx")), "true");
+        const std::string written = LogText().substr(before);
+        EXPECT_EQ(written.find("is older than expected") != std::string::npos, entry.logged) << written;
+        if (entry.logged) {
+            EXPECT_NE(written.find("File version 7.3.0 is older than expected."), std::string::npos);
+        }
+        EXPECT_FALSE(Node(T::Transform, name).empty());
+    }
+}
+
+// One file with every kind of node the walk tells apart.
+FbxTextScene KindsScene()
+{
+    FbxTextScene scene;
+    const auto rig = scene.Model("Rig", "Null", 0);
+    const auto hips = scene.Model("Hips", "LimbNode", rig, { 0, 100, 0 });
+    scene.Model("Spine", "LimbNode", hips, { 0, 30, 0 });
+    scene.Model("TopJoint", "LimbNode", 0, { 0, 10, 0 });
+    const auto group = scene.Model("Group", "Null", 0);
+    const auto body = scene.Model("Body", "Mesh", group);
+    scene.Cube(body, 10.0, false);
+    scene.Model("Inside", "Null", body);
+    const auto key = scene.Model("Key", "Light", 0, { 0, 200, 0 });
+    scene.Attribute(key, "Key", "Light", "Light", "");
+    scene.Model("UnderLight", "Null", key);
+    const auto camera = scene.Model("Cam", "Camera", 0, { 0, 0, 500 });
+    scene.Attribute(camera, "Cam", "Camera", "Camera", "");
+    scene.Model("Surf", "Nurbs", 0);
+    scene.Model("Dot", "Marker", 0);
+    return scene;
+}
+
+TEST_F(LoaderFBXTest, TheWalkChoosesAnObjectForEveryKindOfNode)
+{
+    SetValue(FbxOptions(), "FbxImportCameras", true);
+    ASSERT_EQ(command::Scene::ImportFile(Write(KindsScene(), "kinds.fbx")), "true");
+    struct Expected {
+        int type;
+        const char* name;
+    };
+    const Expected present[] = {
+        { T::Transform, "RootNode" }, // the root stays a transform, even with a joint right below it
+        { T::Joint, "Rig" }, // a null above a skeleton becomes a joint
+        { T::Joint, "Hips" },
+        { T::Joint, "Spine" },
+        { T::Joint, "TopJoint" },
+        { T::Transform, "Group" }, // a null above meshes only stays a transform
+        { T::Transform, "BodyTransform" },
+        { T::Mesh, "Body" },
+        { T::Transform, "Inside" },
+        { T::Transform, "KeyTransform" },
+        { T::Light, "Key" },
+        { T::Transform, "UnderLight" },
+        { T::Transform, "Cam" },
+        { T::Transform, "Surf" },
+        { T::Transform, "Dot" },
+    };
+    for (const Expected& entry : present) {
+        EXPECT_FALSE(Node(entry.type, entry.name).empty()) << entry.name;
+    }
+    EXPECT_TRUE(Node(T::Transform, "Rig").empty());
+    EXPECT_TRUE(Node(T::Transform, "Body").empty());
+}
+
+TEST_F(LoaderFBXTest, SwitchedOffLightsAndCamerasLeaveNoObjectAndTheirChildrenMoveUp)
+{
+    SetValue(FbxOptions(), "FbxImportLights", false);
+    SetValue(FbxOptions(), "FbxImportCameras", false);
+    FbxTextScene scene;
+    const auto key = scene.Model("Key", "Light", 0, { 0, 200, 0 });
+    scene.Attribute(key, "Key", "Light", "Light", "");
+    scene.Model("UnderLight", "Null", key, { 0, 10, 0 });
+    const auto camera = scene.Model("Cam", "Camera", 0);
+    scene.Attribute(camera, "Cam", "Camera", "Camera", "");
+    ASSERT_EQ(command::Scene::ImportFile(Write(scene, "switched.fbx")), "true");
+    EXPECT_TRUE(Node(T::Light, "Key").empty());
+    EXPECT_TRUE(Node(T::Transform, "KeyTransform").empty());
+    EXPECT_TRUE(Node(T::Transform, "Cam").empty());
+    const std::string under = Node(T::Transform, "UnderLight");
+    ASSERT_FALSE(under.empty());
+    ExpectNear(Value<maths::Real3>(under, "LocalTranslation"), { 0, 0.1, 0 });
+}
+
+TEST_F(LoaderFBXTest, JointsTakeTheirRotationAndCentreAndReportAScaleTheyIgnore)
+{
+    FbxTextScene scene; // centimetres
+    const auto hips = scene.Model("Hips", "LimbNode", 0, { 0, 100, 0 }, { 0, 90, 0 });
+    scene.Model("Big", "LimbNode", hips, { 0, 30, 0 }, { 0, 0, 0 }, { 2, 2, 2 });
+    scene.Model("Tiny", "LimbNode", hips, { 30, 0, 0 }, { 0, 0, 0 }, { 1.000001, 1, 1 });
+    const std::size_t before = LogText().size();
+    ASSERT_EQ(command::Scene::ImportFile(Write(scene, "joints.fbx")), "true");
+    EXPECT_EQ(m_Bus->CountReports("Scaling component detected (and ignored) on Joint Big"), 1);
+    EXPECT_EQ(m_Bus->CountReports("Scaling component detected"), 1);
+    EXPECT_NE(LogText().substr(before).find("Scaling component is: 2 2 2 0"), std::string::npos);
+
+    const std::string hipsNode = Node(T::Joint, "Hips");
+    ExpectNear(Value<maths::Real3>(hipsNode, "Center"), { 0, 1.0, 0 });
+    const maths::Quaternion rotation = Value<maths::QuatExpMap>(hipsNode, "LocalRotation").GetQuaternion();
+    EXPECT_NEAR(std::fabs(rotation.y), std::sqrt(0.5), 1e-6);
+    EXPECT_NEAR(std::fabs(rotation.w), std::sqrt(0.5), 1e-6);
+    const std::string big = Node(T::Joint, "Big");
+    ExpectNear(Value<maths::Real3>(big, "Center"), { 0, 0.3, 0 });
+    ExpectNear(Value<maths::Real3>(big, "LocalScale"), { 1, 1, 1 });
+}
+
+TEST_F(LoaderFBXTest, LightsKeepTypeColourConeAndDecayFromTheFile)
+{
+    struct Case {
+        const char* name;
+        const char* properties;
+        scene::LightType type;
+        scene::Color colour;
+        double decay;
+        double outer;
+        double inner;
+    };
+    const Case cases[] = {
+        { "Spot",
+            "\t\t\tP: \"LightType\", \"enum\", \"\", \"\",2\n\t\t\tP: \"Color\", \"Color\", \"\", \"A\",1,0.5,0\n"
+            "\t\t\tP: \"Intensity\", \"Number\", \"\", \"A\",50\n\t\t\tP: \"DecayStart\", \"Number\", \"\", \"A\",200\n"
+            "\t\t\tP: \"OuterAngle\", \"Number\", \"\", \"A\",40\n\t\t\tP: \"InnerAngle\", \"Number\", \"\", "
+            "\"A\",10\n",
+            scene::LightType::Spot, { 0.5, 0.25, 0.0, 1.0 }, 2.0, 40.0, 10.0 },
+        { "Bulb", "\t\t\tP: \"LightType\", \"enum\", \"\", \"\",0\n", scene::LightType::Point, { 1, 1, 1, 1 }, 0.0,
+            45.0, 0.0 },
+        { "Panel", "\t\t\tP: \"LightType\", \"enum\", \"\", \"\",3\n", scene::LightType::Directional, { 1, 1, 1, 1 },
+            0.0, 45.0, 0.0 },
+    };
+    FbxTextScene scene;
+    for (const Case& entry : cases) {
+        const auto model = scene.Model(entry.name, "Light", 0, { 0, 300, 0 });
+        scene.Attribute(model, entry.name, "Light", "Light", entry.properties);
+    }
+    ASSERT_EQ(command::Scene::ImportFile(Write(scene, "lights.fbx")), "true");
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const std::string light = Node(T::Light, entry.name);
+        ASSERT_FALSE(light.empty());
+        EXPECT_FALSE(Node(T::Transform, std::string(entry.name) + "Transform").empty());
+        EXPECT_EQ(Value<scene::LightType>(light, "LightType"), entry.type);
+        EXPECT_EQ(Value<scene::Color>(light, "Color"), entry.colour);
+        EXPECT_DOUBLE_EQ(Value<double>(light, "DecayStart"), entry.decay);
+        EXPECT_DOUBLE_EQ(Value<double>(light, "OuterAngle"), entry.outer);
+        EXPECT_DOUBLE_EQ(Value<double>(light, "InnerAngle"), entry.inner);
+    }
+}
+
+} // namespace
+} // namespace velk::test

@@ -1,0 +1,204 @@
+#include "support/AppHarness.h"
+
+#include "app/Shell.h"
+#include "command/logger/Logger.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+namespace velk::test {
+
+namespace {
+
+std::unique_ptr<app::Shell> gShell;
+std::atomic<int> gFrames { 0 };
+bool gStarted = false;
+
+// Takes the application down while the test's application object still exists.
+class ShutDownEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        if (gShell) {
+            gShell->ShutDown();
+            gShell.reset();
+        }
+    }
+};
+
+} // namespace
+
+bool AppHarness::Start(QString* error)
+{
+    if (gStarted) {
+        return MainWindow() != nullptr;
+    }
+    gStarted = true;
+    ::testing::AddGlobalTestEnvironment(new ShutDownEnvironment());
+    gShell = std::make_unique<app::Shell>();
+    const int status = gShell->Start({ QStringLiteral("quenvar") });
+    if (status != app::Shell::kContinue || MainWindow() == nullptr) {
+        if (error != nullptr) {
+            *error = QStringLiteral("start-up ended with status %1").arg(status);
+        }
+        return false;
+    }
+    QObject::connect(MainWindow(), &QQuickWindow::frameSwapped, [] { ++gFrames; });
+    if (!WaitForFrames(1, 10000)) {
+        if (error != nullptr) {
+            *error = QStringLiteral("the main window drew no frame");
+        }
+        return false;
+    }
+    return true;
+}
+
+app::Shell& AppHarness::GetShell()
+{
+    return *gShell;
+}
+
+QQuickWindow* AppHarness::MainWindow()
+{
+    return gShell ? gShell->GetMainWindow() : nullptr;
+}
+
+QObject* AppHarness::Find(const QString& objectName)
+{
+    QQuickWindow* window = MainWindow();
+    if (window == nullptr) {
+        return nullptr;
+    }
+    if (window->objectName() == objectName) {
+        return window;
+    }
+    return window->findChild<QObject*>(objectName);
+}
+
+QQuickItem* AppHarness::FindItem(const QString& objectName)
+{
+    return qobject_cast<QQuickItem*>(Find(objectName));
+}
+
+QQuickWindow* AppHarness::FindWindow(const QString& objectName)
+{
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->objectName() == objectName) {
+            return qobject_cast<QQuickWindow*>(window);
+        }
+    }
+    return nullptr;
+}
+
+QVariant AppHarness::Qml(const QString& expression)
+{
+    QQuickWindow* window = MainWindow();
+    QQmlContext* context = QQmlEngine::contextForObject(window);
+    QQmlExpression evaluated(context, window, expression);
+    const QVariant value = evaluated.evaluate();
+    if (evaluated.hasError()) {
+        ADD_FAILURE() << "QML: " << expression.toStdString() << ": " << evaluated.error().toString().toStdString();
+    }
+    return value;
+}
+
+void AppHarness::Spin(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+bool AppHarness::WaitForFrames(int frames, int timeoutMs)
+{
+    const int target = gFrames.load() + frames;
+    QQuickWindow* window = MainWindow();
+    int requested = -1;
+    QElapsedTimer timer;
+    timer.start();
+    while (gFrames.load() < target && timer.elapsed() < timeoutMs) {
+        // One update asks for one frame: ask again after each.
+        if (window != nullptr && requested != gFrames.load()) {
+            requested = gFrames.load();
+            window->update();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return gFrames.load() >= target;
+}
+
+qint64 AppHarness::LogMark()
+{
+    QFile file(command::gLogger.GetLogFilePath());
+    return file.exists() ? file.size() : 0;
+}
+
+QStringList AppHarness::LogLinesSince(qint64 mark)
+{
+    QFile file(command::gLogger.GetLogFilePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    file.seek(mark);
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const int arrow = line.indexOf(QStringLiteral(" -> "));
+        lines.append(arrow >= 0 ? line.mid(arrow + 4) : line);
+    }
+    return lines;
+}
+
+QStringList AppHarness::CommandsSince(qint64 mark)
+{
+    QStringList commands;
+    for (const QString& line : LogLinesSince(mark)) {
+        if (line.startsWith(QLatin1String("Executing "))) {
+            commands.append(line.mid(10).trimmed());
+        }
+    }
+    return commands;
+}
+
+QImage AppHarness::GrabInterface()
+{
+    QQuickWindow* main = MainWindow();
+    QImage image = main->grabWindow();
+    QPainter painter(&image);
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        auto* tool = qobject_cast<QQuickWindow*>(window);
+        if (tool == nullptr || tool == main || !tool->isVisible()) {
+            continue;
+        }
+        const QPoint at = tool->position() - main->position();
+        painter.drawImage(at, tool->grabWindow());
+    }
+    return image;
+}
+
+QString AppHarness::SaveScreenshot(const QImage& image, const QString& name)
+{
+    const QString folder = QStringLiteral(VELK_SCREENSHOT_DIR);
+    if (!QDir().mkpath(folder)) {
+        return QString();
+    }
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    return image.save(path, "PNG") ? path : QString();
+}
+
+} // namespace velk::test

@@ -1,0 +1,53 @@
+#pragma once
+
+// The real application in a test process: main's own start-up on the test's QGuiApplication, with the real
+// main.qml, once per process (the script engine and the streaming server are once per process). The test
+// process already has fresh home and XDG folders. Shut down by a GoogleTest environment at the end.
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class QObject;
+class QQuickItem;
+class QQuickWindow;
+
+namespace velk::app {
+class Shell;
+}
+
+namespace velk::test {
+
+class AppHarness {
+public:
+    // Starts the application (once) and waits until its main window has drawn a first frame; false, with
+    // the reason in `error`, when it could not.
+    static bool Start(QString* error = nullptr);
+    static app::Shell& GetShell();
+    static QQuickWindow* MainWindow();
+    // An object of the main window by objectName, or null.
+    static QObject* Find(const QString& objectName);
+    static QQuickItem* FindItem(const QString& objectName);
+    // The top-level windows of the interface (the tool windows) with that objectName, or null.
+    static QQuickWindow* FindWindow(const QString& objectName);
+    // Evaluates a QML expression in the main window's scope: its ids and functions, and the published objects.
+    static QVariant Qml(const QString& expression);
+    // Lets events run for that long.
+    static void Spin(int milliseconds);
+    // Waits until the main window has drawn `frames` more frames; false on time-out.
+    static bool WaitForFrames(int frames, int timeoutMs = 5000);
+
+    // The log lines written since the mark, without their date-and-level prefix.
+    static qint64 LogMark();
+    static QStringList LogLinesSince(qint64 mark);
+    // The commands the bridge ran since the mark ("scene.setBrush brush:1"), in order.
+    static QStringList CommandsSince(qint64 mark);
+
+    // The main window with the tool windows drawn over it where they stand, as the user sees them.
+    static QImage GrabInterface();
+    // Saves the image as <build>/screenshots/<name>.png; the path, or empty when it could not be written.
+    static QString SaveScreenshot(const QImage& image, const QString& name);
+};
+
+} // namespace velk::test
