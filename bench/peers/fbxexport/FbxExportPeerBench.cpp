@@ -100,9 +100,10 @@ aiScene* PeerScene()
     aiNode* parent = scene->mRootNode;
     for (int j = 0; j < kJoints; ++j) {
         auto* node = new aiNode("Joint" + std::to_string(j));
-        node->mTransformation = aiMatrix4x4::Translation(aiVector3D(0.0f, j == 0 ? 1.0f : 0.05f, 0.0f), node->mTransformation);
+        node->mTransformation
+            = aiMatrix4x4::Translation(aiVector3D(0.0f, j == 0 ? 1.0f : 0.05f, 0.0f), node->mTransformation);
         node->mParent = parent;
-        parent->mChildren = new aiNode*[1] { node };
+        parent->mChildren = new aiNode* [1] { node };
         parent->mNumChildren = 1;
         parent = node;
     }
@@ -126,7 +127,7 @@ aiScene* PeerScene()
         animation->mChannels[j] = channel;
     }
     scene->mNumAnimations = 1;
-    scene->mAnimations = new aiAnimation*[1] { animation };
+    scene->mAnimations = new aiAnimation* [1] { animation };
     return scene;
 }
 
@@ -214,7 +215,8 @@ std::string WriteTenMegabyteFile(const QTemporaryDir& folder)
     for (unsigned y = 0; y + 1 < kSide; ++y) {
         for (unsigned x = 0; x + 1 < kSide; ++x) {
             const unsigned a = y * kSide + x;
-            const std::array<unsigned, 3> triangles[2] = { { a, a + 1, a + kSide }, { a + 1, a + kSide + 1, a + kSide } };
+            const std::array<unsigned, 3> triangles[2]
+                = { { a, a + 1, a + kSide }, { a + 1, a + kSide + 1, a + kSide } };
             for (const std::array<unsigned, 3>& corners : triangles) {
                 aiFace& face = mesh->mFaces[f++];
                 face.mNumIndices = 3;
@@ -236,9 +238,9 @@ std::string WriteTenMegabyteFile(const QTemporaryDir& folder)
         mesh->mBones[b] = bone;
     }
     scene->mNumMeshes = 1;
-    scene->mMeshes = new aiMesh*[1] { mesh };
+    scene->mMeshes = new aiMesh* [1] { mesh };
     scene->mNumMaterials = 1;
-    scene->mMaterials = new aiMaterial*[1] { new aiMaterial() };
+    scene->mMaterials = new aiMaterial* [1] { new aiMaterial() };
     auto* holder = new aiNode("BodyNode");
     holder->mParent = scene->mRootNode;
     holder->mNumMeshes = 1;

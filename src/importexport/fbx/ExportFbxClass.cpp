@@ -2,9 +2,9 @@
 
 #include "command/CommandStatus.h"
 #include "command/JointImpl.h"
-#include "command/logger/Logger.h"
 #include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 #include "maths/Matrix4x4.h"
 #include "maths/Quaternion.h"
 #include "platform/fbx/FbxTimeModes.h"
