@@ -1,7 +1,7 @@
 // FBX export of a keyed 60-joint chain over 1,000 frames (1,001 keys per curve, six curves per joint), from the
 // curves and sampled (one evaluation and IK solve per frame), beside Assimp's FBX exporter writing the same
-// skeleton and keys from an aiScene; and the file information of a 10 MB binary FBX (a skinned 60-joint
-// skeleton with a large mesh, written by Assimp's exporter) beside Assimp's full import of that file.
+// skeleton and keys from an aiScene; and the file information of a 10 MB binary FBX (the chain with 2,400 keys
+// per curve) beside Assimp's full import of that file.
 //
 // Each iteration runs both sides; the counters give both times and the ratio (peer time over ours: above 1
 // means we are faster). A failed export or import fails the benchmark; it is never reported as a time.
@@ -12,6 +12,8 @@
 #include "command/SceneImpl.h"
 #include "importexport/fbx/FbxLoaders.h"
 #include "importexport/fbx/LoaderFBX.h"
+#include "platform/fbx/FbxTimeModes.h"
+#include "platform/fbx/FbxWriterScene.h"
 #include "scene/NodeType.h"
 #include "scene/Transform.h"
 #include "scenegraph/SceneGraph.h"
@@ -23,6 +25,7 @@
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -188,76 +191,39 @@ void BM_ExportSampled(benchmark::State& state)
 }
 BENCHMARK(BM_ExportSampled)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-// A skinned chain with a grid mesh of about 10 MB, written by Assimp's binary FBX exporter.
+// About 10 MB of binary FBX written by our writer: the 60-joint chain with six curves of 2,400 keys per joint.
+// Assimp's binary FBX exporter writes larger scenes that Assimp 5.2's own reader refuses ("block offset is out
+// of range"), so the file comes from our writer, which both readers read.
 std::string WriteTenMegabyteFile(const QTemporaryDir& folder)
 {
-    aiScene* scene = PeerScene();
-    constexpr unsigned kSide = 300; // 90,000 vertices, 178,802 triangles
-    auto* mesh = new aiMesh();
-    mesh->mName = "Body";
-    mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
-    mesh->mNumVertices = kSide * kSide;
-    mesh->mVertices = new aiVector3D[mesh->mNumVertices];
-    mesh->mNormals = new aiVector3D[mesh->mNumVertices];
-    mesh->mTextureCoords[0] = new aiVector3D[mesh->mNumVertices];
-    mesh->mNumUVComponents[0] = 2;
-    for (unsigned y = 0; y < kSide; ++y) {
-        for (unsigned x = 0; x < kSide; ++x) {
-            const unsigned i = y * kSide + x;
-            mesh->mVertices[i] = aiVector3D(x * 0.01f, y * 0.01f, std::sin(0.1f * x) * 0.05f);
-            mesh->mNormals[i] = aiVector3D(0.0f, 0.0f, 1.0f);
-            mesh->mTextureCoords[0][i] = aiVector3D(x / float(kSide), y / float(kSide), 0.0f);
-        }
-    }
-    mesh->mNumFaces = 2 * (kSide - 1) * (kSide - 1);
-    mesh->mFaces = new aiFace[mesh->mNumFaces];
-    unsigned f = 0;
-    for (unsigned y = 0; y + 1 < kSide; ++y) {
-        for (unsigned x = 0; x + 1 < kSide; ++x) {
-            const unsigned a = y * kSide + x;
-            const std::array<unsigned, 3> triangles[2]
-                = { { a, a + 1, a + kSide }, { a + 1, a + kSide + 1, a + kSide } };
-            for (const std::array<unsigned, 3>& corners : triangles) {
-                aiFace& face = mesh->mFaces[f++];
-                face.mNumIndices = 3;
-                face.mIndices = new unsigned[3] { corners[0], corners[1], corners[2] };
+    constexpr int kKeys = 2400;
+    platform::fbx::FbxWriterScene::Settings settings;
+    settings.format = platform::fbx::FbxWriterScene::Format::Binary;
+    settings.version = 7400;
+    settings.timeMode = 6;
+    settings.stopTicks = platform::fbx::FrameToTicks(kKeys - 1, 30.0);
+    platform::fbx::FbxWriterScene scene(settings);
+    int parent = -1;
+    for (int j = 0; j < kJoints; ++j) {
+        parent
+            = scene.AddSkeletonNode("Joint" + std::to_string(j), parent, 270.424, { 0.0, 5.0, 0.0 }, { 0.0, 0.0, 0.0 });
+        for (int channel = 0; channel < 6; ++channel) {
+            std::vector<platform::fbx::FbxWriterScene::Key> keys;
+            for (int k = 0; k < kKeys; ++k) {
+                keys.push_back(
+                    { platform::fbx::FrameToTicks(k, 30.0), static_cast<float>(std::sin(0.01 * k + j + channel)) });
             }
+            scene.AddKeys(parent, static_cast<platform::fbx::FbxWriterScene::Channel>(channel), keys);
         }
     }
-    mesh->mNumBones = kJoints;
-    mesh->mBones = new aiBone*[kJoints];
-    const unsigned perBone = mesh->mNumVertices / kJoints;
-    for (unsigned b = 0; b < kJoints; ++b) {
-        auto* bone = new aiBone();
-        bone->mName = "Joint" + std::to_string(b);
-        bone->mNumWeights = perBone;
-        bone->mWeights = new aiVertexWeight[perBone];
-        for (unsigned w = 0; w < perBone; ++w) {
-            bone->mWeights[w] = aiVertexWeight(b * perBone + w, 1.0f);
-        }
-        mesh->mBones[b] = bone;
-    }
-    scene->mNumMeshes = 1;
-    scene->mMeshes = new aiMesh* [1] { mesh };
-    scene->mNumMaterials = 1;
-    scene->mMaterials = new aiMaterial* [1] { new aiMaterial() };
-    auto* holder = new aiNode("BodyNode");
-    holder->mParent = scene->mRootNode;
-    holder->mNumMeshes = 1;
-    holder->mMeshes = new unsigned[1] { 0 };
-    aiNode** children = new aiNode*[scene->mRootNode->mNumChildren + 1];
-    for (unsigned i = 0; i < scene->mRootNode->mNumChildren; ++i) {
-        children[i] = scene->mRootNode->mChildren[i];
-    }
-    children[scene->mRootNode->mNumChildren] = holder;
-    delete[] scene->mRootNode->mChildren;
-    scene->mRootNode->mChildren = children;
-    ++scene->mRootNode->mNumChildren;
+    const std::string bytes = scene.Serialize();
     const std::string path = folder.filePath(QStringLiteral("humanoid.fbx")).toStdString();
-    Assimp::Exporter exporter;
-    const bool written = exporter.Export(scene, "fbx", path) == aiReturn_SUCCESS;
-    delete scene;
-    return written ? path : std::string();
+    QFile file(QString::fromStdString(path));
+    if (bytes.empty() || !file.open(QIODevice::WriteOnly)
+        || file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+        return std::string();
+    }
+    return path;
 }
 
 void BM_FileInformationBesideAssimpImport(benchmark::State& state)
@@ -282,7 +248,9 @@ void BM_FileInformationBesideAssimpImport(benchmark::State& state)
             != nullptr;
         const auto end = std::chrono::steady_clock::now();
         if (!read || !imported) {
-            state.SkipWithError(read ? "Assimp's import failed" : "our file information failed");
+            const std::string reason = read ? "Assimp's import failed: " + std::string(importer.GetErrorString())
+                                            : "our file information failed";
+            state.SkipWithError(reason.c_str());
             break;
         }
         oursMs += Milliseconds(middle - start);
