@@ -3,6 +3,9 @@
 #include "scene/Color.h"
 #include "scene/SceneEnumerations.h"
 
+#include <QString>
+
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -275,6 +278,8 @@ public:
     static bool ImportAnimation(const std::string& path);
     // "Animation exported in <path>", or "" when nothing was written.
     static std::string ExportAnimation(const std::string& path);
+    // What an FBX, COLLADA or OBJ file says of itself, read under the mutex; empty when it cannot be read.
+    static std::map<QString, QString> GetFBXFileInformations(const QString& path);
     // An empty path saves to the working file. The full path written, or "" ("Cannot save file" for a scene
     // too large to write); sceneFileSaved follows a successful save only.
     static std::string Save(const std::string& path);

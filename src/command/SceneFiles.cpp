@@ -2,6 +2,7 @@
 
 #include "command/CommandRunner.h"
 #include "command/SceneImpl.h"
+#include "importexport/LoaderQNVR.h"
 #include "jsengine/bus/GlobalSignals.h"
 #include "scenegraph/SceneGraph.h"
 
@@ -86,6 +87,11 @@ bool Scene::ImportAnimation(const std::string& path)
 std::string Scene::ExportAnimation(const std::string& path)
 {
     return CommandRunner::Query([&path] { return SceneImpl::ExportAnimation(path); });
+}
+
+std::map<QString, QString> Scene::GetFBXFileInformations(const QString& path)
+{
+    return CommandRunner::Query([&path] { return importexport::LoaderQNVR::GetFileInformations(path); });
 }
 
 std::string Scene::Save(const std::string& path)

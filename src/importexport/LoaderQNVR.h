@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,12 +25,18 @@ std::vector<std::string> Load(const std::string& path, bool replaceScene);
 scene::Transform* ImportFile(const std::string& path);
 // The animated skeleton of the scene into an FBX file; false when nothing was written (reported).
 bool ExportFbx(const std::string& path);
+// What a model file says of itself (format, version, date, unit, up axis, frame rate, counts) before it is
+// imported; empty when it cannot be read (logged).
+std::map<QString, QString> GetFileInformations(const QString& path);
 
-// The model-file importer and the FBX exporter that the two calls above run. The FBX layer installs them;
-// without one an import reports and yields no tree, an export reports and fails. Null restores that.
+// The model-file importer, the FBX exporter and the file-information reader that the three calls above run.
+// The FBX layer installs them; without one an import reports and yields no tree, an export reports and fails,
+// and the information is empty (a log line). Null restores that.
 using ModelImporter = std::function<scene::Transform*(const std::string& path)>;
 using FbxExporter = std::function<bool(const std::string& path)>;
+using FileInformationReader = std::function<std::map<QString, QString>(const QString& path)>;
 void SetModelImporter(ModelImporter importer);
 void SetFbxExporter(FbxExporter exporter);
+void SetFileInformationReader(FileInformationReader reader);
 
 } // namespace velk::importexport::LoaderQNVR

@@ -26,6 +26,12 @@ FbxExporter& InstalledExporter()
     return gExporter;
 }
 
+FileInformationReader& InstalledInformationReader()
+{
+    static FileInformationReader gReader;
+    return gReader;
+}
+
 // The text after the last ".", or the whole path when it has none, in lower case.
 std::string LowerSuffix(const std::string& path)
 {
@@ -82,6 +88,18 @@ bool ExportFbx(const std::string& path)
     return exporter(path);
 }
 
+std::map<QString, QString> GetFileInformations(const QString& path)
+{
+    const FileInformationReader reader = InstalledInformationReader();
+    if (!reader) {
+        command::gLogger.WriteLogLine(
+            QStringLiteral("%1 cannot be read: this build has no FBX reader.").arg(QFileInfo(path).fileName()),
+            command::Logger::Log);
+        return {};
+    }
+    return reader(path);
+}
+
 void SetModelImporter(ModelImporter importer)
 {
     InstalledImporter() = std::move(importer);
@@ -90,6 +108,11 @@ void SetModelImporter(ModelImporter importer)
 void SetFbxExporter(FbxExporter exporter)
 {
     InstalledExporter() = std::move(exporter);
+}
+
+void SetFileInformationReader(FileInformationReader reader)
+{
+    InstalledInformationReader() = std::move(reader);
 }
 
 } // namespace velk::importexport::LoaderQNVR

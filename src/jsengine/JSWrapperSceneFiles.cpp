@@ -234,8 +234,13 @@ QVariantMap JSWrapperScene::getFBXFileInformations(QVariant fileUrlVariant)
         scene_object_files::Warn("This is not a supported file format.", "Please try again with an FBX or a DAE file.");
         return {};
     }
-    // No reader of model files exists yet: the header cannot be read.
-    return {};
+    QVariantMap informations;
+    const std::map<QString, QString> read
+        = command::Scene::GetFBXFileInformations(scene_object_files::LocalPathOf(fileUrlVariant));
+    for (const auto& [key, value] : read) {
+        informations.insert(key, value);
+    }
+    return informations;
 }
 
 QString JSWrapperScene::getWorkingFileFullPath()

@@ -5,6 +5,8 @@
 #include "command/CommandImpl.h"
 #include "command/Joint.h"
 #include "command/Scene.h"
+#include "importexport/LoaderQNVR.h"
+#include "importexport/fbx/FbxLoaders.h"
 #include "jsengine/GAnalytics.h"
 #include "motionedit/MocapTestFiles.h"
 #include "scene/NodeType.h"
@@ -282,13 +284,28 @@ TEST_F(SceneFilesTest, SaveIsTrueOnlyForAWrittenFile)
     EXPECT_EQ(Qml(QStringLiteral("currentScene.isModified()")), QVariant(false));
 }
 
-TEST_F(SceneFilesTest, ModelFileInformationWaitsForTheModelReader)
+// The animation exported through the scene object, then its file's information as QML receives it; a file that
+// only starts like one gives nothing, and says so in the log alone.
+TEST_F(SceneFilesTest, ExportedAnimationAndModelFileInformationReachQml)
 {
+    importexport::InstallFbxLoaders();
+    Qml("currentScene.exportAnimation('" + UrlOf("take.fbx") + "')");
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(PathOf("take.fbx"))));
+    const QVariantMap informations = Qml("currentScene.getFBXFileInformations('" + UrlOf("take.fbx") + "')").toMap();
+    EXPECT_EQ(informations.value(QStringLiteral("FileFormat")), QVariant(QStringLiteral("ASCII")));
+    EXPECT_EQ(informations.value(QStringLiteral("FBXVersion")), QVariant(QStringLiteral("7.5.0")));
+    EXPECT_EQ(informations.value(QStringLiteral("CoordinateSystem")), QVariant(QStringLiteral("Y-Up")));
+    EXPECT_EQ(informations.size(), 8);
+
     WriteTextFile(m_Dir, "model.fbx", "Kaydara FBX Binary");
+    m_Bus->Clear();
     EXPECT_TRUE(Qml("currentScene.getFBXFileInformations('" + UrlOf("model.fbx") + "')").toMap().isEmpty());
     EXPECT_TRUE(m_Bus->Reports().empty());
     EXPECT_TRUE(Qml("currentScene.getFBXFileInformations('" + UrlOf("walk.bvh") + "')").toMap().isEmpty());
     EXPECT_EQ(m_Bus->CountReports("This is not a supported file format."), 1);
+    importexport::LoaderQNVR::SetModelImporter(nullptr);
+    importexport::LoaderQNVR::SetFbxExporter(nullptr);
+    importexport::LoaderQNVR::SetFileInformationReader(nullptr);
 }
 
 TEST_F(SceneFilesTest, TheWindowSizeIsKeptWithTheSketchState)

@@ -1,6 +1,7 @@
 #include "importexport/fbx/FbxLoaders.h"
 
 #include "importexport/LoaderQNVR.h"
+#include "importexport/fbx/ExportFbxClass.h"
 #include "importexport/fbx/LoaderFBX.h"
 
 namespace velk::importexport {
@@ -8,6 +9,8 @@ namespace velk::importexport {
 void InstallFbxLoaders()
 {
     LoaderQNVR::SetModelImporter([](const std::string& path) { return LoaderFBX::Import(path); });
+    LoaderQNVR::SetFbxExporter([](const std::string& path) { return ExportFbxClass().Export(path); });
+    LoaderQNVR::SetFileInformationReader(&LoaderFBX::GetFBXFileInformations);
 }
 
 } // namespace velk::importexport

@@ -3,6 +3,9 @@
 #include "platform/fbx/FbxScene.h"
 #include "scene/Mesh.h"
 
+#include <QString>
+
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +40,10 @@ public:
 
     // The whole import of one file: a new tree the caller owns, or null (reported).
     static scene::Transform* Import(const std::string& path);
+    // What an FBX file says of itself, read without building a scene: "CreationDate", "FBXVersion",
+    // "FileFormat", "Unit", "CoordinateSystem", "FrameRate", "NbNodes" (the scene's root counted) and
+    // "NbJoints". Empty, with a console and a log line, when the file is not a readable FBX file.
+    static std::map<QString, QString> GetFBXFileInformations(const QString& fileName);
 
     // Reads the file and writes the two scene settings; false (reported) when the file cannot be read or the
     // import scaling is not usable, and then nothing has changed.
