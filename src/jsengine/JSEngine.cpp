@@ -13,7 +13,6 @@
 #include <QJSEngine>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QLocale>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -108,13 +107,7 @@ namespace {
 void AppendToScriptLogs(const QString& objectWord, const QString& commandName, const QMap<QString, QString>& parameters,
     const QString& response)
 {
-    QJsonObject given;
-    for (auto it = parameters.begin(); it != parameters.end(); ++it)
-        given.insert(it.key(), it.value());
-    QJsonObject text;
-    text.insert(QStringLiteral("object"), objectWord);
-    text.insert(QStringLiteral("command"), commandName);
-    text.insert(QStringLiteral("parameters"), given);
+    const QJsonObject text = jsonengine::CommandJson(objectWord, commandName, parameters);
     const QString json = QString::fromUtf8(QJsonDocument(text).toJson(QJsonDocument::Compact));
     // A JSON string literal is a valid JavaScript string literal, quotes and escapes included.
     const QString quoted = QString::fromUtf8(QJsonDocument(QJsonArray { json }).toJson(QJsonDocument::Compact));

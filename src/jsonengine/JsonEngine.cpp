@@ -132,8 +132,7 @@ std::string JsonEngine::ExecuteParsed(const std::string& json, std::string& obje
     return callback->Execute(parameters);
 }
 
-QString ExecuteCommand(const QString& objectWord, const QString& commandName, const QMap<QString, QString>& parameters,
-    ExecutionStatus& status)
+QJsonObject CommandJson(const QString& objectWord, const QString& commandName, const QMap<QString, QString>& parameters)
 {
     QJsonObject given;
     for (auto it = parameters.begin(); it != parameters.end(); ++it) {
@@ -143,6 +142,13 @@ QString ExecuteCommand(const QString& objectWord, const QString& commandName, co
     text.insert(QStringLiteral("object"), objectWord);
     text.insert(QStringLiteral("command"), commandName);
     text.insert(QStringLiteral("parameters"), given);
+    return text;
+}
+
+QString ExecuteCommand(const QString& objectWord, const QString& commandName, const QMap<QString, QString>& parameters,
+    ExecutionStatus& status)
+{
+    const QJsonObject text = CommandJson(objectWord, commandName, parameters);
     return ExecuteJsonText(QString::fromUtf8(QJsonDocument(text).toJson(QJsonDocument::Indented)), status);
 }
 

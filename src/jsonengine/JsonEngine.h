@@ -2,6 +2,7 @@
 
 #include "jsonengine/Callback.h"
 
+#include <QJsonObject>
 #include <QMap>
 #include <QString>
 
@@ -20,6 +21,9 @@ struct ExecutionStatus {
     QString text;
 };
 
+// The command as JSON text takes it: {"object": ..., "command": ..., "parameters": {...}}.
+QJsonObject CommandJson(
+    const QString& objectWord, const QString& commandName, const QMap<QString, QString>& parameters);
 // Runs the command (object word, command name, parameters) through ExecuteJsonText; returns the response.
 QString ExecuteCommand(const QString& objectWord, const QString& commandName, const QMap<QString, QString>& parameters,
     ExecutionStatus& status);

@@ -139,6 +139,18 @@ double Milliseconds(std::chrono::steady_clock::duration duration)
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
+// Both sides' mean times and their ratio; a run that never completed an iteration reports nothing.
+bool ReportBesidePeer(benchmark::State& state, double oursMs, double peerMs)
+{
+    const double iterations = static_cast<double>(state.iterations());
+    if (iterations <= 0 || oursMs <= 0.0)
+        return false;
+    state.counters["ours_ms"] = oursMs / iterations;
+    state.counters["assimp_ms"] = peerMs / iterations;
+    state.counters["assimp_over_ours"] = peerMs / oursMs;
+    return true;
+}
+
 void RunExport(benchmark::State& state, int bakeMode)
 {
     command::CommandImpl::InstallServices();
@@ -165,13 +177,9 @@ void RunExport(benchmark::State& state, int bakeMode)
         oursMs += Milliseconds(middle - start);
         peerMs += Milliseconds(end - middle);
     }
-    const double iterations = static_cast<double>(state.iterations());
-    if (iterations > 0 && oursMs > 0.0) {
-        state.counters["ours_ms"] = oursMs / iterations;
-        state.counters["assimp_ms"] = peerMs / iterations;
-        state.counters["assimp_over_ours"] = peerMs / oursMs;
+    if (ReportBesidePeer(state, oursMs, peerMs)) {
         if (bakeMode == 1) {
-            state.counters["ours_ms_per_sample"] = oursMs / iterations / (kLastFrame + 1);
+            state.counters["ours_ms_per_sample"] = oursMs / static_cast<double>(state.iterations()) / (kLastFrame + 1);
         }
     }
     delete peer;
@@ -256,11 +264,7 @@ void BM_FileInformationBesideAssimpImport(benchmark::State& state)
         oursMs += Milliseconds(middle - start);
         peerMs += Milliseconds(end - middle);
     }
-    const double iterations = static_cast<double>(state.iterations());
-    if (iterations > 0 && oursMs > 0.0) {
-        state.counters["ours_ms"] = oursMs / iterations;
-        state.counters["assimp_ms"] = peerMs / iterations;
-        state.counters["assimp_over_ours"] = peerMs / oursMs;
+    if (ReportBesidePeer(state, oursMs, peerMs)) {
         state.counters["file_mb"] = static_cast<double>(QFileInfo(qPath).size()) / 1e6;
     }
 }
