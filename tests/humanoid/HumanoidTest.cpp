@@ -1,0 +1,188 @@
+// The humanoid built into a scene through the command layer, saved and opened again, and the two sample
+// scenes the build writes into the application folder, opened by the scene loader as the interface opens them.
+
+#include "command/CheckedMutex.h"
+#include "command/Scene.h"
+#include "humanoid/Humanoid.h"
+#include "humanoid/HumanoidSkeleton.h"
+#include "maths/Matrix4x4.h"
+#include "scene/NodeType.h"
+#include "scenegraph/SceneGraph.h"
+#include "support/CommandHarness.h"
+#include "support/TestEnvironment.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace velk::humanoid {
+
+namespace {
+
+namespace T = scene::NodeTypes;
+
+// What a user sees of a character scene.
+struct SceneCounts {
+    std::size_t joints = 0;
+    std::size_t meshes = 0;
+    std::size_t triangles = 0;
+    std::size_t managers = 0;
+    std::size_t smartFeet = 0;
+    std::size_t rotationKeys = 0;
+    std::size_t translationKeys = 0;
+    std::size_t shadowCastingLights = 0;
+    double endFrame = 0.0;
+};
+
+class HumanoidTest : public test::CommandHarness {
+protected:
+    SceneCounts Count()
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        SceneCounts counts;
+        counts.joints = m_Graph->GetNodesOfType(T::Joint).size();
+        for (const std::string& mesh : m_Graph->GetNodesOfType(T::Mesh)) {
+            std::vector<unsigned int> faces;
+            m_Graph->GetAttributeValue(mesh, "FacesIndices", faces);
+            counts.triangles += faces.size() / 3;
+            ++counts.meshes;
+        }
+        counts.managers = m_Graph->GetNodesOfType(T::NumIKManager).size();
+        counts.smartFeet = m_Graph->GetNodesOfType(T::SmartFoot).size();
+        counts.rotationKeys = m_Graph->GetNodesOfType(T::ExpMapKey).size();
+        counts.translationKeys = m_Graph->GetNodesOfType(T::TKey).size();
+        for (const std::string& light : m_Graph->GetNodesOfType(T::Light)) {
+            bool castLight = false;
+            bool castShadows = false;
+            m_Graph->GetAttributeValue(light, "CastLight", castLight);
+            m_Graph->GetAttributeValue(light, "CastShadows", castShadows);
+            counts.shadowCastingLights += castLight && castShadows ? 1 : 0;
+        }
+        m_Graph->GetAttributeValue(m_Graph->GetDefaultTimeUuid(), "EndFrame", counts.endFrame);
+        return counts;
+    }
+
+    // One character of 27 joints, its skin, its IK manager and smart feet, keys on every frame for the hips
+    // (turn and move) and 13 more joints, and one light casting shadows.
+    void ExpectCharacter(const SceneCounts& counts, const HumanoidOptions& options = HumanoidOptions())
+    {
+        const std::size_t frames = static_cast<std::size_t>(options.keyedFrames);
+        EXPECT_EQ(counts.joints, 27U);
+        EXPECT_EQ(counts.meshes, 1U);
+        EXPECT_EQ(counts.triangles, static_cast<std::size_t>(options.triangles));
+        EXPECT_EQ(counts.managers, 1U);
+        EXPECT_EQ(counts.smartFeet, 2U);
+        EXPECT_EQ(counts.rotationKeys, 14U * frames);
+        EXPECT_EQ(counts.translationKeys, frames);
+        EXPECT_EQ(counts.shadowCastingLights, 1U);
+        EXPECT_EQ(counts.endFrame, static_cast<double>(frames - 1));
+    }
+
+    // A character that builds in a fraction of the sample's time, for the tests that do not look at its size.
+    static HumanoidOptions Light(const Proportions& proportions, const std::string& prefix = std::string())
+    {
+        HumanoidOptions options;
+        options.proportions = proportions;
+        options.prefix = prefix;
+        options.triangles = 4000;
+        options.keyedFrames = 5;
+        return options;
+    }
+
+    template <typename V> V Read(const std::string& node, const char* attribute)
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        V value {};
+        EXPECT_TRUE(m_Graph->GetAttributeValue(node, attribute, value)) << attribute;
+        return value;
+    }
+};
+
+// The sample character as a test or benchmark builds it: 20,000 triangles, 100 frames of keys.
+TEST_F(HumanoidTest, BuildsTheCharacterIntoTheOpenScene)
+{
+    test::FatalCapture fatal;
+    Humanoid built;
+    std::string error;
+    ASSERT_TRUE(BuildHumanoid(HumanoidOptions(), built, &error)) << error;
+    ExpectCharacter(Count());
+    EXPECT_EQ(built.joints.size(), 27U);
+    EXPECT_EQ(built.triangles, 20000U);
+    EXPECT_EQ(built.keys, 1500U);
+    ASSERT_EQ(built.smartFeet.size(), 2U);
+    EXPECT_EQ(Read<std::string>(built.light, "Name"), "defaultDirectional");
+    // The feet solve through the character's own manager.
+    for (const std::string& foot : built.smartFeet) {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        EXPECT_EQ(m_Graph->GetConnectedNodes(foot, "Self", "Effectors"), std::vector<std::string> { built.manager });
+    }
+    // A build is a starting point, like an opened file: nothing to save, nothing to undo.
+    EXPECT_FALSE(command::Scene::IsModified());
+    EXPECT_FALSE(command::Scene::Undo());
+    EXPECT_TRUE(fatal.Messages().empty());
+
+    // The skin's bind pose names every joint in the skeleton's order. At frame 0 the dance leaves the hips and
+    // legs at rest: there the bind pose is where the joints are.
+    const std::vector<std::string> strings = Read<std::vector<std::string>>(built.mesh, "Strings");
+    ASSERT_EQ(strings.size(), 1U);
+    const auto names = Read<std::vector<std::string>>(strings.front(), "JointNames");
+    const auto froms = Read<std::vector<maths::Matrix4x4>>(strings.front(), "Froms");
+    ASSERT_EQ(names.size(), built.joints.size());
+    ASSERT_EQ(froms.size(), built.joints.size());
+    const std::vector<HumanoidJoint> skeleton = MakeHumanoidSkeleton(Proportions::Qnvro(), "");
+    for (const char* joint : { "Hips", "LeftUpLeg", "LeftLeg", "RightFoot", "RightToeBase" }) {
+        const int index = FindHumanoidJoint(skeleton, "", joint);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(names[index], joint);
+        EXPECT_EQ(Read<std::string>(built.joints[index], "Name"), joint);
+        const maths::Real3 world = Read<maths::Matrix4x4>(built.joints[index], "WorldTransform").GetTranslation();
+        EXPECT_TRUE(world.Equals(froms[index].GetTranslation(), 1e-6)) << joint;
+        EXPECT_TRUE(world.Equals(skeleton[index].world, 1e-6)) << joint;
+    }
+}
+
+TEST_F(HumanoidTest, TwoCharactersShareAScene)
+{
+    Humanoid a;
+    Humanoid b;
+    ASSERT_TRUE(BuildHumanoid(Light(Proportions::Qnvro()), a));
+    ASSERT_TRUE(BuildHumanoid(Light(Proportions::Viza(), "B_"), b));
+    const SceneCounts counts = Count();
+    EXPECT_EQ(counts.joints, 54U);
+    EXPECT_EQ(counts.triangles, 8000U);
+    EXPECT_EQ(counts.managers, 2U);
+    EXPECT_EQ(counts.smartFeet, 4U);
+    EXPECT_NE(a.manager, b.manager);
+    EXPECT_EQ(Read<std::string>(b.root, "Name"), "B_Hips");
+}
+
+TEST_F(HumanoidTest, ASavedCharacterOpensAgain)
+{
+    const std::string path = test::MakeTempDir("humanoid") + "/Viza.qnvr";
+    std::string error;
+    ASSERT_TRUE(WriteHumanoidScene(Light(Proportions::Viza()), path, &error)) << error;
+    command::Scene::CreateNew();
+    ASSERT_EQ(Count().joints, 0U);
+    ASSERT_EQ(command::Scene::OpenFile(path), "true");
+    ExpectCharacter(Count(), Light(Proportions::Viza()));
+    EXPECT_FALSE(command::Scene::IsModified());
+}
+
+// The files the build wrote where the interface's Ctrl+2 and Ctrl+3 open them.
+TEST_F(HumanoidTest, TheShippedSampleScenesOpen)
+{
+    for (const char* file : { "003_Qnvro.qnvr", "004_Viza.qnvr" }) {
+        const std::string path = std::string(VELK_SAMPLE_SCENE_DIR) + "/" + file;
+        ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(path))) << path;
+        test::FatalCapture fatal;
+        ASSERT_EQ(command::Scene::OpenFile(path), "true") << file;
+        ExpectCharacter(Count());
+        EXPECT_TRUE(fatal.Messages().empty()) << file;
+    }
+}
+
+} // namespace
+
+} // namespace velk::humanoid
