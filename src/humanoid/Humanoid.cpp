@@ -98,7 +98,8 @@ scene::Transform* MakeModel(const std::vector<HumanoidJoint>& joints, const Huma
         made.push_back(joint);
     }
     auto* body = new scene::Transform(options.prefix + "BodyTransform", T::Transform);
-    auto* mesh = new scene::Mesh(options.prefix + "Body", skin.positions, skin.normals, skin.colors, skin.faces, skin.uvs);
+    auto* mesh
+        = new scene::Mesh(options.prefix + "Body", skin.positions, skin.normals, skin.colors, skin.faces, skin.uvs);
     mesh->SetMaterialName(material);
     mesh->SetWeightsInfos(skin.weights);
     mesh->SetStrings({ bindPose });

@@ -42,8 +42,8 @@ const std::vector<JointRow>& CentreRows()
         { "Spine", "Hips", 0.0, 0.06, 0.0, Width::None, Tube(0.095, 0.066, 0.09, 0.06, 0.6, 0.1) },
         { "Spine1", "Spine", 0.0, 0.08, 0.0, Width::None, Tube(0.09, 0.06, 0.094, 0.062) },
         { "Chest", "Spine1", 0.0, 0.09, 0.0, Width::None, Tube(0.094, 0.062, 0.104, 0.068) },
-        { "Neck", "Chest", 0.0, 0.1, 0.0, Width::None, Tube(0.104, 0.068, 0.05, 0.045, 0.1, 0.0) },
-        { "Head", "Neck", 0.0, 0.04, 0.005, Width::None, Tube(0.032, 0.032, 0.034, 0.034, 0.2, 0.3) },
+        { "Neck", "Chest", 0.0, 0.1, 0.0, Width::None, Tube(0.104, 0.068, 0.038, 0.036, 0.1, 0.0) },
+        { "Head", "Neck", 0.0, 0.04, 0.005, Width::None, Tube(0.036, 0.034, 0.034, 0.034, 0.6, 0.3) },
         { "HeadEnd", "Head", 0.0, 0.1, 0.0, Width::None, Ellipsoid(0.055, 0.064, 0.15, 0.05) },
     };
     return gRows;
@@ -52,12 +52,12 @@ const std::vector<JointRow>& CentreRows()
 const std::vector<JointRow>& SideRows()
 {
     static const std::vector<JointRow> gRows = {
-        { "Shoulder", "Chest", 0.02, 0.075, 0.0, Width::Shoulders, Tube(0.05, 0.05, 0.05, 0.05) },
-        { "Arm", "Shoulder", 0.11, 0.0, 0.0, Width::Shoulders, Tube(0.05, 0.05, 0.045, 0.045) },
+        { "Shoulder", "Chest", 0.02, 0.075, 0.0, Width::Shoulders, Ellipsoid(0.055, 0.05, 0.6, 0.6) },
+        { "Arm", "Shoulder", 0.11, 0.0, 0.0, Width::Shoulders, Ellipsoid(0.052, 0.05, 0.3, 0.3) },
         { "ForeArm", "Arm", 0.16, 0.0, 0.0, Width::None, Tube(0.04, 0.042, 0.032, 0.034) },
         { "Hand", "ForeArm", 0.15, 0.0, 0.0, Width::None, Tube(0.031, 0.033, 0.022, 0.026) },
         { "HandEnd", "Hand", 0.09, 0.0, 0.0, Width::None, Ellipsoid(0.014, 0.04, 0.1, 0.02) },
-        { "UpLeg", "Hips", 0.05, -0.03, 0.0, Width::Hips, Tube(0.06, 0.06, 0.065, 0.065) },
+        { "UpLeg", "Hips", 0.05, -0.03, 0.0, Width::Hips, Ellipsoid(0.075, 0.07, 0.9, 0.9) },
         { "Leg", "UpLeg", 0.0, -0.235, 0.005, Width::None, Tube(0.065, 0.068, 0.042, 0.045) },
         { "Foot", "Leg", 0.0, -0.22, -0.01, Width::None, Tube(0.042, 0.045, 0.025, 0.028) },
         { "ToeBase", "Foot", 0.0, -0.035, 0.085, Width::None, Tube(0.028, 0.03, 0.033, 0.012, 0.35, 0.0) },

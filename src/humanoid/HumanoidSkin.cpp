@@ -56,7 +56,8 @@ std::vector<int> SpreadBands(const std::vector<HumanoidJoint>& joints, const std
 // that points forwards (a foot) it is sideways.
 void CrossAxes(const maths::Real3& direction, maths::Real3& first, maths::Real3& second)
 {
-    const maths::Real3 reference = std::fabs(direction.z) < 0.7 ? maths::Real3(0.0, 0.0, 1.0) : maths::Real3(0.0, 1.0, 0.0);
+    const maths::Real3 reference
+        = std::fabs(direction.z) < 0.7 ? maths::Real3(0.0, 0.0, 1.0) : maths::Real3(0.0, 1.0, 0.0);
     first = reference.Cross(direction);
     first.Normalize();
     second = direction.Cross(first);
@@ -94,12 +95,12 @@ void AddRing(HumanoidSkin& skin, const std::vector<HumanoidJoint>& joints, const
     const scene::Mesh::WeightsInfos ringWeights = SkinWeights(joints, bone.joint, along, 0);
     for (int side = 0; side < kHumanoidRingSides; ++side) {
         const double angle = 2.0 * kPi * side / kHumanoidRingSides;
-        const maths::Real3 p
-            = centre + first * (radii[0] * std::cos(angle)) + second * (radii[1] * std::sin(angle));
+        const maths::Real3 p = centre + first * (radii[0] * std::cos(angle)) + second * (radii[1] * std::sin(angle));
         const int vertex = static_cast<int>(skin.VertexCount());
-        skin.positions.insert(skin.positions.end(),
-            { static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z), 1.0f });
-        skin.uvs.insert(skin.uvs.end(), { static_cast<float>(side) / kHumanoidRingSides, static_cast<float>(v), 0.0f, 0.0f });
+        skin.positions.insert(
+            skin.positions.end(), { static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z), 1.0f });
+        skin.uvs.insert(
+            skin.uvs.end(), { static_cast<float>(side) / kHumanoidRingSides, static_cast<float>(v), 0.0f, 0.0f });
         scene::Mesh::WeightsInfos weights = ringWeights;
         weights.vertexID = vertex;
         skin.weights.push_back(weights);

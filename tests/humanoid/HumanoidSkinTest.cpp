@@ -1,8 +1,8 @@
 // The humanoid's skeleton and skin as data: the triangle budget, skin weights a renderer can use, and
 // triangles that face outwards.
 
-#include "humanoid/HumanoidSkeleton.h"
 #include "humanoid/HumanoidSkin.h"
+#include "humanoid/HumanoidSkeleton.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,12 @@
 // The humanoid built into a scene through the command layer, saved and opened again, and the two sample
 // scenes the build writes into the application folder, opened by the scene loader as the interface opens them.
 
+#include "humanoid/Humanoid.h"
 #include "command/CheckedMutex.h"
 #include "command/Scene.h"
-#include "humanoid/Humanoid.h"
 #include "humanoid/HumanoidSkeleton.h"
 #include "maths/Matrix4x4.h"
+#include "scene/Mesh.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
@@ -141,6 +142,50 @@ TEST_F(HumanoidTest, BuildsTheCharacterIntoTheOpenScene)
         EXPECT_TRUE(world.Equals(froms[index].GetTranslation(), 1e-6)) << joint;
         EXPECT_TRUE(world.Equals(skeleton[index].world, 1e-6)) << joint;
     }
+}
+
+// Skinned as the view skins it (each joint's bind inverse, then its world transform), a vertex that only its
+// bone's joint moves keeps its distance to that bone in every pose of the dance.
+TEST_F(HumanoidTest, TheSkinFollowsItsBonesThroughTheDance)
+{
+    Humanoid built;
+    ASSERT_TRUE(BuildHumanoid(Light(Proportions::Qnvro()), built));
+    ASSERT_EQ(command::Scene::SetCurrentFrame(2.0), 2.0);
+    const std::vector<std::string> strings = Read<std::vector<std::string>>(built.mesh, "Strings");
+    ASSERT_EQ(strings.size(), 1U);
+    const auto froms = Read<std::vector<maths::Matrix4x4>>(strings.front(), "Froms");
+    const auto positions = Read<std::vector<float>>(built.mesh, "Positions");
+    const auto weights = Read<std::vector<scene::Mesh::WeightsInfos>>(built.mesh, "WeightsInfos");
+    ASSERT_EQ(froms.size(), built.joints.size());
+    ASSERT_EQ(weights.size() * 4, positions.size());
+    std::vector<maths::Matrix4x4> worlds;
+    for (const std::string& joint : built.joints) {
+        worlds.push_back(Read<maths::Matrix4x4>(joint, "WorldTransform"));
+    }
+    const auto distanceToLine = [](const maths::Real3& p, const maths::Real3& a, const maths::Real3& b) {
+        maths::Real3 direction = b - a;
+        direction.Normalize();
+        const maths::Real3 offset = p - a;
+        return (offset - direction * offset.Dot(direction)).Length();
+    };
+    std::size_t checked = 0;
+    std::size_t moved = 0;
+    for (std::size_t v = 0; v < weights.size(); ++v) {
+        if (weights[v].weights[0] != 1.0f) {
+            continue;
+        }
+        const auto parent = static_cast<std::size_t>(weights[v].boneIndices[0]);
+        const auto joint = static_cast<std::size_t>(weights[v].boneIndices[1]);
+        const maths::Real3 bind(positions[4 * v], positions[4 * v + 1], positions[4 * v + 2]);
+        const maths::Real3 skinned = bind * (froms[parent].InverseRigid() * worlds[parent]);
+        const double before = distanceToLine(bind, froms[parent].GetTranslation(), froms[joint].GetTranslation());
+        const double after = distanceToLine(skinned, worlds[parent].GetTranslation(), worlds[joint].GetTranslation());
+        EXPECT_NEAR(after, before, 1e-6) << "vertex " << v;
+        moved += (skinned - bind).Length() > 1e-3 ? 1 : 0;
+        ++checked;
+    }
+    EXPECT_GT(checked, weights.size() / 3);
+    EXPECT_GT(moved, checked / 4);
 }
 
 TEST_F(HumanoidTest, TwoCharactersShareAScene)
