@@ -188,6 +188,31 @@ TEST_F(HumanoidTest, TheSkinFollowsItsBonesThroughTheDance)
     EXPECT_GT(moved, checked / 4);
 }
 
+// The dance keys the upper body only: when the hips dip, the solve keeps the ankles where the smart feet hold
+// them, and the knees bend.
+TEST_F(HumanoidTest, TheFeetHoldTheAnklesWhileTheHipsDip)
+{
+    HumanoidOptions options = Light(Proportions::Viza());
+    options.keyedFrames = 4; // frame 1 is a quarter of the cycle: the hips at their lowest
+    Humanoid built;
+    ASSERT_TRUE(BuildHumanoid(options, built));
+    const std::vector<HumanoidJoint> skeleton = MakeHumanoidSkeleton(options.proportions, "");
+    const auto position = [&](const char* name) {
+        const int index = FindHumanoidJoint(skeleton, "", name);
+        return Read<maths::Matrix4x4>(built.joints[index], "WorldTransform").GetTranslation();
+    };
+    ASSERT_EQ(command::Scene::SetCurrentFrame(1.0), 1.0);
+    m_Renderer->RenderUpdate();
+    const double height = options.proportions.height;
+    EXPECT_NEAR(position("Hips").y, 0.53 * height - 0.035 * height, 1e-3);
+    for (const char* ankle : { "LeftFoot", "RightFoot" }) {
+        const int index = FindHumanoidJoint(skeleton, "", ankle);
+        EXPECT_LT((position(ankle) - skeleton[index].world).Length(), 0.01) << ankle;
+    }
+    const int knee = FindHumanoidJoint(skeleton, "", "LeftLeg");
+    EXPECT_GT((position("LeftLeg") - skeleton[knee].world).Length(), 0.005);
+}
+
 TEST_F(HumanoidTest, TwoCharactersShareAScene)
 {
     Humanoid a;
