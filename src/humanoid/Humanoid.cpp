@@ -172,27 +172,32 @@ bool AttachSmartFeet(const std::vector<HumanoidJoint>& joints, const HumanoidOpt
 
 std::size_t KeyDance(const std::vector<HumanoidJoint>& joints, const HumanoidOptions& options, const Humanoid& built)
 {
+    struct KeyedJoint {
+        std::string uuid;
+        const DanceRow* row;
+        bool right;
+    };
+    std::vector<KeyedJoint> keyed;
+    for (const DanceRow& row : kDance) {
+        for (const char* side :
+            row.sided ? std::vector<const char*> { "Left", "Right" } : std::vector<const char*> { "" }) {
+            const int joint = FindHumanoidJoint(joints, options.prefix, side + std::string(row.joint));
+            if (joint >= 0) {
+                keyed.push_back({ built.joints[joint], &row, std::string(side) == "Right" });
+            }
+        }
+    }
     std::size_t keys = 0;
     const int frames = std::max(options.keyedFrames, 1);
     for (int frame = 0; frame < frames; ++frame) {
         const double phase = kFullTurn * frame / frames;
-        const maths::Real3 hips = HipsOffset(options.proportions.height, phase);
-        command::AnimLayerImpl::AddTKey(built.root, "LocalTranslation", frame, hips);
+        command::AnimLayerImpl::AddTKey(
+            built.root, "LocalTranslation", frame, HipsOffset(options.proportions.height, phase));
         ++keys;
-        for (const DanceRow& row : kDance) {
-            for (const char* side : { "Left", "Right" }) {
-                const bool right = std::string(side) == "Right";
-                const std::string name = row.sided ? side + std::string(row.joint) : std::string(row.joint);
-                const int joint = FindHumanoidJoint(joints, options.prefix, name);
-                if (joint >= 0) {
-                    command::AnimLayerImpl::AddRKey(
-                        built.joints[joint], "LocalRotation", frame, DanceRotation(row, right && row.sided, phase));
-                    ++keys;
-                }
-                if (!row.sided) {
-                    break;
-                }
-            }
+        for (const KeyedJoint& joint : keyed) {
+            command::AnimLayerImpl::AddRKey(
+                joint.uuid, "LocalRotation", frame, DanceRotation(*joint.row, joint.right, phase));
+            ++keys;
         }
     }
     return keys;
