@@ -108,14 +108,23 @@ scene::Transform* MakeModel(const std::vector<HumanoidJoint>& joints, const Huma
     return root;
 }
 
+// The skin's material, named after the proportions: characters of the same proportions share it, as the imports
+// of one file share theirs.
 std::string MakeMaterial(const HumanoidOptions& options)
 {
-    auto* material = new scene::Material(options.prefix + options.proportions.name + "Skin");
+    const std::string name = options.proportions.name + "Skin";
+    for (const std::string& uuid : Graph()->GetNodesOfType(T::Material)) {
+        std::string existing;
+        if (Graph()->GetAttributeValue(uuid, "Name", existing) && existing == name) {
+            return name;
+        }
+    }
+    auto* material = new scene::Material(name);
     material->SetDiffuse(options.proportions.skinColor);
     material->SetSpecular(scene::Color(0.25, 0.25, 0.25, 1.0));
     material->SetShininess(40.0);
     Graph()->CreateNode(T::Material, material);
-    return options.prefix + options.proportions.name + "Skin";
+    return name;
 }
 
 // The skin's bind pose, as a model import records it: each joint's name and its place in the bind pose.
