@@ -64,6 +64,8 @@ bool AppHarness::Start(QString* error)
         }
         return false;
     }
+    // A fresh settings folder shows the welcome panels, which would take the tests' input.
+    Qml(QStringLiteral("closeStartupPanels()"));
     return true;
 }
 

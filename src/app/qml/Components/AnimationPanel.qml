@@ -30,6 +30,24 @@ Rectangle {
                                  followingStart: "#ff6040", followingEnd: "#ff6040" })
 
     readonly property bool inCurvesView: sceneMode === 1
+    // A key-mark press lasts until its release: the marks are rebuilt only then, as a rebuild would take the
+    // pressed mark away from under the mouse.
+    property bool keyMarkPressed: false
+    property bool keyMarksStale: false
+
+    function rebuildKeyMarks() {
+        if (keyMarkPressed) {
+            keyMarksStale = true
+            return
+        }
+        keyMarksStale = false
+        currentScene.resetKeyframesModel()
+    }
+    function keyMarkReleased() {
+        keyMarkPressed = false
+        if (keyMarksStale)
+            Qt.callLater(rebuildKeyMarks)
+    }
 
     function attribute(node, name, fallback) {
         if (!node)
@@ -118,22 +136,22 @@ Rectangle {
         function onTimelinePlaybackSpeedFactorChanged() { animationPanel.readAll() }
         function onTimelineFPSChanged() { animationPanel.readAll() }
         function onTimelinePlaybackStateChanged() { animationPanel.readAll() }
-        function onSceneNewCreated() { animationPanel.readAll(); currentScene.resetKeyframesModel() }
-        function onSceneFileOpened() { animationPanel.readAll(); currentScene.resetKeyframesModel() }
-        function onSceneFileMerged() { animationPanel.readAll(); currentScene.resetKeyframesModel() }
+        function onSceneNewCreated() { animationPanel.readAll(); animationPanel.rebuildKeyMarks() }
+        function onSceneFileOpened() { animationPanel.readAll(); animationPanel.rebuildKeyMarks() }
+        function onSceneFileMerged() { animationPanel.readAll(); animationPanel.rebuildKeyMarks() }
         function onSceneFileImported() { animationPanel.readAll() }
         function onSceneAnimationImported() { animationPanel.readAll() }
-        function onSceneModeChanged() { animationPanel.readAll(); currentScene.resetKeyframesModel() }
+        function onSceneModeChanged() { animationPanel.readAll(); animationPanel.rebuildKeyMarks() }
         function onSceneOffsetAnimCurvesViewChanged() { animationPanel.readAll() }
         function onTimelineCurrentFrameChanged() { animationPanel.readCurrentFrame() }
-        function onTimelineKeysChanged() { currentScene.resetKeyframesModel() }
-        function onSceneSelectionChanged() { currentScene.resetKeyframesModel() }
-        function onTimelineKeysRetimingFinished() { currentScene.resetKeyframesModel() }
-        function onSceneUndone() { currentScene.resetKeyframesModel() }
-        function onSceneRedone() { currentScene.resetKeyframesModel() }
-        function onJointEffectorsAttached() { currentScene.resetKeyframesModel() }
-        function onAnimLayerCurrentChanged() { currentScene.resetKeyframesModel() }
-        function onAnimLayerCreated() { currentScene.resetKeyframesModel() }
+        function onTimelineKeysChanged() { animationPanel.rebuildKeyMarks() }
+        function onSceneSelectionChanged() { animationPanel.rebuildKeyMarks() }
+        function onTimelineKeysRetimingFinished() { animationPanel.rebuildKeyMarks() }
+        function onSceneUndone() { animationPanel.rebuildKeyMarks() }
+        function onSceneRedone() { animationPanel.rebuildKeyMarks() }
+        function onJointEffectorsAttached() { animationPanel.rebuildKeyMarks() }
+        function onAnimLayerCurrentChanged() { animationPanel.rebuildKeyMarks() }
+        function onAnimLayerCreated() { animationPanel.rebuildKeyMarks() }
     }
     Component.onCompleted: readAll()
     onSceneModeChanged: readAll()
@@ -374,6 +392,7 @@ Rectangle {
                         property real pressContentX: 0
                         property bool moved: false
                         onPressed: {
+                            animationPanel.keyMarkPressed = true
                             moved = false
                             pressContentX = mapToItem(content, mouse.x, 0).x
                             keyMark.pressTime = keyMark.keyTime
@@ -397,8 +416,12 @@ Rectangle {
                             if (moved && keyMark.snappedFrame !== keyMark.pressTime)
                                 currentScene.endKeysManipulation()
                             moved = false
+                            animationPanel.keyMarkReleased()
                         }
-                        onCanceled: moved = false
+                        onCanceled: {
+                            moved = false
+                            animationPanel.keyMarkReleased()
+                        }
                     }
                 }
             }
