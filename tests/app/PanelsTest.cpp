@@ -121,6 +121,9 @@ TEST_F(PanelsTest, LayerWeightIsTypedInPercent)
     QMetaObject::invokeMethod(weight, "editingFinished");
     EXPECT_DOUBLE_EQ(layer.value<QObject*>()->property("weight").toDouble(), 0.375);
     EXPECT_EQ(weight->property("text").toString(), QStringLiteral("37.50")) << "the field shows the weight in force";
+
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("panels-anim-layers"));
 }
 
 TEST_F(PanelsTest, OutlinerClicksSelectAndAHoldOpensTheSubtree)
@@ -510,13 +513,35 @@ QVariant Attribute(const QString& node, const char* attribute)
     return AppHarness::Qml(QStringLiteral("%1.getAttributeInfos('%2').value").arg(node, QLatin1String(attribute)));
 }
 
-TEST_F(PanelsTest, StartUpShowedTheWelcomeAndConsentPanelsOfAFreshSettingsFolder)
+// Which panels the start-up opens: the welcome panel until the user turns it off, the consent panel while the
+// answer is "ask me later", the rating panel on the tenth launch only.
+TEST_F(PanelsTest, StartUpPanelsFollowTheSettingsAndTheUpdatePanelShowsTheSize)
 {
-    EXPECT_EQ(AppHarness::Qml(QStringLiteral("startupPanels.join(' ')")).toString(),
-        QStringLiteral("gettingStarted usageData"));
+    struct Row {
+        bool hideGettingStarted;
+        int consent;
+        int launches;
+        const char* shown;
+    };
+    const Row rows[] = { { false, 1, 1, "gettingStarted usageData" }, { true, 2, 10, "rating" }, { true, 0, 11, "" },
+        { false, 0, 9, "gettingStarted" } };
+    for (const Row& row : rows) {
+        AppHarness::Qml(QStringLiteral("mainSettings.hideGettingStarted = %1; quenvar.dataCollectionStatus = %2; "
+                                       "nbLaunches = %3; showStartupPanels()")
+                            .arg(row.hideGettingStarted ? QStringLiteral("true") : QStringLiteral("false"))
+                            .arg(row.consent)
+                            .arg(row.launches));
+        AppHarness::Spin(20);
+        EXPECT_EQ(AppHarness::Qml(QStringLiteral("startupPanels.join(' ')")).toString(), QLatin1String(row.shown));
+        for (const char* panel : { "gettingStartedPanel", "usageDataPanel", "ratingPanel" }) {
+            EXPECT_EQ(AppHarness::Find(QLatin1String(panel))->property("visible").toBool(),
+                QString::fromLatin1(row.shown).contains(QString::fromLatin1(panel).remove(QStringLiteral("Panel"))))
+                << panel << " " << row.shown;
+        }
+        AppHarness::Qml(QStringLiteral("informationPanels.closeAll()"));
+    }
     QObject* usage = AppHarness::Find(QStringLiteral("usageDataPanel"));
     ASSERT_NE(usage, nullptr);
-    EXPECT_FALSE(usage->property("visible").toBool()) << "the harness closed it";
 
     // The update panel shows the size with two decimals.
     AppHarness::Qml(QStringLiteral("globalSignals.newUpdateAvailable('2.4.7', '', 12.3456)"));

@@ -159,9 +159,6 @@ ApplicationWindow {
             informationPanels.show(shown[i])
         startupPanels = shown
     }
-    function closeStartupPanels() {
-        informationPanels.closeAll()
-    }
     function hideGettingStarted() {
         var settings = mainSettings
         settings.hideGettingStarted = true

@@ -17,7 +17,7 @@ Popup {
     closePolicy: Popup.CloseOnEscape
     anchors.centerIn: Overlay.overlay
     padding: 16
-    width: Math.min(560, parent ? parent.width - 40 : 560)
+    width: Overlay.overlay ? Math.min(560, Overlay.overlay.width - 40) : 560
 
     ColumnLayout {
         width: panel.availableWidth

@@ -132,6 +132,7 @@ ColumnLayout {
             }
             TextField {
                 id: numberField
+                implicitWidth: 120
                 objectName: "numberField"
                 visible: spec.kind === "number"
                 Layout.fillWidth: true
@@ -140,6 +141,7 @@ ColumnLayout {
             }
             TextField {
                 id: textField
+                implicitWidth: 120
                 objectName: "textField"
                 visible: spec.kind === "text"
                 Layout.fillWidth: true
@@ -158,6 +160,7 @@ ColumnLayout {
                 model: spec.kind === "vector" ? ["X", "Y", "Z"] : []
                 TextField {
                     objectName: "vectorField" + modelData
+                    implicitWidth: 60
                     Layout.fillWidth: true
                     selectByMouse: true
                     placeholderText: modelData
