@@ -6,6 +6,7 @@
 
 #include "support/SilencedStdout.h"
 
+#include "command/AnimLayer.h"
 #include "jsengine/bus/GlobalSignals.h"
 
 #include <QGuiApplication>
@@ -55,7 +56,8 @@ bool LoadOnly(const QString& path)
 {
     Qml(QStringLiteral("createNewScene()"));
     const bool imported
-        = Qml(QStringLiteral("currentScene.importAnimation(['%1'])").arg(QUrl::fromLocalFile(path).toString())).toBool();
+        = Qml(QStringLiteral("currentScene.importAnimation(['%1'])").arg(QUrl::fromLocalFile(path).toString()))
+              .toBool();
     Qml(QStringLiteral("currentScene.selectByUuid(currentScene.getJointByName('Root').uuid, true, false)"));
     ProcessEvents();
     return imported;
@@ -99,6 +101,33 @@ void BM_TimelineRebuildAfterKeysChanged(benchmark::State& state)
     state.counters["keyMarks"] = count;
 }
 BENCHMARK(BM_TimelineRebuildAfterKeysChanged)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The core's share of that rebuild: the key times of the selection and whether each is selected.
+void BM_KeyframesOfTheSelection(benchmark::State& state)
+{
+    if (velk::bench::Application() == nullptr) {
+        state.SkipWithError("the main window did not load");
+        return;
+    }
+    velk::test::SilencedStdout silenced;
+    QTemporaryDir folder;
+    const int frames = static_cast<int>(state.range(0));
+    if (!LoadOnly(WriteMotion(folder, QStringLiteral("Keys.bvh"), 2, 2, frames))) {
+        state.SkipWithError("the motion did not import");
+        return;
+    }
+    std::size_t times = 0;
+    for (auto _ : state) {
+        const auto keyframes = velk::command::AnimLayer::GetKeyframes();
+        times = keyframes.size();
+        int selected = 0;
+        for (const auto& [time, keyframe] : keyframes)
+            selected += !keyframe.keys.empty() && velk::command::AnimLayer::IsKeySelected(keyframe.keys.front());
+        benchmark::DoNotOptimize(selected);
+    }
+    state.counters["keyTimes"] = static_cast<double>(times);
+}
+BENCHMARK(BM_KeyframesOfTheSelection)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_PropertiesRefreshForANewLeader(benchmark::State& state)
 {

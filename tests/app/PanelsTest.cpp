@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -559,7 +560,19 @@ TEST_F(PanelsTest, StartUpPanelsFollowTheSettingsAndTheUpdatePanelShowsTheSize)
     QMetaObject::invokeMethod(usage, "chosen", Q_ARG(int, 2));
     EXPECT_EQ(AppHarness::Qml(QStringLiteral("quenvar.dataCollectionStatus")).toInt(), 2);
     AppHarness::Qml(QStringLiteral("quenvar.dataCollectionStatus = 1"));
-    AppHarness::Spin(20);
+
+    // The tool tip comes a second after the pointer arrives and goes a second after it leaves.
+    QObject* tooltip = AppHarness::Find(QStringLiteral("toolTooltip"));
+    ASSERT_NE(tooltip, nullptr);
+    AppHarness::Qml(QStringLiteral("activateTooltip('Sketch', 'S', 'Draws a line', '')"));
+    AppHarness::Spin(300);
+    EXPECT_FALSE(tooltip->property("visible").toBool());
+    AppHarness::Spin(900);
+    EXPECT_TRUE(tooltip->property("visible").toBool());
+    EXPECT_EQ(tooltip->property("text").toString(), QStringLiteral("<b>SKETCH</b> (S)<br>Draws a line"));
+    AppHarness::Qml(QStringLiteral("deactivateTooltip()"));
+    AppHarness::Spin(1200);
+    EXPECT_FALSE(tooltip->property("visible").toBool());
 }
 
 // One row per field family over the selected joint, then the settings that scale what they show.
@@ -600,6 +613,21 @@ TEST_F(PanelsTest, PropertiesShowTheSelectedJointAndWriteEachFieldFamily)
         EXPECT_DOUBLE_EQ(Attribute(joint, "TransWeight").toDouble(), 50) << typed;
         EXPECT_EQ(weight->property("text").toString(), QStringLiteral("50.00")) << typed;
     }
+
+    // A marked label takes its attribute into copy and paste for every joint.
+    const auto copied = [] {
+        return AppHarness::Qml(QStringLiteral("currentScene.getDefaultCopyPasteSettings().getAttributeInfos('Joint')"
+                                              ".value.join(' ')"))
+            .toString()
+            .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    };
+    const bool wasCopied = copied().contains(QStringLiteral("Name"));
+    QQuickItem* label = FindIn(ChildItem(properties, QStringLiteral("settingRow:Name")), QStringLiteral("rowLabel"));
+    ASSERT_NE(label, nullptr);
+    QTest::mouseClick(properties, Qt::LeftButton, Qt::NoModifier, label->mapToScene(QPointF(10, 8)).toPoint());
+    AppHarness::Spin(30);
+    EXPECT_EQ(copied().contains(QStringLiteral("Name")), !wasCopied);
+    EXPECT_EQ(label->property("text").toString().endsWith(QStringLiteral("\u2398")), !wasCopied);
 
     QQuickItem* pinning = field("Down pinning mode", "switchField");
     ASSERT_NE(pinning, nullptr);
@@ -704,15 +732,22 @@ TEST_F(PanelsTest, TimelineDragsMoveSelectedKeysAndThePlaybackEnd)
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, endDot);
     QTest::mouseMove(window, endDot - QPoint(30, 0));
     QTest::mouseMove(window, endDot - QPoint(60, 0));
-    AppHarness::Spin(60);
+    // The slider sends every 10 ms while held: hold until it has, however busy the machine.
+    const QString playbackEnd
+        = QStringLiteral("currentScene.getDefaultTime().getAttributeInfos('PlaybackEndFrame').value");
+    const double before = SceneDouble(playbackEnd);
+    QElapsedTimer held;
+    held.start();
+    do {
+        AppHarness::Spin(20);
+    } while (SceneDouble(playbackEnd) == before && held.elapsed() < 3000);
+    AppHarness::Spin(30);
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, endDot - QPoint(60, 0));
     AppHarness::Spin(30);
     const double start = SceneDouble(QStringLiteral("animationPanel.startFrame"));
     const double end = SceneDouble(QStringLiteral("animationPanel.endFrame"));
     const double te = (handle->x() + handle->width()) / slider->width();
-    EXPECT_NEAR(
-        SceneDouble(QStringLiteral("currentScene.getDefaultTime().getAttributeInfos('PlaybackEndFrame').value")),
-        start + (end - start) * te, 1e-6);
+    EXPECT_NEAR(SceneDouble(playbackEnd), start + (end - start) * te, 1e-6);
     EXPECT_LT(te, 0.99);
     AppHarness::Qml(QStringLiteral("currentScene.setPlaybackStartFrame(0)"));
     AppHarness::Qml(QStringLiteral("currentScene.setPlaybackEndFrame(25)"));
