@@ -160,7 +160,8 @@ ColumnLayout {
                 model: spec.kind === "vector" ? ["X", "Y", "Z"] : []
                 TextField {
                     objectName: "vectorField" + modelData
-                    implicitWidth: 60
+                    Layout.preferredWidth: 60
+                    Layout.minimumWidth: 40
                     Layout.fillWidth: true
                     selectByMouse: true
                     placeholderText: modelData
