@@ -561,6 +561,19 @@ TEST_F(PanelsTest, StartUpPanelsFollowTheSettingsAndTheUpdatePanelShowsTheSize)
     EXPECT_EQ(AppHarness::Qml(QStringLiteral("quenvar.dataCollectionStatus")).toInt(), 2);
     AppHarness::Qml(QStringLiteral("quenvar.dataCollectionStatus = 1"));
 
+    // The shortcuts panel lists each menu's actions that have a shortcut; the about panel names the revision.
+    AppHarness::Qml(QStringLiteral("showDialog('shortcuts')"));
+    const QString shortcuts = AppHarness::Find(QStringLiteral("shortcutsPanel"))->property("body").toString();
+    EXPECT_TRUE(shortcuts.contains(QStringLiteral("<u>File</u>"))) << shortcuts.toStdString();
+    EXPECT_TRUE(shortcuts.contains(QStringLiteral("<b>Ctrl+N: </b>New"))) << shortcuts.toStdString();
+    EXPECT_FALSE(shortcuts.contains(QStringLiteral("Merge..."))) << "an action without a shortcut is not listed";
+    AppHarness::Qml(QStringLiteral("showDialog('about')"));
+    const QString about = AppHarness::Find(QStringLiteral("aboutPanel"))->property("body").toString();
+    EXPECT_TRUE(about.contains(QStringLiteral("From revision: ")
+        + AppHarness::Qml(QStringLiteral("quenvar.getVersionInformation()[4]")).toString()))
+        << about.toStdString();
+    AppHarness::Qml(QStringLiteral("informationPanels.closeAll()"));
+
     // The tool tip comes a second after the pointer arrives and goes a second after it leaves.
     QObject* tooltip = AppHarness::Find(QStringLiteral("toolTooltip"));
     ASSERT_NE(tooltip, nullptr);

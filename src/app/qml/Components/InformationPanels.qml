@@ -27,15 +27,16 @@ Item {
                      "<b>MMB</b>: pan the view (Alt: orbit)", "<b>RMB</b>: rectangle selection (Alt: zoom)",
                      "<b>Alt+LMB</b>: orbit, <b>Alt+MMB</b>: pan, <b>Alt+RMB</b> or wheel: zoom",
                      "<b>Double click</b> on a joint: select its branch"]
-        var menus = menuBar ? menuBar.contentData : []
-        for (var m = 0; m < menus.length; ++m) {
-            var menu = menus[m]
-            if (!menu || menu.title === undefined || !menu.contentData)
+        var menuCount = menuBar ? menuBar.count : 0
+        for (var m = 0; m < menuCount; ++m) {
+            var menu = menuBar.menuAt(m)
+            if (!menu)
                 continue
             var entries = []
-            for (var i = 0; i < menu.contentData.length; ++i) {
-                var action = menu.contentData[i].userAction
-                if (!action || action.shortcut === "")
+            for (var i = 0; i < menu.count; ++i) {
+                var item = menu.itemAt(i)
+                var action = item ? item.userAction : null
+                if (!action || !action.shortcut || String(action.shortcut) === "")
                     continue
                 var line = "<b>" + action.shortcut + ": </b>" + (action.tooltip !== "" ? action.tooltip : action.text)
                 if (action.docLink !== "")
