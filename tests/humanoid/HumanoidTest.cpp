@@ -252,6 +252,8 @@ TEST_F(HumanoidTest, TheShippedSampleScenesOpen)
         const std::string path = std::string(VELK_SAMPLE_SCENE_DIR) + "/" + file;
         ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(path))) << path;
         test::FatalCapture fatal;
+        // From a new scene, as after start-up: the open keeps no large scene aside to restore.
+        command::Scene::CreateNew();
         ASSERT_EQ(command::Scene::OpenFile(path), "true") << file;
         ExpectCharacter(Count());
         EXPECT_TRUE(fatal.Messages().empty()) << file;
