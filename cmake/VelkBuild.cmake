@@ -106,12 +106,13 @@ function(velk_light_test_sources target)
 endfunction()
 
 # velk_add_test(<name> SOURCES ... [LIBS ...] [MAIN plain|qt|gui] [TIMEOUT s] [RESOURCE_LOCK name]
-#               [ENV NAME=value ...])
+#               [ENV NAME=value ...] [PROCESS case])
 # Every test runs with its own HOME and XDG folders under the build tree, so no
 # test reads or writes the user's real settings, data or logs. ENV adds variables to
-# the test's environment (QSG_RENDER_LOOP=threaded for the window's render thread).
+# the test's environment (QSG_RENDER_LOOP=threaded for the window's render thread). PROCESS case runs each
+# test case in a process of its own whatever QUENVAR_TEST_PROCESS says.
 function(velk_add_test name)
-  cmake_parse_arguments(ARG "" "MAIN;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAIN;TIMEOUT;RESOURCE_LOCK;PROCESS" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT ARG_MAIN)
     set(ARG_MAIN plain)
   endif()
@@ -150,7 +151,7 @@ function(velk_add_test name)
   if(ARG_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
-  if(QUENVAR_TEST_PROCESS STREQUAL "case")
+  if(QUENVAR_TEST_PROCESS STREQUAL "case" OR ARG_PROCESS STREQUAL "case")
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
@@ -165,7 +166,7 @@ function(velk_add_test name)
 endfunction()
 
 # How CTest runs a test program: "suite" starts one process per test suite, which runs that suite's cases one
-# after the other (the suite is the CTest test, named as GoogleTest names it); "case" starts one per test case.
+# after the other (the suite is the CTest test, named <program>/<suite>); "case" starts one per test case.
 # A process start costs more than most cases (the libraries' loading and initialisation, a GL context, the QML
 # engine or the whole application), so the suite's default is one per suite.
 set(QUENVAR_TEST_PROCESS "suite" CACHE STRING "One test process per GoogleTest suite or per case: suite or case")

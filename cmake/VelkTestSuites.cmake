@@ -10,9 +10,9 @@ function(velk_write_test_suites program script folder properties environment)
     ERROR_VARIABLE errors
     RESULT_VARIABLE result)
   set(text "")
+  get_filename_component(name "${program}" NAME)
   if(NOT result EQUAL 0)
     # The failure shows as a failing test rather than as a suite that silently lost its tests.
-    get_filename_component(name "${program}" NAME)
     string(APPEND text "add_test([==[${name}_lists_its_tests]==] [==[${program}]==] --gtest_list_tests)\n"
       "set_tests_properties([==[${name}_lists_its_tests]==] PROPERTIES WORKING_DIRECTORY [==[${folder}]==] "
       "ENVIRONMENT [==[${environment}]==] ${properties})\n")
@@ -26,9 +26,11 @@ function(velk_write_test_suites program script folder properties environment)
     # are the indented lines below it.
     if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
       set(suite "${CMAKE_MATCH_1}")
+      # Two programs may have suites of one name: the test is named after both.
+      set(test "${name}/${suite}")
       string(APPEND text
-        "add_test([==[${suite}]==] [==[${program}]==] [==[--gtest_filter=${suite}.*]==] --gtest_also_run_disabled_tests)\n"
-        "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${folder}]==] "
+        "add_test([==[${test}]==] [==[${program}]==] [==[--gtest_filter=${suite}.*]==] --gtest_also_run_disabled_tests)\n"
+        "set_tests_properties([==[${test}]==] PROPERTIES WORKING_DIRECTORY [==[${folder}]==] "
         "ENVIRONMENT [==[${environment}]==] ${properties})\n")
     endif()
   endforeach()
