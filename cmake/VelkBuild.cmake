@@ -142,6 +142,7 @@ function(velk_add_test name)
   set(environment
     HOME=${home} XDG_CONFIG_HOME=${home}/config XDG_DATA_HOME=${home}/data XDG_CACHE_HOME=${home}/cache
     XDG_STATE_HOME=${home}/state VELK_TEST_HOME=${home} LC_ALL=C.UTF-8 ${VELK_SANITIZER_ENVIRONMENT} ${ARG_ENV})
+  set(suite_environment ${environment})
   # GoogleTest's discovery splits the property list three times before it writes the tests (when it is
   # given, in the discovery script, and when that script quotes each value): each level doubles the escape.
   # tests/support/TestEnvironmentTest.cpp fails if a variable does not arrive.
@@ -161,7 +162,7 @@ function(velk_add_test name)
         LABELS ${name}
         ${lock})
   else()
-    velk_add_test_suites(${name} ${ARG_TIMEOUT} "${ARG_RESOURCE_LOCK}" "${environment}")
+    velk_add_test_suites(${name} ${ARG_TIMEOUT} "${ARG_RESOURCE_LOCK}" ${suite_environment})
   endif()
 endfunction()
 
@@ -172,12 +173,11 @@ endfunction()
 set(QUENVAR_TEST_PROCESS "suite" CACHE STRING "One test process per GoogleTest suite or per case: suite or case")
 set_property(CACHE QUENVAR_TEST_PROCESS PROPERTY STRINGS suite case)
 
-# velk_add_test_suites(<program> <timeout> <resource lock or ""> <environment, escaped as for the discovery>)
+# velk_add_test_suites(<program> <timeout> <resource lock or ""> <NAME=value>...)
 # Lists the program's suites when CTest starts (again only after the program was rebuilt) and adds one test per
 # suite, with the same properties the per-case tests would have.
-function(velk_add_test_suites name timeout lock environment)
-  # Undo the escaping meant for GoogleTest's discovery: here the list goes into the script once.
-  string(REPLACE [[\\\\;]] ";" environment "${environment}")
+function(velk_add_test_suites name timeout lock)
+  set(environment ${ARGN})
   set(properties TIMEOUT ${timeout} LABELS ${name})
   if(lock)
     list(APPEND properties RESOURCE_LOCK ${lock})
@@ -191,7 +191,8 @@ set(listed \"\")
 if(EXISTS \"\${suites_file}\")
   file(STRINGS \"\${suites_file}\" listed LIMIT_COUNT 1)
 endif()
-if(listed STREQUAL \"\" OR listed MATCHES \"^# The listing failed\" OR \"\${program}\" IS_NEWER_THAN \"\${suites_file}\")
+if(listed STREQUAL \"\" OR listed MATCHES \"^# The listing failed\" OR \"\${program}\" IS_NEWER_THAN \"\${suites_file}\"
+    OR \"\${CMAKE_CURRENT_LIST_FILE}\" IS_NEWER_THAN \"\${suites_file}\")
   include([==[${VELK_BUILD_MODULE_DIR}/VelkTestSuites.cmake]==])
   velk_write_test_suites(\"\${program}\" \"\${suites_file}\" [==[${CMAKE_CURRENT_BINARY_DIR}]==]
     [==[${properties}]==] [==[${environment}]==])

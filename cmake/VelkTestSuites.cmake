@@ -5,7 +5,8 @@
 function(velk_write_test_suites program script folder properties environment)
   execute_process(COMMAND "${program}" --gtest_list_tests
     WORKING_DIRECTORY "${folder}"
-    TIMEOUT 60
+    # A sanitizer build on a busy machine may take a while to start.
+    TIMEOUT 300
     OUTPUT_VARIABLE listing
     ERROR_VARIABLE errors
     RESULT_VARIABLE result)
