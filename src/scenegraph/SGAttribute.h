@@ -121,6 +121,7 @@ public:
         T value = StoredValue();
         if (ValueFromJson(json, value)) {
             SetValue(value);
+            StoreExactly(value);
         }
         if (IsInput() && GetSource() != nullptr) {
             Clean();
@@ -212,6 +213,19 @@ private:
         if (!ValuesEqual(value, m_Value)) {
             Clean();
             m_Value = value;
+        }
+    }
+
+    // Some value types compare within a tolerance, and a write within it is skipped; what a document or an undo
+    // record holds is still the value to keep, or undo would leave what a curve last wrote there.
+    void StoreExactly(const T& value)
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        if (!ExactlyEqual(value, m_Value)) {
+            m_Value = value;
+            if (IsInput() && GetNode() != nullptr) {
+                GetNode()->MarkDirty();
+            }
         }
     }
 

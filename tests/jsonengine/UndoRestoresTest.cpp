@@ -53,6 +53,15 @@ protected:
         return diff;
     }
 
+    // The rotation a joint holds, as the document writes it.
+    QJsonValue Rotation(const std::string& uuid) const
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        const scenegraph::SGBaseNode* node = m_Graph->GetNode(uuid);
+        scenegraph::SGBaseAttribute* attribute = node != nullptr ? node->GetAttribute("LocalRotation") : nullptr;
+        return attribute != nullptr ? attribute->ToJson().value("value") : QJsonValue();
+    }
+
     bool IsDefault(const std::string& uuid) const
     {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
@@ -176,6 +185,45 @@ TEST_F(UndoRestoresTest, UndoAfterACreationThenADeletionStepsBackOneAtATime)
     test::ExpectSameDocument(created, Document());
     ASSERT_EQ("Undone", Send("scene", "undo").response);
     test::ExpectSameDocument(start, Document());
+}
+
+// A rotation typed far outside one turn is kept as typed; the curve keying makes evaluates it back within a
+// hair of it. Undoing the keying must give the joint back exactly the value it held, not the curve's last one.
+TEST_F(UndoRestoresTest, UndoOfKeyingGivesBackTheExactRotation)
+{
+    struct Case {
+        const char* joint;
+        const char* rx;
+        const char* ry;
+        const char* rz;
+        bool secondLayer;
+    };
+    for (const Case& c :
+        { Case { "LeftKnee", "99999999", "-183.45", "5", false }, Case { "LeftAnkle", "-0", "250", "-73.8386", false },
+            Case { "LeftKnee", "99999999", "-183.45", "5", true },
+            Case { "LeftAnkle", "-0", "250", "-73.8386", true } }) {
+        SCOPED_TRACE(std::string(c.joint) + (c.secondLayer ? " in a second layer" : ""));
+        if (c.secondLayer) {
+            ASSERT_TRUE(Send("animlayer", "createNew", { { "name", "Second" } }).succeeded);
+        }
+        const std::string joint = Send("scene", "getJointByName", { { "name", c.joint } }).response;
+        ASSERT_TRUE(Send("node", "setRotation",
+            { { "uuid", joint }, { "rx", c.rx }, { "ry", c.ry }, { "rz", c.rz }, { "space", "5" } })
+                        .succeeded);
+        // The rotation is a version of its own, made now if the command left it to the next one.
+        Send("scene", "createVersion");
+        const QJsonValue typed = Rotation(joint);
+        const std::string version = Version();
+        Select({ c.joint });
+        ASSERT_TRUE(Send("scene", "keySelected").succeeded);
+        if (Version() == version) {
+            ASSERT_TRUE(Send("scene", "createVersion").succeeded);
+        }
+        ASSERT_FALSE(Feeder(joint, "LocalRotation").empty());
+        ASSERT_EQ("Undone", Send("scene", "undo").response);
+        EXPECT_TRUE(Feeder(joint, "LocalRotation").empty());
+        EXPECT_EQ(typed, Rotation(joint));
+    }
 }
 
 } // namespace velk::jsonengine::undorestores
