@@ -1,5 +1,6 @@
 #include "renderer/OVRARenderer.h"
 
+#include "command/SceneImpl.h"
 #include "common/ElapsedTimer.h"
 #include "common/PrintMessage.h"
 #include "common/Profiler.h"
@@ -8,6 +9,8 @@
 #include "renderer/RendererState.h"
 #include "renderer/ShaderPrograms.h"
 #include "renderer/ViewportClass.h"
+#include "scene/NodeType.h"
+#include "scenegraph/SceneGraph.h"
 
 namespace velk::renderer {
 
@@ -184,6 +187,45 @@ void OVRARenderer::SetGroundVisible(bool visible)
     }
     if (visible)
         CreateGround();
+}
+
+void OVRARenderer::SetSelectionRectangle(const std::vector<maths::Real3>& corners)
+{
+    for (std::size_t i = 0; i < corners.size() && i < 5; ++i)
+        ovra::polyline_set_vertex_position(gSelectionRectangle, i, static_cast<float>(corners[i].x),
+            static_cast<float>(corners[i].y), static_cast<float>(corners[i].z), 1.0f);
+    gSelectionRectangleVisible = true;
+}
+
+double OVRARenderer::FitDisplaySizesToScene()
+{
+    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
+    const std::vector<std::string> joints = command::SceneImpl::GetJoints();
+    double size = 0.0;
+    if (!joints.empty()) {
+        double total = 0.0;
+        for (const std::string& joint : joints) {
+            maths::Matrix4x4 world, parent;
+            graph->GetAttributeValue(joint, "WorldTransform", world);
+            graph->GetAttributeValue(joint, "ParentTransform", parent);
+            total += (world.GetTranslation() - parent.GetTranslation()).Length();
+        }
+        size = 4.0 * total / static_cast<double>(joints.size());
+        const std::string settings = command::SceneImpl::GetDefaultDisplaySettings();
+        graph->SetAttributeValue(settings, "IconsSize", size);
+        graph->SetAttributeValue(settings, "JointsSize", size);
+    }
+    const std::string light = graph->GetDefaultDirectionalUuid();
+    const bool single = graph->GetNodesOfType(scene::NodeTypes::Light).size() <= 1;
+    graph->SetAttributeValue(light, "CastLight", single);
+    graph->SetAttributeValue(light, "CastShadows", single);
+    const scene::Color ambient = command::SceneImpl::GetGlobalAmbient();
+    const bool black = ambient.GetR() == 0.0 && ambient.GetG() == 0.0 && ambient.GetB() == 0.0 && ambient.GetA() == 1.0;
+    if (single && black) {
+        command::CommandStatus status = command::status::NothingDone;
+        command::SceneImpl::SetAmbientColor(scene::Color(0.25, 0.25, 0.25, 1.0), status);
+    }
+    return size;
 }
 
 void OVRARenderer::ReleaseFrameObjects()

@@ -221,7 +221,6 @@ int OVRARenderer::ClearStrokes3D(const std::string&)
 {
     return 0;
 }
-void OVRARenderer::SetSelectionRectangle(const std::vector<maths::Real3>&) { }
 void OVRARenderer::HideSelectionRectangle()
 {
     gSelectionRectangleVisible = false;
@@ -230,10 +229,6 @@ void OVRARenderer::GetManipulationMode(double, double, int& translation, int& ro
 {
     translation = 7;
     rotation = 7;
-}
-double OVRARenderer::FitDisplaySizesToScene()
-{
-    return 0.0;
 }
 void OVRARenderer::FrameKeys() { }
 void OVRARenderer::FrameJoints(const std::string&) { }
