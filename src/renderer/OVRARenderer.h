@@ -188,6 +188,7 @@ private:
     void RenderOpaqueMeshes(int mode, bool first);
     // False when a skinned mesh has more joints than a palette holds: the pass draws no further mesh.
     bool RenderSkinnedMeshes(int mode, int camera, LightClass* light, bool first);
+    void RebindStaticProgram(int mode);
     void RenderTransparentMeshes(int mode);
     void RenderTransparentPass(int camera, LightClass* light, bool first);
     void SetLightUniforms(const LightClass& light, int program, bool shadowsOn);

@@ -208,7 +208,9 @@ void OVRARenderer::RenderMeshPass(int mode, int camera, LightClass* light, bool 
         ovra::camera_bind(m_LightPerspectiveCamera);
         break;
     case Lit: {
+        // Bound again for every light: the skinned meshes of the light before left their own program bound.
         const int program = ProgramId(Program::Phong);
+        BindProgram(program);
         SetLightUniforms(*light, program, gDisplayFlags.shadows);
         SetVec4(program, "SceneAmbient", ambient);
         ovra::gpu_program_set_uniform_1i(program, "shadowMap0", 0);
@@ -254,7 +256,28 @@ void OVRARenderer::RenderMeshPass(int mode, int camera, LightClass* light, bool 
             ovra::renderer_wireframe(false);
         return;
     }
+    if (!gSkinnedMeshes.empty())
+        RebindStaticProgram(mode);
     RenderTransparentMeshes(mode);
+}
+
+// The transparent meshes after the skinned ones go back to the pass's program for static meshes.
+void OVRARenderer::RebindStaticProgram(int mode)
+{
+    switch (mode) {
+    case Flashlight:
+        BindProgram(ProgramId(Program::FlashlightMeshShader));
+        break;
+    case DepthPrePass:
+    case ShadowMap:
+        BindProgram(ProgramId(Program::ZPass));
+        break;
+    case WireframePass:
+        BindProgram(ProgramId(Program::Wireframe));
+        break;
+    default:
+        break;
+    }
 }
 
 void OVRARenderer::RenderOpaqueMeshes(int mode, bool first)
