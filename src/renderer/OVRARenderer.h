@@ -137,6 +137,34 @@ public:
     int GetUpdateCount() const { return m_UpdateCount; }
     const std::string& GetCameraUid() const { return m_CameraUid; }
 
+    // ---- projection, viewport lookup and scene queries ----
+    // The enabled viewport under a window position (origin top-left) with the greatest index, the first on a
+    // tie; null when none.
+    ViewportClass* GetViewportAt(double x, double y) const;
+    // Window pixel of a world point (origin bottom-left), in whole pixels of the view size.
+    static maths::Vec2 ProjectToWindow(
+        const maths::Real3& point, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection);
+    // Window position of the centre; `radius` becomes the squared on-screen radius plus tolerance².
+    maths::Vec2 ProjectSphere(ViewportClass* viewport, const maths::Real3& centre, double& radius, double tolerance,
+        const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection) const;
+    // Pixel of a world point seen by the scene camera, as the update step last copied it.
+    maths::Vec2 WorldToScreen(const maths::Real3& point) const;
+    // The curve node feeding the rotation (or translation) of a node; a node that is neither a transform nor a
+    // joint is looked up through its parent transform (twice when that is a plain transform); "" when none.
+    static std::string GetRotationCurve(const std::string& uuid, int nodeType);
+    static std::string GetTranslationCurve(const std::string& uuid, int nodeType);
+
+    // ---- frame drawing ----
+    void RenderViewports();
+    // Draws the scene into one viewport's multisampled target; nothing for a null viewport.
+    void MainRender(ViewportClass* viewport);
+    // The mesh passes of one viewport: flashlight, unlit, or per light a shadow map and a lit pass.
+    void RenderMeshes(int camera, int target);
+    // Shows or hides the ground's instances, making the ground the first time it is shown.
+    void SetGroundVisible(bool visible);
+    // Light render objects in creation order: the order of the lit passes.
+    const std::vector<LightClass*>& GetLights() const { return m_Lights; }
+
 protected:
     // The version the programs are chosen by; the start-up sets it from the context.
     int m_GLMajor = 0;
@@ -148,7 +176,6 @@ private:
     void CreateLightCameras();
     void CreateStartupShapes();
     void UpdateBackgroundColors();
-    ViewportClass* GetViewportAt(int x, int y) const;
 
     std::vector<ViewportClass*> m_Viewports;
     int m_MouseX = 0;
@@ -216,8 +243,6 @@ private:
     void ApplyMaterial(ShapeInstance& instance);
     JointClass* FindJoint(const std::string& uuid) const;
     void MarkEffectorInfluence(JointClass* joint, JointClass* parent);
-    std::string GetRotationCurve(const std::string& uuid, int nodeType) const;
-    std::string GetTranslationCurve(const std::string& uuid, int nodeType) const;
 
     // Update steps of the lines, icons, curve view, feet and ghosts; each is filled where its drawing lives.
     void UpdateLine(const std::string& uuid, int polylineId);
@@ -243,7 +268,6 @@ private:
     // The projected joint sphere under a window point (the joint hover pick).
     bool IsSphereUnderPoint(const JointClass& joint, const maths::Vec2& point, double tolerance, double& distance2,
         const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection);
-    void SetGroundVisible(bool visible);
     // Gives a Polyline or Trail node a polyline object with an empty wide line, reusing a freed one.
     void PrepareWideLine(const std::string& uuid);
 
@@ -258,17 +282,13 @@ private:
     std::vector<std::string> m_NumIKManagers;
     std::vector<RenderPoseClass*> m_GhostPoses;
     std::vector<std::string> m_CamerasToFrame;
-    double m_BrushThreshold = 1.0;
     bool m_AutoBranch = true;
     bool m_Sketching = false;
     bool m_HoveringEnabled = false;
-    bool m_SceneMode = false;
     bool m_LastMsaa = true;
-    int m_ClosestJoint = 0;
     std::vector<std::string> m_PathJoints;
     double m_SizeFactor = 1.0;
     double m_JointsSize = 1.0;
-    std::vector<LightClass*> m_Lights;
     std::vector<IconRecord> m_LightIcons;
     std::vector<EffectorClass> m_Effectors;
     std::vector<IconRecord> m_EffectorIcons;
@@ -294,6 +314,50 @@ private:
     bool m_CurveViewMissingReported = false;
     // ovra polylines forgotten by a GUI-thread call, released by the next update on the render thread.
     std::vector<int> m_PolylinesToKill;
+    // ---- frame drawing ----
+    enum MeshPassMode { Flashlight, Unlit, DepthPrePass, ShadowMap, Lit, Transparent, WireframePass };
+    void RenderMeshPass(int mode, int camera, LightClass* light, bool first);
+    void RenderOpaqueMeshes(int mode, bool first);
+    // False when a skinned mesh has more joints than a palette holds: the pass draws no further mesh.
+    bool RenderSkinnedMeshes(int mode, int camera, LightClass* light, bool first);
+    void RebindStaticProgram(int mode);
+    void RenderTransparentMeshes(int mode);
+    void RenderTransparentPass(int camera, LightClass* light, bool first);
+    void SetLightUniforms(const LightClass& light, int program, bool shadowsOn);
+    void SetupShadowCamera(int camera, const LightClass& light);
+    void RenderEngine(int camera);
+    void RenderCursor(ViewportClass* viewport);
+    void RenderGhostPoseBones(int camera, ViewportClass* viewport);
+    void RenderPlanes();
+    void RenderLightIcons();
+    void RenderEffectors();
+    void RenderAnnotationIcons();
+    void RenderAnnotations();
+    // Line nodes, the sketch and curve-edit lines, and the polylines and trails.
+    void RenderLines();
+    // Forgets the drawing's own ovra objects, which the clean-up kills with their families.
+    void ReleaseFrameObjects();
+    int m_CursorQuad = 0;
+    int m_DashPolyline = 0;
+    std::vector<LightClass*> m_Lights;
+    int m_ScreenshotRequest = -1;
+    bool m_SceneMode = false;
+    bool m_ShapedCursorVisible = true;
+    double m_BrushThreshold = 1.0;
+    int m_ClosestJoint = -1;
+    maths::Real3 m_EyePoint;
+    long long m_FrameTimingStart = 0;
+    int m_FrameTimingCount = 0;
+    double m_RenderSeconds = 0.0;
+
+    // ---- passes drawn by the bones, gizmos, foot controls, curve view and capture code ----
+    void RenderBones(int camera, ViewportClass* viewport, RenderPoseClass* ghostPose);
+    void RenderGizmos(int camera);
+    void RenderFootRigs(ViewportClass* viewport);
+    void RenderAncurves(int mouseX, int mouseY, ViewportClass* viewport);
+    void RenderGhosts(int camera);
+    void TakeScreenshot(int request);
+    void TestDraw();
 };
 
 } // namespace velk::renderer

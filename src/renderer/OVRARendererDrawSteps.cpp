@@ -2,33 +2,30 @@
 
 #include "common/PrintMessage.h"
 #include "ovra/ovra.h"
+#include "renderer/JointClass.h"
 #include "renderer/PolylineClass.h"
+#include "renderer/ViewportClass.h"
 #include "scenegraph/SceneGraph.h"
 
 #include <algorithm>
 
-// What the update asks of the drawing: the ground, the wide lines of polylines and the joint hover pick.
+// What the update asks of the drawing: the wide lines of polylines and the joint hover pick.
 
 namespace velk::renderer {
-
-void OVRARenderer::SetGroundVisible(bool visible)
-{
-    if (visible)
-        CreateGround();
-}
 
 void OVRARenderer::PrepareWideLine(const std::string& uuid)
 {
     double width = 1.0;
     scenegraph::SceneGraph::GetInstance()->GetAttributeValue(uuid, "Width", width);
-    const auto freed = std::find_if(
-        m_Polylines.begin(), m_Polylines.end(), [](const PolylineClass& p) { return p.m_Uuid.empty(); });
+    const auto freed
+        = std::find_if(m_Polylines.begin(), m_Polylines.end(), [](const PolylineClass& p) { return p.m_Uuid.empty(); });
     PolylineClass* polyline = nullptr;
     if (freed != m_Polylines.end()) {
         polyline = &*freed;
         polyline->m_Uuid = uuid;
         if (polyline->m_PointCount != 0) {
-            common::PrintMessage(2, "Polyline should have zero vertex number: %d", static_cast<int>(polyline->m_PointCount));
+            common::PrintMessage(
+                2, "Polyline should have zero vertex number: %d", static_cast<int>(polyline->m_PointCount));
             polyline->m_PointCount = 0;
         }
         ovra::polyline_wideline_set_line_width(polyline->m_WideLineId, static_cast<float>(width));
@@ -40,11 +37,16 @@ void OVRARenderer::PrepareWideLine(const std::string& uuid)
     ovra::polyline_wideline_reset_points(polyline->m_WideLineId);
 }
 
-bool OVRARenderer::IsSphereUnderPoint(const JointClass&, const maths::Vec2&, double, double& distance2,
-    const maths::Matrix4x4&, const maths::Matrix4x4Gen&)
+bool OVRARenderer::IsSphereUnderPoint(const JointClass& joint, const maths::Vec2& point, double tolerance,
+    double& distance2, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection)
 {
-    distance2 = 0.0;
-    return false;
+    double radius = joint.GetDisplaySize(m_SizeFactor, m_JointsSize);
+    ViewportClass* viewport = GetViewportAt(point.x, point.y);
+    const maths::Vec2 centre
+        = ProjectSphere(viewport, joint.m_WorldMatrix.GetTranslation(), radius, tolerance, cameraWorld, projection);
+    const double dx = centre.x - point.x, dy = centre.y - point.y;
+    distance2 = dx * dx + dy * dy;
+    return distance2 <= radius;
 }
 
 } // namespace velk::renderer

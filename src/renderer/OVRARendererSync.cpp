@@ -62,6 +62,11 @@ void OVRARenderer::RunUpdate()
         m_FirstUpdateCounter = common::ElapsedTimer::GetCounter();
     CreatePendings();
     DeletePendingsLocked();
+    // Without a scene camera (no scene yet) the views are still laid out for the window.
+    if (m_ProjectionDirty && m_CameraUid.empty()) {
+        LayoutViewports(gWindowWidth, gWindowHeight);
+        m_ProjectionDirty = false;
+    }
     m_FrameReals.clear();
     m_FrameObjects.clear();
     const maths::Vec2 mouse = command::SceneImpl::GetMousePosition();
@@ -159,8 +164,10 @@ void OVRARenderer::UpdateDisplaySettings()
     gSceneAmbient = { static_cast<float>(ambient.r), static_cast<float>(ambient.g), static_cast<float>(ambient.b),
         static_cast<float>(ambient.a) };
     double value = 0.0;
-    if (Read(node, "JointsSize", value) && value >= 0.0)
+    if (Read(node, "JointsSize", value) && value >= 0.0) {
         m_JointsSize = value;
+        gJointsSize = value;
+    }
     if (Read(node, "IconsSize", value) && value >= 0.0)
         gIconsSize = static_cast<float>(value);
     if (Read(node, "AmbientFactor", value))
@@ -276,7 +283,7 @@ void OVRARenderer::UpdateCamera()
     }
     scene::Projection projection = scene::Projection::Perspective;
     if (Read(camera, "Projection", projection))
-        values.projection = static_cast<int>(projection);
+        gCameraProjection = static_cast<int>(projection);
 
     const std::string sketch = command::SceneImpl::GetDefaultSketchSettings();
     int threshold = 0;
@@ -306,7 +313,7 @@ void OVRARenderer::UpdateCamera()
         m_CameraZFar = zFar;
     }
     if (m_ProjectionDirty) {
-        Read(camera, "ProjectionMatrix", values.projectionMatrix);
+        Read(camera, "ProjectionMatrix", gCameraProjectionMatrix);
         Read(camera, "InverseProjectionMatrix", values.inverseProjectionMatrix);
         ovra::camera_set_viewport(m_OrthoCamera, 0, 0, gWindowWidth, gWindowHeight);
         LayoutViewports(gWindowWidth, gWindowHeight);
@@ -315,9 +322,9 @@ void OVRARenderer::UpdateCamera()
     }
     Read(camera, "Position", values.position);
     Read(camera, "LookAt", values.lookAt);
-    Read(camera, "WorldTransform", values.world);
-    if (values.projection == static_cast<int>(scene::Projection::Orthographic)) {
-        const maths::Real3 eye = values.world.GetTranslation(), forward = values.world.GetRow(2);
+    Read(camera, "WorldTransform", gCameraWorldMatrix);
+    if (gCameraProjection == static_cast<int>(scene::Projection::Orthographic)) {
+        const maths::Real3 eye = gCameraWorldMatrix.GetTranslation(), forward = gCameraWorldMatrix.GetRow(2);
         Read(camera, "OrthoWidth", values.orthoWidth);
         float position[3] = { static_cast<float>(eye.x), static_cast<float>(eye.y), static_cast<float>(eye.z) };
         float lookAt[4]
@@ -371,7 +378,7 @@ void OVRARenderer::FrameQueuedCameras()
         if (m_ActiveViewport == m_Viewports.front()) {
             Write(m_CameraUid, "Position", eye);
             Write(m_CameraUid, "LookAt", centre);
-            if (gCamera.projection == static_cast<int>(scene::Projection::Orthographic))
+            if (gCameraProjection == static_cast<int>(scene::Projection::Orthographic))
                 Write(m_CameraUid, "OrthoWidth", gWindowWidth / (2.0 * (t == 0.0 ? 0.5 : t)));
         }
         m_FrameObjects.assign(1, box);
@@ -384,8 +391,8 @@ void OVRARenderer::UpdateMousePosition()
     if (viewport == nullptr || IsManipulating())
         return;
     const maths::Real3 eye = viewport->GetCameraPosition();
-    if (eye != gEyePoint)
-        gEyePoint = eye;
+    if (eye != m_EyePoint)
+        m_EyePoint = eye;
     PickGizmoUnderMouse(viewport, eye);
 }
 
@@ -423,7 +430,8 @@ void OVRARenderer::UpdateSelectedNodes()
         const int type = command::NodeImpl::GetTypeId(uuid);
         const std::string translation = GetTranslationCurve(uuid, type), rotation = GetRotationCurve(uuid, type);
         for (AncurveClass* curve : m_Ancurves)
-            if ((!translation.empty() && curve->m_Uuid == translation) || (!rotation.empty() && curve->m_Uuid == rotation))
+            if ((!translation.empty() && curve->m_Uuid == translation)
+                || (!rotation.empty() && curve->m_Uuid == rotation))
                 curve->m_Shown = true;
         if (type == Joint) {
             if (JointClass* joint = FindJoint(uuid)) {
@@ -500,15 +508,6 @@ void OVRARenderer::GetManipulationMode(double, double, int& translation, int& ro
     rotation = 7;
     int scale = 7;
     HoveredGizmoModes(translation, rotation, scale);
-}
-
-void OVRARenderer::SetSelectionRectangle(const std::vector<maths::Real3>& corners)
-{
-    const auto lock = LockRenderer();
-    for (std::size_t i = 0; i < corners.size() && i < 5; ++i)
-        ovra::polyline_set_vertex_position(gSelectionRectangle, i, static_cast<float>(corners[i].x),
-            static_cast<float>(corners[i].y), static_cast<float>(corners[i].z), 1.0f);
-    gSelectionRectangleVisible = true;
 }
 
 void OVRARenderer::HideSelectionRectangle()

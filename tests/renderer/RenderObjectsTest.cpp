@@ -3,6 +3,7 @@
 // cannot be drawn.
 
 #include "command/CheckedMutex.h"
+#include "command/Command.h"
 #include "command/CommandImpl.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
@@ -16,10 +17,10 @@
 #include "renderer/OVRARenderer.h"
 #include "renderer/RendererState.h"
 #include "renderer/ShapeInstance.h"
+#include "renderer/ViewportClass.h"
 #include "scene/Mesh.h"
 #include "scene/NodeType.h"
 #include "scene/sketch/Stroke.h"
-#include "renderer/ViewportClass.h"
 #include "scenegraph/SGValueTypes.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
@@ -32,10 +33,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace velk::test {
 
@@ -150,8 +153,7 @@ TEST_F(RenderObjectsTest, DeleteUndoRedoLeaveExactlyTheRenderObjectsOfTheScene)
     const struct {
         const char* what;
         std::string uuid;
-    } cases[] = { { "light", light }, { "skinned mesh", mesh }, { "selection group", group },
-        { "ghost pose", pose } };
+    } cases[] = { { "light", light }, { "skinned mesh", mesh }, { "selection group", group }, { "ghost pose", pose } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.uuid.empty());
@@ -358,6 +360,57 @@ TEST_F(RenderObjectsTest, ASceneWithoutCurveViewSettingsLogsOneErrorAndKeepsDraw
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     file.seek(mark);
     EXPECT_EQ(QString::fromUtf8(file.readAll()).count(QStringLiteral("no curve-view settings")), 1);
+}
+
+// The command layer's commands on this thread while a render thread updates and draws through the real render
+// entry, as the window does; the ThreadSanitizer build runs it to check the renderer lock and the scene mutex.
+TEST_F(RenderObjectsTest, CommandsRunWhileTheRenderThreadDraws)
+{
+    GlTestContext::release();
+    std::atomic<bool> stop { false };
+    std::atomic<int> frames { 0 };
+    std::thread renderThread([&] {
+        if (!GlTestContext::make_current()) {
+            stop = true;
+            return;
+        }
+        while (!stop) {
+            command::Command::RenderGL(0);
+            ++frames;
+        }
+        GlTestContext::release();
+    });
+    const auto waitFrames = [&](int count) {
+        const int target = frames + count;
+        while (frames < target && renderThread.joinable() && !stop)
+            std::this_thread::yield();
+    };
+
+    const std::string wrist = Joint("B_LeftWrist");
+    for (int round = 0; round < 3; ++round) {
+        const std::string light = command::Scene::CreateLight("lamp").second;
+        command::Scene::SelectByUuid(wrist, true, false);
+        command::Scene::RendererFrameJoints();
+        command::Scene::SetManipulating(true);
+        command::Scene::RendererTrigger2();
+        command::Scene::SetManipulating(false);
+        int translation = 0, rotation = 0;
+        m_Ovra->GetManipulationMode(0.0, 0.0, translation, rotation);
+        EXPECT_EQ(translation, 7);
+        command::Command::ResizeView(0, 130, 320 + round, 240);
+        waitFrames(2);
+        command::Scene::DeleteNode(light);
+        command::Scene::Undo();
+        command::Scene::DeselectAll();
+        waitFrames(2);
+    }
+    command::Scene::CreateNew();
+    waitFrames(2);
+    stop = true;
+    renderThread.join();
+    ASSERT_TRUE(GlTestContext::make_current());
+    EXPECT_GT(frames.load(), 10);
+    EXPECT_TRUE(m_Ovra->GetJoints().empty()) << "the new scene reached the renderer";
 }
 
 } // namespace
