@@ -13,9 +13,9 @@
 #include "support/GlTestContext.h"
 #include "support/ImportedCharacter.h"
 #include "support/SilencedStdout.h"
-#include "support/TestEnvironment.h"
 
 #include <QString>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +36,9 @@ public:
             return false;
         }
         if (!command::Command::IsInitialized()) {
-            command::gLogger.SetLogFolder(QString::fromStdString(test::MakeTempDir("framebench")));
+            // The log of the whole run goes to a folder of its own, removed at exit.
+            static QTemporaryDir logFolder;
+            command::gLogger.SetLogFolder(logFolder.path());
             command::Command::InitializeOnce();
         }
         m_Silenced = std::make_unique<test::SilencedStdout>();

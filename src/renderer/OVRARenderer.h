@@ -120,6 +120,30 @@ public:
     static bool IsManipulating();
     static bool IsDebugFlagSet();
 
+    // ---- projection, viewport lookup and scene queries ----
+    // The enabled viewport under a window position (origin top-left) with the greatest index, the first on a
+    // tie; null when none.
+    ViewportClass* GetViewportAt(double x, double y) const;
+    // Window pixel of a world point (origin bottom-left), in whole pixels of the view size.
+    static maths::Vec2 ProjectToWindow(
+        const maths::Real3& point, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection);
+    // Window position of the centre; `radius` becomes the squared on-screen radius plus tolerance².
+    maths::Vec2 ProjectSphere(ViewportClass* viewport, const maths::Real3& centre, double& radius, double tolerance,
+        const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection) const;
+    // Pixel of a world point seen by the scene camera, as the update step last copied it.
+    maths::Vec2 WorldToScreen(const maths::Real3& point) const;
+
+    // ---- frame drawing ----
+    void RenderViewports();
+    // Draws the scene into one viewport's multisampled target; nothing for a null viewport.
+    void MainRender(ViewportClass* viewport);
+    // The mesh passes of one viewport: flashlight, unlit, or per light a shadow map and a lit pass.
+    void RenderMeshes(int camera, int target);
+    // Shows or hides the ground's instances, making the ground the first time it is shown.
+    void SetGroundVisible(bool visible);
+    // Light render objects in creation order: the order of the lit passes.
+    const std::vector<LightClass*>& GetLights() const { return m_Lights; }
+
     // ---- the renderer lock and the render objects ----
     // The renderer's own lock over its members and multi-call ovra sequences: the render thread's update and
     // drawing take it, and so does every entry of another thread that touches the renderer's members. Taken
@@ -136,34 +160,6 @@ public:
     const std::vector<maths::AABBox>& GetFrameObjects() const { return m_FrameObjects; }
     int GetUpdateCount() const { return m_UpdateCount; }
     const std::string& GetCameraUid() const { return m_CameraUid; }
-
-    // ---- projection, viewport lookup and scene queries ----
-    // The enabled viewport under a window position (origin top-left) with the greatest index, the first on a
-    // tie; null when none.
-    ViewportClass* GetViewportAt(double x, double y) const;
-    // Window pixel of a world point (origin bottom-left), in whole pixels of the view size.
-    static maths::Vec2 ProjectToWindow(
-        const maths::Real3& point, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection);
-    // Window position of the centre; `radius` becomes the squared on-screen radius plus tolerance².
-    maths::Vec2 ProjectSphere(ViewportClass* viewport, const maths::Real3& centre, double& radius, double tolerance,
-        const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection) const;
-    // Pixel of a world point seen by the scene camera, as the update step last copied it.
-    maths::Vec2 WorldToScreen(const maths::Real3& point) const;
-    // The curve node feeding the rotation (or translation) of a node; a node that is neither a transform nor a
-    // joint is looked up through its parent transform (twice when that is a plain transform); "" when none.
-    static std::string GetRotationCurve(const std::string& uuid, int nodeType);
-    static std::string GetTranslationCurve(const std::string& uuid, int nodeType);
-
-    // ---- frame drawing ----
-    void RenderViewports();
-    // Draws the scene into one viewport's multisampled target; nothing for a null viewport.
-    void MainRender(ViewportClass* viewport);
-    // The mesh passes of one viewport: flashlight, unlit, or per light a shadow map and a lit pass.
-    void RenderMeshes(int camera, int target);
-    // Shows or hides the ground's instances, making the ground the first time it is shown.
-    void SetGroundVisible(bool visible);
-    // Light render objects in creation order: the order of the lit passes.
-    const std::vector<LightClass*>& GetLights() const { return m_Lights; }
 
 protected:
     // The version the programs are chosen by; the start-up sets it from the context.
@@ -243,6 +239,8 @@ private:
     void ApplyMaterial(ShapeInstance& instance);
     JointClass* FindJoint(const std::string& uuid) const;
     void MarkEffectorInfluence(JointClass* joint, JointClass* parent);
+    std::string GetRotationCurve(const std::string& uuid, int nodeType) const;
+    std::string GetTranslationCurve(const std::string& uuid, int nodeType) const;
 
     // Update steps of the lines, icons, curve view, feet and ghosts; each is filled where its drawing lives.
     void UpdateLine(const std::string& uuid, int polylineId);
@@ -282,13 +280,17 @@ private:
     std::vector<std::string> m_NumIKManagers;
     std::vector<RenderPoseClass*> m_GhostPoses;
     std::vector<std::string> m_CamerasToFrame;
+    double m_BrushThreshold = 1.0;
     bool m_AutoBranch = true;
     bool m_Sketching = false;
     bool m_HoveringEnabled = false;
+    bool m_SceneMode = false;
     bool m_LastMsaa = true;
+    int m_ClosestJoint = 0;
     std::vector<std::string> m_PathJoints;
     double m_SizeFactor = 1.0;
     double m_JointsSize = 1.0;
+    std::vector<LightClass*> m_Lights;
     std::vector<IconRecord> m_LightIcons;
     std::vector<EffectorClass> m_Effectors;
     std::vector<IconRecord> m_EffectorIcons;
@@ -314,6 +316,7 @@ private:
     bool m_CurveViewMissingReported = false;
     // ovra polylines forgotten by a GUI-thread call, released by the next update on the render thread.
     std::vector<int> m_PolylinesToKill;
+
     // ---- frame drawing ----
     enum MeshPassMode { Flashlight, Unlit, DepthPrePass, ShadowMap, Lit, Transparent, WireframePass };
     void RenderMeshPass(int mode, int camera, LightClass* light, bool first);
@@ -339,13 +342,8 @@ private:
     void ReleaseFrameObjects();
     int m_CursorQuad = 0;
     int m_DashPolyline = 0;
-    std::vector<LightClass*> m_Lights;
     int m_ScreenshotRequest = -1;
-    bool m_SceneMode = false;
     bool m_ShapedCursorVisible = true;
-    double m_BrushThreshold = 1.0;
-    int m_ClosestJoint = -1;
-    maths::Real3 m_EyePoint;
     long long m_FrameTimingStart = 0;
     int m_FrameTimingCount = 0;
     double m_RenderSeconds = 0.0;

@@ -2,14 +2,12 @@
 
 #include "common/PrintMessage.h"
 #include "ovra/ovra.h"
-#include "renderer/JointClass.h"
 #include "renderer/PolylineClass.h"
-#include "renderer/ViewportClass.h"
 #include "scenegraph/SceneGraph.h"
 
 #include <algorithm>
 
-// What the update asks of the drawing: the wide lines of polylines and the joint hover pick.
+// What the update asks of the drawing: the wide lines of polylines.
 
 namespace velk::renderer {
 
@@ -35,18 +33,6 @@ void OVRARenderer::PrepareWideLine(const std::string& uuid)
         polyline->m_WideLineId = ovra::polyline_wideline_create(10000, static_cast<float>(width));
     }
     ovra::polyline_wideline_reset_points(polyline->m_WideLineId);
-}
-
-bool OVRARenderer::IsSphereUnderPoint(const JointClass& joint, const maths::Vec2& point, double tolerance,
-    double& distance2, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection)
-{
-    double radius = joint.GetDisplaySize(m_SizeFactor, m_JointsSize);
-    ViewportClass* viewport = GetViewportAt(point.x, point.y);
-    const maths::Vec2 centre
-        = ProjectSphere(viewport, joint.m_WorldMatrix.GetTranslation(), radius, tolerance, cameraWorld, projection);
-    const double dx = centre.x - point.x, dy = centre.y - point.y;
-    distance2 = dx * dx + dy * dy;
-    return distance2 <= radius;
 }
 
 } // namespace velk::renderer

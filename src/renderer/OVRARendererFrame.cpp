@@ -5,8 +5,10 @@
 #include "common/PrintMessage.h"
 #include "common/Profiler.h"
 #include "ovra/ovra.h"
+#include "renderer/RenderPoseClass.h"
 #include "renderer/RenderStates.h"
 #include "renderer/RendererState.h"
+#include "renderer/SceneValues.h"
 #include "renderer/ShaderPrograms.h"
 #include "renderer/ViewportClass.h"
 #include "scene/NodeType.h"
@@ -76,8 +78,8 @@ void OVRARenderer::RenderViewports()
         if (viewport->m_Disabled)
             continue;
         if (viewport->m_Follow) {
-            const maths::Real3 eye = gCameraWorldMatrix.GetTranslation();
-            viewport->SetView(eye, eye + gCameraWorldMatrix.GetRow(2) * 100.0);
+            const maths::Real3 eye = gCamera.world.GetTranslation();
+            viewport->SetView(eye, eye + gCamera.world.GetRow(2) * 100.0);
         }
         draw(viewport);
     }
@@ -88,7 +90,7 @@ void OVRARenderer::MainRender(ViewportClass* viewport)
     if (viewport == nullptr)
         return;
     common::Profiler profiler("MainRender");
-    const int camera = gCameraProjection == 0 ? m_OrthoCamera : viewport->m_PerspectiveCamera;
+    const int camera = gCamera.projection == 0 ? m_OrthoCamera : viewport->m_PerspectiveCamera;
     ovra::render_target_bind(viewport->m_MsaaTarget);
     ovra::renderer_clear_color_depth_buffers(0.0f, 0.0f, 0.2f, 1.0f, 1.0f);
     if (viewport->m_ReplayStart < 0.0)
@@ -141,7 +143,7 @@ void OVRARenderer::RenderEngine(int camera)
         return;
     float position[4] = {};
     ovra::camera_get_position(camera, position);
-    m_EyePoint = maths::Real3(position[0], position[1], position[2]);
+    gEyePoint = maths::Real3(position[0], position[1], position[2]);
     RenderAnnotationIcons();
     RenderGizmos(camera);
 }
@@ -178,6 +180,13 @@ void OVRARenderer::RenderCursor(ViewportClass* viewport)
     SetAdditiveBlending(false);
 }
 
+void OVRARenderer::RenderGhostPoseBones(int camera, ViewportClass* viewport)
+{
+    for (RenderPoseClass* pose : m_GhostPoses)
+        if (pose->m_Visible)
+            RenderBones(camera, viewport, pose);
+}
+
 void OVRARenderer::SetGroundVisible(bool visible)
 {
     if (m_GroundMeshId != 0) {
@@ -188,15 +197,6 @@ void OVRARenderer::SetGroundVisible(bool visible)
     }
     if (visible)
         CreateGround();
-}
-
-void OVRARenderer::SetSelectionRectangle(const std::vector<maths::Real3>& corners)
-{
-    const auto lock = LockRenderer();
-    for (std::size_t i = 0; i < corners.size() && i < 5; ++i)
-        ovra::polyline_set_vertex_position(gSelectionRectangle, i, static_cast<float>(corners[i].x),
-            static_cast<float>(corners[i].y), static_cast<float>(corners[i].z), 1.0f);
-    gSelectionRectangleVisible = true;
 }
 
 double OVRARenderer::FitDisplaySizesToScene()
@@ -242,7 +242,6 @@ void OVRARenderer::ReleaseFrameObjects()
 
 // Overlays whose render objects and per-frame records come with the scene synchronisation: they draw nothing
 // until those exist.
-void OVRARenderer::RenderGhostPoseBones(int, ViewportClass*) { }
 void OVRARenderer::RenderPlanes() { }
 void OVRARenderer::RenderLightIcons() { }
 void OVRARenderer::RenderEffectors() { }

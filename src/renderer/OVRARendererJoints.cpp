@@ -6,10 +6,10 @@
 #include "maths/Vec2.h"
 #include "ovra/ovra.h"
 #include "renderer/JointClass.h"
+#include "renderer/MeshLists.h"
 #include "renderer/RenderPoseClass.h"
 #include "renderer/RendererState.h"
 #include "renderer/SceneValues.h"
-#include "renderer/ShapeDrawing.h"
 #include "renderer/ShapeInstance.h"
 #include "renderer/ViewportClass.h"
 #include "scene/NodeType.h"
@@ -55,7 +55,7 @@ void OVRARenderer::UpdateJoints()
         return;
 
     const maths::Real3 eye
-        = m_ActiveViewport != nullptr ? m_ActiveViewport->GetCameraPosition() : gCameraWorldMatrix.GetTranslation();
+        = m_ActiveViewport != nullptr ? m_ActiveViewport->GetCameraPosition() : gCamera.world.GetTranslation();
     const bool manipulating = IsManipulating();
     if (!manipulating)
         for (JointClass* joint : m_Joints)
@@ -124,8 +124,7 @@ void OVRARenderer::UpdateJoints()
         if (!joint->m_Sketchable)
             continue;
         double distance2 = 0.0;
-        if (IsSphereUnderPoint(
-                *joint, mouse, m_BrushThreshold, distance2, gCameraWorldMatrix, gCameraProjectionMatrix)) {
+        if (IsSphereUnderPoint(*joint, mouse, m_BrushThreshold, distance2, gCamera.world, gCamera.projectionMatrix)) {
             const double d = (joint->m_WorldMatrix.GetTranslation() - eye).SquaredLength();
             if (d < best) {
                 best = d;
@@ -135,7 +134,7 @@ void OVRARenderer::UpdateJoints()
         joint->m_Hovered = false;
         if (!joint->m_ParentUuid.empty()) {
             maths::Real3 bone = joint->m_WorldMatrix.GetTranslation() - joint->m_ParentMatrix.GetTranslation();
-            maths::Real3 forward = gCameraWorldMatrix.GetRow(2);
+            maths::Real3 forward = gCamera.world.GetRow(2);
             bone.Normalize();
             forward.Normalize();
             const double a = std::abs(bone.Dot(forward));

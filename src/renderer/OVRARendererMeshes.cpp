@@ -7,6 +7,7 @@
 #include "renderer/LightClass.h"
 #include "renderer/RenderStates.h"
 #include "renderer/RendererState.h"
+#include "renderer/SceneValues.h"
 #include "renderer/ShaderPrograms.h"
 #include "renderer/ShapeDrawing.h"
 #include "renderer/ShapeInstance.h"
@@ -124,14 +125,6 @@ bool RenderShapeInstance(const ShapeInstance& shape)
     std::array<float, 16> values = transform.ToFloatArray();
     ovra::object_set_transform(shape.m_MeshId, values.data());
     return ovra::object_render(shape.m_MeshId);
-}
-
-void SortByDistance(std::vector<ShapeInstance>& shapes, const maths::Real3& point)
-{
-    std::stable_sort(shapes.begin(), shapes.end(), [&point](const ShapeInstance& a, const ShapeInstance& b) {
-        return (point - a.m_BoundsCentre * a.m_LocalTransform).Length()
-            > (point - b.m_BoundsCentre * b.m_LocalTransform).Length();
-    });
 }
 
 void OVRARenderer::RenderMeshes(int camera, int target)
@@ -495,6 +488,18 @@ void OVRARenderer::SetupShadowCamera(int camera, const LightClass& light)
         = { static_cast<float>(lookAt.x), static_cast<float>(lookAt.y), static_cast<float>(lookAt.z), 1.0f };
     if (!ovra::camera_set_view_params(camera, eyeValues, lookValues))
         common::PrintMessage(3, "Cannot set shadow map camera params.\n");
+}
+
+void OVRARenderer::UpdateLights()
+{
+    m_LightIcons.clear();
+    for (LightClass* light : m_Lights) {
+        const bool selected
+            = std::find(gSelectedNodes.begin(), gSelectedNodes.end(), light->m_Uuid) != gSelectedNodes.end();
+        light->UpdateFromNode(selected);
+        if (light->m_Visible)
+            m_LightIcons.push_back({ m_SphereInstance, &light->m_WorldTransform, 0, light });
+    }
 }
 
 // Mesh ghosts need the ghost frames and their samples, which come with the ghost sampling.

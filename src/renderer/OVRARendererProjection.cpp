@@ -1,45 +1,17 @@
 #include "renderer/OVRARenderer.h"
 
-#include "command/NodeImpl.h"
+#include "renderer/JointClass.h"
 #include "renderer/RendererState.h"
+#include "renderer/SceneValues.h"
 #include "renderer/ShapeDrawing.h"
 #include "renderer/ShapeInstance.h"
 #include "renderer/ViewportClass.h"
-#include "scene/NodeType.h"
 
 #include <cmath>
 
 namespace velk::renderer {
 
 namespace {
-
-using scene::NodeTypes::Joint;
-using scene::NodeTypes::TKey;
-using scene::NodeTypes::Transform;
-
-std::string FirstConnected(const std::string& uuid, const std::string& own, const std::string& other)
-{
-    const std::vector<std::string> nodes = command::NodeImpl::GetConnectedNodes(uuid, own, other);
-    return nodes.empty() ? std::string() : nodes.front();
-}
-
-// Animation curves hang on the transform above a shape or light: one step up, two when that is a plain transform.
-std::string CurveOwner(const std::string& uuid, int nodeType)
-{
-    if (nodeType == Transform || nodeType == Joint)
-        return uuid;
-    std::string node = uuid;
-    const std::string parent = FirstConnected(node, "ParentTransform", "WorldTransform");
-    if (parent.empty())
-        return node;
-    node = parent;
-    if (command::NodeImpl::GetTypeId(node) == Transform) {
-        const std::string grandParent = FirstConnected(node, "ParentTransform", "WorldTransform");
-        if (!grandParent.empty())
-            node = grandParent;
-    }
-    return node;
-}
 
 maths::Vec2 WindowPixel(const maths::Real3& ndc, bool truncate, bool yDown)
 {
@@ -93,8 +65,8 @@ maths::Vec2 OVRARenderer::ProjectToWindow(
 
 maths::Vec2 OVRARenderer::WorldToScreen(const maths::Real3& point) const
 {
-    if (gCameraProjection == 1)
-        return ProjectToWindow(point, gCameraWorldMatrix, gCameraProjectionMatrix);
+    if (gCamera.projection == 1)
+        return ProjectToWindow(point, gCamera.world, gCamera.projectionMatrix);
     const maths::Matrix4x4Gen viewProjection
         = ViewportClass::GetViewMatrix(m_OrthoCamera) * ViewportClass::GetProjectionMatrix(m_OrthoCamera);
     return WindowPixel(point * viewProjection, false, true);
@@ -103,7 +75,7 @@ maths::Vec2 OVRARenderer::WorldToScreen(const maths::Real3& point) const
 maths::Vec2 OVRARenderer::ProjectSphere(ViewportClass* viewport, const maths::Real3& centre, double& radius,
     double tolerance, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection) const
 {
-    const bool perspective = gCameraProjection == 1;
+    const bool perspective = gCamera.projection == 1;
     maths::Vec2 edge, middle;
     if (perspective && viewport != nullptr) {
         const maths::Real3 edgePoint = centre + viewport->GetRightAxis() * radius;
@@ -123,19 +95,15 @@ maths::Vec2 OVRARenderer::ProjectSphere(ViewportClass* viewport, const maths::Re
     return middle;
 }
 
-std::string OVRARenderer::GetRotationCurve(const std::string& uuid, int nodeType)
+bool OVRARenderer::IsSphereUnderPoint(const JointClass& joint, const maths::Vec2& point, double tolerance,
+    double& distance2, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection)
 {
-    return FirstConnected(CurveOwner(uuid, nodeType), "LocalRotation", "CurrentR");
-}
-
-std::string OVRARenderer::GetTranslationCurve(const std::string& uuid, int nodeType)
-{
-    if (nodeType == TKey) {
-        const std::string curve = FirstConnected(uuid, "Self", "ControlPoints");
-        if (!curve.empty())
-            return curve;
-    }
-    return FirstConnected(CurveOwner(uuid, nodeType), "LocalTranslation", "CurrentT");
+    const maths::Real3 centre = joint.m_WorldMatrix.GetTranslation();
+    double radius = joint.GetDisplaySize(m_SizeFactor, m_JointsSize);
+    ViewportClass* viewport = GetViewportAt(point.x, point.y);
+    const maths::Vec2 projected = ProjectSphere(viewport, centre, radius, tolerance, cameraWorld, projection);
+    distance2 = SquaredDistance(projected, point);
+    return distance2 <= radius;
 }
 
 } // namespace velk::renderer

@@ -62,11 +62,6 @@ void OVRARenderer::RunUpdate()
         m_FirstUpdateCounter = common::ElapsedTimer::GetCounter();
     CreatePendings();
     DeletePendingsLocked();
-    // Without a scene camera (no scene yet) the views are still laid out for the window.
-    if (m_ProjectionDirty && m_CameraUid.empty()) {
-        LayoutViewports(gWindowWidth, gWindowHeight);
-        m_ProjectionDirty = false;
-    }
     m_FrameReals.clear();
     m_FrameObjects.clear();
     const maths::Vec2 mouse = command::SceneImpl::GetMousePosition();
@@ -164,10 +159,8 @@ void OVRARenderer::UpdateDisplaySettings()
     gSceneAmbient = { static_cast<float>(ambient.r), static_cast<float>(ambient.g), static_cast<float>(ambient.b),
         static_cast<float>(ambient.a) };
     double value = 0.0;
-    if (Read(node, "JointsSize", value) && value >= 0.0) {
+    if (Read(node, "JointsSize", value) && value >= 0.0)
         m_JointsSize = value;
-        gJointsSize = value;
-    }
     if (Read(node, "IconsSize", value) && value >= 0.0)
         gIconsSize = static_cast<float>(value);
     if (Read(node, "AmbientFactor", value))
@@ -283,7 +276,7 @@ void OVRARenderer::UpdateCamera()
     }
     scene::Projection projection = scene::Projection::Perspective;
     if (Read(camera, "Projection", projection))
-        gCameraProjection = static_cast<int>(projection);
+        values.projection = static_cast<int>(projection);
 
     const std::string sketch = command::SceneImpl::GetDefaultSketchSettings();
     int threshold = 0;
@@ -313,7 +306,7 @@ void OVRARenderer::UpdateCamera()
         m_CameraZFar = zFar;
     }
     if (m_ProjectionDirty) {
-        Read(camera, "ProjectionMatrix", gCameraProjectionMatrix);
+        Read(camera, "ProjectionMatrix", values.projectionMatrix);
         Read(camera, "InverseProjectionMatrix", values.inverseProjectionMatrix);
         ovra::camera_set_viewport(m_OrthoCamera, 0, 0, gWindowWidth, gWindowHeight);
         LayoutViewports(gWindowWidth, gWindowHeight);
@@ -322,9 +315,9 @@ void OVRARenderer::UpdateCamera()
     }
     Read(camera, "Position", values.position);
     Read(camera, "LookAt", values.lookAt);
-    Read(camera, "WorldTransform", gCameraWorldMatrix);
-    if (gCameraProjection == static_cast<int>(scene::Projection::Orthographic)) {
-        const maths::Real3 eye = gCameraWorldMatrix.GetTranslation(), forward = gCameraWorldMatrix.GetRow(2);
+    Read(camera, "WorldTransform", values.world);
+    if (values.projection == static_cast<int>(scene::Projection::Orthographic)) {
+        const maths::Real3 eye = values.world.GetTranslation(), forward = values.world.GetRow(2);
         Read(camera, "OrthoWidth", values.orthoWidth);
         float position[3] = { static_cast<float>(eye.x), static_cast<float>(eye.y), static_cast<float>(eye.z) };
         float lookAt[4]
@@ -378,7 +371,7 @@ void OVRARenderer::FrameQueuedCameras()
         if (m_ActiveViewport == m_Viewports.front()) {
             Write(m_CameraUid, "Position", eye);
             Write(m_CameraUid, "LookAt", centre);
-            if (gCameraProjection == static_cast<int>(scene::Projection::Orthographic))
+            if (gCamera.projection == static_cast<int>(scene::Projection::Orthographic))
                 Write(m_CameraUid, "OrthoWidth", gWindowWidth / (2.0 * (t == 0.0 ? 0.5 : t)));
         }
         m_FrameObjects.assign(1, box);
@@ -391,8 +384,8 @@ void OVRARenderer::UpdateMousePosition()
     if (viewport == nullptr || IsManipulating())
         return;
     const maths::Real3 eye = viewport->GetCameraPosition();
-    if (eye != m_EyePoint)
-        m_EyePoint = eye;
+    if (eye != gEyePoint)
+        gEyePoint = eye;
     PickGizmoUnderMouse(viewport, eye);
 }
 
@@ -508,6 +501,15 @@ void OVRARenderer::GetManipulationMode(double, double, int& translation, int& ro
     rotation = 7;
     int scale = 7;
     HoveredGizmoModes(translation, rotation, scale);
+}
+
+void OVRARenderer::SetSelectionRectangle(const std::vector<maths::Real3>& corners)
+{
+    const auto lock = LockRenderer();
+    for (std::size_t i = 0; i < corners.size() && i < 5; ++i)
+        ovra::polyline_set_vertex_position(gSelectionRectangle, i, static_cast<float>(corners[i].x),
+            static_cast<float>(corners[i].y), static_cast<float>(corners[i].z), 1.0f);
+    gSelectionRectangleVisible = true;
 }
 
 void OVRARenderer::HideSelectionRectangle()

@@ -42,9 +42,12 @@ struct TimeValues {
 };
 extern TimeValues gTime;
 
-// Beside gCameraProjection, gCameraWorldMatrix and gCameraProjectionMatrix (RendererState.h).
 struct CameraValues {
+    // 0 orthographic, 1 perspective.
+    int projection = 1;
+    maths::Matrix4x4Gen projectionMatrix;
     maths::Matrix4x4Gen inverseProjectionMatrix;
+    maths::Matrix4x4 world;
     // Window pixels per scene unit of the orthographic projection.
     double orthoWidth = 1.0;
     maths::Real3 position;
@@ -52,6 +55,11 @@ struct CameraValues {
 };
 extern CameraValues gCamera;
 
+// The scene's global ambient colour times the display settings' ambient factor.
+extern std::array<float, 4> gSceneAmbient;
+extern float gIconsSize;
+// The eye of the viewport under the mouse.
+extern maths::Real3 gEyePoint;
 // The selected nodes in selection order, with the children of selected transforms added by the update.
 extern std::vector<std::string> gSelectedNodes;
 

@@ -3,6 +3,9 @@
 
 #include "support/AppHarness.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -118,6 +121,35 @@ TEST_F(ShortcutsTest, ExperimentalMenuAppearsWithItsChord)
     EXPECT_EQ(AppHarness::Qml(QStringLiteral("mainMenuBar.count")).toInt(), menus + 1);
     EXPECT_EQ(AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(mainMenuBar.count - 2).title")).toString(),
         QStringLiteral("Experimental"));
+}
+
+// The test program's application folder is its own build folder: the sample the build wrote for the program is
+// copied into its data folder for the key's time.
+TEST_F(ShortcutsTest, CtrlTwoOpensTheFirstSampleCharacter)
+{
+    const QString data = QCoreApplication::applicationDirPath() + QStringLiteral("/Data");
+    const QString characters = data + QStringLiteral("/Characters");
+    const QString sample = characters + QStringLiteral("/003_Qnvro.qnvr");
+    const bool madeData = !QDir(data).exists();
+    ASSERT_TRUE(QDir().mkpath(characters));
+    QFile::remove(sample);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELK_SAMPLE_SCENE_DIR "/003_Qnvro.qnvr"), sample));
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    AppHarness::Spin(20);
+    ASSERT_FALSE(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool());
+
+    const QStringList commands = Press(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_TRUE(Ran(commands, QStringLiteral("scene.openFile"))) << commands.join(" | ").toStdString();
+    EXPECT_EQ(AppHarness::Qml(QStringLiteral("currentScene.getJoints().length")).toInt(), 27);
+    EXPECT_TRUE(AppHarness::WaitForFrames(2));
+
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    AppHarness::Spin(20);
+    QFile::remove(sample);
+    QDir().rmdir(characters);
+    if (madeData) {
+        QDir().rmdir(data);
+    }
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // the projections and viewport lookup that picking and the overlays share.
 #include "RendererFixture.h"
 
+#include "renderer/MeshLists.h"
 #include "renderer/RendererState.h"
+#include "renderer/SceneValues.h"
 #include "renderer/ShapeDrawing.h"
 #include "renderer/ShapeInstance.h"
 #include "renderer/ViewportClass.h"
@@ -32,7 +34,7 @@ protected:
         gDisplayFlags = m_Flags;
         gWindowWidth = m_Window[0];
         gWindowHeight = m_Window[1];
-        gCameraProjection = 1;
+        gCamera.projection = 1;
         StartedRenderer::TearDown();
     }
 
@@ -53,7 +55,7 @@ TEST_F(RendererFrame, TheFirstFrameOfEachStartLeavesOnlyTheMainViewEnabled)
     const std::vector<bool> mainOnly = { false, true, true, true, true };
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start == 0 ? "first start" : "start after a clean-up");
-        m_Renderer.UpdateRenderer();
+        m_Renderer.LayoutViewports(gWindowWidth, gWindowHeight);
         EXPECT_EQ(DisabledFlags(), std::vector<bool>(5, false)); // before the first frame
         m_Renderer.Render();
         EXPECT_EQ(DisabledFlags(), mainOnly);
@@ -70,7 +72,8 @@ TEST_F(RendererFrame, TheFirstFrameOfEachStartLeavesOnlyTheMainViewEnabled)
 
 TEST_F(RendererFrame, TheViewUnderAPointIsTheEnabledOneWithTheGreatestIndex)
 {
-    m_Renderer.UpdateRenderer(); // lays the main view over the window and the four debug views in its quadrants
+    // The main view over the window and the four debug views in its quadrants.
+    m_Renderer.LayoutViewports(gWindowWidth, gWindowHeight);
     const std::vector<ViewportClass*>& views = m_Renderer.GetViewports();
     const struct {
         const char* name;
@@ -127,19 +130,19 @@ TEST(RendererProjection, AWorldPointLandsOnWholeWindowPixelsCountedFromTheBottom
 
 TEST_F(RendererFrame, APickSphereGrowsOnScreenWithItsRadiusAndTheTolerance)
 {
-    m_Renderer.UpdateRenderer();
+    m_Renderer.LayoutViewports(gWindowWidth, gWindowHeight);
     ViewportClass* main = m_Renderer.GetViewports().front();
     // The same sphere through the main view's camera and without a view (the scene camera's matrices).
-    gCameraWorldMatrix = Matrix4x4();
-    gCameraWorldMatrix.SetTranslation(Real3(0.0, 2.0, 25.0));
-    gCameraProjectionMatrix = ViewportClass::GetProjectionMatrix(main->m_PerspectiveCamera);
+    gCamera.world = Matrix4x4();
+    gCamera.world.SetTranslation(Real3(0.0, 2.0, 25.0));
+    gCamera.projectionMatrix = ViewportClass::GetProjectionMatrix(main->m_PerspectiveCamera);
     for (ViewportClass* viewport : { main, static_cast<ViewportClass*>(nullptr) }) {
         SCOPED_TRACE(viewport ? "through the view" : "without a view");
         double small = 0.5, large = 1.0, tolerant = 0.5;
-        const Vec2 centre = m_Renderer.ProjectSphere(
-            viewport, Real3(0, 2, 0), small, 0.0, gCameraWorldMatrix, gCameraProjectionMatrix);
-        m_Renderer.ProjectSphere(viewport, Real3(0, 2, 0), large, 0.0, gCameraWorldMatrix, gCameraProjectionMatrix);
-        m_Renderer.ProjectSphere(viewport, Real3(0, 2, 0), tolerant, 3.0, gCameraWorldMatrix, gCameraProjectionMatrix);
+        const Vec2 centre
+            = m_Renderer.ProjectSphere(viewport, Real3(0, 2, 0), small, 0.0, gCamera.world, gCamera.projectionMatrix);
+        m_Renderer.ProjectSphere(viewport, Real3(0, 2, 0), large, 0.0, gCamera.world, gCamera.projectionMatrix);
+        m_Renderer.ProjectSphere(viewport, Real3(0, 2, 0), tolerant, 3.0, gCamera.world, gCamera.projectionMatrix);
         EXPECT_NEAR(centre.x, 32.0, 1.0);
         EXPECT_GT(centre.y, 16.0);
         EXPECT_LT(centre.y, 48.0);
