@@ -188,8 +188,8 @@ TEST_F(HumanoidTest, TheSkinFollowsItsBonesThroughTheDance)
     EXPECT_GT(moved, checked / 4);
 }
 
-// The dance keys the upper body only: when the hips dip, the solve keeps the ankles where the smart feet hold
-// them, and the knees bend.
+// The dance keys the hips and the upper body, never the legs: when the hips dip, the solve keeps the ankles
+// where the smart feet hold them, and the knees bend.
 TEST_F(HumanoidTest, TheFeetHoldTheAnklesWhileTheHipsDip)
 {
     HumanoidOptions options = Light(Proportions::Viza());
@@ -226,6 +226,11 @@ TEST_F(HumanoidTest, TwoCharactersShareAScene)
     EXPECT_EQ(counts.smartFeet, 4U);
     EXPECT_NE(a.manager, b.manager);
     EXPECT_EQ(Read<std::string>(b.root, "Name"), "B_Hips");
+    // A third of the same proportions shares the second one's material.
+    Humanoid c;
+    ASSERT_TRUE(BuildHumanoid(Light(Proportions::Viza(), "C_"), c));
+    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+    EXPECT_EQ(m_Graph->GetNodesOfType(T::Material).size(), 2U);
 }
 
 TEST_F(HumanoidTest, ASavedCharacterOpensAgain)
