@@ -228,6 +228,7 @@ TEST_F(MainWindowTest, ScreenshotsOfTheSampleCharacterLitInWireframeAndPlaying)
     const QImage empty = GrabAfterFrames(3);
     const QString sample = QStringLiteral(VELK_SAMPLE_SCENE_DIR "/003_Qnvro.qnvr");
     ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.openFile('file://%1')").arg(sample)).toBool());
+    AppHarness::Qml(QStringLiteral("currentScene.setGroundVisibility(true)")); // what the shadow falls on
 
     const QImage lit = GrabAfterFrames(3);
     EXPECT_FALSE(AppHarness::SaveScreenshot(lit, QStringLiteral("character-lit-shadowed")).isEmpty());
