@@ -198,7 +198,7 @@ std::size_t KeyDance(const std::vector<HumanoidJoint>& joints, const HumanoidOpt
     }
     std::size_t keys = 0;
     const int frames = std::max(options.keyedFrames, 1);
-    for (int frame = 0; frame < frames; ++frame) {
+    for (const int frame : KeyedFrames(options)) {
         const double phase = kFullTurn * frame / frames;
         command::AnimLayerImpl::AddTKey(
             built.root, "LocalTranslation", frame, HipsOffset(options.proportions.height, phase));
@@ -234,6 +234,20 @@ void SetUpDisplay(const std::vector<HumanoidJoint>& joints, Humanoid& built)
 }
 
 } // namespace
+
+std::vector<int> KeyedFrames(const HumanoidOptions& options)
+{
+    const int frames = std::max(options.keyedFrames, 1);
+    const int step = std::max(options.keyStep, 1);
+    std::vector<int> keyed;
+    for (int frame = 0; frame < frames; frame += step) {
+        keyed.push_back(frame);
+    }
+    if (keyed.back() != frames - 1) {
+        keyed.push_back(frames - 1);
+    }
+    return keyed;
+}
 
 bool BuildHumanoid(const HumanoidOptions& options, Humanoid& built, std::string* error)
 {
