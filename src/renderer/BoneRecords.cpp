@@ -66,8 +66,8 @@ PaletteColour BoneRecordBuilder::BoneColour(const BoneJoint& j) const
     const int n = m_Settings.selectedCount;
     const bool sel = j.selected, psel = j.parentSelected, inf = j.influenced, pinf = j.parentInfluenced;
     const bool pathDown = m_Settings.brush > 2 && j.downInfluenced && j.parentDownInfluenced;
-    const bool eff = j.upInfluencedByEffector && j.parentUpInfluencedByEffector && j.parentObject
-        && j.parentListsAsInfluenced;
+    const bool eff
+        = j.upInfluencedByEffector && j.parentUpInfluencedByEffector && j.parentObject && j.parentListsAsInfluenced;
     const PaletteColour& h = m_Highlight;
     const PaletteColour& effector = m_Palette[11];
     const PaletteColour& plain = m_Palette[0];
@@ -130,7 +130,8 @@ bool BoneRecordBuilder::AddBone(const BoneJoint& j, BoneRecord& record) const
     const double large = 0.04 * size, small = 0.018 * size;
     const bool sketchy = m_Settings.brush > 2;
     const double rQ = (j.selected || (j.influenced && !(sketchy && j.downInfluenced))) ? large : small;
-    const double rP = (j.parentSelected || (j.parentInfluenced && !(sketchy && j.parentDownInfluenced))) ? large : small;
+    const double rP
+        = (j.parentSelected || (j.parentInfluenced && !(sketchy && j.parentDownInfluenced))) ? large : small;
 
     const maths::Real3 P = j.parentMatrix.GetTranslation(), Q = j.world.GetTranslation();
     const maths::Vec2 p = ToPixels(P), q = ToPixels(Q);
@@ -177,9 +178,8 @@ bool BoneRecordBuilder::AddBone(const BoneJoint& j, BoneRecord& record) const
         maths::Real3 w = b2 - a2;
         const double l = w.Length();
         w.Normalize();
-        const double m = m_View.orthographic
-            ? m_K / (static_cast<double>(m_View.windowWidth) * 0.5 / m_View.orthoWidth)
-            : m_K / (P - m_View.eye).Length();
+        const double m = m_View.orthographic ? m_K / (static_cast<double>(m_View.windowWidth) * 0.5 / m_View.orthoWidth)
+                                             : m_K / (P - m_View.eye).Length();
         record.kind = BoneRecord::kClipSpaceBone;
         record.matrix = ScaleMatrix(m * size, l, m * size) * RotationFromUp(w);
         record.matrix.SetTranslation(a2);
@@ -194,8 +194,8 @@ bool BoneRecordBuilder::AddBone(const BoneJoint& j, BoneRecord& record) const
     return true;
 }
 
-void BoneRecordBuilder::Build(
-    const std::vector<BoneJoint>& joints, std::vector<BoneRecord>& records, std::vector<PaletteColour>& shapeColours) const
+void BoneRecordBuilder::Build(const std::vector<BoneJoint>& joints, std::vector<BoneRecord>& records,
+    std::vector<PaletteColour>& shapeColours) const
 {
     const std::array<float, 3> eye { static_cast<float>(m_View.eye.x), static_cast<float>(m_View.eye.y),
         static_cast<float>(m_View.eye.z) };
@@ -226,7 +226,8 @@ void BoneRecordBuilder::SortBackToFront(std::vector<BoneIcon>& icons, const math
         const maths::Real3 at = icon.sortMode == 5 ? icon.record->position : icon.matrix->GetTranslation();
         return (at - eye).Length();
     };
-    std::stable_sort(icons.begin(), icons.end(), [&key](const BoneIcon& a, const BoneIcon& b) { return key(a) > key(b); });
+    std::stable_sort(
+        icons.begin(), icons.end(), [&key](const BoneIcon& a, const BoneIcon& b) { return key(a) > key(b); });
 }
 
 } // namespace velk::renderer

@@ -35,8 +35,8 @@ CurveViewMapping::Grid CurveViewMapping::GridSteps() const
     static constexpr struct {
         double divisor;
         int majorEvery;
-    } kSteps[] = { { 1000, 10 }, { 500, 5 }, { 200, 2 }, { 100, 10 }, { 50, 5 }, { 20, 2 }, { 10, 10 }, { 5, 5 },
-        { 2, 2 } };
+    } kSteps[]
+        = { { 1000, 10 }, { 500, 5 }, { 200, 2 }, { 100, 10 }, { 50, 5 }, { 20, 2 }, { 10, 10 }, { 5, 5 }, { 2, 2 } };
     double e = ValueScale();
     Grid grid;
     bool found = false;

@@ -118,8 +118,8 @@ TEST(CurveViewMapping, SampleDotsShrinkWithLongViewsAndStopAbove200Frames)
         double frames;
         std::optional<double> size;
     };
-    const Case cases[] = { { 50.0, 100.0 }, { 100.0, 100.0 }, { 150.0, 10000.0 / 150.0 }, { 200.0, 50.0 },
-        { 250.0, std::nullopt } };
+    const Case cases[]
+        = { { 50.0, 100.0 }, { 100.0, 100.0 }, { 150.0, 10000.0 / 150.0 }, { 200.0, 50.0 }, { 250.0, std::nullopt } };
     for (const Case& c : cases) {
         const CurveViewMapping view(800.0, 600.0, 1.0, 0.0, 10.0, 10.0 + c.frames);
         ASSERT_EQ(view.SampleDotSize().has_value(), c.size.has_value()) << c.frames;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "maths/Matrix4x4.h"
+#include "maths/Real3.h"
+#include "renderer/RdNodeClass.h"
+#include "scene/Color.h"
+
+#include <string>
+
+namespace velk::renderer {
+
+// An annotation as the overlay passes draw it: its plane facing the camera it was made with, and its strokes.
+class AnnotationClass : public RdNodeClass {
+public:
+    explicit AnnotationClass(const std::string& uuid);
+
+    bool m_InScene = false;
+    bool m_PlaneVisible = true;
+    bool m_StrokesVisible = true;
+    bool m_RefreshStrokes = false;
+    maths::Matrix4x4 m_WorldMatrix;
+    maths::Real3 m_PlaneNormal;
+    scene::Color m_Colour { 1.0, 1.0, 1.0, 1.0 };
+};
+
+} // namespace velk::renderer
