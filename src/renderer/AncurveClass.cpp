@@ -51,8 +51,7 @@ std::vector<std::string> AncurveClass::GetControlPoints(bool& damaged) const
     return keys;
 }
 
-bool AncurveClass::ReadKey(
-    const std::string& keyUuid, double& time, maths::Real3& value, int* manipulationMode) const
+bool AncurveClass::ReadKey(const std::string& keyUuid, double& time, maths::Real3& value, int* manipulationMode) const
 {
     scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
     if (!graph->GetAttributeValue(keyUuid, "KnotValue", time))
@@ -199,7 +198,8 @@ void AncurveClass::GetKeysInRect(const CurveViewMapping& view, const CurveViewRe
     const CurveViewSettings& settings, std::vector<KeyInRect>& keys)
 {
     m_PickedChannel = -1;
-    const maths::Vec2 a = view.MouseToView(rectangle.x0, rectangle.y0), b = view.MouseToView(rectangle.x1, rectangle.y1);
+    const maths::Vec2 a = view.MouseToView(rectangle.x0, rectangle.y0),
+                      b = view.MouseToView(rectangle.x1, rectangle.y1);
     double left = std::min(a.x, b.x), right = std::max(a.x, b.x);
     double bottom = std::min(a.y, b.y), top = std::max(a.y, b.y);
     if (right - left < 10.0 && top - bottom < 10.0) {

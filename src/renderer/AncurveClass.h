@@ -1,7 +1,7 @@
 #pragma once
 
-#include "maths/Vec2.h"
 #include "maths/Real3.h"
+#include "maths/Vec2.h"
 #include "renderer/CurveViewMapping.h"
 #include "renderer/RdNodeClass.h"
 

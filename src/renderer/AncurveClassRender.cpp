@@ -11,7 +11,8 @@ namespace {
 
 using Colour = std::array<float, 4>;
 
-const Colour kChannelColours[3] = { { 1.0f, 0.0f, 0.0f, 1.0f }, { 0.0f, 1.0f, 0.0f, 1.0f }, { 0.0f, 0.0f, 1.0f, 1.0f } };
+const Colour kChannelColours[3]
+    = { { 1.0f, 0.0f, 0.0f, 1.0f }, { 0.0f, 1.0f, 0.0f, 1.0f }, { 0.0f, 0.0f, 1.0f, 1.0f } };
 const Colour kNear = { 1.0f, 1.0f, 0.0f, 1.0f };
 const Colour kWhite = { 1.0f, 1.0f, 1.0f, 1.0f };
 
@@ -28,8 +29,8 @@ void Identity(float* m)
 
 } // namespace
 
-void AncurveClass::Render(
-    const maths::Vec2& mouse, const CurveViewMapping& view, const CurveViewSettings& settings, const DrawContext& context)
+void AncurveClass::Render(const maths::Vec2& mouse, const CurveViewMapping& view, const CurveViewSettings& settings,
+    const DrawContext& context)
 {
     if (!m_Shown || m_Damaged)
         return;
@@ -61,7 +62,8 @@ void AncurveClass::Render(
             if ((shown & channel) == 0)
                 continue;
             const int c = CurveViewMapping::ChannelIndex(channel);
-            const double y = m_ValueScale * key.value[static_cast<std::size_t>(c)] + m_Offsets[static_cast<std::size_t>(c)];
+            const double y
+                = m_ValueScale * key.value[static_cast<std::size_t>(c)] + m_Offsets[static_cast<std::size_t>(c)];
             transform[12] = static_cast<float>(x);
             transform[13] = static_cast<float>(y);
             const bool highlighted = key.inViewSelection && (key.manipulationMode & channel) != 0;
@@ -76,8 +78,8 @@ void AncurveClass::RenderKey(float* transform, double y, const std::array<double
 {
     const double x = transform[12];
     const double dx = x - mouse.x, dy = y - mouse.y;
-    const bool inRectangle = context.rectangle.shown && x >= rectangle[0] && x <= rectangle[2] && y >= rectangle[1]
-        && y <= rectangle[3];
+    const bool inRectangle
+        = context.rectangle.shown && x >= rectangle[0] && x <= rectangle[2] && y >= rectangle[1] && y <= rectangle[3];
     const bool translation = IsTranslation();
     if (dx * dx + dy * dy <= squaredRadius || inRectangle) {
         SetColour(translation ? "IconMat1" : "IconMat0", kNear);
@@ -96,7 +98,8 @@ void AncurveClass::RenderKey(float* transform, double y, const std::array<double
     ovra::object_render(mesh);
 }
 
-void AncurveClass::RenderCurves(const CurveViewMapping& view, const CurveViewSettings& settings, const DrawContext& context)
+void AncurveClass::RenderCurves(
+    const CurveViewMapping& view, const CurveViewSettings& settings, const DrawContext& context)
 {
     for (int line : context.channelLines)
         ovra::polyline_wideline_reset_points(line);
@@ -105,18 +108,20 @@ void AncurveClass::RenderCurves(const CurveViewMapping& view, const CurveViewSet
     for (std::size_t i = 0; i < m_Samples.size(); ++i) {
         const float x = static_cast<float>(view.TimeToX(first + static_cast<double>(i)));
         for (int c = 0; c < 3; ++c) {
-            float point[4] = { x, static_cast<float>(view.ValueToY(m_Samples[i][static_cast<unsigned>(c)], radians)),
-                0.0f, 1.0f };
+            float point[4]
+                = { x, static_cast<float>(view.ValueToY(m_Samples[i][static_cast<unsigned>(c)], radians)), 0.0f, 1.0f };
             Colour colour = kChannelColours[c];
             int index = -1;
-            ovra::polyline_wideline_add_point(context.channelLines[static_cast<std::size_t>(c)], point, colour.data(), &index);
+            ovra::polyline_wideline_add_point(
+                context.channelLines[static_cast<std::size_t>(c)], point, colour.data(), &index);
         }
     }
     BindProgram(ProgramId(Program::Color));
     const int shown = ShownChannels(settings);
     for (int channel : CurveViewMapping::ChannelOrder(m_PickedChannel))
         if ((shown & channel) != 0)
-            ovra::object_render(context.channelLines[static_cast<std::size_t>(CurveViewMapping::ChannelIndex(channel))]);
+            ovra::object_render(
+                context.channelLines[static_cast<std::size_t>(CurveViewMapping::ChannelIndex(channel))]);
 }
 
 void AncurveClass::RenderSampleDots(const CurveViewMapping& view, const CurveViewSettings& settings, int dotMesh)

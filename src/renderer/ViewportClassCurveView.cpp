@@ -87,8 +87,8 @@ void ViewportClass::RenderCurveViewBackground()
             for (const auto& [y, label] :
                 { std::pair { o + j * grid.spacing, value }, std::pair { o - j * grid.spacing, -value } }) {
                 const std::string text = CurveViewMapping::FormatLabel(grid, label);
-                ovra::ftgl_print(gSmallFontId, 35, static_cast<int>(halfHeight - y - 3.0), 1.0f, 1.0f, 1.0f, 1.0f,
-                    text.c_str());
+                ovra::ftgl_print(
+                    gSmallFontId, 35, static_cast<int>(halfHeight - y - 3.0), 1.0f, 1.0f, 1.0f, 1.0f, text.c_str());
             }
         }
         ovra::ftgl_end(gSmallFontId, m_OverlayCamera);

@@ -1,7 +1,7 @@
+#include "renderer/AncurveClass.h"
 #include "command/AnimLayerImpl.h"
 #include "command/CheckedMutex.h"
 #include "command/Node.h"
-#include "renderer/AncurveClass.h"
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
@@ -148,7 +148,8 @@ TEST_F(AncurveClassTest, ValueRangeOfAllKeysOrOfTheSelectedOnesAndTheirNeighbour
     {
         // The curve editor moves the selected key on all three channels.
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        m_Graph->SetAttributeValue(KeyAtLocked(20.0), "KeyManipulationMode", static_cast<scene::KeyManipulationMode>(7));
+        m_Graph->SetAttributeValue(
+            KeyAtLocked(20.0), "KeyManipulationMode", static_cast<scene::KeyManipulationMode>(7));
     }
     Update({ KeyAt(20.0) });
     float low = 1e30f, high = -1e30f;
