@@ -15,9 +15,10 @@ namespace velk::renderer {
 
 namespace {
 
-constexpr int kChannels[3] = { CurveViewMapping::kChannelX, CurveViewMapping::kChannelY, CurveViewMapping::kChannelZ };
+constexpr int kCurveChannels[3]
+    = { CurveViewMapping::kChannelX, CurveViewMapping::kChannelY, CurveViewMapping::kChannelZ };
 
-bool Contains(const std::vector<std::string>& list, const std::string& value)
+bool ListHasKey(const std::vector<std::string>& list, const std::string& value)
 {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
@@ -25,6 +26,7 @@ bool Contains(const std::vector<std::string>& list, const std::string& value)
 } // namespace
 
 AncurveClass::AncurveClass(const std::string& uuid, int nodeType)
+    : m_NodeType(nodeType)
 {
     m_Uuid = uuid;
     SetType(nodeType);
@@ -113,7 +115,7 @@ bool AncurveClass::Update(const CurveViewSettings& settings, const std::vector<s
             continue;
         key.time = static_cast<float>(time);
         key.value = { static_cast<float>(value.x), static_cast<float>(value.y), static_cast<float>(value.z) };
-        key.inViewSelection = Contains(selectedKeys, uuid);
+        key.inViewSelection = ListHasKey(selectedKeys, uuid);
         m_Keys.push_back(key);
     }
     std::sort(m_Keys.begin(), m_Keys.end(), [](const Key& a, const Key& b) { return a.time < b.time; });
@@ -172,12 +174,12 @@ AncurveClass::PickedKey AncurveClass::PickKey(
         if (view.IsRightOfPlot(x))
             continue;
         for (int c = 0; c < 3; ++c) {
-            if ((shown & kChannels[c]) == 0)
+            if ((shown & kCurveChannels[c]) == 0)
                 continue;
             const double dx = x - at.x, dy = view.ValueToY(value[static_cast<unsigned>(c)]) - at.y;
             const double d = dx * dx + dy * dy;
             if (d <= best) {
-                candidates.push_back(kChannels[c]);
+                candidates.push_back(kCurveChannels[c]);
                 result.uuid = uuid;
                 pickedTime = time;
                 best = d;
@@ -224,8 +226,8 @@ void AncurveClass::GetKeysInRect(const CurveViewMapping& view, const CurveViewRe
         int mask = 0;
         for (int c = 0; c < 3; ++c) {
             const double y = view.ValueToY(value[static_cast<unsigned>(c)]);
-            if ((shown & kChannels[c]) != 0 && y >= bottom && y <= top)
-                mask |= kChannels[c];
+            if ((shown & kCurveChannels[c]) != 0 && y >= bottom && y <= top)
+                mask |= kCurveChannels[c];
         }
         if (mask != 0)
             keys.push_back({ uuid, mask });
@@ -249,7 +251,7 @@ void AncurveClass::GetValueRange(bool selectedOnly, const CurveViewSettings& set
         const Key* before = i > 0 ? &m_Keys[i - 1] : nullptr;
         const Key* after = i + 1 < m_Keys.size() ? &m_Keys[i + 1] : nullptr;
         for (int c = 0; c < 3; ++c) {
-            if ((qualifying & kChannels[c]) == 0)
+            if ((qualifying & kCurveChannels[c]) == 0)
                 continue;
             widen(key.value[static_cast<std::size_t>(c)]);
             if (selectedOnly && before != nullptr)

@@ -51,6 +51,8 @@ public:
         int mask = 0;
     };
     AncurveClass(const std::string& uuid, int nodeType);
+    AncurveClass(const AncurveClass&) = delete;
+    AncurveClass& operator=(const AncurveClass&) = delete;
 
     bool IsTranslation() const { return m_ClassCode == 12; }
     // Bits of the channels the settings show for this curve.
@@ -94,6 +96,7 @@ public:
     void Render(const maths::Vec2& mouse, const CurveViewMapping& view, const CurveViewSettings& settings,
         const DrawContext& context);
 
+    int m_NodeType = 0;
     std::array<float, 3> m_Offsets { 0.0f, 20.0f, 40.0f };
     float m_ValueScale = 0.0f;
     bool m_Shown = false;

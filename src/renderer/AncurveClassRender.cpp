@@ -9,19 +9,19 @@ namespace velk::renderer {
 
 namespace {
 
-using Colour = std::array<float, 4>;
+using KeyColour = std::array<float, 4>;
 
-const Colour kChannelColours[3]
+const KeyColour kCurveChannelColours[3]
     = { { 1.0f, 0.0f, 0.0f, 1.0f }, { 0.0f, 1.0f, 0.0f, 1.0f }, { 0.0f, 0.0f, 1.0f, 1.0f } };
-const Colour kNear = { 1.0f, 1.0f, 0.0f, 1.0f };
-const Colour kWhite = { 1.0f, 1.0f, 1.0f, 1.0f };
+const KeyColour kKeyNearColour = { 1.0f, 1.0f, 0.0f, 1.0f };
+const KeyColour kKeyHighlightColour = { 1.0f, 1.0f, 1.0f, 1.0f };
 
-void SetColour(const char* name, const Colour& c)
+void SetIconColour(const char* name, const KeyColour& c)
 {
     ovra::gpu_program_set_uniform_4f(ProgramId(Program::Icons3d), name, c[0], c[1], c[2], c[3]);
 }
 
-void Identity(float* m)
+void SetIdentityTransform(float* m)
 {
     for (int i = 0; i < 16; ++i)
         m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
@@ -44,7 +44,7 @@ void AncurveClass::Render(const maths::Vec2& mouse, const CurveViewMapping& view
     ovra::gpu_program_set_uniform_4f(icons, "VertParam00", 0.0f, 0.0f, 0.0f, 200.0f);
     ovra::gpu_program_set_uniform_4f(icons, "IconMat1", 0.0f, 0.0f, 0.0f, 1.0f);
     float transform[16];
-    Identity(transform);
+    SetIdentityTransform(transform);
     const double radius = context.pickRadius + 4.0;
     const maths::Vec2 at = view.MouseToView(mouse.x, mouse.y);
     const maths::Vec2 a = view.MouseToView(context.rectangle.x0, context.rectangle.y0);
@@ -67,7 +67,7 @@ void AncurveClass::Render(const maths::Vec2& mouse, const CurveViewMapping& view
             transform[12] = static_cast<float>(x);
             transform[13] = static_cast<float>(y);
             const bool highlighted = key.inViewSelection && (key.manipulationMode & channel) != 0;
-            RenderKey(transform, y, rectangle, at, radius * radius, highlighted, kChannelColours[c], context);
+            RenderKey(transform, y, rectangle, at, radius * radius, highlighted, kCurveChannelColours[c], context);
         }
     }
 }
@@ -82,15 +82,15 @@ void AncurveClass::RenderKey(float* transform, double y, const std::array<double
         = context.rectangle.shown && x >= rectangle[0] && x <= rectangle[2] && y >= rectangle[1] && y <= rectangle[3];
     const bool translation = IsTranslation();
     if (dx * dx + dy * dy <= squaredRadius || inRectangle) {
-        SetColour(translation ? "IconMat1" : "IconMat0", kNear);
+        SetIconColour(translation ? "IconMat1" : "IconMat0", kKeyNearColour);
     } else {
-        SetColour("IconMat0", colour);
-        SetColour("IconMat1", colour);
+        SetIconColour("IconMat0", colour);
+        SetIconColour("IconMat1", colour);
     }
     if (highlighted) {
         if (translation)
-            SetColour("IconMat1", kWhite);
-        SetColour("IconMat0", kWhite);
+            SetIconColour("IconMat1", kKeyHighlightColour);
+        SetIconColour("IconMat0", kKeyHighlightColour);
     }
     const int mesh = translation ? context.translationKeyMesh
                                  : (highlighted ? context.selectedRotationKeyMesh : context.rotationKeyMesh);
@@ -110,7 +110,7 @@ void AncurveClass::RenderCurves(
         for (int c = 0; c < 3; ++c) {
             float point[4]
                 = { x, static_cast<float>(view.ValueToY(m_Samples[i][static_cast<unsigned>(c)], radians)), 0.0f, 1.0f };
-            Colour colour = kChannelColours[c];
+            KeyColour colour = kCurveChannelColours[c];
             int index = -1;
             ovra::polyline_wideline_add_point(
                 context.channelLines[static_cast<std::size_t>(c)], point, colour.data(), &index);
@@ -134,7 +134,7 @@ void AncurveClass::RenderSampleDots(const CurveViewMapping& view, const CurveVie
     ovra::gpu_program_set_uniform_4f(icons, "VertParam00", 0.0f, 0.0f, 0.0f, static_cast<float>(*size));
     ovra::gpu_program_set_uniform_4f(icons, "IconMat1", 1.0f, 0.0f, 0.0f, 1.0f);
     float transform[16];
-    Identity(transform);
+    SetIdentityTransform(transform);
     const bool radians = !IsTranslation();
     const int shown = ShownChannels(settings);
     const std::array<int, 3> order = CurveViewMapping::ChannelOrder(m_PickedChannel);
@@ -157,7 +157,7 @@ void AncurveClass::RenderSampleDots(const CurveViewMapping& view, const CurveVie
                 continue;
             const int c = CurveViewMapping::ChannelIndex(channel);
             transform[13] = static_cast<float>(view.ValueToY(m_Samples[i][static_cast<unsigned>(c)], radians));
-            SetColour("IconMat0", kChannelColours[c]);
+            SetIconColour("IconMat0", kCurveChannelColours[c]);
             ovra::object_set_transform(dotMesh, transform);
             ovra::object_render(dotMesh);
         }

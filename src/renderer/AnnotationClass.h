@@ -9,7 +9,7 @@
 
 namespace velk::renderer {
 
-// An annotation as the overlay passes draw it: its plane facing the camera it was made with, and its strokes.
+// The renderer's copy of an annotation: its plane and whether its strokes are shown.
 class AnnotationClass : public RdNodeClass {
 public:
     explicit AnnotationClass(const std::string& uuid);
@@ -21,6 +21,13 @@ public:
     maths::Matrix4x4 m_WorldMatrix;
     maths::Real3 m_PlaneNormal;
     scene::Color m_Colour { 1.0, 1.0, 1.0, 1.0 };
+};
+
+// One stroke of an annotation drawn in 3D: an ovra polyline of `vertexCount` points, owned by the renderer.
+struct AnnotationStroke {
+    std::string name;
+    int polylineId = 0;
+    int vertexCount = 0;
 };
 
 } // namespace velk::renderer

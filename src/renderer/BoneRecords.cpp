@@ -9,9 +9,9 @@ namespace velk::renderer {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kBonesPi = 3.14159265358979323846;
 
-PaletteColour Mix(const PaletteColour& a, const PaletteColour& b, float t)
+PaletteColour MixColours(const PaletteColour& a, const PaletteColour& b, float t)
 {
     PaletteColour c {};
     for (std::size_t i = 0; i < 4; ++i)
@@ -19,13 +19,13 @@ PaletteColour Mix(const PaletteColour& a, const PaletteColour& b, float t)
     return c;
 }
 
-maths::Matrix4x4 ScaleMatrix(double sx, double sy, double sz)
+maths::Matrix4x4 BoneScaleMatrix(double sx, double sy, double sz)
 {
     return maths::Matrix4x4(sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, sz, 0, 0, 0, 0, 1);
 }
 
 // Rotation taking +Y onto the direction (unit length or zero).
-maths::Matrix4x4 RotationFromUp(const maths::Real3& direction)
+maths::Matrix4x4 BoneRotationFromUp(const maths::Real3& direction)
 {
     return maths::Real3::UnitY.RotationTo(direction).ToMatrix4x4();
 }
@@ -41,7 +41,7 @@ BoneRecordBuilder::BoneRecordBuilder(
     m_SketchBrush = settings.brush == 5 || settings.brush == 6;
     m_Highlight = m_SketchBrush ? palette[3] : palette[2];
     if (!view.orthographic) {
-        m_E = 2.0 * std::tan(view.fieldOfView * kPi / 360.0);
+        m_E = 2.0 * std::tan(view.fieldOfView * kBonesPi / 360.0);
         m_K = 1.0 / m_E;
     }
 }
@@ -50,12 +50,12 @@ PaletteColour BoneRecordBuilder::ShapeColour(const BoneJoint& joint) const
 {
     PaletteColour colour;
     if (joint.colourId == 9)
-        colour = Mix(m_Palette[9], m_Palette[10], static_cast<float>(joint.rampT));
+        colour = MixColours(m_Palette[9], m_Palette[10], static_cast<float>(joint.rampT));
     else
         colour = m_Palette[static_cast<std::size_t>(std::clamp(joint.colourId, 0, 13))];
     if (joint.hovered)
         colour = m_Highlight;
-    colour = Mix(colour, m_Palette[6], static_cast<float>(joint.viewAlignment));
+    colour = MixColours(colour, m_Palette[6], static_cast<float>(joint.viewAlignment));
     if (m_Settings.ghost)
         colour = m_Palette[13];
     return colour;
@@ -162,7 +162,7 @@ bool BoneRecordBuilder::AddBone(const BoneJoint& j, BoneRecord& record) const
         w.Normalize();
         const double l = (Q - P).Length();
         record.kind = BoneRecord::kWorldSpaceBone;
-        record.matrix = ScaleMatrix(width, l, width) * RotationFromUp(w) * j.parentMatrix;
+        record.matrix = BoneScaleMatrix(width, l, width) * BoneRotationFromUp(w) * j.parentMatrix;
         maths::Real3 origin = P;
         if (aInside && zP < m_View.zNear) {
             maths::Real3 along = Q - P;
@@ -181,13 +181,13 @@ bool BoneRecordBuilder::AddBone(const BoneJoint& j, BoneRecord& record) const
         const double m = m_View.orthographic ? m_K / (static_cast<double>(m_View.windowWidth) * 0.5 / m_View.orthoWidth)
                                              : m_K / (P - m_View.eye).Length();
         record.kind = BoneRecord::kClipSpaceBone;
-        record.matrix = ScaleMatrix(m * size, l, m * size) * RotationFromUp(w);
+        record.matrix = BoneScaleMatrix(m * size, l, m * size) * BoneRotationFromUp(w);
         record.matrix.SetTranslation(a2);
     }
     record.position = Q;
     PaletteColour c = BoneColour(j);
     if (j.parentObject && j.parentViewAlignment != 0.0)
-        c = Mix(c, m_Palette[6], static_cast<float>(j.parentViewAlignment));
+        c = MixColours(c, m_Palette[6], static_cast<float>(j.parentViewAlignment));
     if (m_Settings.ghost)
         c = m_Palette[13];
     record.colour = c;

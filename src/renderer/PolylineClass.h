@@ -6,14 +6,14 @@
 
 namespace velk::renderer {
 
-// An ovra wide line with the number of points put into it: a Polyline or Trail node's line, or one of the
-// renderer's own lines (the two strokes drawn over the view, the curve view's channel curves).
+// The renderer's copy of a Polyline or Trail node: an ovra wide line and how many points it holds. A freed one
+// keeps its line, with an empty uuid, for the next node.
 class PolylineClass : public RdNodeClass {
 public:
     explicit PolylineClass(const std::string& uuid);
 
     int m_WideLineId = 0;
-    unsigned int m_PointCount = 0;
+    unsigned m_PointCount = 0;
     bool m_Visible = true;
 };
 

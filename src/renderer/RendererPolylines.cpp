@@ -16,7 +16,7 @@ std::array<PolylineClass, 3> gAncurvePolylines { PolylineClass("AncurveX"), Poly
 
 namespace {
 
-void AddPoint(int line, const scene::Point& point)
+void AddLinePoint(int line, const scene::Point& point)
 {
     const maths::Real3 p = point.GetPosition();
     const scene::Color c = point.GetColor();
@@ -71,7 +71,7 @@ void UpdateStrokeLine(PolylineClass& line, const scene::Polyline& stroke)
         return;
     }
     for (std::size_t i = done; i < n; ++i)
-        AddPoint(line.m_WideLineId, *stroke.GetPoint(i));
+        AddLinePoint(line.m_WideLineId, *stroke.GetPoint(i));
 }
 
 bool FillPolylineLine(PolylineClass& line, const scene::Polyline& polyline, double width, bool visible)
@@ -87,7 +87,7 @@ bool FillPolylineLine(PolylineClass& line, const scene::Polyline& polyline, doub
     }
     line.m_PointCount = static_cast<unsigned int>(count);
     for (std::size_t i = 0; i < count; ++i)
-        AddPoint(line.m_WideLineId, *polyline.GetPoint(i));
+        AddLinePoint(line.m_WideLineId, *polyline.GetPoint(i));
     return true;
 }
 

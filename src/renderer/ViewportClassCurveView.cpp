@@ -15,27 +15,27 @@ CurveViewOverlay gCurveViewOverlay;
 
 namespace {
 
-using Colour = std::array<float, 4>;
+using GridColour = std::array<float, 4>;
 
-const Colour kMajor = { 0.8f, 0.8f, 0.8f, 1.0f };
-const Colour kMinor = { 0.5f, 0.5f, 0.5f, 0.75f };
-const Colour kWhite = { 1.0f, 1.0f, 1.0f, 1.0f };
+const GridColour kGridMajor = { 0.8f, 0.8f, 0.8f, 1.0f };
+const GridColour kGridMinor = { 0.5f, 0.5f, 0.5f, 0.75f };
+const GridColour kRectangleColour = { 1.0f, 1.0f, 1.0f, 1.0f };
 
 // Draws the points as one line through the shared curve-view line.
-void DrawLine(std::initializer_list<maths::Vec2> points, const Colour& colour)
+void DrawCurveViewLine(std::initializer_list<maths::Vec2> points, const GridColour& colour)
 {
     const int line = gCurveViewOverlay.line;
     ovra::polyline_wideline_reset_points(line);
     for (const maths::Vec2& p : points) {
         float position[4] = { static_cast<float>(p.x), static_cast<float>(p.y), 0.0f, 1.0f };
-        Colour c = colour;
+        GridColour c = colour;
         int index = -1;
         ovra::polyline_wideline_add_point(line, position, c.data(), &index);
     }
     ovra::object_render(line);
 }
 
-CurveViewMapping MappingOf(const ViewportClass& viewport)
+CurveViewMapping CurveViewMappingOf(const ViewportClass& viewport)
 {
     const CurveViewSettings& s = gCurveViewOverlay.settings;
     return CurveViewMapping(viewport.m_Width, viewport.m_Height, s.scale, s.offset, s.start, s.end);
@@ -62,23 +62,23 @@ void ViewportClass::RenderCurveViewBackground()
     ovra::object_render(m_OverlayQuad);
     ovra::renderer_set_color_blending(false, 2, 5);
 
-    const CurveViewMapping view = MappingOf(*this);
+    const CurveViewMapping view = CurveViewMappingOf(*this);
     const CurveViewMapping::Grid grid = view.GridSteps();
     const double halfPlot = view.HalfPlotWidth(), halfHeight = 0.5 * m_Height, o = view.ValueOffset();
-    DrawLine({ { -halfPlot, -halfHeight }, { -halfPlot, halfHeight } }, kMajor);
+    DrawCurveViewLine({ { -halfPlot, -halfHeight }, { -halfPlot, halfHeight } }, kGridMajor);
     if (-halfHeight < o && o < halfHeight)
-        DrawLine({ { -halfPlot, o }, { halfPlot, o } }, kMajor);
+        DrawCurveViewLine({ { -halfPlot, o }, { halfPlot, o } }, kGridMajor);
     const CurveViewMapping::GridLines lines = view.GridLineRange(grid);
     for (int j = lines.first; j < lines.count; ++j) {
-        const Colour& colour = j % grid.majorEvery == 0 ? kMajor : kMinor;
+        const GridColour& colour = j % grid.majorEvery == 0 ? kGridMajor : kGridMinor;
         for (const double y : { o + j * grid.spacing, o - j * grid.spacing })
             if (-halfHeight < y && y < halfHeight)
-                DrawLine({ { -halfPlot, y }, { halfPlot, y } }, colour);
+                DrawCurveViewLine({ { -halfPlot, y }, { halfPlot, y } }, colour);
     }
     const CurveViewRectangle& r = gCurveViewOverlay.rectangle;
     if (r.shown) {
         const maths::Vec2 a = view.MouseToView(r.x0, r.y0), b = view.MouseToView(r.x1, r.y1);
-        DrawLine({ a, { b.x, a.y }, b, { a.x, b.y }, a }, kWhite);
+        DrawCurveViewLine({ a, { b.x, a.y }, b, { a.x, b.y }, a }, kRectangleColour);
     }
     if (gSmallFontId > 0) {
         ovra::ftgl_begin(gSmallFontId);
@@ -100,9 +100,9 @@ void ViewportClass::RenderCurveViewFrameLine()
 {
     if (gCurveViewOverlay.line == 0)
         return;
-    const CurveViewMapping view = MappingOf(*this);
+    const CurveViewMapping view = CurveViewMappingOf(*this);
     const double x = view.TimeToX(gCurveViewOverlay.currentFrame), halfHeight = 0.5 * m_Height;
-    DrawLine({ { x, -halfHeight }, { x, halfHeight } }, kMajor);
+    DrawCurveViewLine({ { x, -halfHeight }, { x, halfHeight } }, kGridMajor);
 }
 
 } // namespace velk::renderer

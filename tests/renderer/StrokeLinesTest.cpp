@@ -50,8 +50,8 @@ TEST_F(StrokeLines, AGrowingStrokeAddsOnlyItsNewPointsAndAShorterOneStartsAgain)
         if (step.points > 0) {
             // The last point is the stroke's last point, with w = 1 and its colour.
             const float* last = line->point(step.points - 1);
-            const float expected[8] = { float(step.points - 1), float(2 * (step.points - 1)), 0.0f, 1.0f, 0.5f, 0.25f,
-                1.0f, 1.0f };
+            const float expected[8]
+                = { float(step.points - 1), float(2 * (step.points - 1)), 0.0f, 1.0f, 0.5f, 0.25f, 1.0f, 1.0f };
             for (int i = 0; i < 8; ++i)
                 EXPECT_FLOAT_EQ(last[i], expected[i]) << step.stroke << " " << i;
             EXPECT_FLOAT_EQ(line->width(), 3.0f);
