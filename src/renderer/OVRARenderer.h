@@ -137,6 +137,23 @@ public:
     int GetUpdateCount() const { return m_UpdateCount; }
     const std::string& GetCameraUid() const { return m_CameraUid; }
 
+    // ---- bones, lines, strokes and the curve view ----
+    // What the last bone pass drew, and the animation curves; read under the renderer lock.
+    const std::vector<BoneRecord>& GetBoneRecords() const { return m_BoneRecords; }
+    const std::vector<AncurveClass*>& GetAncurves() const { return m_Ancurves; }
+    const std::vector<IconRecord>& GetLightIcons() const { return m_LightIcons; }
+    const std::vector<IconRecord>& GetEffectorIcons() const { return m_EffectorIcons; }
+    const std::vector<IconRecord>& GetSelectionGroupIcons() const { return m_SelectionGroupIcons; }
+    const std::vector<IconRecord>& GetPlaneIcons() const { return m_PlaneIcons; }
+    const std::vector<EffectorClass>& GetEffectors() const { return m_Effectors; }
+    const std::vector<AnnotationClass>& GetAnnotations() const { return m_Annotations; }
+    const std::vector<PolylineClass>& GetPolylines() const { return m_Polylines; }
+    int GetLinePolyline(const std::string& uuid) const
+    {
+        const auto line = m_LinePolylines.find(uuid);
+        return line != m_LinePolylines.end() ? line->second : 0;
+    }
+
 protected:
     // The version the programs are chosen by; the start-up sets it from the context.
     int m_GLMajor = 0;
@@ -294,6 +311,13 @@ private:
     bool m_CurveViewMissingReported = false;
     // ovra polylines forgotten by a GUI-thread call, released by the next update on the render thread.
     std::vector<int> m_PolylinesToKill;
+
+    // Bones, lines, strokes and the curve view.
+    void ColourAnnotationStroke(const std::string& uuid, const AnnotationStroke& stroke);
+    // The curve view's three channel lines, remade larger when a curve has more samples than they hold.
+    void GrowChannelLines(std::size_t samples);
+    // Forgets the ovra ids of the strokes' and the curve view's lines; the clean-up kills every polyline.
+    void ReleaseCurveObjects();
 };
 
 } // namespace velk::renderer
