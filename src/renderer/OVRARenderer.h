@@ -120,6 +120,30 @@ public:
     static bool IsManipulating();
     static bool IsDebugFlagSet();
 
+    // ---- projection, viewport lookup and scene queries ----
+    // The enabled viewport under a window position (origin top-left) with the greatest index, the first on a
+    // tie; null when none.
+    ViewportClass* GetViewportAt(double x, double y) const;
+    // Window pixel of a world point (origin bottom-left), in whole pixels of the view size.
+    static maths::Vec2 ProjectToWindow(
+        const maths::Real3& point, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection);
+    // Window position of the centre; `radius` becomes the squared on-screen radius plus tolerance².
+    maths::Vec2 ProjectSphere(ViewportClass* viewport, const maths::Real3& centre, double& radius, double tolerance,
+        const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection) const;
+    // Pixel of a world point seen by the scene camera, as the update step last copied it.
+    maths::Vec2 WorldToScreen(const maths::Real3& point) const;
+
+    // ---- frame drawing ----
+    void RenderViewports();
+    // Draws the scene into one viewport's multisampled target; nothing for a null viewport.
+    void MainRender(ViewportClass* viewport);
+    // The mesh passes of one viewport: flashlight, unlit, or per light a shadow map and a lit pass.
+    void RenderMeshes(int camera, int target);
+    // Shows or hides the ground's instances, making the ground the first time it is shown.
+    void SetGroundVisible(bool visible);
+    // Light render objects in creation order: the order of the lit passes.
+    const std::vector<LightClass*>& GetLights() const { return m_Lights; }
+
     // ---- the renderer lock and the render objects ----
     // The renderer's own lock over its members and multi-call ovra sequences: the render thread's update and
     // drawing take it, and so does every entry of another thread that touches the renderer's members. Taken
@@ -138,6 +162,10 @@ public:
     const std::string& GetCameraUid() const { return m_CameraUid; }
 
     // ---- bones, lines, strokes and the curve view ----
+    // The frame's bone pass for the character (no ghost pose) or a ghost pose, and the curve view over a viewport,
+    // on the render thread under the renderer lock.
+    void RenderBones(int camera, ViewportClass* viewport, RenderPoseClass* ghostPose);
+    void RenderAncurves(int mouseX, int mouseY, ViewportClass* viewport);
     // What the last bone pass drew, and the animation curves; read under the renderer lock.
     const std::vector<BoneRecord>& GetBoneRecords() const { return m_BoneRecords; }
     const std::vector<AncurveClass*>& GetAncurves() const { return m_Ancurves; }
@@ -165,7 +193,6 @@ private:
     void CreateLightCameras();
     void CreateStartupShapes();
     void UpdateBackgroundColors();
-    ViewportClass* GetViewportAt(int x, int y) const;
 
     std::vector<ViewportClass*> m_Viewports;
     int m_MouseX = 0;
@@ -260,7 +287,6 @@ private:
     // The projected joint sphere under a window point (the joint hover pick).
     bool IsSphereUnderPoint(const JointClass& joint, const maths::Vec2& point, double tolerance, double& distance2,
         const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection);
-    void SetGroundVisible(bool visible);
     // Gives a Polyline or Trail node a polyline object with an empty wide line, reusing a freed one.
     void PrepareWideLine(const std::string& uuid);
 
@@ -318,6 +344,49 @@ private:
     void GrowChannelLines(std::size_t samples);
     // Forgets the ovra ids of the strokes' and the curve view's lines; the clean-up kills every polyline.
     void ReleaseCurveObjects();
+    BoneView MakeBoneView(int camera, const ViewportClass* viewport) const;
+    void DrawBoneIcons();
+    // The joints as the bone pass reads them and their shape colours, kept between passes for their storage.
+    std::vector<BoneJoint> m_BoneJoints;
+    std::vector<PaletteColour> m_BoneShapeColours;
+
+    // ---- frame drawing ----
+    enum MeshPassMode { Flashlight, Unlit, DepthPrePass, ShadowMap, Lit, Transparent, WireframePass };
+    void RenderMeshPass(int mode, int camera, LightClass* light, bool first);
+    void RenderOpaqueMeshes(int mode, bool first);
+    // False when a skinned mesh has more joints than a palette holds: the pass draws no further mesh.
+    bool RenderSkinnedMeshes(int mode, int camera, LightClass* light, bool first);
+    void RebindStaticProgram(int mode);
+    void RenderTransparentMeshes(int mode);
+    void RenderTransparentPass(int camera, LightClass* light, bool first);
+    void SetLightUniforms(const LightClass& light, int program, bool shadowsOn);
+    void SetupShadowCamera(int camera, const LightClass& light);
+    void RenderEngine(int camera);
+    void RenderCursor(ViewportClass* viewport);
+    void RenderGhostPoseBones(int camera, ViewportClass* viewport);
+    void RenderPlanes();
+    void RenderLightIcons();
+    void RenderEffectors();
+    void RenderAnnotationIcons();
+    void RenderAnnotations();
+    // Line nodes, the sketch and curve-edit lines, and the polylines and trails.
+    void RenderLines();
+    // Forgets the drawing's own ovra objects, which the clean-up kills with their families.
+    void ReleaseFrameObjects();
+    int m_CursorQuad = 0;
+    int m_DashPolyline = 0;
+    int m_ScreenshotRequest = -1;
+    bool m_ShapedCursorVisible = true;
+    long long m_FrameTimingStart = 0;
+    int m_FrameTimingCount = 0;
+    double m_RenderSeconds = 0.0;
+
+    // ---- passes drawn by the bones, gizmos, foot controls, curve view and capture code ----
+    void RenderGizmos(int camera);
+    void RenderFootRigs(ViewportClass* viewport);
+    void RenderGhosts(int camera);
+    void TakeScreenshot(int request);
+    void TestDraw();
 };
 
 } // namespace velk::renderer

@@ -1,9 +1,41 @@
 #include "renderer/OVRARenderer.h"
 
+#include "common/Profiler.h"
+#include "ovra/ovra.h"
+#include "renderer/AncurveClass.h"
 #include "renderer/CurveViewOverlay.h"
 #include "renderer/RendererPolylines.h"
+#include "renderer/ViewportClass.h"
 
 namespace velk::renderer {
+
+void OVRARenderer::RenderAncurves(int mouseX, int mouseY, ViewportClass* viewport)
+{
+    if (!m_SceneMode || viewport == nullptr)
+        return;
+    common::Profiler profiler("RenderAncurves");
+    ovra::camera_bind(viewport->m_OverlayCamera);
+    viewport->RenderCurveViewBackground();
+    const CurveViewSettings& settings = gCurveViewOverlay.settings;
+    const CurveViewMapping view(
+        viewport->m_Width, viewport->m_Height, settings.scale, settings.offset, settings.start, settings.end);
+    AncurveClass::DrawContext context;
+    const std::vector<int>& meshes = m_EngineMeshes.m_Ids;
+    if (meshes.size() > 5) {
+        context.rotationKeyMesh = meshes[1];
+        context.selectedRotationKeyMesh = meshes[2];
+        context.translationKeyMesh = meshes[5];
+    }
+    for (std::size_t c = 0; c < 3; ++c)
+        context.channelLines[c] = gAncurvePolylines[c].m_WideLineId;
+    context.rectangle = gCurveViewOverlay.rectangle;
+    context.pickRadius = static_cast<int>(m_BrushThreshold);
+    const maths::Vec2 mouse(mouseX, mouseY);
+    for (AncurveClass* curve : m_Ancurves)
+        curve->Render(mouse, view, settings, context);
+    viewport->RenderCurveViewFrameLine();
+    ovra::camera_bind(viewport->m_PerspectiveCamera);
+}
 
 void OVRARenderer::SetSketching(bool sketching)
 {

@@ -7,7 +7,6 @@
 #include "ovra/ovra.h"
 #include "renderer/AncurveClass.h"
 #include "renderer/CurveViewOverlay.h"
-#include "renderer/LightClass.h"
 #include "renderer/RendererPolylines.h"
 #include "renderer/RendererState.h"
 #include "renderer/SceneValues.h"
@@ -81,19 +80,6 @@ void OVRARenderer::UpdateLines()
     common::Profiler profiler("UpdateLines");
     for (const auto& [uuid, id] : m_LinePolylines)
         UpdateLine(uuid, id);
-}
-
-void OVRARenderer::UpdateLights()
-{
-    common::Profiler profiler("UpdateLights");
-    m_LightIcons.clear();
-    for (LightClass* light : m_Lights) {
-        light->m_Selected = IsSelectedNode(light->m_Uuid);
-        StepGraph()->GetAttributeValue(light->m_Uuid, "WorldTransform", light->m_WorldTransform);
-        StepGraph()->GetAttributeValue(light->m_Uuid, "Visible", light->m_Visible);
-        if (light->m_Visible)
-            m_LightIcons.push_back({ m_SphereInstance, &light->m_WorldTransform, 0, light });
-    }
 }
 
 void OVRARenderer::UpdateEffectorRenderList()

@@ -261,8 +261,8 @@ void OVRARenderer::CreatePendings()
         case ExpMapKey:
             break;
         default:
-            common::PrintMessage(2, "TODO -> CreatePendings: type %s is not implemented yet.\n",
-                scene::NodeTypeToString(type).c_str());
+            common::PrintMessage(
+                2, "TODO -> CreatePendings: type %s is not implemented yet.\n", scene::NodeTypeToString(type).c_str());
             break;
         }
     }
@@ -288,7 +288,8 @@ void OVRARenderer::CreateMesh(const std::string& uuid)
     }
     const auto fits = [&](const std::vector<float>& list) { return list.empty() || list.size() >= positions.size(); };
     if (!fits(normals) || !fits(colours) || !fits(uvs)) {
-        ReportRejectedMesh(uuid, QStringLiteral("its normals, colours or texture coordinates do not cover its vertices"));
+        ReportRejectedMesh(
+            uuid, QStringLiteral("its normals, colours or texture coordinates do not cover its vertices"));
         return;
     }
     const auto orNull = [](std::vector<float>& list) { return list.empty() ? nullptr : list.data(); };
@@ -318,7 +319,8 @@ void OVRARenderer::CreateMesh(const std::string& uuid)
         // Without joint names the skin's indices still address the palette, which has room for gJointsNbMax.
         const float jointLimit = static_cast<float>(jointNames.empty() ? gJointsNbMax : jointNames.size());
         for (const scene::Mesh::WeightsInfos& record : skin) {
-            const std::size_t used = std::min<std::size_t>(4, std::min(record.weights.size(), record.boneIndices.size()));
+            const std::size_t used
+                = std::min<std::size_t>(4, std::min(record.weights.size(), record.boneIndices.size()));
             for (std::size_t k = 0; k < used; ++k) {
                 const float joint = record.boneIndices[k];
                 if (record.weights[k] != 0.0f && (joint < 0.0f || joint >= jointLimit)) {

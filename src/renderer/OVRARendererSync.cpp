@@ -423,7 +423,8 @@ void OVRARenderer::UpdateSelectedNodes()
         const int type = command::NodeImpl::GetTypeId(uuid);
         const std::string translation = GetTranslationCurve(uuid, type), rotation = GetRotationCurve(uuid, type);
         for (AncurveClass* curve : m_Ancurves)
-            if ((!translation.empty() && curve->m_Uuid == translation) || (!rotation.empty() && curve->m_Uuid == rotation))
+            if ((!translation.empty() && curve->m_Uuid == translation)
+                || (!rotation.empty() && curve->m_Uuid == rotation))
                 curve->m_Shown = true;
         if (type == Joint) {
             if (JointClass* joint = FindJoint(uuid)) {

@@ -138,7 +138,8 @@ TEST_F(OverlayStepsTest, IconsOfEffectorsSelectionGroupsAndPlanes)
     EXPECT_EQ(m_Ovra->GetEffectorIcons()[0].kind, static_cast<int>(scene::PinningMode::T));
     EXPECT_EQ(m_Ovra->GetEffectorIcons()[0].world->GetTranslation(), maths::Real3(0, 1, 0));
     const auto& groups = m_Ovra->GetSelectionGroupIcons();
-    EXPECT_EQ(std::count_if(groups.begin(), groups.end(), [&](const auto& icon) { return icon.object->m_Uuid == group; }), 1);
+    EXPECT_EQ(
+        std::count_if(groups.begin(), groups.end(), [&](const auto& icon) { return icon.object->m_Uuid == group; }), 1);
     ASSERT_EQ(m_Ovra->GetPlaneIcons().size(), 1u);
     EXPECT_EQ(m_Ovra->GetPlaneIcons()[0].world->GetTranslation(), maths::Real3(1, 2, 3));
     EXPECT_EQ(m_Ovra->GetPlaneIcons()[0].world->GetRow(1), maths::Real3(0, 0, 1));

@@ -16,10 +16,10 @@
 #include "renderer/OVRARenderer.h"
 #include "renderer/RendererState.h"
 #include "renderer/ShapeInstance.h"
+#include "renderer/ViewportClass.h"
 #include "scene/Mesh.h"
 #include "scene/NodeType.h"
 #include "scene/sketch/Stroke.h"
-#include "renderer/ViewportClass.h"
 #include "scenegraph/SGValueTypes.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
@@ -150,8 +150,7 @@ TEST_F(RenderObjectsTest, DeleteUndoRedoLeaveExactlyTheRenderObjectsOfTheScene)
     const struct {
         const char* what;
         std::string uuid;
-    } cases[] = { { "light", light }, { "skinned mesh", mesh }, { "selection group", group },
-        { "ghost pose", pose } };
+    } cases[] = { { "light", light }, { "skinned mesh", mesh }, { "selection group", group }, { "ghost pose", pose } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.uuid.empty());
