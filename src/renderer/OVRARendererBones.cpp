@@ -153,8 +153,8 @@ void OVRARenderer::RenderBones(int camera, ViewportClass* viewport, RenderPoseCl
         joints[i]->m_BoneColour = m_BoneShapeColours[i];
 
     for (const BoneRecord& record : m_BoneRecords)
-        m_BoneIcons.push_back({ m_SphereInstance, &record.matrix,
-            record.kind == BoneRecord::kClipSpaceBone ? 5 : 0, &record });
+        m_BoneIcons.push_back(
+            { m_SphereInstance, &record.matrix, record.kind == BoneRecord::kClipSpaceBone ? 5 : 0, &record });
     if (ghostPose == nullptr)
         BoneRecordBuilder::SortBackToFront(m_BoneIcons, view.eye);
     DrawBoneIcons();
@@ -175,8 +175,8 @@ void OVRARenderer::DrawBoneIcons()
         const maths::Real3 eye = maths::Real3(record.eye[0], record.eye[1], record.eye[2]) * m.InverseRigid();
         const auto& c = record.colour;
         ovra::gpu_program_set_uniform_4f(program, "materialDiffuse", c[0], c[1], c[2], c[3]);
-        ovra::gpu_program_set_uniform_4f(program, "ModelPos", static_cast<float>(eye.x), static_cast<float>(eye.y),
-            static_cast<float>(eye.z), 1.0f);
+        ovra::gpu_program_set_uniform_4f(
+            program, "ModelPos", static_cast<float>(eye.x), static_cast<float>(eye.y), static_cast<float>(eye.z), 1.0f);
         ovra::gpu_program_set_uniform_4fv(program, "FragParam", noParameter, 1);
         if (record.kind == BoneRecord::kClipSpaceBone)
             ovra::gpu_program_set_uniform_4f(program, "VertParam00", 0.1f, gBoneTime, 0.0f, 0.0f);

@@ -1,15 +1,19 @@
 // The update steps that copy lines, effectors, selection groups, planes, annotations, polylines and the sketch
 // stroke into the real renderer's objects and icon lists, on the command layer's scene.
 
+#include "command/AnimLayerImpl.h"
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
 #include "command/Scene.h"
+#include "command/SceneImpl.h"
 #include "command/SketchImpl.h"
 #include "ovra/Library.h"
 #include "ovra/engine/Polyline.h"
+#include "renderer/AncurveClass.h"
 #include "renderer/OVRARenderer.h"
 #include "renderer/RendererPolylines.h"
 #include "renderer/RendererState.h"
+#include "renderer/ViewportClass.h"
 #include "scene/NodeType.h"
 #include "scene/Polyline.h"
 #include "scene/SceneEnumerations.h"
@@ -215,6 +219,85 @@ TEST_F(OverlayStepsTest, ASketchInProgressIsCopiedEvenWhenTheSceneDidNotChange)
     }
     EXPECT_EQ(renderer::gSketchPolyline.m_PointCount, 3u);
     EXPECT_EQ(WideLine(renderer::gSketchLine)->num_points(), 3u);
+}
+
+// The small character keyed on its spine, queued for the renderer as an import queues it; the spine's uuid.
+class CharacterFrameTest : public OverlayStepsTest {
+protected:
+    std::string AddKeyedCharacter()
+    {
+        std::vector<std::string> before = m_Graph->GetAllNodeUuids();
+        ImportCharacter();
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        std::vector<std::string> imported;
+        for (const std::string& uuid : m_Graph->GetAllNodeUuids())
+            if (std::find(before.begin(), before.end(), uuid) == before.end())
+                imported.push_back(uuid);
+        m_Ovra->AddPendings(imported);
+        // The keying commands queue the curves they make themselves.
+        const std::string spine = m_Graph->GetNodeUuidByName(T::Joint, "Spine");
+        for (const auto& [frame, y] : { std::pair { 0.0, 0.0 }, std::pair { 10.0, 0.3 }, std::pair { 20.0, -0.2 } })
+            command::AnimLayerImpl::AddTKey(spine, "LocalTranslation", frame, maths::Real3(0.1, y, 0.2));
+        return spine;
+    }
+
+    // The update, then the bone pass and the curve view of the main view as its frame draws them (the whole
+    // frame would first warm every view up a hundred times).
+    void Frame()
+    {
+        Update();
+        const auto lock = m_Ovra->LockRenderer();
+        renderer::ViewportClass* view = m_Ovra->GetViewports().front();
+        m_Ovra->RenderBones(view->m_PerspectiveCamera, view, nullptr);
+        m_Ovra->RenderAncurves(0, 0, view);
+    }
+};
+
+TEST_F(CharacterFrameTest, AFrameDrawsAShapeForEveryJointAndTheBonesBetweenThem)
+{
+    AddKeyedCharacter();
+    Frame();
+    const auto lock = m_Ovra->LockRenderer();
+    const std::size_t joints = m_Ovra->GetJoints().size();
+    ASSERT_GT(joints, 5u);
+    std::size_t shapes = 0, bones = 0;
+    for (const renderer::BoneRecord& record : m_Ovra->GetBoneRecords()) {
+        const bool bone = record.kind == renderer::BoneRecord::kClipSpaceBone
+            || record.kind == renderer::BoneRecord::kWorldSpaceBone;
+        (bone ? bones : shapes)++;
+        // Nothing is selected or hovered: the plain joint colour, faded towards grey along the view.
+        const float t
+            = (renderer::gPalette[0][1] - record.colour[1]) / (renderer::gPalette[0][1] - renderer::gPalette[6][1]);
+        for (std::size_t c = 0; c < 4; ++c)
+            EXPECT_NEAR(record.colour[c], renderer::gPalette[0][c] * (1 - t) + renderer::gPalette[6][c] * t, 1e-5);
+    }
+    EXPECT_EQ(shapes, joints);
+    EXPECT_GT(bones, 0u);
+    EXPECT_LT(bones, joints);
+}
+
+TEST_F(CharacterFrameTest, TheCurveViewShowsTheSelectedNodesCurvesWithTheirKeys)
+{
+    const std::string spine = AddKeyedCharacter();
+    command::Scene::SelectByUuid(spine, true, false);
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        m_Graph->SetAttributeValue(command::SceneImpl::GetDefaultSceneSettings(), "SceneMode", 1);
+    }
+    Frame();
+    Frame();
+    const auto lock = m_Ovra->LockRenderer();
+    int keyed = 0;
+    for (const renderer::AncurveClass* curve : m_Ovra->GetAncurves()) {
+        if (!curve->m_Shown)
+            continue;
+        EXPECT_FALSE(curve->m_Samples.empty());
+        EXPECT_GE(renderer::gAncurvePolylines[0].m_PointCount, curve->m_Samples.size() + 1);
+        if (curve->IsTranslation() && curve->m_Keys.size() == 3)
+            ++keyed;
+    }
+    EXPECT_EQ(keyed, 1);
+    EXPECT_NE(renderer::gAncurvePolylines[0].m_WideLineId, 0);
 }
 
 } // namespace
