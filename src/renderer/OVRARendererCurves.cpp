@@ -37,6 +37,20 @@ void OVRARenderer::RenderAncurves(int mouseX, int mouseY, ViewportClass* viewpor
     ovra::camera_bind(viewport->m_PerspectiveCamera);
 }
 
+void OVRARenderer::RenderLines()
+{
+    for (const auto& [uuid, id] : m_LinePolylines)
+        ovra::object_render(id);
+    // A stroke of one point draws nothing yet.
+    if (gSketchPolyline.m_PointCount > 1)
+        ovra::object_render(gSketchPolyline.m_WideLineId);
+    if (gCurveEditPolyline.m_PointCount > 1)
+        ovra::object_render(gCurveEditPolyline.m_WideLineId);
+    for (const PolylineClass& line : m_Polylines)
+        if (line.m_PointCount != 0 && line.m_Visible)
+            ovra::object_render(line.m_WideLineId);
+}
+
 void OVRARenderer::SetSketching(bool sketching)
 {
     const auto lock = LockRenderer();
