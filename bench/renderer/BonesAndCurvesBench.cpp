@@ -8,6 +8,7 @@
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "command/logger/Logger.h"
+#include "renderer/AncurveClass.h"
 #include "renderer/BoneRecords.h"
 #include "renderer/OVRARenderer.h"
 #include "renderer/RendererState.h"
@@ -130,11 +131,17 @@ void BonePass200Joints(benchmark::State& state)
     const auto lock = scene.Renderer().LockRenderer();
     state.counters["records"] = static_cast<double>(scene.Renderer().GetBoneRecords().size());
 }
+// The CPU time of the calling thread alone, and of the whole process (which on llvmpipe includes the software
+// rasteriser's threads).
+BENCHMARK(BonePass200Joints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BonePass200Joints)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-// Three transforms keyed in translation at 1,000 frames each, selected, in the curve view over those frames.
+// Three transforms keyed in translation at 1,000 frames each, selected, in the curve view over those frames:
+// the update step that reads them and the pass that draws them (range 0), or only one of the two (1: update,
+// 2: drawing).
 void CurveView3x1000Keys(benchmark::State& state)
 {
+    const int part = static_cast<int>(state.range(0));
     test::SilencedStdout silenced;
     RendererScene scene;
     if (!scene.Ready()) {
@@ -161,9 +168,12 @@ void CurveView3x1000Keys(benchmark::State& state)
     renderer::ViewportClass* view = scene.MainView();
     std::size_t keys = 0;
     for (auto _ : state) {
-        scene.Update();
-        const auto lock = scene.Renderer().LockRenderer();
-        scene.Renderer().RenderAncurves(640, 360, view);
+        if (part != 2)
+            scene.Update();
+        if (part != 1) {
+            const auto lock = scene.Renderer().LockRenderer();
+            scene.Renderer().RenderAncurves(640, 360, view);
+        }
     }
     const auto lock = scene.Renderer().LockRenderer();
     for (const renderer::AncurveClass* curve : scene.Renderer().GetAncurves())
@@ -172,7 +182,8 @@ void CurveView3x1000Keys(benchmark::State& state)
     if (keys != 3000)
         state.SkipWithError("the three curves are not all shown with their keys");
 }
-BENCHMARK(CurveView3x1000Keys)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(CurveView3x1000Keys)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(CurveView3x1000Keys)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // A chain of joints winding through the view of a 90° camera at the origin looking down −Z.
 std::vector<BoneJoint> WindingJoints(int count)
