@@ -6,6 +6,7 @@
 #include "maths/QuatExpMap.h"
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SGAttribute.h"
+#include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SceneGraph.h"
 
 #include <algorithm>
@@ -17,6 +18,15 @@ namespace {
 
 constexpr int kCurveChannels[3]
     = { CurveViewMapping::kChannelX, CurveViewMapping::kChannelY, CurveViewMapping::kChannelZ };
+
+template <typename T> bool ReadKeyValue(scenegraph::SGBaseNode& key, const char* name, T& value)
+{
+    auto* attribute = dynamic_cast<scenegraph::SGAttribute<T>*>(key.GetAttribute(name));
+    if (attribute == nullptr)
+        return false;
+    value = attribute->GetValue();
+    return true;
+}
 
 bool ListHasKey(const std::vector<std::string>& list, const std::string& value)
 {
@@ -55,21 +65,22 @@ std::vector<std::string> AncurveClass::GetControlPoints(bool& damaged) const
 
 bool AncurveClass::ReadKey(const std::string& keyUuid, double& time, maths::Real3& value, int* manipulationMode) const
 {
-    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
-    if (!graph->GetAttributeValue(keyUuid, "KnotValue", time))
+    // One node look-up for the key's three values: the curve view reads every key of a curve each update.
+    scenegraph::SGBaseNode* key = scenegraph::SceneGraph::GetInstance()->GetNode(keyUuid);
+    if (key == nullptr || !ReadKeyValue(*key, "KnotValue", time))
         return false;
     if (IsTranslation()) {
         maths::Matrix4x4 world;
-        graph->GetAttributeValue(keyUuid, "WorldTransform", world);
+        ReadKeyValue(*key, "WorldTransform", world);
         value = world.GetTranslation();
     } else {
         maths::QuatExpMap rotation;
-        graph->GetAttributeValue(keyUuid, "WorldRotation", rotation);
+        ReadKeyValue(*key, "WorldRotation", rotation);
         value = rotation.GetExpMap() * CurveViewMapping::kDegreesPerRadian;
     }
     if (manipulationMode != nullptr) {
         scene::KeyManipulationMode mode = scene::KeyManipulationMode::None;
-        graph->GetAttributeValue(keyUuid, "KeyManipulationMode", mode);
+        ReadKeyValue(*key, "KeyManipulationMode", mode);
         *manipulationMode = static_cast<int>(mode);
     }
     return true;

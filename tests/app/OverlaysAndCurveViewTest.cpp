@@ -71,8 +71,9 @@ TEST_F(OverlaysAndCurveViewTest, DrawsBonesAnAnnotationATrailAndTheCurveView)
     const std::string spine = AddKeyedCharacter();
     AppHarness::Qml(QStringLiteral("currentScene.selectByUuid('%1', true, false)").arg(QString::fromStdString(spine)));
     AppHarness::Qml(QStringLiteral("currentScene.createTrails()"));
-    AppHarness::Qml(QStringLiteral("(function() { var a = currentScene.getAnnotationByUUID(currentScene.createNewAnnotation());"
-                                   " a.addStroke([[300, 200, 420, 260], [420, 260, 520, 220]]); a.showAnnotationPlane(true); })()"));
+    AppHarness::Qml(QStringLiteral(
+        "(function() { var a = currentScene.getAnnotationByUUID(currentScene.createNewAnnotation());"
+        " a.addStroke([[300, 200, 420, 260], [420, 260, 520, 220]]); a.showAnnotationPlane(true); })()"));
     ASSERT_TRUE(AppHarness::WaitForFrames(3));
     {
         const auto lock = m_Renderer->LockRenderer();
