@@ -235,6 +235,7 @@ void OVRARenderer::Cleanup()
     ClearSceneLocked(true);
     DeletePendingsLocked();
     ovra::polyline_killall();
+    ReleaseCurveObjects();
     for (ViewportClass* viewport : m_Viewports)
         delete viewport;
     m_Viewports.clear();

@@ -161,6 +161,27 @@ public:
     int GetUpdateCount() const { return m_UpdateCount; }
     const std::string& GetCameraUid() const { return m_CameraUid; }
 
+    // ---- bones, lines, strokes and the curve view ----
+    // The frame's bone pass for the character (no ghost pose) or a ghost pose, and the curve view over a viewport,
+    // on the render thread under the renderer lock.
+    void RenderBones(int camera, ViewportClass* viewport, RenderPoseClass* ghostPose);
+    void RenderAncurves(int mouseX, int mouseY, ViewportClass* viewport);
+    // What the last bone pass drew, and the animation curves; read under the renderer lock.
+    const std::vector<BoneRecord>& GetBoneRecords() const { return m_BoneRecords; }
+    const std::vector<AncurveClass*>& GetAncurves() const { return m_Ancurves; }
+    const std::vector<IconRecord>& GetLightIcons() const { return m_LightIcons; }
+    const std::vector<IconRecord>& GetEffectorIcons() const { return m_EffectorIcons; }
+    const std::vector<IconRecord>& GetSelectionGroupIcons() const { return m_SelectionGroupIcons; }
+    const std::vector<IconRecord>& GetPlaneIcons() const { return m_PlaneIcons; }
+    const std::vector<EffectorClass>& GetEffectors() const { return m_Effectors; }
+    const std::vector<AnnotationClass>& GetAnnotations() const { return m_Annotations; }
+    const std::vector<PolylineClass>& GetPolylines() const { return m_Polylines; }
+    int GetLinePolyline(const std::string& uuid) const
+    {
+        const auto line = m_LinePolylines.find(uuid);
+        return line != m_LinePolylines.end() ? line->second : 0;
+    }
+
 protected:
     // The version the programs are chosen by; the start-up sets it from the context.
     int m_GLMajor = 0;
@@ -295,7 +316,7 @@ private:
     std::vector<EffectorClass> m_Effectors;
     std::vector<IconRecord> m_EffectorIcons;
     std::vector<BoneRecord> m_BoneRecords;
-    std::vector<IconRecord> m_BoneIcons;
+    std::vector<BoneIcon> m_BoneIcons;
     std::vector<EffectorClass> m_SelectionGroups;
     std::vector<IconRecord> m_SelectionGroupIcons;
     std::vector<EffectorClass> m_Planes;
@@ -316,6 +337,18 @@ private:
     bool m_CurveViewMissingReported = false;
     // ovra polylines forgotten by a GUI-thread call, released by the next update on the render thread.
     std::vector<int> m_PolylinesToKill;
+
+    // Bones, lines, strokes and the curve view.
+    void ColourAnnotationStroke(const std::string& uuid, const AnnotationStroke& stroke);
+    // The curve view's three channel lines, remade larger when a curve has more samples than they hold.
+    void GrowChannelLines(std::size_t samples);
+    // Forgets the ovra ids of the strokes' and the curve view's lines; the clean-up kills every polyline.
+    void ReleaseCurveObjects();
+    BoneView MakeBoneView(int camera, const ViewportClass* viewport) const;
+    void DrawBoneIcons();
+    // The joints as the bone pass reads them and their shape colours, kept between passes for their storage.
+    std::vector<BoneJoint> m_BoneJoints;
+    std::vector<PaletteColour> m_BoneShapeColours;
 
     // ---- frame drawing ----
     enum MeshPassMode { Flashlight, Unlit, DepthPrePass, ShadowMap, Lit, Transparent, WireframePass };
@@ -349,10 +382,8 @@ private:
     double m_RenderSeconds = 0.0;
 
     // ---- passes drawn by the bones, gizmos, foot controls, curve view and capture code ----
-    void RenderBones(int camera, ViewportClass* viewport, RenderPoseClass* ghostPose);
     void RenderGizmos(int camera);
     void RenderFootRigs(ViewportClass* viewport);
-    void RenderAncurves(int mouseX, int mouseY, ViewportClass* viewport);
     void RenderGhosts(int camera);
     void TakeScreenshot(int request);
     void TestDraw();

@@ -123,7 +123,6 @@ std::vector<command::RendererFacade::PickedKey> OVRARenderer::SelectKeysInRect(d
     return {};
 }
 void OVRARenderer::RequestGhostsUpdate() { }
-void OVRARenderer::SetSketching(bool) { }
 void OVRARenderer::RequestScreenshot() { }
 
 } // namespace velk::renderer
