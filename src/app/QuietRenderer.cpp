@@ -24,10 +24,11 @@ void QuietRenderer::UpdateNumIKManagers()
     }
 }
 
-void QuietRenderer::GetManipulationMode(double, double, int& translation, int& rotation)
+void QuietRenderer::GetManipulationMode(double, double, int& translation, int& rotation, int& scale)
 {
     translation = 7;
     rotation = 7;
+    scale = 7;
 }
 
 } // namespace velk::app

@@ -31,7 +31,8 @@ public:
 
     void SetSelectionRectangle(const std::vector<maths::Real3>&) override { }
     void HideSelectionRectangle() override { }
-    void GetManipulationMode(double, double, int& translation, int& rotation) override;
+    void GetManipulationMode(double, double, int& translation, int& rotation, int& scale) override;
+    bool IsGizmoHovered() override { return false; }
 
     double FitDisplaySizesToScene() override { return 0.0; }
     void FrameKeys() override { }

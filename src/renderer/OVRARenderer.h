@@ -2,6 +2,7 @@
 
 #include "command/RendererFacade.h"
 #include "renderer/EngineMeshFile.h"
+#include "renderer/GizmoMgr.h"
 #include "scene/Color.h"
 
 #include <QString>
@@ -80,7 +81,8 @@ public:
     int ClearStrokes3D(const std::string& annotationUuid) override;
     void SetSelectionRectangle(const std::vector<maths::Real3>& corners) override;
     void HideSelectionRectangle() override;
-    void GetManipulationMode(double mouseX, double mouseY, int& translation, int& rotation) override;
+    void GetManipulationMode(double mouseX, double mouseY, int& translation, int& rotation, int& scale) override;
+    bool IsGizmoHovered() override;
     double FitDisplaySizesToScene() override;
     void FrameKeys() override;
     void FrameJoints(const std::string& cameraUuid) override;
@@ -100,6 +102,9 @@ public:
     bool IsAnimationPlaying() const { return m_JointUpdateFlag; }
     static bool IsManipulating();
     static bool IsDebugFlagSet();
+
+    // ---- gizmos, picking and foot controls ----
+    GizmoMgr& GetGizmos() { return m_Gizmos; }
 
 protected:
     // The version the programs are chosen by; the start-up sets it from the context.
@@ -148,6 +153,9 @@ private:
     std::map<std::string, std::string> m_PendingDeletions;
     std::vector<std::string> m_StaticMeshesToDelete;
     std::vector<std::string> m_SkinnedMeshesToDelete;
+
+    // Gizmos, picking and foot controls.
+    GizmoMgr m_Gizmos;
 };
 
 } // namespace velk::renderer

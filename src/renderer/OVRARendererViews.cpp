@@ -257,25 +257,11 @@ void OVRARenderer::HideSelectionRectangle()
 {
     gSelectionRectangleVisible = false;
 }
-void OVRARenderer::GetManipulationMode(double, double, int& translation, int& rotation)
-{
-    translation = 7;
-    rotation = 7;
-}
 double OVRARenderer::FitDisplaySizesToScene()
 {
     return 0.0;
 }
-void OVRARenderer::FrameKeys() { }
 void OVRARenderer::FrameJoints(const std::string&) { }
-command::RendererFacade::PickedKey OVRARenderer::Pick(double, double, int, double)
-{
-    return {};
-}
-std::vector<command::RendererFacade::PickedKey> OVRARenderer::SelectKeysInRect(double, double, double, double, bool)
-{
-    return {};
-}
 void OVRARenderer::RequestGhostsUpdate() { }
 void OVRARenderer::SetSketching(bool) { }
 void OVRARenderer::RequestScreenshot() { }
