@@ -27,8 +27,8 @@ void PlaceFootControls(double controlScale, const maths::Matrix4x4& heelPivot, c
 {
     const maths::Quaternion halfTurn = maths::QuatExpMap(maths::Real3(0.0, maths::Pi, 0.0)).GetQuaternion();
     const maths::Matrix4x4 r(maths::Real3(0.0, 0.0, 0.0), halfTurn, maths::Real3(1.0, 1.0, 1.0));
-    const maths::Matrix4x4 s(
-        maths::Real3(0.0, 0.0, 0.0), maths::Quaternion::Identity, maths::Real3(controlScale, controlScale, controlScale));
+    const maths::Matrix4x4 s(maths::Real3(0.0, 0.0, 0.0), maths::Quaternion::Identity,
+        maths::Real3(controlScale, controlScale, controlScale));
     heelControl = r * Translation(0.0, 0.0005, 0.2) * s * heelPivot;
     toeControl = r * Translation(0.0, 0.001, -0.1) * s * toePivot;
 }

@@ -4,6 +4,7 @@
 #include "maths/Sphere.h"
 #include "ovra/ovra.h"
 #include "renderer/EngineMeshFile.h"
+#include "renderer/ObjectTransforms.h"
 #include "renderer/RenderStates.h"
 #include "renderer/RendererState.h"
 #include "renderer/ShaderPrograms.h"
@@ -27,21 +28,6 @@ const char* const kGizmoFiles[kGizmoCount] = { "wGhizmo-translateCAM.bin", "wGhi
     "wGhizmo-translateY_m.bin", "wGhizmo-translateZ_m.bin", "wGhizmo-translateXY_m.bin", "wGhizmo-translateXZ_m.bin",
     "wGhizmo-translateYZ_m.bin", "wGhizmo-rotateX_m.bin", "wGhizmo-rotateY_m.bin", "wGhizmo-rotateZ_m.bin",
     "wGhizmo-scaleX_m.bin", "wGhizmo-scaleY_m.bin", "wGhizmo-scaleZ_m.bin" };
-
-maths::Matrix4x4 UniformScale(double s)
-{
-    maths::Matrix4x4 m;
-    m[0][0] = s;
-    m[1][1] = s;
-    m[2][2] = s;
-    return m;
-}
-
-void SetTransform(int object, const maths::Matrix4x4& m)
-{
-    std::array<float, 16> values = m.ToFloatArray();
-    ovra::object_set_transform(object, values.data());
-}
 
 void SetVec4(int program, const char* name, const std::array<float, 4>& v)
 {
@@ -152,7 +138,7 @@ maths::Matrix4x4 GizmoMgr::GizmoTransform(
     } else {
         s = 0.5 * static_cast<double>(view.windowWidth) / view.orthoWidth / m_SizeConstant;
     }
-    maths::Matrix4x4 t = gizmo.m_LocalTransform * UniformScale(gizmo.m_Scale * s);
+    maths::Matrix4x4 t = gizmo.m_LocalTransform * UniformScaleMatrix(gizmo.m_Scale * s);
     if (frame)
         t = t * *frame;
     return t * gizmo.m_WorldTransform;
@@ -257,7 +243,7 @@ void GizmoMgr::PickGizmo(int x, int y, int camera, const GizmoView& view)
                 continue;
             SetGizmoHovered(true);
         }
-        SetTransform(gizmo.m_MeshId, t);
+        SetObjectTransform(gizmo.m_MeshId, t);
         ovra::object_update_bounding_volume(gizmo.m_MeshId, false, nullptr);
         float hit[3] = { 0.0f, 0.0f, 0.0f };
         if (!ovra::raycast_check_mesh_collision(x, y, camera, gizmo.m_MeshId, true, hit, nullptr))
@@ -311,7 +297,8 @@ void GizmoMgr::RenderGizmos(int camera, const std::vector<GizmoFrame>& selected,
 {
     ovra::camera_bind(camera);
     BuildLists(selected, jointAxes, debug, view);
-    if (m_Gizmos.size() != static_cast<std::size_t>(kGizmoCount))
+    // With nothing to draw the render states stay as the frame left them.
+    if (m_Gizmos.size() != static_cast<std::size_t>(kGizmoCount) || (m_MainList.empty() && m_ScaleList.empty()))
         return;
     ovra::renderer_depth_test(true);
     ovra::renderer_depth_buffer_enable_writing(true);
@@ -340,8 +327,8 @@ void GizmoMgr::RenderAxisLine(const std::vector<GizmoFrame>& selected, const Giz
         if (placement.kind == 1)
             c[0] = c[1] = c[2] = 0.25f;
         const maths::Real3 from = a * (-4.0 * s), to = a * (4.0 * s);
-        ovra::polyline_set_vertex_position(m_AxisLine, 0, static_cast<float>(from.x), static_cast<float>(from.y),
-            static_cast<float>(from.z), 1.0f);
+        ovra::polyline_set_vertex_position(
+            m_AxisLine, 0, static_cast<float>(from.x), static_cast<float>(from.y), static_cast<float>(from.z), 1.0f);
         ovra::polyline_set_vertex_color(m_AxisLine, 0, c[0], c[1], c[2], c[3]);
         ovra::polyline_set_vertex_position(
             m_AxisLine, 1, static_cast<float>(to.x), static_cast<float>(to.y), static_cast<float>(to.z), 1.0f);
@@ -373,7 +360,7 @@ void GizmoMgr::RenderPlaneHighlight(const std::vector<GizmoFrame>& selected, con
         const maths::Matrix4x4 t = GizmoTransform(gizmo, &placement.frame, view, s);
         maths::Real3 n = t.GetRow(row);
         n.Normalize();
-        maths::Matrix4x4 plane = RotationFromUp(n) * UniformScale(s);
+        maths::Matrix4x4 plane = RotationFromUp(n) * UniformScaleMatrix(s);
         plane.SetTranslation(t.GetTranslation());
         std::array<float, 4> c = DiffuseOf(gizmo);
         if (placement.kind == 1)
@@ -381,7 +368,7 @@ void GizmoMgr::RenderPlaneHighlight(const std::vector<GizmoFrame>& selected, con
         c[3] = 0.15f;
         SetVec4(program, "materialDiffuse", c);
         SetVec4(program, "Param00", { 0.0f, 1.0f, 0.0f, 0.0f });
-        SetTransform(m_Plane, plane);
+        SetObjectTransform(m_Plane, plane);
         ovra::object_render(m_Plane);
     }
     SetCullAndWinding(true, 2305, 1029);
@@ -392,8 +379,7 @@ void GizmoMgr::RenderMeshes(const GizmoView& view)
     const int program = ProgramId(Program::GizmoShader);
     const auto camPos = [&view](const maths::Matrix4x4& t) {
         const maths::Real3 e = view.eye * t.InverseRigid();
-        return std::array<float, 4> { static_cast<float>(e.x), static_cast<float>(e.y), static_cast<float>(e.z),
-            1.0f };
+        return std::array<float, 4> { static_cast<float>(e.x), static_cast<float>(e.y), static_cast<float>(e.z), 1.0f };
     };
 
     ovra::renderer_depth_test(false);
@@ -414,7 +400,7 @@ void GizmoMgr::RenderMeshes(const GizmoView& view)
         SetVec4(program, "materialDiffuse", colour);
         SetVec4(program, "CamPos_MS", camPos(t));
         SetVec4(program, "Param00", param);
-        SetTransform(gizmo.m_MeshId, t);
+        SetObjectTransform(gizmo.m_MeshId, t);
         ovra::object_render(gizmo.m_MeshId);
     }
 
@@ -466,7 +452,7 @@ void GizmoMgr::RenderMeshes(const GizmoView& view)
         SetVec4(program, "materialDiffuse", c);
         SetVec4(program, "CamPos_MS", camPos(t));
         SetVec4(program, "Param00", p);
-        SetTransform(gizmo.m_MeshId, t);
+        SetObjectTransform(gizmo.m_MeshId, t);
         ovra::object_render(gizmo.m_MeshId);
     }
 }

@@ -1,19 +1,40 @@
 #pragma once
 
+#include "command/CheckedMutex.h"
 #include "command/RendererFacade.h"
+#include "maths/AABBox.h"
+#include "maths/Matrix4x4.h"
+#include "maths/Matrix4x4Gen.h"
+#include "maths/Real3.h"
+#include "maths/Vec2.h"
+#include "renderer/AnnotationClass.h"
+#include "renderer/EffectorClass.h"
 #include "renderer/EngineMeshFile.h"
+#include "renderer/FootControlClass.h"
 #include "renderer/GizmoMgr.h"
+#include "renderer/PolylineClass.h"
+#include "renderer/RenderRecords.h"
 #include "scene/Color.h"
+#include "scene/Line.h"
 
 #include <QString>
 
+#include <array>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace velk::renderer {
 
+class AncurveClass;
+class JointClass;
+class LightClass;
+class RenderPoseClass;
 class ShapeInstance;
 class ViewportClass;
 
@@ -103,8 +124,31 @@ public:
     static bool IsManipulating();
     static bool IsDebugFlagSet();
 
+    // ---- the renderer lock and the render objects ----
+    // The renderer's own lock over its members and multi-call ovra sequences: the render thread's update and
+    // drawing take it, and so does every entry of another thread that touches the renderer's members. Taken
+    // after the scene mutex, never before it; not recursive.
+    std::unique_lock<command::CheckedMutex> LockRenderer() const;
+    bool IsLockedByCurrentThread() const { return m_RendererMutex.IsHeldByCurrentThread(); }
+    // Render objects that mirror scene nodes (joints, mesh instances, lights, lines, effectors, planes, selection
+    // groups, IK managers, annotations, ghost poses, polylines, curves, feet), or those of one node; a freed
+    // polyline kept for reuse does not count.
+    std::size_t GetSceneRenderObjectCount(const std::string& uuid = std::string()) const;
+    const std::vector<JointClass*>& GetJoints() const { return m_Joints; }
+    const std::vector<RenderPoseClass*>& GetGhostPoses() const { return m_GhostPoses; }
+    const std::vector<std::string>& GetNumIKManagers() const { return m_NumIKManagers; }
+    const std::vector<maths::AABBox>& GetFrameObjects() const { return m_FrameObjects; }
+    int GetUpdateCount() const { return m_UpdateCount; }
+    const std::string& GetCameraUid() const { return m_CameraUid; }
+
     // ---- gizmos, picking and foot controls ----
     GizmoMgr& GetGizmos() { return m_Gizmos; }
+    const std::vector<FootControlClass>& GetFootControls() const { return m_FootControls; }
+    // The gizmos at the selected nodes, in the camera; a frame pass.
+    void DrawGizmos(int camera);
+    // The smart feet's control shapes and, for a selected or hovered foot, its pivots, farthest first; a frame
+    // pass.
+    void DrawFootRigs(ViewportClass* viewport);
 
 protected:
     // The version the programs are chosen by; the start-up sets it from the context.
@@ -154,7 +198,135 @@ private:
     std::vector<std::string> m_StaticMeshesToDelete;
     std::vector<std::string> m_SkinnedMeshesToDelete;
 
+    // Render-object registry, scene synchronisation, joints, ghost poses and meshes.
+    void CreatePendings();
+    void CreateMesh(const std::string& uuid);
+    void CreateLine(const std::string& uuid);
+    void CreateGhostPose(const std::string& uuid);
+    bool RemoveAnnotation(const std::string& uuid);
+    // Forgets the annotation's 3D strokes and queues their polylines for release; how many there were.
+    int ReleaseAnnotationStrokes(const std::string& uuid);
+    void ClearSceneLocked(bool final);
+    void DeletePendingsLocked();
+    void ReleaseJointObject(const std::string& uuid);
+    // Frees the first render object of the node that the lists hold, the deletion kind naming textures; false
+    // when there was none.
+    bool ReleaseRenderObject(const std::string& uuid, const std::string& kind);
+    // The update itself, without taking the lock: the ghost step runs it once more from inside itself.
+    void RunUpdate();
+    void UpdateDisplaySettings();
+    void UpdateTime();
+    void UpdateNumIKManagersLocked();
+    void UpdateCamera();
+    void FrameQueuedCameras();
+    void UpdateMousePosition();
+    void UpdateManipulations();
+    void UpdateSelectedNodes();
+    void UpdateJoints();
+    void UpdateRenderPoses();
+    void UpdateRenderPose(RenderPoseClass* pose);
+    void UpdateMeshes();
+    void ApplyMaterial(ShapeInstance& instance);
+    JointClass* FindJoint(const std::string& uuid) const;
+    void MarkEffectorInfluence(JointClass* joint, JointClass* parent);
+    std::string GetRotationCurve(const std::string& uuid, int nodeType) const;
+    std::string GetTranslationCurve(const std::string& uuid, int nodeType) const;
+
+    // Update steps of the lines, icons, curve view, feet and ghosts; each is filled where its drawing lives.
+    void UpdateLine(const std::string& uuid, int polylineId);
+    void UpdateLines();
+    void UpdateLights();
+    void UpdateEffectorRenderList();
+    void UpdateSelectionGroups();
+    void UpdatePlanes();
+    void UpdateAnnotations();
+    void UpdatePolylines();
+    void UpdateSketchPolyline();
+    void UpdateCurveEditPolyline();
+    void UpdateAncurves();
+    void UpdateFootRigs();
+    void UpdateGhosts();
+    // The gizmo manager's share of the display-settings, mouse-position and manipulation steps.
+    void UpdateGizmoSize(double gizmosSize);
+    void PickGizmoUnderMouse(ViewportClass* viewport, const maths::Real3& eye);
+    void ClearGizmoPlacements();
+    void SetGizmoFamily(int brush, int manipulationMode);
+    // The gizmo under the mouse as translation 0..6, rotation 1..3 (7 none); the outputs start at 7.
+    void HoveredGizmoModes(int& translation, int& rotation, int& scale) const;
+    // The projected joint sphere under a window point (the joint hover pick).
+    bool IsSphereUnderPoint(const JointClass& joint, const maths::Vec2& point, double tolerance, double& distance2,
+        const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection);
+    void SetGroundVisible(bool visible);
+    // Gives a Polyline or Trail node a polyline object with an empty wide line, reusing a freed one.
+    void PrepareWideLine(const std::string& uuid);
+
+    mutable command::CheckedMutex m_RendererMutex { "renderer lock" };
+    ViewportClass* m_ActiveViewport = nullptr;
+    bool m_SceneUnchanged = false;
+    std::unordered_map<std::string, int> m_LinePolylines;
+    std::vector<AnnotationClass> m_Annotations;
+    std::unordered_multimap<std::string, AnnotationStroke> m_AnnotationStrokes;
+    std::vector<JointClass*> m_Joints;
+    int m_SelectedJointCount = 0;
+    std::vector<std::string> m_NumIKManagers;
+    std::vector<RenderPoseClass*> m_GhostPoses;
+    std::vector<std::string> m_CamerasToFrame;
+    double m_BrushThreshold = 1.0;
+    bool m_AutoBranch = true;
+    bool m_Sketching = false;
+    bool m_HoveringEnabled = false;
+    bool m_SceneMode = false;
+    bool m_LastMsaa = true;
+    int m_ClosestJoint = 0;
+    std::vector<std::string> m_PathJoints;
+    double m_SizeFactor = 1.0;
+    double m_JointsSize = 1.0;
+    std::vector<LightClass*> m_Lights;
+    std::vector<IconRecord> m_LightIcons;
+    std::vector<EffectorClass> m_Effectors;
+    std::vector<IconRecord> m_EffectorIcons;
+    std::vector<BoneRecord> m_BoneRecords;
+    std::vector<IconRecord> m_BoneIcons;
+    std::vector<EffectorClass> m_SelectionGroups;
+    std::vector<IconRecord> m_SelectionGroupIcons;
+    std::vector<EffectorClass> m_Planes;
+    std::vector<IconRecord> m_PlaneIcons;
+    std::vector<FootControlClass> m_FootControls;
+    std::string m_HoveredFootUid;
+    int m_HoveredFootPart = 0;
+    std::vector<PolylineClass> m_Polylines;
+    std::vector<RdNodeClass*> m_Scurves;
+    std::vector<AncurveClass*> m_Ancurves;
+    std::vector<maths::Real3> m_FrameReals;
+    std::vector<maths::AABBox> m_FrameObjects;
+    int m_UpdateCount = 0;
+    // Performance counter of the first update.
+    std::int64_t m_FirstUpdateCounter = 0;
+    std::string m_DisplaySettingsUuid;
+    std::string m_CurveViewSettingsUuid;
+    bool m_CurveViewMissingReported = false;
+    // ovra polylines forgotten by a GUI-thread call, released by the next update on the render thread.
+    std::vector<int> m_PolylinesToKill;
+
     // Gizmos, picking and foot controls.
+    // A pick ray from near to far, and the point distances are measured from.
+    struct PickLine {
+        scene::Line line;
+        maths::Real3 reference;
+    };
+    GizmoView CurrentGizmoView(const maths::Real3& eye) const;
+    PickedKey PickCurveKey(const maths::Vec2& position);
+    std::string PickJoint(
+        const maths::Vec2& position, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection);
+    std::string PickLight(const PickLine& line, double referenceDistance);
+    std::string PickEffector(const maths::Vec2& position);
+    std::string PickTrajectory(const maths::Vec2& position);
+    std::string PickFootControl(const maths::Real3& reference, const maths::Vec2& position, int camera);
+    std::string PickPivot(const maths::Real3& reference, const maths::Vec2& position, int camera);
+    void UpdateFootControl(FootControlClass& foot, int hovered);
+    void RenderFootControl(const FootControlClass& foot, int backMesh, int frontMesh, int sphereMesh,
+        const std::array<float, 4>& eye, int mouseX, int mouseY, int camera);
+
     GizmoMgr m_Gizmos;
 };
 

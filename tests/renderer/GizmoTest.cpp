@@ -71,8 +71,8 @@ TEST_F(Gizmos, ThirteenGizmosLoadInTableOrderWithTheirMaterials)
 TEST(GizmoSize, SettingGivesTheSizeConstant)
 {
     GizmoMgr mgr;
-    const std::vector<std::pair<double, double>> cases = { { 25.0, 6.0 }, { 50.0, 3.0 }, { 0.0, 1e-7 },
-        { -3.0, 1e-7 }, { 12.5, 12.0 } };
+    const std::vector<std::pair<double, double>> cases
+        = { { 25.0, 6.0 }, { 50.0, 3.0 }, { 0.0, 1e-7 }, { -3.0, 1e-7 }, { 12.5, 12.0 } };
     for (const auto& [size, constant] : cases)
         EXPECT_DOUBLE_EQ(mgr.SetGizmosSize(size), constant) << size;
 }

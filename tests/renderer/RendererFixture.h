@@ -2,6 +2,7 @@
 
 #include "ovra/ovra.h"
 #include "renderer/OVRARenderer.h"
+#include "renderer/RendererState.h"
 #include "support/GlTestContext.h"
 #include "support/TestEnvironment.h"
 
@@ -31,6 +32,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(GlTestContext::make_current()) << GlTestContext::error();
+        // The display flags are process-wide: each renderer starts from a fresh process's.
+        renderer::gDisplayFlags = renderer::DisplayFlags();
         m_Renderer.Init(GlTestContext::kWidth, GlTestContext::kHeight);
         ASSERT_TRUE(m_Renderer.IsOvraReady());
     }
