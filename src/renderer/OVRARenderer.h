@@ -124,6 +124,30 @@ public:
     static bool IsManipulating();
     static bool IsDebugFlagSet();
 
+    // ---- projection, viewport lookup and scene queries ----
+    // The enabled viewport under a window position (origin top-left) with the greatest index, the first on a
+    // tie; null when none.
+    ViewportClass* GetViewportAt(double x, double y) const;
+    // Window pixel of a world point (origin bottom-left), in whole pixels of the view size.
+    static maths::Vec2 ProjectToWindow(
+        const maths::Real3& point, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection);
+    // Window position of the centre; `radius` becomes the squared on-screen radius plus tolerance².
+    maths::Vec2 ProjectSphere(ViewportClass* viewport, const maths::Real3& centre, double& radius, double tolerance,
+        const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection) const;
+    // Pixel of a world point seen by the scene camera, as the update step last copied it.
+    maths::Vec2 WorldToScreen(const maths::Real3& point) const;
+
+    // ---- frame drawing ----
+    void RenderViewports();
+    // Draws the scene into one viewport's multisampled target; nothing for a null viewport.
+    void MainRender(ViewportClass* viewport);
+    // The mesh passes of one viewport: flashlight, unlit, or per light a shadow map and a lit pass.
+    void RenderMeshes(int camera, int target);
+    // Shows or hides the ground's instances, making the ground the first time it is shown.
+    void SetGroundVisible(bool visible);
+    // Light render objects in creation order: the order of the lit passes.
+    const std::vector<LightClass*>& GetLights() const { return m_Lights; }
+
     // ---- the renderer lock and the render objects ----
     // The renderer's own lock over its members and multi-call ovra sequences: the render thread's update and
     // drawing take it, and so does every entry of another thread that touches the renderer's members. Taken
@@ -144,11 +168,6 @@ public:
     // ---- gizmos, picking and foot controls ----
     GizmoMgr& GetGizmos() { return m_Gizmos; }
     const std::vector<FootControlClass>& GetFootControls() const { return m_FootControls; }
-    // The gizmos at the selected nodes, in the camera; a frame pass.
-    void DrawGizmos(int camera);
-    // The smart feet's control shapes and, for a selected or hovered foot, its pivots, farthest first; a frame
-    // pass.
-    void DrawFootRigs(ViewportClass* viewport);
 
 protected:
     // The version the programs are chosen by; the start-up sets it from the context.
@@ -161,7 +180,6 @@ private:
     void CreateLightCameras();
     void CreateStartupShapes();
     void UpdateBackgroundColors();
-    ViewportClass* GetViewportAt(int x, int y) const;
 
     std::vector<ViewportClass*> m_Viewports;
     int m_MouseX = 0;
@@ -256,7 +274,6 @@ private:
     // The projected joint sphere under a window point (the joint hover pick).
     bool IsSphereUnderPoint(const JointClass& joint, const maths::Vec2& point, double tolerance, double& distance2,
         const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection);
-    void SetGroundVisible(bool visible);
     // Gives a Polyline or Trail node a polyline object with an empty wide line, reusing a freed one.
     void PrepareWideLine(const std::string& uuid);
 
@@ -307,6 +324,46 @@ private:
     bool m_CurveViewMissingReported = false;
     // ovra polylines forgotten by a GUI-thread call, released by the next update on the render thread.
     std::vector<int> m_PolylinesToKill;
+
+    // ---- frame drawing ----
+    enum MeshPassMode { Flashlight, Unlit, DepthPrePass, ShadowMap, Lit, Transparent, WireframePass };
+    void RenderMeshPass(int mode, int camera, LightClass* light, bool first);
+    void RenderOpaqueMeshes(int mode, bool first);
+    // False when a skinned mesh has more joints than a palette holds: the pass draws no further mesh.
+    bool RenderSkinnedMeshes(int mode, int camera, LightClass* light, bool first);
+    void RebindStaticProgram(int mode);
+    void RenderTransparentMeshes(int mode);
+    void RenderTransparentPass(int camera, LightClass* light, bool first);
+    void SetLightUniforms(const LightClass& light, int program, bool shadowsOn);
+    void SetupShadowCamera(int camera, const LightClass& light);
+    void RenderEngine(int camera);
+    void RenderCursor(ViewportClass* viewport);
+    void RenderGhostPoseBones(int camera, ViewportClass* viewport);
+    void RenderPlanes();
+    void RenderLightIcons();
+    void RenderEffectors();
+    void RenderAnnotationIcons();
+    void RenderAnnotations();
+    // Line nodes, the sketch and curve-edit lines, and the polylines and trails.
+    void RenderLines();
+    // Forgets the drawing's own ovra objects, which the clean-up kills with their families.
+    void ReleaseFrameObjects();
+    int m_CursorQuad = 0;
+    int m_DashPolyline = 0;
+    int m_ScreenshotRequest = -1;
+    bool m_ShapedCursorVisible = true;
+    long long m_FrameTimingStart = 0;
+    int m_FrameTimingCount = 0;
+    double m_RenderSeconds = 0.0;
+
+    // ---- passes drawn by the bones, gizmos, foot controls, curve view and capture code ----
+    void RenderBones(int camera, ViewportClass* viewport, RenderPoseClass* ghostPose);
+    void RenderGizmos(int camera);
+    void RenderFootRigs(ViewportClass* viewport);
+    void RenderAncurves(int mouseX, int mouseY, ViewportClass* viewport);
+    void RenderGhosts(int camera);
+    void TakeScreenshot(int request);
+    void TestDraw();
 
     // Gizmos, picking and foot controls.
     // A pick ray from near to far, and the point distances are measured from.

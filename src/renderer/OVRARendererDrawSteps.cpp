@@ -7,15 +7,9 @@
 
 #include <algorithm>
 
-// What the update asks of the drawing: the ground, the wide lines of polylines and the joint hover pick.
+// What the update asks of the drawing: the wide lines of polylines.
 
 namespace velk::renderer {
-
-void OVRARenderer::SetGroundVisible(bool visible)
-{
-    if (visible)
-        CreateGround();
-}
 
 void OVRARenderer::PrepareWideLine(const std::string& uuid)
 {
@@ -39,13 +33,6 @@ void OVRARenderer::PrepareWideLine(const std::string& uuid)
         polyline->m_WideLineId = ovra::polyline_wideline_create(10000, static_cast<float>(width));
     }
     ovra::polyline_wideline_reset_points(polyline->m_WideLineId);
-}
-
-bool OVRARenderer::IsSphereUnderPoint(const JointClass&, const maths::Vec2&, double, double& distance2,
-    const maths::Matrix4x4&, const maths::Matrix4x4Gen&)
-{
-    distance2 = 0.0;
-    return false;
 }
 
 } // namespace velk::renderer

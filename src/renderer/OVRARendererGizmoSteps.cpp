@@ -73,7 +73,8 @@ void OVRARenderer::HoveredGizmoModes(int& translation, int& rotation, int& scale
     m_Gizmos.GetModes(translation, rotation, scale);
 }
 
-void OVRARenderer::DrawGizmos(int camera)
+// The gizmos at the selected nodes, in the camera.
+void OVRARenderer::RenderGizmos(int camera)
 {
     float position[4] = {};
     ovra::camera_get_position(camera, position);
@@ -114,7 +115,8 @@ void OVRARenderer::UpdateFootControl(FootControlClass& foot, int hovered)
     PlaceFootControls(foot.m_ControlScale, foot.m_HeelPivot, foot.m_ToePivot, foot.m_HeelControl, foot.m_ToeControl);
 }
 
-void OVRARenderer::DrawFootRigs(ViewportClass* viewport)
+// The smart feet's control shapes and, for a selected or hovered foot, its pivots, farthest first.
+void OVRARenderer::RenderFootRigs(ViewportClass* viewport)
 {
     if (m_FootControls.empty() || viewport == nullptr || m_EngineMeshes.m_Ids.size() < 18 || !m_SphereInstance)
         return;

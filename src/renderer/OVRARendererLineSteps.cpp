@@ -7,7 +7,6 @@ namespace velk::renderer {
 
 void OVRARenderer::UpdateLine(const std::string&, int) { }
 void OVRARenderer::UpdateLines() { }
-void OVRARenderer::UpdateLights() { }
 void OVRARenderer::UpdateEffectorRenderList() { }
 void OVRARenderer::UpdateSelectionGroups() { }
 void OVRARenderer::UpdatePlanes() { }

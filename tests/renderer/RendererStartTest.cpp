@@ -168,6 +168,9 @@ TEST_F(RendererStart, HitTestCountsTheEdgesAndNothingWhileDisabled)
 
 TEST_F(RendererStart, BackgroundColoursWaitForTheFirstLayoutThenRecolourTheViews)
 {
+    // Only the background: the grid would cross the sampled pixels.
+    const DisplayFlags flags = gDisplayFlags;
+    gDisplayFlags.grid = false;
     m_Renderer.SetBackgroundColor(velk::scene::Color(1, 0, 0, 1)); // no background quad yet: ignored
     // What the first update's camera step does for the window size.
     m_Renderer.LayoutViewports(GlTestContext::kWidth, GlTestContext::kHeight);
@@ -184,6 +187,7 @@ TEST_F(RendererStart, BackgroundColoursWaitForTheFirstLayoutThenRecolourTheViews
         EXPECT_EQ(pixel[0], 0);
         EXPECT_EQ(pixel[1], 255);
     }
+    gDisplayFlags = flags;
 }
 
 TEST_F(RendererStart, FlagSettersAndTriggers)
