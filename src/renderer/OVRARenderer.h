@@ -376,7 +376,8 @@ private:
     std::string PickJoint(
         const maths::Vec2& position, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection);
     std::string PickLight(const PickLine& line, double referenceDistance);
-    std::string PickEffector(const maths::Vec2& position);
+    std::string PickEffector(
+        const maths::Vec2& position, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection);
     std::string PickTrajectory(const maths::Vec2& position);
     std::string PickFootControl(const maths::Real3& reference, const maths::Vec2& position, int camera);
     std::string PickPivot(const maths::Real3& reference, const maths::Vec2& position, int camera);

@@ -51,7 +51,7 @@ command::RendererFacade::PickedKey OVRARenderer::Pick(double x, double y, int no
         graph->GetAttributeValue(m_CameraUid, "ProjectionMatrix", projection);
     }
     const maths::Vec2 position(x, y);
-    ViewportClass* viewport = GetViewportAt(static_cast<int>(x), static_cast<int>(y));
+    ViewportClass* viewport = GetViewportAt(x, y);
     PickLine line;
     if (viewport) {
         line.line = scene::Line(
@@ -76,7 +76,7 @@ command::RendererFacade::PickedKey OVRARenderer::Pick(double x, double y, int no
         result.uuid = PickLight(line, tolerance);
         break;
     case T::NumIKEffector:
-        result.uuid = PickEffector(position);
+        result.uuid = PickEffector(position, cameraWorld, projection);
         break;
     case T::Trajectory:
         result.uuid = PickTrajectory(position);
@@ -98,7 +98,7 @@ std::string OVRARenderer::PickJoint(
 {
     if (!gDisplayFlags.joints)
         return std::string();
-    const ViewportClass* viewport = GetViewportAt(static_cast<int>(position.x), static_cast<int>(position.y));
+    const ViewportClass* viewport = GetViewportAt(position.x, position.y);
     const maths::Real3 eye = viewport ? viewport->GetCameraPosition() : cameraWorld.GetTranslation();
     std::string nearest;
     double best = kFar;
@@ -135,11 +135,12 @@ std::string OVRARenderer::PickLight(const PickLine& line, double reference)
     return nearest;
 }
 
-std::string OVRARenderer::PickEffector(const maths::Vec2& position)
+std::string OVRARenderer::PickEffector(
+    const maths::Vec2& position, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection)
 {
     if (!gDisplayFlags.effectors)
         return std::string();
-    const ViewportClass* viewport = GetViewportAt(static_cast<int>(position.x), static_cast<int>(position.y));
+    ViewportClass* viewport = GetViewportAt(position.x, position.y);
     if (!viewport)
         return std::string();
     std::string nearest;
@@ -147,9 +148,10 @@ std::string OVRARenderer::PickEffector(const maths::Vec2& position)
     for (const EffectorClass& effector : m_Effectors) {
         if (!effector.m_Visible)
             continue;
+        // Becomes the squared on-screen radius plus the squared tolerance.
         double threshold = kEffectorPickRadius * m_JointsSize;
-        double tolerance = m_BrushThreshold;
-        const maths::Vec2 p = viewport->PixelRadius(effector.m_WorldMatrix.GetTranslation(), threshold, tolerance);
+        const maths::Vec2 p = ProjectSphere(
+            viewport, effector.m_WorldMatrix.GetTranslation(), threshold, m_BrushThreshold, cameraWorld, projection);
         const double e = (p.x - position.x) * (p.x - position.x) + (p.y - position.y) * (p.y - position.y);
         if (e <= threshold && e < best) {
             best = e;

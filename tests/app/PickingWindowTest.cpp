@@ -1,5 +1,5 @@
-// Clicks and drags on the real window reach the renderer's pickers: a smart foot's pivot is picked by a click,
-// and a drag that starts on a gizmo axis moves the selection along that axis.
+// Clicks and drags on the real window reach the renderer's pickers: a joint, a light and a smart foot's pivot are
+// picked by a click, and a drag that starts on a gizmo axis moves the selection along that axis.
 
 #include "support/AppHarness.h"
 #include "support/ImportedCharacter.h"
@@ -81,10 +81,24 @@ protected:
             command::CommandImpl::AddNodesToRenderer(graph->GetNodesOfType(T::Joint));
             graph->SetChanged(true);
         }
+        const auto [lightTransform, light] = command::Scene::CreateLight("PickLight");
+        ASSERT_FALSE(light.empty());
+        LightUuid() = light;
+        {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            scenegraph::SceneGraph::GetInstance()->SetAttributeValue(
+                lightTransform, "LocalTranslation", maths::Real3(1.2, 2.0, 0.0));
+        }
         command::Scene::SelectByUuid(NodeNamed(T::Joint, "PickRightAnkle"), true, false);
         command::Scene::SelectByUuid(NodeNamed(T::Joint, "PickRightBall"), false, false);
         ASSERT_FALSE(command::Joint::AttachSmartFoot().empty());
         ASSERT_TRUE(AppHarness::WaitForFrames(3));
+    }
+
+    static std::string& LightUuid()
+    {
+        static std::string gLight;
+        return gLight;
     }
 
     void SetBrush(int brush)
@@ -112,6 +126,25 @@ protected:
     renderer::OVRARenderer* m_Renderer = nullptr;
     std::string m_Hips;
 };
+
+TEST_F(PickingWindowTest, ClickOnAJointOrALightSelectsIt)
+{
+    const std::string wrist = NodeNamed(T::Joint, "PickLeftWrist");
+    const std::string light = LightUuid();
+    ASSERT_FALSE(wrist.empty());
+    ASSERT_FALSE(light.empty());
+    for (const std::string& node : { wrist, light }) {
+        command::Scene::DeselectAll();
+        ASSERT_TRUE(AppHarness::WaitForFrames(2));
+        QTest::mouseClick(m_Window, Qt::LeftButton, Qt::NoModifier, PixelOf(WorldOf(node).GetTranslation()));
+        AppHarness::Spin(10);
+        EXPECT_EQ(Selected(), std::vector<std::string>({ node })) << node;
+    }
+    // Nothing there: the click clears the selection.
+    QTest::mouseClick(m_Window, Qt::LeftButton, Qt::NoModifier, PixelOf(maths::Real3(-1.5, 1.8, 0.0)));
+    AppHarness::Spin(10);
+    EXPECT_TRUE(Selected().empty());
+}
 
 TEST_F(PickingWindowTest, ClickOnAFootPivotSelectsItAndMarksTheHoveredPart)
 {
