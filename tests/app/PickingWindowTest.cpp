@@ -127,37 +127,30 @@ protected:
     std::string m_Hips;
 };
 
-TEST_F(PickingWindowTest, ClickOnAJointOrALightSelectsIt)
-{
-    const std::string wrist = NodeNamed(T::Joint, "PickLeftWrist");
-    const std::string light = LightUuid();
-    ASSERT_FALSE(wrist.empty());
-    ASSERT_FALSE(light.empty());
-    for (const std::string& node : { wrist, light }) {
-        command::Scene::DeselectAll();
-        ASSERT_TRUE(AppHarness::WaitForFrames(2));
-        QTest::mouseClick(m_Window, Qt::LeftButton, Qt::NoModifier, PixelOf(WorldOf(node).GetTranslation()));
-        AppHarness::Spin(10);
-        EXPECT_EQ(Selected(), std::vector<std::string>({ node })) << node;
-    }
-    // Nothing there: the click clears the selection.
-    QTest::mouseClick(m_Window, Qt::LeftButton, Qt::NoModifier, PixelOf(maths::Real3(-1.5, 1.8, 0.0)));
-    AppHarness::Spin(10);
-    EXPECT_TRUE(Selected().empty());
-}
-
-TEST_F(PickingWindowTest, ClickOnAFootPivotSelectsItAndMarksTheHoveredPart)
+TEST_F(PickingWindowTest, AClickSelectsTheJointLightOrFootPivotUnderIt)
 {
     const std::string foot = NodeNamed(T::SmartFoot, "PickRightAnkle_SmartFoot");
-    ASSERT_FALSE(foot.empty());
-    command::Scene::SelectByUuid(foot, true, false);
-    ASSERT_TRUE(AppHarness::WaitForFrames(3));
-    const std::string heel = NodeNamed(T::Pivot, "PickRightAnkle_HeelPivot");
-    ASSERT_FALSE(heel.empty());
-
-    QTest::mouseClick(m_Window, Qt::LeftButton, Qt::NoModifier, PixelOf(WorldOf(heel).GetTranslation()));
-    AppHarness::Spin(10);
-    EXPECT_EQ(Selected(), std::vector<std::string>({ heel }));
+    const struct {
+        const char* name;
+        std::string node;
+        std::string selectedBefore; // a foot shows its pivots while it is selected
+    } rows[] = {
+        { "joint", NodeNamed(T::Joint, "PickLeftWrist"), "" },
+        { "light", LightUuid(), "" },
+        { "heel pivot", NodeNamed(T::Pivot, "PickRightAnkle_HeelPivot"), foot },
+    };
+    for (const auto& row : rows) {
+        ASSERT_FALSE(row.node.empty()) << row.name;
+        if (row.selectedBefore.empty())
+            command::Scene::DeselectAll();
+        else
+            command::Scene::SelectByUuid(row.selectedBefore, true, false);
+        ASSERT_TRUE(AppHarness::WaitForFrames(2));
+        QTest::mouseClick(m_Window, Qt::LeftButton, Qt::NoModifier, PixelOf(WorldOf(row.node).GetTranslation()));
+        AppHarness::Spin(10);
+        EXPECT_EQ(Selected(), std::vector<std::string>({ row.node })) << row.name;
+    }
+    // The picked pivot is the foot's hovered part from the next update on.
     ASSERT_TRUE(AppHarness::WaitForFrames(3));
     int part = -1;
     {
@@ -167,6 +160,10 @@ TEST_F(PickingWindowTest, ClickOnAFootPivotSelectsItAndMarksTheHoveredPart)
                 part = static_cast<int>(control.m_HoveredPart);
     }
     EXPECT_EQ(part, 1) << "the heel of the foot is the hovered part";
+    // Nothing there: the click clears the selection.
+    QTest::mouseClick(m_Window, Qt::LeftButton, Qt::NoModifier, PixelOf(maths::Real3(-1.5, 1.8, 0.0)));
+    AppHarness::Spin(10);
+    EXPECT_TRUE(Selected().empty());
 }
 
 TEST_F(PickingWindowTest, DragOnTheGizmoXAxisMovesTheSelectionAlongX)
