@@ -160,6 +160,7 @@ TEST_F(PickingWindowTest, AClickSelectsTheJointLightOrFootPivotUnderIt)
                 part = static_cast<int>(control.m_HoveredPart);
     }
     EXPECT_EQ(part, 1) << "the heel of the foot is the hovered part";
+    AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("smart-foot-pivots"));
     // Nothing there: the click clears the selection.
     QTest::mouseClick(m_Window, Qt::LeftButton, Qt::NoModifier, PixelOf(maths::Real3(-1.5, 1.8, 0.0)));
     AppHarness::Spin(10);
@@ -191,6 +192,7 @@ TEST_F(PickingWindowTest, DragOnTheGizmoXAxisMovesTheSelectionAlongX)
     QTest::mouseMove(m_Window, onArrow);
     ASSERT_TRUE(AppHarness::WaitForFrames(3));
     EXPECT_TRUE(renderer::IsGizmoHovered());
+    AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("translate-gizmo-x-hovered"));
 
     const maths::Real3 before = WorldOf(m_Hips).GetTranslation();
     QTest::mousePress(m_Window, Qt::LeftButton, Qt::NoModifier, onArrow);
