@@ -21,6 +21,7 @@ namespace velk::scene {
 class Line;
 class Polyline;
 class Stroke;
+class Transform;
 } // namespace velk::scene
 
 namespace velk::spline {
@@ -408,6 +409,9 @@ public:
     static std::string OpenFile(const std::string& path, CommandStatus& status);
     static std::string MergeFile(const std::string& path, CommandStatus& status);
     static std::string ImportFile(const std::string& path, CommandStatus& status);
+    // What an import does with the model a loader made: the tree goes into the graph (which takes its objects),
+    // the renderer, the default pose and the mirror mapping follow; `folder` becomes the scene's folder.
+    static std::string ImportModel(scene::Transform* root, const std::string& folder, CommandStatus& status);
     static bool ImportAnimation(const std::string& path, CommandStatus& status);
     static std::string ExportAnimation(const std::string& path);
     static std::string Save(const std::string& path, CommandStatus& status);

@@ -287,6 +287,11 @@ std::string SceneImpl::ImportFile(const std::string& path, CommandStatus& status
     if (root == nullptr) {
         return std::string();
     }
+    return ImportModel(root, FolderOf(info), status);
+}
+
+std::string SceneImpl::ImportModel(scene::Transform* root, const std::string& folder, CommandStatus& status)
+{
     ReportProgress(10.0, "Importing nodes in SG");
     std::vector<scenegraph::SGBaseNode*> created;
     FilesGraph()->ImportNodeTree(root, created, nullptr);
@@ -303,7 +308,7 @@ std::string SceneImpl::ImportFile(const std::string& path, CommandStatus& status
             SetAnimatedMeshes(node->GetUuid());
         }
     }
-    FilesGraph()->SetSceneFolder(FolderOf(info));
+    FilesGraph()->SetSceneFolder(folder);
     FilesGraph()->SetSceneFileName(std::string());
     CommandImpl::AddNodesToRenderer(uuids);
     CommandImpl::GetRenderer()->FitDisplaySizesToScene();

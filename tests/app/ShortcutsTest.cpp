@@ -3,6 +3,9 @@
 
 #include "support/AppHarness.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -118,6 +121,39 @@ TEST_F(ShortcutsTest, ExperimentalMenuAppearsWithItsChord)
     EXPECT_EQ(AppHarness::Qml(QStringLiteral("mainMenuBar.count")).toInt(), menus + 1);
     EXPECT_EQ(AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(mainMenuBar.count - 2).title")).toString(),
         QStringLiteral("Experimental"));
+}
+
+// The sample the build wrote into the application folder. A test program whose folder does not reach the
+// application folder's data gets a copy for the key's time.
+TEST_F(ShortcutsTest, CtrlTwoOpensTheFirstSampleCharacter)
+{
+    const QString data = QCoreApplication::applicationDirPath() + QStringLiteral("/Data");
+    const QString characters = data + QStringLiteral("/Characters");
+    const QString sample = characters + QStringLiteral("/003_Qnvro.qnvr");
+    const bool madeData = !QDir(data).exists();
+    const bool copied = !QFile::exists(sample);
+    if (copied) {
+        ASSERT_TRUE(QDir().mkpath(characters));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELK_SAMPLE_SCENE_DIR "/003_Qnvro.qnvr"), sample));
+    }
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    AppHarness::Spin(20);
+    ASSERT_FALSE(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool());
+
+    const QStringList commands = Press(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_TRUE(Ran(commands, QStringLiteral("scene.openFile"))) << commands.join(" | ").toStdString();
+    EXPECT_EQ(AppHarness::Qml(QStringLiteral("currentScene.getJoints().length")).toInt(), 27);
+    EXPECT_TRUE(AppHarness::WaitForFrames(2));
+
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    AppHarness::Spin(20);
+    if (copied) {
+        QFile::remove(sample);
+        QDir().rmdir(characters);
+    }
+    if (madeData) {
+        QDir().rmdir(data);
+    }
 }
 
 } // namespace

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "humanoid/Proportions.h"
+
+#include <string>
+#include <vector>
+
+namespace velk::humanoid {
+
+struct HumanoidOptions {
+    Proportions proportions = Proportions::Qnvro();
+    // Put before every node name the character brings, so that two characters can share a scene.
+    std::string prefix;
+    // About this many triangles in the skin (see MakeHumanoidSkin).
+    int triangles = 20000;
+    // Keys on every frame from 0 to keyedFrames - 1; the playback range is set to them.
+    int keyedFrames = 100;
+};
+
+// What a build made, by uuid.
+struct Humanoid {
+    std::string root; // the top joint, "Hips"
+    std::string manager; // its IK manager
+    std::vector<std::string> joints; // in skeleton order
+    std::string mesh;
+    std::vector<std::string> smartFeet; // left, then right
+    std::string light; // the scene's default light, made to cast light and shadows
+    std::size_t triangles = 0;
+    std::size_t keys = 0;
+};
+
+// Builds a skinned humanoid into the open scene the way a model import brings a character in (the command
+// layer's import of the model, its default pose and mirror mapping), then attaches a smart foot to each
+// ankle and ball, keys the body on every frame of a short, looping dance (the legs follow through the feet),
+// and turns on the default light with its shadows. The build ends with a fresh undo baseline and an unmodified
+// scene. Takes the scene mutex: the caller must not hold it. False, with the reason, when a step failed.
+bool BuildHumanoid(const HumanoidOptions& options, Humanoid& built, std::string* error = nullptr);
+
+// A new scene with one humanoid, saved as a scene file at `path`.
+bool WriteHumanoidScene(const HumanoidOptions& options, const std::string& path, std::string* error = nullptr);
+
+} // namespace velk::humanoid
