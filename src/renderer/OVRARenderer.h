@@ -11,12 +11,15 @@
 #include "renderer/EffectorClass.h"
 #include "renderer/EngineMeshFile.h"
 #include "renderer/FootControlClass.h"
+#include "renderer/GizmoMgr.h"
 #include "renderer/PolylineClass.h"
 #include "renderer/RenderRecords.h"
 #include "scene/Color.h"
+#include "scene/Line.h"
 
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -99,7 +102,8 @@ public:
     int ClearStrokes3D(const std::string& annotationUuid) override;
     void SetSelectionRectangle(const std::vector<maths::Real3>& corners) override;
     void HideSelectionRectangle() override;
-    void GetManipulationMode(double mouseX, double mouseY, int& translation, int& rotation) override;
+    void GetManipulationMode(double mouseX, double mouseY, int& translation, int& rotation, int& scale) override;
+    bool IsGizmoHovered() override;
     double FitDisplaySizesToScene() override;
     void FrameKeys() override;
     void FrameJoints(const std::string& cameraUuid) override;
@@ -181,6 +185,10 @@ public:
         const auto line = m_LinePolylines.find(uuid);
         return line != m_LinePolylines.end() ? line->second : 0;
     }
+
+    // ---- gizmos, picking and foot controls ----
+    GizmoMgr& GetGizmos() { return m_Gizmos; }
+    const std::vector<FootControlClass>& GetFootControls() const { return m_FootControls; }
 
 protected:
     // The version the programs are chosen by; the start-up sets it from the context.
@@ -387,6 +395,28 @@ private:
     void RenderGhosts(int camera);
     void TakeScreenshot(int request);
     void TestDraw();
+
+    // Gizmos, picking and foot controls.
+    // A pick ray from near to far, and the point distances are measured from.
+    struct PickLine {
+        scene::Line line;
+        maths::Real3 reference;
+    };
+    GizmoView CurrentGizmoView(const maths::Real3& eye) const;
+    PickedKey PickCurveKey(const maths::Vec2& position);
+    std::string PickJoint(
+        const maths::Vec2& position, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection);
+    std::string PickLight(const PickLine& line, double referenceDistance);
+    std::string PickEffector(
+        const maths::Vec2& position, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection);
+    std::string PickTrajectory(const maths::Vec2& position);
+    std::string PickFootControl(const maths::Real3& reference, const maths::Vec2& position, int camera);
+    std::string PickPivot(const maths::Real3& reference, const maths::Vec2& position, int camera);
+    void UpdateFootControl(FootControlClass& foot, int hovered);
+    void RenderFootControl(const FootControlClass& foot, int backMesh, int frontMesh, int sphereMesh,
+        const std::array<float, 4>& eye, int mouseX, int mouseY, int camera);
+
+    GizmoMgr m_Gizmos;
 };
 
 } // namespace velk::renderer
