@@ -49,6 +49,8 @@ void PlaybackFrame1280x720(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
     state.counters["update_ms"] = updateMs / n;
     state.counters["draw_ms"] = drawMs / n;
+    state.counters["triangles"] = static_cast<double>(scene.Character().triangles);
+    state.counters["skinned_meshes"] = static_cast<double>(velk::renderer::gSkinnedMeshes.size());
     scene.Stop();
 }
 BENCHMARK(PlaybackFrame1280x720)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);

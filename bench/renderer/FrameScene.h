@@ -1,17 +1,19 @@
 #pragma once
 
-// The command layer with the real renderer installed, a character in the scene and the renderer started at
-// 1280 × 720 on the offscreen context, as the window's first synchronisation and resize leave it.
+// The command layer with the real renderer installed, the shared skinned humanoid in a new scene (about 20,000
+// triangles, an IK manager, two smart feet, a shadow-casting light, 100 keyed frames) and the renderer started
+// at 1280 × 720 on the offscreen context, as the window's first synchronisation and resize leave it.
 
 #include "command/CheckedMutex.h"
 #include "command/Command.h"
 #include "command/CommandImpl.h"
+#include "command/SceneImpl.h"
 #include "command/logger/Logger.h"
+#include "humanoid/Humanoid.h"
 #include "renderer/OVRARenderer.h"
 #include "renderer/RendererState.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/GlTestContext.h"
-#include "support/ImportedCharacter.h"
 #include "support/SilencedStdout.h"
 
 #include <QString>
@@ -42,38 +44,40 @@ public:
             command::Command::InitializeOnce();
         }
         m_Silenced = std::make_unique<test::SilencedStdout>();
-        scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
-        {
-            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-            graph->Reset();
-            graph->InitAnimLayers();
-            test::ImportSmallCharacter(*graph);
-            test::AddDefaultPose(*graph);
-            graph->ResetUndoBaseline();
-        }
+        command::CommandImpl::InstallServices();
         command::CommandImpl::SetRenderer(&m_Renderer);
-        Restart();
         {
             std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-            m_Renderer.FitDisplaySizesToScene();
+            command::CommandStatus status = command::status::NothingDone;
+            command::SceneImpl::CreateNew(status);
         }
+        std::string error;
+        if (!humanoid::BuildHumanoid(humanoid::HumanoidOptions(), m_Humanoid, &error)) {
+            state.SkipWithError(error.c_str());
+            return false;
+        }
+        // The window's first synchronisation: the renderer starts and takes the nodes the scene queued.
+        command::CommandImpl::InitializeGL(1.0);
+        Resize();
         return true;
     }
 
-    // A start as the window's first synchronisation and first resize make it, with every node queued.
+    const humanoid::Humanoid& Character() const { return m_Humanoid; }
+
+    // The renderer cleaned up and started again, with every node of the scene queued, as a new GL context does.
     void Restart()
     {
-        if (m_Started)
+        {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
             m_Renderer.Cleanup();
+        }
         command::CommandImpl::InitializeGL(1.0);
         {
             std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
             m_Renderer.AddPendings(scenegraph::SceneGraph::GetInstance()->GetAllNodeUuids());
+            scenegraph::SceneGraph::GetInstance()->SetChanged(true);
         }
-        command::Command::ResizeView(0, 0, kWidth, kHeight);
-        renderer::gWindowWidth = kWidth;
-        renderer::gWindowHeight = kHeight;
-        m_Started = true;
+        Resize();
     }
 
     void Stop()
@@ -85,15 +89,17 @@ public:
         command::CommandImpl::SetRenderer(nullptr);
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
         scenegraph::SceneGraph::GetInstance()->Clear();
-        m_Started = false;
     }
 
-    double LastFrame() const { return 99.0; }
+    double LastFrame() const { return humanoid::HumanoidOptions().keyedFrames - 1.0; }
 
 private:
+    // The window's size reaches the renderer through the camera node, which the next update reads.
+    static void Resize() { command::Command::ResizeView(0, 0, kWidth, kHeight); }
+
+    humanoid::Humanoid m_Humanoid;
     renderer::OVRARenderer m_Renderer { QStringLiteral(VELK_APP_DIR) };
     std::unique_ptr<test::SilencedStdout> m_Silenced;
-    bool m_Started = false;
 };
 
 } // namespace velk::bench

@@ -86,7 +86,20 @@ bool CarriesKeyOrPivot(const std::string& transform)
             return true;
         }
     }
+    // A pivot hangs under its foot and takes only its translation from its own transform.
+    for (const std::string& carried :
+        attributes::Graph()->GetConnectedNodes(transform, "LocalTranslationOut", "LocalTranslation")) {
+        if (TypeOf(carried) == scene::NodeTypes::Pivot) {
+            return true;
+        }
+    }
     return false;
+}
+
+// The undo history's versions, its "HEAD" and the current layer's pointer: none of them is undo-tracked.
+bool IsHistoryOrPointer(int type)
+{
+    return type == scene::NodeTypes::Diff || type == scene::NodeTypes::Branch || type == scene::NodeTypes::Pointer;
 }
 
 void RemoveOne(const std::string& uuid, CommandStatus& status, Deleted& deleted)
@@ -108,6 +121,16 @@ void RemoveOne(const std::string& uuid, CommandStatus& status, Deleted& deleted)
         gLogger.Report(QStringLiteral("Cannot delete joint %1")
                            .arg(QString::fromStdString(attributes::Graph()->GetNode(uuid)->GetName())),
             QStringLiteral("Joints are removed only with their whole character."), Logger::Warning);
+        status = status::Rejected;
+        return;
+    }
+    if (IsHistoryOrPointer(type)) {
+        // Undo cannot bring these back: they are the history itself and the scene's pointers.
+        gLogger.Report(QStringLiteral("Cannot delete %1")
+                           .arg(QString::fromStdString(attributes::Graph()->GetNode(uuid)->GetTypeName())),
+            QStringLiteral("The undo history and the current layer's pointer belong to the scene: use undo, "
+                           "redo and the layer commands instead."),
+            Logger::Warning);
         status = status::Rejected;
         return;
     }

@@ -108,14 +108,23 @@ scene::Transform* MakeModel(const std::vector<HumanoidJoint>& joints, const Huma
     return root;
 }
 
+// The skin's material, named after the proportions: characters of the same proportions share it, as the imports
+// of one file share theirs.
 std::string MakeMaterial(const HumanoidOptions& options)
 {
-    auto* material = new scene::Material(options.prefix + options.proportions.name + "Skin");
+    const std::string name = options.proportions.name + "Skin";
+    for (const std::string& uuid : Graph()->GetNodesOfType(T::Material)) {
+        std::string existing;
+        if (Graph()->GetAttributeValue(uuid, "Name", existing) && existing == name) {
+            return uuid;
+        }
+    }
+    auto* material = new scene::Material(name);
     material->SetDiffuse(options.proportions.skinColor);
     material->SetSpecular(scene::Color(0.25, 0.25, 0.25, 1.0));
     material->SetShininess(40.0);
-    Graph()->CreateNode(T::Material, material);
-    return options.prefix + options.proportions.name + "Skin";
+    // The mesh names its material by the node's uuid, as the model importers do: the import connects the two.
+    return Graph()->CreateNode(T::Material, material);
 }
 
 // The skin's bind pose, as a model import records it: each joint's name and its place in the bind pose.
@@ -172,27 +181,32 @@ bool AttachSmartFeet(const std::vector<HumanoidJoint>& joints, const HumanoidOpt
 
 std::size_t KeyDance(const std::vector<HumanoidJoint>& joints, const HumanoidOptions& options, const Humanoid& built)
 {
+    struct KeyedJoint {
+        std::string uuid;
+        const DanceRow* row;
+        bool right;
+    };
+    std::vector<KeyedJoint> keyed;
+    for (const DanceRow& row : kDance) {
+        for (const char* side :
+            row.sided ? std::vector<const char*> { "Left", "Right" } : std::vector<const char*> { "" }) {
+            const int joint = FindHumanoidJoint(joints, options.prefix, side + std::string(row.joint));
+            if (joint >= 0) {
+                keyed.push_back({ built.joints[joint], &row, std::string(side) == "Right" });
+            }
+        }
+    }
     std::size_t keys = 0;
     const int frames = std::max(options.keyedFrames, 1);
-    for (int frame = 0; frame < frames; ++frame) {
+    for (const int frame : KeyedFrames(options)) {
         const double phase = kFullTurn * frame / frames;
-        const maths::Real3 hips = HipsOffset(options.proportions.height, phase);
-        command::AnimLayerImpl::AddTKey(built.root, "LocalTranslation", frame, hips);
+        command::AnimLayerImpl::AddTKey(
+            built.root, "LocalTranslation", frame, HipsOffset(options.proportions.height, phase));
         ++keys;
-        for (const DanceRow& row : kDance) {
-            for (const char* side : { "Left", "Right" }) {
-                const bool right = std::string(side) == "Right";
-                const std::string name = row.sided ? side + std::string(row.joint) : std::string(row.joint);
-                const int joint = FindHumanoidJoint(joints, options.prefix, name);
-                if (joint >= 0) {
-                    command::AnimLayerImpl::AddRKey(
-                        built.joints[joint], "LocalRotation", frame, DanceRotation(row, right && row.sided, phase));
-                    ++keys;
-                }
-                if (!row.sided) {
-                    break;
-                }
-            }
+        for (const KeyedJoint& joint : keyed) {
+            command::AnimLayerImpl::AddRKey(
+                joint.uuid, "LocalRotation", frame, DanceRotation(*joint.row, joint.right, phase));
+            ++keys;
         }
     }
     return keys;
@@ -220,6 +234,20 @@ void SetUpDisplay(const std::vector<HumanoidJoint>& joints, Humanoid& built)
 }
 
 } // namespace
+
+std::vector<int> KeyedFrames(const HumanoidOptions& options)
+{
+    const int frames = std::max(options.keyedFrames, 1);
+    const int step = std::max(options.keyStep, 1);
+    std::vector<int> keyed;
+    for (int frame = 0; frame < frames; frame += step) {
+        keyed.push_back(frame);
+    }
+    if (keyed.back() != frames - 1) {
+        keyed.push_back(frames - 1);
+    }
+    return keyed;
+}
 
 bool BuildHumanoid(const HumanoidOptions& options, Humanoid& built, std::string* error)
 {

@@ -13,9 +13,15 @@ struct HumanoidOptions {
     std::string prefix;
     // About this many triangles in the skin (see MakeHumanoidSkin).
     int triangles = 20000;
-    // Keys on every frame from 0 to keyedFrames - 1; the playback range is set to them.
+    // The dance loops over keyedFrames frames, 0 to keyedFrames - 1, and the playback range is set to them.
     int keyedFrames = 100;
+    // Keys every keyStep frames from 0, and on the last frame: a key per frame would make the sample scenes
+    // several times larger and slower to open, and the curves between keys are what animators edit anyway.
+    int keyStep = 4;
 };
+
+// The frames the dance puts keys on.
+std::vector<int> KeyedFrames(const HumanoidOptions& options);
 
 // What a build made, by uuid.
 struct Humanoid {
@@ -31,7 +37,7 @@ struct Humanoid {
 
 // Builds a skinned humanoid into the open scene the way a model import brings a character in (the command
 // layer's import of the model, its default pose and mirror mapping), then attaches a smart foot to each
-// ankle and ball, keys the body on every frame of a short, looping dance (the legs follow through the feet),
+// ankle and ball, keys the body through a short, looping dance (the legs follow through the feet),
 // and turns on the default light with its shadows. The build ends with a fresh undo baseline and an unmodified
 // scene. Takes the scene mutex: the caller must not hold it. False, with the reason, when a step failed.
 bool BuildHumanoid(const HumanoidOptions& options, Humanoid& built, std::string* error = nullptr);

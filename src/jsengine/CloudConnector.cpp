@@ -45,11 +45,9 @@ QNetworkReply* FinishedReply(QObject* sender, QNetworkReply* current)
 
 } // namespace
 
-CloudConnector::CloudConnector()
-    : m_CheckManager(new QNetworkAccessManager(this))
-    , m_DownloadManager(new QNetworkAccessManager(this))
-{
-}
+// The network managers are made when the first request goes out: making one loads the platform's network
+// plug-ins and starts their system-bus thread, which a session that never looks for updates does not need.
+CloudConnector::CloudConnector() = default;
 
 CloudConnector::~CloudConnector() = default;
 
@@ -86,6 +84,9 @@ void CloudConnector::CheckForUpdate()
     query.addQueryItem(QStringLiteral("user_type"), QStringLiteral("normal"));
     query.addQueryItem(QStringLiteral("OS"), QStringLiteral("Windows"));
     url.setQuery(query);
+    if (m_CheckManager == nullptr) {
+        m_CheckManager = new QNetworkAccessManager(this);
+    }
     m_CurrentReply = m_CheckManager->get(QNetworkRequest(url));
     connect(m_CurrentReply, &QNetworkReply::finished, this, &CloudConnector::CheckForUpdateFinished);
 }
@@ -159,6 +160,9 @@ void CloudConnector::CheckForUpdateFinished()
         command::gLogger.Report(QStringLiteral("The update was not downloaded from ") + m_DownloadLink.toHtmlEscaped(),
             QStringLiteral("Updates are only taken from secure (https) addresses. ") + command::gLogger.SupportLink, 3);
         return;
+    }
+    if (m_DownloadManager == nullptr) {
+        m_DownloadManager = new QNetworkAccessManager(this);
     }
     m_CurrentReply = m_DownloadManager->get(QNetworkRequest(link));
     connect(m_CurrentReply, &QNetworkReply::finished, this, &CloudConnector::DownloadUpdateFinished);

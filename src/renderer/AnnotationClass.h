@@ -20,7 +20,7 @@ public:
     bool m_RefreshStrokes = false;
     maths::Matrix4x4 m_WorldMatrix;
     maths::Real3 m_PlaneNormal;
-    scene::Color m_Colour;
+    scene::Color m_Colour { 1.0, 1.0, 1.0, 1.0 };
 };
 
 // One stroke of an annotation drawn in 3D: an ovra polyline of `vertexCount` points, owned by the renderer.

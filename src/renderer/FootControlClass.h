@@ -24,6 +24,8 @@ public:
     maths::Matrix4x4 m_ToeControl;
     double m_FootprintScale = 1.0;
     double m_PivotScale = 1.0;
+    // The size of the control shapes, kept while the foot's joints are missing.
+    double m_ControlScale = 1.0;
     long long m_HoveredPart = 0;
 };
 

@@ -150,6 +150,7 @@ void OVRARenderer::Init(int width, int height)
         ovra::mesh_set_vertex_color(m_AnnotationPlaneMeshId, i, 1.0f, 1.0f, 1.0f, 0.2f);
 
     LoadEngineMeshes();
+    m_Gizmos.LoadGizmos();
     CreateStartupShapes();
     for (int i = 0; i < kViewportCount; ++i)
         m_Viewports.push_back(new ViewportClass());
@@ -235,6 +236,7 @@ void OVRARenderer::Cleanup()
     ClearSceneLocked(true);
     DeletePendingsLocked();
     ovra::polyline_killall();
+    ReleaseCurveObjects();
     for (ViewportClass* viewport : m_Viewports)
         delete viewport;
     m_Viewports.clear();
@@ -243,6 +245,7 @@ void OVRARenderer::Cleanup()
     gShapeInstances.clear();
     m_SphereInstance = nullptr;
     m_BoxInstance = nullptr;
+    m_Gizmos.Forget();
     for (scene::Material* material : gEngineMaterials)
         delete material;
     gEngineMaterials.clear();

@@ -11,12 +11,15 @@
 #include "renderer/EffectorClass.h"
 #include "renderer/EngineMeshFile.h"
 #include "renderer/FootControlClass.h"
+#include "renderer/GizmoMgr.h"
 #include "renderer/PolylineClass.h"
 #include "renderer/RenderRecords.h"
 #include "scene/Color.h"
+#include "scene/Line.h"
 
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -99,7 +102,8 @@ public:
     int ClearStrokes3D(const std::string& annotationUuid) override;
     void SetSelectionRectangle(const std::vector<maths::Real3>& corners) override;
     void HideSelectionRectangle() override;
-    void GetManipulationMode(double mouseX, double mouseY, int& translation, int& rotation) override;
+    void GetManipulationMode(double mouseX, double mouseY, int& translation, int& rotation, int& scale) override;
+    bool IsGizmoHovered() override;
     double FitDisplaySizesToScene() override;
     void FrameKeys() override;
     void FrameJoints(const std::string& cameraUuid) override;
@@ -160,6 +164,31 @@ public:
     const std::vector<maths::AABBox>& GetFrameObjects() const { return m_FrameObjects; }
     int GetUpdateCount() const { return m_UpdateCount; }
     const std::string& GetCameraUid() const { return m_CameraUid; }
+
+    // ---- bones, lines, strokes and the curve view ----
+    // The frame's bone pass for the character (no ghost pose) or a ghost pose, and the curve view over a viewport,
+    // on the render thread under the renderer lock.
+    void RenderBones(int camera, ViewportClass* viewport, RenderPoseClass* ghostPose);
+    void RenderAncurves(int mouseX, int mouseY, ViewportClass* viewport);
+    // What the last bone pass drew, and the animation curves; read under the renderer lock.
+    const std::vector<BoneRecord>& GetBoneRecords() const { return m_BoneRecords; }
+    const std::vector<AncurveClass*>& GetAncurves() const { return m_Ancurves; }
+    const std::vector<IconRecord>& GetLightIcons() const { return m_LightIcons; }
+    const std::vector<IconRecord>& GetEffectorIcons() const { return m_EffectorIcons; }
+    const std::vector<IconRecord>& GetSelectionGroupIcons() const { return m_SelectionGroupIcons; }
+    const std::vector<IconRecord>& GetPlaneIcons() const { return m_PlaneIcons; }
+    const std::vector<EffectorClass>& GetEffectors() const { return m_Effectors; }
+    const std::vector<AnnotationClass>& GetAnnotations() const { return m_Annotations; }
+    const std::vector<PolylineClass>& GetPolylines() const { return m_Polylines; }
+    int GetLinePolyline(const std::string& uuid) const
+    {
+        const auto line = m_LinePolylines.find(uuid);
+        return line != m_LinePolylines.end() ? line->second : 0;
+    }
+
+    // ---- gizmos, picking and foot controls ----
+    GizmoMgr& GetGizmos() { return m_Gizmos; }
+    const std::vector<FootControlClass>& GetFootControls() const { return m_FootControls; }
 
 protected:
     // The version the programs are chosen by; the start-up sets it from the context.
@@ -295,7 +324,7 @@ private:
     std::vector<EffectorClass> m_Effectors;
     std::vector<IconRecord> m_EffectorIcons;
     std::vector<BoneRecord> m_BoneRecords;
-    std::vector<IconRecord> m_BoneIcons;
+    std::vector<BoneIcon> m_BoneIcons;
     std::vector<EffectorClass> m_SelectionGroups;
     std::vector<IconRecord> m_SelectionGroupIcons;
     std::vector<EffectorClass> m_Planes;
@@ -316,6 +345,18 @@ private:
     bool m_CurveViewMissingReported = false;
     // ovra polylines forgotten by a GUI-thread call, released by the next update on the render thread.
     std::vector<int> m_PolylinesToKill;
+
+    // Bones, lines, strokes and the curve view.
+    void ColourAnnotationStroke(const std::string& uuid, const AnnotationStroke& stroke);
+    // The curve view's three channel lines, remade larger when a curve has more samples than they hold.
+    void GrowChannelLines(std::size_t samples);
+    // Forgets the ovra ids of the strokes' and the curve view's lines; the clean-up kills every polyline.
+    void ReleaseCurveObjects();
+    BoneView MakeBoneView(int camera, const ViewportClass* viewport) const;
+    void DrawBoneIcons();
+    // The joints as the bone pass reads them and their shape colours, kept between passes for their storage.
+    std::vector<BoneJoint> m_BoneJoints;
+    std::vector<PaletteColour> m_BoneShapeColours;
 
     // ---- frame drawing ----
     enum MeshPassMode { Flashlight, Unlit, DepthPrePass, ShadowMap, Lit, Transparent, WireframePass };
@@ -349,13 +390,33 @@ private:
     double m_RenderSeconds = 0.0;
 
     // ---- passes drawn by the bones, gizmos, foot controls, curve view and capture code ----
-    void RenderBones(int camera, ViewportClass* viewport, RenderPoseClass* ghostPose);
     void RenderGizmos(int camera);
     void RenderFootRigs(ViewportClass* viewport);
-    void RenderAncurves(int mouseX, int mouseY, ViewportClass* viewport);
     void RenderGhosts(int camera);
     void TakeScreenshot(int request);
     void TestDraw();
+
+    // Gizmos, picking and foot controls.
+    // A pick ray from near to far, and the point distances are measured from.
+    struct PickLine {
+        scene::Line line;
+        maths::Real3 reference;
+    };
+    GizmoView CurrentGizmoView(const maths::Real3& eye) const;
+    PickedKey PickCurveKey(const maths::Vec2& position);
+    std::string PickJoint(
+        const maths::Vec2& position, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection);
+    std::string PickLight(const PickLine& line, double referenceDistance);
+    std::string PickEffector(
+        const maths::Vec2& position, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection);
+    std::string PickTrajectory(const maths::Vec2& position);
+    std::string PickFootControl(const maths::Real3& reference, const maths::Vec2& position, int camera);
+    std::string PickPivot(const maths::Real3& reference, const maths::Vec2& position, int camera);
+    void UpdateFootControl(FootControlClass& foot, int hovered);
+    void RenderFootControl(const FootControlClass& foot, int backMesh, int frontMesh, int sphereMesh,
+        const std::array<float, 4>& eye, int mouseX, int mouseY, int camera);
+
+    GizmoMgr m_Gizmos;
 };
 
 } // namespace velk::renderer

@@ -247,6 +247,5 @@ void OVRARenderer::RenderLightIcons() { }
 void OVRARenderer::RenderEffectors() { }
 void OVRARenderer::RenderAnnotationIcons() { }
 void OVRARenderer::RenderAnnotations() { }
-void OVRARenderer::RenderLines() { }
 
 } // namespace velk::renderer

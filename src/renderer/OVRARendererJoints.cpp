@@ -9,6 +9,7 @@
 #include "renderer/MeshLists.h"
 #include "renderer/RenderPoseClass.h"
 #include "renderer/RendererState.h"
+#include "renderer/SceneAccess.h"
 #include "renderer/SceneValues.h"
 #include "renderer/ShapeInstance.h"
 #include "renderer/ViewportClass.h"
@@ -21,16 +22,6 @@
 namespace velk::renderer {
 
 namespace {
-
-scenegraph::SceneGraph* Graph()
-{
-    return scenegraph::SceneGraph::GetInstance();
-}
-
-template <typename T> bool Read(const std::string& uuid, const char* name, T& value)
-{
-    return !uuid.empty() && Graph()->GetAttributeValue(uuid, name, value);
-}
 
 bool IsSelected(const std::string& uuid)
 {

@@ -14,6 +14,7 @@
 #include "renderer/AncurveClass.h"
 #include "renderer/JointClass.h"
 #include "renderer/RendererState.h"
+#include "renderer/SceneAccess.h"
 #include "renderer/SceneValues.h"
 #include "renderer/ViewportClass.h"
 #include "scene/NodeType.h"
@@ -29,21 +30,6 @@ namespace velk::renderer {
 namespace {
 
 using namespace scene::NodeTypes;
-
-scenegraph::SceneGraph* Graph()
-{
-    return scenegraph::SceneGraph::GetInstance();
-}
-
-template <typename T> bool Read(const std::string& uuid, const char* name, T& value)
-{
-    return !uuid.empty() && Graph()->GetAttributeValue(uuid, name, value);
-}
-
-template <typename T> bool Write(const std::string& uuid, const char* name, const T& value)
-{
-    return !uuid.empty() && Graph()->SetAttributeValue(uuid, name, value);
-}
 
 constexpr double kDegreesToRadians = 0.0174533;
 
@@ -492,15 +478,6 @@ void OVRARenderer::FrameJoints(const std::string& cameraUuid)
 {
     const auto lock = LockRenderer();
     m_CamerasToFrame.push_back(cameraUuid);
-}
-
-void OVRARenderer::GetManipulationMode(double, double, int& translation, int& rotation)
-{
-    const auto lock = LockRenderer();
-    translation = 7;
-    rotation = 7;
-    int scale = 7;
-    HoveredGizmoModes(translation, rotation, scale);
 }
 
 void OVRARenderer::SetSelectionRectangle(const std::vector<maths::Real3>& corners)

@@ -113,17 +113,7 @@ void OVRARenderer::SetCameraUid(const std::string& uuid)
 
 // Entry points of the passes, picking and captures to come: they answer as a renderer with nothing to show.
 void OVRARenderer::SetCaptureRequest(int) { }
-void OVRARenderer::FrameKeys() { }
-command::RendererFacade::PickedKey OVRARenderer::Pick(double, double, int, double)
-{
-    return {};
-}
-std::vector<command::RendererFacade::PickedKey> OVRARenderer::SelectKeysInRect(double, double, double, double, bool)
-{
-    return {};
-}
 void OVRARenderer::RequestGhostsUpdate() { }
-void OVRARenderer::SetSketching(bool) { }
 void OVRARenderer::RequestScreenshot() { }
 
 } // namespace velk::renderer

@@ -2,6 +2,7 @@
 
 #include "maths/Matrix4x4.h"
 #include "maths/Real3.h"
+#include "renderer/BoneRecords.h"
 
 #include <array>
 
@@ -17,15 +18,6 @@ struct IconRecord {
     const maths::Matrix4x4* world = nullptr;
     int kind = 0;
     RdNodeClass* object = nullptr;
-};
-
-// One bone drawn by the bone pass, rebuilt by it.
-struct BoneRecord {
-    int shape = 0;
-    maths::Matrix4x4 world;
-    maths::Real3 position;
-    std::array<float, 4> colour { 0.0f, 0.0f, 0.0f, 1.0f };
-    std::array<float, 3> scale { 1.0f, 1.0f, 1.0f };
 };
 
 } // namespace velk::renderer

@@ -49,6 +49,14 @@ public:
     static maths::Matrix4x4Gen GetViewMatrix(int camera);
     static maths::Matrix4x4Gen GetProjectionMatrix(int camera);
 
+    // ---- the curve view over this viewport, in its overlay camera ----
+    // The translucent layer, the value axis, grid and labels, and the selection rectangle.
+    void RenderCurveViewBackground();
+    // The line at the current frame.
+    void RenderCurveViewFrameLine();
+    // Alpha of the translucent layer.
+    void SetCurveViewOpacity(float alpha);
+
     int m_MsaaTarget = -1;
     int m_ResolveTarget = -1;
     int m_PerspectiveCamera = 0;

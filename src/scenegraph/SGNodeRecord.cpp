@@ -1,6 +1,7 @@
 #include "scenegraph/SGNodeRecord.h"
 
 #include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SceneGraph.h"
 
 #include <QJsonArray>
 
@@ -55,7 +56,8 @@ bool SameDestinations(const std::vector<std::string>& recorded, const std::unord
 SGNodeRecord::SGNodeRecord(SGBaseNode& node)
     : m_Uuid(node.GetUuid())
     , m_Name(node.GetName())
-    , m_Type(node.GetTypeName())
+    // A barycenter brought back by undo must be made as a barycenter again.
+    , m_Type(SceneGraph::DocumentTypeName(node))
     , m_IsDefault(node.IsDefault())
 {
     const std::vector<SGBaseAttribute*> attributes = InTextOrder(node);

@@ -57,6 +57,9 @@ public:
     void AddRootJoint(SGBaseNode* joint) { m_RootJoints.push_back(joint); }
     // Empty for a missing node and for the undo history's own nodes.
     QJsonObject NodeToJson(const std::string& uuid) const;
+    // The node's type as documents and the undo history write it: the node-type name, but a word of its own for
+    // the barycenter, which has none, so that it reads back as a barycenter.
+    static std::string DocumentTypeName(const SGBaseNode& node);
     QJsonObject AttributeToJson(const std::string& nodeUuid, const std::string& attributeName) const;
 
     bool IsModified() const { return m_Modified; }

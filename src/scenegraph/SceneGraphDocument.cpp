@@ -41,8 +41,8 @@ QJsonObject DocumentNodeObject(SceneGraph& graph, const std::string& uuid)
 {
     QJsonObject object = graph.NodeToJson(uuid);
     SGBaseNode* node = graph.GetNode(uuid);
-    if (node != nullptr && node->GetType() == T::Barycenter && !object.isEmpty()) {
-        object.insert("type", kBarycenterTypeName);
+    if (node != nullptr && !object.isEmpty()) {
+        object.insert("type", QString::fromStdString(SceneGraph::DocumentTypeName(*node)));
     }
     return object;
 }
@@ -169,6 +169,11 @@ void WriteConnectionsText(SGBaseNode* node, SGJsonTextWriter& writer, bool& firs
 
 } // namespace
 
+std::string SceneGraph::DocumentTypeName(const SGBaseNode& node)
+{
+    return node.GetType() == T::Barycenter ? std::string(kBarycenterTypeName) : node.GetTypeName();
+}
+
 QJsonDocument SceneGraph::ToJsonDocument()
 {
     QJsonObject document;
@@ -280,7 +285,7 @@ void SceneGraph::WriteNodeText(SGBaseNode* node, SGJsonTextWriter& writer)
     writer.Raw(",\"name\":");
     writer.String(node->GetName());
     writer.Raw(",\"type\":");
-    writer.String(node->GetType() == T::Barycenter ? std::string(kBarycenterTypeName) : node->GetTypeName());
+    writer.String(DocumentTypeName(*node));
     writer.Raw(",\"uuid\":");
     writer.String(node->GetUuid());
     writer.Raw('}');

@@ -18,8 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 namespace velk::test {
@@ -179,6 +183,74 @@ TEST_F(MainWindowTest, ScreenshotsOfTheRealWindow)
     EXPECT_FALSE(
         AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("main-window-file-menu")).isEmpty());
     AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).close()"));
+}
+
+// Pixels of the image close to the colour, each channel within 40.
+int CountNear(const QImage& image, QColor colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40
+                && std::abs(c.blue() - colour.blue()) < 40)
+                ++count;
+        }
+    return count;
+}
+
+// Pixels that differ between two images of the same size by more than 24 in some channel.
+int CountDifferent(const QImage& a, const QImage& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height() && y < b.height(); ++y)
+        for (int x = 0; x < a.width() && x < b.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            if (std::abs(p.red() - q.red()) > 24 || std::abs(p.green() - q.green()) > 24
+                || std::abs(p.blue() - q.blue()) > 24)
+                ++count;
+        }
+    return count;
+}
+
+QImage GrabAfterFrames(int frames)
+{
+    EXPECT_TRUE(AppHarness::WaitForFrames(frames));
+    AppHarness::Spin(100);
+    return AppHarness::GrabInterface();
+}
+
+// The first sample character in the view: lit with its shadow on the ground, then in wireframe, then during its
+// playback.
+TEST_F(MainWindowTest, ScreenshotsOfTheSampleCharacterLitInWireframeAndPlaying)
+{
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    const QImage empty = GrabAfterFrames(3);
+    const QString sample = QStringLiteral(VELK_SAMPLE_SCENE_DIR "/003_Qnvro.qnvr");
+    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.openFile('file://%1')").arg(sample)).toBool());
+    AppHarness::Qml(QStringLiteral("currentScene.setGroundVisibility(true)")); // what the shadow falls on
+
+    const QImage lit = GrabAfterFrames(3);
+    EXPECT_FALSE(AppHarness::SaveScreenshot(lit, QStringLiteral("character-lit-shadowed")).isEmpty());
+    EXPECT_GT(CountDifferent(empty, lit), 2000) << "the character and its shadow";
+
+    // The wireframe overlay draws every triangle's edges in the wireframe colour (240, 102, 33).
+    const QColor wire(240, 102, 33);
+    AppHarness::Qml(QStringLiteral("currentScene.setWireframeVisibility(true)"));
+    const QImage wireframe = GrabAfterFrames(3);
+    EXPECT_FALSE(AppHarness::SaveScreenshot(wireframe, QStringLiteral("character-wireframe")).isEmpty());
+    EXPECT_GT(CountNear(wireframe, wire), CountNear(lit, wire) + 500);
+    AppHarness::Qml(QStringLiteral("currentScene.setWireframeVisibility(false)"));
+
+    // Half a second of playback moves the keyed body.
+    AppHarness::Qml(QStringLiteral("currentScene.togglePlayPause()"));
+    AppHarness::Spin(600);
+    const QImage playing = GrabAfterFrames(2);
+    AppHarness::Qml(QStringLiteral("currentScene.togglePlayPause()"));
+    EXPECT_FALSE(AppHarness::SaveScreenshot(playing, QStringLiteral("character-mid-playback")).isEmpty());
+    EXPECT_GT(CountDifferent(lit, playing), 200) << "the pose moved";
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    AppHarness::Spin(50);
 }
 
 TEST_F(MainWindowTest, AToolWindowComesBackWhereTheUserLeftIt)

@@ -123,17 +123,19 @@ TEST_F(ShortcutsTest, ExperimentalMenuAppearsWithItsChord)
         QStringLiteral("Experimental"));
 }
 
-// The test program's application folder is its own build folder: the sample the build wrote for the program is
-// copied into its data folder for the key's time.
+// The sample the build wrote into the application folder. A test program whose folder does not reach the
+// application folder's data gets a copy for the key's time.
 TEST_F(ShortcutsTest, CtrlTwoOpensTheFirstSampleCharacter)
 {
     const QString data = QCoreApplication::applicationDirPath() + QStringLiteral("/Data");
     const QString characters = data + QStringLiteral("/Characters");
     const QString sample = characters + QStringLiteral("/003_Qnvro.qnvr");
     const bool madeData = !QDir(data).exists();
-    ASSERT_TRUE(QDir().mkpath(characters));
-    QFile::remove(sample);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VELK_SAMPLE_SCENE_DIR "/003_Qnvro.qnvr"), sample));
+    const bool copied = !QFile::exists(sample);
+    if (copied) {
+        ASSERT_TRUE(QDir().mkpath(characters));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELK_SAMPLE_SCENE_DIR "/003_Qnvro.qnvr"), sample));
+    }
     AppHarness::Qml(QStringLiteral("createNewScene()"));
     AppHarness::Spin(20);
     ASSERT_FALSE(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool());
@@ -145,8 +147,10 @@ TEST_F(ShortcutsTest, CtrlTwoOpensTheFirstSampleCharacter)
 
     AppHarness::Qml(QStringLiteral("createNewScene()"));
     AppHarness::Spin(20);
-    QFile::remove(sample);
-    QDir().rmdir(characters);
+    if (copied) {
+        QFile::remove(sample);
+        QDir().rmdir(characters);
+    }
     if (madeData) {
         QDir().rmdir(data);
     }

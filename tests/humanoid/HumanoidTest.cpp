@@ -65,18 +65,19 @@ protected:
         return counts;
     }
 
-    // One character of 27 joints, its skin, its IK manager and smart feet, keys on every frame for the hips
+    // One character of 27 joints, its skin, its IK manager and smart feet, keys every few frames for the hips
     // (turn and move) and 13 more joints, and one light casting shadows.
     void ExpectCharacter(const SceneCounts& counts, const HumanoidOptions& options = HumanoidOptions())
     {
         const std::size_t frames = static_cast<std::size_t>(options.keyedFrames);
+        const std::size_t keyed = KeyedFrames(options).size();
         EXPECT_EQ(counts.joints, 27U);
         EXPECT_EQ(counts.meshes, 1U);
         EXPECT_EQ(counts.triangles, static_cast<std::size_t>(options.triangles));
         EXPECT_EQ(counts.managers, 1U);
         EXPECT_EQ(counts.smartFeet, 2U);
-        EXPECT_EQ(counts.rotationKeys, 14U * frames);
-        EXPECT_EQ(counts.translationKeys, frames);
+        EXPECT_EQ(counts.rotationKeys, 14U * keyed);
+        EXPECT_EQ(counts.translationKeys, keyed);
         EXPECT_EQ(counts.shadowCastingLights, 1U);
         EXPECT_EQ(counts.endFrame, static_cast<double>(frames - 1));
     }
@@ -89,6 +90,7 @@ protected:
         options.prefix = prefix;
         options.triangles = 4000;
         options.keyedFrames = 5;
+        options.keyStep = 1;
         return options;
     }
 
@@ -101,7 +103,7 @@ protected:
     }
 };
 
-// The sample character as a test or benchmark builds it: 20,000 triangles, 100 frames of keys.
+// The sample character as a test or benchmark builds it: 20,000 triangles, a 100-frame dance keyed every 4 frames.
 TEST_F(HumanoidTest, BuildsTheCharacterIntoTheOpenScene)
 {
     test::FatalCapture fatal;
@@ -111,7 +113,7 @@ TEST_F(HumanoidTest, BuildsTheCharacterIntoTheOpenScene)
     ExpectCharacter(Count());
     EXPECT_EQ(built.joints.size(), 27U);
     EXPECT_EQ(built.triangles, 20000U);
-    EXPECT_EQ(built.keys, 1500U);
+    EXPECT_EQ(built.keys, 15U * 26U); // frames 0, 4, ..., 96 and 99
     ASSERT_EQ(built.smartFeet.size(), 2U);
     EXPECT_EQ(Read<std::string>(built.light, "Name"), "defaultDirectional");
     // The feet solve through the character's own manager.
@@ -188,8 +190,8 @@ TEST_F(HumanoidTest, TheSkinFollowsItsBonesThroughTheDance)
     EXPECT_GT(moved, checked / 4);
 }
 
-// The dance keys the upper body only: when the hips dip, the solve keeps the ankles where the smart feet hold
-// them, and the knees bend.
+// The dance keys the hips and the upper body, never the legs: when the hips dip, the solve keeps the ankles
+// where the smart feet hold them, and the knees bend.
 TEST_F(HumanoidTest, TheFeetHoldTheAnklesWhileTheHipsDip)
 {
     HumanoidOptions options = Light(Proportions::Viza());
@@ -226,6 +228,11 @@ TEST_F(HumanoidTest, TwoCharactersShareAScene)
     EXPECT_EQ(counts.smartFeet, 4U);
     EXPECT_NE(a.manager, b.manager);
     EXPECT_EQ(Read<std::string>(b.root, "Name"), "B_Hips");
+    // A third of the same proportions shares the second one's material.
+    Humanoid c;
+    ASSERT_TRUE(BuildHumanoid(Light(Proportions::Viza(), "C_"), c));
+    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+    EXPECT_EQ(m_Graph->GetNodesOfType(T::Material).size(), 2U);
 }
 
 TEST_F(HumanoidTest, ASavedCharacterOpensAgain)
@@ -247,6 +254,8 @@ TEST_F(HumanoidTest, TheShippedSampleScenesOpen)
         const std::string path = std::string(VELK_SAMPLE_SCENE_DIR) + "/" + file;
         ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(path))) << path;
         test::FatalCapture fatal;
+        // From a new scene, as after start-up: the open keeps no large scene aside to restore.
+        command::Scene::CreateNew();
         ASSERT_EQ(command::Scene::OpenFile(path), "true") << file;
         ExpectCharacter(Count());
         EXPECT_TRUE(fatal.Messages().empty()) << file;

@@ -16,6 +16,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace velk::jsonengine::outsideinputfaults {
 
@@ -128,25 +129,96 @@ TEST_F(OutsideInputFaultsTest, AHugePlaybackRangeKeepsItsEndButTrailsSampleABoun
     EXPECT_EQ(static_cast<std::size_t>(limit), polyline.GetPoints().size());
 }
 
-// A key's transform carries the key's value: deleting it alone would leave a key that the next keying at its
-// frame cannot use.
-TEST_F(OutsideInputFaultsTest, AKeysTransformIsNotDeletedAlone)
+// A key's transform carries the key's value and a pivot's transform its position: deleting either alone would
+// leave a key that the next keying at its frame cannot use, or a foot with a pivot short.
+TEST_F(OutsideInputFaultsTest, TransformsThatCarryAKeyOrAPivotAreNotDeletedAlone)
+{
+    struct Carrier {
+        const char* name;
+        const char* carried;
+        // What the carried nodes hang from: the transform's output feeding their input.
+        const char* input;
+        const char* output;
+        std::vector<std::string> joints;
+        const char* create;
+        // A command that uses what the transforms carry, and its reply.
+        const char* object;
+        const char* use;
+        const char* used;
+    };
+    const Carrier carriers[] = {
+        { "key", nullptr, "ParentTransform", "WorldTransform", { "LeftWrist" }, "keySelected", "scene", "keySelected",
+            "0" },
+        { "pivot", "Pivot", "LocalTranslation", "LocalTranslationOut", { "LeftAnkle", "LeftBall" }, "attachSmartFoot",
+            "smartFoot", "setHeelPivotTranslation", "[0.00, 0.00, 0.20]" },
+    };
+    for (const Carrier& carrier : carriers) {
+        SCOPED_TRACE(carrier.name);
+        bool first = true;
+        for (const std::string& joint : carrier.joints) {
+            ASSERT_TRUE(Send("scene", "selectByUuid",
+                { { "uuid", J(joint) }, { "eraseGroup", first ? "1" : "0" }, { "toggleIfSelected", "0" } })
+                            .succeeded);
+            first = false;
+        }
+        const List before = Nodes();
+        ASSERT_TRUE(Send("scene", carrier.create).succeeded);
+        List transforms;
+        if (carrier.carried == nullptr) {
+            transforms = AddedOfType(before, "Transform");
+        } else {
+            for (const std::string& carried : AddedOfType(before, carrier.carried)) {
+                for (const std::string& transform : ConnectedNodes(carried, carrier.input, carrier.output)) {
+                    transforms.push_back(transform);
+                }
+            }
+        }
+        ASSERT_FALSE(transforms.empty());
+        const List made = SceneNodes();
+        for (const std::string& transform : transforms) {
+            ASSERT_EQ("Transform", TypeOf(transform));
+            m_Bus->Clear();
+            EXPECT_EQ("Done", Send("scene", "deleteNode", { { "uuid", transform } }).response);
+            EXPECT_EQ(1, m_Bus->CountReports("Cannot delete transform"));
+            EXPECT_EQ(made, SceneNodes());
+        }
+        Keys use;
+        if (carrier.carried != nullptr) {
+            const List feet = AddedOfType(before, "SmartFoot");
+            ASSERT_EQ(1u, feet.size());
+            use = { { "uuid", feet.front() }, { "tx", "0" }, { "ty", "0" }, { "tz", "0.2" } };
+        }
+        EXPECT_EQ(carrier.used, Send(carrier.object, carrier.use, use).response);
+        EXPECT_EQ(made, SceneNodes());
+    }
+}
+
+// The undo history's versions, its head and the current layer's pointer are no node of the user's: deleting one
+// from outside would cut the history or lose the current layer, and undo could not bring it back.
+TEST_F(OutsideInputFaultsTest, TheHistoryAndTheLayerPointerAreNotDeleted)
 {
     Select(J("LeftWrist"));
-    const List before = Nodes();
+    const List start = SceneNodes();
     ASSERT_NE("0", Send("scene", "keySelected").response);
-    const List transforms = AddedOfType(before, "Transform");
-    ASSERT_FALSE(transforms.empty());
-    const List keyed = SceneNodes();
-    for (const std::string& transform : transforms) {
-        m_Bus->Clear();
-        EXPECT_EQ("Done", Send("scene", "deleteNode", { { "uuid", transform } }).response);
-        EXPECT_EQ(1, m_Bus->CountReports("Cannot delete transform"));
-        EXPECT_EQ(keyed, SceneNodes());
+    std::string head;
+    std::string version;
+    std::string pointer;
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        head = m_Graph->GetHeadUuid();
+        m_Graph->GetAttributeValue<std::string>(head, "PointedDiff", version);
+        pointer = m_Graph->GetCurrentAnimLayerPointerUuid();
     }
-    // Keying again at the key's frame sets the same keys.
-    EXPECT_EQ("0", Send("scene", "keySelected").response);
-    EXPECT_EQ(keyed, SceneNodes());
+    const List keyed = Nodes();
+    for (const std::string& uuid : { head, version, pointer }) {
+        SCOPED_TRACE(TypeOf(uuid));
+        m_Bus->Clear();
+        EXPECT_EQ("Done", Send("scene", "deleteNode", { { "uuid", uuid } }).response);
+        EXPECT_EQ(1, m_Bus->CountReports("Cannot delete " + TypeOf(uuid)));
+        EXPECT_EQ(keyed, Nodes());
+    }
+    EXPECT_EQ("Undone", Send("scene", "undo").response);
+    EXPECT_EQ(start, SceneNodes());
 }
 
 // The curve holds keys from frame 0 on: a key before it was dropped by the curve, and the joint, now driven by

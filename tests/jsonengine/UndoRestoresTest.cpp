@@ -142,6 +142,26 @@ TEST_F(UndoRestoresTest, UndoOfADeletionBringsTheNodeBackWithItsFlags)
     EXPECT_EQ(time, Send("scene", "getDefaultTime").response);
 }
 
+// An annotation's transform hangs under a barycenter. Deleting the annotation takes the transform and leaves the
+// barycenter; deleting the barycenter leaves the transform hanging from nothing. Undo connects them again.
+TEST_F(UndoRestoresTest, UndoOfAnAnnotationOrItsBarycenterDeletionHangsTheTransformAgain)
+{
+    Select({ "LeftWrist" });
+    const std::string annotation = Send("scene", "createNewAnnotation").response;
+    ASSERT_FALSE(annotation.empty());
+    ASSERT_TRUE(Send("scene", "createVersion").succeeded);
+    const std::string transform = Feeder(annotation, "ParentTransform");
+    const std::string barycenter = Feeder(transform, "ParentTransform");
+    ASSERT_FALSE(barycenter.empty());
+    for (const std::string& deleted : { annotation, barycenter }) {
+        SCOPED_TRACE(deleted == annotation ? "annotation" : "barycenter");
+        ExpectUndoneAndRedone("scene", "deleteNode", { { "uuid", deleted } });
+        ASSERT_EQ("Undone", Send("scene", "undo").response);
+        EXPECT_EQ(transform, Feeder(annotation, "ParentTransform"));
+        EXPECT_EQ(barycenter, Feeder(transform, "ParentTransform"));
+    }
+}
+
 // A deletion right after a creation is a version of its own: one undo brings the deleted node back, a second
 // takes the created one away.
 TEST_F(UndoRestoresTest, UndoAfterACreationThenADeletionStepsBackOneAtATime)

@@ -4,14 +4,18 @@
 
 #include "support/CommandHarness.h"
 
+#include "humanoid/Humanoid.h"
+
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
+#include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "renderer/LightClass.h"
 #include "renderer/RendererState.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SceneGraph.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -177,6 +181,93 @@ TEST_F(MeshPasses, ATransparentBoxLetsWhatIsBehindItShowThrough)
     EXPECT_GT(seen[1], 60); // the green of the glass
     EXPECT_GT(seen[0], 60); // and the red box under it
     EXPECT_LT(seen[2], 30);
+}
+
+} // namespace
+
+namespace {
+
+class SkinnedCharacter : public velk::test::CommandHarness {
+protected:
+    void SetUp() override
+    {
+        CommandHarness::SetUp();
+        ASSERT_TRUE(GlTestContext::make_current()) << GlTestContext::error();
+        velk::command::CommandImpl::InstallServices();
+        m_Ovra = std::make_unique<velk::renderer::OVRARenderer>(QStringLiteral(VELK_APP_DIR));
+        velk::command::CommandImpl::SetRenderer(m_Ovra.get());
+        m_Ovra->Init(GlTestContext::kWidth, GlTestContext::kHeight);
+        {
+            std::lock_guard<velk::command::CheckedMutex> lock(velk::command::gSceneMutex);
+            m_Ovra->AddPendings(m_Graph->GetAllNodeUuids());
+        }
+        // A lighter skin and a shorter dance than the shared one: enough for a 64 × 64 view.
+        velk::humanoid::HumanoidOptions options;
+        options.triangles = 2000;
+        options.keyedFrames = 60;
+        std::string error;
+        ASSERT_TRUE(velk::humanoid::BuildHumanoid(options, m_Humanoid, &error)) << error;
+        std::lock_guard<velk::command::CheckedMutex> lock(velk::command::gSceneMutex);
+        const std::string camera = SceneImpl::GetDefaultCamera();
+        m_Graph->SetAttributeValue(camera, "Width", static_cast<unsigned>(GlTestContext::kWidth));
+        m_Graph->SetAttributeValue(camera, "Height", static_cast<unsigned>(GlTestContext::kHeight));
+        m_Graph->SetAttributeValue(camera, "Position", Real3(0.0, 1.0, 3.0));
+        m_Graph->SetAttributeValue(camera, "LookAt", Real3(0.0, 1.0, 0.0));
+        const std::string display = SceneImpl::GetDefaultDisplaySettings();
+        for (const char* flag : { "GridVisibility", "GroundVisibility", "JointsVisibility" })
+            m_Graph->SetAttributeValue(display, flag, false);
+    }
+
+    void TearDown() override
+    {
+        {
+            std::lock_guard<velk::command::CheckedMutex> lock(velk::command::gSceneMutex);
+            m_Ovra->Cleanup();
+        }
+        velk::command::CommandImpl::SetRenderer(nullptr);
+        m_Ovra.reset();
+        CommandHarness::TearDown();
+    }
+
+    void Frame()
+    {
+        {
+            std::lock_guard<velk::command::CheckedMutex> lock(velk::command::gSceneMutex);
+            m_Graph->SetChanged(true);
+            m_Ovra->UpdateRenderer();
+        }
+        m_Ovra->Render();
+    }
+
+    std::unique_ptr<velk::renderer::OVRARenderer> m_Ovra;
+    velk::humanoid::Humanoid m_Humanoid;
+};
+
+// The skin is drawn through its joint palette in its material's colour: lit on the side facing the light, and it
+// moves with the keyed body.
+TEST_F(SkinnedCharacter, TheSkinIsDrawnInItsMaterialAndFollowsThePalette)
+{
+    const auto silhouette = [] {
+        std::vector<bool> covered;
+        for (int y = 0; y < GlTestContext::kHeight; ++y)
+            for (int x = 0; x < GlTestContext::kWidth; ++x) {
+                const auto p = GlTestContext::pixel(x, y);
+                covered.push_back(p[0] > p[2] + 30); // skin: red well above blue; the background is bluish grey
+            }
+        return covered;
+    };
+    Frame();
+    const std::vector<bool> first = silhouette();
+    const auto count = [](const std::vector<bool>& v) { return std::count(v.begin(), v.end(), true); };
+    EXPECT_GT(count(first), 150) << "the body in its skin colour";
+    velk::command::Scene::SetCurrentFrame(30.0);
+    Frame();
+    const std::vector<bool> later = silhouette();
+    EXPECT_GT(count(later), 150);
+    std::size_t moved = 0;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        moved += first[i] != later[i] ? 1 : 0;
+    EXPECT_GT(moved, 8u) << "the keyed pose moved the skin";
 }
 
 } // namespace

@@ -97,7 +97,8 @@ TEST_F(RendererStart, StartupMakesTheViewportsMeshesMaterialsAndDefaultTexture)
     ASSERT_EQ(m_Renderer.GetEngineMeshes().size(), 18u);
     for (int id : m_Renderer.GetEngineMeshes())
         EXPECT_GT(id, 0);
-    ASSERT_EQ(gEngineMaterials.size(), 5u + 18u);
+    // The five engine materials, then one per engine mesh file and one per gizmo file.
+    ASSERT_EQ(gEngineMaterials.size(), 5u + 18u + 13u);
     EXPECT_EQ(gEngineMaterials[0]->GetName(), "EngineMatos0");
     EXPECT_EQ(gEngineMaterials[4]->GetName(), "SelectedGizmo");
     EXPECT_DOUBLE_EQ(gEngineMaterials[0]->GetShininess(), 2048.0);

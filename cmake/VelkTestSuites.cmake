@@ -1,0 +1,39 @@
+# Run by CTest before the tests (see velk_add_test_suites): lists a GoogleTest program's suites and writes the
+# script that adds one CTest test per suite.
+
+# velk_write_test_suites(<program> <script to write> <working folder> <properties> <environment>)
+function(velk_write_test_suites program script folder properties environment)
+  execute_process(COMMAND "${program}" --gtest_list_tests
+    WORKING_DIRECTORY "${folder}"
+    # A sanitizer build on a busy machine may take a while to start.
+    TIMEOUT 300
+    OUTPUT_VARIABLE listing
+    ERROR_VARIABLE errors
+    RESULT_VARIABLE result)
+  set(text "")
+  get_filename_component(name "${program}" NAME)
+  if(NOT result EQUAL 0)
+    # The failure shows as a failing test rather than as a suite that silently lost its tests.
+    string(APPEND text "add_test([==[${name}_lists_its_tests]==] [==[${program}]==] --gtest_list_tests)\n"
+      "set_tests_properties([==[${name}_lists_its_tests]==] PROPERTIES WORKING_DIRECTORY [==[${folder}]==] "
+      "ENVIRONMENT [==[${environment}]==] ${properties})\n")
+    # The first line tells the next run to list the program again rather than read this failure.
+    file(WRITE "${script}" "# The listing failed.\n${text}")
+    return()
+  endif()
+  string(REPLACE "\n" ";" lines "${listing}")
+  foreach(line IN LISTS lines)
+    # A suite's line is its name and a dot, maybe followed by a comment (the type of a typed suite); its cases
+    # are the indented lines below it.
+    if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+      set(suite "${CMAKE_MATCH_1}")
+      # Two programs may have suites of one name: the test is named after both.
+      set(test "${name}/${suite}")
+      string(APPEND text
+        "add_test([==[${test}]==] [==[${program}]==] [==[--gtest_filter=${suite}.*]==] --gtest_also_run_disabled_tests)\n"
+        "set_tests_properties([==[${test}]==] PROPERTIES WORKING_DIRECTORY [==[${folder}]==] "
+        "ENVIRONMENT [==[${environment}]==] ${properties})\n")
+    endif()
+  endforeach()
+  file(WRITE "${script}" "${text}")
+endfunction()
