@@ -394,8 +394,8 @@ TEST_F(RenderObjectsTest, CommandsRunWhileTheRenderThreadDraws)
         command::Scene::SetManipulating(true);
         command::Scene::RendererTrigger2();
         command::Scene::SetManipulating(false);
-        int translation = 0, rotation = 0;
-        m_Ovra->GetManipulationMode(0.0, 0.0, translation, rotation);
+        int translation = 0, rotation = 0, scale = 0;
+        m_Ovra->GetManipulationMode(0.0, 0.0, translation, rotation, scale);
         EXPECT_EQ(translation, 7);
         command::Command::ResizeView(0, 130, 320 + round, 240);
         waitFrames(2);
