@@ -2,13 +2,17 @@
 
 #include "command/RendererFacade.h"
 #include "renderer/EngineMeshFile.h"
+#include "renderer/GhostFrames.h"
 #include "scene/Color.h"
 
 #include <QString>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velk::renderer {
@@ -101,6 +105,29 @@ public:
     static bool IsManipulating();
     static bool IsDebugFlagSet();
 
+    // ---- screenshots, playblast frames and debug text ----
+    // Writes the picture the request asks for from the drawn frame (-2 a screenshot, 0 or more a playblast
+    // frame, -1 nothing), then clears the request. Called by the drawing after the views are drawn.
+    void TakeScreenshot(int request);
+    int GetCaptureRequest() const;
+    // The frame rate, render time and mouse position over the view when the debug text is on.
+    void TestDraw();
+    // The colour of the render-time line: green for fast frames turning white at 2 s, then red for slower ones.
+    static scene::Color RenderTimeColor(double milliseconds);
+    // The developer parameters "DebugParam" of the mesh programs, stepped from the view's top strip.
+    const std::array<float, 4>& GetDebugParams() const { return m_DebugParams; }
+
+    // ---- ghosts ----
+    // Reads the ghost settings while the ghosts are shown and, when a ghost command marked them out of date,
+    // samples every mesh at each ghost frame, then brings the scene back to its frame. Under the scene mutex.
+    void UpdateGhosts();
+    // The keyed frames of the ghost range, of every joint and effector.
+    void CollectGhostKeyFrames();
+    const GhostSettings& GetGhostSettings() const { return m_GhostSettings; }
+    const std::vector<double>& GetGhostFrames() const { return m_GhostFrames; }
+    double GetGhostFirstFrame() const { return m_GhostFirstFrame; }
+    double GetGhostLastFrame() const { return m_GhostLastFrame; }
+
 protected:
     // The version the programs are chosen by; the start-up sets it from the context.
     int m_GLMajor = 0;
@@ -148,6 +175,29 @@ private:
     std::map<std::string, std::string> m_PendingDeletions;
     std::vector<std::string> m_StaticMeshesToDelete;
     std::vector<std::string> m_SkinnedMeshesToDelete;
+
+    // Screenshots, playblast frames and debug text.
+    std::atomic<int> m_ScreenshotRequest { -1 };
+    std::array<float, 4> m_DebugParams { 0.0f, 0.0f, 0.0f, 0.0f };
+    int m_FrameCount = 0;
+    std::int64_t m_FrameStart = 0;
+    std::int64_t m_CounterFrequency = 0;
+    double m_Fps = 0.0;
+    // Milliseconds taken by the last 60 frames.
+    double m_RenderSeconds = 0.0;
+
+    // Ghosts.
+    void ReadGhostSettings();
+    void SampleGhosts();
+    void CollectGhostKeyCurves();
+    bool IsGhostKeyFrame(double frame) const;
+    std::atomic<int> m_GhostsDirty { 0 };
+    GhostSettings m_GhostSettings;
+    std::vector<double> m_GhostFrames;
+    double m_GhostFirstFrame = 0.0;
+    double m_GhostLastFrame = 0.0;
+    // The translation and rotation curves (either may be empty) of every animated joint and effector.
+    std::vector<std::pair<std::string, std::string>> m_GhostKeyCurves;
 };
 
 } // namespace velk::renderer

@@ -240,13 +240,14 @@ void OVRARenderer::Render()
         ovra::render_target_resolve_msaa(viewport->m_MsaaTarget, viewport->m_ResolveTarget, 0, 0, true, false);
         ovra::render_target_bind(0);
         viewport->RenderViewRT(m_OverlayCamera, 0.0f, 0.0f);
+        TestDraw();
     }
+    TakeScreenshot(m_ScreenshotRequest);
     ovra::texture_gl_bind_tex2d(0, 0);
     ovra::gpu_program_gl_set_current_program(0);
 }
 
 // Entry points of the passes, picking and captures to come: they answer as a renderer with nothing to show.
-void OVRARenderer::SetCaptureRequest(int) { }
 void OVRARenderer::AddStroke3D(const std::string&, const std::string&) { }
 int OVRARenderer::ClearStrokes3D(const std::string&)
 {
@@ -276,8 +277,6 @@ std::vector<command::RendererFacade::PickedKey> OVRARenderer::SelectKeysInRect(d
 {
     return {};
 }
-void OVRARenderer::RequestGhostsUpdate() { }
 void OVRARenderer::SetSketching(bool) { }
-void OVRARenderer::RequestScreenshot() { }
 
 } // namespace velk::renderer

@@ -1,0 +1,245 @@
+// The playblast end to end on the GL test context: the command layer renders the playback range through the
+// renderer into pictures of the screenshots folder and encodes them with the ffmpeg linked beside this program;
+// ffprobe reads the video back. Screenshot files and their names, and the debug text's colours.
+
+#include "support/CommandHarness.h"
+#include "support/GlTestContext.h"
+#include "support/TestEnvironment.h"
+
+#include "command/Command.h"
+#include "command/CommandImpl.h"
+#include "command/PlayblastRequest.h"
+#include "command/Scene.h"
+#include "renderer/OVRARenderer.h"
+#include "renderer/RendererState.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace velk::test {
+
+namespace {
+
+QString Picture(const QString& folder, int number)
+{
+    return folder + QStringLiteral("/Frame-%1.jpg").arg(number, 5, 10, QLatin1Char('0'));
+}
+
+// Distinct colours of a picture; 0 when it cannot be read.
+int ColourCount(const QString& path)
+{
+    const QImage image(path);
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    return colours.size();
+}
+
+// "vp8,5": the codec and the frames ffprobe decodes.
+QString Probe(const QString& video)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+        { "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries", "stream=codec_name,nb_read_frames",
+            "-of", "csv=p=0", video });
+    if (!probe.waitForFinished(60000))
+        return QStringLiteral("ffprobe did not finish");
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+
+class PlayblastTest : public CharacterSceneHarness {
+protected:
+    void SetUp() override
+    {
+        CharacterSceneHarness::SetUp();
+        ASSERT_TRUE(GlTestContext::make_current()) << GlTestContext::error();
+        m_Gl = std::make_unique<renderer::OVRARenderer>(QStringLiteral(VELK_APP_DIR));
+        m_Gl->Init(GlTestContext::kWidth, GlTestContext::kHeight);
+        ASSERT_TRUE(m_Gl->IsOvraReady());
+        command::CommandImpl::SetRenderer(m_Gl.get());
+        command::CommandImpl::SetOpenFileHook([this](const QString& path) { m_Opened.append(path); });
+        command::CommandImpl::SetUsageEventSink([this](const QString& category, const QString& action, bool, bool) {
+            m_UsageEvents.append(category + QLatin1Char('/') + action);
+        });
+        m_Folder = command::CommandImpl::GetScreenshotsPath();
+        RemoveOutputs();
+        m_Bus->Clear();
+    }
+
+    void TearDown() override
+    {
+        command::CommandImpl::SetOpenFileHook(nullptr);
+        command::CommandImpl::SetUsageEventSink(nullptr);
+        command::CommandImpl::SetRenderer(nullptr);
+        if (m_Gl)
+            m_Gl->Cleanup();
+        RemoveOutputs();
+        CharacterSceneHarness::TearDown();
+    }
+
+    void RemoveOutputs()
+    {
+        QDir folder(m_Folder);
+        for (const QString& name : folder.entryList({ "*.jpg", "*.webm" }, QDir::Files))
+            folder.remove(name);
+    }
+
+    void SetRange(double start, double end, double current)
+    {
+        SetTimeValue("PlaybackStartFrame", start);
+        SetTimeValue("PlaybackEndFrame", end);
+        SetTimeValue("CurrentFrame", current);
+    }
+
+    QStringList Videos() const { return QDir(m_Folder).entryList({ "*.webm" }, QDir::Files); }
+
+    std::unique_ptr<renderer::OVRARenderer> m_Gl;
+    QString m_Folder;
+    QStringList m_Opened;
+    QStringList m_UsageEvents;
+};
+
+TEST_F(PlayblastTest, ARequestRendersTheRangeIntoAVp8VideoAndRestoresTheFrame)
+{
+    SetRange(10.0, 14.0, 3.0);
+    command::Scene::OutputPlayblast();
+    command::Command::RenderGL(1);
+
+    EXPECT_FALSE(command::gPlayblastRequested.load());
+    EXPECT_EQ(command::gPlayblastFolder, m_Folder);
+    for (int number = 0; number < 5; ++number)
+        EXPECT_GT(ColourCount(Picture(m_Folder, number)), 1) << number;
+    EXPECT_FALSE(QFileInfo::exists(Picture(m_Folder, 5)));
+    EXPECT_DOUBLE_EQ(TimeValue("CurrentFrame"), 3.0);
+
+    const QStringList videos = Videos();
+    ASSERT_EQ(videos.size(), 1);
+    const QString video = m_Folder + QLatin1Char('/') + videos.front();
+    EXPECT_EQ(Probe(video), QStringLiteral("vp8,5"));
+    // With two characters in the scene the user sees one message for the whole playblast.
+    const std::vector<std::string> reports = m_Bus->Reports();
+    ASSERT_EQ(reports.size(), 1U);
+    EXPECT_NE(reports[0].find(("Playblast generated in " + video).toStdString()), std::string::npos) << reports[0];
+    EXPECT_EQ(m_Opened, QStringList { video });
+    EXPECT_EQ(m_UsageEvents, QStringList { "Features/Playblast" });
+
+    // One picture and its video stay in the build for review.
+    const QString kept = QStringLiteral(VELK_SCREENSHOT_DIR);
+    QDir().mkpath(kept);
+    for (const auto& [from, to] : { std::pair { Picture(m_Folder, 2), QStringLiteral("/playblast-frame.jpg") },
+             std::pair { video, QStringLiteral("/playblast.webm") } }) {
+        QFile::remove(kept + to);
+        EXPECT_TRUE(QFile::copy(from, kept + to)) << to.toStdString();
+    }
+}
+
+TEST_F(PlayblastTest, OldPicturesGoUpToTheFirstGapAndTheRestStays)
+{
+    QImage old(4, 4, QImage::Format_RGB888);
+    old.fill(Qt::red);
+    for (int number = 0; number < 100; ++number)
+        ASSERT_TRUE(old.save(Picture(m_Folder, number)));
+    ASSERT_TRUE(old.save(Picture(m_Folder, 101)));
+    SetRange(1.0, 2.0, 1.0);
+
+    command::CommandImpl::RunPlayblast();
+
+    for (int number : { 0, 1 })
+        EXPECT_EQ(QImage(Picture(m_Folder, number)).width(), GlTestContext::kWidth) << number;
+    for (int number = 2; number < 100; ++number)
+        EXPECT_FALSE(QFileInfo::exists(Picture(m_Folder, number))) << number;
+    EXPECT_TRUE(QFileInfo::exists(Picture(m_Folder, 101)));
+    ASSERT_EQ(Videos().size(), 1);
+    EXPECT_EQ(Probe(m_Folder + QLatin1Char('/') + Videos().front()), QStringLiteral("vp8,2"));
+}
+
+// A range whose end lies before its start renders nothing; the encoder still runs, finds no picture and fails.
+TEST_F(PlayblastTest, AnEncoderThatFailsIsAnErrorAndNothingIsOpened)
+{
+    SetRange(8.0, 4.0, 6.0);
+    command::CommandImpl::RunPlayblast();
+
+    EXPECT_FALSE(QFileInfo::exists(Picture(m_Folder, 0)));
+    EXPECT_DOUBLE_EQ(TimeValue("CurrentFrame"), 6.0);
+    const std::vector<std::string> reports = m_Bus->Reports();
+    ASSERT_EQ(reports.size(), 1U);
+    const std::string encoder = (QCoreApplication::applicationDirPath() + QStringLiteral("/ffmpeg")).toStdString();
+    EXPECT_NE(reports[0].find("Playblast failed: the encoder " + encoder + " ended with status"), std::string::npos)
+        << reports[0];
+    EXPECT_EQ(m_Bus->CountReports("Playblast generated"), 0);
+    EXPECT_TRUE(m_Opened.isEmpty());
+    EXPECT_TRUE(m_UsageEvents.isEmpty());
+}
+
+TEST_F(PlayblastTest, CapturesAreNamedByFrameOrByTimeAndWrittenOnce)
+{
+    command::gPlayblastFolder = m_Folder;
+    const struct {
+        int request;
+        const char* name;
+    } rows[] = { { 7, "Frame-00007.jpg" }, { 123456, "Frame-123456.jpg" } };
+    for (const auto& row : rows) {
+        m_Gl->SetCaptureRequest(row.request);
+        m_Gl->Render();
+        EXPECT_GT(ColourCount(m_Folder + QLatin1Char('/') + QLatin1String(row.name)), 1) << row.name;
+        EXPECT_EQ(m_Gl->GetCaptureRequest(), -1);
+    }
+
+    m_Gl->TakeScreenshot(-2);
+    const QStringList shots = QDir(m_Folder).entryList({ "20*.jpg" }, QDir::Files);
+    ASSERT_EQ(shots.size(), 1) << shots.join(' ').toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d\\dh\\d\\dm\\d\\ds\\.jpg$"))
+                    .match(shots.front())
+                    .hasMatch())
+        << shots.front().toStdString();
+    EXPECT_TRUE(m_Bus->Reports().empty());
+
+    m_Gl->Render();
+    EXPECT_EQ(QDir(m_Folder).entryList({ "*.jpg" }, QDir::Files).size(), 3);
+}
+
+TEST_F(PlayblastTest, AScreenshotThatCannotBeWrittenIsAWarning)
+{
+    // The screenshots folder's place taken by a file: neither the folder nor the picture can be made.
+    ASSERT_TRUE(QDir(m_Folder).removeRecursively());
+    QFile blocker(m_Folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    m_Gl->TakeScreenshot(-2);
+    QFile::remove(m_Folder);
+    EXPECT_EQ(m_Bus->CountReports("The screenshot " + m_Folder.toStdString()), 1);
+    EXPECT_EQ(m_Gl->GetCaptureRequest(), -1);
+}
+
+TEST(RenderTimeColourTest, GreenTurnsWhiteAt2SecondsThenRed)
+{
+    const struct {
+        double milliseconds;
+        double r, g, b;
+    } rows[] = { { 0.0, 0.0, 1.0, 0.0 }, { 1000.0, 0.5, 1.0, 0.5 }, { 2000.0, 1.0, 1.0, 1.0 },
+        { 4000.0, 1.0, 0.5, 0.5 } };
+    for (const auto& row : rows) {
+        const scene::Color c = renderer::OVRARenderer::RenderTimeColor(row.milliseconds);
+        EXPECT_DOUBLE_EQ(c.GetR(), row.r) << row.milliseconds;
+        EXPECT_DOUBLE_EQ(c.GetG(), row.g) << row.milliseconds;
+        EXPECT_DOUBLE_EQ(c.GetB(), row.b) << row.milliseconds;
+        EXPECT_DOUBLE_EQ(c.GetA(), 1.0);
+    }
+}
+
+} // namespace
+
+} // namespace velk::test
