@@ -92,8 +92,8 @@ void CommandImpl::RunPlayblast()
     }
     Scene::SetCurrentFrame(current);
 
-    const QString video
-        = gPlayblastFolder + QLatin1Char('/') + QString::fromStdString(common::GetTimeStamp()) + QStringLiteral(".webm");
+    const QString video = gPlayblastFolder + QLatin1Char('/') + QString::fromStdString(common::GetTimeStamp())
+        + QStringLiteral(".webm");
     const QString encoder = QCoreApplication::applicationDirPath() + QStringLiteral("/ffmpeg");
     const QStringList arguments = PlayblastEncoder::Arguments(gPlayblastFolder, video);
     gLogger.WriteLogLine(encoder + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')), Logger::Log);

@@ -46,8 +46,9 @@ PlayblastEncoder::Outcome PlayblastEncoder::Run(
         return outcome;
     }
     if (encoder.exitCode() != 0) {
-        outcome.error
-            = QStringLiteral("Playblast failed: the encoder %1 ended with status %2.").arg(program).arg(encoder.exitCode());
+        outcome.error = QStringLiteral("Playblast failed: the encoder %1 ended with status %2.")
+                            .arg(program)
+                            .arg(encoder.exitCode());
         return outcome;
     }
     const QFileInfo video(videoPath);

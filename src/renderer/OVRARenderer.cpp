@@ -254,6 +254,7 @@ void OVRARenderer::Cleanup()
     m_GroundMeshId = 0;
     m_DebugViewsSetAside = false;
     m_ProjectionDirty = true;
+    ReleaseFrameObjects();
 
     ovra::unload_all_plugins();
     ovra::render_window_cleanup();
@@ -335,14 +336,6 @@ std::string OVRARenderer::GetDisplaySettingsSummary()
     for (const auto& [tag, on] : tags)
         summary += std::string(tag) + (on ? "1" : "0");
     return summary;
-}
-
-ViewportClass* OVRARenderer::GetViewportAt(int x, int y) const
-{
-    for (ViewportClass* viewport : m_Viewports)
-        if (viewport->HitTest(x, y) >= 0)
-            return viewport;
-    return nullptr;
 }
 
 } // namespace velk::renderer

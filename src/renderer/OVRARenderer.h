@@ -1,6 +1,10 @@
 #pragma once
 
 #include "command/RendererFacade.h"
+#include "maths/Matrix4x4.h"
+#include "maths/Matrix4x4Gen.h"
+#include "maths/Real3.h"
+#include "maths/Vec2.h"
 #include "renderer/EngineMeshFile.h"
 #include "renderer/GhostFrames.h"
 #include "scene/Color.h"
@@ -17,6 +21,8 @@
 
 namespace velk::renderer {
 
+class LightClass;
+class RenderPoseClass;
 class ShapeInstance;
 class ViewportClass;
 
@@ -105,6 +111,34 @@ public:
     static bool IsManipulating();
     static bool IsDebugFlagSet();
 
+    // ---- projection, viewport lookup and scene queries ----
+    // The enabled viewport under a window position (origin top-left) with the greatest index, the first on a
+    // tie; null when none.
+    ViewportClass* GetViewportAt(double x, double y) const;
+    // Window pixel of a world point (origin bottom-left), in whole pixels of the view size.
+    static maths::Vec2 ProjectToWindow(
+        const maths::Real3& point, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection);
+    // Window position of the centre; `radius` becomes the squared on-screen radius plus tolerance².
+    maths::Vec2 ProjectSphere(ViewportClass* viewport, const maths::Real3& centre, double& radius, double tolerance,
+        const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection) const;
+    // Pixel of a world point seen by the scene camera, as the update step last copied it.
+    maths::Vec2 WorldToScreen(const maths::Real3& point) const;
+    // The curve node feeding the rotation (or translation) of a node; a node that is neither a transform nor a
+    // joint is looked up through its parent transform (twice when that is a plain transform); "" when none.
+    static std::string GetRotationCurve(const std::string& uuid, int nodeType);
+    static std::string GetTranslationCurve(const std::string& uuid, int nodeType);
+
+    // ---- frame drawing ----
+    void RenderViewports();
+    // Draws the scene into one viewport's multisampled target; nothing for a null viewport.
+    void MainRender(ViewportClass* viewport);
+    // The mesh passes of one viewport: flashlight, unlit, or per light a shadow map and a lit pass.
+    void RenderMeshes(int camera, int target);
+    // Shows or hides the ground's instances, making the ground the first time it is shown.
+    void SetGroundVisible(bool visible);
+    // Light render objects in creation order: the order of the lit passes.
+    const std::vector<LightClass*>& GetLights() const { return m_Lights; }
+
     // ---- screenshots, playblast frames and debug text ----
     // Writes the picture the request asks for from the drawn frame (-2 a screenshot, 0 or more a playblast
     // frame, -1 nothing), then clears the request. Called by the drawing after the views are drawn.
@@ -114,8 +148,6 @@ public:
     void TestDraw();
     // The colour of the render-time line: green for fast frames turning white at 2 s, then red for slower ones.
     static scene::Color RenderTimeColor(double milliseconds);
-    // The developer parameters "DebugParam" of the mesh programs, stepped from the view's top strip.
-    const std::array<float, 4>& GetDebugParams() const { return m_DebugParams; }
 
     // ---- ghosts ----
     // Reads the ghost settings while the ghosts are shown and, when a ghost command marked them out of date,
@@ -139,7 +171,6 @@ private:
     void CreateLightCameras();
     void CreateStartupShapes();
     void UpdateBackgroundColors();
-    ViewportClass* GetViewportAt(int x, int y) const;
 
     std::vector<ViewportClass*> m_Viewports;
     int m_MouseX = 0;
@@ -176,15 +207,54 @@ private:
     std::vector<std::string> m_StaticMeshesToDelete;
     std::vector<std::string> m_SkinnedMeshesToDelete;
 
+    // ---- frame drawing ----
+    enum MeshPassMode { Flashlight, Unlit, DepthPrePass, ShadowMap, Lit, Transparent, WireframePass };
+    void RenderMeshPass(int mode, int camera, LightClass* light, bool first);
+    void RenderOpaqueMeshes(int mode, bool first);
+    // False when a skinned mesh has more joints than a palette holds: the pass draws no further mesh.
+    bool RenderSkinnedMeshes(int mode, int camera, LightClass* light, bool first);
+    void RebindStaticProgram(int mode);
+    void RenderTransparentMeshes(int mode);
+    void RenderTransparentPass(int camera, LightClass* light, bool first);
+    void SetLightUniforms(const LightClass& light, int program, bool shadowsOn);
+    void SetupShadowCamera(int camera, const LightClass& light);
+    void RenderEngine(int camera);
+    void RenderCursor(ViewportClass* viewport);
+    void RenderGhostPoseBones(int camera, ViewportClass* viewport);
+    void RenderPlanes();
+    void RenderLightIcons();
+    void RenderEffectors();
+    void RenderAnnotationIcons();
+    void RenderAnnotations();
+    // Line nodes, the sketch and curve-edit lines, and the polylines and trails.
+    void RenderLines();
+    // Forgets the drawing's own ovra objects, which the clean-up kills with their families.
+    void ReleaseFrameObjects();
+    int m_CursorQuad = 0;
+    int m_DashPolyline = 0;
+    std::vector<LightClass*> m_Lights;
+    bool m_SceneMode = false;
+    bool m_ShapedCursorVisible = true;
+    double m_BrushThreshold = 1.0;
+    int m_ClosestJoint = -1;
+    maths::Real3 m_EyePoint;
+    long long m_FrameTimingStart = 0;
+    int m_FrameTimingCount = 0;
+    double m_RenderSeconds = 0.0;
+
+    // ---- passes drawn by the bones, gizmos, foot controls, curve view and capture code ----
+    void RenderBones(int camera, ViewportClass* viewport, RenderPoseClass* ghostPose);
+    void RenderGizmos(int camera);
+    void RenderFootRigs(ViewportClass* viewport);
+    void RenderAncurves(int mouseX, int mouseY, ViewportClass* viewport);
+    void RenderGhosts(int camera);
+
     // Screenshots, playblast frames and debug text.
     std::atomic<int> m_ScreenshotRequest { -1 };
-    std::array<float, 4> m_DebugParams { 0.0f, 0.0f, 0.0f, 0.0f };
     int m_FrameCount = 0;
     std::int64_t m_FrameStart = 0;
     std::int64_t m_CounterFrequency = 0;
     double m_Fps = 0.0;
-    // Milliseconds taken by the last 60 frames.
-    double m_RenderSeconds = 0.0;
 
     // Ghosts.
     void ReadGhostSettings();

@@ -27,7 +27,8 @@ struct DebugStep {
     float step;
     float wrapAbove; // back to 0 when the stepped value exceeds it
 };
-constexpr DebugStep kDebugSteps[] = { { 20, 1.0f, 10.0f }, { 40, 0.1f, 1.0f }, { 60, 0.5f, 10.0f }, { 80, 1.0f, 1.0f } };
+constexpr DebugStep kDebugSteps[]
+    = { { 20, 1.0f, 10.0f }, { 40, 0.1f, 1.0f }, { 60, 0.5f, 10.0f }, { 80, 1.0f, 1.0f } };
 
 // The pictures of a playblast go where the playblast reads them back; a screenshot goes to the screenshots folder.
 QString CaptureFolder(bool playblastFrame)
@@ -60,15 +61,15 @@ void OVRARenderer::RequestScreenshot()
         const DebugStep& row = kDebugSteps[i];
         if (m_MouseX >= row.belowX)
             continue;
-        float& value = m_DebugParams[i];
+        float& value = gDebugParams[i];
         if (i == 0)
             value = value == 10.0f ? 0.0f : value + 1.0f;
         else
             value = value + row.step > row.wrapAbove ? 0.0f : value + row.step;
         break;
     }
-    common::PrintMessage(3, "P: %0.2f %0.2f %0.2f %0.2f\n", m_DebugParams[0], m_DebugParams[1], m_DebugParams[2],
-        m_DebugParams[3]);
+    common::PrintMessage(
+        3, "P: %0.2f %0.2f %0.2f %0.2f\n", gDebugParams[0], gDebugParams[1], gDebugParams[2], gDebugParams[3]);
     // The command layer's screenshot command asks for a redraw after this call, which shows the new values.
 }
 
@@ -97,7 +98,8 @@ void OVRARenderer::TakeScreenshot(int request)
     common::PrintMessage(2, "Shooting screenshot %s\n", qPrintable(name));
     if (!written)
         command::gLogger.Report(QStringLiteral("The screenshot %1 could not be written.").arg(name),
-            QStringLiteral("Check that the screenshots folder exists and can be written to."), command::Logger::Warning);
+            QStringLiteral("Check that the screenshots folder exists and can be written to."),
+            command::Logger::Warning);
 }
 
 scene::Color OVRARenderer::RenderTimeColor(double milliseconds)

@@ -1,7 +1,6 @@
 #include "renderer/OVRARenderer.h"
 
 #include "command/AnimLayerImpl.h"
-#include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
 #include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
@@ -20,31 +19,6 @@ namespace {
 template <typename T> void Read(scenegraph::SceneGraph* graph, const std::string& node, const char* attribute, T& value)
 {
     graph->GetAttributeValue(node, attribute, value);
-}
-
-// The node whose world transform carries an effector's or a key's position: its parent, or the parent's
-// parent when that is a plain transform.
-std::string AnimatedNodeOf(const std::string& uuid, int type)
-{
-    std::string node = uuid;
-    if (type == scene::NodeTypes::Transform || type == scene::NodeTypes::Joint)
-        return node;
-    for (int step = 0; step < 2; ++step) {
-        const std::vector<std::string> parents
-            = command::NodeImpl::GetConnectedNodes(node, "ParentTransform", "WorldTransform");
-        if (parents.empty())
-            break;
-        node = parents.front();
-        if (command::NodeImpl::GetTypeId(node) != scene::NodeTypes::Transform)
-            break;
-    }
-    return node;
-}
-
-std::string FirstConnected(const std::string& node, const char* own, const char* other)
-{
-    const std::vector<std::string> nodes = command::NodeImpl::GetConnectedNodes(node, own, other);
-    return nodes.empty() ? std::string() : nodes.front();
 }
 
 } // namespace
@@ -172,9 +146,8 @@ void OVRARenderer::CollectGhostKeyCurves()
     for (int type : { int(scene::NodeTypes::Joint), int(scene::NodeTypes::NumIKEffector),
              int(scene::NodeTypes::NumIKPositionEffector), int(scene::NodeTypes::NumIKOrientationEffector) }) {
         for (const std::string& uuid : graph->GetNodesOfType(type)) {
-            const std::string node = AnimatedNodeOf(uuid, type);
-            std::pair<std::string, std::string> curves { FirstConnected(node, "LocalTranslation", "CurrentT"),
-                FirstConnected(node, "LocalRotation", "CurrentR") };
+            std::pair<std::string, std::string> curves { GetTranslationCurve(uuid, type),
+                GetRotationCurve(uuid, type) };
             if (!curves.first.empty() || !curves.second.empty())
                 m_GhostKeyCurves.push_back(std::move(curves));
         }

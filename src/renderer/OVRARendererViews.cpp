@@ -214,46 +214,12 @@ void OVRARenderer::UpdateNumIKManagers()
     }
 }
 
-// Until the passes land a frame shows each enabled view's background through its multisampled target.
-void OVRARenderer::Render()
-{
-    common::Profiler profiler("velk::renderer::OVRARenderer::Render");
-    if (ProgramId(Program::CursorsShader) == 0) {
-        common::PrintMessage(2, "Shader are not compiled yet!\n");
-        return;
-    }
-    if (m_Viewports.empty())
-        return;
-    // Only the main view is drawn; the debug views wait for a trigger to enable them.
-    if (!m_DebugViewsSetAside) {
-        for (std::size_t i = 1; i < m_Viewports.size(); ++i)
-            m_Viewports[i]->m_Disabled = true;
-        m_DebugViewsSetAside = true;
-    }
-    m_Viewports.front()->m_Disabled = false;
-    for (ViewportClass* viewport : m_Viewports) {
-        if (viewport->m_Disabled || viewport->m_MsaaTarget <= 0)
-            continue;
-        ovra::render_target_bind(viewport->m_MsaaTarget);
-        ovra::renderer_clear_color_depth_buffers(0.0f, 0.0f, 0.2f, 1.0f, 1.0f);
-        viewport->RenderViewBackground();
-        ovra::render_target_resolve_msaa(viewport->m_MsaaTarget, viewport->m_ResolveTarget, 0, 0, true, false);
-        ovra::render_target_bind(0);
-        viewport->RenderViewRT(m_OverlayCamera, 0.0f, 0.0f);
-        TestDraw();
-    }
-    TakeScreenshot(m_ScreenshotRequest);
-    ovra::texture_gl_bind_tex2d(0, 0);
-    ovra::gpu_program_gl_set_current_program(0);
-}
-
 // Entry points of the passes, picking and captures to come: they answer as a renderer with nothing to show.
 void OVRARenderer::AddStroke3D(const std::string&, const std::string&) { }
 int OVRARenderer::ClearStrokes3D(const std::string&)
 {
     return 0;
 }
-void OVRARenderer::SetSelectionRectangle(const std::vector<maths::Real3>&) { }
 void OVRARenderer::HideSelectionRectangle()
 {
     gSelectionRectangleVisible = false;
@@ -262,10 +228,6 @@ void OVRARenderer::GetManipulationMode(double, double, int& translation, int& ro
 {
     translation = 7;
     rotation = 7;
-}
-double OVRARenderer::FitDisplaySizesToScene()
-{
-    return 0.0;
 }
 void OVRARenderer::FrameKeys() { }
 void OVRARenderer::FrameJoints(const std::string&) { }

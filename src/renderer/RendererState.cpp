@@ -28,6 +28,14 @@ DisplayFlags gDisplayFlags;
 
 std::array<std::array<float, 4>, 14> gPalette {};
 
+std::array<float, 4> gSceneAmbient { 0.0f, 0.0f, 0.0f, 1.0f };
+int gCameraProjection = 1;
+maths::Matrix4x4 gCameraWorldMatrix;
+maths::Matrix4x4Gen gCameraProjectionMatrix;
+float gIconsSize = 1.0f;
+double gJointsSize = 1.0;
+std::array<float, 4> gDebugParams { 0.0f, 0.0f, 0.0f, 0.0f };
+
 namespace {
 
 std::string gApplicationFolder;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "maths/Matrix4x4.h"
+#include "maths/Matrix4x4Gen.h"
 #include "renderer/ShapeInstance.h"
 
 #include <array>
@@ -72,5 +74,18 @@ std::string AssetsPath();
 // The folder the renderer was given, or empty for the program's own folder.
 void SetApplicationFolder(const std::string& folder);
 std::string ApplicationFolder();
+
+// Values the update step copies from the scene for the drawing, which never reads the scene graph itself.
+// The scene ambient: the global ambient colour with r, g and b times the display settings' AmbientFactor.
+extern std::array<float, 4> gSceneAmbient;
+// The scene camera's Projection (0 orthographic, 1 perspective), world matrix and projection matrix.
+extern int gCameraProjection;
+extern maths::Matrix4x4 gCameraWorldMatrix;
+extern maths::Matrix4x4Gen gCameraProjectionMatrix;
+// Size factors of the 3D icons and of the joint and effector icons.
+extern float gIconsSize;
+extern double gJointsSize;
+// The four debug parameters handed to the mesh programs as "DebugParam"; all 0 draws normally.
+extern std::array<float, 4> gDebugParams;
 
 } // namespace velk::renderer

@@ -50,7 +50,8 @@ TEST(PlayblastEncoderTest, OnlyAnEncoderThatEndsWellAndLeavesAVideoSucceeds)
     };
     for (const auto& row : rows) {
         QFile::remove(video);
-        const PlayblastEncoder::Outcome outcome = PlayblastEncoder::Run(row.program, row.arguments, video, row.timeoutMs);
+        const PlayblastEncoder::Outcome outcome
+            = PlayblastEncoder::Run(row.program, row.arguments, video, row.timeoutMs);
         EXPECT_EQ(outcome.succeeded, row.succeeded) << row.what;
         if (row.succeeded) {
             EXPECT_TRUE(outcome.error.isEmpty()) << row.what;
@@ -58,7 +59,8 @@ TEST(PlayblastEncoderTest, OnlyAnEncoderThatEndsWellAndLeavesAVideoSucceeds)
         }
         EXPECT_TRUE(outcome.error.startsWith(QStringLiteral("Playblast failed: the encoder ") + row.program))
             << row.what << ": " << outcome.error.toStdString();
-        EXPECT_TRUE(outcome.error.contains(QLatin1String(row.error))) << row.what << ": " << outcome.error.toStdString();
+        EXPECT_TRUE(outcome.error.contains(QLatin1String(row.error)))
+            << row.what << ": " << outcome.error.toStdString();
     }
 }
 

@@ -229,8 +229,8 @@ TEST(RenderTimeColourTest, GreenTurnsWhiteAt2SecondsThenRed)
     const struct {
         double milliseconds;
         double r, g, b;
-    } rows[] = { { 0.0, 0.0, 1.0, 0.0 }, { 1000.0, 0.5, 1.0, 0.5 }, { 2000.0, 1.0, 1.0, 1.0 },
-        { 4000.0, 1.0, 0.5, 0.5 } };
+    } rows[]
+        = { { 0.0, 0.0, 1.0, 0.0 }, { 1000.0, 0.5, 1.0, 0.5 }, { 2000.0, 1.0, 1.0, 1.0 }, { 4000.0, 1.0, 0.5, 0.5 } };
     for (const auto& row : rows) {
         const scene::Color c = renderer::OVRARenderer::RenderTimeColor(row.milliseconds);
         EXPECT_DOUBLE_EQ(c.GetR(), row.r) << row.milliseconds;

@@ -167,6 +167,9 @@ TEST_F(RendererStart, HitTestCountsTheEdgesAndNothingWhileDisabled)
 
 TEST_F(RendererStart, BackgroundColoursWaitForTheFirstLayoutThenRecolourTheViews)
 {
+    // Only the background: the grid would cross the sampled pixels.
+    const DisplayFlags flags = gDisplayFlags;
+    gDisplayFlags.grid = false;
     m_Renderer.SetBackgroundColor(velk::scene::Color(1, 0, 0, 1)); // no background quad yet: ignored
     m_Renderer.UpdateRenderer();
     m_Renderer.Render();
@@ -182,6 +185,7 @@ TEST_F(RendererStart, BackgroundColoursWaitForTheFirstLayoutThenRecolourTheViews
         EXPECT_EQ(pixel[0], 0);
         EXPECT_EQ(pixel[1], 255);
     }
+    gDisplayFlags = flags;
 }
 
 TEST_F(RendererStart, FlagSettersAndTriggers)

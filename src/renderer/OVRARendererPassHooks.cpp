@@ -1,0 +1,12 @@
+#include "renderer/OVRARenderer.h"
+
+namespace velk::renderer {
+
+// Passes of the frame that belong to the skeleton, gizmo, foot-control, curve-view and capture code. The frame
+// calls each of them once at its place; each body moves to its own code when that code lands.
+void OVRARenderer::RenderBones(int, ViewportClass*, RenderPoseClass*) { }
+void OVRARenderer::RenderGizmos(int) { }
+void OVRARenderer::RenderFootRigs(ViewportClass*) { }
+void OVRARenderer::RenderAncurves(int, int, ViewportClass*) { }
+
+} // namespace velk::renderer
