@@ -15,11 +15,11 @@ struct GhostSettings {
     double startFrame = 0.0;
     double endFrame = 25.0;
     double step = 1.0;
-    double intensity = 1.0;
+    double intensity = static_cast<double>(0.2f);
     scene::Color precedingStart { 1.0, 0.0, 0.0, 1.0 };
-    scene::Color precedingEnd { 1.0, 0.0, 0.0, 1.0 };
+    scene::Color precedingEnd { 1.0, 1.0, 0.0, 0.5 };
     scene::Color followingStart { 0.0, 1.0, 0.0, 1.0 };
-    scene::Color followingEnd { 0.0, 1.0, 0.0, 1.0 };
+    scene::Color followingEnd { 0.0, 1.0, 1.0, 0.5 };
 };
 
 // The frames that ghosts are sampled at, in sampling order.

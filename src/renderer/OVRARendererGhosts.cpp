@@ -8,6 +8,7 @@
 #include "maths/Matrix4x4.h"
 #include "renderer/RendererState.h"
 #include "scene/NodeType.h"
+#include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 
 #include <algorithm>
@@ -33,7 +34,9 @@ void OVRARenderer::ReadGhostSettings()
     scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
     const std::string node = command::SceneImpl::GetDefaultGhostsSettings();
     GhostSettings& s = m_GhostSettings;
-    Read(graph, node, "ViewMode", s.viewMode);
+    scene::GhostsViewMode mode = scene::GhostsViewMode::OnFrames;
+    Read(graph, node, "ViewMode", mode);
+    s.viewMode = static_cast<int>(mode);
     Read(graph, node, "StartFrame", s.startFrame);
     Read(graph, node, "EndFrame", s.endFrame);
     Read(graph, node, "Snapping", s.step);

@@ -2,8 +2,8 @@
 // renderer into pictures of the screenshots folder and encodes them with the ffmpeg linked beside this program;
 // ffprobe reads the video back. Screenshot files and their names, and the debug text's colours.
 
-#include "support/CommandHarness.h"
-#include "support/GlTestContext.h"
+#include "SceneRendererFixture.h"
+
 #include "support/TestEnvironment.h"
 
 #include "command/Command.h"
@@ -59,34 +59,21 @@ QString Probe(const QString& video)
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
 }
 
-class PlayblastTest : public CharacterSceneHarness {
+class PlayblastTest : public SceneRendererTest {
 protected:
     void SetUp() override
     {
-        CharacterSceneHarness::SetUp();
-        ASSERT_TRUE(GlTestContext::make_current()) << GlTestContext::error();
-        m_Gl = std::make_unique<renderer::OVRARenderer>(QStringLiteral(VELK_APP_DIR));
-        m_Gl->Init(GlTestContext::kWidth, GlTestContext::kHeight);
-        ASSERT_TRUE(m_Gl->IsOvraReady());
-        command::CommandImpl::SetRenderer(m_Gl.get());
-        command::CommandImpl::SetOpenFileHook([this](const QString& path) { m_Opened.append(path); });
-        command::CommandImpl::SetUsageEventSink([this](const QString& category, const QString& action, bool, bool) {
-            m_UsageEvents.append(category + QLatin1Char('/') + action);
-        });
+        SceneRendererTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_Folder = command::CommandImpl::GetScreenshotsPath();
         RemoveOutputs();
-        m_Bus->Clear();
     }
 
     void TearDown() override
     {
-        command::CommandImpl::SetOpenFileHook(nullptr);
-        command::CommandImpl::SetUsageEventSink(nullptr);
-        command::CommandImpl::SetRenderer(nullptr);
-        if (m_Gl)
-            m_Gl->Cleanup();
         RemoveOutputs();
-        CharacterSceneHarness::TearDown();
+        SceneRendererTest::TearDown();
     }
 
     void RemoveOutputs()
@@ -105,10 +92,7 @@ protected:
 
     QStringList Videos() const { return QDir(m_Folder).entryList({ "*.webm" }, QDir::Files); }
 
-    std::unique_ptr<renderer::OVRARenderer> m_Gl;
     QString m_Folder;
-    QStringList m_Opened;
-    QStringList m_UsageEvents;
 };
 
 TEST_F(PlayblastTest, ARequestRendersTheRangeIntoAVp8VideoAndRestoresTheFrame)
