@@ -5,7 +5,11 @@
 #include "common/PrintMessage.h"
 #include "common/Profiler.h"
 #include "ovra/ovra.h"
+#include "renderer/AncurveClass.h"
 #include "renderer/GLVersion.h"
+#include "renderer/JointClass.h"
+#include "renderer/LightClass.h"
+#include "renderer/RenderPoseClass.h"
 #include "renderer/RenderStates.h"
 #include "renderer/RendererState.h"
 #include "renderer/ShaderPrograms.h"
@@ -58,7 +62,22 @@ OVRARenderer::OVRARenderer(const QString& applicationFolder)
     common::ElapsedTimer::InitFrequency();
 }
 
-OVRARenderer::~OVRARenderer() = default;
+OVRARenderer::~OVRARenderer()
+{
+    // Cleanup released every engine object; what is left here holds none (a renderer that never started).
+    for (JointClass* joint : m_Joints)
+        delete joint;
+    for (RenderPoseClass* pose : m_GhostPoses)
+        delete pose;
+    for (LightClass* light : m_Lights) {
+        light->m_ShadowTarget = -1;
+        delete light;
+    }
+    for (AncurveClass* curve : m_Ancurves)
+        delete curve;
+    for (RdNodeClass* curve : m_Scurves)
+        delete curve;
+}
 
 bool OVRARenderer::IsManipulating()
 {
@@ -75,6 +94,7 @@ void OVRARenderer::Init(int width, int height)
     common::Profiler profiler("velk::renderer::OVRARenderer::Init");
     common::ElapsedTimer timer("velk::renderer::OVRARenderer::Init");
     common::PrintMessage(3, "\nRenderer Init -> Ovra version %s\n", ovra::version_get_str());
+    const auto lock = LockRenderer();
 
     const auto* versionText = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!versionText)
@@ -211,8 +231,9 @@ void OVRARenderer::LogCapabilities()
 
 void OVRARenderer::Cleanup()
 {
-    ClearScene(true);
-    DeletePendings();
+    const auto lock = LockRenderer();
+    ClearSceneLocked(true);
+    DeletePendingsLocked();
     ovra::polyline_killall();
     for (ViewportClass* viewport : m_Viewports)
         delete viewport;
@@ -264,6 +285,7 @@ void OVRARenderer::Cleanup()
 
 void OVRARenderer::Trigger1()
 {
+    const auto lock = LockRenderer();
     for (ViewportClass* viewport : m_Viewports) {
         const float mx = static_cast<float>(m_MouseX), my = static_cast<float>(m_MouseY);
         if (mx < viewport->m_X || mx > viewport->m_X + viewport->m_Width || my < viewport->m_Y
@@ -282,12 +304,20 @@ void OVRARenderer::Trigger1()
 
 void OVRARenderer::Trigger2()
 {
-    gDebugState = (gDebugState + 1) % 4;
-    common::PrintMessage(2, "m_DebugState = %d\n", gDebugState);
+    bool inTopRightCorner = false;
+    {
+        const auto lock = LockRenderer();
+        gDebugState = (gDebugState + 1) % 4;
+        common::PrintMessage(2, "m_DebugState = %d\n", gDebugState);
+        inTopRightCorner = m_MouseY < 32 && m_MouseX > gWindowWidth - 48;
+    }
+    if (inTopRightCorner)
+        PrintInfluenceTable();
 }
 
 void OVRARenderer::Trigger3()
 {
+    const auto lock = LockRenderer();
     ViewportClass* viewport = GetViewportAt(m_MouseX, m_MouseY);
     if (viewport && m_MouseY < viewport->m_Y + 20.0f) {
         if (m_MouseX < viewport->m_X + 25.0f) {

@@ -1,26 +1,38 @@
 #pragma once
 
+#include "command/CheckedMutex.h"
 #include "command/RendererFacade.h"
+#include "maths/AABBox.h"
 #include "maths/Matrix4x4.h"
 #include "maths/Matrix4x4Gen.h"
 #include "maths/Real3.h"
 #include "maths/Vec2.h"
+#include "renderer/AnnotationClass.h"
+#include "renderer/EffectorClass.h"
 #include "renderer/EngineMeshFile.h"
+#include "renderer/FootControlClass.h"
 #include "renderer/GhostFrames.h"
+#include "renderer/PolylineClass.h"
+#include "renderer/RenderRecords.h"
 #include "scene/Color.h"
 
 #include <QString>
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace velk::renderer {
 
+class AncurveClass;
+class JointClass;
 class LightClass;
 class RenderPoseClass;
 class ShapeInstance;
@@ -148,6 +160,9 @@ public:
     void TestDraw();
     // The colour of the render-time line: green for fast frames turning white at 2 s, then red for slower ones.
     static scene::Color RenderTimeColor(double milliseconds);
+    // The developer table of the joints' influence states, formatted at trace level 2. Reads the scene, so it takes
+    // the scene mutex, then the renderer lock: the caller holds neither.
+    void PrintInfluenceTable();
 
     // ---- ghosts ----
     // Reads the ghost settings while the ghosts are shown and, when a ghost command marked them out of date,
@@ -159,6 +174,22 @@ public:
     const std::vector<double>& GetGhostFrames() const { return m_GhostFrames; }
     double GetGhostFirstFrame() const { return m_GhostFirstFrame; }
     double GetGhostLastFrame() const { return m_GhostLastFrame; }
+    // ---- the renderer lock and the render objects ----
+    // The renderer's own lock over its members and multi-call ovra sequences: the render thread's update and
+    // drawing take it, and so does every entry of another thread that touches the renderer's members. Taken
+    // after the scene mutex, never before it; not recursive.
+    std::unique_lock<command::CheckedMutex> LockRenderer() const;
+    bool IsLockedByCurrentThread() const { return m_RendererMutex.IsHeldByCurrentThread(); }
+    // Render objects that mirror scene nodes (joints, mesh instances, lights, lines, effectors, planes, selection
+    // groups, IK managers, annotations, ghost poses, polylines, curves, feet), or those of one node; a freed
+    // polyline kept for reuse does not count.
+    std::size_t GetSceneRenderObjectCount(const std::string& uuid = std::string()) const;
+    const std::vector<JointClass*>& GetJoints() const { return m_Joints; }
+    const std::vector<RenderPoseClass*>& GetGhostPoses() const { return m_GhostPoses; }
+    const std::vector<std::string>& GetNumIKManagers() const { return m_NumIKManagers; }
+    const std::vector<maths::AABBox>& GetFrameObjects() const { return m_FrameObjects; }
+    int GetUpdateCount() const { return m_UpdateCount; }
+    const std::string& GetCameraUid() const { return m_CameraUid; }
 
 protected:
     // The version the programs are chosen by; the start-up sets it from the context.
@@ -268,6 +299,107 @@ private:
     double m_GhostLastFrame = 0.0;
     // The translation and rotation curves (either may be empty) of every animated joint and effector.
     std::vector<std::pair<std::string, std::string>> m_GhostKeyCurves;
+    // Render-object registry, scene synchronisation, joints, ghost poses and meshes.
+    void CreatePendings();
+    void CreateMesh(const std::string& uuid);
+    void CreateLine(const std::string& uuid);
+    void CreateGhostPose(const std::string& uuid);
+    bool RemoveAnnotation(const std::string& uuid);
+    // Forgets the annotation's 3D strokes and queues their polylines for release; how many there were.
+    int ReleaseAnnotationStrokes(const std::string& uuid);
+    void ClearSceneLocked(bool final);
+    void DeletePendingsLocked();
+    void ReleaseJointObject(const std::string& uuid);
+    // Frees the first render object of the node that the lists hold, the deletion kind naming textures; false
+    // when there was none.
+    bool ReleaseRenderObject(const std::string& uuid, const std::string& kind);
+    // The update itself, without taking the lock: the ghost step runs it once more from inside itself.
+    void RunUpdate();
+    void UpdateDisplaySettings();
+    void UpdateTime();
+    void UpdateNumIKManagersLocked();
+    void UpdateCamera();
+    void FrameQueuedCameras();
+    void UpdateMousePosition();
+    void UpdateManipulations();
+    void UpdateSelectedNodes();
+    void UpdateJoints();
+    void UpdateRenderPoses();
+    void UpdateRenderPose(RenderPoseClass* pose);
+    void UpdateMeshes();
+    void ApplyMaterial(ShapeInstance& instance);
+    JointClass* FindJoint(const std::string& uuid) const;
+    void MarkEffectorInfluence(JointClass* joint, JointClass* parent);
+
+    // Update steps of the lines, icons, curve view, feet and ghosts; each is filled where its drawing lives.
+    void UpdateLine(const std::string& uuid, int polylineId);
+    void UpdateLines();
+    void UpdateLights();
+    void UpdateEffectorRenderList();
+    void UpdateSelectionGroups();
+    void UpdatePlanes();
+    void UpdateAnnotations();
+    void UpdatePolylines();
+    void UpdateSketchPolyline();
+    void UpdateCurveEditPolyline();
+    void UpdateAncurves();
+    void UpdateFootRigs();
+    // The gizmo manager's share of the display-settings, mouse-position and manipulation steps.
+    void UpdateGizmoSize(double gizmosSize);
+    void PickGizmoUnderMouse(ViewportClass* viewport, const maths::Real3& eye);
+    void ClearGizmoPlacements();
+    void SetGizmoFamily(int brush, int manipulationMode);
+    // The gizmo under the mouse as translation 0..6, rotation 1..3 (7 none); the outputs start at 7.
+    void HoveredGizmoModes(int& translation, int& rotation, int& scale) const;
+    // The projected joint sphere under a window point (the joint hover pick).
+    bool IsSphereUnderPoint(const JointClass& joint, const maths::Vec2& point, double tolerance, double& distance2,
+        const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection);
+    // Gives a Polyline or Trail node a polyline object with an empty wide line, reusing a freed one.
+    void PrepareWideLine(const std::string& uuid);
+
+    mutable command::CheckedMutex m_RendererMutex { "renderer lock" };
+    ViewportClass* m_ActiveViewport = nullptr;
+    bool m_SceneUnchanged = false;
+    std::unordered_map<std::string, int> m_LinePolylines;
+    std::vector<AnnotationClass> m_Annotations;
+    std::unordered_multimap<std::string, AnnotationStroke> m_AnnotationStrokes;
+    std::vector<JointClass*> m_Joints;
+    int m_SelectedJointCount = 0;
+    std::vector<std::string> m_NumIKManagers;
+    std::vector<RenderPoseClass*> m_GhostPoses;
+    std::vector<std::string> m_CamerasToFrame;
+    bool m_AutoBranch = true;
+    bool m_Sketching = false;
+    bool m_HoveringEnabled = false;
+    bool m_LastMsaa = true;
+    std::vector<std::string> m_PathJoints;
+    double m_SizeFactor = 1.0;
+    double m_JointsSize = 1.0;
+    std::vector<IconRecord> m_LightIcons;
+    std::vector<EffectorClass> m_Effectors;
+    std::vector<IconRecord> m_EffectorIcons;
+    std::vector<BoneRecord> m_BoneRecords;
+    std::vector<IconRecord> m_BoneIcons;
+    std::vector<EffectorClass> m_SelectionGroups;
+    std::vector<IconRecord> m_SelectionGroupIcons;
+    std::vector<EffectorClass> m_Planes;
+    std::vector<IconRecord> m_PlaneIcons;
+    std::vector<FootControlClass> m_FootControls;
+    std::string m_HoveredFootUid;
+    int m_HoveredFootPart = 0;
+    std::vector<PolylineClass> m_Polylines;
+    std::vector<RdNodeClass*> m_Scurves;
+    std::vector<AncurveClass*> m_Ancurves;
+    std::vector<maths::Real3> m_FrameReals;
+    std::vector<maths::AABBox> m_FrameObjects;
+    int m_UpdateCount = 0;
+    // Performance counter of the first update.
+    std::int64_t m_FirstUpdateCounter = 0;
+    std::string m_DisplaySettingsUuid;
+    std::string m_CurveViewSettingsUuid;
+    bool m_CurveViewMissingReported = false;
+    // ovra polylines forgotten by a GUI-thread call, released by the next update on the render thread.
+    std::vector<int> m_PolylinesToKill;
 };
 
 } // namespace velk::renderer

@@ -1,5 +1,6 @@
 #include "renderer/OVRARenderer.h"
 
+#include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
 #include "command/PlayblastRequest.h"
 #include "command/logger/Logger.h"
@@ -8,10 +9,12 @@
 #include "common/Profiler.h"
 #include "common/TimeStamp.h"
 #include "ovra/ovra.h"
+#include "renderer/JointClass.h"
 #include "renderer/RenderStates.h"
 #include "renderer/RendererState.h"
 #include "renderer/ShaderPrograms.h"
 #include "renderer/ViewportClass.h"
+#include "scenegraph/SceneGraph.h"
 
 #include <QFile>
 
@@ -52,7 +55,7 @@ int OVRARenderer::GetCaptureRequest() const
 
 void OVRARenderer::RequestScreenshot()
 {
-    // renderer lock
+    const auto lock = LockRenderer();
     if (m_MouseY >= 15) {
         m_ScreenshotRequest = -2;
         return;
@@ -100,6 +103,37 @@ void OVRARenderer::TakeScreenshot(int request)
         command::gLogger.Report(QStringLiteral("The screenshot %1 could not be written.").arg(name),
             QStringLiteral("Check that the screenshots folder exists and can be written to."),
             command::Logger::Warning);
+}
+
+void OVRARenderer::PrintInfluenceTable()
+{
+    std::lock_guard<command::CheckedMutex> sceneLock(command::gSceneMutex);
+    const auto lock = LockRenderer();
+    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
+    common::PrintMessage(2, "\tEffUp \tEffDown\tDSel \tUSel \tUEff \tSel\n");
+    for (std::size_t i = 0; i < m_Joints.size(); ++i) {
+        const JointClass& joint = *m_Joints[i];
+        int up = 0, down = 0;
+        bool downBySelection = false, upBySelection = false, upByEffector = false;
+        graph->GetAttributeValue(joint.m_Uuid, "EffectiveUpInfluence", up);
+        graph->GetAttributeValue(joint.m_Uuid, "EffectiveDownInfluence", down);
+        graph->GetAttributeValue(joint.m_Uuid, "DownInfluencedBySelection", downBySelection);
+        graph->GetAttributeValue(joint.m_Uuid, "UpInfluencedBySelection", upBySelection);
+        graph->GetAttributeValue(joint.m_Uuid, "UpInfluencedByEffector", upByEffector);
+        common::PrintMessage(2, "%3d -> \t%d \t %d \t %d \t %d \t %d \t %d %s\n", static_cast<int>(i), up, down,
+            downBySelection, upBySelection, upByEffector, joint.m_Selected, joint.m_Name.c_str());
+    }
+    common::PrintMessage(2, "\n");
+    for (const JointClass* joint : m_Joints) {
+        if (joint->m_InfluencedChildren.empty())
+            continue;
+        common::PrintMessage(2, "%s -> ", joint->m_Name.c_str());
+        for (const std::string& child : joint->m_InfluencedChildren) {
+            const JointClass* found = FindJoint(child);
+            common::PrintMessage(2, "%s - ", found ? found->m_Name.c_str() : "");
+        }
+        common::PrintMessage(2, "\n");
+    }
 }
 
 scene::Color OVRARenderer::RenderTimeColor(double milliseconds)

@@ -29,6 +29,7 @@ double NowMilliseconds()
 void OVRARenderer::Render()
 {
     common::Profiler profiler("velk::renderer::OVRARenderer::Render");
+    const auto lock = LockRenderer();
     if (m_FrameTimingCount == 0 && m_FrameTimingStart == 0)
         m_FrameTimingStart = common::ElapsedTimer::GetCounter();
     if (++m_FrameTimingCount >= 60) {
@@ -187,14 +188,6 @@ void OVRARenderer::SetGroundVisible(bool visible)
     }
     if (visible)
         CreateGround();
-}
-
-void OVRARenderer::SetSelectionRectangle(const std::vector<maths::Real3>& corners)
-{
-    for (std::size_t i = 0; i < corners.size() && i < 5; ++i)
-        ovra::polyline_set_vertex_position(gSelectionRectangle, i, static_cast<float>(corners[i].x),
-            static_cast<float>(corners[i].y), static_cast<float>(corners[i].z), 1.0f);
-    gSelectionRectangleVisible = true;
 }
 
 double OVRARenderer::FitDisplaySizesToScene()

@@ -17,7 +17,8 @@ namespace velk::renderer {
 
 namespace {
 
-template <typename T> void Read(scenegraph::SceneGraph* graph, const std::string& node, const char* attribute, T& value)
+template <typename T>
+void ReadGhostValue(scenegraph::SceneGraph* graph, const std::string& node, const char* attribute, T& value)
 {
     graph->GetAttributeValue(node, attribute, value);
 }
@@ -35,16 +36,16 @@ void OVRARenderer::ReadGhostSettings()
     const std::string node = command::SceneImpl::GetDefaultGhostsSettings();
     GhostSettings& s = m_GhostSettings;
     scene::GhostsViewMode mode = scene::GhostsViewMode::OnFrames;
-    Read(graph, node, "ViewMode", mode);
+    ReadGhostValue(graph, node, "ViewMode", mode);
     s.viewMode = static_cast<int>(mode);
-    Read(graph, node, "StartFrame", s.startFrame);
-    Read(graph, node, "EndFrame", s.endFrame);
-    Read(graph, node, "Snapping", s.step);
-    Read(graph, node, "Intensity", s.intensity);
-    Read(graph, node, "PrecedingStartColor", s.precedingStart);
-    Read(graph, node, "PrecedingEndColor", s.precedingEnd);
-    Read(graph, node, "FollowingStartColor", s.followingStart);
-    Read(graph, node, "FollowingEndColor", s.followingEnd);
+    ReadGhostValue(graph, node, "StartFrame", s.startFrame);
+    ReadGhostValue(graph, node, "EndFrame", s.endFrame);
+    ReadGhostValue(graph, node, "Snapping", s.step);
+    ReadGhostValue(graph, node, "Intensity", s.intensity);
+    ReadGhostValue(graph, node, "PrecedingStartColor", s.precedingStart);
+    ReadGhostValue(graph, node, "PrecedingEndColor", s.precedingEnd);
+    ReadGhostValue(graph, node, "FollowingStartColor", s.followingStart);
+    ReadGhostValue(graph, node, "FollowingEndColor", s.followingEnd);
 }
 
 void OVRARenderer::UpdateGhosts()
@@ -52,7 +53,7 @@ void OVRARenderer::UpdateGhosts()
     common::Profiler profiler("UpdateGhosts");
     scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
     bool visible = false;
-    Read(graph, command::SceneImpl::GetDefaultGhostsSettings(), "Visibility", visible);
+    ReadGhostValue(graph, command::SceneImpl::GetDefaultGhostsSettings(), "Visibility", visible);
     m_GhostSettings.visible = visible;
     if (!visible)
         return;
@@ -81,7 +82,7 @@ void OVRARenderer::SampleGhosts()
     scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
     const std::string time = command::SceneImpl::GetDefaultTime();
     double current = 0.0;
-    Read(graph, time, "CurrentFrame", current);
+    ReadGhostValue(graph, time, "CurrentFrame", current);
     const std::vector<std::string> managers = graph->GetNodesOfType(scene::NodeTypes::NumIKManager);
     const std::size_t count = m_GhostFrames.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -124,8 +125,8 @@ void OVRARenderer::SampleGhosts()
     m_GhostLastFrame = *last;
     graph->SetAttributeValue(time, "CurrentFrame", current);
     // Writing the frame changed the graph: the nested update brings every render object back to the current
-    // frame, and its own ghost step finds nothing to sample.
-    UpdateRenderer();
+    // frame, and its own ghost step finds nothing to sample. The lock is already held.
+    RunUpdate();
 }
 
 bool OVRARenderer::IsGhostKeyFrame(double frame) const

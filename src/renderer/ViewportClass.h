@@ -37,6 +37,8 @@ public:
     maths::Vec2 PixelRadius(const maths::Real3& point, double& r, double& q) const;
     // Re-colours the background quad: vertices 0 and 3 lower, 1 and 2 upper.
     void SetBackgroundColors(const scene::Color& upper, const scene::Color& lower);
+    // The curve-view layer's colour with the opacity in percent; nothing before the layer exists.
+    void SetCurveViewOpacity(double opacity);
 
     void RenderViewBackground();
     // Draws the resolved colour texture into the window with the camera.

@@ -3,12 +3,12 @@
 
 #include "support/AppHarness.h"
 
-#include "app/QuietRenderer.h"
 #include "app/Shell.h"
 #include "command/CommandImpl.h"
 #include "command/logger/Logger.h"
 #include "fenlo/GLViewport.h"
 #include "jsengine/GAnalytics.h"
+#include "renderer/OVRARenderer.h"
 
 #include <QCoreApplication>
 #include <QQuickItem>
@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -34,7 +35,7 @@ protected:
     }
 };
 
-TEST_F(MainWindowTest, OpensWithViewPanelAndToolWindowsOnTheQuietRenderer)
+TEST_F(MainWindowTest, OpensWithViewPanelAndToolWindowsOnTheRealRenderer)
 {
     QQuickWindow* window = AppHarness::MainWindow();
     EXPECT_TRUE(window->isVisible());
@@ -64,9 +65,29 @@ TEST_F(MainWindowTest, OpensWithViewPanelAndToolWindowsOnTheQuietRenderer)
         EXPECT_EQ(tool->width(), 40) << row.name << " starts collapsed";
     }
 
-    EXPECT_NE(dynamic_cast<app::QuietRenderer*>(command::CommandImpl::GetRenderer()), nullptr)
+    EXPECT_NE(dynamic_cast<renderer::OVRARenderer*>(command::CommandImpl::GetRenderer()), nullptr)
         << "never the recording stand-in, whose list grows with every frame";
     EXPECT_TRUE(fenlo::IsFirstSynchronizationDone());
+}
+
+TEST_F(MainWindowTest, TheFirstFrameStartsTheRendererWithItsProgramsAndEngineMeshes)
+{
+    ASSERT_TRUE(AppHarness::WaitForFrames(1));
+    auto* renderer = dynamic_cast<renderer::OVRARenderer*>(command::CommandImpl::GetRenderer());
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_TRUE(renderer->IsOvraReady());
+    EXPECT_EQ(renderer->GetViewports().size(), 5u);
+    const std::vector<int>& meshes = renderer->GetEngineMeshes();
+    EXPECT_EQ(meshes.size(), 18u);
+    EXPECT_TRUE(std::all_of(meshes.begin(), meshes.end(), [](int id) { return id > 0; }))
+        << "every engine mesh file found in the application folder";
+
+    const QStringList log = AppHarness::LogLinesSince(0);
+    for (const char* line : { "Done loading shaders with gJointsNbMax at 200.", "Done loading engine meshes.",
+             "Done Renderer initialisation." })
+        EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line << "\n" << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("ERROR")).isEmpty()) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("WARNING")).isEmpty()) << log.join('\n').toStdString();
 }
 
 TEST_F(MainWindowTest, ViewHooksRunOnTheRenderThreadAndUsageEventsOnTheGuiThread)

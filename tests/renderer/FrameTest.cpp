@@ -70,7 +70,8 @@ TEST_F(RendererFrame, TheFirstFrameOfEachStartLeavesOnlyTheMainViewEnabled)
 
 TEST_F(RendererFrame, TheViewUnderAPointIsTheEnabledOneWithTheGreatestIndex)
 {
-    m_Renderer.UpdateRenderer(); // lays the main view over the window and the four debug views in its quadrants
+    // The update's layout with no scene camera: the main view over the window, the four debug views in its quadrants.
+    m_Renderer.LayoutViewports(GlTestContext::kWidth, GlTestContext::kHeight);
     const std::vector<ViewportClass*>& views = m_Renderer.GetViewports();
     const struct {
         const char* name;
@@ -127,7 +128,7 @@ TEST(RendererProjection, AWorldPointLandsOnWholeWindowPixelsCountedFromTheBottom
 
 TEST_F(RendererFrame, APickSphereGrowsOnScreenWithItsRadiusAndTheTolerance)
 {
-    m_Renderer.UpdateRenderer();
+    m_Renderer.LayoutViewports(GlTestContext::kWidth, GlTestContext::kHeight);
     ViewportClass* main = m_Renderer.GetViewports().front();
     // The same sphere through the main view's camera and without a view (the scene camera's matrices).
     gCameraWorldMatrix = Matrix4x4();

@@ -92,6 +92,7 @@ protected:
     void UpdateGhosts()
     {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        const auto rendererLock = m_Gl->LockRenderer();
         m_Gl->UpdateGhosts();
     }
 };

@@ -171,7 +171,8 @@ TEST_F(RendererStart, BackgroundColoursWaitForTheFirstLayoutThenRecolourTheViews
     const DisplayFlags flags = gDisplayFlags;
     gDisplayFlags.grid = false;
     m_Renderer.SetBackgroundColor(velk::scene::Color(1, 0, 0, 1)); // no background quad yet: ignored
-    m_Renderer.UpdateRenderer();
+    // What the first update's camera step does for the window size.
+    m_Renderer.LayoutViewports(GlTestContext::kWidth, GlTestContext::kHeight);
     m_Renderer.Render();
     // The left edge takes the lower colour and the right edge the upper one (the quad's vertex order).
     const auto left = GlTestContext::pixel(1, 32), right = GlTestContext::pixel(62, 32);

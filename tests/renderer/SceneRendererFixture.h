@@ -3,6 +3,7 @@
 #include "support/CommandHarness.h"
 #include "support/GlTestContext.h"
 
+#include "command/Command.h"
 #include "command/CommandImpl.h"
 #include "renderer/OVRARenderer.h"
 
@@ -28,6 +29,8 @@ protected:
         m_Gl->Init(GlTestContext::kWidth, GlTestContext::kHeight);
         ASSERT_TRUE(m_Gl->IsOvraReady());
         command::CommandImpl::SetRenderer(m_Gl.get());
+        // The view is the test framebuffer, as the window's first resize makes it.
+        command::Command::ResizeView(0, 0, GlTestContext::kWidth, GlTestContext::kHeight);
         command::CommandImpl::SetOpenFileHook([this](const QString& path) { m_Opened.append(path); });
         command::CommandImpl::SetUsageEventSink([this](const QString& category, const QString& action, bool, bool) {
             m_UsageEvents.append(category + QLatin1Char('/') + action);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "maths/Matrix4x4.h"
+#include "maths/Real3.h"
+
+#include <array>
+
+namespace velk::renderer {
+
+class RdNodeClass;
+class ShapeInstance;
+
+// One icon drawn by an overlay pass, rebuilt by every update: it points into the render object it belongs to,
+// so a list is good until the next update or until render objects are made or freed.
+struct IconRecord {
+    ShapeInstance* shape = nullptr;
+    const maths::Matrix4x4* world = nullptr;
+    int kind = 0;
+    RdNodeClass* object = nullptr;
+};
+
+// One bone drawn by the bone pass, rebuilt by it.
+struct BoneRecord {
+    int shape = 0;
+    maths::Matrix4x4 world;
+    maths::Real3 position;
+    std::array<float, 4> colour { 0.0f, 0.0f, 0.0f, 1.0f };
+    std::array<float, 3> scale { 1.0f, 1.0f, 1.0f };
+};
+
+} // namespace velk::renderer
