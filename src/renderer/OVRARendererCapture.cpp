@@ -86,10 +86,11 @@ void OVRARenderer::TakeScreenshot(int request)
         + (playblastFrame ? QStringLiteral("Frame-%1").arg(request, 5, 10, QLatin1Char('0'))
                           : QString::fromStdString(common::GetTimeStamp()))
         + QStringLiteral(".jpg");
-    // The picture is the whole view, whatever viewport the last pass left set.
+    // The picture is the 3D view, which lies above the panel below it in the window, whatever viewport the last
+    // pass left set.
     GLint previous[4] = { 0, 0, 0, 0 };
     glGetIntegerv(GL_VIEWPORT, previous);
-    glViewport(0, 0, gWindowWidth, gWindowHeight);
+    glViewport(0, static_cast<GLint>(gPanelHeight), gWindowWidth, gWindowHeight);
     const bool written = ovra::utils::do_screenshot(QFile::encodeName(name).constData(), false);
     glViewport(previous[0], previous[1], previous[2], previous[3]);
     if (playblastFrame) {
