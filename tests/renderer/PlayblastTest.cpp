@@ -6,10 +6,13 @@
 
 #include "support/TestEnvironment.h"
 
+#include "command/CheckedMutex.h"
 #include "command/Command.h"
 #include "command/CommandImpl.h"
 #include "command/PlayblastRequest.h"
 #include "command/Scene.h"
+#include "command/SceneImpl.h"
+#include "maths/Vec2.h"
 #include "renderer/OVRARenderer.h"
 #include "renderer/RendererState.h"
 
@@ -25,7 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <mutex>
 
 namespace velk::test {
 
@@ -206,6 +211,48 @@ TEST_F(PlayblastTest, AScreenshotThatCannotBeWrittenIsAWarning)
     QFile::remove(m_Folder);
     EXPECT_EQ(m_Bus->CountReports("The screenshot " + m_Folder.toStdString()), 1);
     EXPECT_EQ(m_Gl->GetCaptureRequest(), -1);
+}
+
+// The view's top strip steps the debug parameters instead of asking for a screenshot; below it Alt+P's request
+// waits for the next drawn frame.
+TEST_F(PlayblastTest, TheTopStripStepsDebugParametersAndBelowItAScreenshotIsRequested)
+{
+    renderer::gDebugParams = { 0.0f, 0.0f, 0.0f, 0.0f };
+    const auto pressAt = [this](double x, double y) {
+        {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            command::SceneImpl::SetMousePosition(maths::Vec2(x, y));
+        }
+        m_Gl->UpdateRenderer(); // the update copies the mouse position
+        m_Gl->RequestScreenshot();
+    };
+    const struct {
+        double x;
+        int presses;
+        std::array<float, 4> params;
+    } rows[] = {
+        { 10, 11, { 0.0f, 0.0f, 0.0f, 0.0f } }, // 1, 2, ..., 10, then back to 0
+        { 10, 3, { 3.0f, 0.0f, 0.0f, 0.0f } },
+        { 25, 2, { 3.0f, 0.2f, 0.0f, 0.0f } },
+        { 45, 21, { 3.0f, 0.2f, 0.0f, 0.0f } }, // 0.5, ..., 10, then back to 0
+        { 65, 3, { 3.0f, 0.2f, 0.0f, 1.0f } }, // 1, 0, 1
+        { 90, 4, { 3.0f, 0.2f, 0.0f, 1.0f } },
+    };
+    for (const auto& row : rows) {
+        for (int i = 0; i < row.presses; ++i)
+            pressAt(row.x, 5);
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR(renderer::gDebugParams[k], row.params[k], 1e-5) << "x " << row.x << " parameter " << k;
+        EXPECT_EQ(m_Gl->GetCaptureRequest(), -1) << row.x;
+    }
+
+    pressAt(10, 20);
+    EXPECT_EQ(m_Gl->GetCaptureRequest(), -2);
+    EXPECT_FLOAT_EQ(renderer::gDebugParams[0], 3.0f);
+    m_Gl->Render();
+    EXPECT_EQ(m_Gl->GetCaptureRequest(), -1);
+    EXPECT_EQ(QDir(m_Folder).entryList({ "20*.jpg" }, QDir::Files).size(), 1);
+    renderer::gDebugParams = { 0.0f, 0.0f, 0.0f, 0.0f };
 }
 
 TEST(RenderTimeColourTest, GreenTurnsWhiteAt2SecondsThenRed)
