@@ -2,12 +2,15 @@
 // imported through the scene object as the File menu imports one.
 
 #include "support/AppHarness.h"
+#include "support/FbxTextScene.h"
 
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -119,6 +122,9 @@ TEST_F(PanelsTest, LayerWeightIsTypedInPercent)
     QMetaObject::invokeMethod(weight, "editingFinished");
     EXPECT_DOUBLE_EQ(layer.value<QObject*>()->property("weight").toDouble(), 0.375);
     EXPECT_EQ(weight->property("text").toString(), QStringLiteral("37.50")) << "the field shows the weight in force";
+
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("panels-anim-layers"));
 }
 
 TEST_F(PanelsTest, OutlinerClicksSelectAndAHoldOpensTheSubtree)
@@ -468,6 +474,440 @@ TEST_F(PanelsTest, SettingsRowsWriteThroughTheSceneAndShowTheValueInForce)
     ASSERT_TRUE(AppHarness::WaitForFrames(2));
     AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("panels-settings-ghosts"));
     properties->setProperty("expanded", false);
+}
+
+// The file dialogs: the kind shown, its title and filter; a test picks the file as a user would accept it.
+QObject* FileDialogs()
+{
+    return AppHarness::Qml(QStringLiteral("fileDialogsLoader.item")).value<QObject*>();
+}
+
+QString ShownDialog()
+{
+    QObject* dialogs = FileDialogs();
+    if (dialogs == nullptr)
+        return QString();
+    QObject* dialog = dialogs->property("dialog").value<QObject*>();
+    return dialog != nullptr && dialog->property("visible").toBool() ? dialogs->property("kind").toString() : QString();
+}
+
+void ChooseInDialog(const QStringList& paths)
+{
+    QVariantList urls;
+    for (const QString& path : paths)
+        urls.append(QUrl::fromLocalFile(path).toString());
+    QObject* dialogs = FileDialogs();
+    ASSERT_NE(dialogs, nullptr);
+    QMetaObject::invokeMethod(dialogs, "choose", Q_ARG(QVariant, QVariant(urls)));
+    AppHarness::Spin(30);
+}
+
+void CloseDialog()
+{
+    if (QObject* dialogs = FileDialogs())
+        QMetaObject::invokeMethod(dialogs->property("dialog").value<QObject*>(), "close");
+    AppHarness::Spin(20);
+}
+
+QVariant Attribute(const QString& node, const char* attribute)
+{
+    return AppHarness::Qml(QStringLiteral("%1.getAttributeInfos('%2').value").arg(node, QLatin1String(attribute)));
+}
+
+// Which panels the start-up opens: the welcome panel until the user turns it off, the consent panel while the
+// answer is "ask me later", the rating panel on the tenth launch only.
+TEST_F(PanelsTest, StartUpPanelsFollowTheSettingsAndTheUpdatePanelShowsTheSize)
+{
+    struct Row {
+        bool hideGettingStarted;
+        int consent;
+        int launches;
+        const char* shown;
+    };
+    const Row rows[] = { { false, 1, 1, "gettingStarted usageData" }, { true, 2, 10, "rating" }, { true, 0, 11, "" },
+        { false, 0, 9, "gettingStarted" } };
+    for (const Row& row : rows) {
+        AppHarness::Qml(QStringLiteral("mainSettings.hideGettingStarted = %1; quenvar.dataCollectionStatus = %2; "
+                                       "nbLaunches = %3; showStartupPanels()")
+                            .arg(row.hideGettingStarted ? QStringLiteral("true") : QStringLiteral("false"))
+                            .arg(row.consent)
+                            .arg(row.launches));
+        AppHarness::Spin(20);
+        EXPECT_EQ(AppHarness::Qml(QStringLiteral("startupPanels.join(' ')")).toString(), QLatin1String(row.shown));
+        for (const char* panel : { "gettingStartedPanel", "usageDataPanel", "ratingPanel" }) {
+            EXPECT_EQ(AppHarness::Find(QLatin1String(panel))->property("visible").toBool(),
+                QString::fromLatin1(row.shown).contains(QString::fromLatin1(panel).remove(QStringLiteral("Panel"))))
+                << panel << " " << row.shown;
+        }
+        AppHarness::Qml(QStringLiteral("informationPanels.closeAll()"));
+    }
+    QObject* usage = AppHarness::Find(QStringLiteral("usageDataPanel"));
+    ASSERT_NE(usage, nullptr);
+
+    // The update panel shows the size with two decimals.
+    AppHarness::Qml(QStringLiteral("globalSignals.newUpdateAvailable('2.4.7', '', 12.3456)"));
+    AppHarness::Spin(20);
+    QObject* update = AppHarness::Find(QStringLiteral("updatePanel"));
+    ASSERT_NE(update, nullptr);
+    EXPECT_TRUE(update->property("visible").toBool());
+    const QString body = update->property("body").toString();
+    EXPECT_TRUE(body.contains(QStringLiteral("<b>Latest version: </b>2.4.7 (file size: 12.35 MB)")))
+        << body.toStdString();
+    QMetaObject::invokeMethod(update, "close");
+
+    // "Yes" of the consent panel sets the consent; the rating buttons hide theirs.
+    AppHarness::Qml(QStringLiteral("showDialog('usageData')"));
+    QMetaObject::invokeMethod(usage, "chosen", Q_ARG(int, 2));
+    EXPECT_EQ(AppHarness::Qml(QStringLiteral("quenvar.dataCollectionStatus")).toInt(), 2);
+    AppHarness::Qml(QStringLiteral("quenvar.dataCollectionStatus = 1"));
+
+    // The shortcuts panel lists each menu's actions that have a shortcut; the about panel names the revision.
+    AppHarness::Qml(QStringLiteral("showDialog('shortcuts')"));
+    const QString shortcuts = AppHarness::Find(QStringLiteral("shortcutsPanel"))->property("body").toString();
+    EXPECT_TRUE(shortcuts.contains(QStringLiteral("<u>File</u>"))) << shortcuts.toStdString();
+    EXPECT_TRUE(shortcuts.contains(QStringLiteral("<b>Ctrl+N: </b>New"))) << shortcuts.toStdString();
+    EXPECT_FALSE(shortcuts.contains(QStringLiteral("Merge..."))) << "an action without a shortcut is not listed";
+    AppHarness::Qml(QStringLiteral("showDialog('about')"));
+    const QString about = AppHarness::Find(QStringLiteral("aboutPanel"))->property("body").toString();
+    EXPECT_TRUE(about.contains(QStringLiteral("From revision: ")
+        + AppHarness::Qml(QStringLiteral("quenvar.getVersionInformation()[4]")).toString()))
+        << about.toStdString();
+    AppHarness::Qml(QStringLiteral("informationPanels.closeAll()"));
+
+    // The tool tip comes a second after the pointer arrives and goes a second after it leaves.
+    QObject* tooltip = AppHarness::Find(QStringLiteral("toolTooltip"));
+    ASSERT_NE(tooltip, nullptr);
+    AppHarness::Qml(QStringLiteral("activateTooltip('Sketch', 'S', 'Draws a line', '')"));
+    AppHarness::Spin(300);
+    EXPECT_FALSE(tooltip->property("visible").toBool());
+    AppHarness::Spin(900);
+    EXPECT_TRUE(tooltip->property("visible").toBool());
+    EXPECT_EQ(tooltip->property("text").toString(), QStringLiteral("<b>SKETCH</b> (S)<br>Draws a line"));
+    AppHarness::Qml(QStringLiteral("deactivateTooltip()"));
+    AppHarness::Spin(1200);
+    EXPECT_FALSE(tooltip->property("visible").toBool());
+}
+
+// One row per field family over the selected joint, then the settings that scale what they show.
+TEST_F(PanelsTest, PropertiesShowTheSelectedJointAndWriteEachFieldFamily)
+{
+    QQuickWindow* properties = AppHarness::FindWindow(QStringLiteral("propertiesWindow"));
+    ASSERT_NE(properties, nullptr);
+    properties->setProperty("expanded", true);
+    AppHarness::Qml(QStringLiteral("currentScene.deselectAll()"));
+    AppHarness::Spin(50);
+    const auto shown = [&](const char* name) {
+        QQuickItem* item = ChildItem(properties, QLatin1String(name));
+        return item != nullptr && item->isVisible();
+    };
+    EXPECT_FALSE(shown("generalAccordion")) << "nothing selected: only the settings";
+    EXPECT_TRUE(shown("displaySettings"));
+
+    const QString hips = Uuid("Hips");
+    AppHarness::Qml(QStringLiteral("currentScene.selectByUuid('%1', true, false)").arg(hips));
+    AppHarness::Spin(50);
+    ASSERT_TRUE(shown("generalAccordion"));
+    ASSERT_TRUE(shown("jointAccordion"));
+    EXPECT_FALSE(shown("lightAccordion"));
+    const auto field = [&](const char* label, const char* kind) {
+        return FindIn(ChildItem(properties, QStringLiteral("settingRow:") + QLatin1String(label)), QLatin1String(kind));
+    };
+    const QString joint = QStringLiteral("currentScene.getJointByUUID('%1')").arg(hips);
+    QQuickItem* name = field("Name", "textField");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("Hips"));
+
+    QQuickItem* weight = field("Trans Weight", "numberField");
+    ASSERT_NE(weight, nullptr);
+    EXPECT_EQ(weight->property("text").toString(), QStringLiteral("100.00"));
+    for (const char* typed : { "50", "much" }) {
+        weight->setProperty("text", QLatin1String(typed));
+        QMetaObject::invokeMethod(weight, "editingFinished");
+        EXPECT_DOUBLE_EQ(Attribute(joint, "TransWeight").toDouble(), 50) << typed;
+        EXPECT_EQ(weight->property("text").toString(), QStringLiteral("50.00")) << typed;
+    }
+
+    // A marked label takes its attribute into copy and paste for every joint.
+    const auto copied = [] {
+        return AppHarness::Qml(QStringLiteral("currentScene.getDefaultCopyPasteSettings().getAttributeInfos('Joint')"
+                                              ".value.join(' ')"))
+            .toString()
+            .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    };
+    const bool wasCopied = copied().contains(QStringLiteral("Name"));
+    QQuickItem* label = FindIn(ChildItem(properties, QStringLiteral("settingRow:Name")), QStringLiteral("rowLabel"));
+    ASSERT_NE(label, nullptr);
+    QTest::mouseClick(properties, Qt::LeftButton, Qt::NoModifier, label->mapToScene(QPointF(10, 8)).toPoint());
+    AppHarness::Spin(30);
+    EXPECT_EQ(copied().contains(QStringLiteral("Name")), !wasCopied);
+    EXPECT_EQ(label->property("text").toString().endsWith(QStringLiteral("\u2398")), !wasCopied);
+
+    QQuickItem* pinning = field("Down pinning mode", "switchField");
+    ASSERT_NE(pinning, nullptr);
+    pinning->setProperty("currentIndex", 1);
+    QMetaObject::invokeMethod(pinning, "activated", Q_ARG(int, 1));
+    EXPECT_EQ(Attribute(joint, "DownPinningMode").toInt(), 1);
+
+    QQuickItem* sketchable = field("Sketchable", "checkField");
+    ASSERT_NE(sketchable, nullptr);
+    EXPECT_TRUE(sketchable->property("checked").toBool());
+    sketchable->setProperty("checked", false);
+    QMetaObject::invokeMethod(sketchable, "toggled");
+    EXPECT_FALSE(Attribute(joint, "Sketchable").toBool());
+
+    QQuickItem* background = ChildItem(properties, QStringLiteral("settingRow:Background up color"));
+    ASSERT_NE(background, nullptr);
+    QMetaObject::invokeMethod(background, "setColor", Q_ARG(QVariant, QVariant::fromValue(QColor(0, 0, 255))));
+    const QVariantList color
+        = Attribute(QStringLiteral("currentScene.getDefaultDisplaySettings()"), "BckgUpColor").toList();
+    ASSERT_GE(color.size(), 3);
+    EXPECT_DOUBLE_EQ(color[2].toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(color[0].toDouble(), 0.0);
+
+    // Shown in thousandths, stored as typed / 1000.
+    AppHarness::Qml(QStringLiteral("currentScene.setNumIKRelTransTolerance(0.005)"));
+    AppHarness::Spin(20);
+    QQuickItem* tolerance = field("Rel. trans. tolerance", "numberField");
+    ASSERT_NE(tolerance, nullptr);
+    EXPECT_EQ(tolerance->property("text").toString(), QStringLiteral("5"));
+    tolerance->setProperty("text", QStringLiteral("8"));
+    QMetaObject::invokeMethod(tolerance, "editingFinished");
+    EXPECT_DOUBLE_EQ(
+        Attribute(QStringLiteral("currentScene.getNodes('NumIKManager')[0]"), "NumIKRelTransTolerance").toDouble(),
+        0.008);
+
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("panels-properties-joint"));
+
+    // In the curves view no node panel and of the settings only the curve view's (and streaming's).
+    AppHarness::Qml(QStringLiteral("currentScene.setSceneMode(1)"));
+    AppHarness::Spin(50);
+    EXPECT_FALSE(shown("generalAccordion"));
+    EXPECT_FALSE(shown("cameraSettings"));
+    EXPECT_TRUE(shown("curvesViewSettings"));
+    AppHarness::Qml(QStringLiteral("currentScene.setSceneMode(0)"));
+    AppHarness::Spin(50);
+    EXPECT_TRUE(shown("jointAccordion"));
+
+    sketchable = field("Sketchable", "checkField");
+    ASSERT_NE(sketchable, nullptr);
+    sketchable->setProperty("checked", true);
+    QMetaObject::invokeMethod(sketchable, "toggled");
+    properties->setProperty("expanded", false);
+}
+
+// Dragging a selected key mark moves the keys by whole snapped frames, and a mouse moving over it afterwards
+// without a button moves nothing; dragging the playback range's end dot sets the playback end.
+TEST_F(PanelsTest, TimelineDragsMoveSelectedKeysAndThePlaybackEnd)
+{
+    AppHarness::Qml(QStringLiteral("currentScene.selectByUuid('%1', true, false)").arg(Uuid("Hips")));
+    for (int frame : { 4, 8 }) {
+        AppHarness::Qml(QStringLiteral("currentScene.setCurrentFrame(%1)").arg(frame));
+        AppHarness::Qml(QStringLiteral("currentScene.keySelected()"));
+    }
+    AppHarness::Spin(30);
+    const auto keyTimes = [] {
+        return AppHarness::Qml(QStringLiteral("Array.prototype.map.call(internalKeyframesModel, function (k) { "
+                                              "return k.time }).join(' ')"))
+            .toString();
+    };
+    ASSERT_TRUE(keyTimes().contains(QStringLiteral("8"))) << keyTimes().toStdString();
+    QQuickItem* timeline = AppHarness::FindItem(QStringLiteral("timeline"));
+    ASSERT_NE(timeline, nullptr);
+    const double frameWidth = timeline->property("frameWidth").toDouble();
+    ASSERT_GT(frameWidth, 4.0);
+    const double scroll = timeline->property("scroll").toDouble();
+    QQuickWindow* window = AppHarness::MainWindow();
+    AppHarness::Qml(QStringLiteral("currentScene.deselectAllKeys()"));
+    AppHarness::Spin(20);
+    const QPoint onKey = timeline->mapToScene(QPointF(8 * frameWidth - scroll, 24)).toPoint();
+    const QPoint twoFramesOn = onKey + QPoint(qRound(2 * frameWidth), 0);
+
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, onKey);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(window, onKey + QPoint(qRound(step * frameWidth / 2), 0));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, twoFramesOn);
+    AppHarness::Spin(30);
+    const QString moved = keyTimes();
+    EXPECT_TRUE(moved.split(QLatin1Char(' ')).contains(QStringLiteral("10"))) << moved.toStdString();
+    EXPECT_FALSE(moved.split(QLatin1Char(' ')).contains(QStringLiteral("8"))) << moved.toStdString();
+    QTest::mouseMove(window, twoFramesOn + QPoint(qRound(3 * frameWidth), 0));
+    AppHarness::Spin(30);
+    EXPECT_EQ(keyTimes(), moved) << "a move without a button changes no key";
+    AppHarness::Qml(QStringLiteral("currentScene.undo()"));
+    AppHarness::Spin(30);
+
+    QQuickItem* handle = AppHarness::FindItem(QStringLiteral("playbackHandle"));
+    QQuickItem* slider = AppHarness::FindItem(QStringLiteral("playbackSlider"));
+    ASSERT_NE(handle, nullptr);
+    ASSERT_NE(slider, nullptr);
+    const QPoint endDot = handle->mapToScene(QPointF(handle->width() - 8, handle->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, endDot);
+    QTest::mouseMove(window, endDot - QPoint(30, 0));
+    QTest::mouseMove(window, endDot - QPoint(60, 0));
+    // The slider sends every 10 ms while held: hold until it has, however busy the machine.
+    const QString playbackEnd
+        = QStringLiteral("currentScene.getDefaultTime().getAttributeInfos('PlaybackEndFrame').value");
+    const double before = SceneDouble(playbackEnd);
+    QElapsedTimer held;
+    held.start();
+    do {
+        AppHarness::Spin(20);
+    } while (SceneDouble(playbackEnd) == before && held.elapsed() < 3000);
+    AppHarness::Spin(30);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, endDot - QPoint(60, 0));
+    AppHarness::Spin(30);
+    const double start = SceneDouble(QStringLiteral("animationPanel.startFrame"));
+    const double end = SceneDouble(QStringLiteral("animationPanel.endFrame"));
+    const double te = (handle->x() + handle->width()) / slider->width();
+    EXPECT_NEAR(SceneDouble(playbackEnd), start + (end - start) * te, 1e-6);
+    EXPECT_LT(te, 0.99);
+    AppHarness::Qml(QStringLiteral("currentScene.setPlaybackStartFrame(0)"));
+    AppHarness::Qml(QStringLiteral("currentScene.setPlaybackEndFrame(25)"));
+    AppHarness::Spin(20);
+}
+
+// "Save & Open" with and without a working file: a scene without one asks for a name first; one with a working
+// file is saved to it and the open dialog follows at once.
+TEST_F(PanelsTest, SaveAndOpenSavesFirstToANewNameOrToTheWorkingFile)
+{
+    QObject* panel = AppHarness::Find(QStringLiteral("saveChangesPanel"));
+    ASSERT_NE(panel, nullptr);
+    QQuickItem* content = panel->property("contentItem").value<QQuickItem*>();
+    const QString saved = sFolder.filePath(QStringLiteral("X.QNVR"));
+    QObject* open = AppHarness::Qml(QStringLiteral("actions.openAction")).value<QObject*>();
+    ASSERT_NE(open, nullptr);
+
+    const auto savedBytes = [&] {
+        QFile file(saved);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (const bool withWorkingFile : { false, true }) {
+        SCOPED_TRACE(withWorkingFile ? "with a working file" : "without a working file");
+        const QByteArray before = savedBytes();
+        // A key is a modification.
+        AppHarness::Qml(QStringLiteral("currentScene.selectByUuid('%1', true, false)").arg(Uuid("Hips")));
+        AppHarness::Qml(QStringLiteral("currentScene.setCurrentFrame(%1)").arg(withWorkingFile ? 7 : 3));
+        AppHarness::Qml(QStringLiteral("currentScene.keySelected()"));
+        AppHarness::Spin(20);
+        ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool());
+        EXPECT_EQ(AppHarness::Qml(QStringLiteral("currentScene.getWorkingFileFullPath()")).toString().isEmpty(),
+            !withWorkingFile);
+        QMetaObject::invokeMethod(open, "trigger");
+        AppHarness::Spin(30);
+        ASSERT_TRUE(panel->property("visible").toBool());
+        QQuickItem* save = FindIn(content, QStringLiteral("saveButton"));
+        ASSERT_NE(save, nullptr);
+        EXPECT_EQ(save->property("text").toString(), QStringLiteral("Save & Open"));
+        EXPECT_EQ(
+            FindIn(content, QStringLiteral("discardButton"))->property("text").toString(), QStringLiteral("Open"));
+        QMetaObject::invokeMethod(save, "clicked");
+        AppHarness::Spin(50);
+        EXPECT_FALSE(panel->property("visible").toBool());
+        if (!withWorkingFile) {
+            ASSERT_EQ(ShownDialog(), QStringLiteral("saveAs"));
+            QObject* dialog = FileDialogs()->property("dialog").value<QObject*>();
+            EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("Please choose a file"));
+            EXPECT_EQ(
+                dialog->property("nameFilters").toStringList(), QStringList { QStringLiteral("QNVR file (*.qnvr)") });
+            ChooseInDialog({ saved });
+            EXPECT_TRUE(QFileInfo::exists(saved)) << "a scene file in capitals is saved";
+            EXPECT_EQ(QFileInfo(AppHarness::Qml(QStringLiteral("quenvar.lastOpenedSavedFolder")).toUrl().toLocalFile())
+                          .canonicalFilePath(),
+                QFileInfo(sFolder.path()).canonicalFilePath());
+        }
+        EXPECT_FALSE(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool());
+        EXPECT_NE(savedBytes(), before) << "the scene went to X.QNVR";
+        EXPECT_EQ(ShownDialog(), QStringLiteral("open")) << "the open dialog follows the save";
+        CloseDialog();
+    }
+}
+
+// The import panel: the file chosen through its dialog with the file's summary, the scale field that keeps the
+// scaling in force for a value under its range, and the import itself.
+TEST_F(PanelsTest, ImportPanelSummarisesTheFileAndKeepsTheScalingInForce)
+{
+    FbxTextScene fbx;
+    const auto root = fbx.Model("TailRoot", "LimbNode", 0, { 0, 100, 0 });
+    fbx.Model("TailTip", "LimbNode", root, { 0, 20, 0 });
+    const QString path = sFolder.filePath(QStringLiteral("tail.fbx"));
+    ASSERT_TRUE(fbx.Write(path.toStdString()));
+
+    QObject* action = AppHarness::Qml(QStringLiteral("actions.importAction")).value<QObject*>();
+    ASSERT_NE(action, nullptr);
+    QMetaObject::invokeMethod(action, "trigger");
+    AppHarness::Spin(50);
+    QObject* panel = AppHarness::Find(QStringLiteral("importPanel"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->property("visible").toBool());
+    EXPECT_EQ(panel->property("informationText").toString(), QStringLiteral("No information available"));
+
+    QQuickItem* content = panel->property("contentItem").value<QQuickItem*>();
+    QMetaObject::invokeMethod(FindIn(content, QStringLiteral("importBrowseButton")), "clicked");
+    AppHarness::Spin(30);
+    ASSERT_EQ(ShownDialog(), QStringLiteral("importPanelFile"));
+    QObject* dialog = FileDialogs()->property("dialog").value<QObject*>();
+    EXPECT_EQ(dialog->property("nameFilters").toStringList(),
+        QStringList { QStringLiteral("Scene files (*.fbx *.dae *.obj)") });
+    ChooseInDialog({ path });
+    const QString summary = panel->property("informationText").toString();
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("<b>File Informations</b>"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("Nb Joints: 2"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("File Format: ASCII"))) << summary.toStdString();
+    EXPECT_EQ(QFileInfo(AppHarness::Qml(QStringLiteral("quenvar.lastImportedFolder")).toUrl().toLocalFile())
+                  .canonicalFilePath(),
+        QFileInfo(sFolder.path()).canonicalFilePath());
+
+    const QString scaling = QStringLiteral("currentScene.getDefaultFbxOptionsSettings()");
+    AppHarness::Qml(QStringLiteral("currentScene.setFbxImportScaling(2)"));
+    QQuickItem* scale = FindIn(content, QStringLiteral("importScaleField"));
+    ASSERT_NE(scale, nullptr);
+    struct Row {
+        const char* typed;
+        double kept;
+        const char* shown;
+    };
+    for (const Row& row : { Row { "0.005", 2, "2.00" }, Row { ".", 2, "2.00" }, Row { "0.5", 0.5, "0.5" } }) {
+        scale->setProperty("text", QLatin1String(row.typed));
+        QMetaObject::invokeMethod(scale, "editingFinished");
+        EXPECT_DOUBLE_EQ(Attribute(scaling, "FbxImportScaling").toDouble(), row.kept) << row.typed;
+        EXPECT_EQ(scale->property("text").toString(), QLatin1String(row.shown)) << row.typed;
+    }
+    scale->setProperty("text", QStringLiteral("1"));
+    QMetaObject::invokeMethod(scale, "editingFinished");
+
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("panels-import-panel"));
+
+    QMetaObject::invokeMethod(FindIn(content, QStringLiteral("importButton")), "clicked");
+    AppHarness::Spin(50);
+    EXPECT_FALSE(panel->property("visible").toBool());
+    EXPECT_FALSE(AppHarness::Qml(QStringLiteral("currentScene.getJointByName('TailTip') === null")).toBool());
+}
+
+// An animation file with a suffix in capitals comes in through the animation dialog.
+TEST_F(PanelsTest, AnimationDialogImportsAMotionFileWithACapitalSuffix)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("Walk.BVH"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(kWalk).replace("Hips", "Tail").replace("Chest", "TailMid").replace("Neck", "TailEnd"));
+    file.close();
+
+    QObject* action = AppHarness::Qml(QStringLiteral("actions.importAnimationAction")).value<QObject*>();
+    ASSERT_NE(action, nullptr);
+    QMetaObject::invokeMethod(action, "trigger");
+    AppHarness::Spin(30);
+    ASSERT_EQ(ShownDialog(), QStringLiteral("importAnimation"));
+    QObject* dialog = FileDialogs()->property("dialog").value<QObject*>();
+    EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("Please choose an animation file"));
+    EXPECT_EQ(dialog->property("nameFilters").toStringList(),
+        QStringList { QStringLiteral("Animation files (*.bvh *.htr)") });
+    ChooseInDialog({ path });
+    EXPECT_FALSE(AppHarness::Qml(QStringLiteral("currentScene.getJointByName('TailEnd') === null")).toBool());
+    EXPECT_FALSE(AppHarness::Find(QStringLiteral("progressPanel"))->property("visible").toBool());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,16 @@ bool AppHarness::Start(QString* error)
     }
     gStarted = true;
     ::testing::AddGlobalTestEnvironment(new ShutDownEnvironment());
+    {
+        // A fresh settings folder would open the welcome and consent panels over the window, in the tests' way.
+        QSettings settings(QStringLiteral("Velk Studio"), QStringLiteral("Quenvar"));
+        if (!settings.contains(QStringLiteral("hideGettingStarted"))) {
+            settings.setValue(QStringLiteral("hideGettingStarted"), true);
+        }
+        if (!settings.contains(QStringLiteral("collectUsageData"))) {
+            settings.setValue(QStringLiteral("collectUsageData"), 0);
+        }
+    }
     gShell = std::make_unique<app::Shell>();
     const int status = gShell->Start({ QStringLiteral("quenvar") });
     if (status != app::Shell::kContinue || MainWindow() == nullptr) {

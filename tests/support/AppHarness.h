@@ -22,7 +22,8 @@ namespace velk::test {
 class AppHarness {
 public:
     // Starts the application (once) and waits until its main window has drawn a first frame; false, with
-    // the reason in `error`, when it could not.
+    // the reason in `error`, when it could not. A settings folder without the answers turns the welcome and
+    // consent panels off first.
     static bool Start(QString* error = nullptr);
     static app::Shell& GetShell();
     static QQuickWindow* MainWindow();

@@ -113,6 +113,64 @@ ApplicationWindow {
         exportPanel.fileName = url.toString()
     }
 
+    ImportPanel {
+        id: importPanel
+        anchors.centerIn: Overlay.overlay
+        onBrowseRequested: mainWindow.showDialog("importPanelFile")
+    }
+    function importFileChosen(url) {
+        importPanel.chooseFile(url)
+    }
+
+    ProgressPanel {
+        id: progressPanel
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        z: 1000
+    }
+    // Runs a long call with the progress bar on show.
+    function withProgress(work) {
+        progressPanel.value = 0
+        progressPanel.text = ""
+        progressPanel.visible = true
+        try {
+            work()
+        } finally {
+            progressPanel.visible = false
+        }
+    }
+
+    InformationPanels {
+        id: informationPanels
+        window: mainWindow
+        menuBar: mainMenuBar
+    }
+    // The panels shown by the start-up, in order.
+    property var startupPanels: []
+    function showStartupPanels() {
+        var shown = []
+        if (!mainSettings.hideGettingStarted)
+            shown.push("gettingStarted")
+        if (quenvar.dataCollectionStatus === 1)
+            shown.push("usageData")
+        if (nbLaunches === 10)
+            shown.push("rating")
+        for (var i = 0; i < shown.length; ++i)
+            informationPanels.show(shown[i])
+        startupPanels = shown
+    }
+    function hideGettingStarted() {
+        var settings = mainSettings
+        settings.hideGettingStarted = true
+        mainSettings = settings
+    }
+    function activateTooltip(name, shortcut, description, link) {
+        informationPanels.activateTooltip(name, shortcut, description, link)
+    }
+    function deactivateTooltip() {
+        informationPanels.deactivateTooltip()
+    }
+
     ScriptWindow {
         id: scriptWindow
         userActions: actions
@@ -151,7 +209,7 @@ ApplicationWindow {
             visible: mainWindow.visible && !(quenvar.getPlatformId() === 0 && mainWindow.visibility === 3)
             expandedWidth: 420
             expandedHeight: Math.max(200, Screen.height - 300)
-            PropertiesPanel { anchors.fill: parent; sceneMode: userInputListener.sceneMode }
+            PropertiesPanel { anchors.fill: parent; sceneMode: userInputListener.sceneMode; userActions: actions }
         }
     }
     Loader {
@@ -189,7 +247,7 @@ ApplicationWindow {
     SaveChangesPanel {
         id: saveChangesPanel
         onSaveChosen: mainWindow.saveThen(step)
-        onDiscardChosen: mainWindow.continueWith(step)
+        onDiscardChosen: mainWindow.continueWith(step, false)
     }
 
     // Loaded by path when first needed: the file dialog module is only resolved then.
@@ -249,6 +307,7 @@ ApplicationWindow {
         nbLaunches = settings.nbLaunches
         quenvar.dataCollectionStatus = settings.collectUsageData
         visibility = previousVisibility
+        showStartupPanels()
         for (var i = 0; i < toolWindowLoaders.length; ++i)
             toolWindowLoaders[i].active = true
         userInputListener.sceneMode = readSceneMode()
@@ -381,7 +440,7 @@ ApplicationWindow {
         scriptWindow.executeJS()
     }
     function showTestResults(report) {
-        console.log(report)
+        informationPanels.showTestResults(report)
     }
 
     function createNewScene() {
@@ -396,6 +455,12 @@ ApplicationWindow {
             exportPanel.open()
             return
         }
+        if (kind === "import") {
+            importPanel.open()
+            return
+        }
+        if (informationPanels.show(kind))
+            return
         if (kind === "scriptingWindow") {
             scriptWindow.show()
             scriptWindow.raise()
@@ -411,9 +476,11 @@ ApplicationWindow {
             var step = stepAfterSave
             stepAfterSave = ""
             if (accepted && !currentScene.isModified())
-                continueWith(step)
+                continueWith(step, true)
         }
     }
+    // The save button of the save-before panels: the save-as dialog for a scene without a file, else the
+    // working file; the step follows only a save that went through.
     function saveThen(step) {
         if (currentScene.getWorkingFileFullPath() === "") {
             stepAfterSave = step
@@ -421,15 +488,23 @@ ApplicationWindow {
             return
         }
         if (currentScene.save(""))
-            continueWith(step)
+            continueWith(step, true)
     }
-    function continueWith(step) {
+    // After a save, a sample scene opens in a new scene; without one it opens directly.
+    function continueWith(step, saved) {
         switch (step) {
         case "quit": quit(); break
         case "new": createNewScene(); break
         case "open": showDialog("open"); break
-        case "qnvro": currentScene.openQnvroScene(); break
-        case "viza": currentScene.openVizaScene(); break
+        case "qnvro":
+        case "viza":
+            if (saved)
+                createNewScene()
+            if (step === "qnvro")
+                currentScene.openQnvroScene()
+            else
+                currentScene.openVizaScene()
+            break
         }
     }
 

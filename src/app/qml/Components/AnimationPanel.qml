@@ -30,6 +30,48 @@ Rectangle {
                                  followingStart: "#ff6040", followingEnd: "#ff6040" })
 
     readonly property bool inCurvesView: sceneMode === 1
+    // A key-mark press lasts until its release: the marks are rebuilt only then, as a rebuild would take the
+    // pressed mark away from under the mouse.
+    property bool keyMarkPressed: false
+    property bool keyMarksStale: false
+
+    function rebuildKeyMarks() {
+        if (keyMarkPressed) {
+            keyMarksStale = true
+            return
+        }
+        keyMarksStale = false
+        currentScene.resetKeyframesModel()
+        syncKeyMarks()
+    }
+    // The marks' rows follow the core's keyframes in place: a row that stays keeps its mark, so a rebuild makes
+    // marks only for keys that are new, however many there are.
+    property var keyframeObjects: []
+    function syncKeyMarks() {
+        var keyframes = typeof internalKeyframesModel !== "undefined" && internalKeyframesModel
+            ? internalKeyframesModel : []
+        var count = keyframes.length
+        var objects = []
+        for (var i = 0; i < count; ++i)
+            objects.push(keyframes[i])
+        keyframeObjects = objects
+        while (keyMarkRows.count > count)
+            keyMarkRows.remove(keyMarkRows.count - 1)
+        for (var j = 0; j < count; ++j) {
+            var keyframe = objects[j]
+            var row = { time: keyframe.time, selected: keyframe.selected, fullBody: keyframe.fullBody }
+            if (j < keyMarkRows.count)
+                keyMarkRows.set(j, row)
+            else
+                keyMarkRows.append(row)
+        }
+    }
+    ListModel { id: keyMarkRows }
+    function keyMarkReleased() {
+        keyMarkPressed = false
+        if (keyMarksStale)
+            Qt.callLater(rebuildKeyMarks)
+    }
 
     function attribute(node, name, fallback) {
         if (!node)
@@ -118,24 +160,24 @@ Rectangle {
         function onTimelinePlaybackSpeedFactorChanged() { animationPanel.readAll() }
         function onTimelineFPSChanged() { animationPanel.readAll() }
         function onTimelinePlaybackStateChanged() { animationPanel.readAll() }
-        function onSceneNewCreated() { animationPanel.readAll(); currentScene.resetKeyframesModel() }
-        function onSceneFileOpened() { animationPanel.readAll(); currentScene.resetKeyframesModel() }
-        function onSceneFileMerged() { animationPanel.readAll(); currentScene.resetKeyframesModel() }
+        function onSceneNewCreated() { animationPanel.readAll(); animationPanel.rebuildKeyMarks() }
+        function onSceneFileOpened() { animationPanel.readAll(); animationPanel.rebuildKeyMarks() }
+        function onSceneFileMerged() { animationPanel.readAll(); animationPanel.rebuildKeyMarks() }
         function onSceneFileImported() { animationPanel.readAll() }
         function onSceneAnimationImported() { animationPanel.readAll() }
-        function onSceneModeChanged() { animationPanel.readAll(); currentScene.resetKeyframesModel() }
+        function onSceneModeChanged() { animationPanel.readAll(); animationPanel.rebuildKeyMarks() }
         function onSceneOffsetAnimCurvesViewChanged() { animationPanel.readAll() }
         function onTimelineCurrentFrameChanged() { animationPanel.readCurrentFrame() }
-        function onTimelineKeysChanged() { currentScene.resetKeyframesModel() }
-        function onSceneSelectionChanged() { currentScene.resetKeyframesModel() }
-        function onTimelineKeysRetimingFinished() { currentScene.resetKeyframesModel() }
-        function onSceneUndone() { currentScene.resetKeyframesModel() }
-        function onSceneRedone() { currentScene.resetKeyframesModel() }
-        function onJointEffectorsAttached() { currentScene.resetKeyframesModel() }
-        function onAnimLayerCurrentChanged() { currentScene.resetKeyframesModel() }
-        function onAnimLayerCreated() { currentScene.resetKeyframesModel() }
+        function onTimelineKeysChanged() { animationPanel.rebuildKeyMarks() }
+        function onSceneSelectionChanged() { animationPanel.rebuildKeyMarks() }
+        function onTimelineKeysRetimingFinished() { animationPanel.rebuildKeyMarks() }
+        function onSceneUndone() { animationPanel.rebuildKeyMarks() }
+        function onSceneRedone() { animationPanel.rebuildKeyMarks() }
+        function onJointEffectorsAttached() { animationPanel.rebuildKeyMarks() }
+        function onAnimLayerCurrentChanged() { animationPanel.rebuildKeyMarks() }
+        function onAnimLayerCreated() { animationPanel.rebuildKeyMarks() }
     }
-    Component.onCompleted: readAll()
+    Component.onCompleted: { readAll(); syncKeyMarks() }
     onSceneModeChanged: readAll()
 
     // Ghost-range slider, laid over the playback range.
@@ -339,11 +381,15 @@ Rectangle {
             Repeater {
                 id: keyMarks
                 objectName: "keyMarks"
-                model: internalKeyframesModel
+                model: keyMarkRows
                 Item {
                     id: keyMark
-                    property var keyframe: modelData
-                    readonly property real keyTime: keyframe ? keyframe.time : 0
+                    // The core's keyframe of the row, looked up when it is acted on.
+                    readonly property var keyframe: keyframeObjects[index] || null
+                    // Read once per rebuild: each read asks the core, and a rebuild follows every selection change.
+                    readonly property bool selected: model.selected === true
+                    readonly property bool fullBody: model.fullBody !== false
+                    readonly property real keyTime: Number(model.time) || 0
                     readonly property bool dragging: keyMouse.pressed && keyMouse.moved
                     // The frame the mark is dragged over, before and after the scene's snap.
                     property real dragFrame: keyTime
@@ -353,20 +399,24 @@ Rectangle {
                     x: ((dragging ? dragFrame : keyTime) - startFrame) * timeline.frameWidth - width / 2
                     Rectangle {
                         anchors.fill: parent
-                        color: keyframe && keyframe.selected ? "#ffd040" : "#c0c0c0"
+                        color: keyMark.selected ? "#ffd040" : "#c0c0c0"
                         border.color: "#202020"
+                        // A key that is not full-body: the upper half in the second colour.
+                        Rectangle {
+                            visible: !keyMark.fullBody
+                            width: parent.width; height: parent.height / 2
+                            color: keyMark.selected ? "#c08020" : "#8080ff"
+                            border.color: "#202020"
+                        }
                     }
-                    Rectangle {
-                        visible: keyframe !== null && !keyframe.fullBody
-                        width: parent.width; height: parent.height / 2
-                        color: keyframe && keyframe.selected ? "#c08020" : "#8080ff"
-                        border.color: "#202020"
-                    }
-                    Text {
-                        visible: keyMouse.pressed || (keyframe !== null && keyframe.selected)
+                    // The time over a selected or pressed mark; made only for those, as text is the costly part.
+                    Loader {
+                        active: keyMouse.pressed || keyMark.selected
                         anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.top }
-                        text: TimelineMath.frameText(keyMark.dragging ? keyMark.snappedFrame : keyMark.keyTime)
-                        color: "#ffffff"; font.pixelSize: 10
+                        sourceComponent: Text {
+                            text: TimelineMath.frameText(keyMark.dragging ? keyMark.snappedFrame : keyMark.keyTime)
+                            color: "#ffffff"; font.pixelSize: 10
+                        }
                     }
                     MouseArea {
                         id: keyMouse
@@ -374,6 +424,7 @@ Rectangle {
                         property real pressContentX: 0
                         property bool moved: false
                         onPressed: {
+                            animationPanel.keyMarkPressed = true
                             moved = false
                             pressContentX = mapToItem(content, mouse.x, 0).x
                             keyMark.pressTime = keyMark.keyTime
@@ -397,8 +448,12 @@ Rectangle {
                             if (moved && keyMark.snappedFrame !== keyMark.pressTime)
                                 currentScene.endKeysManipulation()
                             moved = false
+                            animationPanel.keyMarkReleased()
                         }
-                        onCanceled: moved = false
+                        onCanceled: {
+                            moved = false
+                            animationPanel.keyMarkReleased()
+                        }
                     }
                 }
             }

@@ -1,45 +1,82 @@
 import QtQuick 2.15
 import QtQuick.Dialogs 1.3
 
-// The file dialogs of the File menu, made when first asked for. `finished(kind, accepted)` follows each.
+// The file dialogs, made when first asked for. Each kind names its title, filter, the folder it starts in and
+// what an accepted choice does; `finished(kind, accepted)` follows each.
 Item {
     id: dialogs
     signal finished(string kind, bool accepted)
 
     property string kind: ""
+    readonly property alias dialog: fileDialog
+
+    readonly property string sceneFilter: "QNVR file (*.qnvr)"
+    // folder: "saved", "imported" or "exported" (the remembered folder it starts in and, where `remember`, the
+    // one an accepted choice updates).
+    readonly property var kinds: ({
+        "open": { title: "Please choose a file", filter: sceneFilter, folder: "saved", remember: true },
+        "merge": { title: "Please choose a file", filter: sceneFilter, folder: "saved", multiple: true },
+        "saveAs": { title: "Please choose a file", filter: sceneFilter, folder: "saved", save: true, remember: true },
+        "importAnimation": { title: "Please choose an animation file", filter: "Animation files (*.bvh *.htr)",
+                             folder: "imported" },
+        "openScript": { title: "Please choose a script", filter: "JS file (*.js )", folder: "saved" },
+        "importPanelFile": { title: "Please choose a file", filter: "Scene files (*.fbx *.dae *.obj)",
+                             folder: "imported", remember: true },
+        "exportPanelFile": { title: "Please choose an FBX file", filter: "FBX file (*.fbx)", folder: "exported",
+                             save: true, remember: true }
+    })
+    readonly property var folderProperties: ({ "saved": "lastOpenedSavedFolder", "imported": "lastImportedFolder",
+                                               "exported": "lastExportedFolder" })
 
     function show(requested) {
+        var spec = kinds[requested]
+        if (!spec)
+            return
         kind = requested
-        var save = kind === "saveAs" || kind === "exportAnimation" || kind === "exportPanelFile"
-        fileDialog.selectExisting = !save
-        fileDialog.title = { "open": "Open", "merge": "Merge", "import": "Import Character",
-                             "saveAs": "Save As", "exportAnimation": "Export Animation",
-                             "exportPanelFile": "Please choose an FBX file",
-                             "openScript": "Open Script", "importAnimation": "Import Animation" }[kind] || kind
-        fileDialog.nameFilters = {
-            "open": ["Quenvar scenes (*.qnvr)"], "merge": ["Quenvar scenes (*.qnvr)"],
-            "saveAs": ["Quenvar scenes (*.qnvr)"], "import": ["Characters (*.fbx *.dae *.obj)"],
-            "exportAnimation": ["FBX files (*.fbx)"], "exportPanelFile": ["FBX file (*.fbx)"], "openScript": ["Scripts (*.js)"],
-            "importAnimation": ["Motion files (*.bvh *.htr)"] }[kind] || ["All files (*)"]
-        fileDialog.folder = kind === "import" || kind === "importAnimation" ? quenvar.lastImportedFolder
-                          : kind === "exportAnimation" || kind === "exportPanelFile" ? quenvar.lastExportedFolder : quenvar.lastOpenedSavedFolder
+        fileDialog.title = spec.title
+        fileDialog.nameFilters = [spec.filter]
+        fileDialog.selectExisting = !spec.save
+        fileDialog.selectMultiple = spec.multiple === true
+        var folder = quenvar[folderProperties[spec.folder]]
+        if (folder)
+            fileDialog.folder = folder
         fileDialog.open()
+    }
+
+    // What an accepted choice does; the dialog's own accept and a test's choice both come here.
+    function choose(urls) {
+        var spec = kinds[kind]
+        if (fileDialog.visible)
+            fileDialog.close()
+        if (!spec || urls.length === 0) {
+            finished(kind, false)
+            return
+        }
+        var url = urls[0]
+        switch (kind) {
+        case "open": mainWindow.withProgress(function () { currentScene.openFile(url) }); break
+        case "merge": mainWindow.withProgress(function () { currentScene.mergeFiles(urls) }); break
+        case "saveAs": currentScene.save(url); break
+        case "importAnimation": mainWindow.withProgress(function () { currentScene.importAnimation(urls) }); break
+        case "openScript": mainWindow.executeJSFileScript(url); break
+        case "importPanelFile": mainWindow.importFileChosen(url); break
+        case "exportPanelFile": mainWindow.exportFileChosen(url); break
+        }
+        if (spec.remember)
+            quenvar[folderProperties[spec.folder]] = url
+        finished(kind, true)
     }
 
     FileDialog {
         id: fileDialog
+        objectName: "fileDialog"
         onAccepted: {
-            switch (dialogs.kind) {
-            case "open": currentScene.openFile(fileUrl); break
-            case "merge": currentScene.mergeFiles([fileUrl.toString()]); break
-            case "import": currentScene.importFiles([fileUrl.toString()]); break
-            case "saveAs": currentScene.save(fileUrl); break
-            case "exportAnimation": currentScene.exportAnimation(fileUrl); break
-            case "exportPanelFile": quenvar.lastExportedFolder = fileUrl; mainWindow.exportFileChosen(fileUrl); break
-            case "openScript": quenvar.executeJSFileScript(fileUrl); break
-            case "importAnimation": currentScene.importAnimation(fileUrl); break
-            }
-            dialogs.finished(dialogs.kind, true)
+            var urls = []
+            for (var i = 0; i < fileUrls.length; ++i)
+                urls.push(fileUrls[i].toString())
+            if (urls.length === 0 && fileUrl.toString() !== "")
+                urls.push(fileUrl.toString())
+            dialogs.choose(urls)
         }
         onRejected: dialogs.finished(dialogs.kind, false)
     }

@@ -14,7 +14,14 @@ ToolButton {
     font.family: fontFamily
     font.pixelSize: 18
     text: glyph
-    ToolTip.visible: hovered && userAction !== null
-    ToolTip.delay: 600
-    ToolTip.text: userAction ? userAction.menuText : ""
+    // The main window's tool tip: the tool's name, shortcut and description, shown and hidden after a second.
+    onHoveredChanged: {
+        if (!userAction)
+            return
+        if (hovered)
+            mainWindow.activateTooltip(userAction.text, userAction.shortcut, userAction.shortDescription,
+                                       userAction.docLink)
+        else
+            mainWindow.deactivateTooltip()
+    }
 }

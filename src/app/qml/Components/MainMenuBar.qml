@@ -116,9 +116,15 @@ MenuBar {
         width: 330
         ActionMenuItem { userAction: userActions.checkForUpdateAction }
         MenuSeparator {}
+        ActionMenuItem { userAction: userActions.showShortcutsAction }
+        ActionMenuItem { userAction: userActions.showGettingStartedAction }
+        ActionMenuItem { userAction: userActions.showRatingAction }
+        ActionMenuItem { userAction: userActions.showUsageDataAction }
         ActionMenuItem { userAction: userActions.goToSupportAction }
         MenuSeparator {}
         ActionMenuItem { userAction: userActions.openLogAction }
+        ActionMenuItem { userAction: userActions.releaseNotesAction }
+        ActionMenuItem { userAction: userActions.showAboutAction }
     }
 
     property Menu experimentalMenu: Menu {

@@ -3,7 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 
 // Asks whether to save the modified scene before the chosen step (quitting, a new scene, opening a file or a
-// sample scene). Cancel leaves everything as it was.
+// sample scene). Cancel leaves everything as it was; every button hides the panel.
 Popup {
     id: panel
     objectName: "saveChangesPanel"
@@ -14,6 +14,10 @@ Popup {
 
     // What follows the answer: "quit", "new", "open", "qnvro" or "viza".
     property string pendingStep: ""
+    readonly property var buttonTexts: ({ "quit": ["Save & Quit", "Quit"], "new": ["Save & New", "New"],
+                                          "open": ["Save & Open", "Open"], "qnvro": ["Save & Continue", "Open"],
+                                          "viza": ["Save & Continue", "Open"] })
+    readonly property var texts: buttonTexts[pendingStep] || ["Save", "Continue"]
     signal saveChosen(string step)
     signal discardChosen(string step)
 
@@ -24,19 +28,18 @@ Popup {
 
     ColumnLayout {
         spacing: 12
-        Label {
-            text: "The scene has unsaved changes. Save them first?"
-        }
+        Label { objectName: "saveChangesTitle"; text: "Unsaved Modifications"; font.bold: true; font.pixelSize: 14 }
+        Label { text: "Do you want to save your modifications before?" }
         RowLayout {
             Layout.alignment: Qt.AlignRight
             Button {
                 objectName: "saveButton"
-                text: "Save"
+                text: panel.texts[0]
                 onClicked: { panel.close(); panel.saveChosen(panel.pendingStep) }
             }
             Button {
                 objectName: "discardButton"
-                text: "Don't Save"
+                text: panel.texts[1]
                 onClicked: { panel.close(); panel.discardChosen(panel.pendingStep) }
             }
             Button {

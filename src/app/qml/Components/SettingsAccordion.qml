@@ -3,29 +3,47 @@ import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 
 // A collapsible section of rows, each a label and a field over one attribute of `node`. A row is
-// { label, kind: "number" | "switch" | "check" | "color", attribute, decimals, from, to, choices, apply(value) };
-// the fields show what the node holds and hand what the user sets to `apply`, never keeping a value themselves.
+// { label, kind, attribute, value(node), decimals, from, to, scale, choices, title, copy, enabled(), apply(value) }
+// with kind "number", "switch", "check", "color", "text", "vector" (X, Y, Z; apply gets the three values and the
+// edited index), "shown" (read only) or "buttons" (choices, apply(index)). `value` reads what `attribute` cannot
+// name; `scale` multiplies what a number field shows. The fields show what the node holds and hand what the user
+// sets to `apply`, never keeping a value themselves.
 ColumnLayout {
     id: accordion
     property string title: ""
     property var node: null
     property var rows: []
     property bool expanded: true
+    // The node type whose copy-and-paste attributes the labels marked `copy` toggle, and the attributes marked.
+    property string copyType: ""
+    property var copied: []
     spacing: 2
 
-    function read(attribute) {
-        var info = node ? node.getAttributeInfos(attribute) : null
+    function read(spec) {
+        if (!node)
+            return undefined
+        if (spec.value)
+            return spec.value(node)
+        if (!spec.attribute)
+            return undefined
+        var info = node.getAttributeInfos(spec.attribute)
         return info ? info.value : undefined
     }
     function refresh() {
+        if (!visible)
+            return
         for (var i = 0; i < rowRepeater.count; ++i) {
             var item = rowRepeater.itemAt(i)
             if (item)
-                item.show(read(rows[i].attribute))
+                item.show(read(rows[i]))
         }
+    }
+    function copyAttribute(spec) {
+        return spec.copy === true ? spec.attribute : spec.copy
     }
     onNodeChanged: refresh()
     onRowsChanged: refresh()
+    onVisibleChanged: refresh()
 
     Button {
         objectName: "accordion:" + accordion.title
@@ -43,39 +61,120 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.leftMargin: 8
             property var spec: accordion.rows[index]
+            readonly property string copyName: spec.copy ? accordion.copyAttribute(spec) : ""
+            readonly property bool copied: copyName !== "" && Array.isArray(accordion.copied)
+                                           && accordion.copied.indexOf(copyName) >= 0
 
             // Shows a value read from the node in the row's field.
             function show(value) {
+                enabled = spec.enabled ? spec.enabled() : true
                 if (value === undefined)
                     return
                 switch (spec.kind) {
-                case "number": numberField.text = Number(value).toFixed(spec.decimals || 0); break
+                case "number":
+                    numberField.text = (Number(value) * (spec.scale || 1)).toFixed(spec.decimals || 0)
+                    break
                 case "switch": switchField.currentIndex = Number(value); break
-                case "check": checkField.checked = Boolean(value); break
-                case "color": colorField.color = Qt.rgba(value[0], value[1], value[2], value.length > 3 ? value[3] : 1); break
+                case "check": checkField.checked = value === true || value === "true" || Number(value) === 1; break
+                case "color":
+                    colorField.color = Qt.rgba(value[0], value[1], value[2], value.length > 3 ? value[3] : 1)
+                    break
+                case "text": textField.text = String(value); break
+                case "shown": shownField.text = String(value); break
+                case "vector":
+                    for (var i = 0; i < 3; ++i)
+                        vectorRepeater.itemAt(i).text = Number(value[i]).toFixed(spec.decimals || 0)
+                    break
                 }
             }
+            function inRange(text, value) {
+                return text.trim() !== "" && isFinite(value) && (spec.from === undefined || value >= spec.from)
+                    && (spec.to === undefined || value <= spec.to)
+            }
+            // What the user typed goes to the core; the field then shows what the core holds.
             function setNumber(text) {
                 var value = Number(text)
-                var inRange = text.trim() !== "" && isFinite(value)
-                    && (spec.from === undefined || value >= spec.from) && (spec.to === undefined || value <= spec.to)
-                if (inRange)
-                    spec.apply(value)
-                show(accordion.read(spec.attribute))
+                if (inRange(text, value))
+                    spec.apply(value / (spec.scale || 1))
+                show(accordion.read(spec))
+            }
+            function setVector(index, text) {
+                var value = Number(text)
+                var current = accordion.read(spec)
+                if (inRange(text, value) && current) {
+                    var v = [Number(current[0]), Number(current[1]), Number(current[2])]
+                    v[index] = value
+                    spec.apply(v, index)
+                }
+                show(accordion.read(spec))
+            }
+            function setText(text) {
+                if (text.trim() !== "")
+                    spec.apply(text)
+                show(accordion.read(spec))
             }
             function setColor(c) {
                 spec.apply(c)
-                show(accordion.read(spec.attribute))
+                show(accordion.read(spec))
             }
 
-            Label { text: spec.label; Layout.preferredWidth: 140; color: "#e0e0e0" }
+            Label {
+                objectName: "rowLabel"
+                text: spec.label + (row.copied ? " \u2398" : "")
+                Layout.preferredWidth: 140
+                color: row.copied ? "#ffd040" : "#e0e0e0"
+                font.underline: row.copyName !== ""
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: row.copyName !== ""
+                    onClicked: currentScene.setCopyPastable(accordion.copyType, row.copyName, !row.copied)
+                }
+            }
             TextField {
                 id: numberField
+                implicitWidth: 120
                 objectName: "numberField"
                 visible: spec.kind === "number"
                 Layout.fillWidth: true
                 selectByMouse: true
                 onEditingFinished: if (visible) row.setNumber(text)
+            }
+            TextField {
+                id: textField
+                implicitWidth: 120
+                objectName: "textField"
+                visible: spec.kind === "text"
+                Layout.fillWidth: true
+                selectByMouse: true
+                onEditingFinished: if (visible) row.setText(text)
+            }
+            Label {
+                id: shownField
+                objectName: "shownField"
+                visible: spec.kind === "shown"
+                Layout.fillWidth: true
+                color: "#c0c0c0"
+            }
+            Repeater {
+                id: vectorRepeater
+                model: spec.kind === "vector" ? ["X", "Y", "Z"] : []
+                TextField {
+                    objectName: "vectorField" + modelData
+                    Layout.preferredWidth: 60
+                    Layout.minimumWidth: 40
+                    Layout.fillWidth: true
+                    selectByMouse: true
+                    placeholderText: modelData
+                    onEditingFinished: row.setVector(index, text)
+                }
+            }
+            Repeater {
+                model: spec.kind === "buttons" ? spec.choices : []
+                Button {
+                    objectName: "rowButton:" + modelData
+                    text: modelData
+                    onClicked: spec.apply(index)
+                }
             }
             ComboBox {
                 id: switchField
@@ -83,13 +182,13 @@ ColumnLayout {
                 visible: spec.kind === "switch"
                 Layout.fillWidth: true
                 model: spec.choices || []
-                onActivated: { spec.apply(index); row.show(accordion.read(spec.attribute)) }
+                onActivated: { spec.apply(index); row.show(accordion.read(spec)) }
             }
             CheckBox {
                 id: checkField
                 objectName: "checkField"
                 visible: spec.kind === "check"
-                onToggled: { spec.apply(checked); row.show(accordion.read(spec.attribute)) }
+                onToggled: { spec.apply(checked); row.show(accordion.read(spec)) }
             }
             Rectangle {
                 id: colorField

@@ -397,6 +397,18 @@ Item {
         text: "Check for updates..."; onTriggered: quenvar.checkForUpdate()
     }
     property BaseAction openLogAction: BaseAction { text: "Open Log..."; onTriggered: quenvar.openLog() }
+    property BaseAction showShortcutsAction: BaseAction { text: "Shortcuts..."; onTriggered: window.showDialog("shortcuts") }
+    property BaseAction showGettingStartedAction: BaseAction {
+        text: "Getting Started..."; onTriggered: window.showDialog("gettingStarted")
+    }
+    property BaseAction showRatingAction: BaseAction { text: "Rate Quenvar..."; onTriggered: window.showDialog("rating") }
+    property BaseAction showUsageDataAction: BaseAction {
+        text: "Help improve Quenvar..."; onTriggered: window.showDialog("usageData")
+    }
+    property BaseAction releaseNotesAction: BaseAction {
+        text: "Release Notes..."; onTriggered: quenvar.openLink(window.supportAddress + "release-notes")
+    }
+    property BaseAction showAboutAction: BaseAction { text: "About Quenvar..."; onTriggered: window.showDialog("about") }
 
     // A plain action: it does not fire while another window has the focus.
     property Shortcut createTrailsAction: Shortcut {

@@ -1,0 +1,136 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+
+// Import of a character file: the file with its summary, the scale applied to it and whether its lights come in.
+Popup {
+    id: importPanel
+    objectName: "importPanel"
+    modal: true
+    focus: true
+    width: 580
+    padding: 12
+
+    property alias fileName: fileField.text
+    property var informations: null
+    signal browseRequested()
+
+    // The lines of the file summary: the label shown and the key of the core's answer.
+    readonly property var informationRows: [
+        ["FBX Version", "FBXVersion"], ["File Format", "FileFormat"], ["Creation Date", "CreationDate"],
+        ["Unit", "Unit"], ["Coordinate System", "CoordinateSystem"], ["Frame Rate", "FrameRate"],
+        ["Nb Nodes", "NbNodes"], ["Nb Joints", "NbJoints"]
+    ]
+    readonly property string informationText: {
+        if (!informations || Object.keys(informations).length === 0)
+            return "No information available"
+        var lines = ["<b>File Informations</b>"]
+        for (var i = 0; i < informationRows.length; ++i) {
+            var value = informations[informationRows[i][1]]
+            lines.push(informationRows[i][0] + ": " + (value !== undefined ? value : ""))
+        }
+        return lines.join("<br>")
+    }
+
+    function fileUrl(text) {
+        return /^[a-z][a-z0-9+.-]*:/i.test(text) ? text : "file://" + text
+    }
+    function chooseFile(url) {
+        fileField.text = url.toString()
+        readInformations()
+    }
+    function readInformations() {
+        var name = fileField.text.trim()
+        informations = name !== "" ? currentScene.getFBXFileInformations(fileUrl(name)) : null
+    }
+    function currentScaling() {
+        var options = currentScene.getDefaultFbxOptionsSettings()
+        var info = options ? options.getAttributeInfos("FbxImportScaling") : null
+        return info && info.value !== undefined ? Number(info.value) : 1
+    }
+    // A scale under the field's least value, or a lone ".", gives way to the scaling in force.
+    function applyScale() {
+        var text = scaleField.text.trim()
+        var value = Number(text)
+        if (text === "" || text === "." || !isFinite(value) || value < 0.01 || value > 9999.99)
+            scaleField.text = currentScaling().toFixed(2)
+        else
+            currentScene.setFbxImportScaling(value)
+    }
+    function importFile() {
+        importButton.forceActiveFocus()
+        var name = fileField.text.trim()
+        if (name === "")
+            return
+        applyScale()
+        close()
+        mainWindow.withProgress(function () {
+            quenvar.pause(20)
+            currentScene.loadFile(fileUrl(name))
+        })
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 8
+        Label { text: "Import"; font.bold: true; font.pixelSize: 14 }
+        Label { text: "Please choose a file to import:" }
+        RowLayout {
+            Layout.fillWidth: true
+            TextField {
+                id: fileField
+                objectName: "importFileField"
+                Layout.fillWidth: true
+                selectByMouse: true
+                onAccepted: importPanel.readInformations()
+            }
+            Button { objectName: "importBrowseButton"; text: "Open..."; onClicked: importPanel.browseRequested() }
+        }
+        Frame {
+            Layout.fillWidth: true
+            Label {
+                objectName: "importInformations"
+                width: parent.width
+                textFormat: Text.RichText
+                wrapMode: Text.Wrap
+                text: importPanel.informationText
+            }
+        }
+        RowLayout {
+            Label { text: "Scale Factor"; Layout.preferredWidth: 180 }
+            TextField {
+                id: scaleField
+                objectName: "importScaleField"
+                text: "1"
+                selectByMouse: true
+                implicitWidth: 120
+                onEditingFinished: importPanel.applyScale()
+            }
+        }
+        RowLayout {
+            Label { text: "Lights"; Layout.preferredWidth: 180 }
+            ComboBox {
+                objectName: "importLightsSwitch"
+                model: ["Ignore", "Import"]
+                currentIndex: 1
+                implicitWidth: 140
+                onActivated: currentScene.setFbxImportLights(index)
+            }
+        }
+        RowLayout {
+            Label { text: "Cameras (Work in progress)"; Layout.preferredWidth: 180 }
+            ComboBox { model: ["Ignore"]; enabled: false; implicitWidth: 140 }
+        }
+        Label {
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            font.italic: true
+            text: "Models with rig controllers cannot be imported."
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            Button { objectName: "importCancelButton"; text: "Cancel"; onClicked: importPanel.close() }
+            Button { id: importButton; objectName: "importButton"; text: "Import"; onClicked: importPanel.importFile() }
+        }
+    }
+}

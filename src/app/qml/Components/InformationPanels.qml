@@ -1,0 +1,176 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+
+// The informational panels: update available, usage-data consent, rating, getting started, shortcuts, about and
+// test results, plus the tool tip of the tool buttons.
+Item {
+    id: panels
+    property var window
+    property var menuBar
+    readonly property string releaseNotesAddress: window ? window.supportAddress + "release-notes" : ""
+
+    property string updatePath: ""
+    function versionText() {
+        var v = quenvar.getVersionInformation()
+        return [v[1], v[2], v[3]].join(".")
+    }
+    function showUpdate(version, path, fileSize) {
+        updatePath = path
+        updatePanel.body = "<b>Current version: </b>" + versionText() + "<br>" + "<b>Latest version: </b>" + version
+            + " (file size: " + Number(fileSize).toFixed(2) + " MB)" + "<br><br>"
+            + "<b>Please save your work before installing this update</b>"
+        updatePanel.open()
+    }
+    // The help text of the shortcuts panel, built from the menus as they stand.
+    function shortcutsText() {
+        var lines = ["<b>LMB</b>: select, sketch or manipulate with the active tool",
+                     "<b>MMB</b>: pan the view (Alt: orbit)", "<b>RMB</b>: rectangle selection (Alt: zoom)",
+                     "<b>Alt+LMB</b>: orbit, <b>Alt+MMB</b>: pan, <b>Alt+RMB</b> or wheel: zoom",
+                     "<b>Double click</b> on a joint: select its branch"]
+        var menuCount = menuBar ? menuBar.count : 0
+        for (var m = 0; m < menuCount; ++m) {
+            var menu = menuBar.menuAt(m)
+            if (!menu)
+                continue
+            var entries = []
+            for (var i = 0; i < menu.count; ++i) {
+                var item = menu.itemAt(i)
+                var action = item ? item.userAction : null
+                if (!action || !action.shortcut || String(action.shortcut) === "")
+                    continue
+                var line = "<b>" + action.shortcut + ": </b>" + (action.tooltip !== "" ? action.tooltip : action.text)
+                if (action.docLink !== "")
+                    line += " <a href=\"" + action.docLink + "\">See help</a>"
+                entries.push(line)
+            }
+            if (entries.length > 0)
+                lines.push("<br><b><u>" + menu.title + "</u></b><br>" + entries.join("<br>"))
+        }
+        return lines.join("<br>")
+    }
+    function show(kind) {
+        switch (kind) {
+        case "shortcuts": shortcutsPanel.body = shortcutsText(); shortcutsPanel.open(); return true
+        case "gettingStarted": gettingStartedPanel.open(); return true
+        case "rating": ratingPanel.open(); return true
+        case "usageData": usageDataPanel.open(); return true
+        case "about": aboutPanel.open(); return true
+        }
+        return false
+    }
+    function showTestResults(report) {
+        testResultsPanel.body = report
+        testResultsPanel.open()
+    }
+    function closeAll() {
+        var all = [updatePanel, usageDataPanel, ratingPanel, gettingStartedPanel, shortcutsPanel, aboutPanel,
+                   testResultsPanel]
+        for (var i = 0; i < all.length; ++i)
+            all[i].close()
+    }
+    // The tool tip: the tool's name in upper case with its shortcut, then its description, after a second.
+    function activateTooltip(name, shortcut, description, link) {
+        tooltip.text = "<b>" + name.toUpperCase() + "</b>" + (shortcut !== "" ? " (" + shortcut + ")" : "")
+            + (description !== "" ? "<br>" + description : "")
+            + (link !== "" ? "<br><a href=\"" + link + "\">See help</a>" : "")
+        hideTimer.stop()
+        showTimer.restart()
+    }
+    function deactivateTooltip() {
+        showTimer.stop()
+        hideTimer.restart()
+    }
+
+    Connections {
+        target: globalSignals
+        function onNewUpdateAvailable(version, path, fileSize) { panels.showUpdate(version, path, fileSize) }
+    }
+
+    InfoPanel {
+        id: updatePanel
+        objectName: "updatePanel"
+        title: "New Version Available"
+        buttons: ["Close", "What's New?", "Quit & Install Now"]
+        onChosen: {
+            if (index === 1) {
+                quenvar.openLink(panels.releaseNotesAddress)
+            } else if (index === 2) {
+                quenvar.installLatestUpdate(panels.updatePath)
+                panels.window.quit()
+            }
+        }
+    }
+    InfoPanel {
+        id: usageDataPanel
+        objectName: "usageDataPanel"
+        title: "Help Improve Quenvar"
+        body: "Quenvar can send anonymous usage data (the features used, never your scenes) to help us improve it."
+            + "<br>You can change your answer at any time from the Help menu."
+        buttons: ["No thanks", "Ask me later", "Yes"]
+        onChosen: quenvar.dataCollectionStatus = index
+    }
+    InfoPanel {
+        id: ratingPanel
+        objectName: "ratingPanel"
+        title: "Feedback"
+        body: "How do you like Quenvar so far?"
+        readonly property var ratings: ["Very good", "Good", "Bad", "Very bad"]
+        buttons: ratings
+        onChosen: quenvar.saveUserRating(ratings[index])
+    }
+    InfoPanel {
+        id: gettingStartedPanel
+        objectName: "gettingStartedPanel"
+        title: "Getting Started"
+        body: "Welcome to Quenvar.<br><br>Open a sample character from the File menu, pick a tool in the brushes "
+            + "window and sketch a line over a limb to pose it.<br><br>"
+            + "<a href=\"" + (panels.window ? panels.window.supportAddress : "") + "guides\">Guides</a> | "
+            + "<a href=\"" + (panels.window ? panels.window.supportAddress : "") + "videos\">Videos</a>"
+        checkText: "Don't show this again."
+        buttons: ["Close"]
+        onChosen: {
+            if (checked)
+                panels.window.hideGettingStarted()
+        }
+    }
+    InfoPanel {
+        id: shortcutsPanel
+        objectName: "shortcutsPanel"
+        title: "Shortcuts"
+        height: panels.window ? Math.min(implicitHeight, panels.window.height - 40) : implicitHeight
+    }
+    InfoPanel {
+        id: aboutPanel
+        objectName: "aboutPanel"
+        title: "About"
+        body: quenvar.getFullProgramName() + "<br>Version " + panels.versionText() + "<br>From revision: "
+            + quenvar.getVersionInformation()[4] + " (built on " + quenvar.getBuildDate() + ")"
+    }
+    InfoPanel {
+        id: testResultsPanel
+        objectName: "testResultsPanel"
+        title: "Test results"
+    }
+
+    Timer { id: showTimer; interval: 1000; onTriggered: tooltip.visible = true }
+    Timer { id: hideTimer; interval: 1000; onTriggered: tooltip.visible = false }
+    Rectangle {
+        id: tooltip
+        objectName: "toolTooltip"
+        property alias text: tooltipText.text
+        visible: false
+        z: 200
+        x: 60; y: 40
+        width: tooltipText.implicitWidth + 16
+        height: tooltipText.implicitHeight + 12
+        color: "#e0202020"
+        border.color: "#808080"
+        Label {
+            id: tooltipText
+            x: 8; y: 6
+            color: "white"
+            textFormat: Text.RichText
+            onLinkActivated: quenvar.openLink(link)
+        }
+    }
+}

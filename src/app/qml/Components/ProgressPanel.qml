@@ -1,0 +1,46 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+
+// A circular bar in the centre of the window with the value and text of the core's progress reports.
+Item {
+    id: progress
+    objectName: "progressPanel"
+    visible: false
+    width: 140; height: 140
+    property real value: 0
+    property string text: ""
+
+    Connections {
+        target: globalSignals
+        enabled: progress.visible
+        function onProgressChanged(progressValue, progressText) {
+            progress.value = progressValue
+            progress.text = progressText
+        }
+    }
+    onValueChanged: arc.requestPaint()
+
+    Rectangle { anchors.fill: parent; radius: width / 2; color: "#c0202020" }
+    Canvas {
+        id: arc
+        anchors.fill: parent
+        onPaint: {
+            var ctx = getContext("2d")
+            ctx.reset()
+            ctx.lineWidth = 8
+            ctx.strokeStyle = "#4080ff"
+            ctx.beginPath()
+            var fraction = Math.max(0, Math.min(1, progress.value > 1 ? progress.value / 100 : progress.value))
+            ctx.arc(width / 2, height / 2, width / 2 - 8, -Math.PI / 2, -Math.PI / 2 + fraction * 2 * Math.PI)
+            ctx.stroke()
+        }
+    }
+    Label {
+        anchors.centerIn: parent
+        width: parent.width - 30
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        color: "white"
+        text: progress.text
+    }
+}
