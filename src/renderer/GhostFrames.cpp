@@ -4,6 +4,34 @@
 
 namespace velk::renderer {
 
+namespace {
+
+float Ratio(float numerator, float denominator)
+{
+    return denominator > 0.0f ? numerator / denominator : 0.0f;
+}
+
+scene::Color Mix(const scene::Color& from, const scene::Color& to, float u)
+{
+    const double k = u;
+    return scene::Color((1.0 - k) * from.GetR() + k * to.GetR(), (1.0 - k) * from.GetG() + k * to.GetG(),
+        (1.0 - k) * from.GetB() + k * to.GetB(), (1.0 - k) * from.GetA() + k * to.GetA());
+}
+
+} // namespace
+
+scene::Color GhostColour(const GhostSettings& settings, float t, float c)
+{
+    const float s = static_cast<float>(settings.startFrame), e = static_cast<float>(settings.endFrame);
+    if (s >= c)
+        return Mix(settings.followingStart, settings.followingEnd, Ratio(t - s, e - s));
+    if (c >= e)
+        return Mix(settings.precedingEnd, settings.precedingStart, Ratio(t - s, e - s));
+    if (t <= c)
+        return Mix(settings.precedingEnd, settings.precedingStart, Ratio(t - s, c - s));
+    return Mix(settings.followingStart, settings.followingEnd, Ratio(t - c, e - c));
+}
+
 bool GhostFrames::IsUsableStep(double step)
 {
     return std::isfinite(step) && step >= kSmallestStep;

@@ -22,6 +22,10 @@ struct GhostSettings {
     scene::Color followingEnd { 0.0, 1.0, 1.0, 0.5 };
 };
 
+// The tint of a ghost at frame t, with s and e the ghost range and c the current frame: the start colours sit
+// next to the current frame and the end colours at the far ends; a ratio over no frames is 0.
+scene::Color GhostColour(const GhostSettings& settings, float t, float c);
+
 // The frames that ghosts are sampled at, in sampling order.
 class GhostFrames {
 public:

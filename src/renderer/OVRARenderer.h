@@ -292,6 +292,7 @@ private:
     void SampleGhosts();
     void CollectGhostKeyCurves();
     bool IsGhostKeyFrame(double frame) const;
+    void RenderSkinGhosts(int camera, float currentFrame);
     std::atomic<int> m_GhostsDirty { 0 };
     GhostSettings m_GhostSettings;
     std::vector<double> m_GhostFrames;

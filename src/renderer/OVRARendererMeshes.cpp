@@ -497,7 +497,4 @@ void OVRARenderer::SetupShadowCamera(int camera, const LightClass& light)
         common::PrintMessage(3, "Cannot set shadow map camera params.\n");
 }
 
-// Mesh ghosts need the ghost frames and their samples, which come with the ghost sampling.
-void OVRARenderer::RenderGhosts(int) { }
-
 } // namespace velk::renderer

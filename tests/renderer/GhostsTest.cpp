@@ -72,6 +72,40 @@ TEST(GhostFramesTest, KeyedListsHoldTheWholeFramesWithAKeyInIncreasingOrder)
             << row.start << " to " << row.end;
 }
 
+TEST(GhostFramesTest, StartColoursSitNextToTheCurrentFrameAndEndColoursAtTheFarEnds)
+{
+    renderer::GhostSettings settings;
+    settings.startFrame = 0.0;
+    settings.endFrame = 10.0;
+    settings.precedingStart = scene::Color(1.0, 0.0, 0.0, 1.0);
+    settings.precedingEnd = scene::Color(0.0, 0.0, 1.0, 1.0);
+    settings.followingStart = scene::Color(0.0, 1.0, 0.0, 1.0);
+    settings.followingEnd = scene::Color(1.0, 1.0, 1.0, 0.0);
+    const struct {
+        const char* what;
+        float t, c;
+        double r, g, b, a;
+    } rows[] = {
+        { "all follow: the far end", 10.0f, 0.0f, 1.0, 1.0, 1.0, 0.0 },
+        { "all follow: the middle", 5.0f, -2.0f, 0.5, 1.0, 0.5, 0.5 },
+        { "all precede: the near end", 10.0f, 12.0f, 1.0, 0.0, 0.0, 1.0 },
+        { "all precede: the far end", 0.0f, 10.0f, 0.0, 0.0, 1.0, 1.0 },
+        { "before the current frame", 2.0f, 4.0f, 0.5, 0.0, 0.5, 1.0 },
+        { "after the current frame", 7.0f, 4.0f, 0.5, 1.0, 0.5, 0.5 },
+    };
+    for (const auto& row : rows) {
+        const scene::Color c = renderer::GhostColour(settings, row.t, row.c);
+        EXPECT_NEAR(c.GetR(), row.r, 1e-6) << row.what;
+        EXPECT_NEAR(c.GetG(), row.g, 1e-6) << row.what;
+        EXPECT_NEAR(c.GetB(), row.b, 1e-6) << row.what;
+        EXPECT_NEAR(c.GetA(), row.a, 1e-6) << row.what;
+    }
+    settings.endFrame = 0.0; // a range over no frames: the start colour
+    const scene::Color single = renderer::GhostColour(settings, 0.0f, -1.0f);
+    EXPECT_DOUBLE_EQ(single.GetG(), 1.0);
+    EXPECT_DOUBLE_EQ(single.GetR(), 0.0);
+}
+
 class GhostsTest : public SceneRendererTest {
 protected:
     template <typename T> void SetGhosts(const char* attribute, const T& value)
