@@ -101,7 +101,8 @@ void OVRARenderer::RenderSkinGhosts(int camera, float current)
                 const std::array<float, 16> values = palette[j].ToFloatArray();
                 std::copy(values.begin(), values.end(), m_BoneMatrices + 16 * j);
             }
-            ovra::gpu_program_set_uniform_4x4f(program, "VertParam00", m_BoneMatrices, static_cast<int>(palette.size()));
+            ovra::gpu_program_set_uniform_4x4f(
+                program, "VertParam00", m_BoneMatrices, static_cast<int>(palette.size()));
             SetGhostVec4(program, "SceneAmbient", ToFloats(GhostColour(m_GhostSettings, t, current)));
             if (gDisplayFlags.textures && shape.m_Textures[1] != 0)
                 ovra::texture_bind(shape.m_Textures[1], 2);

@@ -7,7 +7,11 @@
 #include "command/CheckedMutex.h"
 #include "command/SceneImpl.h"
 #include "maths/QuatExpMap.h"
+#include "maths/Real3.h"
+#include "ovra/ovra.h"
 #include "renderer/GhostFrames.h"
+#include "renderer/RendererState.h"
+#include "renderer/ShapeInstance.h"
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
@@ -203,6 +207,43 @@ TEST_F(GhostsTest, OnKeysTheGhostsStandAtEveryKeyedFrameOfTheRange)
     m_Gl->RequestGhostsUpdate();
     UpdateGhosts();
     EXPECT_TRUE(m_Gl->GetGhostFrames().empty());
+}
+
+// A sphere on the root joint, whose translation is keyed across the range: its ghosts are drawn at the sampled
+// places while the ghosts are shown, and nothing of them once they are hidden.
+TEST_F(GhostsTest, ShownGhostsDrawTheMeshAtTheSampledFrames)
+{
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        command::AnimLayerImpl::AddTKey(m_FirstRoot, "LocalTranslation", 0.0, maths::Real3(-6.0, 0.0, 0.0));
+        command::AnimLayerImpl::AddTKey(m_FirstRoot, "LocalTranslation", 10.0, maths::Real3(6.0, 0.0, 0.0));
+    }
+    SetTimeValue("CurrentFrame", 5.0);
+    SetGhosts("Visibility", true);
+    SetRange(0.0, 10.0, 5.0);
+    renderer::ShapeInstance sphere(ovra::mesh_create_sphere(2.0f, 16.0f, 16.0f), m_FirstRoot, std::string());
+    renderer::gOpaqueMeshes.push_back(sphere);
+    m_Gl->RequestGhostsUpdate();
+    UpdateGhosts();
+    ASSERT_EQ(renderer::gOpaqueMeshes.back().m_GhostTransforms.size(), 3U);
+    EXPECT_NE(renderer::gOpaqueMeshes.back().m_GhostTransforms[0].GetTranslation().x,
+        renderer::gOpaqueMeshes.back().m_GhostTransforms[2].GetTranslation().x);
+
+    const auto frame = [this] {
+        m_Graph->SetChanged(true);
+        m_Gl->UpdateRenderer();
+        m_Gl->Render();
+        std::vector<unsigned char> pixels(GlTestContext::kWidth * GlTestContext::kHeight * 4);
+        glReadPixels(0, 0, GlTestContext::kWidth, GlTestContext::kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    const std::vector<unsigned char> shown = frame();
+    SetGhosts("Visibility", false);
+    const std::vector<unsigned char> hidden = frame();
+    int differing = 0;
+    for (std::size_t i = 0; i < shown.size(); i += 4)
+        differing += shown[i] != hidden[i] || shown[i + 1] != hidden[i + 1] || shown[i + 2] != hidden[i + 2];
+    EXPECT_GT(differing, 20);
 }
 
 } // namespace
