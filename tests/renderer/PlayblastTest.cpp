@@ -15,6 +15,8 @@
 #include "maths/Vec2.h"
 #include "renderer/OVRARenderer.h"
 #include "renderer/RendererState.h"
+#include "scene/NodeType.h"
+#include "scenegraph/SceneGraph.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -253,6 +255,27 @@ TEST_F(PlayblastTest, TheTopStripStepsDebugParametersAndBelowItAScreenshotIsRequ
     EXPECT_EQ(m_Gl->GetCaptureRequest(), -1);
     EXPECT_EQ(QDir(m_Folder).entryList({ "20*.jpg" }, QDir::Files).size(), 1);
     renderer::gDebugParams = { 0.0f, 0.0f, 0.0f, 0.0f };
+}
+
+// The debug trigger in the view's top-right corner reads every joint's influence states from the scene: it takes
+// the scene mutex itself, so a command can run right after it.
+TEST_F(PlayblastTest, TheInfluenceTableTriggerReadsTheSceneUnderItsOwnLocks)
+{
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        command::SceneImpl::SetMousePosition(maths::Vec2(GlTestContext::kWidth - 2, 5));
+        m_Gl->AddPendings(m_Graph->GetNodesOfType(scene::NodeTypes::Joint));
+        m_Graph->SetChanged(true);
+    }
+    m_Gl->UpdateRenderer();
+    ASSERT_FALSE(m_Gl->GetJoints().empty());
+    const int before = renderer::gDebugState;
+    for (int i = 0; i < 4; ++i)
+        m_Gl->Trigger2();
+    EXPECT_EQ(renderer::gDebugState, before);
+    EXPECT_TRUE(command::gSceneMutex.try_lock());
+    command::gSceneMutex.unlock();
+    EXPECT_TRUE(m_Bus->Reports().empty());
 }
 
 TEST(RenderTimeColourTest, GreenTurnsWhiteAt2SecondsThenRed)
