@@ -131,6 +131,11 @@ void InstallServices()
                 },
                 Qt::AutoConnection);
         });
+    // A playblast ends on the render thread; the desktop's handler belongs to the GUI thread.
+    command::CommandImpl::SetOpenFileHook([](const QString& path) {
+        QMetaObject::invokeMethod(
+            qApp, [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }, Qt::AutoConnection);
+    });
     importexport::InstallFbxLoaders();
 }
 
@@ -299,6 +304,7 @@ void Shell::ShutDown()
     scenegraph::SceneGraph::DestroyInstance();
     command::CommandImpl::SetRenderer(nullptr);
     command::CommandImpl::SetUsageEventSink(nullptr);
+    command::CommandImpl::SetOpenFileHook(nullptr);
 }
 
 int Main(int argc, char** argv)

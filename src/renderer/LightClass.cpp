@@ -2,6 +2,7 @@
 
 #include "common/PrintMessage.h"
 #include "ovra/ovra.h"
+#include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 
@@ -10,7 +11,7 @@ namespace velk::renderer {
 LightClass::LightClass(const std::string& uuid)
 {
     m_Uuid = uuid;
-    m_ClassCode = 1;
+    SetType(scene::NodeTypes::Light);
 }
 
 LightClass::~LightClass()

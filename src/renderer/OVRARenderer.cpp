@@ -307,9 +307,15 @@ void OVRARenderer::Trigger1()
 
 void OVRARenderer::Trigger2()
 {
-    const auto lock = LockRenderer();
-    gDebugState = (gDebugState + 1) % 4;
-    common::PrintMessage(2, "m_DebugState = %d\n", gDebugState);
+    bool inTopRightCorner = false;
+    {
+        const auto lock = LockRenderer();
+        gDebugState = (gDebugState + 1) % 4;
+        common::PrintMessage(2, "m_DebugState = %d\n", gDebugState);
+        inTopRightCorner = m_MouseY < 32 && m_MouseX > gWindowWidth - 48;
+    }
+    if (inTopRightCorner)
+        PrintInfluenceTable();
 }
 
 void OVRARenderer::Trigger3()

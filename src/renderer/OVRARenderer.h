@@ -12,6 +12,7 @@
 #include "renderer/EngineMeshFile.h"
 #include "renderer/FootControlClass.h"
 #include "renderer/GizmoMgr.h"
+#include "renderer/GhostFrames.h"
 #include "renderer/PolylineClass.h"
 #include "renderer/RenderRecords.h"
 #include "scene/Color.h"
@@ -27,6 +28,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace velk::renderer {
@@ -148,6 +150,29 @@ public:
     // Light render objects in creation order: the order of the lit passes.
     const std::vector<LightClass*>& GetLights() const { return m_Lights; }
 
+    // ---- screenshots, playblast frames and debug text ----
+    // Writes the picture the request asks for from the drawn frame (-2 a screenshot, 0 or more a playblast
+    // frame, -1 nothing), then clears the request. Called by the drawing after the views are drawn.
+    void TakeScreenshot(int request);
+    int GetCaptureRequest() const;
+    // The frame rate, render time and mouse position over the view when the debug text is on.
+    void TestDraw();
+    // The colour of the render-time line: green for fast frames turning white at 2 s, then red for slower ones.
+    static scene::Color RenderTimeColor(double milliseconds);
+    // The developer table of the joints' influence states, formatted at trace level 2. Reads the scene, so it takes
+    // the scene mutex, then the renderer lock: the caller holds neither.
+    void PrintInfluenceTable();
+
+    // ---- ghosts ----
+    // Reads the ghost settings while the ghosts are shown and, when a ghost command marked them out of date,
+    // samples every mesh at each ghost frame, then brings the scene back to its frame. Under the scene mutex.
+    void UpdateGhosts();
+    // The keyed frames of the ghost range, of every joint and effector.
+    void CollectGhostKeyFrames();
+    const GhostSettings& GetGhostSettings() const { return m_GhostSettings; }
+    const std::vector<double>& GetGhostFrames() const { return m_GhostFrames; }
+    double GetGhostFirstFrame() const { return m_GhostFirstFrame; }
+    double GetGhostLastFrame() const { return m_GhostLastFrame; }
     // ---- the renderer lock and the render objects ----
     // The renderer's own lock over its members and multi-call ovra sequences: the render thread's update and
     // drawing take it, and so does every entry of another thread that touches the renderer's members. Taken
@@ -237,6 +262,26 @@ private:
     std::vector<std::string> m_StaticMeshesToDelete;
     std::vector<std::string> m_SkinnedMeshesToDelete;
 
+    // Screenshots, playblast frames and debug text.
+    std::atomic<int> m_ScreenshotRequest { -1 };
+    int m_FrameCount = 0;
+    std::int64_t m_FrameStart = 0;
+    std::int64_t m_CounterFrequency = 0;
+    double m_Fps = 0.0;
+
+    // Ghosts.
+    void ReadGhostSettings();
+    void SampleGhosts();
+    void CollectGhostKeyCurves();
+    bool IsGhostKeyFrame(double frame) const;
+    void RenderSkinGhosts(int camera, float currentFrame);
+    std::atomic<int> m_GhostsDirty { 0 };
+    GhostSettings m_GhostSettings;
+    std::vector<double> m_GhostFrames;
+    double m_GhostFirstFrame = 0.0;
+    double m_GhostLastFrame = 0.0;
+    // The translation and rotation curves (either may be empty) of every animated joint and effector.
+    std::vector<std::pair<std::string, std::string>> m_GhostKeyCurves;
     // Render-object registry, scene synchronisation, joints, ghost poses and meshes.
     void CreatePendings();
     void CreateMesh(const std::string& uuid);
@@ -268,8 +313,6 @@ private:
     void ApplyMaterial(ShapeInstance& instance);
     JointClass* FindJoint(const std::string& uuid) const;
     void MarkEffectorInfluence(JointClass* joint, JointClass* parent);
-    std::string GetRotationCurve(const std::string& uuid, int nodeType) const;
-    std::string GetTranslationCurve(const std::string& uuid, int nodeType) const;
 
     // Update steps of the lines, icons, curve view, feet and ghosts; each is filled where its drawing lives.
     void UpdateLine(const std::string& uuid, int polylineId);
@@ -284,7 +327,6 @@ private:
     void UpdateCurveEditPolyline();
     void UpdateAncurves();
     void UpdateFootRigs();
-    void UpdateGhosts();
     // The gizmo manager's share of the display-settings, mouse-position and manipulation steps.
     void UpdateGizmoSize(double gizmosSize);
     void PickGizmoUnderMouse(ViewportClass* viewport, const maths::Real3& eye);
@@ -309,17 +351,13 @@ private:
     std::vector<std::string> m_NumIKManagers;
     std::vector<RenderPoseClass*> m_GhostPoses;
     std::vector<std::string> m_CamerasToFrame;
-    double m_BrushThreshold = 1.0;
     bool m_AutoBranch = true;
     bool m_Sketching = false;
     bool m_HoveringEnabled = false;
-    bool m_SceneMode = false;
     bool m_LastMsaa = true;
-    int m_ClosestJoint = 0;
     std::vector<std::string> m_PathJoints;
     double m_SizeFactor = 1.0;
     double m_JointsSize = 1.0;
-    std::vector<LightClass*> m_Lights;
     std::vector<IconRecord> m_LightIcons;
     std::vector<EffectorClass> m_Effectors;
     std::vector<IconRecord> m_EffectorIcons;
@@ -383,7 +421,6 @@ private:
     void ReleaseFrameObjects();
     int m_CursorQuad = 0;
     int m_DashPolyline = 0;
-    int m_ScreenshotRequest = -1;
     bool m_ShapedCursorVisible = true;
     long long m_FrameTimingStart = 0;
     int m_FrameTimingCount = 0;
@@ -393,8 +430,6 @@ private:
     void RenderGizmos(int camera);
     void RenderFootRigs(ViewportClass* viewport);
     void RenderGhosts(int camera);
-    void TakeScreenshot(int request);
-    void TestDraw();
 
     // Gizmos, picking and foot controls.
     // A pick ray from near to far, and the point distances are measured from.

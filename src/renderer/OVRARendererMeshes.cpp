@@ -502,7 +502,4 @@ void OVRARenderer::UpdateLights()
     }
 }
 
-// Mesh ghosts need the ghost frames and their samples, which come with the ghost sampling.
-void OVRARenderer::RenderGhosts(int) { }
-
 } // namespace velk::renderer

@@ -4,7 +4,5 @@ namespace velk::renderer {
 
 // Passes of the frame that belong to the skeleton, gizmo, foot-control, curve-view and capture code. The frame
 // calls each of them once at its place; each body moves to its own code when that code lands.
-void OVRARenderer::TakeScreenshot(int) { }
-void OVRARenderer::TestDraw() { }
 
 } // namespace velk::renderer

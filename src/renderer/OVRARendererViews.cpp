@@ -111,9 +111,5 @@ void OVRARenderer::SetCameraUid(const std::string& uuid)
     m_CameraUid = uuid;
 }
 
-// Entry points of the passes, picking and captures to come: they answer as a renderer with nothing to show.
-void OVRARenderer::SetCaptureRequest(int) { }
-void OVRARenderer::RequestGhostsUpdate() { }
-void OVRARenderer::RequestScreenshot() { }
 
 } // namespace velk::renderer

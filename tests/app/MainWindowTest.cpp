@@ -2,15 +2,20 @@
 // the close button, and screenshots of the real window.
 
 #include "support/AppHarness.h"
+#include "support/DesktopRecorder.h"
 
 #include "app/Shell.h"
 #include "command/CommandImpl.h"
+#include "command/Scene.h"
 #include "command/logger/Logger.h"
 #include "fenlo/GLViewport.h"
 #include "jsengine/GAnalytics.h"
 #include "renderer/OVRARenderer.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QThread>
@@ -251,6 +256,42 @@ TEST_F(MainWindowTest, ScreenshotsOfTheSampleCharacterLitInWireframeAndPlaying)
     EXPECT_GT(CountDifferent(lit, playing), 200) << "the pose moved";
     AppHarness::Qml(QStringLiteral("createNewScene()"));
     AppHarness::Spin(50);
+}
+
+// The playblast runs on the view's render thread in place of a frame; the video is opened and the usage event
+// sent from the GUI thread.
+TEST_F(MainWindowTest, APlayblastFromTheMenuEncodesThePlaybackRangeAndOpensTheVideo)
+{
+    DesktopRecorder desktop;
+    jsengine::GAnalytics* analytics = jsengine::GAnalytics::GetInstance();
+    analytics->ClearCalls();
+    const double start = command::Scene::SetPlaybackStartFrame(0.0);
+    const double end = command::Scene::SetPlaybackEndFrame(3.0);
+    ASSERT_EQ(start, 0.0);
+    ASSERT_EQ(end, 3.0);
+    const QString folder = command::CommandImpl::GetScreenshotsPath();
+
+    AppHarness::Qml(QStringLiteral("actions.outputPlayblastAction.trigger()"));
+    for (int waited = 0; desktop.m_Opened.isEmpty() && waited < 60000; waited += 100)
+        AppHarness::Spin(100);
+
+    ASSERT_EQ(desktop.m_Opened.size(), 1);
+    const QString video = desktop.m_Opened.front().toLocalFile();
+    EXPECT_TRUE(video.startsWith(folder + QLatin1Char('/')) && video.endsWith(QStringLiteral(".webm")))
+        << video.toStdString();
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+        { "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries", "stream=codec_name,nb_read_frames",
+            "-of", "csv=p=0", video });
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), QStringLiteral("vp8,4"));
+    const QImage frame(folder + QStringLiteral("/Frame-00003.jpg"));
+    EXPECT_FALSE(frame.isNull());
+    EXPECT_FALSE(AppHarness::SaveScreenshot(frame, QStringLiteral("window-playblast-frame")).isEmpty());
+    EXPECT_TRUE(analytics->GetCalls().contains(QStringLiteral("SendEvent:Features/Playblast/0/0")));
+    const QString text = AppHarness::Find(QStringLiteral("messageLine"))->property("text").toString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Playblast generated in"))) << text.toStdString();
+    QFile::remove(video);
 }
 
 TEST_F(MainWindowTest, AToolWindowComesBackWhereTheUserLeftIt)
