@@ -1,6 +1,5 @@
 #include "app/Shell.h"
 
-#include "app/QuietRenderer.h"
 #include "command/Command.h"
 #include "command/CommandImpl.h"
 #include "command/Scene.h"
@@ -17,6 +16,7 @@
 #include "jsengine/bus/GlobalSignals.h"
 #include "jsonengine/JsonEngine.h"
 #include "platform/glformat/SurfaceFormat.h"
+#include "renderer/OVRARenderer.h"
 #include "scenegraph/SceneGraph.h"
 
 #include <QApplication>
@@ -108,13 +108,13 @@ bool WriteReport(const QString& xml)
     return file.error() == QFile::NoError;
 }
 
-QuietRenderer gQuietRenderer;
-
 } // namespace
 
 command::RendererFacade* ChooseRenderer()
 {
-    return &gQuietRenderer;
+    // Made on first use rather than at static initialisation: it reads the renderer's process-wide values.
+    static renderer::OVRARenderer gRenderer;
+    return &gRenderer;
 }
 
 void InstallServices()
@@ -131,6 +131,11 @@ void InstallServices()
                 },
                 Qt::AutoConnection);
         });
+    // A playblast ends on the render thread; the desktop's handler belongs to the GUI thread.
+    command::CommandImpl::SetOpenFileHook([](const QString& path) {
+        QMetaObject::invokeMethod(
+            qApp, [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }, Qt::AutoConnection);
+    });
     importexport::InstallFbxLoaders();
 }
 
@@ -299,6 +304,7 @@ void Shell::ShutDown()
     scenegraph::SceneGraph::DestroyInstance();
     command::CommandImpl::SetRenderer(nullptr);
     command::CommandImpl::SetUsageEventSink(nullptr);
+    command::CommandImpl::SetOpenFileHook(nullptr);
 }
 
 int Main(int argc, char** argv)

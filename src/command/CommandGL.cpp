@@ -2,6 +2,7 @@
 #include "command/Command.h"
 #include "command/CommandImpl.h"
 #include "command/NodeAttributes.h"
+#include "command/PlayblastRequest.h"
 #include "command/RendererFacade.h"
 #include "command/SceneImpl.h"
 #include "command/logger/Logger.h"
@@ -61,8 +62,11 @@ void Command::RenderGL(int kind)
         UpdateUnderSceneMutex(renderer);
         return;
     }
-    // A raised playblast request is left for the playblast runner, which takes the frame in place of this one;
-    // until there is one the frame is drawn as usual.
+    // The request is taken before the playblast starts: one request gives one playblast, in place of this frame.
+    if (gPlayblastRequested.exchange(false)) {
+        CommandImpl::RunPlayblast();
+        return;
+    }
     if (kind != 1) {
         UpdateUnderSceneMutex(renderer);
     }

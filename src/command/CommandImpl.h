@@ -65,6 +65,17 @@ public:
     static void SetUsageEventSink(UsageEventSink sink);
     static void SendUsageEvent(const QString& category, const QString& action, bool forceActive, bool forceCollection);
 
+    // Where a finished playblast video is opened: the shell installs the desktop's handler, which runs on the
+    // GUI thread. Without a hook nothing is opened.
+    using OpenFileHook = std::function<void(const QString&)>;
+    static void SetOpenFileHook(OpenFileHook hook);
+
+    // Renders every frame of the playback range through the renderer into the playblast folder's pictures,
+    // restores the current frame, and encodes the pictures with the "ffmpeg" beside the program into a WebM
+    // video, which is then reported and opened. On the render thread, with its GL context current and the scene
+    // mutex free: it takes the mutex for each frame and blocks the thread while the encoder runs.
+    static void RunPlayblast();
+
     // Points the scene graph's and the solver's hooks at the command layer: the default time node, the
     // renderer's removal, the version information and the log. Safe to call more than once.
     static void InstallServices();

@@ -21,7 +21,9 @@ void CommandImpl::UpdateManipulationModeFromGizmo(double mouseX, double mouseY)
 {
     int translation = gizmoworkers::kNoHandle;
     int rotation = gizmoworkers::kNoHandle;
-    GetRenderer()->GetManipulationMode(mouseX, mouseY, translation, rotation);
+    // The scale brush has no handle modes: its code is read and left unused.
+    int scale = gizmoworkers::kNoHandle;
+    GetRenderer()->GetManipulationMode(mouseX, mouseY, translation, rotation, scale);
     bool unsupported = false;
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);

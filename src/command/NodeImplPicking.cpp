@@ -80,12 +80,13 @@ UuidList SelectableNodes()
     return nodes;
 }
 
-bool GizmoUnder(double x, double y)
+bool GizmoHandleUnder(double x, double y)
 {
     int translation = kNoHandle;
     int rotation = kNoHandle;
-    CommandImpl::GetRenderer()->GetManipulationMode(x, y, translation, rotation);
-    return translation != kNoHandle || rotation != kNoHandle;
+    int scale = kNoHandle;
+    CommandImpl::GetRenderer()->GetManipulationMode(x, y, translation, rotation, scale);
+    return translation != kNoHandle || rotation != kNoHandle || scale != kNoHandle;
 }
 
 // The joint path of a click: refused under a pinned effector, selected with its descendants on request.
@@ -177,8 +178,12 @@ std::string NodeImpl::SelectByClick(double x, double y, bool eraseGroup, bool se
             picked = Pick(x, y, type, kPickTolerance);
         }
     }
-    // A click on a gizmo handle starts a manipulation, never a selection change.
-    if (GizmoUnder(x, y)) {
+    // A click on a gizmo handle starts a manipulation, never a selection change; nor does a click that hits
+    // nothing but the inside of a gizmo, so that a rotation started there keeps its selection.
+    if (GizmoHandleUnder(x, y)) {
+        return std::string();
+    }
+    if (picked.empty() && CommandImpl::GetRenderer()->IsGizmoHovered()) {
         return std::string();
     }
     SceneImpl::SelectByUuidAndUpdateInfluences(picked, eraseGroup, toggleIfSelected);

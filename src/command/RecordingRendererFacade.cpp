@@ -151,12 +151,21 @@ void RecordingRendererFacade::HideSelectionRectangle()
     Record("HideSelectionRectangle()");
 }
 
-void RecordingRendererFacade::GetManipulationMode(double mouseX, double mouseY, int& translation, int& rotation)
+void RecordingRendererFacade::GetManipulationMode(
+    double mouseX, double mouseY, int& translation, int& rotation, int& scale)
 {
     Record("GetManipulationMode(" + Text(mouseX) + "," + Text(mouseY) + ")");
     std::lock_guard<std::mutex> lock(m_Mutex);
     translation = m_GizmoTranslation;
     rotation = m_GizmoRotation;
+    scale = m_GizmoScale;
+}
+
+bool RecordingRendererFacade::IsGizmoHovered()
+{
+    Record("IsGizmoHovered()");
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_GizmoHovered;
 }
 
 double RecordingRendererFacade::FitDisplaySizesToScene()
@@ -336,11 +345,18 @@ RendererFacade::PickedKey RecordingRendererFacade::PickByProjection(
     return nearest;
 }
 
-void RecordingRendererFacade::SetGizmoAnswer(int translation, int rotation)
+void RecordingRendererFacade::SetGizmoAnswer(int translation, int rotation, int scale)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_GizmoTranslation = translation;
     m_GizmoRotation = rotation;
+    m_GizmoScale = scale;
+}
+
+void RecordingRendererFacade::SetGizmoHovered(bool hovered)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_GizmoHovered = hovered;
 }
 
 } // namespace velk::command

@@ -31,7 +31,8 @@ public:
     int ClearStrokes3D(const std::string& annotationUuid) override;
     void SetSelectionRectangle(const std::vector<maths::Real3>& corners) override;
     void HideSelectionRectangle() override;
-    void GetManipulationMode(double mouseX, double mouseY, int& translation, int& rotation) override;
+    void GetManipulationMode(double mouseX, double mouseY, int& translation, int& rotation, int& scale) override;
+    bool IsGizmoHovered() override;
     double FitDisplaySizesToScene() override;
     void FrameKeys() override;
     void SetBackgroundColor(const scene::Color& color) override;
@@ -101,8 +102,10 @@ public:
     void SetManipulating(bool manipulating) override;
     bool IsManipulating() const;
     bool IsScreenshotRequested() const;
-    // The gizmo handle codes GetManipulationMode answers; 7 (none) for both until a test sets them.
-    void SetGizmoAnswer(int translation, int rotation);
+    // The gizmo handle codes GetManipulationMode answers, 7 (none) until a test sets them, and whether a gizmo
+    // counts as hovered (false until set).
+    void SetGizmoAnswer(int translation, int rotation, int scale = 7);
+    void SetGizmoHovered(bool hovered);
 
 protected:
     // Outside the curve view: the node of that type whose world position, projected with the default camera,
@@ -114,6 +117,8 @@ private:
     bool m_ScreenshotRequested = false;
     int m_GizmoTranslation = 7;
     int m_GizmoRotation = 7;
+    int m_GizmoScale = 7;
+    bool m_GizmoHovered = false;
 };
 
 } // namespace velk::command

@@ -45,8 +45,11 @@ public:
 
     virtual void SetSelectionRectangle(const std::vector<maths::Real3>& corners) = 0;
     virtual void HideSelectionRectangle() = 0;
-    // Gizmo handle codes under the mouse: translation 0 to 6, rotation 1 to 3, 7 for none.
-    virtual void GetManipulationMode(double mouseX, double mouseY, int& translation, int& rotation) = 0;
+    // Gizmo handle codes under the mouse as the last hover pick found them: translation 0 to 6, rotation 1 to 3,
+    // scale 1 to 3, 7 for none. Takes no scene lock.
+    virtual void GetManipulationMode(double mouseX, double mouseY, int& translation, int& rotation, int& scale) = 0;
+    // True when the last hover pick found any gizmo under the mouse, a handle or the inside of a rotation gizmo.
+    virtual bool IsGizmoHovered() = 0;
 
     // After an import: display sizes fitted to the character's bones; the size.
     virtual double FitDisplaySizesToScene() = 0;

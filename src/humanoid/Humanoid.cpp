@@ -116,15 +116,15 @@ std::string MakeMaterial(const HumanoidOptions& options)
     for (const std::string& uuid : Graph()->GetNodesOfType(T::Material)) {
         std::string existing;
         if (Graph()->GetAttributeValue(uuid, "Name", existing) && existing == name) {
-            return name;
+            return uuid;
         }
     }
     auto* material = new scene::Material(name);
     material->SetDiffuse(options.proportions.skinColor);
     material->SetSpecular(scene::Color(0.25, 0.25, 0.25, 1.0));
     material->SetShininess(40.0);
-    Graph()->CreateNode(T::Material, material);
-    return name;
+    // The mesh names its material by the node's uuid, as the model importers do: the import connects the two.
+    return Graph()->CreateNode(T::Material, material);
 }
 
 // The skin's bind pose, as a model import records it: each joint's name and its place in the bind pose.

@@ -5,7 +5,11 @@
 #include "common/PrintMessage.h"
 #include "common/Profiler.h"
 #include "ovra/ovra.h"
+#include "renderer/AncurveClass.h"
 #include "renderer/GLVersion.h"
+#include "renderer/JointClass.h"
+#include "renderer/LightClass.h"
+#include "renderer/RenderPoseClass.h"
 #include "renderer/RenderStates.h"
 #include "renderer/RendererState.h"
 #include "renderer/ShaderPrograms.h"
@@ -58,7 +62,22 @@ OVRARenderer::OVRARenderer(const QString& applicationFolder)
     common::ElapsedTimer::InitFrequency();
 }
 
-OVRARenderer::~OVRARenderer() = default;
+OVRARenderer::~OVRARenderer()
+{
+    // Cleanup released every engine object; what is left here holds none (a renderer that never started).
+    for (JointClass* joint : m_Joints)
+        delete joint;
+    for (RenderPoseClass* pose : m_GhostPoses)
+        delete pose;
+    for (LightClass* light : m_Lights) {
+        light->m_ShadowTarget = -1;
+        delete light;
+    }
+    for (AncurveClass* curve : m_Ancurves)
+        delete curve;
+    for (RdNodeClass* curve : m_Scurves)
+        delete curve;
+}
 
 bool OVRARenderer::IsManipulating()
 {
@@ -75,6 +94,7 @@ void OVRARenderer::Init(int width, int height)
     common::Profiler profiler("velk::renderer::OVRARenderer::Init");
     common::ElapsedTimer timer("velk::renderer::OVRARenderer::Init");
     common::PrintMessage(3, "\nRenderer Init -> Ovra version %s\n", ovra::version_get_str());
+    const auto lock = LockRenderer();
 
     const auto* versionText = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!versionText)
@@ -130,6 +150,7 @@ void OVRARenderer::Init(int width, int height)
         ovra::mesh_set_vertex_color(m_AnnotationPlaneMeshId, i, 1.0f, 1.0f, 1.0f, 0.2f);
 
     LoadEngineMeshes();
+    m_Gizmos.LoadGizmos();
     CreateStartupShapes();
     for (int i = 0; i < kViewportCount; ++i)
         m_Viewports.push_back(new ViewportClass());
@@ -211,9 +232,11 @@ void OVRARenderer::LogCapabilities()
 
 void OVRARenderer::Cleanup()
 {
-    ClearScene(true);
-    DeletePendings();
+    const auto lock = LockRenderer();
+    ClearSceneLocked(true);
+    DeletePendingsLocked();
     ovra::polyline_killall();
+    ReleaseCurveObjects();
     for (ViewportClass* viewport : m_Viewports)
         delete viewport;
     m_Viewports.clear();
@@ -222,6 +245,7 @@ void OVRARenderer::Cleanup()
     gShapeInstances.clear();
     m_SphereInstance = nullptr;
     m_BoxInstance = nullptr;
+    m_Gizmos.Forget();
     for (scene::Material* material : gEngineMaterials)
         delete material;
     gEngineMaterials.clear();
@@ -254,6 +278,7 @@ void OVRARenderer::Cleanup()
     m_GroundMeshId = 0;
     m_DebugViewsSetAside = false;
     m_ProjectionDirty = true;
+    ReleaseFrameObjects();
 
     ovra::unload_all_plugins();
     ovra::render_window_cleanup();
@@ -263,6 +288,7 @@ void OVRARenderer::Cleanup()
 
 void OVRARenderer::Trigger1()
 {
+    const auto lock = LockRenderer();
     for (ViewportClass* viewport : m_Viewports) {
         const float mx = static_cast<float>(m_MouseX), my = static_cast<float>(m_MouseY);
         if (mx < viewport->m_X || mx > viewport->m_X + viewport->m_Width || my < viewport->m_Y
@@ -281,12 +307,20 @@ void OVRARenderer::Trigger1()
 
 void OVRARenderer::Trigger2()
 {
-    gDebugState = (gDebugState + 1) % 4;
-    common::PrintMessage(2, "m_DebugState = %d\n", gDebugState);
+    bool inTopRightCorner = false;
+    {
+        const auto lock = LockRenderer();
+        gDebugState = (gDebugState + 1) % 4;
+        common::PrintMessage(2, "m_DebugState = %d\n", gDebugState);
+        inTopRightCorner = m_MouseY < 32 && m_MouseX > gWindowWidth - 48;
+    }
+    if (inTopRightCorner)
+        PrintInfluenceTable();
 }
 
 void OVRARenderer::Trigger3()
 {
+    const auto lock = LockRenderer();
     ViewportClass* viewport = GetViewportAt(m_MouseX, m_MouseY);
     if (viewport && m_MouseY < viewport->m_Y + 20.0f) {
         if (m_MouseX < viewport->m_X + 25.0f) {
@@ -335,14 +369,6 @@ std::string OVRARenderer::GetDisplaySettingsSummary()
     for (const auto& [tag, on] : tags)
         summary += std::string(tag) + (on ? "1" : "0");
     return summary;
-}
-
-ViewportClass* OVRARenderer::GetViewportAt(int x, int y) const
-{
-    for (ViewportClass* viewport : m_Viewports)
-        if (viewport->HitTest(x, y) >= 0)
-            return viewport;
-    return nullptr;
 }
 
 } // namespace velk::renderer

@@ -18,6 +18,7 @@ namespace velk::renderer {
 
 void OVRARenderer::ResizeView(int panelHeight)
 {
+    const auto lock = LockRenderer();
     m_ProjectionDirty = true;
     gPanelHeight = static_cast<float>(panelHeight);
 }
@@ -82,6 +83,7 @@ void OVRARenderer::UpdateBackgroundColors()
 
 void OVRARenderer::SetBackgroundColorA(const scene::Color& color)
 {
+    const auto lock = LockRenderer();
     if (m_Viewports.empty() || m_Viewports.front()->m_BackgroundQuad <= 0)
         return;
     m_BackgroundColorA = color;
@@ -90,6 +92,7 @@ void OVRARenderer::SetBackgroundColorA(const scene::Color& color)
 
 void OVRARenderer::SetBackgroundColorB(const scene::Color& color)
 {
+    const auto lock = LockRenderer();
     if (m_Viewports.empty() || m_Viewports.front()->m_BackgroundQuad <= 0)
         return;
     m_BackgroundColorB = color;
@@ -104,180 +107,9 @@ void OVRARenderer::SetBackgroundColor(const scene::Color& color)
 
 void OVRARenderer::SetCameraUid(const std::string& uuid)
 {
+    const auto lock = LockRenderer();
     m_CameraUid = uuid;
 }
 
-void OVRARenderer::AddPendings(const std::vector<std::string>& uuids)
-{
-    m_PendingCreations.insert(m_PendingCreations.end(), uuids.begin(), uuids.end());
-}
-
-void OVRARenderer::RemoveResource(const std::string& uuid)
-{
-    if (uuid.empty()) {
-        common::PrintMessage(2, "Trying to remove a null Uid\n");
-        return;
-    }
-    m_PendingDeletions.emplace(uuid, "Unused");
-}
-
-void OVRARenderer::RemoveResources(const std::vector<std::string>& uuids)
-{
-    for (const std::string& uuid : uuids)
-        RemoveResource(uuid);
-}
-
-void OVRARenderer::ClearScene(bool final)
-{
-    for (const ShapeInstance& shape : gOpaqueMeshes)
-        m_StaticMeshesToDelete.push_back(shape.m_Name);
-    for (const ShapeInstance& shape : gTransparentMeshes)
-        m_StaticMeshesToDelete.push_back(shape.m_Name);
-    for (const ShapeInstance& shape : gSkinnedMeshes)
-        m_SkinnedMeshesToDelete.push_back(shape.m_Name);
-    for (ViewportClass* viewport : m_Viewports) {
-        viewport->m_Disabled = true;
-        viewport->m_Follow = false;
-    }
-    for (const auto& [path, id] : gTextureCache)
-        if (final || id != gDefaultTexture)
-            m_PendingDeletions.emplace(path, "Texture");
-    if (final)
-        ReleaseCapturedFrames();
-}
-
-void OVRARenderer::DeletePendings()
-{
-    for (const auto& [key, kind] : m_PendingDeletions) {
-        if (kind != "Texture")
-            continue;
-        const auto cached = gTextureCache.find(key);
-        if (cached != gTextureCache.end()) {
-            ovra::texture_kill(cached->second);
-            gTextureCache.erase(cached);
-        }
-    }
-    m_PendingDeletions.clear();
-    const auto killFirst = [](std::vector<ShapeInstance>& list, const std::string& name) {
-        const auto it
-            = std::find_if(list.begin(), list.end(), [&](const ShapeInstance& s) { return s.m_Name == name; });
-        if (it == list.end())
-            return false;
-        ovra::mesh_kill(it->m_MeshId);
-        list.erase(it);
-        return true;
-    };
-    for (const std::string& name : m_StaticMeshesToDelete) {
-        const auto opaque = std::find_if(
-            gOpaqueMeshes.begin(), gOpaqueMeshes.end(), [&](const ShapeInstance& s) { return s.m_Name == name; });
-        if (opaque != gOpaqueMeshes.end() && opaque->m_MeshId == m_GroundMeshId && m_GroundMeshId > 0) {
-            const auto owned = std::find_if(gShapeInstances.begin(), gShapeInstances.end(),
-                [this](const ShapeInstance* s) { return s->m_MeshId == m_GroundMeshId; });
-            if (owned != gShapeInstances.end()) {
-                delete *owned;
-                gShapeInstances.erase(owned);
-            }
-            m_GroundMeshId = 0;
-        }
-        if (!killFirst(gOpaqueMeshes, name))
-            killFirst(gTransparentMeshes, name);
-    }
-    m_StaticMeshesToDelete.clear();
-    for (const std::string& name : m_SkinnedMeshesToDelete)
-        killFirst(gSkinnedMeshes, name);
-    m_SkinnedMeshesToDelete.clear();
-}
-
-// The scene synchronisation proper comes with the render objects; until then the update lays the views out,
-// releases what was marked, and reads every IK manager's output so that the solve still runs each frame.
-void OVRARenderer::UpdateRenderer()
-{
-    if (m_ProjectionDirty) {
-        LayoutViewports(gWindowWidth, gWindowHeight);
-        m_ProjectionDirty = false;
-    }
-    m_PendingCreations.clear();
-    DeletePendings();
-    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
-    if (!graph->IsChanged())
-        return;
-    graph->SetChanged(false);
-    UpdateNumIKManagers();
-}
-
-void OVRARenderer::UpdateNumIKManagers()
-{
-    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
-    for (const std::string& uuid : graph->GetNodesOfType(scene::NodeTypes::NumIKManager)) {
-        bool value = false;
-        graph->GetAttributeValue(uuid, "ForceUpdate", value);
-    }
-}
-
-// Until the passes land a frame shows each enabled view's background through its multisampled target.
-void OVRARenderer::Render()
-{
-    common::Profiler profiler("velk::renderer::OVRARenderer::Render");
-    if (ProgramId(Program::CursorsShader) == 0) {
-        common::PrintMessage(2, "Shader are not compiled yet!\n");
-        return;
-    }
-    if (m_Viewports.empty())
-        return;
-    // Only the main view is drawn; the debug views wait for a trigger to enable them.
-    if (!m_DebugViewsSetAside) {
-        for (std::size_t i = 1; i < m_Viewports.size(); ++i)
-            m_Viewports[i]->m_Disabled = true;
-        m_DebugViewsSetAside = true;
-    }
-    m_Viewports.front()->m_Disabled = false;
-    for (ViewportClass* viewport : m_Viewports) {
-        if (viewport->m_Disabled || viewport->m_MsaaTarget <= 0)
-            continue;
-        ovra::render_target_bind(viewport->m_MsaaTarget);
-        ovra::renderer_clear_color_depth_buffers(0.0f, 0.0f, 0.2f, 1.0f, 1.0f);
-        viewport->RenderViewBackground();
-        ovra::render_target_resolve_msaa(viewport->m_MsaaTarget, viewport->m_ResolveTarget, 0, 0, true, false);
-        ovra::render_target_bind(0);
-        viewport->RenderViewRT(m_OverlayCamera, 0.0f, 0.0f);
-    }
-    ovra::texture_gl_bind_tex2d(0, 0);
-    ovra::gpu_program_gl_set_current_program(0);
-}
-
-// Entry points of the passes, picking and captures to come: they answer as a renderer with nothing to show.
-void OVRARenderer::SetCaptureRequest(int) { }
-void OVRARenderer::AddStroke3D(const std::string&, const std::string&) { }
-int OVRARenderer::ClearStrokes3D(const std::string&)
-{
-    return 0;
-}
-void OVRARenderer::SetSelectionRectangle(const std::vector<maths::Real3>&) { }
-void OVRARenderer::HideSelectionRectangle()
-{
-    gSelectionRectangleVisible = false;
-}
-void OVRARenderer::GetManipulationMode(double, double, int& translation, int& rotation)
-{
-    translation = 7;
-    rotation = 7;
-}
-double OVRARenderer::FitDisplaySizesToScene()
-{
-    return 0.0;
-}
-void OVRARenderer::FrameKeys() { }
-void OVRARenderer::FrameJoints(const std::string&) { }
-command::RendererFacade::PickedKey OVRARenderer::Pick(double, double, int, double)
-{
-    return {};
-}
-std::vector<command::RendererFacade::PickedKey> OVRARenderer::SelectKeysInRect(double, double, double, double, bool)
-{
-    return {};
-}
-void OVRARenderer::RequestGhostsUpdate() { }
-void OVRARenderer::SetSketching(bool) { }
-void OVRARenderer::RequestScreenshot() { }
 
 } // namespace velk::renderer

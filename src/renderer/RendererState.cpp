@@ -28,6 +28,8 @@ DisplayFlags gDisplayFlags;
 
 std::array<std::array<float, 4>, 14> gPalette {};
 
+std::array<float, 4> gDebugParams { 0.0f, 0.0f, 0.0f, 0.0f };
+
 namespace {
 
 std::string gApplicationFolder;

@@ -73,4 +73,7 @@ std::string AssetsPath();
 void SetApplicationFolder(const std::string& folder);
 std::string ApplicationFolder();
 
+// The four debug parameters handed to the mesh programs as "DebugParam"; all 0 draws normally.
+extern std::array<float, 4> gDebugParams;
+
 } // namespace velk::renderer

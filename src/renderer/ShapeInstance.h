@@ -22,6 +22,9 @@ public:
 
     using Rgba = std::array<float, 4>;
 
+    // A uniform scale by s times the instance's own scale.
+    maths::Matrix4x4 GetScaleMatrix(double s) const;
+
     std::string m_Name;
     int m_MeshId = 0;
     maths::Matrix4x4 m_LocalTransform;

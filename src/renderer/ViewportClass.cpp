@@ -200,6 +200,15 @@ maths::Vec2 ViewportClass::PixelRadius(const maths::Real3& point, double& r, dou
     return centre;
 }
 
+void ViewportClass::SetCurveViewOpacity(double opacity)
+{
+    if (m_OverlayQuad <= 0)
+        return;
+    const auto alpha = static_cast<float>(opacity * 0.01);
+    for (unsigned long long i : { 1ull, 2ull, 3ull, 0ull })
+        ovra::mesh_set_vertex_color(m_OverlayQuad, i, 0.25f, 0.25f, 0.3f, alpha);
+}
+
 void ViewportClass::SetBackgroundColors(const scene::Color& upper, const scene::Color& lower)
 {
     if (m_BackgroundQuad > 0)

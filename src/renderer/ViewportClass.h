@@ -37,6 +37,8 @@ public:
     maths::Vec2 PixelRadius(const maths::Real3& point, double& r, double& q) const;
     // Re-colours the background quad: vertices 0 and 3 lower, 1 and 2 upper.
     void SetBackgroundColors(const scene::Color& upper, const scene::Color& lower);
+    // The curve-view layer's colour with the opacity in percent; nothing before the layer exists.
+    void SetCurveViewOpacity(double opacity);
 
     void RenderViewBackground();
     // Draws the resolved colour texture into the window with the camera.
@@ -46,6 +48,14 @@ public:
 
     static maths::Matrix4x4Gen GetViewMatrix(int camera);
     static maths::Matrix4x4Gen GetProjectionMatrix(int camera);
+
+    // ---- the curve view over this viewport, in its overlay camera ----
+    // The translucent layer, the value axis, grid and labels, and the selection rectangle.
+    void RenderCurveViewBackground();
+    // The line at the current frame.
+    void RenderCurveViewFrameLine();
+    // Alpha of the translucent layer.
+    void SetCurveViewOpacity(float alpha);
 
     int m_MsaaTarget = -1;
     int m_ResolveTarget = -1;

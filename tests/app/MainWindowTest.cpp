@@ -2,15 +2,20 @@
 // the close button, and screenshots of the real window.
 
 #include "support/AppHarness.h"
+#include "support/DesktopRecorder.h"
 
-#include "app/QuietRenderer.h"
 #include "app/Shell.h"
 #include "command/CommandImpl.h"
+#include "command/Scene.h"
 #include "command/logger/Logger.h"
 #include "fenlo/GLViewport.h"
 #include "jsengine/GAnalytics.h"
+#include "renderer/OVRARenderer.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QThread>
@@ -18,7 +23,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 namespace velk::test {
@@ -34,7 +44,7 @@ protected:
     }
 };
 
-TEST_F(MainWindowTest, OpensWithViewPanelAndToolWindowsOnTheQuietRenderer)
+TEST_F(MainWindowTest, OpensWithViewPanelAndToolWindowsOnTheRealRenderer)
 {
     QQuickWindow* window = AppHarness::MainWindow();
     EXPECT_TRUE(window->isVisible());
@@ -64,9 +74,29 @@ TEST_F(MainWindowTest, OpensWithViewPanelAndToolWindowsOnTheQuietRenderer)
         EXPECT_EQ(tool->width(), 40) << row.name << " starts collapsed";
     }
 
-    EXPECT_NE(dynamic_cast<app::QuietRenderer*>(command::CommandImpl::GetRenderer()), nullptr)
+    EXPECT_NE(dynamic_cast<renderer::OVRARenderer*>(command::CommandImpl::GetRenderer()), nullptr)
         << "never the recording stand-in, whose list grows with every frame";
     EXPECT_TRUE(fenlo::IsFirstSynchronizationDone());
+}
+
+TEST_F(MainWindowTest, TheFirstFrameStartsTheRendererWithItsProgramsAndEngineMeshes)
+{
+    ASSERT_TRUE(AppHarness::WaitForFrames(1));
+    auto* renderer = dynamic_cast<renderer::OVRARenderer*>(command::CommandImpl::GetRenderer());
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_TRUE(renderer->IsOvraReady());
+    EXPECT_EQ(renderer->GetViewports().size(), 5u);
+    const std::vector<int>& meshes = renderer->GetEngineMeshes();
+    EXPECT_EQ(meshes.size(), 18u);
+    EXPECT_TRUE(std::all_of(meshes.begin(), meshes.end(), [](int id) { return id > 0; }))
+        << "every engine mesh file found in the application folder";
+
+    const QStringList log = AppHarness::LogLinesSince(0);
+    for (const char* line : { "Done loading shaders with gJointsNbMax at 200.", "Done loading engine meshes.",
+             "Done Renderer initialisation." })
+        EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line << "\n" << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("ERROR")).isEmpty()) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("WARNING")).isEmpty()) << log.join('\n').toStdString();
 }
 
 TEST_F(MainWindowTest, ViewHooksRunOnTheRenderThreadAndUsageEventsOnTheGuiThread)
@@ -158,6 +188,110 @@ TEST_F(MainWindowTest, ScreenshotsOfTheRealWindow)
     EXPECT_FALSE(
         AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("main-window-file-menu")).isEmpty());
     AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).close()"));
+}
+
+// Pixels of the image close to the colour, each channel within 40.
+int CountNear(const QImage& image, QColor colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40
+                && std::abs(c.blue() - colour.blue()) < 40)
+                ++count;
+        }
+    return count;
+}
+
+// Pixels that differ between two images of the same size by more than 24 in some channel.
+int CountDifferent(const QImage& a, const QImage& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height() && y < b.height(); ++y)
+        for (int x = 0; x < a.width() && x < b.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            if (std::abs(p.red() - q.red()) > 24 || std::abs(p.green() - q.green()) > 24
+                || std::abs(p.blue() - q.blue()) > 24)
+                ++count;
+        }
+    return count;
+}
+
+QImage GrabAfterFrames(int frames)
+{
+    EXPECT_TRUE(AppHarness::WaitForFrames(frames));
+    AppHarness::Spin(100);
+    return AppHarness::GrabInterface();
+}
+
+// The first sample character in the view: lit with its shadow on the ground, then in wireframe, then during its
+// playback.
+TEST_F(MainWindowTest, ScreenshotsOfTheSampleCharacterLitInWireframeAndPlaying)
+{
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    const QImage empty = GrabAfterFrames(3);
+    const QString sample = QStringLiteral(VELK_SAMPLE_SCENE_DIR "/003_Qnvro.qnvr");
+    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.openFile('file://%1')").arg(sample)).toBool());
+    AppHarness::Qml(QStringLiteral("currentScene.setGroundVisibility(true)")); // what the shadow falls on
+
+    const QImage lit = GrabAfterFrames(3);
+    EXPECT_FALSE(AppHarness::SaveScreenshot(lit, QStringLiteral("character-lit-shadowed")).isEmpty());
+    EXPECT_GT(CountDifferent(empty, lit), 2000) << "the character and its shadow";
+
+    // The wireframe overlay draws every triangle's edges in the wireframe colour (240, 102, 33).
+    const QColor wire(240, 102, 33);
+    AppHarness::Qml(QStringLiteral("currentScene.setWireframeVisibility(true)"));
+    const QImage wireframe = GrabAfterFrames(3);
+    EXPECT_FALSE(AppHarness::SaveScreenshot(wireframe, QStringLiteral("character-wireframe")).isEmpty());
+    EXPECT_GT(CountNear(wireframe, wire), CountNear(lit, wire) + 500);
+    AppHarness::Qml(QStringLiteral("currentScene.setWireframeVisibility(false)"));
+
+    // Half a second of playback moves the keyed body.
+    AppHarness::Qml(QStringLiteral("currentScene.togglePlayPause()"));
+    AppHarness::Spin(600);
+    const QImage playing = GrabAfterFrames(2);
+    AppHarness::Qml(QStringLiteral("currentScene.togglePlayPause()"));
+    EXPECT_FALSE(AppHarness::SaveScreenshot(playing, QStringLiteral("character-mid-playback")).isEmpty());
+    EXPECT_GT(CountDifferent(lit, playing), 200) << "the pose moved";
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    AppHarness::Spin(50);
+}
+
+// The playblast runs on the view's render thread in place of a frame; the video is opened and the usage event
+// sent from the GUI thread.
+TEST_F(MainWindowTest, APlayblastFromTheMenuEncodesThePlaybackRangeAndOpensTheVideo)
+{
+    DesktopRecorder desktop;
+    jsengine::GAnalytics* analytics = jsengine::GAnalytics::GetInstance();
+    analytics->ClearCalls();
+    const double start = command::Scene::SetPlaybackStartFrame(0.0);
+    const double end = command::Scene::SetPlaybackEndFrame(3.0);
+    ASSERT_EQ(start, 0.0);
+    ASSERT_EQ(end, 3.0);
+    const QString folder = command::CommandImpl::GetScreenshotsPath();
+
+    AppHarness::Qml(QStringLiteral("actions.outputPlayblastAction.trigger()"));
+    for (int waited = 0; desktop.m_Opened.isEmpty() && waited < 60000; waited += 100)
+        AppHarness::Spin(100);
+
+    ASSERT_EQ(desktop.m_Opened.size(), 1);
+    const QString video = desktop.m_Opened.front().toLocalFile();
+    EXPECT_TRUE(video.startsWith(folder + QLatin1Char('/')) && video.endsWith(QStringLiteral(".webm")))
+        << video.toStdString();
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+        { "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries", "stream=codec_name,nb_read_frames",
+            "-of", "csv=p=0", video });
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), QStringLiteral("vp8,4"));
+    const QImage frame(folder + QStringLiteral("/Frame-00003.jpg"));
+    EXPECT_FALSE(frame.isNull());
+    EXPECT_FALSE(AppHarness::SaveScreenshot(frame, QStringLiteral("window-playblast-frame")).isEmpty());
+    EXPECT_TRUE(analytics->GetCalls().contains(QStringLiteral("SendEvent:Features/Playblast/0/0")));
+    const QString text = AppHarness::Find(QStringLiteral("messageLine"))->property("text").toString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Playblast generated in"))) << text.toStdString();
+    QFile::remove(video);
 }
 
 TEST_F(MainWindowTest, AToolWindowComesBackWhereTheUserLeftIt)

@@ -11,6 +11,9 @@
 #include "command/SceneImpl.h"
 #include "scenegraph/SceneGraph.h"
 
+#include <QCoreApplication>
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -98,12 +101,44 @@ TEST_F(GLEntryPointsTest, UpdateTakesTheSceneMutexAndClearsTheChangedFlag)
     command::gSceneMutex.unlock();
 }
 
-TEST_F(GLEntryPointsTest, ARaisedPlayblastRequestWaitsAndTheFrameIsStillDrawn)
+// This program's folder holds no encoder: the playblast renders its frames, then reports the missing encoder
+// as a failure and opens nothing.
+TEST_F(GLEntryPointsTest, ARaisedPlayblastRequestRunsOnePlayblastInPlaceOfTheFrame)
 {
+    SetTimeValue("PlaybackStartFrame", 2.0);
+    SetTimeValue("PlaybackEndFrame", 4.0);
+    SetTimeValue("CurrentFrame", 7.0);
+    QStringList opened;
+    int usageEvents = 0;
+    command::CommandImpl::SetOpenFileHook([&opened](const QString& path) { opened.append(path); });
+    command::CommandImpl::SetUsageEventSink(
+        [&usageEvents](const QString&, const QString&, bool, bool) { ++usageEvents; });
+    m_Bus->Clear();
+
     command::gPlayblastRequested.store(true);
     command::Command::RenderGL(1);
-    EXPECT_EQ(m_Renderer->Calls(), std::vector<std::string> { "Render()" });
-    EXPECT_TRUE(command::gPlayblastRequested.load());
+    command::Command::RenderGL(1);
+    command::CommandImpl::SetOpenFileHook(nullptr);
+    command::CommandImpl::SetUsageEventSink(nullptr);
+
+    EXPECT_FALSE(command::gPlayblastRequested.load());
+    // Three captured frames under the mutex, then the next call draws as usual.
+    EXPECT_EQ(m_Renderer->CallsTo("SetCaptureRequest"),
+        (std::vector<std::string> { "SetCaptureRequest(0)", "SetCaptureRequest(1)", "SetCaptureRequest(2)" }));
+    EXPECT_EQ(m_Renderer->CallsTo("Render").size(), 4U);
+    EXPECT_EQ(m_Renderer->CallsTo("UpdateRenderer").size(), 3U);
+    EXPECT_DOUBLE_EQ(TimeValue("CurrentFrame"), 7.0);
+    EXPECT_TRUE(command::gSceneMutex.try_lock());
+    command::gSceneMutex.unlock();
+
+    const std::vector<std::string> reports = m_Bus->Reports();
+    ASSERT_EQ(reports.size(), 1U);
+    const std::string encoder = (QCoreApplication::applicationDirPath() + QStringLiteral("/ffmpeg")).toStdString();
+    EXPECT_NE(reports[0].find("Playblast failed: the encoder " + encoder + " could not be started"), std::string::npos)
+        << reports[0];
+    EXPECT_EQ(m_Bus->CountReports("Playblast generated"), 0);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(usageEvents, 0);
 }
 
 TEST_F(GLEntryPointsTest, ResizeWritesTheCameraThenTellsTheView)

@@ -116,6 +116,37 @@ TEST_F(PickingTest, ClickOnAGizmoHandleLeavesTheSelection)
     EXPECT_EQ(Selected(), std::vector<std::string>({ m_Root }));
 }
 
+TEST_F(PickingTest, GizmoCodesAndHoverDecideWhetherAClickChangesTheSelection)
+{
+    struct Case {
+        const char* name;
+        int translation, rotation, scale;
+        bool hovered;
+        bool onJoint;
+        bool selectsJoint;
+    };
+    const std::vector<Case> cases = {
+        { "scale handle", 7, 7, 2, false, false, false },
+        { "rotation handle over a joint", 7, 3, 7, false, true, false },
+        { "inside a gizmo, empty space", 7, 7, 7, true, false, false },
+        { "inside a gizmo, on a joint", 7, 7, 7, true, true, true },
+        { "no gizmo, empty space", 7, 7, 7, false, false, false },
+    };
+    for (const Case& c : cases) {
+        Scene::SelectByUuid(m_Root, true, false);
+        m_Renderer->SetGizmoAnswer(c.translation, c.rotation, c.scale);
+        m_Renderer->SetGizmoHovered(c.hovered);
+        const double x = c.onJoint ? m_Pixel.x : m_Pixel.x + 30.0;
+        const std::string picked = Scene::SelectByClick(x, m_Pixel.y, true, false, false);
+        EXPECT_EQ(picked, c.selectsJoint ? m_Joint : "") << c.name;
+        const bool kept = c.translation != 7 || c.rotation != 7 || c.scale != 7 || (c.hovered && !c.onJoint);
+        const std::vector<std::string> expected = c.selectsJoint ? std::vector<std::string> { m_Joint }
+            : kept                                               ? std::vector<std::string> { m_Root }
+                                                                 : std::vector<std::string> {};
+        EXPECT_EQ(Selected(), expected) << c.name;
+    }
+}
+
 TEST_F(PickingTest, SelectChildrenTakesTheJointAndEverythingBelow)
 {
     const maths::Vec2 pixel = Pixel(m_Root);

@@ -7,29 +7,12 @@
 #include "jsengine/JSWrapperFenlo.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExpression>
 
 namespace velk::test {
-
-namespace bridge_fixture {
-const char* const kSchemes[] = { "file", "https", "http" };
-} // namespace bridge_fixture
-
-DesktopRecorder::DesktopRecorder()
-{
-    for (const char* scheme : bridge_fixture::kSchemes)
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
-}
-
-DesktopRecorder::~DesktopRecorder()
-{
-    for (const char* scheme : bridge_fixture::kSchemes)
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-}
 
 QQmlApplicationEngine* BridgeFixture::sQml = nullptr;
 jsengine::JSEngine* BridgeFixture::sHost = nullptr;

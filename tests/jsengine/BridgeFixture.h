@@ -5,6 +5,7 @@
 // small characters, and the outliner rebuilt for it.
 
 #include "support/CommandHarness.h"
+#include "support/DesktopRecorder.h"
 
 #include <QList>
 #include <QObject>
@@ -23,20 +24,6 @@ class JSEngine;
 }
 
 namespace velk::test {
-
-// Records what the application asks the desktop to open, instead of opening it, while it lives.
-class DesktopRecorder : public QObject {
-    Q_OBJECT
-
-public:
-    DesktopRecorder();
-    ~DesktopRecorder() override;
-
-    QList<QUrl> m_Opened;
-
-public slots:
-    void Open(const QUrl& url) { m_Opened.append(url); }
-};
 
 class BridgeFixture : public CharacterSceneHarness {
 public:

@@ -164,12 +164,17 @@ TEST_F(OvraRenderTargets, ShadowPassStatesAreSetAndRestored)
     glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
     ovra::renderer_depth_test(false);
     ovra::renderer_depth_buffer_enable_writing(false);
+    glDepthFunc(GL_LESS); // as a host's own drawing may leave it
 
     ovra::renderer_shadow_mapping_enable_zpass_states();
     GLboolean mask[4] = {};
     glGetBooleanv(GL_COLOR_WRITEMASK, mask);
     EXPECT_EQ(mask[0] | mask[1] | mask[2] | mask[3], GL_FALSE);
     EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), GL_TRUE);
+    // The lit passes drawn over the depth pass must pass at equal depth.
+    GLint depthFunction = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+    EXPECT_EQ(depthFunction, GL_LEQUAL);
     EXPECT_EQ(gl_bool(GL_DEPTH_WRITEMASK), GL_TRUE);
 
     ovra::renderer_set_depth_bias(true, 8.0f, 2.5f);

@@ -97,7 +97,8 @@ TEST_F(RendererStart, StartupMakesTheViewportsMeshesMaterialsAndDefaultTexture)
     ASSERT_EQ(m_Renderer.GetEngineMeshes().size(), 18u);
     for (int id : m_Renderer.GetEngineMeshes())
         EXPECT_GT(id, 0);
-    ASSERT_EQ(gEngineMaterials.size(), 5u + 18u);
+    // The five engine materials, then one per engine mesh file and one per gizmo file.
+    ASSERT_EQ(gEngineMaterials.size(), 5u + 18u + 13u);
     EXPECT_EQ(gEngineMaterials[0]->GetName(), "EngineMatos0");
     EXPECT_EQ(gEngineMaterials[4]->GetName(), "SelectedGizmo");
     EXPECT_DOUBLE_EQ(gEngineMaterials[0]->GetShininess(), 2048.0);
@@ -167,8 +168,12 @@ TEST_F(RendererStart, HitTestCountsTheEdgesAndNothingWhileDisabled)
 
 TEST_F(RendererStart, BackgroundColoursWaitForTheFirstLayoutThenRecolourTheViews)
 {
+    // Only the background: the grid would cross the sampled pixels.
+    const DisplayFlags flags = gDisplayFlags;
+    gDisplayFlags.grid = false;
     m_Renderer.SetBackgroundColor(velk::scene::Color(1, 0, 0, 1)); // no background quad yet: ignored
-    m_Renderer.UpdateRenderer();
+    // What the first update's camera step does for the window size.
+    m_Renderer.LayoutViewports(GlTestContext::kWidth, GlTestContext::kHeight);
     m_Renderer.Render();
     // The left edge takes the lower colour and the right edge the upper one (the quad's vertex order).
     const auto left = GlTestContext::pixel(1, 32), right = GlTestContext::pixel(62, 32);
@@ -182,6 +187,7 @@ TEST_F(RendererStart, BackgroundColoursWaitForTheFirstLayoutThenRecolourTheViews
         EXPECT_EQ(pixel[0], 0);
         EXPECT_EQ(pixel[1], 255);
     }
+    gDisplayFlags = flags;
 }
 
 TEST_F(RendererStart, FlagSettersAndTriggers)

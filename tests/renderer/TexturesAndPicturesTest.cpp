@@ -2,6 +2,7 @@
 
 #include "command/CommandImpl.h"
 #include "renderer/RendererState.h"
+#include "renderer/ShaderPrograms.h"
 #include "renderer/Textures.h"
 #include "renderer/ViewportClass.h"
 #include "scenegraph/SceneGraph.h"

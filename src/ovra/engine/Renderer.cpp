@@ -177,6 +177,10 @@ void Renderer::clear(bool color, bool depth, Vec4 rgba, float depthValue)
 void Renderer::set_depth_test(bool on)
 {
     enable(GL_DEPTH_TEST, on);
+    // Surfaces drawn again over a depth pass must meet their own depth; the host's drawing may have left
+    // another comparison in the shared context.
+    if (on)
+        glDepthFunc(GL_LEQUAL);
 }
 
 void Renderer::set_depth_write(bool on)
@@ -191,6 +195,7 @@ void Renderer::apply_render_states()
     glCullFace(m_CullFace == CullFront ? GL_FRONT : m_CullFace == CullBoth ? GL_FRONT_AND_BACK : GL_BACK);
     glFrontFace(m_FrontCcw ? GL_CCW : GL_CW);
     enable(GL_MULTISAMPLE, m_Msaa);
+    glDepthFunc(GL_LEQUAL);
 }
 
 void Renderer::set_blending(bool on, int srcFactor, int dstFactor)

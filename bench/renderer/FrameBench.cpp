@@ -1,0 +1,88 @@
+// Frames of the 3D view through the GL entry point, on an offscreen llvmpipe context: a character at 1280 × 720
+// with multisampled views and shadows, the current frame advancing every frame so that each update evaluates the
+// whole graph and solves the IK (goal: 30 frames per second or more); the update of an unchanged graph (goal:
+// under 50 µs); and the first frame after a start with its warm-up passes.
+//
+// The machine's core count changes both llvmpipe and the solver: for the two-core figure run the program under
+// `taskset -c 0,1` with LP_NUM_THREADS=2.
+#include "FrameScene.h"
+
+#include "command/Command.h"
+#include "command/Scene.h"
+
+#include <epoxy/gl.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+using velk::bench::FrameScene;
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+void PlaybackFrame1280x720(benchmark::State& state)
+{
+    FrameScene scene;
+    if (!scene.Start(state))
+        return;
+    velk::command::Command::RenderGL(0); // the first frame's warm-up is measured on its own below
+    double frame = 0.0, updateMs = 0.0, drawMs = 0.0;
+    for (auto _ : state) {
+        frame = frame >= scene.LastFrame() ? 0.0 : frame + 1.0;
+        const Clock::time_point start = Clock::now();
+        velk::command::Scene::SetCurrentFrame(frame);
+        velk::command::Command::RenderGL(2);
+        const Clock::time_point updated = Clock::now();
+        velk::command::Command::RenderGL(1);
+        glFinish();
+        const Clock::time_point drawn = Clock::now();
+        updateMs += Milliseconds(updated - start);
+        drawMs += Milliseconds(drawn - updated);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["fps"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
+    state.counters["update_ms"] = updateMs / n;
+    state.counters["draw_ms"] = drawMs / n;
+    state.counters["triangles"] = static_cast<double>(scene.Character().triangles);
+    state.counters["skinned_meshes"] = static_cast<double>(velk::renderer::gSkinnedMeshes.size());
+    scene.Stop();
+}
+BENCHMARK(PlaybackFrame1280x720)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+
+void UpdateOfAnUnchangedGraph(benchmark::State& state)
+{
+    FrameScene scene;
+    if (!scene.Start(state))
+        return;
+    velk::command::Command::RenderGL(0);
+    for (auto _ : state)
+        velk::command::Command::RenderGL(2);
+    scene.Stop();
+}
+BENCHMARK(UpdateOfAnUnchangedGraph)->Unit(benchmark::kMicrosecond);
+
+void FirstFrameWithItsWarmUp(benchmark::State& state)
+{
+    FrameScene scene;
+    if (!scene.Start(state))
+        return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.Restart();
+        velk::command::Command::RenderGL(2);
+        glFinish();
+        state.ResumeTiming();
+        velk::command::Command::RenderGL(1);
+        glFinish();
+    }
+    scene.Stop();
+}
+BENCHMARK(FirstFrameWithItsWarmUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "command/CheckedMutex.h"
+#include "command/CommandImpl.h"
+#include "command/PlayblastEncoder.h"
+#include "command/PlayblastRequest.h"
+#include "command/RendererFacade.h"
+#include "command/Scene.h"
+#include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
+#include "common/PrintMessage.h"
+#include "common/TimeStamp.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+#include <mutex>
+
+namespace velk::command {
+
+QString gPlayblastFolder;
+
+namespace {
+
+std::mutex gOpenFileMutex;
+CommandImpl::OpenFileHook gOpenFileHook;
+
+QString FramePicture(int number)
+{
+    return gPlayblastFolder + QStringLiteral("/Frame-%1.jpg").arg(number, 5, 10, QLatin1Char('0'));
+}
+
+// The pictures of an earlier playblast, up to the first number that is missing: the encoder reads the
+// numbers from 0 until one is missing, so anything after a gap is never part of a video.
+void RemoveOldPictures()
+{
+    for (int number = 0;; ++number) {
+        const QString path = FramePicture(number);
+        const int result = std::remove(QFile::encodeName(path).constData());
+        common::PrintMessage(2, "remove: %s, ret = %d\n", qPrintable(path), result);
+        if (result != 0) {
+            return;
+        }
+    }
+}
+
+void CaptureFrame(RendererFacade* renderer, int frame, int pictureNumber)
+{
+    Scene::SetCurrentFrame(frame);
+    std::lock_guard<CheckedMutex> lock(gSceneMutex);
+    // A file operation that lets the event loop run has released the mutex over a half-built scene: the frame
+    // shows what the renderer last had.
+    if (!SceneImpl::IsFileOperationWaiting()) {
+        renderer->UpdateRenderer();
+    }
+    renderer->SetCaptureRequest(pictureNumber);
+    renderer->Render();
+}
+
+void OpenFile(const QString& path)
+{
+    CommandImpl::OpenFileHook hook;
+    {
+        std::lock_guard<std::mutex> lock(gOpenFileMutex);
+        hook = gOpenFileHook;
+    }
+    if (hook) {
+        hook(path);
+    }
+}
+
+} // namespace
+
+void CommandImpl::SetOpenFileHook(OpenFileHook hook)
+{
+    std::lock_guard<std::mutex> lock(gOpenFileMutex);
+    gOpenFileHook = std::move(hook);
+}
+
+void CommandImpl::RunPlayblast()
+{
+    if (gPlayblastFolder.isEmpty()) {
+        gPlayblastFolder = GetScreenshotsPath();
+    }
+    RemoveOldPictures();
+
+    const double current = Scene::GetCurrentFrame();
+    const int first = static_cast<int>(Scene::GoToPlaybackStartFrame());
+    const int last = static_cast<int>(Scene::GoToPlaybackEndFrame());
+    RendererFacade* renderer = GetRenderer();
+    for (int frame = first; frame <= last; ++frame) {
+        CaptureFrame(renderer, frame, frame - first);
+    }
+    Scene::SetCurrentFrame(current);
+
+    const QString video = gPlayblastFolder + QLatin1Char('/') + QString::fromStdString(common::GetTimeStamp())
+        + QStringLiteral(".webm");
+    const QString encoder = QCoreApplication::applicationDirPath() + QStringLiteral("/ffmpeg");
+    const QStringList arguments = PlayblastEncoder::Arguments(gPlayblastFolder, video);
+    gLogger.WriteLogLine(encoder + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')), Logger::Log);
+
+    const int frameCount = last >= first ? last - first + 1 : 0;
+    const PlayblastEncoder::Outcome outcome
+        = PlayblastEncoder::Run(encoder, arguments, video, PlayblastEncoder::TimeoutMilliseconds(frameCount));
+    if (!outcome.succeeded) {
+        gLogger.Report(outcome.error,
+            QStringLiteral("Check that ffmpeg with the libvpx encoder lies beside the program and that the playback "
+                           "range holds at least one frame."),
+            Logger::Error);
+        return;
+    }
+    gLogger.Report(QStringLiteral("Playblast generated in ") + video, QStringLiteral("Use a browser to review it."),
+        Logger::Success);
+    OpenFile(video);
+    SendUsageEvent(QStringLiteral("Features"), QStringLiteral("Playblast"), false, false);
+}
+
+} // namespace velk::command

@@ -1,0 +1,167 @@
+#include "renderer/AncurveClass.h"
+
+#include "ovra/ovra.h"
+#include "renderer/ShaderPrograms.h"
+
+#include <cmath>
+
+namespace velk::renderer {
+
+namespace {
+
+using KeyColour = std::array<float, 4>;
+
+const KeyColour kCurveChannelColours[3]
+    = { { 1.0f, 0.0f, 0.0f, 1.0f }, { 0.0f, 1.0f, 0.0f, 1.0f }, { 0.0f, 0.0f, 1.0f, 1.0f } };
+const KeyColour kKeyNearColour = { 1.0f, 1.0f, 0.0f, 1.0f };
+const KeyColour kKeyHighlightColour = { 1.0f, 1.0f, 1.0f, 1.0f };
+
+void SetIconColour(const char* name, const KeyColour& c)
+{
+    ovra::gpu_program_set_uniform_4f(ProgramId(Program::Icons3d), name, c[0], c[1], c[2], c[3]);
+}
+
+void SetIdentityTransform(float* m)
+{
+    for (int i = 0; i < 16; ++i)
+        m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+}
+
+} // namespace
+
+void AncurveClass::Render(const maths::Vec2& mouse, const CurveViewMapping& view, const CurveViewSettings& settings,
+    const DrawContext& context)
+{
+    if (!m_Shown || m_Damaged)
+        return;
+    m_ValueScale = static_cast<float>(view.ValueScale());
+    m_Offsets.fill(static_cast<float>(view.ValueOffset()));
+    RenderCurves(view, settings, context);
+    RenderSampleDots(view, settings, context.rotationKeyMesh);
+
+    const int icons = ProgramId(Program::Icons3d);
+    BindProgram(icons);
+    ovra::gpu_program_set_uniform_4f(icons, "VertParam00", 0.0f, 0.0f, 0.0f, 200.0f);
+    ovra::gpu_program_set_uniform_4f(icons, "IconMat1", 0.0f, 0.0f, 0.0f, 1.0f);
+    float transform[16];
+    SetIdentityTransform(transform);
+    const double radius = context.pickRadius + 4.0;
+    const maths::Vec2 at = view.MouseToView(mouse.x, mouse.y);
+    const maths::Vec2 a = view.MouseToView(context.rectangle.x0, context.rectangle.y0);
+    const maths::Vec2 b = view.MouseToView(context.rectangle.x1, context.rectangle.y1);
+    const std::array<double, 4> rectangle { std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+        std::max(a.y, b.y) };
+    const int shown = ShownChannels(settings);
+    const std::array<int, 3> order = CurveViewMapping::ChannelOrder(m_PickedChannel);
+    for (const Key& key : m_Keys) {
+        const double x = view.TimeToX(key.time);
+        // Keys outside the view's frames are not drawn.
+        if (x < -view.HalfPlotWidth() || view.IsRightOfPlot(x))
+            continue;
+        for (int channel : order) {
+            if ((shown & channel) == 0)
+                continue;
+            const int c = CurveViewMapping::ChannelIndex(channel);
+            const double y
+                = m_ValueScale * key.value[static_cast<std::size_t>(c)] + m_Offsets[static_cast<std::size_t>(c)];
+            transform[12] = static_cast<float>(x);
+            transform[13] = static_cast<float>(y);
+            const bool highlighted = key.inViewSelection && (key.manipulationMode & channel) != 0;
+            RenderKey(transform, y, rectangle, at, radius * radius, highlighted, kCurveChannelColours[c], context);
+        }
+    }
+}
+
+void AncurveClass::RenderKey(float* transform, double y, const std::array<double, 4>& rectangle,
+    const maths::Vec2& mouse, double squaredRadius, bool highlighted, const std::array<float, 4>& colour,
+    const DrawContext& context)
+{
+    const double x = transform[12];
+    const double dx = x - mouse.x, dy = y - mouse.y;
+    const bool inRectangle
+        = context.rectangle.shown && x >= rectangle[0] && x <= rectangle[2] && y >= rectangle[1] && y <= rectangle[3];
+    const bool translation = IsTranslation();
+    if (dx * dx + dy * dy <= squaredRadius || inRectangle) {
+        SetIconColour(translation ? "IconMat1" : "IconMat0", kKeyNearColour);
+    } else {
+        SetIconColour("IconMat0", colour);
+        SetIconColour("IconMat1", colour);
+    }
+    if (highlighted) {
+        if (translation)
+            SetIconColour("IconMat1", kKeyHighlightColour);
+        SetIconColour("IconMat0", kKeyHighlightColour);
+    }
+    const int mesh = translation ? context.translationKeyMesh
+                                 : (highlighted ? context.selectedRotationKeyMesh : context.rotationKeyMesh);
+    ovra::object_set_transform(mesh, transform);
+    ovra::object_render(mesh);
+}
+
+void AncurveClass::RenderCurves(
+    const CurveViewMapping& view, const CurveViewSettings& settings, const DrawContext& context)
+{
+    for (int line : context.channelLines)
+        ovra::polyline_wideline_reset_points(line);
+    const bool radians = !IsTranslation();
+    const double first = std::floor(view.Start());
+    for (std::size_t i = 0; i < m_Samples.size(); ++i) {
+        const float x = static_cast<float>(view.TimeToX(first + static_cast<double>(i)));
+        for (int c = 0; c < 3; ++c) {
+            float point[4]
+                = { x, static_cast<float>(view.ValueToY(m_Samples[i][static_cast<unsigned>(c)], radians)), 0.0f, 1.0f };
+            KeyColour colour = kCurveChannelColours[c];
+            int index = -1;
+            ovra::polyline_wideline_add_point(
+                context.channelLines[static_cast<std::size_t>(c)], point, colour.data(), &index);
+        }
+    }
+    BindProgram(ProgramId(Program::Color));
+    const int shown = ShownChannels(settings);
+    for (int channel : CurveViewMapping::ChannelOrder(m_PickedChannel))
+        if ((shown & channel) != 0)
+            ovra::object_render(
+                context.channelLines[static_cast<std::size_t>(CurveViewMapping::ChannelIndex(channel))]);
+}
+
+void AncurveClass::RenderSampleDots(const CurveViewMapping& view, const CurveViewSettings& settings, int dotMesh)
+{
+    const std::optional<double> size = view.SampleDotSize();
+    if (!size)
+        return;
+    const int icons = ProgramId(Program::Icons3d);
+    BindProgram(icons);
+    ovra::gpu_program_set_uniform_4f(icons, "VertParam00", 0.0f, 0.0f, 0.0f, static_cast<float>(*size));
+    ovra::gpu_program_set_uniform_4f(icons, "IconMat1", 1.0f, 0.0f, 0.0f, 1.0f);
+    float transform[16];
+    SetIdentityTransform(transform);
+    const bool radians = !IsTranslation();
+    const int shown = ShownChannels(settings);
+    const std::array<int, 3> order = CurveViewMapping::ChannelOrder(m_PickedChannel);
+    const double first = std::floor(view.Start());
+    std::size_t nextKey = 0;
+    for (std::size_t i = 0; i < m_Samples.size(); ++i) {
+        const double frame = first + static_cast<double>(i);
+        const double x = view.TimeToX(frame);
+        // Keys are sorted by time: skip those before this frame, then see whether one stands on it.
+        while (nextKey < m_Keys.size() && view.TimeToX(m_Keys[nextKey].time) < x)
+            ++nextKey;
+        bool keyed = false;
+        for (std::size_t k = nextKey; k < m_Keys.size() && view.TimeToX(m_Keys[k].time) == x; ++k)
+            keyed = true;
+        if (keyed)
+            continue;
+        transform[12] = static_cast<float>(x);
+        for (int channel : order) {
+            if ((shown & channel) == 0)
+                continue;
+            const int c = CurveViewMapping::ChannelIndex(channel);
+            transform[13] = static_cast<float>(view.ValueToY(m_Samples[i][static_cast<unsigned>(c)], radians));
+            SetIconColour("IconMat0", kCurveChannelColours[c]);
+            ovra::object_set_transform(dotMesh, transform);
+            ovra::object_render(dotMesh);
+        }
+    }
+}
+
+} // namespace velk::renderer

@@ -1,0 +1,66 @@
+#include "renderer/OVRARenderer.h"
+
+#include "common/Profiler.h"
+#include "ovra/ovra.h"
+#include "renderer/AncurveClass.h"
+#include "renderer/CurveViewOverlay.h"
+#include "renderer/RendererPolylines.h"
+#include "renderer/ViewportClass.h"
+
+namespace velk::renderer {
+
+void OVRARenderer::RenderAncurves(int mouseX, int mouseY, ViewportClass* viewport)
+{
+    if (!m_SceneMode || viewport == nullptr)
+        return;
+    common::Profiler profiler("RenderAncurves");
+    ovra::camera_bind(viewport->m_OverlayCamera);
+    viewport->RenderCurveViewBackground();
+    const CurveViewSettings& settings = gCurveViewOverlay.settings;
+    const CurveViewMapping view(
+        viewport->m_Width, viewport->m_Height, settings.scale, settings.offset, settings.start, settings.end);
+    AncurveClass::DrawContext context;
+    const std::vector<int>& meshes = m_EngineMeshes.m_Ids;
+    if (meshes.size() > 5) {
+        context.rotationKeyMesh = meshes[1];
+        context.selectedRotationKeyMesh = meshes[2];
+        context.translationKeyMesh = meshes[5];
+    }
+    for (std::size_t c = 0; c < 3; ++c)
+        context.channelLines[c] = gAncurvePolylines[c].m_WideLineId;
+    context.rectangle = gCurveViewOverlay.rectangle;
+    context.pickRadius = static_cast<int>(m_BrushThreshold);
+    const maths::Vec2 mouse(mouseX, mouseY);
+    for (AncurveClass* curve : m_Ancurves)
+        curve->Render(mouse, view, settings, context);
+    viewport->RenderCurveViewFrameLine();
+    ovra::camera_bind(viewport->m_PerspectiveCamera);
+}
+
+void OVRARenderer::RenderLines()
+{
+    for (const auto& [uuid, id] : m_LinePolylines)
+        ovra::object_render(id);
+    // A stroke of one point draws nothing yet.
+    if (gSketchPolyline.m_PointCount > 1)
+        ovra::object_render(gSketchPolyline.m_WideLineId);
+    if (gCurveEditPolyline.m_PointCount > 1)
+        ovra::object_render(gCurveEditPolyline.m_WideLineId);
+    for (const PolylineClass& line : m_Polylines)
+        if (line.m_PointCount != 0 && line.m_Visible)
+            ovra::object_render(line.m_WideLineId);
+}
+
+void OVRARenderer::SetSketching(bool sketching)
+{
+    const auto lock = LockRenderer();
+    m_Sketching = sketching;
+}
+
+void OVRARenderer::ReleaseCurveObjects()
+{
+    ForgetRendererPolylines();
+    gCurveViewOverlay.line = 0;
+}
+
+} // namespace velk::renderer

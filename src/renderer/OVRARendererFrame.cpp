@@ -1,0 +1,251 @@
+#include "renderer/OVRARenderer.h"
+
+#include "command/SceneImpl.h"
+#include "common/ElapsedTimer.h"
+#include "common/PrintMessage.h"
+#include "common/Profiler.h"
+#include "ovra/ovra.h"
+#include "renderer/RenderPoseClass.h"
+#include "renderer/RenderStates.h"
+#include "renderer/RendererState.h"
+#include "renderer/SceneValues.h"
+#include "renderer/ShaderPrograms.h"
+#include "renderer/ViewportClass.h"
+#include "scene/NodeType.h"
+#include "scenegraph/SceneGraph.h"
+
+namespace velk::renderer {
+
+namespace {
+
+constexpr int kWarmUpPasses = 100;
+
+double NowMilliseconds()
+{
+    return static_cast<double>(common::ElapsedTimer::GetCounter()) * 1000.0
+        / static_cast<double>(common::ElapsedTimer::GetFrequency());
+}
+
+} // namespace
+
+void OVRARenderer::Render()
+{
+    common::Profiler profiler("velk::renderer::OVRARenderer::Render");
+    const auto lock = LockRenderer();
+    if (m_FrameTimingCount == 0 && m_FrameTimingStart == 0)
+        m_FrameTimingStart = common::ElapsedTimer::GetCounter();
+    if (++m_FrameTimingCount >= 60) {
+        const long long now = common::ElapsedTimer::GetCounter();
+        m_RenderSeconds = static_cast<double>(now - m_FrameTimingStart) * 1000.0
+            / static_cast<double>(common::ElapsedTimer::GetFrequency());
+        m_FrameTimingStart = now;
+        m_FrameTimingCount = 0;
+    }
+    if (ProgramId(Program::CursorsShader) == 0) {
+        common::PrintMessage(2, "Shader are not compiled yet!\n");
+        return;
+    }
+    if (!m_Viewports.empty())
+        m_Viewports.front()->m_Disabled = false;
+    RenderViewports();
+    if (m_ScreenshotRequest != -1)
+        TakeScreenshot(m_ScreenshotRequest);
+    // The window's own drawing starts from no texture on unit 0 and no program.
+    ovra::texture_gl_bind_tex2d(0, 0);
+    ovra::gpu_program_gl_set_current_program(0);
+}
+
+void OVRARenderer::RenderViewports()
+{
+    common::Profiler profiler("RenderViewports");
+    const auto draw = [this](ViewportClass* viewport) {
+        MainRender(viewport);
+        ovra::render_target_resolve_msaa(viewport->m_MsaaTarget, viewport->m_ResolveTarget, 0, 0, true, false);
+        ovra::render_target_bind(0);
+        viewport->RenderViewRT(m_OverlayCamera, 0.0f, 0.0f);
+    };
+    // The first frame after a start draws every view many times over, so that the driver has built everything
+    // the passes use before the user's first interaction; then only the main view stays enabled.
+    if (!m_DebugViewsSetAside) {
+        for (int pass = 0; pass < kWarmUpPasses; ++pass)
+            for (ViewportClass* viewport : m_Viewports)
+                draw(viewport);
+        for (std::size_t i = 1; i < m_Viewports.size() && i < 5; ++i)
+            m_Viewports[i]->m_Disabled = true;
+        m_DebugViewsSetAside = true;
+    }
+    for (ViewportClass* viewport : m_Viewports) {
+        if (viewport->m_Disabled)
+            continue;
+        if (viewport->m_Follow) {
+            const maths::Real3 eye = gCamera.world.GetTranslation();
+            viewport->SetView(eye, eye + gCamera.world.GetRow(2) * 100.0);
+        }
+        draw(viewport);
+    }
+}
+
+void OVRARenderer::MainRender(ViewportClass* viewport)
+{
+    if (viewport == nullptr)
+        return;
+    common::Profiler profiler("MainRender");
+    const int camera = gCamera.projection == 0 ? m_OrthoCamera : viewport->m_PerspectiveCamera;
+    ovra::render_target_bind(viewport->m_MsaaTarget);
+    ovra::renderer_clear_color_depth_buffers(0.0f, 0.0f, 0.2f, 1.0f, 1.0f);
+    if (viewport->m_ReplayStart < 0.0)
+        viewport->RenderViewBackground();
+    else
+        viewport->PlayCapturedPictures(NowMilliseconds());
+
+    ovra::camera_bind(camera);
+    RenderMeshes(camera, viewport->m_MsaaTarget);
+
+    BindProgram(ProgramId(Program::Color));
+    ovra::camera_bind(camera);
+    if (gDisplayFlags.grid)
+        ovra::object_render(m_GridId);
+    RenderPlanes();
+    RenderLightIcons();
+    RenderFootRigs(viewport);
+
+    ovra::renderer_depth_test(false);
+    if (gDisplayFlags.joints) {
+        RenderGhostPoseBones(camera, viewport);
+        RenderBones(camera, viewport, nullptr);
+        RenderEffectors();
+    }
+    RenderGhosts(camera);
+    RenderEngine(camera);
+
+    BindProgram(ProgramId(Program::Color));
+    RenderAnnotations();
+    if (!m_SceneMode && gSelectionRectangleVisible)
+        ovra::object_render(gSelectionRectangle);
+
+    ovra::renderer_set_color_blending(true, 2, 5);
+    ovra::renderer_set_cull_state(false, "back");
+    RenderLines();
+    SetAdditiveBlending(false);
+
+    ovra::renderer_depth_test(true);
+    if (gDisplayFlags.wireframe)
+        RenderMeshPass(WireframePass, camera, nullptr, false);
+    RenderAncurves(m_MouseX, m_MouseY, viewport);
+    ovra::camera_render_tripod(camera, 10, 20, 50, 50);
+    RenderCursor(viewport);
+    TestDraw();
+}
+
+void OVRARenderer::RenderEngine(int camera)
+{
+    if (m_SceneMode)
+        return;
+    float position[4] = {};
+    ovra::camera_get_position(camera, position);
+    gEyePoint = maths::Real3(position[0], position[1], position[2]);
+    RenderAnnotationIcons();
+    RenderGizmos(camera);
+}
+
+void OVRARenderer::RenderCursor(ViewportClass* viewport)
+{
+    if (!m_ShapedCursorVisible || viewport == nullptr)
+        return;
+    common::Profiler profiler("RenderCursor");
+    if (m_CursorQuad == 0)
+        m_CursorQuad = ovra::mesh_create_quad(2.0f, 2.0f);
+    ovra::camera_bind(viewport->m_OverlayCamera);
+    const double width = viewport->m_Width, height = viewport->m_Height;
+    const double nx = 2.0 * m_MouseX / gWindowWidth - 1.0, ny = 1.0 - 2.0 * m_MouseY / gWindowHeight;
+    double x = 0.0, y = 0.0;
+    if (viewport->m_Height == static_cast<float>(gWindowHeight)) {
+        x = 0.5 * width * nx;
+        y = 0.5 * height * ny;
+    } else {
+        x = width * nx - viewport->m_OffsetX - viewport->m_X;
+        y = height * ny - viewport->m_OffsetY - viewport->m_Y;
+    }
+    SetAdditiveBlending(true);
+    ovra::renderer_set_color_blending(true, 2, 5);
+    const int program = ProgramId(Program::CursorsShader);
+    BindProgram(program);
+    const float r = static_cast<float>(m_BrushThreshold);
+    ovra::gpu_program_set_uniform_4f(program, "VertParam00", 0.0f, 0.0f, 0.0f, r);
+    const float o = 20.0f / r;
+    ovra::gpu_program_set_uniform_4f(program, "FragParam00", 0.1f * o, 0.05f * o, 0.45f, 0.0f);
+    ovra::object_set_scale(m_CursorQuad, r, r, r);
+    ovra::object_set_position(m_CursorQuad, static_cast<float>(x), static_cast<float>(y), -1.0f);
+    ovra::object_render(m_CursorQuad);
+    SetAdditiveBlending(false);
+}
+
+void OVRARenderer::RenderGhostPoseBones(int camera, ViewportClass* viewport)
+{
+    for (RenderPoseClass* pose : m_GhostPoses)
+        if (pose->m_Visible)
+            RenderBones(camera, viewport, pose);
+}
+
+void OVRARenderer::SetGroundVisible(bool visible)
+{
+    if (m_GroundMeshId != 0) {
+        for (ShapeInstance& shape : gOpaqueMeshes)
+            if (shape.m_MeshId == m_GroundMeshId)
+                shape.m_Visible = visible;
+        return;
+    }
+    if (visible)
+        CreateGround();
+}
+
+double OVRARenderer::FitDisplaySizesToScene()
+{
+    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
+    const std::vector<std::string> joints = command::SceneImpl::GetJoints();
+    double size = 0.0;
+    if (!joints.empty()) {
+        double total = 0.0;
+        for (const std::string& joint : joints) {
+            maths::Matrix4x4 world, parent;
+            graph->GetAttributeValue(joint, "WorldTransform", world);
+            graph->GetAttributeValue(joint, "ParentTransform", parent);
+            total += (world.GetTranslation() - parent.GetTranslation()).Length();
+        }
+        size = 4.0 * total / static_cast<double>(joints.size());
+        const std::string settings = command::SceneImpl::GetDefaultDisplaySettings();
+        graph->SetAttributeValue(settings, "IconsSize", size);
+        graph->SetAttributeValue(settings, "JointsSize", size);
+    }
+    const std::string light = graph->GetDefaultDirectionalUuid();
+    const bool single = graph->GetNodesOfType(scene::NodeTypes::Light).size() <= 1;
+    graph->SetAttributeValue(light, "CastLight", single);
+    graph->SetAttributeValue(light, "CastShadows", single);
+    const scene::Color ambient = command::SceneImpl::GetGlobalAmbient();
+    const bool black = ambient.GetR() == 0.0 && ambient.GetG() == 0.0 && ambient.GetB() == 0.0 && ambient.GetA() == 1.0;
+    if (single && black) {
+        command::CommandStatus status = command::status::NothingDone;
+        command::SceneImpl::SetAmbientColor(scene::Color(0.25, 0.25, 0.25, 1.0), status);
+    }
+    return size;
+}
+
+void OVRARenderer::ReleaseFrameObjects()
+{
+    // ovra's families are killed whole by the clean-up; only the ids are forgotten here.
+    m_CursorQuad = 0;
+    m_DashPolyline = 0;
+    m_DebugViewsSetAside = false;
+    m_FrameTimingStart = 0;
+    m_FrameTimingCount = 0;
+}
+
+// Overlays whose render objects and per-frame records come with the scene synchronisation: they draw nothing
+// until those exist.
+void OVRARenderer::RenderPlanes() { }
+void OVRARenderer::RenderLightIcons() { }
+void OVRARenderer::RenderEffectors() { }
+void OVRARenderer::RenderAnnotationIcons() { }
+void OVRARenderer::RenderAnnotations() { }
+
+} // namespace velk::renderer

@@ -1,0 +1,245 @@
+#include "renderer/OVRARenderer.h"
+
+#include "command/CurveEditImpl.h"
+#include "command/SceneImpl.h"
+#include "command/SketchImpl.h"
+#include "common/Profiler.h"
+#include "ovra/ovra.h"
+#include "renderer/AncurveClass.h"
+#include "renderer/CurveViewOverlay.h"
+#include "renderer/RendererPolylines.h"
+#include "renderer/RendererState.h"
+#include "renderer/SceneValues.h"
+#include "scene/Polyline.h"
+#include "scene/SceneEnumerations.h"
+#include "scenegraph/SceneGraph.h"
+
+#include <algorithm>
+
+// Update steps of the lines, lights, effectors, selection groups, planes, annotations, polylines, strokes and the
+// curve view: each copies what its nodes say into the render objects and the icon lists the overlay passes draw.
+
+namespace velk::renderer {
+
+namespace {
+
+scenegraph::SceneGraph* StepGraph()
+{
+    return scenegraph::SceneGraph::GetInstance();
+}
+
+bool IsSelectedNode(const std::string& uuid)
+{
+    return std::find(gSelectedNodes.begin(), gSelectedNodes.end(), uuid) != gSelectedNodes.end();
+}
+
+// A colour attribute, white when the node has none.
+scene::Color ColourAttribute(const std::string& uuid, const char* name)
+{
+    scene::Color colour(1.0, 1.0, 1.0, 1.0);
+    StepGraph()->GetAttributeValue(uuid, name, colour);
+    return colour;
+}
+
+void SetLineVertex(int id, unsigned long long i, const maths::Real3& p, const scene::Color& c)
+{
+    ovra::polyline_set_vertex_position(
+        id, i, static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z), 1.0f);
+    ovra::polyline_set_vertex_color(id, i, static_cast<float>(c.GetR()), static_cast<float>(c.GetG()),
+        static_cast<float>(c.GetB()), static_cast<float>(c.GetA()));
+}
+
+CurveViewSettings CurveViewSettingsOf(const CurveViewValues& values)
+{
+    CurveViewSettings settings;
+    settings.scale = values.scale;
+    settings.offset = values.offset;
+    settings.start = values.start;
+    settings.end = values.end;
+    settings.translation = { values.tx, values.ty, values.tz };
+    settings.rotation = { values.rx, values.ry, values.rz };
+    return settings;
+}
+
+} // namespace
+
+void OVRARenderer::UpdateLine(const std::string& uuid, int polylineId)
+{
+    maths::Real3 a, b;
+    maths::Matrix4x4 world;
+    StepGraph()->GetAttributeValue(uuid, "A", a);
+    StepGraph()->GetAttributeValue(uuid, "B", b);
+    StepGraph()->GetAttributeValue(uuid, "WorldTransform", world);
+    SetLineVertex(polylineId, 0, a * world, ColourAttribute(uuid, "ColorA"));
+    SetLineVertex(polylineId, 1, b * world, ColourAttribute(uuid, "ColorB"));
+    ovra::object_set_position(polylineId, 0.0f, 0.0f, 0.0f);
+}
+
+void OVRARenderer::UpdateLines()
+{
+    common::Profiler profiler("UpdateLines");
+    for (const auto& [uuid, id] : m_LinePolylines)
+        UpdateLine(uuid, id);
+}
+
+void OVRARenderer::UpdateEffectorRenderList()
+{
+    common::Profiler profiler("UpdateEffectorRenderList");
+    m_EffectorIcons.clear();
+    for (EffectorClass& effector : m_Effectors) {
+        const std::string& uuid = effector.m_Uuid;
+        StepGraph()->GetAttributeValue(uuid, "WorldTransform", effector.m_WorldMatrix);
+        scene::PinningMode pinning = scene::PinningMode::TR;
+        StepGraph()->GetAttributeValue(uuid, "PinningMode", pinning);
+        std::string joint;
+        maths::Matrix4x4 jointWorld;
+        if (StepGraph()->GetAttributeValue(uuid, "AttachedJoint", joint)
+            && StepGraph()->GetAttributeValue(joint, "WorldTransform", jointWorld))
+            effector.m_AttachedJointPosition = jointWorld.GetTranslation();
+        StepGraph()->GetAttributeValue(uuid, "Visible", effector.m_Visible);
+        effector.m_Selected = IsSelectedNode(uuid);
+        if (effector.m_Visible)
+            m_EffectorIcons.push_back(
+                { m_SphereInstance, &effector.m_WorldMatrix, static_cast<int>(pinning), &effector });
+    }
+}
+
+void OVRARenderer::UpdateSelectionGroups()
+{
+    common::Profiler profiler("UpdateSelectionGroups");
+    m_SelectionGroupIcons.clear();
+    for (EffectorClass& group : m_SelectionGroups) {
+        StepGraph()->GetAttributeValue(group.m_Uuid, "WorldTransform", group.m_WorldMatrix);
+        group.m_Selected = IsSelectedNode(group.m_Uuid);
+        m_SelectionGroupIcons.push_back({ m_SphereInstance, &group.m_WorldMatrix, 0, &group });
+    }
+}
+
+void OVRARenderer::UpdatePlanes()
+{
+    common::Profiler profiler("UpdatePlanes");
+    m_PlaneIcons.clear();
+    for (EffectorClass& plane : m_Planes) {
+        const std::string& uuid = plane.m_Uuid;
+        StepGraph()->GetAttributeValue(uuid, "WorldTransform", plane.m_WorldMatrix);
+        maths::Real3 centre = plane.m_WorldMatrix.GetTranslation(), normal = plane.m_WorldMatrix.GetRow(1);
+        StepGraph()->GetAttributeValue(uuid, "Center", centre);
+        StepGraph()->GetAttributeValue(uuid, "Normal", normal);
+        // The plane pass turns row 1 into the plane's orientation.
+        plane.m_WorldMatrix.SetTranslation(centre);
+        plane.m_WorldMatrix.SetRow(1, normal);
+        plane.m_Selected = IsSelectedNode(uuid);
+        m_PlaneIcons.push_back({ m_SphereInstance, &plane.m_WorldMatrix, 0, &plane });
+    }
+}
+
+void OVRARenderer::UpdateAnnotations()
+{
+    common::Profiler profiler("UpdateAnnotations");
+    for (AnnotationClass& annotation : m_Annotations) {
+        const std::string& uuid = annotation.m_Uuid;
+        annotation.m_InScene = true;
+        StepGraph()->GetAttributeValue(uuid, "WorldTransform", annotation.m_WorldMatrix);
+        StepGraph()->GetAttributeValue(uuid, "PlaneVisibility", annotation.m_PlaneVisible);
+        if (annotation.m_PlaneVisible) {
+            maths::Real3 position, lookAt;
+            if (StepGraph()->GetAttributeValue(uuid, "StoredCameraPosition", position)
+                && StepGraph()->GetAttributeValue(uuid, "StoredCameraLookAt", lookAt)) {
+                maths::Real3 normal = position - lookAt;
+                normal.Normalize();
+                annotation.m_PlaneNormal = normal;
+            }
+        }
+        StepGraph()->GetAttributeValue(uuid, "StrokesVisibility", annotation.m_StrokesVisible);
+        if (!annotation.m_StrokesVisible)
+            continue;
+        StepGraph()->GetAttributeValue(uuid, "RefreshStrokes", annotation.m_RefreshStrokes);
+        const maths::Real3 p = annotation.m_WorldMatrix.GetTranslation();
+        const auto strokes = m_AnnotationStrokes.equal_range(uuid);
+        for (auto it = strokes.first; it != strokes.second; ++it) {
+            ovra::object_set_position(
+                it->second.polylineId, static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
+            if (annotation.m_RefreshStrokes) {
+                ColourAnnotationStroke(uuid, it->second);
+                // Consumed: the setter records the change.
+                StepGraph()->SetAttributeValue(uuid, "RefreshStrokes", false);
+            }
+        }
+    }
+}
+
+void OVRARenderer::ColourAnnotationStroke(const std::string& uuid, const AnnotationStroke& stroke)
+{
+    const scene::Color c = ColourAttribute(uuid, "CurrentColor");
+    for (int i = 0; i < stroke.vertexCount; ++i)
+        ovra::polyline_set_vertex_color(stroke.polylineId, static_cast<unsigned long long>(i),
+            static_cast<float>(c.GetR()), static_cast<float>(c.GetG()), static_cast<float>(c.GetB()),
+            static_cast<float>(c.GetA()));
+}
+
+void OVRARenderer::UpdatePolylines()
+{
+    common::Profiler profiler("UpdatePolylines");
+    for (PolylineClass& line : m_Polylines) {
+        const std::string& uuid = line.m_Uuid;
+        if (uuid.empty())
+            continue;
+        double width = 1.0;
+        bool visible = line.m_Visible;
+        scene::Polyline polyline;
+        StepGraph()->GetAttributeValue(uuid, "Width", width);
+        StepGraph()->GetAttributeValue(uuid, "Visible", visible);
+        StepGraph()->GetAttributeValue(uuid, "Polyline", polyline);
+        // A line over the limit stays empty and the lines after it keep their points for this frame.
+        if (!FillPolylineLine(line, polyline, width, visible))
+            return;
+    }
+}
+
+void OVRARenderer::UpdateSketchPolyline()
+{
+    common::Profiler profiler("UpdateSketchPolyline");
+    if (gSketchPolyline.m_WideLineId == 0)
+        gSketchPolyline.m_WideLineId = gSketchLine;
+    UpdateStrokeLine(gSketchPolyline, command::SketchImpl::GetStroke());
+    gSketchLine = gSketchPolyline.m_WideLineId;
+}
+
+void OVRARenderer::UpdateCurveEditPolyline()
+{
+    common::Profiler profiler("UpdateCurveEditPolyline");
+    UpdateStrokeLine(gCurveEditPolyline, command::CurveEditImpl::GetStrokePolyline());
+}
+
+void OVRARenderer::UpdateAncurves()
+{
+    common::Profiler profiler("UpdateAncurves");
+    gCurveViewOverlay.settings = CurveViewSettingsOf(gCurveView);
+    gCurveViewOverlay.currentFrame = gTime.currentFrame;
+    if (!m_SceneMode)
+        return;
+    StepGraph()->GetAttributeValue(
+        command::SceneImpl::GetDefaultKeysInACVSelectionGroup(), "Nodes", gCurveViewOverlay.selectedKeys);
+    if (gCurveViewOverlay.line == 0)
+        gCurveViewOverlay.line = ovra::polyline_wideline_create(6, 1.0f);
+    for (AncurveClass* curve : m_Ancurves) {
+        curve->Update(gCurveViewOverlay.settings, gCurveViewOverlay.selectedKeys);
+        GrowChannelLines(curve->m_Samples.size());
+    }
+}
+
+// The three channel lines are shared by every curve and only ever remade larger.
+void OVRARenderer::GrowChannelLines(std::size_t samples)
+{
+    if (samples + 1 < gAncurvePolylines[0].m_PointCount)
+        return;
+    const bool made = gAncurvePolylines[0].m_WideLineId != 0;
+    for (PolylineClass& line : gAncurvePolylines) {
+        if (made)
+            ovra::polyline_kill(line.m_WideLineId);
+        line.m_WideLineId = ovra::polyline_wideline_create(samples + 6, 1.0f);
+        line.m_PointCount = static_cast<unsigned int>(samples + 6);
+    }
+}
+
+} // namespace velk::renderer

@@ -1,0 +1,263 @@
+#include "renderer/OVRARenderer.h"
+
+#include "command/NodeImpl.h"
+#include "command/SceneImpl.h"
+#include "common/PrintMessage.h"
+#include "maths/Sphere.h"
+#include "ovra/ovra.h"
+#include "renderer/FootControlMaths.h"
+#include "renderer/GizmoMgr.h"
+#include "renderer/JointClass.h"
+#include "renderer/LightClass.h"
+#include "renderer/ObjectTransforms.h"
+#include "renderer/PickingMaths.h"
+#include "renderer/RendererState.h"
+#include "renderer/SceneValues.h"
+#include "renderer/ViewportClass.h"
+#include "scene/Line.h"
+#include "scene/NodeType.h"
+#include "scenegraph/SceneGraph.h"
+
+#include <limits>
+
+// The pickers of the command layer: which node lies under a window point, answered from the renderer's own
+// copies and ovra's ray casts. They run on the GUI thread under the scene mutex and take the renderer lock, so
+// that the mesh transforms they set never overlap a drawing.
+
+namespace velk::renderer {
+
+namespace {
+
+namespace T = scene::NodeTypes;
+
+constexpr double kFar = std::numeric_limits<double>::max();
+
+std::array<float, 3> Floats(const maths::Real3& p)
+{
+    return { static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z) };
+}
+
+} // namespace
+
+command::RendererFacade::PickedKey OVRARenderer::Pick(double x, double y, int nodeType, double tolerance)
+{
+    const auto lock = LockRenderer();
+    PickedKey result;
+    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
+    maths::Matrix4x4 cameraWorld;
+    maths::Matrix4x4Gen projection;
+    if (!m_CameraUid.empty()) {
+        graph->GetAttributeValue(m_CameraUid, "WorldTransform", cameraWorld);
+        graph->GetAttributeValue(m_CameraUid, "ProjectionMatrix", projection);
+    }
+    const maths::Vec2 position(x, y);
+    ViewportClass* viewport = GetViewportAt(x, y);
+    PickLine line;
+    if (viewport) {
+        line.line = scene::Line(
+            viewport->UnprojectFromPixels(position, -1.0, true), viewport->UnprojectFromPixels(position, 1.0, true));
+        line.reference = viewport->GetCameraPosition();
+    } else {
+        // Outside every view: the command layer's ray through the point from the default camera.
+        line.line = command::SceneImpl::UnprojectScreenPoint(position);
+        line.reference = cameraWorld.GetTranslation();
+    }
+    const int camera = viewport ? viewport->m_PerspectiveCamera
+                                : (m_Viewports.empty() ? 0 : m_Viewports.front()->m_PerspectiveCamera);
+    switch (nodeType) {
+    case T::NoType:
+        if (m_SceneMode)
+            result = PickCurveKey(position);
+        break;
+    case T::Joint:
+        result.uuid = PickJoint(position, cameraWorld, projection);
+        break;
+    case T::Light:
+        result.uuid = PickLight(line, tolerance);
+        break;
+    case T::NumIKEffector:
+        result.uuid = PickEffector(position, cameraWorld, projection);
+        break;
+    case T::Trajectory:
+        result.uuid = PickTrajectory(position);
+        break;
+    case T::SmartFoot:
+        result.uuid = PickFootControl(line.reference, position, camera);
+        break;
+    case T::Pivot:
+        result.uuid = PickPivot(line.reference, position, camera);
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+std::string OVRARenderer::PickJoint(
+    const maths::Vec2& position, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection)
+{
+    if (!gDisplayFlags.joints)
+        return std::string();
+    const ViewportClass* viewport = GetViewportAt(position.x, position.y);
+    const maths::Real3 eye = viewport ? viewport->GetCameraPosition() : cameraWorld.GetTranslation();
+    std::string nearest;
+    double best = kFar;
+    for (const JointClass* joint : m_Joints) {
+        if (!joint->m_Sketchable)
+            continue;
+        double distance2 = 0.0;
+        if (!IsSphereUnderPoint(*joint, position, m_BrushThreshold, distance2, cameraWorld, projection))
+            continue;
+        const double d = (eye - joint->m_WorldMatrix.GetTranslation()).Length();
+        if (d < best) {
+            best = d;
+            nearest = joint->m_Uuid;
+        }
+    }
+    return nearest;
+}
+
+std::string OVRARenderer::PickLight(const PickLine& line, double reference)
+{
+    if (!gDisplayFlags.lights)
+        return std::string();
+    std::string nearest;
+    double best = kFar;
+    for (const LightClass* light : m_Lights) {
+        const maths::Real3 p = light->m_WorldTransform.GetTranslation();
+        const double r = LightPickRadius(gIconsSize, (line.reference - p).Length(), reference);
+        double t = 0.0;
+        if (maths::Sphere(p, static_cast<float>(r)).IntersectLine(line.line, t) && t < best) {
+            best = t;
+            nearest = light->m_Uuid;
+        }
+    }
+    return nearest;
+}
+
+std::string OVRARenderer::PickEffector(
+    const maths::Vec2& position, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection)
+{
+    if (!gDisplayFlags.effectors)
+        return std::string();
+    ViewportClass* viewport = GetViewportAt(position.x, position.y);
+    if (!viewport)
+        return std::string();
+    std::string nearest;
+    double best = kFar;
+    for (const EffectorClass& effector : m_Effectors) {
+        if (!effector.m_Visible)
+            continue;
+        // Becomes the squared on-screen radius plus the squared tolerance.
+        double threshold = kEffectorPickRadius * m_JointsSize;
+        const maths::Vec2 p = ProjectSphere(
+            viewport, effector.m_WorldMatrix.GetTranslation(), threshold, m_BrushThreshold, cameraWorld, projection);
+        const double e = (p.x - position.x) * (p.x - position.x) + (p.y - position.y) * (p.y - position.y);
+        if (e <= threshold && e < best) {
+            best = e;
+            nearest = effector.m_Uuid;
+        }
+    }
+    return nearest;
+}
+
+std::string OVRARenderer::PickTrajectory(const maths::Vec2&)
+{
+    // Nothing fills the trajectory curves: there is never one to pick.
+    return std::string();
+}
+
+std::string OVRARenderer::PickFootControl(const maths::Real3& reference, const maths::Vec2& position, int camera)
+{
+    if (!gDisplayFlags.effectors || m_EngineMeshes.m_Ids.size() < 18)
+        return std::string();
+    const int back = m_EngineMeshes.m_Ids[16], front = m_EngineMeshes.m_Ids[17];
+    const int x = static_cast<int>(position.x), y = static_cast<int>(position.y);
+    std::string nearest;
+    double best = kFar;
+    for (const FootControlClass& foot : m_FootControls) {
+        if (!foot.m_Visible)
+            continue;
+        for (const auto& [mesh, matrix] :
+            { std::make_pair(back, &foot.m_HeelControl), std::make_pair(front, &foot.m_ToeControl) }) {
+            if (mesh <= 0)
+                continue;
+            SetObjectTransform(mesh, *matrix);
+            ovra::object_update_bounding_volume(mesh, false, nullptr);
+            float hit[3] = { 0.0f, 0.0f, 0.0f };
+            if (!ovra::raycast_check_mesh_collision(x, y, camera, mesh, true, hit, nullptr))
+                continue;
+            const double d = (reference - maths::Real3(hit[0], hit[1], hit[2])).Length();
+            if (d < best) {
+                best = d;
+                nearest = foot.m_Uuid;
+            }
+        }
+    }
+    return nearest;
+}
+
+std::string OVRARenderer::PickPivot(const maths::Real3& reference, const maths::Vec2& position, int camera)
+{
+    if (!gDisplayFlags.effectors)
+        return std::string();
+    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
+    const int x = static_cast<int>(position.x), y = static_cast<int>(position.y);
+    std::string nearest;
+    double best = kFar;
+    for (const FootControlClass& foot : m_FootControls) {
+        if (!foot.m_Visible || !foot.m_Highlighted)
+            continue;
+        for (const std::string& node :
+            command::NodeImpl::GetConnectedNodes(foot.m_Uuid, "WorldTransform", "ParentTransform")) {
+            if (command::NodeImpl::GetTypeId(node) != T::Pivot) {
+                common::PrintMessage(
+                    3, "WARNING: At the moment we are relying on connection order, so this is a potential bug.\n");
+                continue;
+            }
+            maths::Matrix4x4 world;
+            graph->GetAttributeValue(node, "WorldTransform", world);
+            const maths::Real3 p = world.GetTranslation();
+            std::array<float, 3> centre = Floats(p);
+            if (!ovra::raycast_check_sphere_collision(
+                    x, y, camera, static_cast<float>(kPivotDisplaySize * foot.m_PivotScale), centre.data()))
+                continue;
+            const double d = (reference - p).Length();
+            if (d < best) {
+                best = d;
+                nearest = node;
+                m_HoveredFootUid = foot.m_Uuid;
+                m_HoveredFootPart = FootPivotPart(p, foot.m_HeelPivot, foot.m_BallPivot);
+            }
+        }
+    }
+    return nearest;
+}
+
+void OVRARenderer::GetManipulationMode(double, double, int& translation, int& rotation, int& scale)
+{
+    const auto lock = LockRenderer();
+    m_Gizmos.GetModes(translation, rotation, scale);
+}
+
+bool OVRARenderer::IsGizmoHovered()
+{
+    return renderer::IsGizmoHovered();
+}
+
+command::RendererFacade::PickedKey OVRARenderer::PickCurveKey(const maths::Vec2&)
+{
+    return {};
+}
+
+std::vector<command::RendererFacade::PickedKey> OVRARenderer::SelectKeysInRect(
+    double, double, double, double, bool dragging)
+{
+    const auto lock = LockRenderer();
+    gSelectionRectangleVisible = dragging;
+    return {};
+}
+
+void OVRARenderer::FrameKeys() { }
+
+} // namespace velk::renderer

@@ -1,0 +1,24 @@
+#include "renderer/SceneValues.h"
+
+namespace velk::renderer {
+
+CurveViewValues gCurveView;
+TimeValues gTime;
+CameraValues gCamera;
+maths::Real3 gEyePoint;
+std::vector<std::string> gSelectedNodes;
+std::vector<GizmoPlacement> gGizmoPlacements;
+
+void ResetSceneValues()
+{
+    gCurveView = CurveViewValues();
+    gTime = TimeValues();
+    gCamera = CameraValues();
+    gSceneAmbient = { 0.0f, 0.0f, 0.0f, 1.0f };
+    gIconsSize = 1.0f;
+    gEyePoint = maths::Real3();
+    gSelectedNodes.clear();
+    gGizmoPlacements.clear();
+}
+
+} // namespace velk::renderer

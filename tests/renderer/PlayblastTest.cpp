@@ -1,0 +1,299 @@
+// The playblast end to end on the GL test context: the command layer renders the playback range through the
+// renderer into pictures of the screenshots folder and encodes them with the ffmpeg linked beside this program;
+// ffprobe reads the video back. Screenshot files and their names, and the debug text's colours.
+
+#include "SceneRendererFixture.h"
+
+#include "support/TestEnvironment.h"
+
+#include "command/CheckedMutex.h"
+#include "command/Command.h"
+#include "command/CommandImpl.h"
+#include "command/PlayblastRequest.h"
+#include "command/Scene.h"
+#include "command/SceneImpl.h"
+#include "maths/Vec2.h"
+#include "renderer/OVRARenderer.h"
+#include "renderer/RendererState.h"
+#include "scene/NodeType.h"
+#include "scenegraph/SceneGraph.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <mutex>
+
+namespace velk::test {
+
+namespace {
+
+QString Picture(const QString& folder, int number)
+{
+    return folder + QStringLiteral("/Frame-%1.jpg").arg(number, 5, 10, QLatin1Char('0'));
+}
+
+// Distinct colours of a picture; 0 when it cannot be read.
+int ColourCount(const QString& path)
+{
+    const QImage image(path);
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    return colours.size();
+}
+
+// "vp8,5": the codec and the frames ffprobe decodes.
+QString Probe(const QString& video)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+        { "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries", "stream=codec_name,nb_read_frames",
+            "-of", "csv=p=0", video });
+    if (!probe.waitForFinished(60000))
+        return QStringLiteral("ffprobe did not finish");
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+
+class PlayblastTest : public SceneRendererTest {
+protected:
+    void SetUp() override
+    {
+        SceneRendererTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Folder = command::CommandImpl::GetScreenshotsPath();
+        RemoveOutputs();
+    }
+
+    void TearDown() override
+    {
+        RemoveOutputs();
+        SceneRendererTest::TearDown();
+    }
+
+    void RemoveOutputs()
+    {
+        QDir folder(m_Folder);
+        for (const QString& name : folder.entryList({ "*.jpg", "*.webm" }, QDir::Files))
+            folder.remove(name);
+    }
+
+    void SetRange(double start, double end, double current)
+    {
+        SetTimeValue("PlaybackStartFrame", start);
+        SetTimeValue("PlaybackEndFrame", end);
+        SetTimeValue("CurrentFrame", current);
+    }
+
+    QStringList Videos() const { return QDir(m_Folder).entryList({ "*.webm" }, QDir::Files); }
+
+    QString m_Folder;
+};
+
+TEST_F(PlayblastTest, ARequestRendersTheRangeIntoAVp8VideoAndRestoresTheFrame)
+{
+    SetRange(10.0, 14.0, 3.0);
+    command::Scene::OutputPlayblast();
+    command::Command::RenderGL(1);
+
+    EXPECT_FALSE(command::gPlayblastRequested.load());
+    EXPECT_EQ(command::gPlayblastFolder, m_Folder);
+    for (int number = 0; number < 5; ++number)
+        EXPECT_GT(ColourCount(Picture(m_Folder, number)), 1) << number;
+    EXPECT_FALSE(QFileInfo::exists(Picture(m_Folder, 5)));
+    EXPECT_DOUBLE_EQ(TimeValue("CurrentFrame"), 3.0);
+
+    const QStringList videos = Videos();
+    ASSERT_EQ(videos.size(), 1);
+    const QString video = m_Folder + QLatin1Char('/') + videos.front();
+    EXPECT_EQ(Probe(video), QStringLiteral("vp8,5"));
+    // With two characters in the scene the user sees one message for the whole playblast.
+    const std::vector<std::string> reports = m_Bus->Reports();
+    ASSERT_EQ(reports.size(), 1U);
+    EXPECT_NE(reports[0].find(("Playblast generated in " + video).toStdString()), std::string::npos) << reports[0];
+    EXPECT_EQ(m_Opened, QStringList { video });
+    EXPECT_EQ(m_UsageEvents, QStringList { "Features/Playblast" });
+
+    // One picture and its video stay in the build for review.
+    const QString kept = QStringLiteral(VELK_SCREENSHOT_DIR);
+    QDir().mkpath(kept);
+    for (const auto& [from, to] : { std::pair { Picture(m_Folder, 2), QStringLiteral("/playblast-frame.jpg") },
+             std::pair { video, QStringLiteral("/playblast.webm") } }) {
+        QFile::remove(kept + to);
+        EXPECT_TRUE(QFile::copy(from, kept + to)) << to.toStdString();
+    }
+}
+
+TEST_F(PlayblastTest, OldPicturesGoUpToTheFirstGapAndTheRestStays)
+{
+    QImage old(4, 4, QImage::Format_RGB888);
+    old.fill(Qt::red);
+    for (int number = 0; number < 100; ++number)
+        ASSERT_TRUE(old.save(Picture(m_Folder, number)));
+    ASSERT_TRUE(old.save(Picture(m_Folder, 101)));
+    SetRange(1.0, 2.0, 1.0);
+
+    command::CommandImpl::RunPlayblast();
+
+    for (int number : { 0, 1 })
+        EXPECT_EQ(QImage(Picture(m_Folder, number)).width(), GlTestContext::kWidth) << number;
+    for (int number = 2; number < 100; ++number)
+        EXPECT_FALSE(QFileInfo::exists(Picture(m_Folder, number))) << number;
+    EXPECT_TRUE(QFileInfo::exists(Picture(m_Folder, 101)));
+    ASSERT_EQ(Videos().size(), 1);
+    EXPECT_EQ(Probe(m_Folder + QLatin1Char('/') + Videos().front()), QStringLiteral("vp8,2"));
+}
+
+// A range whose end lies before its start renders nothing; the encoder still runs, finds no picture and fails.
+TEST_F(PlayblastTest, AnEncoderThatFailsIsAnErrorAndNothingIsOpened)
+{
+    SetRange(8.0, 4.0, 6.0);
+    command::CommandImpl::RunPlayblast();
+
+    EXPECT_FALSE(QFileInfo::exists(Picture(m_Folder, 0)));
+    EXPECT_DOUBLE_EQ(TimeValue("CurrentFrame"), 6.0);
+    const std::vector<std::string> reports = m_Bus->Reports();
+    ASSERT_EQ(reports.size(), 1U);
+    const std::string encoder = (QCoreApplication::applicationDirPath() + QStringLiteral("/ffmpeg")).toStdString();
+    EXPECT_NE(reports[0].find("Playblast failed: the encoder " + encoder + " ended with status"), std::string::npos)
+        << reports[0];
+    EXPECT_EQ(m_Bus->CountReports("Playblast generated"), 0);
+    EXPECT_TRUE(m_Opened.isEmpty());
+    EXPECT_TRUE(m_UsageEvents.isEmpty());
+}
+
+TEST_F(PlayblastTest, CapturesAreNamedByFrameOrByTimeAndWrittenOnce)
+{
+    command::gPlayblastFolder = m_Folder;
+    const struct {
+        int request;
+        const char* name;
+    } rows[] = { { 7, "Frame-00007.jpg" }, { 123456, "Frame-123456.jpg" } };
+    for (const auto& row : rows) {
+        m_Gl->SetCaptureRequest(row.request);
+        m_Gl->Render();
+        EXPECT_GT(ColourCount(m_Folder + QLatin1Char('/') + QLatin1String(row.name)), 1) << row.name;
+        EXPECT_EQ(m_Gl->GetCaptureRequest(), -1);
+    }
+
+    m_Gl->TakeScreenshot(-2);
+    const QStringList shots = QDir(m_Folder).entryList({ "20*.jpg" }, QDir::Files);
+    ASSERT_EQ(shots.size(), 1) << shots.join(' ').toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d\\dh\\d\\dm\\d\\ds\\.jpg$"))
+                    .match(shots.front())
+                    .hasMatch())
+        << shots.front().toStdString();
+    EXPECT_TRUE(m_Bus->Reports().empty());
+
+    m_Gl->Render();
+    EXPECT_EQ(QDir(m_Folder).entryList({ "*.jpg" }, QDir::Files).size(), 3);
+}
+
+TEST_F(PlayblastTest, AScreenshotThatCannotBeWrittenIsAWarning)
+{
+    // The screenshots folder's place taken by a file: neither the folder nor the picture can be made.
+    ASSERT_TRUE(QDir(m_Folder).removeRecursively());
+    QFile blocker(m_Folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    m_Gl->TakeScreenshot(-2);
+    QFile::remove(m_Folder);
+    EXPECT_EQ(m_Bus->CountReports("The screenshot " + m_Folder.toStdString()), 1);
+    EXPECT_EQ(m_Gl->GetCaptureRequest(), -1);
+}
+
+// The view's top strip steps the debug parameters instead of asking for a screenshot; below it Alt+P's request
+// waits for the next drawn frame.
+TEST_F(PlayblastTest, TheTopStripStepsDebugParametersAndBelowItAScreenshotIsRequested)
+{
+    renderer::gDebugParams = { 0.0f, 0.0f, 0.0f, 0.0f };
+    const auto pressAt = [this](double x, double y) {
+        {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            command::SceneImpl::SetMousePosition(maths::Vec2(x, y));
+        }
+        m_Gl->UpdateRenderer(); // the update copies the mouse position
+        m_Gl->RequestScreenshot();
+    };
+    const struct {
+        double x;
+        int presses;
+        std::array<float, 4> params;
+    } rows[] = {
+        { 10, 11, { 0.0f, 0.0f, 0.0f, 0.0f } }, // 1, 2, ..., 10, then back to 0
+        { 10, 3, { 3.0f, 0.0f, 0.0f, 0.0f } },
+        { 25, 2, { 3.0f, 0.2f, 0.0f, 0.0f } },
+        { 45, 21, { 3.0f, 0.2f, 0.0f, 0.0f } }, // 0.5, ..., 10, then back to 0
+        { 65, 3, { 3.0f, 0.2f, 0.0f, 1.0f } }, // 1, 0, 1
+        { 90, 4, { 3.0f, 0.2f, 0.0f, 1.0f } },
+    };
+    for (const auto& row : rows) {
+        for (int i = 0; i < row.presses; ++i)
+            pressAt(row.x, 5);
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR(renderer::gDebugParams[k], row.params[k], 1e-5) << "x " << row.x << " parameter " << k;
+        EXPECT_EQ(m_Gl->GetCaptureRequest(), -1) << row.x;
+    }
+
+    pressAt(10, 20);
+    EXPECT_EQ(m_Gl->GetCaptureRequest(), -2);
+    EXPECT_FLOAT_EQ(renderer::gDebugParams[0], 3.0f);
+    m_Gl->Render();
+    EXPECT_EQ(m_Gl->GetCaptureRequest(), -1);
+    EXPECT_EQ(QDir(m_Folder).entryList({ "20*.jpg" }, QDir::Files).size(), 1);
+    renderer::gDebugParams = { 0.0f, 0.0f, 0.0f, 0.0f };
+}
+
+// The debug trigger in the view's top-right corner reads every joint's influence states from the scene: it takes
+// the scene mutex itself, so a command can run right after it.
+TEST_F(PlayblastTest, TheInfluenceTableTriggerReadsTheSceneUnderItsOwnLocks)
+{
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        command::SceneImpl::SetMousePosition(maths::Vec2(GlTestContext::kWidth - 2, 5));
+        m_Gl->AddPendings(m_Graph->GetNodesOfType(scene::NodeTypes::Joint));
+        m_Graph->SetChanged(true);
+    }
+    m_Gl->UpdateRenderer();
+    ASSERT_FALSE(m_Gl->GetJoints().empty());
+    const int before = renderer::gDebugState;
+    for (int i = 0; i < 4; ++i)
+        m_Gl->Trigger2();
+    EXPECT_EQ(renderer::gDebugState, before);
+    EXPECT_TRUE(command::gSceneMutex.try_lock());
+    command::gSceneMutex.unlock();
+    EXPECT_TRUE(m_Bus->Reports().empty());
+}
+
+TEST(RenderTimeColourTest, GreenTurnsWhiteAt2SecondsThenRed)
+{
+    const struct {
+        double milliseconds;
+        double r, g, b;
+    } rows[]
+        = { { 0.0, 0.0, 1.0, 0.0 }, { 1000.0, 0.5, 1.0, 0.5 }, { 2000.0, 1.0, 1.0, 1.0 }, { 4000.0, 1.0, 0.5, 0.5 } };
+    for (const auto& row : rows) {
+        const scene::Color c = renderer::OVRARenderer::RenderTimeColor(row.milliseconds);
+        EXPECT_DOUBLE_EQ(c.GetR(), row.r) << row.milliseconds;
+        EXPECT_DOUBLE_EQ(c.GetG(), row.g) << row.milliseconds;
+        EXPECT_DOUBLE_EQ(c.GetB(), row.b) << row.milliseconds;
+        EXPECT_DOUBLE_EQ(c.GetA(), 1.0);
+    }
+}
+
+} // namespace
+
+} // namespace velk::test
