@@ -11,8 +11,8 @@
 #include "renderer/EffectorClass.h"
 #include "renderer/EngineMeshFile.h"
 #include "renderer/FootControlClass.h"
-#include "renderer/GizmoMgr.h"
 #include "renderer/GhostFrames.h"
+#include "renderer/GizmoMgr.h"
 #include "renderer/PolylineClass.h"
 #include "renderer/RenderRecords.h"
 #include "scene/Color.h"
@@ -313,6 +313,8 @@ private:
     void ApplyMaterial(ShapeInstance& instance);
     JointClass* FindJoint(const std::string& uuid) const;
     void MarkEffectorInfluence(JointClass* joint, JointClass* parent);
+    std::string GetRotationCurve(const std::string& uuid, int nodeType) const;
+    std::string GetTranslationCurve(const std::string& uuid, int nodeType) const;
 
     // Update steps of the lines, icons, curve view, feet and ghosts; each is filled where its drawing lives.
     void UpdateLine(const std::string& uuid, int polylineId);
@@ -351,13 +353,17 @@ private:
     std::vector<std::string> m_NumIKManagers;
     std::vector<RenderPoseClass*> m_GhostPoses;
     std::vector<std::string> m_CamerasToFrame;
+    double m_BrushThreshold = 1.0;
     bool m_AutoBranch = true;
     bool m_Sketching = false;
     bool m_HoveringEnabled = false;
+    bool m_SceneMode = false;
     bool m_LastMsaa = true;
+    int m_ClosestJoint = 0;
     std::vector<std::string> m_PathJoints;
     double m_SizeFactor = 1.0;
     double m_JointsSize = 1.0;
+    std::vector<LightClass*> m_Lights;
     std::vector<IconRecord> m_LightIcons;
     std::vector<EffectorClass> m_Effectors;
     std::vector<IconRecord> m_EffectorIcons;

@@ -6,11 +6,11 @@
 #include "maths/Vec2.h"
 #include "ovra/ovra.h"
 #include "renderer/JointClass.h"
+#include "renderer/MeshLists.h"
 #include "renderer/RenderPoseClass.h"
 #include "renderer/RendererState.h"
 #include "renderer/SceneAccess.h"
 #include "renderer/SceneValues.h"
-#include "renderer/ShapeDrawing.h"
 #include "renderer/ShapeInstance.h"
 #include "renderer/ViewportClass.h"
 #include "scene/NodeType.h"
@@ -22,16 +22,6 @@
 namespace velk::renderer {
 
 namespace {
-
-scenegraph::SceneGraph* JointsGraph()
-{
-    return scenegraph::SceneGraph::GetInstance();
-}
-
-template <typename T> bool ReadAttribute(const std::string& uuid, const char* name, T& value)
-{
-    return !uuid.empty() && JointsGraph()->GetAttributeValue(uuid, name, value);
-}
 
 bool IsSelected(const std::string& uuid)
 {
@@ -70,18 +60,18 @@ void OVRARenderer::UpdateJoints()
 
     for (JointClass* joint : m_Joints) {
         const std::string& uuid = joint->m_Uuid;
-        ReadAttribute(uuid, "WorldTransform", joint->m_WorldMatrix);
-        ReadAttribute(uuid, "ParentTransform", joint->m_ParentMatrix);
-        ReadAttribute(uuid, "LocalRotation", joint->m_LocalRotation);
+        Read(uuid, "WorldTransform", joint->m_WorldMatrix);
+        Read(uuid, "ParentTransform", joint->m_ParentMatrix);
+        Read(uuid, "LocalRotation", joint->m_LocalRotation);
         if (manipulating)
             continue;
 
-        ReadAttribute(uuid, "UpInfluencedByEffector", joint->m_UpInfluencedByEffector);
+        Read(uuid, "UpInfluencedByEffector", joint->m_UpInfluencedByEffector);
         if (!joint->m_ParentUuid.empty())
-            ReadAttribute(joint->m_ParentUuid, "UpInfluencedByEffector", joint->m_ParentUpInfluencedByEffector);
-        ReadAttribute(uuid, "AnatomicalType", joint->m_AnatomicalType);
-        ReadAttribute(uuid, "Sketchable", joint->m_Sketchable);
-        ReadAttribute(uuid, "Visible", joint->m_Visible);
+            Read(joint->m_ParentUuid, "UpInfluencedByEffector", joint->m_ParentUpInfluencedByEffector);
+        Read(uuid, "AnatomicalType", joint->m_AnatomicalType);
+        Read(uuid, "Sketchable", joint->m_Sketchable);
+        Read(uuid, "Visible", joint->m_Visible);
 
         joint->m_Selected = IsSelected(uuid);
         if (joint->m_Selected) {
@@ -91,8 +81,8 @@ void OVRARenderer::UpdateJoints()
                 secondSelected = joint;
             ++m_SelectedJointCount;
         }
-        ReadAttribute(uuid, "DownInfluencedBySelection", joint->m_DownInfluencedBySelection);
-        ReadAttribute(uuid, "UpInfluencedBySelection", joint->m_UpInfluencedBySelection);
+        Read(uuid, "DownInfluencedBySelection", joint->m_DownInfluencedBySelection);
+        Read(uuid, "UpInfluencedBySelection", joint->m_UpInfluencedBySelection);
         joint->m_Influenced = joint->m_DownInfluencedBySelection || joint->m_UpInfluencedBySelection;
 
         if (joint->m_ParentUuid.empty())
@@ -100,8 +90,8 @@ void OVRARenderer::UpdateJoints()
         if (!joint->m_ParentUuid.empty()) {
             const std::string& parent = joint->m_ParentUuid;
             joint->m_ParentSelected = IsSelected(parent);
-            ReadAttribute(parent, "DownInfluencedBySelection", joint->m_ParentDownInfluenced);
-            ReadAttribute(parent, "UpInfluencedBySelection", joint->m_ParentUpInfluenced);
+            Read(parent, "DownInfluencedBySelection", joint->m_ParentDownInfluenced);
+            Read(parent, "UpInfluencedBySelection", joint->m_ParentUpInfluenced);
             joint->m_ParentInfluenced = joint->m_ParentDownInfluenced || joint->m_ParentUpInfluenced;
         }
         if (m_Brush == 4) {
@@ -172,22 +162,22 @@ void OVRARenderer::UpdateRenderPose(RenderPoseClass* pose)
 {
     const std::string& uuid = pose->m_Uuid;
     std::vector<std::string> names;
-    if (!ReadAttribute(uuid, "JointNames", names) || names.empty())
+    if (!Read(uuid, "JointNames", names) || names.empty())
         return;
-    ReadAttribute(uuid, "Visible", pose->m_Visible);
+    Read(uuid, "Visible", pose->m_Visible);
     if (!pose->m_Visible)
         return;
     std::vector<maths::Matrix4x4> worlds, parents;
-    ReadAttribute(uuid, "WorldTransforms", worlds);
-    ReadAttribute(uuid, "ParentTransforms", parents);
+    Read(uuid, "WorldTransforms", worlds);
+    Read(uuid, "ParentTransforms", parents);
     if (worlds.empty())
         return;
     const bool firstBuild = pose->m_Joints.empty();
     std::size_t i = 0;
     for (const std::string& name : names) {
-        const std::string joint = JointsGraph()->GetNodeUuidByName(name);
+        const std::string joint = Graph()->GetNodeUuidByName(name);
         std::string type;
-        if (joint.empty() || !ReadAttribute(joint, "Type", type) || type != "Joint")
+        if (joint.empty() || !Read(joint, "Type", type) || type != "Joint")
             continue;
         // The pose is refreshed only for the joints of its first build, one matrix per joint.
         if (i >= worlds.size() || (!firstBuild && i >= pose->m_Joints.size()))
@@ -214,8 +204,8 @@ void OVRARenderer::UpdateRenderPose(RenderPoseClass* pose)
         } else if (i > 0) {
             object->m_ParentMatrix = worlds[i - 1];
         }
-        ReadAttribute(joint, "AnatomicalType", object->m_AnatomicalType);
-        ReadAttribute(joint, "Visible", object->m_Visible);
+        Read(joint, "AnatomicalType", object->m_AnatomicalType);
+        Read(joint, "Visible", object->m_Visible);
         ++i;
     }
 }
@@ -228,7 +218,7 @@ void OVRARenderer::UpdateMeshes()
     for (std::vector<ShapeInstance>* list : { &gOpaqueMeshes, &gTransparentMeshes })
         for (ShapeInstance& instance : *list)
             if (!instance.m_Name.empty())
-                ReadAttribute(instance.m_Name, "WorldTransform", instance.m_LocalTransform);
+                Read(instance.m_Name, "WorldTransform", instance.m_LocalTransform);
     if (!m_Viewports.empty()) {
         float position[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
         ovra::camera_get_position(m_Viewports.front()->m_PerspectiveCamera, position);
@@ -239,7 +229,7 @@ void OVRARenderer::UpdateMeshes()
         instance.m_JointMatrices.resize(instance.m_JointUuids.size());
         for (std::size_t k = 0; k < instance.m_JointUuids.size(); ++k) {
             maths::Matrix4x4 world;
-            if (!instance.m_JointUuids[k].empty() && ReadAttribute(instance.m_JointUuids[k], "WorldTransform", world))
+            if (!instance.m_JointUuids[k].empty() && Read(instance.m_JointUuids[k], "WorldTransform", world))
                 instance.m_JointMatrices[k] = instance.m_BindInverses[k] * world;
             else
                 instance.m_JointMatrices[k].SetIdentity();
@@ -248,19 +238,19 @@ void OVRARenderer::UpdateMeshes()
         if (!gDisplayFlags.skinWeights)
             continue;
         std::vector<std::string> strings;
-        ReadAttribute(instance.m_Name, "Strings", strings);
+        Read(instance.m_Name, "Strings", strings);
         if (strings.empty()) {
             common::PrintMessage(2, "%s(%d): ", __FILE__, __LINE__);
             common::PrintMessage(2, "ERROR: We don't have any hierarchy for this skinned mesh...\n");
             continue;
         }
         std::vector<std::string> names;
-        ReadAttribute(strings.front(), "JointNames", names);
+        Read(strings.front(), "JointNames", names);
         for (const JointClass* joint : m_Joints) {
             if (!joint->m_Hovered)
                 continue;
             std::string name;
-            ReadAttribute(joint->m_Uuid, "NameOut", name);
+            Read(joint->m_Uuid, "NameOut", name);
             const auto found = std::find(names.begin(), names.end(), name);
             if (found != names.end())
                 m_ClosestJoint = static_cast<int>(found - names.begin());
@@ -275,7 +265,7 @@ void OVRARenderer::ApplyMaterial(ShapeInstance& instance)
         return;
     const auto colour = [&](const char* name) {
         scene::Color value;
-        ReadAttribute(material, name, value);
+        Read(material, name, value);
         return value;
     };
     scene::Color diffuse = colour("Diffuse");
@@ -284,9 +274,9 @@ void OVRARenderer::ApplyMaterial(ShapeInstance& instance)
     if (t != 0.0 && t != 1.0)
         diffuse.a = 1.0 - t;
     double shininess = instance.m_Shininess;
-    ReadAttribute(material, "Shininess", shininess);
+    Read(material, "Shininess", shininess);
     maths::Vec2 tiling(instance.m_UvTiling[0], instance.m_UvTiling[1]);
-    ReadAttribute(material, "UVTiling", tiling);
+    Read(material, "UVTiling", tiling);
     instance.m_Ambient = ToRgba(colour("Ambient"));
     instance.m_AmbientFactor = ToRgba(colour("AmbientFactor"));
     instance.m_Diffuse = ToRgba(diffuse);

@@ -111,5 +111,4 @@ void OVRARenderer::SetCameraUid(const std::string& uuid)
     m_CameraUid = uuid;
 }
 
-
 } // namespace velk::renderer

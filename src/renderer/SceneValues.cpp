@@ -5,6 +5,8 @@ namespace velk::renderer {
 CurveViewValues gCurveView;
 TimeValues gTime;
 CameraValues gCamera;
+std::array<float, 4> gSceneAmbient { 0.0f, 0.0f, 0.0f, 1.0f };
+float gIconsSize = 1.0f;
 maths::Real3 gEyePoint;
 std::vector<std::string> gSelectedNodes;
 std::vector<GizmoPlacement> gGizmoPlacements;

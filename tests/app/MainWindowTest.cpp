@@ -188,6 +188,10 @@ TEST_F(MainWindowTest, ScreenshotsOfTheRealWindow)
     EXPECT_FALSE(
         AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("main-window-file-menu")).isEmpty());
     AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).close()"));
+    // The suite's later cases share this window: leave the view uncovered, as it starts.
+    AppHarness::Qml(QStringLiteral("for (var i = 0; i < toolWindowLoaders.length; ++i) "
+                                   "toolWindowLoaders[i].item.expanded = false"));
+    AppHarness::Spin(100);
 }
 
 // Pixels of the image close to the colour, each channel within 40.

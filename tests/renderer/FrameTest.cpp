@@ -2,6 +2,7 @@
 // the projections and viewport lookup that picking and the overlays share.
 #include "RendererFixture.h"
 
+#include "renderer/MeshLists.h"
 #include "renderer/RendererState.h"
 #include "renderer/SceneValues.h"
 #include "renderer/ShapeDrawing.h"
