@@ -313,7 +313,9 @@ void OVRARenderer::FrameKeys()
         // The scene before the renderer lock, as every other entry takes them.
         std::lock_guard<command::CheckedMutex> scene(command::gSceneMutex);
         const auto lock = LockRenderer();
-        const ViewportClass* viewport = m_Ancurves.empty() ? nullptr : GetViewportAt(m_MouseX, m_MouseY);
+        // A scene without curve-view settings has nowhere to keep the framing.
+        const ViewportClass* viewport
+            = m_Ancurves.empty() || m_CurveViewSettingsUuid.empty() ? nullptr : GetViewportAt(m_MouseX, m_MouseY);
         if (viewport == nullptr)
             return;
         const CurveViewSettings& settings = gCurveViewOverlay.settings;
