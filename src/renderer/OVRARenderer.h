@@ -147,6 +147,14 @@ public:
     void RenderMeshes(int camera, int target);
     // Shows or hides the ground's instances, making the ground the first time it is shown.
     void SetGroundVisible(bool visible);
+    // The overlay passes of the icon records and annotations the last update made, with the camera bound by
+    // the caller; each draws nothing while its display setting is off or its list is empty.
+    void RenderPlanes();
+    void RenderLightIcons();
+    // Effector icons, the dashes to their joints (outside the curve view) and their tripods.
+    void RenderEffectors();
+    void RenderAnnotationIcons();
+    void RenderAnnotations();
     // Light render objects in creation order: the order of the lit passes.
     const std::vector<LightClass*>& GetLights() const { return m_Lights; }
 
@@ -416,11 +424,6 @@ private:
     void RenderEngine(int camera);
     void RenderCursor(ViewportClass* viewport);
     void RenderGhostPoseBones(int camera, ViewportClass* viewport);
-    void RenderPlanes();
-    void RenderLightIcons();
-    void RenderEffectors();
-    void RenderAnnotationIcons();
-    void RenderAnnotations();
     // Line nodes, the sketch and curve-edit lines, and the polylines and trails.
     void RenderLines();
     // Forgets the drawing's own ovra objects, which the clean-up kills with their families.

@@ -5,11 +5,15 @@
 #include "common/PrintMessage.h"
 #include "common/Profiler.h"
 #include "ovra/ovra.h"
+#include "renderer/LightClass.h"
+#include "renderer/ObjectTransforms.h"
+#include "renderer/OverlayShapes.h"
 #include "renderer/RenderPoseClass.h"
 #include "renderer/RenderStates.h"
 #include "renderer/RendererState.h"
 #include "renderer/SceneValues.h"
 #include "renderer/ShaderPrograms.h"
+#include "renderer/ShapeInstance.h"
 #include "renderer/ViewportClass.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SceneGraph.h"
@@ -19,6 +23,9 @@ namespace velk::renderer {
 namespace {
 
 constexpr int kWarmUpPasses = 100;
+// Engine meshes of the icons.
+constexpr std::size_t kLightIconMesh = 6;
+constexpr std::size_t kAnnotationIconMesh = 9;
 
 double NowMilliseconds()
 {
@@ -240,12 +247,161 @@ void OVRARenderer::ReleaseFrameObjects()
     m_FrameTimingCount = 0;
 }
 
-// Overlays whose render objects and per-frame records come with the scene synchronisation: they draw nothing
-// until those exist.
-void OVRARenderer::RenderPlanes() { }
-void OVRARenderer::RenderLightIcons() { }
-void OVRARenderer::RenderEffectors() { }
-void OVRARenderer::RenderAnnotationIcons() { }
-void OVRARenderer::RenderAnnotations() { }
+void OVRARenderer::RenderPlanes()
+{
+    common::Profiler profiler("RenderPlanes");
+    // Drawn with the program bound before.
+    for (const IconRecord& icon : m_PlaneIcons) {
+        SetObjectTransform(m_PlaneMeshId, FacingTransform(icon.world->GetRow(1), icon.world->GetTranslation()));
+        ovra::object_render(m_PlaneMeshId);
+    }
+}
+
+void OVRARenderer::RenderLightIcons()
+{
+    if (!gDisplayFlags.lights || m_LightIcons.empty() || m_EngineMeshes.m_Ids.size() <= kLightIconMesh)
+        return;
+    common::Profiler profiler("RenderLightIcons");
+    const int mesh = m_EngineMeshes.m_Ids[kLightIconMesh];
+    const int program = ProgramId(Program::Icons3d);
+    BindProgram(program);
+    ovra::gpu_program_set_uniform_4f(program, "VertParam00", 0.0f, 0.0f, 0.0f, gIconsSize);
+    for (const IconRecord& icon : m_LightIcons) {
+        const auto* light = static_cast<const LightClass*>(icon.object);
+        const std::array<float, 4> c = light->m_Selected ? gPalette[1] : light->GetIconColour();
+        ovra::gpu_program_set_uniform_4f(program, "IconMat0", c[0], c[1], c[2], c[3]);
+        SetObjectTransform(mesh, *icon.world);
+        ovra::object_render(mesh);
+    }
+    // The axes of a selected directional or spot light show where it points.
+    for (const IconRecord& icon : m_LightIcons) {
+        const auto* light = static_cast<const LightClass*>(icon.object);
+        if (!light->m_Selected || (light->m_LightType != 0 && light->m_LightType != 2))
+            continue;
+        BindProgram(0);
+        SetObjectTransform(mesh, *icon.world);
+        ovra::tripod_set_axis_length(0.5f);
+        ovra::tripod_render_object(mesh);
+    }
+}
+
+void OVRARenderer::RenderEffectors()
+{
+    if (!gDisplayFlags.effectors || m_EffectorIcons.empty() || m_EngineMeshes.m_Ids.size() <= 5)
+        return;
+    common::Profiler profiler("RenderEffectors");
+    const std::vector<int>& meshes = m_EngineMeshes.m_Ids;
+    const int program = ProgramId(Program::Icons3d);
+    BindProgram(program);
+    SetAdditiveBlending(false);
+    ovra::gpu_program_set_uniform_4f(program, "VertParam00", 0.0f, 0.0f, 0.0f, static_cast<float>(m_JointsSize));
+    const auto setColour = [program](const char* name, const std::array<float, 4>& c) {
+        ovra::gpu_program_set_uniform_4f(program, name, c[0], c[1], c[2], c[3]);
+    };
+    for (const IconRecord& icon : m_EffectorIcons) {
+        const auto* effector = static_cast<const EffectorClass*>(icon.object);
+        setColour("IconMat0", gPalette[0]);
+        setColour("IconMat1", effector->m_Selected ? gPalette[1] : gPalette[4]);
+        int mesh = 0;
+        switch (icon.kind) {
+        case 0:
+            // Not pinned: dark grey, but a selected one keeps its white.
+            setColour("IconMat0", gPalette[7]);
+            if (!effector->m_Selected)
+                setColour("IconMat1", gPalette[7]);
+            mesh = meshes[4];
+            break;
+        case 1:
+            mesh = meshes[3];
+            break;
+        case 2:
+            mesh = meshes[4];
+            break;
+        case 3:
+            mesh = meshes[5];
+            break;
+        case 4:
+            common::PrintMessage(2, "Warning: Effector with wrong pinning mode.\n");
+            continue;
+        default:
+            common::PrintMessage(2, "Warning: Unknown effector pinning mode.\n");
+            continue;
+        }
+        SetObjectTransform(mesh, *icon.world);
+        ovra::object_render(mesh);
+    }
+    if (!m_SceneMode) {
+        BindProgram(ProgramId(Program::Color));
+        if (m_DashPolyline == 0) {
+            m_DashPolyline = ovra::polyline_create(2);
+            const std::array<float, 4>& c = gPalette[5];
+            for (unsigned long long i = 0; i < 2; ++i)
+                ovra::polyline_set_vertex_color(m_DashPolyline, i, c[0], c[1], c[2], c[3]);
+        }
+        for (const IconRecord& icon : m_EffectorIcons) {
+            const auto* effector = static_cast<const EffectorClass*>(icon.object);
+            for (const auto& [a, b] : EffectorDashes(icon.world->GetTranslation(), effector->m_AttachedJointPosition)) {
+                ovra::polyline_set_vertex_position(
+                    m_DashPolyline, 0, static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z), 1.0f);
+                ovra::polyline_set_vertex_position(
+                    m_DashPolyline, 1, static_cast<float>(b.x), static_cast<float>(b.y), static_cast<float>(b.z), 1.0f);
+                ovra::object_render(m_DashPolyline);
+            }
+        }
+    }
+    if (gDisplayFlags.effectorTripods && m_BoxInstance != nullptr) {
+        BindProgram(0);
+        const int box = m_BoxInstance->m_MeshId;
+        for (const IconRecord& icon : m_EffectorIcons) {
+            const double distance = (gEyePoint - icon.world->GetTranslation()).Length();
+            SetObjectTransform(box, *icon.world);
+            ovra::tripod_set_axis_length(static_cast<float>(0.2 * distance));
+            ovra::tripod_render_object(box);
+        }
+    }
+}
+
+void OVRARenderer::RenderAnnotationIcons()
+{
+    if (m_Annotations.empty() || m_EngineMeshes.m_Ids.size() <= kAnnotationIconMesh)
+        return;
+    const int mesh = m_EngineMeshes.m_Ids[kAnnotationIconMesh];
+    const int program = ProgramId(Program::Icons3d);
+    BindProgram(program);
+    SetAdditiveBlending(false);
+    ovra::gpu_program_set_uniform_4f(program, "VertParam00", 0.0f, 0.0f, 0.0f, gIconsSize);
+    for (const AnnotationClass& annotation : m_Annotations) {
+        const std::array<float, 4>& first = gPalette[0];
+        ovra::gpu_program_set_uniform_4f(program, "IconMat0", first[0], first[1], first[2], first[3]);
+        const std::array<float, 4> second
+            = annotation.m_InScene ? gPalette[1] : std::array<float, 4> { 0.75f, 0.75f, 0.78f, 1.0f };
+        ovra::gpu_program_set_uniform_4f(program, "IconMat1", second[0], second[1], second[2], second[3]);
+        SetObjectTransform(mesh, annotation.m_WorldMatrix);
+        ovra::object_render(mesh);
+    }
+}
+
+void OVRARenderer::RenderAnnotations()
+{
+    if (m_Annotations.empty())
+        return;
+    ovra::renderer_depth_test(true);
+    ovra::renderer_set_color_blending(true, 2, 5);
+    for (const AnnotationClass& annotation : m_Annotations) {
+        if (!annotation.m_PlaneVisible || !annotation.m_InScene)
+            continue;
+        SetObjectTransform(m_AnnotationPlaneMeshId,
+            FacingTransform(annotation.m_PlaneNormal, annotation.m_WorldMatrix.GetTranslation()));
+        ovra::object_render(m_AnnotationPlaneMeshId);
+    }
+    ovra::renderer_depth_test(false);
+    for (const AnnotationClass& annotation : m_Annotations) {
+        if (!annotation.m_StrokesVisible || !annotation.m_InScene)
+            continue;
+        const auto strokes = m_AnnotationStrokes.equal_range(annotation.m_Uuid);
+        for (auto it = strokes.first; it != strokes.second; ++it)
+            ovra::object_render(it->second.polylineId);
+    }
+}
 
 } // namespace velk::renderer

@@ -1,10 +1,13 @@
 #include "renderer/OVRARenderer.h"
 
+#include "command/AnimCurvesView.h"
 #include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
 #include "common/PrintMessage.h"
 #include "maths/Sphere.h"
 #include "ovra/ovra.h"
+#include "renderer/AncurveClass.h"
+#include "renderer/CurveViewOverlay.h"
 #include "renderer/FootControlMaths.h"
 #include "renderer/GizmoMgr.h"
 #include "renderer/JointClass.h"
@@ -12,6 +15,7 @@
 #include "renderer/ObjectTransforms.h"
 #include "renderer/PickingMaths.h"
 #include "renderer/RendererState.h"
+#include "renderer/SceneAccess.h"
 #include "renderer/SceneValues.h"
 #include "renderer/ViewportClass.h"
 #include "scene/Line.h"
@@ -19,6 +23,7 @@
 #include "scenegraph/SceneGraph.h"
 
 #include <limits>
+#include <optional>
 
 // The pickers of the command layer: which node lies under a window point, answered from the renderer's own
 // copies and ovra's ray casts. They run on the GUI thread under the scene mutex and take the renderer lock, so
@@ -245,19 +250,113 @@ bool OVRARenderer::IsGizmoHovered()
     return renderer::IsGizmoHovered();
 }
 
-command::RendererFacade::PickedKey OVRARenderer::PickCurveKey(const maths::Vec2&)
+namespace {
+
+CurveViewMapping CurveViewOf(const ViewportClass& viewport)
 {
+    const CurveViewSettings& settings = gCurveViewOverlay.settings;
+    return CurveViewMapping(
+        viewport.m_Width, viewport.m_Height, settings.scale, settings.offset, settings.start, settings.end);
+}
+
+} // namespace
+
+command::RendererFacade::PickedKey OVRARenderer::PickCurveKey(const maths::Vec2& position)
+{
+    const ViewportClass* viewport = GetViewportAt(position.x, position.y);
+    if (viewport == nullptr)
+        return {};
+    const CurveViewMapping view = CurveViewOf(*viewport);
+    const maths::Vec2 mouse(position.x - viewport->m_X, position.y - viewport->m_Y);
+    for (AncurveClass* curve : m_Ancurves) {
+        if (!curve->m_Shown)
+            continue;
+        const AncurveClass::PickedKey key = curve->PickKey(mouse, view, gCurveViewOverlay.settings, m_BrushThreshold);
+        if (!key.uuid.empty())
+            return { key.uuid, key.channel };
+    }
     return {};
 }
 
 std::vector<command::RendererFacade::PickedKey> OVRARenderer::SelectKeysInRect(
-    double, double, double, double, bool dragging)
+    double left, double top, double right, double bottom, bool dragging)
 {
     const auto lock = LockRenderer();
+    gCurveViewOverlay.rectangle = CurveViewRectangle { left, top, right, bottom, dragging };
     gSelectionRectangleVisible = dragging;
-    return {};
+    std::vector<PickedKey> result;
+    // The curve view is drawn in the main view.
+    const ViewportClass* viewport = m_Viewports.empty() ? nullptr : m_Viewports.front();
+    if (dragging || viewport == nullptr)
+        return result;
+    const CurveViewMapping view = CurveViewOf(*viewport);
+    CurveViewRectangle rectangle = gCurveViewOverlay.rectangle;
+    rectangle.x0 -= viewport->m_X;
+    rectangle.x1 -= viewport->m_X;
+    rectangle.y0 -= viewport->m_Y;
+    rectangle.y1 -= viewport->m_Y;
+    std::vector<AncurveClass::KeyInRect> keys;
+    for (AncurveClass* curve : m_Ancurves)
+        if (curve->m_Shown)
+            curve->GetKeysInRect(view, rectangle, gCurveViewOverlay.settings, keys);
+    result.reserve(keys.size());
+    for (const AncurveClass::KeyInRect& key : keys)
+        result.push_back({ key.uuid, key.mask });
+    return result;
 }
 
-void OVRARenderer::FrameKeys() { }
+void OVRARenderer::FrameKeys()
+{
+    double start = 0.0, end = 0.0, currentEnd = 0.0;
+    std::string settingsNode;
+    {
+        // The scene before the renderer lock, as every other entry takes them.
+        std::lock_guard<command::CheckedMutex> scene(command::gSceneMutex);
+        const auto lock = LockRenderer();
+        // A scene without curve-view settings has nowhere to keep the framing.
+        const ViewportClass* viewport
+            = m_Ancurves.empty() || m_CurveViewSettingsUuid.empty() ? nullptr : GetViewportAt(m_MouseX, m_MouseY);
+        if (viewport == nullptr)
+            return;
+        const CurveViewSettings& settings = gCurveViewOverlay.settings;
+        float minValue = std::numeric_limits<float>::max(), maxValue = -std::numeric_limits<float>::max();
+        start = settings.start;
+        end = settings.end;
+        const bool selectedOnly = !gCurveViewOverlay.selectedKeys.empty();
+        for (const AncurveClass* curve : m_Ancurves)
+            if (curve->m_Shown)
+                curve->GetValueRange(
+                    selectedOnly, settings, gTime.startFrame, gTime.endFrame, minValue, maxValue, start, end);
+        common::PrintMessage(2, "'Z': previous h: %f\n", settings.offset);
+        const std::optional<KeyFraming> framing = FrameKeyRange(minValue, maxValue, viewport->m_Height);
+        // No shown key widened the range: an infinite offset would be written otherwise.
+        if (!framing)
+            return;
+        common::PrintMessage(2, "'Z': min: %f, max: %f, s: %f, h: %f\n", minValue, maxValue, framing->scale,
+            static_cast<double>(viewport->m_Height));
+        settingsNode = m_CurveViewSettingsUuid;
+        Write(settingsNode, "Scale", framing->scale);
+        Write(settingsNode, "Offset", framing->offset);
+        currentEnd = settings.end;
+        Read(settingsNode, "AcvPlaybackEnd", currentEnd);
+    }
+    // The playback setters take the scene mutex themselves. A start at or past the current end would be refused,
+    // so the end moves first then.
+    if (start < currentEnd) {
+        command::AnimCurvesView::SetPlaybackStart(start);
+        command::AnimCurvesView::SetPlaybackEnd(end);
+    } else {
+        command::AnimCurvesView::SetPlaybackEnd(end);
+        command::AnimCurvesView::SetPlaybackStart(start);
+    }
+    std::lock_guard<command::CheckedMutex> scene(command::gSceneMutex);
+    double first = 0.0, last = 0.0, playbackStart = start, playbackEnd = end;
+    Read(command::SceneImpl::GetDefaultTime(), "StartFrame", first);
+    Read(command::SceneImpl::GetDefaultTime(), "EndFrame", last);
+    Read(settingsNode, "AcvPlaybackStart", playbackStart);
+    Read(settingsNode, "AcvPlaybackEnd", playbackEnd);
+    if (last != first)
+        Write(settingsNode, "AcvPlaybackZoom", (playbackEnd - playbackStart) / (last - first));
+}
 
 } // namespace velk::renderer

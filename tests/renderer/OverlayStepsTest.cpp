@@ -1,18 +1,23 @@
 // The update steps that copy lines, effectors, selection groups, planes, annotations, polylines and the sketch
 // stroke into the real renderer's objects and icon lists, on the command layer's scene.
 
+#include "RendererFixture.h"
 #include "command/AnimLayerImpl.h"
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
+#include "command/Node.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "command/SketchImpl.h"
 #include "ovra/Library.h"
 #include "ovra/engine/Polyline.h"
 #include "renderer/AncurveClass.h"
+#include "renderer/CurveViewOverlay.h"
 #include "renderer/OVRARenderer.h"
+#include "renderer/OverlayShapes.h"
 #include "renderer/RendererPolylines.h"
 #include "renderer/RendererState.h"
+#include "renderer/ShaderPrograms.h"
 #include "renderer/ViewportClass.h"
 #include "scene/NodeType.h"
 #include "scene/Polyline.h"
@@ -24,8 +29,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 namespace velk::test {
 
@@ -298,6 +305,252 @@ TEST_F(CharacterFrameTest, TheCurveViewShowsTheSelectedNodesCurvesWithTheirKeys)
     }
     EXPECT_EQ(keyed, 1);
     EXPECT_NE(renderer::gAncurvePolylines[0].m_WideLineId, 0);
+}
+
+// The keyed spine selected in the curve view.
+class CurveKeysTest : public CharacterFrameTest {
+protected:
+    void SetUp() override
+    {
+        CharacterFrameTest::SetUp();
+        m_Spine = AddKeyedCharacter();
+        command::Scene::SelectByUuid(m_Spine, true, false);
+        {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            m_Graph->SetAttributeValue(command::SceneImpl::GetDefaultSceneSettings(), "SceneMode", 1);
+        }
+        Frame();
+        Frame();
+        {
+            // As after the first drawn frame: only the main view takes clicks.
+            const auto lock = m_Ovra->LockRenderer();
+            for (std::size_t i = 1; i < m_Ovra->GetViewports().size(); ++i)
+                m_Ovra->GetViewports()[i]->m_Disabled = true;
+        }
+        for (const std::string& curve : command::Node::GetAnimCurves(m_Spine))
+            if (command::Node::GetType(curve) == "TAnimCurve")
+                m_Curve = curve;
+    }
+
+    std::string Key(double frame)
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        return command::AnimLayerImpl::GetKey(m_Curve, frame);
+    }
+
+    // The window pixel of a key's value in the main view, as the curve view draws it.
+    maths::Vec2 Pixel(double frame, double value)
+    {
+        const auto lock = m_Ovra->LockRenderer();
+        const renderer::ViewportClass& main = *m_Ovra->GetViewports().front();
+        const renderer::CurveViewSettings& s = renderer::gCurveViewOverlay.settings;
+        const renderer::CurveViewMapping view(main.m_Width, main.m_Height, s.scale, s.offset, s.start, s.end);
+        return { main.m_X + 0.5 * main.m_Width + view.TimeToX(frame),
+            main.m_Y + 0.5 * main.m_Height - view.ValueToY(value) };
+    }
+
+    double CurveSetting(const char* name)
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        double value = 0.0;
+        m_Graph->GetAttributeValue(command::SceneImpl::GetDefaultAnimCurvesViewSettings(), name, value);
+        return value;
+    }
+
+    std::string m_Spine;
+    std::string m_Curve;
+};
+
+// Keys at frames 0, 10 and 20 with the values (0.1, y, 0.2), y = 0, 0.3, -0.2.
+TEST_F(CurveKeysTest, AClickPicksTheKeyChannelUnderItAndARectangleSelectsOnItsRelease)
+{
+    ASSERT_FALSE(m_Curve.empty());
+    {
+        const auto lock = m_Ovra->LockRenderer();
+        ASSERT_GT(m_Ovra->GetViewports().front()->m_Width, 200.0f);
+    }
+    const maths::Vec2 y10 = Pixel(10.0, 0.3);
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        const auto picked = m_Ovra->Pick(y10.x, y10.y, T::NoType, 5.0);
+        EXPECT_EQ(picked.uuid, command::AnimLayerImpl::GetKey(m_Curve, 10.0));
+        EXPECT_EQ(picked.components, 2);
+        // Far from every key, and outside every view.
+        EXPECT_TRUE(m_Ovra->Pick(y10.x, y10.y - 200.0, T::NoType, 5.0).uuid.empty());
+        EXPECT_TRUE(m_Ovra->Pick(-50.0, -50.0, T::NoType, 5.0).uuid.empty());
+    }
+
+    // Frames 0 and 10 over every value: shown while dragging, selected on release.
+    const maths::Vec2 a = Pixel(-1.0, 0.5), b = Pixel(11.0, -0.5);
+    const std::vector<std::tuple<bool, std::size_t>> cases = { { true, 0u }, { false, 2u } };
+    for (const auto& [dragging, count] : cases) {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        const auto keys = m_Ovra->SelectKeysInRect(a.x, a.y, b.x, b.y, dragging);
+        EXPECT_EQ(renderer::gSelectionRectangleVisible, dragging);
+        EXPECT_EQ(renderer::gCurveViewOverlay.rectangle.shown, dragging);
+        EXPECT_DOUBLE_EQ(renderer::gCurveViewOverlay.rectangle.x1, b.x);
+        ASSERT_EQ(keys.size(), count) << dragging;
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(keys[i].uuid, command::AnimLayerImpl::GetKey(m_Curve, i == 0 ? 0.0 : 10.0));
+            EXPECT_EQ(keys[i].components, 7);
+        }
+    }
+}
+
+TEST_F(CurveKeysTest, FramingFitsTheShownKeysOrWritesNothingWithoutThem)
+{
+    // The shown values run from -0.2 to 0.3: scale 1 / 0.5, centred on 0.05; the keys' frames become the view.
+    const double height = [this] {
+        const auto lock = m_Ovra->LockRenderer();
+        return static_cast<double>(m_Ovra->GetViewports().front()->m_Height);
+    }();
+    m_Ovra->FrameKeys();
+    EXPECT_NEAR(CurveSetting("Scale"), 2.0, 1e-5);
+    EXPECT_NEAR(CurveSetting("Offset"), -0.025 * height, 1e-3);
+    EXPECT_DOUBLE_EQ(CurveSetting("AcvPlaybackStart"), 0.0);
+    EXPECT_DOUBLE_EQ(CurveSetting("AcvPlaybackEnd"), 20.0);
+    EXPECT_GT(CurveSetting("AcvPlaybackZoom"), 0.0);
+
+    // Every channel hidden: no key widens the range and nothing is written.
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        const std::string settings = command::SceneImpl::GetDefaultAnimCurvesViewSettings();
+        for (const char* name :
+            { "TxVisibility", "TyVisibility", "TzVisibility", "RxVisibility", "RyVisibility", "RzVisibility" })
+            m_Graph->SetAttributeValue(settings, name, false);
+        m_Graph->SetAttributeValue(settings, "Scale", 5.0);
+        m_Graph->SetAttributeValue(settings, "Offset", 7.0);
+    }
+    Frame();
+    m_Ovra->FrameKeys();
+    EXPECT_DOUBLE_EQ(CurveSetting("Scale"), 5.0);
+    EXPECT_DOUBLE_EQ(CurveSetting("Offset"), 7.0);
+    EXPECT_DOUBLE_EQ(CurveSetting("AcvPlaybackEnd"), 20.0);
+}
+
+// An effector on a joint, a light, a reference plane and an annotation at the origin, drawn by the overlay passes
+// into the test framebuffer through a camera looking down -Z at the unit square.
+class OverlayPassesTest : public OverlayStepsTest {
+protected:
+    void SetUp() override
+    {
+        OverlayStepsTest::SetUp();
+        m_Joint = Create(T::Joint, "Wrist");
+        m_Effector = Create(T::NumIKEffector, "Hand");
+        Set(m_Effector, "PinningMode", scene::PinningMode::TR);
+        Set(m_Effector, "AttachedJoint", m_Joint);
+        Create(T::Light, "Lamp");
+        const std::string plane = Create(T::Plane, "Floor");
+        Set(plane, "Normal", maths::Real3(0, 0, 1));
+        m_Annotation = Create(T::Annotation, "Note");
+        Set(m_Annotation, "StoredCameraPosition", maths::Real3(0, 0, 5));
+        Set(m_Annotation, "StoredCameraLookAt", maths::Real3(0, 0, 0));
+        Set(m_Annotation, "PlaneVisibility", true);
+        Update();
+        m_Camera = MakeUnitCamera();
+    }
+
+    // Pixels the pass leaves different from the cleared background.
+    int Drawn(void (OVRARenderer::*pass)())
+    {
+        const auto lock = m_Ovra->LockRenderer();
+        ovra::render_target_bind(0);
+        ovra::renderer_clear_color_depth_buffers(0.0f, 0.0f, 0.2f, 1.0f, 1.0f);
+        ovra::camera_bind(m_Camera);
+        renderer::BindProgram(renderer::ProgramId(renderer::Program::Color));
+        (m_Ovra.get()->*pass)();
+        ovra::renderer_depth_test(true);
+        return GlTestContext::count_pixels_not({ 0, 0, 51 });
+    }
+
+    // The 2-vertex polylines of the dashes' colour.
+    static std::vector<const ovra::engine::Polyline*> DashLines()
+    {
+        std::vector<const ovra::engine::Polyline*> lines;
+        for (const auto& entry : ovra::library().polylines) {
+            auto* polyline = dynamic_cast<ovra::engine::Polyline*>(entry.get());
+            if (polyline != nullptr && polyline->num_vertices() == 2
+                && polyline->colors()[0] == renderer::gPalette[5][0]
+                && polyline->colors()[1] == renderer::gPalette[5][1])
+                lines.push_back(polyline);
+        }
+        return lines;
+    }
+
+    std::string m_Joint;
+    std::string m_Effector;
+    std::string m_Annotation;
+    int m_Camera = 0;
+};
+
+TEST_F(OverlayPassesTest, EachPassDrawsItsIconsAndNothingWithItsDisplaySettingOff)
+{
+    struct Case {
+        const char* name;
+        void (OVRARenderer::*pass)();
+        bool* setting;
+    };
+    const Case cases[] = {
+        { "planes", &OVRARenderer::RenderPlanes, nullptr },
+        { "lights", &OVRARenderer::RenderLightIcons, &renderer::gDisplayFlags.lights },
+        { "effectors", &OVRARenderer::RenderEffectors, &renderer::gDisplayFlags.effectors },
+        { "annotation icons", &OVRARenderer::RenderAnnotationIcons, nullptr },
+        { "annotation planes", &OVRARenderer::RenderAnnotations, nullptr },
+    };
+    for (const Case& c : cases) {
+        EXPECT_GT(Drawn(c.pass), 0) << c.name;
+        if (c.setting == nullptr)
+            continue;
+        *c.setting = false;
+        EXPECT_EQ(Drawn(c.pass), 0) << c.name;
+        *c.setting = true;
+    }
+    // A hidden annotation plane leaves nothing to draw: the annotation has no strokes.
+    Set(m_Annotation, "PlaneVisibility", false);
+    Update();
+    EXPECT_EQ(Drawn(&OVRARenderer::RenderAnnotations), 0);
+}
+
+TEST_F(OverlayPassesTest, AnEffectorOnItsJointDrawsItsIconWithoutDashesAndDashesReachAJointApart)
+{
+    const auto finite = [](const ovra::engine::Polyline* line) {
+        for (int i = 0; i < 8; ++i)
+            if (!std::isfinite(line->positions()[i]))
+                return false;
+        return true;
+    };
+    EXPECT_GT(Drawn(&OVRARenderer::RenderEffectors), 0);
+    for (const ovra::engine::Polyline* line : DashLines())
+        EXPECT_TRUE(finite(line));
+    EXPECT_TRUE(renderer::EffectorDashes(maths::Real3(1, 2, 3), maths::Real3(1, 2, 3)).empty());
+
+    // Ten dashes and nine gaps of one length; the last dash ends on the joint.
+    Set(m_Joint, "ParentTransform", Translation(0.95, 0, 0));
+    Update();
+    Drawn(&OVRARenderer::RenderEffectors);
+    const auto lines = DashLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(finite(lines[0]));
+    EXPECT_FLOAT_EQ(lines[0]->positions()[0], 0.9f);
+    EXPECT_FLOAT_EQ(lines[0]->positions()[4], 0.95f);
+    const auto dashes = renderer::EffectorDashes(maths::Real3(0, 0, 0), maths::Real3(0.95, 0, 0));
+    ASSERT_EQ(dashes.size(), 10u);
+    EXPECT_NEAR(dashes[1].first.x - dashes[0].second.x, 0.05, 1e-12);
+}
+
+TEST(OverlayShapes, FacingTransformTurnsUpOntoTheNormal)
+{
+    const maths::Real3 normals[] = { { 0, 1, 0 }, { 0, 0, 1 }, { 0, -2, 0 }, { 1, 1, 0 }, { 0, 0, 0 } };
+    for (const maths::Real3& normal : normals) {
+        const maths::Matrix4x4 m = renderer::FacingTransform(normal, maths::Real3(1, 2, 3));
+        maths::Real3 expected = normal;
+        if (!expected.Normalize())
+            expected = maths::Real3(0, 1, 0);
+        const maths::Real3 up = m.GetRow(1);
+        EXPECT_NEAR((up - expected).Length(), 0.0, 1e-9) << normal.x << " " << normal.y << " " << normal.z;
+        EXPECT_NEAR(m.GetRow(0).Length(), 1.0, 1e-9);
+        EXPECT_EQ(m.GetTranslation(), maths::Real3(1, 2, 3));
+    }
 }
 
 } // namespace
