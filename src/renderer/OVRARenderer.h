@@ -192,6 +192,9 @@ public:
     // polyline kept for reuse does not count.
     std::size_t GetSceneRenderObjectCount(const std::string& uuid = std::string()) const;
     const std::vector<JointClass*>& GetJoints() const { return m_Joints; }
+    // Every joint's world frame from the last joint update while the debug flag was set; the gizmo pass draws
+    // axes on them.
+    const std::vector<maths::Matrix4x4>& GetJointDebugFrames() const { return m_JointDebugFrames; }
     const std::vector<RenderPoseClass*>& GetGhostPoses() const { return m_GhostPoses; }
     const std::vector<std::string>& GetNumIKManagers() const { return m_NumIKManagers; }
     const std::vector<maths::AABBox>& GetFrameObjects() const { return m_FrameObjects; }
@@ -266,6 +269,7 @@ private:
     ShapeInstance* m_SphereInstance = nullptr;
     ShapeInstance* m_BoxInstance = nullptr;
     std::vector<std::string> m_PendingCreations;
+    std::vector<maths::Matrix4x4> m_JointDebugFrames;
     std::map<std::string, std::string> m_PendingDeletions;
     std::vector<std::string> m_StaticMeshesToDelete;
     std::vector<std::string> m_SkinnedMeshesToDelete;

@@ -78,7 +78,7 @@ void OVRARenderer::RenderGizmos(int camera)
 {
     float position[4] = {};
     ovra::camera_get_position(camera, position);
-    m_Gizmos.RenderGizmos(camera, SelectedGizmoFrames(), {}, IsDebugFlagSet(),
+    m_Gizmos.RenderGizmos(camera, SelectedGizmoFrames(), m_JointDebugFrames, IsDebugFlagSet(),
         CurrentGizmoView(maths::Real3(position[0], position[1], position[2])));
 }
 

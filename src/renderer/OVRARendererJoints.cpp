@@ -58,11 +58,15 @@ void OVRARenderer::UpdateJoints()
     JointClass* firstSelected = nullptr;
     JointClass* secondSelected = nullptr;
 
+    m_JointDebugFrames.clear();
+    const bool debug = IsDebugFlagSet();
     for (JointClass* joint : m_Joints) {
         const std::string& uuid = joint->m_Uuid;
         Read(uuid, "WorldTransform", joint->m_WorldMatrix);
         Read(uuid, "ParentTransform", joint->m_ParentMatrix);
         Read(uuid, "LocalRotation", joint->m_LocalRotation);
+        if (debug)
+            m_JointDebugFrames.push_back(joint->m_WorldMatrix);
         if (manipulating)
             continue;
 

@@ -565,6 +565,7 @@ void OVRARenderer::ClearSceneLocked(bool final)
     for (JointClass* joint : m_Joints)
         delete joint;
     m_Joints.clear();
+    m_JointDebugFrames.clear();
     for (RenderPoseClass* pose : m_GhostPoses)
         delete pose;
     m_GhostPoses.clear();

@@ -198,6 +198,26 @@ TEST_F(RenderObjectsTest, ARemovedJointLeavesTheSkeletonAndAQueuedAgainNodeIsNot
     EXPECT_EQ(CountOf(*m_Ovra, wrist), 1u);
 }
 
+// The debug switch (Trigger4) makes the joint update hand every joint's world frame to the gizmo pass, which
+// draws axes on them; switched off, the next update hands none.
+TEST_F(RenderObjectsTest, TheDebugSwitchGivesTheGizmoPassEveryJointFrame)
+{
+    ASSERT_FALSE(OVRARenderer::IsDebugFlagSet());
+    EXPECT_TRUE(m_Ovra->GetJointDebugFrames().empty());
+    m_Ovra->Trigger4();
+    Update();
+    const std::vector<JointClass*>& joints = m_Ovra->GetJoints();
+    const std::vector<maths::Matrix4x4>& frames = m_Ovra->GetJointDebugFrames();
+    ASSERT_EQ(frames.size(), joints.size());
+    for (std::size_t i = 0; i < joints.size(); ++i)
+        EXPECT_EQ(frames[i].GetTranslation(), joints[i]->m_WorldMatrix.GetTranslation()) << joints[i]->m_Uuid;
+    command::Command::RenderGL(0); // a whole frame draws the axes
+    m_Ovra->Trigger4();
+    Update();
+    EXPECT_FALSE(OVRARenderer::IsDebugFlagSet());
+    EXPECT_TRUE(m_Ovra->GetJointDebugFrames().empty());
+}
+
 TEST_F(RenderObjectsTest, NewSceneAndReopenReleaseEveryOvraObjectOfTheOldScene)
 {
     const std::string file = MakeTempDir("renderer-reopen") + "/two.qnvr";
@@ -360,6 +380,22 @@ TEST_F(RenderObjectsTest, ASceneWithoutCurveViewSettingsLogsOneErrorAndKeepsDraw
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     file.seek(mark);
     EXPECT_EQ(QString::fromUtf8(file.readAll()).count(QStringLiteral("no curve-view settings")), 1);
+}
+
+// Empty uuids from the graph are reported and skipped: nothing is made or removed, and the frames go on.
+TEST_F(RenderObjectsTest, EmptyUuidsAreSkippedAndTheFramesGoOn)
+{
+    FatalCapture fatal;
+    const std::size_t objects = m_Ovra->GetSceneRenderObjectCount();
+    const int updates = m_Ovra->GetUpdateCount();
+    m_Ovra->AddPendings({ std::string() });
+    m_Ovra->RemoveResource(std::string());
+    m_Ovra->RemoveResources({ std::string(), std::string() });
+    Update();
+    command::Command::RenderGL(0);
+    EXPECT_TRUE(FatalCapture::Messages().empty());
+    EXPECT_EQ(m_Ovra->GetSceneRenderObjectCount(), objects);
+    EXPECT_GT(m_Ovra->GetUpdateCount(), updates);
 }
 
 // The command layer's commands on this thread while a render thread updates and draws through the real render
