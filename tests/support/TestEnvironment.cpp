@@ -99,6 +99,11 @@ void IsolateUserFolders()
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }
 
+void RemoveUserFolders()
+{
+    RemoveProcessFolders();
+}
+
 std::string TestHome()
 {
     return Folders().home;

@@ -10,6 +10,10 @@ namespace velk::test {
 // is removed when it ends.
 void IsolateUserFolders();
 
+// Removes what IsolateUserFolders made for this process now, for a process about to end without its exit
+// handlers (a fatal error); at a normal exit it happens by itself.
+void RemoveUserFolders();
+
 // The folder that stands in for the user's home during this test process.
 std::string TestHome();
 
