@@ -86,7 +86,7 @@ void OVRARenderer::UpdateFootRigs()
 {
     common::Profiler profiler("UpdateFootRigs");
     for (FootControlClass& foot : m_FootControls) {
-        foot.m_Selected = std::find(gSelectedNodes.begin(), gSelectedNodes.end(), foot.m_Uuid) != gSelectedNodes.end();
+        foot.m_Selected = IsSelectedNode(foot.m_Uuid);
         UpdateFootControl(foot, foot.m_Uuid == m_HoveredFootUid ? m_HoveredFootPart : 0);
     }
 }

@@ -23,11 +23,6 @@ namespace velk::renderer {
 
 namespace {
 
-bool IsSelected(const std::string& uuid)
-{
-    return std::find(gSelectedNodes.begin(), gSelectedNodes.end(), uuid) != gSelectedNodes.end();
-}
-
 ShapeInstance::Rgba ToRgba(const scene::Color& c)
 {
     return { static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), static_cast<float>(c.a) };
@@ -77,7 +72,7 @@ void OVRARenderer::UpdateJoints()
         Read(uuid, "Sketchable", joint->m_Sketchable);
         Read(uuid, "Visible", joint->m_Visible);
 
-        joint->m_Selected = IsSelected(uuid);
+        joint->m_Selected = IsSelectedNode(uuid);
         if (joint->m_Selected) {
             if (firstSelected == nullptr)
                 firstSelected = joint;
@@ -93,7 +88,7 @@ void OVRARenderer::UpdateJoints()
             joint->m_ParentUuid = command::JointImpl::GetParent(uuid);
         if (!joint->m_ParentUuid.empty()) {
             const std::string& parent = joint->m_ParentUuid;
-            joint->m_ParentSelected = IsSelected(parent);
+            joint->m_ParentSelected = IsSelectedNode(parent);
             Read(parent, "DownInfluencedBySelection", joint->m_ParentDownInfluenced);
             Read(parent, "UpInfluencedBySelection", joint->m_ParentUpInfluenced);
             joint->m_ParentInfluenced = joint->m_ParentDownInfluenced || joint->m_ParentUpInfluenced;

@@ -9,6 +9,7 @@
 #include "renderer/CurveViewOverlay.h"
 #include "renderer/RendererPolylines.h"
 #include "renderer/RendererState.h"
+#include "renderer/SceneAccess.h"
 #include "renderer/SceneValues.h"
 #include "scene/Polyline.h"
 #include "scene/SceneEnumerations.h"
@@ -23,21 +24,11 @@ namespace velk::renderer {
 
 namespace {
 
-scenegraph::SceneGraph* StepGraph()
-{
-    return scenegraph::SceneGraph::GetInstance();
-}
-
-bool IsSelectedNode(const std::string& uuid)
-{
-    return std::find(gSelectedNodes.begin(), gSelectedNodes.end(), uuid) != gSelectedNodes.end();
-}
-
 // A colour attribute, white when the node has none.
 scene::Color ColourAttribute(const std::string& uuid, const char* name)
 {
     scene::Color colour(1.0, 1.0, 1.0, 1.0);
-    StepGraph()->GetAttributeValue(uuid, name, colour);
+    Graph()->GetAttributeValue(uuid, name, colour);
     return colour;
 }
 
@@ -67,9 +58,9 @@ void OVRARenderer::UpdateLine(const std::string& uuid, int polylineId)
 {
     maths::Real3 a, b;
     maths::Matrix4x4 world;
-    StepGraph()->GetAttributeValue(uuid, "A", a);
-    StepGraph()->GetAttributeValue(uuid, "B", b);
-    StepGraph()->GetAttributeValue(uuid, "WorldTransform", world);
+    Graph()->GetAttributeValue(uuid, "A", a);
+    Graph()->GetAttributeValue(uuid, "B", b);
+    Graph()->GetAttributeValue(uuid, "WorldTransform", world);
     SetLineVertex(polylineId, 0, a * world, ColourAttribute(uuid, "ColorA"));
     SetLineVertex(polylineId, 1, b * world, ColourAttribute(uuid, "ColorB"));
     ovra::object_set_position(polylineId, 0.0f, 0.0f, 0.0f);
@@ -88,15 +79,15 @@ void OVRARenderer::UpdateEffectorRenderList()
     m_EffectorIcons.clear();
     for (EffectorClass& effector : m_Effectors) {
         const std::string& uuid = effector.m_Uuid;
-        StepGraph()->GetAttributeValue(uuid, "WorldTransform", effector.m_WorldMatrix);
+        Graph()->GetAttributeValue(uuid, "WorldTransform", effector.m_WorldMatrix);
         scene::PinningMode pinning = scene::PinningMode::TR;
-        StepGraph()->GetAttributeValue(uuid, "PinningMode", pinning);
+        Graph()->GetAttributeValue(uuid, "PinningMode", pinning);
         std::string joint;
         maths::Matrix4x4 jointWorld;
-        if (StepGraph()->GetAttributeValue(uuid, "AttachedJoint", joint)
-            && StepGraph()->GetAttributeValue(joint, "WorldTransform", jointWorld))
+        if (Graph()->GetAttributeValue(uuid, "AttachedJoint", joint)
+            && Graph()->GetAttributeValue(joint, "WorldTransform", jointWorld))
             effector.m_AttachedJointPosition = jointWorld.GetTranslation();
-        StepGraph()->GetAttributeValue(uuid, "Visible", effector.m_Visible);
+        Graph()->GetAttributeValue(uuid, "Visible", effector.m_Visible);
         effector.m_Selected = IsSelectedNode(uuid);
         if (effector.m_Visible)
             m_EffectorIcons.push_back(
@@ -109,7 +100,7 @@ void OVRARenderer::UpdateSelectionGroups()
     common::Profiler profiler("UpdateSelectionGroups");
     m_SelectionGroupIcons.clear();
     for (EffectorClass& group : m_SelectionGroups) {
-        StepGraph()->GetAttributeValue(group.m_Uuid, "WorldTransform", group.m_WorldMatrix);
+        Graph()->GetAttributeValue(group.m_Uuid, "WorldTransform", group.m_WorldMatrix);
         group.m_Selected = IsSelectedNode(group.m_Uuid);
         m_SelectionGroupIcons.push_back({ m_SphereInstance, &group.m_WorldMatrix, 0, &group });
     }
@@ -121,10 +112,10 @@ void OVRARenderer::UpdatePlanes()
     m_PlaneIcons.clear();
     for (EffectorClass& plane : m_Planes) {
         const std::string& uuid = plane.m_Uuid;
-        StepGraph()->GetAttributeValue(uuid, "WorldTransform", plane.m_WorldMatrix);
+        Graph()->GetAttributeValue(uuid, "WorldTransform", plane.m_WorldMatrix);
         maths::Real3 centre = plane.m_WorldMatrix.GetTranslation(), normal = plane.m_WorldMatrix.GetRow(1);
-        StepGraph()->GetAttributeValue(uuid, "Center", centre);
-        StepGraph()->GetAttributeValue(uuid, "Normal", normal);
+        Graph()->GetAttributeValue(uuid, "Center", centre);
+        Graph()->GetAttributeValue(uuid, "Normal", normal);
         // The plane pass turns row 1 into the plane's orientation.
         plane.m_WorldMatrix.SetTranslation(centre);
         plane.m_WorldMatrix.SetRow(1, normal);
@@ -139,21 +130,21 @@ void OVRARenderer::UpdateAnnotations()
     for (AnnotationClass& annotation : m_Annotations) {
         const std::string& uuid = annotation.m_Uuid;
         annotation.m_InScene = true;
-        StepGraph()->GetAttributeValue(uuid, "WorldTransform", annotation.m_WorldMatrix);
-        StepGraph()->GetAttributeValue(uuid, "PlaneVisibility", annotation.m_PlaneVisible);
+        Graph()->GetAttributeValue(uuid, "WorldTransform", annotation.m_WorldMatrix);
+        Graph()->GetAttributeValue(uuid, "PlaneVisibility", annotation.m_PlaneVisible);
         if (annotation.m_PlaneVisible) {
             maths::Real3 position, lookAt;
-            if (StepGraph()->GetAttributeValue(uuid, "StoredCameraPosition", position)
-                && StepGraph()->GetAttributeValue(uuid, "StoredCameraLookAt", lookAt)) {
+            if (Graph()->GetAttributeValue(uuid, "StoredCameraPosition", position)
+                && Graph()->GetAttributeValue(uuid, "StoredCameraLookAt", lookAt)) {
                 maths::Real3 normal = position - lookAt;
                 normal.Normalize();
                 annotation.m_PlaneNormal = normal;
             }
         }
-        StepGraph()->GetAttributeValue(uuid, "StrokesVisibility", annotation.m_StrokesVisible);
+        Graph()->GetAttributeValue(uuid, "StrokesVisibility", annotation.m_StrokesVisible);
         if (!annotation.m_StrokesVisible)
             continue;
-        StepGraph()->GetAttributeValue(uuid, "RefreshStrokes", annotation.m_RefreshStrokes);
+        Graph()->GetAttributeValue(uuid, "RefreshStrokes", annotation.m_RefreshStrokes);
         const maths::Real3 p = annotation.m_WorldMatrix.GetTranslation();
         const auto strokes = m_AnnotationStrokes.equal_range(uuid);
         for (auto it = strokes.first; it != strokes.second; ++it) {
@@ -162,7 +153,7 @@ void OVRARenderer::UpdateAnnotations()
             if (annotation.m_RefreshStrokes) {
                 ColourAnnotationStroke(uuid, it->second);
                 // Consumed: the setter records the change.
-                StepGraph()->SetAttributeValue(uuid, "RefreshStrokes", false);
+                Graph()->SetAttributeValue(uuid, "RefreshStrokes", false);
             }
         }
     }
@@ -187,9 +178,9 @@ void OVRARenderer::UpdatePolylines()
         double width = 1.0;
         bool visible = line.m_Visible;
         scene::Polyline polyline;
-        StepGraph()->GetAttributeValue(uuid, "Width", width);
-        StepGraph()->GetAttributeValue(uuid, "Visible", visible);
-        StepGraph()->GetAttributeValue(uuid, "Polyline", polyline);
+        Graph()->GetAttributeValue(uuid, "Width", width);
+        Graph()->GetAttributeValue(uuid, "Visible", visible);
+        Graph()->GetAttributeValue(uuid, "Polyline", polyline);
         // A line over the limit stays empty and the lines after it keep their points for this frame.
         if (!FillPolylineLine(line, polyline, width, visible))
             return;
@@ -218,7 +209,7 @@ void OVRARenderer::UpdateAncurves()
     gCurveViewOverlay.currentFrame = gTime.currentFrame;
     if (!m_SceneMode)
         return;
-    StepGraph()->GetAttributeValue(
+    Graph()->GetAttributeValue(
         command::SceneImpl::GetDefaultKeysInACVSelectionGroup(), "Nodes", gCurveViewOverlay.selectedKeys);
     if (gCurveViewOverlay.line == 0)
         gCurveViewOverlay.line = ovra::polyline_wideline_create(6, 1.0f);

@@ -494,9 +494,7 @@ void OVRARenderer::UpdateLights()
 {
     m_LightIcons.clear();
     for (LightClass* light : m_Lights) {
-        const bool selected
-            = std::find(gSelectedNodes.begin(), gSelectedNodes.end(), light->m_Uuid) != gSelectedNodes.end();
-        light->UpdateFromNode(selected);
+        light->UpdateFromNode(IsSelectedNode(light->m_Uuid));
         if (light->m_Visible)
             m_LightIcons.push_back({ m_SphereInstance, &light->m_WorldTransform, 0, light });
     }

@@ -460,7 +460,7 @@ void OVRARenderer::UpdateSelectedNodes()
         if (type == Transform) {
             for (const std::string& child :
                 command::NodeImpl::GetConnectedNodes(uuid, "WorldTransform", "ParentTransform"))
-                if (std::find(gSelectedNodes.begin(), gSelectedNodes.end(), child) == gSelectedNodes.end())
+                if (!IsSelectedNode(child))
                     gSelectedNodes.push_back(child);
         }
         if (type != Pivot) {

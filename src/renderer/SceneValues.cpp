@@ -1,5 +1,7 @@
 #include "renderer/SceneValues.h"
 
+#include <algorithm>
+
 namespace velk::renderer {
 
 CurveViewValues gCurveView;
@@ -9,6 +11,11 @@ std::array<float, 4> gSceneAmbient { 0.0f, 0.0f, 0.0f, 1.0f };
 float gIconsSize = 1.0f;
 maths::Real3 gEyePoint;
 std::vector<std::string> gSelectedNodes;
+
+bool IsSelectedNode(const std::string& uuid)
+{
+    return std::find(gSelectedNodes.begin(), gSelectedNodes.end(), uuid) != gSelectedNodes.end();
+}
 std::vector<GizmoPlacement> gGizmoPlacements;
 
 void ResetSceneValues()

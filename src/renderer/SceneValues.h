@@ -62,6 +62,7 @@ extern float gIconsSize;
 extern maths::Real3 gEyePoint;
 // The selected nodes in selection order, with the children of selected transforms added by the update.
 extern std::vector<std::string> gSelectedNodes;
+bool IsSelectedNode(const std::string& uuid);
 
 // Where a gizmo is drawn for a selected node: state 0 the leader, 2 another selected node, 1 a node the brush
 // cannot move.
