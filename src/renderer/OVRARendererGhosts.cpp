@@ -7,6 +7,7 @@
 #include "common/Profiler.h"
 #include "maths/Matrix4x4.h"
 #include "renderer/RendererState.h"
+#include "renderer/SceneAccess.h"
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
@@ -15,16 +16,6 @@
 
 namespace velk::renderer {
 
-namespace {
-
-template <typename T>
-void ReadGhostValue(scenegraph::SceneGraph* graph, const std::string& node, const char* attribute, T& value)
-{
-    graph->GetAttributeValue(node, attribute, value);
-}
-
-} // namespace
-
 void OVRARenderer::RequestGhostsUpdate()
 {
     m_GhostsDirty = 1;
@@ -32,28 +23,26 @@ void OVRARenderer::RequestGhostsUpdate()
 
 void OVRARenderer::ReadGhostSettings()
 {
-    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
     const std::string node = command::SceneImpl::GetDefaultGhostsSettings();
     GhostSettings& s = m_GhostSettings;
     scene::GhostsViewMode mode = scene::GhostsViewMode::OnFrames;
-    ReadGhostValue(graph, node, "ViewMode", mode);
+    Read(node, "ViewMode", mode);
     s.viewMode = static_cast<int>(mode);
-    ReadGhostValue(graph, node, "StartFrame", s.startFrame);
-    ReadGhostValue(graph, node, "EndFrame", s.endFrame);
-    ReadGhostValue(graph, node, "Snapping", s.step);
-    ReadGhostValue(graph, node, "Intensity", s.intensity);
-    ReadGhostValue(graph, node, "PrecedingStartColor", s.precedingStart);
-    ReadGhostValue(graph, node, "PrecedingEndColor", s.precedingEnd);
-    ReadGhostValue(graph, node, "FollowingStartColor", s.followingStart);
-    ReadGhostValue(graph, node, "FollowingEndColor", s.followingEnd);
+    Read(node, "StartFrame", s.startFrame);
+    Read(node, "EndFrame", s.endFrame);
+    Read(node, "Snapping", s.step);
+    Read(node, "Intensity", s.intensity);
+    Read(node, "PrecedingStartColor", s.precedingStart);
+    Read(node, "PrecedingEndColor", s.precedingEnd);
+    Read(node, "FollowingStartColor", s.followingStart);
+    Read(node, "FollowingEndColor", s.followingEnd);
 }
 
 void OVRARenderer::UpdateGhosts()
 {
     common::Profiler profiler("UpdateGhosts");
-    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
     bool visible = false;
-    ReadGhostValue(graph, command::SceneImpl::GetDefaultGhostsSettings(), "Visibility", visible);
+    Read(command::SceneImpl::GetDefaultGhostsSettings(), "Visibility", visible);
     m_GhostSettings.visible = visible;
     if (!visible)
         return;
@@ -82,7 +71,7 @@ void OVRARenderer::SampleGhosts()
     scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
     const std::string time = command::SceneImpl::GetDefaultTime();
     double current = 0.0;
-    ReadGhostValue(graph, time, "CurrentFrame", current);
+    Read(time, "CurrentFrame", current);
     const std::vector<std::string> managers = graph->GetNodesOfType(scene::NodeTypes::NumIKManager);
     const std::size_t count = m_GhostFrames.size();
     for (std::size_t i = 0; i < count; ++i) {
