@@ -363,9 +363,23 @@ double IKManager::ComputeError() const
     return std::sqrt(sum);
 }
 
-double IKManager::ComputeCandidateError(maths::MatrixNxM& work, Layer* nextLayer)
+double IKManager::ComputeErrorAbove(int level) const
 {
     double sum = 0.0;
+    for (const Effector* effector : m_SolvedEffectors) {
+        if (effector->GetLayerIndex() < level) {
+            const double d = EffectorDistance(effector);
+            sum += effector->GetWeight() * d * d;
+        }
+    }
+    return std::sqrt(sum);
+}
+
+double IKManager::ComputeCandidateError(maths::MatrixNxM& work, Layer* nextLayer, double* split)
+{
+    double sum = 0.0;
+    double position = 0.0;
+    double orientation = 0.0;
     for (Effector* effector : m_SolvedEffectors) {
         if (nextLayer != nullptr && effector->GetLayerIndex() == nextLayer->GetLevel()) {
             effector->ComputeTaskOnly(work);
@@ -379,6 +393,14 @@ double IKManager::ComputeCandidateError(maths::MatrixNxM& work, Layer* nextLayer
         }
         const double d = EffectorDistance(effector);
         sum += effector->GetWeight() * d * d;
+        if (split != nullptr) {
+            const bool isPosition = dynamic_cast<const PositionEffector*>(effector) != nullptr;
+            (isPosition ? position : orientation) += effector->GetWeight() * d * d;
+        }
+    }
+    if (split != nullptr) {
+        split[0] = std::sqrt(position);
+        split[1] = std::sqrt(orientation);
     }
     return std::sqrt(sum);
 }

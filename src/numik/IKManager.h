@@ -89,7 +89,11 @@ public:
     void SetJointParameters(const maths::MatrixNxM& parameters);
     void GetErrors(double& positionError, double& orientationError);
     double ComputeError() const;
-    double ComputeCandidateError(maths::MatrixNxM& work, Layer* nextLayer);
+    // The error of the effectors in the layers before `level` (higher priority).
+    double ComputeErrorAbove(int level) const;
+    // The error of every effector at the current pose, filling `work` with the next
+    // layer's task; with `split`, also the position and the orientation errors apart.
+    double ComputeCandidateError(maths::MatrixNxM& work, Layer* nextLayer, double* split = nullptr);
 
     // Solving.
     void Solve(double tolerance, bool multiFrame);
@@ -252,13 +256,19 @@ struct CutDirectionEscape {
     double error = 0.0;
     // Out: empty, or the step along a cut direction to add to the layer's step.
     maths::MatrixNxM step;
+    // The layers searched so far in this step: the index of the next one.
+    int layersSearched = 0;
 };
 
 // Chooses one layer's damping among ten candidates by the error each leaves. With
-// `escape`, a step that would leave the error above the tolerance and fall by less than
-// a hundredth of it (where the manager node stops iterating) while a direction was cut
-// off is lengthened along that direction when that lowers the error; nothing else
-// changes.
+// `escape`, a solve that would end short of its targets is stepped out of its stall, and
+// nothing else changes: where the best candidate would leave this layer and the ones above
+// above the tolerance and lower their error by less than a hundredth of it (where the
+// manager node stops iterating) while a direction was cut off, the chosen step is
+// lengthened along that direction when that lowers the error; where the last layer's
+// chosen step would make the manager node stop short of its targets, the same is tried
+// along the weak directions (a kept singular value under a fifth of the largest). A step
+// below the first layer is never bought with the error of the layers above.
 void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double maxDamping, double reach,
     maths::MatrixNxM& pseudoInverse, maths::MatrixNxM& projector, IKManager* manager, const maths::MatrixNxM& dq,
     double tolerance, Layer* nextLayer, CutDirectionEscape* escape = nullptr);
