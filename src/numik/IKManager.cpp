@@ -324,6 +324,33 @@ void IKManager::SetJointParameters(const maths::MatrixNxM& parameters)
     }
 }
 
+std::vector<double> IKManager::SaveJointState() const
+{
+    std::vector<double> state;
+    double values[6];
+    for (const Node3d* node : m_Joints) {
+        const int count = node->GetNbParameters();
+        node->GetParameters(values);
+        state.insert(state.end(), values, values + count);
+    }
+    return state;
+}
+
+void IKManager::RestoreJointState(const std::vector<double>& state)
+{
+    std::size_t index = 0;
+    for (Node3d* node : m_Joints) {
+        const std::size_t count = static_cast<std::size_t>(node->GetNbParameters());
+        if (index + count > state.size()) {
+            return;
+        }
+        if (count > 0) {
+            node->SetParameters(state.data() + index);
+        }
+        index += count;
+    }
+}
+
 void IKManager::SetPoseAndRefresh(const maths::MatrixNxM& parameters)
 {
     SetJointParameters(parameters);

@@ -57,6 +57,11 @@ public:
     void SetIKMode(int mode);
     int GetIKMode() const { return m_Mode; }
     void SetMaxDamping(double damping) { m_MaxDamping = damping; }
+    // A second try at a solve the manager node's loop ended short of its targets while
+    // the error still fell: the multi-core steps also step out of a creep along weak
+    // singular directions (off by default, so that a first try is the plain solve).
+    void SetStepOutOfCreep(bool on) { m_StepOutOfCreep = on; }
+    bool GetStepOutOfCreep() const { return m_StepOutOfCreep; }
     double GetMaxDamping() const { return m_MaxDamping; }
     void SetJointWeights(const float* weights);
     const std::vector<float>& GetJointWeights() const { return m_JointWeights; }
@@ -87,6 +92,10 @@ public:
     // The same values into `out`, reusing its storage.
     void ReadJointParameters(maths::MatrixNxM& out) const;
     void SetJointParameters(const maths::MatrixNxM& parameters);
+    // Every joint node's parameters at full precision, and back: a pose to return to
+    // exactly, which the float vectors above cannot promise.
+    std::vector<double> SaveJointState() const;
+    void RestoreJointState(const std::vector<double>& state);
     void GetErrors(double& positionError, double& orientationError);
     double ComputeError() const;
     // The error of the effectors in the layers before `level` (higher priority).
@@ -196,6 +205,7 @@ private:
     scene::BaseNode* m_TopologicalRoot = nullptr;
     int m_Mode = 0;
     double m_MaxDamping = 10.0;
+    bool m_StepOutOfCreep = false;
     int m_RefPoseMode = 0;
     maths::MatrixNxM m_RefPose;
     maths::MatrixNxM m_RefPoseDelta;
@@ -256,6 +266,8 @@ struct CutDirectionEscape {
     double error = 0.0;
     // Out: empty, or the step along a cut direction to add to the layer's step.
     maths::MatrixNxM step;
+    // In: whether a step that creeps is stepped out of too (IKManager::SetStepOutOfCreep).
+    bool leaveCreep = false;
     // The layers searched so far in this step: the index of the next one.
     int layersSearched = 0;
 };
@@ -267,7 +279,8 @@ struct CutDirectionEscape {
 // manager node stops iterating) while a direction was cut off, the chosen step is
 // lengthened along that direction when that lowers the error; where the last layer's
 // chosen step would make the manager node stop short of its targets, the same is tried
-// along the weak directions (a kept singular value under a fifth of the largest). A step
+// along the weak directions (a kept singular value under a fifth of the largest); with
+// `leaveCreep`, also where the chosen step lowers the error by less than a tenth. A step
 // below the first layer is never bought with the error of the layers above.
 void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double maxDamping, double reach,
     maths::MatrixNxM& pseudoInverse, maths::MatrixNxM& projector, IKManager* manager, const maths::MatrixNxM& dq,

@@ -200,6 +200,9 @@ void EscapeAlongCutDirections(SearchState& s, IKManager& manager, const maths::M
     }
 }
 
+// A chosen step that lowers the error by less than this share of it creeps.
+constexpr double kCreepingShare = 0.1;
+
 // The manager node's rule for going on after a step from the errors `before` to `after`
 // (position, orientation), and what it counts as reached; its orientation bounds are
 // constants of its own.
@@ -219,7 +222,8 @@ bool NodeStopsShort(const double before[2], const double after[2], double tolera
 //   tolerance and lower their error by less than the manager node needs to go on, a step
 //   along the cut directions;
 // - where, after the last layer, the chosen step would make the manager node stop short
-//   of its targets, a step along the weak or cut directions.
+//   of its targets, or, on a second try (IKManager::SetStepOutOfCreep), where it lowers the
+//   error by less than a tenth, a step along the weak or cut directions.
 // The candidates' errors are of every effector; a layer with layers below it weighs only
 // its own and the ones above.
 void Escape(SearchState& s, IKManager& manager, const maths::MatrixNxM& dq, int bestIndex, int chosen, bool transposed,
@@ -239,8 +243,12 @@ void Escape(SearchState& s, IKManager& manager, const maths::MatrixNxM& dq, int 
     if (best >= tolerance && start - best < 0.01 * tolerance && HasCutDirection(s.S)) {
         EscapeAlongCutDirections(s, manager, dq, chosen, transposed, nextLayer, 0.0, chosenError, escape);
     }
-    if (escape.step.GetRows() == 0 && nextLayer == nullptr
-        && NodeStopsShort(s.startSplit, s.splits[chosen], tolerance)) {
+    if (escape.step.GetRows() > 0) {
+        return;
+    }
+    const bool stopsShort = nextLayer == nullptr && NodeStopsShort(s.startSplit, s.splits[chosen], tolerance);
+    const bool creeps = escape.leaveCreep && best >= tolerance && start - chosenError < kCreepingShare * start;
+    if (stopsShort || creeps) {
         EscapeAlongCutDirections(
             s, manager, dq, chosen, transposed, nextLayer, WeakSingularBound(s.S), chosenError, escape);
     }
@@ -325,6 +333,7 @@ maths::MatrixNxM IKManager::SolveStepMultiCore(maths::MatrixNxM& P, maths::Matri
     CutDirectionEscape escape;
     escape.projector = &P;
     escape.error = ComputeError();
+    escape.leaveCreep = m_StepOutOfCreep;
     for (std::size_t l = 0; l < m_Layers.size(); ++l) {
         Layer* layer = m_Layers[l];
         Layer* next = l + 1 < m_Layers.size() ? m_Layers[l + 1] : nullptr;

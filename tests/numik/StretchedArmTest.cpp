@@ -168,6 +168,44 @@ TEST(StretchedArmTest, TargetsThatStalledOrStoppedShortAreReached)
     }
 }
 
+// Hand poses of the same comparison that the manager node's loop left 4 mm to 90 cm short
+// after its 25 steps, the error still falling by a few percent a step: heavy damping from
+// far, or a singular value just above the cut, leaves the candidates creeping.
+const HandTarget kCreepingTargets[] = {
+    { { -0.2522655838997141, -0.23294247317241848, -0.24003475459735962 },
+        { -0.74440254593006105, -0.10905566318664456, 0.6587652935148941, -0.12355660156870152, -0.9470389671676982,
+            -0.296396627637247, 0.65620013396953558, -0.30203320511635945, 0.69150367112944722 } },
+    { { 0.04427987753934462, -0.51797670001297824, -0.072900287291656929 },
+        { -0.53312230407363603, -0.55128552026755706, -0.64176700136618625, -0.41229320749269249, 0.83167697708704114,
+            -0.37192434289617082, 0.73877934456412975, 0.066315012830352571, -0.67067682166502907 } },
+    { { 0.17665444051626181, 0.47116668721442501, -0.089236445028589587 },
+        { 0.80485392721387938, 0.51306041720006179, -0.29829375479700149, 0.34118702088194952, 0.011244274765875861,
+            0.93992817973858478, 0.48559404097465531, -0.85827884430847301, -0.16599955657295201 } },
+    { { 0.38721177488837244, 0.19057376303785861, -0.17571163829405034 },
+        { 0.87300416086075905, -0.010124403370368518, 0.48760766152327439, -0.055158462796826485, 0.99132033156522392,
+            0.11933794118932056, -0.48458361414898588, -0.13107820826441252, 0.86486832767566302 } },
+};
+
+// The plain solve runs out of steps short of them; the second try, stepping out of the
+// creeps, reaches them within the same 25 steps.
+TEST(StretchedArmTest, CreepingTargetsAreReachedByTheSecondTry)
+{
+    for (std::size_t i = 0; i < std::size(kCreepingTargets); ++i) {
+        StretchedArm arm;
+        Aim(arm, kCreepingTargets[i]);
+        double p = 0.0;
+        double o = 0.0;
+        EXPECT_EQ(arm.Solve(p, o), 25) << "target " << i;
+        EXPECT_GT(p, 1e-3) << "target " << i;
+        arm.manager.SetJointParameters(MatrixNxM(static_cast<unsigned>(arm.manager.GetNbParameters()), 1));
+        arm.manager.Refresh();
+        arm.manager.SetStepOutOfCreep(true);
+        const int steps = arm.Solve(p, o);
+        EXPECT_LE(p, 1e-3) << "target " << i << " after " << steps << " steps";
+        EXPECT_LE(o, 1e-2) << "target " << i << " after " << steps << " steps";
+    }
+}
+
 // The hand's position above its orientation: the stalled layer has a layer below it, whose
 // task the step out of the stall hands on at the pose it reaches. No matrix of mismatched
 // size is ever summed, and the hand comes closer.
