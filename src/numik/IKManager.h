@@ -244,9 +244,8 @@ struct threaddata {
     const maths::MatrixNxM* sharedU = nullptr;
     const maths::MatrixNxM* sharedS = nullptr;
     const maths::MatrixNxM* sharedV = nullptr;
-    maths::MatrixNxM* U = nullptr;
+    // The candidate's own singular values, damped; U and V are the shared ones.
     maths::MatrixNxM* S = nullptr;
-    maths::MatrixNxM* V = nullptr;
     const maths::MatrixNxM* task = nullptr;
     maths::MatrixNxM* pseudoInverse = nullptr;
     maths::MatrixNxM* step = nullptr;

@@ -13,22 +13,15 @@ namespace velk::numik {
 void ComputeCandidate(threaddata* data)
 {
     // Each thread keeps its own work matrices, so a candidate allocates nothing once the
-    // sizes have been seen.
+    // sizes have been seen. Damping changes only the singular values: the candidate damps
+    // its own copy of S and composes with the shared U and V, which stay as decomposed
+    // (the projector is made from them once, by the search).
     thread_local ComposeScratch scratch;
-    *data->U = *data->sharedU;
     *data->S = *data->sharedS;
-    *data->V = *data->sharedV;
     const double lambda = DampingForBound(data->dampingBound, *data->smallest);
     DampSingularValues(*data->S, lambda);
-    ComposePseudoInverseInto(*data->U, *data->S, *data->V, *data->transposed, *data->pseudoInverse, scratch);
-    maths::MatrixNxM& cleared = *data->transposed ? *data->U : *data->V;
-    for (int c = 0; c < cleared.GetCols(); ++c) {
-        if (static_cast<unsigned>(c) < data->S->GetRows() && (*data->S)[c][c] == 0.0f) {
-            for (unsigned r = 0; r < cleared.GetRows(); ++r) {
-                cleared[r][c] = 0.0f;
-            }
-        }
-    }
+    ComposePseudoInverseInto(
+        *data->sharedU, *data->S, *data->sharedV, *data->transposed, *data->pseudoInverse, scratch);
     MultiplyInto(*data->pseudoInverse, *data->task, *data->step, scratch.t);
 }
 
@@ -43,9 +36,7 @@ struct SearchState {
     maths::MatrixNxM q0;
     maths::MatrixNxM trial;
     threaddata records[IKManager::kDampingCandidates];
-    maths::MatrixNxM ownU[IKManager::kDampingCandidates];
     maths::MatrixNxM ownS[IKManager::kDampingCandidates];
-    maths::MatrixNxM ownV[IKManager::kDampingCandidates];
     maths::MatrixNxM inverses[IKManager::kDampingCandidates];
     maths::MatrixNxM steps[IKManager::kDampingCandidates];
     maths::MatrixNxM work[IKManager::kDampingCandidates];
@@ -235,12 +226,13 @@ void Escape(SearchState& s, IKManager& manager, const maths::MatrixNxM& dq, int 
     double chosenError = s.errors[chosen];
     escape.step = maths::MatrixNxM();
     escape.error = s.errors[chosen];
-    if (best >= tolerance && nextLayer != nullptr) {
+    const bool cut = HasCutDirection(s.S);
+    if (best >= tolerance && nextLayer != nullptr && (cut || escape.leaveCreep)) {
         start = ErrorThrough(s, manager, dq, nullptr, level);
         best = ErrorThrough(s, manager, dq, &s.steps[bestIndex], level);
         chosenError = ErrorThrough(s, manager, dq, &s.steps[chosen], level);
     }
-    if (best >= tolerance && start - best < 0.01 * tolerance && HasCutDirection(s.S)) {
+    if (cut && best >= tolerance && start - best < 0.01 * tolerance) {
         EscapeAlongCutDirections(s, manager, dq, chosen, transposed, nextLayer, 0.0, chosenError, escape);
     }
     if (escape.step.GetRows() > 0) {
@@ -276,9 +268,7 @@ void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double 
         record.sharedU = &s.U;
         record.sharedS = &s.S;
         record.sharedV = &s.V;
-        record.U = &s.ownU[k];
         record.S = &s.ownS[k];
-        record.V = &s.ownV[k];
         record.task = &e;
         record.pseudoInverse = &s.inverses[k];
         record.step = &s.steps[k];

@@ -126,14 +126,74 @@ void MultiplyByProjectorInto(
     }
 }
 
+namespace {
+
+bool AllFinite(const maths::MatrixNxM& m)
+{
+    const std::size_t count = static_cast<std::size_t>(m.GetRows()) * static_cast<unsigned>(m.GetCols());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(m.GetData()[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsDiagonal(const maths::MatrixNxM& S)
+{
+    for (unsigned r = 0; r < S.GetRows(); ++r) {
+        for (unsigned c = 0; c < static_cast<unsigned>(S.GetCols()); ++c) {
+            if (r != c && S[r][c] != 0.0f) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// out = V S as MultiplyInto forms it. For a diagonal S and finite values every dot product
+// is one float product among exact zeros, summed from +0: the product itself, or +0 when
+// it is zero. Only that product is formed then.
+void MultiplyByDiagonalInto(
+    const maths::MatrixNxM& V, const maths::MatrixNxM& S, maths::MatrixNxM& out, maths::MatrixNxM& scratch)
+{
+    const unsigned k = static_cast<unsigned>(S.GetCols());
+    if (static_cast<unsigned>(V.GetCols()) != S.GetRows() || S.GetRows() != k || !IsDiagonal(S) || !AllFinite(S)
+        || !AllFinite(V)) {
+        MultiplyInto(V, S, out, scratch);
+        return;
+    }
+    Shape(out, V.GetRows(), static_cast<int>(k));
+    for (unsigned r = 0; r < V.GetRows(); ++r) {
+        const float* v = V[r];
+        float* o = out[r];
+        for (unsigned c = 0; c < k; ++c) {
+            const float product = v[c] * S[c][c];
+            o[c] = product != 0.0f ? product : 0.0f;
+        }
+    }
+}
+
+} // namespace
+
 void ComposePseudoInverseInto(const maths::MatrixNxM& U, const maths::MatrixNxM& S, const maths::MatrixNxM& V,
     bool transposed, maths::MatrixNxM& out, ComposeScratch& scratch)
 {
     // V S U^T: S is diagonal, so it is its own transpose, and U^T's transpose is U.
-    MultiplyInto(V, S, scratch.vs, scratch.t);
+    MultiplyByDiagonalInto(V, S, scratch.vs, scratch.t);
     if (transposed) {
-        MultiplyByTransposeInto(scratch.vs, U, scratch.product);
-        TransposeInto(scratch.product, out);
+        // (V S U^T)^T formed in place: element (j, i) is the dot product of row i of V S
+        // with row j of U, as the product before its transposition holds it.
+        const maths::MatrixNxM& vs = scratch.vs;
+        const unsigned inner = static_cast<unsigned>(vs.GetCols());
+        Shape(out, U.GetRows(), static_cast<int>(vs.GetRows()));
+        for (unsigned j = 0; j < U.GetRows(); ++j) {
+            const float* u = U[j];
+            float* o = out[j];
+            for (unsigned i = 0; i < vs.GetRows(); ++i) {
+                o[i] = static_cast<float>(maths::MatrixNxM::RowDot(vs[i], u, inner));
+            }
+        }
     } else {
         MultiplyByTransposeInto(scratch.vs, U, out);
     }
