@@ -41,6 +41,9 @@ struct SearchState {
     maths::MatrixNxM steps[IKManager::kDampingCandidates];
     maths::MatrixNxM work[IKManager::kDampingCandidates];
     double errors[IKManager::kDampingCandidates] = {};
+    // The candidate each one repeats (itself when it is formed), and the formed ones.
+    int twin[IKManager::kDampingCandidates] = {};
+    int formed[IKManager::kDampingCandidates] = {};
     // Position and orientation errors at the entry pose and after each candidate, for the
     // last layer's test of whether the manager node would go on.
     double startSplit[2] = {};
@@ -279,8 +282,26 @@ void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double 
     const double k = std::min<double>(A.GetRows(), A.GetCols());
     const double m = std::max<double>(A.GetRows(), A.GetCols());
     const double candidateWork = 2.0 * (k * k * k + k * k * m + m) + m * k + 2.0 * k * k;
+    // Candidates whose bounds give the same damping (none, for every bound under the
+    // smallest kept singular value) have the same pseudo-inverse and step to the bit, and
+    // a trial pose depends on its parameters alone: each is formed and tried once.
+    int distinct = 0;
+    for (int c = 0; c < N; ++c) {
+        const double lambda = DampingForBound(s.records[c].dampingBound, smallest);
+        s.twin[c] = c;
+        for (int t = 0; t < c; ++t) {
+            if (s.twin[t] == t && DampingForBound(s.records[t].dampingBound, smallest) == lambda) {
+                s.twin[c] = t;
+                break;
+            }
+        }
+        if (s.twin[c] == c) {
+            s.formed[distinct++] = c;
+        }
+    }
     threaddata* records = s.records;
-    manager->RunParallel(N, candidateWork, [records](int c) { ComputeCandidate(&records[c]); });
+    const int* formed = s.formed;
+    manager->RunParallel(distinct, candidateWork, [records, formed](int i) { ComputeCandidate(&records[formed[i]]); });
 
     const bool split = escape != nullptr && nextLayer == nullptr;
     if (split) {
@@ -289,8 +310,16 @@ void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double 
     double best = 10000.0;
     int chosen = 0;
     for (int c = 0; c < N; ++c) {
-        const double error
-            = TrialError(s, *manager, dq, s.steps[c], nullptr, s.work[c], nextLayer, split ? s.splits[c] : nullptr);
+        const int t = s.twin[c];
+        if (t != c) {
+            s.steps[c] = s.steps[t];
+            s.work[c] = s.work[t];
+            s.splits[c][0] = s.splits[t][0];
+            s.splits[c][1] = s.splits[t][1];
+        }
+        const double error = t != c
+            ? s.errors[t]
+            : TrialError(s, *manager, dq, s.steps[c], nullptr, s.work[c], nextLayer, split ? s.splits[c] : nullptr);
         s.errors[c] = error;
         if (best > error && std::fabs(best - error) > 1e-6) {
             best = error;
@@ -311,7 +340,7 @@ void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double 
     }
     manager->SetJointParameters(s.q0);
     manager->Refresh();
-    pseudoInverse = s.inverses[chosen];
+    pseudoInverse = s.inverses[s.twin[chosen]];
     RowSpaceProjectorInto(s.U, s.S, s.V, transposed, projector, s.scratch);
 }
 
