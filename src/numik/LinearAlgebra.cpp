@@ -320,18 +320,9 @@ void RowSpaceProjectorInto(const maths::MatrixNxM& U, const maths::MatrixNxM& S,
             }
         }
     }
-    // W W^T is symmetric to the bit: (i, j) and (j, i) multiply the same pairs in the
-    // same order. Each pair is formed once.
-    const unsigned n = W.GetRows();
-    const unsigned inner = static_cast<unsigned>(W.GetCols());
-    Shape(out, n, static_cast<int>(n));
-    for (unsigned i = 0; i < n; ++i) {
-        const float* x = W[i];
-        for (unsigned j = i; j < n; ++j) {
-            out[i][j] = static_cast<float>(maths::MatrixNxM::RowDot(x, W[j], inner));
-            out[j][i] = out[i][j];
-        }
-    }
+    // W W^T, each element the dot product of two rows of W as MatrixNxM forms it; (i, j)
+    // and (j, i) multiply the same pairs in the same order, so it is symmetric to the bit.
+    MultiplyByTransposeInto(W, W, out);
 }
 
 void DampedPseudoInverse(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double maxDamping, double reach,
