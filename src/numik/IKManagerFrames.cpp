@@ -331,7 +331,8 @@ maths::MatrixNxM IKManager::SolveFrames(double tolerance)
     // also poses the frames before and after the step; a run's solver stands for this
     // manager's joints position by position.
     FrameRuns runs(*this, m_Mode == 1 ? FrameStepWork() : 0.0);
-    runs.Run([this](IKManager& solver, int first, int end) {
+    const bool onRuns = runs.Count() > 1;
+    runs.Run([this, onRuns](IKManager& solver, int first, int end) {
         for (int i = first; i < end; ++i) {
             solver.SetPoseAndRefresh(m_FrameParameters[i]);
             for (std::size_t k = 0; k < m_Joints.size(); ++k) {
@@ -342,8 +343,15 @@ maths::MatrixNxM IKManager::SolveFrames(double tolerance)
                 }
             }
         }
+        // A frame's Jacobians and tasks read only that frame's matrices, so a run makes its
+        // own at once, without a hand-off of its own.
+        if (onRuns) {
+            ComputeFrameRange(first, end, this);
+        }
     });
-    ComputeFrameJacobiansAndTasks();
+    if (!onRuns) {
+        ComputeFrameJacobiansAndTasks();
+    }
     SetPoseAndRefresh(q0);
     if (m_Mode == 1) {
         SolveFrameSteps(runs, tolerance);

@@ -116,7 +116,8 @@ struct ScannedValues {
 // Reads a motion block piece by piece the way the grammar's value loop would, when the block is rows of
 // `channels` numbers each (blank lines allowed) up to the end of input, every number finite. A number cut by
 // the end of a piece waits for the next one. False, at the first thing that is not, on anything else. The
-// values of the announced frames go to a sink row by row when one is given, otherwise to storage of its own.
+// values of the announced frames go to a sink a block of whole rows at a time when one is given, otherwise to
+// storage of its own.
 class MotionRowScanner {
 public:
     // `capacity` bounds the storage by what the file holds rather than by what its header announces.
