@@ -146,7 +146,7 @@ IKManager::FrameRuns::FrameRuns(IKManager& shared, double frameWork)
 
 IKManager::FrameRuns::~FrameRuns() = default;
 
-void IKManager::FrameRuns::Run(const std::function<void(IKManager& solver, int first, int end)>& pass)
+void IKManager::FrameRuns::Run(const std::function<void(IKManager& solver, int first, int end)>& pass, bool release)
 {
     if (m_Ranges.size() <= 1) {
         for (const auto& [first, end] : m_Ranges) {
@@ -157,9 +157,12 @@ void IKManager::FrameRuns::Run(const std::function<void(IKManager& solver, int f
     // The runs already use every processor: whatever a pass runs in parallel stays on its
     // own thread.
     m_Shared.m_SectionsInline = true;
-    m_Shared.m_Workers->Run(static_cast<int>(m_Ranges.size()), GetProcessorCount() - 1, [this, &pass](int r) {
+    m_Shared.m_Workers->Run(static_cast<int>(m_Ranges.size()), GetProcessorCount() - 1, [this, &pass, release](int r) {
         const bool last = static_cast<std::size_t>(r) + 1 == m_Ranges.size();
         pass(last ? m_Shared : m_Copies[r]->Manager(), m_Ranges[r].first, m_Ranges[r].second);
+        if (release && !last) {
+            m_Copies[r].reset();
+        }
     });
     m_Shared.m_SectionsInline = false;
 }

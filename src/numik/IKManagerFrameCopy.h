@@ -50,8 +50,9 @@ public:
     // pass(solver, first, end) for every run at once, the last run on the calling thread.
     // A pass may pose its solver and read the manager's frame data; it writes only the
     // frame data of its own frames. The joint at position k of a solver's joint list
-    // stands for the manager's joint at position k.
-    void Run(const std::function<void(IKManager& solver, int first, int end)>& pass);
+    // stands for the manager's joint at position k. After the last pass, `release` lets each
+    // thread free its run's copy there and then, rather than the caller all of them after.
+    void Run(const std::function<void(IKManager& solver, int first, int end)>& pass, bool release = false);
 
     std::size_t Count() const { return m_Ranges.size(); }
 

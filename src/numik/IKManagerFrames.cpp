@@ -364,7 +364,8 @@ maths::MatrixNxM IKManager::SolveFrames(double tolerance)
         maths::MatrixNxM start(n, 1);
         result = SolveStepSerial(P, start);
     }
-    runs.Run([this, n](IKManager& solver, int first, int end) {
+    // Each run frees its copy once its frames are published.
+    const auto publish = [this, n](IKManager& solver, int first, int end) {
         for (int i = first; i < end; ++i) {
             if (m_FrameSteps[i].GetRows() == n) {
                 m_FrameParameters[i] += m_FrameSteps[i];
@@ -382,7 +383,8 @@ maths::MatrixNxM IKManager::SolveFrames(double tolerance)
                 SetFrameJointTransforms(i, shared, world, local);
             }
         }
-    });
+    };
+    runs.Run(publish, true);
     SetPoseAndRefresh(q0);
     return result;
 }
