@@ -109,6 +109,10 @@ void PlaybackFrameWithGhosts1280x720(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     scene.Stop();
 }
-BENCHMARK(PlaybackFrameWithGhosts1280x720)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+BENCHMARK(PlaybackFrameWithGhosts1280x720)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(30);
 
 } // namespace

@@ -15,9 +15,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <epoxy/gl.h>
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -30,6 +34,15 @@ constexpr int kPlayblastFrames = 100;
 double Seconds(Clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
+}
+
+// User and system time of the ended child processes.
+double ChildCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // The pictures of the capture benchmark, which the encoding benchmark reads; removed at exit.
@@ -61,6 +74,14 @@ void PlayblastCapture100Frames1280x720(benchmark::State& state)
         pictures += kPlayblastFrames;
     }
     command::gPlayblastFolder = previousFolder;
+    // The same frames without a picture: what the read-back and the JPEG add to each frame.
+    const Clock::time_point framesStart = Clock::now();
+    for (int frame = 0; frame < kPlayblastFrames; ++frame) {
+        command::Scene::SetCurrentFrame(frame);
+        command::Command::RenderGL(0);
+        glFinish();
+    }
+    const double frameOnlyMs = 1000.0 * Seconds(Clock::now() - framesStart) / kPlayblastFrames;
     // A picture that was not written is a failed run, not a fast one.
     for (int frame = 0; frame < kPlayblastFrames; ++frame) {
         const QFileInfo picture(
@@ -73,9 +94,14 @@ void PlayblastCapture100Frames1280x720(benchmark::State& state)
     }
     state.counters["pictures_per_s"] = seconds > 0.0 ? pictures / seconds : 0.0;
     state.counters["ms_per_picture"] = pictures > 0 ? 1000.0 * seconds / pictures : 0.0;
+    state.counters["ms_per_frame_without_picture"] = frameOnlyMs;
     scene.Stop();
 }
-BENCHMARK(PlayblastCapture100Frames1280x720)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+BENCHMARK(PlayblastCapture100Frames1280x720)
+    ->Unit(benchmark::kSecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(2);
 
 void PlayblastEncode100Frames1280x720(benchmark::State& state)
 {
@@ -90,6 +116,8 @@ void PlayblastEncode100Frames1280x720(benchmark::State& state)
     const int timeout = command::PlayblastEncoder::TimeoutMilliseconds(kPlayblastFrames);
     double seconds = 0.0;
     int frames = 0;
+    // The encoder is a child process: its CPU time is what the load of the machine does not inflate.
+    const double childCpuBefore = ChildCpuSeconds();
     for (auto _ : state) {
         QFile::remove(video);
         const Clock::time_point start = Clock::now();
@@ -103,6 +131,8 @@ void PlayblastEncode100Frames1280x720(benchmark::State& state)
         frames += kPlayblastFrames;
     }
     state.counters["frames_per_s"] = seconds > 0.0 ? frames / seconds : 0.0;
+    state.counters["encoder_cpu_ms_per_frame"]
+        = frames > 0 ? 1000.0 * (ChildCpuSeconds() - childCpuBefore) / frames : 0.0;
     state.counters["video_kib"] = QFileInfo(video).size() / 1024.0;
 }
 BENCHMARK(PlayblastEncode100Frames1280x720)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
@@ -121,6 +151,7 @@ void GhostSampling20FramesWithIK(benchmark::State& state)
     command::Scene::SetGhostsVisibility(true);
     command::Command::RenderGL(0);
     auto* renderer = dynamic_cast<velk::renderer::OVRARenderer*>(command::CommandImpl::GetRenderer());
+    const int updatesBefore = renderer->GetUpdateCount();
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -134,11 +165,14 @@ void GhostSampling20FramesWithIK(benchmark::State& state)
     {
         const auto lock = renderer->LockRenderer();
         state.counters["ghost_frames"] = static_cast<double>(renderer->GetGhostFrames().size());
+        // 2 when every update sampled: the update itself and the one it runs after putting the frame back.
+        state.counters["updates_per_sampling"]
+            = static_cast<double>(renderer->GetUpdateCount() - updatesBefore) / static_cast<double>(state.iterations());
     }
     if (command::Scene::GetCurrentFrame() != 30.0)
         state.SkipWithError("the current frame was not put back");
     scene.Stop();
 }
-BENCHMARK(GhostSampling20FramesWithIK)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(GhostSampling20FramesWithIK)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 } // namespace
