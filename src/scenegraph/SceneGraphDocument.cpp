@@ -518,10 +518,13 @@ template <typename Object> std::vector<std::string> SceneGraph::ReadDocument(con
         SGBaseAttribute* sourceAttribute = GetAttribute(source);
         SGBaseAttribute* destinationAttribute = GetAttribute(destination);
         // Merging the same document twice lists connections that are already there.
-        if (sourceAttribute != nullptr && destinationAttribute != nullptr
-            && destinationAttribute->GetSource() == sourceAttribute) {
+        if (sourceAttribute != nullptr && destinationAttribute != nullptr) {
+            if (destinationAttribute->GetSource() != sourceAttribute) {
+                Connect(sourceAttribute, destinationAttribute);
+            }
             return;
         }
+        // Logs which end is missing.
         Connect(source, destination);
     });
 
