@@ -72,10 +72,13 @@ void BM_TextAndCompressAlone(benchmark::State& state)
 {
     command::CommandImpl::InstallServices();
     bench::BuildKeyedCharacter(Graph());
+    int bytes = 0;
     for (auto _ : state) {
         const QByteArray block = importexport::SceneFile::Compress(Graph().ToJsonText());
+        bytes = block.size();
         benchmark::DoNotOptimize(block.constData());
     }
+    state.counters["bytes"] = bytes;
     Graph().Clear();
 }
 BENCHMARK(BM_TextAndCompressAlone)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
@@ -84,10 +87,13 @@ void BM_TextAndOneStreamCompressAlone(benchmark::State& state)
 {
     command::CommandImpl::InstallServices();
     bench::BuildKeyedCharacter(Graph());
+    int bytes = 0;
     for (auto _ : state) {
         const QByteArray block = qCompress(Graph().ToJsonText());
+        bytes = block.size();
         benchmark::DoNotOptimize(block.constData());
     }
+    state.counters["bytes"] = bytes;
     Graph().Clear();
 }
 BENCHMARK(BM_TextAndOneStreamCompressAlone)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

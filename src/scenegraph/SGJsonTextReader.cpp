@@ -138,6 +138,8 @@ bool SGJsonTextReader::Parse(QByteArray text)
     if (std::memchr(m_Text.constData(), '\0', size) != nullptr || !IsValidUtf8(m_Text.constData(), size)) {
         return false;
     }
+    // The string scan reads whole aligned blocks of sixteen bytes, past the final nul: they must be the text's own.
+    m_Text.reserve(m_Text.size() + 16);
     // Numbers come as text so that they are read by Qt's rules.
     constexpr unsigned kFlags
         = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag;
