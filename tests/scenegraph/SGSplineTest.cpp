@@ -1,6 +1,7 @@
 #include "SceneGraphFixture.h"
 #include "support/NodeAccess.h"
 
+#include "maths/MathsConstants.h"
 #include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
 #include "maths/Quaternion.h"
@@ -27,7 +28,6 @@ namespace velk::scenegraph::test {
 namespace {
 
 using Blending = motionedit::AnimLayer::BlendingType;
-constexpr double kPi = 3.141592653589793;
 
 maths::Matrix4x4 Translated(const maths::Real3& t)
 {
@@ -264,7 +264,7 @@ TEST_F(SplineNodesTest, UnknownBlendingTypeReportsAndPassesTheParentValue)
     SGQuatAnimCurve* qCurve = QuatCurve();
     SGDoubleAnimCurve* dCurve = DoubleCurve();
     ASSERT_TRUE(Connect(TKey(0.0, { 1, 2, 3 }), tCurve));
-    ASSERT_TRUE(Connect(QuatKey(0.0, maths::Quaternion({ 0, 0, 1 }, kPi / 2)), qCurve));
+    ASSERT_TRUE(Connect(QuatKey(0.0, maths::Quaternion({ 0, 0, 1 }, maths::Pi / 2)), qCurve));
     ASSERT_TRUE(Connect(DoubleKey(0.0, 5.0), dCurve));
     const maths::Quaternion parentR({ 1, 0, 0 }, 0.3);
     Set(tCurve, "ParentT", maths::Real3(7, 8, 9));
@@ -343,8 +343,8 @@ TEST_F(SplineNodesTest, KeyLifecycleOnTheCurve)
 
 TEST_F(SplineNodesTest, QuaternionCurveBlendsRotations)
 {
-    const maths::Quaternion aboutZ({ 0, 0, 1 }, kPi / 2);
-    const maths::Quaternion aboutX({ 1, 0, 0 }, kPi / 2);
+    const maths::Quaternion aboutZ({ 0, 0, 1 }, maths::Pi / 2);
+    const maths::Quaternion aboutX({ 1, 0, 0 }, maths::Pi / 2);
     SGQuatAnimCurve* empty = QuatCurve();
     Set(empty, "ParentR", aboutX);
     ExpectSameRotation(Get<maths::Quaternion>(empty, "CurrentR"), aboutX);
@@ -354,8 +354,8 @@ TEST_F(SplineNodesTest, QuaternionCurveBlendsRotations)
         double weight;
         maths::Quaternion expected;
     };
-    const std::vector<Case> cases
-        = { { 1, 0.5, maths::Quaternion({ 0, 0, 1 }, kPi / 4) }, { 2, 1.0, aboutZ * aboutX }, { 0, 1.0, aboutX } };
+    const std::vector<Case> cases = { { 1, 0.5, maths::Quaternion({ 0, 0, 1 }, maths::Pi / 4) },
+        { 2, 1.0, aboutZ * aboutX }, { 0, 1.0, aboutX } };
     SGQuatAnimCurve* curve = QuatCurve();
     SGQuatKey* key = QuatKey(4.0, aboutZ);
     ASSERT_TRUE(Connect(key, curve));
@@ -375,8 +375,8 @@ TEST_F(SplineNodesTest, QuaternionCurveBlendsRotations)
 
 TEST_F(SplineNodesTest, ExponentialMapCurveBlendsRotations)
 {
-    const maths::Quaternion aboutZ({ 0, 0, 1 }, kPi / 2);
-    const maths::Quaternion aboutX({ 1, 0, 0 }, kPi / 2);
+    const maths::Quaternion aboutZ({ 0, 0, 1 }, maths::Pi / 2);
+    const maths::Quaternion aboutX({ 1, 0, 0 }, maths::Pi / 2);
     SGExpMapAnimCurve* curve = ExpMapCurve();
     SGExpMapKey* first = ExpMapKey(0.0, maths::Quaternion());
     SGExpMapKey* second = ExpMapKey(10.0, aboutZ);
@@ -386,7 +386,7 @@ TEST_F(SplineNodesTest, ExponentialMapCurveBlendsRotations)
 
     Set(curve, "Frame", 10.0);
     SetBlend(curve, 1, 0.5);
-    ExpectNear(Get<maths::QuatExpMap>(curve, "CurrentR").GetExpMap(), { 0, 0, kPi / 4 }, 1e-9);
+    ExpectNear(Get<maths::QuatExpMap>(curve, "CurrentR").GetExpMap(), { 0, 0, maths::Pi / 4 }, 1e-9);
     SetBlend(curve, 2, 1.0);
     ExpectSameRotation(Get<maths::QuatExpMap>(curve, "CurrentR").GetQuaternion(), aboutZ * aboutX);
     SetBlend(curve, 0, 1.0);
@@ -397,11 +397,11 @@ TEST_F(SplineNodesTest, ExponentialMapCurveBlendsRotations)
     ExpectNear(Get<maths::QuatExpMap>(curve, "CurrentR").GetExpMap(), { 0, 0, 0 });
     Set(first, "ParentRotation", maths::QuatExpMap(aboutX));
     EXPECT_TRUE(curve->IsDirty());
-    ExpectNear(Get<maths::QuatExpMap>(curve, "CurrentR").GetExpMap(), { kPi / 2, 0, 0 }, 1e-9);
+    ExpectNear(Get<maths::QuatExpMap>(curve, "CurrentR").GetExpMap(), { maths::Pi / 2, 0, 0 }, 1e-9);
 
     const std::vector<maths::Real3> samples = curve->SampleValues(0, 10);
     ASSERT_EQ(samples.size(), 11u);
-    ExpectNear(samples.back(), { 0, 0, kPi / 2 }, 1e-9);
+    ExpectNear(samples.back(), { 0, 0, maths::Pi / 2 }, 1e-9);
 }
 
 TEST_F(SplineNodesTest, IntegerCurveStepsAndIgnoresBlending)
