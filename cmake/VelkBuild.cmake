@@ -52,10 +52,13 @@ set(VELK_SANITIZER_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers)
 if(QUENVAR_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # The LLVM that Mesa and PoCL load gives a thread a signal stack of its own (allocated, not mapped), which
+  # AddressSanitizer would then unmap as its own when the thread ends, a failed check that ends the program:
+  # AddressSanitizer sets none.
   set(VELK_SANITIZER_ENVIRONMENT
-    ASAN_OPTIONS=detect_leaks=1
+    ASAN_OPTIONS=detect_leaks=1:use_sigaltstack=0
     LSAN_OPTIONS=suppressions=${VELK_SANITIZER_SUPPRESSIONS}/lsan.supp:print_suppressions=0
-    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1)
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=${VELK_SANITIZER_SUPPRESSIONS}/ubsan.supp)
 elseif(QUENVAR_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
