@@ -48,7 +48,8 @@ private:
         std::string sourceHub;
         std::string inbound;
         std::vector<std::string> outbound;
-        std::unique_ptr<SGValueSnapshot> value;
+        // Shared: a copy of the record, kept by a version, costs no copy of the values.
+        std::shared_ptr<const SGValueSnapshot> value;
     };
 
     static Attribute Take(SGBaseAttribute& attribute);

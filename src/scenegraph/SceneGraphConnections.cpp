@@ -269,13 +269,8 @@ std::vector<std::string> SceneGraph::GetAttributeUuids(const std::string& nodeUu
 
 bool SceneGraph::HasAttribute(const std::string& nodeUuid, const std::string& attributeName) const
 {
-    for (const std::string& uuid : GetAttributeUuids(nodeUuid)) {
-        SGBaseAttribute* attribute = GetAttribute(uuid);
-        if (attribute != nullptr && attribute->GetName() == attributeName) {
-            return true;
-        }
-    }
-    return false;
+    const SGBaseNode* node = GetNode(nodeUuid);
+    return node != nullptr && node->GetAttribute(attributeName) != nullptr;
 }
 
 std::set<std::string> SceneGraph::GetChildren(const std::string& nodeUuid) const

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <utility>
 
 namespace velk::scenegraph {
 
@@ -35,6 +37,20 @@ void TraceList(const char* label, const Strings& list)
     }
     common::PrintMessage(3, "%s]\n", line.c_str());
 }
+
+// A node made or removed by a step, written as JSON only when the step is undone or redone.
+class RecordedNode : public SGNodeDataSource {
+public:
+    explicit RecordedNode(SGNodeRecord record)
+        : m_Record(std::move(record))
+    {
+    }
+
+    QJsonObject MakeNodeData() const override { return m_Record.ToJson(); }
+
+private:
+    SGNodeRecord m_Record;
+};
 
 } // namespace
 
@@ -88,13 +104,16 @@ bool SceneGraph::CommitDiff()
             undos.emplace_back(uuid, undo);
             redos.emplace_back(uuid, record->second.PartialJson(change.after, change.left));
         } else if (node != nullptr) {
-            redos.emplace_back(uuid, NodeToJson(uuid));
+            // Redo makes the node again whole, and reads its outputs and connected inputs afresh: the values
+            // they hold now serve as well as evaluated ones.
+            SGNodeRecord made(*node);
+            redos.emplace_back(uuid, std::make_shared<const RecordedNode>(made));
             undos.emplace_back(uuid);
-            m_UndoRecords.insert_or_assign(uuid, SGNodeRecord(*node));
+            m_UndoRecords.insert_or_assign(uuid, std::move(made));
         } else {
             redos.emplace_back(uuid);
             if (record != m_UndoRecords.end()) {
-                undos.emplace_back(uuid, record->second.ToJson());
+                undos.emplace_back(uuid, std::make_shared<const RecordedNode>(std::move(record->second)));
                 m_UndoRecords.erase(record);
             } else {
                 undos.emplace_back(uuid);

@@ -25,6 +25,9 @@ TEST(SGUUIDTest, NewIdentitiesAreDistinctUpperCaseWithoutBraces)
                     << text;
             }
         }
+        // A random identity in the standard layout: version 4, variant bits 10.
+        EXPECT_EQ(text[14], '4') << text;
+        EXPECT_NE(std::string("89AB").find(text[19]), std::string::npos) << text;
     }
 }
 
