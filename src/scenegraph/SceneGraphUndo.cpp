@@ -5,7 +5,6 @@
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGDiffOperation.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -52,6 +51,20 @@ private:
     SGNodeRecord m_Record;
 };
 
+// The attributes a step changed in a node that lived through it, as they were or as they are.
+class RecordedPart : public SGNodeDataSource {
+public:
+    explicit RecordedPart(SGNodeRecord::Part part)
+        : m_Part(std::move(part))
+    {
+    }
+
+    QJsonObject MakeNodeData() const override { return m_Part.ToJson(); }
+
+private:
+    SGNodeRecord::Part m_Part;
+};
+
 } // namespace
 
 bool SGDiffOperation::Apply() const
@@ -94,15 +107,9 @@ bool SceneGraph::CommitDiff()
         SGBaseNode* node = GetNode(uuid);
         auto record = m_UndoRecords.find(uuid);
         if (node != nullptr && record != m_UndoRecords.end()) {
-            // The node's name and flag as they were go with the undo.
-            QJsonObject undo = record->second.PartialJson(QJsonArray(), QJsonArray());
-            const SGNodeRecord::Change change = record->second.Update(*node);
-            undo.insert("attributes", change.before);
-            if (!change.came.isEmpty()) {
-                undo.insert("removedElements", change.came);
-            }
-            undos.emplace_back(uuid, undo);
-            redos.emplace_back(uuid, record->second.PartialJson(change.after, change.left));
+            SGNodeRecord::Change change = record->second.Update(*node);
+            undos.emplace_back(uuid, std::make_shared<const RecordedPart>(std::move(change.before)));
+            redos.emplace_back(uuid, std::make_shared<const RecordedPart>(std::move(change.after)));
         } else if (node != nullptr) {
             // Redo makes the node again whole, and reads its outputs and connected inputs afresh: the values
             // they hold now serve as well as evaluated ones.
