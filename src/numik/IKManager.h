@@ -158,15 +158,16 @@ public:
 
 private:
     class FrameCopy;
+    class FrameRuns;
 
     // One frame's multi-core step on this manager's joints and effectors, from that
     // frame's parameters, Jacobians and tasks (which may belong to another manager).
     maths::MatrixNxM SolveFrameStep(const maths::MatrixNxM& parameters, const FrameLayerMatrices& jacobians,
         const FrameLayerMatrices& tasks, maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance);
-    // Every frame's step into the frame steps: runs of frames on private copies of the
-    // solver, one per processor, and the last run on this manager, so that what the step
-    // leaves in it is what the last frame leaves.
-    void SolveFrameSteps(double tolerance);
+    // Work of one frame's multi-core step, in the units of the parallel work threshold.
+    double FrameStepWork() const;
+    // Every frame's step into the frame steps, each run of frames on the solver `runs` gives it.
+    void SolveFrameSteps(FrameRuns& runs, double tolerance);
     void ResetWeightSums();
     void ClearLayers();
     void ClearLayerRows();
