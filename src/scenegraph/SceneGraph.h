@@ -54,6 +54,7 @@ public:
     std::string GetNodeUuidByName(int nodeType, const std::string& name) const;
     std::vector<std::string> GetNodesOfType(int nodeType) const;
     std::vector<std::string> GetAllNodeUuids() const;
+    std::size_t GetNodeCount() const { return m_NodesByUuid.size(); }
     std::vector<SGBaseNode*> GetRootJoints() const { return m_RootJoints; }
     void AddRootJoint(SGBaseNode* joint) { m_RootJoints.push_back(joint); }
     // Empty for a missing node and for the undo history's own nodes.
