@@ -28,8 +28,11 @@ set(VELK_PCH_QT_JSON <QJsonArray> <QJsonDocument> <QJsonObject> <QJsonValue> <QS
 set(VELK_PCH_MIN_TEST_SOURCES 4)
 
 # velk_precompile_headers(<target> <header>...)
+# A target compiled as a single batch (the suite's own build) parses its headers once anyway, so there a
+# precompiled header would only add a compile of its own.
 function(velk_precompile_headers target)
-  if(QUENVAR_PRECOMPILED_HEADERS)
+  if(QUENVAR_PRECOMPILED_HEADERS AND NOT (CMAKE_BUILD_TYPE STREQUAL "Check" AND QUENVAR_UNITY_LIBRARIES
+      AND QUENVAR_UNITY_TESTS))
     target_precompile_headers(${target} PRIVATE ${ARGN})
   endif()
 endfunction()
