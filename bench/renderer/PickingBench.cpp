@@ -1,7 +1,8 @@
 // Picking latency: a click through the command layer's SelectByClick on the small character with the real
 // renderer on the offscreen context, aimed at a joint, a light, a foot pivot and a gizmo axis, with the renderer
-// idle between clicks. Each click's time is kept; the counters give the median and the 95th percentile (goal:
-// median under 1 ms).
+// idle between clicks (goal: median under 1 ms), and again while a render thread updates and draws the scene
+// without pause, the clicks taking the scene mutex as the GUI thread's do (goal: 95th percentile under one frame,
+// 35 ms). Each click's time is kept; the counters give the median and the 95th percentile.
 #include "FrameScene.h"
 
 #include "command/Command.h"
@@ -11,11 +12,15 @@
 #include "renderer/ViewportClass.h"
 #include "scene/NodeType.h"
 
+#include <epoxy/gl.h>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -114,12 +119,9 @@ bool Prepare(FrameScene& scene, benchmark::State& state, int kind, maths::Vec2& 
     return true;
 }
 
-void SelectByClick(benchmark::State& state)
+// The clicks of one run, timed one by one; the counters give their median and 95th percentile.
+void Click(benchmark::State& state, const maths::Vec2& pixel)
 {
-    FrameScene scene;
-    maths::Vec2 pixel;
-    if (!Prepare(scene, state, static_cast<int>(state.range(0)), pixel))
-        return;
     std::vector<double> times;
     std::size_t hits = 0;
     for (auto _ : state) {
@@ -137,6 +139,15 @@ void SelectByClick(benchmark::State& state)
     // The gizmo click selects nothing by design; the others must hit.
     if (state.range(0) != 3 && hits != times.size())
         state.SkipWithError("a click missed its target");
+}
+
+void SelectByClick(benchmark::State& state)
+{
+    FrameScene scene;
+    maths::Vec2 pixel;
+    if (!Prepare(scene, state, static_cast<int>(state.range(0)), pixel))
+        return;
+    Click(state, pixel);
     scene.Stop();
 }
 BENCHMARK(SelectByClick)
@@ -144,5 +155,56 @@ BENCHMARK(SelectByClick)
     ->DenseRange(0, 3)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+// The same clicks while a render thread, holding the context, runs the window's loop without pause: the update
+// under the scene mutex (the scene marked changed, so that each one synchronises it all), then the drawing.
+void SelectByClickWhileDrawing(benchmark::State& state)
+{
+    FrameScene scene;
+    maths::Vec2 pixel;
+    if (!Prepare(scene, state, static_cast<int>(state.range(0)), pixel))
+        return;
+    velk::test::GlTestContext::release();
+    std::atomic<bool> stop { false }, started { false }, failed { false };
+    std::atomic<long> frames { 0 };
+    std::thread renderThread([&] {
+        if (!velk::test::GlTestContext::make_current()) {
+            failed = true;
+            started = true;
+            return;
+        }
+        started = true;
+        while (!stop.load()) {
+            {
+                std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+                velk::scenegraph::SceneGraph::GetInstance()->SetChanged(true);
+            }
+            command::Command::RenderGL(2);
+            command::Command::RenderGL(1);
+            glFinish();
+            ++frames;
+        }
+        velk::test::GlTestContext::release();
+    });
+    while (!started.load())
+        std::this_thread::yield();
+    const Clock::time_point begin = Clock::now();
+    if (!failed.load())
+        Click(state, pixel);
+    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    stop = true;
+    renderThread.join();
+    velk::test::GlTestContext::make_current();
+    if (failed.load())
+        state.SkipWithError("the render thread could not make the context current");
+    state.counters["frames_per_s"] = seconds > 0.0 ? static_cast<double>(frames.load()) / seconds : 0.0;
+    scene.Stop();
+}
+BENCHMARK(SelectByClickWhileDrawing)
+    ->ArgName("joint_light_pivot_gizmo")
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 } // namespace
