@@ -11,9 +11,6 @@
 
 namespace velk::renderer {
 
-class BatchedMesh;
-struct BatchShape;
-
 // The curve view's settings as the update step last read them.
 struct CurveViewSettings {
     double scale = 1.0;
@@ -84,14 +81,12 @@ public:
     // keeps the channel when it can, another pick of the same key steps to the next coinciding channel.
     void ChooseChannel(const std::vector<int>& candidates, double time);
 
-    // What the drawing needs beside the curve: the engine shapes of the key icons (the rotation key's is also the
-    // sample dot), the batch the icons are drawn in, the three shared channel lines, the selection rectangle and
-    // the pick radius.
+    // What the drawing needs beside the curve: the engine meshes of the key icons, the dot mesh, the three
+    // shared channel lines, the selection rectangle and the pick radius.
     struct DrawContext {
-        const BatchShape* rotationKey = nullptr;
-        const BatchShape* selectedRotationKey = nullptr;
-        const BatchShape* translationKey = nullptr;
-        BatchedMesh* icons = nullptr;
+        int rotationKeyMesh = 0;
+        int selectedRotationKeyMesh = 0;
+        int translationKeyMesh = 0;
         std::array<int, 3> channelLines { 0, 0, 0 };
         CurveViewRectangle rectangle;
         int pickRadius = 0;
@@ -117,8 +112,8 @@ public:
 
 private:
     void RenderCurves(const CurveViewMapping& view, const CurveViewSettings& settings, const DrawContext& context);
-    void AddSampleDots(const CurveViewMapping& view, const CurveViewSettings& settings, const DrawContext& context);
-    void AddKey(double x, double y, const std::array<double, 4>& rectangle, const maths::Vec2& mouse,
+    void RenderSampleDots(const CurveViewMapping& view, const CurveViewSettings& settings, int dotMesh);
+    void RenderKey(float* transform, double y, const std::array<double, 4>& rectangle, const maths::Vec2& mouse,
         double squaredRadius, bool highlighted, const std::array<float, 4>& colour, const DrawContext& context);
 
     // A key's time and value read from its node now; false when the node is missing.

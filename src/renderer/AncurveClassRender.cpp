@@ -1,7 +1,6 @@
 #include "renderer/AncurveClass.h"
 
 #include "ovra/ovra.h"
-#include "renderer/BatchedMesh.h"
 #include "renderer/ShaderPrograms.h"
 
 #include <cmath>
@@ -16,51 +15,16 @@ const KeyColour kCurveChannelColours[3]
     = { { 1.0f, 0.0f, 0.0f, 1.0f }, { 0.0f, 1.0f, 0.0f, 1.0f }, { 0.0f, 0.0f, 1.0f, 1.0f } };
 const KeyColour kKeyNearColour = { 1.0f, 1.0f, 0.0f, 1.0f };
 const KeyColour kKeyHighlightColour = { 1.0f, 1.0f, 1.0f, 1.0f };
-// Key icons are 200 pixels per unit of their mesh.
-constexpr float kKeyIconSize = 200.0f;
 
-// The icon program's two colours as the curve view last left them. A key near the mouse sets only one of them
-// and shows the other as the previous icon left it; the batch follows the same rule, and the program's uniforms
-// are left as separate draws would have left them.
-struct IconColours {
-    KeyColour first { 0.0f, 0.0f, 0.0f, 0.0f };
-    KeyColour second { 0.0f, 0.0f, 0.0f, 0.0f };
-};
-IconColours gIconColours;
-
-void SetIconUniforms(const IconColours& colours, float size)
+void SetIconColour(const char* name, const KeyColour& c)
 {
-    const int icons = ProgramId(Program::Icons3d);
-    const KeyColour& a = colours.first;
-    const KeyColour& b = colours.second;
-    ovra::gpu_program_set_uniform_4f(icons, "VertParam00", 0.0f, 0.0f, 0.0f, size);
-    ovra::gpu_program_set_uniform_4f(icons, "IconMat0", a[0], a[1], a[2], a[3]);
-    ovra::gpu_program_set_uniform_4f(icons, "IconMat1", b[0], b[1], b[2], b[3]);
+    ovra::gpu_program_set_uniform_4f(ProgramId(Program::Icons3d), name, c[0], c[1], c[2], c[3]);
 }
 
-// Appends a camera-facing icon of the shape at (x, y) of the overlay camera, `size` pixels per unit of the mesh
-// and flat in depth. Its vertex colours weigh its two colours by their red and green, as the icon program does.
-void AddIcon(BatchedMesh& batch, const BatchShape* shape, float x, float y, float size, const KeyColour& first,
-    const KeyColour& second)
+void SetIdentityTransform(float* m)
 {
-    if (shape == nullptr || shape->Empty())
-        return;
-    const std::size_t start = batch.Append(*shape);
-    const std::size_t vertices = shape->VertexCount();
-    const bool coloured = shape->colors.size() >= shape->positions.size();
-    float* position = batch.Positions(start);
-    float* colour = batch.Colors(start);
-    for (std::size_t v = 0; v < vertices; ++v, position += 4, colour += 4) {
-        const float* from = &shape->positions[4 * v];
-        position[0] = size * from[0] + x;
-        position[1] = size * from[1] + y;
-        position[2] = 0.0f;
-        position[3] = 1.0f;
-        const float r = coloured ? shape->colors[4 * v] : 0.0f;
-        const float g = coloured ? shape->colors[4 * v + 1] : 0.0f;
-        for (std::size_t c = 0; c < 4; ++c)
-            colour[c] = r * first[c] + g * second[c];
-    }
+    for (int i = 0; i < 16; ++i)
+        m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
 }
 
 } // namespace
@@ -73,13 +37,14 @@ void AncurveClass::Render(const maths::Vec2& mouse, const CurveViewMapping& view
     m_ValueScale = static_cast<float>(view.ValueScale());
     m_Offsets.fill(static_cast<float>(view.ValueOffset()));
     RenderCurves(view, settings, context);
-    if (context.icons == nullptr)
-        return;
-    // The dots, then the keys, in one draw that keeps their order.
-    context.icons->Clear();
-    AddSampleDots(view, settings, context);
-    gIconColours.second = { 0.0f, 0.0f, 0.0f, 1.0f };
+    RenderSampleDots(view, settings, context.rotationKeyMesh);
 
+    const int icons = ProgramId(Program::Icons3d);
+    BindProgram(icons);
+    ovra::gpu_program_set_uniform_4f(icons, "VertParam00", 0.0f, 0.0f, 0.0f, 200.0f);
+    ovra::gpu_program_set_uniform_4f(icons, "IconMat1", 0.0f, 0.0f, 0.0f, 1.0f);
+    float transform[16];
+    SetIdentityTransform(transform);
     const double radius = context.pickRadius + 4.0;
     const maths::Vec2 at = view.MouseToView(mouse.x, mouse.y);
     const maths::Vec2 a = view.MouseToView(context.rectangle.x0, context.rectangle.y0);
@@ -99,38 +64,38 @@ void AncurveClass::Render(const maths::Vec2& mouse, const CurveViewMapping& view
             const int c = CurveViewMapping::ChannelIndex(channel);
             const double y
                 = m_ValueScale * key.value[static_cast<std::size_t>(c)] + m_Offsets[static_cast<std::size_t>(c)];
+            transform[12] = static_cast<float>(x);
+            transform[13] = static_cast<float>(y);
             const bool highlighted = key.inViewSelection && (key.manipulationMode & channel) != 0;
-            AddKey(static_cast<float>(x), static_cast<float>(y), rectangle, at, radius * radius, highlighted,
-                kCurveChannelColours[c], context);
+            RenderKey(transform, y, rectangle, at, radius * radius, highlighted, kCurveChannelColours[c], context);
         }
     }
-    BindProgram(ProgramId(Program::Color));
-    context.icons->Draw();
-    SetIconUniforms(gIconColours, kKeyIconSize);
 }
 
-void AncurveClass::AddKey(double x, double y, const std::array<double, 4>& rectangle, const maths::Vec2& mouse,
-    double squaredRadius, bool highlighted, const std::array<float, 4>& colour, const DrawContext& context)
+void AncurveClass::RenderKey(float* transform, double y, const std::array<double, 4>& rectangle,
+    const maths::Vec2& mouse, double squaredRadius, bool highlighted, const std::array<float, 4>& colour,
+    const DrawContext& context)
 {
+    const double x = transform[12];
     const double dx = x - mouse.x, dy = y - mouse.y;
     const bool inRectangle
         = context.rectangle.shown && x >= rectangle[0] && x <= rectangle[2] && y >= rectangle[1] && y <= rectangle[3];
     const bool translation = IsTranslation();
-    // The icon's two colours: the first paints its red vertices, the second its green ones.
-    IconColours& c = gIconColours;
     if (dx * dx + dy * dy <= squaredRadius || inRectangle) {
-        (translation ? c.second : c.first) = kKeyNearColour;
+        SetIconColour(translation ? "IconMat1" : "IconMat0", kKeyNearColour);
     } else {
-        c.first = c.second = colour;
+        SetIconColour("IconMat0", colour);
+        SetIconColour("IconMat1", colour);
     }
     if (highlighted) {
         if (translation)
-            c.second = kKeyHighlightColour;
-        c.first = kKeyHighlightColour;
+            SetIconColour("IconMat1", kKeyHighlightColour);
+        SetIconColour("IconMat0", kKeyHighlightColour);
     }
-    const BatchShape* shape
-        = translation ? context.translationKey : (highlighted ? context.selectedRotationKey : context.rotationKey);
-    AddIcon(*context.icons, shape, static_cast<float>(x), static_cast<float>(y), kKeyIconSize, c.first, c.second);
+    const int mesh = translation ? context.translationKeyMesh
+                                 : (highlighted ? context.selectedRotationKeyMesh : context.rotationKeyMesh);
+    ovra::object_set_transform(mesh, transform);
+    ovra::object_render(mesh);
 }
 
 void AncurveClass::RenderCurves(
@@ -159,17 +124,21 @@ void AncurveClass::RenderCurves(
                 context.channelLines[static_cast<std::size_t>(CurveViewMapping::ChannelIndex(channel))]);
 }
 
-void AncurveClass::AddSampleDots(
-    const CurveViewMapping& view, const CurveViewSettings& settings, const DrawContext& context)
+void AncurveClass::RenderSampleDots(const CurveViewMapping& view, const CurveViewSettings& settings, int dotMesh)
 {
     const std::optional<double> size = view.SampleDotSize();
     if (!size)
         return;
+    const int icons = ProgramId(Program::Icons3d);
+    BindProgram(icons);
+    ovra::gpu_program_set_uniform_4f(icons, "VertParam00", 0.0f, 0.0f, 0.0f, static_cast<float>(*size));
+    ovra::gpu_program_set_uniform_4f(icons, "IconMat1", 1.0f, 0.0f, 0.0f, 1.0f);
+    float transform[16];
+    SetIdentityTransform(transform);
     const bool radians = !IsTranslation();
     const int shown = ShownChannels(settings);
     const std::array<int, 3> order = CurveViewMapping::ChannelOrder(m_PickedChannel);
     const double first = std::floor(view.Start());
-    gIconColours.second = { 1.0f, 0.0f, 0.0f, 1.0f };
     std::size_t nextKey = 0;
     for (std::size_t i = 0; i < m_Samples.size(); ++i) {
         const double frame = first + static_cast<double>(i);
@@ -182,14 +151,15 @@ void AncurveClass::AddSampleDots(
             keyed = true;
         if (keyed)
             continue;
+        transform[12] = static_cast<float>(x);
         for (int channel : order) {
             if ((shown & channel) == 0)
                 continue;
             const int c = CurveViewMapping::ChannelIndex(channel);
-            const float y = static_cast<float>(view.ValueToY(m_Samples[i][static_cast<unsigned>(c)], radians));
-            gIconColours.first = kCurveChannelColours[c];
-            AddIcon(*context.icons, context.rotationKey, static_cast<float>(x), y, static_cast<float>(*size),
-                gIconColours.first, gIconColours.second);
+            transform[13] = static_cast<float>(view.ValueToY(m_Samples[i][static_cast<unsigned>(c)], radians));
+            SetIconColour("IconMat0", kCurveChannelColours[c]);
+            ovra::object_set_transform(dotMesh, transform);
+            ovra::object_render(dotMesh);
         }
     }
 }

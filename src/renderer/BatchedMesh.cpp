@@ -42,7 +42,7 @@ bool BatchedMesh::Reserve()
     // Room to grow, so that a view that shows a few more keys each frame does not remake the mesh each time.
     m_VertexCapacity = std::max<std::size_t>(64, std::max(m_Vertices, m_VertexCapacity + m_VertexCapacity / 2));
     m_FaceCapacity = std::max<std::size_t>(64, std::max(m_Faces, m_FaceCapacity + m_FaceCapacity / 2));
-    m_Mesh = ovra::mesh_create(m_VertexCapacity, m_FaceCapacity);
+    m_Mesh = ovra::mesh_create_v3(m_VertexCapacity, m_FaceCapacity, true, 0);
     if (m_Mesh <= 0) {
         m_Mesh = 0;
         m_VertexCapacity = m_FaceCapacity = 0;

@@ -228,7 +228,7 @@ public:
     GizmoMgr& GetGizmos() { return m_Gizmos; }
     const std::vector<FootControlClass>& GetFootControls() const { return m_FootControls; }
 
-    // ---- batched key icons and bones ----
+    // ---- batched bones ----
     // The size the joint shapes are drawn at: the joints size setting times the size factor, as a float.
     double GetJointShapeSize() const { return static_cast<float>(m_JointsSize * m_SizeFactor); }
 
@@ -412,11 +412,11 @@ private:
     void ColourAnnotationStroke(const std::string& uuid, const AnnotationStroke& stroke);
     // The curve view's three channel lines, remade larger when a curve has more samples than they hold.
     void GrowChannelLines(std::size_t samples);
-    // Forgets the ovra ids of the strokes' and the curve view's lines and batches; the clean-up kills every polyline
-    // and mesh.
+    // Forgets the ovra ids of the strokes' and the curve view's lines and the bone batches; the clean-up kills every
+    // polyline and mesh.
     void ReleaseCurveObjects();
     BoneView MakeBoneView(int camera, const ViewportClass* viewport) const;
-    void DrawBoneIcons(int camera);
+    void DrawBoneIcons(int camera, BatchedMesh& batch);
     // The joints as the bone pass reads them and their shape colours, kept between passes for their storage.
     std::vector<BoneJoint> m_BoneJoints;
     std::vector<PaletteColour> m_BoneShapeColours;
@@ -473,13 +473,13 @@ private:
 
     GizmoMgr m_Gizmos;
 
-    // Batched drawing of the key icons and the bone pass.
+    // Batched drawing of the bone pass.
     // CPU copies of the engine meshes by slot (empty for a slot whose file could not be read).
     std::vector<BatchShape> m_EngineShapes;
-    // One batch of icons per drawn curve, so that no curve's upload waits for the previous curve's draw; and the
-    // bone pass's batch.
-    std::vector<std::unique_ptr<BatchedMesh>> m_KeyIconBatches;
-    BatchedMesh m_BoneBatch;
+    // One bone batch per pose (the character's first, then each ghost pose's), so that no upload waits for the
+    // drawing of the batch before it.
+    std::vector<std::unique_ptr<BatchedMesh>> m_BoneBatches;
+    BatchedMesh& BoneBatchOf(const RenderPoseClass* ghostPose);
 };
 
 } // namespace velk::renderer

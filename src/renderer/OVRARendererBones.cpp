@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <unordered_map>
 
 namespace velk::renderer {
@@ -81,23 +82,32 @@ struct BoneVertexPlacer {
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
                 model[r][c] = f[static_cast<std::size_t>(4 * r + c)];
-        // The camera-facing shapes keep the translation of model × view.
-        Point centre = Times({ model[3][0], model[3][1], model[3][2], model[3][3] }, view.m);
-        // The eye in the bone's own space.
-        const maths::Real3 eye = maths::Real3(record.eye[0], record.eye[1], record.eye[2]) * matrix.InverseRigid();
+        // One matrix per record from the vertex to world space: clip-space bones come back through the inverse
+        // view and projection; camera-facing shapes are the shape scaled in view space about the translation of
+        // model × view, then taken back through the inverse view.
+        double toWorld[4][4];
+        if (record.kind == BoneRecord::kClipSpaceBone) {
+            for (int r = 0; r < 4; ++r) {
+                const Point row = Times({ model[r][0], model[r][1], model[r][2], model[r][3] }, inverseClip.m);
+                std::copy(row.begin(), row.end(), toWorld[r]);
+            }
+        } else if (record.kind != BoneRecord::kWorldSpaceBone) {
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 4; ++c)
+                    toWorld[r][c] = shapeSize * inverseView.m[r][c];
+            const Point centre = Times({ model[3][0], model[3][1], model[3][2], model[3][3] }, view.m);
+            const Point row = Times(centre, inverseView.m);
+            std::copy(row.begin(), row.end(), toWorld[3]);
+        }
+        // The eye in the bone's own space, which world-space bones turn towards.
+        const maths::Real3 eye = record.kind == BoneRecord::kWorldSpaceBone
+            ? maths::Real3(record.eye[0], record.eye[1], record.eye[2]) * matrix.InverseRigid()
+            : maths::Real3();
         const std::size_t vertices = shape.VertexCount();
         for (std::size_t v = 0; v < vertices; ++v, out += 4) {
             const float* p = &shape.positions[4 * v];
-            Point world;
-            if (record.kind == BoneRecord::kClipSpaceBone) {
-                world = Times(Times({ p[0], p[1], p[2], 1.0 }, model), inverseClip.m);
-            } else if (record.kind == BoneRecord::kWorldSpaceBone) {
-                world = Times(TurnedTowards(eye, p), model);
-            } else {
-                const Point inView { shapeSize * p[0] + centre[0], shapeSize * p[1] + centre[1],
-                    shapeSize * p[2] + centre[2], centre[3] };
-                world = Times(inView, inverseView.m);
-            }
+            const Point world = record.kind == BoneRecord::kWorldSpaceBone ? Times(TurnedTowards(eye, p), model)
+                                                                           : Times({ p[0], p[1], p[2], 1.0 }, toWorld);
             for (std::size_t i = 0; i < 4; ++i)
                 out[i] = static_cast<float>(world[i]);
         }
@@ -227,10 +237,22 @@ void OVRARenderer::RenderBones(int camera, ViewportClass* viewport, RenderPoseCl
             { m_SphereInstance, &record.matrix, record.kind == BoneRecord::kClipSpaceBone ? 5 : 0, &record });
     if (ghostPose == nullptr)
         BoneRecordBuilder::SortBackToFront(m_BoneIcons, view.eye);
-    DrawBoneIcons(camera);
+    DrawBoneIcons(camera, BoneBatchOf(ghostPose));
 }
 
-void OVRARenderer::DrawBoneIcons(int camera)
+BatchedMesh& OVRARenderer::BoneBatchOf(const RenderPoseClass* ghostPose)
+{
+    std::size_t index = 0;
+    if (ghostPose != nullptr)
+        index = 1
+            + static_cast<std::size_t>(
+                std::find(m_GhostPoses.begin(), m_GhostPoses.end(), ghostPose) - m_GhostPoses.begin());
+    while (m_BoneBatches.size() <= index)
+        m_BoneBatches.push_back(std::make_unique<BatchedMesh>());
+    return *m_BoneBatches[index];
+}
+
+void OVRARenderer::DrawBoneIcons(int camera, BatchedMesh& batch)
 {
     // Every record's vertices are placed on the CPU as the bone program would place them, then taken back to world
     // space, so that the whole pass is one draw through the bound camera in the sorted order.
@@ -238,21 +260,21 @@ void OVRARenderer::DrawBoneIcons(int camera)
     const maths::Matrix4x4Gen inverseView = view.Inverse();
     const maths::Matrix4x4Gen inverseClip = (view * ViewportClass::GetProjectionMatrix(camera)).Inverse();
     BoneVertexPlacer placer { view, inverseView, inverseClip, GetJointShapeSize() };
-    m_BoneBatch.Clear();
+    batch.Clear();
     for (const BoneIcon& icon : m_BoneIcons) {
         const BoneRecord& record = *icon.record;
         const int slot = MeshSlotOf(record.kind);
         if (slot < 0 || slot >= static_cast<int>(m_EngineShapes.size()) || m_EngineShapes[slot].Empty())
             continue;
         const BatchShape& shape = m_EngineShapes[static_cast<std::size_t>(slot)];
-        const std::size_t first = m_BoneBatch.Append(shape);
-        placer.Place(record, *icon.matrix, shape, m_BoneBatch.Positions(first));
-        float* colour = m_BoneBatch.Colors(first);
+        const std::size_t first = batch.Append(shape);
+        placer.Place(record, *icon.matrix, shape, batch.Positions(first));
+        float* colour = batch.Colors(first);
         for (std::size_t v = 0; v < shape.VertexCount(); ++v, colour += 4)
             std::copy(record.colour.begin(), record.colour.end(), colour);
     }
     BindProgram(ProgramId(Program::Color));
-    m_BoneBatch.Draw();
+    batch.Draw();
     BindProgram(ProgramId(Program::BonesShader));
 }
 

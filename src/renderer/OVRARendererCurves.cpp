@@ -20,25 +20,19 @@ void OVRARenderer::RenderAncurves(int mouseX, int mouseY, ViewportClass* viewpor
     const CurveViewMapping view(
         viewport->m_Width, viewport->m_Height, settings.scale, settings.offset, settings.start, settings.end);
     AncurveClass::DrawContext context;
-    if (m_EngineShapes.size() > 5) {
-        context.rotationKey = &m_EngineShapes[1];
-        context.selectedRotationKey = &m_EngineShapes[2];
-        context.translationKey = &m_EngineShapes[5];
+    const std::vector<int>& meshes = m_EngineMeshes.m_Ids;
+    if (meshes.size() > 5) {
+        context.rotationKeyMesh = meshes[1];
+        context.selectedRotationKeyMesh = meshes[2];
+        context.translationKeyMesh = meshes[5];
     }
     for (std::size_t c = 0; c < 3; ++c)
         context.channelLines[c] = gAncurvePolylines[c].m_WideLineId;
     context.rectangle = gCurveViewOverlay.rectangle;
     context.pickRadius = static_cast<int>(m_BrushThreshold);
     const maths::Vec2 mouse(mouseX, mouseY);
-    std::size_t drawn = 0;
-    for (AncurveClass* curve : m_Ancurves) {
-        if (!curve->m_Shown || curve->m_Damaged)
-            continue;
-        if (m_KeyIconBatches.size() <= drawn)
-            m_KeyIconBatches.push_back(std::make_unique<BatchedMesh>());
-        context.icons = m_KeyIconBatches[drawn++].get();
+    for (AncurveClass* curve : m_Ancurves)
         curve->Render(mouse, view, settings, context);
-    }
     viewport->RenderCurveViewFrameLine();
     ovra::camera_bind(viewport->m_PerspectiveCamera);
 }
@@ -67,9 +61,8 @@ void OVRARenderer::ReleaseCurveObjects()
 {
     ForgetRendererPolylines();
     gCurveViewOverlay.line = 0;
-    for (const std::unique_ptr<BatchedMesh>& batch : m_KeyIconBatches)
+    for (const std::unique_ptr<BatchedMesh>& batch : m_BoneBatches)
         batch->Forget();
-    m_BoneBatch.Forget();
 }
 
 } // namespace velk::renderer
