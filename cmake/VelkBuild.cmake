@@ -52,10 +52,13 @@ set(VELK_SANITIZER_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers)
 if(QUENVAR_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # The LLVM that Mesa and PoCL load gives a thread a signal stack of its own (allocated, not mapped), which
+  # AddressSanitizer would then unmap as its own when the thread ends, a failed check that ends the program:
+  # AddressSanitizer sets none.
   set(VELK_SANITIZER_ENVIRONMENT
-    ASAN_OPTIONS=detect_leaks=1
+    ASAN_OPTIONS=detect_leaks=1:use_sigaltstack=0
     LSAN_OPTIONS=suppressions=${VELK_SANITIZER_SUPPRESSIONS}/lsan.supp:print_suppressions=0
-    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1)
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=${VELK_SANITIZER_SUPPRESSIONS}/ubsan.supp)
 elseif(QUENVAR_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
@@ -71,6 +74,16 @@ function(velk_set_warnings target)
 endfunction()
 
 option(QUENVAR_UNITY_LIBRARIES "Compile each library's sources in batches" ON)
+# How many sources one batch holds. The suite's own build compiles each target's sources as a single batch: a
+# cold build then parses each header once per target, which halves the compile time of the larger targets. The
+# other builds keep small batches, so that an edit recompiles only the sources batched with it.
+if(CMAKE_BUILD_TYPE STREQUAL "Check")
+  set(VELK_UNITY_LIBRARY_BATCH 0)
+  set(VELK_UNITY_TEST_BATCH 0)
+else()
+  set(VELK_UNITY_LIBRARY_BATCH 16)
+  set(VELK_UNITY_TEST_BATCH 12)
+endif()
 
 # velk_add_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [SHARED])
 # Headers are included as "<folder>/<Class>.h" from src/.
@@ -85,8 +98,8 @@ function(velk_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   velk_set_warnings(${name})
   if(QUENVAR_UNITY_LIBRARIES)
-    # A library's sources share most of their headers: compiling them a few at a time parses those once a batch.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    # A library's sources share most of their headers: compiling them in batches parses those once a batch.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELK_UNITY_LIBRARY_BATCH})
   endif()
 endfunction()
 
@@ -133,8 +146,8 @@ function(velk_add_test name)
     endif()
   endif()
   if(QUENVAR_UNITY_TESTS)
-    # Test sources share most of their headers: compiling them a few at a time parses those once per batch.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
+    # Test sources share most of their headers: compiling them in batches parses those once per batch.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELK_UNITY_TEST_BATCH})
     # A fixture in a file's anonymous namespace is no fault when that file is included into a batch.
     target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
@@ -215,7 +228,7 @@ function(velk_add_benchmark name)
   if(QUENVAR_UNITY_TESTS)
     # Benchmark sources share their headers as test sources do. Their optimisation stays the build type's:
     # the peers' code is compiled inside them.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELK_UNITY_TEST_BATCH})
     target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()

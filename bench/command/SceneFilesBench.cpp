@@ -1,6 +1,7 @@
 // The scene file layer (QSaveFile, container, progress steps, checks) on the 60-joint, 6,000-key character,
-// beside the document work it wraps, timed alone in the same run: ToJsonDocument + qCompress for a save,
-// qUncompress + parse + FromJsonDocument for an open. The file layer's share is the difference.
+// beside the document work it wraps, timed alone in the same run: the text writer and the container's compression
+// for a save, uncompressing, parsing and building for an open. The file layer's share is the difference. Saves
+// compress on several threads: their CPU time is the whole process's.
 
 #include "command/CommandImpl.h"
 #include "command/Scene.h"
@@ -51,7 +52,7 @@ void BM_SaveSceneFile(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(QFile(QString::fromStdString(path)).size());
     Graph().Clear();
 }
-BENCHMARK(BM_SaveSceneFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSceneFile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_DocumentAndCompressAlone(benchmark::State& state)
 {
@@ -65,18 +66,37 @@ void BM_DocumentAndCompressAlone(benchmark::State& state)
 }
 BENCHMARK(BM_DocumentAndCompressAlone)->Unit(benchmark::kMillisecond);
 
-// The same bytes by the document's text writer, which the save uses: the save's own share is the difference.
+// The same bytes by the document's text writer and the container the save writes, then in one stream as
+// qCompress makes it.
 void BM_TextAndCompressAlone(benchmark::State& state)
 {
     command::CommandImpl::InstallServices();
     bench::BuildKeyedCharacter(Graph());
+    int bytes = 0;
     for (auto _ : state) {
-        const QByteArray block = qCompress(Graph().ToJsonText());
+        const QByteArray block = importexport::SceneFile::Compress(Graph().ToJsonText());
+        bytes = block.size();
         benchmark::DoNotOptimize(block.constData());
     }
+    state.counters["bytes"] = bytes;
     Graph().Clear();
 }
-BENCHMARK(BM_TextAndCompressAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextAndCompressAlone)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_TextAndOneStreamCompressAlone(benchmark::State& state)
+{
+    command::CommandImpl::InstallServices();
+    bench::BuildKeyedCharacter(Graph());
+    int bytes = 0;
+    for (auto _ : state) {
+        const QByteArray block = qCompress(Graph().ToJsonText());
+        bytes = block.size();
+        benchmark::DoNotOptimize(block.constData());
+    }
+    state.counters["bytes"] = bytes;
+    Graph().Clear();
+}
+BENCHMARK(BM_TextAndOneStreamCompressAlone)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Each open starts from a new default scene, as the document-only run does.
 void BM_OpenSceneFile(benchmark::State& state)
@@ -100,6 +120,25 @@ void BM_OpenSceneFile(benchmark::State& state)
 }
 BENCHMARK(BM_OpenSceneFile)->Unit(benchmark::kMillisecond);
 
+// Each open replaces the character the one before opened, as a user opening a scene over their work does.
+void BM_OpenSceneFileOverTheCharacter(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const std::string path = SavedCharacter(folder);
+    if (path.empty()) {
+        state.SkipWithError("the character could not be saved");
+        return;
+    }
+    for (auto _ : state) {
+        if (command::Scene::OpenFile(path) != "true") {
+            state.SkipWithError("open failed");
+            break;
+        }
+    }
+    Graph().Clear();
+}
+BENCHMARK(BM_OpenSceneFileOverTheCharacter)->Unit(benchmark::kMillisecond);
+
 void BM_UncompressAndReadAlone(benchmark::State& state)
 {
     QTemporaryDir folder;
@@ -114,8 +153,7 @@ void BM_UncompressAndReadAlone(benchmark::State& state)
         state.PauseTiming();
         Graph().Reset();
         state.ResumeTiming();
-        const QJsonDocument document = QJsonDocument::fromJson(qUncompress(block));
-        if (Graph().FromJsonDocument(document, true).empty()) {
+        if (Graph().FromJsonText(qUncompress(block), true).empty()) {
             state.SkipWithError("the document built nothing");
             break;
         }
@@ -165,6 +203,6 @@ void BM_SaveAndOpenRoundTrip(benchmark::State& state)
     }
     Graph().Clear();
 }
-BENCHMARK(BM_SaveAndOpenRoundTrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAndOpenRoundTrip)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace

@@ -1,8 +1,8 @@
 // Solver cost on a humanoid of 49 joints with four position effectors (wrists and
 // ankles) and two orientation effectors (head and right wrist): one iteration, one
 // converged single-pose solve, serial against multi-core, and a 100-frame window on one,
-// two, four and eight processors. A solve that stops short of its tolerance is reported
-// as a failure, not timed.
+// two, four and eight processors, each beside the same window on one processor in the same
+// run. A solve that stops short of its tolerance is reported as a failure, not timed.
 
 #include "numik/IKManager.h"
 #include "numik/NumIKOpenCL.h"
@@ -15,7 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 
 namespace velk::numik {
@@ -160,36 +162,85 @@ int BenchProcessors()
     return gProcessors;
 }
 
-// range(0): the mode; range(1): the processors the solver may use (0: all of them).
-void MultiFrameSolve(benchmark::State& state)
+// A 100-frame window of the humanoid with every frame's targets those of the posed character.
+void SetUpFrames(Scene& scene, int frames)
 {
-    constexpr int kFrames = 100;
-    const int all = GetProcessorCount();
-    gProcessors = state.range(1) > 0 ? static_cast<int>(state.range(1)) : all;
-    const ProcessorCountSource previous = SetProcessorCountSource(&BenchProcessors);
-    Scene scene(static_cast<int>(state.range(0)));
     std::vector<std::string> uuids;
     for (skeleton::Joint* joint : scene.rig.Joints()) {
         scene.manager.SetJointName(joint, joint->GetName());
         uuids.push_back(joint->GetName());
     }
-    scene.manager.SetFrames(0, kFrames / 2, kFrames);
+    scene.manager.SetFrames(0, frames / 2, frames);
     scene.manager.AllocateFrameTransforms(uuids);
     scene.manager.AllocateFrameJointTransforms(uuids);
     scene.manager.ResetFrameParameters();
     scene.manager.AllocateFrameJacobiansAndTasks();
     for (auto& p : scene.positions) {
-        p->GetFrameTargets().assign(kFrames, p->GetTargetPosition());
+        p->GetFrameTargets().assign(frames, p->GetTargetPosition());
     }
     for (auto& o : scene.orientations) {
-        o->GetFrameTargets().assign(kFrames, o->GetTargetOrientation());
+        o->GetFrameTargets().assign(frames, o->GetTargetOrientation());
     }
+}
+
+double ProcessSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// range(0): the mode; range(1): the processors the solver may use (0: all of them).
+//
+// With more than one processor, each iteration also runs the same solve on one processor,
+// on a twin scene kept in step, outside the timing: speedup is the one-processor wall time
+// over this one's, in the same run. Wall times only mean something on an idle machine; the
+// processor times of the whole process (every thread) show what the threads cost beside.
+void MultiFrameSolve(benchmark::State& state)
+{
+    constexpr int kFrames = 100;
+    const int all = GetProcessorCount();
+    const int processors = state.range(1) > 0 ? static_cast<int>(state.range(1)) : all;
+    gProcessors = processors;
+    const ProcessorCountSource previous = SetProcessorCountSource(&BenchProcessors);
+    Scene scene(static_cast<int>(state.range(0)));
+    SetUpFrames(scene, kFrames);
+    std::unique_ptr<Scene> twin;
+    if (processors > 1) {
+        twin = std::make_unique<Scene>(static_cast<int>(state.range(0)));
+        SetUpFrames(*twin, kFrames);
+    }
+    double wall = 0.0, cpu = 0.0, oneWall = 0.0, oneCpu = 0.0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ProcessSeconds();
         scene.manager.Solve(1e-3, true);
         scene.manager.Refresh();
+        cpu += ProcessSeconds() - cpuStart;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (twin) {
+            state.PauseTiming();
+            gProcessors = 1;
+            const auto oneStart = std::chrono::steady_clock::now();
+            const double oneCpuStart = ProcessSeconds();
+            twin->manager.Solve(1e-3, true);
+            twin->manager.Refresh();
+            oneCpu += ProcessSeconds() - oneCpuStart;
+            oneWall += std::chrono::duration<double>(std::chrono::steady_clock::now() - oneStart).count();
+            gProcessors = processors;
+            state.ResumeTiming();
+        }
     }
+    const double n = static_cast<double>(state.iterations());
     state.counters["frames"] = kFrames;
-    state.counters["processors"] = gProcessors;
+    state.counters["processors"] = processors;
+    state.counters["wall_ms"] = 1e3 * wall / n;
+    state.counters["cpu_all_threads_ms"] = 1e3 * cpu / n;
+    if (twin) {
+        state.counters["one_processor_wall_ms"] = 1e3 * oneWall / n;
+        state.counters["one_processor_cpu_ms"] = 1e3 * oneCpu / n;
+        state.counters["speedup"] = oneWall / wall;
+    }
     SetProcessorCountSource(previous);
 }
 
@@ -205,7 +256,7 @@ BENCHMARK(MultiFrameSolve)
     ->ArgNames({ "multiCore", "processors" })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(5);
 
 } // namespace
 } // namespace velk::numik

@@ -128,4 +128,34 @@ void FirstFrameWithItsWarmUp(benchmark::State& state)
 }
 BENCHMARK(FirstFrameWithItsWarmUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// The playback frame with ghosts shown at their default range (frames 0 to 25, every frame): sampled once when
+// shown, then drawn at every frame on top of the character.
+void PlaybackFrameWithGhosts1280x720(benchmark::State& state)
+{
+    FrameScene scene;
+    if (!scene.Start(state))
+        return;
+    velk::command::Scene::SetGhostsVisibility(true);
+    velk::command::Command::RenderGL(0); // the first frame and the sampling are not part of the figure
+    double frame = 0.0;
+    for (auto _ : state) {
+        frame = frame >= scene.LastFrame() ? 0.0 : frame + 1.0;
+        velk::command::Scene::SetCurrentFrame(frame);
+        velk::command::Command::RenderGL(0);
+        glFinish();
+    }
+    auto* renderer = dynamic_cast<velk::renderer::OVRARenderer*>(velk::command::CommandImpl::GetRenderer());
+    {
+        const auto lock = renderer->LockRenderer();
+        state.counters["ghost_frames"] = static_cast<double>(renderer->GetGhostFrames().size());
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    scene.Stop();
+}
+BENCHMARK(PlaybackFrameWithGhosts1280x720)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(30);
+
 } // namespace

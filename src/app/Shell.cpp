@@ -121,11 +121,12 @@ void InstallServices()
 {
     command::CommandImpl::SetRenderer(ChooseRenderer());
     // The command layer sends events from the render thread too; the client and its network belong to the GUI
-    // thread.
+    // thread. The application object only gives the calls that thread: qApp would cast it to QApplication, which
+    // it is not where a test or a tool made a QGuiApplication.
     command::CommandImpl::SetUsageEventSink(
         [](const QString& category, const QString& action, bool forceActive, bool forceCollection) {
             QMetaObject::invokeMethod(
-                qApp,
+                QCoreApplication::instance(),
                 [category, action, forceActive, forceCollection] {
                     jsengine::GAnalytics::GetInstance()->SendEvent(category, action, forceActive, forceCollection);
                 },
@@ -134,7 +135,8 @@ void InstallServices()
     // A playblast ends on the render thread; the desktop's handler belongs to the GUI thread.
     command::CommandImpl::SetOpenFileHook([](const QString& path) {
         QMetaObject::invokeMethod(
-            qApp, [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }, Qt::AutoConnection);
+            QCoreApplication::instance(), [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); },
+            Qt::AutoConnection);
     });
     importexport::InstallFbxLoaders();
 }
@@ -299,6 +301,8 @@ void Shell::ShutDown()
     command::Command::ReleaseNumIKOpenCL();
     importexport::StreamingServer::Destroy();
     m_QmlEngine.reset();
+    // The script host after the QML engine that published its objects.
+    jsengine::JSEngine::Destroy();
     jsengine::GlobalSignals::DestroyInstance();
     jsonengine::JsonEngine::DestroyInstance();
     scenegraph::SceneGraph::DestroyInstance();

@@ -75,6 +75,10 @@ public:
     // video, which is then reported and opened. On the render thread, with its GL context current and the scene
     // mutex free: it takes the mutex for each frame and blocks the thread while the encoder runs.
     static void RunPlayblast();
+    // One picture of a playblast: moves the scene to `frame`, has the renderer update and draw it under the scene
+    // mutex and write the drawn view as picture `pictureNumber` of the playblast folder. Same thread and mutex
+    // rules as RunPlayblast.
+    static void CapturePlayblastFrame(int frame, int pictureNumber);
 
     // Points the scene graph's and the solver's hooks at the command layer: the default time node, the
     // renderer's removal, the version information and the log. Safe to call more than once.

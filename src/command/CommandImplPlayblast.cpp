@@ -43,19 +43,6 @@ void RemoveOldPictures()
     }
 }
 
-void CaptureFrame(RendererFacade* renderer, int frame, int pictureNumber)
-{
-    Scene::SetCurrentFrame(frame);
-    std::lock_guard<CheckedMutex> lock(gSceneMutex);
-    // A file operation that lets the event loop run has released the mutex over a half-built scene: the frame
-    // shows what the renderer last had.
-    if (!SceneImpl::IsFileOperationWaiting()) {
-        renderer->UpdateRenderer();
-    }
-    renderer->SetCaptureRequest(pictureNumber);
-    renderer->Render();
-}
-
 void OpenFile(const QString& path)
 {
     CommandImpl::OpenFileHook hook;
@@ -69,6 +56,20 @@ void OpenFile(const QString& path)
 }
 
 } // namespace
+
+void CommandImpl::CapturePlayblastFrame(int frame, int pictureNumber)
+{
+    Scene::SetCurrentFrame(frame);
+    std::lock_guard<CheckedMutex> lock(gSceneMutex);
+    RendererFacade* renderer = GetRenderer();
+    // A file operation that lets the event loop run has released the mutex over a half-built scene: the frame
+    // shows what the renderer last had.
+    if (!SceneImpl::IsFileOperationWaiting()) {
+        renderer->UpdateRenderer();
+    }
+    renderer->SetCaptureRequest(pictureNumber);
+    renderer->Render();
+}
 
 void CommandImpl::SetOpenFileHook(OpenFileHook hook)
 {
@@ -86,9 +87,8 @@ void CommandImpl::RunPlayblast()
     const double current = Scene::GetCurrentFrame();
     const int first = static_cast<int>(Scene::GoToPlaybackStartFrame());
     const int last = static_cast<int>(Scene::GoToPlaybackEndFrame());
-    RendererFacade* renderer = GetRenderer();
     for (int frame = first; frame <= last; ++frame) {
-        CaptureFrame(renderer, frame, frame - first);
+        CapturePlayblastFrame(frame, frame - first);
     }
     Scene::SetCurrentFrame(current);
 

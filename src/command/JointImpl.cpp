@@ -93,7 +93,7 @@ std::vector<std::string> JointImpl::GetPathToRoot(const std::string& uuid)
     }
     path.push_back(uuid);
     // The graph refuses connections that close a cycle; the bound only keeps a damaged graph from hanging.
-    const std::size_t bound = attributes::Graph()->GetAllNodeUuids().size() + 1;
+    const std::size_t bound = attributes::Graph()->GetNodeCount() + 1;
     for (std::string parent = GetParent(uuid); !parent.empty() && path.size() <= bound; parent = GetParent(parent)) {
         path.push_back(parent);
     }

@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace velk::command {
 
@@ -217,7 +218,11 @@ std::string SceneImpl::OpenFile(const std::string& path, CommandStatus& status)
         return "false";
     }
     const KeptViewSize size = ReadKeptViewSize();
-    const SceneSnapshot snapshot = TakeSnapshot();
+    // Writing the scene out costs as much as saving it: done only when the open could come back empty.
+    std::optional<SceneSnapshot> snapshot;
+    if (!file.OpenSurelyBuildsANode()) {
+        snapshot = TakeSnapshot();
+    }
     ReportProgress(5.0, "Creating new scene");
     CommandStatus ignored = status::NothingDone;
     CreateNew(ignored);
@@ -225,7 +230,9 @@ std::string SceneImpl::OpenFile(const std::string& path, CommandStatus& status)
     const std::vector<std::string> nodes = file.Load(true);
     AfterNodesChanged();
     if (nodes.empty()) {
-        RestoreSnapshot(snapshot);
+        if (snapshot) {
+            RestoreSnapshot(*snapshot);
+        }
         ReportUnloadable(path, "the program could not build any of its nodes");
         return "false";
     }

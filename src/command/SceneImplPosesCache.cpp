@@ -8,6 +8,7 @@
 #include "scenegraph/SGJoint.h"
 #include "scenegraph/SGNumIKManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velk::command {
@@ -49,7 +50,46 @@ std::vector<SampledJoint> SampledJoints()
         joint.savedTranslation = joint.translation->GetValue();
         joints.push_back(joint);
     }
+    // In the frames' own order, so that a rebuild finds the entries of the last one in place.
+    std::sort(
+        joints.begin(), joints.end(), [](const SampledJoint& a, const SampledJoint& b) { return a.uuid < b.uuid; });
     return joints;
+}
+
+// Whether the frame holds exactly the joints, in the same (uuid) order.
+bool SameJoints(const PoseFrame& frame, const std::vector<SampledJoint>& joints)
+{
+    if (frame.size() != joints.size()) {
+        return false;
+    }
+    auto entry = frame.begin();
+    for (const SampledJoint& joint : joints) {
+        if (entry->first != joint.uuid) {
+            return false;
+        }
+        ++entry;
+    }
+    return true;
+}
+
+// The joints' local matrices at the time node's present frame. A frame that already lists these joints is
+// written in place: rebuilding every entry made and freed a map node and a uuid copy per joint and frame.
+void FillFrame(PoseFrame& frame, const std::vector<SampledJoint>& joints)
+{
+    const auto local = [](const SampledJoint& joint) {
+        return LocalMatrix(joint.rotation->GetValue().GetQuaternion(), joint.translation->GetValue());
+    };
+    if (SameJoints(frame, joints)) {
+        auto entry = frame.begin();
+        for (const SampledJoint& joint : joints) {
+            (entry++)->second = local(joint);
+        }
+        return;
+    }
+    frame.clear();
+    for (const SampledJoint& joint : joints) {
+        frame.emplace_hint(frame.end(), joint.uuid, local(joint));
+    }
 }
 
 } // namespace posescacheworkers
@@ -76,16 +116,17 @@ bool SceneImpl::IsPosesCacheStale()
 void SceneImpl::RebuildPosesCache()
 {
     common::Profiler profiler("velk::command::SceneImpl::RebuildPosesCache");
-    posescacheworkers::gPosesCache.clear();
     posescacheworkers::gPosesCacheStale = false;
     const std::string time = GetDefaultTime();
     auto* currentFrame = attributes::Find<double>(time, "CurrentFrame");
     if (currentFrame == nullptr) {
+        posescacheworkers::gPosesCache.clear();
         return;
     }
     const double snapping = attributes::Read(time, "SnappingOut", 1.0);
     int count = attributes::Read(time, "NbPlaybackFrames", 0);
     if (!(std::isfinite(snapping) && snapping > 0.0) || count <= 0) {
+        posescacheworkers::gPosesCache.clear();
         return;
     }
     const double first = std::ceil(attributes::Read(time, "PlaybackStartFrame", 0.0) / snapping);
@@ -105,12 +146,7 @@ void SceneImpl::RebuildPosesCache()
     posescacheworkers::gPosesCache.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         currentFrame->SetValue((first + i) * snapping);
-        PoseFrame& frame = posescacheworkers::gPosesCache[static_cast<std::size_t>(i)];
-        for (const posescacheworkers::SampledJoint& joint : joints) {
-            frame.emplace_hint(frame.end(), joint.uuid,
-                posescacheworkers::LocalMatrix(
-                    joint.rotation->GetValue().GetQuaternion(), joint.translation->GetValue()));
-        }
+        posescacheworkers::FillFrame(posescacheworkers::gPosesCache[static_cast<std::size_t>(i)], joints);
     }
     currentFrame->SetValue(savedFrame);
     for (const posescacheworkers::SampledJoint& joint : joints) {

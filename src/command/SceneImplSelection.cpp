@@ -404,9 +404,13 @@ std::vector<std::string> SceneImpl::GetInfluencedJointsOfJoint(const std::string
 std::vector<std::string> SceneImpl::GetInfluencedJoints(const std::vector<std::string>& joints)
 {
     selectionworkers::UuidList influenced;
+    // A whole chain selected with unbounded influences lists each joint once per descendant.
+    std::unordered_set<std::string> listed;
     for (const std::string& joint : joints) {
         for (const std::string& other : GetInfluencedJointsOfJoint(joint)) {
-            selectionworkers::AppendOnce(influenced, other);
+            if (listed.insert(other).second) {
+                influenced.push_back(other);
+            }
         }
     }
     return influenced;

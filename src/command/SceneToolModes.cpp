@@ -99,7 +99,7 @@ int Scene::SetBrush(unsigned brush)
         return true;
     });
     if (changed) {
-        emit Bus()->sceneBrushChanged();
+        emit toolmodecommands::Bus()->sceneBrushChanged();
         ForceRedraw();
     }
     return static_cast<int>(brush);
@@ -144,7 +144,7 @@ int Scene::SetManipulationSpace(unsigned space)
         return attributes::Write<scene::Space>(
             SceneImpl::GetDefaultToolSettings(), "Space", static_cast<scene::Space>(space));
     });
-    emit Bus()->sceneManipulationSpaceChanged();
+    emit toolmodecommands::Bus()->sceneManipulationSpaceChanged();
     ForceRedraw();
     return static_cast<int>(space);
 }

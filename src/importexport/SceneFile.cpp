@@ -1,5 +1,6 @@
 #include "importexport/SceneFile.h"
 
+#include "scenegraph/SGJsonTextReader.h"
 #include "scenegraph/SceneGraph.h"
 
 #include <QFile>
@@ -8,7 +9,13 @@
 #include <QJsonParseError>
 #include <QString>
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace velk::importexport {
 
@@ -20,17 +27,118 @@ constexpr int kLengthPrefixSize = 4;
 constexpr quint64 kMaxInflationRatio = 1032;
 constexpr quint64 kInflationSlack = 1024;
 
+// A text is compressed in blocks of this size, each primed with the end of the one before it as pigz does, so
+// that the file is as small as a single-threaded stream would make it.
+constexpr int kBlockSize = 1 << 20;
+constexpr int kWindowSize = 1 << 15;
+constexpr unsigned kMaxCompressionThreads = 8;
+
 quint32 StatedLength(const QByteArray& block)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.constData());
     return (quint32(bytes[0]) << 24) | (quint32(bytes[1]) << 16) | (quint32(bytes[2]) << 8) | quint32(bytes[3]);
 }
 
+void AppendBigEndian(QByteArray& bytes, quint32 value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        bytes.append(static_cast<char>((value >> shift) & 0xff));
+    }
+}
+
+// One block of the text as raw deflate data: ended by an empty stored block (byte-aligned, not final) unless it
+// is the text's last block, which ends the stream.
+struct CompressedBlock {
+    std::vector<unsigned char> bytes;
+    uLong adler = 1;
+    bool ok = false;
+};
+
+CompressedBlock CompressBlock(const QByteArray& text, int offset, int length, bool last)
+{
+    CompressedBlock result;
+    const auto* data = reinterpret_cast<const Bytef*>(text.constData());
+    result.adler = adler32(1L, data + offset, static_cast<uInt>(length));
+    z_stream stream {};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return result;
+    }
+    if (offset > 0) {
+        const int primed = std::min(offset, kWindowSize);
+        deflateSetDictionary(&stream, data + offset - primed, static_cast<uInt>(primed));
+    }
+    // The bound of a whole stream, plus room for the flush's empty stored block.
+    result.bytes.resize(deflateBound(&stream, static_cast<uLong>(length)) + 16);
+    stream.next_in = const_cast<Bytef*>(data + offset);
+    stream.avail_in = static_cast<uInt>(length);
+    stream.next_out = result.bytes.data();
+    stream.avail_out = static_cast<uInt>(result.bytes.size());
+    const int outcome = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+    result.ok = (last ? outcome == Z_STREAM_END : outcome == Z_OK) && stream.avail_in == 0;
+    result.bytes.resize(stream.total_out);
+    deflateEnd(&stream);
+    return result;
+}
+
+// The qCompress container of a large text, its zlib stream made of blocks compressed at once on several threads:
+// zlib's default header, the blocks in order, and the Adler-32 of the whole text.
+QByteArray CompressInBlocks(const QByteArray& text)
+{
+    const int size = text.size();
+    const int count = (size + kBlockSize - 1) / kBlockSize;
+    std::vector<CompressedBlock> blocks(static_cast<std::size_t>(count));
+    std::atomic<int> next { 0 };
+    const auto work = [&]() {
+        for (int index = next++; index < count; index = next++) {
+            const int offset = index * kBlockSize;
+            blocks[static_cast<std::size_t>(index)]
+                = CompressBlock(text, offset, std::min(kBlockSize, size - offset), index == count - 1);
+        }
+    };
+    const unsigned threads = std::min(
+        { std::max(1u, std::thread::hardware_concurrency()), kMaxCompressionThreads, static_cast<unsigned>(count) });
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < threads; ++i) {
+        helpers.emplace_back(work);
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+
+    std::size_t total = kLengthPrefixSize + 2 + 4;
+    for (const CompressedBlock& block : blocks) {
+        if (!block.ok) {
+            return qCompress(text);
+        }
+        total += block.bytes.size();
+    }
+    QByteArray result;
+    result.reserve(static_cast<int>(std::min<std::size_t>(total, 0x7fffffff)));
+    AppendBigEndian(result, static_cast<quint32>(size));
+    // The header zlib writes at its default level: deflate with a 32 KiB window, no preset dictionary.
+    result.append(static_cast<char>(0x78));
+    result.append(static_cast<char>(0x9c));
+    uLong adler = 1L;
+    for (int index = 0; index < count; ++index) {
+        const CompressedBlock& block = blocks[static_cast<std::size_t>(index)];
+        result.append(reinterpret_cast<const char*>(block.bytes.data()), static_cast<int>(block.bytes.size()));
+        const int length = std::min(kBlockSize, size - index * kBlockSize);
+        adler = index == 0 ? block.adler : adler32_combine(adler, block.adler, static_cast<z_off_t>(length));
+    }
+    AppendBigEndian(result, static_cast<quint32>(adler));
+    return result;
+}
+
 } // namespace
+
+SceneFile::SceneFile() = default;
+SceneFile::~SceneFile() = default;
 
 bool SceneFile::Read(const std::string& path)
 {
-    m_Document = QJsonDocument();
+    m_Parsed.reset();
+    m_QtDocument = QJsonDocument();
     m_Problem.clear();
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -43,20 +151,31 @@ bool SceneFile::Read(const std::string& path)
 
 bool SceneFile::ReadBytes(const QByteArray& block)
 {
-    m_Document = QJsonDocument();
+    m_Parsed.reset();
+    m_QtDocument = QJsonDocument();
     m_Problem.clear();
     std::string problem;
-    const QByteArray text = Uncompress(block, problem);
+    QByteArray text = Uncompress(block, problem);
     if (text.isEmpty()) {
         return Fail(problem);
     }
+    auto parsed = std::make_unique<scenegraph::SGJsonTextReader>();
+    // Parsed in place: a refused text is read again for Qt.
+    if (parsed->Parse(std::move(text))) {
+        if (!parsed->IsObject()) {
+            return Fail("its scene text is not a JSON object");
+        }
+        m_Parsed = std::move(parsed);
+        return true;
+    }
+    // The compiled parser refuses a few spellings Qt reads; Qt's parser decides, and words the refusal.
     QJsonParseError error;
-    m_Document = QJsonDocument::fromJson(text, &error);
+    m_QtDocument = QJsonDocument::fromJson(Uncompress(block, problem), &error);
     if (error.error != QJsonParseError::NoError) {
         return Fail("its scene text is not valid JSON (" + error.errorString().toStdString() + " at byte "
             + std::to_string(error.offset) + ")");
     }
-    if (!m_Document.isObject()) {
+    if (!m_QtDocument.isObject()) {
         return Fail("its scene text is not a JSON object");
     }
     return true;
@@ -64,16 +183,26 @@ bool SceneFile::ReadBytes(const QByteArray& block)
 
 bool SceneFile::CheckDocument()
 {
-    const QJsonObject root = m_Document.object();
     // The reader refuses the same documents with the same words, after the scene has been replaced.
-    if (root.value(QStringLiteral("Quenvar version")).toArray().isEmpty()) {
+    bool versioned = false;
+    long long nodes = -1;
+    if (m_Parsed != nullptr) {
+        const scenegraph::SGJsonTextObject root = m_Parsed->Root();
+        versioned = !root.Value("Quenvar version").toArray().isEmpty();
+        nodes = root.ArraySize("Nodes");
+    } else {
+        const QJsonObject root = m_QtDocument.object();
+        versioned = !root.value(QStringLiteral("Quenvar version")).toArray().isEmpty();
+        const QJsonValue list = root.value(QStringLiteral("Nodes"));
+        nodes = list.isArray() ? list.toArray().size() : -1;
+    }
+    if (!versioned) {
         return Fail("File version is way too old.");
     }
-    const QJsonValue nodes = root.value(QStringLiteral("Nodes"));
-    if (!nodes.isArray()) {
+    if (nodes < 0) {
         return Fail("the document has no Nodes list");
     }
-    if (nodes.toArray().isEmpty()) {
+    if (nodes == 0) {
         return Fail("the document holds no node");
     }
     return true;
@@ -81,12 +210,32 @@ bool SceneFile::CheckDocument()
 
 std::vector<std::string> SceneFile::Load(bool replaceScene) const
 {
-    return scenegraph::SceneGraph::GetInstance()->FromJsonDocument(m_Document, replaceScene);
+    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
+    if (m_Parsed != nullptr) {
+        return graph->FromJsonText(*m_Parsed, replaceScene);
+    }
+    return graph->FromJsonDocument(m_QtDocument, replaceScene);
+}
+
+bool SceneFile::OpenSurelyBuildsANode() const
+{
+    return m_Parsed != nullptr && scenegraph::SceneGraph::OpenSurelyBuildsANode(*m_Parsed);
+}
+
+QJsonDocument SceneFile::Document() const
+{
+    if (m_Parsed != nullptr) {
+        return QJsonDocument(m_Parsed->Root().ToQt());
+    }
+    return m_QtDocument;
 }
 
 QByteArray SceneFile::Compress(const QByteArray& text)
 {
-    return qCompress(text);
+    if (text.size() < 2 * kBlockSize) {
+        return qCompress(text);
+    }
+    return CompressInBlocks(text);
 }
 
 QByteArray SceneFile::Uncompress(const QByteArray& block, std::string& problem)

@@ -3,8 +3,13 @@
 #include <QByteArray>
 #include <QJsonDocument>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace velk::scenegraph {
+class SGJsonTextReader;
+}
 
 namespace velk::importexport {
 
@@ -14,6 +19,11 @@ namespace velk::importexport {
 // file can be refused while that scene is still whole.
 class SceneFile {
 public:
+    SceneFile();
+    ~SceneFile();
+    SceneFile(const SceneFile&) = delete;
+    SceneFile& operator=(const SceneFile&) = delete;
+
     // Reads, uncompresses and parses the file; false, with Problem() set, when a step fails or the top level
     // is not an object.
     bool Read(const std::string& path);
@@ -24,12 +34,16 @@ public:
     bool CheckDocument();
     // Builds the document into the scene graph; the uuids of the created nodes, empty when none was built.
     std::vector<std::string> Load(bool replaceScene) const;
+    // Whether Load(true) is sure to build a node, whatever the scene holds (SceneGraph::OpenSurelyBuildsANode).
+    bool OpenSurelyBuildsANode() const;
 
-    const QJsonDocument& Document() const { return m_Document; }
+    // The document as Qt's tree, built on request.
+    QJsonDocument Document() const;
     // Why the last Read or CheckDocument failed, as a sentence fragment for the user.
     const std::string& Problem() const { return m_Problem; }
 
-    // The container of a document's text.
+    // The container of a document's text: one zlib stream, compressed in blocks on several threads when the
+    // text is large.
     static QByteArray Compress(const QByteArray& text);
     // Empty, with `problem` set, when the block is not a whole container.
     static QByteArray Uncompress(const QByteArray& block, std::string& problem);
@@ -37,7 +51,9 @@ public:
 private:
     bool Fail(std::string problem);
 
-    QJsonDocument m_Document;
+    // A document is parsed by the compiled parser; one only Qt's parser accepts is kept as Qt's tree instead.
+    std::unique_ptr<scenegraph::SGJsonTextReader> m_Parsed;
+    QJsonDocument m_QtDocument;
     std::string m_Problem;
 };
 

@@ -109,42 +109,89 @@ bool Animation::Load(const std::string& path)
     return false;
 }
 
-bool Animation::CheckBVH(const BVHData& data) const
+namespace {
+
+// The checks that the hierarchy and the motion header pass or fail alone, before any motion value is read.
+// Reports the first failure when `report` is set.
+bool CheckBVHHead(const BVHData& data, bool report)
 {
     for (const BVHJoint* joint = data.firstJoint; joint; joint = joint->next) {
         if (joint->droppedChildren > 0) {
-            common::PrintMessage(3, "BVH joint \"%s\" has more than %d children\n", joint->name, BVH_MAX_CHILDREN);
+            if (report)
+                common::PrintMessage(3, "BVH joint \"%s\" has more than %d children\n", joint->name, BVH_MAX_CHILDREN);
             return false;
         }
         if (joint->droppedChannels > 0) {
-            common::PrintMessage(3, "BVH joint \"%s\" has more than %d channels\n", joint->name, BVH_MAX_CHANNELS);
+            if (report)
+                common::PrintMessage(3, "BVH joint \"%s\" has more than %d channels\n", joint->name, BVH_MAX_CHANNELS);
             return false;
         }
         if (!std::isfinite(joint->offset[0]) || !std::isfinite(joint->offset[1]) || !std::isfinite(joint->offset[2])) {
-            common::PrintMessage(3, "BVH joint \"%s\" has an offset that is not a finite number\n",
-                joint->name ? joint->name : "End Site");
+            if (report)
+                common::PrintMessage(3, "BVH joint \"%s\" has an offset that is not a finite number\n",
+                    joint->name ? joint->name : "End Site");
             return false;
         }
         for (int i = 0; i < joint->channelCount; ++i) {
             if (joint->channels[i].index < 0 || joint->channels[i].index >= data.channelCount) {
-                common::PrintMessage(3, "BVH joint \"%s\" has a channel outside the frame\n", joint->name);
+                if (report)
+                    common::PrintMessage(3, "BVH joint \"%s\" has a channel outside the frame\n", joint->name);
                 return false;
             }
         }
     }
     if (data.frameCount < 0) {
-        common::PrintMessage(3, "BVH frame count %d is negative\n", data.frameCount);
+        if (report)
+            common::PrintMessage(3, "BVH frame count %d is negative\n", data.frameCount);
         return false;
     }
     if (!(data.secondsPerFrame > 0.0) || !std::isfinite(data.secondsPerFrame)) {
-        common::PrintMessage(3, "BVH frame time %g is not a positive number of seconds\n", data.secondsPerFrame);
+        if (report)
+            common::PrintMessage(3, "BVH frame time %g is not a positive number of seconds\n", data.secondsPerFrame);
         return false;
     }
     if (!IsUsableFrameTime(data.secondsPerFrame)) {
-        common::PrintMessage(
-            3, "BVH frame time %g is too short: its frame rate does not fit a frame counter\n", data.secondsPerFrame);
+        if (report)
+            common::PrintMessage(3, "BVH frame time %g is too short: its frame rate does not fit a frame counter\n",
+                data.secondsPerFrame);
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+// Builds the skeleton once the motion header is read and turns each scanned row into its frame of the tracks,
+// so that the motion is never held twice.
+class Animation::BVHTrackFiller : public BVHRowSink {
+public:
+    explicit BVHTrackFiller(Animation& animation)
+        : m_Animation(animation)
+    {
+    }
+
+    bool Begin(const BVHData& head, long long rowBound) override
+    {
+        // A header that announces more frames than the file can hold fails the load; the usual path says so.
+        if (!head.firstJoint || head.frameCount > rowBound || !CheckBVHHead(head, false))
+            return false;
+        m_Animation.BuildBVHSkeleton(head, static_cast<std::uint32_t>(head.frameCount));
+        return true;
+    }
+    void Rows(long long first, long long count, const double* values) override
+    {
+        m_Animation.FillBVHFrames(static_cast<std::size_t>(first), static_cast<std::size_t>(count), values);
+    }
+    void Abandon() override { m_Animation.DropTake(); }
+
+private:
+    Animation& m_Animation;
+};
+
+bool Animation::CheckBVH(const BVHData& data) const
+{
+    if (!CheckBVHHead(data, true))
+        return false;
     if (SurplusFrames(data) < 0) {
         common::PrintMessage(3, "Inconsistency between nb joints, nb channels and nb animation data read\n");
         return false;
@@ -153,7 +200,8 @@ bool Animation::CheckBVH(const BVHData& data) const
         common::PrintMessage(3, "BVH motion value on line %d is not a finite number\n", data.nonFiniteLine);
         return false;
     }
-    if (data.allocationFailed || (static_cast<long long>(data.frameCount) * data.channelCount > 0 && !data.values)) {
+    if (data.allocationFailed
+        || (static_cast<long long>(data.frameCount) * data.channelCount > 0 && !data.values && !data.valuesStreamed)) {
         common::PrintMessage(3, "Out of memory reading %d BVH motion values\n", data.valueCount);
         return false;
     }
@@ -167,9 +215,13 @@ bool Animation::CheckBVH(const BVHData& data) const
 bool Animation::LoadBVH(const std::string& path)
 {
     m_Warnings.clear();
-    const BVHDataPtr data = ParseBVHFile(path);
-    if (!data || !CheckBVH(*data))
+    BVHTrackFiller filler(*this);
+    const BVHDataPtr data = ParseBVHFile(path, BVHMotionReading::Scanner, &filler);
+    if (!data || !CheckBVH(*data)) {
+        if (data && data->valuesStreamed)
+            DropTake();
         return false;
+    }
     if (const long long surplus = SurplusFrames(*data); surplus > 0) {
         m_Warnings.push_back("BVH motion block holds " + std::to_string(data->frameCount + surplus)
             + " frames where its \"Frames:\" line announces " + std::to_string(data->frameCount)
@@ -177,15 +229,27 @@ bool Animation::LoadBVH(const std::string& path)
         common::PrintMessage(3, "Warning: %s\n", m_Warnings.back().c_str());
     }
 
-    m_Skeleton = std::make_unique<skeleton::Skeleton>("BVHSkeleton");
-    m_NbFrames = static_cast<std::uint32_t>(data->frameCount);
-    m_NbChannels = static_cast<std::uint32_t>(data->channelCount);
     m_FrameTime = data->secondsPerFrame;
-    BuildBVHJoint(*data, *data->firstJoint, nullptr);
+    if (!data->valuesStreamed) {
+        BuildBVHSkeleton(*data, static_cast<std::uint32_t>(data->frameCount));
+        FillBVHFrames(0, m_NbFrames, data->values);
+    }
     return true;
 }
 
-void Animation::BuildBVHJoint(const BVHData& data, const BVHJoint& source, skeleton::Joint* parent)
+void Animation::BuildBVHSkeleton(const BVHData& data, std::uint32_t frames)
+{
+    DropTake();
+    m_Skeleton = std::make_unique<skeleton::Skeleton>("BVHSkeleton");
+    m_NbFrames = frames;
+    m_NbChannels = static_cast<std::uint32_t>(data.channelCount);
+    BuildBVHJoint(*data.firstJoint, nullptr);
+    // Left unset: every entry is written once, by FillBVHFrame, before it is read.
+    m_PositionStore.reset(new StoredPosition[m_PositionTracks.size() * frames]);
+    m_RotationStore.reset(new StoredRotation[m_RotationTracks.size() * frames]);
+}
+
+void Animation::BuildBVHJoint(const BVHJoint& source, skeleton::Joint* parent)
 {
     // The skeleton owns the joint from its construction on.
     auto* joint = new skeleton::Joint(source.name ? source.name : "", m_Skeleton.get());
@@ -197,31 +261,66 @@ void Animation::BuildBVHJoint(const BVHData& data, const BVHJoint& source, skele
     if (columns.rotationOrder >= 0)
         joint->SetRotationOrder(columns.rotationOrder);
 
-    const std::uint32_t frames = m_NbFrames;
-    const std::size_t stride = m_NbChannels;
-    if (columns.hasPosition) {
-        std::vector<maths::Real3>& track = m_Positions[joint];
-        track.reserve(frames);
-        for (std::uint32_t k = 0; k < frames; ++k) {
-            const double* frame = data.values + k * stride;
-            track.emplace_back(maths::Real3(ValueAt(frame, columns.position[0]), ValueAt(frame, columns.position[1]),
-                                   ValueAt(frame, columns.position[2]))
-                * kCentimetresToMetres);
-        }
+    TrackColumns track;
+    for (int axis = 0; axis < 3; ++axis) {
+        track.rotation[axis] = columns.rotation[axis];
+        track.position[axis] = columns.position[axis];
     }
-    if (columns.hasRotation) {
-        const auto order = static_cast<maths::Real3::RotationOrder>(joint->GetRotationOrder());
-        std::vector<maths::Quaternion>& track = m_Rotations[joint];
-        track.reserve(frames);
-        for (std::uint32_t k = 0; k < frames; ++k) {
-            const double* frame = data.values + k * stride;
-            const maths::Real3 angles(ValueAt(frame, columns.rotation[0]), ValueAt(frame, columns.rotation[1]),
-                ValueAt(frame, columns.rotation[2]));
-            track.push_back((angles * maths::DegToRad).EulerToQuaternion(order));
-        }
+    track.order = static_cast<maths::Real3::RotationOrder>(joint->GetRotationOrder());
+    track.hasPosition = columns.hasPosition;
+    track.hasRotation = columns.hasRotation;
+    if (track.hasPosition) {
+        track.positionStart = m_PositionTracks.size() * m_NbFrames;
+        m_PositionTracks[joint] = track.positionStart;
     }
+    if (track.hasRotation) {
+        track.rotationStart = m_RotationTracks.size() * m_NbFrames;
+        m_RotationTracks[joint] = track.rotationStart;
+    }
+    if (track.hasPosition || track.hasRotation)
+        m_Columns.push_back(track);
     for (int i = 0; i < source.childCount; ++i)
-        BuildBVHJoint(data, *source.children[i], joint);
+        BuildBVHJoint(*source.children[i], joint);
+}
+
+void Animation::FillBVHFrames(std::size_t first, std::size_t count, const double* values)
+{
+    // Track by track, so that each one is written in order.
+    const std::size_t stride = m_NbChannels;
+    for (const TrackColumns& track : m_Columns) {
+        if (track.hasPosition) {
+            StoredPosition* out = m_PositionStore.get() + track.positionStart + first;
+            for (std::size_t k = 0; k < count; ++k) {
+                const double* frame = values + k * stride;
+                const maths::Real3 position = maths::Real3(ValueAt(frame, track.position[0]),
+                                                  ValueAt(frame, track.position[1]), ValueAt(frame, track.position[2]))
+                    * kCentimetresToMetres;
+                out[k] = { position.x, position.y, position.z };
+            }
+        }
+        if (track.hasRotation) {
+            StoredRotation* out = m_RotationStore.get() + track.rotationStart + first;
+            for (std::size_t k = 0; k < count; ++k) {
+                const double* frame = values + k * stride;
+                const maths::Real3 angles(ValueAt(frame, track.rotation[0]), ValueAt(frame, track.rotation[1]),
+                    ValueAt(frame, track.rotation[2]));
+                const maths::Quaternion rotation = (angles * maths::DegToRad).EulerToQuaternion(track.order);
+                out[k] = { rotation.x, rotation.y, rotation.z, rotation.w };
+            }
+        }
+    }
+}
+
+void Animation::DropTake()
+{
+    m_Skeleton.reset();
+    m_Columns.clear();
+    m_PositionTracks.clear();
+    m_RotationTracks.clear();
+    m_PositionStore.reset();
+    m_RotationStore.reset();
+    m_NbFrames = 0;
+    m_NbChannels = 0;
 }
 
 bool Animation::LoadHTR(const std::string& path)
@@ -287,19 +386,29 @@ std::int64_t Animation::GetFPS() const
 
 bool Animation::GetRotations(const scene::Transform* joint, std::vector<maths::Quaternion>& rotations) const
 {
-    const auto found = m_Rotations.find(joint);
-    if (found == m_Rotations.end())
+    const auto found = m_RotationTracks.find(joint);
+    if (found == m_RotationTracks.end())
         return false;
-    rotations = found->second;
+    rotations.clear();
+    rotations.reserve(m_NbFrames);
+    for (std::size_t k = 0; k < m_NbFrames; ++k) {
+        const StoredRotation& r = m_RotationStore[found->second + k];
+        rotations.emplace_back(r.x, r.y, r.z, r.w);
+    }
     return true;
 }
 
 bool Animation::GetPositions(const scene::Transform* joint, std::vector<maths::Real3>& positions) const
 {
-    const auto found = m_Positions.find(joint);
-    if (found == m_Positions.end())
+    const auto found = m_PositionTracks.find(joint);
+    if (found == m_PositionTracks.end())
         return false;
-    positions = found->second;
+    positions.clear();
+    positions.reserve(m_NbFrames);
+    for (std::size_t k = 0; k < m_NbFrames; ++k) {
+        const StoredPosition& p = m_PositionStore[found->second + k];
+        positions.emplace_back(p.x, p.y, p.z);
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "maths/Quaternion.h"
 #include "maths/Real3.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -63,12 +64,42 @@ public:
     const std::string& GetAngleUnit() const { return m_AngleUnit; }
 
 private:
+    class BVHTrackFiller;
+
+    // Where one joint's values are in a frame of the file and where its tracks start in the stores.
+    struct TrackColumns {
+        int rotation[3] = { -1, -1, -1 }; // X, Y, Z
+        int position[3] = { -1, -1, -1 };
+        maths::Real3::RotationOrder order = maths::Real3::XYZ;
+        std::size_t rotationStart = 0;
+        std::size_t positionStart = 0;
+        bool hasRotation = false;
+        bool hasPosition = false;
+    };
+
     bool CheckBVH(const BVHData& data) const;
-    void BuildBVHJoint(const BVHData& data, const BVHJoint& source, skeleton::Joint* parent);
+    // The skeleton and room for every track of `frames` frames, from a record whose hierarchy CheckBVH accepts.
+    void BuildBVHSkeleton(const BVHData& data, std::uint32_t frames);
+    void BuildBVHJoint(const BVHJoint& source, skeleton::Joint* parent);
+    // Frames first to first + count - 1 of every track, from `count` rows of m_NbChannels values.
+    void FillBVHFrames(std::size_t first, std::size_t count, const double* values);
+    void DropTake();
 
     std::unique_ptr<skeleton::Skeleton> m_Skeleton;
-    std::map<const scene::Transform*, std::vector<maths::Real3>> m_Positions;
-    std::map<const scene::Transform*, std::vector<maths::Quaternion>> m_Rotations;
+    // Every track is a run of m_NbFrames entries in one of two stores sized once per load: a take then costs
+    // two blocks of memory, which the allocator keeps for the next import instead of a block per joint.
+    std::vector<TrackColumns> m_Columns;
+    // Plain triples and quadruples: the stores are written once per frame and never need a constructor pass.
+    struct StoredPosition {
+        double x, y, z;
+    };
+    struct StoredRotation {
+        double x, y, z, w;
+    };
+    std::map<const scene::Transform*, std::size_t> m_PositionTracks; // start in m_PositionStore
+    std::map<const scene::Transform*, std::size_t> m_RotationTracks; // start in m_RotationStore
+    std::unique_ptr<StoredPosition[]> m_PositionStore;
+    std::unique_ptr<StoredRotation[]> m_RotationStore;
     std::uint32_t m_NbFrames = 0;
     std::uint32_t m_NbChannels = 0;
     double m_LengthScale = 1.0;

@@ -324,6 +324,33 @@ void IKManager::SetJointParameters(const maths::MatrixNxM& parameters)
     }
 }
 
+std::vector<double> IKManager::SaveJointState() const
+{
+    std::vector<double> state;
+    double values[6];
+    for (const Node3d* node : m_Joints) {
+        const int count = node->GetNbParameters();
+        node->GetParameters(values);
+        state.insert(state.end(), values, values + count);
+    }
+    return state;
+}
+
+void IKManager::RestoreJointState(const std::vector<double>& state)
+{
+    std::size_t index = 0;
+    for (Node3d* node : m_Joints) {
+        const std::size_t count = static_cast<std::size_t>(node->GetNbParameters());
+        if (index + count > state.size()) {
+            return;
+        }
+        if (count > 0) {
+            node->SetParameters(state.data() + index);
+        }
+        index += count;
+    }
+}
+
 void IKManager::SetPoseAndRefresh(const maths::MatrixNxM& parameters)
 {
     SetJointParameters(parameters);
@@ -363,9 +390,23 @@ double IKManager::ComputeError() const
     return std::sqrt(sum);
 }
 
-double IKManager::ComputeCandidateError(maths::MatrixNxM& work, Layer* nextLayer)
+double IKManager::ComputeErrorAbove(int level) const
 {
     double sum = 0.0;
+    for (const Effector* effector : m_SolvedEffectors) {
+        if (effector->GetLayerIndex() < level) {
+            const double d = EffectorDistance(effector);
+            sum += effector->GetWeight() * d * d;
+        }
+    }
+    return std::sqrt(sum);
+}
+
+double IKManager::ComputeCandidateError(maths::MatrixNxM& work, Layer* nextLayer, double* split)
+{
+    double sum = 0.0;
+    double position = 0.0;
+    double orientation = 0.0;
     for (Effector* effector : m_SolvedEffectors) {
         if (nextLayer != nullptr && effector->GetLayerIndex() == nextLayer->GetLevel()) {
             effector->ComputeTaskOnly(work);
@@ -379,6 +420,14 @@ double IKManager::ComputeCandidateError(maths::MatrixNxM& work, Layer* nextLayer
         }
         const double d = EffectorDistance(effector);
         sum += effector->GetWeight() * d * d;
+        if (split != nullptr) {
+            const bool isPosition = dynamic_cast<const PositionEffector*>(effector) != nullptr;
+            (isPosition ? position : orientation) += effector->GetWeight() * d * d;
+        }
+    }
+    if (split != nullptr) {
+        split[0] = std::sqrt(position);
+        split[1] = std::sqrt(orientation);
     }
     return std::sqrt(sum);
 }

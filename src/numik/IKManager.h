@@ -57,6 +57,11 @@ public:
     void SetIKMode(int mode);
     int GetIKMode() const { return m_Mode; }
     void SetMaxDamping(double damping) { m_MaxDamping = damping; }
+    // A second try at a solve the manager node's loop ended short of its targets while
+    // the error still fell: the multi-core steps also step out of a creep along weak
+    // singular directions (off by default, so that a first try is the plain solve).
+    void SetStepOutOfCreep(bool on) { m_StepOutOfCreep = on; }
+    bool GetStepOutOfCreep() const { return m_StepOutOfCreep; }
     double GetMaxDamping() const { return m_MaxDamping; }
     void SetJointWeights(const float* weights);
     const std::vector<float>& GetJointWeights() const { return m_JointWeights; }
@@ -87,9 +92,17 @@ public:
     // The same values into `out`, reusing its storage.
     void ReadJointParameters(maths::MatrixNxM& out) const;
     void SetJointParameters(const maths::MatrixNxM& parameters);
+    // Every joint node's parameters at full precision, and back: a pose to return to
+    // exactly, which the float vectors above cannot promise.
+    std::vector<double> SaveJointState() const;
+    void RestoreJointState(const std::vector<double>& state);
     void GetErrors(double& positionError, double& orientationError);
     double ComputeError() const;
-    double ComputeCandidateError(maths::MatrixNxM& work, Layer* nextLayer);
+    // The error of the effectors in the layers before `level` (higher priority).
+    double ComputeErrorAbove(int level) const;
+    // The error of every effector at the current pose, filling `work` with the next
+    // layer's task; with `split`, also the position and the orientation errors apart.
+    double ComputeCandidateError(maths::MatrixNxM& work, Layer* nextLayer, double* split = nullptr);
 
     // Solving.
     void Solve(double tolerance, bool multiFrame);
@@ -158,15 +171,16 @@ public:
 
 private:
     class FrameCopy;
+    class FrameRuns;
 
     // One frame's multi-core step on this manager's joints and effectors, from that
     // frame's parameters, Jacobians and tasks (which may belong to another manager).
     maths::MatrixNxM SolveFrameStep(const maths::MatrixNxM& parameters, const FrameLayerMatrices& jacobians,
         const FrameLayerMatrices& tasks, maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance);
-    // Every frame's step into the frame steps: runs of frames on private copies of the
-    // solver, one per processor, and the last run on this manager, so that what the step
-    // leaves in it is what the last frame leaves.
-    void SolveFrameSteps(double tolerance);
+    // Work of one frame's multi-core step, in the units of the parallel work threshold.
+    double FrameStepWork() const;
+    // Every frame's step into the frame steps, each run of frames on the solver `runs` gives it.
+    void SolveFrameSteps(FrameRuns& runs, double tolerance);
     void ResetWeightSums();
     void ClearLayers();
     void ClearLayerRows();
@@ -192,6 +206,7 @@ private:
     scene::BaseNode* m_TopologicalRoot = nullptr;
     int m_Mode = 0;
     double m_MaxDamping = 10.0;
+    bool m_StepOutOfCreep = false;
     int m_RefPoseMode = 0;
     maths::MatrixNxM m_RefPose;
     maths::MatrixNxM m_RefPoseDelta;
@@ -230,9 +245,8 @@ struct threaddata {
     const maths::MatrixNxM* sharedU = nullptr;
     const maths::MatrixNxM* sharedS = nullptr;
     const maths::MatrixNxM* sharedV = nullptr;
-    maths::MatrixNxM* U = nullptr;
+    // The candidate's own singular values, damped; U and V are the shared ones.
     maths::MatrixNxM* S = nullptr;
-    maths::MatrixNxM* V = nullptr;
     const maths::MatrixNxM* task = nullptr;
     maths::MatrixNxM* pseudoInverse = nullptr;
     maths::MatrixNxM* step = nullptr;
@@ -252,13 +266,22 @@ struct CutDirectionEscape {
     double error = 0.0;
     // Out: empty, or the step along a cut direction to add to the layer's step.
     maths::MatrixNxM step;
+    // In: whether a step that creeps is stepped out of too (IKManager::SetStepOutOfCreep).
+    bool leaveCreep = false;
+    // The layers searched so far in this step: the index of the next one.
+    int layersSearched = 0;
 };
 
 // Chooses one layer's damping among ten candidates by the error each leaves. With
-// `escape`, a step that would leave the error above the tolerance and fall by less than
-// a hundredth of it (where the manager node stops iterating) while a direction was cut
-// off is lengthened along that direction when that lowers the error; nothing else
-// changes.
+// `escape`, a solve that would end short of its targets is stepped out of its stall, and
+// nothing else changes: where the best candidate would leave this layer and the ones above
+// above the tolerance and lower their error by less than a hundredth of it (where the
+// manager node stops iterating) while a direction was cut off, the chosen step is
+// lengthened along that direction when that lowers the error; where the last layer's
+// chosen step would make the manager node stop short of its targets, the same is tried
+// along the weak directions (a kept singular value under a fifth of the largest); with
+// `leaveCreep`, also where the chosen step lowers the error by less than a tenth. A step
+// below the first layer is never bought with the error of the layers above.
 void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double maxDamping, double reach,
     maths::MatrixNxM& pseudoInverse, maths::MatrixNxM& projector, IKManager* manager, const maths::MatrixNxM& dq,
     double tolerance, Layer* nextLayer, CutDirectionEscape* escape = nullptr);

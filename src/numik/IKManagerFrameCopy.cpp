@@ -6,6 +6,8 @@
 #include "numik/Node3d.h"
 #include "numik/OrientationEffector.h"
 #include "numik/PositionEffector.h"
+#include "numik/ProcessorCount.h"
+#include "numik/WorkerPool.h"
 
 #include "scene/Transform.h"
 #include "skeleton/Joint.h"
@@ -116,6 +118,53 @@ IKManager::FrameCopy::~FrameCopy()
     m_Manager->m_Effectors.clear();
     m_Manager->m_SolvedEffectors.clear();
     m_Manager.reset();
+}
+
+IKManager::FrameRuns::FrameRuns(IKManager& shared, double frameWork)
+    : m_Shared(shared)
+    , m_Ranges(FrameRanges(shared.m_FrameCount, ParallelThreads(shared.m_FrameCount, frameWork)))
+{
+    if (m_Ranges.size() <= 1) {
+        return;
+    }
+    // The copies only read the manager, which nothing changes meanwhile, so they are made
+    // side by side.
+    m_Copies.resize(m_Ranges.size() - 1);
+    if (shared.m_Workers == nullptr) {
+        shared.m_Workers = std::make_unique<WorkerPool>();
+    }
+    shared.m_Workers->Run(static_cast<int>(m_Copies.size()), GetProcessorCount() - 1,
+        [this](int r) { m_Copies[r] = std::make_unique<FrameCopy>(m_Shared); });
+    for (const std::unique_ptr<FrameCopy>& copy : m_Copies) {
+        if (!copy->IsComplete()) {
+            m_Copies.clear();
+            m_Ranges.assign(1, { 0, shared.m_FrameCount });
+            return;
+        }
+    }
+}
+
+IKManager::FrameRuns::~FrameRuns() = default;
+
+void IKManager::FrameRuns::Run(const std::function<void(IKManager& solver, int first, int end)>& pass, bool release)
+{
+    if (m_Ranges.size() <= 1) {
+        for (const auto& [first, end] : m_Ranges) {
+            pass(m_Shared, first, end);
+        }
+        return;
+    }
+    // The runs already use every processor: whatever a pass runs in parallel stays on its
+    // own thread.
+    m_Shared.m_SectionsInline = true;
+    m_Shared.m_Workers->Run(static_cast<int>(m_Ranges.size()), GetProcessorCount() - 1, [this, &pass, release](int r) {
+        const bool last = static_cast<std::size_t>(r) + 1 == m_Ranges.size();
+        pass(last ? m_Shared : m_Copies[r]->Manager(), m_Ranges[r].first, m_Ranges[r].second);
+        if (release && !last) {
+            m_Copies[r].reset();
+        }
+    });
+    m_Shared.m_SectionsInline = false;
 }
 
 } // namespace velk::numik

@@ -327,19 +327,34 @@ maths::MatrixNxM IKManager::SolveFrames(double tolerance)
     maths::MatrixNxM result(n, 1);
     ResetWeightSums();
     EnsureFrameStorage();
-    for (int i = 0; i < m_FrameCount; ++i) {
-        SetPoseAndRefresh(m_FrameParameters[i]);
-        for (const Node3d* node : m_Joints) {
-            if (node->GetJoint() != nullptr) {
-                SetFrameJointTransforms(i, node->GetJoint(), anatomy::WorldMatrixOf(node->GetJoint()),
-                    anatomy::LocalMatrixOf(node->GetJoint()));
+    // In the multi-core mode the frames' steps pay for a solver per processor, which then
+    // also poses the frames before and after the step; a run's solver stands for this
+    // manager's joints position by position.
+    FrameRuns runs(*this, m_Mode == 1 ? FrameStepWork() : 0.0);
+    const bool onRuns = runs.Count() > 1;
+    runs.Run([this, onRuns](IKManager& solver, int first, int end) {
+        for (int i = first; i < end; ++i) {
+            solver.SetPoseAndRefresh(m_FrameParameters[i]);
+            for (std::size_t k = 0; k < m_Joints.size(); ++k) {
+                skeleton::Joint* joint = solver.m_Joints[k]->GetJoint();
+                if (joint != nullptr) {
+                    SetFrameJointTransforms(
+                        i, m_Joints[k]->GetJoint(), anatomy::WorldMatrixOf(joint), anatomy::LocalMatrixOf(joint));
+                }
             }
         }
+        // A frame's Jacobians and tasks read only that frame's matrices, so a run makes its
+        // own at once, without a hand-off of its own.
+        if (onRuns) {
+            ComputeFrameRange(first, end, this);
+        }
+    });
+    if (!onRuns) {
+        ComputeFrameJacobiansAndTasks();
     }
-    ComputeFrameJacobiansAndTasks();
     SetPoseAndRefresh(q0);
     if (m_Mode == 1) {
-        SolveFrameSteps(tolerance);
+        SolveFrameSteps(runs, tolerance);
         if (ValidFrame(m_CurrentFrame)) {
             result = m_FrameSteps[m_CurrentFrame];
         }
@@ -349,30 +364,45 @@ maths::MatrixNxM IKManager::SolveFrames(double tolerance)
         maths::MatrixNxM start(n, 1);
         result = SolveStepSerial(P, start);
     }
-    for (int i = 0; i < m_FrameCount; ++i) {
-        if (m_FrameSteps[i].GetRows() == n) {
-            m_FrameParameters[i] += m_FrameSteps[i];
-        }
-        SetPoseAndRefresh(m_FrameParameters[i]);
-        for (const Node3d* node : m_Joints) {
-            skeleton::Joint* joint = node->GetJoint();
-            if (joint == nullptr) {
-                continue;
+    // Each run frees its copy once its frames are published.
+    const auto publish = [this, n](IKManager& solver, int first, int end) {
+        for (int i = first; i < end; ++i) {
+            if (m_FrameSteps[i].GetRows() == n) {
+                m_FrameParameters[i] += m_FrameSteps[i];
             }
-            const maths::Matrix4x4 world = anatomy::WorldMatrixOf(joint);
-            const maths::Matrix4x4 local = anatomy::LocalMatrixOf(joint);
-            SetFrameOutputTransforms(i, GetJointName(joint), world, local, ParentWorldMatrix(joint));
-            SetFrameJointTransforms(i, joint, world, local);
+            solver.SetPoseAndRefresh(m_FrameParameters[i]);
+            for (std::size_t k = 0; k < m_Joints.size(); ++k) {
+                skeleton::Joint* joint = solver.m_Joints[k]->GetJoint();
+                if (joint == nullptr) {
+                    continue;
+                }
+                const skeleton::Joint* shared = m_Joints[k]->GetJoint();
+                const maths::Matrix4x4 world = anatomy::WorldMatrixOf(joint);
+                const maths::Matrix4x4 local = anatomy::LocalMatrixOf(joint);
+                SetFrameOutputTransforms(i, GetJointName(shared), world, local, ParentWorldMatrix(joint));
+                SetFrameJointTransforms(i, shared, world, local);
+            }
         }
-    }
+    };
+    runs.Run(publish, true);
     SetPoseAndRefresh(q0);
     return result;
 }
 
-void IKManager::SolveFrameSteps(double tolerance)
+double IKManager::FrameStepWork() const
+{
+    // A frame's step poses the skeleton for each damping candidate of each layer and
+    // multiplies out the candidates' pseudo-inverses.
+    const double n2 = static_cast<double>(m_NbParameters) * m_NbParameters;
+    return static_cast<double>(m_Layers.size()) * kDampingCandidates
+        * (400.0 * static_cast<double>(m_Joints.size()) + 6.0 * static_cast<double>(m_SolvedEffectors.size()) * n2);
+}
+
+void IKManager::SolveFrameSteps(FrameRuns& runs, double tolerance)
 {
     const unsigned n = static_cast<unsigned>(m_NbParameters);
-    auto solveRange = [this, n, tolerance](IKManager& solver, int first, int end) {
+    // The runs only read the frame data, and each writes the steps of its own frames.
+    runs.Run([this, n, tolerance](IKManager& solver, int first, int end) {
         for (int i = first; i < end; ++i) {
             // Every frame starts from the full space and a zero step of its own.
             maths::MatrixNxM P(n, static_cast<int>(n));
@@ -381,34 +411,7 @@ void IKManager::SolveFrameSteps(double tolerance)
             m_FrameSteps[i] = solver.SolveFrameStep(
                 m_FrameParameters[i], m_FrameJacobians[i], m_FrameTasks[i], P, start, tolerance);
         }
-    };
-    // A frame's step poses the skeleton for each damping candidate of each layer and
-    // multiplies out the candidates' pseudo-inverses.
-    const double n2 = static_cast<double>(n) * n;
-    const double frameWork = static_cast<double>(m_Layers.size()) * kDampingCandidates
-        * (400.0 * static_cast<double>(m_Joints.size()) + 6.0 * static_cast<double>(m_SolvedEffectors.size()) * n2);
-    const std::vector<std::pair<int, int>> ranges = FrameRanges(m_FrameCount, ParallelThreads(m_FrameCount, frameWork));
-    std::vector<std::unique_ptr<FrameCopy>> copies;
-    bool complete = ranges.size() > 1;
-    for (std::size_t r = 0; complete && r + 1 < ranges.size(); ++r) {
-        copies.push_back(std::make_unique<FrameCopy>(*this));
-        complete = copies.back()->IsComplete();
-    }
-    if (!complete) {
-        solveRange(*this, 0, m_FrameCount);
-        return;
-    }
-    if (m_Workers == nullptr) {
-        m_Workers = std::make_unique<WorkerPool>();
-    }
-    // The last run, with the last frame, stays on this manager. The workers only read
-    // the frame data, and each writes the steps of its own frames.
-    m_SectionsInline = true;
-    m_Workers->Run(static_cast<int>(ranges.size()), GetProcessorCount() - 1, [&](int r) {
-        const bool last = static_cast<std::size_t>(r) + 1 == ranges.size();
-        solveRange(last ? *this : copies[r]->Manager(), ranges[r].first, ranges[r].second);
     });
-    m_SectionsInline = false;
 }
 
 maths::MatrixNxM IKManager::SolveFrameStepMultiCore(

@@ -13,22 +13,15 @@ namespace velk::numik {
 void ComputeCandidate(threaddata* data)
 {
     // Each thread keeps its own work matrices, so a candidate allocates nothing once the
-    // sizes have been seen.
+    // sizes have been seen. Damping changes only the singular values: the candidate damps
+    // its own copy of S and composes with the shared U and V, which stay as decomposed
+    // (the projector is made from them once, by the search).
     thread_local ComposeScratch scratch;
-    *data->U = *data->sharedU;
     *data->S = *data->sharedS;
-    *data->V = *data->sharedV;
     const double lambda = DampingForBound(data->dampingBound, *data->smallest);
     DampSingularValues(*data->S, lambda);
-    ComposePseudoInverseInto(*data->U, *data->S, *data->V, *data->transposed, *data->pseudoInverse, scratch);
-    maths::MatrixNxM& cleared = *data->transposed ? *data->U : *data->V;
-    for (int c = 0; c < cleared.GetCols(); ++c) {
-        if (static_cast<unsigned>(c) < data->S->GetRows() && (*data->S)[c][c] == 0.0f) {
-            for (unsigned r = 0; r < cleared.GetRows(); ++r) {
-                cleared[r][c] = 0.0f;
-            }
-        }
-    }
+    ComposePseudoInverseInto(
+        *data->sharedU, *data->S, *data->sharedV, *data->transposed, *data->pseudoInverse, scratch);
     MultiplyInto(*data->pseudoInverse, *data->task, *data->step, scratch.t);
 }
 
@@ -43,13 +36,18 @@ struct SearchState {
     maths::MatrixNxM q0;
     maths::MatrixNxM trial;
     threaddata records[IKManager::kDampingCandidates];
-    maths::MatrixNxM ownU[IKManager::kDampingCandidates];
     maths::MatrixNxM ownS[IKManager::kDampingCandidates];
-    maths::MatrixNxM ownV[IKManager::kDampingCandidates];
     maths::MatrixNxM inverses[IKManager::kDampingCandidates];
     maths::MatrixNxM steps[IKManager::kDampingCandidates];
     maths::MatrixNxM work[IKManager::kDampingCandidates];
     double errors[IKManager::kDampingCandidates] = {};
+    // The candidate each one repeats (itself when it is formed), and the formed ones.
+    int twin[IKManager::kDampingCandidates] = {};
+    int formed[IKManager::kDampingCandidates] = {};
+    // Position and orientation errors at the entry pose and after each candidate, for the
+    // last layer's test of whether the manager node would go on.
+    double startSplit[2] = {};
+    double splits[IKManager::kDampingCandidates][2] = {};
     ComposeScratch scratch;
     maths::MatrixNxM direction;
     maths::MatrixNxM projected;
@@ -63,11 +61,26 @@ struct SearchState {
 // to the bend a target a few centimetres closer than full reach asks for.
 constexpr double kEscapeLengths[] = { 0.03125, 0.0625, 0.125, 0.25, 0.5, 1.0 };
 
+// Gives `work` the shape of the next layer's task, zeroed: the effectors of that layer
+// fill their rows in it at a trial pose.
+void PrepareWork(maths::MatrixNxM& work, const Layer* nextLayer)
+{
+    if (nextLayer == nullptr) {
+        return;
+    }
+    const unsigned rows = nextLayer->GetTask().GetRows();
+    if (work.GetRows() != rows || work.GetCols() != 1) {
+        work = maths::MatrixNxM(rows, 1);
+    }
+    work.SetZero();
+}
+
 // Sets the pose q0 + dq + step (+ extra) and returns the error there, filling `work`
 // for the next layer as a candidate's evaluation does.
 double TrialError(SearchState& s, IKManager& manager, const maths::MatrixNxM& dq, const maths::MatrixNxM& step,
-    const maths::MatrixNxM* extra, maths::MatrixNxM& work, Layer* nextLayer)
+    const maths::MatrixNxM* extra, maths::MatrixNxM& work, Layer* nextLayer, double* split = nullptr)
 {
+    PrepareWork(work, nextLayer);
     // (q0 + dq) + step, element by element, as the sum of the three would be formed.
     s.trial = s.q0;
     s.trial += dq;
@@ -77,7 +90,22 @@ double TrialError(SearchState& s, IKManager& manager, const maths::MatrixNxM& dq
     }
     manager.SetJointParameters(s.trial);
     manager.Refresh();
-    return manager.ComputeCandidateError(work, nextLayer);
+    return manager.ComputeCandidateError(work, nextLayer, split);
+}
+
+// Sets the pose q0 + dq (+ step) and returns the error of the effectors of the layers up
+// to `level` (the layers below have no say in this layer's step).
+double ErrorThrough(
+    SearchState& s, IKManager& manager, const maths::MatrixNxM& dq, const maths::MatrixNxM* step, int level)
+{
+    s.trial = s.q0;
+    s.trial += dq;
+    if (step != nullptr) {
+        s.trial += *step;
+    }
+    manager.SetJointParameters(s.trial);
+    manager.Refresh();
+    return manager.ComputeErrorAbove(level + 1);
 }
 
 bool HasCutDirection(const maths::MatrixNxM& S)
@@ -90,18 +118,38 @@ bool HasCutDirection(const maths::MatrixNxM& S)
     return false;
 }
 
+// Bound under which a kept singular value counts as weak: a fifth of the largest. Along
+// such a direction (an elbow a few degrees from straight) the candidates help little:
+// without damping the step overshoots far, and the first damped candidate already removes
+// most of it, so the error can come to a standstill short of the target.
+double WeakSingularBound(const maths::MatrixNxM& S)
+{
+    double largest = 0.0;
+    for (int i = 0; i < S.GetCols() && static_cast<unsigned>(i) < S.GetRows(); ++i) {
+        largest = std::max(largest, static_cast<double>(S[i][i]));
+    }
+    return largest / 5.0;
+}
+
 // Tries the chosen step lengthened both ways along every cut direction the higher layers
-// leave free; keeps the one that lowers the error most, when one does.
+// leave free, and along every kept one under `weakBelow`; keeps the one that lowers the
+// error of this layer and the ones above most (from `chosenError`), when one does. Below
+// the first layer an escape may not buy its gain from the layers above: their error may
+// not grow past what the chosen step leaves them.
 void EscapeAlongCutDirections(SearchState& s, IKManager& manager, const maths::MatrixNxM& dq, int chosen,
-    bool transposed, Layer* nextLayer, CutDirectionEscape& escape)
+    bool transposed, Layer* nextLayer, double weakBelow, double chosenError, CutDirectionEscape& escape)
 {
     const maths::MatrixNxM& W = transposed ? s.U : s.V;
     const unsigned n = W.GetRows();
     const maths::MatrixNxM* P = escape.projector;
     const bool useProjector = P != nullptr && P->GetRows() == n && static_cast<unsigned>(P->GetCols()) == n;
-    double best = escape.error;
+    const int level = escape.layersSearched;
+    const double aboveBound = level > 0 ? ErrorThrough(s, manager, dq, &s.steps[chosen], level - 1) + 1e-6 : 0.0;
+    double best = chosenError;
+    double bestTotal = escape.error;
     for (int c = 0; c < W.GetCols() && static_cast<unsigned>(c) < s.S.GetRows(); ++c) {
-        if (s.S[c][c] != 0.0f) {
+        const double value = s.S[c][c];
+        if (value != 0.0 && !(value < weakBelow)) {
             continue;
         }
         if (s.direction.GetRows() != n || s.direction.GetCols() != 1) {
@@ -123,10 +171,15 @@ void EscapeAlongCutDirections(SearchState& s, IKManager& manager, const maths::M
         for (const double escapeLength : kEscapeLengths) {
             for (const double sign : { 1.0, -1.0 }) {
                 s.escapeStep = s.projected * static_cast<float>(sign * escapeLength / length);
-                const double error
+                const double total
                     = TrialError(s, manager, dq, s.steps[chosen], &s.escapeStep, s.escapeWork, nextLayer);
+                if (level > 0 && manager.ComputeErrorAbove(level) > aboveBound) {
+                    continue;
+                }
+                const double error = nextLayer != nullptr ? manager.ComputeErrorAbove(level + 1) : total;
                 if (best > error && std::fabs(best - error) > 1e-6) {
                     best = error;
+                    bestTotal = total;
                     escape.step = s.escapeStep;
                     std::swap(s.bestEscapeWork, s.escapeWork);
                 }
@@ -134,10 +187,65 @@ void EscapeAlongCutDirections(SearchState& s, IKManager& manager, const maths::M
         }
     }
     if (escape.step.GetRows() > 0) {
-        escape.error = best;
+        escape.error = bestTotal;
         if (nextLayer != nullptr) {
             nextLayer->GetTask() = s.bestEscapeWork;
         }
+    }
+}
+
+// A chosen step that lowers the error by less than this share of it creeps.
+constexpr double kCreepingShare = 0.1;
+
+// The manager node's rule for going on after a step from the errors `before` to `after`
+// (position, orientation), and what it counts as reached; its orientation bounds are
+// constants of its own.
+constexpr double kNodeOrientationBound = 0.01;
+constexpr double kNodeOrientationMove = 1e-4;
+
+bool NodeStopsShort(const double before[2], const double after[2], double tolerance)
+{
+    const bool goesOn = (after[0] > tolerance && std::fabs(after[0] - before[0]) > 0.01 * tolerance)
+        || (after[1] > kNodeOrientationBound && std::fabs(after[1] - before[1]) > kNodeOrientationMove);
+    const bool reached = after[0] <= tolerance && after[1] <= kNodeOrientationBound;
+    return !goesOn && !reached;
+}
+
+// After a layer's candidates, two ways out of a solve that would end short of its targets:
+// - where even the best candidate would leave this layer and the ones above short of the
+//   tolerance and lower their error by less than the manager node needs to go on, a step
+//   along the cut directions;
+// - where, after the last layer, the chosen step would make the manager node stop short
+//   of its targets, or, on a second try (IKManager::SetStepOutOfCreep), where it lowers the
+//   error by less than a tenth, a step along the weak or cut directions.
+// The candidates' errors are of every effector; a layer with layers below it weighs only
+// its own and the ones above.
+void Escape(SearchState& s, IKManager& manager, const maths::MatrixNxM& dq, int bestIndex, int chosen, bool transposed,
+    Layer* nextLayer, double tolerance, CutDirectionEscape& escape)
+{
+    const int level = escape.layersSearched;
+    double start = escape.error;
+    double best = s.errors[bestIndex];
+    double chosenError = s.errors[chosen];
+    escape.step = maths::MatrixNxM();
+    escape.error = s.errors[chosen];
+    const bool cut = HasCutDirection(s.S);
+    if (best >= tolerance && nextLayer != nullptr && (cut || escape.leaveCreep)) {
+        start = ErrorThrough(s, manager, dq, nullptr, level);
+        best = ErrorThrough(s, manager, dq, &s.steps[bestIndex], level);
+        chosenError = ErrorThrough(s, manager, dq, &s.steps[chosen], level);
+    }
+    if (cut && best >= tolerance && start - best < 0.01 * tolerance) {
+        EscapeAlongCutDirections(s, manager, dq, chosen, transposed, nextLayer, 0.0, chosenError, escape);
+    }
+    if (escape.step.GetRows() > 0) {
+        return;
+    }
+    const bool stopsShort = nextLayer == nullptr && NodeStopsShort(s.startSplit, s.splits[chosen], tolerance);
+    const bool creeps = escape.leaveCreep && best >= tolerance && start - chosenError < kCreepingShare * start;
+    if (stopsShort || creeps) {
+        EscapeAlongCutDirections(
+            s, manager, dq, chosen, transposed, nextLayer, WeakSingularBound(s.S), chosenError, escape);
     }
 }
 
@@ -163,9 +271,7 @@ void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double 
         record.sharedU = &s.U;
         record.sharedS = &s.S;
         record.sharedV = &s.V;
-        record.U = &s.ownU[k];
         record.S = &s.ownS[k];
-        record.V = &s.ownV[k];
         record.task = &e;
         record.pseudoInverse = &s.inverses[k];
         record.step = &s.steps[k];
@@ -176,21 +282,44 @@ void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double 
     const double k = std::min<double>(A.GetRows(), A.GetCols());
     const double m = std::max<double>(A.GetRows(), A.GetCols());
     const double candidateWork = 2.0 * (k * k * k + k * k * m + m) + m * k + 2.0 * k * k;
-    threaddata* records = s.records;
-    manager->RunParallel(N, candidateWork, [records](int c) { ComputeCandidate(&records[c]); });
-
-    if (nextLayer != nullptr) {
-        for (maths::MatrixNxM& w : s.work) {
-            if (w.GetRows() != nextLayer->GetTask().GetRows() || w.GetCols() != 1) {
-                w = maths::MatrixNxM(nextLayer->GetTask().GetRows(), 1);
+    // Candidates whose bounds give the same damping (none, for every bound under the
+    // smallest kept singular value) have the same pseudo-inverse and step to the bit, and
+    // a trial pose depends on its parameters alone: each is formed and tried once.
+    int distinct = 0;
+    for (int c = 0; c < N; ++c) {
+        const double lambda = DampingForBound(s.records[c].dampingBound, smallest);
+        s.twin[c] = c;
+        for (int t = 0; t < c; ++t) {
+            if (s.twin[t] == t && DampingForBound(s.records[t].dampingBound, smallest) == lambda) {
+                s.twin[c] = t;
+                break;
             }
-            w.SetZero();
         }
+        if (s.twin[c] == c) {
+            s.formed[distinct++] = c;
+        }
+    }
+    threaddata* records = s.records;
+    const int* formed = s.formed;
+    manager->RunParallel(distinct, candidateWork, [records, formed](int i) { ComputeCandidate(&records[formed[i]]); });
+
+    const bool split = escape != nullptr && nextLayer == nullptr;
+    if (split) {
+        manager->ComputeCandidateError(s.work[0], nullptr, s.startSplit);
     }
     double best = 10000.0;
     int chosen = 0;
     for (int c = 0; c < N; ++c) {
-        const double error = TrialError(s, *manager, dq, s.steps[c], nullptr, s.work[c], nextLayer);
+        const int t = s.twin[c];
+        if (t != c) {
+            s.steps[c] = s.steps[t];
+            s.work[c] = s.work[t];
+            s.splits[c][0] = s.splits[t][0];
+            s.splits[c][1] = s.splits[t][1];
+        }
+        const double error = t != c
+            ? s.errors[t]
+            : TrialError(s, *manager, dq, s.steps[c], nullptr, s.work[c], nextLayer, split ? s.splits[c] : nullptr);
         s.errors[c] = error;
         if (best > error && std::fabs(best - error) > 1e-6) {
             best = error;
@@ -200,21 +329,18 @@ void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double 
     if (nextLayer != nullptr) {
         nextLayer->GetTask() = s.work[chosen];
     }
+    const int bestIndex = chosen;
     // Even the best candidate misses: one step more damping.
     if (best >= tolerance && chosen < N - 1) {
         ++chosen;
     }
     if (escape != nullptr) {
-        escape->step = maths::MatrixNxM();
-        const double start = escape->error;
-        escape->error = s.errors[chosen];
-        if (best >= tolerance && start - best < 0.01 * tolerance && HasCutDirection(s.S)) {
-            EscapeAlongCutDirections(s, *manager, dq, chosen, transposed, nextLayer, *escape);
-        }
+        Escape(s, *manager, dq, bestIndex, chosen, transposed, nextLayer, tolerance, *escape);
+        ++escape->layersSearched;
     }
     manager->SetJointParameters(s.q0);
     manager->Refresh();
-    pseudoInverse = s.inverses[chosen];
+    pseudoInverse = s.inverses[s.twin[chosen]];
     RowSpaceProjectorInto(s.U, s.S, s.V, transposed, projector, s.scratch);
 }
 
@@ -226,6 +352,7 @@ maths::MatrixNxM IKManager::SolveStepMultiCore(maths::MatrixNxM& P, maths::Matri
     CutDirectionEscape escape;
     escape.projector = &P;
     escape.error = ComputeError();
+    escape.leaveCreep = m_StepOutOfCreep;
     for (std::size_t l = 0; l < m_Layers.size(); ++l) {
         Layer* layer = m_Layers[l];
         Layer* next = l + 1 < m_Layers.size() ? m_Layers[l + 1] : nullptr;

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace velk::numik {
 
 namespace {
@@ -80,23 +84,79 @@ void MultiplyRows(const maths::MatrixNxM& a, const float* bt, unsigned btRows, m
     }
 }
 
+// out (rows of a x width) = a b for b laid out row by row, `width` values a row: each
+// element as MultiplyRows forms it. Four elements of a row of out are formed side by side
+// in the lanes of a vector, each lane with the very operations, in the same order, of
+// the one-by-one loop, so the bits are the same.
+void MultiplyColumns(const maths::MatrixNxM& a, const float* b, unsigned width, maths::MatrixNxM& out)
+{
+    const unsigned inner = static_cast<unsigned>(a.GetCols());
+    const unsigned groups = inner / 4;
+    Shape(out, a.GetRows(), static_cast<int>(width));
+    for (unsigned i = 0; i < a.GetRows(); ++i) {
+        const float* x = a[i];
+        float* o = out[i];
+        unsigned j = 0;
+#ifdef __SSE2__
+        for (; j + 4 <= width; j += 4) {
+            __m128d low = _mm_setzero_pd();
+            __m128d high = _mm_setzero_pd();
+            for (unsigned g = 0; g < groups; ++g) {
+                const float* y = b + static_cast<std::size_t>(g) * 4 * width + j;
+                __m128 group = _mm_mul_ps(_mm_set1_ps(x[4 * g]), _mm_loadu_ps(y));
+                group = _mm_add_ps(group, _mm_mul_ps(_mm_set1_ps(x[4 * g + 1]), _mm_loadu_ps(y + width)));
+                group = _mm_add_ps(group, _mm_mul_ps(_mm_set1_ps(x[4 * g + 2]), _mm_loadu_ps(y + 2 * width)));
+                group = _mm_add_ps(group, _mm_mul_ps(_mm_set1_ps(x[4 * g + 3]), _mm_loadu_ps(y + 3 * width)));
+                low = _mm_add_pd(low, _mm_cvtps_pd(group));
+                high = _mm_add_pd(high, _mm_cvtps_pd(_mm_movehl_ps(group, group)));
+            }
+            for (unsigned k = groups * 4; k < inner; ++k) {
+                const __m128 product
+                    = _mm_mul_ps(_mm_set1_ps(x[k]), _mm_loadu_ps(b + static_cast<std::size_t>(k) * width + j));
+                low = _mm_add_pd(low, _mm_cvtps_pd(product));
+                high = _mm_add_pd(high, _mm_cvtps_pd(_mm_movehl_ps(product, product)));
+            }
+            _mm_storeu_ps(o + j, _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
+        }
+#endif
+        for (; j < width; ++j) {
+            double sum = 0.0;
+            for (unsigned g = 0; g < groups; ++g) {
+                const float* y = b + static_cast<std::size_t>(g) * 4 * width + j;
+                const float group = x[4 * g] * y[0] + x[4 * g + 1] * y[width] + x[4 * g + 2] * y[2 * width]
+                    + x[4 * g + 3] * y[3 * width];
+                sum += group;
+            }
+            for (unsigned k = groups * 4; k < inner; ++k) {
+                sum += x[k] * b[static_cast<std::size_t>(k) * width + j];
+            }
+            o[j] = static_cast<float>(sum);
+        }
+    }
+}
+
 } // namespace
 
 void MultiplyInto(
-    const maths::MatrixNxM& a, const maths::MatrixNxM& b, maths::MatrixNxM& out, maths::MatrixNxM& scratch)
+    const maths::MatrixNxM& a, const maths::MatrixNxM& b, maths::MatrixNxM& out, maths::MatrixNxM& /*scratch*/)
 {
     if (b.GetCols() == 1) {
         // A column is laid out as its own transpose.
         MultiplyRows(a, b.GetData(), 1, out);
         return;
     }
-    TransposeInto(b, scratch);
-    MultiplyRows(a, scratch.GetData(), scratch.GetRows(), out);
+    MultiplyColumns(a, b.GetData(), static_cast<unsigned>(b.GetCols()), out);
 }
 
 void MultiplyByTransposeInto(const maths::MatrixNxM& a, const maths::MatrixNxM& b, maths::MatrixNxM& out)
 {
-    MultiplyRows(a, b.GetData(), b.GetRows(), out);
+    if (b.GetRows() < 4) {
+        MultiplyRows(a, b.GetData(), b.GetRows(), out);
+        return;
+    }
+    thread_local maths::MatrixNxM columns;
+    TransposeInto(b, columns);
+    MultiplyColumns(a, columns.GetData(), static_cast<unsigned>(columns.GetCols()), out);
 }
 
 void MultiplyByProjectorInto(
@@ -126,11 +186,61 @@ void MultiplyByProjectorInto(
     }
 }
 
+namespace {
+
+bool AllFinite(const maths::MatrixNxM& m)
+{
+    const std::size_t count = static_cast<std::size_t>(m.GetRows()) * static_cast<unsigned>(m.GetCols());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(m.GetData()[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsDiagonal(const maths::MatrixNxM& S)
+{
+    for (unsigned r = 0; r < S.GetRows(); ++r) {
+        for (unsigned c = 0; c < static_cast<unsigned>(S.GetCols()); ++c) {
+            if (r != c && S[r][c] != 0.0f) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// out = V S as MultiplyInto forms it. For a diagonal S and finite values every dot product
+// is one float product among exact zeros, summed from +0: the product itself, or +0 when
+// it is zero. Only that product is formed then.
+void MultiplyByDiagonalInto(
+    const maths::MatrixNxM& V, const maths::MatrixNxM& S, maths::MatrixNxM& out, maths::MatrixNxM& scratch)
+{
+    const unsigned k = static_cast<unsigned>(S.GetCols());
+    if (static_cast<unsigned>(V.GetCols()) != S.GetRows() || S.GetRows() != k || !IsDiagonal(S) || !AllFinite(S)
+        || !AllFinite(V)) {
+        MultiplyInto(V, S, out, scratch);
+        return;
+    }
+    Shape(out, V.GetRows(), static_cast<int>(k));
+    for (unsigned r = 0; r < V.GetRows(); ++r) {
+        const float* v = V[r];
+        float* o = out[r];
+        for (unsigned c = 0; c < k; ++c) {
+            const float product = v[c] * S[c][c];
+            o[c] = product != 0.0f ? product : 0.0f;
+        }
+    }
+}
+
+} // namespace
+
 void ComposePseudoInverseInto(const maths::MatrixNxM& U, const maths::MatrixNxM& S, const maths::MatrixNxM& V,
     bool transposed, maths::MatrixNxM& out, ComposeScratch& scratch)
 {
     // V S U^T: S is diagonal, so it is its own transpose, and U^T's transpose is U.
-    MultiplyInto(V, S, scratch.vs, scratch.t);
+    MultiplyByDiagonalInto(V, S, scratch.vs, scratch.t);
     if (transposed) {
         MultiplyByTransposeInto(scratch.vs, U, scratch.product);
         TransposeInto(scratch.product, out);
@@ -210,18 +320,9 @@ void RowSpaceProjectorInto(const maths::MatrixNxM& U, const maths::MatrixNxM& S,
             }
         }
     }
-    // W W^T is symmetric to the bit: (i, j) and (j, i) multiply the same pairs in the
-    // same order. Each pair is formed once.
-    const unsigned n = W.GetRows();
-    const unsigned inner = static_cast<unsigned>(W.GetCols());
-    Shape(out, n, static_cast<int>(n));
-    for (unsigned i = 0; i < n; ++i) {
-        const float* x = W[i];
-        for (unsigned j = i; j < n; ++j) {
-            out[i][j] = static_cast<float>(maths::MatrixNxM::RowDot(x, W[j], inner));
-            out[j][i] = out[i][j];
-        }
-    }
+    // W W^T, each element the dot product of two rows of W as MatrixNxM forms it; (i, j)
+    // and (j, i) multiply the same pairs in the same order, so it is symmetric to the bit.
+    MultiplyByTransposeInto(W, W, out);
 }
 
 void DampedPseudoInverse(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double maxDamping, double reach,

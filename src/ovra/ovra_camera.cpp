@@ -20,7 +20,7 @@ float aspect_of(int width, int height)
     return height <= 0 ? 1.0f : static_cast<float>(width) / static_cast<float>(height);
 }
 
-engine::Vec4 point3(const float* p)
+engine::Vec4 position_of(const float* p)
 {
     return { p[0], p[1], p[2], 1.0f };
 }
@@ -47,9 +47,9 @@ int camera_create_perspective(float fov, int width, int height, float znear, flo
     camera->set_viewport({ 0, 0, width, height });
     camera->set_perspective(fov, aspect_of(width, height), znear, zfar);
     if (position)
-        camera->set_position(point3(position));
+        camera->set_position(position_of(position));
     if (lookat)
-        camera->set_lookat(point3(lookat));
+        camera->set_lookat(position_of(lookat));
     const auto access = write_access();
     return library().cameras.append(std::move(camera))->id();
 }
@@ -83,7 +83,7 @@ bool camera_set_view_params(int id, float* position, float* lookat)
     if (!camera)
         return false;
     if (position)
-        camera->set_position(point3(position));
+        camera->set_position(position_of(position));
     if (lookat)
         camera->set_lookat({ lookat[0], lookat[1], lookat[2], lookat[3] });
     return true;

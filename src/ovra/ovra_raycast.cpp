@@ -6,7 +6,7 @@ namespace ovra {
 
 namespace {
 
-engine::Vec3 point3(const float* p)
+engine::Vec3 vec3_of(const float* p)
 {
     return { p[0], p[1], p[2] };
 }
@@ -22,7 +22,7 @@ bool raycast_check_sphere_collision(int x, int y, int camera, float radius, floa
     if (!cam)
         return false;
     const engine::Ray ray = cam->ray_through_pixel(static_cast<float>(x), static_cast<float>(y));
-    return engine::ray_sphere(ray, point3(centre), radius);
+    return engine::ray_sphere(ray, vec3_of(centre), radius);
 }
 
 bool raycast_check_aabb_collision(int x, int y, int camera, float* corner_a, float* corner_b)
@@ -34,7 +34,7 @@ bool raycast_check_aabb_collision(int x, int y, int camera, float* corner_a, flo
     if (!cam)
         return false;
     const engine::Ray ray = cam->ray_through_pixel(static_cast<float>(x), static_cast<float>(y));
-    return engine::ray_aabb(ray, point3(corner_a), point3(corner_b));
+    return engine::ray_aabb(ray, vec3_of(corner_a), vec3_of(corner_b));
 }
 
 bool raycast_check_mesh_collision(int x, int y, int camera, int object, bool flag, float* hit, unsigned long long* face)

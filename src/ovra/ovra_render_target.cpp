@@ -27,14 +27,14 @@ int color_format_code(const char* name)
     return 3;
 }
 
-engine::Renderer* renderer()
+engine::Renderer* active_renderer()
 {
     return library().started_renderer();
 }
 
 RenderTarget* find_target(int id)
 {
-    engine::Renderer* r = renderer();
+    engine::Renderer* r = active_renderer();
     return r && id != 0 ? r->find_render_target(id) : nullptr;
 }
 
@@ -50,7 +50,7 @@ int render_target_create(unsigned long long width, unsigned long long height, un
     const char* format, bool flag1, bool flag2, bool flag3, int samples)
 {
     const auto access = write_access();
-    engine::Renderer* r = renderer();
+    engine::Renderer* r = active_renderer();
     if (!r || num_color_targets > 64)
         return 0;
     engine::ColorTargetSettings s;
@@ -68,14 +68,14 @@ int render_target_create(unsigned long long width, unsigned long long height, un
 int render_target_create_depth(unsigned long long width, unsigned long long height)
 {
     const auto access = write_access();
-    engine::Renderer* r = renderer();
+    engine::Renderer* r = active_renderer();
     return r ? r->add_render_target(engine::DepthRenderTarget::create(size32(width), size32(height))) : 0;
 }
 
 bool render_target_bind(int id)
 {
     const auto access = read_access();
-    engine::Renderer* r = renderer();
+    engine::Renderer* r = active_renderer();
     if (id == 0) {
         if (r)
             r->bind_default_framebuffer();
@@ -126,28 +126,28 @@ bool render_target_resolve_msaa(int src, int dst, unsigned long long a, unsigned
 bool render_target_kill(int id)
 {
     const auto access = write_access();
-    engine::Renderer* r = renderer();
+    engine::Renderer* r = active_renderer();
     return r && id != 0 && r->kill_render_target(id);
 }
 
 bool render_target_killall()
 {
     const auto access = write_access();
-    engine::Renderer* r = renderer();
+    engine::Renderer* r = active_renderer();
     return r && r->kill_all_render_targets();
 }
 
 void renderer_shadow_mapping_enable_zpass_states()
 {
     const auto access = read_access();
-    if (engine::Renderer* r = renderer())
+    if (engine::Renderer* r = active_renderer())
         engine::enable_zpass_states(*r);
 }
 
 void renderer_shadow_mapping_disable_zpass_states()
 {
     const auto access = read_access();
-    if (engine::Renderer* r = renderer())
+    if (engine::Renderer* r = active_renderer())
         engine::disable_zpass_states(*r);
 }
 
@@ -159,20 +159,20 @@ void renderer_shadow_mapping_prepare_light_pass(int render_target, unsigned int 
     const engine::GpuProgram* program = library().programs.find(gpu_program);
     if (!target || !camera || !program)
         return;
-    engine::prepare_light_pass(*renderer(), *target, unit, *camera);
+    engine::prepare_light_pass(*active_renderer(), *target, unit, *camera);
 }
 
 void renderer_shadow_mapping_finish_light_pass(int render_target, unsigned int unit)
 {
     const auto access = read_access();
     if (RenderTarget* target = find_target(render_target))
-        engine::finish_light_pass(*renderer(), *target, unit);
+        engine::finish_light_pass(*active_renderer(), *target, unit);
 }
 
 void renderer_set_depth_bias(bool on, float factor, float units)
 {
     const auto access = read_access();
-    if (engine::Renderer* r = renderer())
+    if (engine::Renderer* r = active_renderer())
         r->set_polygon_offset(on, factor, units);
 }
 

@@ -124,8 +124,13 @@ bool write_framebuffer(const char* path, bool flag)
         return false;
     GLint viewport[4] = { 0, 0, 0, 0 };
     glGetIntegerv(GL_VIEWPORT, viewport);
-    engine::Image image;
-    if (!image.create(viewport[2], viewport[3], 1, engine::PF_U8_RGB))
+    // Kept between calls: a playblast writes a picture per frame, and a fresh buffer of a few megabytes each time
+    // costs more in zeroing and first-touch page faults than the read-back itself. The read-back overwrites every
+    // byte, so a buffer of the same size needs no clearing.
+    thread_local engine::Image image;
+    if ((image.width != viewport[2] || image.height != viewport[3] || image.format != engine::PF_U8_RGB
+            || image.empty())
+        && !image.create(viewport[2], viewport[3], 1, engine::PF_U8_RGB))
         return false;
     GLint pack = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &pack);

@@ -25,7 +25,7 @@ constexpr Rgba kOpaqueBlack { 0.0f, 0.0f, 0.0f, 1.0f };
 constexpr Rgba kClear { 0.0f, 0.0f, 0.0f, 0.0f };
 constexpr float kPi = 3.14159265358979f;
 
-void SetVec4(int program, const char* name, const Rgba& value)
+void SetColourUniform(int program, const char* name, const Rgba& value)
 {
     float values[4] = { value[0], value[1], value[2], value[3] };
     ovra::gpu_program_set_uniform_4fv(program, name, values, 1);
@@ -72,13 +72,13 @@ void SetFlashlightMaterial(int program, const ShapeInstance& shape)
 {
     const float diffuseMap = BindDiffuseMap(shape, true);
     const bool grey = !gDisplayFlags.textures;
-    SetVec4(program, "MatAmbient", grey ? Grey(shape.m_Ambient) : shape.m_Ambient);
-    SetVec4(program, "MatDiffuse", grey ? Grey(shape.m_Diffuse) : shape.m_Diffuse);
-    SetVec4(program, "MatEmissive", grey ? Grey(shape.m_Emissive) : shape.m_Emissive);
-    SetVec4(program, "TextureUsage", { diffuseMap, 0.0f, 0.0f, 0.0f });
-    SetVec4(program, "MatAmbientFactor", shape.m_AmbientFactor);
-    SetVec4(program, "MatEmissiveFactor", shape.m_EmissiveFactor);
-    SetVec4(program, "uvTiling", shape.m_UvTiling);
+    SetColourUniform(program, "MatAmbient", grey ? Grey(shape.m_Ambient) : shape.m_Ambient);
+    SetColourUniform(program, "MatDiffuse", grey ? Grey(shape.m_Diffuse) : shape.m_Diffuse);
+    SetColourUniform(program, "MatEmissive", grey ? Grey(shape.m_Emissive) : shape.m_Emissive);
+    SetColourUniform(program, "TextureUsage", { diffuseMap, 0.0f, 0.0f, 0.0f });
+    SetColourUniform(program, "MatAmbientFactor", shape.m_AmbientFactor);
+    SetColourUniform(program, "MatEmissiveFactor", shape.m_EmissiveFactor);
+    SetColourUniform(program, "uvTiling", shape.m_UvTiling);
 }
 
 // Slots 0 to count - 1 bound on units 1 to count; the flags of the slots in use.
@@ -100,15 +100,15 @@ std::array<float, 5> BindMaps(const ShapeInstance& shape, int count)
 void SetLitMaterial(int program, const ShapeInstance& shape, bool first)
 {
     const std::array<float, 5> used = BindMaps(shape, 4);
-    SetVec4(program, "TextureUsage", { used[0], used[1], used[2], used[3] });
-    SetVec4(program, "MatAmbient", first ? shape.m_Ambient : kOpaqueBlack);
-    SetVec4(program, "MatAmbientFactor", shape.m_AmbientFactor);
-    SetVec4(program, "MatDiffuse", shape.m_Diffuse);
-    SetVec4(program, "MatSpecular", shape.m_Specular);
-    SetVec4(program, "MatEmissive", first ? shape.m_Emissive : kOpaqueBlack);
-    SetVec4(program, "MatEmissiveFactor", shape.m_EmissiveFactor);
+    SetColourUniform(program, "TextureUsage", { used[0], used[1], used[2], used[3] });
+    SetColourUniform(program, "MatAmbient", first ? shape.m_Ambient : kOpaqueBlack);
+    SetColourUniform(program, "MatAmbientFactor", shape.m_AmbientFactor);
+    SetColourUniform(program, "MatDiffuse", shape.m_Diffuse);
+    SetColourUniform(program, "MatSpecular", shape.m_Specular);
+    SetColourUniform(program, "MatEmissive", first ? shape.m_Emissive : kOpaqueBlack);
+    SetColourUniform(program, "MatEmissiveFactor", shape.m_EmissiveFactor);
     ovra::gpu_program_set_uniform_1f(program, "MatShininess", shape.m_Shininess);
-    SetVec4(program, "uvTiling", shape.m_UvTiling);
+    SetColourUniform(program, "uvTiling", shape.m_UvTiling);
 }
 
 void LogTooManyJoints()
@@ -175,15 +175,15 @@ void OVRARenderer::RenderMeshPass(int mode, int camera, LightClass* light, bool 
     case Flashlight: {
         const int program = ProgramId(Program::FlashlightMeshShader);
         BindProgram(program);
-        SetVec4(program, "SceneAmbient", ambient);
+        SetColourUniform(program, "SceneAmbient", ambient);
         ovra::gpu_program_set_uniform_1i(program, "Sampler0", 1);
-        SetVec4(program, "CamDir", CameraDirection(camera));
+        SetColourUniform(program, "CamDir", CameraDirection(camera));
         break;
     }
     case Unlit: {
         const int program = ProgramId(Program::UnlitShader);
         BindProgram(program);
-        SetVec4(program, "SceneAmbient", ambient);
+        SetColourUniform(program, "SceneAmbient", ambient);
         ovra::gpu_program_set_uniform_1i(program, "Sampler0", 1);
         break;
     }
@@ -205,7 +205,7 @@ void OVRARenderer::RenderMeshPass(int mode, int camera, LightClass* light, bool 
         const int program = ProgramId(Program::Phong);
         BindProgram(program);
         SetLightUniforms(*light, program, gDisplayFlags.shadows);
-        SetVec4(program, "SceneAmbient", ambient);
+        SetColourUniform(program, "SceneAmbient", ambient);
         ovra::gpu_program_set_uniform_1i(program, "shadowMap0", 0);
         for (int k = 0; k < 4; ++k)
             ovra::gpu_program_set_uniform_1i(program, ("Sampler" + std::to_string(k)).c_str(), k + 1);
@@ -214,8 +214,8 @@ void OVRARenderer::RenderMeshPass(int mode, int camera, LightClass* light, bool 
             SetupShadowCamera(m_LightPerspectiveCamera, *light);
         ovra::renderer_shadow_mapping_prepare_light_pass(
             light->GetShadowTarget(), 0, m_LightPerspectiveCamera, program);
-        SetVec4(program, "CamWorldPos", CameraPosition(camera));
-        SetVec4(program, "DebugParam", gDebugParams);
+        SetColourUniform(program, "CamWorldPos", CameraPosition(camera));
+        SetColourUniform(program, "DebugParam", gDebugParams);
         break;
     }
     case Transparent:
@@ -225,13 +225,13 @@ void OVRARenderer::RenderMeshPass(int mode, int camera, LightClass* light, bool 
         const int program = ProgramId(Program::Wireframe);
         BindProgram(program);
         ovra::renderer_wireframe(true);
-        SetVec4(program, "wireframeColor", gPalette[2]);
+        SetColourUniform(program, "wireframeColor", gPalette[2]);
         break;
     }
     default: {
         const int program = ProgramId(Program::Wireframe);
         BindProgram(program);
-        SetVec4(program, "wireframeColor", { 1.0f, 1.0f, 0.0f, 1.0f });
+        SetColourUniform(program, "wireframeColor", { 1.0f, 1.0f, 0.0f, 1.0f });
         break;
     }
     }
@@ -283,13 +283,13 @@ void OVRARenderer::RenderOpaqueMeshes(int mode, bool first)
             SetFlashlightMaterial(program, shape);
         } else if (mode == Unlit) {
             const float diffuseMap = BindDiffuseMap(shape, false);
-            SetVec4(program, "TextureUsage", { diffuseMap, 0.0f, 0.0f, 0.0f });
-            SetVec4(program, "MatAmbient", shape.m_Ambient);
-            SetVec4(program, "MatAmbientFactor", shape.m_AmbientFactor);
-            SetVec4(program, "MatDiffuse", shape.m_Diffuse);
-            SetVec4(program, "MatEmissive", shape.m_Emissive);
-            SetVec4(program, "MatEmissiveFactor", shape.m_EmissiveFactor);
-            SetVec4(program, "uvTiling", shape.m_UvTiling);
+            SetColourUniform(program, "TextureUsage", { diffuseMap, 0.0f, 0.0f, 0.0f });
+            SetColourUniform(program, "MatAmbient", shape.m_Ambient);
+            SetColourUniform(program, "MatAmbientFactor", shape.m_AmbientFactor);
+            SetColourUniform(program, "MatDiffuse", shape.m_Diffuse);
+            SetColourUniform(program, "MatEmissive", shape.m_Emissive);
+            SetColourUniform(program, "MatEmissiveFactor", shape.m_EmissiveFactor);
+            SetColourUniform(program, "uvTiling", shape.m_UvTiling);
         } else if (mode == Lit) {
             SetLitMaterial(program, shape, first);
         }
@@ -306,10 +306,11 @@ bool OVRARenderer::RenderSkinnedMeshes(int mode, int camera, LightClass* light, 
     case Unlit:
         program = ProgramId(Program::FlashlightSkinShader);
         BindProgram(program);
-        SetVec4(program, "SceneAmbient", ambient);
+        SetColourUniform(program, "SceneAmbient", ambient);
         ovra::gpu_program_set_uniform_1i(program, "Sampler0", 1);
-        SetVec4(program, "CamDir", CameraDirection(camera));
-        SetVec4(program, "LightColour", mode == Flashlight ? Rgba { 0.25f, 0.25f, 0.25f, 1.0f } : kOpaqueBlack);
+        SetColourUniform(program, "CamDir", CameraDirection(camera));
+        SetColourUniform(
+            program, "LightColour", mode == Flashlight ? Rgba { 0.25f, 0.25f, 0.25f, 1.0f } : kOpaqueBlack);
         break;
     case DepthPrePass:
     case ShadowMap:
@@ -319,7 +320,7 @@ bool OVRARenderer::RenderSkinnedMeshes(int mode, int camera, LightClass* light, 
     case WireframePass:
         program = ProgramId(Program::SkinWireframe);
         BindProgram(program);
-        SetVec4(program, "WireframeColor", gPalette[2]);
+        SetColourUniform(program, "WireframeColor", gPalette[2]);
         ovra::renderer_wireframe(true);
         break;
     default:
@@ -328,16 +329,16 @@ bool OVRARenderer::RenderSkinnedMeshes(int mode, int camera, LightClass* light, 
         ovra::gpu_program_set_uniform_1i(program, "ClosestJoint", m_ClosestJoint);
         for (int k = 0; k < 5; ++k)
             ovra::gpu_program_set_uniform_1i(program, ("Sampler" + std::to_string(k)).c_str(), k + 1);
-        SetVec4(program, "OverlayColor", { 1.0f, 1.0f, 0.0f, m_ClosestJoint >= 0 ? 0.75f : 0.0f });
-        SetVec4(program, "DebugParam", gDebugParams);
-        SetVec4(program, "CamWorldPos", CameraPosition(camera));
+        SetColourUniform(program, "OverlayColor", { 1.0f, 1.0f, 0.0f, m_ClosestJoint >= 0 ? 0.75f : 0.0f });
+        SetColourUniform(program, "DebugParam", gDebugParams);
+        SetColourUniform(program, "CamWorldPos", CameraPosition(camera));
         if (light != nullptr) {
             SetLightUniforms(*light, program, gDisplayFlags.shadows);
         } else {
-            SetVec4(program, "LightPos", kClear);
-            SetVec4(program, "LightColour", kClear);
+            SetColourUniform(program, "LightPos", kClear);
+            SetColourUniform(program, "LightColour", kClear);
         }
-        SetVec4(program, "SceneAmbient", ambient);
+        SetColourUniform(program, "SceneAmbient", ambient);
         break;
     }
     for (const ShapeInstance& shape : gSkinnedMeshes) {
@@ -362,12 +363,12 @@ bool OVRARenderer::RenderSkinnedMeshes(int mode, int camera, LightClass* light, 
                 if (used[static_cast<std::size_t>(k)] != 0.0f)
                     usage |= 1 << k;
             ovra::gpu_program_set_uniform_1i(program, "TextureUsage", usage);
-            SetVec4(program, "MatDiffuse", shape.m_Diffuse);
-            SetVec4(program, "MatEmissive", first ? shape.m_Emissive : kOpaqueBlack);
-            SetVec4(program, "MatEmissiveFactor", shape.m_EmissiveFactor);
-            SetVec4(program, "MatSpecular", shape.m_Specular);
+            SetColourUniform(program, "MatDiffuse", shape.m_Diffuse);
+            SetColourUniform(program, "MatEmissive", first ? shape.m_Emissive : kOpaqueBlack);
+            SetColourUniform(program, "MatEmissiveFactor", shape.m_EmissiveFactor);
+            SetColourUniform(program, "MatSpecular", shape.m_Specular);
             ovra::gpu_program_set_uniform_1f(program, "MatShininess", shape.m_Shininess);
-            SetVec4(program, "UvTiling", shape.m_UvTiling);
+            SetColourUniform(program, "UvTiling", shape.m_UvTiling);
         }
         RenderShapeInstance(shape);
     }
@@ -402,13 +403,13 @@ void OVRARenderer::RenderTransparentMeshes(int mode)
             float diffuseMap = 0.0f;
             if (gDisplayFlags.textures)
                 diffuseMap = BindDiffuseMap(shape, true);
-            SetVec4(program, "TextureUsage", { diffuseMap, 0.0f, 0.0f, 0.0f });
-            SetVec4(program, "MatAmbient", shape.m_Ambient);
-            SetVec4(program, "MatAmbientFactor", shape.m_AmbientFactor);
-            SetVec4(program, "MatDiffuse", shape.m_Diffuse);
-            SetVec4(program, "MatEmissive", shape.m_Emissive);
-            SetVec4(program, "MatEmissiveFactor", shape.m_EmissiveFactor);
-            SetVec4(program, "uvTiling", shape.m_UvTiling);
+            SetColourUniform(program, "TextureUsage", { diffuseMap, 0.0f, 0.0f, 0.0f });
+            SetColourUniform(program, "MatAmbient", shape.m_Ambient);
+            SetColourUniform(program, "MatAmbientFactor", shape.m_AmbientFactor);
+            SetColourUniform(program, "MatDiffuse", shape.m_Diffuse);
+            SetColourUniform(program, "MatEmissive", shape.m_Emissive);
+            SetColourUniform(program, "MatEmissiveFactor", shape.m_EmissiveFactor);
+            SetColourUniform(program, "uvTiling", shape.m_UvTiling);
             RenderShapeInstance(shape);
         }
         break;
@@ -427,26 +428,26 @@ void OVRARenderer::RenderTransparentPass(int camera, LightClass* light, bool fir
     const int program = ProgramId(Program::Phong);
     BindProgram(program);
     SetLightUniforms(*light, program, gDisplayFlags.shadows);
-    SetVec4(program, "SceneAmbient", first ? gSceneAmbient : kOpaqueBlack);
+    SetColourUniform(program, "SceneAmbient", first ? gSceneAmbient : kOpaqueBlack);
     ovra::gpu_program_set_uniform_1i(program, "shadowMap0", 0);
     for (int k = 0; k < 4; ++k)
         ovra::gpu_program_set_uniform_1i(program, ("Sampler" + std::to_string(k)).c_str(), k + 1);
     ovra::render_target_bind_depth_texture(light->GetShadowTarget(), 0);
     if (light->m_CastsShadows)
         SetupShadowCamera(m_LightPerspectiveCamera, *light);
-    SetVec4(program, "CamWorldPos", CameraPosition(camera));
+    SetColourUniform(program, "CamWorldPos", CameraPosition(camera));
     if (!first)
         ovra::renderer_set_color_blending(true, 3, 1);
     for (const ShapeInstance& shape : gTransparentMeshes) {
         const std::array<float, 5> used = BindMaps(shape, 4);
-        SetVec4(program, "TextureUsage", { used[0], used[1], used[2], used[3] });
-        SetVec4(program, "MatAmbient", shape.m_Ambient);
-        SetVec4(program, "MatDiffuse", shape.m_Diffuse);
-        SetVec4(program, "MatSpecular", shape.m_Specular);
-        SetVec4(program, "MatEmissive", kClear);
-        SetVec4(program, "MatEmissiveFactor", shape.m_EmissiveFactor);
+        SetColourUniform(program, "TextureUsage", { used[0], used[1], used[2], used[3] });
+        SetColourUniform(program, "MatAmbient", shape.m_Ambient);
+        SetColourUniform(program, "MatDiffuse", shape.m_Diffuse);
+        SetColourUniform(program, "MatSpecular", shape.m_Specular);
+        SetColourUniform(program, "MatEmissive", kClear);
+        SetColourUniform(program, "MatEmissiveFactor", shape.m_EmissiveFactor);
         ovra::gpu_program_set_uniform_1f(program, "MatShininess", shape.m_Shininess);
-        SetVec4(program, "uvTiling", shape.m_UvTiling);
+        SetColourUniform(program, "uvTiling", shape.m_UvTiling);
         RenderShapeInstance(shape);
     }
     SetAdditiveBlending(false);
@@ -460,17 +461,17 @@ void OVRARenderer::SetLightUniforms(const LightClass& light, int program, bool s
     const maths::Real3 position = light.m_WorldTransform.GetTranslation();
     const auto f = [](double v) { return static_cast<float>(v); };
     if (light.m_LightType == 0)
-        SetVec4(program, "LightPos", { f(-direction.x), f(-direction.y), f(-direction.z), 0.0f });
+        SetColourUniform(program, "LightPos", { f(-direction.x), f(-direction.y), f(-direction.z), 0.0f });
     else
-        SetVec4(program, "LightPos", { f(position.x), f(position.y), f(position.z), 1.0f });
-    SetVec4(program, "LightColour", light.m_CastsLight ? light.GetIconColour() : kOpaqueBlack);
+        SetColourUniform(program, "LightPos", { f(position.x), f(position.y), f(position.z), 1.0f });
+    SetColourUniform(program, "LightColour", light.m_CastsLight ? light.GetIconColour() : kOpaqueBlack);
     ovra::gpu_program_set_uniform_1i(program, "Shadowed", light.m_CastsShadows && shadowsOn ? 1 : 0);
     if (light.m_LightType == 2)
-        SetVec4(program, "LightAttenuation",
+        SetColourUniform(program, "LightAttenuation",
             { light.m_DecayStart, light.m_OuterAngle * kPi / 180.0f, light.m_InnerAngle * kPi / 180.0f, 0.0f });
     else
-        SetVec4(program, "LightAttenuation", { light.m_DecayStart, 180.0f, 180.0f, 0.0f });
-    SetVec4(program, "LightDir", { f(-direction.x), f(-direction.y), f(-direction.z), 0.0f });
+        SetColourUniform(program, "LightAttenuation", { light.m_DecayStart, 180.0f, 180.0f, 0.0f });
+    SetColourUniform(program, "LightDir", { f(-direction.x), f(-direction.y), f(-direction.z), 0.0f });
 }
 
 void OVRARenderer::SetupShadowCamera(int camera, const LightClass& light)

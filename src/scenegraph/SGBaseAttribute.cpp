@@ -23,7 +23,10 @@ SGBaseAttribute::SGBaseAttribute(const std::string& name, AttributeKind kind, Up
 {
 }
 
-SGBaseAttribute::~SGBaseAttribute() = default;
+SGBaseAttribute::~SGBaseAttribute()
+{
+    SetDirtyFlag(false);
+}
 
 bool SGBaseAttribute::SetUuid(const std::string& uuid)
 {
@@ -82,7 +85,7 @@ void SGBaseAttribute::MarkDirty()
     if (m_Policy == UpdatePolicy::Passive || m_Dirty) {
         return;
     }
-    m_Dirty = true;
+    SetDirtyFlag(true);
     if (IsInput()) {
         if (m_Node != nullptr) {
             m_Node->MarkDirty();
@@ -99,15 +102,21 @@ void SGBaseAttribute::Clean()
     if (m_Policy == UpdatePolicy::AlwaysDirty) {
         return;
     }
-    m_Dirty = false;
     if (IsInput()) {
-        if (m_Source != nullptr && m_Source->IsDirty()) {
-            m_Dirty = true;
-        }
+        SetDirtyFlag(m_Source != nullptr && m_Source->IsDirty());
         return;
     }
-    if (m_Node != nullptr && m_Node->HasDirtyInput()) {
-        m_Dirty = true;
+    SetDirtyFlag(m_Node != nullptr && m_Node->HasDirtyInput());
+}
+
+void SGBaseAttribute::SetDirtyFlag(bool dirty)
+{
+    if (dirty == m_Dirty) {
+        return;
+    }
+    m_Dirty = dirty;
+    if (m_CountingNode != nullptr) {
+        m_CountingNode->m_DirtyInputs += dirty ? 1 : -1;
     }
 }
 

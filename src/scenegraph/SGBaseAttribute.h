@@ -118,9 +118,11 @@ protected:
     void AppendElement(SGBaseAttribute* element) { m_Elements.push_back(element); }
     void SetSourceHub(const std::string& hubUuid) { m_SourceHub = SGUUID(hubUuid); }
     std::mutex& Mutex() { return m_Mutex; }
-    void SetDirtyFlag(bool dirty) { m_Dirty = dirty; }
+    void SetDirtyFlag(bool dirty);
 
 private:
+    friend class SGBaseNode;
+
     SGUUID m_Uuid;
     std::string m_Name;
     AttributeKind m_Kind;
@@ -130,6 +132,8 @@ private:
     std::vector<SGBaseAttribute*> m_Elements;
     std::unordered_set<SGBaseAttribute*> m_Destinations;
     bool m_Dirty = true;
+    // The node whose count of dirty inputs includes this attribute, while it is one of that node's inputs.
+    SGBaseNode* m_CountingNode = nullptr;
     std::uint32_t m_ElementCounter = 0;
     SGUUID m_SourceHub { std::string() };
     std::mutex m_Mutex;

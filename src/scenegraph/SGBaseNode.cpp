@@ -138,16 +138,24 @@ void SGBaseNode::IndexAttribute(SGBaseAttribute* attribute)
     if (index == nullptr) {
         return;
     }
-    const std::string name = attribute->GetName();
+    const std::string& name = attribute->NameText();
     auto position = std::lower_bound(index->begin(), index->end(), name,
-        [](SGBaseAttribute* entry, const std::string& key) { return entry->GetName() < key; });
+        [](SGBaseAttribute* entry, const std::string& key) { return entry->NameText() < key; });
     index->insert(position, attribute);
+    if (index == &m_InputSide) {
+        attribute->m_CountingNode = this;
+        m_DirtyInputs += attribute->IsDirty() ? 1 : 0;
+    }
 }
 
 void SGBaseNode::UnindexAttribute(SGBaseAttribute* attribute)
 {
     if (std::vector<SGBaseAttribute*>* index = IndexFor(attribute)) {
         index->erase(std::remove(index->begin(), index->end(), attribute), index->end());
+    }
+    if (attribute->m_CountingNode == this) {
+        m_DirtyInputs -= attribute->IsDirty() ? 1 : 0;
+        attribute->m_CountingNode = nullptr;
     }
 }
 
@@ -173,7 +181,9 @@ void SGBaseNode::PullInputs()
 {
     // By index: a pull evaluates other nodes, which must not leave this loop on a stale iterator.
     for (std::size_t i = 0; i < m_InputSide.size(); ++i) {
-        m_InputSide[i]->Pull();
+        if (m_InputSide[i]->IsDirty()) {
+            m_InputSide[i]->Pull();
+        }
     }
 }
 
@@ -191,16 +201,6 @@ void SGBaseNode::CopyParentTransform()
     const maths::QuatExpMap rotation = parentRotation->GetValue();
     worldTransform->SetValue(transform);
     worldRotation->SetValue(rotation);
-}
-
-bool SGBaseNode::HasDirtyInput() const
-{
-    for (SGBaseAttribute* input : m_InputSide) {
-        if (input->IsDirty()) {
-            return true;
-        }
-    }
-    return false;
 }
 
 QJsonObject SGBaseNode::ToJson()

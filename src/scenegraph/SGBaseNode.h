@@ -72,8 +72,8 @@ public:
     bool Evaluate();
     void PullInputs();
     void CopyParentTransform();
-    // Whether an input-side attribute is dirty, scanning in name order.
-    bool HasDirtyInput() const;
+    // Whether an input-side attribute is dirty.
+    bool HasDirtyInput() const { return m_DirtyInputs > 0; }
 
     QJsonObject ToJson();
     std::vector<QJsonObject> ConnectionsToJson();
@@ -87,6 +87,8 @@ public:
     virtual void CheckTransformFlags();
 
 private:
+    friend class SGBaseAttribute;
+
     // The name-ordered lists of outputs and of input-side attributes that marking and evaluation walk.
     std::vector<SGBaseAttribute*>* IndexFor(const SGBaseAttribute* attribute);
     void IndexAttribute(SGBaseAttribute* attribute);
@@ -100,6 +102,9 @@ private:
     int m_Type;
     std::vector<SGBaseAttribute*> m_Outputs;
     std::vector<SGBaseAttribute*> m_InputSide;
+    // How many of m_InputSide are dirty, kept by the attributes as their flags change: every output write
+    // asks, and a curve's hub holds an element per key.
+    int m_DirtyInputs = 0;
 };
 
 } // namespace velk::scenegraph

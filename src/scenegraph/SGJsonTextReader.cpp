@@ -76,22 +76,82 @@ private:
     int m_Depth = 0;
 };
 
+// Well-formed UTF-8 as the compiled parser's own check has it: no overlong form, no surrogate, nothing past
+// U+10FFFF. Runs of ASCII, nearly the whole of a document, are passed eight bytes at a time.
+bool IsValidUtf8(const char* text, std::size_t size)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    std::size_t i = 0;
+    while (i < size) {
+        if (i + 8 <= size) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + i, sizeof(word));
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        unsigned low = 0x80;
+        unsigned high = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf) {
+            length = 2;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            length = 3;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            length = 4;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf;
+        } else {
+            return false;
+        }
+        if (size - i < static_cast<std::size_t>(length) || bytes[i + 1] < low || bytes[i + 1] > high) {
+            return false;
+        }
+        for (int k = 2; k < length; ++k) {
+            if ((bytes[i + k] & 0xc0) != 0x80) {
+                return false;
+            }
+        }
+        i += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
 } // namespace
 
-bool SGJsonTextReader::Parse(const char* text, std::size_t size)
+bool SGJsonTextReader::Parse(QByteArray text)
 {
-    // Qt reads UTF-8 only and refuses broken sequences; numbers come as text so that they are read by Qt's rules.
-    constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag
-        | rapidjson::kParseIterativeFlag;
+    m_Document.SetNull();
+    m_Text = std::move(text);
+    // Qt reads UTF-8 only and refuses broken sequences, and reads past a nul byte that would end the in-place
+    // stream: such texts are left to Qt. Checked once over the whole text, the strings are then scanned
+    // sixteen bytes at a time.
+    const std::size_t size = static_cast<std::size_t>(m_Text.size());
+    if (std::memchr(m_Text.constData(), '\0', size) != nullptr || !IsValidUtf8(m_Text.constData(), size)) {
+        return false;
+    }
+    // The string scan reads whole aligned blocks of sixteen bytes, past the final nul: they must be the text's own.
+    m_Text.reserve(m_Text.size() + 16);
+    // Numbers come as text so that they are read by Qt's rules.
+    constexpr unsigned kFlags
+        = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag;
     bool accepted = false;
+    char* data = m_Text.data();
     auto generate = [&](rapidjson::Document& document) {
         rapidjson::Reader reader;
-        rapidjson::MemoryStream stream(text, size);
+        rapidjson::InsituStringStream stream(data);
         QtRulesHandler<rapidjson::Document> handler(document);
         accepted = !reader.Parse<kFlags>(stream, handler).IsError();
         return accepted;
     };
-    m_Document.SetNull();
     m_Document.Populate(generate);
     // Qt's top level is an object or an array.
     return accepted && (m_Document.IsObject() || m_Document.IsArray());
@@ -166,6 +226,17 @@ QJsonValue SGJsonTextObject::Value(const char* key) const
 {
     const rapidjson::Value* value = Find(key);
     return value != nullptr ? SGJsonTextReader::ToQt(*value) : QJsonValue(QJsonValue::Undefined);
+}
+
+QJsonObject SGJsonTextObject::ToQt() const
+{
+    return m_Object != nullptr ? SGJsonTextReader::ToQt(*m_Object).toObject() : QJsonObject();
+}
+
+long long SGJsonTextObject::ArraySize(const char* key) const
+{
+    const rapidjson::Value* value = Find(key);
+    return value != nullptr && value->IsArray() ? static_cast<long long>(value->Size()) : -1;
 }
 
 } // namespace velk::scenegraph

@@ -1,7 +1,14 @@
 #pragma once
 
+#include <QByteArray>
+#include <QJsonObject>
 #include <QJsonValue>
 
+// Strings are scanned sixteen bytes at a time. Every file that includes RapidJSON beside this header must see
+// the same choice (the peer benchmark sets it too).
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
+#define RAPIDJSON_SSE2
+#endif
 #include <rapidjson/document.h>
 
 #include <cstddef>
@@ -23,6 +30,10 @@ public:
     std::string String(const char* key) const;
     bool Bool(const char* key) const;
     QJsonValue Value(const char* key) const;
+    // The whole object as Qt's tree.
+    QJsonObject ToQt() const;
+    // The number of entries of the array `key`; -1 when the member is missing or no array.
+    long long ArraySize(const char* key) const;
     // Calls `visit` with a view of each entry of the array `key`; an entry that is not an object is an empty one.
     template <typename Visit> void ForEachObject(const char* key, Visit&& visit) const
     {
@@ -46,13 +57,18 @@ private:
 // order mark, a lone surrogate escape); the caller then reads it through Qt.
 class SGJsonTextReader {
 public:
-    bool Parse(const char* text, std::size_t size);
+    // Parses the text in place: the reader keeps it, and a refused text is left garbled, so a caller that falls
+    // back to Qt's parser hands over a copy (a shared QByteArray is copied when the parse writes to it).
+    bool Parse(QByteArray text);
     SGJsonTextObject Root() const { return SGJsonTextObject(&m_Document); }
+    bool IsObject() const { return m_Document.IsObject(); }
 
     // The JSON value, as QJsonDocument::fromJson would have made it.
     static QJsonValue ToQt(const rapidjson::Value& value);
 
 private:
+    // The document's strings point into the text.
+    QByteArray m_Text;
     rapidjson::Document m_Document;
 };
 

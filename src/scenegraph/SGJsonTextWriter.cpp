@@ -173,22 +173,43 @@ void SGJsonTextWriter::Integer(std::int64_t value)
 void SGJsonTextWriter::String(const std::string& utf8)
 {
     Raw('"');
-    bool plain = true;
-    for (const char character : utf8) {
-        const auto byte = static_cast<unsigned char>(character);
-        if (byte >= 0x80) {
+    const std::size_t length = utf8.size();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    // Nearly every text of a document (identities, names) is plain ASCII: checked eight bytes at a time for a
+    // byte at or above 0x80, below 0x20, a quote or a backslash.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    const auto hasZeroByte = [](std::uint64_t word) { return (word - kOnes) & ~word & kHighs; };
+    std::size_t plain = 0;
+    while (plain + 8 <= length) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + plain, sizeof(word));
+        const std::uint64_t special
+            = (word | (word - kOnes * 0x20) | hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\')))
+            & kHighs;
+        if (special != 0) {
+            break;
+        }
+        plain += 8;
+    }
+    while (
+        plain < length && bytes[plain] >= 0x20 && bytes[plain] < 0x80 && bytes[plain] != '"' && bytes[plain] != '\\') {
+        ++plain;
+    }
+    if (plain == length) {
+        Append(utf8.data(), length);
+        Raw('"');
+        return;
+    }
+    for (std::size_t i = plain; i < length; ++i) {
+        if (bytes[i] >= 0x80) {
             // Qt reads the bytes as UTF-8 first (a broken sequence becomes U+FFFD), then writes them back.
             EscapedUtf16(QString::fromStdString(utf8));
             return;
         }
-        plain = plain && byte >= 0x20 && byte != '"' && byte != '\\';
     }
-    if (plain) {
-        Append(utf8.data(), utf8.size());
-    } else {
-        for (const char character : utf8) {
-            Ascii(static_cast<unsigned char>(character));
-        }
+    for (const char character : utf8) {
+        Ascii(static_cast<unsigned char>(character));
     }
     Raw('"');
 }

@@ -118,7 +118,7 @@ bool SGNodeRecord::Same(const Attribute& recorded, SGBaseAttribute& attribute)
     return !attribute.IsInput() || source != nullptr || attribute.SameAs(*recorded.value);
 }
 
-QJsonObject SGNodeRecord::AttributeJson(const Attribute& recorded) const
+QJsonObject SGNodeRecord::AttributeJson(const Attribute& recorded, const std::string& nodeUuid)
 {
     std::string typeText;
     const QJsonValue value = recorded.value->ToJson(typeText);
@@ -132,7 +132,7 @@ QJsonObject SGNodeRecord::AttributeJson(const Attribute& recorded) const
     json.insert("sourceHub", Text(recorded.sourceHub));
     json.insert("type", Text(typeText));
     json.insert("value", value);
-    json.insert("attachedNode", Text(m_Uuid));
+    json.insert("attachedNode", Text(nodeUuid));
     json.insert("inboundAttribute", Text(recorded.inbound));
     json.insert("outboundAttributes", outbound);
     return json;
@@ -140,29 +140,39 @@ QJsonObject SGNodeRecord::AttributeJson(const Attribute& recorded) const
 
 QJsonObject SGNodeRecord::ToJson() const
 {
-    QJsonArray attributes;
-    for (const Attribute& recorded : m_Attributes) {
-        attributes.append(AttributeJson(recorded));
-    }
-    QJsonObject json;
-    json.insert("uuid", Text(m_Uuid));
-    json.insert("name", Text(m_Name));
-    json.insert("type", Text(m_Type));
-    json.insert("isDefault", m_IsDefault);
-    json.insert("attributes", attributes);
-    return json;
+    Part whole = Header();
+    whole.attributes = m_Attributes;
+    return whole.ToJson();
 }
 
-QJsonObject SGNodeRecord::PartialJson(const QJsonArray& attributes, const QJsonArray& removed) const
+SGNodeRecord::Part SGNodeRecord::Header() const
 {
+    Part part;
+    part.uuid = m_Uuid;
+    part.name = m_Name;
+    part.type = m_Type;
+    part.isDefault = m_IsDefault;
+    return part;
+}
+
+QJsonObject SGNodeRecord::Part::ToJson() const
+{
+    QJsonArray written;
+    for (const Attribute& recorded : attributes) {
+        written.append(AttributeJson(recorded, uuid));
+    }
     QJsonObject json;
-    json.insert("uuid", Text(m_Uuid));
-    json.insert("name", Text(m_Name));
-    json.insert("type", Text(m_Type));
-    json.insert("isDefault", m_IsDefault);
-    json.insert("attributes", attributes);
-    if (!removed.isEmpty()) {
-        json.insert("removedElements", removed);
+    json.insert("uuid", Text(uuid));
+    json.insert("name", Text(name));
+    json.insert("type", Text(type));
+    json.insert("isDefault", isDefault);
+    json.insert("attributes", written);
+    if (!removed.empty()) {
+        QJsonArray names;
+        for (const std::string& element : removed) {
+            names.append(Text(element));
+        }
+        json.insert("removedElements", names);
     }
     return json;
 }
@@ -170,8 +180,11 @@ QJsonObject SGNodeRecord::PartialJson(const QJsonArray& attributes, const QJsonA
 SGNodeRecord::Change SGNodeRecord::Update(SGBaseNode& node)
 {
     Change change;
+    // The node's name and flag as they were go with the undo, as they are with the redo.
+    change.before = Header();
     m_Name = node.GetName();
     m_IsDefault = node.IsDefault();
+    change.after = Header();
     const std::vector<SGBaseAttribute*> present = InTextOrder(node);
     std::vector<Attribute> updated;
     updated.reserve(present.size());
@@ -195,9 +208,9 @@ SGNodeRecord::Change SGNodeRecord::Update(SGBaseNode& node)
             }
         }
         if (found == m_Attributes.size()) {
-            change.after.append(attribute->ToJson());
-            change.came.append(Text(attribute->NameText()));
             updated.push_back(Take(*attribute));
+            change.after.attributes.push_back(updated.back());
+            change.before.removed.push_back(attribute->NameText());
             continue;
         }
         matched[found] = true;
@@ -207,14 +220,14 @@ SGNodeRecord::Change SGNodeRecord::Update(SGBaseNode& node)
             updated.push_back(std::move(recorded));
             continue;
         }
-        change.before.append(AttributeJson(recorded));
-        change.after.append(attribute->ToJson());
+        change.before.attributes.push_back(std::move(recorded));
         updated.push_back(Take(*attribute));
+        change.after.attributes.push_back(updated.back());
     }
     for (std::size_t j = 0; j < m_Attributes.size(); ++j) {
         if (!matched[j]) {
-            change.before.append(AttributeJson(m_Attributes[j]));
-            change.left.append(Text(m_Attributes[j].name));
+            change.after.removed.push_back(m_Attributes[j].name);
+            change.before.attributes.push_back(std::move(m_Attributes[j]));
         }
     }
     m_Attributes = std::move(updated);

@@ -25,22 +25,6 @@ public:
     // connected inputs, which are the ones they held rather than evaluated again.
     QJsonObject ToJson() const;
 
-    // What changed in a node between two versions, as undo and redo rewrite it: the attributes that changed
-    // or left, as they were and as they are, and the names of the elements that came or left.
-    struct Change {
-        QJsonArray before;
-        QJsonArray after;
-        QJsonArray came;
-        QJsonArray left;
-    };
-
-    // Compares the node with the record, then takes the node's present state as the record.
-    Change Update(SGBaseNode& node);
-
-    // A node object holding the given attributes only, and the elements a rewrite from it removes.
-    QJsonObject PartialJson(const QJsonArray& attributes, const QJsonArray& removed) const;
-
-private:
     struct Attribute {
         SGBaseAttribute* attribute = nullptr;
         std::string name;
@@ -48,15 +32,42 @@ private:
         std::string sourceHub;
         std::string inbound;
         std::vector<std::string> outbound;
-        std::unique_ptr<SGValueSnapshot> value;
+        // Shared: a copy of the record, kept by a version, costs no copy of the values.
+        std::shared_ptr<const SGValueSnapshot> value;
     };
 
+    // The node's name and flag with some of its attributes, and the elements a rewrite from it removes: the
+    // node object undo or redo rewrites the node from, made when the step is taken.
+    struct Part {
+        std::string uuid;
+        std::string name;
+        std::string type;
+        bool isDefault = false;
+        std::vector<Attribute> attributes;
+        std::vector<std::string> removed;
+
+        QJsonObject ToJson() const;
+    };
+
+    // What changed in a node between two versions: the attributes that changed or left as they were, with the
+    // elements that came; those that changed or came as they are, with the elements that left.
+    struct Change {
+        Part before;
+        Part after;
+    };
+
+    // Compares the node with the record, then takes the node's present state as the record.
+    Change Update(SGBaseNode& node);
+
+private:
     static Attribute Take(SGBaseAttribute& attribute);
+    static QJsonObject AttributeJson(const Attribute& recorded, const std::string& nodeUuid);
     // Whether the attribute still reads, is connected and is named as recorded.
     static bool Same(const Attribute& recorded, SGBaseAttribute& attribute);
-    QJsonObject AttributeJson(const Attribute& recorded) const;
     // The attributes in text order: each hub followed by its elements.
     static std::vector<SGBaseAttribute*> InTextOrder(const SGBaseNode& node);
+    // The node's name and flag as recorded, no attribute.
+    Part Header() const;
 
     std::string m_Uuid;
     std::string m_Name;

@@ -23,6 +23,8 @@ namespace {
 
 constexpr double kNoDistance = 100000.0;
 constexpr double kDefaultTolerance = 0.1;
+// The orientation error (radians) under which the loop counts an orientation as reached.
+constexpr double kOrientationBound = 0.01;
 // The multi-frame solve's tolerance angle, fixed whatever the node's relative tolerance.
 constexpr double kMultiFrameToleranceDegrees = 0.09;
 
@@ -317,16 +319,56 @@ bool SGNumIKManager::SolveCurrentFrame()
     }
 
     m_Manager->SetMaxDamping(m_MaxDamping);
+    const std::vector<double> entryPose
+        = m_Manager->GetIKMode() == 1 ? m_Manager->SaveJointState() : std::vector<double>();
+    const SharedSolverState entryShared = shared;
+    const double entryPositionError = positionError;
+    const double entryOrientationError = orientationError;
+    if (!Iterate(tolerance, positionError, orientationError) || entryPose.empty()) {
+        return true;
+    }
+    // The loop ran out of steps with the targets unreached and the error still falling: the
+    // multi-core steps creep along weak singular directions there. A second try from the
+    // same start steps out of the creep; it is kept only when it reaches the targets, so a
+    // solve that reaches them at the first try is never touched.
+    const std::vector<double> firstPose = m_Manager->SaveJointState();
+    const SharedSolverState firstShared = shared;
+    const int firstIterations = m_Iterations;
+    m_Manager->RestoreJointState(entryPose);
+    m_Manager->Refresh();
+    shared = entryShared;
+    double secondPosition = entryPositionError;
+    double secondOrientation = entryOrientationError;
+    m_Iterations = 0;
+    m_Manager->SetStepOutOfCreep(true);
+    Iterate(tolerance, secondPosition, secondOrientation);
+    m_Manager->SetStepOutOfCreep(false);
+    if (secondPosition <= tolerance && secondOrientation <= kOrientationBound) {
+        return true;
+    }
+    m_Manager->RestoreJointState(firstPose);
+    m_Manager->Refresh();
+    m_Manager->GetErrors(positionError, orientationError);
+    shared = firstShared;
+    m_Iterations = firstIterations;
+    return true;
+}
+
+bool SGNumIKManager::Iterate(double tolerance, double& positionError, double& orientationError)
+{
+    SharedSolverState& shared = Shared();
     double previousOrientationError = DBL_MAX;
+    bool positionMoving = false;
+    bool orientationMoving = false;
     while (m_Iterations < m_MaxIterations) {
-        const bool positionMoving
+        positionMoving
             = positionError > tolerance && std::fabs(positionError - shared.lastPositionError) > 0.01 * tolerance;
-        const bool orientationMoving
-            = orientationError > 0.01 && std::fabs(orientationError - previousOrientationError) > 1e-4;
+        orientationMoving
+            = orientationError > kOrientationBound && std::fabs(orientationError - previousOrientationError) > 1e-4;
         const bool referenceMoving = shared.referenceDistance > 0.1f
             && std::fabs(shared.referenceDistance - shared.previousReferenceDistance) > 0.001f;
         if (!positionMoving && !orientationMoving && !referenceMoving) {
-            break;
+            return false;
         }
         m_Manager->Solve(tolerance, false);
         m_Manager->Refresh();
@@ -345,7 +387,12 @@ bool SGNumIKManager::SolveCurrentFrame()
         m_Manager->GetErrors(positionError, orientationError);
         ++m_Iterations;
     }
-    return true;
+    // Out of steps: short when a target is unreached while its error still moves.
+    positionMoving
+        = positionError > tolerance && std::fabs(positionError - shared.lastPositionError) > 0.01 * tolerance;
+    orientationMoving
+        = orientationError > kOrientationBound && std::fabs(orientationError - previousOrientationError) > 1e-4;
+    return m_MaxIterations > 0 && (positionMoving || orientationMoving);
 }
 
 void SGNumIKManager::SetSecondRefPoseFromJoints()

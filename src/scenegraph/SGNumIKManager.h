@@ -66,6 +66,9 @@ public:
 
 private:
     bool SolveCurrentFrame();
+    // The iteration loop from the given errors, which it updates; true when it ran out of
+    // steps short of the targets while their errors still moved.
+    bool Iterate(double tolerance, double& positionError, double& orientationError);
     // A solve's set-up when the errors moved: the joint weights to the solver, and the position tolerance,
     // `angleDegrees` seen at the distance of the nearest counted effector's joint.
     double SetUpSolve(const std::vector<numik::Effector*>& effectors, const maths::Real3& cameraPosition,

@@ -61,8 +61,12 @@ void SGSpline::PullControlPoints()
     if (m_ControlPoints == nullptr) {
         return;
     }
-    for (SGBaseAttribute* element : m_ControlPoints->GetElements()) {
-        element->Pull();
+    // By index and without a copy of the list: this runs at every evaluation of the curve.
+    const std::vector<SGBaseAttribute*>& elements = m_ControlPoints->Elements();
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (elements[i]->IsDirty()) {
+            elements[i]->Pull();
+        }
     }
 }
 

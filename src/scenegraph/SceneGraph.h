@@ -23,6 +23,7 @@ namespace velk::scenegraph {
 
 class SGBaseNode;
 class SGNode;
+class SGJsonTextReader;
 class SGJsonTextWriter;
 template <typename T> class SGAttribute;
 
@@ -53,6 +54,7 @@ public:
     std::string GetNodeUuidByName(int nodeType, const std::string& name) const;
     std::vector<std::string> GetNodesOfType(int nodeType) const;
     std::vector<std::string> GetAllNodeUuids() const;
+    std::size_t GetNodeCount() const { return m_NodesByUuid.size(); }
     std::vector<SGBaseNode*> GetRootJoints() const { return m_RootJoints; }
     void AddRootJoint(SGBaseNode* joint) { m_RootJoints.push_back(joint); }
     // Empty for a missing node and for the undo history's own nodes.
@@ -181,6 +183,14 @@ public:
     // Reads a document's text as FromJsonDocument(QJsonDocument::fromJson(text), open) would, without Qt's tree
     // where the text allows it.
     std::vector<std::string> FromJsonText(const QByteArray& text, bool open);
+    // The same for a text already parsed.
+    std::vector<std::string> FromJsonText(const SGJsonTextReader& parsed, bool open);
+    // Whether opening the parsed document is sure to build a node whatever the scene holds: one of its entries is
+    // an ordinary node with an identity, of a type the factory always makes. An open that cannot come back empty
+    // need not keep the scene it replaces.
+    static bool OpenSurelyBuildsANode(const SGJsonTextReader& parsed);
+    // The node types that OpenSurelyBuildsANode counts on.
+    static const std::vector<int>& SurelyMadeNodeTypes();
     std::string NodeFromJson(const QJsonObject& node, bool open);
     // With `whole`, as undo and redo use it, an input the text lists unconnected is taken off its source too.
     bool CreateNodeFromJson(const std::string& uuid, const QJsonObject& nodeData, bool whole = false);

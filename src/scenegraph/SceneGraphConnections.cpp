@@ -37,6 +37,58 @@ QString Describe(SGBaseAttribute* source, SGBaseAttribute* destination)
     }
     return command::gLogger.FormatConnection(sourceNode, sourceName, destinationNode, destinationName);
 }
+// One side of the cycle search: the nodes reached so far and those still to expand.
+class NodeWalk {
+public:
+    explicit NodeWalk(const SGBaseNode* start)
+        : m_Pending { start }
+        , m_Visited { start }
+    {
+    }
+
+    bool Done() const { return m_Pending.empty(); }
+
+    // Expands one node, downstream through its outputs' destinations or upstream through its inputs' sources;
+    // true when it reaches `target`.
+    bool Step(const SGBaseNode* target, bool downstream)
+    {
+        const SGBaseNode* node = m_Pending.back();
+        m_Pending.pop_back();
+        if (downstream) {
+            for (const SGBaseAttribute* output : node->Outputs()) {
+                for (const SGBaseAttribute* destination : output->Destinations()) {
+                    if (Reach(destination->GetNode(), target)) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        }
+        for (const SGBaseAttribute* input : node->InputSide()) {
+            const SGBaseAttribute* source = input->GetSource();
+            if (source != nullptr && source->IsOutput() && Reach(source->GetNode(), target)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    bool Reach(const SGBaseNode* next, const SGBaseNode* target)
+    {
+        if (next == target) {
+            return true;
+        }
+        if (next != nullptr && m_Visited.insert(next).second) {
+            m_Pending.push_back(next);
+        }
+        return false;
+    }
+
+    std::vector<const SGBaseNode*> m_Pending;
+    std::unordered_set<const SGBaseNode*> m_Visited;
+};
+
 } // namespace
 
 bool SceneGraph::WouldCloseCycle(const SGBaseNode* sourceNode, const SGBaseNode* destinationNode) const
@@ -53,25 +105,26 @@ bool SceneGraph::WouldCloseCycle(const SGBaseNode* sourceNode, const SGBaseNode*
             [](const SGBaseAttribute* input) { return input->GetSource() != nullptr; })) {
         return false;
     }
-    // Evaluating a node pulls every one of its inputs, so node-to-node reachability is what counts.
-    std::vector<const SGBaseNode*> pending { destinationNode };
-    std::unordered_set<const SGBaseNode*> visited { destinationNode };
-    while (!pending.empty()) {
-        const SGBaseNode* node = pending.back();
-        pending.pop_back();
-        for (const SGBaseAttribute* output : node->Outputs()) {
-            for (const SGBaseAttribute* downstream : output->Destinations()) {
-                const SGBaseNode* next = downstream->GetNode();
-                if (next == sourceNode) {
-                    return true;
-                }
-                if (next != nullptr && visited.insert(next).second) {
-                    pending.push_back(next);
-                }
-            }
+    // Evaluating a node pulls every one of its inputs, so node-to-node reachability is what counts. The walk
+    // down from the destination and the walk up from the source take a node in turn: either meeting the other
+    // end is a cycle, either running out first proves there is none. Downstream of a joint lies its whole
+    // subtree while upstream of a new curve or key lie a few nodes, and the other way round elsewhere.
+    NodeWalk down(destinationNode);
+    NodeWalk up(sourceNode);
+    for (;;) {
+        if (down.Step(sourceNode, true)) {
+            return true;
+        }
+        if (down.Done()) {
+            return false;
+        }
+        if (up.Step(destinationNode, false)) {
+            return true;
+        }
+        if (up.Done()) {
+            return false;
         }
     }
-    return false;
 }
 
 bool SceneGraph::Connect(SGBaseAttribute* source, SGBaseAttribute* destination)
@@ -96,24 +149,25 @@ bool SceneGraph::Connect(SGBaseAttribute* source, SGBaseAttribute* destination)
 
 bool SceneGraph::ConnectChecked(SGBaseAttribute* source, SGBaseAttribute* destination)
 {
-    const QString description = Describe(source, destination);
+    // Written only for a refusal: a keying connects hundreds of attributes.
+    const auto description = [source, destination] { return Describe(source, destination); };
     if (!source->IsOutput()) {
-        LogConnectionError("Cannot create connection " + description + " because source is not an output");
+        LogConnectionError("Cannot create connection " + description() + " because source is not an output");
         return false;
     }
     if (!destination->IsInput()) {
-        LogConnectionError("Cannot create connection " + description + " because destination is not an input");
+        LogConnectionError("Cannot create connection " + description() + " because destination is not an input");
         return false;
     }
     // A pull copies the source's value as it is: an input of another value type could never follow it.
     if (!destination->AcceptsSource(*source)) {
         LogConnectionError(
-            "Cannot create connection " + description + " because source and destination hold different value types");
+            "Cannot create connection " + description() + " because source and destination hold different value types");
         return false;
     }
     // A cycle would make one evaluation pull through itself and lock an input's mutex twice.
     if (WouldCloseCycle(source->GetNode(), destination->GetNode())) {
-        LogConnectionError("Cannot create connection " + description + " because it would close a cycle");
+        LogConnectionError("Cannot create connection " + description() + " because it would close a cycle");
         return false;
     }
     SGBaseAttribute* previous = destination->GetSource();
@@ -130,7 +184,7 @@ bool SceneGraph::ConnectChecked(SGBaseAttribute* source, SGBaseAttribute* destin
         }
     }
     if (!source->AddDestination(destination)) {
-        LogConnectionError("Cannot add outbound attribute (to source) for connection " + description);
+        LogConnectionError("Cannot add outbound attribute (to source) for connection " + description());
         return false;
     }
     destination->SetSource(source);
@@ -269,13 +323,8 @@ std::vector<std::string> SceneGraph::GetAttributeUuids(const std::string& nodeUu
 
 bool SceneGraph::HasAttribute(const std::string& nodeUuid, const std::string& attributeName) const
 {
-    for (const std::string& uuid : GetAttributeUuids(nodeUuid)) {
-        SGBaseAttribute* attribute = GetAttribute(uuid);
-        if (attribute != nullptr && attribute->GetName() == attributeName) {
-            return true;
-        }
-    }
-    return false;
+    const SGBaseNode* node = GetNode(nodeUuid);
+    return node != nullptr && node->GetAttribute(attributeName) != nullptr;
 }
 
 std::set<std::string> SceneGraph::GetChildren(const std::string& nodeUuid) const

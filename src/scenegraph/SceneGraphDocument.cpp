@@ -5,6 +5,7 @@
 #include "common/TimeStamp.h"
 #include "importexport/versions/LoaderQNVRVersions.h"
 #include "scene/NodeType.h"
+#include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGJsonTextReader.h"
 #include "scenegraph/SGJsonTextWriter.h"
@@ -13,7 +14,10 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
 #include <iterator>
+#include <typeinfo>
 
 namespace velk::scenegraph {
 
@@ -103,35 +107,148 @@ private:
     QJsonObject m_Object;
 };
 
-// Attribute objects list their members in Qt's sorted key order; the writer follows it by hand.
-void WriteAttributeText(SGBaseAttribute* attribute, SGJsonTextWriter& writer)
+// The common value types written straight from the value, as Qt writes their JSON form (SGValueForm::ToJson).
+void WriteValueText(bool value, SGJsonTextWriter& writer)
 {
-    std::string typeText;
-    const QJsonValue value = attribute->JsonValue(typeText);
-    writer.Raw("{\"attachedNode\":");
-    writer.String(attribute->GetNode() != nullptr ? attribute->GetNode()->GetUuid() : std::string());
-    writer.Raw(",\"inboundAttribute\":");
-    writer.String(attribute->GetSource() != nullptr ? attribute->GetSource()->GetUuid() : std::string());
-    writer.Raw(",\"name\":");
-    writer.String(attribute->GetName());
-    writer.Raw(",\"outboundAttributes\":[");
+    writer.Bool(value);
+}
+
+void WriteValueText(int value, SGJsonTextWriter& writer)
+{
+    writer.Number(static_cast<double>(value));
+}
+
+void WriteValueText(unsigned int value, SGJsonTextWriter& writer)
+{
+    writer.Number(static_cast<double>(static_cast<std::int32_t>(value)));
+}
+
+void WriteValueText(double value, SGJsonTextWriter& writer)
+{
+    writer.Number(value);
+}
+
+void WriteValueText(const std::string& value, SGJsonTextWriter& writer)
+{
+    writer.String(value);
+}
+
+void WriteNumbersText(std::initializer_list<double> numbers, SGJsonTextWriter& writer)
+{
+    writer.Raw('[');
     bool first = true;
-    for (SGBaseAttribute* destination : attribute->GetDestinations()) {
+    for (const double number : numbers) {
         if (!first) {
             writer.Raw(',');
         }
         first = false;
-        writer.String(destination->GetUuid());
+        writer.Number(number);
+    }
+    writer.Raw(']');
+}
+
+void WriteValueText(const maths::Real3& value, SGJsonTextWriter& writer)
+{
+    WriteNumbersText({ value.x, value.y, value.z }, writer);
+}
+
+void WriteValueText(const maths::Quaternion& value, SGJsonTextWriter& writer)
+{
+    WriteNumbersText({ value.x, value.y, value.z, value.w }, writer);
+}
+
+void WriteValueText(const maths::QuatExpMap& value, SGJsonTextWriter& writer)
+{
+    WriteValueText(value.GetExpMap(), writer);
+}
+
+void WriteValueText(const maths::Matrix4x4& value, SGJsonTextWriter& writer)
+{
+    writer.Raw('[');
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            writer.Raw(',');
+        }
+        WriteNumbersText({ value[i][0], value[i][1], value[i][2], value[i][3] }, writer);
+    }
+    writer.Raw(']');
+}
+
+void WriteValueText(const std::vector<std::string>& value, SGJsonTextWriter& writer)
+{
+    writer.Raw('[');
+    bool first = true;
+    for (const std::string& element : value) {
+        if (!first) {
+            writer.Raw(',');
+        }
+        first = false;
+        writer.String(element);
+    }
+    writer.Raw(']');
+}
+
+// Attribute objects list their members in Qt's sorted key order; the writer follows it by hand. The value is
+// read before anything else is written, as the tree writer reads it.
+template <typename WriteValue>
+void WriteAttributeObject(
+    SGBaseAttribute* attribute, const std::string& typeText, const WriteValue& writeValue, SGJsonTextWriter& writer)
+{
+    static const std::string gNoUuid;
+    writer.Raw("{\"attachedNode\":");
+    writer.String(attribute->GetNode() != nullptr ? attribute->GetNode()->UuidText() : gNoUuid);
+    writer.Raw(",\"inboundAttribute\":");
+    writer.String(attribute->GetSource() != nullptr ? attribute->GetSource()->UuidText() : gNoUuid);
+    writer.Raw(",\"name\":");
+    writer.String(attribute->NameText());
+    writer.Raw(",\"outboundAttributes\":[");
+    bool first = true;
+    for (SGBaseAttribute* destination : attribute->Destinations()) {
+        if (!first) {
+            writer.Raw(',');
+        }
+        first = false;
+        writer.String(destination->UuidText());
     }
     writer.Raw("],\"sourceHub\":");
     writer.String(attribute->GetSourceHub());
     writer.Raw(",\"type\":");
     writer.String(typeText);
     writer.Raw(",\"uuid\":");
-    writer.String(attribute->GetUuid());
+    writer.String(attribute->UuidText());
     writer.Raw(",\"value\":");
-    writer.Value(value);
+    writeValue();
     writer.Raw('}');
+}
+
+// An attribute of exactly SGAttribute<T>: its value written straight from it. False for any other class.
+template <typename T> bool WriteTypedAttributeText(SGBaseAttribute* attribute, SGJsonTextWriter& writer)
+{
+    if (typeid(*attribute) != typeid(SGAttribute<T>)) {
+        return false;
+    }
+    const T value = static_cast<SGAttribute<T>*>(attribute)->GetValue();
+    WriteAttributeObject(
+        attribute, ValueTypeName(value), [&] { WriteValueText(value, writer); }, writer);
+    return true;
+}
+
+void WriteAttributeText(SGBaseAttribute* attribute, SGJsonTextWriter& writer)
+{
+    if (WriteTypedAttributeText<double>(attribute, writer) || WriteTypedAttributeText<std::string>(attribute, writer)
+        || WriteTypedAttributeText<maths::Matrix4x4>(attribute, writer)
+        || WriteTypedAttributeText<maths::Real3>(attribute, writer) || WriteTypedAttributeText<bool>(attribute, writer)
+        || WriteTypedAttributeText<int>(attribute, writer)
+        || WriteTypedAttributeText<maths::QuatExpMap>(attribute, writer)
+        || WriteTypedAttributeText<maths::Quaternion>(attribute, writer)
+        || WriteTypedAttributeText<unsigned int>(attribute, writer)
+        || WriteTypedAttributeText<std::vector<std::string>>(attribute, writer)) {
+        return;
+    }
+    std::string typeText;
+    const QJsonValue value = attribute->JsonValue(typeText);
+    WriteAttributeObject(
+        attribute, typeText, [&] { writer.Value(value); }, writer);
 }
 
 // The node's entries of "Connections", each preceded by a comma unless it is the first of the array.
@@ -147,18 +264,18 @@ void WriteConnectionsText(SGBaseNode* node, SGJsonTextWriter& writer, bool& firs
         }
         first = false;
         writer.Raw("{\"destination\":");
-        writer.String(attribute->GetUuid());
+        writer.String(attribute->UuidText());
         writer.Raw(",\"source\":");
-        writer.String(source->GetUuid());
+        writer.String(source->UuidText());
         writer.Raw('}');
     };
-    for (const auto& entry : node->GetAttributes()) {
+    for (const auto& entry : node->Attributes()) {
         SGBaseAttribute* attribute = entry.second;
         if (attribute->IsArrayElement()) {
             continue;
         }
         if (attribute->IsArrayInput()) {
-            for (SGBaseAttribute* element : attribute->GetElements()) {
+            for (SGBaseAttribute* element : attribute->Elements()) {
                 write(element);
             }
         } else {
@@ -263,7 +380,7 @@ void SceneGraph::WriteNodeText(SGBaseNode* node, SGJsonTextWriter& writer)
     }
     writer.Raw("{\"attributes\":[");
     bool first = true;
-    for (const auto& entry : node->GetAttributes()) {
+    for (const auto& entry : node->Attributes()) {
         SGBaseAttribute* attribute = entry.second;
         if (attribute->IsArrayElement()) {
             continue;
@@ -274,7 +391,7 @@ void SceneGraph::WriteNodeText(SGBaseNode* node, SGJsonTextWriter& writer)
         first = false;
         WriteAttributeText(attribute, writer);
         if (attribute->IsArrayInput()) {
-            for (SGBaseAttribute* element : attribute->GetElements()) {
+            for (SGBaseAttribute* element : attribute->Elements()) {
                 writer.Raw(',');
                 WriteAttributeText(element, writer);
             }
@@ -287,7 +404,7 @@ void SceneGraph::WriteNodeText(SGBaseNode* node, SGJsonTextWriter& writer)
     writer.Raw(",\"type\":");
     writer.String(DocumentTypeName(*node));
     writer.Raw(",\"uuid\":");
-    writer.String(node->GetUuid());
+    writer.String(node->UuidText());
     writer.Raw('}');
 }
 
@@ -299,10 +416,45 @@ std::vector<std::string> SceneGraph::FromJsonDocument(const QJsonDocument& docum
 std::vector<std::string> SceneGraph::FromJsonText(const QByteArray& text, bool open)
 {
     SGJsonTextReader reader;
-    if (!reader.Parse(text.constData(), static_cast<std::size_t>(text.size()))) {
+    if (!reader.Parse(text)) {
         return FromJsonDocument(QJsonDocument::fromJson(text), open);
     }
     return ReadDocument(reader.Root(), open);
+}
+
+std::vector<std::string> SceneGraph::FromJsonText(const SGJsonTextReader& parsed, bool open)
+{
+    return ReadDocument(parsed.Root(), open);
+}
+
+const std::vector<int>& SceneGraph::SurelyMadeNodeTypes()
+{
+    // Types built around a model object, which CreateNode makes whatever their name; what a character's
+    // document holds first of all.
+    static const std::vector<int> gTypes { T::Transform, T::Joint, T::Mesh, T::Material, T::TAnimCurve, T::RAnimCurve,
+        T::ExpMapAnimCurve, T::TKey, T::QuatKey, T::ExpMapKey, T::AnimLayer };
+    return gTypes;
+}
+
+// ReadNode gives back a non-empty identity for every such entry while opening: it is not a default node, so it
+// is created by type, and a created node keeps an identity even when the document's is taken already. The
+// version checks refuse no document that names its version.
+bool SceneGraph::OpenSurelyBuildsANode(const SGJsonTextReader& parsed)
+{
+    const SGJsonTextObject root = parsed.Root();
+    if (root.Value("Quenvar version").toArray().isEmpty()) {
+        return false;
+    }
+    const std::vector<int>& types = SurelyMadeNodeTypes();
+    bool sure = false;
+    root.ForEachObject("Nodes", [&](const SGJsonTextObject& entry) {
+        if (sure || entry.Bool("isDefault") || entry.String("uuid").empty()) {
+            return;
+        }
+        const int type = DocumentNodeType(entry.String("type"));
+        sure = std::find(types.begin(), types.end(), type) != types.end();
+    });
+    return sure;
 }
 
 template <typename Object> std::vector<std::string> SceneGraph::ReadDocument(const Object& root, bool open)
@@ -366,10 +518,13 @@ template <typename Object> std::vector<std::string> SceneGraph::ReadDocument(con
         SGBaseAttribute* sourceAttribute = GetAttribute(source);
         SGBaseAttribute* destinationAttribute = GetAttribute(destination);
         // Merging the same document twice lists connections that are already there.
-        if (sourceAttribute != nullptr && destinationAttribute != nullptr
-            && destinationAttribute->GetSource() == sourceAttribute) {
+        if (sourceAttribute != nullptr && destinationAttribute != nullptr) {
+            if (destinationAttribute->GetSource() != sourceAttribute) {
+                Connect(sourceAttribute, destinationAttribute);
+            }
             return;
         }
+        // Logs which end is missing.
         Connect(source, destination);
     });
 
@@ -621,13 +776,15 @@ template <typename Object> std::string SceneGraph::ReadNode(const Object& entry,
         }
     }
 
-    const std::map<std::string, SGBaseAttribute*> existing = node->GetAttributes();
+    // The attributes the node had before this entry: the elements it makes are left out of the lookups.
+    const std::map<std::string, SGBaseAttribute*>& existing = node->Attributes();
+    std::vector<SGBaseAttribute*> made;
     entry.ForEachObject("attributes", [&](const auto& object) {
         const std::string attributeName = object.String("name");
         const std::string attributeUuid = object.String("uuid");
         SGBaseAttribute* attribute = nullptr;
         auto found = existing.find(attributeName);
-        if (found != existing.end()) {
+        if (found != existing.end() && std::find(made.begin(), made.end(), found->second) == made.end()) {
             attribute = found->second;
         } else {
             SGBaseAttribute* hub = GetAttribute(object.String("sourceHub"));
@@ -638,6 +795,7 @@ template <typename Object> std::string SceneGraph::ReadNode(const Object& entry,
             if (attribute == nullptr) {
                 return;
             }
+            made.push_back(attribute);
             attribute->Clean();
             RegisterAttribute(attribute);
         }

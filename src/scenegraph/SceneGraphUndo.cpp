@@ -5,11 +5,12 @@
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGDiffOperation.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <utility>
 
 namespace velk::scenegraph {
 
@@ -35,6 +36,34 @@ void TraceList(const char* label, const Strings& list)
     }
     common::PrintMessage(3, "%s]\n", line.c_str());
 }
+
+// A node made or removed by a step, written as JSON only when the step is undone or redone.
+class RecordedNode : public SGNodeDataSource {
+public:
+    explicit RecordedNode(SGNodeRecord record)
+        : m_Record(std::move(record))
+    {
+    }
+
+    QJsonObject MakeNodeData() const override { return m_Record.ToJson(); }
+
+private:
+    SGNodeRecord m_Record;
+};
+
+// The attributes a step changed in a node that lived through it, as they were or as they are.
+class RecordedPart : public SGNodeDataSource {
+public:
+    explicit RecordedPart(SGNodeRecord::Part part)
+        : m_Part(std::move(part))
+    {
+    }
+
+    QJsonObject MakeNodeData() const override { return m_Part.ToJson(); }
+
+private:
+    SGNodeRecord::Part m_Part;
+};
 
 } // namespace
 
@@ -78,23 +107,20 @@ bool SceneGraph::CommitDiff()
         SGBaseNode* node = GetNode(uuid);
         auto record = m_UndoRecords.find(uuid);
         if (node != nullptr && record != m_UndoRecords.end()) {
-            // The node's name and flag as they were go with the undo.
-            QJsonObject undo = record->second.PartialJson(QJsonArray(), QJsonArray());
-            const SGNodeRecord::Change change = record->second.Update(*node);
-            undo.insert("attributes", change.before);
-            if (!change.came.isEmpty()) {
-                undo.insert("removedElements", change.came);
-            }
-            undos.emplace_back(uuid, undo);
-            redos.emplace_back(uuid, record->second.PartialJson(change.after, change.left));
+            SGNodeRecord::Change change = record->second.Update(*node);
+            undos.emplace_back(uuid, std::make_shared<const RecordedPart>(std::move(change.before)));
+            redos.emplace_back(uuid, std::make_shared<const RecordedPart>(std::move(change.after)));
         } else if (node != nullptr) {
-            redos.emplace_back(uuid, NodeToJson(uuid));
+            // Redo makes the node again whole, and reads its outputs and connected inputs afresh: the values
+            // they hold now serve as well as evaluated ones.
+            SGNodeRecord made(*node);
+            redos.emplace_back(uuid, std::make_shared<const RecordedNode>(made));
             undos.emplace_back(uuid);
-            m_UndoRecords.insert_or_assign(uuid, SGNodeRecord(*node));
+            m_UndoRecords.insert_or_assign(uuid, std::move(made));
         } else {
             redos.emplace_back(uuid);
             if (record != m_UndoRecords.end()) {
-                undos.emplace_back(uuid, record->second.ToJson());
+                undos.emplace_back(uuid, std::make_shared<const RecordedNode>(std::move(record->second)));
                 m_UndoRecords.erase(record);
             } else {
                 undos.emplace_back(uuid);

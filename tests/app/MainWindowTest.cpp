@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QQuickItem>
@@ -262,6 +263,97 @@ TEST_F(MainWindowTest, ScreenshotsOfTheSampleCharacterLitInWireframeAndPlaying)
     AppHarness::Spin(50);
 }
 
+// Pixels where the ghosts' tint shows: changed from the picture without ghosts and leaning to one hue, the
+// preceding ghosts' red to yellow (red well above blue) or the following ghosts' green to cyan (green well above
+// red).
+struct GhostTints {
+    int changed = 0;
+    int preceding = 0;
+    int following = 0;
+};
+
+GhostTints CountGhostTints(const QImage& without, const QImage& with)
+{
+    GhostTints tints;
+    for (int y = 0; y < with.height() && y < without.height(); ++y)
+        for (int x = 0; x < with.width() && x < without.width(); ++x) {
+            const QColor p = without.pixelColor(x, y), q = with.pixelColor(x, y);
+            if (std::abs(p.red() - q.red()) <= 24 && std::abs(p.green() - q.green()) <= 24
+                && std::abs(p.blue() - q.blue()) <= 24)
+                continue;
+            ++tints.changed;
+            if (q.red() > q.blue() + 60 && q.red() > q.green() - 20 && q.green() < 200)
+                ++tints.preceding;
+            if (q.green() > q.red() + 60)
+                ++tints.following;
+        }
+    return tints;
+}
+
+// The 3D view's part of a picture of the interface, without the panel and message line below it.
+QImage ViewPart(const QImage& interface)
+{
+    QQuickItem* view = AppHarness::FindItem(QStringLiteral("glViewport"));
+    return view ? interface.copy(view->mapRectToScene(view->boundingRect()).toRect()) : interface;
+}
+
+// The sample character at frame 50, seen from its side where the arms swing, with ghosts shown the way the
+// properties panel and the ghost slider set them: every 8 frames from 26 to 74, then at the keyed frames (every 4)
+// from 40 to 60. The ghosts before the current frame take the preceding colours (red to yellow) and those after
+// it the following ones (green to cyan); hidden ghosts leave the view as it was.
+TEST_F(MainWindowTest, ScreenshotsOfTheSampleCharacterWithGhostsOnFramesAndAtKeys)
+{
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    AppHarness::Spin(50);
+    const QString sample = QStringLiteral(VELK_SAMPLE_SCENE_DIR "/003_Qnvro.qnvr");
+    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.openFile('file://%1')").arg(sample)).toBool());
+    AppHarness::Qml(QStringLiteral("currentScene.setCurrentFrame(50)"));
+    AppHarness::Qml(QStringLiteral("defaultCamera.orbit(550, 0)"));
+    AppHarness::Qml(QStringLiteral("defaultCamera.pan(0, 90)"));
+    AppHarness::Qml(QStringLiteral("defaultCamera.zoom(0, 250)"));
+    AppHarness::Qml(QStringLiteral("currentScene.setJointsVisibility(false)")); // the bones would hide the ghosts
+    const QImage plain = ViewPart(GrabAfterFrames(3));
+    auto* renderer = dynamic_cast<renderer::OVRARenderer*>(command::CommandImpl::GetRenderer());
+    ASSERT_NE(renderer, nullptr);
+    const auto ghostFrames = [renderer] {
+        const auto lock = renderer->LockRenderer();
+        return renderer->GetGhostFrames();
+    };
+
+    const struct {
+        const char* screenshot;
+        int viewMode;
+        double start, end, snapping;
+        std::vector<double> frames;
+    } rows[] = {
+        { "character-ghosts-on-frames", 0, 26.0, 74.0, 8.0, { 26.0, 34.0, 42.0, 50.0, 58.0, 66.0, 74.0 } },
+        { "character-ghosts-at-keys", 1, 40.0, 60.0, 8.0, { 40.0, 44.0, 48.0, 52.0, 56.0, 60.0 } },
+    };
+    for (const auto& row : rows) {
+        AppHarness::Qml(QStringLiteral("currentScene.setGhostsViewMode(%1)").arg(row.viewMode));
+        // The end first: a start at or after the stored end is refused.
+        AppHarness::Qml(QStringLiteral("currentScene.setGhostsEndFrame(%1)").arg(row.end));
+        AppHarness::Qml(QStringLiteral("currentScene.setGhostsStartFrame(%1)").arg(row.start));
+        AppHarness::Qml(QStringLiteral("currentScene.setGhostsSnapping(%1)").arg(row.snapping));
+        AppHarness::Qml(QStringLiteral("currentScene.setGhostsVisibility(true)"));
+        AppHarness::Qml(QStringLiteral("currentScene.updateSceneGhosts()"));
+        const QImage interface = GrabAfterFrames(3);
+        EXPECT_FALSE(AppHarness::SaveScreenshot(interface, QString::fromLatin1(row.screenshot)).isEmpty());
+        EXPECT_EQ(ghostFrames(), row.frames) << row.screenshot;
+        EXPECT_DOUBLE_EQ(command::Scene::GetCurrentFrame(), 50.0) << "sampling puts the frame back";
+        const GhostTints tints = CountGhostTints(plain, ViewPart(interface));
+        EXPECT_GT(tints.changed, 2000) << row.screenshot;
+        EXPECT_GT(tints.preceding, 300) << row.screenshot;
+        EXPECT_GT(tints.following, 300) << row.screenshot;
+    }
+
+    AppHarness::Qml(QStringLiteral("currentScene.setGhostsVisibility(false)"));
+    EXPECT_LT(CountDifferent(plain, ViewPart(GrabAfterFrames(3))), 200) << "hidden ghosts leave the view as it was";
+    // A new scene brings the camera, the display and the ghost settings back to their defaults.
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    AppHarness::Spin(50);
+}
+
 // The playblast runs on the view's render thread in place of a frame; the video is opened and the usage event
 // sent from the GUI thread.
 TEST_F(MainWindowTest, APlayblastFromTheMenuEncodesThePlaybackRangeAndOpensTheVideo)
@@ -269,10 +361,13 @@ TEST_F(MainWindowTest, APlayblastFromTheMenuEncodesThePlaybackRangeAndOpensTheVi
     DesktopRecorder desktop;
     jsengine::GAnalytics* analytics = jsengine::GAnalytics::GetInstance();
     analytics->ClearCalls();
-    const double start = command::Scene::SetPlaybackStartFrame(0.0);
-    const double end = command::Scene::SetPlaybackEndFrame(3.0);
-    ASSERT_EQ(start, 0.0);
-    ASSERT_EQ(end, 3.0);
+    // The sample character, so that the picture and the video kept for review show it dancing.
+    const QString sample = QStringLiteral(VELK_SAMPLE_SCENE_DIR "/003_Qnvro.qnvr");
+    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.openFile('file://%1')").arg(sample)).toBool());
+    const double start = command::Scene::SetPlaybackStartFrame(20.0);
+    const double end = command::Scene::SetPlaybackEndFrame(23.0);
+    ASSERT_EQ(start, 20.0);
+    ASSERT_EQ(end, 23.0);
     const QString folder = command::CommandImpl::GetScreenshotsPath();
 
     AppHarness::Qml(QStringLiteral("actions.outputPlayblastAction.trigger()"));
@@ -291,11 +386,21 @@ TEST_F(MainWindowTest, APlayblastFromTheMenuEncodesThePlaybackRangeAndOpensTheVi
     EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), QStringLiteral("vp8,4"));
     const QImage frame(folder + QStringLiteral("/Frame-00003.jpg"));
     EXPECT_FALSE(frame.isNull());
-    EXPECT_FALSE(AppHarness::SaveScreenshot(frame, QStringLiteral("window-playblast-frame")).isEmpty());
+    const QString picture = AppHarness::SaveScreenshot(frame, QStringLiteral("window-playblast-frame"));
+    EXPECT_FALSE(picture.isEmpty());
     EXPECT_TRUE(analytics->GetCalls().contains(QStringLiteral("SendEvent:Features/Playblast/0/0")));
     const QString text = AppHarness::Find(QStringLiteral("messageLine"))->property("text").toString();
     EXPECT_TRUE(text.contains(QStringLiteral("Playblast generated in"))) << text.toStdString();
+    // The video goes beside the picture in the build's screenshots folder for review; the test's own data folder
+    // keeps nothing.
+    if (!picture.isEmpty()) {
+        const QString kept = QFileInfo(picture).absolutePath() + QStringLiteral("/window-playblast.webm");
+        QFile::remove(kept);
+        EXPECT_TRUE(QFile::rename(video, kept) || QFile::copy(video, kept)) << kept.toStdString();
+    }
     QFile::remove(video);
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    AppHarness::Spin(50);
 }
 
 TEST_F(MainWindowTest, AToolWindowComesBackWhereTheUserLeftIt)

@@ -12,7 +12,9 @@
 #include "support/CommandHarness.h"
 #include "support/TestEnvironment.h"
 
+#include <QByteArray>
 #include <QFileInfo>
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -247,6 +249,17 @@ TEST_F(HumanoidTest, ASavedCharacterOpensAgain)
     EXPECT_FALSE(command::Scene::IsModified());
 }
 
+QByteArray WithoutDate(QByteArray text)
+{
+    const QByteArray marker = "\"Date\":\"";
+    const int date = text.indexOf(marker);
+    if (date >= 0) {
+        const int start = date + marker.size();
+        text.remove(start, text.indexOf('"', start) - start);
+    }
+    return text;
+}
+
 // The files the build wrote where the interface's Ctrl+2 and Ctrl+3 open them.
 TEST_F(HumanoidTest, TheShippedSampleScenesOpen)
 {
@@ -259,6 +272,15 @@ TEST_F(HumanoidTest, TheShippedSampleScenesOpen)
         ASSERT_EQ(command::Scene::OpenFile(path), "true") << file;
         ExpectCharacter(Count());
         EXPECT_TRUE(fatal.Messages().empty()) << file;
+        // The save's text writer and Qt's tree write the same bytes for every value the character holds (skin
+        // weights, meshes, materials, keys); only the date may move on between the two. The first writing after
+        // an open settles the outputs that read other nodes' state (a key's tangents read its curve's).
+        scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
+        graph->ToJsonText();
+        const QByteArray text = graph->ToJsonText();
+        const QByteArray tree = graph->ToJsonDocument().toJson(QJsonDocument::Compact);
+        ASSERT_GT(text.size(), 100000) << file;
+        EXPECT_TRUE(WithoutDate(text) == WithoutDate(tree)) << file;
     }
 }
 

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <zlib.h>
+
 #include <string>
 #include <vector>
 
@@ -64,6 +66,73 @@ TEST_F(SceneFileTest, AWholeFileReadsBackAsTheSceneDocument)
     EXPECT_TRUE(file.CheckDocument()) << file.Problem();
     EXPECT_EQ(file.Document().toJson(QJsonDocument::Compact), m_Text);
     EXPECT_FALSE(LoaderQNVR::Load(path, true).empty());
+}
+
+// A text large enough to be compressed in blocks on several threads: one zlib stream, which Qt and zlib itself
+// read back whole, and no larger than a single-threaded stream by more than the blocks' seams.
+TEST_F(SceneFileTest, ALargeTextIsOneZlibStreamInQtsContainer)
+{
+    QByteArray text;
+    for (int i = 0; text.size() < 5 * 1024 * 1024 + 123; ++i) {
+        text += "{\"uuid\":\"" + QByteArray::number(i * 2654435761u % 1000003u, 16)
+            + "\",\"value\":" + QByteArray::number(i * 0.37, 'g', 17) + "},";
+    }
+    const QByteArray block = SceneFile::Compress(text);
+    ASSERT_GT(block.size(), 6);
+    EXPECT_EQ(qUncompress(block), text);
+    std::string problem;
+    EXPECT_EQ(SceneFile::Uncompress(block, problem), text) << problem;
+
+    std::vector<unsigned char> inflated(static_cast<std::size_t>(text.size()));
+    uLongf inflatedSize = static_cast<uLongf>(inflated.size());
+    ASSERT_EQ(uncompress(inflated.data(), &inflatedSize, reinterpret_cast<const Bytef*>(block.constData()) + 4,
+                  static_cast<uLong>(block.size() - 4)),
+        Z_OK);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(inflated.data()), static_cast<int>(inflatedSize)), text);
+
+    const QByteArray single = qCompress(text);
+    EXPECT_EQ(block.left(4), single.left(4));
+    EXPECT_LT(block.size(), single.size() + single.size() / 100);
+    // A damaged byte in the last block is refused as in any other stream.
+    QByteArray damaged = block;
+    damaged[damaged.size() - 100] = static_cast<char>(damaged[damaged.size() - 100] ^ 0x10);
+    QuietQtWarnings quiet;
+    EXPECT_TRUE(SceneFile::Uncompress(damaged, problem).isEmpty());
+}
+
+// An open skips keeping the scene it replaces only when the document is sure to build a node: an ordinary entry
+// with an identity, of a type the factory always makes.
+TEST_F(SceneFileTest, OnlyAnOrdinaryNodeOfAnAlwaysMadeTypeMakesAnOpenSure)
+{
+    for (const int type : scenegraph::SceneGraph::SurelyMadeNodeTypes()) {
+        EXPECT_FALSE(m_Graph->CreateNode(type, "made").empty()) << type;
+    }
+    const QByteArray version = "\"Quenvar version\":[1,0,0,\"x\"]";
+    const auto document = [&](const QByteArray& entry) { return "{" + version + ",\"Nodes\":[{}," + entry + "]}"; };
+    const struct {
+        const char* what;
+        QByteArray text;
+        bool sure;
+    } cases[] = {
+        { "a joint", document("{\"type\":\"Joint\",\"name\":\"j\",\"uuid\":\"u\"}"), true },
+        { "a key", document("{\"type\":\"TKey\",\"name\":\"k\",\"uuid\":\"u\",\"isDefault\":false}"), true },
+        { "a default node", document("{\"type\":\"Joint\",\"name\":\"j\",\"uuid\":\"u\",\"isDefault\":true}"), false },
+        { "no identity", document("{\"type\":\"Joint\",\"name\":\"j\",\"uuid\":\"\"}"), false },
+        { "an unknown type", document("{\"type\":\"NoSuchType\",\"name\":\"j\",\"uuid\":\"u\"}"), false },
+        { "a type made only by name", document("{\"type\":\"SelectionGroup\",\"name\":\"g\",\"uuid\":\"u\"}"), false },
+        { "no version", "{\"Nodes\":[{\"type\":\"Joint\",\"name\":\"j\",\"uuid\":\"u\"}]}", false },
+        { "a spelling only Qt reads", "\xef\xbb\xbf" + document("{\"type\":\"Joint\",\"name\":\"j\",\"uuid\":\"u\"}"),
+            false },
+        { "the default scene", m_Text, false },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        SceneFile file;
+        ASSERT_TRUE(file.ReadBytes(SceneFile::Compress(entry.text))) << file.Problem();
+        EXPECT_EQ(file.OpenSurelyBuildsANode(), entry.sure);
+        EXPECT_EQ(file.Document().toJson(QJsonDocument::Compact),
+            QJsonDocument::fromJson(entry.text).toJson(QJsonDocument::Compact));
+    }
 }
 
 TEST_F(SceneFileTest, EveryTruncationOfTheContainerIsRefused)

@@ -17,7 +17,7 @@ struct Sent {
     ExecutionStatus status;
 };
 
-Sent Send(const std::string& text)
+Sent SendText(const std::string& text)
 {
     Sent sent;
     sent.response = ExecuteJsonText(QString::fromStdString(text), sent.status);
@@ -66,7 +66,7 @@ TEST_F(JsonEngineTest, AnswersItsOwnFailuresByteExact)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const Sent sent = Send(c.text);
+        const Sent sent = SendText(c.text);
         EXPECT_EQ(1, sent.status.level);
         EXPECT_EQ(c.reply, sent.status.text.toStdString());
         EXPECT_EQ(QJsonDocument::fromJson(c.reply).object().value("response").toString(), sent.response);
@@ -76,7 +76,7 @@ TEST_F(JsonEngineTest, AnswersItsOwnFailuresByteExact)
 TEST_F(JsonEngineTest, TextThatIsNotJsonIsReportedAndNothingRuns)
 {
     const std::string text = R"({"object":"scene","command":"whiteBackground","parameters":{"checked":"true"})";
-    const Sent sent = Send(text);
+    const Sent sent = SendText(text);
 
     EXPECT_TRUE(sent.response.isEmpty());
     EXPECT_EQ(3, sent.status.level);
@@ -85,14 +85,14 @@ TEST_F(JsonEngineTest, TextThatIsNotJsonIsReportedAndNothingRuns)
     EXPECT_TRUE(m_Renderer->Calls().empty());
 
     // The engine stays usable.
-    EXPECT_EQ(QStringLiteral("true"), Send(text + "}").response);
+    EXPECT_EQ(QStringLiteral("true"), SendText(text + "}").response);
     EXPECT_EQ(1u, m_Renderer->CallsTo("SetBackgroundColor").size());
 }
 
 TEST_F(JsonEngineTest, UnregisteredPairIsTracedWithTheSourceLocation)
 {
     testing::internal::CaptureStdout();
-    Send(R"({"object":"scene","command":"undoo"})");
+    SendText(R"({"object":"scene","command":"undoo"})");
     const std::string trace = testing::internal::GetCapturedStdout();
 
     EXPECT_NE(std::string::npos, trace.find("JsonEngine.cpp(")) << trace;
@@ -124,7 +124,7 @@ TEST_F(JsonEngineTest, ParametersArriveAsTextsAndEverythingElseAsTheEmptyText)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         m_Renderer->ClearCalls();
-        EXPECT_EQ(QString(c.response), Send(c.text).response);
+        EXPECT_EQ(QString(c.response), SendText(c.text).response);
         const std::vector<std::string> calls = m_Renderer->Calls();
         if (std::string(c.rendererCall).empty()) {
             EXPECT_TRUE(calls.empty());
@@ -144,7 +144,7 @@ TEST_F(JsonEngineTest, EveryTruncationOfACommandIsReportedOrAnswered)
     for (std::size_t length = 0; length <= text.size(); ++length) {
         const std::string cut = text.substr(0, length);
         SCOPED_TRACE(cut);
-        const Sent sent = Send(cut);
+        const Sent sent = SendText(cut);
         if (sent.status.level == 3) {
             EXPECT_TRUE(sent.response.isEmpty());
             EXPECT_TRUE(sent.status.text.endsWith(QString::fromStdString(" in " + cut)));
@@ -155,7 +155,7 @@ TEST_F(JsonEngineTest, EveryTruncationOfACommandIsReportedOrAnswered)
             EXPECT_EQ(reply.value("response").toString(), sent.response);
         }
     }
-    EXPECT_EQ(QStringLiteral("0.5 0.25 1 nan"), Send(text).response);
+    EXPECT_EQ(QStringLiteral("0.5 0.25 1 nan"), SendText(text).response);
 }
 
 TEST_F(JsonEngineTest, ExecuteCommandBuildsTheTextFromItsArguments)

@@ -189,6 +189,9 @@ TEST_F(AnimationLoad, BVHRejectsInconsistentOrUnusableMotion)
             "Inconsistency between nb joints, nb channels and nb animation data read" },
         { "too many values", Replace(kStandardBVH, "81 91\n", "81 91 92\n"),
             "Inconsistency between nb joints, nb channels and nb animation data read" },
+        // Whole rows that stop short of the announced frames: the tracks filled as the rows were read go.
+        { "announced frame missing", Replace(kStandardBVH, "Frames: 2", "Frames: 3"),
+            "Inconsistency between nb joints, nb channels and nb animation data read" },
         { "negative frame count", hierarchy + "MOTION\nFrames: -5\nFrame Time: 0.04\n", "frame count -5 is negative" },
         { "zero frame time", Replace(kStandardBVH, "Frame Time: 0.0333333", "Frame Time: 0"), "frame time" },
         { "negative frame time", Replace(kStandardBVH, "Frame Time: 0.0333333", "Frame Time: -0.04"), "frame time" },
@@ -213,6 +216,43 @@ TEST_F(AnimationLoad, BVHRejectsInconsistentOrUnusableMotion)
         EXPECT_EQ(animation.GetSkeleton(), nullptr) << c.what;
         EXPECT_EQ(animation.GetFPS(), 0) << c.what;
     }
+}
+
+// Rows of a frame each are turned into tracks as they are read; any other layout of the same numbers goes through
+// the generated parser's record. Both give the same tracks, bit for bit.
+TEST_F(AnimationLoad, TracksAreTheSameWhetherRowsAreStreamedOrParsed)
+{
+    const std::string rows = std::string(kStandardBVH).substr(std::string(kStandardBVH).find("1 2 3 10"));
+    std::string oneValuePerLine = rows;
+    std::replace(oneValuePerLine.begin(), oneValuePerLine.end(), ' ', '\n');
+    Animation streamed;
+    Animation parsed;
+    ASSERT_TRUE(Load(streamed, kStandardBVH));
+    ASSERT_TRUE(Load(parsed, Replace(kStandardBVH, rows, oneValuePerLine)));
+    int tracks = 0;
+    for (const Joint* joint : streamed.GetSkeleton()->GetJoints()) {
+        const Joint* twin = FindJoint(parsed, joint->GetName());
+        ASSERT_NE(twin, nullptr) << joint->GetName();
+        std::vector<Real3> positions, twinPositions;
+        ASSERT_EQ(streamed.GetPositions(joint, positions), parsed.GetPositions(twin, twinPositions));
+        ASSERT_EQ(positions.size(), twinPositions.size());
+        for (std::size_t k = 0; k < positions.size(); ++k, ++tracks) {
+            EXPECT_EQ(positions[k].x, twinPositions[k].x);
+            EXPECT_EQ(positions[k].y, twinPositions[k].y);
+            EXPECT_EQ(positions[k].z, twinPositions[k].z);
+        }
+        std::vector<Quaternion> rotations, twinRotations;
+        ASSERT_EQ(streamed.GetRotations(joint, rotations), parsed.GetRotations(twin, twinRotations));
+        ASSERT_EQ(rotations.size(), twinRotations.size());
+        for (std::size_t k = 0; k < rotations.size(); ++k, ++tracks) {
+            EXPECT_EQ(rotations[k].x, twinRotations[k].x);
+            EXPECT_EQ(rotations[k].y, twinRotations[k].y);
+            EXPECT_EQ(rotations[k].z, twinRotations[k].z);
+            EXPECT_EQ(rotations[k].w, twinRotations[k].w);
+        }
+    }
+    // Hips' positions and rotations, Chest's and Leg's rotations, two frames each.
+    EXPECT_EQ(tracks, 8);
 }
 
 TEST_F(AnimationLoad, WholeFramesBeyondTheAnnouncedOnesAreLeftOutWithAWarning)

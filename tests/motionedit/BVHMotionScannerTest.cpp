@@ -1,5 +1,7 @@
-// The motion block's row scanner against the generated parser alone: on every file, both ways give the same
-// record, value for value, and print the same messages.
+// The motion block's row scanner, reading the file in chunks after the generated parser has read its head,
+// against the generated parser alone: on every file and every chunk size, both ways give the same record, value
+// for value, and print the same messages; and a loader's row sink receives exactly the values the record would
+// hold, or is told to drop them when the file is left to the grammar.
 
 #include "motionedit/MocapTestFiles.h"
 #include "motionedit/grammars/MocapParsing.h"
@@ -20,6 +22,7 @@
 using velk::motionedit::BVHDataPtr;
 using velk::motionedit::BVHMotionReading;
 using velk::motionedit::ParseBVHFile;
+using velk::motionedit::SetBVHChunkBytes;
 using velk::test::kStandardBVH;
 using velk::test::Replace;
 
@@ -39,19 +42,57 @@ std::string WithoutAddresses(const std::string& messages)
     return std::regex_replace(messages, kAddresses, "Start: _-Stop: _");
 }
 
-ParseOutcome ParseCapturing(const std::string& path, BVHMotionReading reading)
+ParseOutcome ParseCapturing(
+    const std::string& path, BVHMotionReading reading, velk::motionedit::BVHRowSink* sink = nullptr)
 {
     ParseOutcome outcome;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    outcome.data = ParseBVHFile(path, reading);
+    outcome.data = ParseBVHFile(path, reading, sink);
     outcome.out = WithoutAddresses(testing::internal::GetCapturedStdout());
     outcome.err = WithoutAddresses(testing::internal::GetCapturedStderr());
     return outcome;
 }
 
-// Every field a reader of the record can see, as text; doubles by their bits.
-std::string Describe(const BVHData* data)
+// Keeps the rows it is given, as a loader fills its tracks.
+class CollectingSink : public velk::motionedit::BVHRowSink {
+public:
+    bool Begin(const BVHData& head, long long rowBound) override
+    {
+        m_Began = true;
+        m_Channels = head.channelCount;
+        m_RowBound = rowBound;
+        return true;
+    }
+    void Rows(long long first, long long count, const double* values) override
+    {
+        // Rows come in file order, none left out, and never beyond what the file can hold.
+        EXPECT_EQ(first * m_Channels, static_cast<long long>(m_Values.size()));
+        EXPECT_GT(count, 0);
+        EXPECT_LE(first + count, m_RowBound);
+        m_Values.insert(m_Values.end(), values, values + count * m_Channels);
+    }
+    void Abandon() override
+    {
+        m_Abandoned = true;
+        m_Values.clear();
+    }
+
+    bool Began() const { return m_Began; }
+    bool Abandoned() const { return m_Abandoned; }
+    const std::vector<double>& Values() const { return m_Values; }
+
+private:
+    bool m_Began = false;
+    bool m_Abandoned = false;
+    long long m_Channels = 0;
+    long long m_RowBound = 0;
+    std::vector<double> m_Values;
+};
+
+// Every field a reader of the record can see, as text; doubles by their bits. The values come from `streamed`
+// when given, for a record whose rows went to a sink.
+std::string Describe(const BVHData* data, const std::vector<double>* streamed = nullptr)
 {
     if (!data)
         return "no record";
@@ -78,9 +119,12 @@ std::string Describe(const BVHData* data)
             text << ' ' << joint->channels[i].index << ':' << joint->channels[i].type;
     }
     const long long stored = std::min<long long>(data->valueCount, data->valueLimit);
-    text << "\nstored " << stored << (data->values ? "" : " (no storage)") << '\n';
-    for (long long i = 0; data->values && i < stored; ++i)
-        bits(data->values[i]);
+    const double* values = streamed ? (streamed->empty() ? nullptr : streamed->data()) : data->values;
+    text << "\nstored " << stored << (values ? "" : " (no storage)") << '\n';
+    if (streamed && static_cast<long long>(streamed->size()) != stored)
+        text << "rows of " << streamed->size() << " values\n";
+    for (long long i = 0; values && i < std::min<long long>(stored, streamed ? streamed->size() : stored); ++i)
+        bits(values[i]);
     return text.str();
 }
 
@@ -97,7 +141,21 @@ protected:
         if (grammar.data) {
             EXPECT_EQ(grammar.data->valuesScanned, 0) << what;
         }
-        return scanned.data && scanned.data->valuesScanned;
+        CollectingSink sink;
+        const ParseOutcome streamed = ParseCapturing(path, BVHMotionReading::Scanner, &sink);
+        EXPECT_EQ(streamed.out, grammar.out) << what;
+        EXPECT_EQ(streamed.err, grammar.err) << what;
+        const bool wasScanned = scanned.data && scanned.data->valuesScanned;
+        if (streamed.data && streamed.data->valuesStreamed) {
+            EXPECT_TRUE(wasScanned) << what;
+            EXPECT_FALSE(sink.Abandoned()) << what;
+            EXPECT_EQ(Describe(streamed.data.get(), &sink.Values()), Describe(grammar.data.get())) << what;
+        } else {
+            EXPECT_FALSE(wasScanned) << what;
+            EXPECT_TRUE(!sink.Began() || sink.Abandoned()) << what;
+            EXPECT_EQ(Describe(streamed.data.get()), Describe(grammar.data.get())) << what;
+        }
+        return wasScanned;
     }
 
     bool ExpectSameOutcomeOfText(const std::string& text, const std::string& what)
@@ -118,6 +176,19 @@ std::string Take(const std::string& frames, const std::string& rows)
 const char* const kRow1 = "1 2 3 10 20 30 40 50 60 70 80 90\n";
 const char* const kRow2 = "4 5 6 11 21 31 41 51 61 71 81 91\n";
 
+// Sets the bytes the scanner reads at a time for one test.
+class ChunkBytesScope {
+public:
+    explicit ChunkBytesScope(std::size_t bytes)
+        : m_Previous(SetBVHChunkBytes(bytes))
+    {
+    }
+    ~ChunkBytesScope() { SetBVHChunkBytes(m_Previous); }
+
+private:
+    std::size_t m_Previous;
+};
+
 } // namespace
 
 TEST_F(BVHMotionScanner, BrokenCorpusGivesTheSameRecordsAndMessages)
@@ -135,6 +206,8 @@ TEST_F(BVHMotionScanner, BrokenCorpusGivesTheSameRecordsAndMessages)
 TEST_F(BVHMotionScanner, EveryTruncationGivesTheSameRecordsAndMessages)
 {
     const std::string text = kStandardBVH;
+    // A head and block read five bytes at a time; the other tests read small files in one chunk.
+    const ChunkBytesScope scope(5);
     int scanned = 0;
     for (std::string::size_type length = 0; length <= text.size(); ++length)
         scanned += ExpectSameOutcomeOfText(text.substr(0, length), "cut at " + std::to_string(length));
@@ -175,7 +248,8 @@ TEST_F(BVHMotionScanner, RowsOfNumbersAreScannedAndAnythingElseIsLeftToTheGramma
         { "value below the smallest double", Take("2", std::string(kRow1) + "4 1e-400 6 11 21 31 41 51 61 71 81 91\n"),
             false },
         { "nul byte", Take("2", std::string(kRow1) + std::string("4 5 6 11 21 31 41 51 61 71 81\0 91\n", 34)), false },
-        { "byte-order mark before the file", "\xEF\xBB\xBF" + std::string(kStandardBVH), true },
+        // The lexer reports the mark; a head that meets an error is left to the grammar.
+        { "byte-order mark before the file", "\xEF\xBB\xBF" + std::string(kStandardBVH), false },
         { "syntax error in the hierarchy", Replace(kStandardBVH, "JOINT Chest", "JOINT Ch:est"), false },
     };
     for (const auto& c : cases)
@@ -228,4 +302,38 @@ TEST_F(BVHMotionScanner, NumbersOfEveryWidthReadAsTheGrammarReadsThem)
         rows += std::string(text) + (value % 12 == 11 ? "\n" : " ");
     }
     EXPECT_TRUE(ExpectSameOutcomeOfText(Take("400", rows), "numbers of every width"));
+}
+
+// Chunks of a few bytes put a chunk boundary at every place of the file in turn: inside and between numbers,
+// on line ends and in the header, which then spans several chunks.
+TEST_F(BVHMotionScanner, EveryChunkBoundaryGivesTheGrammarsRecord)
+{
+    std::string rows;
+    const char* const forms[] = { "-1.5E-2", "12345678901234567890123", ".5", "7", "0.000001", "-0", "2.5e+1",
+        "3.14159265358979323846", "1.", "-42.125", "9007199254740993", "1e-5" };
+    for (int frame = 0; frame < 3; ++frame) {
+        for (int channel = 0; channel < 12; ++channel) {
+            const char* separator = channel == 11 ? "\r\n" : channel % 4 == 0 ? "\t" : " ";
+            rows += std::string(forms[(frame * 5 + channel) % 12]) + separator;
+        }
+        rows += frame == 1 ? "\n \n" : "";
+    }
+    const struct {
+        const char* what;
+        std::string text;
+        bool scanned;
+    } takes[] = {
+        { "rows of every number form", Take("3", rows), true },
+        { "values on the frame time line",
+            kHierarchy + "MOTION\nFrames: 1\nFrame Time: 0.04 1 2 3 10 20 30 40 50 60 70 80 90", true },
+        { "word in the last row", Take("3", rows + "1 2 3 4 5 6 7 8 9 10 11 x\n"), false },
+        { "partial last row", Take("3", rows + "1 2 3"), false },
+    };
+    for (const auto& take : takes) {
+        for (std::size_t bytes = 1; bytes <= 9; ++bytes) {
+            ChunkBytesScope scope(bytes);
+            EXPECT_EQ(ExpectSameOutcomeOfText(take.text, take.what), take.scanned)
+                << take.what << ", chunks of " << bytes;
+        }
+    }
 }

@@ -165,9 +165,20 @@ TEST(MultiFrameTest, WorkerCountDoesNotChangeABit)
             for (int f = 0; f < kFrames; ++f) {
                 bits(out, a.manager.GetFrameParameters(f));
                 bits(out, a.manager.GetFrameStep(f));
-                for (const auto& [uuid, local] : a.manager.GetFrameLocalTransforms()[f]) {
-                    for (unsigned r = 0; r < 4; ++r) {
-                        out.insert(out.end(), local[r], local[r] + 4);
+                for (const auto* outputs : { &a.manager.GetFrameLocalTransforms(), &a.manager.GetFrameWorldTransforms(),
+                         &a.manager.GetFrameParentWorldTransforms() }) {
+                    for (const auto& [uuid, matrix] : (*outputs)[f]) {
+                        for (unsigned r = 0; r < 4; ++r) {
+                            out.insert(out.end(), matrix[r], matrix[r] + 4);
+                        }
+                    }
+                }
+                for (const Node3d* node : a.manager.GetJoints()) {
+                    for (const maths::Matrix4x4& matrix : { a.manager.GetFrameWorldMatrix(f, node->GetJoint()),
+                             a.manager.GetFrameLocalMatrix(f, node->GetJoint()) }) {
+                        for (unsigned r = 0; r < 4; ++r) {
+                            out.insert(out.end(), matrix[r], matrix[r] + 4);
+                        }
                     }
                 }
             }

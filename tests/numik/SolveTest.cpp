@@ -390,16 +390,14 @@ TEST(MultiCoreTest, MissedToleranceTakesOneMoreDampingStep)
     const double unit = (10.0 / 10) * std::max(0.03 * layer.GetReach(), static_cast<double>(e.Norm()));
     std::vector<MatrixNxM> candidates(10);
     for (int k = 0; k < 10; ++k) {
-        MatrixNxM u, s, v, step;
+        MatrixNxM s, step;
         threaddata record;
         record.dampingBound = k * unit;
         record.transposed = &transposed;
         record.sharedU = &U;
         record.sharedS = &S;
         record.sharedV = &V;
-        record.U = &u;
         record.S = &s;
-        record.V = &v;
         record.task = &e;
         record.pseudoInverse = &candidates[k];
         record.step = &step;

@@ -1,13 +1,15 @@
 // The stretched arm is a singular start: the elbow's direction falls under the truncation
-// of the singular values once the elbow is nearly straight. Targets that used to leave the
-// multi-core solve stuck there with the error standing still are reached, and a step out
-// of the stall is taken only where it lowers the error.
+// of the singular values once the elbow is nearly straight, or stands just above it. Targets
+// that used to leave the multi-core solve stuck there, with the error standing still or
+// falling by less than the manager node needs to go on, are reached, and a step out of the
+// stall is taken only where it lowers the error.
 
 #include "numik/IKManager.h"
 #include "numik/NumIKOpenCL.h"
 #include "numik/NumIKRig.h"
 #include "numik/OrientationEffector.h"
 #include "numik/PositionEffector.h"
+#include "support/FatalRecorder.h"
 
 #include "maths/Matrix3x3.h"
 
@@ -15,6 +17,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 
 namespace velk::numik {
 namespace {
@@ -109,20 +112,120 @@ const HandTarget kStalledTargets[] = {
             0.76787273305517689, 0.60739251819324935, -0.72712869148281756, 0.31993467280891696 } },
 };
 
-TEST(StretchedArmTest, TargetsThatStalledAtTheStraightElbowAreReached)
+// Hand poses of the same comparison where the manager node's loop stopped 2 to 4 mm short:
+// the error fell by less than the node needs to go on while a singular value stood just
+// above the cut (an elbow a few hundredths of a radian from straight).
+const HandTarget kStoppedShortTargets[] = {
+    { { 0.51612114337098325, -0.23261366086857213, -0.27007014394235385 },
+        { 0.99693093810611888, 0.046407879230441373, -0.063047707271450523, -0.059296601444777074, 0.97345042250748026,
+            -0.22108411968548813, 0.05111377215538869, 0.22414411360850128, 0.97321467242880488 } },
+    { { 0.11902880195579041, 0.0021127612334896004, 0.5899994570490884 },
+        { -0.523505467420051, -0.45690870250106724, 0.71914981968996217, -0.41266413008021918, 0.87441585958533008,
+            0.25515724612635377, -0.7454195740161712, -0.16319112134071484, -0.64631131553540844 } },
+    { { 0.3204112595177846, -0.44399148023870322, -0.27145271542797272 },
+        { 0.27174322789366695, -0.92442015729962068, 0.26758735185369875, -0.74389680494840316, -0.025367951076157969,
+            0.66781285600514984, -0.61055152254456635, -0.38053099720829864, -0.69456677035557179 } },
+    { { 0.28501113693461988, -0.25814002865514774, 0.47389583143380198 },
+        { 0.94995537832143784, -0.014604888093921242, 0.31204402965276845, 0.14032892758136756, 0.91239681303058617,
+            -0.38449947679482299, -0.27909240634964794, 0.40904614998236249, 0.86878574798541075 } },
+    { { -0.011556900429742882, -0.53791815535426546, 0.18562178440224292 },
+        { -0.59436380102199493, -0.037081500393130878, 0.80334092038391813, 0.13158334462878452, 0.98098977161351608,
+            0.14263551944015884, -0.79335836508540658, 0.19048367467648142, -0.57818550157432647 } },
+    { { 0.16712083396607544, -0.55201177857022243, -0.16892077159080521 },
+        { 0.82774586777369064, -0.48788569735423848, 0.27713593181099461, -0.10679253663181201, 0.34790012164853257,
+            0.9314294710157498, -0.55084674139303313, -0.80058294490583826, 0.23587033688569764 } },
+};
+
+void Aim(StretchedArm& arm, const HandTarget& target)
 {
-    for (const HandTarget& target : kStalledTargets) {
+    arm.position.SetTargetPosition(target.position);
+    const double* r = target.rotation;
+    arm.orientation.SetTargetOrientation(maths::Matrix3x3(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8]));
+}
+
+TEST(StretchedArmTest, TargetsThatStalledOrStoppedShortAreReached)
+{
+    const struct {
+        const char* name;
+        const HandTarget* targets;
+        std::size_t count;
+    } tables[] = {
+        { "stalled at the straight elbow", kStalledTargets, std::size(kStalledTargets) },
+        { "stopped short", kStoppedShortTargets, std::size(kStoppedShortTargets) },
+    };
+    for (const auto& table : tables) {
+        for (std::size_t i = 0; i < table.count; ++i) {
+            StretchedArm arm;
+            Aim(arm, table.targets[i]);
+            double p = 0.0;
+            double o = 0.0;
+            const int steps = arm.Solve(p, o);
+            EXPECT_LE(p, 1e-3) << table.name << " " << i << " after " << steps << " steps";
+            EXPECT_LE(o, 1e-2) << table.name << " " << i << " after " << steps << " steps";
+            // Bent away from the straight elbow, where the solve stood still.
+            EXPECT_GT(std::fabs(arm.Elbow()), 0.016f) << table.name << " " << i;
+        }
+    }
+}
+
+// Hand poses of the same comparison that the manager node's loop left 4 mm to 90 cm short
+// after its 25 steps, the error still falling by a few percent a step: heavy damping from
+// far, or a singular value just above the cut, leaves the candidates creeping.
+const HandTarget kCreepingTargets[] = {
+    { { -0.2522655838997141, -0.23294247317241848, -0.24003475459735962 },
+        { -0.74440254593006105, -0.10905566318664456, 0.6587652935148941, -0.12355660156870152, -0.9470389671676982,
+            -0.296396627637247, 0.65620013396953558, -0.30203320511635945, 0.69150367112944722 } },
+    { { 0.04427987753934462, -0.51797670001297824, -0.072900287291656929 },
+        { -0.53312230407363603, -0.55128552026755706, -0.64176700136618625, -0.41229320749269249, 0.83167697708704114,
+            -0.37192434289617082, 0.73877934456412975, 0.066315012830352571, -0.67067682166502907 } },
+    { { 0.17665444051626181, 0.47116668721442501, -0.089236445028589587 },
+        { 0.80485392721387938, 0.51306041720006179, -0.29829375479700149, 0.34118702088194952, 0.011244274765875861,
+            0.93992817973858478, 0.48559404097465531, -0.85827884430847301, -0.16599955657295201 } },
+    { { 0.38721177488837244, 0.19057376303785861, -0.17571163829405034 },
+        { 0.87300416086075905, -0.010124403370368518, 0.48760766152327439, -0.055158462796826485, 0.99132033156522392,
+            0.11933794118932056, -0.48458361414898588, -0.13107820826441252, 0.86486832767566302 } },
+};
+
+// The plain solve runs out of steps short of them; the second try, stepping out of the
+// creeps, reaches them within the same 25 steps.
+TEST(StretchedArmTest, CreepingTargetsAreReachedByTheSecondTry)
+{
+    for (std::size_t i = 0; i < std::size(kCreepingTargets); ++i) {
         StretchedArm arm;
-        arm.position.SetTargetPosition(target.position);
-        const double* r = target.rotation;
-        arm.orientation.SetTargetOrientation(maths::Matrix3x3(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8]));
+        Aim(arm, kCreepingTargets[i]);
         double p = 0.0;
         double o = 0.0;
+        EXPECT_EQ(arm.Solve(p, o), 25) << "target " << i;
+        EXPECT_GT(p, 1e-3) << "target " << i;
+        arm.manager.SetJointParameters(MatrixNxM(static_cast<unsigned>(arm.manager.GetNbParameters()), 1));
+        arm.manager.Refresh();
+        arm.manager.SetStepOutOfCreep(true);
         const int steps = arm.Solve(p, o);
-        EXPECT_LE(p, 1e-3) << "target " << target.position.x << " after " << steps << " steps";
-        EXPECT_LE(o, 1e-2) << "target " << target.position.x << " after " << steps << " steps";
-        EXPECT_GT(std::fabs(arm.Elbow()), 0.016f) << "target " << target.position.x;
+        EXPECT_LE(p, 1e-3) << "target " << i << " after " << steps << " steps";
+        EXPECT_LE(o, 1e-2) << "target " << i << " after " << steps << " steps";
     }
+}
+
+// The hand's position above its orientation: the stalled layer has a layer below it, whose
+// task the step out of the stall hands on at the pose it reaches. No matrix of mismatched
+// size is ever summed, and the hand comes closer.
+TEST(StretchedArmTest, StallInAHigherLayerIsLeftWithTheLowerLayersTaskInShape)
+{
+    const velk::test::FatalRecorder fatal;
+    for (const HandTarget& target : kStalledTargets) {
+        StretchedArm arm;
+        arm.position.SetPriority(2);
+        arm.manager.RebuildLayers();
+        ASSERT_EQ(arm.manager.GetLayers().size(), 2u);
+        Aim(arm, target);
+        double start = 0.0;
+        double o = 0.0;
+        arm.manager.GetErrors(start, o);
+        double p = 0.0;
+        arm.Solve(p, o);
+        EXPECT_LT(p, 0.5 * start) << "target " << target.position.x;
+    }
+    EXPECT_EQ(fatal.Count(), 0) << fatal.Message();
 }
 
 // Straight ahead beyond reach the stretched arm is already the best pose: bending along

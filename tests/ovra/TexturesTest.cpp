@@ -269,6 +269,21 @@ TEST_F(OvraTextures, ScreenshotWritesTheFramebuffer)
     // A JPEG cannot hold alpha: the codec writes colour only.
     EXPECT_TRUE(ovra::utils::do_screenshot(temp_file("shot.jpg").c_str(), false));
     EXPECT_TRUE(file_exists(temp_file("shot.jpg")));
+
+    // The read-back buffer is kept between pictures: each one still takes the size of its viewport.
+    for (const int divisor : { 2, 1 }) {
+        glViewport(0, 0, GlTestContext::kWidth / divisor, GlTestContext::kHeight / divisor);
+        const std::string part = temp_file("part" + std::to_string(divisor) + ".png");
+        ASSERT_TRUE(ovra::utils::do_screenshot(part.c_str(), false));
+        const int partId = ovra::texture_create_from_file(part.c_str(), "PF_U8_RGBA");
+        ASSERT_TRUE(ovra::texture_bind(partId, 0));
+        const std::vector<unsigned char> pixels = bound_texture_rgba(w, h);
+        EXPECT_EQ(w, GlTestContext::kWidth / divisor);
+        EXPECT_EQ(h, GlTestContext::kHeight / divisor);
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_EQ(pixels[pixels.size() - 4], 255) << "the last pixel read back, not left from a smaller picture";
+    }
+    glViewport(0, 0, GlTestContext::kWidth, GlTestContext::kHeight);
 }
 
 TEST(OvraTexturesWithoutContext, LoadingNeedsNoGlContextUntilTheFirstBind)

@@ -170,16 +170,17 @@ TEST_F(OverlayStepsTest, AnnotationStrokesFollowTheAnnotationAndTakeItsColour)
     command::Scene::AddStroke(annotation, { { 10, 10, 30, 20 }, { 30, 20, 50, 10 } });
     Set(annotation, "Color", scene::Color(0, 1, 0, 1));
     Update();
-    const auto lock = m_Ovra->LockRenderer();
-    ASSERT_EQ(m_Ovra->GetAnnotations().size(), 1u);
-    const renderer::AnnotationClass& object = m_Ovra->GetAnnotations()[0];
-    EXPECT_TRUE(object.m_InScene);
-    // Recoloured with the annotation's colour as it is shown.
+    // Read before the renderer's lock: the update takes the scene's lock first, and so does everything else.
     scene::Color shown;
     {
         std::lock_guard<command::CheckedMutex> sceneLock(command::gSceneMutex);
         m_Graph->GetAttributeValue(annotation, "CurrentColor", shown);
     }
+    const auto lock = m_Ovra->LockRenderer();
+    ASSERT_EQ(m_Ovra->GetAnnotations().size(), 1u);
+    const renderer::AnnotationClass& object = m_Ovra->GetAnnotations()[0];
+    EXPECT_TRUE(object.m_InScene);
+    // Recoloured with the annotation's colour as it is shown.
     const ovra::Library& L = ovra::library();
     int strokes = 0;
     for (const auto& entry : L.polylines) {

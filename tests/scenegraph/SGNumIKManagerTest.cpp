@@ -7,8 +7,12 @@
 #include "support/FatalRecorder.h"
 #include "support/SmallCharacter.h"
 
+#include "maths/Matrix3x3.h"
 #include "maths/Matrix4x4.h"
 #include "numik/IKManager.h"
+#include "numik/NumIKRig.h"
+#include "numik/OrientationEffector.h"
+#include "numik/PositionEffector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,6 +94,68 @@ TEST_F(SGNumIKManagerTest, DraggedEffectorMovesTheChainAndPinnedFeetStay)
     EXPECT_GT(SmallCharacter::Get<maths::QuatExpMap>(elbow, "LocalRotation").GetExpMap().Length(), 1e-3);
     EXPECT_EQ(m_Graph->GetModifiedNodeUuids().count(elbow->GetUuid()), 1u);
     EXPECT_EQ(m_Graph->GetModifiedNodeUuids().count(Manager()->GetUuid()), 0u);
+}
+
+// A bare 7-DOF arm under a manager node of its own, from the stretched pose, with a
+// position and an orientation effector on the hand and the camera 5.73 m from the hand
+// (a position tolerance of 1 mm). The arm has no joint nodes, so the node reads none of
+// its settings: the solver is set to the multi-core mode here. The effectors outlive the
+// node, which detaches them.
+struct NodeOnArm {
+    NodeOnArm()
+    {
+        numik::test::BuildArm(rig);
+        auto* solver = new numik::IKManager("ArmIK");
+        std::vector<skeleton::Joint*> joints = rig.Joints();
+        joints.pop_back();
+        solver->SetTopologicalRoot(rig.Root());
+        solver->AddJoints(joints);
+        position.SetAttachedJoint(rig.Find("Hand"));
+        orientation.SetAttachedJoint(rig.Find("Hand"));
+        solver->AddEffector(&position);
+        solver->AddEffector(&orientation);
+        solver->SetIKMode(1);
+        solver->Refresh();
+        node = std::make_unique<SGNumIKManager>(solver);
+        SmallCharacter::Set(node.get(), "CameraPos", position.GetWorldPosition() + maths::Real3(0.0, 0.0, 5.7296));
+    }
+
+    numik::test::Rig rig;
+    numik::PositionEffector position { "HandPosition" };
+    numik::OrientationEffector orientation { "HandOrientation" };
+    std::unique_ptr<SGNumIKManager> node;
+};
+
+// Hand poses that the node's 25 steps leave short while the error still falls, heavy
+// damping from far or a singular value just above the cut keeping the steps creeping: the
+// second try from the same start reaches them. A hand pose reached at the first try is
+// solved once, so it keeps its result.
+TEST_F(SGNumIKManagerTest, SolveLeftShortAtTheStepCapIsReachedByASecondTry)
+{
+    const struct {
+        maths::Real3 position;
+        double rotation[9];
+    } targets[] = {
+        { { -0.2522655838997141, -0.23294247317241848, -0.24003475459735962 },
+            { -0.74440254593006105, -0.10905566318664456, 0.6587652935148941, -0.12355660156870152, -0.9470389671676982,
+                -0.296396627637247, 0.65620013396953558, -0.30203320511635945, 0.69150367112944722 } },
+        { { 0.04427987753934462, -0.51797670001297824, -0.072900287291656929 },
+            { -0.53312230407363603, -0.55128552026755706, -0.64176700136618625, -0.41229320749269249,
+                0.83167697708704114, -0.37192434289617082, 0.73877934456412975, 0.066315012830352571,
+                -0.67067682166502907 } },
+    };
+    for (const auto& target : targets) {
+        SGNumIKManager::ResetSharedSolverState();
+        NodeOnArm arm;
+        arm.position.SetTargetPosition(target.position);
+        const double* r = target.rotation;
+        arm.orientation.SetTargetOrientation(maths::Matrix3x3(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8]));
+        EXPECT_TRUE(SmallCharacter::Get<bool>(arm.node.get(), "ForceUpdate"));
+        EXPECT_LT(arm.position.Distance(), 1e-3) << target.position.x;
+        EXPECT_LT(arm.orientation.Distance(), 1e-2) << target.position.x;
+        EXPECT_GT(arm.node->GetIterationCount(), 0);
+        EXPECT_LE(arm.node->GetIterationCount(), 25);
+    }
 }
 
 TEST_F(SGNumIKManagerTest, EveryReadOfForceUpdateSolvesAgain)

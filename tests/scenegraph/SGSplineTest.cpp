@@ -1,6 +1,7 @@
 #include "SceneGraphFixture.h"
 #include "support/NodeAccess.h"
 
+#include "maths/MathsConstants.h"
 #include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
 #include "maths/Quaternion.h"
@@ -20,6 +21,8 @@
 #include "scenegraph/SGTime.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,7 +30,6 @@ namespace velk::scenegraph::test {
 namespace {
 
 using Blending = motionedit::AnimLayer::BlendingType;
-constexpr double kPi = 3.141592653589793;
 
 maths::Matrix4x4 Translated(const maths::Real3& t)
 {
@@ -264,7 +266,7 @@ TEST_F(SplineNodesTest, UnknownBlendingTypeReportsAndPassesTheParentValue)
     SGQuatAnimCurve* qCurve = QuatCurve();
     SGDoubleAnimCurve* dCurve = DoubleCurve();
     ASSERT_TRUE(Connect(TKey(0.0, { 1, 2, 3 }), tCurve));
-    ASSERT_TRUE(Connect(QuatKey(0.0, maths::Quaternion({ 0, 0, 1 }, kPi / 2)), qCurve));
+    ASSERT_TRUE(Connect(QuatKey(0.0, maths::Quaternion({ 0, 0, 1 }, maths::Pi / 2)), qCurve));
     ASSERT_TRUE(Connect(DoubleKey(0.0, 5.0), dCurve));
     const maths::Quaternion parentR({ 1, 0, 0 }, 0.3);
     Set(tCurve, "ParentT", maths::Real3(7, 8, 9));
@@ -343,8 +345,8 @@ TEST_F(SplineNodesTest, KeyLifecycleOnTheCurve)
 
 TEST_F(SplineNodesTest, QuaternionCurveBlendsRotations)
 {
-    const maths::Quaternion aboutZ({ 0, 0, 1 }, kPi / 2);
-    const maths::Quaternion aboutX({ 1, 0, 0 }, kPi / 2);
+    const maths::Quaternion aboutZ({ 0, 0, 1 }, maths::Pi / 2);
+    const maths::Quaternion aboutX({ 1, 0, 0 }, maths::Pi / 2);
     SGQuatAnimCurve* empty = QuatCurve();
     Set(empty, "ParentR", aboutX);
     ExpectSameRotation(Get<maths::Quaternion>(empty, "CurrentR"), aboutX);
@@ -354,8 +356,8 @@ TEST_F(SplineNodesTest, QuaternionCurveBlendsRotations)
         double weight;
         maths::Quaternion expected;
     };
-    const std::vector<Case> cases
-        = { { 1, 0.5, maths::Quaternion({ 0, 0, 1 }, kPi / 4) }, { 2, 1.0, aboutZ * aboutX }, { 0, 1.0, aboutX } };
+    const std::vector<Case> cases = { { 1, 0.5, maths::Quaternion({ 0, 0, 1 }, maths::Pi / 4) },
+        { 2, 1.0, aboutZ * aboutX }, { 0, 1.0, aboutX } };
     SGQuatAnimCurve* curve = QuatCurve();
     SGQuatKey* key = QuatKey(4.0, aboutZ);
     ASSERT_TRUE(Connect(key, curve));
@@ -375,8 +377,8 @@ TEST_F(SplineNodesTest, QuaternionCurveBlendsRotations)
 
 TEST_F(SplineNodesTest, ExponentialMapCurveBlendsRotations)
 {
-    const maths::Quaternion aboutZ({ 0, 0, 1 }, kPi / 2);
-    const maths::Quaternion aboutX({ 1, 0, 0 }, kPi / 2);
+    const maths::Quaternion aboutZ({ 0, 0, 1 }, maths::Pi / 2);
+    const maths::Quaternion aboutX({ 1, 0, 0 }, maths::Pi / 2);
     SGExpMapAnimCurve* curve = ExpMapCurve();
     SGExpMapKey* first = ExpMapKey(0.0, maths::Quaternion());
     SGExpMapKey* second = ExpMapKey(10.0, aboutZ);
@@ -386,7 +388,7 @@ TEST_F(SplineNodesTest, ExponentialMapCurveBlendsRotations)
 
     Set(curve, "Frame", 10.0);
     SetBlend(curve, 1, 0.5);
-    ExpectNear(Get<maths::QuatExpMap>(curve, "CurrentR").GetExpMap(), { 0, 0, kPi / 4 }, 1e-9);
+    ExpectNear(Get<maths::QuatExpMap>(curve, "CurrentR").GetExpMap(), { 0, 0, maths::Pi / 4 }, 1e-9);
     SetBlend(curve, 2, 1.0);
     ExpectSameRotation(Get<maths::QuatExpMap>(curve, "CurrentR").GetQuaternion(), aboutZ * aboutX);
     SetBlend(curve, 0, 1.0);
@@ -397,11 +399,11 @@ TEST_F(SplineNodesTest, ExponentialMapCurveBlendsRotations)
     ExpectNear(Get<maths::QuatExpMap>(curve, "CurrentR").GetExpMap(), { 0, 0, 0 });
     Set(first, "ParentRotation", maths::QuatExpMap(aboutX));
     EXPECT_TRUE(curve->IsDirty());
-    ExpectNear(Get<maths::QuatExpMap>(curve, "CurrentR").GetExpMap(), { kPi / 2, 0, 0 }, 1e-9);
+    ExpectNear(Get<maths::QuatExpMap>(curve, "CurrentR").GetExpMap(), { maths::Pi / 2, 0, 0 }, 1e-9);
 
     const std::vector<maths::Real3> samples = curve->SampleValues(0, 10);
     ASSERT_EQ(samples.size(), 11u);
-    ExpectNear(samples.back(), { 0, 0, kPi / 2 }, 1e-9);
+    ExpectNear(samples.back(), { 0, 0, maths::Pi / 2 }, 1e-9);
 }
 
 TEST_F(SplineNodesTest, IntegerCurveStepsAndIgnoresBlending)
@@ -515,6 +517,150 @@ TEST_F(SplineNodesTest, LayerStackChainsCurvesByLevel)
     ExpectNear(Get<maths::Real3>(upper, "CurrentT"), { 0, 1, 0 });
     Set(upperLayer, "BlendingType", motionedit::AnimLayer::Ignore);
     ExpectNear(Get<maths::Real3>(upper, "CurrentT"), { 5, 0, 0 });
+}
+
+// FNV-1a over the exact bytes of every value added.
+class Fingerprint {
+public:
+    void Add(double value)
+    {
+        unsigned char bytes[sizeof value];
+        std::memcpy(bytes, &value, sizeof value);
+        for (unsigned char byte : bytes) {
+            m_Hash = (m_Hash ^ byte) * 1099511628211ull;
+        }
+    }
+    void Add(const maths::Real3& v)
+    {
+        Add(v.x);
+        Add(v.y);
+        Add(v.z);
+    }
+    void Add(const maths::Quaternion& q)
+    {
+        Add(q.x);
+        Add(q.y);
+        Add(q.z);
+        Add(q.w);
+    }
+    std::uint64_t Get() const { return m_Hash; }
+
+private:
+    std::uint64_t m_Hash = 1469598103934665603ull;
+};
+
+// Every kind of curve in a two-layer stack, keyed with every tangent mode and shape setting, read through the
+// graph over a sweep of frames while keys, layer settings and parent values change between sweeps, then
+// sampled. The exact bits of every value are hashed: work on the speed of evaluation must not move one.
+TEST_F(SplineNodesTest, EvaluationsKeepTheirFingerprint)
+{
+    using Mode = scene::KeyTangentMode;
+    const std::vector<Mode> modes = { Mode::Linear, Mode::Flat, Mode::Spline, Mode::Step, Mode::TCB };
+    const std::vector<double> times = { 0.0, 2.5, 7.0, 12.0, 20.0 };
+    auto* driver = Add(new CountingNode("frame"));
+    struct Stack {
+        SGBaseNode* lower;
+        SGBaseNode* upper;
+        const char* parent;
+        const char* current;
+    };
+    const std::vector<Stack> stacks = { { TCurve(), TCurve(), "ParentT", "CurrentT" },
+        { QuatCurve(), QuatCurve(), "ParentR", "CurrentR" }, { ExpMapCurve(), ExpMapCurve(), "ParentR", "CurrentR" },
+        { DoubleCurve(), DoubleCurve(), "ParentValue", "CurrentValue" }, { IntCurve(), IntCurve(), nullptr, nullptr } };
+    std::vector<SGBaseNode*> upperKeys;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const double t = times[i];
+        const double a = 0.3 + 0.41 * static_cast<double>(i);
+        SGTKey* tKey = TKey(t, { a, -2.0 * a + 1.0, std::sin(a) * 3.0 }, modes[i]);
+        SGQuatKey* qKey = QuatKey(t, maths::Quaternion(maths::Real3(1.0, a, -0.5), a));
+        Set(qKey, "XTangentMode", modes[i]);
+        SGExpMapKey* eKey = ExpMapKey(t, maths::Quaternion(maths::Real3(a, 0.2, 1.0), 1.7 * a));
+        Set(eKey, "YTangentMode", modes[(i + 2) % modes.size()]);
+        SGDoubleKey* dKey = DoubleKey(t, std::cos(a) * 10.0);
+        Set(dKey, "TangentMode", modes[i]);
+        SGIntKey* iKey = IntKey(t, static_cast<int>(i) * 3 - 4);
+        for (SGBaseNode* key : std::vector<SGBaseNode*> { tKey, qKey, eKey, dKey }) {
+            Set(key, "Tension", 0.25 * static_cast<double>(i) - 0.5);
+            Set(key, "Continuity", 0.5 - 0.2 * static_cast<double>(i));
+            Set(key, "Bias", 0.1 * static_cast<double>(i));
+        }
+        const std::vector<SGBaseNode*> keys = { tKey, qKey, eKey, dKey, iKey };
+        for (std::size_t k = 0; k < stacks.size(); ++k) {
+            ASSERT_TRUE(Connect(keys[k], stacks[k].upper));
+        }
+        upperKeys.insert(upperKeys.end(), keys.begin(), keys.end());
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double t = 4.0 * static_cast<double>(i) + 1.0;
+        const double a = 0.7 - 0.3 * static_cast<double>(i);
+        ASSERT_TRUE(Connect(TKey(t, { -a, a * a, 2.0 }), stacks[0].lower));
+        ASSERT_TRUE(Connect(QuatKey(t, maths::Quaternion(maths::Real3(0.0, 1.0, a), a)), stacks[1].lower));
+        ASSERT_TRUE(Connect(ExpMapKey(t, maths::Quaternion(maths::Real3(a, 1.0, 0.0), a)), stacks[2].lower));
+        ASSERT_TRUE(Connect(DoubleKey(t, a * 4.0), stacks[3].lower));
+        ASSERT_TRUE(Connect(IntKey(t, static_cast<int>(i)), stacks[4].lower));
+    }
+    for (const Stack& stack : stacks) {
+        for (SGBaseNode* curve : { stack.lower, stack.upper }) {
+            ASSERT_TRUE(m_Graph->Connect(driver->GetUuid(), "Out", curve->GetUuid(), "Frame"));
+        }
+        if (stack.parent != nullptr) {
+            ASSERT_TRUE(m_Graph->Connect(stack.lower->GetUuid(), stack.current, stack.upper->GetUuid(), stack.parent));
+        }
+    }
+
+    Fingerprint print;
+    const auto sweep = [&] {
+        for (double t = -3.0; t <= 25.0; t += 0.25) {
+            Set(driver, "In", t);
+            print.Add(Get<maths::Real3>(stacks[0].upper, "CurrentT"));
+            print.Add(Get<maths::Quaternion>(stacks[1].upper, "CurrentR"));
+            const maths::QuatExpMap e = Get<maths::QuatExpMap>(stacks[2].upper, "CurrentR");
+            print.Add(e.GetExpMap());
+            print.Add(e.GetQuaternion());
+            print.Add(Get<double>(stacks[3].upper, "CurrentValue"));
+            print.Add(static_cast<double>(Get<int>(stacks[4].upper, "CurrentInt")));
+            for (const Stack& stack : stacks) {
+                print.Add(static_cast<double>(Get<int>(stack.upper, "NbKeys")));
+            }
+        }
+        for (const maths::Real3& v : static_cast<SGTAnimCurve*>(stacks[0].upper)->SampleValues(-2, 22)) {
+            print.Add(v);
+        }
+        for (const maths::Real3& v : static_cast<SGQuatAnimCurve*>(stacks[1].upper)->SampleValues(-2, 22)) {
+            print.Add(v);
+        }
+        for (const maths::Real3& v : static_cast<SGExpMapAnimCurve*>(stacks[2].upper)->SampleValues(-2, 22)) {
+            print.Add(v);
+        }
+    };
+    const auto blendAll = [&](int blending, double weight) {
+        for (const Stack& stack : stacks) {
+            SetBlend(stack.upper, blending, weight);
+        }
+    };
+
+    sweep();
+    blendAll(1, 0.5);
+    sweep();
+    // A key moves past its neighbour, another changes value and shape, the lowest parents change.
+    Set(upperKeys[2 * stacks.size()], "KnotValue", 13.5);
+    Set(upperKeys[3 * stacks.size() + 1], "ParentTransform", Rotated(maths::Quaternion({ 0, 1, 0 }, 0.9)));
+    Set(upperKeys[1 * stacks.size() + 3], "Value", -6.25);
+    Set(upperKeys[1 * stacks.size()], "Tension", 0.75);
+    Set(stacks[0].lower, "ParentT", maths::Real3(0.5, -0.25, 1.0));
+    Set(stacks[1].lower, "ParentR", maths::Quaternion({ 1, 0, 0 }, 0.4));
+    Set(stacks[3].lower, "ParentValue", 2.5);
+    blendAll(2, 0.3);
+    sweep();
+    // A key leaves: its control point goes with its node.
+    for (std::size_t k = 0; k < stacks.size(); ++k) {
+        m_Graph->DeleteNode(upperKeys[4 * stacks.size() + k]->GetUuid());
+    }
+    blendAll(0, 1.0);
+    sweep();
+    blendAll(2, 1.0);
+    sweep();
+    EXPECT_EQ(print.Get(), 0x2395746fdaa14969ull) << std::hex << print.Get();
 }
 
 } // namespace

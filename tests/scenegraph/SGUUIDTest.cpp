@@ -25,6 +25,9 @@ TEST(SGUUIDTest, NewIdentitiesAreDistinctUpperCaseWithoutBraces)
                     << text;
             }
         }
+        // A random identity's version and variant digits stand where the standard puts them.
+        EXPECT_EQ(text[14], '4') << text;
+        EXPECT_NE(std::string("89AB").find(text[19]), std::string::npos) << text;
     }
 }
 

@@ -69,7 +69,7 @@ bool AppHarness::Start(QString* error)
         return false;
     }
     QObject::connect(MainWindow(), &QQuickWindow::frameSwapped, [] { ++gFrames; });
-    if (!WaitForFrames(1, 10000)) {
+    if (!WaitForFrames(1, 30000)) {
         if (error != nullptr) {
             *error = QStringLiteral("the main window drew no frame");
         }

@@ -36,8 +36,10 @@ public:
     static QVariant Qml(const QString& expression);
     // Lets events run for that long.
     static void Spin(int milliseconds);
-    // Waits until the main window has drawn `frames` more frames; false on time-out.
-    static bool WaitForFrames(int frames, int timeoutMs = 5000);
+    // Waits until the main window has drawn `frames` more frames; false on time-out. A frame of the sample
+    // character under a software driver on a busy two-core machine takes seconds, so the default is generous:
+    // it only costs time when a frame never comes.
+    static bool WaitForFrames(int frames, int timeoutMs = 30000);
 
     // The log lines written since the mark, without their date-and-level prefix.
     static qint64 LogMark();

@@ -160,6 +160,8 @@ template <typename Write> void WriteDocument(benchmark::State& state, Form form,
     const double floorMs = WriteFloorMs() + (form == Form::File ? CompressFloorMs() : 0.0);
     SceneGraph& graph = *SceneGraph::GetInstance();
     BuildCharacter(graph);
+    // The first writing evaluates the keys' outputs, which is curve evaluation's cost, not the writer's.
+    benchmark::DoNotOptimize(write(graph).size());
     std::size_t bytes = 0;
     double totalMs = 0.0;
     for (auto _ : state) {

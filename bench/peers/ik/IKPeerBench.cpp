@@ -240,19 +240,23 @@ struct Rule {
 };
 
 // The manager node's loop (its iteration test, without reference postures) or a plain
-// loop to the given accuracy. Returns the steps taken.
-int RunLoop(IKManager& manager, const Rule& rule, double& p, double& o)
+// loop to the given accuracy. Returns the steps taken; `ranOutShort` tells whether the
+// node's loop ran out of steps with a target unreached while its error still moved.
+int Iterate(IKManager& manager, const Rule& rule, double& p, double& o, bool& ranOutShort)
 {
     manager.GetErrors(p, o);
     double lastP = std::numeric_limits<double>::max();
     double lastO = std::numeric_limits<double>::max();
+    auto more = [&] {
+        return rule.nodeDefaults ? (p > rule.position && std::fabs(p - lastP) > 0.01 * rule.position)
+                || (o > rule.orientation && std::fabs(o - lastO) > 1e-4)
+                                 : p >= rule.position || o >= rule.orientation;
+    };
     int steps = 0;
     for (; steps < rule.maxSteps; ++steps) {
-        const bool more = rule.nodeDefaults ? (p > rule.position && std::fabs(p - lastP) > 0.01 * rule.position)
-                || (o > rule.orientation && std::fabs(o - lastO) > 1e-4)
-                                            : p >= rule.position || o >= rule.orientation;
-        if (!more) {
-            break;
+        if (!more()) {
+            ranOutShort = false;
+            return steps;
         }
         manager.Solve(rule.position, false);
         manager.Refresh();
@@ -260,6 +264,37 @@ int RunLoop(IKManager& manager, const Rule& rule, double& p, double& o)
         lastO = o;
         manager.GetErrors(p, o);
     }
+    ranOutShort = rule.nodeDefaults && more();
+    return steps;
+}
+
+// As the manager node runs it: in the multi-core mode, a loop that ran out short is tried
+// again from the same start stepping out of creeps, and the second try is kept when it
+// reaches the targets. Returns the steps of both tries.
+int RunLoop(IKManager& manager, const Rule& rule, double& p, double& o)
+{
+    const std::vector<double> start = manager.SaveJointState();
+    bool ranOutShort = false;
+    int steps = Iterate(manager, rule, p, o, ranOutShort);
+    if (!ranOutShort || manager.GetIKMode() != 1) {
+        return steps;
+    }
+    const std::vector<double> first = manager.SaveJointState();
+    manager.RestoreJointState(start);
+    manager.Refresh();
+    manager.SetStepOutOfCreep(true);
+    double p2 = 0.0;
+    double o2 = 0.0;
+    steps += Iterate(manager, rule, p2, o2, ranOutShort);
+    manager.SetStepOutOfCreep(false);
+    if (p2 <= rule.position && o2 <= rule.orientation) {
+        p = p2;
+        o = o2;
+        return steps;
+    }
+    manager.RestoreJointState(first);
+    manager.Refresh();
+    manager.GetErrors(p, o);
     return steps;
 }
 

@@ -168,6 +168,19 @@ void BVHDataAdoptValues(BVHData* data, double* values, long long capacity, long 
     data->valuesScanned = 1;
 }
 
+void BVHDataNoteStreamedValues(BVHData* data, long long count)
+{
+    if (!data) {
+        return;
+    }
+    std::free(data->values);
+    data->values = nullptr;
+    data->valueCapacity = 0;
+    data->valueCount = static_cast<int>(std::min<long long>(count, INT_MAX));
+    data->valuesScanned = 1;
+    data->valuesStreamed = 1;
+}
+
 char* VelkCopyText(const char* begin, const char* end)
 {
     const size_t length = (begin && end > begin) ? static_cast<size_t>(end - begin) : 0;

@@ -64,6 +64,9 @@ typedef struct BVHData {
      * every value does. */
     int nonFiniteLine;
     int valuesScanned; /* 1 when the motion values were read by the row scanner */
+    /* 1 when the scanner handed the rows to the caller's sink: valueCount counts
+     * them, values holds none. */
+    int valuesStreamed;
 } BVHData;
 
 BVHData* BVHDataNew(void);
@@ -77,6 +80,9 @@ void BVHDataSetValue(BVHData* data, int index, double value);
  * from index 0 would store them; `values` (malloc'd, `capacity` doubles, at least
  * min(count, the frame table)) becomes the record's. */
 void BVHDataAdoptValues(BVHData* data, double* values, long long capacity, long long count);
+/* Notes `count` values read outside the parser and handed to the caller rather
+ * than stored. */
+void BVHDataNoteStreamedValues(BVHData* data, long long count);
 
 /* A malloc'd, NUL-terminated copy of a token text ([begin, end); empty for a null or
  * reversed range); null when memory runs out. */

@@ -8,7 +8,7 @@ namespace ovra::engine {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
+constexpr float kShapePi = 3.14159265358979323846f;
 
 struct Builder {
     struct Vertex {
@@ -100,7 +100,7 @@ std::unique_ptr<Mesh> make_sphere(float radius, int rings, int segments)
     rings = std::max(rings, 2), segments = std::max(segments, 3);
     Builder b;
     b.grid(segments, rings, [&](float s, float t) {
-        const float theta = s * 2 * kPi, phi = (1 - t) * kPi; // t = 0 at the south pole
+        const float theta = s * 2 * kShapePi, phi = (1 - t) * kShapePi; // t = 0 at the south pole
         const Vec3 n { std::sin(phi) * std::sin(theta), std::cos(phi), std::sin(phi) * std::cos(theta) };
         return V { n * radius, n, s, t };
     });
@@ -128,7 +128,7 @@ std::unique_ptr<Mesh> make_torus(float ringRadius, float tubeRadius, int segment
     const int tubeSegments = std::max(segments / 2, 3);
     Builder b;
     b.grid(segments, tubeSegments, [&](float s, float t) {
-        const float a = s * 2 * kPi, c = t * 2 * kPi;
+        const float a = s * 2 * kShapePi, c = t * 2 * kShapePi;
         const Vec3 ring { std::cos(a), 0.0f, -std::sin(a) };
         const Vec3 n = ring * std::cos(c) + Vec3 { 0, std::sin(c), 0 };
         return V { ring * ringRadius + n * tubeRadius, n, s, t };
@@ -150,7 +150,7 @@ std::unique_ptr<Mesh> make_pqtorus(
     };
     Builder b;
     b.grid(tubeSegments, segments, [&](float s, float t) {
-        const float u = t * 2 * kPi, eps = 1e-3f;
+        const float u = t * 2 * kShapePi, eps = 1e-3f;
         const Vec3 c = curve(u);
         const Vec3 tangent = normalize(curve(u + eps) - curve(u - eps));
         Vec3 side = cross(tangent, normalize(curve(u + eps) + curve(u - eps)));
@@ -158,7 +158,7 @@ std::unique_ptr<Mesh> make_pqtorus(
             side = cross(tangent, { 0, 1, 0 });
         side = normalize(side);
         const Vec3 up = normalize(cross(side, tangent));
-        const float a = s * 2 * kPi;
+        const float a = s * 2 * kShapePi;
         const Vec3 n = normalize(up * std::cos(a) + side * std::sin(a));
         return V { c + n * tubeRadius, n, s, t };
     });
