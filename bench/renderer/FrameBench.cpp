@@ -1,7 +1,8 @@
 // Frames of the 3D view through the GL entry point, on an offscreen llvmpipe context: a character at 1280 × 720
 // with multisampled views and shadows, the current frame advancing every frame so that each update evaluates the
-// whole graph and solves the IK (goal: 30 frames per second or more); the update of an unchanged graph (goal:
-// under 50 µs); and the first frame after a start with its warm-up passes.
+// whole graph and solves the IK (goal: 30 frames per second or more), also with the bones, icons and gizmos of a
+// selection drawn; the update of an unchanged graph (goal: under 50 µs); and the first frame after a start with its
+// warm-up passes.
 //
 // The machine's core count changes both llvmpipe and the solver: for the two-core figure run the program under
 // `taskset -c 0,1` with LP_NUM_THREADS=2.
@@ -9,12 +10,16 @@
 
 #include "command/Command.h"
 #include "command/Scene.h"
+#include "scene/NodeType.h"
 
 #include <epoxy/gl.h>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -54,6 +59,44 @@ void PlaybackFrame1280x720(benchmark::State& state)
     scene.Stop();
 }
 BENCHMARK(PlaybackFrame1280x720)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+
+// The playback frame with the posing overlays on screen: the bones and joint shapes, the light and effector
+// icons, and the translate gizmos of three selected joints (goal: still 30 frames per second or more).
+void PlaybackFrameWithBonesIconsAndGizmos1280x720(benchmark::State& state)
+{
+    FrameScene scene;
+    if (!scene.Start(state))
+        return;
+    velk::command::Command::RenderGL(0);
+    std::vector<std::string> selected;
+    {
+        std::lock_guard<velk::command::CheckedMutex> lock(velk::command::gSceneMutex);
+        for (const char* name : { "Hips", "LeftWrist", "RightKnee" })
+            selected.push_back(
+                velk::scenegraph::SceneGraph::GetInstance()->GetNodeUuidByName(velk::scene::NodeTypes::Joint, name));
+    }
+    velk::command::Scene::SelectByUuids(selected, true, false);
+    velk::command::Scene::SetBrush(1);
+    double frame = 0.0;
+    for (auto _ : state) {
+        frame = frame >= scene.LastFrame() ? 0.0 : frame + 1.0;
+        velk::command::Scene::SetCurrentFrame(frame);
+        velk::command::Command::RenderGL(2);
+        velk::command::Command::RenderGL(1);
+        glFinish();
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    auto* renderer = dynamic_cast<velk::renderer::OVRARenderer*>(velk::command::CommandImpl::GetRenderer());
+    {
+        const auto lock = renderer->LockRenderer();
+        state.counters["bone_records"] = static_cast<double>(renderer->GetBoneRecords().size());
+        state.counters["gizmos"] = static_cast<double>(renderer->GetGizmos().m_MainList.size());
+    }
+    if (renderer->GetGizmos().m_MainList.empty())
+        state.SkipWithError("no gizmo was drawn at the selection");
+    scene.Stop();
+}
+BENCHMARK(PlaybackFrameWithBonesIconsAndGizmos1280x720)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 
 void UpdateOfAnUnchangedGraph(benchmark::State& state)
 {

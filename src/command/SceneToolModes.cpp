@@ -1,3 +1,4 @@
+#include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
 #include "command/CommandRunner.h"
 #include "command/CommandState.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace velk::command {
@@ -263,6 +265,8 @@ void Scene::UpdateManipulationMode(double mouseX, double mouseY)
 void Scene::UpdateMousePosition(double x, double y)
 {
     SceneImpl::SetMousePosition(maths::Vec2(x, y));
+    // The render thread reads the changed flag in its update, under the scene mutex.
+    std::lock_guard<CheckedMutex> lock(gSceneMutex);
     attributes::Graph()->SetChanged(true);
 }
 

@@ -272,6 +272,7 @@ void OVRARenderer::Cleanup()
     gTransparentMeshes.clear();
     gSkinnedMeshes.clear();
     m_EngineMeshes.m_Ids.clear();
+    m_EngineShapes.clear();
     gProgramIds.fill(0);
     gCurrentProgram = 0;
     gDefaultTexture = 0;

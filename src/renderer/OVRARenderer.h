@@ -8,6 +8,7 @@
 #include "maths/Real3.h"
 #include "maths/Vec2.h"
 #include "renderer/AnnotationClass.h"
+#include "renderer/BatchedMesh.h"
 #include "renderer/EffectorClass.h"
 #include "renderer/EngineMeshFile.h"
 #include "renderer/FootControlClass.h"
@@ -25,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -226,6 +228,10 @@ public:
     GizmoMgr& GetGizmos() { return m_Gizmos; }
     const std::vector<FootControlClass>& GetFootControls() const { return m_FootControls; }
 
+    // ---- batched bones ----
+    // The size the joint shapes are drawn at: the joints size setting times the size factor, as a float.
+    double GetJointShapeSize() const { return static_cast<float>(m_JointsSize * m_SizeFactor); }
+
 protected:
     // The version the programs are chosen by; the start-up sets it from the context.
     int m_GLMajor = 0;
@@ -406,10 +412,11 @@ private:
     void ColourAnnotationStroke(const std::string& uuid, const AnnotationStroke& stroke);
     // The curve view's three channel lines, remade larger when a curve has more samples than they hold.
     void GrowChannelLines(std::size_t samples);
-    // Forgets the ovra ids of the strokes' and the curve view's lines; the clean-up kills every polyline.
+    // Forgets the ovra ids of the strokes' and the curve view's lines and the bone batches; the clean-up kills every
+    // polyline and mesh.
     void ReleaseCurveObjects();
     BoneView MakeBoneView(int camera, const ViewportClass* viewport) const;
-    void DrawBoneIcons();
+    void DrawBoneIcons(int camera, BatchedMesh& batch);
     // The joints as the bone pass reads them and their shape colours, kept between passes for their storage.
     std::vector<BoneJoint> m_BoneJoints;
     std::vector<PaletteColour> m_BoneShapeColours;
@@ -465,6 +472,14 @@ private:
         const std::array<float, 4>& eye, int mouseX, int mouseY, int camera);
 
     GizmoMgr m_Gizmos;
+
+    // Batched drawing of the bone pass.
+    // CPU copies of the engine meshes by slot (empty for a slot whose file could not be read).
+    std::vector<BatchShape> m_EngineShapes;
+    // One bone batch per pose (the character's first, then each ghost pose's), so that no upload waits for the
+    // drawing of the batch before it.
+    std::vector<std::unique_ptr<BatchedMesh>> m_BoneBatches;
+    BatchedMesh& BoneBatchOf(const RenderPoseClass* ghostPose);
 };
 
 } // namespace velk::renderer

@@ -13,6 +13,9 @@
 #include "renderer/ViewportClass.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
 #include <unordered_map>
 
 namespace velk::renderer {
@@ -51,6 +54,83 @@ int MeshSlotOf(int kind)
         return -1;
     }
 }
+
+// Where the bone program puts a record's vertices, in world space: joint shapes face the camera at their size,
+// world-space bones turn about their own axis towards the eye, clip-space bones are already projected. The
+// matrices are the float ones the program would be given.
+struct BoneVertexPlacer {
+    maths::Matrix4x4Gen view;
+    maths::Matrix4x4Gen inverseView;
+    maths::Matrix4x4Gen inverseClip;
+    double shapeSize = 1.0;
+
+    using Point = std::array<double, 4>;
+
+    // p × m, the row-vector convention of the float matrices.
+    static Point Times(const Point& p, const double (&m)[4][4])
+    {
+        Point out {};
+        for (int c = 0; c < 4; ++c)
+            out[static_cast<std::size_t>(c)] = p[0] * m[0][c] + p[1] * m[1][c] + p[2] * m[2][c] + p[3] * m[3][c];
+        return out;
+    }
+
+    void Place(const BoneRecord& record, const maths::Matrix4x4& matrix, const BatchShape& shape, float* out) const
+    {
+        const std::array<float, 16> f = matrix.ToFloatArray();
+        double model[4][4];
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                model[r][c] = f[static_cast<std::size_t>(4 * r + c)];
+        // One matrix per record from the vertex to world space: clip-space bones come back through the inverse
+        // view and projection; camera-facing shapes are the shape scaled in view space about the translation of
+        // model × view, then taken back through the inverse view.
+        double toWorld[4][4];
+        if (record.kind == BoneRecord::kClipSpaceBone) {
+            for (int r = 0; r < 4; ++r) {
+                const Point row = Times({ model[r][0], model[r][1], model[r][2], model[r][3] }, inverseClip.m);
+                std::copy(row.begin(), row.end(), toWorld[r]);
+            }
+        } else if (record.kind != BoneRecord::kWorldSpaceBone) {
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 4; ++c)
+                    toWorld[r][c] = shapeSize * inverseView.m[r][c];
+            const Point centre = Times({ model[3][0], model[3][1], model[3][2], model[3][3] }, view.m);
+            const Point row = Times(centre, inverseView.m);
+            std::copy(row.begin(), row.end(), toWorld[3]);
+        }
+        // The eye in the bone's own space, which world-space bones turn towards.
+        const maths::Real3 eye = record.kind == BoneRecord::kWorldSpaceBone
+            ? maths::Real3(record.eye[0], record.eye[1], record.eye[2]) * matrix.InverseRigid()
+            : maths::Real3();
+        const std::size_t vertices = shape.VertexCount();
+        for (std::size_t v = 0; v < vertices; ++v, out += 4) {
+            const float* p = &shape.positions[4 * v];
+            const Point world = record.kind == BoneRecord::kWorldSpaceBone ? Times(TurnedTowards(eye, p), model)
+                                                                           : Times({ p[0], p[1], p[2], 1.0 }, toWorld);
+            for (std::size_t i = 0; i < 4; ++i)
+                out[i] = static_cast<float>(world[i]);
+        }
+    }
+
+    // The vertex turned about the bone's axis (y) so that the bone faces the eye.
+    static Point TurnedTowards(const maths::Real3& eye, const float* p)
+    {
+        double dx = eye.x - p[0], dz = eye.z - p[2];
+        const double length = std::sqrt(dx * dx + dz * dz);
+        if (length == 0.0)
+            return { p[0], p[1], p[2], 1.0 };
+        dx /= length;
+        dz /= length;
+        const double angle = std::acos(std::clamp(dz, -1.0, 1.0));
+        // cross(z, d) with d in the xz plane is (0, dx, 0).
+        const double ay = std::fabs(dx) > 1e-6 ? (dx > 0.0 ? 1.0 : -1.0) : 1.0;
+        const double qy = ay * std::sin(0.5 * angle), qw = std::cos(0.5 * angle);
+        // turned = p + 2 q × (q × p + w p), q = (0, qy, 0).
+        const double cx = qy * p[2] + qw * p[0], cz = -qy * p[0] + qw * p[2];
+        return { p[0] + 2.0 * qy * cz, p[1], p[2] - 2.0 * qy * cx, 1.0 };
+    }
+};
 
 } // namespace
 
@@ -157,38 +237,45 @@ void OVRARenderer::RenderBones(int camera, ViewportClass* viewport, RenderPoseCl
             { m_SphereInstance, &record.matrix, record.kind == BoneRecord::kClipSpaceBone ? 5 : 0, &record });
     if (ghostPose == nullptr)
         BoneRecordBuilder::SortBackToFront(m_BoneIcons, view.eye);
-    DrawBoneIcons();
+    DrawBoneIcons(camera, BoneBatchOf(ghostPose));
 }
 
-void OVRARenderer::DrawBoneIcons()
+BatchedMesh& OVRARenderer::BoneBatchOf(const RenderPoseClass* ghostPose)
 {
-    const int program = ProgramId(Program::BonesShader);
-    const std::vector<int>& meshes = m_EngineMeshes.m_Ids;
-    const float shapeSize = static_cast<float>(m_JointsSize * m_SizeFactor);
-    float noParameter[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    std::size_t index = 0;
+    if (ghostPose != nullptr)
+        index = 1
+            + static_cast<std::size_t>(
+                std::find(m_GhostPoses.begin(), m_GhostPoses.end(), ghostPose) - m_GhostPoses.begin());
+    while (m_BoneBatches.size() <= index)
+        m_BoneBatches.push_back(std::make_unique<BatchedMesh>());
+    return *m_BoneBatches[index];
+}
+
+void OVRARenderer::DrawBoneIcons(int camera, BatchedMesh& batch)
+{
+    // Every record's vertices are placed on the CPU as the bone program would place them, then taken back to world
+    // space, so that the whole pass is one draw through the bound camera in the sorted order.
+    const maths::Matrix4x4Gen view = ViewportClass::GetViewMatrix(camera);
+    const maths::Matrix4x4Gen inverseView = view.Inverse();
+    const maths::Matrix4x4Gen inverseClip = (view * ViewportClass::GetProjectionMatrix(camera)).Inverse();
+    BoneVertexPlacer placer { view, inverseView, inverseClip, GetJointShapeSize() };
+    batch.Clear();
     for (const BoneIcon& icon : m_BoneIcons) {
         const BoneRecord& record = *icon.record;
         const int slot = MeshSlotOf(record.kind);
-        if (slot < 0 || slot >= static_cast<int>(meshes.size()))
+        if (slot < 0 || slot >= static_cast<int>(m_EngineShapes.size()) || m_EngineShapes[slot].Empty())
             continue;
-        const maths::Matrix4x4& m = *icon.matrix;
-        const maths::Real3 eye = maths::Real3(record.eye[0], record.eye[1], record.eye[2]) * m.InverseRigid();
-        const auto& c = record.colour;
-        ovra::gpu_program_set_uniform_4f(program, "materialDiffuse", c[0], c[1], c[2], c[3]);
-        ovra::gpu_program_set_uniform_4f(
-            program, "ModelPos", static_cast<float>(eye.x), static_cast<float>(eye.y), static_cast<float>(eye.z), 1.0f);
-        ovra::gpu_program_set_uniform_4fv(program, "FragParam", noParameter, 1);
-        if (record.kind == BoneRecord::kClipSpaceBone)
-            ovra::gpu_program_set_uniform_4f(program, "VertParam00", 0.1f, gBoneTime, 0.0f, 0.0f);
-        else if (record.kind == BoneRecord::kWorldSpaceBone)
-            ovra::gpu_program_set_uniform_4f(program, "VertParam00", 0.3f, gBoneTime, 0.0f, 0.0f);
-        else
-            ovra::gpu_program_set_uniform_4f(program, "VertParam00", 0.2f, gBoneTime, 0.0f, shapeSize);
-        std::array<float, 16> transform = m.ToFloatArray();
-        const int mesh = meshes[static_cast<std::size_t>(slot)];
-        ovra::object_set_transform(mesh, transform.data());
-        ovra::object_render(mesh);
+        const BatchShape& shape = m_EngineShapes[static_cast<std::size_t>(slot)];
+        const std::size_t first = batch.Append(shape);
+        placer.Place(record, *icon.matrix, shape, batch.Positions(first));
+        float* colour = batch.Colors(first);
+        for (std::size_t v = 0; v < shape.VertexCount(); ++v, colour += 4)
+            std::copy(record.colour.begin(), record.colour.end(), colour);
     }
+    BindProgram(ProgramId(Program::Color));
+    batch.Draw();
+    BindProgram(ProgramId(Program::BonesShader));
 }
 
 } // namespace velk::renderer

@@ -61,6 +61,8 @@ void OVRARenderer::ReleaseCurveObjects()
 {
     ForgetRendererPolylines();
     gCurveViewOverlay.line = 0;
+    for (const std::unique_ptr<BatchedMesh>& batch : m_BoneBatches)
+        batch->Forget();
 }
 
 } // namespace velk::renderer

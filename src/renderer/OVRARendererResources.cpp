@@ -108,6 +108,9 @@ void OVRARenderer::LoadEngineMesh(const std::string& fileName)
     int id = 0;
     if (ReadEngineMeshFile(path, mesh, bounds))
         id = CreateEngineMesh(mesh);
+    // The batched bone drawing copies the shapes from the CPU.
+    m_EngineShapes.push_back(
+        id > 0 ? BatchShape { mesh.GetPositions(), mesh.GetColors(), mesh.GetFacesIndices() } : BatchShape {});
     if (id <= 0) {
         // The drawing addresses the list by slot: the slot stays, with nothing to draw in it.
         id = 0;

@@ -1,5 +1,6 @@
 // The bones, the annotation and trail overlays and the curve view, drawn by the real renderer in the real
-// window: what each frame built, and screenshots of what the user sees.
+// window: what each frame built, screenshots of what the user sees, and keys picked in the curve view by a click
+// and a rectangle.
 
 #include "support/AppHarness.h"
 #include "support/ImportedCharacter.h"
@@ -11,16 +12,25 @@
 #include "command/SceneImpl.h"
 #include "renderer/AncurveClass.h"
 #include "renderer/BoneRecords.h"
+#include "renderer/CurveViewMapping.h"
+#include "renderer/CurveViewOverlay.h"
 #include "renderer/OVRARenderer.h"
+#include "renderer/ViewportClass.h"
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace velk::test {
 
@@ -41,6 +51,7 @@ protected:
     {
         QString error;
         ASSERT_TRUE(AppHarness::Start(&error)) << error.toStdString();
+        m_Window = AppHarness::MainWindow();
         m_Renderer = dynamic_cast<renderer::OVRARenderer*>(command::CommandImpl::GetRenderer());
         ASSERT_NE(m_Renderer, nullptr);
         command::Scene::CreateNew();
@@ -48,7 +59,8 @@ protected:
         ASSERT_TRUE(AppHarness::WaitForFrames(2));
     }
 
-    // The small character, keyed at frames 0, 10 and 20 on its spine, handed to the renderer as an import is.
+    // The small character, keyed at frames 0, 10 and 20 on its spine, which sways sideways and up and down, handed
+    // to the renderer as an import is.
     std::string AddKeyedCharacter()
     {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
@@ -57,12 +69,46 @@ protected:
         command::CommandImpl::AddNodesToRenderer(graph->GetNodesOfType(T::Joint));
         // The keying commands queue the curves they make themselves.
         const std::string spine = graph->GetNodeUuidByName(T::Joint, "Spine");
-        for (const auto& [frame, y] : { std::pair { 0.0, 0.0 }, std::pair { 10.0, 0.3 }, std::pair { 20.0, -0.2 } })
-            command::AnimLayerImpl::AddTKey(spine, "LocalTranslation", frame, maths::Real3(0.1, y, 0.2));
+        for (const maths::Real3& key :
+            { maths::Real3(-0.25, 0.0, 0.0), maths::Real3(0.0, 0.3, 10.0), maths::Real3(0.25, -0.2, 20.0) })
+            command::AnimLayerImpl::AddTKey(spine, "LocalTranslation", key.z, maths::Real3(key.x, key.y, 0.2));
         graph->SetChanged(true);
         return spine;
     }
 
+    // The window point of a key's value on a channel (0 X, 1 Y, 2 Z) in the curve view of the keyed curve.
+    QPoint KeyPixel(double frame, int channel)
+    {
+        const auto lock = m_Renderer->LockRenderer();
+        const renderer::ViewportClass& viewport = *m_Renderer->GetViewports().front();
+        const renderer::CurveViewSettings& settings = renderer::gCurveViewOverlay.settings;
+        const renderer::CurveViewMapping view(
+            viewport.m_Width, viewport.m_Height, settings.scale, settings.offset, settings.start, settings.end);
+        for (const renderer::AncurveClass* curve : m_Renderer->GetAncurves())
+            for (const renderer::AncurveClass::Key& key : curve->m_Keys)
+                if (curve->m_Shown && key.time == static_cast<float>(frame)) {
+                    const double x = view.TimeToX(frame) + 0.5 * view.Width();
+                    const double y = 0.5 * view.Height() - view.ValueToY(key.value[static_cast<std::size_t>(channel)]);
+                    const QQuickItem* listener = AppHarness::FindItem(QStringLiteral("userInputListener"));
+                    return listener->mapToScene(QPointF(std::round(x), std::round(y))).toPoint();
+                }
+        ADD_FAILURE() << "no key at frame " << frame;
+        return QPoint();
+    }
+
+    // The time and channels of the keys the curve view shows selected, as the last update read them.
+    std::vector<std::pair<float, int>> ViewSelection()
+    {
+        const auto lock = m_Renderer->LockRenderer();
+        std::vector<std::pair<float, int>> selected;
+        for (const renderer::AncurveClass* curve : m_Renderer->GetAncurves())
+            for (const renderer::AncurveClass::Key& key : curve->m_Keys)
+                if (curve->m_Shown && key.inViewSelection)
+                    selected.emplace_back(key.time, key.manipulationMode);
+        return selected;
+    }
+
+    QQuickWindow* m_Window = nullptr;
     renderer::OVRARenderer* m_Renderer = nullptr;
 };
 
@@ -85,6 +131,12 @@ TEST_F(OverlaysAndCurveViewTest, DrawsBonesAnAnnotationATrailAndTheCurveView)
                     : shapes)++;
         EXPECT_GT(shapes, 5);
         EXPECT_GT(bones, 5);
+        // The spine's trail over the keyed frames, and the annotation with its stroke.
+        const std::vector<renderer::PolylineClass>& lines = m_Renderer->GetPolylines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+            [](const renderer::PolylineClass& line) { return line.m_Visible && line.m_PointCount > 10; }));
+        ASSERT_EQ(m_Renderer->GetAnnotations().size(), 1u);
+        EXPECT_TRUE(m_Renderer->GetAnnotations()[0].m_InScene);
     }
     AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("bones-annotation-and-trail"));
 
@@ -117,6 +169,27 @@ TEST_F(OverlaysAndCurveViewTest, DrawsBonesAnAnnotationATrailAndTheCurveView)
         EXPECT_EQ(selected, 2);
     }
     AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("curve-view-selected-keys"));
+
+    // A click on the Y value of the key at frame 10 selects that key alone, on Y only.
+    QTest::mouseClick(m_Window, Qt::LeftButton, Qt::NoModifier, KeyPixel(10.0, 1));
+    ASSERT_TRUE(AppHarness::WaitForFrames(3));
+    EXPECT_EQ(ViewSelection(), (std::vector<std::pair<float, int>> { { 10.0f, 2 } }));
+
+    // A rectangle drawn with the right button around the three values of the key at frame 20 selects that key on
+    // all three channels in place of the clicked one.
+    const QPoint x20 = KeyPixel(20.0, 0), y20 = KeyPixel(20.0, 1), z20 = KeyPixel(20.0, 2);
+    const QPoint from(x20.x() - 8, std::min({ x20.y(), y20.y(), z20.y() }) - 8);
+    const QPoint to(x20.x() + 8, std::max({ x20.y(), y20.y(), z20.y() }) + 8);
+    QTest::mousePress(m_Window, Qt::RightButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint at = from + (to - from) * step / 4;
+        QMouseEvent move(QEvent::MouseMove, at, m_Window->mapToGlobal(at), Qt::NoButton, Qt::RightButton, {});
+        QCoreApplication::sendEvent(m_Window, &move);
+        AppHarness::Spin(20);
+    }
+    QTest::mouseRelease(m_Window, Qt::RightButton, Qt::NoModifier, to);
+    ASSERT_TRUE(AppHarness::WaitForFrames(3));
+    EXPECT_EQ(ViewSelection(), (std::vector<std::pair<float, int>> { { 20.0f, 7 } }));
 }
 
 } // namespace

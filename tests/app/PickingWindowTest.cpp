@@ -1,5 +1,6 @@
-// Clicks and drags on the real window reach the renderer's pickers: a joint, a light and a smart foot's pivot are
-// picked by a click, and a drag that starts on a gizmo axis moves the selection along that axis.
+// Clicks and drags on the real window reach the renderer's pickers: a joint, an effector, a light and a smart
+// foot's pivot are picked by a click, a ring of the rotate gizmo lights up under the mouse, and a drag that starts
+// on a gizmo axis moves the selection along that axis.
 
 #include "support/AppHarness.h"
 #include "support/ImportedCharacter.h"
@@ -29,6 +30,7 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace velk::test {
 
@@ -92,6 +94,12 @@ protected:
         command::Scene::SelectByUuid(NodeNamed(T::Joint, "PickRightAnkle"), true, false);
         command::Scene::SelectByUuid(NodeNamed(T::Joint, "PickRightBall"), false, false);
         ASSERT_FALSE(command::Joint::AttachSmartFoot().empty());
+        // An effector on the left elbow, away from the joints and the foot that the other clicks aim at.
+        command::Scene::SelectByUuid(NodeNamed(T::Joint, "PickLeftElbow"), true, false);
+        const std::vector<std::string> effectors = command::Joint::AttachNumIKEffector();
+        ASSERT_EQ(effectors.size(), 1u);
+        EffectorUuid() = effectors.front();
+        command::Scene::DeselectAll();
         ASSERT_TRUE(AppHarness::WaitForFrames(3));
     }
 
@@ -99,6 +107,30 @@ protected:
     {
         static std::string gLight;
         return gLight;
+    }
+    static std::string& EffectorUuid()
+    {
+        static std::string gEffector;
+        return gEffector;
+    }
+
+    // The window point of a local point of the gizmo drawn at the selection with that table index.
+    QPoint OnGizmo(int gizmo, const maths::Real3& local)
+    {
+        const auto lock = m_Renderer->LockRenderer();
+        renderer::GizmoMgr& gizmos = m_Renderer->GetGizmos();
+        const auto record = std::find_if(gizmos.m_MainList.begin(), gizmos.m_MainList.end(),
+            [gizmo](const renderer::GizmoMgr::DrawRecord& r) { return r.gizmo == gizmo; });
+        if (record == gizmos.m_MainList.end()) {
+            ADD_FAILURE() << "gizmo " << gizmo << " is not drawn at the selection";
+            return QPoint();
+        }
+        renderer::GizmoView view;
+        view.eye = m_Renderer->GetViewports().front()->GetCameraPosition();
+        double s = 0.0;
+        const maths::Matrix4x4 t
+            = gizmos.GizmoTransform(gizmos.m_Gizmos[static_cast<std::size_t>(gizmo)], &record->frame, view, s);
+        return ToWindow(m_Renderer->GetViewports().front()->ProjectToPixels(local * t));
     }
 
     void SetBrush(int brush)
@@ -127,7 +159,7 @@ protected:
     std::string m_Hips;
 };
 
-TEST_F(PickingWindowTest, AClickSelectsTheJointLightOrFootPivotUnderIt)
+TEST_F(PickingWindowTest, AClickSelectsTheJointEffectorLightOrFootPivotUnderIt)
 {
     const std::string foot = NodeNamed(T::SmartFoot, "PickRightAnkle_SmartFoot");
     const struct {
@@ -136,6 +168,7 @@ TEST_F(PickingWindowTest, AClickSelectsTheJointLightOrFootPivotUnderIt)
         std::string selectedBefore; // a foot shows its pivots while it is selected
     } rows[] = {
         { "joint", NodeNamed(T::Joint, "PickLeftWrist"), "" },
+        { "effector", EffectorUuid(), "" },
         { "light", LightUuid(), "" },
         { "heel pivot", NodeNamed(T::Pivot, "PickRightAnkle_HeelPivot"), foot },
     };
@@ -174,20 +207,8 @@ TEST_F(PickingWindowTest, DragOnTheGizmoXAxisMovesTheSelectionAlongX)
     ASSERT_TRUE(AppHarness::WaitForFrames(3));
 
     // The cone of the X arrow drawn at the hips, its thickest part.
-    QPoint onArrow;
-    {
-        const auto lock = m_Renderer->LockRenderer();
-        renderer::GizmoMgr& gizmos = m_Renderer->GetGizmos();
-        const auto record = std::find_if(gizmos.m_MainList.begin(), gizmos.m_MainList.end(),
-            [](const renderer::GizmoMgr::DrawRecord& r) { return r.gizmo == 1; });
-        ASSERT_NE(record, gizmos.m_MainList.end()) << "the translate gizmo is drawn at the selection";
-        renderer::GizmoView view;
-        view.eye = m_Renderer->GetViewports().front()->GetCameraPosition();
-        double s = 0.0;
-        const maths::Matrix4x4 t = gizmos.GizmoTransform(gizmos.m_Gizmos[1], &record->frame, view, s);
-        const maths::Vec2 pixel = m_Renderer->GetViewports().front()->ProjectToPixels(maths::Real3(0.84, 0.0, 0.0) * t);
-        onArrow = ToWindow(pixel);
-    }
+    const QPoint onArrow = OnGizmo(1, maths::Real3(0.84, 0.0, 0.0));
+    ASSERT_FALSE(onArrow.isNull());
     // The hover pick runs in the update that follows the mouse move.
     QTest::mouseMove(m_Window, onArrow);
     ASSERT_TRUE(AppHarness::WaitForFrames(3));
@@ -216,6 +237,63 @@ TEST_F(PickingWindowTest, DragOnTheGizmoXAxisMovesTheSelectionAlongX)
     EXPECT_NEAR(after.y, before.y, 1e-6);
     EXPECT_NEAR(after.z, before.z, 1e-6);
     EXPECT_EQ(Selected(), std::vector<std::string>({ m_Hips }));
+    SetBrush(0);
+}
+
+TEST_F(PickingWindowTest, TheRotateGizmoRingUnderTheMouseLightsUp)
+{
+    command::Scene::SelectByUuid(m_Hips, true, false);
+    SetBrush(4);
+    ASSERT_TRUE(AppHarness::WaitForFrames(3));
+    // Half way between the X and Y axes on the ring about Z, the only ring through that point.
+    const QPoint onRing = OnGizmo(renderer::kFirstRotateGizmo + 2, maths::Real3(std::sqrt(0.5), std::sqrt(0.5), 0.0));
+    ASSERT_FALSE(onRing.isNull());
+    QTest::mouseMove(m_Window, onRing);
+    ASSERT_TRUE(AppHarness::WaitForFrames(3));
+    EXPECT_TRUE(renderer::IsGizmoHovered());
+    {
+        const auto lock = m_Renderer->LockRenderer();
+        EXPECT_EQ(m_Renderer->GetGizmos().GetHoveredGizmo(), renderer::kFirstRotateGizmo + 2);
+    }
+    AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("rotate-gizmo-z-hovered"));
+    QTest::mouseMove(m_Window, onRing + QPoint(0, 200));
+    SetBrush(0);
+}
+
+// Clicks, a hover and gizmo drags while playback makes the render thread update and draw every frame: the
+// pickers on the GUI thread and the render thread share the render objects, the gizmos and the foot controls
+// (the case the ThreadSanitizer build runs for the renderer's lock order).
+TEST_F(PickingWindowTest, ClicksAndDragsWhilePlaybackRedrawsTheView)
+{
+    AppHarness::Qml(QStringLiteral("currentScene.togglePlayPause()"));
+    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.getPlaybackState()")).toBool());
+    const std::string wrist = NodeNamed(T::Joint, "PickLeftWrist");
+    for (int round = 0; round < 3; ++round) {
+        SetBrush(0);
+        for (const std::string& node : { wrist, LightUuid(), EffectorUuid() }) {
+            QTest::mouseClick(m_Window, Qt::LeftButton, Qt::NoModifier, PixelOf(WorldOf(node).GetTranslation()));
+            AppHarness::Spin(5);
+            EXPECT_EQ(Selected(), std::vector<std::string>({ node })) << "round " << round;
+        }
+        command::Scene::SelectByUuid(m_Hips, true, false);
+        SetBrush(1);
+        ASSERT_TRUE(AppHarness::WaitForFrames(2));
+        const QPoint onArrow = OnGizmo(1, maths::Real3(0.84, 0.0, 0.0));
+        QTest::mouseMove(m_Window, onArrow);
+        ASSERT_TRUE(AppHarness::WaitForFrames(2));
+        QTest::mousePress(m_Window, Qt::LeftButton, Qt::NoModifier, onArrow);
+        for (int step = 1; step <= 3; ++step) {
+            const QPoint at = onArrow + QPoint(8 * step, 0);
+            QMouseEvent move(QEvent::MouseMove, at, m_Window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(m_Window, &move);
+            AppHarness::Spin(5);
+        }
+        QTest::mouseRelease(m_Window, Qt::LeftButton, Qt::NoModifier, onArrow + QPoint(24, 0));
+        AppHarness::Spin(5);
+        EXPECT_EQ(Selected(), std::vector<std::string>({ m_Hips })) << "round " << round;
+    }
+    AppHarness::Qml(QStringLiteral("currentScene.togglePlayPause()"));
+    EXPECT_FALSE(AppHarness::Qml(QStringLiteral("currentScene.getPlaybackState()")).toBool());
     SetBrush(0);
 }
 

@@ -12,6 +12,7 @@
 #include "ovra/Library.h"
 #include "ovra/engine/Polyline.h"
 #include "renderer/AncurveClass.h"
+#include "renderer/BoneRecords.h"
 #include "renderer/CurveViewOverlay.h"
 #include "renderer/OVRARenderer.h"
 #include "renderer/OverlayShapes.h"
@@ -28,11 +29,18 @@
 
 #include <gtest/gtest.h>
 
+#include <epoxy/gl.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace velk::test {
 
@@ -284,6 +292,136 @@ TEST_F(CharacterFrameTest, AFrameDrawsAShapeForEveryJointAndTheBonesBetweenThem)
     EXPECT_LT(bones, joints);
 }
 
+// A colour framebuffer of the main view's size, bound while it lives, read back as RGBA rows.
+class ViewFramebuffer {
+public:
+    ViewFramebuffer(int width, int height)
+        : m_Width(width)
+        , m_Height(height)
+    {
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_Previous);
+        glGenRenderbuffers(1, &m_Colour);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_Colour);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glGenFramebuffers(1, &m_Framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_Colour);
+    }
+    ~ViewFramebuffer()
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_Previous));
+        glDeleteFramebuffers(1, &m_Framebuffer);
+        glDeleteRenderbuffers(1, &m_Colour);
+    }
+    bool Complete() const { return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE; }
+    void Clear() const
+    {
+        glClearColor(0.0f, 0.0f, 0.2f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    std::vector<unsigned char> Read() const
+    {
+        std::vector<unsigned char> rgba(static_cast<std::size_t>(4 * m_Width * m_Height));
+        glReadPixels(0, 0, m_Width, m_Height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    }
+
+private:
+    int m_Width;
+    int m_Height;
+    GLint m_Previous = 0;
+    GLuint m_Colour = 0;
+    GLuint m_Framebuffer = 0;
+};
+
+// Pixels of a that differ from the background, and those of them that differ from b by more than one step.
+std::pair<int, int> Compare(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    int drawn = 0, different = 0;
+    for (std::size_t i = 0; i + 3 < a.size(); i += 4) {
+        const bool background = a[i] == 0 && a[i + 1] == 0 && a[i + 2] == 51;
+        drawn += background ? 0 : 1;
+        for (std::size_t c = 0; c < 3; ++c)
+            if (std::abs(int(a[i + c]) - int(b[i + c])) > 1) {
+                ++different;
+                break;
+            }
+    }
+    return { drawn, different };
+}
+
+// The bone pass draws all its records in one batch placed on the CPU: it must cover the pixels, in the colours,
+// that drawing each record on its own through the bone program covers. Seen from the front, and from beside the
+// left arm, whose forearm then passes behind the camera and is drawn in world space.
+TEST_F(CharacterFrameTest, TheBatchedBonePassDrawsWhatOneDrawPerRecordWithTheBoneProgramDraws)
+{
+    AddKeyedCharacter();
+    // A selected arm: other shapes and colours.
+    command::Scene::SelectByUuid(m_Graph->GetNodeUuidByName(T::Joint, "LeftElbow"), true, false);
+    const struct {
+        maths::Real3 position, lookAt;
+    } cameras[] = { { { 0.4, 1.0, 2.2 }, { 0.0, 0.9, 0.0 } }, { { 0.36, 1.5, 0.1 }, { -1.0, 1.45, 0.0 } } };
+    std::array<int, 3> kinds { 0, 0, 0 }; // clip-space bones, world-space bones, joint shapes
+    for (const auto& camera : cameras) {
+        {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            const std::string node = command::SceneImpl::GetDefaultCamera();
+            m_Graph->SetAttributeValue(node, "Position", camera.position);
+            m_Graph->SetAttributeValue(node, "LookAt", camera.lookAt);
+        }
+        Update();
+        const auto lock = m_Ovra->LockRenderer();
+        renderer::ViewportClass* view = m_Ovra->GetViewports().front();
+        ViewFramebuffer framebuffer(static_cast<int>(view->m_Width), static_cast<int>(view->m_Height));
+        ASSERT_TRUE(framebuffer.Complete());
+        ovra::renderer_depth_test(false);
+        ovra::camera_bind(view->m_PerspectiveCamera);
+
+        framebuffer.Clear();
+        m_Ovra->RenderBones(view->m_PerspectiveCamera, view, nullptr);
+        const std::vector<unsigned char> batched = framebuffer.Read();
+
+        // The same records in the pass's order, one draw each with the bone program's placement modes.
+        std::vector<renderer::BoneIcon> icons;
+        for (const renderer::BoneRecord& record : m_Ovra->GetBoneRecords())
+            icons.push_back(
+                { nullptr, &record.matrix, record.kind == renderer::BoneRecord::kClipSpaceBone ? 5 : 0, &record });
+        renderer::BoneRecordBuilder::SortBackToFront(icons, view->GetCameraPosition());
+        const std::map<int, int> meshSlots { { 0, 1 }, { 1, 2 }, { 2, 0 }, { 3, 0 }, { 4, 10 }, { 5, 11 }, { 6, 12 },
+            { 7, 13 }, { 10, 14 }, { 11, 15 } };
+        const int program = renderer::ProgramId(renderer::Program::BonesShader);
+        renderer::BindProgram(program);
+        float noParameter[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+        framebuffer.Clear();
+        for (const renderer::BoneIcon& icon : icons) {
+            const renderer::BoneRecord& r = *icon.record;
+            const int mesh = m_Ovra->GetEngineMeshes()[static_cast<std::size_t>(meshSlots.at(r.kind))];
+            const maths::Real3 eye = maths::Real3(r.eye[0], r.eye[1], r.eye[2]) * r.matrix.InverseRigid();
+            const auto& c = r.colour;
+            ovra::gpu_program_set_uniform_4f(program, "materialDiffuse", c[0], c[1], c[2], c[3]);
+            ovra::gpu_program_set_uniform_4f(program, "ModelPos", float(eye.x), float(eye.y), float(eye.z), 1.0f);
+            ovra::gpu_program_set_uniform_4fv(program, "FragParam", noParameter, 1);
+            const int kind = r.kind == renderer::BoneRecord::kClipSpaceBone
+                ? 0
+                : (r.kind == renderer::BoneRecord::kWorldSpaceBone ? 1 : 2);
+            ++kinds[static_cast<std::size_t>(kind)];
+            const float modes[3] = { 0.1f, 0.3f, 0.2f };
+            ovra::gpu_program_set_uniform_4f(
+                program, "VertParam00", modes[kind], 0.0f, 0.0f, static_cast<float>(m_Ovra->GetJointShapeSize()));
+            std::array<float, 16> transform = r.matrix.ToFloatArray();
+            ovra::object_set_transform(mesh, transform.data());
+            ovra::object_render(mesh);
+        }
+        const std::vector<unsigned char> oneByOne = framebuffer.Read();
+        const auto [drawn, different] = Compare(oneByOne, batched);
+        EXPECT_GT(drawn, 200);
+        EXPECT_LE(different, drawn / 200) << "of " << drawn << " drawn pixels";
+    }
+    EXPECT_GT(kinds[0], 5) << "clip-space bones";
+    EXPECT_GT(kinds[1], 0) << "world-space bones";
+    EXPECT_GT(kinds[2], 5) << "joint shapes";
+}
+
 TEST_F(CharacterFrameTest, TheCurveViewShowsTheSelectedNodesCurvesWithTheirKeys)
 {
     const std::string spine = AddKeyedCharacter();
@@ -395,6 +533,42 @@ TEST_F(CurveKeysTest, AClickPicksTheKeyChannelUnderItAndARectangleSelectsOnItsRe
             EXPECT_EQ(keys[i].uuid, command::AnimLayerImpl::GetKey(m_Curve, i == 0 ? 0.0 : 10.0));
             EXPECT_EQ(keys[i].components, 7);
         }
+    }
+}
+
+// The key icons, drawn in one batch per curve: each at its key in its channel's colour, white on the selected
+// channel of a selected key.
+TEST_F(CurveKeysTest, KeyIconsStandAtTheirKeysInTheirChannelColoursAndTheSelectedChannelIsWhite)
+{
+    const maths::Vec2 y10 = Pixel(10.0, 0.3);
+    EXPECT_EQ(command::Scene::SelectByClick(y10.x, y10.y, true, false, false), Key(10.0));
+    Frame();
+    using RGB = std::array<int, 3>;
+    const struct {
+        const char* name;
+        maths::Vec2 pixel;
+        RGB colour;
+    } keys[] = {
+        { "X at frame 0", Pixel(0.0, 0.1), { 255, 0, 0 } },
+        { "Y at frame 0", Pixel(0.0, 0.0), { 0, 255, 0 } },
+        { "Y at frame 20", Pixel(20.0, -0.2), { 0, 255, 0 } },
+        { "the selected Y of frame 10", y10, { 255, 255, 255 } },
+        { "the unselected X of frame 10", Pixel(10.0, 0.1), { 255, 0, 0 } },
+    };
+    const auto lock = m_Ovra->LockRenderer();
+    renderer::ViewportClass* view = m_Ovra->GetViewports().front();
+    const int width = static_cast<int>(view->m_Width), height = static_cast<int>(view->m_Height);
+    ViewFramebuffer framebuffer(width, height);
+    ASSERT_TRUE(framebuffer.Complete());
+    framebuffer.Clear();
+    // The mouse far from every key.
+    m_Ovra->RenderAncurves(-1000, -1000, view);
+    const std::vector<unsigned char> image = framebuffer.Read();
+    for (const auto& key : keys) {
+        const std::size_t i = 4
+            * (static_cast<std::size_t>(height - 1 - static_cast<int>(key.pixel.y)) * static_cast<std::size_t>(width)
+                + static_cast<std::size_t>(key.pixel.x));
+        EXPECT_EQ((RGB { image[i], image[i + 1], image[i + 2] }), key.colour) << key.name;
     }
 }
 
