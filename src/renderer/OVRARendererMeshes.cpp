@@ -81,6 +81,18 @@ void SetFlashlightMaterial(int program, const ShapeInstance& shape)
     SetColourUniform(program, "uvTiling", shape.m_UvTiling);
 }
 
+// The shape's own colours, unshaded, with the diffuse map's flag.
+void SetPlainMaterial(int program, const ShapeInstance& shape, float diffuseMap)
+{
+    SetColourUniform(program, "TextureUsage", { diffuseMap, 0.0f, 0.0f, 0.0f });
+    SetColourUniform(program, "MatAmbient", shape.m_Ambient);
+    SetColourUniform(program, "MatAmbientFactor", shape.m_AmbientFactor);
+    SetColourUniform(program, "MatDiffuse", shape.m_Diffuse);
+    SetColourUniform(program, "MatEmissive", shape.m_Emissive);
+    SetColourUniform(program, "MatEmissiveFactor", shape.m_EmissiveFactor);
+    SetColourUniform(program, "uvTiling", shape.m_UvTiling);
+}
+
 // Slots 0 to count - 1 bound on units 1 to count; the flags of the slots in use.
 std::array<float, 5> BindMaps(const ShapeInstance& shape, int count)
 {
@@ -283,13 +295,7 @@ void OVRARenderer::RenderOpaqueMeshes(int mode, bool first)
             SetFlashlightMaterial(program, shape);
         } else if (mode == Unlit) {
             const float diffuseMap = BindDiffuseMap(shape, false);
-            SetColourUniform(program, "TextureUsage", { diffuseMap, 0.0f, 0.0f, 0.0f });
-            SetColourUniform(program, "MatAmbient", shape.m_Ambient);
-            SetColourUniform(program, "MatAmbientFactor", shape.m_AmbientFactor);
-            SetColourUniform(program, "MatDiffuse", shape.m_Diffuse);
-            SetColourUniform(program, "MatEmissive", shape.m_Emissive);
-            SetColourUniform(program, "MatEmissiveFactor", shape.m_EmissiveFactor);
-            SetColourUniform(program, "uvTiling", shape.m_UvTiling);
+            SetPlainMaterial(program, shape, diffuseMap);
         } else if (mode == Lit) {
             SetLitMaterial(program, shape, first);
         }
@@ -403,13 +409,7 @@ void OVRARenderer::RenderTransparentMeshes(int mode)
             float diffuseMap = 0.0f;
             if (gDisplayFlags.textures)
                 diffuseMap = BindDiffuseMap(shape, true);
-            SetColourUniform(program, "TextureUsage", { diffuseMap, 0.0f, 0.0f, 0.0f });
-            SetColourUniform(program, "MatAmbient", shape.m_Ambient);
-            SetColourUniform(program, "MatAmbientFactor", shape.m_AmbientFactor);
-            SetColourUniform(program, "MatDiffuse", shape.m_Diffuse);
-            SetColourUniform(program, "MatEmissive", shape.m_Emissive);
-            SetColourUniform(program, "MatEmissiveFactor", shape.m_EmissiveFactor);
-            SetColourUniform(program, "uvTiling", shape.m_UvTiling);
+            SetPlainMaterial(program, shape, diffuseMap);
             RenderShapeInstance(shape);
         }
         break;
