@@ -67,6 +67,9 @@ elseif(QUENVAR_SANITIZE STREQUAL "thread")
   add_link_options(-fsanitize=thread)
   set(VELK_SANITIZER_ENVIRONMENT
     TSAN_OPTIONS=detect_deadlocks=1:second_deadlock_stack=1:halt_on_error=1:suppressions=${VELK_SANITIZER_SUPPRESSIONS}/tsan.supp)
+  # The checker slows our code five to fifteen times, and a GL test's every buffer the software rasteriser
+  # clears or copies passes through it: the tests get three times their usual time.
+  set(VELK_SANITIZER_TIMEOUT_FACTOR 3)
 endif()
 
 # Warnings apply to our own targets only; generated parsers get their own flags.
@@ -134,6 +137,9 @@ function(velk_add_test name)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
+  endif()
+  if(VELK_SANITIZER_TIMEOUT_FACTOR)
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${VELK_SANITIZER_TIMEOUT_FACTOR}")
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} velk_test_main_${ARG_MAIN} GTest::gtest GTest::gmock)
