@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <random>
@@ -452,10 +453,26 @@ private:
             break;
         case 5:
             SelectJoints("pose");
-            if (Chance(500)) {
+            switch (Between(0, 4)) {
+            case 0:
                 Add("pose", "scene", "resetSelectedJoints");
-            } else {
+                break;
+            case 1:
                 Add("pose", "scene", "createPose", { { "poseName", Name("Pose") } });
+                break;
+            case 2:
+                // The copied pose pasted onto the joints turned since.
+                Add("pose", "scene", "copySelectedJoints");
+                Turn("pose", OneOf(m_Selection));
+                Add("pose", "scene", "pasteSelectedJoints");
+                break;
+            case 3:
+                Add("pose", "scene", "applyNextPoseInDefaultSequence");
+                break;
+            default:
+                Add("pose", "scene", "setCurrentPoseInDefaultSequence",
+                    { { "poseIndex", std::to_string(Between(0, 2)) } });
+                break;
             }
             break;
         case 6:
@@ -487,10 +504,13 @@ private:
             case 2:
                 Add("key", "key", "setBias", { { "uuid", OneOf(m_Keys) }, { "bias", Real(-1.0, 1.0) } });
                 break;
-            default:
-                Add("key", "key", "setXTangentMode",
-                    { { "uuid", OneOf(m_Keys) }, { "xTangentMode", std::to_string(Between(0, 3)) } });
+            default: {
+                static const char* const kAxes[] = { "X", "Y", "Z" };
+                const std::string axis = kAxes[Between(0, 2)];
+                Add("key", "key", "set" + axis + "TangentMode",
+                    { { "uuid", OneOf(m_Keys) }, { Lower(axis) + "TangentMode", std::to_string(Between(0, 3)) } });
                 break;
+            }
             }
             break;
         case 13:
@@ -498,7 +518,11 @@ private:
                 Pose();
                 break;
             }
-            Add("deletion", "scene", "deleteSelectedKeys", {}, { OneOf(m_Keys) });
+            if (Chance(700)) {
+                Add("deletion", "scene", "deleteSelectedKeys", {}, { OneOf(m_Keys) });
+            } else {
+                Add("deletion", "scene", "deleteNode", { { "uuid", OneOf(m_Keys) } });
+            }
             break;
         case 14:
             Add("layer", "animlayer", "createNew", { { "name", Name("Layer") } });
@@ -849,6 +873,9 @@ protected:
             }
         }
         outcome.versions = versions.size();
+        // For the long runs by hand: how much of the sequence the history saw.
+        std::cout << name << ": " << outcome.commands << " commands, " << outcome.versions << " versions, "
+                  << outcome.changes << " of them changing the document" << std::endl;
         const Fingerprint end = document;
         for (std::size_t i = versions.size(); i-- > 0;) {
             SCOPED_TRACE(name + " undo of " + versions[i].command);
