@@ -1005,6 +1005,12 @@ TEST_F(UndoSequenceTest, InputsThatOnceBrokeTheHistoryAreUndoneAndRedoneExactly)
                 { "scene", "setCurrentFrame", "currentFrame", "1" }, { "scene", "goToNextFrame" },
                 { "scene", "goToPreviousFrame" }, { "scene", "goToNextFrame" } },
             "More than 1 NumIK Manager", 4 },
+        // A curve's hub holds a text of its own beside its keys' elements: a value set on it was not undone.
+        { "a value set on a curve's hub",
+            { selectWrist, turnWrist, key,
+                { "node", "setAttributeValue", "uuid", "@#ExpMapAnimCurve", "attName", "ControlPoints", "attValue",
+                    "1e300" },
+                turnWrist, key } },
         // A playback zoom that the window could not follow answered a zoom it never stored.
         { "playback zooms",
             { selectWrist, turnWrist, key, { "scene", "scalePlaybackInACV", "playbackZoom", "0.5" },
