@@ -227,6 +227,8 @@ private:
     // One reading of a document for both trees: Object is a view of a Qt object or of a parsed text's object.
     template <typename Object> std::vector<std::string> ReadDocument(const Object& root, bool open);
     template <typename Object> std::string ReadNode(const Object& entry, bool open);
+    // RenameAttributeUuid for an attribute in hand, to an identity no attribute holds: its registry entry moves.
+    void MoveAttributeUuid(SGBaseAttribute* attribute, const std::string& uuid);
     void WriteNodeText(SGBaseNode* node, SGJsonTextWriter& writer);
     std::string ConnectedTransformUuid(const std::string& nodeUuid);
     void DeleteRegisteredNode(SGBaseNode* node, bool record);
