@@ -955,6 +955,20 @@ template <typename Object> std::string SceneGraph::ReadNode(const Object& entry,
         return std::string();
     }
 
+    // A node made for the entry takes its attributes' identities from it; those it does not give are made at the
+    // end of the entry.
+    struct IdentityDeferral {
+        SceneGraph& graph;
+        bool active;
+        ~IdentityDeferral()
+        {
+            if (active) {
+                graph.GiveDeferredIdentities();
+            }
+        }
+    } deferral { *this, !isDefault };
+    SGBaseAttribute::SetIdentitiesDeferred(deferral.active);
+
     SGBaseNode* node = nullptr;
     if (isDefault) {
         node = OpenDefaultNode(nodeType, name, uuid);
