@@ -110,6 +110,11 @@ public:
     }
 
     std::string String(const char* key) const { return m_Object.value(QLatin1String(key)).toString().toStdString(); }
+    long long ArraySize(const char* key) const
+    {
+        const QJsonValue value = m_Object.value(QLatin1String(key));
+        return value.isArray() ? value.toArray().size() : -1;
+    }
     bool Bool(const char* key) const { return m_Object.value(QLatin1String(key)).toBool(false); }
     QJsonValue Value(const char* key) const { return m_Object.value(QLatin1String(key)); }
     template <typename Visit> void ForEachObject(const char* key, Visit&& visit) const
@@ -698,6 +703,13 @@ template <typename Object> std::vector<std::string> SceneGraph::ReadDocument(con
             return result;
         }
     }
+
+    // Every attribute the document lists enters the registry: it is sized once rather than grown step by step.
+    std::size_t listedAttributes = 0;
+    root.ForEachObject("Nodes", [&](const auto& entry) {
+        listedAttributes += static_cast<std::size_t>(std::max(entry.ArraySize("attributes"), 0LL));
+    });
+    m_AttributesByUuid.reserve(m_AttributesByUuid.size() + listedAttributes);
 
     root.ForEachObject("Nodes", [&](const auto& entry) {
         const std::string uuid = ReadNode(entry, open);
