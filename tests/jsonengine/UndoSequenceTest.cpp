@@ -448,6 +448,11 @@ private:
             Pose();
             break;
         case 4:
+            // A root moves; a renamed one is no longer found, and a joint turns instead.
+            if (m_Roots.empty()) {
+                Pose();
+                break;
+            }
             Add("pose", "node", "setTranslation",
                 { { "uuid", OneOf(m_Roots) }, { "tx", Real(-1.0, 1.0) }, { "ty", Real(-1.0, 1.0) },
                     { "tz", Real(-1.0, 1.0) }, { "space", "0" } });
