@@ -83,6 +83,9 @@ public:
     bool IsLeavingWithGraph() const { return m_LeavingWithGraph; }
     // Breaks, as RemoveAttribute does, every connection between this node and a node not leaving with the graph.
     void DisconnectFromStayingNodes();
+    // Called by a clear of the whole graph before it deletes any node: a node whose model holds model objects of
+    // other nodes (a curve its keys) lets go of them at once, instead of being told of each one's deletion.
+    virtual void LetGoOfModelObjects() { }
 
     QJsonObject ToJson();
     std::vector<QJsonObject> ConnectionsToJson();

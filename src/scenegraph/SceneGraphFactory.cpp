@@ -439,6 +439,7 @@ void SceneGraph::Clear()
     for (const std::vector<SGBaseNode*>& nodes : ranked) {
         for (SGBaseNode* node : nodes) {
             node->DisconnectFromStayingNodes();
+            node->LetGoOfModelObjects();
         }
     }
     for (const std::vector<SGBaseNode*>& nodes : ranked) {
