@@ -120,9 +120,21 @@ public:
     {
         T value = StoredValue();
         if (ValueFromJson(json, value)) {
-            SetValue(value);
-            StoreExactly(value);
+            SetReadValue(value);
         }
+        SettleAfterRead();
+    }
+
+    // The two halves of SetFromJson, for a document reader that decodes the value itself: the value read, then
+    // the dirty flag as a read leaves it, which also follows a refused value.
+    void SetReadValue(const T& value)
+    {
+        SetValue(value);
+        StoreExactly(value);
+    }
+
+    void SettleAfterRead()
+    {
         if (IsInput() && GetSource() != nullptr) {
             Clean();
         } else {

@@ -13,10 +13,23 @@ namespace {
 // Line numbers that the two kind checks of HasDestination report, as support knows them.
 constexpr int kNotAnOutputLine = 156;
 constexpr int kNotAnInputLine = 157;
+
+thread_local bool gIdentitiesDeferred = false;
 } // namespace
 
+void SGBaseAttribute::SetIdentitiesDeferred(bool deferred)
+{
+    gIdentitiesDeferred = deferred;
+}
+
+bool SGBaseAttribute::IdentitiesDeferred()
+{
+    return gIdentitiesDeferred;
+}
+
 SGBaseAttribute::SGBaseAttribute(const std::string& name, AttributeKind kind, UpdatePolicy policy, SGBaseNode* owner)
-    : m_Name(name)
+    : m_Uuid(gIdentitiesDeferred ? SGUUID(std::string()) : SGUUID())
+    , m_Name(name)
     , m_Kind(kind)
     , m_Policy(policy)
     , m_Node(owner)

@@ -54,6 +54,12 @@ public:
     SGBaseAttribute(const SGBaseAttribute&) = delete;
     SGBaseAttribute& operator=(const SGBaseAttribute&) = delete;
 
+    // While deferred on the calling thread, new attributes are made without an identity and the graph keeps them
+    // out of its registry until they get one: a document reader gives them the identities the document holds
+    // instead of making fresh ones it would replace at once.
+    static void SetIdentitiesDeferred(bool deferred);
+    static bool IdentitiesDeferred();
+
     std::string GetUuid() const { return m_Uuid.ToString(); }
     const std::string& UuidText() const { return m_Uuid.Text(); }
     bool SetUuid(const std::string& uuid);

@@ -25,6 +25,9 @@ SGBaseNode::SGBaseNode(int nodeType, const std::string& name, bool undoTracked)
     : m_UndoTracked(undoTracked)
     , m_Type(nodeType)
 {
+    // Room for the attributes every node has and for those of a key, the node a scene holds most of.
+    m_Outputs.reserve(8);
+    m_InputSide.reserve(16);
     AddAttribute<std::string>("Name", AttributeKind::Input, name);
     AddAttribute<maths::Matrix4x4>("ParentTransform", AttributeKind::Input, IdentityMatrix());
     AddAttribute<maths::QuatExpMap>("ParentRotation", AttributeKind::Input, maths::QuatExpMap());
@@ -53,6 +56,13 @@ bool SGBaseNode::InsertAttribute(SGBaseAttribute* attribute)
     }
     MarkDirty();
     return inserted;
+}
+
+void SGBaseNode::InsertAttributeAt(std::map<std::string, SGBaseAttribute*>::iterator place, SGBaseAttribute* attribute)
+{
+    m_Attributes.emplace_hint(place, attribute->NameText(), attribute);
+    IndexAttribute(attribute);
+    MarkDirty();
 }
 
 bool SGBaseNode::RemoveAttribute(SGBaseAttribute* attribute)

@@ -93,6 +93,8 @@ private:
     std::vector<SGBaseAttribute*>* IndexFor(const SGBaseAttribute* attribute);
     void IndexAttribute(SGBaseAttribute* attribute);
     void UnindexAttribute(SGBaseAttribute* attribute);
+    // InsertAttribute for a name known to be free, at the place a search of the map found for it.
+    void InsertAttributeAt(std::map<std::string, SGBaseAttribute*>::iterator place, SGBaseAttribute* attribute);
 
     SGUUID m_Uuid;
     bool m_Dirty = true;
@@ -117,13 +119,17 @@ namespace velk::scenegraph {
 template <typename T>
 bool SGBaseNode::AddAttribute(const std::string& name, AttributeKind kind, UpdatePolicy policy, const T& value)
 {
-    if (GetAttribute(name) != nullptr) {
+    // One search of the map both refuses a name the node has and places the new entry: a node is made of tens
+    // of attributes, and a scene of thousands of nodes.
+    const auto place = m_Attributes.lower_bound(name);
+    if (place != m_Attributes.end() && place->first == name) {
         MarkDirty();
         return false;
     }
     auto* attribute = new SGAttribute<T>(name, kind, policy, this, value);
     SceneGraph::GetInstance()->RegisterAttribute(attribute);
-    return InsertAttribute(attribute);
+    InsertAttributeAt(place, attribute);
+    return true;
 }
 
 } // namespace velk::scenegraph

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace velk::scenegraph {
@@ -30,6 +31,37 @@ public:
     std::string String(const char* key) const;
     bool Bool(const char* key) const;
     QJsonValue Value(const char* key) const;
+    // The members named by `keys`, found in one pass over the object: each the last member of its name, null
+    // when there is none.
+    template <std::size_t N>
+    void FindMembers(const std::string_view (&keys)[N], const rapidjson::Value* (&found)[N]) const
+    {
+        for (const rapidjson::Value*& value : found) {
+            value = nullptr;
+        }
+        if (m_Object == nullptr) {
+            return;
+        }
+        for (const auto& member : m_Object->GetObject()) {
+            const std::string_view name(member.name.GetString(), member.name.GetStringLength());
+            for (std::size_t i = 0; i < N; ++i) {
+                if (name == keys[i]) {
+                    found[i] = &member.value;
+                    break;
+                }
+            }
+        }
+    }
+    // What String gives for a member found: its text, or the empty string for a missing one or one of another
+    // kind. Assigned into `target`, whose storage a caller reading many entries reuses.
+    static void AssignString(const rapidjson::Value* value, std::string& target)
+    {
+        if (value != nullptr && value->IsString()) {
+            target.assign(value->GetString(), value->GetStringLength());
+        } else {
+            target.clear();
+        }
+    }
     // The whole object as Qt's tree.
     QJsonObject ToQt() const;
     // The number of entries of the array `key`; -1 when the member is missing or no array.

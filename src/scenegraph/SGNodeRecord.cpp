@@ -115,7 +115,9 @@ bool SGNodeRecord::Same(const Attribute& recorded, SGBaseAttribute& attribute)
     if (attribute.UuidText() != recorded.uuid || !SameDestinations(recorded.outbound, attribute.Destinations())) {
         return false;
     }
-    return !attribute.IsInput() || source != nullptr || attribute.SameAs(*recorded.value);
+    // A hub holds a value of its own besides its elements, which the document writes and a command can set.
+    const bool held = attribute.IsInput() || attribute.IsArrayInput();
+    return !held || source != nullptr || attribute.SameAs(*recorded.value);
 }
 
 QJsonObject SGNodeRecord::AttributeJson(const Attribute& recorded, const std::string& nodeUuid)

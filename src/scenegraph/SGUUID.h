@@ -16,6 +16,9 @@ public:
 
     SGUUID(const SGUUID&) = default;
     SGUUID& operator=(const SGUUID&) = default;
+    // Declared, as the virtual destructor would otherwise leave every assignment of a new identity a copy.
+    SGUUID(SGUUID&&) = default;
+    SGUUID& operator=(SGUUID&&) = default;
 
     std::string ToString() const { return m_Text; }
     const std::string& Text() const { return m_Text; }

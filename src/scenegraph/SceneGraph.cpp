@@ -139,7 +139,11 @@ void SceneGraph::UnregisterNode(SGBaseNode* node)
 
 void SceneGraph::RegisterAttribute(SGBaseAttribute* attribute)
 {
-    m_AttributesByUuid.emplace(attribute->GetUuid(), attribute);
+    if (attribute->UuidText().empty() && SGBaseAttribute::IdentitiesDeferred()) {
+        m_AttributesAwaitingIdentity.push_back(attribute);
+        return;
+    }
+    m_AttributesByUuid.emplace(attribute->UuidText(), attribute);
 }
 
 void SceneGraph::UnregisterAttribute(SGBaseAttribute* attribute)

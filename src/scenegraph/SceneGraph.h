@@ -227,6 +227,12 @@ private:
     // One reading of a document for both trees: Object is a view of a Qt object or of a parsed text's object.
     template <typename Object> std::vector<std::string> ReadDocument(const Object& root, bool open);
     template <typename Object> std::string ReadNode(const Object& entry, bool open);
+    // RenameAttributeUuid for an attribute in hand, to an identity no attribute holds: its registry entry moves.
+    // An attribute still without identity takes it and enters the registry.
+    void MoveAttributeUuid(SGBaseAttribute* attribute, const std::string& uuid);
+    // Ends a deferral of identities: the attributes made during it that got none take a fresh one, and every one
+    // of them is in the registry.
+    void GiveDeferredIdentities();
     void WriteNodeText(SGBaseNode* node, SGJsonTextWriter& writer);
     std::string ConnectedTransformUuid(const std::string& nodeUuid);
     void DeleteRegisteredNode(SGBaseNode* node, bool record);
@@ -281,6 +287,8 @@ private:
     std::map<std::string, std::string> m_MergeAttributeUuidMap;
     std::string m_DefaultDirectionalTransformUuid;
     std::unordered_map<std::string, SGBaseAttribute*> m_AttributesByUuid;
+    // Attributes made while identities are deferred, registered once they have one (GiveDeferredIdentities).
+    std::vector<SGBaseAttribute*> m_AttributesAwaitingIdentity;
     std::vector<std::pair<std::string, std::string>> m_PendingConnections;
     std::string m_HeadUuid;
     std::unordered_map<std::string, SGNodeRecord> m_UndoRecords;

@@ -14,16 +14,32 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
+#include <string_view>
+#include <type_traits>
 #include <typeinfo>
 
 namespace velk::scenegraph {
 
 namespace T = scene::NodeTypes;
 
+// What the reader takes from an attribute entry. Its texts are reused from one entry to the next. Outside the
+// anonymous namespace: the reader's lambdas, members of the graph's templates, hold one.
+struct SGDocumentAttributeEntry {
+    std::string name;
+    std::string uuid;
+    std::string sourceHub;
+    // The entry's "value" in a parsed text; unused for Qt's tree.
+    const rapidjson::Value* textValue = nullptr;
+};
+
 namespace {
+
+using AttributeEntry = SGDocumentAttributeEntry;
 
 constexpr double kFileVersion = 5.0;
 constexpr int kFileSystemVersion = 2;
@@ -94,6 +110,11 @@ public:
     }
 
     std::string String(const char* key) const { return m_Object.value(QLatin1String(key)).toString().toStdString(); }
+    long long ArraySize(const char* key) const
+    {
+        const QJsonValue value = m_Object.value(QLatin1String(key));
+        return value.isArray() ? value.toArray().size() : -1;
+    }
     bool Bool(const char* key) const { return m_Object.value(QLatin1String(key)).toBool(false); }
     QJsonValue Value(const char* key) const { return m_Object.value(QLatin1String(key)); }
     template <typename Visit> void ForEachObject(const char* key, Visit&& visit) const
@@ -106,6 +127,194 @@ public:
 private:
     QJsonObject m_Object;
 };
+
+void ReadAttributeEntry(const QtJsonObject& object, AttributeEntry& entry)
+{
+    entry.name = object.String("name");
+    entry.uuid = object.String("uuid");
+    entry.sourceHub = object.String("sourceHub");
+}
+
+void ReadAttributeEntry(const SGJsonTextObject& object, AttributeEntry& entry)
+{
+    static const std::string_view kKeys[] = { "name", "uuid", "sourceHub", "value" };
+    const rapidjson::Value* found[4];
+    object.FindMembers(kKeys, found);
+    SGJsonTextObject::AssignString(found[0], entry.name);
+    SGJsonTextObject::AssignString(found[1], entry.uuid);
+    SGJsonTextObject::AssignString(found[2], entry.sourceHub);
+    entry.textValue = found[3];
+}
+
+// The common value types read straight from the parsed text, giving what SGValueForm::FromJson gives for the
+// same value in Qt's tree: a number of the wrong kind reads as 0, an integer that is not integral or out of range
+// as 0, a short array with zeros for the missing numbers. False when the value is refused.
+double TextNumber(const rapidjson::Value* value)
+{
+    if (value == nullptr || !value->IsNumber()) {
+        return 0.0;
+    }
+    return value->IsInt64() ? static_cast<double>(value->GetInt64()) : value->GetDouble();
+}
+
+double TextArrayNumber(const rapidjson::Value* array, rapidjson::SizeType index)
+{
+    return array != nullptr && array->IsArray() && index < array->Size() ? TextNumber(&(*array)[index]) : 0.0;
+}
+
+std::int64_t TextInteger(const rapidjson::Value* value, std::int64_t low, std::int64_t high)
+{
+    if (value == nullptr || !value->IsNumber()) {
+        return 0;
+    }
+    const double number = TextNumber(value);
+    if (!std::isfinite(number) || std::trunc(number) != number || number < static_cast<double>(low)
+        || number > static_cast<double>(high)) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(number);
+}
+
+bool ReadTextValue(const rapidjson::Value* value, bool& target)
+{
+    target = value != nullptr && value->IsBool() && value->GetBool();
+    return true;
+}
+
+bool ReadTextValue(const rapidjson::Value* value, int& target)
+{
+    target = static_cast<int>(
+        TextInteger(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return true;
+}
+
+bool ReadTextValue(const rapidjson::Value* value, unsigned int& target)
+{
+    target = static_cast<unsigned int>(
+        TextInteger(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::uint32_t>::max()));
+    return true;
+}
+
+bool ReadTextValue(const rapidjson::Value* value, double& target)
+{
+    target = TextNumber(value);
+    return true;
+}
+
+bool ReadTextValue(const rapidjson::Value* value, maths::Real3& target)
+{
+    target = maths::Real3(TextArrayNumber(value, 0), TextArrayNumber(value, 1), TextArrayNumber(value, 2));
+    return true;
+}
+
+bool ReadTextValue(const rapidjson::Value* value, maths::QuatExpMap& target)
+{
+    maths::Real3 vector;
+    ReadTextValue(value, vector);
+    target = maths::QuatExpMap(vector);
+    return true;
+}
+
+bool ReadTextValue(const rapidjson::Value* value, maths::Quaternion& target)
+{
+    target = maths::Quaternion(
+        TextArrayNumber(value, 0), TextArrayNumber(value, 1), TextArrayNumber(value, 2), TextArrayNumber(value, 3));
+    return true;
+}
+
+// Four rows of four numbers, or refused.
+bool ReadTextValue(const rapidjson::Value* value, maths::Matrix4x4& target)
+{
+    if (value == nullptr || !value->IsArray() || value->Size() != 4) {
+        return false;
+    }
+    for (const rapidjson::Value& row : value->GetArray()) {
+        if (!row.IsArray() || row.Size() != 4) {
+            return false;
+        }
+    }
+    for (rapidjson::SizeType i = 0; i < 4; ++i) {
+        for (rapidjson::SizeType j = 0; j < 4; ++j) {
+            target[static_cast<int>(i)][static_cast<int>(j)] = TextNumber(&(*value)[i][j]);
+        }
+    }
+    return true;
+}
+
+template <typename E> std::enable_if_t<std::is_enum_v<E>, bool> ReadTextValue(const rapidjson::Value* value, E& target)
+{
+    int number = 0;
+    ReadTextValue(value, number);
+    target = static_cast<E>(number);
+    return true;
+}
+
+template <typename T> bool SetTextValue(SGBaseAttribute* attribute, const rapidjson::Value* value)
+{
+    auto* typed = static_cast<SGAttribute<T>*>(attribute);
+    T read {};
+    if (ReadTextValue(value, read)) {
+        typed->SetReadValue(read);
+    }
+    typed->SettleAfterRead();
+    return true;
+}
+
+// Texts are read here only in ASCII, which reads the same with or without the round trip through Qt's UTF-16
+// strings; any other text is left to Qt.
+template <> bool SetTextValue<std::string>(SGBaseAttribute* attribute, const rapidjson::Value* value)
+{
+    std::string read;
+    if (value != nullptr && value->IsString()) {
+        const char* text = value->GetString();
+        const rapidjson::SizeType length = value->GetStringLength();
+        const auto ascii = [](char character) { return static_cast<unsigned char>(character) < 0x80; };
+        if (!std::all_of(text, text + length, ascii)) {
+            return false;
+        }
+        read.assign(text, length);
+    }
+    auto* typed = static_cast<SGAttribute<std::string>*>(attribute);
+    typed->SetReadValue(read);
+    typed->SettleAfterRead();
+    return true;
+}
+
+// The value types of a character's attributes, by the attribute's exact class. A class met under another
+// type_info object (one from another module) only takes the slower path through Qt's value.
+struct TextValueSetter {
+    const std::type_info* type;
+    bool (*set)(SGBaseAttribute*, const rapidjson::Value*);
+};
+
+template <typename T> TextValueSetter SetterOf()
+{
+    return { &typeid(SGAttribute<T>), &SetTextValue<T> };
+}
+
+const TextValueSetter kTextValueSetters[] = { SetterOf<double>(), SetterOf<std::string>(), SetterOf<maths::Matrix4x4>(),
+    SetterOf<maths::QuatExpMap>(), SetterOf<bool>(), SetterOf<maths::Real3>(), SetterOf<scene::KeyTangentMode>(),
+    SetterOf<scene::KeyManipulationMode>(), SetterOf<int>(), SetterOf<unsigned int>(), SetterOf<maths::Quaternion>() };
+
+void SetValueFromEntry(SGBaseAttribute* attribute, const QtJsonObject& object, const AttributeEntry&)
+{
+    attribute->SetFromJson(object.Value("value"));
+}
+
+void SetValueFromEntry(SGBaseAttribute* attribute, const SGJsonTextObject&, const AttributeEntry& entry)
+{
+    const std::type_info* type = &typeid(*attribute);
+    for (const TextValueSetter& setter : kTextValueSetters) {
+        if (setter.type == type) {
+            if (setter.set(attribute, entry.textValue)) {
+                return;
+            }
+            break;
+        }
+    }
+    attribute->SetFromJson(
+        entry.textValue != nullptr ? SGJsonTextReader::ToQt(*entry.textValue) : QJsonValue(QJsonValue::Undefined));
+}
 
 // The common value types written straight from the value, as Qt writes their JSON form (SGValueForm::ToJson).
 void WriteValueText(bool value, SGJsonTextWriter& writer)
@@ -495,6 +704,13 @@ template <typename Object> std::vector<std::string> SceneGraph::ReadDocument(con
         }
     }
 
+    // Every attribute the document lists enters the registry: it is sized once rather than grown step by step.
+    std::size_t listedAttributes = 0;
+    root.ForEachObject("Nodes", [&](const auto& entry) {
+        listedAttributes += static_cast<std::size_t>(std::max(entry.ArraySize("attributes"), 0LL));
+    });
+    m_AttributesByUuid.reserve(m_AttributesByUuid.size() + listedAttributes);
+
     root.ForEachObject("Nodes", [&](const auto& entry) {
         const std::string uuid = ReadNode(entry, open);
         if (!uuid.empty()) {
@@ -751,6 +967,20 @@ template <typename Object> std::string SceneGraph::ReadNode(const Object& entry,
         return std::string();
     }
 
+    // A node made for the entry takes its attributes' identities from it; those it does not give are made at the
+    // end of the entry.
+    struct IdentityDeferral {
+        SceneGraph& graph;
+        bool active;
+        ~IdentityDeferral()
+        {
+            if (active) {
+                graph.GiveDeferredIdentities();
+            }
+        }
+    } deferral { *this, !isDefault };
+    SGBaseAttribute::SetIdentitiesDeferred(deferral.active);
+
     SGBaseNode* node = nullptr;
     if (isDefault) {
         node = OpenDefaultNode(nodeType, name, uuid);
@@ -779,19 +1009,19 @@ template <typename Object> std::string SceneGraph::ReadNode(const Object& entry,
     // The attributes the node had before this entry: the elements it makes are left out of the lookups.
     const std::map<std::string, SGBaseAttribute*>& existing = node->Attributes();
     std::vector<SGBaseAttribute*> made;
+    AttributeEntry fields;
     entry.ForEachObject("attributes", [&](const auto& object) {
-        const std::string attributeName = object.String("name");
-        const std::string attributeUuid = object.String("uuid");
+        ReadAttributeEntry(object, fields);
         SGBaseAttribute* attribute = nullptr;
-        auto found = existing.find(attributeName);
+        auto found = existing.find(fields.name);
         if (found != existing.end() && std::find(made.begin(), made.end(), found->second) == made.end()) {
             attribute = found->second;
         } else {
-            SGBaseAttribute* hub = GetAttribute(object.String("sourceHub"));
+            SGBaseAttribute* hub = GetAttribute(fields.sourceHub);
             if (hub == nullptr || hub->GetNode() != node || !hub->IsArrayInput()) {
                 return;
             }
-            attribute = hub->AddArrayElement(attributeName);
+            attribute = hub->AddArrayElement(fields.name);
             if (attribute == nullptr) {
                 return;
             }
@@ -799,11 +1029,11 @@ template <typename Object> std::string SceneGraph::ReadNode(const Object& entry,
             attribute->Clean();
             RegisterAttribute(attribute);
         }
-        if (!attributeUuid.empty() && GetAttribute(attributeUuid) == nullptr) {
-            RenameAttributeUuid(attribute->GetUuid(), attributeUuid);
+        if (!fields.uuid.empty() && attribute->UuidText() != fields.uuid && GetAttribute(fields.uuid) == nullptr) {
+            MoveAttributeUuid(attribute, fields.uuid);
         }
-        if (!(duplicate && attributeName == "Self")) {
-            attribute->SetFromJson(object.Value("value"));
+        if (!(duplicate && fields.name == "Self")) {
+            SetValueFromEntry(attribute, object, fields);
         }
     });
     return node->GetUuid();

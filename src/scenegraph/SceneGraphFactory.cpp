@@ -371,6 +371,40 @@ bool SceneGraph::RenameAttributeUuid(const std::string& oldUuid, const std::stri
     return true;
 }
 
+void SceneGraph::MoveAttributeUuid(SGBaseAttribute* attribute, const std::string& uuid)
+{
+    if (attribute->UuidText().empty()) {
+        attribute->SetUuid(uuid);
+        m_AttributesByUuid.emplace(uuid, attribute);
+        return;
+    }
+    // A document renames every attribute it reads: the entry is taken out and put back under the new key
+    // rather than freed and made again.
+    auto entry = m_AttributesByUuid.extract(attribute->UuidText());
+    if (entry.empty() || entry.mapped() != attribute) {
+        if (!entry.empty()) {
+            m_AttributesByUuid.insert(std::move(entry));
+        }
+        RenameAttributeUuid(attribute->GetUuid(), uuid);
+        return;
+    }
+    attribute->SetUuid(uuid);
+    entry.key() = uuid;
+    m_AttributesByUuid.insert(std::move(entry));
+}
+
+void SceneGraph::GiveDeferredIdentities()
+{
+    SGBaseAttribute::SetIdentitiesDeferred(false);
+    for (SGBaseAttribute* attribute : m_AttributesAwaitingIdentity) {
+        if (attribute->UuidText().empty()) {
+            attribute->SetUuid(SGUUID().Text());
+            m_AttributesByUuid.emplace(attribute->UuidText(), attribute);
+        }
+    }
+    m_AttributesAwaitingIdentity.clear();
+}
+
 void SceneGraph::DeleteRegisteredNode(SGBaseNode* node, bool record)
 {
     UnregisterNode(node);

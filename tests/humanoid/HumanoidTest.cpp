@@ -5,14 +5,17 @@
 #include "command/CheckedMutex.h"
 #include "command/Scene.h"
 #include "humanoid/HumanoidSkeleton.h"
+#include "importexport/SceneFile.h"
 #include "maths/Matrix4x4.h"
 #include "scene/Mesh.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/DocumentSnapshot.h"
 #include "support/TestEnvironment.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 
@@ -281,6 +284,19 @@ TEST_F(HumanoidTest, TheShippedSampleScenesOpen)
         const QByteArray tree = graph->ToJsonDocument().toJson(QJsonDocument::Compact);
         ASSERT_GT(text.size(), 100000) << file;
         EXPECT_TRUE(WithoutDate(text) == WithoutDate(tree)) << file;
+        // The document reader's own parse, which reads the common values straight from the text, builds the scene
+        // Qt's tree builds from the same file.
+        QFile saved(QString::fromStdString(path));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << file;
+        std::string problem;
+        const QByteArray savedText = importexport::SceneFile::Uncompress(saved.readAll(), problem);
+        ASSERT_FALSE(savedText.isEmpty()) << problem;
+        graph->Reset();
+        ASSERT_FALSE(graph->FromJsonDocument(QJsonDocument::fromJson(savedText), true).empty()) << file;
+        const QJsonObject throughTree = test::NormalisedDocument(graph->ToJsonDocument());
+        graph->Reset();
+        ASSERT_FALSE(graph->FromJsonText(savedText, true).empty()) << file;
+        test::ExpectSameDocument(throughTree, test::NormalisedDocument(graph->ToJsonDocument()));
     }
 }
 

@@ -1,30 +1,39 @@
 // Seeded sequences of JSON commands on two imported characters, each then undone back to its start and redone
-// to its end, with the scene document compared at every version. The commands, their parameter keys and the
-// text of their values come from the registry and the live scene, numbers include the hostile ones.
+// to its end, with the scene document compared at every version. Two kinds of sequence: random commands, whose
+// parameter keys and values come from the registry and the live scene with the hostile numbers among them, and
+// aimed commands, each sent to a node it fits with a value it takes, so that nearly every one makes a version.
+// Scripted sequences replay the inputs that once broke undo or stopped the program.
 //
 // A long run by hand: QUENVAR_UNDO_SEQUENCE_SEED=<n> QUENVAR_UNDO_SEQUENCE_LENGTH=<commands>
 //   velk_jsonengine_tests --gtest_filter='UndoSequence*'
 
+#include "command/AnimLayer.h"
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
+#include "command/CommandRunner.h"
+#include "command/MirrorImpl.h"
 #include "jsonengine/JsonEngine.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SGBaseAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
-#include "support/DocumentSnapshot.h"
 #include "support/JsonCommands.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <random>
@@ -37,6 +46,84 @@ namespace velk::jsonengine::undosequence {
 namespace {
 
 using Texts = test::json::Keys;
+namespace T = velk::scene::NodeTypes;
+
+// One command of a sequence: its text, the keys a click in the curves view selects just before it (the JSON
+// entry has no command that selects keys), and the kind of change it aims at.
+struct Command {
+    std::string text;
+    std::vector<std::string> keys;
+    std::string kind;
+};
+
+// The user's nodes of the live scene in the order the sequence first met them: identities are random, so their
+// text order would change from run to run, and a seed must replay the same commands.
+class LiveScene {
+public:
+    struct Node {
+        std::string uuid;
+        int type = 0;
+        std::string typeName;
+        std::string name;
+        bool tracked = true;
+        // A joint whose rotation a curve drives: a rotation set on it holds only until the next evaluation.
+        bool driven = false;
+    };
+
+    const std::vector<Node>& Refresh()
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
+        std::vector<std::pair<std::string, std::string>> fresh;
+        const std::vector<std::string> all = graph->GetAllNodeUuids();
+        for (const std::string& uuid : all) {
+            if (m_Met.count(uuid) == 0) {
+                scenegraph::SGBaseNode* node = graph->GetNode(uuid);
+                fresh.emplace_back(node->GetTypeName() + "/" + node->GetName(), uuid);
+            }
+        }
+        std::sort(fresh.begin(), fresh.end());
+        for (const auto& entry : fresh) {
+            m_Met.emplace(entry.second, m_Met.size());
+        }
+        std::vector<std::pair<std::size_t, Node>> ordered;
+        for (const std::string& uuid : all) {
+            scenegraph::SGBaseNode* node = graph->GetNode(uuid);
+            // The history's own nodes are no user's to name: deleting one cuts the history.
+            const int type = node->GetType();
+            if (type == T::Diff || type == T::Branch) {
+                continue;
+            }
+            const scenegraph::SGBaseAttribute* rotation = node->GetAttribute("LocalRotation");
+            ordered.emplace_back(m_Met[uuid],
+                Node { uuid, type, node->GetTypeName(), node->GetName(), node->IsUndoTracked(),
+                    rotation != nullptr && rotation->GetSource() != nullptr });
+        }
+        std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        m_Nodes.clear();
+        for (auto& entry : ordered) {
+            m_Nodes.push_back(std::move(entry.second));
+        }
+        return m_Nodes;
+    }
+
+    const std::vector<Node>& Nodes() const { return m_Nodes; }
+
+    std::vector<std::string> Uuids(const std::function<bool(const Node&)>& wanted) const
+    {
+        std::vector<std::string> uuids;
+        for (const Node& node : m_Nodes) {
+            if (wanted(node)) {
+                uuids.push_back(node.uuid);
+            }
+        }
+        return uuids;
+    }
+
+private:
+    std::map<std::string, std::size_t> m_Met;
+    std::vector<Node> m_Nodes;
+};
 
 // Commands that leave the scene (files, a new scene, the sketch state on disk) or move in the history
 // themselves; the sequence steps through the history only at its end.
@@ -57,9 +144,8 @@ const std::set<std::string> kLeftOut = {
     "scene.attachSmartFoot",
 };
 
-// Commands that change what a user keeps, drawn as often as all the others together so that a short
-// sequence still makes versions of every kind: poses, keys, layers, deletion, creation, renames, mirror,
-// settings.
+// Commands that change what a user keeps, drawn as often as all the others together so that the random
+// sequence still makes versions of several kinds.
 const std::vector<std::string> kChanging = {
     "scene.selectByUuid",
     "scene.selectByUuid",
@@ -106,10 +192,50 @@ const std::vector<std::string> kTypes = { "Transform", "Annotation", "Line", "Pl
 const std::vector<std::string> kWords = { "Hips", "LeftElbow", "B_Hips", "Renamed", "", "a b", "\xC3\xA9t\xC3\xA9",
     "defaultPose", "_Transform", "Self", "Name" };
 
-class Generator {
+std::string Lower(std::string text)
+{
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+std::string Decimal(double value)
+{
+    return QString::number(value, 'g', 6).toStdString();
+}
+
+class RandomSource {
 public:
-    explicit Generator(unsigned seed)
+    explicit RandomSource(unsigned seed)
         : m_Random(seed)
+    {
+    }
+
+protected:
+    bool Chance(int perMille) { return std::uniform_int_distribution<int>(0, 999)(m_Random) < perMille; }
+
+    int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_Random); }
+
+    std::string Real(double low, double high)
+    {
+        return Decimal(std::uniform_real_distribution<double>(low, high)(m_Random));
+    }
+
+    template <typename T> const T& OneOf(const std::vector<T>& list)
+    {
+        return list[std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(m_Random)];
+    }
+
+    std::mt19937 m_Random;
+    LiveScene m_Scene;
+};
+
+// Any command of the registry with random parameters: what a script or a peer could send.
+class RandomGenerator : public RandomSource {
+public:
+    explicit RandomGenerator(unsigned seed)
+        : RandomSource(seed)
     {
         for (Callback* callback : JsonEngine::GetInstance()->GetCallbacks()) {
             const std::string name = callback->GetObjectWord() + "." + callback->GetCommandName();
@@ -119,13 +245,29 @@ public:
         }
     }
 
-    // One command text on the scene as it is now.
-    std::string Next()
+    Command Next()
     {
         const Callback* callback = Pick();
+        // Joints twice as likely as the rest, and the attribute names of a few nodes.
         std::vector<std::string> uuids;
-        std::vector<std::string> attributes;
-        LiveNames(uuids, attributes);
+        std::set<std::string> names;
+        const std::vector<LiveScene::Node>& nodes = m_Scene.Refresh();
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            uuids.push_back(nodes[i].uuid);
+            if (nodes[i].type == T::Joint) {
+                uuids.push_back(nodes[i].uuid);
+            }
+        }
+        {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
+            for (std::size_t i = 0; i < uuids.size(); i += 7) {
+                for (const auto& entry : graph->GetNode(uuids[i])->GetAttributes()) {
+                    names.insert(entry.second->GetName());
+                }
+            }
+        }
+        const std::vector<std::string> attributes(names.begin(), names.end());
         Texts parameters;
         for (const auto& [key, type] : callback->GetDeclaredParameters()) {
             if (Chance(30)) {
@@ -133,20 +275,14 @@ public:
             }
             parameters[key] = Value(key, type, uuids, attributes);
         }
-        return test::json::CommandText(callback->GetObjectWord(), callback->GetCommandName(), parameters);
+        return { test::json::CommandText(callback->GetObjectWord(), callback->GetCommandName(), parameters), {},
+            callback->GetObjectWord() + "." + callback->GetCommandName() };
     }
 
 private:
-    bool Chance(int percent) { return std::uniform_int_distribution<int>(0, 999)(m_Random) < percent; }
-
-    template <typename T> const T& OneOf(const std::vector<T>& list)
-    {
-        return list[std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(m_Random)];
-    }
-
     const Callback* Pick()
     {
-        if (std::uniform_int_distribution<int>(0, 1)(m_Random) == 0) {
+        if (Between(0, 1) == 0) {
             const std::string name = OneOf(kChanging);
             for (const Callback* callback : m_Callbacks) {
                 if (callback->GetObjectWord() + "." + callback->GetCommandName() == name) {
@@ -155,50 +291,6 @@ private:
             }
         }
         return OneOf(m_Callbacks);
-    }
-
-    // The uuids of the live nodes in the order the sequence first met them (identities are random, so their
-    // text order would change from run to run), joints twice as likely as the rest, and the attribute names
-    // of a few.
-    void LiveNames(std::vector<std::string>& uuids, std::vector<std::string>& attributes)
-    {
-        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
-        std::vector<std::pair<std::string, std::string>> fresh;
-        for (const std::string& uuid : graph->GetAllNodeUuids()) {
-            if (m_Met.count(uuid) == 0) {
-                scenegraph::SGBaseNode* node = graph->GetNode(uuid);
-                fresh.emplace_back(node->GetTypeName() + "/" + node->GetName(), uuid);
-            }
-        }
-        std::sort(fresh.begin(), fresh.end());
-        for (const auto& entry : fresh) {
-            m_Met.emplace(entry.second, m_Met.size());
-        }
-        std::vector<std::pair<std::size_t, std::string>> ordered;
-        for (const std::string& uuid : graph->GetAllNodeUuids()) {
-            // The history's own nodes are no user's to name: deleting one cuts the history.
-            const int type = graph->GetNode(uuid)->GetType();
-            if (type == velk::scene::NodeTypes::Diff || type == velk::scene::NodeTypes::Branch) {
-                continue;
-            }
-            ordered.emplace_back(m_Met[uuid], uuid);
-            if (graph->GetNode(uuid)->GetType() == 3) {
-                ordered.emplace_back(m_Met[uuid], uuid);
-            }
-        }
-        std::sort(ordered.begin(), ordered.end());
-        uuids.clear();
-        for (const auto& entry : ordered) {
-            uuids.push_back(entry.second);
-        }
-        std::set<std::string> names;
-        for (std::size_t i = 0; i < uuids.size(); i += 7) {
-            for (const auto& entry : graph->GetNode(uuids[i])->GetAttributes()) {
-                names.insert(entry.second->GetName());
-            }
-        }
-        attributes.assign(names.begin(), names.end());
     }
 
     std::string Value(const std::string& key, const std::string& type, const std::vector<std::string>& uuids,
@@ -221,28 +313,304 @@ private:
             return Chance(900) ? OneOf(kBooleans) : OneOf(kNumbers);
         }
         if (type == "integer" || type == "int") {
-            return Chance(700) ? std::to_string(std::uniform_int_distribution<int>(-3, 12)(m_Random)) : OneOf(kNumbers);
+            return Chance(700) ? std::to_string(Between(-3, 12)) : OneOf(kNumbers);
         }
         if (Chance(600)) {
-            const double value = std::uniform_real_distribution<double>(-200.0, 200.0)(m_Random);
-            return Decimal(value);
+            return Real(-200.0, 200.0);
         }
         return OneOf(kNumbers);
     }
 
-    static std::string Lower(std::string text)
+    std::vector<Callback*> m_Callbacks;
+};
+
+// The kinds of change a user makes and undoes, each command aimed at a node it fits with a value it takes.
+const std::vector<std::string> kKinds
+    = { "pose", "key", "layer", "deletion", "creation", "rename", "mirror", "setting" };
+
+class AimedGenerator : public RandomSource {
+public:
+    explicit AimedGenerator(unsigned seed)
+        : RandomSource(seed)
     {
-        for (char& c : text) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        return text;
     }
 
-    static std::string Decimal(double value) { return QString::number(value, 'g', 6).toStdString(); }
+    Command Next()
+    {
+        m_Scene.Refresh();
+        m_Joints = Of([](const LiveScene::Node& node) { return node.type == T::Joint; });
+        m_Still = Of([](const LiveScene::Node& node) { return node.type == T::Joint && !node.driven; });
+        m_Roots = Of([](const LiveScene::Node& node) {
+            return node.type == T::Joint && node.name.size() >= 4
+                && node.name.compare(node.name.size() - 4, 4, "Hips") == 0;
+        });
+        m_Keys = Of([](const LiveScene::Node& node) { return node.typeName.find("Key") != std::string::npos; });
+        m_Layers = Of([](const LiveScene::Node& node) { return node.type == T::AnimLayer; });
+        // What the sequence made and the character's poses: the nodes a user deletes or renames, among those
+        // whose changes the history keeps.
+        m_Made = Of([](const LiveScene::Node& node) {
+            return node.tracked
+                && (node.type == T::StaticPose || node.type == T::Annotation || node.type == T::Light
+                    || (node.type == T::Transform && node.name.compare(0, 4, "Made") == 0));
+        });
+        // Several commands a step: a selection, a pose, then what they are for.
+        if (m_Pending.empty()) {
+            Plan();
+        }
+        Command command = m_Pending.front();
+        m_Pending.erase(m_Pending.begin());
+        return command;
+    }
 
-    std::mt19937 m_Random;
-    std::vector<Callback*> m_Callbacks;
-    std::map<std::string, std::size_t> m_Met;
+private:
+    std::vector<std::string> Of(const std::function<bool(const LiveScene::Node&)>& wanted) const
+    {
+        return m_Scene.Uuids(wanted);
+    }
+
+    void Add(const std::string& kind, const std::string& object, const std::string& command,
+        const Texts& parameters = {}, std::vector<std::string> keys = {})
+    {
+        m_Pending.push_back({ test::json::CommandText(object, command, parameters), std::move(keys), kind });
+    }
+
+    // The joints a step works on: most steps keep the selection of the one before, as a user keys one pose
+    // after another on the same joints.
+    void SelectJoints(const std::string& kind)
+    {
+        if (!m_Selection.empty() && Chance(700)) {
+            return;
+        }
+        m_Selection.clear();
+        const int count = Chance(700) ? 1 : 2;
+        for (int i = 0; i < count; ++i) {
+            const std::string& joint = OneOf(m_Joints);
+            Add(kind, "scene", "selectByUuid",
+                { { "uuid", joint }, { "eraseGroup", i == 0 ? "1" : "0" }, { "toggleIfSelected", "0" } });
+            m_Selection.push_back(joint);
+        }
+    }
+
+    std::string Angle() { return Real(-60.0, 60.0); }
+
+    void Turn(const std::string& kind, const std::string& joint)
+    {
+        Add(kind, "node", "setRotation",
+            { { "uuid", joint }, { "rx", Angle() }, { "ry", Angle() }, { "rz", Angle() },
+                { "space", std::to_string(Between(0, 1)) } });
+    }
+
+    // A pose change the document keeps: a joint no curve drives turned, or a driven one turned and keyed.
+    void Pose()
+    {
+        if (!m_Still.empty()) {
+            Turn("pose", OneOf(m_Still));
+            return;
+        }
+        SelectJoints("pose");
+        Turn("pose", OneOf(m_Selection));
+        Add("pose", "scene", "keySelected");
+    }
+
+    // Without a selection the first character is mirrored from its root; a turn first makes its sides differ,
+    // on a joint no curve drives where there is one, so that the document shows the change.
+    void Mirror()
+    {
+        std::vector<std::string> first;
+        std::vector<std::string> still;
+        for (const LiveScene::Node& node : m_Scene.Nodes()) {
+            if (node.type == T::Joint && node.name.compare(0, 2, "B_") != 0) {
+                first.push_back(node.uuid);
+                if (!node.driven) {
+                    still.push_back(node.uuid);
+                }
+            }
+        }
+        if (!m_Selection.empty() || Chance(300)) {
+            Add("mirror", "scene", "selectByUuid",
+                { { "uuid", "" }, { "eraseGroup", "1" }, { "toggleIfSelected", "0" } });
+            m_Selection.clear();
+        }
+        Turn("mirror", OneOf(still.empty() ? first : still));
+        Add("mirror", "scene", "mirror", { { "mode", "0" } });
+    }
+
+    std::string Name(const char* prefix) { return prefix + std::to_string(++m_Names); }
+
+    void Plan()
+    {
+        switch (Between(0, 29)) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+            Pose();
+            break;
+        case 4:
+            Add("pose", "node", "setTranslation",
+                { { "uuid", OneOf(m_Roots) }, { "tx", Real(-1.0, 1.0) }, { "ty", Real(-1.0, 1.0) },
+                    { "tz", Real(-1.0, 1.0) }, { "space", "0" } });
+            break;
+        case 5:
+            SelectJoints("pose");
+            switch (Between(0, 4)) {
+            case 0:
+                Add("pose", "scene", "resetSelectedJoints");
+                break;
+            case 1:
+                Add("pose", "scene", "createPose", { { "poseName", Name("Pose") } });
+                break;
+            case 2:
+                // The copied pose pasted onto the joints turned since.
+                Add("pose", "scene", "copySelectedJoints");
+                Turn("pose", OneOf(m_Selection));
+                Add("pose", "scene", "pasteSelectedJoints");
+                break;
+            case 3:
+                Add("pose", "scene", "applyNextPoseInDefaultSequence");
+                break;
+            default:
+                Add("pose", "scene", "setCurrentPoseInDefaultSequence",
+                    { { "poseIndex", std::to_string(Between(0, 2)) } });
+                break;
+            }
+            break;
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+            // Keys at the frame in force on a turned joint, from time to time at another frame.
+            if (Chance(300)) {
+                Add("key", "scene", "setCurrentFrame", { { "currentFrame", std::to_string(Between(0, 48)) } });
+            }
+            SelectJoints("key");
+            Turn("key", OneOf(m_Selection));
+            Add("key", "scene", "keySelected");
+            break;
+        case 11:
+        case 12:
+            if (m_Keys.empty()) {
+                Pose();
+                break;
+            }
+            switch (Between(0, 3)) {
+            case 0:
+                Add("key", "key", "setTension", { { "uuid", OneOf(m_Keys) }, { "tension", Real(-1.0, 1.0) } });
+                break;
+            case 1:
+                Add("key", "key", "setContinuity", { { "uuid", OneOf(m_Keys) }, { "continuity", Real(-1.0, 1.0) } });
+                break;
+            case 2:
+                Add("key", "key", "setBias", { { "uuid", OneOf(m_Keys) }, { "bias", Real(-1.0, 1.0) } });
+                break;
+            default: {
+                static const char* const kAxes[] = { "X", "Y", "Z" };
+                const std::string axis = kAxes[Between(0, 2)];
+                Add("key", "key", "set" + axis + "TangentMode",
+                    { { "uuid", OneOf(m_Keys) }, { Lower(axis) + "TangentMode", std::to_string(Between(0, 3)) } });
+                break;
+            }
+            }
+            break;
+        case 13:
+            if (m_Keys.empty()) {
+                Pose();
+                break;
+            }
+            if (Chance(700)) {
+                Add("deletion", "scene", "deleteSelectedKeys", {}, { OneOf(m_Keys) });
+            } else {
+                Add("deletion", "scene", "deleteNode", { { "uuid", OneOf(m_Keys) } });
+            }
+            break;
+        case 14:
+            Add("layer", "animlayer", "createNew", { { "name", Name("Layer") } });
+            break;
+        case 15:
+            if (m_Layers.size() > 1) {
+                Add("layer", "animlayer", "select", { { "uuid", OneOf(m_Layers) } });
+            } else {
+                Add("layer", "animlayer", "createNew", { { "name", Name("Layer") } });
+            }
+            break;
+        case 16:
+        case 17:
+            if (Chance(800)) {
+                Add("creation", "scene", "createNode",
+                    { { "type", Chance(700) ? "Transform" : "Light" }, { "name", Name("Made") } });
+            } else {
+                Add("creation", "scene", "createNewAnnotation");
+            }
+            break;
+        case 18:
+        case 19:
+            if (m_Made.empty()) {
+                Add("creation", "scene", "createNode", { { "type", "Transform" }, { "name", Name("Made") } });
+            } else {
+                Add("deletion", "scene", "deleteNode", { { "uuid", OneOf(m_Made) } });
+            }
+            break;
+        case 20:
+        case 21: {
+            std::vector<std::string> named = m_Made;
+            named.insert(named.end(), m_Layers.begin(), m_Layers.end());
+            named.push_back(OneOf(m_Joints));
+            Add("rename", "node", "setName", { { "uuid", OneOf(named) }, { "name", Name("Name") } });
+            break;
+        }
+        case 22:
+        case 23:
+            if (Chance(200)) {
+                static const char* const kModes[] = { "mirrorDirection", "mirrorOperation", "mirrorReferencePlane" };
+                Add("mirror", "scene", kModes[Between(0, 2)], { { "mode", std::to_string(Between(0, 2)) } });
+            }
+            Mirror();
+            break;
+        default:
+            JointSetting();
+            break;
+        }
+    }
+
+    void JointSetting()
+    {
+        const std::string joint = OneOf(m_Joints);
+        switch (Between(0, 5)) {
+        case 0:
+            Add("setting", "joint", "setRotWeight", { { "uuid", joint }, { "RotWeight", Real(0.0, 1.0) } });
+            break;
+        case 1:
+            Add("setting", "joint", "setTransWeight", { { "uuid", joint }, { "TransWeight", Real(0.0, 1.0) } });
+            break;
+        case 2:
+            Add("setting", "joint", "setAnatomicalType",
+                { { "uuid", joint }, { "anatomicalType", std::to_string(Between(0, 7)) } });
+            break;
+        case 3:
+            Add("setting", "joint", "setUpInfluence",
+                { { "uuid", joint }, { "upInfluence", std::to_string(Between(0, 5)) } });
+            break;
+        case 4:
+            Add("setting", "joint", "setDownInfluence",
+                { { "uuid", joint }, { "downInfluence", std::to_string(Between(0, 5)) } });
+            break;
+        default:
+            Add("setting", "joint", "setSketchable",
+                { { "uuid", joint }, { "sketchable", Chance(500) ? "true" : "false" } });
+            break;
+        }
+    }
+
+    std::vector<Command> m_Pending;
+    std::vector<std::string> m_Joints;
+    std::vector<std::string> m_Still;
+    std::vector<std::string> m_Roots;
+    std::vector<std::string> m_Selection;
+    std::vector<std::string> m_Keys;
+    std::vector<std::string> m_Layers;
+    std::vector<std::string> m_Made;
+    int m_Names = 0;
 };
 
 unsigned FromEnvironment(const char* name, unsigned fallback)
@@ -250,6 +618,86 @@ unsigned FromEnvironment(const char* name, unsigned fallback)
     const char* text = std::getenv(name);
     return text != nullptr && *text != '\0' ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : fallback;
 }
+
+// An FNV-1a hash of the fields it is given, each closed so that two fields cannot run into one another: the
+// documents are compared, not defended against.
+struct HashStream {
+    std::uint64_t hash = 1469598103934665603ull;
+
+    void Put(char c) { hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull; }
+    void Bytes(const void* data, std::size_t size)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) {
+            Put(static_cast<char>(bytes[i]));
+        }
+    }
+    void Add(const std::string& text)
+    {
+        Bytes(text.data(), text.size());
+        Put('\0');
+    }
+    void Add(const QString& text)
+    {
+        Bytes(text.utf16(), static_cast<std::size_t>(text.size()) * 2);
+        Put('\0');
+    }
+    // A value as the document's text tells it: numbers that are not finite are null there, and zero has one sign.
+    void Add(const QJsonValue& value)
+    {
+        switch (value.type()) {
+        case QJsonValue::Bool:
+            Put(value.toBool() ? 't' : 'f');
+            break;
+        case QJsonValue::Double: {
+            double number = value.toDouble();
+            if (!std::isfinite(number)) {
+                Put('n');
+                break;
+            }
+            if (number == 0.0) {
+                number = 0.0;
+            }
+            Put('d');
+            Bytes(&number, sizeof number);
+            break;
+        }
+        case QJsonValue::String:
+            Put('s');
+            Add(value.toString());
+            break;
+        case QJsonValue::Array:
+            Put('[');
+            for (const QJsonValue& element : value.toArray()) {
+                Add(element);
+            }
+            Put(']');
+            break;
+        case QJsonValue::Object: {
+            Put('{');
+            const QJsonObject object = value.toObject();
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                Add(it.key());
+                Add(it.value());
+            }
+            Put('}');
+            break;
+        }
+        default:
+            Put('n');
+            break;
+        }
+    }
+};
+
+// A document as far as a comparison needs it: a hash per node, so that a long sequence keeps a few bytes per
+// version and a difference still names the nodes it is in, and one for the connections and the rest.
+struct Fingerprint {
+    std::map<std::string, std::pair<std::uint64_t, std::string>> nodes;
+
+    bool operator==(const Fingerprint& other) const { return nodes == other.nodes; }
+    bool operator!=(const Fingerprint& other) const { return !(*this == other); }
+};
 
 class UndoSequenceTest : public test::CharacterSceneHarness {
 protected:
@@ -259,6 +707,8 @@ protected:
     {
         CharacterSceneHarness::SetUp();
         command::CommandImpl::SetRenderer(nullptr);
+        // What opening or importing a character file does after the import: find each joint's other side.
+        command::CommandRunner::Query([] { return command::MirrorImpl::ComputeMirrorMapping(); });
     }
 
     void TearDown() override
@@ -267,57 +717,82 @@ protected:
         CharacterSceneHarness::TearDown();
     }
 
-    // The document as far as the history keeps it: the nodes whose changes are tracked, with the values their
-    // users set. The other nodes (the selection, cameras, settings, solvers, annotations, poses) are left out
-    // with their connections, making or changing them being no step of the history; so are the values that
-    // outputs and connected inputs derive from their sources.
-    std::string Document() const
+    // A fresh scene of two characters, as each test starts with.
+    void StartAgain()
+    {
+        CharacterSceneHarness::TearDown();
+        SetUp();
+    }
+
+    test::FatalCapture m_Fatal;
+
+    // The document as far as the history keeps it: the nodes whose changes are tracked, each with the fields the
+    // document holds for it, and the values their users set. Connections to nodes whose changes are not tracked
+    // are left out, and so are the values that outputs and connected inputs derive from their sources (read
+    // next, they follow from the source) and the orders that hash indexes leave undefined. The fields are hashed
+    // as they are read: writing and parsing the text of a whole document per version would cost the test many
+    // times what the commands and their undo cost, and reading an output would evaluate the graph.
+    Fingerprint Document() const
     {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        QJsonObject document = m_Graph->ToJsonDocument().object();
-        std::set<QString> untracked;
+        Fingerprint fingerprint;
+        std::vector<const std::string*> outbound;
         for (const std::string& uuid : m_Graph->GetAllNodeUuids()) {
-            const scenegraph::SGBaseNode* node = m_Graph->GetNode(uuid);
-            if (!node->IsUndoTracked()) {
-                for (const auto& entry : node->GetAttributes()) {
-                    untracked.insert(QString::fromStdString(entry.second->GetUuid()));
-                }
-            }
-        }
-        QJsonArray nodes;
-        for (const QJsonValue& value : document.value("Nodes").toArray()) {
-            QJsonObject node = value.toObject();
-            const scenegraph::SGBaseNode* live = m_Graph->GetNode(node.value("uuid").toString().toStdString());
-            if (live == nullptr || !live->IsUndoTracked()) {
+            scenegraph::SGBaseNode* node = m_Graph->GetNode(uuid);
+            const int type = node->GetType();
+            if (!node->IsUndoTracked() || type == T::Diff || type == T::Branch) {
                 continue;
             }
-            QJsonArray attributes = node.value("attributes").toArray();
-            for (int i = 0; i < attributes.size(); ++i) {
-                QJsonObject attribute = attributes[i].toObject();
-                QJsonArray outbound;
-                for (const QJsonValue& destination : attribute.value("outboundAttributes").toArray()) {
-                    if (untracked.count(destination.toString()) == 0) {
-                        outbound.append(destination);
+            HashStream hash;
+            const auto add = [&](scenegraph::SGBaseAttribute* attribute) {
+                hash.Add(attribute->NameText());
+                hash.Add(attribute->UuidText());
+                hash.Add(attribute->GetNode() != nullptr ? attribute->GetNode()->UuidText() : std::string());
+                hash.Add(attribute->GetSourceHub());
+                const scenegraph::SGBaseAttribute* source = attribute->GetSource();
+                hash.Add(source != nullptr && Tracked(source) ? source->UuidText() : std::string());
+                outbound.clear();
+                for (const scenegraph::SGBaseAttribute* destination : attribute->Destinations()) {
+                    if (Tracked(destination)) {
+                        outbound.push_back(&destination->UuidText());
                     }
                 }
-                attribute.insert("outboundAttributes", outbound);
-                if (untracked.count(attribute.value("inboundAttribute").toString()) != 0) {
-                    attribute.insert("inboundAttribute", QString());
+                std::sort(outbound.begin(), outbound.end(), [](const auto* a, const auto* b) { return *a < *b; });
+                for (const std::string* destination : outbound) {
+                    hash.Add(*destination);
                 }
-                // What an output or a connected input holds follows from its source when it is read next.
-                const scenegraph::SGBaseAttribute* live
-                    = m_Graph->GetAttribute(attribute.value("uuid").toString().toStdString());
-                if (live != nullptr && (live->IsOutput() || live->GetSource() != nullptr)) {
-                    attribute.remove("value");
+                hash.Put(']');
+                if (!attribute->IsOutput() && source == nullptr) {
+                    std::string typeText;
+                    hash.Add(attribute->JsonValue(typeText));
+                    hash.Add(typeText);
                 }
-                attributes[i] = attribute;
+            };
+            for (const auto& entry : node->Attributes()) {
+                if (entry.second->IsArrayElement()) {
+                    continue;
+                }
+                add(entry.second);
+                if (entry.second->IsArrayInput()) {
+                    for (scenegraph::SGBaseAttribute* element : entry.second->Elements()) {
+                        add(element);
+                    }
+                }
             }
-            node.insert("attributes", attributes);
-            nodes.append(node);
+            hash.Put(node->IsDefault() ? 't' : 'f');
+            const std::string name = node->GetName();
+            hash.Add(name);
+            hash.Add(std::to_string(type));
+            fingerprint.nodes[uuid] = { hash.hash, name };
         }
-        document.insert("Nodes", nodes);
-        document = test::NormalisedDocument(QJsonDocument(document));
-        return QJsonDocument(document).toJson(QJsonDocument::Compact).toStdString();
+        return fingerprint;
+    }
+
+    // A node whose changes the history tracks owns the attribute; one that belongs to no node counts, so that a
+    // connection left dangling shows.
+    static bool Tracked(const scenegraph::SGBaseAttribute* attribute)
+    {
+        return attribute->GetNode() == nullptr || attribute->GetNode()->IsUndoTracked();
     }
 
     std::string Version() const
@@ -328,66 +803,260 @@ protected:
         return diff;
     }
 
-    static void ExpectSame(const std::string& expected, const std::string& actual)
+    // Equal documents, or a failure naming the nodes that differ.
+    static void ExpectSame(const Fingerprint& expected, const Fingerprint& actual)
     {
-        if (expected != actual) {
-            test::ExpectSameDocument(QJsonDocument::fromJson(QByteArray::fromStdString(expected)).object(),
-                QJsonDocument::fromJson(QByteArray::fromStdString(actual)).object());
+        if (expected == actual) {
+            return;
         }
+        std::string differing;
+        for (const auto& [uuid, node] : actual.nodes) {
+            const auto found = expected.nodes.find(uuid);
+            if (found == expected.nodes.end()) {
+                differing += " added " + node.second;
+            } else if (found->second != node) {
+                differing += " changed " + found->second.second;
+            }
+        }
+        for (const auto& [uuid, node] : expected.nodes) {
+            if (actual.nodes.count(uuid) == 0) {
+                differing += " missing " + node.second;
+            }
+        }
+        ADD_FAILURE() << "the document differs:" << differing;
     }
 
-    // Runs `length` commands of the seed, then undoes every version they made and redoes them all; the document
+    struct Outcome {
+        unsigned commands = 0;
+        std::size_t versions = 0;
+        // The versions that changed the document as compared, and the kinds of the commands that made them.
+        std::size_t changes = 0;
+        std::set<std::string> kinds;
+    };
+
+    // Runs `length` commands of `next`, then undoes every version they made and redoes them all; the document
     // must be the one before each version after its undo and the one after it after its redo.
-    void RunSequence(unsigned seed, unsigned length)
+    Outcome RunSequence(const std::string& name, unsigned length, const std::function<Command()>& next)
     {
         struct Made {
             std::string command;
-            std::string before;
-            std::string after;
+            Fingerprint before;
+            Fingerprint after;
         };
+        Outcome outcome;
         std::vector<Made> versions;
-        Generator generator(seed);
-        std::string document = Document();
-        const std::string start = document;
+        Fingerprint document = Document();
+        const Fingerprint start = document;
         for (unsigned i = 0; i < length; ++i) {
             const std::string version = Version();
-            const std::string text = generator.Next();
-            test::json::SendText(text);
-            ASSERT_TRUE(test::FatalCapture::Messages().empty()) << "seed " << seed << " command " << i << ": " << text;
+            const Command command = next();
+            if (!command.keys.empty()) {
+                command::AnimLayer::SelectKeyframe(command.keys, true, false);
+            }
+            test::json::SendText(command.text);
+            ++outcome.commands;
+            if (!test::FatalCapture::Messages().empty()) {
+                ADD_FAILURE() << name << " command " << i << ": " << command.text << "\n"
+                              << test::FatalCapture::Messages().front();
+                return outcome;
+            }
             // Each command its own version, as a user who undoes right after it would see.
             test::json::Send("scene", "createVersion");
             if (Version() != version) {
-                const std::string now = Document();
-                versions.push_back({ text, document, now });
-                document = now;
+                Fingerprint now = Document();
+                if (now != document) {
+                    outcome.kinds.insert(command.kind);
+                    ++outcome.changes;
+                }
+                versions.push_back({ command.text, std::move(document), now });
+                document = std::move(now);
             }
         }
-        const std::string end = document;
+        outcome.versions = versions.size();
+        // For the long runs by hand: how much of the sequence the history saw.
+        std::cout << name << ": " << outcome.commands << " commands, " << outcome.versions << " versions, "
+                  << outcome.changes << " of them changing the document" << std::endl;
+        const Fingerprint end = document;
         for (std::size_t i = versions.size(); i-- > 0;) {
-            SCOPED_TRACE("seed " + std::to_string(seed) + " undo of " + versions[i].command);
-            ASSERT_TRUE(test::json::Send("scene", "undo").succeeded);
+            SCOPED_TRACE(name + " undo of " + versions[i].command);
+            EXPECT_TRUE(test::json::Send("scene", "undo").succeeded);
             ExpectSame(versions[i].before, Document());
             if (HasFailure()) {
-                return;
+                return outcome;
             }
         }
         ExpectSame(start, Document());
         for (const Made& made : versions) {
-            SCOPED_TRACE("seed " + std::to_string(seed) + " redo of " + made.command);
-            ASSERT_TRUE(test::json::Send("scene", "redo").succeeded);
+            SCOPED_TRACE(name + " redo of " + made.command);
+            EXPECT_TRUE(test::json::Send("scene", "redo").succeeded);
             ExpectSame(made.after, Document());
             if (HasFailure()) {
-                return;
+                return outcome;
             }
         }
         ExpectSame(end, Document());
+        return outcome;
     }
 };
 
-TEST_F(UndoSequenceTest, UndoAndRedoRestoreEveryVersionOfASeededSequence)
+// A scripted sequence: each step the object word, the command name, then its parameters as key and value
+// pairs. A value "@Name" is the uuid of the node of that name met first, "@#Type" of the node of that type met
+// first, "@*end" of the one met last whose name ends so (what a user would pick in the outliner just then).
+struct Script {
+    const char* name;
+    std::vector<std::vector<std::string>> steps;
+    // A report that must not be shown from the step `quietFrom` on, nor while the sequence is undone and redone;
+    // none when empty.
+    const char* quiet = "";
+    std::size_t quietFrom = 0;
+};
+
+class ScriptSource {
+public:
+    ScriptSource(const Script& script, std::function<void()> quiet)
+        : m_Script(script)
+        , m_Quiet(std::move(quiet))
+    {
+    }
+
+    Command Next()
+    {
+        if (m_Step == m_Script.quietFrom) {
+            m_Quiet();
+        }
+        const std::vector<std::string>& step = m_Script.steps.at(m_Step++);
+        const std::vector<LiveScene::Node>& nodes = m_Scene.Refresh();
+        Texts parameters;
+        for (std::size_t i = 2; i + 1 < step.size(); i += 2) {
+            std::string value = step[i + 1];
+            if (value.compare(0, 2, "@*") == 0) {
+                const std::string end = value.substr(2);
+                for (const LiveScene::Node& node : nodes) {
+                    if (node.name.size() >= end.size()
+                        && node.name.compare(node.name.size() - end.size(), end.size(), end) == 0) {
+                        value = node.uuid;
+                    }
+                }
+            } else if (value.compare(0, 2, "@#") == 0) {
+                const auto found = std::find_if(nodes.begin(), nodes.end(),
+                    [&](const LiveScene::Node& node) { return node.typeName == value.substr(2); });
+                if (found != nodes.end()) {
+                    value = found->uuid;
+                }
+            } else if (value.compare(0, 1, "@") == 0) {
+                const auto found = std::find_if(nodes.begin(), nodes.end(),
+                    [&](const LiveScene::Node& node) { return node.name == value.substr(1); });
+                if (found != nodes.end()) {
+                    value = found->uuid;
+                }
+            }
+            parameters[step[i]] = value;
+        }
+        return { test::json::CommandText(step[0], step[1], parameters), {}, step[1] };
+    }
+
+private:
+    const Script& m_Script;
+    std::function<void()> m_Quiet;
+    std::size_t m_Step = 0;
+    LiveScene m_Scene;
+};
+
+// The inputs that once ended the program, lost a structure undo needed, or flooded the user with messages, each
+// replayed with its undo and redo.
+TEST_F(UndoSequenceTest, InputsThatOnceBrokeTheHistoryAreUndoneAndRedoneExactly)
+{
+    using Step = std::vector<std::string>;
+    const Step selectWrist
+        = { "scene", "selectByUuid", "uuid", "@LeftWrist", "eraseGroup", "1", "toggleIfSelected", "0" };
+    const Step turnWrist
+        = { "node", "setRotation", "uuid", "@LeftWrist", "rx", "20", "ry", "-35", "rz", "10", "space", "0" };
+    const Step key = { "scene", "keySelected" };
+    const std::vector<Script> scripts = {
+        // Trails sampled two billion frames and ran out of memory.
+        { "a huge playback end with a trail",
+            { selectWrist, { "scene", "createTrails" }, turnWrist, key,
+                { "scene", "setPlaybackEndFrame", "playbackEndFrame", "99999999999" },
+                { "scene", "setCurrentFrame", "currentFrame", "3" }, turnWrist, key } },
+        // The next keying at the key's frame stopped the program on the key left without its transform.
+        { "a key's transform deleted",
+            { selectWrist, turnWrist, key, { "scene", "deleteNode", "uuid", "@*_Transform" }, turnWrist, key,
+                { "scene", "setCurrentFrame", "currentFrame", "5" }, turnWrist, key } },
+        // Keying in a second layer re-routed the first layer's curves, and undo left them disconnected.
+        { "keys in a second layer",
+            { selectWrist, turnWrist, key, { "scene", "setCurrentFrame", "currentFrame", "10" }, turnWrist, key,
+                { "animlayer", "createNew", "name", "Second" }, turnWrist, key,
+                { "scene", "selectByUuid", "uuid", "@B_LeftElbow", "eraseGroup", "0", "toggleIfSelected", "0" }, key,
+                { "animlayer", "select", "uuid", "@#AnimLayer" }, key } },
+        // The character's default pose could not be brought back, and a default node came back without its flag.
+        { "the default pose deleted",
+            { { "scene", "deleteNode", "uuid", "@defaultPose" },
+                { "scene", "createNode", "type", "Transform", "name", "Made" },
+                { "scene", "deleteNode", "uuid", "@Made" },
+                { "scene", "deleteNode", "uuid", "@defaultPoseTransform" } } },
+        // A key before frame zero was dropped by its curve, and the joint fell back to the origin.
+        { "a key before frame zero",
+            { { "scene", "setStartFrame", "startFrame", "-10" }, { "scene", "setCurrentFrame", "currentFrame", "-5" },
+                selectWrist, turnWrist, key, { "scene", "setCurrentFrame", "currentFrame", "0" }, turnWrist, key } },
+        // Two characters' managers were reported on every frame step, undo and redo; a command that needs the one
+        // manager still says why it cannot run.
+        { "frame steps with two characters",
+            { { "scene", "setRefPoseMode", "refPoseMode", "2" }, selectWrist, turnWrist, key,
+                { "scene", "setCurrentFrame", "currentFrame", "1" }, { "scene", "goToNextFrame" },
+                { "scene", "goToPreviousFrame" }, { "scene", "goToNextFrame" } },
+            "More than 1 NumIK Manager", 4 },
+        // A curve's hub holds a text of its own beside its keys' elements: a value set on it was not undone.
+        { "a value set on a curve's hub",
+            { selectWrist, turnWrist, key,
+                { "node", "setAttributeValue", "uuid", "@#ExpMapAnimCurve", "attName", "ControlPoints", "attValue",
+                    "1e300" },
+                turnWrist, key } },
+        // A playback zoom that the window could not follow answered a zoom it never stored.
+        { "playback zooms",
+            { selectWrist, turnWrist, key, { "scene", "scalePlaybackInACV", "playbackZoom", "0.5" },
+                { "scene", "scalePlaybackInACV", "playbackZoom", "nan" },
+                { "scene", "scalePlaybackInACV", "playbackZoom", "1e300" },
+                { "scene", "scalePlaybackInACV", "playbackZoom", "-1" }, turnWrist, key } },
+    };
+    bool first = true;
+    for (const Script& script : scripts) {
+        if (!first) {
+            StartAgain();
+        }
+        first = false;
+        ScriptSource source(script, [this] { m_Bus->Clear(); });
+        const Outcome outcome
+            = RunSequence(script.name, static_cast<unsigned>(script.steps.size()), [&] { return source.Next(); });
+        ASSERT_FALSE(HasFailure()) << script.name;
+        EXPECT_GT(outcome.changes, 0u) << script.name;
+        if (*script.quiet != '\0') {
+            EXPECT_EQ(0, m_Bus->CountReports(script.quiet)) << script.name;
+        }
+    }
+}
+
+TEST_F(UndoSequenceTest, UndoAndRedoRestoreEveryVersionOfASeededRandomSequence)
 {
     const unsigned seed = FromEnvironment("QUENVAR_UNDO_SEQUENCE_SEED", 49);
-    RunSequence(seed, FromEnvironment("QUENVAR_UNDO_SEQUENCE_LENGTH", 150));
+    RandomGenerator generator(seed);
+    RunSequence("random seed " + std::to_string(seed), FromEnvironment("QUENVAR_UNDO_SEQUENCE_LENGTH", 400),
+        [&] { return generator.Next(); });
+}
+
+// Most aimed commands change the document (the others select, or turn a joint a curve drives), and every kind
+// of change is among them: a sequence whose commands were refused would pass without undoing anything.
+TEST_F(UndoSequenceTest, UndoAndRedoRestoreEveryVersionOfASeededAimedSequence)
+{
+    const unsigned seed = FromEnvironment("QUENVAR_UNDO_SEQUENCE_SEED", 49);
+    const unsigned length = FromEnvironment("QUENVAR_UNDO_SEQUENCE_LENGTH", 300);
+    AimedGenerator generator(seed);
+    const Outcome outcome = RunSequence("aimed seed " + std::to_string(seed), length, [&] { return generator.Next(); });
+    ASSERT_FALSE(HasFailure());
+    EXPECT_GE(outcome.changes * 2, outcome.commands)
+        << outcome.changes << " changes, " << outcome.versions << " versions";
+    for (const std::string& kind : kKinds) {
+        EXPECT_EQ(1u, outcome.kinds.count(kind)) << kind;
+    }
 }
 
 } // namespace

@@ -229,5 +229,48 @@ TEST_F(SceneDocumentTextTest, TextsTheParsersCouldTreatDifferentlyOpenAsQtOpensT
     EXPECT_EQ(keysAt2500, 1);
 }
 
+// The text path reads the common value types straight from the parsed text: every kind of JSON value, in every
+// such type, reads as Qt's tree reads it, wrong kinds, short arrays and out-of-range integers included.
+TEST_F(SceneDocumentTextTest, ValuesOfEveryKindReadAsQtReadsThem)
+{
+    const std::string key = m_Graph->CreateNode(T::TKey, "Key");
+    const std::string camera = m_Graph->GetDefaultCameraUuid();
+    const std::string fbx = m_Graph->GetDefaultFbxOptionsSettingsUuid();
+    const QByteArray base = m_Graph->ToJsonDocument().toJson(QJsonDocument::Compact);
+    const struct {
+        std::string node;
+        const char* attribute;
+    } attributes[] = {
+        { key, "KnotValue" }, // double
+        { key, "Name" }, // string
+        { key, "ParentTransform" }, // Matrix4x4
+        { key, "ParentRotation" }, // QuatExpMap
+        { key, "Visible" }, // bool
+        { key, "InTangent" }, // Real3
+        { key, "XTangentMode" }, // enumeration
+        { fbx, "FramesRangeMode" }, // int
+        { camera, "Width" }, // unsigned int
+        { camera, "Orientation" }, // Quaternion
+    };
+    const char* values[] = { "null", "true", "false", "\"text\"", "\"T\u00eate\"", "\"T\xc3\xaate\"", "\"\"", "7",
+        "-2.5", "1e300", "4294967295", "-2147483649", "9007199254740993", "[]", "[1,2]", "[0.5,\"a\",3,4,5]",
+        "[[1,2,3,4],[5,6,7,8],[9,10,11,12],[13,14,15,16]]", "[[1,2,3,4],[5,6,7],[9,10,11,12],[13,14,15,16]]",
+        "[[1,2,3,4],[5,6,7,8],[9,10,11,12]]", "{}" };
+    for (const auto& entry : attributes) {
+        SGBaseNode* node = m_Graph->GetNode(entry.node);
+        ASSERT_NE(node, nullptr) << entry.attribute;
+        const QByteArray marker = "\"uuid\":\""
+            + QByteArray::fromStdString(node->GetAttribute(entry.attribute)->GetUuid()) + "\",\"value\":";
+        const int value = base.indexOf(marker);
+        ASSERT_GE(value, 0) << entry.attribute;
+        const int start = value + marker.size();
+        const int end = base.indexOf('}', start);
+        for (const char* number : values) {
+            SCOPED_TRACE(std::string(entry.attribute) + " = " + number);
+            ExpectSameReading(QByteArray(base).replace(start, end - start, number), true);
+        }
+    }
+}
+
 } // namespace
 } // namespace velk::scenegraph::test
