@@ -4,6 +4,7 @@
 #include "command/CommandImpl.h"
 #include "command/Scene.h"
 #include "command/logger/Logger.h"
+#include "common/PlatformLibraries.h"
 #include "fenlo/GLViewport.h"
 #include "fenlo/PopupWindow.h"
 #include "importexport/fbx/FbxLoaders.h"
@@ -161,10 +162,10 @@ Shell::Shell() = default;
 
 Shell::~Shell()
 {
-    if (m_Started && !m_ShutDown) {
-        // The window goes before the application object does, so its view cleans up and the log closes.
-        m_QmlEngine.reset();
-        command::CommandImpl::SetRenderer(nullptr);
+    // After an early exit (the test mode, bad options) too: the window goes before the application object does,
+    // so its view cleans up and the log closes, and the script host and the engines with it.
+    if (m_Started) {
+        ShutDown();
     }
 }
 
@@ -297,6 +298,10 @@ void Shell::ShutDown()
         return;
     }
     m_ShutDown = true;
+#if defined(__SANITIZE_ADDRESS__)
+    // While the GL driver and the engine's plug-ins are still loaded.
+    common::KeepPlatformLibrariesLoaded();
+#endif
     command::CommandImpl::ClearGLReady();
     command::Command::ReleaseNumIKOpenCL();
     importexport::StreamingServer::Destroy();

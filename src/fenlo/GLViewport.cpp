@@ -145,7 +145,9 @@ void GLViewport::StartRefreshTimer()
     if (m_RefreshTimer == nullptr) {
         connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::startGLViewportTimer, this,
             &GLViewport::StartRefreshTimer);
-        m_RefreshTimer = new QTimer();
+        // A child of the view: the render thread's clean-up only asks for its deletion, which the GUI thread
+        // never gets to when the window goes at exit.
+        m_RefreshTimer = new QTimer(this);
         m_RefreshTimer->setTimerType(Qt::PreciseTimer);
         connect(m_RefreshTimer, &QTimer::timeout, this, &GLViewport::EndGLViewportTimer, Qt::DirectConnection);
         m_RefreshCounter = std::make_unique<common::ElapsedTimer>("GLViewport refresh");

@@ -1,5 +1,6 @@
 #include "importexport/SceneFile.h"
 
+#include "common/LargeBuffer.h"
 #include "scenegraph/SGJsonTextReader.h"
 #include "scenegraph/SceneGraph.h"
 
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -26,6 +29,14 @@ constexpr int kLengthPrefixSize = 4;
 // and believing it would make qUncompress reserve up to 2 GiB before it reads a byte.
 constexpr quint64 kMaxInflationRatio = 1032;
 constexpr quint64 kInflationSlack = 1024;
+// Room is made for the stated length at once only up to this ratio, far above what a scene document reaches;
+// beyond it the text's buffer grows with what the data really inflates to, so a header alone cannot make us
+// reserve gigabytes.
+constexpr quint64 kTrustedInflationRatio = 64;
+// The reader scans the text in blocks of sixteen bytes past its end; inflated with that room, the text is
+// parsed in the very buffer it was inflated into.
+constexpr int kReaderPadding = 16;
+constexpr quint64 kMaxTextSize = quint64(std::numeric_limits<int>::max()) - 64;
 
 // A text is compressed in blocks of this size, each primed with the end of the one before it as pigz does, so
 // that the file is as small as a single-threaded stream would make it.
@@ -49,7 +60,9 @@ void AppendBigEndian(QByteArray& bytes, quint32 value)
 // One block of the text as raw deflate data: ended by an empty stored block (byte-aligned, not final) unless it
 // is the text's last block, which ends the stream.
 struct CompressedBlock {
-    std::vector<unsigned char> bytes;
+    // Not value-initialised: most of the room deflateBound asks for is never written.
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t size = 0;
     uLong adler = 1;
     bool ok = false;
 };
@@ -68,14 +81,15 @@ CompressedBlock CompressBlock(const QByteArray& text, int offset, int length, bo
         deflateSetDictionary(&stream, data + offset - primed, static_cast<uInt>(primed));
     }
     // The bound of a whole stream, plus room for the flush's empty stored block.
-    result.bytes.resize(deflateBound(&stream, static_cast<uLong>(length)) + 16);
+    const std::size_t room = deflateBound(&stream, static_cast<uLong>(length)) + 16;
+    result.bytes.reset(new unsigned char[room]);
     stream.next_in = const_cast<Bytef*>(data + offset);
     stream.avail_in = static_cast<uInt>(length);
-    stream.next_out = result.bytes.data();
-    stream.avail_out = static_cast<uInt>(result.bytes.size());
+    stream.next_out = result.bytes.get();
+    stream.avail_out = static_cast<uInt>(room);
     const int outcome = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
     result.ok = (last ? outcome == Z_STREAM_END : outcome == Z_OK) && stream.avail_in == 0;
-    result.bytes.resize(stream.total_out);
+    result.size = stream.total_out;
     deflateEnd(&stream);
     return result;
 }
@@ -111,10 +125,11 @@ QByteArray CompressInBlocks(const QByteArray& text)
         if (!block.ok) {
             return qCompress(text);
         }
-        total += block.bytes.size();
+        total += block.size;
     }
     QByteArray result;
     result.reserve(static_cast<int>(std::min<std::size_t>(total, 0x7fffffff)));
+    common::AdviseLargeBuffer(result.data(), static_cast<std::size_t>(result.capacity()));
     AppendBigEndian(result, static_cast<quint32>(size));
     // The header zlib writes at its default level: deflate with a 32 KiB window, no preset dictionary.
     result.append(static_cast<char>(0x78));
@@ -122,12 +137,49 @@ QByteArray CompressInBlocks(const QByteArray& text)
     uLong adler = 1L;
     for (int index = 0; index < count; ++index) {
         const CompressedBlock& block = blocks[static_cast<std::size_t>(index)];
-        result.append(reinterpret_cast<const char*>(block.bytes.data()), static_cast<int>(block.bytes.size()));
+        result.append(reinterpret_cast<const char*>(block.bytes.get()), static_cast<int>(block.size));
         const int length = std::min(kBlockSize, size - index * kBlockSize);
         adler = index == 0 ? block.adler : adler32_combine(adler, block.adler, static_cast<z_off_t>(length));
     }
     AppendBigEndian(result, static_cast<quint32>(adler));
     return result;
+}
+
+// The container's text inflated into a buffer with the reader's room after it; empty when the stream is damaged
+// or does not inflate to exactly the stated length (qUncompress then decides, as it always has).
+QByteArray InflateStated(const QByteArray& block, quint64 stated)
+{
+    if (stated > kMaxTextSize) {
+        return QByteArray();
+    }
+    const quint64 compressed = quint64(block.size() - kLengthPrefixSize);
+    quint64 room = std::min(stated, compressed * kTrustedInflationRatio + kInflationSlack);
+    QByteArray text;
+    text.reserve(static_cast<int>(room) + kReaderPadding);
+    text.resize(static_cast<int>(room));
+    common::AdviseLargeBuffer(text.data(), static_cast<std::size_t>(room));
+    z_stream stream {};
+    if (inflateInit(&stream) != Z_OK) {
+        return QByteArray();
+    }
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.constData() + kLengthPrefixSize));
+    stream.avail_in = static_cast<uInt>(compressed);
+    int outcome = Z_OK;
+    while (true) {
+        stream.next_out = reinterpret_cast<Bytef*>(text.data() + stream.total_out);
+        stream.avail_out = static_cast<uInt>(room - stream.total_out);
+        outcome = inflate(&stream, Z_FINISH);
+        if (outcome != Z_BUF_ERROR || stream.avail_out != 0 || room == stated) {
+            break;
+        }
+        // The data bears out the length so far: more room, never past the stated length.
+        room = std::min(stated, room * 2);
+        text.reserve(static_cast<int>(room) + kReaderPadding);
+        text.resize(static_cast<int>(room));
+    }
+    const bool whole = outcome == Z_STREAM_END && stream.total_out == stated;
+    inflateEnd(&stream);
+    return whole ? text : QByteArray();
 }
 
 } // namespace
@@ -144,7 +196,19 @@ bool SceneFile::Read(const std::string& path)
     if (!file.open(QIODevice::ReadOnly)) {
         return Fail("the file cannot be read (" + file.errorString().toStdString() + ")");
     }
-    const QByteArray block = file.readAll();
+    QByteArray block;
+    const qint64 size = file.size();
+    if (size > 0 && size < std::numeric_limits<int>::max()) {
+        block.resize(static_cast<int>(size));
+        common::AdviseLargeBuffer(block.data(), static_cast<std::size_t>(size));
+        if (file.read(block.data(), size) != size) {
+            // The file changed under us: read what it holds now.
+            file.seek(0);
+            block = file.readAll();
+        }
+    } else {
+        block = file.readAll();
+    }
     file.close();
     return ReadBytes(block);
 }
@@ -254,7 +318,10 @@ QByteArray SceneFile::Uncompress(const QByteArray& block, std::string& problem)
         problem = "its compressed data is damaged (the stated length is impossible)";
         return QByteArray();
     }
-    QByteArray text = qUncompress(block);
+    QByteArray text = InflateStated(block, stated);
+    if (text.isEmpty()) {
+        text = qUncompress(block);
+    }
     if (text.isEmpty()) {
         problem = "its compressed data is damaged or cut short";
     }

@@ -26,7 +26,13 @@ JSWrapperScene::JSWrapperScene(JSEngine* engine, const std::string& /*uuid*/)
         QStringLiteral("internalSceneViewerModel2"), &m_sceneViewerModel);
 }
 
-JSWrapperScene::~JSWrapperScene() = default;
+JSWrapperScene::~JSWrapperScene()
+{
+    // The keyframe and layer objects are the models' own (not the QML engine's), and the engine that showed them
+    // is gone before the script host and this wrapper are.
+    qDeleteAll(m_keyframesModel);
+    qDeleteAll(m_animLayersModel);
+}
 
 QString JSWrapperScene::ForwardScene(
     const QString& commandName, const std::map<QString, QString>& parameters, const QString& objectWord)

@@ -23,6 +23,15 @@ public:
     bool UpdateInternals() override;
     bool Process() override;
     std::string GetName() override;
+    void LetGoOfModelObjects() override
+    {
+        if (m_Translations != nullptr) {
+            m_Translations->Clear();
+        }
+        if (m_Rotations != nullptr) {
+            m_Rotations->Clear();
+        }
+    }
 
     // The rotation vectors and the translations at every whole frame from first to last.
     std::vector<maths::Real3> SampleRotations(int first, int last) const;

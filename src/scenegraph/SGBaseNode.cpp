@@ -19,6 +19,11 @@ maths::Matrix4x4 IdentityMatrix()
     matrix.SetIdentity();
     return matrix;
 }
+
+bool LeavesWithGraph(const SGBaseAttribute* attribute)
+{
+    return attribute->GetNode() != nullptr && attribute->GetNode()->IsLeavingWithGraph();
+}
 } // namespace
 
 SGBaseNode::SGBaseNode(int nodeType, const std::string& name, bool undoTracked)
@@ -43,6 +48,12 @@ SGBaseNode::SGBaseNode(int nodeType, const std::string& name, bool undoTracked)
 
 SGBaseNode::~SGBaseNode()
 {
+    if (m_LeavingWithGraph) {
+        for (const auto& entry : m_Attributes) {
+            delete entry.second;
+        }
+        return;
+    }
     while (!m_Attributes.empty()) {
         RemoveAttribute(m_Attributes.begin()->second);
     }
@@ -63,6 +74,36 @@ void SGBaseNode::InsertAttributeAt(std::map<std::string, SGBaseAttribute*>::iter
     m_Attributes.emplace_hint(place, attribute->NameText(), attribute);
     IndexAttribute(attribute);
     MarkDirty();
+}
+
+void SGBaseNode::DisconnectFromStayingNodes()
+{
+    std::vector<SGBaseAttribute*> staying;
+    for (const auto& entry : m_Attributes) {
+        SGBaseAttribute* attribute = entry.second;
+        SGBaseAttribute* source = attribute->GetSource();
+        if (source != nullptr && !LeavesWithGraph(source)) {
+            source->RemoveDestination(attribute);
+            attribute->SetSource(nullptr);
+        }
+        staying.clear();
+        for (SGBaseAttribute* destination : attribute->Destinations()) {
+            if (!LeavesWithGraph(destination)) {
+                staying.push_back(destination);
+            }
+        }
+        for (SGBaseAttribute* destination : staying) {
+            attribute->RemoveDestination(destination);
+            if (!destination->IsInput()) {
+                continue;
+            }
+            destination->SetSource(nullptr);
+            destination->MarkDirty();
+            if (destination->GetNode() != nullptr) {
+                destination->GetNode()->OnInputDisconnected(destination);
+            }
+        }
+    }
 }
 
 bool SGBaseNode::RemoveAttribute(SGBaseAttribute* attribute)

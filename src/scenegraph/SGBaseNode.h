@@ -19,7 +19,8 @@ template <typename T> class SGAttribute;
 class SGBaseNode {
 public:
     SGBaseNode(int nodeType, const std::string& name, bool undoTracked);
-    // Removes the attributes one by one, which breaks every connection and unregisters each attribute.
+    // Removes the attributes one by one, which breaks every connection and unregisters each attribute; a node
+    // leaving with the whole graph only deletes them.
     virtual ~SGBaseNode();
 
     SGBaseNode(const SGBaseNode&) = delete;
@@ -75,6 +76,17 @@ public:
     // Whether an input-side attribute is dirty.
     bool HasDirtyInput() const { return m_DirtyInputs > 0; }
 
+    // Set by a clear of the whole graph on every node it deletes, before the first one goes. Once each such node
+    // has broken its connections to nodes that stay, its deletion need not take apart connections between nodes
+    // that all go, nor unregister attributes from a registry that is emptied anyway.
+    void SetLeavingWithGraph() { m_LeavingWithGraph = true; }
+    bool IsLeavingWithGraph() const { return m_LeavingWithGraph; }
+    // Breaks, as RemoveAttribute does, every connection between this node and a node not leaving with the graph.
+    void DisconnectFromStayingNodes();
+    // Called by a clear of the whole graph before it deletes any node: a node whose model holds model objects of
+    // other nodes (a curve its keys) lets go of them at once, instead of being told of each one's deletion.
+    virtual void LetGoOfModelObjects() { }
+
     QJsonObject ToJson();
     std::vector<QJsonObject> ConnectionsToJson();
 
@@ -100,6 +112,7 @@ private:
     bool m_Dirty = true;
     bool m_IsDefault = false;
     bool m_UndoTracked;
+    bool m_LeavingWithGraph = false;
     std::map<std::string, SGBaseAttribute*> m_Attributes;
     int m_Type;
     std::vector<SGBaseAttribute*> m_Outputs;

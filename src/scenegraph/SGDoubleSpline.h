@@ -19,6 +19,12 @@ public:
     bool UpdateInternals() override = 0;
     bool Process() override = 0;
     std::string GetName() override;
+    void LetGoOfModelObjects() override
+    {
+        if (m_Spline != nullptr) {
+            m_Spline->Clear();
+        }
+    }
 
     spline::DoubleSpline* GetSpline() const { return m_Spline.get(); }
 

@@ -22,6 +22,12 @@ public:
     bool UpdateInternals() override = 0;
     bool Process() override = 0;
     std::string GetName() override;
+    void LetGoOfModelObjects() override
+    {
+        if (m_Spline != nullptr) {
+            m_Spline->Clear();
+        }
+    }
 
     // The rotation vector of the spline's value at every whole frame from first to last.
     std::vector<maths::Real3> SampleValues(int first, int last) const;

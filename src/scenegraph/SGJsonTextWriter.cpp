@@ -1,11 +1,17 @@
 #include "scenegraph/SGJsonTextWriter.h"
 
+#include "common/LargeBuffer.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velk::scenegraph {
 
@@ -14,6 +20,7 @@ namespace {
 // Qt writes an integral double below 2^64 in fixed notation ('f'), any other in its general one ('g'), both with
 // the shortest digits that read back as the same double.
 constexpr double kFixedBound = 18446744073709551616.0;
+constexpr double kExactIntegerBound = 9007199254740992.0;
 
 char HexDigit(unsigned value)
 {
@@ -22,6 +29,48 @@ char HexDigit(unsigned value)
 
 // Qt 5 keeps a QByteArray below 2 GiB, header included.
 constexpr std::size_t kMaxTextSize = 0x7fffffffu - 64u;
+
+// How many leading bytes need no escape: ASCII from 0x20 up, neither a quote nor a backslash. Nearly every text of
+// a document (identities, names) is all such bytes, checked sixteen, then eight, bytes at a time.
+std::size_t PlainAsciiPrefix(const unsigned char* bytes, std::size_t length)
+{
+    std::size_t plain = 0;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (plain + 16 <= length) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + plain));
+        // Compared as signed bytes, one at or above 0x80 is negative and so below 0x20 too.
+        const __m128i special = _mm_or_si128(
+            _mm_cmplt_epi8(chunk, space), _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)));
+        const int mask = _mm_movemask_epi8(special);
+        if (mask != 0) {
+            return plain + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        }
+        plain += 16;
+    }
+#endif
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    const auto hasZeroByte = [](std::uint64_t word) { return (word - kOnes) & ~word & kHighs; };
+    while (plain + 8 <= length) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + plain, sizeof(word));
+        const std::uint64_t special
+            = (word | (word - kOnes * 0x20) | hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\')))
+            & kHighs;
+        if (special != 0) {
+            break;
+        }
+        plain += 8;
+    }
+    while (
+        plain < length && bytes[plain] >= 0x20 && bytes[plain] < 0x80 && bytes[plain] != '"' && bytes[plain] != '\\') {
+        ++plain;
+    }
+    return plain;
+}
 
 } // namespace
 
@@ -49,6 +98,7 @@ bool SGJsonTextWriter::Grow(std::size_t needed)
         = std::min(kMaxTextSize, std::max({ m_Capacity * 2, m_Size + needed, std::size_t(4096) }));
     m_Buffer.resize(static_cast<int>(capacity));
     m_Data = m_Buffer.data();
+    common::AdviseLargeBuffer(m_Data + m_Size, capacity - m_Size);
     m_Capacity = capacity;
     return true;
 }
@@ -100,6 +150,11 @@ void SGJsonTextWriter::Number(double value)
     if (value == 0.0) {
         // QJsonValue keeps a zero as the integer 0, sign dropped.
         Raw('0');
+        return;
+    }
+    // An integral value that a 64-bit integer holds exactly has no shorter form than its own digits.
+    if (std::fabs(value) < kExactIntegerBound && std::trunc(value) == value) {
+        Integer(static_cast<std::int64_t>(value));
         return;
     }
     char buffer[40];
@@ -175,27 +230,7 @@ void SGJsonTextWriter::String(const std::string& utf8)
     Raw('"');
     const std::size_t length = utf8.size();
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-    // Nearly every text of a document (identities, names) is plain ASCII: checked eight bytes at a time for a
-    // byte at or above 0x80, below 0x20, a quote or a backslash.
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-    const auto hasZeroByte = [](std::uint64_t word) { return (word - kOnes) & ~word & kHighs; };
-    std::size_t plain = 0;
-    while (plain + 8 <= length) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes + plain, sizeof(word));
-        const std::uint64_t special
-            = (word | (word - kOnes * 0x20) | hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\')))
-            & kHighs;
-        if (special != 0) {
-            break;
-        }
-        plain += 8;
-    }
-    while (
-        plain < length && bytes[plain] >= 0x20 && bytes[plain] < 0x80 && bytes[plain] != '"' && bytes[plain] != '\\') {
-        ++plain;
-    }
+    const std::size_t plain = PlainAsciiPrefix(bytes, length);
     if (plain == length) {
         Append(utf8.data(), length);
         Raw('"');

@@ -38,7 +38,8 @@ public:
         }
         m_Data[m_Size++] = character;
     }
-    void Raw(const char* text) { Append(text, std::strlen(text)); }
+    // A literal, its length known where it is written.
+    template <std::size_t N> void Raw(const char (&text)[N]) { Append(text, N - 1); }
     void Append(const char* text, std::size_t length)
     {
         if (m_Capacity - m_Size < length && !Grow(length)) {
@@ -47,7 +48,14 @@ public:
         std::memcpy(m_Data + m_Size, text, length);
         m_Size += length;
     }
-    void Bool(bool value) { Raw(value ? "true" : "false"); }
+    void Bool(bool value)
+    {
+        if (value) {
+            Raw("true");
+        } else {
+            Raw("false");
+        }
+    }
     // A number as Qt writes a QJsonValue built from this double.
     void Number(double value);
     // Digits only, for counts that Qt would write the same way.

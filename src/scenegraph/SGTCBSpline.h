@@ -21,6 +21,12 @@ public:
     bool UpdateInternals() override = 0;
     bool Process() override = 0;
     std::string GetName() override;
+    void LetGoOfModelObjects() override
+    {
+        if (m_Spline != nullptr) {
+            m_Spline->Clear();
+        }
+    }
 
     // The spline's value at every whole frame from first to last; empty when last < first.
     std::vector<maths::Real3> SampleValues(int first, int last) const;

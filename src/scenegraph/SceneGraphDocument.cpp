@@ -430,10 +430,15 @@ void WriteAttributeObject(
     writer.Raw('}');
 }
 
-// An attribute of exactly SGAttribute<T>: its value written straight from it. False for any other class.
-template <typename T> bool WriteTypedAttributeText(SGBaseAttribute* attribute, SGJsonTextWriter& writer)
+// An attribute of exactly SGAttribute<T>: its value written straight from it. False for any other class. Each
+// class has one type name in the program as linked, so the names' addresses tell the common classes apart without
+// comparing the texts; `byAddress` false compares them as the language defines it.
+template <typename T>
+bool WriteTypedAttributeText(
+    SGBaseAttribute* attribute, const std::type_info& type, bool byAddress, SGJsonTextWriter& writer)
 {
-    if (typeid(*attribute) != typeid(SGAttribute<T>)) {
+    const std::type_info& wanted = typeid(SGAttribute<T>);
+    if (byAddress ? type.name() != wanted.name() : type != wanted) {
         return false;
     }
     const T value = static_cast<SGAttribute<T>*>(attribute)->GetValue();
@@ -442,17 +447,22 @@ template <typename T> bool WriteTypedAttributeText(SGBaseAttribute* attribute, S
     return true;
 }
 
+template <typename... T>
+bool WriteAnyTypedAttributeText(
+    SGBaseAttribute* attribute, const std::type_info& type, bool byAddress, SGJsonTextWriter& writer)
+{
+    return (WriteTypedAttributeText<T>(attribute, type, byAddress, writer) || ...);
+}
+
 void WriteAttributeText(SGBaseAttribute* attribute, SGJsonTextWriter& writer)
 {
-    if (WriteTypedAttributeText<double>(attribute, writer) || WriteTypedAttributeText<std::string>(attribute, writer)
-        || WriteTypedAttributeText<maths::Matrix4x4>(attribute, writer)
-        || WriteTypedAttributeText<maths::Real3>(attribute, writer) || WriteTypedAttributeText<bool>(attribute, writer)
-        || WriteTypedAttributeText<int>(attribute, writer)
-        || WriteTypedAttributeText<maths::QuatExpMap>(attribute, writer)
-        || WriteTypedAttributeText<maths::Quaternion>(attribute, writer)
-        || WriteTypedAttributeText<unsigned int>(attribute, writer)
-        || WriteTypedAttributeText<std::vector<std::string>>(attribute, writer)) {
-        return;
+    const std::type_info& type = typeid(*attribute);
+    for (const bool byAddress : { true, false }) {
+        if (WriteAnyTypedAttributeText<double, std::string, maths::Matrix4x4, maths::Real3, bool, int,
+                maths::QuatExpMap, maths::Quaternion, unsigned int, std::vector<std::string>>(
+                attribute, type, byAddress, writer)) {
+            return;
+        }
     }
     std::string typeText;
     const QJsonValue value = attribute->JsonValue(typeText);

@@ -81,6 +81,7 @@
 #include "scenegraph/SGToolSettings.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -444,30 +445,45 @@ void SceneGraph::DeleteTEMPNode(const std::string& uuid)
 
 void SceneGraph::Clear()
 {
-    // Nodes that point into others go first, so nothing is left pointing at a freed solver object.
-    for (int type : { T::NumIKEffector, T::SmartFoot, T::TKey, T::QuatKey, T::IntControlPoint }) {
-        const auto found = m_NodesByTypeAndUuid.find(type);
-        if (found == m_NodesByTypeAndUuid.end()) {
+    // Nodes that point into others go first, so nothing is left pointing at a freed solver object; then IK
+    // managers before the joints they solve, then everything else.
+    static const int kFirstTypes[] = { T::NumIKEffector, T::SmartFoot, T::TKey, T::QuatKey, T::IntControlPoint };
+    constexpr std::size_t kRanks = std::size(kFirstTypes) + 2;
+    std::vector<SGBaseNode*> ranked[kRanks];
+    for (const auto& entry : m_NodesByUuid) {
+        SGBaseNode* node = entry.second;
+        if (node == nullptr) {
             continue;
         }
-        const auto nodes = found->second;
-        for (const auto& entry : nodes) {
-            if (GetNode(entry.first) == entry.second) {
-                DeleteRegisteredNode(entry.second, true);
-            }
+        const int type = node->GetType();
+        const auto first = std::find(std::begin(kFirstTypes), std::end(kFirstTypes), type);
+        const std::size_t rank = first != std::end(kFirstTypes) ? std::size_t(first - std::begin(kFirstTypes))
+            : type == T::NumIKManager                           ? kRanks - 2
+                                                                : kRanks - 1;
+        ranked[rank].push_back(node);
+    }
+    // Every registered node goes and the undo history with it: nothing is left to find a node, to undo its
+    // deletion or to read a value the deletions would mark stale, so the nodes only cut their ties to nodes
+    // outside the graph before they are deleted.
+    for (const std::vector<SGBaseNode*>& nodes : ranked) {
+        for (SGBaseNode* node : nodes) {
+            node->SetLeavingWithGraph();
         }
     }
-    // IK managers before the joints they solve, then everything else.
-    std::vector<SGBaseNode*> rest;
-    for (const auto& entry : m_NodesByUuid) {
-        rest.push_back(entry.second);
-    }
-    std::stable_partition(rest.begin(), rest.end(),
-        [](SGBaseNode* node) { return node != nullptr && node->GetType() == T::NumIKManager; });
-    for (SGBaseNode* node : rest) {
-        if (node != nullptr) {
-            DeleteRegisteredNode(node, true);
+    for (const std::vector<SGBaseNode*>& nodes : ranked) {
+        for (SGBaseNode* node : nodes) {
+            node->DisconnectFromStayingNodes();
+            node->LetGoOfModelObjects();
         }
+    }
+    for (const std::vector<SGBaseNode*>& nodes : ranked) {
+        for (SGBaseNode* node : nodes) {
+            delete node;
+        }
+    }
+    if (!m_NodesByUuid.empty()) {
+        // What the deleted connections would have raised: the renderer looks at the graph again.
+        m_GraphChanged = true;
     }
     m_NodesByUuid.clear();
     m_NodesByName.clear();
@@ -479,6 +495,11 @@ void SceneGraph::Clear()
     m_AttributesByUuid.clear();
     m_ModifiedNodeUuids.clear();
     m_UndoRecords.clear();
+    m_PendingCreatedNodes.clear();
+    m_PendingDeletedNodes.clear();
+    m_PendingJointsTypeChanged.clear();
+    m_PendingRenamedNodes.clear();
+    m_PendingPinningModeChanged.clear();
     // A pair left from the old scene can never be made in the new one.
     m_PendingConnections.clear();
 

@@ -22,6 +22,14 @@ namespace velk::test {
 
 namespace {
 
+// How long one run of the program may last. The sanitizers slow its start-up and exit several times over;
+// a run that ends sooner is not waited for either way.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int kRunMs = 240000;
+#else
+constexpr int kRunMs = 60000;
+#endif
+
 struct Outcome {
     int status = -1;
     QString out;
@@ -64,7 +72,7 @@ protected:
         process.setWorkingDirectory(workingFolder.isEmpty() ? m_Folder + QStringLiteral("/work") : workingFolder);
         process.start(m_Program, arguments);
         Outcome run;
-        if (!process.waitForFinished(60000)) {
+        if (!process.waitForFinished(kRunMs)) {
             process.kill();
             process.waitForFinished();
             ADD_FAILURE() << "the program did not end: " << arguments.join(' ').toStdString();

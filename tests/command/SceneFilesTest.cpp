@@ -1,9 +1,11 @@
+#include "command/AnimLayerImpl.h"
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "importexport/LoaderQNVR.h"
 #include "jsengine/bus/GlobalSignals.h"
+#include "maths/Real3.h"
 #include "motionedit/MocapTestFiles.h"
 #include "scene/Mesh.h"
 #include "scene/NodeType.h"
@@ -23,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 #include <QTimer>
 
 #include <csignal>
@@ -33,6 +36,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -120,6 +124,31 @@ protected:
         return nodes;
     }
 
+    // Each node's document text by identity, the undo history's nodes aside. An output lists its destinations in
+    // no set order: sorted here.
+    std::map<std::string, std::string> NodeTexts() const
+    {
+        std::map<std::string, std::string> texts;
+        for (const std::string& uuid : AllNodes()) {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            QJsonObject node = m_Graph->NodeToJson(uuid);
+            QJsonArray attributes;
+            for (const QJsonValue& entry : node.value("attributes").toArray()) {
+                QJsonObject attribute = entry.toObject();
+                QStringList destinations;
+                for (const QJsonValue& destination : attribute.value("outboundAttributes").toArray()) {
+                    destinations.append(destination.toString());
+                }
+                destinations.sort();
+                attribute.insert("outboundAttributes", QJsonArray::fromStringList(destinations));
+                attributes.append(attribute);
+            }
+            node.insert("attributes", attributes);
+            texts.emplace(uuid, QJsonDocument(node).toJson(QJsonDocument::Compact).toStdString());
+        }
+        return texts;
+    }
+
     static std::set<std::string> ToSet(const std::vector<std::string>& list)
     {
         return std::set<std::string>(list.begin(), list.end());
@@ -198,6 +227,41 @@ TEST_F(SceneFilesTest, NewSaveReopenAndMergeAsANewUser)
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
         EXPECT_EQ(m_Graph->GetMergedFileFolder(), m_Dir);
     }
+}
+
+// Each open replaces the whole scene the one before opened, keys and curves included; the undo history goes with
+// it, so there is nothing to undo after an open.
+TEST_F(SceneFilesTest, OpeningAKeyedSceneOverItselfGivesTheSameNodesWithNothingToUndo)
+{
+    ImportCharacter();
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        for (const std::string& joint : command::SceneImpl::GetJoints()) {
+            for (const double frame : { 2.0, 6.0 }) {
+                ASSERT_TRUE(
+                    command::AnimLayerImpl::AddTKey(joint, "LocalTranslation", frame, maths::Real3(0.0, frame, 0.0)));
+            }
+        }
+    }
+    const std::string path = command::Scene::Save(PathOf("twice.qnvr"));
+    ASSERT_EQ(path, PathOf("twice.qnvr"));
+    std::map<std::string, std::string> opened[2];
+    for (auto& nodes : opened) {
+        ASSERT_EQ(command::Scene::OpenFile(path), "true");
+        nodes = NodeTexts();
+    }
+    ASSERT_EQ(opened[0].size(), opened[1].size());
+    for (const auto& [uuid, text] : opened[0]) {
+        EXPECT_EQ(text, opened[1][uuid]);
+    }
+    EXPECT_GT(opened[1].size(), 2 * command::Scene::GetJoints().size());
+
+    EXPECT_FALSE(command::Scene::Undo());
+    std::set<std::string> kept;
+    for (const auto& entry : opened[1]) {
+        kept.insert(entry.first);
+    }
+    EXPECT_EQ(AllNodes(), kept);
 }
 
 TEST_F(SceneFilesTest, OpenKeepsTheViewSizeAndReportsItsProgressInOrder)

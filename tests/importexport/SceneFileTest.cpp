@@ -100,6 +100,31 @@ TEST_F(SceneFileTest, ALargeTextIsOneZlibStreamInQtsContainer)
     EXPECT_TRUE(SceneFile::Uncompress(damaged, problem).isEmpty());
 }
 
+// The header's length is trusted for the buffer only as far as the data bears it out: a length the stream does not
+// inflate to exactly reads as Qt reads it, for a plain text and for one that inflates far beyond its file size.
+TEST_F(SceneFileTest, AStatedLengthTheDataDoesNotBearOutReadsAsQtReadsIt)
+{
+    QByteArray repetitive;
+    for (int i = 0; repetitive.size() < 4 * 1024 * 1024; ++i) {
+        repetitive += "{\"k\":" + QByteArray::number(i % 97) + "},";
+    }
+    QuietQtWarnings quiet;
+    for (const QByteArray& text : { m_Text, repetitive }) {
+        const QByteArray block = SceneFile::Compress(text);
+        for (const int delta : { 0, -1, 1, 4096 }) {
+            SCOPED_TRACE(testing::Message() << text.size() << " bytes stated " << delta << " off");
+            QByteArray stated = block;
+            const quint32 length = static_cast<quint32>(text.size() + delta);
+            for (int i = 0; i < 4; ++i) {
+                stated[i] = static_cast<char>((length >> (24 - 8 * i)) & 0xff);
+            }
+            std::string problem;
+            EXPECT_EQ(SceneFile::Uncompress(stated, problem), qUncompress(stated));
+        }
+    }
+    EXPECT_GT(repetitive.size(), 64 * SceneFile::Compress(repetitive).size());
+}
+
 // An open skips keeping the scene it replaces only when the document is sure to build a node: an ordinary entry
 // with an identity, of a type the factory always makes.
 TEST_F(SceneFileTest, OnlyAnOrdinaryNodeOfAnAlwaysMadeTypeMakesAnOpenSure)

@@ -1,7 +1,7 @@
 // Seeded sequences of JSON commands on two imported characters, each then undone back to its start and redone
 // to its end, with the scene document compared at every version. Two kinds of sequence: random commands, whose
 // parameter keys and values come from the registry and the live scene with the hostile numbers among them, and
-// aimed commands, each sent to a node it fits with a value it takes, so that nearly every one makes a version.
+// aimed commands, each sent to a node it fits with a value it takes, so that most of them make a version.
 // Scripted sequences replay the inputs that once broke undo or stopped the program.
 //
 // A long run by hand: QUENVAR_UNDO_SEQUENCE_SEED=<n> QUENVAR_UNDO_SEQUENCE_LENGTH=<commands>
@@ -39,6 +39,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -447,6 +448,11 @@ private:
             Pose();
             break;
         case 4:
+            // A root moves; a renamed one is no longer found, and a joint turns instead.
+            if (m_Roots.empty()) {
+                Pose();
+                break;
+            }
             Add("pose", "node", "setTranslation",
                 { { "uuid", OneOf(m_Roots) }, { "tx", Real(-1.0, 1.0) }, { "ty", Real(-1.0, 1.0) },
                     { "tz", Real(-1.0, 1.0) }, { "space", "0" } });
@@ -619,29 +625,21 @@ unsigned FromEnvironment(const char* name, unsigned fallback)
     return text != nullptr && *text != '\0' ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : fallback;
 }
 
-// An FNV-1a hash of the fields it is given, each closed so that two fields cannot run into one another: the
-// documents are compared, not defended against.
+// A hash of the fields it is given, each closed so that two fields cannot run into one another: the documents
+// are compared, not defended against. The bytes are hashed by the standard library's own optimised code, the
+// test's being compiled without optimisation.
 struct HashStream {
     std::uint64_t hash = 1469598103934665603ull;
 
-    void Put(char c) { hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull; }
+    void Mix(std::uint64_t value) { hash = (hash ^ value) * 1099511628211ull + (hash >> 29); }
+    void Put(char c) { Mix(static_cast<unsigned char>(c)); }
     void Bytes(const void* data, std::size_t size)
     {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) {
-            Put(static_cast<char>(bytes[i]));
-        }
+        Mix(std::hash<std::string_view>()(std::string_view(static_cast<const char*>(data), size)));
+        Mix(size);
     }
-    void Add(const std::string& text)
-    {
-        Bytes(text.data(), text.size());
-        Put('\0');
-    }
-    void Add(const QString& text)
-    {
-        Bytes(text.utf16(), static_cast<std::size_t>(text.size()) * 2);
-        Put('\0');
-    }
+    void Add(const std::string& text) { Bytes(text.data(), text.size()); }
+    void Add(const QString& text) { Bytes(text.utf16(), static_cast<std::size_t>(text.size()) * 2); }
     // A value as the document's text tells it: numbers that are not finite are null there, and zero has one sign.
     void Add(const QJsonValue& value)
     {
@@ -690,8 +688,9 @@ struct HashStream {
     }
 };
 
-// A document as far as a comparison needs it: a hash per node, so that a long sequence keeps a few bytes per
-// version and a difference still names the nodes it is in, and one for the connections and the rest.
+// A document as far as a comparison needs it: a hash and the name of each node, so that a long sequence keeps a
+// few bytes per node and version and a difference still names the nodes it is in. Connections are in the hashes
+// of the attributes at both their ends.
 struct Fingerprint {
     std::map<std::string, std::pair<std::uint64_t, std::string>> nodes;
 
@@ -747,21 +746,31 @@ protected:
             const auto add = [&](scenegraph::SGBaseAttribute* attribute) {
                 hash.Add(attribute->NameText());
                 hash.Add(attribute->UuidText());
-                hash.Add(attribute->GetNode() != nullptr ? attribute->GetNode()->UuidText() : std::string());
-                hash.Add(attribute->GetSourceHub());
+                if (attribute->GetNode() != node) {
+                    hash.Add(attribute->GetNode() != nullptr ? attribute->GetNode()->UuidText() : std::string());
+                }
+                // Only an element names a hub.
+                if (attribute->IsArrayElement()) {
+                    hash.Add(attribute->GetSourceHub());
+                }
                 const scenegraph::SGBaseAttribute* source = attribute->GetSource();
-                hash.Add(source != nullptr && Tracked(source) ? source->UuidText() : std::string());
-                outbound.clear();
-                for (const scenegraph::SGBaseAttribute* destination : attribute->Destinations()) {
-                    if (Tracked(destination)) {
-                        outbound.push_back(&destination->UuidText());
+                if (source != nullptr && Tracked(source)) {
+                    hash.Add(source->UuidText());
+                }
+                hash.Put('<');
+                if (!attribute->Destinations().empty()) {
+                    outbound.clear();
+                    for (const scenegraph::SGBaseAttribute* destination : attribute->Destinations()) {
+                        if (Tracked(destination)) {
+                            outbound.push_back(&destination->UuidText());
+                        }
+                    }
+                    std::sort(outbound.begin(), outbound.end(), [](const auto* a, const auto* b) { return *a < *b; });
+                    for (const std::string* destination : outbound) {
+                        hash.Add(*destination);
                     }
                 }
-                std::sort(outbound.begin(), outbound.end(), [](const auto* a, const auto* b) { return *a < *b; });
-                for (const std::string* destination : outbound) {
-                    hash.Add(*destination);
-                }
-                hash.Put(']');
+                hash.Put('>');
                 if (!attribute->IsOutput() && source == nullptr) {
                     std::string typeText;
                     hash.Add(attribute->JsonValue(typeText));
@@ -782,7 +791,7 @@ protected:
             hash.Put(node->IsDefault() ? 't' : 'f');
             const std::string name = node->GetName();
             hash.Add(name);
-            hash.Add(std::to_string(type));
+            hash.Mix(static_cast<std::uint64_t>(type));
             fingerprint.nodes[uuid] = { hash.hash, name };
         }
         return fingerprint;

@@ -1,6 +1,9 @@
 #include "DefaultSceneFixture.h"
 
+#include "scenegraph/SGNode.h"
 #include "scenegraph/SceneGraphServices.h"
+
+#include <memory>
 
 namespace velk::scenegraph::test {
 namespace {
@@ -66,6 +69,33 @@ TEST_F(NodeFactoryTest, JointsLeaveOnlyThroughClear)
     m_Graph->Clear();
     EXPECT_TRUE(m_Graph->GetAllNodeUuids().empty());
     EXPECT_EQ(m_Graph->GetDefaultCameraUuid(), "");
+}
+
+// Clear deletes the graph's nodes without taking apart the ties among them, but a node it does not hold keeps
+// working: its ties to the deleted nodes are cut as a deletion cuts them.
+TEST_F(NodeFactoryTest, ClearCutsANodeOutsideTheGraphLooseFromTheNodesItDeletes)
+{
+    auto outside = std::make_unique<SGNode>("Outside");
+    const std::string upstream = m_Graph->CreateNode(T::Transform, "Upstream");
+    const std::string downstream = m_Graph->CreateNode(T::Transform, "Downstream");
+    SGBaseAttribute* parent = outside->GetAttribute("ParentTransform");
+    SGBaseAttribute* world = outside->GetAttribute("WorldTransform");
+    ASSERT_TRUE(m_Graph->Connect(m_Graph->GetNode(upstream)->GetAttribute("WorldTransform"), parent));
+    ASSERT_TRUE(m_Graph->Connect(world, m_Graph->GetNode(downstream)->GetAttribute("ParentTransform")));
+    // Keys go before their curve, which they feed: the clear's own order among nodes that all go.
+    const std::string curve = m_Graph->CreateNode(T::TAnimCurve, "Curve");
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(m_Graph->Connect(m_Graph->CreateNode(T::TKey, "Key"), "Self", curve, "ControlPoints"));
+    }
+
+    m_Graph->Clear();
+    EXPECT_TRUE(m_Graph->GetAllNodeUuids().empty());
+    EXPECT_EQ(parent->GetSource(), nullptr);
+    EXPECT_TRUE(world->Destinations().empty());
+    EXPECT_TRUE(parent->IsDirty());
+    // Deleting it reaches no freed attribute (AddressSanitizer would stop here).
+    outside.reset();
+    EXPECT_NE(m_Graph->CreateNode(T::Transform, "Again"), "");
 }
 
 TEST_F(NodeFactoryTest, RenamingIdentitiesMovesRegistryEntriesAndTellsTheRenderer)

@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "common/PlatformLibraries.h"
+
 #include <gtest/gtest.h>
 
 #ifdef VELK_TEST_GUI
@@ -35,5 +37,10 @@ int main(int argc, char** argv)
     TestApplication app(argc, argv);
     TestApplication::setOrganizationName("Velk Studio");
     TestApplication::setApplicationName("Quenvar");
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+#if defined(__SANITIZE_ADDRESS__)
+    // Before the application object closes the X connection, which unloads the GL driver.
+    velk::common::KeepPlatformLibrariesLoaded();
+#endif
+    return status;
 }
