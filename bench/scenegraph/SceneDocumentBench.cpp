@@ -9,6 +9,8 @@
 
 #include <QJsonDocument>
 
+#include <malloc.h>
+
 #include <string>
 #include <vector>
 
@@ -50,21 +52,33 @@ void BM_OpenCharacterDocument(benchmark::State& state)
 }
 BENCHMARK(BM_OpenCharacterDocument)->Unit(benchmark::kMillisecond);
 
-// 1,000 commits of one attribute each on the character; the counter is the JSON kept by the history.
+// The heap's bytes in use, in every arena and in mapped blocks.
+double HeapBytesInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// 1,000 commits of one attribute each on the character. history_bytes is the JSON the history's steps hold or
+// write when undone or redone; heap_bytes is what the history keeps in memory, taken before that JSON is read,
+// since a step may make its JSON only when first read.
 void BM_UndoHistoryAfterSingleAttributeChanges(benchmark::State& state)
 {
+    constexpr int kCommits = 1000;
     SceneGraph& graph = *SceneGraph::GetInstance();
     for (auto _ : state) {
         state.PauseTiming();
         BuildCharacter(graph);
         const std::vector<std::string> joints = graph.GetNodesOfType(T::Joint);
+        const double heapBefore = HeapBytesInUse();
         state.ResumeTiming();
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < kCommits; ++i) {
             graph.SetAttributeValue<double>(
                 joints[static_cast<size_t>(i) % joints.size()], "RotWeight", static_cast<double>(i));
             graph.CommitDiff();
         }
         state.PauseTiming();
+        const double heapBytes = HeapBytesInUse() - heapBefore;
         double bytes = 0.0;
         for (const std::string& diff : graph.GetNodesOfType(T::Diff)) {
             for (const char* list : { "Undos", "Redos" }) {
@@ -76,6 +90,9 @@ void BM_UndoHistoryAfterSingleAttributeChanges(benchmark::State& state)
             }
         }
         state.counters["history_bytes"] = bytes;
+        state.counters["history_bytes_per_change"] = bytes / kCommits;
+        state.counters["heap_bytes"] = heapBytes;
+        state.counters["heap_bytes_per_change"] = heapBytes / kCommits;
         graph.Clear();
         state.ResumeTiming();
     }
