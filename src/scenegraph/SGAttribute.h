@@ -162,7 +162,11 @@ public:
         }
     }
 
-    std::unique_ptr<SGValueSnapshot> TakeSnapshot() override { return std::make_unique<Snapshot>(StoredValue()); }
+    // One allocation holds the copy and its count: a baseline takes one for every attribute of the scene.
+    std::shared_ptr<const SGValueSnapshot> TakeSnapshot() override
+    {
+        return std::make_shared<const Snapshot>(StoredValue());
+    }
 
     bool SameAs(const SGValueSnapshot& snapshot) override
     {

@@ -105,7 +105,7 @@ public:
     virtual void Pull() = 0;
     // A copy of the value held now, nothing evaluated or pulled, and whether the value held still equals such a
     // copy bit for bit: not within a write's tolerance, so that every change the document shows counts.
-    virtual std::unique_ptr<SGValueSnapshot> TakeSnapshot() = 0;
+    virtual std::shared_ptr<const SGValueSnapshot> TakeSnapshot() = 0;
     virtual bool SameAs(const SGValueSnapshot& snapshot) = 0;
     // Whether this input can follow the given output: the same value type, or an integer feeding an
     // enumeration (an integer animation curve drives an effector's pinning mode).
