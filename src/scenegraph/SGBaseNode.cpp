@@ -24,6 +24,19 @@ bool LeavesWithGraph(const SGBaseAttribute* attribute)
 {
     return attribute->GetNode() != nullptr && attribute->GetNode()->IsLeavingWithGraph();
 }
+
+// An input whose source goes is left stale and its node told, so that it drops what it built on that source.
+void CutDestinationLoose(SGBaseAttribute* destination)
+{
+    if (!destination->IsInput()) {
+        return;
+    }
+    destination->SetSource(nullptr);
+    destination->MarkDirty();
+    if (destination->GetNode() != nullptr) {
+        destination->GetNode()->OnInputDisconnected(destination);
+    }
+}
 } // namespace
 
 SGBaseNode::SGBaseNode(int nodeType, const std::string& name, bool undoTracked)
@@ -94,14 +107,7 @@ void SGBaseNode::DisconnectFromStayingNodes()
         }
         for (SGBaseAttribute* destination : staying) {
             attribute->RemoveDestination(destination);
-            if (!destination->IsInput()) {
-                continue;
-            }
-            destination->SetSource(nullptr);
-            destination->MarkDirty();
-            if (destination->GetNode() != nullptr) {
-                destination->GetNode()->OnInputDisconnected(destination);
-            }
+            CutDestinationLoose(destination);
         }
     }
 }
@@ -115,14 +121,7 @@ bool SGBaseNode::RemoveAttribute(SGBaseAttribute* attribute)
         source->RemoveDestination(attribute);
     }
     for (SGBaseAttribute* destination : attribute->GetDestinations()) {
-        if (!destination->IsInput()) {
-            continue;
-        }
-        destination->SetSource(nullptr);
-        destination->MarkDirty();
-        if (destination->GetNode() != nullptr) {
-            destination->GetNode()->OnInputDisconnected(destination);
-        }
+        CutDestinationLoose(destination);
     }
     SceneGraph::GetInstance()->UnregisterAttribute(attribute);
     if (attribute->IsArrayElement()) {
