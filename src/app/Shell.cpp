@@ -306,6 +306,9 @@ void Shell::ShutDown()
     command::Command::ReleaseNumIKOpenCL();
     importexport::StreamingServer::Destroy();
     m_QmlEngine.reset();
+    // Items the engine took down hand some of their parts to deleteLater (a canvas its painted image), and no
+    // event loop runs after this to carry the deletions out.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The script host after the QML engine that published its objects.
     jsengine::JSEngine::Destroy();
     jsengine::GlobalSignals::DestroyInstance();

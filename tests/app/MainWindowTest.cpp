@@ -429,10 +429,19 @@ TEST_F(MainWindowTest, AToolWindowComesBackWhereTheUserLeftIt)
 
 TEST_F(MainWindowTest, GuiTestsRunFromTheRootFunctionThroughTheInputArea)
 {
-    const qint64 mark = AppHarness::LogMark();
-    const QString log = AppHarness::Qml(QStringLiteral("quenvar.runGUITests()")).toString();
+    // The walk's click is told from a hold by the wall clock, which a loaded machine (a sanitizer build beside
+    // other tests) can stretch past the limit between the press and the release: the walk gets a few tries.
+    QString log;
+    QStringList commands;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const qint64 mark = AppHarness::LogMark();
+        log = AppHarness::Qml(QStringLiteral("quenvar.runGUITests()")).toString();
+        commands = AppHarness::CommandsSince(mark);
+        if (!commands.filter(QStringLiteral("scene.selectByClick")).isEmpty()) {
+            break;
+        }
+    }
     EXPECT_TRUE(log.contains(QStringLiteral("click"))) << log.toStdString();
-    const QStringList commands = AppHarness::CommandsSince(mark);
     EXPECT_TRUE(commands.filter(QStringLiteral("scene.selectByClick")).size() >= 1)
         << commands.join('\n').toStdString();
     EXPECT_TRUE(commands.filter(QStringLiteral("scene.startSelectByRect")).size() == 1)

@@ -3,6 +3,7 @@
 
 #include "support/AppHarness.h"
 
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -40,11 +41,14 @@ protected:
         AppHarness::Spin(10);
     }
 
-    // One press, its moves and its release; the commands they ran.
-    QStringList Gesture(
-        Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const std::vector<Move>& moves, int releaseAfterMs)
+    // One press, its moves and its release; the commands they ran. `tookMs`, when given, receives the wall time
+    // from before the press to after the release: at least what the listener measured.
+    QStringList Gesture(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const std::vector<Move>& moves,
+        int releaseAfterMs, qint64* tookMs = nullptr)
     {
         const qint64 mark = AppHarness::LogMark();
+        QElapsedTimer took;
+        took.start();
         QTest::mousePress(m_Window, button, modifiers, m_Start);
         QPoint at = m_Start;
         for (const Move& move : moves) {
@@ -55,6 +59,9 @@ protected:
         }
         AppHarness::Spin(releaseAfterMs);
         QTest::mouseRelease(m_Window, button, modifiers, at);
+        if (tookMs != nullptr) {
+            *tookMs = took.elapsed();
+        }
         AppHarness::Spin(10);
         return AppHarness::CommandsSince(mark);
     }
@@ -87,10 +94,26 @@ TEST_F(ViewInputTest, ClickAndDragThresholds)
         { "a real move", { { 12, 0, 0 } }, 0, Qt::NoModifier, false, true },
         { "5 px after the jitter time", { { 5, 0, 550 } }, 0, Qt::NoModifier, false, true },
     };
+    // The listener tells a click from a hold by the wall clock. A gesture meant to end within that time is
+    // given again when a loaded machine (a sanitizer build beside other tests) stretched it past the limit, as
+    // the row would then ask about another gesture.
+    const qint64 clickTime = AppHarness::FindItem(QStringLiteral("userInputListener"))->property("clickTime").toInt();
+    ASSERT_GT(clickTime, 0);
     for (const auto& row : rows) {
-        SetBrush(5);
+        qint64 meantMs = row.releaseAfterMs;
+        for (const Move& move : row.moves) {
+            meantMs += move.afterMs;
+        }
         const Qt::MouseButton button = Qt::LeftButton;
-        const QStringList commands = Gesture(button, row.modifiers, row.moves, row.releaseAfterMs);
+        QStringList commands;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            SetBrush(5);
+            qint64 tookMs = 0;
+            commands = Gesture(button, row.modifiers, row.moves, row.releaseAfterMs, &tookMs);
+            if (meantMs >= clickTime || tookMs < clickTime) {
+                break;
+            }
+        }
         const bool shift = row.modifiers & Qt::ShiftModifier;
         if (!shift) {
             EXPECT_EQ(Count(commands, "scene.startSketch"), 1) << row.name;
