@@ -142,19 +142,40 @@ void GLViewport::ScheduleUpdate()
 
 void GLViewport::StartRefreshTimer()
 {
-    if (m_RefreshTimer == nullptr) {
+    if (!m_RefreshJoined) {
+        m_RefreshJoined = true;
         connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::startGLViewportTimer, this,
             &GLViewport::StartRefreshTimer);
-        // A child of the view: the render thread's clean-up only asks for its deletion, which the GUI thread
-        // never gets to when the window goes at exit.
-        m_RefreshTimer = new QTimer(this);
-        m_RefreshTimer->setTimerType(Qt::PreciseTimer);
-        connect(m_RefreshTimer, &QTimer::timeout, this, &GLViewport::EndGLViewportTimer, Qt::DirectConnection);
-        m_RefreshCounter = std::make_unique<common::ElapsedTimer>("GLViewport refresh");
+        MakeRefreshTimer();
         return;
+    }
+    if (m_RefreshTimer == nullptr) {
+        MakeRefreshTimer();
     }
     m_RefreshCounter->Restart();
     m_RefreshTimer->start(kRefreshPeriodMs);
+}
+
+void GLViewport::MakeRefreshTimer()
+{
+    // A child of the view, so that it goes with the view at exit even when the release the clean-up asked
+    // for never runs.
+    m_RefreshTimer = new QTimer(this);
+    m_RefreshTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_RefreshTimer, &QTimer::timeout, this, &GLViewport::EndGLViewportTimer, Qt::DirectConnection);
+    m_RefreshCounter = std::make_unique<common::ElapsedTimer>("GLViewport refresh");
+}
+
+void GLViewport::ReleaseRefreshTimerLater()
+{
+    QMetaObject::invokeMethod(this, &GLViewport::ReleaseRefreshTimer, Qt::QueuedConnection);
+}
+
+void GLViewport::ReleaseRefreshTimer()
+{
+    delete m_RefreshTimer;
+    m_RefreshTimer = nullptr;
+    m_RefreshCounter.reset();
 }
 
 void GLViewport::EndGLViewportTimer()
@@ -174,12 +195,7 @@ void GLViewport::EndGLViewportTimer()
 void GLViewport::CleanUp()
 {
     command::Command::CleanUpGL();
-    // The timer belongs to the GUI thread, while this runs on the thread that renders the window.
-    if (m_RefreshTimer != nullptr) {
-        m_RefreshTimer->deleteLater();
-        m_RefreshTimer = nullptr;
-    }
-    m_RefreshCounter.reset();
+    ReleaseRefreshTimerLater();
 }
 
 } // namespace velk::fenlo

@@ -27,8 +27,12 @@ public:
     double GetPixelRatio() const { return m_PixelRatio; }
 
     // First call: joins the bus's startGLViewportTimer and makes the stopped timer. Later calls (each
-    // startGLViewportTimer) restart the 1875 ms span of 25 ms window updates.
+    // startGLViewportTimer) restart the 1875 ms span of 25 ms window updates, making the timer again when a
+    // clean-up released it.
     void StartRefreshTimer();
+    // From any thread (the clean-up runs on the render thread): the GUI thread, which owns the timer and the
+    // only code that reads it, releases it with its counter at its next event.
+    void ReleaseRefreshTimerLater();
 
 signals:
     void pixelRatioChanged();
@@ -47,11 +51,14 @@ public slots:
 private:
     // Stores the window's ratio; QML hears of a change on the GUI thread, whichever thread found it.
     void StorePixelRatio(double ratio);
+    void MakeRefreshTimer();
+    void ReleaseRefreshTimer();
 
     double m_PixelRatio = 1.0;
     bool m_Hooked = false;
-    // Made on the GUI thread; the clean-up runs on the render thread, so the timer is handed back to the GUI
-    // thread to be deleted there.
+    // Joined to the bus once, whatever clean-ups come between.
+    bool m_RefreshJoined = false;
+    // Made, read and released on the GUI thread only.
     QTimer* m_RefreshTimer = nullptr;
     std::unique_ptr<common::ElapsedTimer> m_RefreshCounter;
 };

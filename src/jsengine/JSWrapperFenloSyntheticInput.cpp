@@ -27,12 +27,13 @@ const Step kRelease { QEvent::MouseButtonRelease, "Release event error" };
 const Step kMove { QEvent::MouseMove, "Move event error" };
 
 // False when the receiver did not accept the event: printed with this source position, as a refused event
-// from a script is no reason to stop the program.
+// from a script is no reason to stop the program. An item claims a press by accepting it; the release and the
+// moves that follow are its own unless it ignores them, as a mouse area that took the press never marks them.
 bool Deliver(
     QQuickItem* receiver, const Step& step, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, double x, double y)
 {
     QMouseEvent event(step.type, QPointF(x, y), button, button, modifiers);
-    event.setAccepted(false);
+    event.setAccepted(step.type != QEvent::MouseButtonPress);
     QCoreApplication::sendEvent(receiver, &event);
     if (event.isAccepted())
         return true;

@@ -18,6 +18,8 @@
 #include "renderer/ViewportClass.h"
 #include "scene/Material.h"
 
+#include <QFileInfo>
+
 #include <epoxy/gl.h>
 
 #include <cstring>
@@ -36,6 +38,20 @@ QString GLText(GLenum name)
 {
     const auto* text = reinterpret_cast<const char*>(glGetString(name));
     return text ? QString::fromUtf8(text) : QString();
+}
+
+// The engine and its image plug-in say why they refuse a file (its type, its size, the memory it needs); their
+// lines join the program's log, where the user looks, beside the engine's own file.
+void WriteEngineLogLine(const char* line, void*)
+{
+    command::gLogger.WriteLogLine(QString::fromUtf8(line), 1);
+}
+
+// Beside the program's log; empty, for no engine log, when there is no folder to write in.
+std::string EngineLogPath()
+{
+    const QString log = command::gLogger.GetLogFilePath();
+    return log.isEmpty() ? std::string() : QFileInfo(log).absolutePath().toStdString() + "/ovra.log.txt";
 }
 
 ShapeInstance* MakeStartupShape(int meshId)
@@ -117,7 +133,8 @@ void OVRARenderer::Init(int width, int height)
     m_GLMajor = asked.major;
     m_GLMinor = asked.minor;
 
-    m_OvraReady = ovra::initialize_v2(nullptr, nullptr, nullptr);
+    const std::string engineLog = EngineLogPath();
+    m_OvraReady = ovra::initialize_v2(engineLog.c_str(), &WriteEngineLogLine, nullptr);
     gWindowWidth = width;
     gWindowHeight = height;
     ovra::render_window_init(nullptr, nullptr, width, height, "Off", false, m_GLMajor, m_GLMinor, true);

@@ -441,7 +441,6 @@ private:
     void ReleaseFrameObjects();
     int m_CursorQuad = 0;
     int m_DashPolyline = 0;
-    bool m_ShapedCursorVisible = true;
     long long m_FrameTimingStart = 0;
     int m_FrameTimingCount = 0;
     double m_RenderSeconds = 0.0;

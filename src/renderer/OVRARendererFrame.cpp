@@ -157,7 +157,7 @@ void OVRARenderer::RenderEngine(int camera)
 
 void OVRARenderer::RenderCursor(ViewportClass* viewport)
 {
-    if (!m_ShapedCursorVisible || viewport == nullptr)
+    if (!IsShapedCursorVisible() || viewport == nullptr)
         return;
     common::Profiler profiler("RenderCursor");
     if (m_CursorQuad == 0)

@@ -10,6 +10,7 @@
 #include "command/logger/Logger.h"
 #include "fenlo/GLViewport.h"
 #include "jsengine/GAnalytics.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "renderer/OVRARenderer.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -162,6 +164,25 @@ TEST_F(MainWindowTest, AViewWithoutAWindowSaysItCannotUpdate)
     ::testing::internal::CaptureStdout();
     orphan.ScheduleUpdate();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Cannot update window\n");
+}
+
+// The clean-up runs on the render thread; the refresh timer it releases belongs to the GUI thread, which makes a
+// new one, joined to the bus once, at the next refresh request.
+TEST_F(MainWindowTest, AfterACleanUpTheNextRefreshRequestRunsANewTimer)
+{
+    fenlo::GLViewport view;
+    view.StartRefreshTimer();
+    ASSERT_EQ(view.findChildren<QTimer*>().size(), 1);
+    EXPECT_FALSE(view.findChild<QTimer*>()->isActive()) << "made stopped";
+    std::thread renderSide([&view] { view.ReleaseRefreshTimerLater(); });
+    renderSide.join();
+    AppHarness::Spin(20);
+    EXPECT_EQ(view.findChild<QTimer*>(), nullptr) << "released on the GUI thread";
+
+    emit jsengine::GlobalSignals::GetInstance()->startGLViewportTimer();
+    ASSERT_EQ(view.findChildren<QTimer*>().size(), 1);
+    EXPECT_TRUE(view.findChild<QTimer*>()->isActive());
+    view.findChild<QTimer*>()->stop();
 }
 
 TEST_F(MainWindowTest, ScreenshotsOfTheRealWindow)

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace velk::test {
 
 namespace {
@@ -473,6 +476,96 @@ TEST_F(PanelsTest, SettingsRowsWriteThroughTheSceneAndShowTheValueInForce)
 
     ASSERT_TRUE(AppHarness::WaitForFrames(2));
     AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("panels-settings-ghosts"));
+    properties->setProperty("expanded", false);
+}
+
+// The ghosts' colour pickers stand under a "Gradient" heading and the streaming's two inactive-time boxes under
+// "When becoming inactive"; every field, the third of an X, Y, Z row too, lies inside the window.
+TEST_F(PanelsTest, PropertiesHeadingsStandOverTheirRowsInsideTheWindow)
+{
+    QQuickWindow* properties = AppHarness::FindWindow(QStringLiteral("propertiesWindow"));
+    ASSERT_NE(properties, nullptr);
+    properties->setProperty("expanded", true);
+    AppHarness::Spin(50);
+    const auto row = [&](const char* label) {
+        return ChildItem(properties, QStringLiteral("settingRow:") + QLatin1String(label));
+    };
+    const struct {
+        const char* heading;
+        std::vector<const char*> under;
+    } headings[] = {
+        { "Gradient", { "Preceding end", "Preceding start", "Following start", "Following end" } },
+        { "When becoming inactive", { "Send joint values", "Continue streaming" } },
+    };
+    for (const auto& h : headings) {
+        QQuickItem* heading = row(h.heading);
+        ASSERT_NE(heading, nullptr) << h.heading;
+        EXPECT_TRUE(heading->isVisible()) << h.heading;
+        for (const char* field : { "numberField", "switchField", "checkField", "colorField", "textField" })
+            EXPECT_FALSE(FindIn(heading, QLatin1String(field))->isVisible()) << h.heading << ": a heading has no field";
+        double y = heading->mapToScene(QPointF(0, 0)).y();
+        for (const char* label : h.under) {
+            QQuickItem* under = row(label);
+            ASSERT_NE(under, nullptr) << label;
+            const QPointF at = under->mapToScene(QPointF(0, 0));
+            EXPECT_GT(at.y(), y) << label << " follows " << h.heading;
+            EXPECT_GT(at.x(), heading->mapToScene(QPointF(0, 0)).x()) << label << " is indented";
+            y = at.y();
+        }
+    }
+    QQuickItem* translate = row("Translate");
+    ASSERT_NE(translate, nullptr);
+    QQuickItem* z = FindIn(translate, QStringLiteral("vectorFieldZ"));
+    ASSERT_NE(z, nullptr);
+    EXPECT_LE(z->mapToScene(QPointF(z->width(), 0)).x(), properties->width()) << "the Z field is not cut";
+
+    // The screenshot shows the two accordions with their new rows, the others folded and the panel scrolled to
+    // the first.
+    const char* const others[] = { "generalAccordion", "transformAccordion", "jointAccordion", "cameraSettings",
+        "displaySettings", "sketchSettings", "mirrorSettings", "ikSettings" };
+    for (const char* name : others)
+        if (QQuickItem* accordion = ChildItem(properties, QLatin1String(name)))
+            accordion->setProperty("expanded", false);
+    AppHarness::Spin(50);
+    QQuickItem* panel = ChildItem(properties, QStringLiteral("propertiesPanel"));
+    ASSERT_NE(panel, nullptr);
+    auto* flickable = panel->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(flickable, nullptr);
+    for (const auto& [accordion, screenshot] :
+        { std::pair<const char*, const char*> { "ghostsSettings", "panels-properties-gradient" },
+            { "streamingSettings", "panels-properties-when-becoming-inactive" } }) {
+        QQuickItem* shown = ChildItem(properties, QLatin1String(accordion));
+        ASSERT_NE(shown, nullptr);
+        const double top = shown->mapToItem(flickable->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
+        flickable->setProperty("contentY", top);
+        ASSERT_TRUE(AppHarness::WaitForFrames(2));
+        AppHarness::Spin(100);
+        AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QLatin1String(screenshot));
+    }
+    flickable->setProperty("contentY", 0);
+    for (const char* name : others)
+        if (QQuickItem* accordion = ChildItem(properties, QLatin1String(name)))
+            accordion->setProperty("expanded", true);
+    properties->setProperty("expanded", false);
+}
+
+// The ghosts changed by a command, as a script or a peer sends it, show at once on the slider and in the panel.
+TEST_F(PanelsTest, GhostSliderAndPanelFollowAGhostsCommand)
+{
+    QQuickWindow* properties = AppHarness::FindWindow(QStringLiteral("propertiesWindow"));
+    ASSERT_NE(properties, nullptr);
+    properties->setProperty("expanded", true);
+    AppHarness::Spin(50);
+    for (const char* command : { R"({"object":"scene","command":"setGhostsEndFrame","parameters":{"endFrame":"14"}})",
+             R"({"object":"scene","command":"setGhostsStartFrame","parameters":{"startFrame":"6"}})" })
+        AppHarness::Qml(QStringLiteral("quenvar.executeJsonCommand('%1')").arg(QLatin1String(command)));
+    AppHarness::Spin(20);
+    EXPECT_DOUBLE_EQ(AppHarness::Qml(QStringLiteral("animationPanel.ghostsStart")).toDouble(), 6.0);
+    EXPECT_DOUBLE_EQ(AppHarness::Qml(QStringLiteral("animationPanel.ghostsEnd")).toDouble(), 14.0);
+    QQuickItem* start
+        = FindIn(ChildItem(properties, QStringLiteral("settingRow:Start frame")), QStringLiteral("numberField"));
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->property("text").toString(), QStringLiteral("6.00"));
     properties->setProperty("expanded", false);
 }
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace velk::test {
 
 namespace {
@@ -166,6 +168,60 @@ TEST_F(ViewInputTest, PlainWheelZoomsAndModifiedWheelDoesNothing)
         AppHarness::Spin(10);
         EXPECT_EQ(Count(AppHarness::CommandsSince(mark), "camera.zoom") > 0, row.zooms) << row.modifiers;
     }
+}
+
+// Alt with a second button joining the first: the press of each held button is sent, left first, and the drag the
+// first one started goes on until a release.
+TEST_F(ViewInputTest, AltWithTwoButtonsKeepsTheDragOfTheFirst)
+{
+    const qint64 mark = AppHarness::LogMark();
+    const Qt::MouseButtons both = Qt::LeftButton | Qt::RightButton;
+    QTest::mousePress(m_Window, Qt::LeftButton, Qt::AltModifier, m_Start);
+    QMouseEvent second(
+        QEvent::MouseButtonPress, m_Start, m_Window->mapToGlobal(m_Start), Qt::RightButton, both, Qt::AltModifier);
+    QCoreApplication::sendEvent(m_Window, &second);
+    for (int step = 1; step <= 3; ++step) {
+        const QPoint at = m_Start + QPoint(12 * step, 8 * step);
+        QMouseEvent move(QEvent::MouseMove, at, m_Window->mapToGlobal(at), Qt::NoButton, both, Qt::AltModifier);
+        QCoreApplication::sendEvent(m_Window, &move);
+    }
+    const QPoint end = m_Start + QPoint(36, 24);
+    QMouseEvent right(
+        QEvent::MouseButtonRelease, end, m_Window->mapToGlobal(end), Qt::RightButton, Qt::LeftButton, Qt::AltModifier);
+    QCoreApplication::sendEvent(m_Window, &right);
+    QTest::mouseRelease(m_Window, Qt::LeftButton, Qt::AltModifier, end);
+    AppHarness::Spin(10);
+    const QStringList commands = AppHarness::CommandsSince(mark);
+    EXPECT_GT(Count(commands, "camera.orbit"), 0) << commands.join(" | ").toStdString();
+    EXPECT_EQ(Count(commands, "camera.pan"), 0) << commands.join(" | ").toStdString();
+}
+
+// Curve editing has no cursor of its own: the view keeps showing the one of the tool chosen before it, also
+// through a curve-edit drag.
+TEST_F(ViewInputTest, CurveEditKeepsThePreviousToolCursor)
+{
+    const auto cursor = [] { return AppHarness::Qml(QStringLiteral("toolCursorState")).toString(); };
+    for (const auto& [brush, shown] : { std::pair<int, const char*> { 5, "sketch" }, { 1, "translateIK" } }) {
+        SetBrush(brush);
+        ASSERT_EQ(cursor(), QLatin1String(shown));
+        SetBrush(8);
+        EXPECT_EQ(cursor(), QLatin1String(shown)) << brush;
+        const QStringList commands = Gesture(Qt::LeftButton, Qt::NoModifier, { { 20, 0, 0 }, { 40, 10, 0 } }, 0);
+        EXPECT_EQ(Count(commands, "scene.startCurveEdit"), 1) << commands.join(" | ").toStdString();
+        EXPECT_EQ(cursor(), QLatin1String(shown)) << brush << " after a curve-edit drag";
+    }
+    SetBrush(5);
+}
+
+// The GUI tests' synthetic clicks and drags reach the view's input area, which takes them without a word.
+TEST_F(ViewInputTest, SyntheticInputOverTheViewPrintsNoEventError)
+{
+    ::testing::internal::CaptureStdout();
+    for (const char* call : { "normalRMBPress(null, 200, 150)", "normalRMBMove(null, 240, 180)",
+             "normalRMBRelease(null, 240, 180)", "normalLMBClick(null, 200, 150)" })
+        AppHarness::Qml(QStringLiteral("quenvar.") + QLatin1String(call));
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.find("event error"), std::string::npos) << printed;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "RendererFixture.h"
 
 #include "command/CommandImpl.h"
+#include "command/logger/Logger.h"
 #include "renderer/RendererState.h"
 #include "renderer/ShaderPrograms.h"
 #include "renderer/Textures.h"
@@ -9,6 +10,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
 namespace {
@@ -54,6 +56,48 @@ TEST_F(RendererPictures, WithNoSceneFolderATextureIsTriedAtItsOwnPathOnly)
     SavePicture(QString::fromStdString(folder + "/wood.png"));
     EXPECT_GT(LoadSceneTexture(folder + "/wood.png"), 0);
     EXPECT_EQ(LoadSceneTexture("wood.png"), 0); // tried as it stands, from the current folder, where it is not
+}
+
+// The image plug-in's reason for refusing a texture reaches the user's log, before the renderer's own line.
+TEST_F(RendererPictures, ARefusedTexturesReasonIsInTheLog)
+{
+    const std::string folder = velk::test::MakeTempDir("refused-textures");
+    // A whole 1 x 1 GIF: a type whose size cannot be read before its pixels are decoded.
+    const char gif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00"
+                       ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;";
+    QFile gifFile(QString::fromStdString(folder + "/flat.gif"));
+    ASSERT_TRUE(gifFile.open(QIODevice::WriteOnly));
+    gifFile.write(gif, sizeof gif - 1);
+    gifFile.close();
+    // Wider than any GL texture limit.
+    QImage wide(20000, 1, QImage::Format_RGB888);
+    wide.fill(Qt::gray);
+    ASSERT_TRUE(wide.save(QString::fromStdString(folder + "/wide.png")));
+
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = { { "flat.gif", "cannot be read before its pixels are decoded" }, { "wide.png", "image too large: " } };
+    velk::command::gLogger.SetLogFolder(QString::fromStdString(velk::test::MakeTempDir("refused-textures-log")));
+    velk::command::gLogger.Initialize();
+    for (const auto& c : cases)
+        EXPECT_EQ(LoadSceneTexture(folder + "/" + c.file), 0) << c.file;
+    velk::command::gLogger.Close();
+    QFile log(velk::command::gLogger.GetLogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
+    for (const auto& c : cases) {
+        const QString path = QString::fromStdString(folder + "/" + c.file);
+        int reason = -1, refusal = -1;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (reason < 0 && lines[i].contains(path) && lines[i].contains(QString::fromLatin1(c.reason)))
+                reason = i;
+            if (refusal < 0 && lines[i].contains(QStringLiteral("Unable to load texture from either ") + path))
+                refusal = i;
+        }
+        EXPECT_GE(reason, 0) << c.file << "\n" << lines.join('\n').toStdString();
+        EXPECT_GT(refusal, reason) << c.file;
+    }
 }
 
 TEST_F(RendererPictures, CapturedPicturesLoadUpToTheFirstMissingOneAndLeaveWithTheScene)

@@ -171,6 +171,11 @@ ApplicationWindow {
         informationPanels.deactivateTooltip()
     }
 
+    IconsViewer {
+        id: iconsViewer
+        fontFamily: mainWindow.iconFontFamily
+    }
+
     ScriptWindow {
         id: scriptWindow
         userActions: actions
@@ -461,9 +466,10 @@ ApplicationWindow {
         }
         if (informationPanels.show(kind))
             return
-        if (kind === "scriptingWindow") {
-            scriptWindow.show()
-            scriptWindow.raise()
+        if (kind === "scriptingWindow" || kind === "iconsViewer") {
+            var shown = kind === "iconsViewer" ? iconsViewer : scriptWindow
+            shown.show()
+            shown.raise()
             return
         }
         if (fileDialogsLoader.status !== Loader.Ready)

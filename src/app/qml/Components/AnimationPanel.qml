@@ -100,6 +100,12 @@ Rectangle {
         fps = Number(attribute(time, "FPS", 25))
         playbackSpeed = Number(attribute(time, "PlaybackSpeedFactor", 1))
         playing = currentScene.getPlaybackState()
+        readGhosts()
+        readCurrentFrame()
+        showFields()
+        timeline.refreshZoom()
+    }
+    function readGhosts() {
         var ghosts = currentScene.getDefaultGhostsSettings()
         ghostsStart = Number(attribute(ghosts, "StartFrame", 0))
         ghostsEnd = Number(attribute(ghosts, "EndFrame", 0))
@@ -110,9 +116,6 @@ Rectangle {
             followingStart: colorOf(ghosts, "FollowingStartColor", "#ff6040"),
             followingEnd: colorOf(ghosts, "FollowingEndColor", "#ff6040")
         }
-        readCurrentFrame()
-        showFields()
-        timeline.refreshZoom()
     }
     function readCurrentFrame() {
         currentFrame = currentScene.getCurrentFrame()
@@ -168,6 +171,8 @@ Rectangle {
         function onSceneModeChanged() { animationPanel.readAll(); animationPanel.rebuildKeyMarks() }
         function onSceneOffsetAnimCurvesViewChanged() { animationPanel.readAll() }
         function onTimelineCurrentFrameChanged() { animationPanel.readCurrentFrame() }
+        // A script or a peer may change the ghosts behind the slider.
+        function onGhostsSettingsChanged() { animationPanel.readGhosts() }
         function onTimelineKeysChanged() { animationPanel.rebuildKeyMarks() }
         function onSceneSelectionChanged() { animationPanel.rebuildKeyMarks() }
         function onTimelineKeysRetimingFinished() { animationPanel.rebuildKeyMarks() }

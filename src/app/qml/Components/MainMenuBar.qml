@@ -150,6 +150,7 @@ MenuBar {
         MenuSeparator {}
         ActionMenuItem { userAction: userActions.saveStateAction }
         ActionMenuItem { userAction: userActions.loadStateAction }
+        ActionMenuItem { userAction: userActions.activateSketchBrushAction }
         MenuSeparator {}
         ActionMenuItem { userAction: userActions.whiteBackgroundAction }
         MenuSeparator {}
@@ -158,6 +159,8 @@ MenuBar {
         ActionMenuItem { userAction: userActions.importAnimationAction }
         MenuSeparator {}
         ActionMenuItem { userAction: userActions.createTrailAction }
+        MenuSeparator {}
+        ActionMenuItem { userAction: userActions.iconsViewerAction }
     }
 
     Connections {

@@ -664,13 +664,14 @@ ScrollView {
                   apply: function (v) { currentScene.setGhostsSnapping(v) } },
                 { label: "Intensity", kind: "number", attribute: "Intensity", decimals: 2, from: 0, to: 1,
                   apply: function (v) { currentScene.setGhostsIntensity(v) } },
-                { label: "Preceding end", kind: "color", attribute: "PrecedingEndColor",
+                { label: "Gradient", kind: "heading" },
+                { label: "Preceding end", kind: "color", attribute: "PrecedingEndColor", indent: true,
                   apply: propertiesPanel.colorSetter("setGhostsPrecedingEndColor") },
-                { label: "Preceding start", kind: "color", attribute: "PrecedingStartColor",
+                { label: "Preceding start", kind: "color", attribute: "PrecedingStartColor", indent: true,
                   apply: propertiesPanel.colorSetter("setGhostsPrecedingStartColor") },
-                { label: "Following start", kind: "color", attribute: "FollowingStartColor",
+                { label: "Following start", kind: "color", attribute: "FollowingStartColor", indent: true,
                   apply: propertiesPanel.colorSetter("setGhostsFollowingStartColor") },
-                { label: "Following end", kind: "color", attribute: "FollowingEndColor",
+                { label: "Following end", kind: "color", attribute: "FollowingEndColor", indent: true,
                   apply: propertiesPanel.colorSetter("setGhostsFollowingEndColor") }
             ]
         }
@@ -698,9 +699,10 @@ ScrollView {
                   apply: function (i) { currentScene.sendJointsValues(i === 1) } },
                 { label: "Frequency (in FPS)", kind: "number", attribute: "StreamingFPS", decimals: 0,
                   apply: function (v) { currentScene.setStreamingFPS(Math.round(v)) } },
-                { label: "Send joint values", kind: "check", attribute: "SendInactive",
+                { label: "When becoming inactive", kind: "heading" },
+                { label: "Send joint values", kind: "check", attribute: "SendInactive", indent: true,
                   apply: function (v) { currentScene.setSendInactive(v) } },
-                { label: "Continue streaming", kind: "check", attribute: "StreamInactive",
+                { label: "Continue streaming", kind: "check", attribute: "StreamInactive", indent: true,
                   apply: function (v) { currentScene.setStreamInactive(v) } }
             ]
         }

@@ -5,7 +5,8 @@ import QtQuick.Layouts 1.15
 // A collapsible section of rows, each a label and a field over one attribute of `node`. A row is
 // { label, kind, attribute, value(node), decimals, from, to, scale, choices, title, copy, enabled(), apply(value) }
 // with kind "number", "switch", "check", "color", "text", "vector" (X, Y, Z; apply gets the three values and the
-// edited index), "shown" (read only) or "buttons" (choices, apply(index)). `value` reads what `attribute` cannot
+// edited index), "shown" (read only), "buttons" (choices, apply(index)) or "heading" (the label alone, over the rows
+// marked `indent`). `value` reads what `attribute` cannot
 // name; `scale` multiplies what a number field shows. The fields show what the node holds and hand what the user
 // sets to `apply`, never keeping a value themselves.
 ColumnLayout {
@@ -59,7 +60,7 @@ ColumnLayout {
             objectName: "settingRow:" + modelData.label
             visible: accordion.expanded
             Layout.fillWidth: true
-            Layout.leftMargin: 8
+            Layout.leftMargin: spec.indent ? 20 : 8
             property var spec: accordion.rows[index]
             readonly property string copyName: spec.copy ? accordion.copyAttribute(spec) : ""
             readonly property bool copied: copyName !== "" && Array.isArray(accordion.copied)
@@ -124,6 +125,7 @@ ColumnLayout {
                 Layout.preferredWidth: 140
                 color: row.copied ? "#ffd040" : "#e0e0e0"
                 font.underline: row.copyName !== ""
+                font.bold: spec.kind === "heading"
                 MouseArea {
                     anchors.fill: parent
                     enabled: row.copyName !== ""
@@ -168,12 +170,18 @@ ColumnLayout {
                     onEditingFinished: row.setVector(index, text)
                 }
             }
-            Repeater {
-                model: spec.kind === "buttons" ? spec.choices : []
-                Button {
-                    objectName: "rowButton:" + modelData
-                    text: modelData
-                    onClicked: spec.apply(index)
+            // Buttons wrap onto more lines rather than widen the panel past its window.
+            Flow {
+                visible: spec.kind === "buttons"
+                Layout.fillWidth: true
+                spacing: 4
+                Repeater {
+                    model: spec.kind === "buttons" ? spec.choices : []
+                    Button {
+                        objectName: "rowButton:" + modelData
+                        text: modelData
+                        onClicked: spec.apply(index)
+                    }
                 }
             }
             ComboBox {

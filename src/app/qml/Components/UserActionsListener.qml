@@ -367,6 +367,7 @@ Item {
         text: "Import Animation"; onTriggered: window.showDialog("importAnimation")
     }
     property BaseAction createTrailAction: BaseAction { text: "Create Trail"; onTriggered: currentScene.createTrails() }
+    property BaseAction iconsViewerAction: BaseAction { text: "Icons Viewer"; onTriggered: window.showDialog("iconsViewer") }
     property BaseAction createLightAction: BaseAction {
         text: "Create Light"; shortcut: "Ctrl+L"; onTriggered: currentScene.createLight("MyLight")
     }
@@ -409,6 +410,45 @@ Item {
         text: "Release Notes..."; onTriggered: quenvar.openLink(window.supportAddress + "release-notes")
     }
     property BaseAction showAboutAction: BaseAction { text: "About Quenvar..."; onTriggered: window.showDialog("about") }
+
+    // The check marks of the display and sketch items follow the scene's settings nodes, which a new scene, an
+    // opened file, a script or a peer may change behind the menus.
+    readonly property var displayMarks: [[setGridVisibilityAction, "GridVisibility"],
+        [setWireframeVisibilityAction, "WireframeVisibility"], [setShadowsVisibilityAction, "ShadowsVisibility"],
+        [setSkinWeightsVisibilityAction, "SkinWeightsVisibility"], [setJointsVisibilityAction, "JointsVisibility"],
+        [setMeshesVisibilityAction, "MeshesVisibility"]]
+    readonly property var sketchMarks: [[visualizeSketchAction, "Visual"], [verboseSketchAction, "Verbose"],
+        [cameraNormalAction, "CameraNormal"], [windowAction, "Window"], [renormalizeAction, "Renormalize"],
+        [twistRemovalAction, "Twist"]]
+    function readMarks(node, marks) {
+        if (!node)
+            return
+        for (var i = 0; i < marks.length; ++i) {
+            var info = node.getAttributeInfos(marks[i][1])
+            if (info && info.value !== undefined)
+                marks[i][0].checked = info.value === true || info.value === "true"
+        }
+    }
+    function readDisplayMarks() { readMarks(currentScene.getDefaultDisplaySettings(), displayMarks) }
+    function readSketchMarks() { readMarks(currentScene.getDefaultSketchSettings(), sketchMarks) }
+    function readAllMarks() {
+        readDisplayMarks()
+        readSketchMarks()
+    }
+    Component.onCompleted: readAllMarks()
+    Connections {
+        target: globalSignals
+        function onSceneNewCreated() { actions.readAllMarks() }
+        function onSceneFileOpened() { actions.readAllMarks() }
+        function onSceneDisplaySettingsChanged() { actions.readDisplayMarks() }
+        function onSketchSettingVisualChanged() { actions.readSketchMarks() }
+        function onSketchSettingVerboseChanged() { actions.readSketchMarks() }
+        function onSketchSettingTrackingModeChanged() { actions.readSketchMarks() }
+        function onSketchSettingRenormalizeChanged() { actions.readSketchMarks() }
+        function onSketchSettingTwistChanged() { actions.readSketchMarks() }
+        function onSketchSettingWindowChanged() { actions.readSketchMarks() }
+        function onSketchSettingCameraNormalChanged() { actions.readSketchMarks() }
+    }
 
     // A plain action: it does not fire while another window has the focus.
     property Shortcut createTrailsAction: Shortcut {

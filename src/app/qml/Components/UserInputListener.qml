@@ -34,6 +34,8 @@ MouseArea {
     property bool strokeStarted: false
     property int savedBrush: 0
     property var savedJoints: []
+    // Curve editing has no cursor of its own: the one shown when it was chosen stays.
+    property string curveEditCursor: "selection"
 
     signal toolCursorChanged(string state)
 
@@ -49,7 +51,19 @@ MouseArea {
         return d
     }
 
-    // The classification of a press: the modifier first, then the button.
+    // The classifications of a press: the modifier first, then the button. With Alt every held button counts,
+    // in the order left, middle, right.
+    function classifyAll(mouse) {
+        if (!(mouse.modifiers & Qt.AltModifier))
+            return [classify(mouse.button, mouse.modifiers)]
+        var kinds = []
+        var buttons = [Qt.LeftButton, Qt.MiddleButton, Qt.RightButton]
+        for (var i = 0; i < buttons.length; ++i) {
+            if ((mouse.buttons | mouse.button) & buttons[i])
+                kinds.push(classify(buttons[i], mouse.modifiers))
+        }
+        return kinds
+    }
     function classify(button, modifiers) {
         var names = { 1: "Left", 4: "Middle", 2: "Right" }
         if (modifiers & Qt.AltModifier)
@@ -64,7 +78,9 @@ MouseArea {
     function idleCursor() {
         var cursors = { 0: "selection", 1: "translateIK", 2: "rotateIK", 4: "rotateFK", 5: "sketch", 6: "planarSketch",
                         7: "translateFK" }
-        return sceneMode === 1 ? "selection" : (cursors[brush] || "selection")
+        if (sceneMode === 1)
+            return "selection"
+        return brush === 8 ? curveEditCursor : (cursors[brush] || "selection")
     }
 
     function enterDrag(state, cursor) {
@@ -77,7 +93,10 @@ MouseArea {
         currentScene.startNodesManipulation()
     }
 
+    // Only an idle state takes a press: a drag ends with its release, whatever other button joins it.
     function press(kind) {
+        if (dragState !== "")
+            return
         var x = currentPos.x, y = currentPos.y
         var curves = sceneMode === 1
         switch (kind) {
@@ -211,16 +230,22 @@ MouseArea {
             return
         if ((brush === 5 || brush === 6) && !visualizeSketch)
             currentScene.clearStroke()
+        if (newBrush === 8)
+            curveEditCursor = idleCursor()
         brush = newBrush
         toolCursorChanged(idleCursor())
     }
 
     onPressed: {
+        if (dragState !== "")
+            return
         pressTime = Date.now()
         currentPos = devicePoint(mouse)
         previousPos = currentPos
         startPos = currentPos
-        press(classify(mouse.button, mouse.modifiers))
+        var kinds = classifyAll(mouse)
+        for (var i = 0; i < kinds.length; ++i)
+            press(kinds[i])
     }
     onPositionChanged: {
         var position = devicePoint(mouse)
