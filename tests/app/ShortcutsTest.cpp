@@ -1,7 +1,8 @@
-// Keyboard shortcuts on the real window: each key reaches its command through the QML actions, as the
-// bridge's command log shows.
+// Keyboard shortcuts and menus on the real window: each key reaches its command through the QML actions, as the
+// bridge's command log shows; the experimental menu's items and the check marks that follow the scene.
 
 #include "support/AppHarness.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,6 +41,36 @@ protected:
         AppHarness::Qml(QStringLiteral("currentScene.setSceneMode(%1)").arg(mode));
         AppHarness::Spin(20);
         ASSERT_EQ(AppHarness::Qml(QStringLiteral("userInputListener.sceneMode")).toInt(), mode);
+    }
+
+    static QImage GrabAfterFrames(int frames)
+    {
+        EXPECT_TRUE(AppHarness::WaitForFrames(frames));
+        AppHarness::Spin(100);
+        return AppHarness::GrabInterface();
+    }
+
+    // The texts of a menu's entries in order, "|" for a separator.
+    static QStringList MenuTexts(const QString& menu)
+    {
+        return AppHarness::Qml(QStringLiteral("(function() { var m = %1; var texts = [];"
+                                              " for (var i = 0; i < m.count; ++i) {"
+                                              "   var item = m.itemAt(i); texts.push(item.text ? item.text : '|') }"
+                                              " return texts })()")
+                                   .arg(menu))
+            .toStringList();
+    }
+
+    static bool Checked(const char* action)
+    {
+        return AppHarness::Qml(QStringLiteral("actions.%1.checked").arg(QLatin1String(action))).toBool();
+    }
+
+    static void RunJson(const char* command, const char* parameters)
+    {
+        const QString json = QStringLiteral("{\"object\":\"scene\",\"command\":\"%1\",\"parameters\":%2}")
+                                 .arg(QLatin1String(command), QLatin1String(parameters));
+        AppHarness::Qml(QStringLiteral("quenvar.executeJsonCommand('%1')").arg(json));
     }
 
     QQuickWindow* m_Window = nullptr;
@@ -154,6 +185,104 @@ TEST_F(ShortcutsTest, CtrlTwoOpensTheFirstSampleCharacter)
     if (madeData) {
         QDir().rmdir(data);
     }
+}
+
+TEST_F(ShortcutsTest, TheExperimentalMenuEndsWithSketchAfterTheStateItemsAndTheIconsViewer)
+{
+    // An earlier case may have shown it already.
+    const bool shownBefore = AppHarness::Qml(QStringLiteral("actions.experimentalMenuVisible")).toBool();
+    if (!shownBefore)
+        AppHarness::Qml(QStringLiteral("actions.toggleXPModeAction.trigger()"));
+    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("actions.experimentalMenuVisible")).toBool());
+    const QStringList texts = MenuTexts(QStringLiteral("mainMenuBar.experimentalMenu"));
+    const int load = texts.indexOf(QStringLiteral("Load State"));
+    ASSERT_GE(load, 1) << texts.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(texts.at(load - 1), QStringLiteral("Save State"));
+    EXPECT_TRUE(texts.value(load + 1).startsWith(QStringLiteral("Sketch    [S]")))
+        << texts.value(load + 1).toStdString();
+    EXPECT_EQ(texts.value(load + 2), QStringLiteral("|"));
+    EXPECT_EQ(texts.mid(texts.size() - 2), (QStringList { QStringLiteral("|"), QStringLiteral("Icons Viewer") }));
+
+    // The experimental menu stands just before Help.
+    const int count = AppHarness::Qml(QStringLiteral("mainMenuBar.count")).toInt();
+    EXPECT_EQ(AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(%1).title").arg(count - 2)).toString(),
+        QStringLiteral("Experimental"));
+    AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(%1).open()").arg(count - 2));
+    AppHarness::Spin(300);
+    // Scrolled to its end, where the new items are.
+    AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(%1).contentItem.positionViewAtEnd()").arg(count - 2));
+    EXPECT_FALSE(AppHarness::SaveScreenshot(GrabAfterFrames(2), QStringLiteral("experimental-menu-open")).isEmpty());
+    AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(%1).close()").arg(count - 2));
+
+    // Its "Sketch" picks the sketch brush.
+    AppHarness::Qml(QStringLiteral("setBrush(0)"));
+    AppHarness::Qml(QStringLiteral("mainMenuBar.experimentalMenu.itemAt(%1).action.trigger()").arg(load + 1));
+    AppHarness::Spin(20);
+    EXPECT_EQ(AppHarness::Qml(QStringLiteral("readBrush()")).toInt(), 5);
+
+    // The icons viewer shows every glyph of the icon font's block in the icon font.
+    AppHarness::Qml(QStringLiteral("mainMenuBar.experimentalMenu.itemAt(%1).action.trigger()").arg(texts.size() - 1));
+    AppHarness::Spin(100);
+    QQuickWindow* viewer = AppHarness::FindWindow(QStringLiteral("iconsViewer"));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->title(), QStringLiteral("Icons Viewer"));
+    QObject* grid = viewer->findChild<QObject*>(QStringLiteral("iconsGrid"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->property("count").toInt(), 0xf37f - 0xf000 + 1);
+    EXPECT_EQ(viewer->property("fontFamily").toString(), AppHarness::Qml(QStringLiteral("iconFontFamily")).toString());
+    viewer->close();
+    if (!shownBefore)
+        AppHarness::Qml(QStringLiteral("actions.toggleXPModeAction.trigger()"));
+}
+
+// A display setting changed by a JSON command shows in the Display menu at once, a new scene brings the defaults
+// back, and an opened scene shows its own settings; the sketch items follow their settings the same way.
+TEST_F(ShortcutsTest, DisplayAndSketchMarksFollowTheScene)
+{
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    AppHarness::Spin(20);
+    const struct {
+        const char* action;
+        bool byDefault;
+    } defaults[] = { { "setGridVisibilityAction", true }, { "setWireframeVisibilityAction", false },
+        { "setShadowsVisibilityAction", true }, { "setJointsVisibilityAction", true },
+        { "setMeshesVisibilityAction", true }, { "windowAction", true }, { "renormalizeAction", true },
+        { "visualizeSketchAction", false } };
+    for (const auto& row : defaults)
+        EXPECT_EQ(Checked(row.action), row.byDefault) << row.action;
+
+    RunJson("setGridVisibility", "{\"visible\":\"false\"}");
+    RunJson("setWireframeVisibility", "{\"visible\":\"true\"}");
+    RunJson("toggleWindow", "{\"checked\":\"false\"}");
+    AppHarness::Spin(20);
+    EXPECT_FALSE(Checked("setGridVisibilityAction"));
+    EXPECT_TRUE(Checked("setWireframeVisibilityAction"));
+    EXPECT_FALSE(Checked("windowAction"));
+
+    const QString file = QString::fromStdString(MakeTempDir("menu-marks")) + QStringLiteral("/marks.qnvr");
+    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.save('file://%1')").arg(file)).toBool());
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    AppHarness::Spin(20);
+    EXPECT_TRUE(Checked("setGridVisibilityAction"));
+    EXPECT_FALSE(Checked("setWireframeVisibilityAction"));
+    EXPECT_TRUE(Checked("windowAction"));
+
+    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.openFile('file://%1')").arg(file)).toBool());
+    AppHarness::Spin(20);
+    EXPECT_FALSE(Checked("setGridVisibilityAction")) << "the opened scene's grid is off";
+    EXPECT_TRUE(Checked("setWireframeVisibilityAction"));
+    EXPECT_FALSE(Checked("windowAction"));
+
+    AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(5).open()"));
+    AppHarness::Spin(300);
+    EXPECT_EQ(AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(5).title")).toString(), QStringLiteral("Display"));
+    EXPECT_FALSE(
+        AppHarness::SaveScreenshot(GrabAfterFrames(2), QStringLiteral("display-menu-marks-after-open")).isEmpty());
+    AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(5).close()"));
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    AppHarness::Spin(20);
+    QFile::remove(file);
 }
 
 } // namespace

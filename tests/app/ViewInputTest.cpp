@@ -1,9 +1,13 @@
-// Mouse input over the 3D view on the real window: what is a click and what is a drag, and which command each
-// press-move-release reaches.
+// Mouse input over the 3D view on the real window: what is a click and what is a drag, which command each
+// press-move-release reaches, and the renderer's 3D cursor that follows the mouse over the view.
 
 #include "support/AppHarness.h"
 
+#include "command/CommandImpl.h"
+#include "renderer/OVRARenderer.h"
+
 #include <QElapsedTimer>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -11,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <utility>
 
 namespace velk::test {
@@ -66,6 +71,13 @@ protected:
         }
         AppHarness::Spin(10);
         return AppHarness::CommandsSince(mark);
+    }
+
+    static QImage GrabAfterFrames(int frames)
+    {
+        EXPECT_TRUE(AppHarness::WaitForFrames(frames));
+        AppHarness::Spin(100);
+        return AppHarness::GrabInterface();
     }
 
     QQuickWindow* m_Window = nullptr;
@@ -222,6 +234,68 @@ TEST_F(ViewInputTest, SyntheticInputOverTheViewPrintsNoEventError)
         AppHarness::Qml(QStringLiteral("quenvar.") + QLatin1String(call));
     const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed.find("event error"), std::string::npos) << printed;
+}
+
+// Pixels of a square around the centre that differ between two pictures by more than 24 in a channel, outside
+// the rectangle left out (where the interface's own tool cursor is drawn).
+int CountChangedAround(const QImage& a, const QImage& b, QPoint centre, int half, const QRect& leftOut)
+{
+    int count = 0;
+    for (int y = centre.y() - half; y <= centre.y() + half; ++y)
+        for (int x = centre.x() - half; x <= centre.x() + half; ++x) {
+            if (leftOut.contains(x, y) || !a.valid(x, y) || !b.valid(x, y))
+                continue;
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            if (std::abs(p.red() - q.red()) > 24 || std::abs(p.green() - q.green()) > 24
+                || std::abs(p.blue() - q.blue()) > 24)
+                ++count;
+        }
+    return count;
+}
+
+// The renderer's ring follows the mouse over the view; the menu item switches it off and on, and leaving the view
+// hides it.
+TEST_F(ViewInputTest, TheShapedCursorIsDrawnOverTheViewThenHidden)
+{
+    auto* renderer = dynamic_cast<renderer::OVRARenderer*>(command::CommandImpl::GetRenderer());
+    ASSERT_NE(renderer, nullptr);
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    QQuickItem* listener = AppHarness::FindItem(QStringLiteral("userInputListener"));
+    QQuickItem* toolCursor = AppHarness::FindItem(QStringLiteral("toolCursor"));
+    ASSERT_NE(listener, nullptr);
+    ASSERT_NE(toolCursor, nullptr);
+    const QPoint at = listener->mapToScene(QPointF(listener->width() / 3, listener->height() / 3)).toPoint();
+    QTest::mouseMove(m_Window, at);
+    AppHarness::Spin(50);
+    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("toolCursorVisible")).toBool()) << "the mouse entered the view";
+    const QRect glyph = toolCursor->mapRectToScene(toolCursor->boundingRect()).toAlignedRect().adjusted(-2, -2, 2, 2);
+    // The ring's radius is about the sketch brush threshold: 40 pixels, for a ring well clear of that glyph.
+    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.setBrushThreshold(40)")).toBool());
+    const int half = 48;
+
+    const QImage shown = GrabAfterFrames(3);
+    EXPECT_TRUE(renderer->IsShapedCursorVisible());
+    EXPECT_FALSE(AppHarness::SaveScreenshot(shown, QStringLiteral("cursor-shown")).isEmpty());
+
+    AppHarness::Qml(QStringLiteral("actions.shapedCursorAction.trigger()"));
+    const QImage switchedOff = GrabAfterFrames(3);
+    EXPECT_FALSE(renderer->IsShapedCursorVisible());
+    EXPECT_GT(CountChangedAround(shown, switchedOff, at, half, glyph), 300) << "the menu item takes the ring away";
+
+    AppHarness::Qml(QStringLiteral("actions.shapedCursorAction.trigger()"));
+    const QImage switchedOn = GrabAfterFrames(3);
+    EXPECT_LT(CountChangedAround(shown, switchedOn, at, half, glyph), 30) << "and brings it back";
+
+    // Out of the view, over the animation panel below it.
+    const QPoint below = listener->mapToScene(QPointF(listener->width() / 3, listener->height() + 40)).toPoint();
+    QTest::mouseMove(m_Window, below);
+    AppHarness::Spin(50);
+    ASSERT_FALSE(AppHarness::Qml(QStringLiteral("toolCursorVisible")).toBool()) << "the mouse left the view";
+    const QImage hidden = GrabAfterFrames(3);
+    EXPECT_FALSE(renderer->IsShapedCursorVisible());
+    EXPECT_FALSE(AppHarness::SaveScreenshot(hidden, QStringLiteral("cursor-hidden")).isEmpty());
+    EXPECT_GT(CountChangedAround(shown, hidden, at, half, glyph), 300) << "leaving the view hides the ring";
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
 }
 
 } // namespace
