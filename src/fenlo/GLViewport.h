@@ -2,6 +2,7 @@
 
 #include <QQuickItem>
 
+#include <atomic>
 #include <memory>
 
 class QQuickWindow;
@@ -44,12 +45,22 @@ public slots:
     void ScheduleUpdate();
     void EndGLViewportTimer();
 
+protected:
+    void geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
 private:
+    // The next synchronisation sizes the view to the item. The window's own size signals can come before the
+    // item has its new size (a window resized while hidden), and an open that lets the event loop run puts back
+    // the view size it found when it started: the synchronisation, which sees the item as laid out and runs
+    // while the GUI thread waits, catches both.
+    void RequestResize();
+
     // Stores the window's ratio; QML hears of a change on the GUI thread, whichever thread found it.
     void StorePixelRatio(double ratio);
 
     double m_PixelRatio = 1.0;
     bool m_Hooked = false;
+    std::atomic<bool> m_ResizeWanted { false };
     // Made on the GUI thread; the clean-up runs on the render thread, so the timer is handed back to the GUI
     // thread to be deleted there.
     QTimer* m_RefreshTimer = nullptr;
