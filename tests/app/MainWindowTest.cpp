@@ -248,6 +248,12 @@ TEST_F(MainWindowTest, ScreenshotsOfTheSampleCharacterLitInWireframeAndPlaying)
     const QImage lit = GrabAfterFrames(3);
     EXPECT_FALSE(AppHarness::SaveScreenshot(lit, QStringLiteral("character-lit-shadowed")).isEmpty());
     EXPECT_GT(CountDifferent(empty, lit), 2000) << "the character and its shadow";
+    // The sample's own light casts: with shadows off, the dark patch on the ground goes. (The ground is off in
+    // a scene by default, and the grid's lines and the skinned character itself take no shadow.)
+    AppHarness::Qml(QStringLiteral("currentScene.setShadowsVisibility(false)"));
+    const QImage unshadowed = GrabAfterFrames(3);
+    AppHarness::Qml(QStringLiteral("currentScene.setShadowsVisibility(true)"));
+    EXPECT_GT(CountDifferent(unshadowed, lit), 1000) << "the shadow on the ground";
 
     // The wireframe overlay draws every triangle's edges in the wireframe colour (240, 102, 33).
     const QColor wire(240, 102, 33);

@@ -823,6 +823,10 @@ TEST_F(PanelsTest, SaveAndOpenSavesFirstToANewNameOrToTheWorkingFile)
         ASSERT_NE(label, nullptr);
         EXPECT_TRUE(label->inherits("QQuickText")) << label->metaObject()->className();
         EXPECT_EQ(label->property("text").toString(), QStringLiteral("Save & Open"));
+        if (!withWorkingFile) {
+            ASSERT_TRUE(AppHarness::WaitForFrames(2));
+            AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("panels-save-before-opening"));
+        }
         EXPECT_EQ(
             FindIn(content, QStringLiteral("discardButton"))->property("text").toString(), QStringLiteral("Open"));
         QMetaObject::invokeMethod(save, "clicked");

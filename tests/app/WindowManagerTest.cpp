@@ -48,8 +48,8 @@ std::vector<xcb_window_t> StackingOrder()
     if (xcb_connection_has_error(connection) == 0) {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
         const char name[] = "_NET_CLIENT_LIST_STACKING";
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 1, sizeof(name) - 1, name), nullptr);
+        xcb_intern_atom_reply_t* atom
+            = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof(name) - 1, name), nullptr);
         if (atom != nullptr) {
             xcb_get_property_reply_t* reply = xcb_get_property_reply(connection,
                 xcb_get_property(connection, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1024), nullptr);
@@ -124,8 +124,8 @@ TEST_F(UnderAWindowManagerTest, AnOpenAtStartLeavesTheViewAtTheSizeOfTheMaximise
     ASSERT_NE(view, nullptr);
     const double ratio = view->property("pixelRatio").toDouble();
     const auto cameraSize = [] {
-        return QSize(AppHarness::Qml(QStringLiteral("currentScene.getDefaultCamera().getAttributeInfos('Width').value"))
-                         .toInt(),
+        return QSize(
+            AppHarness::Qml(QStringLiteral("currentScene.getDefaultCamera().getAttributeInfos('Width').value")).toInt(),
             AppHarness::Qml(QStringLiteral("currentScene.getDefaultCamera().getAttributeInfos('Height').value"))
                 .toInt());
     };
@@ -160,8 +160,8 @@ TEST_F(UnderAWindowManagerTest, ToolWindowsStayAboveTheMainWindowBelowItsMenus)
     AppHarness::Qml(QStringLiteral("for (var i = 0; i < 3; ++i) toolWindowLoaders[i].item.expanded = true"));
     ASSERT_TRUE(AppHarness::WaitForFrames(3));
     AppHarness::Spin(200);
-    EXPECT_FALSE(AppHarness::SaveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
-        QStringLiteral("tool-windows-under-window-manager"))
+    EXPECT_FALSE(AppHarness::SaveScreenshot(
+        QGuiApplication::primaryScreen()->grabWindow(0).toImage(), QStringLiteral("tool-windows-under-window-manager"))
                      .isEmpty());
 
     // Moved away and behind the main window, a tool window comes back to its place and to the front with Reset

@@ -588,8 +588,10 @@ Rectangle {
         height: 30
         spacing: 4
 
+        // Narrow: the default padding would leave "Key" no room and show it as "...".
         component PanelButton: IconButton {
             implicitWidth: 28; implicitHeight: 28
+            leftPadding: 2; rightPadding: 2
             font.pixelSize: 12
         }
         component FrameField: TextField {
