@@ -65,6 +65,34 @@ std::vector<xcb_window_t> StackingOrder()
     return order;
 }
 
+// Asks the window manager to activate the window as a pager or a click would (a request from the program itself
+// may be refused): the window manager raises it.
+void ActivateAsTheUserWould(const QWindow* window)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection) == 0) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const char name[] = "_NET_ACTIVE_WINDOW";
+        xcb_intern_atom_reply_t* atom
+            = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof(name) - 1, name), nullptr);
+        if (atom != nullptr) {
+            xcb_client_message_event_t event {};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = static_cast<xcb_window_t>(window->winId());
+            event.type = atom->atom;
+            event.data.data32[0] = 2; // the request comes from a pager, which stands for the user
+            event.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(connection, 0, screen->root,
+                XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                reinterpret_cast<const char*>(&event));
+            xcb_flush(connection);
+            std::free(atom);
+        }
+    }
+    xcb_disconnect(connection);
+}
+
 // Where the window stands in the stack, counted from the bottom; -1 when the window manager does not list it.
 int StackIndex(const std::vector<xcb_window_t>& order, const QWindow* window)
 {
@@ -151,11 +179,11 @@ TEST_F(UnderAWindowManagerTest, ToolWindowsStayAboveTheMainWindowBelowItsMenus)
         EXPECT_GE(tool->y(), menus.bottom()) << name << " leaves the menus uncovered";
     }
 
-    // A click in the view raises the main window; its tool windows stay above it.
-    main->raise();
-    main->requestActivate();
+    // Activated as by a click in the view, the main window comes to the front; its tool windows stay above it.
+    ActivateAsTheUserWould(main);
     EXPECT_TRUE(WaitForDesktop([main] { return main->isActive(); }));
-    EXPECT_TRUE(WaitForDesktop(ToolWindowsAboveTheMainWindow));
+    AppHarness::Spin(200);
+    EXPECT_TRUE(ToolWindowsAboveTheMainWindow());
 
     AppHarness::Qml(QStringLiteral("for (var i = 0; i < 3; ++i) toolWindowLoaders[i].item.expanded = true"));
     ASSERT_TRUE(AppHarness::WaitForFrames(3));
@@ -169,8 +197,9 @@ TEST_F(UnderAWindowManagerTest, ToolWindowsStayAboveTheMainWindowBelowItsMenus)
     QQuickWindow* brushes = AppHarness::FindWindow(QStringLiteral("brushesWindow"));
     const QPoint home = brushes->position();
     brushes->setPosition(home + QPoint(500, 400));
-    brushes->lower();
     EXPECT_TRUE(WaitForDesktop([brushes, home] { return brushes->position() == home + QPoint(500, 400); }));
+    ActivateAsTheUserWould(main);
+    AppHarness::Spin(200);
     AppHarness::Qml(QStringLiteral("resetWorkspace()"));
     EXPECT_TRUE(WaitForDesktop([brushes, home] { return brushes->position() == home; }))
         << brushes->x() << "," << brushes->y() << " instead of " << home.x() << "," << home.y();
