@@ -31,9 +31,13 @@ namespace velk::command {
 
 namespace {
 
+// A fresh account often has no documents folder yet; a dialog asked to start in a missing folder starts in the
+// program's own folder instead, so the home folder stands in for it.
 QString DocumentsFolderUrl()
 {
-    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).toString();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    return QUrl::fromLocalFile(folder).toString();
 }
 
 // The dialogs' last-used folders; the GUI thread reads and writes them, the lock keeps a stray caller safe.

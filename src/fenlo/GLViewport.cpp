@@ -54,6 +54,7 @@ void GLViewport::HandleWindowChanged(QQuickWindow* win)
     jsengine::GlobalSignals* bus = jsengine::GlobalSignals::GetInstance();
     connect(bus, &jsengine::GlobalSignals::glViewportChanged, this, &GLViewport::ScheduleUpdate, Qt::QueuedConnection);
     connect(bus, &jsengine::GlobalSignals::sceneViewResized, this, &GLViewport::ScheduleUpdate, Qt::DirectConnection);
+    connect(bus, &jsengine::GlobalSignals::sceneFileOpened, this, &GLViewport::RequestResize);
     connect(win, &QWindow::widthChanged, this, qOverload<>(&GLViewport::Resize), Qt::DirectConnection);
     connect(win, &QWindow::heightChanged, this, qOverload<>(&GLViewport::Resize), Qt::DirectConnection);
     connect(win, &QWindow::screenChanged, this, qOverload<>(&GLViewport::Resize), Qt::DirectConnection);
@@ -83,6 +84,9 @@ void GLViewport::GLSynchronization()
         }
         command::Sketch::Initialize();
     }
+    if (m_ResizeWanted.exchange(false)) {
+        Resize();
+    }
     command::Command::RenderGL(2);
 }
 
@@ -111,6 +115,22 @@ void GLViewport::Resize(int width, int height)
     common::PrintMessage(3, "Resize to %d - %d, animPanelHeight %d\n", width, height, panelHeight);
     command::Command::ResizeView(
         0, panelHeight, static_cast<int>(width * m_PixelRatio), static_cast<int>(height * m_PixelRatio));
+}
+
+void GLViewport::geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickItem::geometryChanged(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        RequestResize();
+    }
+}
+
+void GLViewport::RequestResize()
+{
+    m_ResizeWanted.store(true);
+    if (QQuickWindow* win = window()) {
+        win->update();
+    }
 }
 
 void GLViewport::StorePixelRatio(double ratio)

@@ -2,6 +2,7 @@
 
 #include <QQuickItem>
 
+#include <atomic>
 #include <memory>
 
 class QQuickWindow;
@@ -48,7 +49,16 @@ public slots:
     void ScheduleUpdate();
     void EndGLViewportTimer();
 
+protected:
+    void geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
 private:
+    // The next synchronisation sizes the view to the item. The window's own size signals can come before the
+    // item has its new size (a window resized while hidden), and an open that lets the event loop run puts back
+    // the view size it found when it started: the synchronisation, which sees the item as laid out and runs
+    // while the GUI thread waits, catches both.
+    void RequestResize();
+
     // Stores the window's ratio; QML hears of a change on the GUI thread, whichever thread found it.
     void StorePixelRatio(double ratio);
     void MakeRefreshTimer();
@@ -58,6 +68,7 @@ private:
     bool m_Hooked = false;
     // Joined to the bus once, whatever clean-ups come between.
     bool m_RefreshJoined = false;
+    std::atomic<bool> m_ResizeWanted { false };
     // Made, read and released on the GUI thread only.
     QTimer* m_RefreshTimer = nullptr;
     std::unique_ptr<common::ElapsedTimer> m_RefreshCounter;

@@ -68,6 +68,11 @@ protected:
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+        // A later start than the first, whose large window would cost every run's drawing several times over.
+        const QString settings = home + QStringLiteral("/config/Velk Studio/Quenvar.conf");
+        if (!QFileInfo::exists(settings) && QDir().mkpath(QFileInfo(settings).path())) {
+            WriteFile(settings, "[General]\nnbLaunches=2\n");
+        }
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(workingFolder.isEmpty() ? m_Folder + QStringLiteral("/work") : workingFolder);
         process.start(m_Program, arguments);

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace velk::test {
@@ -75,6 +77,9 @@ TEST_F(MainWindowTest, OpensWithViewPanelAndToolWindowsOnTheRealRenderer)
         ASSERT_NE(tool, nullptr) << row.name;
         EXPECT_EQ(tool->isVisible(), row.shown) << row.name;
         EXPECT_EQ(tool->width(), 40) << row.name << " starts collapsed";
+        // What keeps it above the main window under a window manager (UnderAWindowManagerTest shows it there).
+        EXPECT_EQ(tool->transientParent(), window) << row.name;
+        EXPECT_TRUE(tool->flags().testFlag(Qt::Tool)) << row.name;
     }
 
     EXPECT_NE(dynamic_cast<renderer::OVRARenderer*>(command::CommandImpl::GetRenderer()), nullptr)
@@ -264,6 +269,12 @@ TEST_F(MainWindowTest, ScreenshotsOfTheSampleCharacterLitInWireframeAndPlaying)
     const QImage lit = GrabAfterFrames(3);
     EXPECT_FALSE(AppHarness::SaveScreenshot(lit, QStringLiteral("character-lit-shadowed")).isEmpty());
     EXPECT_GT(CountDifferent(empty, lit), 2000) << "the character and its shadow";
+    // The sample's own light casts: with shadows off, the dark patch on the ground goes. (The ground is off in
+    // a scene by default, and the grid's lines and the skinned character itself take no shadow.)
+    AppHarness::Qml(QStringLiteral("currentScene.setShadowsVisibility(false)"));
+    const QImage unshadowed = GrabAfterFrames(3);
+    AppHarness::Qml(QStringLiteral("currentScene.setShadowsVisibility(true)"));
+    EXPECT_GT(CountDifferent(unshadowed, lit), 1000) << "the shadow on the ground";
 
     // The wireframe overlay draws every triangle's edges in the wireframe colour (240, 102, 33).
     const QColor wire(240, 102, 33);
@@ -422,6 +433,83 @@ TEST_F(MainWindowTest, APlayblastFromTheMenuEncodesThePlaybackRangeAndOpensTheVi
     QFile::remove(video);
     AppHarness::Qml(QStringLiteral("createNewScene()"));
     AppHarness::Spin(50);
+}
+
+// Lets events run until the condition holds (a window's new geometry comes back through the X server); false
+// when it still does not after the time-out.
+bool SpinUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    for (int waited = 0; waited < timeoutMs && !condition(); waited += 10) {
+        AppHarness::Spin(10);
+    }
+    return condition();
+}
+
+// The view's size as the scene's camera holds it, which the renderer draws at.
+QSize CameraViewSize()
+{
+    return QSize(
+        AppHarness::Qml(QStringLiteral("currentScene.getDefaultCamera().getAttributeInfos('Width').value")).toInt(),
+        AppHarness::Qml(QStringLiteral("currentScene.getDefaultCamera().getAttributeInfos('Height').value")).toInt());
+}
+
+QSize ViewPixelSize()
+{
+    QQuickItem* view = AppHarness::FindItem(QStringLiteral("glViewport"));
+    const double ratio = view->property("pixelRatio").toDouble();
+    return QSize(static_cast<int>(view->width() * ratio), static_cast<int>(view->height() * ratio));
+}
+
+// A window resized while a file opens (a window manager maximising the window of a program started with a file
+// to open): the open puts back the view size it found when it began, and the view must still end at the
+// window's size.
+TEST_F(MainWindowTest, TheViewTakesTheWindowsSizeWhenTheWindowResizesDuringAnOpen)
+{
+    QQuickWindow* window = AppHarness::MainWindow();
+    const QSize before = window->size();
+    ASSERT_TRUE(AppHarness::WaitForFrames(1));
+    ASSERT_EQ(CameraViewSize(), ViewPixelSize());
+    AppHarness::Qml(QStringLiteral("(function () {"
+                                   "  var grow = function () {"
+                                   "    globalSignals.progressChanged.disconnect(grow);"
+                                   "    mainWindow.width += 240; mainWindow.height += 120 };"
+                                   "  globalSignals.progressChanged.connect(grow) })()"));
+    const QString sample = QStringLiteral(VELK_SAMPLE_SCENE_DIR "/003_Qnvro.qnvr");
+    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.openFile('file://%1')").arg(sample)).toBool());
+    ASSERT_TRUE(SpinUntil([window, before] { return window->size() == before + QSize(240, 120); }));
+    ASSERT_TRUE(AppHarness::WaitForFrames(3));
+    EXPECT_EQ(CameraViewSize(), ViewPixelSize()) << "the view drawn in a corner of the window";
+    EXPECT_FALSE(
+        AppHarness::SaveScreenshot(window->grabWindow(), QStringLiteral("view-after-resize-during-open")).isEmpty());
+
+    window->resize(before);
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    EXPECT_TRUE(SpinUntil([window, before] { return window->size() == before; }));
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    EXPECT_EQ(CameraViewSize(), ViewPixelSize());
+}
+
+// The first start has nothing stored: the window shows the whole layout in the middle of the screen rather
+// than the minimum size in a corner; a later start takes what was stored.
+TEST_F(MainWindowTest, TheFirstStartOpensALargeWindowInTheMiddleOfTheScreen)
+{
+    QQuickWindow* window = AppHarness::MainWindow();
+    const QRect before = window->geometry();
+    const QSize screen = window->screen()->size();
+    AppHarness::Qml(QStringLiteral("applyGeometry({ nbLaunches: 1, x: 0, y: 0, width: 640, height: 480 })"));
+    EXPECT_TRUE(SpinUntil([window, before] { return window->geometry() != before; }));
+    EXPECT_GE(window->width(), screen.width() * 8 / 10);
+    EXPECT_GE(window->height(), screen.height() * 8 / 10);
+    EXPECT_NEAR(window->x() + window->width() / 2, screen.width() / 2, 2);
+    EXPECT_NEAR(window->y() + window->height() / 2, screen.height() / 2, 2);
+
+    AppHarness::Qml(QStringLiteral("applyGeometry({ nbLaunches: 2, x: %1, y: %2, width: %3, height: %4 })")
+                        .arg(before.x())
+                        .arg(before.y())
+                        .arg(before.width())
+                        .arg(before.height()));
+    EXPECT_TRUE(SpinUntil([window, before] { return window->geometry() == before; }));
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
 }
 
 TEST_F(MainWindowTest, AToolWindowComesBackWhereTheUserLeftIt)

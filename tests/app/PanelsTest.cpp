@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QMimeData>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -344,6 +346,13 @@ TEST_F(PanelsTest, ScriptingWindowRunsJsonAndShowsTheCommandInBothLanguages)
         SceneDouble(QStringLiteral("currentScene.getDefaultDisplaySettings().getAttributeInfos('GizmosSize').value")),
         2);
 
+    // The script's own result shows in the JavaScript output, not only in the log.
+    window->setProperty("jsScript", QStringLiteral("6 * 7"));
+    QMetaObject::invokeMethod(executeJs, "clicked");
+    AppHarness::Spin(20);
+    EXPECT_TRUE(window->property("jsOutput").toString().endsWith(QStringLiteral("// Script Result: 42\n")))
+        << window->property("jsOutput").toString().toStdString();
+
     ASSERT_TRUE(AppHarness::WaitForFrames(2));
     AppHarness::SaveScreenshot(window->grabWindow(), QStringLiteral("panels-scripting-window"));
 
@@ -627,10 +636,19 @@ TEST_F(PanelsTest, StartUpPanelsFollowTheSettingsAndTheUpdatePanelShowsTheSize)
                             .arg(row.launches));
         AppHarness::Spin(20);
         EXPECT_EQ(AppHarness::Qml(QStringLiteral("startupPanels.join(' ')")).toString(), QLatin1String(row.shown));
-        for (const char* panel : { "gettingStartedPanel", "usageDataPanel", "ratingPanel" }) {
-            EXPECT_EQ(AppHarness::Find(QLatin1String(panel))->property("visible").toBool(),
-                QString::fromLatin1(row.shown).contains(QString::fromLatin1(panel).remove(QStringLiteral("Panel"))))
-                << panel << " " << row.shown;
+        // One at a time, each once the one before it has closed.
+        const QStringList shown = QString::fromLatin1(row.shown).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (int turn = 0; turn <= shown.size(); ++turn) {
+            for (const char* panel : { "gettingStartedPanel", "usageDataPanel", "ratingPanel" }) {
+                const QString kind = QString::fromLatin1(panel).remove(QStringLiteral("Panel"));
+                EXPECT_EQ(AppHarness::Find(QLatin1String(panel))->property("visible").toBool(),
+                    turn < shown.size() && shown[turn] == kind)
+                    << panel << " at turn " << turn << " of " << row.shown;
+            }
+            if (turn < shown.size()) {
+                QMetaObject::invokeMethod(AppHarness::Find(shown[turn] + QStringLiteral("Panel")), "close");
+                AppHarness::Spin(20);
+            }
         }
         AppHarness::Qml(QStringLiteral("informationPanels.closeAll()"));
     }
@@ -892,6 +910,15 @@ TEST_F(PanelsTest, SaveAndOpenSavesFirstToANewNameOrToTheWorkingFile)
         QQuickItem* save = FindIn(content, QStringLiteral("saveButton"));
         ASSERT_NE(save, nullptr);
         EXPECT_EQ(save->property("text").toString(), QStringLiteral("Save & Open"));
+        // Drawn as plain text: a button's own label would take the "&" for a mnemonic mark and hide it.
+        QQuickItem* label = save->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->inherits("QQuickText")) << label->metaObject()->className();
+        EXPECT_EQ(label->property("text").toString(), QStringLiteral("Save & Open"));
+        if (!withWorkingFile) {
+            ASSERT_TRUE(AppHarness::WaitForFrames(2));
+            AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("panels-save-before-opening"));
+        }
         EXPECT_EQ(
             FindIn(content, QStringLiteral("discardButton"))->property("text").toString(), QStringLiteral("Open"));
         QMetaObject::invokeMethod(save, "clicked");
@@ -914,6 +941,99 @@ TEST_F(PanelsTest, SaveAndOpenSavesFirstToANewNameOrToTheWorkingFile)
         EXPECT_EQ(ShownDialog(), QStringLiteral("open")) << "the open dialog follows the save";
         CloseDialog();
     }
+}
+
+// Each file dialog is made afresh, so that none proposes the last choice of another (an imported FBX file's path
+// as a scene's name); it starts in the folder remembered for its kind, the save dialog beside the working file.
+TEST_F(PanelsTest, FileDialogsStartAfreshInTheFolderOfTheirKind)
+{
+    const QString imported = QUrl::fromLocalFile(sFolder.filePath(QStringLiteral("rigs/tail.fbx"))).toString();
+    QDir(sFolder.path()).mkpath(QStringLiteral("rigs"));
+    AppHarness::Qml(QStringLiteral("quenvar.lastImportedFolder = '%1'").arg(imported));
+    AppHarness::Qml(QStringLiteral("showDialog('importPanelFile')"));
+    AppHarness::Spin(30);
+    ASSERT_EQ(ShownDialog(), QStringLiteral("importPanelFile"));
+    QObject* importDialog = FileDialogs()->property("dialog").value<QObject*>();
+    EXPECT_EQ(importDialog->property("folder").toUrl().toLocalFile(), sFolder.filePath(QStringLiteral("rigs")));
+    CloseDialog();
+
+    const QString scene = sFolder.filePath(QStringLiteral("scenes/walk.qnvr"));
+    QDir(sFolder.path()).mkpath(QStringLiteral("scenes"));
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    ASSERT_TRUE(
+        AppHarness::Qml(QStringLiteral("currentScene.save('%1')").arg(QUrl::fromLocalFile(scene).toString())).toBool());
+    AppHarness::Qml(QStringLiteral("quenvar.lastOpenedSavedFolder = '%1'")
+                        .arg(QUrl::fromLocalFile(sFolder.filePath(QStringLiteral("x.qnvr"))).toString()));
+    for (const bool withWorkingFile : { true, false }) {
+        SCOPED_TRACE(withWorkingFile ? "with a working file" : "in a new scene");
+        if (!withWorkingFile)
+            AppHarness::Qml(QStringLiteral("createNewScene()"));
+        AppHarness::Qml(QStringLiteral("showDialog('saveAs')"));
+        AppHarness::Spin(30);
+        ASSERT_EQ(ShownDialog(), QStringLiteral("saveAs"));
+        QObject* dialog = FileDialogs()->property("dialog").value<QObject*>();
+        EXPECT_NE(dialog, importDialog);
+        EXPECT_TRUE(dialog->property("fileUrl").toUrl().isEmpty());
+        EXPECT_FALSE(dialog->property("selectExisting").toBool());
+        EXPECT_EQ(dialog->property("defaultSuffix").toString(), QStringLiteral("qnvr"));
+        EXPECT_EQ(QDir(dialog->property("folder").toUrl().toLocalFile()).canonicalPath(),
+            QDir(withWorkingFile ? QFileInfo(scene).path() : sFolder.path()).canonicalPath());
+        CloseDialog();
+    }
+}
+
+// The properties window's labels are never cut: the label column is as wide as the longest label.
+TEST_F(PanelsTest, PropertiesLabelsAreShownWhole)
+{
+    AppHarness::Qml(QStringLiteral("toolWindowLoaders[1].item.expanded = true"));
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    QQuickWindow* window = AppHarness::FindWindow(QStringLiteral("propertiesWindow"));
+    ASSERT_NE(window, nullptr);
+    int checked = 0;
+    std::function<void(QQuickItem*)> check = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        if (item->objectName() == QLatin1String("rowLabel")) {
+            ++checked;
+            EXPECT_GE(item->width(), item->implicitWidth()) << item->property("text").toString().toStdString();
+        }
+        for (QQuickItem* child : item->childItems())
+            check(child);
+    };
+    check(window->contentItem());
+    EXPECT_GT(checked, 20);
+    AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("panels-properties-labels"));
+    AppHarness::Qml(QStringLiteral("toolWindowLoaders[1].item.expanded = false"));
+    AppHarness::Spin(20);
+}
+
+// Each timeline number field shows its name; play and the step to the next frame look different.
+TEST_F(PanelsTest, TimelineFieldsAreNamedAndTheTransportButtonsDiffer)
+{
+    const char* const fields[][2] = { { "startField", "Start" }, { "playbackStartField", "Playback start" },
+        { "currentFrameField", "Current frame" }, { "playbackEndField", "Playback end" }, { "endField", "End" },
+        { "snapField", "Snap" }, { "fpsField", "Fps" }, { "playbackSpeedField", "Playback speed" } };
+    for (const auto& field : fields) {
+        QQuickItem* item = AppHarness::FindItem(QLatin1String(field[0]));
+        ASSERT_NE(item, nullptr) << field[0];
+        QQuickItem* label = FindIn(item, QStringLiteral("fieldLabel"));
+        ASSERT_NE(label, nullptr) << field[0];
+        EXPECT_TRUE(label->isVisible()) << field[0];
+        EXPECT_EQ(label->property("text").toString(), QLatin1String(field[1]));
+        EXPECT_LE(label->x() + label->width(), item->property("leftPadding").toDouble()) << "before the value";
+    }
+    QStringList glyphs;
+    for (const char* button :
+        { "playbackStartButton", "previousFrameButton", "playPauseButton", "nextFrameButton", "playbackEndButton" }) {
+        QQuickItem* item = AppHarness::FindItem(QLatin1String(button));
+        ASSERT_NE(item, nullptr) << button;
+        glyphs.append(item->property("text").toString());
+        EXPECT_EQ(item->property("font").value<QFont>().family(),
+            AppHarness::Qml(QStringLiteral("mainWindow.iconFontFamily")).toString())
+            << button;
+    }
+    glyphs.removeDuplicates();
+    EXPECT_EQ(glyphs.size(), 5) << glyphs.join(' ').toStdString();
 }
 
 // The import panel: the file chosen through its dialog with the file's summary, the scale field that keeps the

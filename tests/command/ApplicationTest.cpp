@@ -1,6 +1,7 @@
 #include "command/CheckedMutex.h"
 #include "command/Command.h"
 #include "command/CommandImpl.h"
+#include "command/CommandState.h"
 #include "command/SceneImpl.h"
 #include "command/logger/Logger.h"
 #include "jsengine/bus/GlobalSignals.h"
@@ -52,6 +53,34 @@ TEST_F(ApplicationTest, LastFoldersAreStoredAsLocalFileUrlsOfTheContainingFolder
         EXPECT_EQ(QUrl(c.get()).toLocalFile(), "/tmp/my scenes");
         c.set(initial);
     }
+}
+
+// A dialog told to start in a folder that does not exist starts in the program's own folder: without a
+// documents folder (a fresh account), the folders start at home.
+TEST_F(ApplicationTest, LastFoldersStartInTheDocumentsFolderOrAtHome)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(documents.startsWith(QDir::homePath() + QLatin1Char('/'))) << "the test process's own home";
+    QDir(documents).removeRecursively();
+    const auto folderOf = [](QString (*get)()) { return QUrl(get()).toLocalFile(); };
+    const std::vector<QString (*)()> getters { &CommandImpl::GetLastOpenedSavedFolder,
+        &CommandImpl::GetLastImportedFolder, &CommandImpl::GetLastExportedFolder };
+    const auto startAgain = [] {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        CommandState::Reset(CommandState::Scope::Process);
+    };
+    startAgain();
+    for (QString (*get)() : getters) {
+        EXPECT_EQ(folderOf(get), QDir::homePath());
+    }
+    ASSERT_TRUE(QDir().mkpath(documents));
+    startAgain();
+    for (QString (*get)() : getters) {
+        EXPECT_EQ(folderOf(get), documents);
+        EXPECT_TRUE(get().startsWith(QLatin1String("file:///"))) << get().toStdString();
+    }
+    QDir(documents).removeRecursively();
+    startAgain();
 }
 
 TEST_F(ApplicationTest, VersionComesFromTheBuildInformationResource)

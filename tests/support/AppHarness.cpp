@@ -43,7 +43,7 @@ public:
 
 } // namespace
 
-bool AppHarness::Start(QString* error)
+bool AppHarness::Start(QString* error, const QStringList& arguments)
 {
     if (gStarted) {
         return MainWindow() != nullptr;
@@ -59,9 +59,13 @@ bool AppHarness::Start(QString* error)
         if (!settings.contains(QStringLiteral("collectUsageData"))) {
             settings.setValue(QStringLiteral("collectUsageData"), 0);
         }
+        // The first start's large window would cost every frame of the tests several times the drawing.
+        if (!settings.contains(QStringLiteral("nbLaunches"))) {
+            settings.setValue(QStringLiteral("nbLaunches"), 2);
+        }
     }
     gShell = std::make_unique<app::Shell>();
-    const int status = gShell->Start({ QStringLiteral("quenvar") });
+    const int status = gShell->Start(QStringList { QStringLiteral("quenvar") } + arguments);
     if (status != app::Shell::kContinue || MainWindow() == nullptr) {
         if (error != nullptr) {
             *error = QStringLiteral("start-up ended with status %1").arg(status);

@@ -23,8 +23,9 @@ class AppHarness {
 public:
     // Starts the application (once) and waits until its main window has drawn a first frame; false, with
     // the reason in `error`, when it could not. A settings folder without the answers turns the welcome and
-    // consent panels off first.
-    static bool Start(QString* error = nullptr);
+    // consent panels off first, and stands for a later start than the first (whose window is larger).
+    // `arguments` follow the program's name on the command line of that one start.
+    static bool Start(QString* error = nullptr, const QStringList& arguments = {});
     static app::Shell& GetShell();
     static QQuickWindow* MainWindow();
     // An object of the main window by objectName, or null.

@@ -145,7 +145,7 @@ ApplicationWindow {
         window: mainWindow
         menuBar: mainMenuBar
     }
-    // The panels shown by the start-up, in order.
+    // The panels shown by the start-up, in order, one at a time.
     property var startupPanels: []
     function showStartupPanels() {
         var shown = []
@@ -155,8 +155,7 @@ ApplicationWindow {
             shown.push("usageData")
         if (nbLaunches === 10)
             shown.push("rating")
-        for (var i = 0; i < shown.length; ++i)
-            informationPanels.show(shown[i])
+        informationPanels.showInTurn(shown)
         startupPanels = shown
     }
     function hideGettingStarted() {
@@ -184,6 +183,7 @@ ApplicationWindow {
 
     Loader {
         id: brushesLoader
+        active: false
         sourceComponent: ToolWindow {
             objectName: "brushesWindow"
             hostWindow: mainWindow
@@ -191,7 +191,7 @@ ApplicationWindow {
             icon: "brushes"
             iconText: "\uf1fc"
             defaultOffset: Qt.point(0, 0)
-            visible: mainWindow.visible && !(quenvar.getPlatformId() === 0 && mainWindow.visibility === 3)
+            shown: mainWindow.visible && !(quenvar.getPlatformId() === 0 && mainWindow.visibility === 3)
             expandedWidth: 136
             expandedHeight: 300
             BrushesPanel {
@@ -204,6 +204,7 @@ ApplicationWindow {
     }
     Loader {
         id: propertiesLoader
+        active: false
         sourceComponent: ToolWindow {
             objectName: "propertiesWindow"
             hostWindow: mainWindow
@@ -211,7 +212,7 @@ ApplicationWindow {
             icon: "properties"
             iconText: "\uf1de"
             defaultOffset: Qt.point(60, 0)
-            visible: mainWindow.visible && !(quenvar.getPlatformId() === 0 && mainWindow.visibility === 3)
+            shown: mainWindow.visible && !(quenvar.getPlatformId() === 0 && mainWindow.visibility === 3)
             expandedWidth: 420
             expandedHeight: Math.max(200, Screen.height - 300)
             PropertiesPanel { anchors.fill: parent; sceneMode: userInputListener.sceneMode; userActions: actions }
@@ -219,6 +220,7 @@ ApplicationWindow {
     }
     Loader {
         id: sceneViewerLoader
+        active: false
         sourceComponent: ToolWindow {
             objectName: "sceneViewerWindow"
             hostWindow: mainWindow
@@ -226,7 +228,7 @@ ApplicationWindow {
             icon: "sceneViewer"
             iconText: "\uf0e8"
             defaultOffset: Qt.point(120, 0)
-            visible: mainWindow.visible && !(quenvar.getPlatformId() === 0 && mainWindow.visibility === 3)
+            shown: mainWindow.visible && !(quenvar.getPlatformId() === 0 && mainWindow.visibility === 3)
             expandedWidth: 600
             expandedHeight: Math.max(200, Screen.height - 300)
             SceneOutliner { anchors.fill: parent }
@@ -234,6 +236,7 @@ ApplicationWindow {
     }
     Loader {
         id: animLayersLoader
+        active: false
         property bool shown: false
         sourceComponent: ToolWindow {
             objectName: "animLayersWindow"
@@ -242,7 +245,7 @@ ApplicationWindow {
             icon: "animLayers"
             iconText: "\uf24d"
             defaultOffset: Qt.point(180, 0)
-            visible: mainWindow.visible && animLayersLoader.shown
+            shown: mainWindow.visible && animLayersLoader.shown
             expandedWidth: 550
             expandedHeight: 400
             AnimLayersList { anchors.fill: parent; userActions: actions }
@@ -283,10 +286,19 @@ ApplicationWindow {
     onWidthChanged: updateGeometry()
     onHeightChanged: updateGeometry()
     onVisibilityChanged: {
-        if (visibility !== 0)
+        if (visibility !== 0) {
             previousVisibility = visibility
+            Qt.callLater(makeToolWindows)
+        }
     }
     onActiveChanged: updateApplicationActive()
+    // The tool windows are made once the main window is on show, after the show has run its course: a tool
+    // window shown before its main window exists on the display is left without it as its parent, and a window
+    // manager then stacks it as a window of its own.
+    function makeToolWindows() {
+        for (var i = 0; i < toolWindowLoaders.length; ++i)
+            toolWindowLoaders[i].active = true
+    }
 
     // The close button never closes a modified scene's window directly.
     onClosing: {
@@ -304,20 +316,32 @@ ApplicationWindow {
         quenvar.initWacom(x, y, width, height)
         var settings = quenvar.readMWSettings(minimumWidth, minimumHeight)
         mainSettings = settings
-        x = settings.x
-        y = settings.y
-        width = Math.max(settings.width, minimumWidth)
-        height = Math.max(settings.height, minimumHeight)
+        applyGeometry(settings)
         previousVisibility = settings.visibility === 0 ? 4 : settings.visibility
         nbLaunches = settings.nbLaunches
         quenvar.dataCollectionStatus = settings.collectUsageData
         visibility = previousVisibility
         showStartupPanels()
-        for (var i = 0; i < toolWindowLoaders.length; ++i)
-            toolWindowLoaders[i].active = true
         userInputListener.sceneMode = readSceneMode()
         userInputListener.setIdleBrush(readBrush())
         quenvar.checkForUpdate()
+    }
+
+    // The stored place and size; on the first start, when nothing is stored yet, a window that shows the whole
+    // layout in the middle of the screen, as the minimum size would be a corner of it under a desktop that does
+    // not maximise it.
+    function applyGeometry(settings) {
+        if (settings.nbLaunches > 1) {
+            x = settings.x
+            y = settings.y
+            width = Math.max(settings.width, minimumWidth)
+            height = Math.max(settings.height, minimumHeight)
+            return
+        }
+        width = Math.max(minimumWidth, Math.round(Screen.width * 0.85))
+        height = Math.max(minimumHeight, Math.round(Screen.height * 0.85))
+        x = Math.max(0, Math.round((Screen.width - width) / 2))
+        y = Math.max(0, Math.round((Screen.height - height) / 2))
     }
 
     function writeMainSettings() {
@@ -436,7 +460,9 @@ ApplicationWindow {
         currentScene.clearSceneLines()
     }
     function executeJSFileScript(url) {
-        return quenvar.executeJSFileScript(url)
+        var result = quenvar.executeJSFileScript(url)
+        scriptWindow.appendResult(result)
+        return result
     }
     function executeJsonCommand(command) {
         return quenvar.executeJsonCommand(command)

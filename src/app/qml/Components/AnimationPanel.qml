@@ -586,23 +586,36 @@ Rectangle {
         }
     }
 
-    // Buttons and fields.
+    // Buttons and fields; each field shows its name before its value.
     Row {
         id: controls
         anchors { left: parent.left; top: playbackSlider.bottom; leftMargin: 4 }
         height: 30
         spacing: 4
 
+        // Narrow: the default padding would leave "Key" no room and show it as "...".
         component PanelButton: IconButton {
             implicitWidth: 28; implicitHeight: 28
+            leftPadding: 2; rightPadding: 2
             font.pixelSize: 12
         }
         component FrameField: TextField {
+            id: frameField
             property string label: ""
-            width: 62; height: 26
+            width: 52 + leftPadding; height: 26
+            leftPadding: fieldLabel.implicitWidth + 10
             font.pixelSize: 11
             selectByMouse: true
             ToolTip.visible: hovered; ToolTip.text: label; ToolTip.delay: 600
+            Text {
+                id: fieldLabel
+                objectName: "fieldLabel"
+                x: 5
+                anchors.verticalCenter: parent.verticalCenter
+                text: frameField.label
+                color: "#808080"
+                font.pixelSize: 10
+            }
             signal entered(string text)
             onAccepted: {
                 if (fieldsWriter.writing)
@@ -613,16 +626,22 @@ Rectangle {
             }
         }
 
-        PanelButton { objectName: "playbackStartButton"; glyph: "|<"
-                      userAction: userActions ? userActions.goToPlaybackStartFrameAction : null }
-        PanelButton { objectName: "previousFrameButton"; glyph: "<"
-                      userAction: userActions ? userActions.goToPreviousFrameAction : null }
-        PanelButton { objectName: "playPauseButton"; glyph: playing ? "||" : ">"
-                      userAction: userActions ? userActions.togglePlayPauseAnimationAction : null }
-        PanelButton { objectName: "nextFrameButton"; glyph: ">"
-                      userAction: userActions ? userActions.goToNextFrameAction : null }
-        PanelButton { objectName: "playbackEndButton"; glyph: ">|"
-                      userAction: userActions ? userActions.goToPlaybackEndFrameAction : null }
+        // The transport buttons take the icon font's player glyphs, so that play and the step to the next
+        // frame never look alike.
+        component TransportButton: PanelButton {
+            fontFamily: mainWindow.iconFontFamily
+            font.pixelSize: 13
+        }
+        TransportButton { objectName: "playbackStartButton"; glyph: "\uf049"
+                          userAction: userActions ? userActions.goToPlaybackStartFrameAction : null }
+        TransportButton { objectName: "previousFrameButton"; glyph: "\uf048"
+                          userAction: userActions ? userActions.goToPreviousFrameAction : null }
+        TransportButton { objectName: "playPauseButton"; glyph: playing ? "\uf04c" : "\uf04b"
+                          userAction: userActions ? userActions.togglePlayPauseAnimationAction : null }
+        TransportButton { objectName: "nextFrameButton"; glyph: "\uf051"
+                          userAction: userActions ? userActions.goToNextFrameAction : null }
+        TransportButton { objectName: "playbackEndButton"; glyph: "\uf050"
+                          userAction: userActions ? userActions.goToPlaybackEndFrameAction : null }
         PanelButton { objectName: "previousKeyButton"; glyph: "<K" }
         PanelButton { objectName: "nextKeyButton"; glyph: "K>" }
 

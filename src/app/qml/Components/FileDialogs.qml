@@ -8,7 +8,8 @@ Item {
     signal finished(string kind, bool accepted)
 
     property string kind: ""
-    readonly property alias dialog: fileDialog
+    // The dialog on show, or the last one shown.
+    property var dialog: null
 
     readonly property string sceneFilter: "QNVR file (*.qnvr)"
     // folder: "saved", "imported" or "exported" (the remembered folder it starts in and, where `remember`, the
@@ -16,38 +17,58 @@ Item {
     readonly property var kinds: ({
         "open": { title: "Please choose a file", filter: sceneFilter, folder: "saved", remember: true },
         "merge": { title: "Please choose a file", filter: sceneFilter, folder: "saved", multiple: true },
-        "saveAs": { title: "Please choose a file", filter: sceneFilter, folder: "saved", save: true, remember: true },
+        "saveAs": { title: "Please choose a file", filter: sceneFilter, folder: "saved", save: true, remember: true,
+                    suffix: "qnvr" },
         "importAnimation": { title: "Please choose an animation file", filter: "Animation files (*.bvh *.htr)",
                              folder: "imported" },
         "openScript": { title: "Please choose a script", filter: "JS file (*.js )", folder: "saved" },
         "importPanelFile": { title: "Please choose a file", filter: "Scene files (*.fbx *.dae *.obj)",
                              folder: "imported", remember: true },
         "exportPanelFile": { title: "Please choose an FBX file", filter: "FBX file (*.fbx)", folder: "exported",
-                             save: true, remember: true }
+                             save: true, remember: true, suffix: "fbx" }
     })
     readonly property var folderProperties: ({ "saved": "lastOpenedSavedFolder", "imported": "lastImportedFolder",
                                                "exported": "lastExportedFolder" })
 
+    // The folder a dialog starts in: a scene that has a file saves beside it; otherwise the folder remembered
+    // for that kind of file.
+    function startFolder(spec) {
+        if (spec.save && spec.folder === "saved") {
+            var working = String(currentScene.getWorkingFileFullPath()).replace(/\\/g, "/")
+            if (working !== "")
+                return "file://" + (working.charAt(0) === "/" ? "" : "/")
+                    + working.substring(0, working.lastIndexOf("/"))
+        }
+        return quenvar[folderProperties[spec.folder]]
+    }
+
+    // Each dialog is made afresh: one made once would propose its last choice (an imported FBX file's path) as
+    // the name of the next, whatever its kind.
     function show(requested) {
         var spec = kinds[requested]
         if (!spec)
             return
         kind = requested
-        fileDialog.title = spec.title
-        fileDialog.nameFilters = [spec.filter]
-        fileDialog.selectExisting = !spec.save
-        fileDialog.selectMultiple = spec.multiple === true
-        var folder = quenvar[folderProperties[spec.folder]]
+        if (dialog)
+            dialog.destroy()
+        dialog = dialogComponent.createObject(dialogs, {
+            title: spec.title,
+            nameFilters: [spec.filter],
+            selectExisting: !spec.save,
+            selectMultiple: spec.multiple === true,
+            defaultSuffix: spec.suffix || ""
+        })
+        var folder = startFolder(spec)
         if (folder)
-            fileDialog.folder = folder
-        fileDialog.open()
+            dialog.folder = folder
+        dialog.open()
     }
 
     // What an accepted choice does; the dialog's own accept and a test's choice both come here.
     function choose(urls) {
         var spec = kinds[kind]
-        if (fileDialog.visible)
-            fileDialog.close()
+        if (dialog && dialog.visible)
+            dialog.close()
         if (!spec || urls.length === 0) {
             finished(kind, false)
             return
@@ -67,17 +88,20 @@ Item {
         finished(kind, true)
     }
 
-    FileDialog {
-        id: fileDialog
-        objectName: "fileDialog"
-        onAccepted: {
-            var urls = []
-            for (var i = 0; i < fileUrls.length; ++i)
-                urls.push(fileUrls[i].toString())
-            if (urls.length === 0 && fileUrl.toString() !== "")
-                urls.push(fileUrl.toString())
-            dialogs.choose(urls)
+    Component {
+        id: dialogComponent
+        FileDialog {
+            id: fileDialog
+            objectName: "fileDialog"
+            onAccepted: {
+                var urls = []
+                for (var i = 0; i < fileUrls.length; ++i)
+                    urls.push(fileUrls[i].toString())
+                if (urls.length === 0 && fileUrl.toString() !== "")
+                    urls.push(fileUrl.toString())
+                dialogs.choose(urls)
+            }
+            onRejected: dialogs.finished(dialogs.kind, false)
         }
-        onRejected: dialogs.finished(dialogs.kind, false)
     }
 }

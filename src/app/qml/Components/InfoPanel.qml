@@ -37,7 +37,7 @@ Popup {
             Item { Layout.fillWidth: true }
             Repeater {
                 model: panel.buttons
-                Button {
+                PlainTextButton {
                     objectName: "panelButton:" + modelData
                     text: modelData
                     onClicked: { panel.close(); panel.chosen(index) }

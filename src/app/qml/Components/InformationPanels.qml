@@ -62,7 +62,23 @@ Item {
         testResultsPanel.body = report
         testResultsPanel.open()
     }
+    // Panels shown one after the other, each when the one before it has closed: stacked, the last would hide
+    // the first behind it.
+    property var queue: []
+    function showInTurn(kinds) {
+        queue = kinds.slice(1)
+        if (kinds.length > 0)
+            show(kinds[0])
+    }
+    function showNextInTurn() {
+        if (queue.length === 0)
+            return
+        var next = queue[0]
+        queue = queue.slice(1)
+        show(next)
+    }
     function closeAll() {
+        queue = []
         var all = [updatePanel, usageDataPanel, ratingPanel, gettingStartedPanel, shortcutsPanel, aboutPanel,
                    testResultsPanel]
         for (var i = 0; i < all.length; ++i)
@@ -102,6 +118,7 @@ Item {
     }
     InfoPanel {
         id: usageDataPanel
+        onClosed: panels.showNextInTurn()
         objectName: "usageDataPanel"
         title: "Help Improve Quenvar"
         body: "Quenvar can send anonymous usage data (the features used, never your scenes) to help us improve it."
@@ -111,6 +128,7 @@ Item {
     }
     InfoPanel {
         id: ratingPanel
+        onClosed: panels.showNextInTurn()
         objectName: "ratingPanel"
         title: "Feedback"
         body: "How do you like Quenvar so far?"
@@ -120,6 +138,7 @@ Item {
     }
     InfoPanel {
         id: gettingStartedPanel
+        onClosed: panels.showNextInTurn()
         objectName: "gettingStartedPanel"
         title: "Getting Started"
         body: "Welcome to Quenvar.<br><br>Open a sample character from the File menu, pick a tool in the brushes "

@@ -32,17 +32,17 @@ Popup {
         Label { text: "Do you want to save your modifications before?" }
         RowLayout {
             Layout.alignment: Qt.AlignRight
-            Button {
+            PlainTextButton {
                 objectName: "saveButton"
                 text: panel.texts[0]
                 onClicked: { panel.close(); panel.saveChosen(panel.pendingStep) }
             }
-            Button {
+            PlainTextButton {
                 objectName: "discardButton"
                 text: panel.texts[1]
                 onClicked: { panel.close(); panel.discardChosen(panel.pendingStep) }
             }
-            Button {
+            PlainTextButton {
                 objectName: "cancelButton"
                 text: "Cancel"
                 onClicked: panel.close()

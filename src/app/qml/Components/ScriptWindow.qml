@@ -26,8 +26,14 @@ Window {
         if (jsonText)
             jsonOutputText.text += jsonText
     }
+    // A script's result goes to the JavaScript output, where the user looks for it, not only to the log.
+    function appendResult(result) {
+        jsOutputText.text += "// Script Result: " + result + "\n"
+    }
     function executeJS() {
-        quenvar.executeJSScript(jsScriptText.text)
+        var result = quenvar.executeJSScript(jsScriptText.text)
+        appendResult(result)
+        return result
     }
 
     signal executeJsonRequested(string command)

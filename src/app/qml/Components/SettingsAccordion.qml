@@ -18,6 +18,8 @@ ColumnLayout {
     // The node type whose copy-and-paste attributes the labels marked `copy` toggle, and the attributes marked.
     property string copyType: ""
     property var copied: []
+    // The label column: as wide as the accordion's longest label, so that no label is cut and the fields line up.
+    property real labelWidth: 140
     spacing: 2
 
     function read(spec) {
@@ -122,7 +124,10 @@ ColumnLayout {
             Label {
                 objectName: "rowLabel"
                 text: spec.label + (row.copied ? " \u2398" : "")
-                Layout.preferredWidth: 140
+                Layout.preferredWidth: accordion.labelWidth
+                Layout.minimumWidth: implicitWidth
+                onImplicitWidthChanged: accordion.labelWidth = Math.max(accordion.labelWidth, implicitWidth)
+                Component.onCompleted: accordion.labelWidth = Math.max(accordion.labelWidth, implicitWidth)
                 color: row.copied ? "#ffd040" : "#e0e0e0"
                 font.underline: row.copyName !== ""
                 font.bold: spec.kind === "heading"

@@ -4,6 +4,10 @@ import QtQuick.Window 2.15
 // A floating tool window: a 40 x 40 icon button when collapsed, the button over its content when expanded. A
 // click on the button expands or collapses it; a drag on the button moves the window. Its position and state are
 // kept under its settings prefix.
+//
+// A tool window of the main window on every platform: a window manager keeps it above the main window, where a
+// plain top-level window would drop behind it at the first click in the view. Until the user moves it, it keeps
+// its place beside the main window's menus, wherever the window manager puts the main window.
 Window {
     id: toolWindow
 
@@ -13,20 +17,37 @@ Window {
     property string iconText: "?"
     property point defaultOffset: Qt.point(0, 0)
     property bool expanded: false
+    // Whether the window is on show. It shows only once it is complete, with the main window as its parent:
+    // shown earlier, it would go to the window manager as a window of its own, never to be kept above the main
+    // window.
+    property bool shown: true
+    // True while the window stands at its default place and follows the main window there.
+    property bool followsHost: true
     property int expandedWidth: 260
     property int expandedHeight: 320
     default property alias content: contentArea.data
 
     readonly property int buttonSize: 40
 
-    flags: (quenvar.getPlatformId() === 0 ? Qt.Tool : Qt.Window) | Qt.FramelessWindowHint
+    flags: Qt.Tool | Qt.FramelessWindowHint
+    transientParent: hostWindow
     color: "transparent"
     width: expanded ? expandedWidth : buttonSize
     height: expanded ? expandedHeight : buttonSize
 
+    // Below the menu bar, so that the menus stay within reach.
     function defaultPosition() {
         var down = quenvar.getPlatformId() === 1 ? 40 : 0
+        if (hostWindow.menuBar)
+            down = Math.max(down, hostWindow.menuBar.height)
         return Qt.point(hostWindow.x + defaultOffset.x, hostWindow.y + defaultOffset.y + down)
+    }
+    function followHost() {
+        if (!followsHost)
+            return
+        var position = defaultPosition()
+        x = position.x
+        y = position.y
     }
     function readSettings() {
         var settings
@@ -37,8 +58,9 @@ Window {
         default: settings = quenvar.readALWSettings(width, height); break
         }
         var position = defaultPosition()
-        x = settings[prefix + "_x"] === -1 ? position.x : settings[prefix + "_x"]
-        y = settings[prefix + "_y"] === -1 ? position.y : settings[prefix + "_y"]
+        followsHost = settings[prefix + "_x"] === -1 || settings[prefix + "_y"] === -1
+        x = followsHost ? position.x : settings[prefix + "_x"]
+        y = followsHost ? position.y : settings[prefix + "_y"]
         expanded = settings[prefix + "_expanded"]
     }
     function writeSettings() {
@@ -54,10 +76,10 @@ Window {
         }
     }
     function resetToDefault() {
-        var position = defaultPosition()
-        x = position.x
-        y = position.y
+        followsHost = true
+        followHost()
         expanded = false
+        raise()
     }
     function toggle() {
         expanded = !expanded
@@ -69,7 +91,20 @@ Window {
     }
 
     onActiveChanged: hostWindow.updateApplicationActive()
-    Component.onCompleted: readSettings()
+    Connections {
+        target: hostWindow
+        function onXChanged() { toolWindow.followHost() }
+        function onYChanged() { toolWindow.followHost() }
+    }
+    Connections {
+        target: hostWindow ? hostWindow.menuBar : null
+        function onHeightChanged() { toolWindow.followHost() }
+    }
+    visible: false
+    Component.onCompleted: {
+        readSettings()
+        visible = Qt.binding(function () { return toolWindow.shown })
+    }
     Component.onDestruction: writeSettings()
 
     // A click on the transparent background may fall on another tool window's button.
@@ -126,6 +161,7 @@ Window {
                 if (!moved && Math.abs(dx) < 6 && Math.abs(dy) < 6)
                     return
                 moved = true
+                toolWindow.followsHost = false
                 toolWindow.x = pressWindow.x + dx
                 toolWindow.y = pressWindow.y + dy
             }
