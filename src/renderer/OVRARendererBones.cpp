@@ -257,10 +257,11 @@ void OVRARenderer::DrawBoneIcons(int camera, BatchedMesh& batch)
     // Every record's vertices are placed on the CPU as the bone program would place them, then taken back to world
     // space, so that the whole pass is one draw through the bound camera in the sorted order.
     const maths::Matrix4x4Gen view = ViewportClass::GetViewMatrix(camera);
-    const maths::Matrix4x4Gen inverseView = view.Inverse();
-    const maths::Matrix4x4Gen inverseClip = (view * ViewportClass::GetProjectionMatrix(camera)).Inverse();
-    BoneVertexPlacer placer { view, inverseView, inverseClip, GetJointShapeSize() };
+    const maths::Matrix4x4Gen clip = view * ViewportClass::GetProjectionMatrix(camera);
     batch.Clear();
+    if (m_BoneIcons.empty() || !ViewportClass::HasInverse(view) || !ViewportClass::HasInverse(clip))
+        return;
+    BoneVertexPlacer placer { view, view.Inverse(), clip.Inverse(), GetJointShapeSize() };
     for (const BoneIcon& icon : m_BoneIcons) {
         const BoneRecord& record = *icon.record;
         const int slot = MeshSlotOf(record.kind);
