@@ -319,6 +319,8 @@ std::string SceneImpl::ImportModel(scene::Transform* root, const std::string& fo
     FilesGraph()->SetSceneFileName(std::string());
     CommandImpl::AddNodesToRenderer(uuids);
     CommandImpl::GetRenderer()->FitDisplaySizesToScene();
+    // What came in is shown whole, whatever its size and place: its joints, or its meshes when it has none.
+    CommandImpl::GetRenderer()->FrameJoints(GetDefaultCamera());
     AfterNodesChanged();
     ReportProgress(90.0, "Creating default poses");
     CreateDefaultPose();
@@ -351,6 +353,7 @@ bool SceneImpl::ImportAnimation(const std::string& path, CommandStatus& status)
     CommandImpl::AddNodesToRenderer(created);
     CommandImpl::GetRenderer()->FitDisplaySizesToScene();
     if (!created.empty()) {
+        CommandImpl::GetRenderer()->FrameJoints(GetDefaultCamera());
         AfterNodesChanged();
     }
     // The joint nodes own copies of the motion's joints, so the motion goes with its skeleton.
