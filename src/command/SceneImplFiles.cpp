@@ -294,7 +294,12 @@ std::string SceneImpl::ImportFile(const std::string& path, CommandStatus& status
     if (root == nullptr) {
         return std::string();
     }
-    return ImportModel(root, FolderOf(info), status);
+    const std::string reply = ImportModel(root, FolderOf(info), status);
+    // What came in is shown whole, whatever its size and place: its joints, or its meshes when it has none.
+    if (reply == "true") {
+        CommandImpl::GetRenderer()->FrameJoints(GetDefaultCamera());
+    }
+    return reply;
 }
 
 std::string SceneImpl::ImportModel(scene::Transform* root, const std::string& folder, CommandStatus& status)
@@ -319,8 +324,6 @@ std::string SceneImpl::ImportModel(scene::Transform* root, const std::string& fo
     FilesGraph()->SetSceneFileName(std::string());
     CommandImpl::AddNodesToRenderer(uuids);
     CommandImpl::GetRenderer()->FitDisplaySizesToScene();
-    // What came in is shown whole, whatever its size and place: its joints, or its meshes when it has none.
-    CommandImpl::GetRenderer()->FrameJoints(GetDefaultCamera());
     AfterNodesChanged();
     ReportProgress(90.0, "Creating default poses");
     CreateDefaultPose();
