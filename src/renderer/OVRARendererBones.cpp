@@ -85,7 +85,8 @@ struct BoneVertexPlacer {
         // One matrix per record from the vertex to world space: clip-space bones come back through the inverse
         // view and projection; camera-facing shapes are the shape scaled in view space about the translation of
         // model × view, then taken back through the inverse view.
-        double toWorld[4][4];
+        // World-space bones never read it; zeros keep the optimiser from seeing a read of nothing.
+        double toWorld[4][4] = {};
         if (record.kind == BoneRecord::kClipSpaceBone) {
             for (int r = 0; r < 4; ++r) {
                 const Point row = Times({ model[r][0], model[r][1], model[r][2], model[r][3] }, inverseClip.m);
