@@ -112,7 +112,7 @@ void PlayblastEncode100Frames1280x720(benchmark::State& state)
     }
     const QString encoder = QStringLiteral(QUENVAR_FFMPEG);
     const QString video = folder + QStringLiteral("/playblast.webm");
-    const QStringList arguments = command::PlayblastEncoder::Arguments(folder, video);
+    const QStringList arguments = command::PlayblastEncoder::Arguments(folder, video, 24.0);
     const int timeout = command::PlayblastEncoder::TimeoutMilliseconds(kPlayblastFrames);
     double seconds = 0.0;
     int frames = 0;

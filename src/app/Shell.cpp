@@ -24,6 +24,7 @@
 #include <QCommandLineParser>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSurfaceFormat>
@@ -107,6 +108,17 @@ bool WriteReport(const QString& xml)
     file.write(xml.toUtf8());
     file.write("\n");
     return file.error() == QFile::NoError;
+}
+
+// Motion capture takes the road a dropped motion file takes, the animation import; characters the FBX import.
+void ImportFile(jsengine::JSWrapperScene& scene, const QString& path)
+{
+    const QString kind = QFileInfo(path).suffix().toLower();
+    if (kind == QLatin1String("bvh") || kind == QLatin1String("htr")) {
+        scene.importAnimation(QVariant(QVariantList { QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()) }));
+        return;
+    }
+    scene.importFiles(QVariant(QVariantList { path }));
 }
 
 } // namespace
@@ -236,7 +248,7 @@ int Shell::HandleOptions(const QCommandLineParser& parser)
         scene->mergeFiles(QVariant(QVariantList { parser.value(QStringLiteral("merge")) }));
     }
     if (parser.isSet(QStringLiteral("import"))) {
-        scene->importFiles(QVariant(QVariantList { parser.value(QStringLiteral("import")) }));
+        ImportFile(*scene, parser.value(QStringLiteral("import")));
     }
     if (parser.isSet(QStringLiteral("runTests"))) {
         return RunTests(false);

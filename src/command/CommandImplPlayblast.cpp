@@ -8,6 +8,7 @@
 #include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "common/TimeStamp.h"
+#include "scenegraph/SceneGraph.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -41,6 +42,14 @@ void RemoveOldPictures()
             return;
         }
     }
+}
+
+double SceneFramesPerSecond()
+{
+    std::lock_guard<CheckedMutex> lock(gSceneMutex);
+    double fps = 0.0;
+    scenegraph::SceneGraph::GetInstance()->GetAttributeValue(SceneImpl::GetDefaultTime(), "FPS", fps);
+    return fps;
 }
 
 void OpenFile(const QString& path)
@@ -95,7 +104,7 @@ void CommandImpl::RunPlayblast()
     const QString video = gPlayblastFolder + QLatin1Char('/') + QString::fromStdString(common::GetTimeStamp())
         + QStringLiteral(".webm");
     const QString encoder = QCoreApplication::applicationDirPath() + QStringLiteral("/ffmpeg");
-    const QStringList arguments = PlayblastEncoder::Arguments(gPlayblastFolder, video);
+    const QStringList arguments = PlayblastEncoder::Arguments(gPlayblastFolder, video, SceneFramesPerSecond());
     gLogger.WriteLogLine(encoder + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')), Logger::Log);
 
     const int frameCount = last >= first ? last - first + 1 : 0;

@@ -3,13 +3,20 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <cmath>
+
 namespace velk::command {
 
-QStringList PlayblastEncoder::Arguments(const QString& pictureFolder, const QString& videoPath)
+QStringList PlayblastEncoder::Arguments(const QString& pictureFolder, const QString& videoPath, double framesPerSecond)
 {
-    return { QStringLiteral("-loglevel"), QStringLiteral("panic"), QStringLiteral("-i"),
-        pictureFolder + QStringLiteral("/Frame-%05d.jpg"), QStringLiteral("-c:v"), QStringLiteral("libvpx"),
-        QStringLiteral("-crf"), QStringLiteral("10"), QStringLiteral("-b:v"), QStringLiteral("1M"), videoPath };
+    QStringList arguments { QStringLiteral("-loglevel"), QStringLiteral("panic") };
+    if (std::isfinite(framesPerSecond) && framesPerSecond > 0.0) {
+        arguments << QStringLiteral("-framerate") << QString::number(framesPerSecond, 'g', 10);
+    }
+    arguments << QStringLiteral("-i") << pictureFolder + QStringLiteral("/Frame-%05d.jpg") << QStringLiteral("-c:v")
+              << QStringLiteral("libvpx") << QStringLiteral("-crf") << QStringLiteral("10") << QStringLiteral("-b:v")
+              << QStringLiteral("1M") << videoPath;
+    return arguments;
 }
 
 int PlayblastEncoder::TimeoutMilliseconds(int frameCount)

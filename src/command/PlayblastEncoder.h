@@ -16,9 +16,10 @@ public:
         QString error;
     };
 
-    // "-loglevel panic -i <folder>/Frame-%05d.jpg -c:v libvpx -crf 10 -b:v 1M <video>". No frame rate is given,
-    // so the encoder's own 25 frames per second apply.
-    static QStringList Arguments(const QString& pictureFolder, const QString& videoPath);
+    // "-loglevel panic -framerate <fps> -i <folder>/Frame-%05d.jpg -c:v libvpx -crf 10 -b:v 1M <video>": the video
+    // plays at the scene's rate. A rate that is not a positive number is left out, and the encoder's own 25 frames
+    // per second apply.
+    static QStringList Arguments(const QString& pictureFolder, const QString& videoPath, double framesPerSecond);
     // The longest wait for an encoding of that many frames before the encoder is stopped.
     static int TimeoutMilliseconds(int frameCount);
     // Starts `program` with no shell, waits for it at most `timeoutMs` (then kills it), and succeeds only when it

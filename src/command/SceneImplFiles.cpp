@@ -294,7 +294,12 @@ std::string SceneImpl::ImportFile(const std::string& path, CommandStatus& status
     if (root == nullptr) {
         return std::string();
     }
-    return ImportModel(root, FolderOf(info), status);
+    const std::string reply = ImportModel(root, FolderOf(info), status);
+    // What came in is shown whole, whatever its size and place: its joints, or its meshes when it has none.
+    if (reply == "true") {
+        CommandImpl::GetRenderer()->FrameJoints(GetDefaultCamera());
+    }
+    return reply;
 }
 
 std::string SceneImpl::ImportModel(scene::Transform* root, const std::string& folder, CommandStatus& status)
@@ -351,6 +356,7 @@ bool SceneImpl::ImportAnimation(const std::string& path, CommandStatus& status)
     CommandImpl::AddNodesToRenderer(created);
     CommandImpl::GetRenderer()->FitDisplaySizesToScene();
     if (!created.empty()) {
+        CommandImpl::GetRenderer()->FrameJoints(GetDefaultCamera());
         AfterNodesChanged();
     }
     // The joint nodes own copies of the motion's joints, so the motion goes with its skeleton.

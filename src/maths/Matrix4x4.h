@@ -32,7 +32,17 @@ public:
     static Matrix4x4 FromScaleRotationTranslation(
         const Real3& scale, const Quaternion& rotation, const Real3& translation);
     Matrix4x4(const Matrix4x4&) = default;
-    Matrix4x4& operator=(const Matrix4x4&) = default;
+    // Element by element: GCC 12 takes the defaulted copy of the two-dimensional array, inlined at -O2, for a write
+    // past its first row (a false -Wstringop-overflow).
+    Matrix4x4& operator=(const Matrix4x4& o)
+    {
+        for (unsigned i = 0; i < 4; ++i) {
+            for (unsigned j = 0; j < 4; ++j) {
+                m[i][j] = o.m[i][j];
+            }
+        }
+        return *this;
+    }
     virtual ~Matrix4x4() = default;
 
     // Every element within 1e-4.

@@ -30,7 +30,17 @@ public:
     // All sixteen elements of an affine matrix.
     explicit Matrix4x4Gen(const Matrix4x4& affine);
     Matrix4x4Gen(const Matrix4x4Gen&) = default;
-    Matrix4x4Gen& operator=(const Matrix4x4Gen&) = default;
+    // Element by element: GCC 12 takes the defaulted copy of the two-dimensional array, inlined at -O2, for a write
+    // past its first row (a false -Wstringop-overflow).
+    Matrix4x4Gen& operator=(const Matrix4x4Gen& o)
+    {
+        for (unsigned i = 0; i < 4; ++i) {
+            for (unsigned j = 0; j < 4; ++j) {
+                m[i][j] = o.m[i][j];
+            }
+        }
+        return *this;
+    }
     virtual ~Matrix4x4Gen() = default;
 
     // Every element within 1e-4.

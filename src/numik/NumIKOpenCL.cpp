@@ -656,9 +656,10 @@ void NumIKOpenCL::AllocateBuffers(const Dimensions& dimensions, const std::vecto
             m_AllocatedBytes += bytes;
         }
         const float* host = i < hostArrays.size() ? hostArrays[i] : nullptr;
+        // The first allocation, at start-up, has no skeleton to describe yet: the solver uploads its data before
+        // any kernel reads these buffers, so nothing is written and nothing is wrong. A buffer that could not be
+        // made was reported above.
         if (host == nullptr || buffer == nullptr) {
-            // Nothing to upload is reported as the driver would report it.
-            LogError(CL_INVALID_VALUE);
             continue;
         }
         status = clEnqueueWriteBuffer(

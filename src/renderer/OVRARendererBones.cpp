@@ -85,7 +85,8 @@ struct BoneVertexPlacer {
         // One matrix per record from the vertex to world space: clip-space bones come back through the inverse
         // view and projection; camera-facing shapes are the shape scaled in view space about the translation of
         // model × view, then taken back through the inverse view.
-        double toWorld[4][4];
+        // World-space bones never read it; zeros keep the optimiser from seeing a read of nothing.
+        double toWorld[4][4] = {};
         if (record.kind == BoneRecord::kClipSpaceBone) {
             for (int r = 0; r < 4; ++r) {
                 const Point row = Times({ model[r][0], model[r][1], model[r][2], model[r][3] }, inverseClip.m);
@@ -257,10 +258,11 @@ void OVRARenderer::DrawBoneIcons(int camera, BatchedMesh& batch)
     // Every record's vertices are placed on the CPU as the bone program would place them, then taken back to world
     // space, so that the whole pass is one draw through the bound camera in the sorted order.
     const maths::Matrix4x4Gen view = ViewportClass::GetViewMatrix(camera);
-    const maths::Matrix4x4Gen inverseView = view.Inverse();
-    const maths::Matrix4x4Gen inverseClip = (view * ViewportClass::GetProjectionMatrix(camera)).Inverse();
-    BoneVertexPlacer placer { view, inverseView, inverseClip, GetJointShapeSize() };
+    const maths::Matrix4x4Gen clip = view * ViewportClass::GetProjectionMatrix(camera);
     batch.Clear();
+    if (m_BoneIcons.empty() || !ViewportClass::HasInverse(view) || !ViewportClass::HasInverse(clip))
+        return;
+    BoneVertexPlacer placer { view, view.Inverse(), clip.Inverse(), GetJointShapeSize() };
     for (const BoneIcon& icon : m_BoneIcons) {
         const BoneRecord& record = *icon.record;
         const int slot = MeshSlotOf(record.kind);

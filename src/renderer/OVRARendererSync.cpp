@@ -33,6 +33,21 @@ using namespace scene::NodeTypes;
 
 constexpr double kDegreesToRadians = 0.0174533;
 
+// Where the scene's meshes lie, as placed in the world (skinned ones in their bind pose); empty without a mesh.
+maths::AABBox MeshBounds()
+{
+    maths::AABBox box;
+    for (const std::string& mesh : Graph()->GetNodesOfType(Mesh)) {
+        std::vector<float> positions;
+        maths::Matrix4x4 world;
+        if (!Read(mesh, "Positions", positions) || !Read(mesh, "WorldTransform", world))
+            continue;
+        for (std::size_t i = 0; i + 2 < positions.size(); i += 4)
+            box.Extend(maths::Real3(positions[i], positions[i + 1], positions[i + 2]) * world);
+    }
+    return box;
+}
+
 } // namespace
 
 void OVRARenderer::UpdateRenderer()
@@ -324,10 +339,12 @@ void OVRARenderer::FrameQueuedCameras()
         return;
     const std::size_t requests = m_CamerasToFrame.size();
     m_CamerasToFrame.clear();
-    if (m_Joints.empty() || m_ActiveViewport == nullptr)
+    // A scene without joints (a prop, a set) is framed on its meshes.
+    const maths::AABBox meshes = m_Joints.empty() ? MeshBounds() : maths::AABBox();
+    if (m_ActiveViewport == nullptr || (m_Joints.empty() && !(meshes.min.x <= meshes.max.x)))
         return;
     for (std::size_t request = 0; request < requests; ++request) {
-        maths::AABBox box;
+        maths::AABBox box = meshes;
         bool allJoints = m_SelectedJointCount < 1;
         for (const EffectorClass& effector : m_Effectors) {
             if (effector.m_Selected) {
@@ -341,17 +358,25 @@ void OVRARenderer::FrameQueuedCameras()
                 allJoints = false;
             }
         }
-        for (const JointClass* joint : m_Joints)
+        // From the graph: joints an import has just brought in have no world matrix in their render objects until
+        // the joint step, which runs after this one.
+        for (const JointClass* joint : m_Joints) {
+            maths::Matrix4x4 world = joint->m_WorldMatrix;
+            Read(joint->m_Uuid, "WorldTransform", world);
             if (allJoints || joint->m_Selected)
-                box.Extend(joint->m_WorldMatrix.GetTranslation());
+                box.Extend(world.GetTranslation());
+        }
 
         const maths::Real3 centre = box.GetCenter();
         const double radius = box.GetSize().Length();
         const maths::Real3 direction = m_ActiveViewport->GetViewDirection();
         const double half = m_ActiveViewport->m_FieldOfView * 0.5;
         double t = radius * std::sin((90.0 - half) * maths::Pi / 180.0) / std::sin(half * maths::Pi / 180.0);
-        if (m_JointsSize > t)
+        // Joints are drawn at their display size, which a close view must leave room for; meshes only at theirs.
+        if (!m_Joints.empty() && m_JointsSize > t)
             t = m_JointsSize;
+        // A small thing framed close would fall inside the near plane and vanish.
+        t = std::max(t, m_CameraZNear + radius);
         const maths::Real3 eye = centre - direction * t;
         m_ActiveViewport->SetView(eye, centre);
         if (m_ActiveViewport == m_Viewports.front()) {

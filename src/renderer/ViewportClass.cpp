@@ -141,6 +141,12 @@ maths::Matrix4x4Gen ViewportClass::GetProjectionMatrix(int camera)
     return FromFloats(values);
 }
 
+bool ViewportClass::HasInverse(const maths::Matrix4x4Gen& matrix)
+{
+    const double determinant = matrix.Determinant();
+    return determinant != 0.0 && std::isfinite(determinant);
+}
+
 maths::Vec2 ViewportClass::ProjectToPixels(const maths::Real3& point, int camera) const
 {
     const int id = camera <= 0 ? m_PerspectiveCamera : camera;
@@ -155,8 +161,13 @@ maths::Real3 ViewportClass::UnprojectFromPixels(const maths::Vec2& pixel, double
         px -= m_X;
         py -= m_Y;
     }
+    const maths::Matrix4x4Gen projection = GetProjectionMatrix(m_PerspectiveCamera);
+    const maths::Matrix4x4Gen view = GetViewMatrix(m_PerspectiveCamera);
+    if (!HasInverse(projection) || !HasInverse(view)) {
+        return maths::Real3();
+    }
     const maths::Real3 ndc(2.0 * px / m_Width - 1.0, 1.0 - 2.0 * py / m_Height, depth);
-    return ndc * GetProjectionMatrix(m_PerspectiveCamera).Inverse() * GetViewMatrix(m_PerspectiveCamera).Inverse();
+    return ndc * projection.Inverse() * view.Inverse();
 }
 
 bool ViewportClass::SetView(const maths::Real3& eye, const maths::Real3& lookAt)

@@ -48,6 +48,8 @@ public:
 
     static maths::Matrix4x4Gen GetViewMatrix(int camera);
     static maths::Matrix4x4Gen GetProjectionMatrix(int camera);
+    // Until the first resize gives a camera its projection, that matrix is all zeros and has no inverse.
+    static bool HasInverse(const maths::Matrix4x4Gen& matrix);
 
     // ---- the curve view over this viewport, in its overlay camera ----
     // The translucent layer, the value axis, grid and labels, and the selection rectangle.

@@ -470,6 +470,13 @@ void WriteAttributeText(SGBaseAttribute* attribute, SGJsonTextWriter& writer)
         attribute, typeText, [&] { writer.Value(value); }, writer);
 }
 
+// The history is written as empty placeholders, so its links (a diff's Parent fed by the parent diff's Self) would
+// name attributes the document does not hold, and reading the file back would report each as a broken connection.
+bool WritesConnectionsOf(const SGBaseNode* node)
+{
+    return node != nullptr && node->GetType() != T::Diff && node->GetType() != T::Branch;
+}
+
 // The node's entries of "Connections", each preceded by a comma unless it is the first of the array.
 void WriteConnectionsText(SGBaseNode* node, SGJsonTextWriter& writer, bool& first)
 {
@@ -532,7 +539,7 @@ QJsonDocument SceneGraph::ToJsonDocument()
         if (nodes.size() == before) {
             return QJsonDocument();
         }
-        if (entry.second == nullptr) {
+        if (!WritesConnectionsOf(entry.second)) {
             continue;
         }
         for (const QJsonObject& connection : entry.second->ConnectionsToJson()) {
@@ -555,7 +562,7 @@ QByteArray SceneGraph::ToJsonText()
     writer.Raw("{\"Connections\":[");
     bool first = true;
     for (const auto& entry : m_NodesByUuid) {
-        if (entry.second != nullptr) {
+        if (WritesConnectionsOf(entry.second)) {
             WriteConnectionsText(entry.second, writer, first);
         }
     }

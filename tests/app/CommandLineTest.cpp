@@ -189,6 +189,24 @@ TEST_F(CommandLineTest, ImportBringsASkinnedCharacterIn)
     EXPECT_TRUE(run.out.contains(QStringLiteral("FUNCTIONAL TESTS RESULTS: 1 / 1"))) << run.out.toStdString();
 }
 
+// Motion capture given with --import comes in as a dropped motion file does, through the animation import, from a
+// path relative to the folder the program was started in.
+TEST_F(CommandLineTest, ImportOfAMotionFileBringsItsSkeletonIn)
+{
+    WriteFile(m_Folder + QStringLiteral("/work/take.bvh"),
+        "HIERARCHY\nROOT Hips\n{\nOFFSET 0 0 0\nCHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation "
+        "Yrotation\nJOINT Chest\n{\nOFFSET 0 10 0\nCHANNELS 3 Zrotation Xrotation Yrotation\nEnd Site\n{\nOFFSET "
+        "0 10 0\n}\n}\n}\nMOTION\nFrames: 2\nFrame Time: 0.04\n0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 30 0\n");
+    AddTestScript(QStringLiteral("check.js"),
+        "var s = quenvar.getCurrentScene();"
+        "var hips = s.getJointByName('Hips'), chest = s.getJointByName('Chest');"
+        "(hips && chest && hips.exists() && chest.exists()) ? '1;0;' : '1;1;'");
+    const Outcome run = Start({ QStringLiteral("--import"), QStringLiteral("take.bvh"), QStringLiteral("--runTests") });
+    EXPECT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("FUNCTIONAL TESTS RESULTS: 1 / 1"))) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("Unsupported file type."))) << run.out.toStdString();
+}
+
 TEST_F(CommandLineTest, BadOptionsEndWithTheParsersMessage)
 {
     const struct {

@@ -3,6 +3,8 @@
 
 #include "support/AppHarness.h"
 #include "support/DesktopRecorder.h"
+#include "support/FbxTextScene.h"
+#include "support/TestEnvironment.h"
 
 #include "app/Shell.h"
 #include "command/CommandImpl.h"
@@ -254,6 +256,45 @@ QImage GrabAfterFrames(int frames)
     EXPECT_TRUE(AppHarness::WaitForFrames(frames));
     AppHarness::Spin(100);
     return AppHarness::GrabInterface();
+}
+
+// Imports into an empty scene come into view at their size: a centimetre rig (joints in metres under a root scaled
+// 100, its body a 60 cm block) and, framed by its bounds since it has no joint, a 2 cm box alone.
+TEST_F(MainWindowTest, ImportsComeInAtTheirSizeAndInView)
+{
+    const QString folder = QString::fromStdString(MakeTempDir("imports-in-view"));
+    FbxTextScene rig; // centimetres
+    const auto armature = rig.Model("Armature", "Null", 0, { 0, 0, 0 }, { 0, 0, 0 }, { 100, 100, 100 });
+    const auto hips = rig.Model("Hips", "LimbNode", armature, { 0, 0.9, 0 });
+    const auto spine = rig.Model("Spine", "LimbNode", hips, { 0, 0.3, 0 });
+    rig.Model("Head", "LimbNode", spine, { 0, 0.4, 0 });
+    rig.Model("LeftHand", "LimbNode", spine, { 0.6, 0.1, 0 });
+    rig.Model("RightHand", "LimbNode", spine, { -0.6, 0.1, 0 });
+    rig.Cube(rig.Model("Body", "Mesh", 0, { 0, 120, 0 }, { 0, 0, 0 }, { 100, 100, 100 }), 0.3, false);
+    FbxTextScene box;
+    box.Cube(box.Model("Box", "Mesh", 0, { 500, 0, 0 }), 1.0, false);
+    const struct {
+        FbxTextScene* scene;
+        const char* file;
+        const char* screenshot;
+    } rows[] = {
+        { &rig, "/rig.fbx", "imported-centimetre-rig" },
+        { &box, "/box.fbx", "imported-small-box" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.screenshot);
+        AppHarness::Qml(QStringLiteral("createNewScene()"));
+        const QImage empty = GrabAfterFrames(3);
+        ASSERT_TRUE(row.scene->Write((folder + QLatin1String(row.file)).toStdString()));
+        ASSERT_TRUE(AppHarness::Qml(
+            QStringLiteral("currentScene.importFiles(['file://%1'])").arg(folder + QLatin1String(row.file)))
+                        .toBool());
+        const QImage imported = GrabAfterFrames(3);
+        EXPECT_FALSE(AppHarness::SaveScreenshot(imported, QString::fromLatin1(row.screenshot)).isEmpty());
+        // A fiftieth of the window or more changed: the model is neither a dot in the distance nor all around the eye.
+        EXPECT_GT(CountDifferent(empty, imported), empty.width() * empty.height() / 50);
+    }
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
 }
 
 // The first sample character in the view: lit with its shadow on the ground, then in wireframe, then during its

@@ -86,6 +86,11 @@ TEST_F(DragTest, PressMoveReleaseSolvesAndLeavesNoTemporaryNodeAndOneVersion)
     EXPECT_GT((WorldPosition(wrist) - before).Length(), 1e-3);
     EXPECT_EQ(m_Bus->Count("sceneModified"), 1);
     EXPECT_FALSE(Scene::CreateVersion()); // the one version took the whole drag
+
+    // Undo takes the joint back where the drag found it, and the next update does not solve it away again.
+    ASSERT_TRUE(Scene::Undo());
+    m_Renderer->RenderUpdate();
+    EXPECT_TRUE(WorldPosition(wrist).Equals(before, 1e-9));
 }
 
 TEST_F(DragTest, TranslationRefusesAJointWithoutUpInfluenceAndDeselectsIt)

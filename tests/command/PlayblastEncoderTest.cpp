@@ -11,17 +11,37 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace velk::test {
 
 namespace {
 
 using command::PlayblastEncoder;
 
-TEST(PlayblastEncoderTest, ArgumentsAreTheFixedListWithNoFrameRate)
+TEST(PlayblastEncoderTest, ArgumentsAreTheFixedListAtTheScenesFrameRate)
 {
-    EXPECT_EQ(PlayblastEncoder::Arguments(QStringLiteral("/shots"), QStringLiteral("/shots/a b.webm")),
-        (QStringList { "-loglevel", "panic", "-i", "/shots/Frame-%05d.jpg", "-c:v", "libvpx", "-crf", "10", "-b:v",
-            "1M", "/shots/a b.webm" }));
+    const auto withRate = [](const char* rate) {
+        return QStringList { "-loglevel", "panic", "-framerate", rate, "-i", "/shots/Frame-%05d.jpg", "-c:v", "libvpx",
+            "-crf", "10", "-b:v", "1M", "/shots/a b.webm" };
+    };
+    const QStringList withoutRate { "-loglevel", "panic", "-i", "/shots/Frame-%05d.jpg", "-c:v", "libvpx", "-crf", "10",
+        "-b:v", "1M", "/shots/a b.webm" };
+    const struct {
+        double fps;
+        QStringList arguments;
+    } rows[] = {
+        { 24.0, withRate("24") },
+        { 29.97, withRate("29.97") },
+        { 0.0, withoutRate },
+        { -24.0, withoutRate },
+        { std::nan(""), withoutRate },
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(PlayblastEncoder::Arguments(QStringLiteral("/shots"), QStringLiteral("/shots/a b.webm"), row.fps),
+            row.arguments)
+            << row.fps;
+    }
     EXPECT_EQ(PlayblastEncoder::TimeoutMilliseconds(0), 60000);
     EXPECT_EQ(PlayblastEncoder::TimeoutMilliseconds(100), 160000);
 }

@@ -6,6 +6,7 @@
 #include "command/PostureImpl.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 #include "importexport/LoaderQNVR.h"
 #include "jsengine/bus/GlobalSignals.h"
 #include "maths/MathsConstants.h"
@@ -25,6 +26,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 #include <QTimer>
@@ -191,6 +193,27 @@ TEST_F(SceneFileCommandsTest, NewOpenAndMergeReplaceOrExtendTheScene)
     EXPECT_EQ(2 * joints.size(), command::Scene::GetJoints().size());
     EXPECT_EQ(1, m_Bus->Count("sceneFileOpened"));
     EXPECT_EQ(1, m_Bus->Count("sceneFileMerged"));
+}
+
+// A saved scene holds its undo history only as placeholders: after an edit made a version, the file must still
+// name no attribute it leaves out, so that reopening it makes every connection it lists.
+TEST_F(SceneFileCommandsTest, SceneSavedAfterAnEditReopensWithoutBrokenConnections)
+{
+    ImportCharacter();
+    const std::string shoulder = Joint("LeftShoulder");
+    const std::string path = PathOf("renamed.qnvr");
+    // The rename makes a version of its own, so the history holds a diff below its root.
+    test::json::ExpectStep("node", { "setName", { { "uuid", shoulder }, { "name", "LeftArmRoot" } }, "LeftArmRoot" });
+    RunSteps({ { "save", { { "URL", path } }, path } });
+    const auto logSize = [] { return QFileInfo(command::gLogger.GetLogFilePath()).size(); };
+    const qint64 before = logSize();
+    RunSteps({ { "openFile", { { "URL", path } }, "true" } });
+    QFile log(command::gLogger.GetLogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    log.seek(before);
+    const QString written = QString::fromUtf8(log.readAll());
+    EXPECT_FALSE(written.contains(QStringLiteral("Cannot create connection"))) << written.toStdString();
+    EXPECT_EQ(shoulder, command::Scene::GetJointByName("LeftArmRoot"));
 }
 
 // While an open waits in a progress step the event loop runs: file commands arriving then are refused, and the

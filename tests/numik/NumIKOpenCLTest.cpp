@@ -36,6 +36,18 @@ bool Logged(const std::string& text, int level)
     return std::find(gLines.begin(), gLines.end(), std::make_pair(text, level)) != gLines.end();
 }
 
+std::vector<std::string> LoggedAtLevel(int level)
+{
+    std::lock_guard<std::mutex> lock(gLinesMutex);
+    std::vector<std::string> lines;
+    for (const auto& line : gLines) {
+        if (line.second == level) {
+            lines.push_back(line.first);
+        }
+    }
+    return lines;
+}
+
 bool LoggedPrefix(const std::string& prefix, int level)
 {
     std::lock_guard<std::mutex> lock(gLinesMutex);
@@ -99,6 +111,8 @@ TEST_F(NumIKOpenCLTest, CpuOptInBuildsAndCreatesEveryKernel)
     EXPECT_TRUE(Logged("OpenCL initialized.", 0));
     EXPECT_TRUE(LoggedPrefix("Allocated memory on GPU by OpenCL: ", 1));
     EXPECT_TRUE(LoggedPrefix("Selected OpenCL Device: ", 1));
+    // A start with nothing wrong logs no error: the first allocation has no skeleton data to upload yet.
+    EXPECT_EQ(LoggedAtLevel(3), std::vector<std::string>());
 
     testing::internal::CaptureStdout();
     NumIKOpenCL::Release();

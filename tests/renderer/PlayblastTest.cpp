@@ -54,13 +54,13 @@ int ColourCount(const QString& path)
     return colours.size();
 }
 
-// "vp8,5": the codec and the frames ffprobe decodes.
+// "vp8,24/1,5": the codec, the frame rate and the frames ffprobe decodes.
 QString Probe(const QString& video)
 {
     QProcess probe;
     probe.start(QStringLiteral("ffprobe"),
-        { "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries", "stream=codec_name,nb_read_frames",
-            "-of", "csv=p=0", video });
+        { "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+            "stream=codec_name,r_frame_rate,nb_read_frames", "-of", "csv=p=0", video });
     if (!probe.waitForFinished(60000))
         return QStringLiteral("ffprobe did not finish");
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
@@ -105,6 +105,7 @@ protected:
 TEST_F(PlayblastTest, ARequestRendersTheRangeIntoAVp8VideoAndRestoresTheFrame)
 {
     SetRange(10.0, 14.0, 3.0);
+    SetTimeValue("FPS", 30.0);
     command::Scene::OutputPlayblast();
     command::Command::RenderGL(1);
 
@@ -118,7 +119,7 @@ TEST_F(PlayblastTest, ARequestRendersTheRangeIntoAVp8VideoAndRestoresTheFrame)
     const QStringList videos = Videos();
     ASSERT_EQ(videos.size(), 1);
     const QString video = m_Folder + QLatin1Char('/') + videos.front();
-    EXPECT_EQ(Probe(video), QStringLiteral("vp8,5"));
+    EXPECT_EQ(Probe(video), QStringLiteral("vp8,30/1,5")); // at the scene's rate
     // With two characters in the scene the user sees one message for the whole playblast.
     const std::vector<std::string> reports = m_Bus->Reports();
     ASSERT_EQ(reports.size(), 1U);
@@ -153,7 +154,8 @@ TEST_F(PlayblastTest, OldPicturesGoUpToTheFirstGapAndTheRestStays)
         EXPECT_FALSE(QFileInfo::exists(Picture(m_Folder, number))) << number;
     EXPECT_TRUE(QFileInfo::exists(Picture(m_Folder, 101)));
     ASSERT_EQ(Videos().size(), 1);
-    EXPECT_EQ(Probe(m_Folder + QLatin1Char('/') + Videos().front()), QStringLiteral("vp8,2"));
+    EXPECT_EQ(Probe(m_Folder + QLatin1Char('/') + Videos().front()),
+        QStringLiteral("vp8,24/1,2")); // the default scene rate, not the encoder's 25
 }
 
 // A range whose end lies before its start renders nothing; the encoder still runs, finds no picture and fails.

@@ -59,6 +59,31 @@ maths::Real3 ToReal3(const std::array<double, 3>& v)
     return maths::Real3(v[0], v[1], v[2]);
 }
 
+// A parent of a joint is made a joint too when it is a skeleton node or a null below the scene's root.
+bool BecomesJoint(const fbx::FbxNode& parent)
+{
+    const bool null = !parent.hasAttribute || parent.type == fbx::AttributeType::Null;
+    return parent.parent != nullptr && (null || parent.type == fbx::AttributeType::Skeleton);
+}
+
+// The joint's offset from its parent joint, in the parent's frame, that puts it where the file puts it. Joints
+// carry no scale, so a scale on a joint above (a centimetre rig's root scaled 100) must reach the offsets below
+// it: the offset is the file's position of the joint, relative to its parent's and turned back by the parents'
+// rotations alone. Without any scale on the joints above, it is the node's own translation.
+std::array<double, 3> CentreInParentJoint(const fbx::FbxNode& node)
+{
+    fbx::AMatrix placement;
+    fbx::AMatrix turn;
+    for (const fbx::FbxNode* parent = node.parent; parent != nullptr && BecomesJoint(*parent);
+         parent = parent->parent) {
+        placement = parent->local * placement;
+        turn = fbx::AMatrix::FromTQS({ 0.0, 0.0, 0.0 }, parent->local.GetQ(), { 1.0, 1.0, 1.0 }) * turn;
+    }
+    const std::array<double, 3> at = placement.Apply(node.local.GetT());
+    const std::array<double, 3> from = placement.GetT();
+    return turn.Inverse().Apply({ at[0] - from[0], at[1] - from[1], at[2] - from[2] });
+}
+
 // Reads a setting of the default FBX options node, or `fallback` when the node lacks it.
 template <typename T> T FbxOption(const char* name, T fallback)
 {
@@ -260,7 +285,7 @@ skeleton::Joint* LoaderFBX::MakeJoint(const fbx::FbxNode& node, bool printed)
             common::PrintMessage(3, "Scaling on joint %s: %0.2f: %0.2f %0.2f\n", node.name.c_str(), s[0], s[1], s[2]);
         }
     }
-    joint->SetCenter(ToReal3(node.local.GetT()) * m_UnitScale);
+    joint->SetCenter(ToReal3(CentreInParentJoint(node)) * m_UnitScale);
     return joint;
 }
 

@@ -1,6 +1,7 @@
 #include "importexport/fbx/FbxImportHarness.h"
 
 #include "command/logger/Logger.h"
+#include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
 #include "maths/Quaternion.h"
 #include "maths/Real3.h"
@@ -10,9 +11,15 @@
 
 #include <QFile>
 
+#include <assimp/cimport.h>
+#include <assimp/scene.h>
+
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace velk::test {
 namespace {
@@ -242,6 +249,61 @@ TEST_F(LoaderFBXTest, JointsTakeTheirRotationAndCentreAndReportAScaleTheyIgnore)
     const std::string big = Node(T::Joint, "Big");
     ExpectNear(Value<maths::Real3>(big, "Center"), { 0, 0.3, 0 });
     ExpectNear(Value<maths::Real3>(big, "LocalScale"), { 1, 1, 1 });
+}
+
+// The world position of each named node as Assimp reads the same file, in the file's units, below the root node
+// (where Assimp puts its own unit and axis conversion).
+std::map<std::string, Vec3> AssimpWorldPositions(const std::string& path, const std::vector<std::string>& names)
+{
+    std::map<std::string, Vec3> positions;
+    const aiScene* scene = aiImportFile(path.c_str(), 0);
+    if (scene == nullptr || scene->mRootNode == nullptr) {
+        ADD_FAILURE() << "Assimp cannot read " << path;
+        return positions;
+    }
+    for (const std::string& name : names) {
+        const aiNode* node = scene->mRootNode->FindNode(name.c_str());
+        if (node == nullptr) {
+            ADD_FAILURE() << name << " is not in " << path;
+            continue;
+        }
+        aiMatrix4x4 world;
+        for (; node != nullptr && node != scene->mRootNode; node = node->mParent) {
+            world = node->mTransformation * world;
+        }
+        positions[name] = { world.a4, world.b4, world.c4 };
+    }
+    aiReleaseImport(scene);
+    return positions;
+}
+
+// A centimetre rig as exporters write it: a root scaled 100 above joints placed in metres. The joints keep no scale,
+// yet each stands where the file puts it (Assimp's world positions), so the rig comes in at its size.
+TEST_F(LoaderFBXTest, AScaleOnJointsAboveReachesTheCentresBelowThem)
+{
+    FbxTextScene scene; // centimetres
+    const auto armature = scene.Model("Armature", "Null", 0, { 0, 0, 0 }, { -90, 0, 0 }, { 100, 100, 100 });
+    const auto hips = scene.Model("Hips", "LimbNode", armature, { 0, 0, 0.9 }, { 90, 0, 0 });
+    const auto spine = scene.Model("Spine", "LimbNode", hips, { 0, 0.2, 0 }, { 0, 0, 30 }, { 2, 2, 2 });
+    scene.Model("Head", "LimbNode", spine, { 0, 0.25, 0 });
+    scene.Model("Hand", "LimbNode", hips, { 0.4, 0.1, 0 }, { 0, 45, 0 }, { 1, 3, 1 });
+    const std::string path = Write(scene, "centimetres.fbx");
+    ASSERT_EQ(command::Scene::ImportFile(path), "true");
+
+    const std::vector<std::string> names { "Armature", "Hips", "Spine", "Head", "Hand" };
+    const std::map<std::string, Vec3> expected = AssimpWorldPositions(path, names);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string joint = Node(T::Joint, name);
+        ASSERT_FALSE(joint.empty());
+        ASSERT_EQ(expected.count(name), 1U);
+        const Vec3& file = expected.at(name);
+        ExpectNear(Value<maths::Matrix4x4>(joint, "WorldTransform").GetTranslation(),
+            { file[0] * 0.01, file[1] * 0.01, file[2] * 0.01 }, 1e-6); // Assimp computes in floats
+        ExpectNear(Value<maths::Real3>(joint, "LocalScale"), { 1, 1, 1 });
+    }
+    // The hips stand 0.9 m up, not 9 mm.
+    ExpectNear(Value<maths::Matrix4x4>(Node(T::Joint, "Hips"), "WorldTransform").GetTranslation(), { 0, 0.9, 0 });
 }
 
 TEST_F(LoaderFBXTest, LightsKeepTypeColourConeAndDecayFromTheFile)
