@@ -8,8 +8,9 @@ namespace velk::platform::fbx {
 
 class BinaryCursor;
 
-// One value of an element's list. Numeric arrays keep only their length: nothing we read from the document
-// needs their contents (Assimp reads geometry), so a declared length never costs memory.
+// One value of an element's list. Numeric arrays keep only their length (Assimp reads geometry), so a declared
+// length never costs memory; the one exception is the material indices of a "Materials" element, which are checked
+// before Assimp trusts them.
 struct FbxValue {
     enum class Kind { Integer, Real, Text, Array };
 
@@ -18,6 +19,8 @@ struct FbxValue {
     double real = 0.0;
     std::string text;
     std::uint64_t arrayLength = 0;
+    // The contents of a "Materials" integer array; empty for every other array.
+    std::vector<std::int64_t> integers;
 
     bool IsNumber() const { return kind == Kind::Integer || kind == Kind::Real; }
     double AsReal() const { return kind == Kind::Real ? real : static_cast<double>(integer); }
@@ -41,6 +44,9 @@ enum class FbxFileFormat { Binary, Ascii };
 class FbxDocument {
 public:
     static constexpr int kMaxDepth = 64;
+    // The most an array of a binary file may state or inflate to: Assimp makes room for the stated size before it
+    // inflates, and keeps whatever the stream inflates to. 64 million doubles, far above any real mesh.
+    static constexpr std::uint64_t kMaxArrayBytes = std::uint64_t(512) << 20;
     static constexpr char kBinaryMagic[] = "Kaydara FBX Binary  ";
 
     // False with a reason in `error` when the bytes are not a complete FBX document.
