@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A file of its own for each input: QSettings keeps the files it read and would take a rewritten one of the
     // same size and time for the one it knows.
     static unsigned serial = 0;
-    const QString path = QString::fromStdString(
-        velk::fuzz::WriteInput(data, size, "settings-" + std::to_string(serial++) + ".conf"));
+    const QString path
+        = QString::fromStdString(velk::fuzz::WriteInput(data, size, "settings-" + std::to_string(serial++) + ".conf"));
     {
         QSettings settings(path, QSettings::IniFormat);
         for (const QString& key : settings.allKeys()) {

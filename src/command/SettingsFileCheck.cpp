@@ -192,10 +192,7 @@ private:
     }
 
     // A count no larger than the entries the bytes left can hold, each taking at least `smallest` bytes.
-    bool Count(std::uint32_t& count, std::size_t smallest)
-    {
-        return Unsigned(count) && count <= Left() / smallest;
-    }
+    bool Count(std::uint32_t& count, std::size_t smallest) { return Unsigned(count) && count <= Left() / smallest; }
 
     bool Text()
     {

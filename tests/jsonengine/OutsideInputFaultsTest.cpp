@@ -9,7 +9,9 @@
 
 #include "JsonTextSteps.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <limits>
@@ -314,6 +316,7 @@ TEST_F(OutsideInputFaultsTest, ASketchStateFileClaimingBillionsOfValuesIsRefused
         QSettings store(QStringLiteral("VelkStudio"), QStringLiteral("Quenvar"));
         path = store.fileName();
     }
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

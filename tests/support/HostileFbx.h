@@ -198,15 +198,15 @@ inline std::vector<HostileFile> HostileFiles()
         { "inside-wide-header.fbx", insideWideHeader, "inside its own header", true },
         { "array-of-gigabytes.fbx", GeometryWithArray("Vertices", CompressedArray('d', 0x40000000u, "0")),
             "more than the 512 MiB", true },
-        { "inflating-past-its-size.fbx",
-            GeometryWithArray("Vertices", pastItsSize, 2),
+        { "inflating-past-its-size.fbx", GeometryWithArray("Vertices", pastItsSize, 2),
             "does not inflate to its stated size", true },
         { "model-cycle.fbx", ModelCycle(), "linked below itself", false },
         { "model-pair.fbx", ModelPair(), "linked below itself", false },
         { "model-chain.fbx", ModelChain(1001), "nested more than 1000 deep", false },
         { "model-lattice.fbx", ModelLattice(20), "exceed 250000", false },
         { "per-corner-materials.fbx", CubeMaterials("ByPolygonVertex", perCorner, 2), "ByPolygonVertex", false },
-        { "material-past-the-list.fbx", CubeMaterials("ByPolygon", "0,0,1,1,0,2", 2), "names material 2 of its 2", false },
+        { "material-past-the-list.fbx", CubeMaterials("ByPolygon", "0,0,1,1,0,2", 2), "names material 2 of its 2",
+            false },
     };
 }
 

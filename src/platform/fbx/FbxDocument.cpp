@@ -228,7 +228,9 @@ struct InflationBudget {
     std::uint64_t unchecked = 0;
 };
 
-bool ReadArray(BinaryCursor& cursor, char type, bool keep, InflationBudget& budget, FbxValue& value, std::string& error)
+// `integers`, when given, receives the contents of an integer array.
+bool ReadArray(BinaryCursor& cursor, char type, std::vector<std::int64_t>* integers, InflationBudget& budget,
+    FbxValue& value, std::string& error)
 {
     const unsigned elementSize = (type == 'd' || type == 'l') ? 8 : (type == 'b' ? 1 : 4);
     std::uint64_t length = 0;
@@ -254,7 +256,7 @@ bool ReadArray(BinaryCursor& cursor, char type, bool keep, InflationBudget& budg
         return false;
     }
     value.arrayLength = length;
-    keep = keep && (type == 'i' || type == 'l');
+    const bool keep = integers != nullptr && (type == 'i' || type == 'l');
     // Kept as 64-bit numbers: one for each of sixteen million polygons is 128 MiB, beyond any mesh we import.
     if (keep && length > (std::uint64_t(1) << 24)) {
         error = "it states " + std::to_string(length) + " material indices, more than a mesh can use";
@@ -288,12 +290,13 @@ bool ReadArray(BinaryCursor& cursor, char type, bool keep, InflationBudget& budg
         return false;
     }
     if (keep) {
-        value.integers = ArrayIntegers(encoding == 1 ? plain : packed, elementSize);
+        *integers = ArrayIntegers(encoding == 1 ? plain : packed, elementSize);
     }
     return true;
 }
 
-bool ReadProperty(BinaryCursor& cursor, bool keepIntegers, InflationBudget& budget, FbxValue& value, std::string& error)
+bool ReadProperty(BinaryCursor& cursor, std::vector<std::int64_t>* integers, InflationBudget& budget, FbxValue& value,
+    std::string& error)
 {
     std::uint64_t raw = 0;
     if (!cursor.ReadUnsigned(1, raw)) {
@@ -348,7 +351,7 @@ bool ReadProperty(BinaryCursor& cursor, bool keepIntegers, InflationBudget& budg
     case 'l':
     case 'i':
     case 'b':
-        return ReadArray(cursor, type, keepIntegers, budget, value, error);
+        return ReadArray(cursor, type, integers, budget, value, error);
     default:
         error = "a property has an unknown type";
         return false;
@@ -429,10 +432,10 @@ private:
             return false;
         }
         element.values.reserve(static_cast<std::size_t>(count));
-        const bool keepIntegers = element.name == "Materials";
+        std::vector<std::int64_t>* integers = element.name == "Materials" ? &element.integers : nullptr;
         for (std::uint64_t i = 0; i < count; ++i) {
             FbxValue value;
-            if (!ReadProperty(m_Cursor, keepIntegers, m_Budget, value, error)) {
+            if (!ReadProperty(m_Cursor, integers, m_Budget, value, error)) {
                 return false;
             }
             element.values.push_back(std::move(value));

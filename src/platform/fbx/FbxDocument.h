@@ -8,9 +8,8 @@ namespace velk::platform::fbx {
 
 class BinaryCursor;
 
-// One value of an element's list. Numeric arrays keep only their length (Assimp reads geometry), so a declared
-// length never costs memory; the one exception is the material indices of a "Materials" element, which are checked
-// before Assimp trusts them.
+// One value of an element's list. Numeric arrays keep only their length: nothing we read from the document
+// needs their contents (Assimp reads geometry), so a declared length never costs memory.
 struct FbxValue {
     enum class Kind { Integer, Real, Text, Array };
 
@@ -19,8 +18,6 @@ struct FbxValue {
     double real = 0.0;
     std::string text;
     std::uint64_t arrayLength = 0;
-    // The contents of a "Materials" integer array; empty for every other array.
-    std::vector<std::int64_t> integers;
 
     bool IsNumber() const { return kind == Kind::Integer || kind == Kind::Real; }
     double AsReal() const { return kind == Kind::Real ? real : static_cast<double>(integer); }
@@ -32,6 +29,9 @@ struct FbxElement {
     std::string name;
     std::vector<FbxValue> values;
     std::vector<FbxElement> children;
+    // The contents of the integer array of a "Materials" element (of its "a" child in text files): material
+    // indices are checked before Assimp trusts them. Empty for every other element.
+    std::vector<std::int64_t> integers;
 
     // The first child of that name, or null.
     const FbxElement* Find(const std::string& childName) const;

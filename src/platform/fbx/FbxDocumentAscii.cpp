@@ -180,8 +180,8 @@ private:
             FbxValue value;
             value.kind = FbxValue::Kind::Array;
             value.arrayLength = counted;
-            value.integers = std::move(integers);
-            element.values.push_back(std::move(value));
+            element.values.push_back(value);
+            element.integers = std::move(integers);
         }
         if (!AtEnd() && Peek() == '{') {
             ++m_Position;

@@ -50,17 +50,19 @@ void ReadProperties(const FbxElement& owner, std::vector<FbxProperty>& out)
     }
 }
 
-// Binary files and 7.x text files hold the indices in an array ("a" in text); 6.x text files list them as values.
+// Binary files hold the indices in the element's array, 7.x text files in its "a" child; 6.x text files list them
+// as the element's values.
 std::vector<std::int64_t> MaterialIndices(const FbxElement& materials)
 {
     if (const FbxElement* contents = materials.Find("a")) {
-        return contents->values.empty() ? std::vector<std::int64_t>() : contents->values[0].integers;
+        return contents->integers;
+    }
+    if (!materials.integers.empty()) {
+        return materials.integers;
     }
     std::vector<std::int64_t> indices;
     for (const FbxValue& value : materials.values) {
-        if (value.kind == FbxValue::Kind::Array) {
-            indices.insert(indices.end(), value.integers.begin(), value.integers.end());
-        } else if (value.kind == FbxValue::Kind::Integer) {
+        if (value.kind == FbxValue::Kind::Integer) {
             indices.push_back(value.integer);
         }
     }

@@ -174,7 +174,7 @@ TEST(FbxObjectListTest, SoundFilesPassTheImportChecksAndKeepTheirMaterialIndices
     const FbxElement& materials = document.Find("Objects")->children.at(0).children.at(0);
     ASSERT_EQ(materials.values.size(), 1U);
     EXPECT_EQ(materials.values[0].arrayLength, 3U);
-    EXPECT_EQ(materials.values[0].integers, (std::vector<std::int64_t> { 0, 1, 1 }));
+    EXPECT_EQ(materials.integers, (std::vector<std::int64_t> { 0, 1, 1 }));
 }
 
 TEST(FbxObjectListTest, EveryTruncationOfABinaryFileIsRefused)
