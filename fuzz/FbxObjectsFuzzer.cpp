@@ -39,6 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const FbxConnection& connection : list.GetConnections()) {
         list.GetDestinations(connection.child);
     }
+    // The checks before an import walk every link whatever the file holds, and say why they refuse.
+    std::string reason;
+    if (!list.CheckForImport(reason) && reason.empty()) {
+        std::abort();
+    }
     int major = 0;
     int minor = 0;
     int revision = 0;

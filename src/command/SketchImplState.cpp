@@ -2,6 +2,7 @@
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
+#include "command/SettingsFileCheck.h"
 #include "command/SketchImpl.h"
 #include "command/logger/Logger.h"
 #include "maths/QuatExpMap.h"
@@ -29,6 +30,18 @@ const QString kCamera = QStringLiteral("camera");
 const QString kStroke = QStringLiteral("stroke");
 const QString kSelected = QStringLiteral("selected");
 const QString kJointQuats = QStringLiteral("jointQuats");
+
+// The store's files are outside input that QSettings would stream without limits: checked before it opens them.
+bool StoreIsReadable(const QString& failure)
+{
+    const QString problem = SettingsFileCheck::CheckStore(QStringLiteral("VelkStudio"), QStringLiteral("Quenvar"));
+    if (problem.isEmpty()) {
+        return true;
+    }
+    gLogger.Report(failure + QStringLiteral(" (") + problem.toHtmlEscaped() + QStringLiteral(")"),
+        QStringLiteral("Move that settings file aside, then save the sketch state again"), Logger::Warning);
+    return false;
+}
 
 // The history head that the last stroke's version left; empty when that stroke committed nothing.
 std::string& SketchVersion()
@@ -95,6 +108,10 @@ int SketchImpl::SaveState(int& status)
         return -1;
     }
 
+    if (!sketchstate::StoreIsReadable(QStringLiteral("The sketch state cannot be saved"))) {
+        return -1;
+    }
+
     scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
     const QByteArray camera
         = QJsonDocument(graph->NodeToJson(SceneImpl::GetDefaultCamera())).toJson(QJsonDocument::Indented);
@@ -134,6 +151,9 @@ int SketchImpl::SaveState(int& status)
 int SketchImpl::LoadState(int& status)
 {
     status = status::NothingDone;
+    if (!sketchstate::StoreIsReadable(QStringLiteral("The saved sketch state is not readable"))) {
+        return -1;
+    }
     QSettings settings(QStringLiteral("VelkStudio"), QStringLiteral("Quenvar"));
     for (const QString& key :
         { sketchstate::kStroke, sketchstate::kCamera, sketchstate::kSelected, sketchstate::kJointQuats }) {

@@ -29,6 +29,10 @@ constexpr int kLengthPrefixSize = 4;
 // and believing it would make qUncompress reserve up to 2 GiB before it reads a byte.
 constexpr quint64 kMaxInflationRatio = 1032;
 constexpr quint64 kInflationSlack = 1024;
+// A scene document's text compresses about six to one. A text larger than 64 MiB that would also inflate past 128
+// times its file is refused before it is inflated: parsing it would take minutes and gigabytes.
+constexpr quint64 kMaxSceneRatio = 128;
+constexpr quint64 kSceneSlack = quint64(64) << 20;
 // Room is made for the stated length at once only up to this ratio, far above what a scene document reaches;
 // beyond it the text's buffer grows with what the data really inflates to, so a header alone cannot make us
 // reserve gigabytes.
@@ -316,6 +320,11 @@ QByteArray SceneFile::Uncompress(const QByteArray& block, std::string& problem)
     const quint64 compressed = quint64(block.size() - kLengthPrefixSize);
     if (stated == 0 || stated > compressed * kMaxInflationRatio + kInflationSlack) {
         problem = "its compressed data is damaged (the stated length is impossible)";
+        return QByteArray();
+    }
+    if (stated > std::max(compressed * kMaxSceneRatio, kSceneSlack)) {
+        problem = "its scene text would inflate to " + std::to_string(stated >> 20) + " MiB, more than "
+            + std::to_string(kMaxSceneRatio) + " times the file's size: the file is damaged or is no scene file";
         return QByteArray();
     }
     QByteArray text = InflateStated(block, stated);

@@ -14,9 +14,13 @@
 #include <QSaveFile>
 #include <QUrlQuery>
 
+#include <cmath>
+
 namespace velk::jsengine {
 
 namespace {
+
+constexpr double kMaxExactFileSize = 9007199254740992.0; // 2^53
 
 bool IsDecimal(const QString& text)
 {
@@ -152,6 +156,13 @@ void CloudConnector::CheckForUpdateFinished()
     // The version names the installer file: anything but digits could lead it out of the temporary folder.
     if (!IsDecimal(parts[0]) || !IsDecimal(parts[1])) {
         ReportCheckFailed(QStringLiteral("The update service named an unreadable version: ") + version);
+        return;
+    }
+    // The size is compared with what arrives and shown as a whole number: the service may name only a byte count
+    // a double holds exactly.
+    if (!(m_FileSize >= 0.0 && m_FileSize <= kMaxExactFileSize) || std::floor(m_FileSize) != m_FileSize) {
+        ReportCheckFailed(QStringLiteral("The update service named an unreadable file size: ")
+            + data.value(QStringLiteral("file_size")).toVariant().toString());
         return;
     }
     m_NewVersion = parts[0] + QLatin1Char('.') + parts[1] + QLatin1Char('.') + QString::number(remoteBuild);

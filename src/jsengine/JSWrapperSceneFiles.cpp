@@ -2,6 +2,7 @@
 
 #include "command/CommandImpl.h"
 #include "command/Scene.h"
+#include "command/SettingsFileCheck.h"
 #include "command/logger/Logger.h"
 #include "jsengine/GAnalytics.h"
 #include "jsengine/JSEngine.h"
@@ -271,7 +272,8 @@ void JSWrapperScene::printUndoFromHead()
 void JSWrapperScene::saveState(QVariant settings)
 {
     const QVariantMap size = settings.toMap();
-    {
+    // A store QSettings cannot read safely is left alone; the command reports it.
+    if (command::SettingsFileCheck::CheckStore(QStringLiteral("VelkStudio"), QStringLiteral("Quenvar")).isEmpty()) {
         QSettings store(QStringLiteral("VelkStudio"), QStringLiteral("Quenvar"));
         store.setValue(QStringLiteral("width"), size.value(QStringLiteral("width")));
         store.setValue(QStringLiteral("height"), size.value(QStringLiteral("height")));
@@ -281,8 +283,8 @@ void JSWrapperScene::saveState(QVariant settings)
 
 QVariant JSWrapperScene::loadState()
 {
-    QVariantMap size;
-    {
+    QVariantMap size { { QStringLiteral("width"), 0 }, { QStringLiteral("height"), 0 } };
+    if (command::SettingsFileCheck::CheckStore(QStringLiteral("VelkStudio"), QStringLiteral("Quenvar")).isEmpty()) {
         QSettings store(QStringLiteral("VelkStudio"), QStringLiteral("Quenvar"));
         for (const QString& key : { QStringLiteral("width"), QStringLiteral("height") })
             size.insert(key, store.contains(key) ? store.value(key).toInt() : 0);

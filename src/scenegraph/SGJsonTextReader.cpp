@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace velk::scenegraph {
 
@@ -74,6 +76,92 @@ public:
 private:
     Target& m_Target;
     int m_Depth = 0;
+};
+
+// Builds the values on a stack of its own. The compiled parser's document, and its reader in iterative mode, keep
+// their stacks in a buffer made at the first push, and that push offsets a null pointer: undefined behaviour on
+// every parse. The reader's recursive mode needs no stack for in-place text, and QtRulesHandler bounds its depth.
+class ValueBuilder {
+public:
+    explicit ValueBuilder(rapidjson::Document::AllocatorType& allocator)
+        : m_Allocator(allocator)
+    {
+        m_Stack.reserve(256);
+    }
+
+    bool Null()
+    {
+        m_Stack.emplace_back();
+        return true;
+    }
+    bool Bool(bool value)
+    {
+        m_Stack.emplace_back(value);
+        return true;
+    }
+    bool Int64(std::int64_t value)
+    {
+        m_Stack.emplace_back(value);
+        return true;
+    }
+    bool Double(double value)
+    {
+        m_Stack.emplace_back(value);
+        return true;
+    }
+    bool String(const char* text, rapidjson::SizeType length, bool copy)
+    {
+        if (copy) {
+            m_Stack.emplace_back(text, length, m_Allocator);
+        } else {
+            m_Stack.emplace_back(rapidjson::StringRef(text, length));
+        }
+        return true;
+    }
+    bool Key(const char* text, rapidjson::SizeType length, bool copy) { return String(text, length, copy); }
+    bool StartObject() { return true; }
+    bool StartArray() { return true; }
+    bool EndObject(rapidjson::SizeType count)
+    {
+        const std::size_t first = m_Stack.size() - 2 * static_cast<std::size_t>(count);
+        rapidjson::Value object(rapidjson::kObjectType);
+        for (std::size_t i = first; i < m_Stack.size(); i += 2) {
+            object.AddMember(m_Stack[i], m_Stack[i + 1], m_Allocator);
+        }
+        return Close(first, object);
+    }
+    bool EndArray(rapidjson::SizeType count)
+    {
+        const std::size_t first = m_Stack.size() - count;
+        rapidjson::Value array(rapidjson::kArrayType);
+        array.Reserve(count, m_Allocator);
+        for (std::size_t i = first; i < m_Stack.size(); ++i) {
+            array.PushBack(m_Stack[i], m_Allocator);
+        }
+        return Close(first, array);
+    }
+
+    // The one value left when the whole text was read.
+    bool TakeRoot(rapidjson::Value& root)
+    {
+        if (m_Stack.size() != 1) {
+            return false;
+        }
+        root = std::move(m_Stack.back());
+        m_Stack.clear();
+        return true;
+    }
+
+private:
+    bool Close(std::size_t first, rapidjson::Value& container)
+    {
+        m_Stack.erase(m_Stack.begin() + static_cast<std::ptrdiff_t>(first), m_Stack.end());
+        m_Stack.push_back(std::move(container));
+        return true;
+    }
+
+    rapidjson::Document::AllocatorType& m_Allocator;
+    std::vector<rapidjson::Value> m_Stack;
 };
 
 // Well-formed UTF-8 as the compiled parser's own check has it: no overlong form, no surrogate, nothing past
@@ -141,20 +229,18 @@ bool SGJsonTextReader::Parse(QByteArray text)
     // The string scan reads whole aligned blocks of sixteen bytes, past the final nul: they must be the text's own.
     m_Text.reserve(m_Text.size() + 16);
     // Numbers come as text so that they are read by Qt's rules.
-    constexpr unsigned kFlags
-        = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag;
-    bool accepted = false;
-    char* data = m_Text.data();
-    auto generate = [&](rapidjson::Document& document) {
-        rapidjson::Reader reader;
-        rapidjson::InsituStringStream stream(data);
-        QtRulesHandler<rapidjson::Document> handler(document);
-        accepted = !reader.Parse<kFlags>(stream, handler).IsError();
-        return accepted;
-    };
-    m_Document.Populate(generate);
+    constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
+    rapidjson::Reader reader;
+    rapidjson::InsituStringStream stream(m_Text.data());
+    ValueBuilder builder(m_Document.GetAllocator());
+    QtRulesHandler<ValueBuilder> handler(builder);
+    rapidjson::Value root;
+    if (reader.Parse<kFlags>(stream, handler).IsError() || !builder.TakeRoot(root)) {
+        return false;
+    }
+    static_cast<rapidjson::Value&>(m_Document) = std::move(root);
     // Qt's top level is an object or an array.
-    return accepted && (m_Document.IsObject() || m_Document.IsArray());
+    return m_Document.IsObject() || m_Document.IsArray();
 }
 
 QJsonValue SGJsonTextReader::ToQt(const rapidjson::Value& value)

@@ -4,6 +4,7 @@
 #include "command/PostureImpl.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
+#include "command/SettingsFileCheck.h"
 #include "command/Sketch.h"
 #include "command/SketchImpl.h"
 #include "maths/MathsConstants.h"
@@ -14,6 +15,7 @@
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QSettings>
 #include <QString>
@@ -289,6 +291,80 @@ TEST_F(SketchStateTest, LoadRefusesAMissingKeyOrADamagedCameraAndChangesNothing)
         EXPECT_EQ(Selected(), selection) << c.key.toStdString();
         EXPECT_EQ(CommandRunner::Query([] { return SketchImpl::GetState().stroke.GetLineCount(); }), 0U);
     }
+}
+
+// Settings values QSettings would stream into an allocation of gigabytes or a recursion a million deep, written
+// as its files write them: escaped, quoted, in lists.
+const std::vector<std::pair<const char*, QByteArray>>& HostileValues()
+{
+    static const std::vector<std::pair<const char*, QByteArray>> values = {
+        { "a list of 2^31-1 values", "@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)" },
+        { "the same, quoted", "\"@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\"" },
+        { "the same, its @ escaped", "\\x40Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)" },
+        { "the same, its words split by quotes", "@Var\"\"iant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)" },
+        { "a text list of 2^31-1 texts, second in a list", "1, @Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)" },
+        { "a map of 2^31-1 entries", "@Variant(\\0\\0\\0\\b\\x7f\\xff\\xff\\xff)" },
+        { "a list in a list, 40 deep",
+            "@Variant(" + QByteArray("\\0\\0\\0\\t\\0\\0\\0\\x1").repeated(40) + "\\0\\0\\0\\x2\\0\\0\\0\\x1)" },
+        { "a picture", "@Variant(\\0\\0\\0\\x45\\0\\0\\0\\0)" },
+        { "a date", "@DateTime(\\0\\0\\0\\x10\\0)" },
+    };
+    return values;
+}
+
+TEST(SettingsFileCheckTest, WhatQSettingsWritesPassesAndHostileValuesAreRefused)
+{
+    const QByteArray sound = "[General]\ncamera=@ByteArray({\\n})\nwidth=800\nselected=Hips, Spine\n"
+                             "stroke=@Variant(\\0\\0\\0\\t\\0\\0\\0\\x3\\0\\0\\0\\x87?\\x80\\0\\0\\0"
+                             "\\0\\0\\x87\\0\\0\\0\\0\\0\\0\\0\\x87\\0\\0\\0\\0), "
+                             "\"@Variant(\\0\\0\\0\\b\\0\\0\\0\\x1\\0\\0\\0\\x2\\0k\\0\\0\\0\\x2\\0\\0\\0=)\"\n";
+    EXPECT_EQ(SettingsFileCheck::CheckText(sound), QString());
+    for (const auto& [what, value] : HostileValues()) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(SettingsFileCheck::CheckText(sound + "stroke=" + value + "\n").isEmpty());
+    }
+}
+
+TEST_F(SketchStateTest, AStoreFileQSettingsCouldNotReadSafelyIsRefusedAndChangesNothing)
+{
+    SketchArms();
+    ASSERT_EQ(Sketch::SaveState(), 0);
+    QString path;
+    QByteArray saved;
+    {
+        QSettings settings(QStringLiteral("VelkStudio"), QStringLiteral("Quenvar"));
+        path = settings.fileName();
+    }
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        saved = file.readAll();
+    }
+    // What our own saves write passes.
+    EXPECT_EQ(SettingsFileCheck::CheckText(saved), QString());
+    const Rotations pose = Pose();
+    const maths::Real3 camera = CameraPosition();
+    for (const auto& [what, value] : HostileValues()) {
+        SCOPED_TRACE(what);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(saved + "jointQuats=" + value + "\n");
+        }
+        m_Bus->Clear();
+        EXPECT_EQ(Sketch::LoadState(), -1);
+        EXPECT_EQ(m_Bus->CountReports("The saved sketch state is not readable"), 1);
+        EXPECT_EQ(m_Bus->Count("sceneSelectionChanged"), 0);
+        EXPECT_TRUE(Same(Pose(), pose, 1e-12));
+        EXPECT_LT((CameraPosition() - camera).Length(), 1e-12);
+    }
+    // Put back whole, the store loads again.
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(saved);
+    }
+    EXPECT_EQ(Sketch::LoadState(), 0);
 }
 
 TEST_F(SketchStateTest, UnknownJointsAreSkippedAndUnreadableValuesReadAsZeros)

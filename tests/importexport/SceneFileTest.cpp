@@ -177,6 +177,18 @@ TEST_F(SceneFileTest, DamagedFilesAreRefusedWithTheirReasonAndBuildNothing)
 {
     QByteArray hugeLength = SceneFile::Compress(m_Text);
     hugeLength[0] = char(0xff);
+    // 70 KB of data that cannot shrink, stated to inflate to 70 MiB: a length zlib could reach, a thousand times
+    // what a scene document reaches.
+    QByteArray noise(70 * 1024, '\0');
+    quint32 state = 12345;
+    for (char& byte : noise) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<char>(state >> 24);
+    }
+    QByteArray bomb = SceneFile::Compress(noise);
+    bomb[0] = char(0x04);
+    bomb[1] = char(0x60);
+    bomb[2] = bomb[3] = char(0);
     struct Case {
         const char* name;
         QByteArray content;
@@ -186,6 +198,7 @@ TEST_F(SceneFileTest, DamagedFilesAreRefusedWithTheirReasonAndBuildNothing)
     const Case cases[] = {
         { "empty.qnvr", QByteArray(), false, "empty" },
         { "huge.qnvr", hugeLength, false, "impossible" },
+        { "bomb.qnvr", bomb, false, "would inflate to 70 MiB" },
         { "plain.qnvr", m_Text, false, "damaged" },
         { "array.qnvr", SceneFile::Compress("[]"), false, "not a JSON object" },
         { "broken.qnvr", SceneFile::Compress("{\"Nodes\":"), false, "not valid JSON" },

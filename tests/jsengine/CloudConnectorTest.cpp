@@ -210,6 +210,27 @@ TEST_F(CloudConnectorTest, UnreadableVersionsNeverNameAFile)
     EXPECT_TRUE(QDir(m_Temp.path()).entryList(QDir::Files).isEmpty());
 }
 
+TEST_F(CloudConnectorTest, UnreadableFileSizesAreRefusedBeforeTheDownload)
+{
+    for (const double size : { 1e308, 1e19, 9007199254740994.0, 12.5 }) {
+        SCOPED_TRACE(size);
+        m_Bus->Clear();
+        const int requests = m_Server->Requests().size();
+        Answer(NextVersion(1), QString(), size);
+        Check();
+        EXPECT_TRUE(Reported("Could not check for updates."));
+        EXPECT_EQ(m_Server->Requests().size(), requests + 1);
+        EXPECT_TRUE(QDir(m_Temp.path()).entryList(QDir::Files).isEmpty());
+    }
+    // A negative size, which Answer() stands for the installer's own, is refused the same way.
+    m_Bus->Clear();
+    m_CheckAnswer.Body = QStringLiteral(R"({"data": {"version": "%1", "link": "%2", "file_size": -5}})")
+                             .arg(NextVersion(1), m_Server->Url(QStringLiteral("/files/setup")).toString())
+                             .toUtf8();
+    Check();
+    EXPECT_TRUE(Reported("Could not check for updates."));
+}
+
 TEST_F(CloudConnectorTest, FailedChecksAreWarningsNotUpToDate)
 {
     struct Case {

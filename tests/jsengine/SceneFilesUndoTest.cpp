@@ -301,6 +301,11 @@ TEST_F(SceneFilesTest, ExportedAnimationAndModelFileInformationReachQml)
     m_Bus->Clear();
     EXPECT_TRUE(Qml("currentScene.getFBXFileInformations('" + UrlOf("model.fbx") + "')").toMap().isEmpty());
     EXPECT_TRUE(m_Bus->Reports().empty());
+    // 40 bytes whose one element ends inside its own header and states four billion properties.
+    WriteTextFile(m_Dir, "cut.fbx",
+        std::string("Kaydara FBX Binary  \0\x1a\0\xe8\x1c\0\0", 27)
+            + std::string("\x1c\0\0\0\xff\xff\xff\xff\xff\xff\xff\xff\0", 13));
+    EXPECT_TRUE(Qml("currentScene.getFBXFileInformations('" + UrlOf("cut.fbx") + "')").toMap().isEmpty());
     EXPECT_TRUE(Qml("currentScene.getFBXFileInformations('" + UrlOf("walk.bvh") + "')").toMap().isEmpty());
     EXPECT_EQ(m_Bus->CountReports("This is not a supported file format."), 1);
     importexport::LoaderQNVR::SetModelImporter(nullptr);
@@ -331,6 +336,24 @@ TEST_F(SceneFilesTest, TheWindowSizeIsKeptWithTheSketchState)
     EXPECT_TRUE(store.fileName().startsWith(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"))));
     EXPECT_FALSE(qgetenv("XDG_CONFIG_HOME").isEmpty());
     store.clear();
+    store.sync();
+
+    // A store file that claims a list of 2^31-1 values is not handed to QSettings: no size, and the file kept.
+    const QString path = store.fileName();
+    const QByteArray hostile = "[General]\nwidth=1024\nstroke=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(hostile);
+    }
+    EXPECT_EQ(
+        Qml(QStringLiteral("currentScene.loadState()")).toMap(), (QVariantMap { { "width", 0 }, { "height", 0 } }));
+    Qml(QStringLiteral("currentScene.saveState({width: 640, height: 480})"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), hostile);
+    file.close();
+    EXPECT_TRUE(QFile::remove(path));
 }
 
 TEST_F(SceneFilesTest, ChangesWhileTheHistoryIsPausedBecomeOneVersion)

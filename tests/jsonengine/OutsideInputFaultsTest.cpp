@@ -9,7 +9,10 @@
 
 #include "JsonTextSteps.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 
 #include <limits>
 #include <mutex>
@@ -302,6 +305,51 @@ TEST_F(OutsideInputFaultsTest, AMotionFileWithAnInfiniteOffsetIsRefused)
         EXPECT_EQ("false", reply.response);
         EXPECT_EQ(nodes, Nodes());
     }
+}
+
+// A sketch state file whose stored list claims 2^31-1 values made QSettings reserve them and throw out of the
+// load; the load now refuses the file before QSettings reads it, and the scene keeps what it had.
+TEST_F(OutsideInputFaultsTest, ASketchStateFileClaimingBillionsOfValuesIsRefused)
+{
+    QString path;
+    {
+        QSettings store(QStringLiteral("VelkStudio"), QStringLiteral("Quenvar"));
+        path = store.fileName();
+    }
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[General]\ncamera=@ByteArray({})\nselected=@Invalid()\njointQuats=@Invalid()\n"
+                   "stroke=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n");
+    }
+    const List nodes = Nodes();
+    EXPECT_TRUE(Send("scene", "loadState").succeeded);
+    EXPECT_EQ(nodes, Nodes());
+    EXPECT_TRUE(QFile::remove(path));
+}
+
+// A scene file of 70 KB stating a 70 MiB text is refused before it is inflated.
+TEST_F(OutsideInputFaultsTest, ASceneFileThatWouldInflateAThousandfoldIsRefused)
+{
+    QByteArray noise(70 * 1024, '\0');
+    quint32 state = 7;
+    for (char& byte : noise) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<char>(state >> 24);
+    }
+    QByteArray block = qCompress(noise);
+    block[0] = char(0x04);
+    block[1] = char(0x60);
+    block[2] = block[3] = char(0);
+    const std::string path = test::MakeTempDir("scene-bomb") + "/bomb.qnvr";
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(block);
+    file.close();
+    const List nodes = Nodes();
+    EXPECT_EQ("false", Send("scene", "openFile", { { "URL", path } }).response);
+    EXPECT_EQ(nodes, Nodes());
 }
 
 } // namespace velk::jsonengine::outsideinputfaults

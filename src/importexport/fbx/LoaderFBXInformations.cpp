@@ -44,6 +44,13 @@ double GlobalReal(const FbxObjectList& list, const char* name, double fallback)
     return property != nullptr ? property->Real(0, fallback) : fallback;
 }
 
+// An enumeration the file writes as a number: one outside the int range has no meaning and reads as `fallback`.
+int GlobalChoice(const FbxObjectList& list, const char* name, int fallback)
+{
+    const double value = GlobalReal(list, name, fallback);
+    return std::isfinite(value) && std::fabs(value) < 1e9 ? static_cast<int>(value) : fallback;
+}
+
 // "Binary" only when the first 18 bytes spell the binary header's words, a NUL among them included.
 QString FileFormatOf(const QString& fileName)
 {
@@ -130,8 +137,8 @@ std::map<QString, QString> LoaderFBX::GetFBXFileInformations(const QString& file
         = major != 0 ? QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(revision) : QStringLiteral("Unknown");
     informations[QStringLiteral("FileFormat")] = FileFormatOf(fileName);
     informations[QStringLiteral("Unit")] = UnitName(GlobalReal(list, "UnitScaleFactor", 1.0));
-    informations[QStringLiteral("CoordinateSystem")] = UpAxisName(static_cast<int>(GlobalReal(list, "UpAxis", 1.0)));
-    const int timeMode = static_cast<int>(GlobalReal(list, "TimeMode", 0.0));
+    informations[QStringLiteral("CoordinateSystem")] = UpAxisName(GlobalChoice(list, "UpAxis", 1));
+    const int timeMode = GlobalChoice(list, "TimeMode", 0);
     informations[QStringLiteral("FrameRate")] = QString::number(
         platform::fbx::FrameRateOfTimeMode(timeMode, GlobalReal(list, "CustomFrameRate", -1.0)), 'g', 6);
     const std::vector<const platform::fbx::FbxObject*> models = list.GetModels();

@@ -7,6 +7,8 @@
 #include <istream>
 #include <limits>
 
+#include <zlib.h>
+
 namespace velk::platform::fbx {
 
 std::int64_t FbxValue::AsInteger() const
@@ -167,7 +169,134 @@ std::int64_t Signed(std::uint64_t value, unsigned width)
     return static_cast<std::int64_t>(value ^ sign) - static_cast<std::int64_t>(sign);
 }
 
-bool ReadProperty(BinaryCursor& cursor, FbxValue& value, std::string& error)
+// Inflates a compressed array without ever holding more than `expected` bytes of it; true when the stream is whole
+// and inflates to exactly that many. The bytes go to `out` when it is given.
+bool InflateArray(const std::string& packed, std::uint64_t expected, std::string* out)
+{
+    z_stream stream {};
+    if (inflateInit(&stream) != Z_OK) {
+        return false;
+    }
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    stream.avail_in = static_cast<uInt>(packed.size());
+    char scratch[16 * 1024];
+    if (out != nullptr) {
+        out->assign(static_cast<std::size_t>(expected), '\0');
+    }
+    std::uint64_t total = 0;
+    int outcome = Z_OK;
+    while (outcome == Z_OK) {
+        // One byte of room past the stated size shows a stream that would inflate further.
+        const std::uint64_t room = expected - total + 1;
+        char* target = out != nullptr && total < expected ? &(*out)[static_cast<std::size_t>(total)] : scratch;
+        const std::uint64_t window = out != nullptr && total < expected ? expected - total : sizeof(scratch);
+        stream.next_out = reinterpret_cast<Bytef*>(target);
+        stream.avail_out = static_cast<uInt>(std::min(room, window));
+        const uInt before = stream.avail_out;
+        outcome = inflate(&stream, Z_NO_FLUSH);
+        total += before - stream.avail_out;
+        if (total > expected || (outcome == Z_OK && before == stream.avail_out && stream.avail_in == 0)) {
+            outcome = Z_DATA_ERROR;
+        }
+    }
+    inflateEnd(&stream);
+    return outcome == Z_STREAM_END && total == expected;
+}
+
+// Little-endian integers of an 'i' or 'l' array.
+std::vector<std::int64_t> ArrayIntegers(const std::string& bytes, unsigned width)
+{
+    std::vector<std::int64_t> values;
+    values.reserve(bytes.size() / width);
+    for (std::size_t at = 0; at + width <= bytes.size(); at += width) {
+        std::uint64_t raw = 0;
+        for (unsigned i = 0; i < width; ++i) {
+            raw |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+        }
+        values.push_back(Signed(raw, width));
+    }
+    return values;
+}
+
+// zlib inflates at most about 1032 bytes from one. Streams are inflated to prove their size only past this much of
+// what they could inflate to, so that small files, which cannot make much of it, are read without inflating.
+constexpr std::uint64_t kMaxInflationRatio = 1032;
+constexpr std::uint64_t kUncheckedInflation = std::uint64_t(64) << 20;
+
+// What the compressed arrays not inflated so far could inflate to, at most.
+struct InflationBudget {
+    std::uint64_t unchecked = 0;
+};
+
+// `integers`, when given, receives the contents of an integer array.
+bool ReadArray(BinaryCursor& cursor, char type, std::vector<std::int64_t>* integers, InflationBudget& budget,
+    FbxValue& value, std::string& error)
+{
+    const unsigned elementSize = (type == 'd' || type == 'l') ? 8 : (type == 'b' ? 1 : 4);
+    std::uint64_t length = 0;
+    std::uint64_t encoding = 0;
+    std::uint64_t stored = 0;
+    value.kind = FbxValue::Kind::Array;
+    if (!cursor.ReadUnsigned(4, length) || !cursor.ReadUnsigned(4, encoding) || !cursor.ReadUnsigned(4, stored)) {
+        error = "a property is cut short";
+        return false;
+    }
+    const std::uint64_t bytes = length * elementSize;
+    if (encoding > 1) {
+        error = "an array has an unknown encoding";
+        return false;
+    }
+    if (bytes > FbxDocument::kMaxArrayBytes) {
+        error = "an array states " + std::to_string(bytes >> 20) + " MiB, more than the "
+            + std::to_string(FbxDocument::kMaxArrayBytes >> 20) + " MiB an array may hold";
+        return false;
+    }
+    if (encoding == 0 && stored != bytes) {
+        error = "an array's size does not match its length";
+        return false;
+    }
+    value.arrayLength = length;
+    const bool keep = integers != nullptr && (type == 'i' || type == 'l');
+    // Kept as 64-bit numbers: one for each of sixteen million polygons is 128 MiB, beyond any mesh we import.
+    if (keep && length > (std::uint64_t(1) << 24)) {
+        error = "it states " + std::to_string(length) + " material indices, more than a mesh can use";
+        return false;
+    }
+    if (encoding == 0 && !keep) {
+        if (!cursor.Skip(stored)) {
+            error = "a property is cut short";
+            return false;
+        }
+        return true;
+    }
+    if (encoding == 1 && !keep) {
+        budget.unchecked += stored * kMaxInflationRatio;
+        if (budget.unchecked <= kUncheckedInflation) {
+            if (!cursor.Skip(stored)) {
+                error = "a property is cut short";
+                return false;
+            }
+            return true;
+        }
+    }
+    std::string packed;
+    if (!cursor.ReadText(stored, packed)) {
+        error = "a property is cut short";
+        return false;
+    }
+    std::string plain;
+    if (encoding == 1 && !InflateArray(packed, bytes, keep ? &plain : nullptr)) {
+        error = "a compressed array does not inflate to its stated size";
+        return false;
+    }
+    if (keep) {
+        *integers = ArrayIntegers(encoding == 1 ? plain : packed, elementSize);
+    }
+    return true;
+}
+
+bool ReadProperty(BinaryCursor& cursor, std::vector<std::int64_t>* integers, InflationBudget& budget, FbxValue& value,
+    std::string& error)
 {
     std::uint64_t raw = 0;
     if (!cursor.ReadUnsigned(1, raw)) {
@@ -221,25 +350,8 @@ bool ReadProperty(BinaryCursor& cursor, FbxValue& value, std::string& error)
     case 'd':
     case 'l':
     case 'i':
-    case 'b': {
-        const unsigned elementSize = (type == 'd' || type == 'l') ? 8 : (type == 'b' ? 1 : 4);
-        std::uint64_t length = 0;
-        std::uint64_t encoding = 0;
-        std::uint64_t stored = 0;
-        value.kind = FbxValue::Kind::Array;
-        ok = cursor.ReadUnsigned(4, length) && cursor.ReadUnsigned(4, encoding) && cursor.ReadUnsigned(4, stored);
-        if (ok && encoding == 0 && stored != length * elementSize) {
-            error = "an array's size does not match its length";
-            return false;
-        }
-        if (ok && encoding > 1) {
-            error = "an array has an unknown encoding";
-            return false;
-        }
-        value.arrayLength = length;
-        ok = ok && cursor.Skip(stored);
-        break;
-    }
+    case 'b':
+        return ReadArray(cursor, type, integers, budget, value, error);
     default:
         error = "a property has an unknown type";
         return false;
@@ -310,14 +422,20 @@ private:
             return false;
         }
         const std::size_t listStart = m_Cursor.Position();
-        if (listLength > endOffset - listStart || count > listLength) {
+        if (endOffset < listStart) {
+            error = "an element ends inside its own header";
+            return false;
+        }
+        // The shortest property, a one-byte integer, takes two bytes: a count beyond that is no count.
+        if (listLength > endOffset - listStart || count > listLength / 2) {
             error = "an element's properties overrun it";
             return false;
         }
         element.values.reserve(static_cast<std::size_t>(count));
+        std::vector<std::int64_t>* integers = element.name == "Materials" ? &element.integers : nullptr;
         for (std::uint64_t i = 0; i < count; ++i) {
             FbxValue value;
-            if (!ReadProperty(m_Cursor, value, error)) {
+            if (!ReadProperty(m_Cursor, integers, m_Budget, value, error)) {
                 return false;
             }
             element.values.push_back(std::move(value));
@@ -340,6 +458,7 @@ private:
 
     BinaryCursor& m_Cursor;
     unsigned m_Width;
+    InflationBudget m_Budget;
 };
 
 } // namespace

@@ -29,6 +29,9 @@ struct FbxElement {
     std::string name;
     std::vector<FbxValue> values;
     std::vector<FbxElement> children;
+    // The contents of the integer array of a "Materials" element (of its "a" child in text files): material
+    // indices are checked before Assimp trusts them. Empty for every other element.
+    std::vector<std::int64_t> integers;
 
     // The first child of that name, or null.
     const FbxElement* Find(const std::string& childName) const;
@@ -41,6 +44,9 @@ enum class FbxFileFormat { Binary, Ascii };
 class FbxDocument {
 public:
     static constexpr int kMaxDepth = 64;
+    // The most an array of a binary file may state or inflate to: Assimp makes room for the stated size before it
+    // inflates, and keeps whatever the stream inflates to. 64 million doubles, far above any real mesh.
+    static constexpr std::uint64_t kMaxArrayBytes = std::uint64_t(512) << 20;
     static constexpr char kBinaryMagic[] = "Kaydara FBX Binary  ";
 
     // False with a reason in `error` when the bytes are not a complete FBX document.

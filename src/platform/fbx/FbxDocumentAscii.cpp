@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <utility>
 
 namespace velk::platform::fbx {
 
@@ -32,7 +33,7 @@ public:
 
     bool ReadTop(std::vector<FbxElement>& out, std::string& error)
     {
-        if (!ReadList(out, 0, error)) {
+        if (!ReadList(out, 0, std::string(), error)) {
             return false;
         }
         SkipBlanks();
@@ -115,7 +116,7 @@ private:
         return p < m_Text.size() && m_Text[p] == ':';
     }
 
-    bool ReadList(std::vector<FbxElement>& out, int depth, std::string& error)
+    bool ReadList(std::vector<FbxElement>& out, int depth, const std::string& parent, std::string& error)
     {
         if (depth > FbxDocument::kMaxDepth) {
             return Fail("elements are nested too deeply", error);
@@ -129,14 +130,14 @@ private:
                 return Fail("an element name was expected", error);
             }
             FbxElement element;
-            if (!ReadElement(element, depth, error)) {
+            if (!ReadElement(element, depth, parent, error)) {
                 return false;
             }
             out.push_back(std::move(element));
         }
     }
 
-    bool ReadElement(FbxElement& element, int depth, std::string& error)
+    bool ReadElement(FbxElement& element, int depth, const std::string& parent, std::string& error)
     {
         const std::size_t start = m_Position;
         while (IsWordPart(Peek())) {
@@ -147,6 +148,9 @@ private:
         SkipBlanks();
         // An array's contents ("a: 1,2,3") are counted, not kept.
         const bool countOnly = element.name == "a";
+        // Material indices are kept: they are checked before Assimp trusts them.
+        const bool keepIntegers = countOnly && parent == "Materials";
+        std::vector<std::int64_t> integers;
         std::uint64_t counted = 0;
         bool expectValue = !AtEnd() && Peek() != '{' && Peek() != '}' && !AtKey();
         while (expectValue) {
@@ -156,6 +160,9 @@ private:
             }
             if (countOnly) {
                 ++counted;
+                if (keepIntegers && value.kind == FbxValue::Kind::Integer) {
+                    integers.push_back(value.integer);
+                }
             } else {
                 element.values.push_back(std::move(value));
             }
@@ -174,10 +181,11 @@ private:
             value.kind = FbxValue::Kind::Array;
             value.arrayLength = counted;
             element.values.push_back(value);
+            element.integers = std::move(integers);
         }
         if (!AtEnd() && Peek() == '{') {
             ++m_Position;
-            if (!ReadList(element.children, depth + 1, error)) {
+            if (!ReadList(element.children, depth + 1, element.name, error)) {
                 return false;
             }
             SkipBlanks();

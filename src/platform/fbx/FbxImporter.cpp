@@ -775,16 +775,18 @@ bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& 
         return false;
     }
     probe.close();
-    std::unique_ptr<FbxObjectList> objects;
-    if (LooksLikeFbx(path)) {
-        objects = std::make_unique<FbxObjectList>();
-        if (!objects->ReadFile(path, error)) {
-            return false;
-        }
-        scene.format = objects->GetFormat() == FbxFileFormat::Binary ? "Binary" : "ASCII";
-        objects->GetVersion(scene.versionMajor, scene.versionMinor, scene.versionRevision);
-    }
     try {
+        std::unique_ptr<FbxObjectList> objects;
+        if (LooksLikeFbx(path)) {
+            // Assimp keeps its assertions and recurses without a limit: what would crash it is refused here.
+            objects = std::make_unique<FbxObjectList>();
+            if (!objects->ReadFile(path, error) || !objects->CheckForImport(error)) {
+                scene = FbxScene();
+                return false;
+            }
+            scene.format = objects->GetFormat() == FbxFileFormat::Binary ? "Binary" : "ASCII";
+            objects->GetVersion(scene.versionMajor, scene.versionMinor, scene.versionRevision);
+        }
         Assimp::Importer importer;
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, false);

@@ -1,5 +1,9 @@
 #include "platform/fbx/FbxObjectList.h"
 
+#include <algorithm>
+#include <set>
+#include <utility>
+
 namespace velk::platform::fbx {
 
 namespace {
@@ -44,6 +48,25 @@ void ReadProperties(const FbxElement& owner, std::vector<FbxProperty>& out)
             out.push_back(std::move(property));
         }
     }
+}
+
+// Binary files hold the indices in the element's array, 7.x text files in its "a" child; 6.x text files list them
+// as the element's values.
+std::vector<std::int64_t> MaterialIndices(const FbxElement& materials)
+{
+    if (const FbxElement* contents = materials.Find("a")) {
+        return contents->integers;
+    }
+    if (!materials.integers.empty()) {
+        return materials.integers;
+    }
+    std::vector<std::int64_t> indices;
+    for (const FbxValue& value : materials.values) {
+        if (value.kind == FbxValue::Kind::Integer) {
+            indices.push_back(value.integer);
+        }
+    }
+    return indices;
 }
 
 int SmallInteger(const FbxElement* element)
@@ -157,6 +180,16 @@ void FbxObjectList::ReadObjects(const FbxElement& objects)
             }
             if (child.name.compare(0, 12, "LayerElement") != 0) {
                 continue;
+            }
+            if (child.name == "LayerElementMaterial") {
+                FbxMaterialLayer layer;
+                if (const FbxElement* mapping = child.Find("MappingInformationType")) {
+                    layer.mapping = TextAt(*mapping, 0);
+                }
+                if (const FbxElement* materials = child.Find("Materials")) {
+                    layer.indices = MaterialIndices(*materials);
+                }
+                object.materialLayers.push_back(std::move(layer));
             }
             for (const FbxElement& entry : child.children) {
                 if (!TextAt(entry, 0).empty()) {
@@ -306,6 +339,119 @@ std::vector<const FbxObject*> FbxObjectList::GetModels() const
         }
     }
     return models;
+}
+
+namespace {
+
+std::string Quoted(const FbxObject& object)
+{
+    return "\"" + object.name + "\"";
+}
+
+} // namespace
+
+bool FbxObjectList::CheckForImport(std::string& reason) const
+{
+    // The model tree as Assimp walks it: from the root (id 0) down the object links whose child is a model.
+    std::map<std::int64_t, std::vector<std::int64_t>> children;
+    for (const FbxConnection& connection : m_Connections) {
+        const FbxObject* child = FindObject(connection.child);
+        const FbxObject* parent = FindObject(connection.parent);
+        if (connection.property.empty() && child != nullptr && child->className == "Model"
+            && (connection.parent == 0 || (parent != nullptr && parent->className == "Model"))) {
+            children[connection.parent].push_back(connection.child);
+        }
+    }
+    // Depth-first without recursion, so that a hostile file cannot exhaust our stack either: from the root, then
+    // from every model it does not reach, since a cycle anywhere is a broken file. The models the root reaches, in
+    // reverse finishing order, are in tree order for the counts below.
+    enum class Mark { Unseen, Open, Done };
+    std::map<std::int64_t, Mark> marks;
+    std::vector<std::int64_t> order;
+    auto walk = [&](std::int64_t start, bool fromRoot) {
+        std::vector<std::pair<std::int64_t, std::size_t>> stack { { start, 0 } };
+        marks[start] = Mark::Open;
+        while (!stack.empty()) {
+            const std::int64_t id = stack.back().first;
+            const auto below = children.find(id);
+            const std::size_t next = stack.back().second++;
+            if (below == children.end() || next >= below->second.size()) {
+                marks[id] = Mark::Done;
+                if (fromRoot) {
+                    order.push_back(id);
+                }
+                stack.pop_back();
+                continue;
+            }
+            const std::int64_t child = below->second[next];
+            const Mark mark = marks[child];
+            if (mark == Mark::Open) {
+                reason = "model " + Quoted(*FindObject(child)) + " is linked below itself";
+                return false;
+            }
+            if (mark == Mark::Unseen) {
+                marks[child] = Mark::Open;
+                stack.emplace_back(child, 0);
+            }
+        }
+        return true;
+    };
+    if (!walk(0, true)) {
+        return false;
+    }
+    for (const FbxObject* model : GetModels()) {
+        if (marks[model->id] == Mark::Unseen && !walk(model->id, false)) {
+            return false;
+        }
+    }
+    std::reverse(order.begin(), order.end());
+    std::map<std::int64_t, int> depth { { 0, 0 } };
+    std::map<std::int64_t, std::uint64_t> paths { { 0, 1 } };
+    std::uint64_t allPaths = 0;
+    for (const std::int64_t id : order) {
+        const auto below = children.find(id);
+        if (below == children.end()) {
+            continue;
+        }
+        for (const std::int64_t child : below->second) {
+            depth[child] = std::max(depth[child], depth[id] + 1);
+            paths[child] = std::min(paths[child] + paths[id], kMaxModelPaths + 1);
+            allPaths = std::min(allPaths + paths[id], kMaxModelPaths + 1);
+            if (depth[child] > kMaxModelDepth) {
+                reason = "its models are nested more than " + std::to_string(kMaxModelDepth) + " deep";
+                return false;
+            }
+        }
+    }
+    if (allPaths > kMaxModelPaths) {
+        reason = "its models, counted along every link, exceed " + std::to_string(kMaxModelPaths);
+        return false;
+    }
+    return CheckMaterialLayers(reason);
+}
+
+bool FbxObjectList::CheckMaterialLayers(std::string& reason) const
+{
+    for (const FbxObject* model : GetModels()) {
+        const std::int64_t materials = static_cast<std::int64_t>(GetSources(model->id, "Material").size());
+        for (const FbxObject* geometry : GetSources(model->id, "Geometry")) {
+            for (const FbxMaterialLayer& layer : geometry->materialLayers) {
+                const std::set<std::int64_t> distinct(layer.indices.begin(), layer.indices.end());
+                if (distinct.size() > 1 && layer.mapping != "ByPolygon" && layer.mapping != "AllSame") {
+                    reason = "model " + Quoted(*model) + " gives different material indices \"" + layer.mapping
+                        + "\", where only \"ByPolygon\" can hold them";
+                    return false;
+                }
+                if (materials > 0 && !distinct.empty() && (*distinct.begin() < 0 || *distinct.rbegin() >= materials)) {
+                    const std::int64_t wrong = *distinct.begin() < 0 ? *distinct.begin() : *distinct.rbegin();
+                    reason = "model " + Quoted(*model) + " names material " + std::to_string(wrong) + " of its "
+                        + std::to_string(materials);
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace velk::platform::fbx

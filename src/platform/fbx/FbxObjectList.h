@@ -18,6 +18,12 @@ struct FbxProperty {
     double Real(std::size_t index = 0, double fallback = 0.0) const;
 };
 
+// A geometry's "LayerElementMaterial": how its material indices map onto the mesh, and the indices.
+struct FbxMaterialLayer {
+    std::string mapping;
+    std::vector<std::int64_t> indices;
+};
+
 // One object of the "Objects" section: a model, a node attribute, a geometry, a material, a deformer...
 struct FbxObject {
     std::int64_t id = 0;
@@ -29,6 +35,7 @@ struct FbxObject {
     // Text elements of the object ("FileName", "RelativeFilename"), and those of its layer elements under
     // "<layer element>.<name>" ("LayerElementMaterial.MappingInformationType").
     std::map<std::string, std::string> texts;
+    std::vector<FbxMaterialLayer> materialLayers;
 
     const FbxProperty* FindProperty(const std::string& propertyName) const;
     std::string Text(const std::string& key) const;
@@ -57,6 +64,15 @@ class FbxObjectList {
 public:
     bool ReadFile(const std::string& path, std::string& error);
     bool Parse(const std::string& bytes, std::string& error);
+
+    // Limits of the model tree Assimp walks by recursion, once per path from the root to each model: deeper or
+    // wider than this no real scene goes, and past it the walk exhausts the stack or the machine.
+    static constexpr int kMaxModelDepth = 1000;
+    static constexpr std::uint64_t kMaxModelPaths = 250000;
+    // False, with the reason, when the links or layer elements would lead Assimp's FBX reader into a crash or an
+    // endless walk: models linked in a cycle, a model tree deeper or wider than the limits above, material indices
+    // past a model's materials, or different material indices given per corner (Assimp reads them per polygon).
+    bool CheckForImport(std::string& reason) const;
 
     FbxFileFormat GetFormat() const { return m_Format; }
     // 7400 for 7.4.0; 0 when unknown.
@@ -88,6 +104,7 @@ private:
     void ReadObjects(const FbxElement& objects);
     void ReadDefinitions(const FbxElement& definitions);
     void ReadConnections(const FbxElement& connections);
+    bool CheckMaterialLayers(std::string& reason) const;
     std::vector<const FbxObject*> Linked(const std::map<std::int64_t, std::vector<std::int64_t>>& links,
         std::int64_t id, const std::string& className) const;
 

@@ -8,6 +8,7 @@
 #include "scene/Color.h"
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
+#include "support/HostileFbx.h"
 
 #include <QFile>
 
@@ -131,6 +132,25 @@ TEST_F(LoaderFBXTest, AFileThatHoldsNoSceneIsRefusedClearlyAndTheSceneIsUntouche
         EXPECT_EQ(m_Bus->CountReports("is not a valid FBX file."), 1);
         EXPECT_EQ(m_Bus->Count("sceneFileImported"), 0);
         EXPECT_EQ(AllNodes(), before);
+    }
+}
+
+// Files that ended the process in our reader or inside Assimp: the import refuses each with its reason and the
+// scene keeps what it had; the import panel's file summary is empty for those our reader refuses.
+TEST_F(LoaderFBXTest, FilesThatWouldEndTheProcessAreRefusedWithTheirReason)
+{
+    for (const auto& file : hostile_fbx::HostileFiles()) {
+        SCOPED_TRACE(file.name);
+        const std::string path = PathOf(file.name);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << file.bytes;
+        const std::set<std::string> before = AllNodes();
+        m_Bus->Clear();
+        EXPECT_NE(command::Scene::ImportFile(path), "true");
+        EXPECT_EQ(m_Bus->CountReports("is not a valid FBX file."), 1);
+        EXPECT_EQ(m_Bus->CountReports(file.reason), 1);
+        EXPECT_EQ(AllNodes(), before);
+        const std::map<QString, QString> summary = command::Scene::GetFBXFileInformations(QString::fromStdString(path));
+        EXPECT_EQ(summary.empty(), file.unreadable);
     }
 }
 

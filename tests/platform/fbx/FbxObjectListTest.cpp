@@ -3,6 +3,7 @@
 #include "support/BinaryFbx.h"
 #include "support/FbxTextScene.h"
 #include "support/GeneratedCharacter.h"
+#include "support/HostileFbx.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,61 @@ TEST(FbxObjectListTest, BrokenInputsAreRefusedWithAReason)
         EXPECT_FALSE(list.Parse(entry.bytes, error));
         EXPECT_FALSE(error.empty());
     }
+}
+
+// Each of these once ended the process, in our reader or in Assimp's importer after it: the reader or the check
+// before the import refuses it with its reason, reading from memory and from a file alike.
+TEST(FbxObjectListTest, FilesThatWouldEndTheImportAreRefusedWithTheirReason)
+{
+    const std::string folder = velk::test::MakeTempDir("fbxhostile");
+    for (const auto& file : velk::test::hostile_fbx::HostileFiles()) {
+        SCOPED_TRACE(file.name);
+        const std::string path = folder + "/" + file.name;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << file.bytes;
+        for (const bool fromFile : { false, true }) {
+            FbxObjectList list;
+            std::string error;
+            const bool read = fromFile ? list.ReadFile(path, error) : list.Parse(file.bytes, error);
+            EXPECT_FALSE(read && list.CheckForImport(error));
+            EXPECT_NE(error.find(file.reason), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(FbxObjectListTest, SoundFilesPassTheImportChecksAndKeepTheirMaterialIndices)
+{
+    using namespace velk::test::hostile_fbx;
+    for (const auto& indices : { "0,1,1,0,1,0", "0,1", "0" }) {
+        FbxObjectList list;
+        std::string error;
+        ASSERT_TRUE(list.Parse(CubeMaterials("ByPolygon", indices, 2), error)) << error;
+        EXPECT_TRUE(list.CheckForImport(error)) << error;
+    }
+    // The same index at every corner, and any index on a model without materials, are Assimp's to read.
+    for (const auto& text : { CubeMaterials("ByPolygonVertex", "0,0,0,0", 1), CubeMaterials("AllSame", "7", 0),
+             ModelChain(FbxObjectList::kMaxModelDepth), ModelLattice(12) }) {
+        FbxObjectList list;
+        std::string error;
+        ASSERT_TRUE(list.Parse(text, error)) << error;
+        EXPECT_TRUE(list.CheckForImport(error)) << error;
+    }
+    FbxObjectList list;
+    std::string error;
+    ASSERT_TRUE(list.Parse(CubeMaterials("ByPolygon", "0,1,1,0,1,0", 2), error));
+    const FbxObject* cube = list.GetSources(list.GetModels().at(0)->id, "Geometry").at(0);
+    ASSERT_EQ(cube->materialLayers.size(), 1U);
+    EXPECT_EQ(cube->materialLayers[0].mapping, "ByPolygon");
+    EXPECT_EQ(cube->materialLayers[0].indices, (std::vector<std::int64_t> { 0, 1, 1, 0, 1, 0 }));
+    ASSERT_TRUE(list.Parse(CharacterBytes(), error)) << error;
+    EXPECT_TRUE(list.CheckForImport(error)) << error;
+    // Binary material indices are read from their compressed array.
+    const std::string ints = std::string("\0\0\0\0\1\0\0\0\1\0\0\0", 12);
+    FbxDocument document;
+    ASSERT_TRUE(document.Parse(GeometryWithArray("Materials", CompressedArray('i', 3, ints)), error)) << error;
+    const FbxElement& materials = document.Find("Objects")->children.at(0).children.at(0);
+    ASSERT_EQ(materials.values.size(), 1U);
+    EXPECT_EQ(materials.values[0].arrayLength, 3U);
+    EXPECT_EQ(materials.integers, (std::vector<std::int64_t> { 0, 1, 1 }));
 }
 
 TEST(FbxObjectListTest, EveryTruncationOfABinaryFileIsRefused)
