@@ -42,9 +42,9 @@ public:
     // to the test's time-out.
     static void WaitUntil(const std::function<bool()>& condition);
     // Waits until the main window has drawn `frames` more frames, however long a loaded machine takes to draw
-    // them (a frame of the sample character under a software driver beside a sanitizer build can take a minute);
-    // false at once when the window is hidden or its scene graph failed, as it will then draw none. A render loop
-    // that hangs is left to the test's time-out.
+    // them (the software driver under a sanitizer beside other tests is slow); false at once when the window is
+    // hidden or its scene graph failed, as it will then draw none. A render loop that hangs is left to the test's
+    // time-out.
     static bool WaitForFrames(int frames);
 
     // The log lines written since the mark, without their date-and-level prefix.
