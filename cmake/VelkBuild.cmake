@@ -49,7 +49,8 @@ endif()
 
 set(QUENVAR_SANITIZE "" CACHE STRING "Sanitizer to build with: address, thread or empty")
 # What a sanitizer build hands every test and fuzz replay: undefined behaviour and lock-order faults stop
-# the test, leaks are looked for at exit, and only the platform libraries' own reports are suppressed.
+# the test, leaks are looked for at exit, and only the platform libraries' own reports are suppressed. Each
+# process prints the suppressions it used at its exit, from which scripts/check-sanitizers counts them.
 set(VELK_SANITIZER_ENVIRONMENT)
 set(VELK_SANITIZER_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers)
 if(QUENVAR_SANITIZE STREQUAL "address")
@@ -60,13 +61,13 @@ if(QUENVAR_SANITIZE STREQUAL "address")
   # AddressSanitizer sets none.
   set(VELK_SANITIZER_ENVIRONMENT
     ASAN_OPTIONS=detect_leaks=1:use_sigaltstack=0
-    LSAN_OPTIONS=suppressions=${VELK_SANITIZER_SUPPRESSIONS}/lsan.supp:print_suppressions=0
+    LSAN_OPTIONS=suppressions=${VELK_SANITIZER_SUPPRESSIONS}/lsan.supp:print_suppressions=1
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=${VELK_SANITIZER_SUPPRESSIONS}/ubsan.supp)
 elseif(QUENVAR_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
   set(VELK_SANITIZER_ENVIRONMENT
-    TSAN_OPTIONS=detect_deadlocks=1:second_deadlock_stack=1:halt_on_error=1:suppressions=${VELK_SANITIZER_SUPPRESSIONS}/tsan.supp)
+    TSAN_OPTIONS=detect_deadlocks=1:second_deadlock_stack=1:halt_on_error=1:print_suppressions=1:suppressions=${VELK_SANITIZER_SUPPRESSIONS}/tsan.supp)
   # The checker slows our code five to fifteen times, and a GL test's every buffer the software rasteriser
   # clears or copies passes through it: the tests get three times their usual time.
   set(VELK_SANITIZER_TIMEOUT_FACTOR 3)

@@ -46,6 +46,10 @@ public:
     static QString GetCurrentScreenName();
     // The shell joins the shared application state here: called with every new value of `active`.
     static void SetActiveObserver(std::function<void(bool)> observer);
+    // The clock, in milliseconds from any origin, by which a long press and forceRedraw measure how long they let
+    // events run; an empty function restores the steady clock. Tests install one that advances with each reading,
+    // so that a loaded machine cannot stretch what they check.
+    static void SetEventTimeClock(std::function<qint64()> clock);
 
     JSWrapperScene* GetCurrentSceneObject() const { return m_Scene; }
     const CloudConnector& GetCloudConnector() const { return m_CloudConnector; }
@@ -161,6 +165,8 @@ private:
     void WriteToolWindowSettings(const QString& prefix, const QVariant& settings);
     // Writes the store to its file now; a failure is reported, the values stay in memory.
     void SyncSettings();
+    // Lets events run, each pass at most 100 ms, until that long has passed by the event-time clock.
+    static void RunEventsFor(qint64 milliseconds);
     // Sends the events of one synthetic-input invokable; false once the receiver refused one.
     void SendMouse(QQuickItem* receiver, const char* action, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
         double x, double y);

@@ -183,10 +183,7 @@ void JSWrapperFenlo::pause(int ms)
 
 void JSWrapperFenlo::forceRedraw()
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    RunEventsFor(1000);
     command::Scene::ForceRedraw();
 }
 

@@ -10,6 +10,7 @@
 #include <QQmlApplicationEngine>
 
 #include <cstring>
+#include <utility>
 
 namespace velk::jsengine {
 
@@ -42,15 +43,25 @@ bool Deliver(
     return false;
 }
 
-// Lets events run, without a release, for as long as the button is held.
-void HoldFor(qint64 milliseconds)
+// Empty: the steady clock.
+std::function<qint64()> gEventTimeClock;
+} // namespace synthetic_input
+
+void JSWrapperFenlo::SetEventTimeClock(std::function<qint64()> clock)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
+    synthetic_input::gEventTimeClock = std::move(clock);
+}
+
+void JSWrapperFenlo::RunEventsFor(qint64 milliseconds)
+{
+    using synthetic_input::gEventTimeClock;
+    QElapsedTimer steady;
+    steady.start();
+    const auto now = [&steady] { return gEventTimeClock ? gEventTimeClock() : steady.elapsed(); };
+    const qint64 start = now();
+    while (now() - start < milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
 }
-} // namespace synthetic_input
 
 QQuickItem* JSWrapperFenlo::FindUserInputListener()
 {
@@ -88,7 +99,7 @@ void JSWrapperFenlo::SendMouse(QQuickItem* receiver, const char* action, Qt::Mou
         Deliver(receiver, kMove, button, modifiers, x, y);
     } else if (std::strcmp(action, "LongPress") == 0) {
         if (Deliver(receiver, kPress, button, modifiers, x, y))
-            HoldFor(button == Qt::RightButton ? 2000 : 1000);
+            RunEventsFor(button == Qt::RightButton ? 2000 : 1000);
     }
 }
 

@@ -145,22 +145,35 @@ TEST_F(PanelsTest, OutlinerClicksSelectAndAHoldOpensTheSubtree)
     AppHarness::Qml(QStringLiteral("currentScene.deselectAll()"));
     const QPoint onHips = hips->mapToScene(QPointF(120, 11)).toPoint();
     QTest::mousePress(viewer, Qt::LeftButton, Qt::NoModifier, onHips);
-    QTest::qWait(800);
+    // Held until the hold has opened the whole subtree, however long a loaded machine takes to get there.
+    AppHarness::WaitUntil([viewer] { return ChildItem(viewer, QStringLiteral("outlinerRow:Neck")) != nullptr; });
     QTest::mouseRelease(viewer, Qt::LeftButton, Qt::NoModifier, onHips);
     AppHarness::Spin(50);
     EXPECT_NE(ChildItem(viewer, QStringLiteral("outlinerRow:Chest")), nullptr);
-    EXPECT_NE(ChildItem(viewer, QStringLiteral("outlinerRow:Neck")), nullptr);
     EXPECT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.getSelectedNodes().length")).toInt() == 0)
         << "the release after a hold selects nothing";
 
     QQuickItem* neck = ChildItem(viewer, QStringLiteral("outlinerRow:Neck"));
     ASSERT_NE(neck, nullptr);
     const QPoint onNeck = neck->mapToScene(QPointF(150, 11)).toPoint();
-    QTest::mouseClick(viewer, Qt::LeftButton, Qt::NoModifier, onNeck);
-    QTest::mouseClick(viewer, Qt::LeftButton, Qt::ShiftModifier, hips->mapToScene(QPointF(120, 11)).toPoint());
-    AppHarness::Spin(20);
-    EXPECT_EQ(AppHarness::Find(QStringLiteral("informationLine"))->property("text").toString(),
-        QStringLiteral("Neck (Joint) | Hips (Joint)"));
+    // A row tells a click from a hold by the wall clock, after half a second: clicks that a loaded machine
+    // stretched that long are given again, the plain one first, so that each try starts from the same selection.
+    const qint64 rowHoldMs = 500;
+    const QString both = QStringLiteral("Neck (Joint) | Hips (Joint)");
+    QString line;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QElapsedTimer took;
+        took.start();
+        QTest::mouseClick(viewer, Qt::LeftButton, Qt::NoModifier, onNeck);
+        QTest::mouseClick(viewer, Qt::LeftButton, Qt::ShiftModifier, onHips);
+        const bool stretched = took.elapsed() >= rowHoldMs;
+        AppHarness::Spin(20);
+        line = AppHarness::Find(QStringLiteral("informationLine"))->property("text").toString();
+        if (!stretched || line == both) {
+            break;
+        }
+    }
+    EXPECT_EQ(line, both);
     QTest::mouseClick(viewer, Qt::LeftButton, Qt::AltModifier, onNeck);
     AppHarness::Spin(20);
     EXPECT_EQ(AppHarness::Qml(QStringLiteral("currentScene.getSelectedNodes().length")).toInt(), 2);
@@ -860,11 +873,7 @@ TEST_F(PanelsTest, TimelineDragsMoveSelectedKeysAndThePlaybackEnd)
     const QString playbackEnd
         = QStringLiteral("currentScene.getDefaultTime().getAttributeInfos('PlaybackEndFrame').value");
     const double before = SceneDouble(playbackEnd);
-    QElapsedTimer held;
-    held.start();
-    do {
-        AppHarness::Spin(20);
-    } while (SceneDouble(playbackEnd) == before && held.elapsed() < 3000);
+    AppHarness::WaitUntil([&] { return SceneDouble(playbackEnd) != before; });
     AppHarness::Spin(30);
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, endDot - QPoint(60, 0));
     AppHarness::Spin(30);

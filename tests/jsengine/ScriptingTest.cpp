@@ -6,6 +6,7 @@
 #include "command/RendererFacade.h"
 #include "command/Scene.h"
 #include "jsengine/GAnalytics.h"
+#include "jsengine/JSWrapperFenlo.h"
 #include "maths/QuatExpMap.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/TestEnvironment.h"
@@ -23,7 +24,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -83,6 +86,45 @@ public:
     }
 
     const QString m_Path;
+};
+
+// The clock by which the long presses and forceRedraw let events run, stepped 100 ms at each reading instead of
+// the wall's, so that no load can stretch what a test sees. Each reading also posts an event; `m_Delivered`
+// counts those that the event loop has run, and `m_OnEvent`, when set, runs with each.
+class SteppedEventClock {
+public:
+    SteppedEventClock()
+    {
+        jsengine::JSWrapperFenlo::SetEventTimeClock([this] {
+            QMetaObject::invokeMethod(
+                &m_Receiver,
+                [this] {
+                    ++m_Delivered;
+                    if (m_OnEvent)
+                        m_OnEvent();
+                },
+                Qt::QueuedConnection);
+            ++m_Readings;
+            m_Now += 100;
+            if (m_Readings == 1)
+                m_First = m_Now;
+            return m_Now;
+        });
+    }
+    ~SteppedEventClock() { jsengine::JSWrapperFenlo::SetEventTimeClock({}); }
+
+    // The time between the first and the last reading.
+    qint64 Measured() const { return m_Readings > 0 ? m_Now - m_First : 0; }
+
+    int m_Readings = 0;
+    int m_Delivered = 0;
+    std::function<void()> m_OnEvent;
+
+private:
+    // Events still posted to it when the clock goes are dropped with it.
+    QObject m_Receiver;
+    qint64 m_Now = 0;
+    qint64 m_First = 0;
 };
 
 class ScriptingTest : public BridgeFixture {
@@ -186,9 +228,9 @@ TEST_F(ScriptingTest, TheTwentySyntheticInvokablesSendTheirEvents)
     for (const char* name : longPresses) {
         SCOPED_TRACE(name);
         refusing->m_Events.clear();
-        QElapsedTimer clock;
-        clock.start();
+        SteppedEventClock clock;
         Qml(QStringLiteral("quenvar.%1(refusing, 1, 2)").arg(QLatin1String(name)));
+        EXPECT_EQ(clock.m_Readings, 0) << "a refused press is not held";
         ASSERT_EQ(refusing->m_Events.size(), 1u);
         EXPECT_EQ(refusing->m_Events[0].type, QEvent::MouseButtonPress);
         EXPECT_EQ(refusing->m_Events[0].modifiers,
@@ -237,24 +279,30 @@ TEST_F(ScriptingTest, ANullReceiverMeansTheListenerFoundOnce)
     EXPECT_EQ(m_Bus->CountReports("userInputListener"), 0);
 }
 
-// Costs two seconds: the right button is held that long while events keep running, and never released.
-TEST_F(ScriptingTest, ARightLongPressKeepsEventsRunningForTwoSeconds)
+// The press is held, events running all the while and no release sent, for two seconds of the right button and
+// one of the left: by a stepped clock, which no load can stretch.
+TEST_F(ScriptingTest, ALongPressKeepsEventsRunningTwoSecondsOnTheRightButtonAndOneOnTheLeft)
 {
     ShowInputWindow();
     InputRecorder* listener = Item("userInputListener");
-    listener->m_Events.clear();
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
-    timer.start(250);
-    QElapsedTimer clock;
-    clock.start();
-    Qml(QStringLiteral("quenvar.normalRMBLongPress(null, 5, 5)"));
-    EXPECT_GE(clock.elapsed(), 2000);
-    EXPECT_GE(ticks, 2);
-    ASSERT_EQ(listener->m_Events.size(), 1u);
-    EXPECT_EQ(listener->m_Events[0].type, QEvent::MouseButtonPress);
-    EXPECT_EQ(listener->m_Events[0].button, Qt::RightButton);
+    const std::pair<const char*, qint64> cases[] = {
+        { "normalRMBLongPress", 2000 },
+        { "shiftRMBLongPress", 2000 },
+        { "normalLMBLongPress", 1000 },
+        { "shiftLMBLongPress", 1000 },
+    };
+    for (const auto& [name, held] : cases) {
+        SCOPED_TRACE(name);
+        listener->m_Events.clear();
+        SteppedEventClock clock;
+        Qml(QStringLiteral("quenvar.%1(null, 5, 5)").arg(QLatin1String(name)));
+        EXPECT_EQ(clock.Measured(), held);
+        EXPECT_GE(clock.m_Delivered, clock.m_Readings - 1) << "events ran between every two readings";
+        ASSERT_EQ(listener->m_Events.size(), 1u);
+        EXPECT_EQ(listener->m_Events[0].type, QEvent::MouseButtonPress);
+        EXPECT_EQ(listener->m_Events[0].button,
+            QString::fromLatin1(name).contains(QLatin1String("RMB")) ? Qt::RightButton : Qt::LeftButton);
+    }
 }
 
 // Costs a third of a second: nothing runs while the thread sleeps.
@@ -273,13 +321,19 @@ TEST_F(ScriptingTest, PauseBlocksTheEventLoop)
     EXPECT_TRUE(fired);
 }
 
-// Costs a second: events run meanwhile, then the view is asked for a redraw.
+// Events run for a second, by a stepped clock, and only then is the view asked for a redraw.
 TEST_F(ScriptingTest, ForceRedrawLetsEventsRunThenAsksForARedraw)
 {
-    bool fired = false;
-    QTimer::singleShot(100, [&fired] { fired = true; });
+    SteppedEventClock clock;
+    bool redrawnEarly = false;
+    clock.m_OnEvent = [this, &redrawnEarly] {
+        const std::vector<std::string> signalled = m_Bus->Signals();
+        redrawnEarly |= std::find(signalled.begin(), signalled.end(), "glViewportChanged") != signalled.end();
+    };
     Qml(QStringLiteral("quenvar.forceRedraw()"));
-    EXPECT_TRUE(fired);
+    EXPECT_EQ(clock.Measured(), 1000);
+    EXPECT_GE(clock.m_Delivered, clock.m_Readings - 1) << "events ran between every two readings";
+    EXPECT_FALSE(redrawnEarly);
     const std::vector<std::string> signalled = m_Bus->Signals();
     ASSERT_FALSE(signalled.empty());
     EXPECT_EQ(signalled.back(), "glViewportChanged");

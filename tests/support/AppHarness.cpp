@@ -27,6 +27,7 @@ namespace {
 
 std::unique_ptr<app::Shell> gShell;
 std::atomic<int> gFrames { 0 };
+std::atomic<bool> gSceneGraphFailed { false };
 bool gStarted = false;
 
 // Takes the application down while the test's application object still exists.
@@ -73,7 +74,8 @@ bool AppHarness::Start(QString* error, const QStringList& arguments)
         return false;
     }
     QObject::connect(MainWindow(), &QQuickWindow::frameSwapped, [] { ++gFrames; });
-    if (!WaitForFrames(1, 30000)) {
+    QObject::connect(MainWindow(), &QQuickWindow::sceneGraphError, [] { gSceneGraphFailed = true; });
+    if (!WaitForFrames(1)) {
         if (error != nullptr) {
             *error = QStringLiteral("the main window drew no frame");
         }
@@ -140,22 +142,30 @@ void AppHarness::Spin(int milliseconds)
     }
 }
 
-bool AppHarness::WaitForFrames(int frames, int timeoutMs)
+void AppHarness::WaitUntil(const std::function<bool()>& condition)
+{
+    while (!condition()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+bool AppHarness::WaitForFrames(int frames)
 {
     const int target = gFrames.load() + frames;
     QQuickWindow* window = MainWindow();
     int requested = -1;
-    QElapsedTimer timer;
-    timer.start();
-    while (gFrames.load() < target && timer.elapsed() < timeoutMs) {
+    while (gFrames.load() < target) {
+        if (window == nullptr || !window->isVisible() || gSceneGraphFailed) {
+            return false;
+        }
         // One update asks for one frame: ask again after each.
-        if (window != nullptr && requested != gFrames.load()) {
+        if (requested != gFrames.load()) {
             requested = gFrames.load();
             window->update();
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    return gFrames.load() >= target;
+    return true;
 }
 
 qint64 AppHarness::LogMark()

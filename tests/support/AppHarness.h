@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class QObject;
 class QQuickItem;
 class QQuickWindow;
@@ -37,10 +39,14 @@ public:
     static QVariant Qml(const QString& expression);
     // Lets events run for that long.
     static void Spin(int milliseconds);
-    // Waits until the main window has drawn `frames` more frames; false on time-out. A frame of the sample
-    // character under a software driver on a busy two-core machine takes seconds, so the default is generous:
-    // it only costs time when a frame never comes.
-    static bool WaitForFrames(int frames, int timeoutMs = 30000);
+    // Lets events run until `condition` holds, however long a loaded machine takes; one that never comes is left
+    // to the test's time-out.
+    static void WaitUntil(const std::function<bool()>& condition);
+    // Waits until the main window has drawn `frames` more frames, however long a loaded machine takes to draw
+    // them (the software driver under a sanitizer beside other tests is slow); false at once when the window is
+    // hidden or its scene graph failed, as it will then draw none. A render loop that hangs is left to the test's
+    // time-out.
+    static bool WaitForFrames(int frames);
 
     // The log lines written since the mark, without their date-and-level prefix.
     static qint64 LogMark();

@@ -6,17 +6,6 @@
 
 #include <vector>
 
-#if defined(__SANITIZE_THREAD__)
-// Mesa's software rasteriser (llvmpipe) syncs its worker threads in code built
-// without ThreadSanitizer, which then sees the driver's mutexes and condition
-// variables destroyed "racing" with their last use. Every such report lies inside
-// the driver; races of ours have no driver frame.
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "race:swrast_dri.so\n";
-}
-#endif
-
 namespace velk::test {
 
 namespace {
