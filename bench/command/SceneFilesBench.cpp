@@ -28,10 +28,10 @@ scenegraph::SceneGraph& Graph()
 }
 
 // The keyed character saved once into `folder`; returns the file's path, empty on failure.
-std::string SavedCharacter(const QTemporaryDir& folder)
+std::string SavedCharacter(const QTemporaryDir& folder, int keysPerJoint = bench::kKeyedCharacterKeysPerJoint)
 {
     command::CommandImpl::InstallServices();
-    bench::BuildKeyedCharacter(Graph());
+    bench::BuildKeyedCharacter(Graph(), false, keysPerJoint);
     return command::Scene::Save(folder.filePath(QStringLiteral("character.qnvr")).toStdString());
 }
 
@@ -138,6 +138,38 @@ void BM_OpenSceneFileOverTheCharacter(benchmark::State& state)
     Graph().Clear();
 }
 BENCHMARK(BM_OpenSceneFileOverTheCharacter)->Unit(benchmark::kMillisecond);
+
+// Open's growth with the scene: 6,000, 24,000 and 96,000 keys; keys_per_s should stay flat.
+void BM_OpenSceneFileGrowth(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const int keysPerJoint = static_cast<int>(state.range(0));
+    const std::string path = SavedCharacter(folder, keysPerJoint);
+    if (path.empty()) {
+        state.SkipWithError("the character could not be saved");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        Graph().Reset();
+        state.ResumeTiming();
+        if (command::Scene::OpenFile(path) != "true") {
+            state.SkipWithError("open failed");
+            break;
+        }
+    }
+    const double keys = static_cast<double>(keysPerJoint) * bench::kKeyedCharacterJoints;
+    state.counters["keys"] = keys;
+    state.counters["keys_per_s"] = benchmark::Counter(keys, benchmark::Counter::kIsIterationInvariantRate);
+    Graph().Clear();
+}
+BENCHMARK(BM_OpenSceneFileGrowth)
+    ->Arg(bench::kKeyedCharacterKeysPerJoint)
+    ->Arg(4 * bench::kKeyedCharacterKeysPerJoint)
+    ->Arg(16 * bench::kKeyedCharacterKeysPerJoint)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(1);
 
 void BM_UncompressAndReadAlone(benchmark::State& state)
 {

@@ -17,8 +17,9 @@ constexpr int kKeyedCharacterJoints = 60;
 constexpr int kKeyedCharacterKeysPerJoint = 100; // 6,000 keys in all
 
 // With `followTime`, every curve's Frame is fed by the default time node, as the animation commands wire it,
-// so that moving the current frame moves the character.
-inline void BuildKeyedCharacter(scenegraph::SceneGraph& graph, bool followTime = false)
+// so that moving the current frame moves the character. `keysPerJoint` scales the curves for growth runs.
+inline void BuildKeyedCharacter(
+    scenegraph::SceneGraph& graph, bool followTime = false, int keysPerJoint = kKeyedCharacterKeysPerJoint)
 {
     namespace T = scene::NodeTypes;
     graph.Reset();
@@ -34,7 +35,7 @@ inline void BuildKeyedCharacter(scenegraph::SceneGraph& graph, bool followTime =
     graph.ImportNodeTree(root, created, nullptr);
     for (const std::string& joint : graph.GetNodesOfType(T::Joint)) {
         const std::string curve = graph.CreateNode(T::TAnimCurve, "Curve");
-        for (int k = 0; k < kKeyedCharacterKeysPerJoint; ++k) {
+        for (int k = 0; k < keysPerJoint; ++k) {
             const std::string key = graph.CreateNode(T::TKey, "Key");
             graph.SetAttributeValue<double>(key, "KnotValue", static_cast<double>(k));
             graph.Connect(key, "Self", curve, "ControlPoints");

@@ -61,8 +61,9 @@ protected:
         if (key == nullptr) {
             return false;
         }
+        // Only a key that names this spline as its owner can be in its list.
         const auto& keys = spline.GetControlPoints();
-        if (std::find(keys.begin(), keys.end(), key) != keys.end()) {
+        if (key->GetSpline() == &spline && std::find(keys.begin(), keys.end(), key) != keys.end()) {
             return false;
         }
         return spline.AddControlPoint(key);

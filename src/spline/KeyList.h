@@ -68,10 +68,12 @@ public:
         if (previous != nullptr && previous != owner) {
             previous->RemoveControlPoint(key);
         }
-        key->SetSpline(owner);
-        if (Contains(key)) {
+        // A key's owner is the curve whose list holds it: only a key that names this curve can be listed, and
+        // a curve built key by key need not search its list for each new one.
+        if (previous == owner && Contains(key)) {
             return;
         }
+        key->SetSpline(owner);
         if (!m_Keys.empty() && Earlier(key, m_Keys.back())) {
             m_Ordered = false;
         }
@@ -109,6 +111,21 @@ public:
 
     // A key's time changed without a re-sort: lookups must take the list as it stands.
     void MarkUnordered() { m_Ordered = false; }
+    // Whether the keys are known to be in time order.
+    bool IsOrdered() const { return m_Ordered; }
+
+    // After a key joined at the end of an ordered list: the tangents that depend on the new last key, its own
+    // and its predecessor's, as SortAndComputeTangents would leave them.
+    void ComputeTangentsAtTheEnd()
+    {
+        const std::size_t n = m_Keys.size();
+        if (n < 2) {
+            return;
+        }
+        for (std::size_t i = n - 2; i < n; ++i) {
+            m_Keys[i]->ComputeTangents(i > 0 ? m_Keys[i - 1] : nullptr, i + 1 < n ? m_Keys[i + 1] : nullptr);
+        }
+    }
 
     KeyBracket Find(double time) const
     {

@@ -20,8 +20,18 @@ template <class Curve, class Key, KeyChangeUpkeep kUpkeep> KeyedCurve<Curve, Key
 template <class Curve, class Key, KeyChangeUpkeep kUpkeep>
 bool KeyedCurve<Curve, Key, kUpkeep>::AddControlPoint(Key* key)
 {
+    const bool wasOrdered = m_Keys.IsOrdered();
+    const std::size_t before = m_Keys.Size();
     if (!Attach(key)) {
         return false;
+    }
+    // A key that joins after the last one leaves the order as it was and changes no tangent but its own and
+    // its predecessor's: a curve read key by key in time order stays linear in its keys.
+    if (wasOrdered && m_Keys.IsOrdered() && m_Keys.Size() == before + 1) {
+        if constexpr (kUpkeep == KeyChangeUpkeep::SortAndTangents) {
+            m_Keys.ComputeTangentsAtTheEnd();
+        }
+        return true;
     }
     KeysChanged();
     return true;

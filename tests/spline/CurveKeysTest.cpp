@@ -17,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velk::spline {
 namespace {
@@ -27,6 +28,8 @@ struct TCBKind {
     static constexpr int kCurveType = 34;
     static constexpr int kKeyType = 47;
     static bool IsNeutral(const Curve& curve, double time) { return curve.Evaluate(time) == maths::Real3(0, 0, 0); }
+    static maths::Real3 ValueAt(double x) { return maths::Real3(x, x * x, std::sin(x)); }
+    static bool SameValue(const maths::Real3& a, const maths::Real3& b) { return a == b; }
 };
 
 struct QuatKind {
@@ -38,6 +41,8 @@ struct QuatKind {
     {
         return curve.Evaluate(time) == maths::Quaternion(0, 0, 0, 1);
     }
+    static maths::Quaternion ValueAt(double x) { return maths::Real3(0.3 * x, std::sin(x), 0.1).ToQuaternion(); }
+    static bool SameValue(const maths::Quaternion& a, const maths::Quaternion& b) { return a == b; }
 };
 
 struct ExpMapKind {
@@ -50,6 +55,11 @@ struct ExpMapKind {
         const maths::QuatExpMap value = curve.Evaluate(time);
         return value.GetExpMap() == maths::Real3(0, 0, 0) && value.GetQuaternion() == maths::Quaternion(0, 0, 0, 1);
     }
+    static maths::QuatExpMap ValueAt(double x) { return maths::QuatExpMap(0.2 * x, std::cos(x), -0.1 * x); }
+    static bool SameValue(const maths::QuatExpMap& a, const maths::QuatExpMap& b)
+    {
+        return a.GetExpMap() == b.GetExpMap() && a.GetQuaternion() == b.GetQuaternion();
+    }
 };
 
 struct DoubleKind {
@@ -58,6 +68,8 @@ struct DoubleKind {
     static constexpr int kCurveType = 55;
     static constexpr int kKeyType = 57;
     static bool IsNeutral(const Curve& curve, double time) { return curve.Evaluate(time) == 0.0; }
+    static double ValueAt(double x) { return x * x - 3.0 * x; }
+    static bool SameValue(double a, double b) { return a == b; }
 };
 
 struct IntKind {
@@ -66,6 +78,8 @@ struct IntKind {
     static constexpr int kCurveType = 39;
     static constexpr int kKeyType = 38;
     static bool IsNeutral(const Curve& curve, double time) { return curve.Evaluate(time) == 0; }
+    static int ValueAt(double x) { return static_cast<int>(x * 7.0) % 5; }
+    static bool SameValue(int a, int b) { return a == b; }
 };
 
 template <class Kind> class CurveKeysTest : public ::testing::Test {
@@ -245,6 +259,30 @@ TYPED_TEST(CurveKeysTest, NodeTypesNamesAndIdsFollowTheKind)
     EXPECT_FALSE(curve.GetName().empty());
     EXPECT_FALSE(first.GetName().empty());
     EXPECT_EQ(second.GetId(), first.GetId() + 1);
+}
+
+// Keys added one by one in time order (as a scene file lists them) must shape the curve exactly as keys added
+// in any other order, which redoes the whole curve at each addition.
+TYPED_TEST(CurveKeysTest, KeysAddedInTimeOrderShapeTheCurveAsAnyOrderDoes)
+{
+    const double times[] = { 0.0, 1.0, 3.0, 4.5, 4.5, 7.0, 8.0, 12.0 };
+    std::vector<std::unique_ptr<typename TypeParam::Key>> inOrder;
+    std::vector<std::unique_ptr<typename TypeParam::Key>> reversed;
+    for (double time : times) {
+        for (auto* keys : { &inOrder, &reversed }) {
+            keys->push_back(TestFixture::MakeKey(time));
+            keys->back()->SetValue(TypeParam::ValueAt(time));
+        }
+    }
+    typename TypeParam::Curve built;
+    typename TypeParam::Curve rebuilt;
+    for (std::size_t i = 0; i < std::size(times); ++i) {
+        ASSERT_TRUE(built.AddControlPoint(inOrder[i].get()));
+        ASSERT_TRUE(rebuilt.AddControlPoint(reversed[std::size(times) - 1 - i].get()));
+    }
+    for (double t = -1.0; t <= 13.0; t += 0.125) {
+        EXPECT_TRUE(TypeParam::SameValue(built.Evaluate(t), rebuilt.Evaluate(t))) << "time " << t;
+    }
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velk::importexport {
@@ -300,19 +301,29 @@ void ExportFbxClass::WriteCurve(int node, const std::vector<AnimKey>& keys, int 
     if (node < 0) {
         return;
     }
-    // As a curve takes keys one by one: in time order, a later key at a time already keyed replacing it.
-    std::map<std::int64_t, float> byTime;
+    // As a curve takes keys one by one: in time order, a later key at a time already keyed replacing it. The
+    // keys come from curves in time order, so the stable sort finds them in order; no tree per curve.
+    std::vector<FbxWriterScene::Key> listed;
+    listed.reserve(keys.size() / 3);
     for (const AnimKey& key : keys) {
         if (key.type != code) {
             continue;
         }
         const double value = code < 3 ? (&key.translation.x)[code] : (&key.rotation.x)[code - 3];
-        byTime[platform::fbx::FrameToTicks(key.time, m_Options.frameRate)] = static_cast<float>(value);
+        listed.push_back({ platform::fbx::FrameToTicks(key.time, m_Options.frameRate), static_cast<float>(value) });
+    }
+    const auto earlier = [](const FbxWriterScene::Key& a, const FbxWriterScene::Key& b) { return a.ticks < b.ticks; };
+    if (!std::is_sorted(listed.begin(), listed.end(), earlier)) {
+        std::stable_sort(listed.begin(), listed.end(), earlier);
     }
     std::vector<FbxWriterScene::Key> curve;
-    curve.reserve(byTime.size());
-    for (const auto& [ticks, value] : byTime) {
-        curve.push_back({ ticks, value });
+    curve.reserve(listed.size());
+    for (const FbxWriterScene::Key& key : listed) {
+        if (!curve.empty() && curve.back().ticks == key.ticks) {
+            curve.back().value = key.value;
+        } else {
+            curve.push_back(key);
+        }
     }
     m_Scene->AddKeys(node, static_cast<FbxWriterScene::Channel>(code), curve);
 }
