@@ -26,6 +26,19 @@ public:
     void TearDown() override { BridgeFixture::DestroyHost(); }
 };
 ::testing::Environment* const gHostTearDown = ::testing::AddGlobalTestEnvironment(new HostTearDown);
+
+// Deleting Qt's QML engine joins its type loader thread. A thread-checker report from inside Qt's destructor shows
+// no frame of Qt's by name (they carry no symbols here), nor the function that called into Qt, only that
+// function's caller: ShutDownQml exists to be that caller, and the thread build's suppression file names it
+// (tests/sanitizers/tsan.supp). Neither is inlined, and the sanitizer builds (-O1) turn no call into a jump.
+[[gnu::noinline]] void DeleteQmlEngine(QQmlApplicationEngine* engine)
+{
+    delete engine;
+}
+[[gnu::noinline]] void ShutDownQml(QQmlApplicationEngine* engine)
+{
+    DeleteQmlEngine(engine);
+}
 } // namespace bridge_fixture
 
 void BridgeFixture::SetUp()
@@ -47,7 +60,7 @@ void BridgeFixture::SetUp()
 
 void BridgeFixture::DestroyHost()
 {
-    delete sQml;
+    bridge_fixture::ShutDownQml(sQml);
     sQml = nullptr;
     if (sHost) {
         jsengine::JSEngine::Destroy();
