@@ -61,8 +61,10 @@ protected:
         if (key == nullptr) {
             return false;
         }
+        // A spline that holds its upkeep reads membership from the key itself, without a search.
         const auto& keys = spline.GetControlPoints();
-        if (std::find(keys.begin(), keys.end(), key) != keys.end()) {
+        if (spline.IsUpkeepHeld() ? key->GetSpline() == &spline
+                                  : std::find(keys.begin(), keys.end(), key) != keys.end()) {
             return false;
         }
         return spline.AddControlPoint(key);
