@@ -127,6 +127,7 @@ public:
 
     // A key's time changed without a re-sort: lookups must take the list as it stands.
     void MarkUnordered() { m_Ordered = false; }
+    bool IsOrdered() const { return m_Ordered; }
 
     KeyBracket Find(double time) const
     {

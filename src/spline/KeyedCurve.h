@@ -40,6 +40,8 @@ public:
     void HoldUpkeep() { m_UpkeepHeld = true; }
     void ReleaseUpkeep();
     bool IsUpkeepHeld() const { return m_UpkeepHeld; }
+    // Whether the keys are known to be in time order, as the last sort left them.
+    bool KeysInOrder() const { return m_Keys.IsOrdered(); }
 
     const std::vector<Key*>& GetControlPoints() const { return m_Keys.Items(); }
     // -1 for an empty curve.
