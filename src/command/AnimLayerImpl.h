@@ -4,6 +4,7 @@
 #include "maths/QuatExpMap.h"
 #include "maths/Real3.h"
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <utility>
@@ -51,6 +52,13 @@ public:
         const std::string& nodeUuid, const std::string& attributeName, double frame, const maths::QuatExpMap& target);
     static bool AddDoubleKey(
         const std::string& nodeUuid, const std::string& attributeName, double frame, double target);
+    // As AddTKey and AddRKey at each frame in turn, for frames that rise (a frame that does not rise past the
+    // same-frame tolerance is keyed on its own); most keys are made in bulk, the curve sorted and its tangents
+    // computed once. The number of keys made.
+    static std::size_t AddTKeys(const std::string& nodeUuid, const std::string& attributeName,
+        const std::vector<double>& frames, const std::vector<maths::Real3>& targets);
+    static std::size_t AddRKeys(const std::string& nodeUuid, const std::string& attributeName,
+        const std::vector<double>& frames, const std::vector<maths::QuatExpMap>& targets);
     // The node's PinningMode, on one integer curve outside the layers.
     static bool AddIntKey(const std::string& nodeUuid, int value, double frame);
     // Keys the selection (everything keyable when nothing is selected) at the current frame; the keys made.

@@ -16,9 +16,14 @@
 #include "scenegraph/SGQuatSpline.h"
 #include "scenegraph/SGTCBSpline.h"
 #include "scenegraph/SceneGraph.h"
+#include "spline/ExpMapSpline.h"
+#include "spline/TCBSpline.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <tuple>
+#include <vector>
 
 namespace velk::command {
 
@@ -103,6 +108,11 @@ bool RefusesKeyFrame(double frame)
     gLogger.Report(QStringLiteral("Cannot key at frame ") + QString::number(frame),
         QStringLiteral("Keys can be set at frame 0 or later only; please move to such a frame."), Logger::Warning);
     return true;
+}
+
+bool RefusesKeyFrameQuietly(double frame)
+{
+    return !(std::isfinite(frame) && frame >= 0.0);
 }
 
 // How one kind of layered curve is made, linked and keyed.
@@ -207,6 +217,100 @@ bool AddLayeredKey(const CurveKind& kind, const std::string& nodeUuid, const std
     write(cur, par, top, ReadValue(curve, "Weight", 0.0), key, transform);
     SceneImpl::MarkPosesCacheStale();
     return created;
+}
+
+// Additive: current = parent + weight x value, so the stack gives the target at the current frame.
+void WriteTKey(const maths::Real3& cur, const maths::Real3& par, const maths::Real3& top, double weight,
+    const maths::Real3& target, const std::string&, const std::string& transform)
+{
+    Graph()->SetAttributeValue(transform, "LocalTranslation", (cur + (target - top) - par) / weight);
+}
+
+void WriteRKey(const maths::QuatExpMap& cur, const maths::QuatExpMap& par, const maths::QuatExpMap& top, double weight,
+    const maths::QuatExpMap& target, const std::string&, const std::string& transform)
+{
+    maths::QuatExpMap topInverse = top;
+    maths::QuatExpMap parInverse = par;
+    const maths::QuatExpMap correction = target * topInverse.Inverse() * cur * parInverse.Inverse();
+    // Exact at weight 1 only: the curve blends the key by the weight once more when it evaluates.
+    Graph()->SetAttributeValue(
+        transform, "LocalRotation", maths::QuatExpMap::Interpolate(maths::QuatExpMap(), correction, weight));
+}
+
+// The model spline under a curve node of the two kinds that key in bulk, or null.
+template <typename Spline, typename Node> Spline* ModelSpline(const std::string& curve)
+{
+    auto* node = dynamic_cast<Node*>(Graph()->GetNode(curve));
+    return node != nullptr ? node->GetSpline() : nullptr;
+}
+
+// Keys at rising frames, with what AddLayeredKey would make one call at a time. The key at each frame is corrected
+// by the stack's values at the current frame as they stand before it is made; those values settle once the curve
+// holds the keys around the current frame and one more on either side (the tangents of the two keys that bracket
+// it come from their neighbours). Until then each key goes through AddLayeredKey, which reads them afresh; the
+// rest are made with the settled values, the curve's order and tangents worked out once at the end.
+template <typename V, typename Spline, typename AddOne, typename Write>
+std::size_t AddLayeredKeys(const CurveKind& kind, Spline* (*spline)(const std::string&), const std::string& nodeUuid,
+    const std::string& attributeName, const std::vector<double>& frames, const std::vector<V>& targets, const V& none,
+    AddOne addOne, Write write)
+{
+    const std::size_t n = std::min(frames.size(), targets.size());
+    std::size_t made = 0;
+    std::size_t i = 0;
+    std::string curve;
+    double currentFrame = 0.0;
+    std::size_t atOrBeforeCurrent = 0;
+    const auto settled = [&] {
+        if (i == 0 || curve.empty() || !(frames[i] - frames[i - 1] > kSameFrame) || RefusesKeyFrameQuietly(frames[i])) {
+            return false;
+        }
+        Spline* model = spline(curve);
+        return model != nullptr && i >= atOrBeforeCurrent + 2 && model->GetEndTime() < frames[i] - kSameFrame;
+    };
+    for (; i < n && !settled(); ++i) {
+        made += addOne(frames[i], targets[i]) ? 1 : 0;
+        if (curve.empty()) {
+            curve = AnimLayerImpl::GetAnimCurve(nodeUuid, attributeName, AnimLayerImpl::GetCurrent());
+            currentFrame = ReadValue(curve, "Frame", 0.0);
+        }
+        atOrBeforeCurrent += frames[i] <= currentFrame ? 1 : 0;
+    }
+    if (i == n) {
+        return made;
+    }
+    const V cur = ReadValue(curve, kind.current, none);
+    const V par = ReadValue(curve, kind.parent, none);
+    const std::string topCurve = Feeder(nodeUuid, attributeName);
+    const V top = topCurve.empty() ? none : ReadValue(topCurve, kind.current, none);
+    const double weight = ReadValue(curve, "Weight", 0.0);
+    const std::string keyName = NodeName(nodeUuid) + kind.keySuffix;
+    const std::string transformName
+        = std::string(kind.keyType) == "TKey" ? keyName + "_Transform" : std::string("_Transform");
+    Spline* model = spline(curve);
+    scenegraph::SGBaseAttribute* controlPoints = Graph()->GetNode(curve)->GetAttribute("ControlPoints");
+    model->HoldUpkeep();
+    for (; i < n; ++i) {
+        // Frames must keep rising past the same-frame tolerance, or a later key would rewrite an earlier one.
+        if (!(frames[i] - frames[i - 1] > kSameFrame) || RefusesKeyFrameQuietly(frames[i])) {
+            break;
+        }
+        const auto [transform, key] = CreateKey(kind.keyType, keyName, transformName, frames[i]);
+        Connect(key, "Self", curve, "ControlPoints", kind.selfFailure);
+        write(cur, par, top, weight, targets[i], key, transform);
+        // The key reads its value while it is the curve's newest, as the next key's reading of the stack makes
+        // it do when keys are made one at a time: what it publishes (its tangents) is then the same.
+        const std::vector<scenegraph::SGBaseAttribute*>& elements = controlPoints->Elements();
+        if (!elements.empty() && elements.back()->IsDirty()) {
+            elements.back()->Pull();
+        }
+        ++made;
+    }
+    model->ReleaseUpkeep();
+    SceneImpl::MarkPosesCacheStale();
+    for (; i < n; ++i) {
+        made += addOne(frames[i], targets[i]) ? 1 : 0;
+    }
+    return made;
 }
 
 } // namespace keyingworkers
@@ -362,14 +466,21 @@ std::pair<std::string, std::string> AnimLayerImpl::CreateIntKey(const std::strin
 bool AnimLayerImpl::AddTKey(
     const std::string& nodeUuid, const std::string& attributeName, double frame, const maths::Real3& target)
 {
-    const maths::Real3 zero(0.0, 0.0, 0.0);
-    return keyingworkers::AddLayeredKey(keyingworkers::kTranslation, nodeUuid, attributeName, frame, zero,
+    return keyingworkers::AddLayeredKey(keyingworkers::kTranslation, nodeUuid, attributeName, frame,
+        maths::Real3(0.0, 0.0, 0.0),
         [&](const maths::Real3& cur, const maths::Real3& par, const maths::Real3& top, double weight,
-            const std::string&, const std::string& transform) {
-            // Additive: current = parent + weight x value, so the stack gives the target at the current frame.
-            keyingworkers::Graph()->SetAttributeValue(
-                transform, "LocalTranslation", (cur + (target - top) - par) / weight);
-        });
+            const std::string& key,
+            const std::string& transform) { keyingworkers::WriteTKey(cur, par, top, weight, target, key, transform); });
+}
+
+std::size_t AnimLayerImpl::AddTKeys(const std::string& nodeUuid, const std::string& attributeName,
+    const std::vector<double>& frames, const std::vector<maths::Real3>& targets)
+{
+    return keyingworkers::AddLayeredKeys(
+        keyingworkers::kTranslation, &keyingworkers::ModelSpline<spline::TCBSpline, scenegraph::SGTCBSpline>, nodeUuid,
+        attributeName, frames, targets, maths::Real3(0.0, 0.0, 0.0),
+        [&](double frame, const maths::Real3& target) { return AddTKey(nodeUuid, attributeName, frame, target); },
+        &keyingworkers::WriteTKey);
 }
 
 bool AnimLayerImpl::AddRKey(
@@ -377,14 +488,18 @@ bool AnimLayerImpl::AddRKey(
 {
     return keyingworkers::AddLayeredKey(keyingworkers::kRotation, nodeUuid, attributeName, frame, maths::QuatExpMap(),
         [&](const maths::QuatExpMap& cur, const maths::QuatExpMap& par, const maths::QuatExpMap& top, double weight,
-            const std::string&, const std::string& transform) {
-            maths::QuatExpMap topInverse = top;
-            maths::QuatExpMap parInverse = par;
-            const maths::QuatExpMap correction = target * topInverse.Inverse() * cur * parInverse.Inverse();
-            // Exact at weight 1 only: the curve blends the key by the weight once more when it evaluates.
-            keyingworkers::Graph()->SetAttributeValue(
-                transform, "LocalRotation", maths::QuatExpMap::Interpolate(maths::QuatExpMap(), correction, weight));
-        });
+            const std::string& key,
+            const std::string& transform) { keyingworkers::WriteRKey(cur, par, top, weight, target, key, transform); });
+}
+
+std::size_t AnimLayerImpl::AddRKeys(const std::string& nodeUuid, const std::string& attributeName,
+    const std::vector<double>& frames, const std::vector<maths::QuatExpMap>& targets)
+{
+    return keyingworkers::AddLayeredKeys(
+        keyingworkers::kRotation, &keyingworkers::ModelSpline<spline::ExpMapSpline, scenegraph::SGExpMapSpline>,
+        nodeUuid, attributeName, frames, targets, maths::QuatExpMap(),
+        [&](double frame, const maths::QuatExpMap& target) { return AddRKey(nodeUuid, attributeName, frame, target); },
+        &keyingworkers::WriteRKey);
 }
 
 bool AnimLayerImpl::AddDoubleKey(

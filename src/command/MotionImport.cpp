@@ -73,10 +73,57 @@ double KeyStep(const motionedit::Animation& animation)
     return SceneFPS() / rate;
 }
 
+// Joints of the motion being built, for its progress.
+std::size_t gJointsDone = 0;
+std::size_t gJointsTotal = 1;
+
+std::size_t CountJoints(const scene::BaseNode& node)
+{
+    std::size_t count = node.GetType() == T::Joint ? 1 : 0;
+    for (const scene::BaseNode* child : node.GetChildren()) {
+        count += CountJoints(*child);
+    }
+    return count;
+}
+
+// The frame of each of `count` samples.
+std::vector<double> SampleFrames(std::size_t count, double step)
+{
+    std::vector<double> frames(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        frames[i] = static_cast<double>(i) * step;
+    }
+    return frames;
+}
+
+void KeyTranslations(const std::string& joint, const std::vector<double>& frames,
+    const std::vector<maths::Real3>& positions, MotionImport::Keying keying)
+{
+    if (keying == MotionImport::Keying::Bulk) {
+        AnimLayerImpl::AddTKeys(joint, "LocalTranslation", frames, positions);
+        return;
+    }
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        AnimLayerImpl::AddTKey(joint, "LocalTranslation", frames[i], positions[i]);
+    }
+}
+
+void KeyRotations(const std::string& joint, const std::vector<double>& frames,
+    const std::vector<maths::QuatExpMap>& rotations, MotionImport::Keying keying)
+{
+    if (keying == MotionImport::Keying::Bulk) {
+        AnimLayerImpl::AddRKeys(joint, "LocalRotation", frames, rotations);
+        return;
+    }
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        AnimLayerImpl::AddRKey(joint, "LocalRotation", frames[i], rotations[i]);
+    }
+}
+
 } // namespace
 
 std::vector<std::string> MotionImport::CreateSkeletonFromAnimation(
-    std::vector<std::string>& created, const motionedit::Animation* animation, bool createSkeleton)
+    std::vector<std::string>& created, const motionedit::Animation* animation, bool createSkeleton, Keying keying)
 {
     VELK_CHECK(animation != nullptr, "animation pointer is nullptr");
     if (animation == nullptr) {
@@ -104,7 +151,9 @@ std::vector<std::string> MotionImport::CreateSkeletonFromAnimation(
     MotionGraph()->SetCurrentAnimLayer(layer);
     created.push_back(layer);
 
-    CreateJointFromAnimation(animation, top, created, std::string());
+    gJointsDone = 0;
+    gJointsTotal = std::max<std::size_t>(1, CountJoints(*top));
+    CreateJointFromAnimation(animation, top, created, std::string(), keying);
 
     std::vector<std::string> roots;
     for (scenegraph::SGBaseNode* root : MotionGraph()->GetRootJoints()) {
@@ -115,7 +164,7 @@ std::vector<std::string> MotionImport::CreateSkeletonFromAnimation(
 }
 
 std::string MotionImport::CreateJointFromAnimation(const motionedit::Animation* animation, const skeleton::Joint* joint,
-    std::vector<std::string>& created, const std::string& manager)
+    std::vector<std::string>& created, const std::string& manager, Keying keying)
 {
     auto* copy = new skeleton::Joint(joint->GetName());
     copy->SetCenter(joint->GetCenter());
@@ -142,27 +191,27 @@ std::string MotionImport::CreateJointFromAnimation(const motionedit::Animation* 
     ConnectMotionJoint(
         uuid, "Self", ikManager, "ControlledJoints", "Cannot create connection Self -> ControlledJoints");
 
+    // Keys are most of the work: the bar moves a step for each joint keyed.
+    SceneImpl::ReportProgress(10.0 + 80.0 * static_cast<double>(gJointsDone) / static_cast<double>(gJointsTotal),
+        "Keying " + joint->GetName());
+    ++gJointsDone;
     const double step = KeyStep(*animation);
     std::vector<maths::Real3> positions;
     if (animation->GetPositions(joint, positions)) {
-        for (std::size_t i = 0; i < positions.size(); ++i) {
-            AnimLayerImpl::AddTKey(uuid, "LocalTranslation", static_cast<double>(i) * step, positions[i]);
-        }
+        KeyTranslations(uuid, SampleFrames(positions.size(), step), positions, keying);
     }
     std::vector<maths::Quaternion> rotations;
     if (animation->GetRotations(joint, rotations)) {
-        for (std::size_t i = 0; i < rotations.size(); ++i) {
-            AnimLayerImpl::AddRKey(
-                uuid, "LocalRotation", static_cast<double>(i) * step, maths::QuatExpMap(rotations[i]));
-        }
+        std::vector<maths::QuatExpMap> targets(rotations.begin(), rotations.end());
+        KeyRotations(uuid, SampleFrames(rotations.size(), step), targets, keying);
     }
 
     for (const scene::BaseNode* child : joint->GetChildren()) {
         if (child->GetType() != T::Joint) {
             continue;
         }
-        const std::string childUuid
-            = CreateJointFromAnimation(animation, static_cast<const skeleton::Joint*>(child), created, ikManager);
+        const std::string childUuid = CreateJointFromAnimation(
+            animation, static_cast<const skeleton::Joint*>(child), created, ikManager, keying);
         MotionGraph()->Connect(uuid, "WorldTransform", childUuid, "ParentTransform");
         MotionGraph()->Connect(uuid, "WorldRotation", childUuid, "ParentRotation");
         ConnectMotionJoint(uuid, "Self", childUuid, "Parent", "Cannot create connection Self -> Parent");

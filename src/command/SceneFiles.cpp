@@ -81,6 +81,8 @@ bool Scene::ImportAnimation(const std::string& path)
     if (outcome == status::Changed) {
         emit FilesBus()->sceneAnimationImported();
     }
+    // Presses that came while the last stretch of the import ran are dropped too.
+    SceneImpl::ProcessEventsWithoutUserInput();
     return outcome == status::Changed;
 }
 

@@ -11,6 +11,7 @@
 #include "scenegraph/SceneGraph.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 
 #include <cmath>
@@ -44,6 +45,29 @@ unsigned gWarnedFileOperation = ~0U;
 
 constexpr double kFrameTolerance = 1e-05;
 
+// Eats the user's key presses, shortcuts, clicks, wheel turns and touches; releases and moves pass, as they start
+// nothing.
+class UserInputDrop : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+        case QEvent::ContextMenu:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
 } // namespace
 
 void SceneImpl::ForceRedraw()
@@ -63,9 +87,23 @@ void SceneImpl::ReportProgress(double percent, const std::string& text)
     gFileOperationWaiting = true;
     gSceneMutex.unlock();
     // User input could start a command on the half-built scene whose nodes the suspended operation holds.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ProcessEventsWithoutUserInput();
     gSceneMutex.lock();
     gFileOperationWaiting = false;
+}
+
+void SceneImpl::ProcessEventsWithoutUserInput()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) {
+        return;
+    }
+    // Held back until the operation ends, the presses would then run as shortcuts on a scene the user did not
+    // see when pressing: they are dropped instead.
+    UserInputDrop drop;
+    application->installEventFilter(&drop);
+    QCoreApplication::processEvents();
+    application->removeEventFilter(&drop);
 }
 
 bool SceneImpl::IsFileOperationWaiting()

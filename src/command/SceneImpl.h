@@ -45,9 +45,12 @@ public:
     static bool ClearNodesStatus();
 
     // For long file operations, with the scene mutex held: emits the progress, lets the event loop run once
-    // without user input while the mutex is free, and takes the mutex again. Meanwhile a command that would
-    // change the scene stands back with status NothingDone.
+    // with the user's presses dropped while the mutex is free, and takes the mutex again. Meanwhile a command that
+    // would change the scene stands back with status NothingDone.
     static void ReportProgress(double percent, const std::string& text);
+    // Lets Qt process the pending events once with the user's presses dropped: for a long operation's progress
+    // steps and, once it ends, for the input that arrived while it ran. Takes no lock.
+    static void ProcessEventsWithoutUserInput();
     // Whether a file operation waits in ReportProgress; read under the scene mutex.
     static bool IsFileOperationWaiting();
     // Opened by a file worker around its whole operation, under the scene mutex: a command refused while

@@ -338,6 +338,8 @@ std::string SceneImpl::ImportModel(scene::Transform* root, const std::string& fo
 bool SceneImpl::ImportAnimation(const std::string& path, CommandStatus& status)
 {
     status = status::NothingDone;
+    FileOperation operation;
+    ReportProgress(1.0, "Parsing " + QFileInfo(ToQString(path)).suffix().toUpper().toStdString());
     auto animation = std::make_unique<motionedit::Animation>();
     const bool loaded = animation->Load(path);
     for (const std::string& warning : animation->GetWarnings()) {
@@ -353,6 +355,7 @@ bool SceneImpl::ImportAnimation(const std::string& path, CommandStatus& status)
     }
     std::vector<std::string> created;
     MotionImport::CreateSkeletonFromAnimation(created, animation.get(), true);
+    ReportProgress(95.0, "Inserting nodes in renderer");
     CommandImpl::AddNodesToRenderer(created);
     CommandImpl::GetRenderer()->FitDisplaySizesToScene();
     if (!created.empty()) {
@@ -364,6 +367,7 @@ bool SceneImpl::ImportAnimation(const std::string& path, CommandStatus& status)
     if (created.empty()) {
         return false;
     }
+    ReportProgress(100.0, "Done");
     status = status::Changed;
     return true;
 }

@@ -61,9 +61,11 @@ protected:
         if (key == nullptr) {
             return false;
         }
-        // Only a key that names this spline as its owner can be in its list.
+        // Only a key that names this spline as its owner can be in its list; a spline that holds its upkeep
+        // reads membership from the key alone, without a search.
         const auto& keys = spline.GetControlPoints();
-        if (key->GetSpline() == &spline && std::find(keys.begin(), keys.end(), key) != keys.end()) {
+        if (key->GetSpline() == &spline
+            && (spline.IsUpkeepHeld() || std::find(keys.begin(), keys.end(), key) != keys.end())) {
             return false;
         }
         return spline.AddControlPoint(key);

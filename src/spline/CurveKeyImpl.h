@@ -17,8 +17,11 @@ CurveKey<Curve>::CurveKey(const std::string& name, const scene::NodeType& type)
 
 template <class Curve> void CurveKey<Curve>::SetTime(double time)
 {
+    // A key node hands its time over at every evaluation: an unchanged time in an ordered curve changes neither
+    // the order nor a tangent, and redoing them for each key of a long curve would be quadratic.
+    const bool unchanged = time == m_Time;
     m_Time = time;
-    if (m_Owner != nullptr) {
+    if (m_Owner != nullptr && !(unchanged && m_Owner->KeysInOrder())) {
         m_Owner->KeysChanged();
     }
 }

@@ -43,12 +43,12 @@ public:
         }
     }
 
-    bool Contains(const Key* key) const { return std::find(m_Keys.begin(), m_Keys.end(), key) != m_Keys.end(); }
+    bool Contains(const Key* key) const { return Locate(key) != m_Keys.end(); }
 
     // The key `step` places away from `key`, or null past either end or when `key` is not held.
     Key* Neighbour(const Key* key, long step) const
     {
-        auto it = std::find(m_Keys.begin(), m_Keys.end(), key);
+        auto it = Locate(key);
         if (it == m_Keys.end()) {
             return nullptr;
         }
@@ -72,6 +72,24 @@ public:
         // a curve built key by key need not search its list for each new one.
         if (previous == owner && Contains(key)) {
             return;
+        }
+        key->SetSpline(owner);
+        if (!m_Keys.empty() && Earlier(key, m_Keys.back())) {
+            m_Ordered = false;
+        }
+        m_Keys.push_back(key);
+    }
+
+    // As Attach, with membership read from the key's curve instead of a search of the list: for a curve whose
+    // keys all came through its own Attach or AttachFresh, where a key names its curve exactly while listed.
+    void AttachFresh(Key* key, Curve* owner)
+    {
+        Curve* previous = key->GetSpline();
+        if (previous == owner) {
+            return;
+        }
+        if (previous != nullptr) {
+            previous->RemoveControlPoint(key);
         }
         key->SetSpline(owner);
         if (!m_Keys.empty() && Earlier(key, m_Keys.back())) {
@@ -172,6 +190,22 @@ public:
     }
 
 private:
+    // Where `key` is listed, or end(). A key's neighbours are looked up each time one of its settings changes:
+    // in an ordered list the search starts from the key's time, so a long curve does not make that quadratic.
+    typename std::vector<Key*>::const_iterator Locate(const Key* key) const
+    {
+        if (!m_Ordered || std::isnan(key->GetTime())) {
+            return std::find(m_Keys.begin(), m_Keys.end(), key);
+        }
+        auto it = std::lower_bound(m_Keys.begin(), m_Keys.end(), key, Earlier);
+        for (; it != m_Keys.end() && !Earlier(key, *it); ++it) {
+            if (*it == key) {
+                return it;
+            }
+        }
+        return m_Keys.end();
+    }
+
     // Ascending time with NaN last, a strict weak order even for a NaN set on an attached key.
     static bool Earlier(const Key* l, const Key* r)
     {

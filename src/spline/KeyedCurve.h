@@ -34,6 +34,14 @@ public:
     // Sorts the keys by time (equal times keep their order) and, unless the keys have none, recomputes
     // every tangent.
     void Update();
+    // While held, an added key only joins the list (its membership read from the key's own curve) and no key
+    // change re-sorts or recomputes a tangent; the release does the one sort and tangent pass (Update) they
+    // need. For building a curve of many keys at once.
+    void HoldUpkeep() { m_UpkeepHeld = true; }
+    void ReleaseUpkeep();
+    bool IsUpkeepHeld() const { return m_UpkeepHeld; }
+    // Whether the keys are known to be in time order, as the last sort left them.
+    bool KeysInOrder() const { return m_Keys.IsOrdered(); }
 
     const std::vector<Key*>& GetControlPoints() const { return m_Keys.Items(); }
     // -1 for an empty curve.
@@ -72,6 +80,8 @@ private:
     template <class, class, class, unsigned> friend class ShapedKey;
 
     void KeysChanged();
+
+    bool m_UpkeepHeld = false;
 };
 
 } // namespace velk::spline

@@ -29,7 +29,9 @@ bool KeyedCurve<Curve, Key, kUpkeep>::AddControlPoint(Key* key)
     // its predecessor's: a curve read key by key in time order stays linear in its keys.
     if (wasOrdered && m_Keys.IsOrdered() && m_Keys.Size() == before + 1) {
         if constexpr (kUpkeep == KeyChangeUpkeep::SortAndTangents) {
-            m_Keys.ComputeTangentsAtTheEnd();
+            if (!m_UpkeepHeld) {
+                m_Keys.ComputeTangentsAtTheEnd();
+            }
         }
         return true;
     }
@@ -42,7 +44,11 @@ template <class Curve, class Key, KeyChangeUpkeep kUpkeep> bool KeyedCurve<Curve
     if (key == nullptr || !IsKeyTime(key->GetTime())) {
         return false;
     }
-    m_Keys.Attach(key, static_cast<Curve*>(this));
+    if (m_UpkeepHeld) {
+        m_Keys.AttachFresh(key, static_cast<Curve*>(this));
+    } else {
+        m_Keys.Attach(key, static_cast<Curve*>(this));
+    }
     return true;
 }
 
@@ -70,6 +76,15 @@ template <class Curve, class Key, KeyChangeUpkeep kUpkeep> void KeyedCurve<Curve
     }
 }
 
+template <class Curve, class Key, KeyChangeUpkeep kUpkeep> void KeyedCurve<Curve, Key, kUpkeep>::ReleaseUpkeep()
+{
+    if (!m_UpkeepHeld) {
+        return;
+    }
+    m_UpkeepHeld = false;
+    Update();
+}
+
 template <class Curve, class Key, KeyChangeUpkeep kUpkeep> double KeyedCurve<Curve, Key, kUpkeep>::GetStartTime() const
 {
     return m_Keys.StartTime();
@@ -82,6 +97,11 @@ template <class Curve, class Key, KeyChangeUpkeep kUpkeep> double KeyedCurve<Cur
 
 template <class Curve, class Key, KeyChangeUpkeep kUpkeep> void KeyedCurve<Curve, Key, kUpkeep>::KeysChanged()
 {
+    if (m_UpkeepHeld) {
+        // The release sorts; until then lookups take the list as it stands.
+        m_Keys.MarkUnordered();
+        return;
+    }
     if constexpr (kUpkeep == KeyChangeUpkeep::SortAndTangents) {
         Update();
     } else {

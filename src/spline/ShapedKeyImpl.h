@@ -23,7 +23,17 @@ template <class Key, class Curve, class Value, unsigned kModes>
 void ShapedKey<Key, Curve, Value, kModes>::SetValue(const Value& value)
 {
     m_Value = value;
-    if (this->m_Owner == nullptr) {
+    const Curve* owner = this->m_Owner;
+    if (owner == nullptr) {
+        return;
+    }
+    if (owner->IsUpkeepHeld()) {
+        // A curve built a key at a time sets each key's value while that key is its newest: it takes its tangents
+        // from the key before it, as at the end of a curve. The others wait for the release.
+        const auto& keys = owner->m_Keys;
+        if (keys.Size() >= 2 && keys.At(keys.Size() - 1) == static_cast<const Key*>(this)) {
+            static_cast<Key*>(this)->ComputeTangents(keys.At(keys.Size() - 2), nullptr);
+        }
         return;
     }
     Key* previous = GetPrevious();
@@ -84,7 +94,8 @@ void ShapedKey<Key, Curve, Value, kModes>::UpdateTangents()
 {
     auto* self = static_cast<Key*>(this);
     const Curve* owner = this->m_Owner;
-    if (owner == nullptr || owner->m_Keys.Size() < 2 || !owner->m_Keys.Contains(self)) {
+    // A curve that holds its upkeep computes every tangent once it releases it.
+    if (owner == nullptr || owner->IsUpkeepHeld() || owner->m_Keys.Size() < 2 || !owner->m_Keys.Contains(self)) {
         return;
     }
     self->ComputeTangents(GetPrevious(), GetNext());

@@ -1,6 +1,7 @@
 // Keyboard shortcuts and menus on the real window: each key reaches its command through the QML actions, as the
 // bridge's command log shows; the experimental menu's items and the check marks that follow the scene.
 
+#include "jsengine/bus/GlobalSignals.h"
 #include "support/AppHarness.h"
 #include "support/TestEnvironment.h"
 
@@ -8,9 +9,15 @@
 #include <QDir>
 #include <QFile>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace velk::test {
 
@@ -283,6 +290,60 @@ TEST_F(ShortcutsTest, DisplayAndSketchMarksFollowTheScene)
     AppHarness::Qml(QStringLiteral("createNewScene()"));
     AppHarness::Spin(20);
     QFile::remove(file);
+}
+
+// A motion import shows the progress bar moving, and a key pressed while it runs (here at its first joint) runs
+// no shortcut then or once the import is over; the next press does.
+TEST_F(ShortcutsTest, KeysPressedDuringAnAnimationImportRunNoShortcut)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("walk.bvh"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("HIERARCHY\nROOT Hips\n{\n OFFSET 0 0 0\n CHANNELS 6 Xposition Yposition Zposition Zrotation "
+               "Xrotation Yrotation\n JOINT Chest\n {\n  OFFSET 0 10 0\n  CHANNELS 3 Zrotation Xrotation "
+               "Yrotation\n  End Site\n  {\n   OFFSET 0 5 0\n  }\n }\n}\nMOTION\nFrames: 3\nFrame Time: "
+               "0.04\n0 1 0 5 0 0 0 0 0\n0 2 0 6 0 0 1 0 0\n0 3 0 7 0 0 2 0 0\n");
+    file.close();
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    SetSceneMode(0);
+    QObject* panel = AppHarness::Find(QStringLiteral("progressPanel"));
+    ASSERT_NE(panel, nullptr);
+
+    std::vector<double> percents;
+    bool panelShown = true;
+    bool pressed = false;
+    QObject receiver;
+    QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &receiver,
+        [&](double percent, const QString& text) {
+            percents.push_back(percent);
+            panelShown = panelShown && panel->property("visible").toBool();
+            if (!pressed && text.startsWith(QStringLiteral("Keying"))) {
+                pressed = true;
+                // Delivered while the import lets the event loop run, as a user's key would be.
+                QTimer::singleShot(0, m_Window, [this] { QTest::keyClick(m_Window, Qt::Key_W); });
+            }
+        });
+    const qint64 mark = AppHarness::LogMark();
+    AppHarness::Qml(QStringLiteral("mainWindow.withProgress(function () { currentScene.importAnimation(['%1']) })")
+                        .arg(QUrl::fromLocalFile(path).toString()));
+    AppHarness::Spin(20);
+    QObject::disconnect(jsengine::GlobalSignals::GetInstance(), nullptr, &receiver, nullptr);
+    const QStringList commands = AppHarness::CommandsSince(mark);
+
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(panelShown);
+    EXPECT_FALSE(panel->property("visible").toBool());
+    ASSERT_GE(percents.size(), 4U);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << percents.front() << " .. " << percents.back();
+    EXPECT_LT(percents.front(), percents.back());
+    EXPECT_EQ(AppHarness::Qml(QStringLiteral("currentScene.getJoints().length")).toInt(), 3);
+    EXPECT_FALSE(Ran(commands, QStringLiteral("scene.setBrush"))) << commands.join(" | ").toStdString();
+    EXPECT_TRUE(Ran(Press(Qt::Key_W), QStringLiteral("scene.setBrush brush:1")));
+
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    AppHarness::Spin(20);
 }
 
 } // namespace

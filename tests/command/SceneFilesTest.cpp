@@ -1,11 +1,13 @@
 #include "command/AnimLayerImpl.h"
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
+#include "command/MotionImport.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "importexport/LoaderQNVR.h"
 #include "jsengine/bus/GlobalSignals.h"
 #include "maths/Real3.h"
+#include "motionedit/Animation.h"
 #include "motionedit/MocapTestFiles.h"
 #include "scene/Mesh.h"
 #include "scene/NodeType.h"
@@ -15,6 +17,7 @@
 #include "skeleton/AnatomicalJoint.h"
 #include "skeleton/Joint.h"
 #include "support/CommandHarness.h"
+#include "support/DocumentSnapshot.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +29,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <csignal>
@@ -35,6 +39,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -591,6 +596,124 @@ TEST_F(SceneFilesTest, MotionKeysFollowTheScenesFrameRate)
     ASSERT_EQ(times.size(), 2U);
     EXPECT_DOUBLE_EQ(times[0], 0.0);
     EXPECT_DOUBLE_EQ(times[1], 0.25);
+}
+
+// A take long enough that most of its keys are made in bulk, with values that are no short decimals.
+std::string TwelveFrameTake()
+{
+    std::string take = "HIERARCHY\nROOT Hips\n{\n OFFSET 0 0 0\n"
+                       " CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
+                       " JOINT Chest\n {\n  OFFSET 0 10 0\n  CHANNELS 3 Zrotation Xrotation Yrotation\n"
+                       "  JOINT Head\n  {\n   OFFSET 0 4 0.5\n   CHANNELS 3 Zrotation Xrotation Yrotation\n"
+                       "   End Site\n   {\n    OFFSET 0 2 0\n   }\n  }\n }\n}\n"
+                       "MOTION\nFrames: 12\nFrame Time: 0.0333333\n";
+    char value[32];
+    for (int frame = 0; frame < 12; ++frame) {
+        for (int channel = 0; channel < 12; ++channel) {
+            std::snprintf(value, sizeof(value), channel == 0 ? "%.4f" : " %.4f",
+                (channel < 3 ? 7.0 : 80.0) * std::sin(0.37 * frame + 1.3 * channel) + 0.1 * channel);
+            take += value;
+        }
+        take += "\n";
+    }
+    return take;
+}
+
+// Every uuid in a document replaced by a name two imports share: the node's place in the order the import made
+// the nodes (or its uuid, for a node that was there before), and an attribute's node and name.
+QJsonValue Relabelled(const QJsonValue& value, const std::map<QString, QString>& labels)
+{
+    if (value.isString()) {
+        const auto label = labels.find(value.toString());
+        return label != labels.end() ? QJsonValue(label->second) : value;
+    }
+    if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        for (int i = 0; i < array.size(); ++i) {
+            array[i] = Relabelled(array[i], labels);
+        }
+        return array;
+    }
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            it.value() = Relabelled(it.value(), labels);
+        }
+        return object;
+    }
+    return value;
+}
+
+// Keys made in bulk are the keys made one at a time: the same nodes, values, tangents and connections in the
+// same document, with the scene's current frame before, inside and after the take.
+TEST_F(SceneFilesTest, BulkKeyingMakesTheDocumentOfKeyByKeyKeying)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string take = WriteTextFile(folder.path().toStdString(), "twelve.bvh", TwelveFrameTake());
+    const std::string empty = command::Scene::Save(folder.filePath(QStringLiteral("empty.qnvr")).toStdString());
+    ASSERT_FALSE(empty.empty());
+    // Each import in a harness of its own, opened from the same file: the same nodes with the same uuids.
+    const auto imported = [&](double frame, command::MotionImport::Keying keying) {
+        CommandHarness::TearDown();
+        CommandHarness::SetUp();
+        EXPECT_EQ(command::Scene::OpenFile(empty), "true");
+        command::Scene::SetCurrentFrame(frame);
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        motionedit::Animation animation;
+        EXPECT_TRUE(animation.Load(take));
+        std::vector<std::string> created;
+        command::MotionImport::CreateSkeletonFromAnimation(created, &animation, true, keying);
+        std::map<QString, QString> labels;
+        std::vector<std::string> made = m_Graph->GetPendingCreatedNodes();
+        for (const std::string& node : created) {
+            if (std::find(made.begin(), made.end(), node) == made.end()) {
+                made.push_back(node);
+            }
+        }
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            labels[QString::fromStdString(made[i])] = QStringLiteral("made-%1").arg(i);
+        }
+        for (const std::string& node : m_Graph->GetAllNodeUuids()) {
+            const auto label = labels.find(QString::fromStdString(node));
+            const QString name = label != labels.end() ? label->second : QString::fromStdString(node);
+            for (const std::string& attribute : m_Graph->GetAttributeUuids(node)) {
+                labels[QString::fromStdString(attribute)]
+                    = name + "/" + QString::fromStdString(m_Graph->GetAttribute(attribute)->GetName());
+            }
+        }
+        // A key made one at a time publishes its tangents while it is the newest and keeps them until the graph
+        // evaluates it again, which the first document pass does: documents are compared once every output is
+        // up to date.
+        m_Graph->ToJsonText();
+        const QJsonDocument document = QJsonDocument::fromJson(m_Graph->ToJsonText());
+        return std::make_pair(
+            made.size(), NormalisedDocument(QJsonDocument(Relabelled(document.object(), labels).toObject())));
+    };
+    for (const double frame : { 0.0, 5.5, 40.0 }) {
+        SCOPED_TRACE(frame);
+        const auto [oneByOneCount, oneByOne] = imported(frame, command::MotionImport::Keying::OneByOne);
+        const auto [bulkCount, bulk] = imported(frame, command::MotionImport::Keying::Bulk);
+        // The layer, the four joints (the end site is one) and their manager, a rotation curve per moving joint
+        // and a translation curve for the root, and twelve keys on each curve, each key with its transform.
+        EXPECT_EQ(oneByOneCount, 6U + 4U + 2U * 12U * 4U);
+        EXPECT_EQ(bulkCount, oneByOneCount);
+        ExpectSameDocument(oneByOne, bulk);
+    }
+}
+
+// The import is no step of the history: it ends with a fresh undo baseline, as an open does, so an undo right
+// after it finds nothing to take back and the take stays whole.
+TEST_F(SceneFilesTest, UndoAfterAMotionImportLeavesTheTakeWhole)
+{
+    const std::string take = WriteTextFile(m_Dir, "twelve.bvh", TwelveFrameTake());
+    ASSERT_TRUE(command::Scene::ImportAnimation(take));
+    command::Scene::CreateVersion();
+    const std::set<std::string> imported = AllNodes();
+    m_Bus->Clear();
+    command::Scene::Undo();
+    EXPECT_EQ(m_Bus->CountReports("There is nothing to undo."), 1);
+    EXPECT_EQ(AllNodes(), imported);
 }
 
 TEST_F(SceneFilesTest, RefusedMotionsChangeNothing)
