@@ -642,6 +642,8 @@ public:
     {
     }
 
+    bool On() const { return m_On; }
+
     template <typename Work> void Measure(const std::string& name, const std::string& command, Work&& work)
     {
         if (!m_On) {
@@ -772,11 +774,38 @@ struct HashStream {
 // A document as far as a comparison needs it: a hash and the name of each node, so that a long sequence keeps a
 // few bytes per node and version and a difference still names the nodes it is in. Connections are in the hashes
 // of the attributes at both their ends.
+// A long run under the budget keeps only the digest of each version: the nodes of thousands of versions would
+// make the checker, not the program, pass the memory budget.
 struct Fingerprint {
     std::map<std::string, std::pair<std::uint64_t, std::string>> nodes;
+    std::uint64_t digest = 0;
 
-    bool operator==(const Fingerprint& other) const { return nodes == other.nodes; }
+    bool operator==(const Fingerprint& other) const
+    {
+        return digest == other.digest && (nodes.empty() || other.nodes.empty() || nodes == other.nodes);
+    }
     bool operator!=(const Fingerprint& other) const { return !(*this == other); }
+
+    void Seal()
+    {
+        HashStream hash;
+        for (const auto& [uuid, node] : nodes) {
+            hash.Add(uuid);
+            hash.Mix(node.first);
+            hash.Add(node.second);
+        }
+        digest = hash.hash;
+    }
+
+    Fingerprint Kept(bool lean) const
+    {
+        if (!lean) {
+            return *this;
+        }
+        Fingerprint kept;
+        kept.digest = digest;
+        return kept;
+    }
 };
 
 class UndoSequenceTest : public test::CharacterSceneHarness {
@@ -875,6 +904,7 @@ protected:
             hash.Mix(static_cast<std::uint64_t>(type));
             fingerprint.nodes[uuid] = { hash.hash, name };
         }
+        fingerprint.Seal();
         return fingerprint;
     }
 
@@ -913,6 +943,9 @@ protected:
                 differing += " missing " + node.second;
             }
         }
+        if (expected.nodes.empty() || actual.nodes.empty()) {
+            differing = " (only digests kept: run the seed without QUENVAR_COMMAND_BUDGET to name the nodes)";
+        }
         ADD_FAILURE() << "the document differs:" << differing;
     }
 
@@ -937,7 +970,7 @@ protected:
         CommandBudget budget;
         std::vector<Made> versions;
         Fingerprint document = Document();
-        const Fingerprint start = document;
+        const Fingerprint start = document.Kept(budget.On());
         for (unsigned i = 0; i < length; ++i) {
             const std::string version = Version();
             const Command command = next();
@@ -961,7 +994,8 @@ protected:
                     outcome.kinds.insert(command.kind);
                     ++outcome.changes;
                 }
-                versions.push_back({ command.text, std::move(document), now });
+                Fingerprint before = budget.On() ? document.Kept(true) : std::move(document);
+                versions.push_back({ command.text, std::move(before), now.Kept(budget.On()) });
                 document = std::move(now);
             }
         }
@@ -969,7 +1003,7 @@ protected:
         // For the long runs by hand: how much of the sequence the history saw.
         std::cout << name << ": " << outcome.commands << " commands, " << outcome.versions << " versions, "
                   << outcome.changes << " of them changing the document" << std::endl;
-        const Fingerprint end = document;
+        const Fingerprint end = document.Kept(budget.On());
         for (std::size_t i = versions.size(); i-- > 0;) {
             SCOPED_TRACE(name + " undo of " + versions[i].command);
             budget.Measure(name + " undo of", versions[i].command,
