@@ -26,6 +26,13 @@ bool Finite(double deltaX, double deltaY)
     return std::isfinite(deltaX) && std::isfinite(deltaY);
 }
 
+// A move that would put the camera at infinity leaves it where it is: nothing could be drawn or picked from there,
+// and a sketch would scale to the infinite length of a chain seen from it.
+bool Finite(const maths::Real3& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
 maths::Real3 Rotated(const maths::Real3& v, const maths::Quaternion& q)
 {
     return v * q.ToMatrix3x3();
@@ -100,8 +107,13 @@ void CameraImpl::Pan(const std::string& uuid, double deltaX, double deltaY)
     }
     const maths::Quaternion orientation = attributes::Read(uuid, "Orientation", maths::Quaternion());
     const maths::Real3 offset = Rotated(maths::Real3(deltaX, deltaY, 0.0), orientation) * scale;
-    attributes::Write(uuid, "Position", attributes::Read(uuid, "Position", maths::Real3()) + offset);
-    attributes::Write(uuid, "LookAt", attributes::Read(uuid, "LookAt", maths::Real3()) + offset);
+    const maths::Real3 position = attributes::Read(uuid, "Position", maths::Real3()) + offset;
+    const maths::Real3 lookAt = attributes::Read(uuid, "LookAt", maths::Real3()) + offset;
+    if (!Finite(position) || !Finite(lookAt)) {
+        return;
+    }
+    attributes::Write(uuid, "Position", position);
+    attributes::Write(uuid, "LookAt", lookAt);
 }
 
 void CameraImpl::Zoom(const std::string& uuid, double deltaX, double deltaY)
@@ -119,7 +131,10 @@ void CameraImpl::Zoom(const std::string& uuid, double deltaX, double deltaY)
         const maths::Quaternion orientation = attributes::Read(uuid, "Orientation", maths::Quaternion());
         const maths::Real3 step
             = Rotated(maths::Real3(0.0, 0.0, (deltaY - deltaX) * kPerspectiveZoomFactor), orientation) * scale;
-        attributes::Write(uuid, "Position", attributes::Read(uuid, "Position", maths::Real3()) + step);
+        const maths::Real3 position = attributes::Read(uuid, "Position", maths::Real3()) + step;
+        if (Finite(position)) {
+            attributes::Write(uuid, "Position", position);
+        }
     } else if (projection == scene::Projection::Orthographic) {
         CommandStatus status = status::NothingDone;
         SetOrthoWidth(

@@ -13,7 +13,9 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 
 namespace velk::command {
@@ -24,6 +26,10 @@ namespace {
 
 std::mutex gOpenFileMutex;
 CommandImpl::OpenFileHook gOpenFileHook;
+
+// The most pictures one playblast takes, over an hour of video at 25 frames a second: a slip in the playback end
+// (99999999999) would otherwise render until the disk is full, past the frame numbers an int holds.
+constexpr double kMaxPlayblastFrames = 100000.0;
 
 QString FramePicture(int number)
 {
@@ -94,8 +100,21 @@ void CommandImpl::RunPlayblast()
     RemoveOldPictures();
 
     const double current = Scene::GetCurrentFrame();
-    const int first = static_cast<int>(Scene::GoToPlaybackStartFrame());
-    const int last = static_cast<int>(Scene::GoToPlaybackEndFrame());
+    const double start = std::trunc(Scene::GoToPlaybackStartFrame());
+    const double end = std::trunc(Scene::GoToPlaybackEndFrame());
+    const double limit = static_cast<double>(std::numeric_limits<int>::max()) - kMaxPlayblastFrames;
+    if (!(end - start < kMaxPlayblastFrames && std::fabs(start) < limit && std::fabs(end) < limit)) {
+        Scene::SetCurrentFrame(current);
+        gLogger.Report(QStringLiteral("Playblast refused: the playback range from frame %1 to frame %2 is too long "
+                                      "or too far for a playblast, which takes at most %3 frames")
+                           .arg(start, 0, 'g', 12)
+                           .arg(end, 0, 'g', 12)
+                           .arg(kMaxPlayblastFrames, 0, 'f', 0),
+            QStringLiteral("Shorten the playback range, then make the playblast again."), Logger::Error);
+        return;
+    }
+    const int first = static_cast<int>(start);
+    const int last = static_cast<int>(end);
     for (int frame = first; frame <= last; ++frame) {
         CapturePlayblastFrame(frame, frame - first);
     }

@@ -2,12 +2,16 @@
 
 #include "command/CurveEditState.h"
 #include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 #include "maths/MatrixNxM.h"
 #include "scene/Polyline.h"
 #include "scene/sketch/Stroke.h"
 #include "spline/TCBControlPoint.h"
 #include "spline/TCBSpline.h"
 
+#include <QString>
+
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -17,6 +21,14 @@ namespace curveeditfit {
 
 constexpr int kMaxIterations = 1000;
 constexpr double kPixelsPerSample = 10.0;
+// Each key count from two up to the sample count may run the whole Gauss-Newton loop. A stroke of about 1,260
+// pixels keeps one sample per ten pixels; a longer one (or one scaled by an absurd zoom) fits no more.
+constexpr int kMaxSamples = 128;
+// A Gauss-Newton step with n keys over m samples costs about n * n * (m + n) multiplications of 3 x 3 blocks. The
+// fit of a stroke stops once its steps have cost this much, about a second, keeping the keys it has reached: a
+// smooth stroke of a thousand pixels costs a few percent of it, a scribble whose every sample needs a key or a fit
+// that never settles would otherwise run for minutes or hours.
+constexpr double kMaxWork = 2e7;
 
 double ThreeDLength(const scene::Polyline& polyline)
 {
@@ -37,8 +49,15 @@ int CurveEditImpl::FitStroke()
         s.strokePolyline = s.projectedStrokePolyline;
     }
     const double screenLength = SceneImpl::PolylineToScreenStroke(s.strokePolyline).GetLength();
-    const int count = static_cast<int>(screenLength / curveeditfit::kPixelsPerSample) + 2;
-    return FitStrokeWithSampleCount(count);
+    const double count = screenLength / curveeditfit::kPixelsPerSample + 2.0;
+    // A length that is not a number fits nothing.
+    int samples = 0;
+    if (count >= static_cast<double>(curveeditfit::kMaxSamples)) {
+        samples = curveeditfit::kMaxSamples;
+    } else if (count >= 0.0) {
+        samples = static_cast<int>(count);
+    }
+    return FitStrokeWithSampleCount(samples);
 }
 
 int CurveEditImpl::FitStrokeWithSampleCount(int count)
@@ -53,24 +72,33 @@ int CurveEditImpl::FitStrokeWithSampleCount(int count)
     if (s.strokePolyline.GetPointCount() < 2 || !(length > 0.0) || count < 2) {
         return 2;
     }
+    count = std::min(count, curveeditfit::kMaxSamples);
     SampleStroke(count);
     const double tolerance = length < 1.0 ? 0.01 : 0.1;
+    double work = 0.0;
     for (int n = 2; n <= count; ++n) {
         InitControlPoints(n);
         for (int iteration = 0; iteration < curveeditfit::kMaxIterations; ++iteration) {
+            work += static_cast<double>(n) * n * (count + n);
             BuildJacobian();
             ComputeStep();
             const maths::MatrixNxM normal = s.jacobianT * s.jacobian;
             s.step = maths::MatrixNxM(static_cast<unsigned>(3 * n), 1);
             s.step = maths::MatrixNxM::Solve(normal, s.gradient);
             ApplyStep();
-            if (HasConverged()) {
+            if (HasConverged() || work >= curveeditfit::kMaxWork) {
                 break;
             }
         }
         double maxError = 0.0;
         MeasureFitError(count, maxError);
         if (maxError < tolerance) {
+            break;
+        }
+        if (work >= curveeditfit::kMaxWork) {
+            gLogger.Report(
+                QStringLiteral("The stroke is too intricate to fit closely: it is fitted with %1 keys").arg(n),
+                QStringLiteral("Draw a shorter or smoother stroke for a closer fit."), Logger::Warning);
             break;
         }
     }

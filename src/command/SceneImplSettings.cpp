@@ -333,13 +333,16 @@ const DoubleSetting kRecordSketchWidth
     = DoubleSetting("SketchWidth")
           .Refuses(&RefusesNotPositive, "Given width is invalid.", "Please choose a valid width.");
 
-// The poses cache and the trails sample the playback range at the snapping step: a setter that moves either
-// leaves them out of date.
+// The poses cache and the trails sample the playback range at the snapping step: a setter that moves the frames
+// they sample (the first grid frame, the count within the cache's limit, the step) leaves them out of date. One
+// that leaves those frames as they were, such as an end moved about past the limit, costs no resampling.
 template <typename Setter> double ResampleAfter(Setter setter)
 {
     const auto sampling = [] {
-        return std::make_tuple(DefaultTimeValue("PlaybackStartFrame", 0.0), DefaultTimeValue("PlaybackEndFrame", 0.0),
-            DefaultTimeValue("Snapping", 1.0));
+        const double snapping = DefaultTimeValue("SnappingOut", 1.0);
+        const int frames = SettingSetter::Read(SceneImpl::GetDefaultTime(), "NbPlaybackFrames", 0);
+        return std::make_tuple(std::ceil(DefaultTimeValue("PlaybackStartFrame", 0.0) / snapping),
+            std::min(frames, SceneImpl::kMaxPosesCacheFrames), snapping);
     };
     const auto before = sampling();
     const double result = setter();

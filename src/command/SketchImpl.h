@@ -117,6 +117,8 @@ public:
     // The stroke laid along a chain, parent first: 0 done, -1 empty stroke, -2 fewer than two joints, -3 stroke
     // not prepared.
     static int SetJoints(const scene::Stroke& stroke, const std::vector<std::string>& chain, const scene::Color& color);
+    // Prepares the stroke, with a Warning when it is too long for its bends to be sampled at every unit.
+    static void PrepareStroke(scene::Stroke& stroke);
     static void StoreInitialPositions(const std::vector<std::string>& chain);
     static void StoreTwistReferences(const std::vector<std::string>& chain);
     static void RestoreChildDirection(const std::string& child, const std::string& grandchild);

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velk::command {
 
@@ -165,6 +166,24 @@ int SketchImpl::SketchIt()
     return 0;
 }
 
+void SketchImpl::PrepareStroke(scene::Stroke& stroke)
+{
+    // Only a view zoomed to absurd distances or a damaged state file makes such a stroke; it costs no more than
+    // a long one, but the user hears why the bends may be missed.
+    const double length = stroke.GetLength() - stroke.GetStartLength();
+    const QString zoom = QStringLiteral("Zoom the view so that the chain fits on the screen, then sketch again.");
+    if (!std::isfinite(length)) {
+        gLogger.Report(
+            QStringLiteral("The stroke has no finite length: its bends are not looked for"), zoom, Logger::Warning);
+    } else if (length > static_cast<double>(scene::Stroke::kMaxCurvatureSamples + 1)) {
+        gLogger.Report(QStringLiteral("The stroke is %1 units long: its bends are looked for at %2 points only")
+                           .arg(length, 0, 'g', 6)
+                           .arg(scene::Stroke::kMaxCurvatureSamples),
+            zoom, Logger::Warning);
+    }
+    stroke.Prepare();
+}
+
 std::string SketchImpl::PickStartJoint(const scene::Stroke& stroke, int radius)
 {
     if (stroke.GetLineCount() == 0) {
@@ -216,7 +235,7 @@ int SketchImpl::SketchWithSelection(const scene::Stroke& original, const std::st
     sketchdispatch::ScaleToLength(stroke, sketchdispatch::ChainScreenLength(chain));
     ClearDebugNodes();
     Log("SketchWithSelection: Parametrize stroke");
-    stroke.Prepare();
+    PrepareStroke(stroke);
     SetJoints(stroke, chain, GetState().settings.sketchColor);
     Log("SketchWithSelection: Ended");
     return 0;
@@ -232,7 +251,7 @@ int SketchImpl::ForwardPosing(const scene::Stroke& original, const std::string& 
     PlaceOnJoint(stroke, startJoint);
     if (settings.trackingMode == 0) {
         Log("SketchIt: Parametrize stroke");
-        stroke.Prepare();
+        PrepareStroke(stroke);
         Log("SketchIt: Trajectory mode");
         const std::vector<std::string> chain
             = SpreadJoints(stroke, startJoint, true, settings.autoBranch, RestrictionMap());

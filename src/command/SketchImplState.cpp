@@ -182,7 +182,7 @@ int SketchImpl::LoadState(int& status)
         const std::vector<double> p = sketchstate::VectorComponents(element, 3);
         state.stroke.AddPoint(maths::Real3(p[0], p[1], p[2]));
     }
-    state.stroke.Prepare();
+    PrepareStroke(state.stroke);
     const std::vector<double>& lengths = state.stroke.GetCumulativeLengths();
     if (!lengths.empty()) {
         DrawStrokePiece(state.stroke, state.startJoints, scene::Color::Red, lengths.front(), lengths.back());

@@ -44,8 +44,11 @@ std::vector<double> GhostFrames::FixedStep(double start, double end, double step
     std::vector<double> frames;
     if (!std::isfinite(start) || !std::isfinite(end))
         return frames;
-    for (double x = start; x <= end; x += step)
+    for (double x = start; x <= end && frames.size() < kMaxFrames; x += step) {
         frames.push_back(x);
+        if (x + step == x)
+            break;
+    }
     return frames;
 }
 
@@ -54,10 +57,22 @@ std::vector<double> GhostFrames::AtKeys(double start, double end, const std::fun
     std::vector<double> frames;
     if (!std::isfinite(start) || !std::isfinite(end))
         return frames;
-    for (double a = start; a <= end; a += 1.0)
+    double a = start;
+    for (std::size_t looked = 0; a <= end && looked < kMaxFrames; ++looked) {
         if (keyedAt(a))
             frames.push_back(a);
+        if (a + 1.0 == a)
+            break;
+        a += 1.0;
+    }
     return frames;
+}
+
+bool GhostFrames::IsCut(double start, double end, double step)
+{
+    if (!IsUsableStep(step))
+        step = 1.0;
+    return std::isfinite(start) && std::isfinite(end) && (end - start) / step >= static_cast<double>(kMaxFrames);
 }
 
 } // namespace velk::renderer

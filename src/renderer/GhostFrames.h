@@ -2,6 +2,7 @@
 
 #include "scene/Color.h"
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -31,13 +32,20 @@ class GhostFrames {
 public:
     // The smallest step that still ends a range in a bearable number of frames.
     static constexpr double kSmallestStep = 0.01;
+    // The most frames one list samples or looks at: each ghost poses the whole scene, and a range typed with a slip
+    // (99999999999) would otherwise sample until memory runs out.
+    static constexpr std::size_t kMaxFrames = 10000;
 
     // False for a step that is not a finite number of at least kSmallestStep (only an old file holds one).
     static bool IsUsableStep(double step);
-    // start, start + step, ... while at most end; an unusable step counts as 1.
+    // start, start + step, ... while at most end, at most kMaxFrames of them, and no further once a step no longer
+    // moves the frame; an unusable step counts as 1.
     static std::vector<double> FixedStep(double start, double end, double step);
-    // The whole frames start, start + 1, ... up to end at which `keyedAt` finds a key, in increasing order.
+    // The whole frames start, start + 1, ... up to end at which `keyedAt` finds a key, in increasing order; only
+    // the first kMaxFrames frames of the range are looked at.
     static std::vector<double> AtKeys(double start, double end, const std::function<bool(double)>& keyedAt);
+    // Whether the lists above leave out frames of the range, for a caller that tells the user.
+    static bool IsCut(double start, double end, double step);
 };
 
 } // namespace velk::renderer

@@ -49,6 +49,12 @@ void OVRARenderer::UpdateGhosts()
     ReadGhostSettings();
     if (m_GhostsDirty.exchange(0) == 0)
         return;
+    const double step = m_GhostSettings.viewMode == 1 ? 1.0 : m_GhostSettings.step;
+    if (GhostFrames::IsCut(m_GhostSettings.startFrame, m_GhostSettings.endFrame, step))
+        command::gLogger.Report(
+            QStringLiteral("Ghosts show only the first %1 frames of the ghost range").arg(GhostFrames::kMaxFrames),
+            QStringLiteral("Please shorten the ghost range or set a larger ghosts snapping."),
+            command::Logger::Warning);
     if (m_GhostSettings.viewMode == 1) {
         CollectGhostKeyFrames();
     } else {

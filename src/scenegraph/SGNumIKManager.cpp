@@ -62,6 +62,10 @@ void ReportSetting(const QString& error, const QString& solution)
     command::gLogger.Report(error, solution, command::Logger::Warning);
 }
 
+// The most solver steps one evaluation takes, as the setting commands allow: a count stored past it (a scene
+// file, a generic attribute write) would let one evaluation solve for hours.
+constexpr int kMaxIterations = 999;
+
 } // namespace
 
 SGNumIKManager::SGNumIKManager(numik::IKManager* manager)
@@ -231,7 +235,17 @@ bool SGNumIKManager::UpdateInternals()
     m_Manager->SetRefPoseMode(refPoseMode);
     m_Manager->SetRefPose(refPoseMode == 0 ? std::vector<maths::Quaternion>() : m_RefPoseIn->GetValue());
 
-    const int maxIterations = m_MaxItersIn->GetValue();
+    int maxIterations = m_MaxItersIn->GetValue();
+    if (maxIterations > kMaxIterations) {
+        // Once, not on every evaluation, while the count stays past the limit.
+        if (m_MaxIterations != kMaxIterations) {
+            ReportSetting(QString("Max Iterations %1 are past the limit: the solve stops after %2")
+                              .arg(maxIterations)
+                              .arg(kMaxIterations),
+                "Please use a valid max iteration (1 - 999)");
+        }
+        maxIterations = kMaxIterations;
+    }
     const double maxDamping = m_MaxDampingIn->GetValue();
     const double tolerance = m_RelTransToleranceIn->GetValue();
     m_MaxIterations = maxIterations;

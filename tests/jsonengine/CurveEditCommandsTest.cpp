@@ -22,6 +22,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velk::jsonengine::curve_edit_commands_test {
@@ -197,6 +198,57 @@ TEST_F(CurveEditCommandsTest, EditWithTheSolverAnswersTrueAndUndoesInOneStep)
     EXPECT_EQ(before, Keys());
     numik::NumIKOpenCL::Release();
     unsetenv(numik::NumIKOpenCL::kAllowCpuVariable);
+}
+
+// A stroke is fitted with one sample per ten pixels of its length on the screen, up to a limit, and with a bounded
+// amount of work, so that a long scribble (or a stroke from a view zoomed to absurd distances) does not fit for
+// hours: a smooth stroke of a thousand pixels keeps its count and its fit, a scribble is fitted with the keys the
+// work allows, with a Warning.
+TEST_F(CurveEditCommandsTest, LongStrokesFitAtMostTheLimitOfSamples)
+{
+    // The samples fitted, and one per ten pixels of the stroke as fitted.
+    const auto samples = [] {
+        return command::CommandRunner::Query([] {
+            const double pixels
+                = command::SceneImpl::PolylineToScreenStroke(command::CurveEditImpl::GetStrokePolyline()).GetLength();
+            return std::make_pair(
+                command::CurveEditImpl::GetSampleParameters().size(), static_cast<std::size_t>(pixels / 10.0) + 2);
+        });
+    };
+    const maths::Vec2 from = Pixel(4);
+    const maths::Vec2 to = Pixel(12);
+    struct Case {
+        const char* what;
+        int swings;
+        double amplitude;
+        bool limited;
+    };
+    const Case cases[] = {
+        { "a stroke of about a thousand pixels", 3, 80.0, false },
+        { "a stroke far off the screen", 4, 99999999.0, true },
+    };
+    for (const Case& c : cases) {
+        m_Bus->Clear();
+        EXPECT_EQ("true", Send("startCurveEdit", Text(from.x), Text(from.y)).response) << c.what;
+        for (int i = 1; i < 2 * c.swings; ++i) {
+            const double u = i / (2.0 * c.swings);
+            EXPECT_EQ("true",
+                Send("addLineCurveEdit", Text(from.x + (to.x - from.x) * u),
+                    Text(from.y + (to.y - from.y) * u + (i % 2 == 0 ? c.amplitude : -c.amplitude)))
+                    .response)
+                << c.what;
+        }
+        EXPECT_TRUE(Send("endCurveEdit", Text(to.x), Text(to.y)).succeeded) << c.what;
+        const auto [fitted, perTenPixels] = samples();
+        if (c.limited) {
+            EXPECT_GT(perTenPixels, 128u) << c.what;
+            EXPECT_EQ(128u, fitted) << c.what;
+        } else {
+            EXPECT_GT(perTenPixels, 50u) << c.what;
+            EXPECT_EQ(perTenPixels, fitted) << c.what;
+        }
+        EXPECT_EQ(c.limited ? 1 : 0, m_Bus->CountReports("too intricate to fit closely")) << c.what;
+    }
 }
 
 // Without any OpenCL platform the multi-frame mode falls back, and the edit is answered "false" with the keys

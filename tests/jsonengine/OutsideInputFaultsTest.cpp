@@ -1,4 +1,5 @@
 #include "command/CheckedMutex.h"
+#include "command/CommandRunner.h"
 #include "command/SceneImpl.h"
 #include "jsonengine/Callback.h"
 #include "jsonengine/JsonEngine.h"
@@ -130,6 +131,17 @@ TEST_F(OutsideInputFaultsTest, AHugePlaybackRangeKeepsItsEndButTrailsSampleABoun
     EXPECT_EQ(1, m_Bus->CountReports("first " + std::to_string(limit) + " frames"));
     const scene::Polyline polyline = Value<scene::Polyline>(trails.front(), "Polyline");
     EXPECT_EQ(static_cast<std::size_t>(limit), polyline.GetPoints().size());
+
+    // Ends moved about past the limit leave the sampled frames as they are: nothing is sampled again (each
+    // sampling of a cut range warns). A change of step samples the new frames once.
+    for (const char* end : { "1e300", "99999999998", "99999999999" }) {
+        EXPECT_TRUE(Send("scene", "setPlaybackEndFrame", { { "playbackEndFrame", end } }).succeeded) << end;
+    }
+    EXPECT_EQ(1, m_Bus->CountReports("first " + std::to_string(limit) + " frames"));
+    EXPECT_FALSE(command::CommandRunner::Query([] { return command::SceneImpl::IsPosesCacheStale(); }));
+    EXPECT_TRUE(Send("scene", "setSnapping", { { "snapping", "2" } }).succeeded);
+    EXPECT_EQ(2, m_Bus->CountReports("first " + std::to_string(limit) + " frames"));
+    EXPECT_EQ(2.0, Value<scene::Polyline>(trails.front(), "Polyline").GetPoints()[1].GetTime());
 }
 
 // A key's transform carries the key's value and a pivot's transform its position: deleting either alone would

@@ -1,5 +1,6 @@
 #include "command/CommandRunner.h"
 #include "command/NodeAttributes.h"
+#include "command/NodeImpl.h"
 #include "command/PostureImpl.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
@@ -13,14 +14,21 @@
 #include "scene/NodeType.h"
 #include "scene/Polyline.h"
 #include "scene/SceneEnumerations.h"
+#include "scene/sketch/Stroke.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
 #include "support/JsonCommands.h"
 #include "support/LockedValues.h"
 
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -201,6 +209,85 @@ TEST_F(SceneSketchManipulationCommandsTest, StrokeSketchedThroughJsonPosesTheArm
     ASSERT_TRUE(command::Scene::Undo());
     EXPECT_EQ(head, Head());
     EXPECT_TRUE(SameRotation(Rotation(Joint("LeftShoulder")), shoulder));
+}
+
+// A stroke scaled to a chain seen from absurdly near costs what a long stroke costs, with a Warning that says why
+// its bends may be missed; a zoom that would put the camera at infinity leaves it where it is.
+TEST_F(SceneSketchManipulationCommandsTest, SketchAfterAnExtremeZoomIsBounded)
+{
+    const std::string camera = command::Scene::GetDefaultCamera();
+    const auto point = [&camera](const maths::Real3& p) {
+        const auto text = [](double v) { return QString::number(v, 'g', 17).toStdString(); };
+        return Keys { { "uuid", camera }, { "x", text(p.x) }, { "y", text(p.y) }, { "z", text(p.z) } };
+    };
+    const auto deltas = [&camera](const char* x, const char* y) {
+        return Keys { { "uuid", camera }, { "deltaX", x }, { "deltaY", y } };
+    };
+    const std::string ball = Joint("LeftBall");
+    command::Scene::SelectByUuids({ ball }, true, false);
+    RunSteps({ { "setSelectedJointsAndEffectorsUpInfluenceToRoot", {}, "Done" } });
+    RunSteps("camera",
+        {
+            { "setLookAt", point(maths::Real3(0.0, 0.5, 0.0)), "done" },
+            { "zoom", deltas("-99999999999", "-20"), "done" },
+        });
+    const maths::Real3 far = Value<maths::Real3>(camera, "Position");
+    ASSERT_TRUE(std::isfinite(far.x) && std::isfinite(far.y) && std::isfinite(far.z));
+    for (int i = 0; i < 4; ++i) {
+        RunSteps("camera", { { "zoom", deltas("-1e308", "1e308"), "done" } });
+    }
+    const maths::Real3 kept = Value<maths::Real3>(camera, "Position");
+    EXPECT_TRUE(std::isfinite(kept.x) && std::isfinite(kept.y) && std::isfinite(kept.z))
+        << kept.x << " " << kept.y << " " << kept.z;
+    // The camera a hair in front of the ball, looking past it: the chain's joints land billions of pixels apart.
+    const maths::Real3 at
+        = command::CommandRunner::Query([&ball] { return command::NodeImpl::GetWorldPosition(ball); });
+    m_Bus->Clear();
+    RunSteps("camera", { { "setPosition", point(at + maths::Real3(0.0, 0.3, 1e-9)), "done" } });
+    RunSteps({ { "clicked", Point(400, 300), "true" } });
+    RunSteps("camera", { { "pan", deltas("3", "4"), "done" } });
+    RunSteps({ { "endSketch", Point(460, 380), "true" } });
+    EXPECT_EQ(1, m_Bus->CountReports("bends are looked for at")) << testing::PrintToString(m_Bus->Events());
+}
+
+// A sketch state file is outside input: a stroke of absurd length loads at the cost of a long one, with a Warning,
+// and one that reaches infinity loads without curvature, with its own.
+TEST_F(SceneSketchManipulationCommandsTest, StateFileStrokesOfAbsurdLengthLoadWithAWarning)
+{
+    const std::string left = Joint("LeftWrist");
+    const std::string right = Joint("RightWrist");
+    command::Scene::SelectByUuids({ left, right }, true, false);
+    const maths::Real3 a = Pixel(left);
+    const maths::Real3 b = Pixel(right);
+    std::vector<Step> stroke;
+    for (int i = 0; i <= 10; ++i) {
+        const maths::Real3 p = a + (b - a) * (i / 10.0);
+        stroke.push_back({ i == 0 ? "clicked" : (i == 10 ? "endSketch" : "addLine"),
+            Point(static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y) + 20 * (i % 2))), "true" });
+    }
+    RunSteps(stroke);
+    RunSteps({ { "saveState", {}, "true" } });
+    const auto vector = [](float x) { return QVariant(QVariantList { QVariant(0.0f), QVariant(0.0f), QVariant(x) }); };
+    struct Case {
+        float end;
+        const char* report;
+    };
+    const Case cases[] = {
+        { 1e7f, "bends are looked for at 32768 points only" },
+        { 3e38f, "bends are looked for at 32768 points only" },
+        { std::numeric_limits<float>::infinity(), "The stroke has no finite length" },
+    };
+    for (const Case& c : cases) {
+        QSettings(QStringLiteral("VelkStudio"), QStringLiteral("Quenvar"))
+            .setValue(QStringLiteral("stroke"), QVariantList { vector(-c.end), vector(0.0f), vector(c.end) });
+        m_Bus->Clear();
+        RunSteps({ { "loadState", {}, "true" } });
+        EXPECT_EQ(1, m_Bus->CountReports(c.report)) << c.end;
+        EXPECT_LE(
+            command::CommandRunner::Query([] { return command::SketchImpl::GetState().stroke.GetCurvature().size(); }),
+            scene::Stroke::kMaxCurvatureSamples)
+            << c.end;
+    }
 }
 
 // Scene lines grow one polyline node without a version; draw3DLine makes one coloured line node per call.

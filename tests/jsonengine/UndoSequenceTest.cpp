@@ -29,9 +29,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -42,6 +44,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace velk::jsonengine::undosequence {
 namespace {
@@ -625,6 +629,85 @@ unsigned FromEnvironment(const char* name, unsigned fallback)
     return text != nullptr && *text != '\0' ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : fallback;
 }
 
+// The budget of a long run by hand (QUENVAR_COMMAND_BUDGET=1, as scripts/fuzz command_budget sets): a command,
+// undo or redo over two seconds, or a process over 2 GB, is a finding, printed with its command. The seeds CI
+// runs are short and time nothing: a loaded machine must not fail them.
+class CommandBudget {
+public:
+    static constexpr double kSeconds = 2.0;
+    static constexpr long kKilobytes = 2L * 1024 * 1024;
+
+    CommandBudget()
+        : m_On(FromEnvironment("QUENVAR_COMMAND_BUDGET", 0) != 0)
+    {
+    }
+
+    bool On() const { return m_On; }
+
+    template <typename Work> void Measure(const std::string& name, const std::string& command, Work&& work)
+    {
+        if (!m_On) {
+            work();
+            return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ProcessSeconds();
+        work();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = ProcessSeconds() - cpuStart;
+        const long kilobytes = StatusKilobytes("VmRSS:");
+        if (seconds > m_Slowest) {
+            m_Slowest = seconds;
+            m_SlowestCpu = cpu;
+            m_SlowestCommand = command;
+        }
+        if (seconds > kSeconds || kilobytes > kKilobytes) {
+            ++m_Findings;
+            std::cout << "budget finding: " << name << " " << command << " took " << seconds << " s (" << cpu
+                      << " s of processor), the process holds " << kilobytes / 1024 << " MB" << std::endl;
+        }
+    }
+
+    // The figures of the run, and a failure when a command broke the budget.
+    void Report(const std::string& name) const
+    {
+        if (!m_On) {
+            return;
+        }
+        std::cout << "budget: " << name << ": slowest " << m_Slowest << " s (" << m_SlowestCpu
+                  << " s of processor): " << m_SlowestCommand << "\nbudget: " << name << ": peak "
+                  << StatusKilobytes("VmHWM:") / 1024 << " MB, " << m_Findings << " findings" << std::endl;
+        EXPECT_EQ(0u, m_Findings) << name << ": commands over the budget";
+    }
+
+private:
+    static double ProcessSeconds()
+    {
+        rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+            + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    }
+
+    static long StatusKilobytes(const std::string& field)
+    {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.compare(0, field.size(), field) == 0) {
+                return std::strtol(line.c_str() + field.size(), nullptr, 10);
+            }
+        }
+        return 0;
+    }
+
+    bool m_On;
+    double m_Slowest = 0.0;
+    double m_SlowestCpu = 0.0;
+    std::string m_SlowestCommand;
+    unsigned m_Findings = 0;
+};
+
 // A hash of the fields it is given, each closed so that two fields cannot run into one another: the documents
 // are compared, not defended against. The bytes are hashed by the standard library's own optimised code, the
 // test's being compiled without optimisation.
@@ -691,11 +774,38 @@ struct HashStream {
 // A document as far as a comparison needs it: a hash and the name of each node, so that a long sequence keeps a
 // few bytes per node and version and a difference still names the nodes it is in. Connections are in the hashes
 // of the attributes at both their ends.
+// A long run under the budget keeps only the digest of each version: the nodes of thousands of versions would
+// make the checker, not the program, pass the memory budget.
 struct Fingerprint {
     std::map<std::string, std::pair<std::uint64_t, std::string>> nodes;
+    std::uint64_t digest = 0;
 
-    bool operator==(const Fingerprint& other) const { return nodes == other.nodes; }
+    bool operator==(const Fingerprint& other) const
+    {
+        return digest == other.digest && (nodes.empty() || other.nodes.empty() || nodes == other.nodes);
+    }
     bool operator!=(const Fingerprint& other) const { return !(*this == other); }
+
+    void Seal()
+    {
+        HashStream hash;
+        for (const auto& [uuid, node] : nodes) {
+            hash.Add(uuid);
+            hash.Mix(node.first);
+            hash.Add(node.second);
+        }
+        digest = hash.hash;
+    }
+
+    Fingerprint Kept(bool lean) const
+    {
+        if (!lean) {
+            return *this;
+        }
+        Fingerprint kept;
+        kept.digest = digest;
+        return kept;
+    }
 };
 
 class UndoSequenceTest : public test::CharacterSceneHarness {
@@ -794,6 +904,7 @@ protected:
             hash.Mix(static_cast<std::uint64_t>(type));
             fingerprint.nodes[uuid] = { hash.hash, name };
         }
+        fingerprint.Seal();
         return fingerprint;
     }
 
@@ -832,6 +943,9 @@ protected:
                 differing += " missing " + node.second;
             }
         }
+        if (expected.nodes.empty() || actual.nodes.empty()) {
+            differing = " (only digests kept: run the seed without QUENVAR_COMMAND_BUDGET to name the nodes)";
+        }
         ADD_FAILURE() << "the document differs:" << differing;
     }
 
@@ -853,31 +967,35 @@ protected:
             Fingerprint after;
         };
         Outcome outcome;
+        CommandBudget budget;
         std::vector<Made> versions;
         Fingerprint document = Document();
-        const Fingerprint start = document;
+        const Fingerprint start = document.Kept(budget.On());
         for (unsigned i = 0; i < length; ++i) {
             const std::string version = Version();
             const Command command = next();
             if (!command.keys.empty()) {
                 command::AnimLayer::SelectKeyframe(command.keys, true, false);
             }
-            test::json::SendText(command.text);
+            budget.Measure(name, command.text, [&] {
+                test::json::SendText(command.text);
+                // Each command its own version, as a user who undoes right after it would see.
+                test::json::Send("scene", "createVersion");
+            });
             ++outcome.commands;
             if (!test::FatalCapture::Messages().empty()) {
                 ADD_FAILURE() << name << " command " << i << ": " << command.text << "\n"
                               << test::FatalCapture::Messages().front();
                 return outcome;
             }
-            // Each command its own version, as a user who undoes right after it would see.
-            test::json::Send("scene", "createVersion");
             if (Version() != version) {
                 Fingerprint now = Document();
                 if (now != document) {
                     outcome.kinds.insert(command.kind);
                     ++outcome.changes;
                 }
-                versions.push_back({ command.text, std::move(document), now });
+                Fingerprint before = budget.On() ? document.Kept(true) : std::move(document);
+                versions.push_back({ command.text, std::move(before), now.Kept(budget.On()) });
                 document = std::move(now);
             }
         }
@@ -885,10 +1003,11 @@ protected:
         // For the long runs by hand: how much of the sequence the history saw.
         std::cout << name << ": " << outcome.commands << " commands, " << outcome.versions << " versions, "
                   << outcome.changes << " of them changing the document" << std::endl;
-        const Fingerprint end = document;
+        const Fingerprint end = document.Kept(budget.On());
         for (std::size_t i = versions.size(); i-- > 0;) {
             SCOPED_TRACE(name + " undo of " + versions[i].command);
-            EXPECT_TRUE(test::json::Send("scene", "undo").succeeded);
+            budget.Measure(name + " undo of", versions[i].command,
+                [] { EXPECT_TRUE(test::json::Send("scene", "undo").succeeded); });
             ExpectSame(versions[i].before, Document());
             if (HasFailure()) {
                 return outcome;
@@ -897,13 +1016,15 @@ protected:
         ExpectSame(start, Document());
         for (const Made& made : versions) {
             SCOPED_TRACE(name + " redo of " + made.command);
-            EXPECT_TRUE(test::json::Send("scene", "redo").succeeded);
+            budget.Measure(
+                name + " redo of", made.command, [] { EXPECT_TRUE(test::json::Send("scene", "redo").succeeded); });
             ExpectSame(made.after, Document());
             if (HasFailure()) {
                 return outcome;
             }
         }
         ExpectSame(end, Document());
+        budget.Report(name);
         return outcome;
     }
 };

@@ -49,12 +49,33 @@ TEST(GhostFramesTest, FixedStepListsEndAtTheRangeEndAndAnUnusableStepCountsAsOne
         { 0.0, 2.0, infinity, { 0.0, 1.0, 2.0 } },
         { 5.0, 2.0, 1.0, {} },
         { 0.0, infinity, 1.0, {} },
+        // A step that no longer moves a frame that large ends the list.
+        { 1e17, 2e17, 1.0, { 1e17 } },
     };
     for (const auto& row : rows)
         EXPECT_EQ(GhostFrames::FixedStep(row.start, row.end, row.step), row.frames)
             << row.start << " to " << row.end << " by " << row.step;
     EXPECT_TRUE(GhostFrames::IsUsableStep(0.01));
     EXPECT_FALSE(GhostFrames::IsUsableStep(0.0099));
+}
+
+// A range typed with a slip samples and looks at no more frames than the limit, and says it is cut.
+TEST(GhostFramesTest, HugeRangesStopAtTheLimit)
+{
+    const Frames fixed = GhostFrames::FixedStep(10.0, 99999999999.0, 1.0);
+    ASSERT_EQ(fixed.size(), GhostFrames::kMaxFrames);
+    EXPECT_EQ(fixed.back(), 10.0 + static_cast<double>(GhostFrames::kMaxFrames - 1));
+    std::size_t looked = 0;
+    const Frames keyed = GhostFrames::AtKeys(0.0, 99999999999.0, [&looked](double frame) {
+        ++looked;
+        return frame == 3.0 || frame == 20000.0;
+    });
+    EXPECT_EQ(keyed, Frames { 3.0 });
+    EXPECT_EQ(looked, GhostFrames::kMaxFrames);
+    EXPECT_TRUE(GhostFrames::IsCut(0.0, 99999999999.0, 1.0));
+    EXPECT_TRUE(GhostFrames::IsCut(0.0, 100.0, 0.01));
+    EXPECT_FALSE(GhostFrames::IsCut(0.0, 9999.0, 1.0));
+    EXPECT_FALSE(GhostFrames::IsCut(0.0, 9999.0, 0.0));
 }
 
 TEST(GhostFramesTest, KeyedListsHoldTheWholeFramesWithAKeyInIncreasingOrder)

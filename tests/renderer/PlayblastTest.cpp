@@ -158,6 +158,24 @@ TEST_F(PlayblastTest, OldPicturesGoUpToTheFirstGapAndTheRestStays)
         QStringLiteral("vp8,24/1,2")); // the default scene rate, not the encoder's 25
 }
 
+// A slip in the playback end, or a range past the frame numbers a playblast can give, is refused with an Error
+// before any picture is rendered.
+TEST_F(PlayblastTest, ARangeTooLongOrTooFarIsRefusedBeforeAnyPicture)
+{
+    for (const auto& [start, end] : { std::pair { 2.0, 99999999999.0 }, std::pair { 3e9, 3e9 + 10.0 } }) {
+        m_Bus->Clear();
+        SetTimeValue("EndFrame", end);
+        SetRange(start, end, start);
+        command::CommandImpl::RunPlayblast();
+        EXPECT_FALSE(QFileInfo::exists(Picture(m_Folder, 0))) << end;
+        EXPECT_DOUBLE_EQ(TimeValue("CurrentFrame"), start);
+        EXPECT_EQ(m_Bus->CountReports("Playblast refused"), 1) << end;
+        EXPECT_EQ(m_Bus->CountReports("Playblast generated"), 0) << end;
+        EXPECT_TRUE(Videos().isEmpty()) << end;
+        EXPECT_TRUE(m_Opened.isEmpty()) << end;
+    }
+}
+
 // A range whose end lies before its start renders nothing; the encoder still runs, finds no picture and fails.
 TEST_F(PlayblastTest, AnEncoderThatFailsIsAnErrorAndNothingIsOpened)
 {

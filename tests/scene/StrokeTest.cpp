@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 using namespace velk::scene;
@@ -79,6 +80,41 @@ TEST(StrokeTest, PrepareSamplesCurvatureAtUnitSteps)
     Stroke shortStroke = MakeStroke({ { 0, 0, 0 }, { 1.5, 0, 0 } });
     shortStroke.Prepare();
     EXPECT_TRUE(shortStroke.GetCurvature().empty());
+}
+
+// A stroke of any length costs at most the limit's worth of samples, spread over its whole length, and one that
+// reaches infinity none; a stroke within the limit keeps its unit steps.
+TEST(StrokeTest, CurvatureSamplesStayWithinTheLimitWhateverTheLength)
+{
+    constexpr double kLimit = static_cast<double>(Stroke::kMaxCurvatureSamples);
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        double end;
+        std::size_t samples;
+        double firstLength;
+    };
+    const Case cases[] = {
+        { "longest stroke sampled at unit steps", kLimit + 1, Stroke::kMaxCurvatureSamples, 1.0 },
+        { "a million units", 1e6, Stroke::kMaxCurvatureSamples, 1e6 / (kLimit + 1) },
+        { "past the doubles' integers", 1e17, Stroke::kMaxCurvatureSamples, 1e17 / (kLimit + 1) },
+        { "the largest float", 3e38, Stroke::kMaxCurvatureSamples, 3e38 / (kLimit + 1) },
+        { "an infinite end", inf, 0, 0.0 },
+    };
+    for (const Case& c : cases) {
+        Stroke stroke = MakeStroke({ { 0, 0, 0 }, { c.end, 0, 0 } });
+        stroke.Prepare();
+        const auto& curvature = stroke.GetCurvature();
+        ASSERT_EQ(curvature.size(), c.samples) << c.what;
+        if (c.samples > 0) {
+            EXPECT_DOUBLE_EQ(curvature.begin()->first, c.firstLength) << c.what;
+            EXPECT_LE(curvature.rbegin()->first, c.end) << c.what;
+        }
+    }
+    // The corner of a long L is still where the curvature peaks.
+    Stroke corner = MakeStroke({ { 0, 0, 0 }, { 1e6, 0, 0 }, { 1e6, 1e6, 0 } });
+    corner.Prepare();
+    EXPECT_NEAR(corner.GetHighCurvature(1e6, 1e5), 1e6, 2e6 / (kLimit + 1));
 }
 
 TEST(StrokeTest, HighCurvatureWindowRules)

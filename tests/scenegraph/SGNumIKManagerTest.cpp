@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -188,6 +189,24 @@ TEST_F(SGNumIKManagerTest, NoIterationWritesNothingBack)
     EXPECT_EQ(Manager()->GetIterationCount(), 0);
     EXPECT_LT(Distance(Character().WorldPosition("LeftWrist"), wrist), 1e-9);
     EXPECT_TRUE(m_Graph->GetModifiedNodeUuids().empty());
+}
+
+// A count of solver steps past the setting commands' limit, as a file or a generic attribute write can store it,
+// solves no longer than the limit allows, and says so once.
+TEST_F(SGNumIKManagerTest, AnIterationCountPastTheLimitStopsAtTheLimit)
+{
+    DragWrist(maths::Real3(0.0, 5.0, 0.0));
+    SmallCharacter::Set(Manager(), "NumIKMaxIters", std::numeric_limits<int>::max());
+    SmallCharacter::Set(Manager(), "NumIKRelTransTolerance", 0.0);
+    const std::size_t logBefore = LogText().size();
+    Character().Solve();
+    EXPECT_LE(Manager()->GetIterationCount(), 999);
+    Character().Solve();
+    const std::string added = LogText().substr(logBefore);
+    const std::string report = "the solve stops after 999";
+    ASSERT_NE(added.find(report), std::string::npos) << added;
+    EXPECT_EQ(added.find(report, added.find(report) + 1), std::string::npos) << added;
+    EXPECT_EQ(std::numeric_limits<int>::max(), SmallCharacter::Get<int>(Manager(), "NumIKMaxIters"));
 }
 
 TEST_F(SGNumIKManagerTest, UnsupportedModesAreMendedWithAMessageNeverAStop)

@@ -3,6 +3,7 @@
 #include "common/PrintMessage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <istream>
 #include <ostream>
 
@@ -154,15 +155,21 @@ void Stroke::ComputeCurvature()
         return;
     const double first = m_CumulativeLengths.front();
     const double last = m_CumulativeLengths.back();
-    // Each sample needs its neighbours one unit away: slide a window of three spline values along.
+    if (!std::isfinite(last - first))
+        return;
+    // Unit steps up to the limit; a longer stroke spreads the same number of samples over its whole length, so
+    // that one stroke never costs more than the limit's worth of samples.
+    const double step = std::max(1.0, (last - first) / static_cast<double>(kMaxCurvatureSamples + 1));
+    const double squaredStep = step * step;
+    // Each sample needs its neighbours one step away: slide a window of three spline values along.
     Real3 previous = m_Spline.Evaluate(first);
-    Real3 current = m_Spline.Evaluate(first + 1.0);
-    for (long step = 1;; ++step) {
-        const double s = first + static_cast<double>(step);
-        if (!(s <= last - 1.0))
+    Real3 current = m_Spline.Evaluate(first + step);
+    for (std::size_t k = 1; k <= kMaxCurvatureSamples; ++k) {
+        const double s = first + static_cast<double>(k) * step;
+        if (!(s <= last - step))
             break;
-        const Real3 next = m_Spline.Evaluate(s + 1.0);
-        m_Curvature.emplace_hint(m_Curvature.end(), s, (next - current * 2.0 + previous).Length());
+        const Real3 next = m_Spline.Evaluate(s + step);
+        m_Curvature.emplace_hint(m_Curvature.end(), s, (next - current * 2.0 + previous).Length() / squaredStep);
         previous = current;
         current = next;
     }

@@ -7,6 +7,7 @@
 #include "spline/TCBControlPoint.h"
 #include "spline/TCBSpline.h"
 
+#include <cstddef>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -17,10 +18,16 @@
 namespace velk::scene {
 
 // One line drawn by the user: a chain of segments with cumulative arc lengths. Prepare fits a TCB spline through
-// the points, parameterised by arc length, and samples its curvature at unit steps of length.
+// the points, parameterised by arc length, and samples its curvature at unit steps of length (see
+// kMaxCurvatureSamples).
 // Lengths are in the units of the points.
 class Stroke : public BaseNode {
 public:
+    // The most curvature samples one stroke takes: a stroke longer than this many units (far past any screen)
+    // is sampled at an even step that spreads them over its length, and one whose length is not finite gets
+    // none.
+    static constexpr std::size_t kMaxCurvatureSamples = 1 << 15;
+
     Stroke();
     ~Stroke() override;
     // The copy gets its own spline keys, so it evaluates like the source.
