@@ -1158,8 +1158,9 @@ bool SceneGraph::CreateNodeFromJson(const std::string& uuid, const QJsonObject& 
             DisconnectInput(attribute);
         }
         attribute->SetFromJson(object.value("value"));
-        // A connected input reads its source again rather than keep the value its text recorded.
-        if (whole && !inbound.empty() && attribute->IsInput()) {
+        // A connected input reads its source again rather than keep the value its text recorded, unless undo or
+        // redo brings back a value written over the source (an animated joint posed between two keys).
+        if (whole && !inbound.empty() && attribute->IsInput() && !object.value("held").toBool()) {
             attribute->MarkDirty();
         }
 
