@@ -138,8 +138,9 @@ QJsonObject SGNodeRecord::AttributeJson(const Attribute& recorded, const std::st
     json.insert("attachedNode", Text(nodeUuid));
     json.insert("inboundAttribute", Text(recorded.inbound));
     json.insert("outboundAttributes", outbound);
-    if (recorded.held) {
-        json.insert("held", true);
+    if (recorded.heldOver != nullptr) {
+        std::string heldType;
+        json.insert("heldOver", recorded.heldOver->ToJson(heldType));
     }
     return json;
 }
@@ -234,13 +235,15 @@ SGNodeRecord::Change SGNodeRecord::Update(SGBaseNode& node, const std::set<std::
         const bool written = !writtenInputs.empty() && writtenInputs.count(attribute->UuidText()) != 0;
         if (Same(recorded, *attribute, written)) {
             recorded.attribute = attribute;
+            recorded.heldOver = nullptr;
             updated.push_back(std::move(recorded));
             continue;
         }
-        recorded.held = written;
+        Attribute present = Take(*attribute);
+        recorded.heldOver = written ? present.value : nullptr;
+        present.heldOver = written ? recorded.value : nullptr;
         change.before.attributes.push_back(std::move(recorded));
-        updated.push_back(Take(*attribute));
-        updated.back().held = written;
+        updated.push_back(std::move(present));
         change.after.attributes.push_back(updated.back());
     }
     for (std::size_t j = 0; j < m_Attributes.size(); ++j) {

@@ -35,8 +35,9 @@ public:
         std::vector<std::string> outbound;
         // Shared: a copy of the record, kept by a version, costs no copy of the values.
         std::shared_ptr<const SGValueSnapshot> value;
-        // A connected input's value written over its source: a rewrite keeps it rather than read the source.
-        bool held = false;
+        // For a connected input written over its source, the value the step's other side leaves there: a rewrite
+        // that finds it still there keeps the recorded value rather than read the source again. None otherwise.
+        std::shared_ptr<const SGValueSnapshot> heldOver;
     };
 
     // The node's name and flag with some of its attributes, and the elements a rewrite from it removes: the

@@ -303,7 +303,8 @@ TEST_F(HumanoidTest, TheShippedSampleScenesOpen)
     }
 }
 
-// A drag on the animated sample character: undo takes the dragged hand back, redo takes it where the drag left it.
+// A drag on the animated sample character, off its keys: undo takes the dragged hand back, redo takes it where the
+// drag left it.
 TEST_F(HumanoidTest, UndoAndRedoOfAnIkDragOnTheSampleCharacter)
 {
     command::Scene::CreateNew();
@@ -345,6 +346,16 @@ TEST_F(HumanoidTest, UndoAndRedoOfAnIkDragOnTheSampleCharacter)
     ASSERT_TRUE(command::Scene::Redo());
     m_Renderer->RenderUpdate();
     EXPECT_TRUE(world().Equals(dragged, 1e-6)) << (world() - dragged).Length();
+
+    // A pose off the keys lasts until the frame moves; undone afterwards, it leaves the keyed pose of that frame.
+    const double frame = TimeValue("CurrentFrame");
+    command::Scene::SetCurrentFrame(frame + 3.0);
+    m_Renderer->RenderUpdate();
+    const maths::Real3 keyed = world();
+    EXPECT_GT((keyed - dragged).Length(), 1e-2);
+    ASSERT_TRUE(command::Scene::Undo());
+    m_Renderer->RenderUpdate();
+    EXPECT_TRUE(world().Equals(keyed, 1e-6)) << (world() - keyed).Length();
 }
 
 } // namespace
