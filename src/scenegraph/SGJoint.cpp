@@ -175,6 +175,7 @@ void SGJoint::UpdateExternals()
     const maths::Real3 center = m_Joint->GetCenter();
     m_CenterIn->SetValue(center);
     m_LocalTranslationIn->SetValue(translation);
+    SceneGraph::GetInstance()->RecordValueBeforeWrite(m_LocalRotationIn);
     m_LocalRotation.SetQuaternion(rotation);
     m_LocalRotationIn->SetValue(m_LocalRotation);
     m_LocalScaleIn->SetValue(scale);

@@ -105,8 +105,9 @@ SGNodeRecord::Attribute SGNodeRecord::Take(SGBaseAttribute& attribute)
 }
 
 // Only what a user set counts: an output's value and a connected input's follow from the graph and are
-// evaluated again when read, so they are compared by their connections alone.
-bool SGNodeRecord::Same(const Attribute& recorded, SGBaseAttribute& attribute)
+// evaluated again when read, so they are compared by their connections alone, unless the connected input was
+// written over its source (a solve or a rotation of an animated joint), which holds until the source moves.
+bool SGNodeRecord::Same(const Attribute& recorded, SGBaseAttribute& attribute, bool written)
 {
     const SGBaseAttribute* source = attribute.GetSource();
     if (source == nullptr ? !recorded.inbound.empty() : source->UuidText() != recorded.inbound) {
@@ -117,7 +118,7 @@ bool SGNodeRecord::Same(const Attribute& recorded, SGBaseAttribute& attribute)
     }
     // A hub holds a value of its own besides its elements, which the document writes and a command can set.
     const bool held = attribute.IsInput() || attribute.IsArrayInput();
-    return !held || source != nullptr || attribute.SameAs(*recorded.value);
+    return !held || (source != nullptr && !written) || attribute.SameAs(*recorded.value);
 }
 
 QJsonObject SGNodeRecord::AttributeJson(const Attribute& recorded, const std::string& nodeUuid)
@@ -137,6 +138,10 @@ QJsonObject SGNodeRecord::AttributeJson(const Attribute& recorded, const std::st
     json.insert("attachedNode", Text(nodeUuid));
     json.insert("inboundAttribute", Text(recorded.inbound));
     json.insert("outboundAttributes", outbound);
+    if (recorded.heldOver != nullptr) {
+        std::string heldType;
+        json.insert("heldOver", recorded.heldOver->ToJson(heldType));
+    }
     return json;
 }
 
@@ -179,7 +184,17 @@ QJsonObject SGNodeRecord::Part::ToJson() const
     return json;
 }
 
-SGNodeRecord::Change SGNodeRecord::Update(SGBaseNode& node)
+void SGNodeRecord::TakeValue(SGBaseAttribute& attribute)
+{
+    for (Attribute& recorded : m_Attributes) {
+        if (recorded.uuid == attribute.UuidText()) {
+            recorded.value = attribute.TakeSnapshot();
+            return;
+        }
+    }
+}
+
+SGNodeRecord::Change SGNodeRecord::Update(SGBaseNode& node, const std::set<std::string>& writtenInputs)
 {
     Change change;
     // The node's name and flag as they were go with the undo, as they are with the redo.
@@ -217,13 +232,18 @@ SGNodeRecord::Change SGNodeRecord::Update(SGBaseNode& node)
         }
         matched[found] = true;
         Attribute& recorded = m_Attributes[found];
-        if (Same(recorded, *attribute)) {
+        const bool written = !writtenInputs.empty() && writtenInputs.count(attribute->UuidText()) != 0;
+        if (Same(recorded, *attribute, written)) {
             recorded.attribute = attribute;
+            recorded.heldOver = nullptr;
             updated.push_back(std::move(recorded));
             continue;
         }
+        Attribute present = Take(*attribute);
+        recorded.heldOver = written ? present.value : nullptr;
+        present.heldOver = written ? recorded.value : nullptr;
         change.before.attributes.push_back(std::move(recorded));
-        updated.push_back(Take(*attribute));
+        updated.push_back(std::move(present));
         change.after.attributes.push_back(updated.back());
     }
     for (std::size_t j = 0; j < m_Attributes.size(); ++j) {

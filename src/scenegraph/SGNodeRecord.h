@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
         std::vector<std::string> outbound;
         // Shared: a copy of the record, kept by a version, costs no copy of the values.
         std::shared_ptr<const SGValueSnapshot> value;
+        // For a connected input written over its source, the value the step's other side leaves there: a rewrite
+        // that finds it still there keeps the recorded value rather than read the source again. None otherwise.
+        std::shared_ptr<const SGValueSnapshot> heldOver;
     };
 
     // The node's name and flag with some of its attributes, and the elements a rewrite from it removes: the
@@ -56,14 +60,19 @@ public:
         Part after;
     };
 
-    // Compares the node with the record, then takes the node's present state as the record.
-    Change Update(SGBaseNode& node);
+    // Compares the node with the record, then takes the node's present state as the record. A connected input
+    // named in `writtenInputs` (by attribute uuid) was written over its source's value, and its value counts.
+    Change Update(SGBaseNode& node, const std::set<std::string>& writtenInputs);
+
+    // The value the attribute holds now becomes the recorded one: the value a write over a connected input
+    // replaces, which the record may hold from before its source last moved.
+    void TakeValue(SGBaseAttribute& attribute);
 
 private:
     static Attribute Take(SGBaseAttribute& attribute);
     static QJsonObject AttributeJson(const Attribute& recorded, const std::string& nodeUuid);
     // Whether the attribute still reads, is connected and is named as recorded.
-    static bool Same(const Attribute& recorded, SGBaseAttribute& attribute);
+    static bool Same(const Attribute& recorded, SGBaseAttribute& attribute, bool written);
     // The attributes in text order: each hub followed by its elements.
     static std::vector<SGBaseAttribute*> InTextOrder(const SGBaseNode& node);
     // The node's name and flag as recorded, no attribute.

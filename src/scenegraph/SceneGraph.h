@@ -116,6 +116,9 @@ public:
 
     // Modification records and the undo baseline, gathered between two commits.
     bool RecordModification(SGBaseAttribute* attribute);
+    // Before a write over a connected input: the value it replaces is the one undo brings back, not the one
+    // recorded before its source last moved.
+    void RecordValueBeforeWrite(SGBaseAttribute* attribute);
     bool RecordCreation(SGBaseNode* node);
     bool RecordDeletion(SGBaseNode* node);
     bool RecordNodeChange(SGBaseNode* node);
@@ -293,6 +296,8 @@ private:
     std::string m_HeadUuid;
     std::unordered_map<std::string, SGNodeRecord> m_UndoRecords;
     std::set<std::string> m_ModifiedNodeUuids;
+    // Connected inputs (attribute uuids) written over their sources since the last commit.
+    std::set<std::string> m_WrittenConnectedInputs;
     std::vector<std::string> m_PendingCreatedNodes;
     std::vector<std::string> m_PendingDeletedNodes;
     std::vector<std::string> m_PendingJointsTypeChanged;
@@ -366,6 +371,7 @@ bool SceneGraph::SetAttributeValue(const std::string& nodeUuid, const std::strin
     if (attribute == nullptr) {
         return false;
     }
+    RecordValueBeforeWrite(attribute);
     attribute->SetValue(value);
     RecordModification(attribute);
     return true;

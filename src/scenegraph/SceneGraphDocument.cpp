@@ -1157,9 +1157,18 @@ bool SceneGraph::CreateNodeFromJson(const std::string& uuid, const QJsonObject& 
         if (whole && inbound.empty() && attribute->IsInput()) {
             DisconnectInput(attribute);
         }
+        // Undo and redo bring back a value written over a connected input (an animated joint posed off its keys)
+        // while the input still holds what the step left there; once its source moved on (another frame, say),
+        // the input reads the source as any connected input does.
+        bool keepWritten = false;
+        const QJsonValue heldOver = object.value("heldOver");
+        if (!heldOver.isUndefined() && attribute->IsInput() && !attribute->IsDirty()) {
+            std::string heldType;
+            keepWritten = attribute->TakeSnapshot()->ToJson(heldType) == heldOver;
+        }
         attribute->SetFromJson(object.value("value"));
         // A connected input reads its source again rather than keep the value its text recorded.
-        if (whole && !inbound.empty() && attribute->IsInput()) {
+        if (whole && !inbound.empty() && attribute->IsInput() && !keepWritten) {
             attribute->MarkDirty();
         }
 

@@ -107,7 +107,7 @@ bool SceneGraph::CommitDiff()
         SGBaseNode* node = GetNode(uuid);
         auto record = m_UndoRecords.find(uuid);
         if (node != nullptr && record != m_UndoRecords.end()) {
-            SGNodeRecord::Change change = record->second.Update(*node);
+            SGNodeRecord::Change change = record->second.Update(*node, m_WrittenConnectedInputs);
             undos.emplace_back(uuid, std::make_shared<const RecordedPart>(std::move(change.before)));
             redos.emplace_back(uuid, std::make_shared<const RecordedPart>(std::move(change.after)));
         } else if (node != nullptr) {

@@ -30,6 +30,9 @@ bool SceneGraph::RecordModification(SGBaseAttribute* attribute)
     }
     const std::string uuid = node->GetUuid();
     m_ModifiedNodeUuids.insert(uuid);
+    if (attribute->IsInput() && attribute->GetSource() != nullptr) {
+        m_WrittenConnectedInputs.insert(attribute->UuidText());
+    }
 
     const std::string name = attribute->GetName();
     if (name == "AnatomicalType" && node->GetType() == scene::NodeTypes::Joint) {
@@ -42,6 +45,22 @@ bool SceneGraph::RecordModification(SGBaseAttribute* attribute)
         AppendOnce(m_PendingPinningModeChanged, uuid);
     }
     return true;
+}
+
+void SceneGraph::RecordValueBeforeWrite(SGBaseAttribute* attribute)
+{
+    if (attribute == nullptr || !attribute->IsInput() || attribute->GetSource() == nullptr
+        || m_WrittenConnectedInputs.count(attribute->UuidText()) != 0) {
+        return;
+    }
+    SGBaseNode* node = attribute->GetNode();
+    if (node == nullptr || !node->IsUndoTracked()) {
+        return;
+    }
+    const auto record = m_UndoRecords.find(node->GetUuid());
+    if (record != m_UndoRecords.end()) {
+        record->second.TakeValue(*attribute);
+    }
 }
 
 bool SceneGraph::RecordCreation(SGBaseNode* node)
@@ -115,6 +134,7 @@ void SceneGraph::RecordRemoval(SGBaseNode& node)
 bool SceneGraph::ResetUndoBaseline()
 {
     m_ModifiedNodeUuids.clear();
+    m_WrittenConnectedInputs.clear();
     m_UndoRecords.clear();
     m_UndoRecords.reserve(m_NodesByUuid.size());
     for (const auto& [uuid, node] : m_NodesByUuid) {
@@ -141,6 +161,7 @@ bool SceneGraph::RebaseUndoBaseline()
         }
     }
     m_ModifiedNodeUuids.clear();
+    m_WrittenConnectedInputs.clear();
     return true;
 }
 

@@ -3,12 +3,15 @@
 
 #include "humanoid/Humanoid.h"
 #include "command/CheckedMutex.h"
+#include "command/CommandRunner.h"
 #include "command/Scene.h"
+#include "command/SceneImpl.h"
 #include "humanoid/HumanoidSkeleton.h"
 #include "importexport/SceneFile.h"
 #include "maths/Matrix4x4.h"
 #include "scene/Mesh.h"
 #include "scene/NodeType.h"
+#include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
 #include "support/DocumentSnapshot.h"
@@ -298,6 +301,61 @@ TEST_F(HumanoidTest, TheShippedSampleScenesOpen)
         ASSERT_FALSE(graph->FromJsonText(savedText, true).empty()) << file;
         test::ExpectSameDocument(throughTree, test::NormalisedDocument(graph->ToJsonDocument()));
     }
+}
+
+// A drag on the animated sample character, off its keys: undo takes the dragged hand back, redo takes it where the
+// drag left it.
+TEST_F(HumanoidTest, UndoAndRedoOfAnIkDragOnTheSampleCharacter)
+{
+    command::Scene::CreateNew();
+    ASSERT_EQ(command::Scene::OpenFile(std::string(VELK_SAMPLE_SCENE_DIR) + "/003_Qnvro.qnvr"), "true");
+    const std::string hand
+        = command::CommandRunner::Query([] { return command::SceneImpl::GetJointByName("LeftHand"); });
+    ASSERT_FALSE(hand.empty());
+    const auto world = [this, &hand] {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        maths::Matrix4x4 transform;
+        EXPECT_TRUE(m_Graph->GetAttributeValue(hand, "WorldTransform", transform));
+        return transform.GetTranslation();
+    };
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        const std::string tool = m_Graph->GetDefaultToolSettingsUuid();
+        ASSERT_TRUE(m_Graph->SetAttributeValue(tool, "Brush", scene::Brush::TranslateIK));
+        ASSERT_TRUE(m_Graph->SetAttributeValue(tool, "ManipulationMode", scene::ManipulationMode::CameraPlane));
+    }
+    command::Scene::SelectByUuids({ hand }, true, false);
+    command::Scene::CreateVersion();
+    m_Renderer->RenderUpdate();
+    const maths::Real3 before = world();
+
+    command::Scene::StartNodesManipulation();
+    for (int move = 0; move < 5; ++move) {
+        command::Scene::ManipulateSelectedNodes(0.0, 10.0);
+        m_Renderer->RenderUpdate();
+    }
+    command::Scene::EndNodesManipulation();
+    EXPECT_TRUE(command::Scene::CreateVersion());
+    m_Renderer->RenderUpdate();
+    const maths::Real3 dragged = world();
+    ASSERT_GT((dragged - before).Length(), 1e-2);
+
+    ASSERT_TRUE(command::Scene::Undo());
+    m_Renderer->RenderUpdate();
+    EXPECT_TRUE(world().Equals(before, 1e-6)) << (world() - before).Length();
+    ASSERT_TRUE(command::Scene::Redo());
+    m_Renderer->RenderUpdate();
+    EXPECT_TRUE(world().Equals(dragged, 1e-6)) << (world() - dragged).Length();
+
+    // A pose off the keys lasts until the frame moves; undone afterwards, it leaves the keyed pose of that frame.
+    const double frame = TimeValue("CurrentFrame");
+    command::Scene::SetCurrentFrame(frame + 3.0);
+    m_Renderer->RenderUpdate();
+    const maths::Real3 keyed = world();
+    EXPECT_GT((keyed - dragged).Length(), 1e-2);
+    ASSERT_TRUE(command::Scene::Undo());
+    m_Renderer->RenderUpdate();
+    EXPECT_TRUE(world().Equals(keyed, 1e-6)) << (world() - keyed).Length();
 }
 
 } // namespace
