@@ -3,6 +3,7 @@
 #include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "common/Profiler.h"
+#include "maths/MathsConstants.h"
 #include "ovra/ovra.h"
 #include "renderer/LightClass.h"
 #include "renderer/RenderStates.h"
@@ -23,7 +24,7 @@ using Rgba = std::array<float, 4>;
 
 constexpr Rgba kOpaqueBlack { 0.0f, 0.0f, 0.0f, 1.0f };
 constexpr Rgba kClear { 0.0f, 0.0f, 0.0f, 0.0f };
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = static_cast<float>(maths::Pi);
 
 void SetColourUniform(int program, const char* name, const Rgba& value)
 {
