@@ -84,19 +84,6 @@ public:
     // renderer's removal, the version information and the log. Safe to call more than once.
     static void InstallServices();
 
-    // Nodes, skeletons, cameras, transforms, joint properties and the reference pose.
-
-    // Selection, selection groups, influence flags, node creation, lines, strokes, annotations and views.
-
-    // Deletion, postures, copy and paste, poses, trails and dragging.
-
-    // Animation layers, keys and the curve view.
-
-    // Scene settings and lights.
-
-    // Scene files.
-
-    // Background colours.
     // The viewport background colours, handed to the renderer, which keeps them; no lock is taken.
     static void SetWhiteBackground(const scene::Color& color);
     static void SetBackgroundColorA(const scene::Color& color);

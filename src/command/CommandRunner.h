@@ -35,6 +35,9 @@ constexpr FollowUp Versioned { false, SignalRule::OnChange, SignalRule::OnChange
 constexpr FollowUp UndoStep { false, SignalRule::Never, SignalRule::OnChange, SignalRule::OnChange };
 // The current-frame commands: no redraw, the attribute write marks the graph changed.
 constexpr FollowUp CurrentFrame { true, SignalRule::Never, SignalRule::CurrentFrame, SignalRule::Never };
+// A drag step: the manipulation signal every time, and a frame when it moved something, since nothing else
+// repaints the view while the mouse drags.
+constexpr FollowUp DragStep { false, SignalRule::Never, SignalRule::Always, SignalRule::OnChange };
 } // namespace pattern
 
 // The one shape of a public command: preset the status, lock, run the worker, unlock, follow up.

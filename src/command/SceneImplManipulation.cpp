@@ -8,6 +8,7 @@
 #include "command/PostureImpl.h"
 #include "command/SketchImpl.h"
 #include "command/logger/Logger.h"
+#include "maths/MathsConstants.h"
 #include "maths/Matrix3x3.h"
 #include "maths/QuatExpMap.h"
 #include "scene/NodeType.h"
@@ -21,8 +22,6 @@
 namespace velk::command {
 
 namespace dragworkers {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // The drag in progress, from its start to its end; guarded by the scene mutex.
 struct DragState {
@@ -253,7 +252,7 @@ std::string SceneImpl::RotateSelectedNodes(const std::vector<std::string>& nodes
     if (axis < 0 || axis > 2) {
         return "false";
     }
-    const double angle = (deltaX * sensitivity / 10.0 - deltaY * sensitivity / 10.0) * dragworkers::kPi / 180.0 * 0.25;
+    const double angle = (deltaX * sensitivity / 10.0 - deltaY * sensitivity / 10.0) * maths::Pi / 180.0 * 0.25;
     const maths::QuatExpMap step(kAxes[axis] * angle);
     for (const std::string& node : nodes) {
         const maths::Matrix4x4 space = NodeImpl::GetSpaceTransform(node);

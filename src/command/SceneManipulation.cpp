@@ -67,12 +67,16 @@ std::string Scene::ManipulateSelectedNodes(double deltaX, double deltaY)
     if (input.selected.empty()) {
         return std::string();
     }
+    CommandStatus status = status::Changed;
     switch (input.brush) {
     case scene::Brush::Selection:
+        status = status::Unchanged;
         break;
     case scene::Brush::TranslateIK: {
         maths::Real3 leaderTranslation;
-        SceneImpl::TranslateNodes(input.carriers, deltaX, deltaY, leaderTranslation);
+        if (SceneImpl::TranslateNodes(input.carriers, deltaX, deltaY, leaderTranslation).empty()) {
+            status = status::Unchanged;
+        }
         break;
     }
     case scene::Brush::RotateIK:
@@ -87,7 +91,7 @@ std::string Scene::ManipulateSelectedNodes(double deltaX, double deltaY)
             QStringLiteral("Thanks for your patience."), Logger::Warning);
         return std::string();
     }
-    dragcommands::EmitManipulated();
+    CommandRunner::Finish(pattern::DragStep, status, dragcommands::EmitManipulated);
     return input.selected.back();
 }
 
@@ -98,7 +102,7 @@ std::string Scene::RotateSelectedNodes(double deltaX, double deltaY)
         return std::string();
     }
     SceneImpl::RotateSelectedNodes(input.carriers, deltaX, deltaY);
-    dragcommands::EmitManipulated();
+    CommandRunner::Finish(pattern::DragStep, status::Changed, dragcommands::EmitManipulated);
     return input.selected.back();
 }
 

@@ -69,8 +69,9 @@ std::string Scene::TranslateSelectedNodes(double deltaX, double deltaY)
         return std::string();
     }
     maths::Real3 leaderTranslation;
-    SceneImpl::TranslateNodes(carriers, deltaX, deltaY, leaderTranslation);
-    emit RefPoseBus()->sceneSelectedNodesManipulated();
+    const bool moved = !SceneImpl::TranslateNodes(carriers, deltaX, deltaY, leaderTranslation).empty();
+    CommandRunner::Finish(pattern::DragStep, moved ? status::Changed : status::Unchanged,
+        [] { emit RefPoseBus()->sceneSelectedNodesManipulated(); });
     return selected.back();
 }
 

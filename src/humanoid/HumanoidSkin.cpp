@@ -1,5 +1,7 @@
 #include "humanoid/HumanoidSkin.h"
 
+#include "maths/MathsConstants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -7,8 +9,6 @@
 namespace velk::humanoid {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 double SmoothStep(double from, double to, double x)
 {
@@ -94,7 +94,7 @@ void AddRing(HumanoidSkin& skin, const std::vector<HumanoidJoint>& joints, const
     const maths::Real3 centre = bone.from + bone.direction * (bone.length * t);
     const scene::Mesh::WeightsInfos ringWeights = SkinWeights(joints, bone.joint, along, 0);
     for (int side = 0; side < kHumanoidRingSides; ++side) {
-        const double angle = 2.0 * kPi * side / kHumanoidRingSides;
+        const double angle = 2.0 * maths::Pi * side / kHumanoidRingSides;
         const maths::Real3 p = centre + first * (radii[0] * std::cos(angle)) + second * (radii[1] * std::sin(angle));
         const int vertex = static_cast<int>(skin.VertexCount());
         skin.positions.insert(

@@ -128,6 +128,7 @@ QString JSEngine::ExecuteWrapperCommand(
         description += key + QLatin1Char(':') + value + QLatin1Char(' ');
         map.insert(key, value);
     }
+    // Every command leaves its lines, each drag step too: the log is the one record of what the user ran.
     command::gLogger.WriteLogLine(QStringLiteral("Executing ") + description, 1);
     jsonengine::ExecutionStatus status;
     const QString response = jsonengine::ExecuteCommand(objectWord, commandName, map, status);

@@ -16,7 +16,8 @@ namespace velk::jsengine {
 class JSWrapperFenlo;
 
 // Joins the QML interface and user scripts to the JSON command engine. One per process, created by the entry
-// point once and never destroyed: the application object and every wrapper keep a pointer to it.
+// point once and destroyed by the shell's shut-down after the QML engine: the application object and every
+// wrapper keep a pointer to it until then.
 class JSEngine {
 public:
     static JSEngine* Create(QQmlEngine* qmlEngine);

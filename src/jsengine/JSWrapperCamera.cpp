@@ -2,12 +2,12 @@
 
 #include "command/Camera.h"
 #include "jsengine/JSEngine.h"
+#include "maths/MathsConstants.h"
 #include "maths/Quaternion.h"
 
 namespace velk::jsengine {
 
 namespace jswrapper_camera {
-constexpr double kDegreesPerRadian = 57.29577951308232;
 
 const QString kCamera = QStringLiteral("camera");
 
@@ -63,7 +63,7 @@ void JSWrapperCamera::setPosition(double x, double y, double z)
 
 void JSWrapperCamera::setOrientation(double x, double y, double z)
 {
-    const double k = 1.0 / jswrapper_camera::kDegreesPerRadian;
+    const double k = 1.0 / maths::RadToDeg;
     Forward(jswrapper_camera::kCamera, QStringLiteral("setOrientation"),
         jswrapper_camera::Triple("rx", x * k, "ry", y * k, "rz", z * k));
 }
@@ -71,7 +71,7 @@ void JSWrapperCamera::setOrientation(double x, double y, double z)
 QVariantList JSWrapperCamera::getOrientation()
 {
     const maths::Real3 v = command::Camera::GetOrientation(GetUuid()).Log();
-    const double k = jswrapper_camera::kDegreesPerRadian;
+    const double k = maths::RadToDeg;
     return { QVariant(v.x * k), QVariant(v.y * k), QVariant(v.z * k) };
 }
 

@@ -1,5 +1,6 @@
 #include "jsengine/JSWrapperFenlo.h"
 
+#include "app/multitouch/MultiTouch.h"
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
 #include "command/RendererFacade.h"
@@ -10,7 +11,6 @@
 #include "jsengine/bus/GlobalSignals.h"
 #include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
-#include "platform/multitouch/MultiTouch.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SceneGraph.h"
 
@@ -228,12 +228,12 @@ int JSWrapperFenlo::enableHovering(bool enable)
 
 int JSWrapperFenlo::initWacom(int x, int y, int width, int height)
 {
-    return platform::MultiTouch::Initialize(x, y, width, height) ? 1 : 0;
+    return app::MultiTouch::Initialize(x, y, width, height) ? 1 : 0;
 }
 
 void JSWrapperFenlo::geometryChanged(int x, int y, int width, int height)
 {
-    platform::MultiTouch::UpdateViewRect(x, y, width, height);
+    app::MultiTouch::UpdateViewRect(x, y, width, height);
 }
 
 bool JSWrapperFenlo::changeGeometry(int x, int y, int width, int height)

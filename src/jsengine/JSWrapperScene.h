@@ -396,30 +396,11 @@ private:
     QList<QObject*> m_keyframesModel;
     QList<QObject*> m_animLayersModel;
 
-    // State: Files, versions and undo.
-
-    // State: Node queries and creation.
-
-    // State: Selection and manipulation.
-
     // The drag's start hung temporary effectors: its end takes them away whatever the brush is by then.
     bool m_IkDragOpen = false;
-    // State: Sketching, curve editing and mirroring.
-
-    // State: Poses and the reference pose.
-
-    // State: Solver and influence settings.
-
-    // State: Timeline and playback.
-
     // False while the scene's speed factor times frame rate gives no finite interval: playback stays off.
     bool m_PlaybackRateValid = true;
     void SetSelectedEffectorsPinning(int pinningMode);
-    // State: Keys, animation layers and the curve view.
-
-    // State: Display, ghosts and renderer settings.
-
-    // State: Streaming settings.
 };
 
 } // namespace velk::jsengine

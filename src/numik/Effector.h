@@ -85,6 +85,11 @@ protected:
     void CopySolveStateTo(Effector& copy, skeleton::Joint* joint, IKManager* manager) const;
     // Scale of this effector's rows inside a layer whose weight sum is `weightSum`.
     double WeightScale(double weightSum) const;
+    // Whether an effector's three rows from `firstRow` lie inside `M`.
+    static bool RowsFit(const maths::MatrixNxM& M, int firstRow)
+    {
+        return firstRow >= 0 && static_cast<unsigned>(firstRow) + 3 <= M.GetRows();
+    }
 
     int m_Rows = 3;
     int m_Priority = 1;

@@ -6,22 +6,12 @@
 #include "numik/Node3d.h"
 #include "numik/NumIKOpenCL.h"
 
+#include "maths/MathsConstants.h"
 #include "maths/Quaternion.h"
 
 #include <cmath>
 
 namespace velk::numik {
-
-namespace {
-
-constexpr double kPi = 3.141592653589793;
-
-bool RowsFit(const maths::MatrixNxM& M, int firstRow)
-{
-    return firstRow >= 0 && static_cast<unsigned>(firstRow) + 3 <= M.GetRows();
-}
-
-} // namespace
 
 OrientationEffector::OrientationEffector(const std::string& name)
     : Effector(name, scene::NodeTypes::NumIKOrientationEffector)
@@ -61,8 +51,8 @@ maths::Real3 OrientationEffector::RotationError(const maths::Matrix3x3& current,
     const maths::Matrix3x3 E = current.Transposed() * target;
     maths::Real3 v = E.ToQuaternion().Log();
     const double theta = v.Length();
-    if (theta > kPi) {
-        v = v * ((theta - 2.0 * kPi) / theta);
+    if (theta > maths::Pi) {
+        v = v * ((theta - 2.0 * maths::Pi) / theta);
     }
     return v;
 }
@@ -156,8 +146,8 @@ Convergence* OrientationEffector::ComputeTask(maths::MatrixNxM& e)
     const maths::Matrix3x3 E = GetWorldOrientation().Transposed() * m_Target;
     maths::Real3 v = E.ToQuaternion().Log();
     const double theta = v.Length();
-    if (theta > kPi) {
-        v = v * ((theta - 2.0 * kPi) / theta);
+    if (theta > maths::Pi) {
+        v = v * ((theta - 2.0 * maths::Pi) / theta);
     }
     for (int i = 0; i < 3; ++i) {
         e[m_RowOffset + i][0] = static_cast<float>(v[i]);

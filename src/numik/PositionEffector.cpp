@@ -21,11 +21,6 @@ void ZeroRows(maths::MatrixNxM& J, int firstRow)
     }
 }
 
-bool RowsFit(const maths::MatrixNxM& M, int firstRow)
-{
-    return firstRow >= 0 && static_cast<unsigned>(firstRow) + 3 <= M.GetRows();
-}
-
 } // namespace
 
 PositionEffector::PositionEffector(const std::string& name)

@@ -1,5 +1,6 @@
 #include "renderer/BoneRecords.h"
 
+#include "maths/MathsConstants.h"
 #include "maths/Quaternion.h"
 
 #include <algorithm>
@@ -8,8 +9,6 @@
 namespace velk::renderer {
 
 namespace {
-
-constexpr double kBonesPi = 3.14159265358979323846;
 
 PaletteColour MixColours(const PaletteColour& a, const PaletteColour& b, float t)
 {
@@ -41,7 +40,7 @@ BoneRecordBuilder::BoneRecordBuilder(
     m_SketchBrush = settings.brush == 5 || settings.brush == 6;
     m_Highlight = m_SketchBrush ? palette[3] : palette[2];
     if (!view.orthographic) {
-        m_E = 2.0 * std::tan(view.fieldOfView * kBonesPi / 360.0);
+        m_E = 2.0 * std::tan(view.fieldOfView * maths::Pi / 360.0);
         m_K = 1.0 / m_E;
     }
 }

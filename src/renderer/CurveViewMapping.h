@@ -19,6 +19,7 @@ public:
     static constexpr int kChannelY = 2;
     static constexpr int kChannelZ = 4;
     // Degrees per radian: sampled rotation values come in radians, key values in degrees.
+    // Rounded, not maths::RadToDeg: the curve view's plotted rotation values have always used this factor.
     static constexpr double kDegreesPerRadian = 57.2958;
 
     // width × height: the viewport in pixels; scale and offset: the curve view's `Scale` and `Offset`;

@@ -378,6 +378,8 @@ void OVRARenderer::SetManipulating(bool manipulating)
 
 std::string OVRARenderer::GetDisplaySettingsSummary()
 {
+    // The usage statistics ask from the GUI thread while the render thread's update step may write the flags.
+    const auto lock = LockRenderer();
     const DisplayFlags& f = gDisplayFlags;
     const std::pair<const char*, bool> tags[]
         = { { "gr", f.grid }, { "_jo", f.joints }, { "_me", f.meshes }, { "_wi", f.wireframe }, { "_sh", f.shadows },

@@ -431,6 +431,9 @@ private:
     void RenderTransparentMeshes(int mode);
     void RenderTransparentPass(int camera, LightClass* light, bool first);
     void SetLightUniforms(const LightClass& light, int program, bool shadowsOn);
+    // Binds the lit program with the light, the scene ambient, the samplers and the light's shadow map; the
+    // program's id.
+    int BindLitProgram(const LightClass& light, const std::array<float, 4>& sceneAmbient);
     void SetupShadowCamera(int camera, const LightClass& light);
     void RenderEngine(int camera);
     void RenderCursor(ViewportClass* viewport);

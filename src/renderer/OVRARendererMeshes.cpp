@@ -3,6 +3,7 @@
 #include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "common/Profiler.h"
+#include "maths/MathsConstants.h"
 #include "ovra/ovra.h"
 #include "renderer/LightClass.h"
 #include "renderer/RenderStates.h"
@@ -23,7 +24,7 @@ using Rgba = std::array<float, 4>;
 
 constexpr Rgba kOpaqueBlack { 0.0f, 0.0f, 0.0f, 1.0f };
 constexpr Rgba kClear { 0.0f, 0.0f, 0.0f, 0.0f };
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = static_cast<float>(maths::Pi);
 
 void SetColourUniform(int program, const char* name, const Rgba& value)
 {
@@ -214,16 +215,7 @@ void OVRARenderer::RenderMeshPass(int mode, int camera, LightClass* light, bool 
         break;
     case Lit: {
         // Bound again for every light: the skinned meshes of the light before left their own program bound.
-        const int program = ProgramId(Program::Phong);
-        BindProgram(program);
-        SetLightUniforms(*light, program, gDisplayFlags.shadows);
-        SetColourUniform(program, "SceneAmbient", ambient);
-        ovra::gpu_program_set_uniform_1i(program, "shadowMap0", 0);
-        for (int k = 0; k < 4; ++k)
-            ovra::gpu_program_set_uniform_1i(program, ("Sampler" + std::to_string(k)).c_str(), k + 1);
-        ovra::render_target_bind_depth_texture(light->GetShadowTarget(), 0);
-        if (light->m_CastsShadows)
-            SetupShadowCamera(m_LightPerspectiveCamera, *light);
+        const int program = BindLitProgram(*light, ambient);
         ovra::renderer_shadow_mapping_prepare_light_pass(
             light->GetShadowTarget(), 0, m_LightPerspectiveCamera, program);
         SetColourUniform(program, "CamWorldPos", CameraPosition(camera));
@@ -419,22 +411,28 @@ void OVRARenderer::RenderTransparentMeshes(int mode)
     }
 }
 
+int OVRARenderer::BindLitProgram(const LightClass& light, const std::array<float, 4>& sceneAmbient)
+{
+    const int program = ProgramId(Program::Phong);
+    BindProgram(program);
+    SetLightUniforms(light, program, gDisplayFlags.shadows);
+    SetColourUniform(program, "SceneAmbient", sceneAmbient);
+    ovra::gpu_program_set_uniform_1i(program, "shadowMap0", 0);
+    for (int k = 0; k < 4; ++k)
+        ovra::gpu_program_set_uniform_1i(program, ("Sampler" + std::to_string(k)).c_str(), k + 1);
+    ovra::render_target_bind_depth_texture(light.GetShadowTarget(), 0);
+    if (light.m_CastsShadows)
+        SetupShadowCamera(m_LightPerspectiveCamera, light);
+    return program;
+}
+
 void OVRARenderer::RenderTransparentPass(int camera, LightClass* light, bool first)
 {
     if (gTransparentMeshes.empty())
         return;
     SetAdditiveBlending(true);
     ovra::renderer_set_color_blending(true, 2, 5);
-    const int program = ProgramId(Program::Phong);
-    BindProgram(program);
-    SetLightUniforms(*light, program, gDisplayFlags.shadows);
-    SetColourUniform(program, "SceneAmbient", first ? gSceneAmbient : kOpaqueBlack);
-    ovra::gpu_program_set_uniform_1i(program, "shadowMap0", 0);
-    for (int k = 0; k < 4; ++k)
-        ovra::gpu_program_set_uniform_1i(program, ("Sampler" + std::to_string(k)).c_str(), k + 1);
-    ovra::render_target_bind_depth_texture(light->GetShadowTarget(), 0);
-    if (light->m_CastsShadows)
-        SetupShadowCamera(m_LightPerspectiveCamera, *light);
+    const int program = BindLitProgram(*light, first ? gSceneAmbient : kOpaqueBlack);
     SetColourUniform(program, "CamWorldPos", CameraPosition(camera));
     if (!first)
         ovra::renderer_set_color_blending(true, 3, 1);

@@ -31,6 +31,7 @@ namespace {
 
 using namespace scene::NodeTypes;
 
+// Rounded, not maths::DegToRad: the curve view's stored unprojection has always been made with this value.
 constexpr double kDegreesToRadians = 0.0174533;
 
 // Where the scene's meshes lie, as placed in the world (skinned ones in their bind pose); empty without a mesh.

@@ -15,8 +15,8 @@ class Material;
 
 namespace velk::renderer {
 
-// Renderer-wide values, one per process, shared by the renderer's parts. Written on the render thread only,
-// except the flags the GUI thread sets through the renderer's atomics.
+// Renderer-wide values, one per process, shared by the renderer's parts. Written on the render thread, except
+// the flags the GUI thread sets through the renderer's atomics; the GUI thread's readers take the renderer's lock.
 
 // Most joint matrices of one skinned mesh; the skinned programs' palettes have this size.
 constexpr int gJointsNbMax = 200;
@@ -42,7 +42,8 @@ extern std::vector<ShapeInstance> gOpaqueMeshes;
 extern std::vector<ShapeInstance> gTransparentMeshes;
 extern std::vector<ShapeInstance> gSkinnedMeshes;
 
-// Display flags copied from the display-settings node, in the order of the display-settings summary.
+// Display flags copied from the display-settings node, in the order of the display-settings summary. Written
+// by the update step and read by drawing, picking and the summary, each under the renderer's lock.
 struct DisplayFlags {
     bool grid = true;
     bool joints = true;

@@ -1,6 +1,7 @@
 #include "scenegraph/SGCamera.h"
 
 #include "common/PrintMessage.h"
+#include "maths/MathsConstants.h"
 #include "maths/Matrix4x4.h"
 #include "maths/Quaternion.h"
 #include "maths/Real3.h"
@@ -13,7 +14,6 @@
 namespace velk::scenegraph {
 
 namespace {
-constexpr double kDegreesToRadians = 0.017453292519943295;
 
 bool AllFinite(const maths::Matrix4x4Gen& m)
 {
@@ -74,7 +74,7 @@ bool SGCamera::ComputePerspective(maths::Matrix4x4Gen& projection, maths::Matrix
     const double nearZ = m_Camera->GetZNear();
     const double farZ = m_Camera->GetZFar();
     const double aspect = width / height;
-    const double t = std::tan(m_Camera->GetFoV() * kDegreesToRadians * 0.5);
+    const double t = std::tan(m_Camera->GetFoV() * maths::DegToRad * 0.5);
     const double f = 1.0 / t;
     const double d = farZ - nearZ;
     const double p = 2.0 * farZ * nearZ;

@@ -225,6 +225,58 @@ TEST_F(ViewInputTest, CurveEditKeepsThePreviousToolCursor)
     SetBrush(5);
 }
 
+// A drag that moves the selection asks for its own frames: with the tool cursor hidden nothing else repaints the
+// window, yet every step of the drag is drawn.
+TEST_F(ViewInputTest, EachDragStepIsDrawnWithTheCursorHidden)
+{
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    const QString light = AppHarness::Qml(QStringLiteral("currentScene.createLight('DraggedLight')")).toString();
+    ASSERT_FALSE(light.isEmpty());
+    AppHarness::Qml(QStringLiteral("currentScene.selectByUuid('%1', true, false)").arg(light));
+    SetBrush(4);
+    const bool cursorWasVisible = AppHarness::Qml(QStringLiteral("toolCursorVisible")).toBool();
+    AppHarness::Qml(QStringLiteral("toolCursorVisible = false"));
+    AppHarness::Qml(QStringLiteral("quenvar.showShapedCursor(false)"));
+    // A hidden cursor that still followed the mouse would have Qt Quick repaint on each move all the same.
+    AppHarness::Qml(QStringLiteral("toolCursor.x = 0; toolCursor.y = 0"));
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+
+    int frames = 0;
+    const QMetaObject::Connection counting
+        = QObject::connect(m_Window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+    // Waits for a frame without asking the window for one; it only times out when no step asked either.
+    const auto frameCame = [&frames] {
+        const int before = frames;
+        QElapsedTimer waited;
+        waited.start();
+        while (frames == before && waited.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return frames > before;
+    };
+    const qint64 mark = AppHarness::LogMark();
+    QTest::mousePress(m_Window, Qt::LeftButton, Qt::NoModifier, m_Start);
+    AppHarness::Spin(100); // whatever the press itself redrew
+    for (int step = 1; step <= 3; ++step) {
+        const QPoint at = m_Start + QPoint(15 * step, 10 * step);
+        QMouseEvent move(QEvent::MouseMove, at, m_Window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(m_Window, &move);
+        EXPECT_TRUE(frameCame()) << "step " << step;
+    }
+    QTest::mouseRelease(m_Window, Qt::LeftButton, Qt::NoModifier, m_Start + QPoint(45, 30));
+    AppHarness::Spin(10);
+    QObject::disconnect(counting);
+    EXPECT_EQ(Count(AppHarness::CommandsSince(mark), "scene.rotateSelectedNodes"), 3);
+    EXPECT_FALSE(AppHarness::Qml(QStringLiteral("toolCursorVisible")).toBool());
+    AppHarness::Qml(QStringLiteral("toolCursor.x = Qt.binding(function() { return userInputListener.mouseX - 6 }); "
+                                   "toolCursor.y = Qt.binding(function() { return userInputListener.mouseY - 6 })"));
+    // The mouse never left the view: put back what its entering had shown.
+    AppHarness::Qml(QStringLiteral("toolCursorVisible = %1").arg(cursorWasVisible ? "true" : "false"));
+    AppHarness::Qml(QStringLiteral("quenvar.showShapedCursor(%1)").arg(cursorWasVisible ? "true" : "false"));
+    SetBrush(5);
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+}
+
 // The GUI tests' synthetic clicks and drags reach the view's input area, which takes them without a word.
 TEST_F(ViewInputTest, SyntheticInputOverTheViewPrintsNoEventError)
 {

@@ -76,6 +76,7 @@ TEST_F(DragTest, PressMoveReleaseSolvesAndLeavesNoTemporaryNodeAndOneVersion)
         m_Renderer->RenderUpdate();
     }
     EXPECT_EQ(m_Bus->Count("sceneSelectedNodesManipulated"), 5);
+    EXPECT_EQ(m_Bus->Count("glViewportChanged"), 5); // each step asks for its frame
     Scene::EndNodesManipulation();
     EXPECT_EQ(m_Bus->Count("sceneModified"), 0); // nothing committed during the drag
     EXPECT_TRUE(Scene::CreateVersion()); // the interface's one version after the release
@@ -190,6 +191,20 @@ TEST_F(DragTest, StepsWithBrushesThatCannotDragWarnAndStaySilent)
     EXPECT_TRUE(m_Bus->Events().empty());
 }
 
+// The selection brush drags nothing: its step announces itself but asks for no frame.
+TEST_F(DragTest, SelectionBrushStepAnnouncesItselfWithoutAFrame)
+{
+    const std::string wrist = Joint("LeftWrist");
+    Tool(scene::Brush::Selection, scene::ManipulationMode::CameraPlane);
+    Select({ wrist });
+    const maths::Real3 before = WorldPosition(wrist);
+    m_Bus->Clear();
+    EXPECT_EQ(Scene::ManipulateSelectedNodes(10.0, 10.0), wrist);
+    EXPECT_EQ(m_Bus->Count("sceneSelectedNodesManipulated"), 1);
+    EXPECT_EQ(m_Bus->Count("glViewportChanged"), 0);
+    EXPECT_TRUE(WorldPosition(wrist).Equals(before, 1e-12));
+}
+
 TEST_F(DragTest, DirectRotationTurnsAboutTheToolAxisBySensitivity)
 {
     const std::string hips = Joint("Hips");
@@ -197,6 +212,7 @@ TEST_F(DragTest, DirectRotationTurnsAboutTheToolAxisBySensitivity)
     Tool(scene::Brush::RotateFK, scene::ManipulationMode::Z);
     SetValue(m_Graph->GetDefaultToolSettingsUuid(), "Space", scene::Space::World);
     Select({ hips });
+    m_Bus->Clear();
     EXPECT_EQ(Scene::RotateSelectedNodes(30.0, -10.0), hips);
     // (30 - (-10)) * 10 / 40 degrees about world Z.
     const maths::Quaternion expected({ 0, 0, 1 }, 10.0 * kPi / 180.0);
@@ -205,6 +221,7 @@ TEST_F(DragTest, DirectRotationTurnsAboutTheToolAxisBySensitivity)
         std::fabs(turned.x * expected.x + turned.y * expected.y + turned.z * expected.z + turned.w * expected.w), 1.0,
         1e-9);
     EXPECT_EQ(m_Bus->Count("sceneSelectedNodesManipulated"), 1);
+    EXPECT_EQ(m_Bus->Count("glViewportChanged"), 1);
 
     // Not an axis: nothing turns, the step still announces itself.
     Tool(scene::Brush::RotateFK, scene::ManipulationMode::XY);

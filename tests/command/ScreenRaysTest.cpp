@@ -137,7 +137,7 @@ TEST_F(ScreenRaysTest, TranslateSelectedNodesMovesEachByTheSameWorldOffset)
     ExpectNearPoint(World(knee), kneeBefore + offset, "knee");
     EXPECT_NE(Value<maths::Real3>(wrist, "LocalTranslation") - wristLocal,
         Value<maths::Real3>(knee, "LocalTranslation") - kneeLocal);
-    EXPECT_EQ(m_Bus->Signals(), List { "sceneSelectedNodesManipulated" });
+    EXPECT_EQ(m_Bus->Signals(), (List { "sceneSelectedNodesManipulated", "glViewportChanged" }));
     EXPECT_FALSE(m_Graph->IsModified());
 
     // Locked to X in world space, a diagonal drag moves along x by the drag's whole length.
@@ -167,7 +167,7 @@ TEST_F(ScreenRaysTest, TypedTranslationRefusesJointsThatAreNotSixDoFs)
     EXPECT_EQ(World(m_FirstRoot), before);
     EXPECT_EQ(m_Bus->CountReports("Spine is not 6 DoFs so it cannot be translated."), 1);
     EXPECT_EQ(m_Bus->CountReports("Please, make Spine 6 DoFs."), 1);
-    EXPECT_EQ(m_Bus->Signals(), List { "sceneSelectedNodesManipulated" });
+    EXPECT_EQ(m_Bus->Signals(), List { "sceneSelectedNodesManipulated" }); // nothing moved, no frame asked
 
     m_Bus->Clear();
     Select({}, "");

@@ -54,6 +54,8 @@ private:
     void ExportCurveKeys();
     void ExportSampledKeys();
     void WriteCurve(int node, const std::vector<AnimKey>& keys, int code);
+    // Sets up the writer, then serialises the scene and writes the file; true when it was written. The name is
+    // the one the export's steps have always gone by, kept for readers who know them.
     bool InitializeExporter(const std::string& path);
 
     maths::Real3 ExportedTranslation(const maths::Real3& translation) const;

@@ -144,7 +144,7 @@ struct FbxNode {
 struct FbxScene {
     std::unique_ptr<FbxNode> root;
     std::vector<FbxSurfaceMaterial> materials;
-    // "Binary", "ASCII", "COLLADA", "OBJ"...
+    // "Binary" or "ASCII" for an FBX file; for another file, its extension in lower case ("dae", "obj").
     std::string format;
     int versionMajor = 0;
     int versionMinor = 0;

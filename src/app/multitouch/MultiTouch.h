@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace velk::platform {
+namespace velk::app {
 
 // One finger as the touch driver reports it. Positions are in screen pixels for a touch display, and in the
 // unit square for a touch surface without a display.
@@ -70,4 +70,4 @@ public:
     static const char* LibraryName();
 };
 
-} // namespace velk::platform
+} // namespace velk::app

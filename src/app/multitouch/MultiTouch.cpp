@@ -1,4 +1,4 @@
-#include "platform/multitouch/MultiTouch.h"
+#include "app/multitouch/MultiTouch.h"
 
 #include "command/AnimCurvesView.h"
 #include "command/Camera.h"
@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-namespace velk::platform {
+namespace velk::app {
 
 namespace {
 
@@ -306,4 +306,4 @@ void MultiTouch::ErrorText(int code)
     std::fprintf(stderr, "%s\n", ErrorTextOf(code).toLatin1().constData());
 }
 
-} // namespace velk::platform
+} // namespace velk::app

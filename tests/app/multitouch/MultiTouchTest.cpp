@@ -1,4 +1,4 @@
-#include "platform/multitouch/MultiTouch.h"
+#include "app/multitouch/MultiTouch.h"
 
 #include "command/AnimCurvesView.h"
 #include "command/Camera.h"
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace velk::platform::multitouchtest {
+namespace velk::app::multitouchtest {
 
 using Action = MultiTouch::FingerAction;
 
@@ -254,4 +254,4 @@ TEST_F(MultiTouchTest, SurfaceWithoutDisplayScalesFingersToTheView)
     EXPECT_FLOAT_EQ(fingers.back().Y, 150.0f);
 }
 
-} // namespace velk::platform::multitouchtest
+} // namespace velk::app::multitouchtest
