@@ -36,6 +36,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -447,6 +448,76 @@ TEST_F(RenderObjectsTest, CommandsRunWhileTheRenderThreadDraws)
     ASSERT_TRUE(GlTestContext::make_current());
     EXPECT_GT(frames.load(), 10);
     EXPECT_TRUE(m_Ovra->GetJoints().empty()) << "the new scene reached the renderer";
+}
+
+// The window may draw before the first update has laid out the views (a file opened at start holds the update
+// back): every view is still without a camera, whose matrices are all zeros.
+class RendererBeforeTheFirstLayout : public RenderObjectsTest {
+protected:
+    void SetUp() override
+    {
+        CharacterSceneHarness::SetUp();
+        ASSERT_TRUE(GlTestContext::make_current()) << GlTestContext::error();
+        m_Ovra = std::make_unique<OVRARenderer>(QStringLiteral(VELK_APP_DIR));
+        m_Ovra->Init(GlTestContext::kWidth, GlTestContext::kHeight);
+        ASSERT_TRUE(m_Ovra->IsOvraReady());
+        command::CommandImpl::SetRenderer(m_Ovra.get());
+        m_Ovra->AddPendings(m_Graph->GetAllNodeUuids());
+        // An unchanged scene: the update makes the queued joints and stops before the camera step lays out the
+        // views.
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        m_Graph->SetChanged(false);
+        m_Ovra->UpdateRenderer();
+    }
+};
+
+TEST_F(RendererBeforeTheFirstLayout, BonesAndPicksInvertNoEmptyCameraAndGiveFiniteValues)
+{
+    static const std::string kSingular = "Determinant is 0";
+    ASSERT_FALSE(m_Ovra->GetJoints().empty());
+    renderer::ViewportClass* main = m_Ovra->GetViewports().front();
+    ASSERT_EQ(main->m_PerspectiveCamera, 0) << "the views are already laid out";
+    const renderer::DisplayFlags flags = renderer::gDisplayFlags;
+    renderer::gDisplayFlags.joints = true;
+
+    // Each caller on its own: the frames' bone passes, then the unprojection and a pick through it.
+    const auto printedBy = [](const std::function<void()>& call) {
+        testing::internal::CaptureStdout();
+        call();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        std::size_t count = 0;
+        for (std::size_t at = printed.find(kSingular); at != std::string::npos; at = printed.find(kSingular, at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(printedBy([this] {
+        m_Ovra->Render(); // the first frame: every view, many times over
+        m_Ovra->Render();
+    }),
+        0u);
+    maths::Real3 points[2];
+    EXPECT_EQ(printedBy([&] {
+        points[0] = main->UnprojectFromPixels(maths::Vec2(0.0, 0.0), -1.0, true);
+        points[1] = main->UnprojectFromPixels(maths::Vec2(0.0, 0.0), 1.0, true);
+        m_Ovra->Pick(0.0, 0.0, T::Joint, 5.0);
+    }),
+        0u);
+    renderer::gDisplayFlags = flags;
+    for (const maths::Real3& p : points)
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+            << p.x << ", " << p.y << ", " << p.z;
+
+    // The first update lays the views out; from then on the same calls draw and unproject through real cameras.
+    Update();
+    ASSERT_GT(main->m_PerspectiveCamera, 0);
+    maths::Real3 near, far;
+    EXPECT_EQ(printedBy([&] {
+        m_Ovra->Render();
+        near = main->UnprojectFromPixels(maths::Vec2(main->m_Width / 2.0, main->m_Height / 2.0), -1.0, true);
+        far = main->UnprojectFromPixels(maths::Vec2(main->m_Width / 2.0, main->m_Height / 2.0), 1.0, true);
+    }),
+        0u);
+    EXPECT_GT((far - near).Length(), 1.0) << "a real ray through the middle of the view";
 }
 
 } // namespace
