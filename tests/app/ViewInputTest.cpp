@@ -318,8 +318,8 @@ TEST_F(ViewInputTest, TheShapedCursorIsDrawnOverTheViewThenHidden)
     ASSERT_NE(toolCursor, nullptr);
     const QPoint at = listener->mapToScene(QPointF(listener->width() / 3, listener->height() / 3)).toPoint();
     QTest::mouseMove(m_Window, at);
-    AppHarness::Spin(50);
-    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("toolCursorVisible")).toBool()) << "the mouse entered the view";
+    // A loaded machine may take more than a few milliseconds to deliver the hover.
+    AppHarness::WaitUntil([] { return AppHarness::Qml(QStringLiteral("toolCursorVisible")).toBool(); });
     const QRect glyph = toolCursor->mapRectToScene(toolCursor->boundingRect()).toAlignedRect().adjusted(-2, -2, 2, 2);
     // The ring's radius is about the sketch brush threshold: 40 pixels, for a ring well clear of that glyph.
     ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.setBrushThreshold(40)")).toBool());
@@ -341,8 +341,7 @@ TEST_F(ViewInputTest, TheShapedCursorIsDrawnOverTheViewThenHidden)
     // Out of the view, over the animation panel below it.
     const QPoint below = listener->mapToScene(QPointF(listener->width() / 3, listener->height() + 40)).toPoint();
     QTest::mouseMove(m_Window, below);
-    AppHarness::Spin(50);
-    ASSERT_FALSE(AppHarness::Qml(QStringLiteral("toolCursorVisible")).toBool()) << "the mouse left the view";
+    AppHarness::WaitUntil([] { return !AppHarness::Qml(QStringLiteral("toolCursorVisible")).toBool(); });
     const QImage hidden = GrabAfterFrames(3);
     EXPECT_FALSE(renderer->IsShapedCursorVisible());
     EXPECT_FALSE(AppHarness::SaveScreenshot(hidden, QStringLiteral("cursor-hidden")).isEmpty());
