@@ -158,4 +158,37 @@ BENCHMARK(PlaybackFrameWithGhosts1280x720)
     ->UseRealTime()
     ->Iterations(30);
 
+// One playback step of an imported motion-capture take (the generated 2,750-frame, 31-joint take of the motion
+// import benchmark): the timer's next frame, then the update step that evaluates every curve of the take and runs
+// the scene's solvers (goal: under 5 ms). The import takes a scene without a skeleton, so the take comes into a new
+// scene, as a user brings one in. The import and the first update, which takes the imported nodes into the
+// renderer, come before the figure; drawing is not part of it.
+void PlaybackStepOfAnImportedTake(benchmark::State& state)
+{
+    const std::string take = std::string(VELK_MOCAP_TAKES_DIR) + "/take2750.bvh";
+    FrameScene scene;
+    if (!scene.Start(state))
+        return;
+    velk::command::Scene::CreateNew();
+    if (!velk::command::Scene::ImportAnimation(take)) {
+        state.SkipWithError("the generated take could not be imported");
+        scene.Stop();
+        return;
+    }
+    velk::command::Command::RenderGL(2);
+    const double nodes = static_cast<double>(velk::scenegraph::SceneGraph::GetInstance()->GetNodeCount());
+    const double first = velk::command::Scene::GetCurrentFrame();
+    double last = first;
+    for (auto _ : state) {
+        last = velk::command::Scene::GoToNextFrame();
+        velk::command::Command::RenderGL(2);
+    }
+    if (last == first && state.iterations() > 1)
+        state.SkipWithError("the playback did not advance");
+    state.counters["nodes"] = nodes;
+    state.counters["last_frame"] = last;
+    scene.Stop();
+}
+BENCHMARK(PlaybackStepOfAnImportedTake)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
 } // namespace
