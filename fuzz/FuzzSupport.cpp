@@ -1,5 +1,8 @@
 #include "FuzzSupport.h"
 
+#include <QCoreApplication>
+#include <QtGlobal>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +67,13 @@ std::string WriteInput(const std::uint8_t* data, std::size_t size, const std::st
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return path;
+}
+
+void StartQuietQtApplication(int* argc, char*** argv)
+{
+    IsolateProcess();
+    static QCoreApplication application(*argc, *argv);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 }
 
 } // namespace velk::fuzz

@@ -16,6 +16,10 @@ void IsolateProcess();
 // The private folder (IsolateProcess first).
 const std::string& PrivateFolder();
 
+// IsolateProcess, then the process's one QCoreApplication, with Qt's messages silenced: the readers warn of
+// every damaged block, which would drown the fuzzer's own output.
+void StartQuietQtApplication(int* argc, char*** argv);
+
 // Writes the input to a file of that name in the private folder; its path.
 std::string WriteInput(const std::uint8_t* data, std::size_t size, const std::string& name);
 

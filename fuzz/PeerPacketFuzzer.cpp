@@ -58,9 +58,7 @@ void ReadPacket(const QByteArray& bytes)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    velk::fuzz::IsolateProcess();
-    static QCoreApplication application(*argc, *argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    velk::fuzz::StartQuietQtApplication(argc, argv);
     return 0;
 }
 

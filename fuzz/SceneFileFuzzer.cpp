@@ -14,10 +14,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    velk::fuzz::IsolateProcess();
-    static QCoreApplication application(*argc, *argv);
-    // Every damaged block makes qUncompress warn.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    velk::fuzz::StartQuietQtApplication(argc, argv);
     return 0;
 }
 

@@ -17,10 +17,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    velk::fuzz::IsolateProcess();
-    static QCoreApplication application(*argc, *argv);
-    // QDataStream warns of every value it cannot read.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    velk::fuzz::StartQuietQtApplication(argc, argv);
     return 0;
 }
 

@@ -99,10 +99,10 @@ void BM_TextAndOneStreamCompressAlone(benchmark::State& state)
 BENCHMARK(BM_TextAndOneStreamCompressAlone)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Each open starts from a new default scene, as the document-only run does.
-void BM_OpenSceneFile(benchmark::State& state)
+void OpenFromNewScenes(benchmark::State& state, int keysPerJoint)
 {
     QTemporaryDir folder;
-    const std::string path = SavedCharacter(folder);
+    const std::string path = SavedCharacter(folder, keysPerJoint);
     if (path.empty()) {
         state.SkipWithError("the character could not be saved");
         return;
@@ -117,6 +117,11 @@ void BM_OpenSceneFile(benchmark::State& state)
         }
     }
     Graph().Clear();
+}
+
+void BM_OpenSceneFile(benchmark::State& state)
+{
+    OpenFromNewScenes(state, bench::kKeyedCharacterKeysPerJoint);
 }
 BENCHMARK(BM_OpenSceneFile)->Unit(benchmark::kMillisecond);
 
@@ -142,26 +147,11 @@ BENCHMARK(BM_OpenSceneFileOverTheCharacter)->Unit(benchmark::kMillisecond);
 // Open's growth with the scene: 6,000, 24,000 and 96,000 keys; keys_per_s should stay flat.
 void BM_OpenSceneFileGrowth(benchmark::State& state)
 {
-    QTemporaryDir folder;
     const int keysPerJoint = static_cast<int>(state.range(0));
-    const std::string path = SavedCharacter(folder, keysPerJoint);
-    if (path.empty()) {
-        state.SkipWithError("the character could not be saved");
-        return;
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        Graph().Reset();
-        state.ResumeTiming();
-        if (command::Scene::OpenFile(path) != "true") {
-            state.SkipWithError("open failed");
-            break;
-        }
-    }
+    OpenFromNewScenes(state, keysPerJoint);
     const double keys = static_cast<double>(keysPerJoint) * bench::kKeyedCharacterJoints;
     state.counters["keys"] = keys;
     state.counters["keys_per_s"] = benchmark::Counter(keys, benchmark::Counter::kIsIterationInvariantRate);
-    Graph().Clear();
 }
 BENCHMARK(BM_OpenSceneFileGrowth)
     ->Arg(bench::kKeyedCharacterKeysPerJoint)

@@ -71,7 +71,7 @@ OvraCounts CountOvraObjects()
 // queued as the first frame queues them.
 class RenderObjectsTest : public CharacterSceneHarness {
 protected:
-    void SetUp() override
+    void StartRendererWithTheSceneQueued()
     {
         CharacterSceneHarness::SetUp();
         ASSERT_TRUE(GlTestContext::make_current()) << GlTestContext::error();
@@ -80,6 +80,13 @@ protected:
         ASSERT_TRUE(m_Ovra->IsOvraReady());
         command::CommandImpl::SetRenderer(m_Ovra.get());
         m_Ovra->AddPendings(m_Graph->GetAllNodeUuids());
+    }
+
+    void SetUp() override
+    {
+        StartRendererWithTheSceneQueued();
+        if (HasFatalFailure())
+            return;
         Update();
         // The characters have neither meshes nor lines: what exists now is the renderer's own (the views were
         // laid out by the first update).
@@ -456,13 +463,9 @@ class RendererBeforeTheFirstLayout : public RenderObjectsTest {
 protected:
     void SetUp() override
     {
-        CharacterSceneHarness::SetUp();
-        ASSERT_TRUE(GlTestContext::make_current()) << GlTestContext::error();
-        m_Ovra = std::make_unique<OVRARenderer>(QStringLiteral(VELK_APP_DIR));
-        m_Ovra->Init(GlTestContext::kWidth, GlTestContext::kHeight);
-        ASSERT_TRUE(m_Ovra->IsOvraReady());
-        command::CommandImpl::SetRenderer(m_Ovra.get());
-        m_Ovra->AddPendings(m_Graph->GetAllNodeUuids());
+        StartRendererWithTheSceneQueued();
+        if (HasFatalFailure())
+            return;
         // An unchanged scene: the update makes the queued joints and stops before the camera step lays out the
         // views.
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
