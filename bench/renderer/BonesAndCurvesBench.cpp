@@ -167,6 +167,7 @@ void CurveView3x1000Keys(benchmark::State& state)
     scene.Update();
     renderer::ViewportClass* view = scene.MainView();
     std::size_t keys = 0;
+    int iconDraws = 0;
     for (auto _ : state) {
         if (part != 2)
             scene.Update();
@@ -176,9 +177,13 @@ void CurveView3x1000Keys(benchmark::State& state)
         }
     }
     const auto lock = scene.Renderer().LockRenderer();
-    for (const renderer::AncurveClass* curve : scene.Renderer().GetAncurves())
+    for (const renderer::AncurveClass* curve : scene.Renderer().GetAncurves()) {
         keys += curve->m_Shown ? curve->m_Keys.size() : 0;
+        iconDraws += curve->m_Shown ? curve->m_KeyIconDraws : 0;
+    }
     state.counters["shown_keys"] = static_cast<double>(keys);
+    // The draw calls of the key icons in the last frame.
+    state.counters["icon_draws"] = iconDraws;
     if (keys != 3000)
         state.SkipWithError("the three curves are not all shown with their keys");
 }

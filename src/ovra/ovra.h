@@ -184,6 +184,15 @@ OVRA_API bool mesh_set_vertices_position(int id, float* positions, unsigned long
 OVRA_API bool mesh_set_vertex_normal(int id, unsigned long long i, float x, float y, float z);
 OVRA_API bool mesh_set_vertex_color(int id, unsigned long long i, float r, float g, float b, float a);
 OVRA_API bool mesh_set_vertex_uv0(int id, unsigned long long i, float u, float v);
+// Draws `count` copies of the mesh in one call with the bound program and camera: copy i is placed by the 16
+// floats at transforms + 16 i, as object_set_transform takes them, and carries values_per_instance vec4s of its
+// own from values (4 × values_per_instance floats per copy). The program reads a copy's model-view matrix from the
+// mat4 attribute "tvk3d_InstanceModelView" and its vec4s from "tvk3d_Instance0", "tvk3d_Instance1", ...
+// Afterwards the mesh keeps the last copy's transform, as after drawing the copies one by one. False, drawing
+// nothing, without instanced drawing (OpenGL before 3.3), when the bound program lacks that matrix, for a mesh
+// with children, or for a null argument.
+OVRA_API bool mesh_render_instances(
+    int id, const float* transforms, const float* values, unsigned long long count, int values_per_instance);
 OVRA_API bool mesh_kill(int id);
 OVRA_API bool mesh_killall();
 
@@ -225,6 +234,8 @@ OVRA_API void gpu_program_gl_set_current_program(unsigned int handle);
 OVRA_API bool gpu_program_set_uniform_1i(int id, const char* name, int value);
 OVRA_API bool gpu_program_set_uniform_1f(int id, const char* name, float value);
 OVRA_API bool gpu_program_set_uniform_4f(int id, const char* name, float x, float y, float z, float w);
+// The uniform's current value (4 floats); false for an unknown program or uniform.
+OVRA_API bool gpu_program_get_uniform_4f(int id, const char* name, float* values);
 OVRA_API bool gpu_program_set_uniform_1fv(int id, const char* name, float* values, int count);
 OVRA_API bool gpu_program_set_uniform_2fv(int id, const char* name, float* values, int count);
 OVRA_API bool gpu_program_set_uniform_3fv(int id, const char* name, float* values, int count);

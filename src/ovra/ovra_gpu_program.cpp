@@ -143,6 +143,15 @@ bool gpu_program_set_uniform_4f(int id, const char* name, float x, float y, floa
     return true;
 }
 
+bool gpu_program_get_uniform_4f(int id, const char* name, float* values)
+{
+    const auto access = read_access();
+    GpuProgram* program = find_program(id);
+    if (!program || !name || !values)
+        return false;
+    return program->get_uniform_4f(name, values);
+}
+
 bool gpu_program_set_uniform_1fv(int id, const char* name, float* values, int count)
 {
     return set_array(id, name, 1, values, count);

@@ -173,6 +173,17 @@ bool mesh_update_user_vertex_attrib_buffer(int id, unsigned long long index, flo
     return true;
 }
 
+bool mesh_render_instances(
+    int id, const float* transforms, const float* values, unsigned long long count, int values_per_instance)
+{
+    const auto access = write_access();
+    Mesh* mesh = find_mesh(id);
+    engine::Renderer* r = library().started_renderer();
+    if (!mesh || !r)
+        return false;
+    return mesh->draw_instances(*r, transforms, values, static_cast<std::size_t>(count), values_per_instance);
+}
+
 bool mesh_set_faces_indices(int id, unsigned int* indices)
 {
     const auto access = write_access();

@@ -95,6 +95,8 @@ public:
     // caller); the key under the mouse (window pixels) or in the shown rectangle lights up.
     void Render(const maths::Vec2& mouse, const CurveViewMapping& view, const CurveViewSettings& settings,
         const DrawContext& context);
+    // Draw calls the key icons took in the last Render.
+    int m_KeyIconDraws = 0;
 
     int m_NodeType = 0;
     std::array<float, 3> m_Offsets { 0.0f, 20.0f, 40.0f };
@@ -111,14 +113,33 @@ public:
     bool m_DamageReported = false;
 
 private:
+    // The icon program's two colours ("IconMat0", "IconMat1").
+    struct IconColours {
+        std::array<float, 4> mat0 { 0.0f, 0.0f, 0.0f, 1.0f };
+        std::array<float, 4> mat1 { 0.0f, 0.0f, 0.0f, 1.0f };
+    };
+    // One key icon of one channel: its mesh, its place in the overlay camera and the program's colours for it.
+    struct KeyIcon {
+        int mesh = 0;
+        float x = 0.0f, y = 0.0f;
+        IconColours colours;
+    };
+
     void RenderCurves(const CurveViewMapping& view, const CurveViewSettings& settings, const DrawContext& context);
     void RenderSampleDots(const CurveViewMapping& view, const CurveViewSettings& settings, int dotMesh);
+    // Draws the icon through the icon program's colours, or, given the colours the program would have before it,
+    // updates them and lists the icon with them for DrawKeyIcons.
     void RenderKey(float* transform, double y, const std::array<double, 4>& rectangle, const maths::Vec2& mouse,
-        double squaredRadius, bool highlighted, const std::array<float, 4>& colour, const DrawContext& context);
+        double squaredRadius, bool highlighted, const std::array<float, 4>& colour, const DrawContext& context,
+        IconColours* listed);
+    // Draws the listed icons in their order and leaves the program's colours as the last icon set them.
+    void DrawKeyIcons(const IconColours& last);
 
     // A key's time and value read from its node now; false when the node is missing.
     bool ReadKey(const std::string& keyUuid, double& time, maths::Real3& value, int* manipulationMode) const;
     std::vector<std::string> GetControlPoints(bool& damaged) const;
+
+    std::vector<KeyIcon> m_KeyIcons;
 };
 
 } // namespace velk::renderer

@@ -43,6 +43,14 @@ void AncurveClass::Render(const maths::Vec2& mouse, const CurveViewMapping& view
     BindProgram(icons);
     ovra::gpu_program_set_uniform_4f(icons, "VertParam00", 0.0f, 0.0f, 0.0f, 200.0f);
     ovra::gpu_program_set_uniform_4f(icons, "IconMat1", 0.0f, 0.0f, 0.0f, 1.0f);
+    // With instanced drawing the icons are listed first, with the program's colours each would be drawn in: a key
+    // near the mouse sets one colour and keeps the other from the icon before it, or from whatever drew with the
+    // program before the keys.
+    IconColours colours;
+    ovra::gpu_program_get_uniform_4f(icons, "IconMat0", colours.mat0.data());
+    IconColours* listed = ProgramId(Program::Icons3dInstanced) > 0 ? &colours : nullptr;
+    m_KeyIcons.clear();
+    m_KeyIconDraws = 0;
     float transform[16];
     SetIdentityTransform(transform);
     const double radius = context.pickRadius + 4.0;
@@ -67,35 +75,97 @@ void AncurveClass::Render(const maths::Vec2& mouse, const CurveViewMapping& view
             transform[12] = static_cast<float>(x);
             transform[13] = static_cast<float>(y);
             const bool highlighted = key.inViewSelection && (key.manipulationMode & channel) != 0;
-            RenderKey(transform, y, rectangle, at, radius * radius, highlighted, kCurveChannelColours[c], context);
+            RenderKey(
+                transform, y, rectangle, at, radius * radius, highlighted, kCurveChannelColours[c], context, listed);
         }
     }
+    if (listed != nullptr)
+        DrawKeyIcons(colours);
 }
 
 void AncurveClass::RenderKey(float* transform, double y, const std::array<double, 4>& rectangle,
     const maths::Vec2& mouse, double squaredRadius, bool highlighted, const std::array<float, 4>& colour,
-    const DrawContext& context)
+    const DrawContext& context, IconColours* listed)
 {
+    // One of the program's two colours, set on the program or, for an icon listed, in the colours listed with it.
+    const auto set = [listed](bool second, const KeyColour& c) {
+        if (listed != nullptr)
+            (second ? listed->mat1 : listed->mat0) = c;
+        else
+            SetIconColour(second ? "IconMat1" : "IconMat0", c);
+    };
     const double x = transform[12];
     const double dx = x - mouse.x, dy = y - mouse.y;
     const bool inRectangle
         = context.rectangle.shown && x >= rectangle[0] && x <= rectangle[2] && y >= rectangle[1] && y <= rectangle[3];
     const bool translation = IsTranslation();
     if (dx * dx + dy * dy <= squaredRadius || inRectangle) {
-        SetIconColour(translation ? "IconMat1" : "IconMat0", kKeyNearColour);
+        set(translation, kKeyNearColour);
     } else {
-        SetIconColour("IconMat0", colour);
-        SetIconColour("IconMat1", colour);
+        set(false, colour);
+        set(true, colour);
     }
     if (highlighted) {
         if (translation)
-            SetIconColour("IconMat1", kKeyHighlightColour);
-        SetIconColour("IconMat0", kKeyHighlightColour);
+            set(true, kKeyHighlightColour);
+        set(false, kKeyHighlightColour);
     }
     const int mesh = translation ? context.translationKeyMesh
                                  : (highlighted ? context.selectedRotationKeyMesh : context.rotationKeyMesh);
+    if (listed != nullptr) {
+        m_KeyIcons.push_back({ mesh, transform[12], transform[13], *listed });
+        return;
+    }
     ovra::object_set_transform(mesh, transform);
     ovra::object_render(mesh);
+    ++m_KeyIconDraws;
+}
+
+void AncurveClass::DrawKeyIcons(const IconColours& last)
+{
+    // Each run of icons of one mesh goes in one instanced call, in the keys' order, so that overlapping icons
+    // cover each other as before; a run the library cannot draw so is drawn icon by icon.
+    const int icons = ProgramId(Program::Icons3d);
+    const int instanced = ProgramId(Program::Icons3dInstanced);
+    BindProgram(instanced);
+    ovra::gpu_program_set_uniform_4f(instanced, "VertParam00", 0.0f, 0.0f, 0.0f, 200.0f);
+    std::vector<float> transforms, values;
+    for (std::size_t first = 0; first < m_KeyIcons.size();) {
+        std::size_t end = first + 1;
+        while (end < m_KeyIcons.size() && m_KeyIcons[end].mesh == m_KeyIcons[first].mesh)
+            ++end;
+        transforms.clear();
+        values.clear();
+        for (std::size_t i = first; i < end; ++i) {
+            const KeyIcon& icon = m_KeyIcons[i];
+            float transform[16];
+            SetIdentityTransform(transform);
+            transform[12] = icon.x;
+            transform[13] = icon.y;
+            transforms.insert(transforms.end(), transform, transform + 16);
+            values.insert(values.end(), icon.colours.mat0.begin(), icon.colours.mat0.end());
+            values.insert(values.end(), icon.colours.mat1.begin(), icon.colours.mat1.end());
+        }
+        if (ovra::mesh_render_instances(m_KeyIcons[first].mesh, transforms.data(), values.data(), end - first, 2)) {
+            ++m_KeyIconDraws;
+        } else {
+            BindProgram(icons);
+            for (std::size_t i = first; i < end; ++i) {
+                const KeyIcon& icon = m_KeyIcons[i];
+                SetIconColour("IconMat0", icon.colours.mat0);
+                SetIconColour("IconMat1", icon.colours.mat1);
+                ovra::object_set_transform(icon.mesh, transforms.data() + 16 * (i - first));
+                ovra::object_render(icon.mesh);
+                ++m_KeyIconDraws;
+            }
+            BindProgram(instanced);
+        }
+        first = end;
+    }
+    // The program is left as drawing the icons one by one leaves it.
+    BindProgram(icons);
+    SetIconColour("IconMat0", last.mat0);
+    SetIconColour("IconMat1", last.mat1);
 }
 
 void AncurveClass::RenderCurves(

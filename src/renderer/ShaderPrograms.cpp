@@ -27,6 +27,7 @@ const std::array<ProgramRow, kProgramCount> kProgramTable { {
     { "FootPivotShader", "Pivot", 0, false },
     { "GhostsMeshShader", "GhostsMesh", 0, false },
     { "GhostsSkinShader", "GhostsSkin", 5, false },
+    { "3dIconsInstanced", "3dIconsInstanced", 0, false },
 } };
 
 const std::array<const char*, 5> kSkinnedAttributes { "Positions", "Weights", "BoneIds", "Normals", "Uvs" };

@@ -27,8 +27,9 @@ enum class Program {
     FootPivotShader,
     GhostsMeshShader,
     GhostsSkinShader,
+    Icons3dInstanced,
 };
-constexpr int kProgramCount = 21;
+constexpr int kProgramCount = 22;
 
 struct ProgramRow {
     const char* name; // the name ovra builds it under

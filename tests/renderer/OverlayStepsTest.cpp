@@ -9,6 +9,7 @@
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "command/SketchImpl.h"
+#include "maths/QuatExpMap.h"
 #include "ovra/Library.h"
 #include "ovra/engine/Polyline.h"
 #include "renderer/AncurveClass.h"
@@ -570,6 +571,96 @@ TEST_F(CurveKeysTest, KeyIconsStandAtTheirKeysInTheirChannelColoursAndTheSelecte
                 + static_cast<std::size_t>(key.pixel.x));
         EXPECT_EQ((RGB { image[i], image[i + 1], image[i + 2] }), key.colour) << key.name;
     }
+}
+
+// The key icons go in a few instanced draws: they must cover the pixels, in the colours, that one draw per icon
+// through the icon program covers, with icons overlapping, near the mouse, inside the shown rectangle and on a
+// selected key, on translation and rotation curves.
+TEST_F(CurveKeysTest, InstancedKeyIconsDrawWhatOneDrawPerIconDraws)
+{
+    {
+        // Keys at every frame from 21 to 80, a few pixels apart, in translation and in small rotations.
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        std::vector<double> frames;
+        std::vector<maths::Real3> translations;
+        std::vector<maths::QuatExpMap> rotations;
+        for (int f = 21; f <= 80; ++f) {
+            frames.push_back(f);
+            translations.emplace_back(0.1 + 0.05 * std::sin(0.3 * f), 0.3 * std::cos(0.2 * f), 0.2);
+            rotations.emplace_back(0.002 * std::sin(0.2 * f), 0.002 * std::cos(0.3 * f), 0.001);
+        }
+        command::AnimLayerImpl::AddTKeys(m_Spine, "LocalTranslation", frames, translations);
+        command::AnimLayerImpl::AddRKeys(m_Spine, "LocalRotation", frames, rotations);
+        const std::string settings = command::SceneImpl::GetDefaultAnimCurvesViewSettings();
+        m_Graph->SetAttributeValue(settings, "AcvPlaybackStart", 0.0);
+        m_Graph->SetAttributeValue(settings, "AcvPlaybackEnd", 90.0);
+    }
+    Frame();
+    const maths::Vec2 y10 = Pixel(10.0, 0.3);
+    EXPECT_EQ(command::Scene::SelectByClick(y10.x, y10.y, true, false, false), Key(10.0));
+    Frame();
+    const maths::Vec2 x10 = Pixel(10.0, 0.1);
+
+    const auto lock = m_Ovra->LockRenderer();
+    renderer::ViewportClass* view = m_Ovra->GetViewports().front();
+    const int width = static_cast<int>(view->m_Width), height = static_cast<int>(view->m_Height);
+    const maths::Vec2 origin(view->m_X, view->m_Y);
+    const renderer::CurveViewRectangle hidden;
+    renderer::CurveViewRectangle overKeys = hidden;
+    {
+        const renderer::CurveViewSettings& s = renderer::gCurveViewOverlay.settings;
+        const renderer::CurveViewMapping mapping(view->m_Width, view->m_Height, s.scale, s.offset, s.start, s.end);
+        overKeys = { 0.5 * width + mapping.TimeToX(45.0), 0.0, 0.5 * width + mapping.TimeToX(60.0),
+            static_cast<double>(height), true };
+    }
+    const struct {
+        const char* name;
+        maths::Vec2 mouse;
+        renderer::CurveViewRectangle rectangle;
+    } cases[] = {
+        { "mouse far", { -1000.0, -1000.0 }, hidden },
+        { "mouse on the unselected X of frame 10", x10 - origin, hidden },
+        { "rectangle over frames 45 to 60", { -1000.0, -1000.0 }, overKeys },
+    };
+    ViewFramebuffer framebuffer(width, height);
+    ASSERT_TRUE(framebuffer.Complete());
+    ASSERT_GT(renderer::ProgramId(renderer::Program::Icons3dInstanced), 0);
+    const auto draw = [&](const maths::Vec2& mouse) {
+        framebuffer.Clear();
+        m_Ovra->RenderAncurves(static_cast<int>(mouse.x), static_cast<int>(mouse.y), view);
+        return framebuffer.Read();
+    };
+    std::vector<unsigned char> farFromKeys;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer::gCurveViewOverlay.rectangle = c.rectangle;
+        const std::vector<unsigned char> instanced = draw(c.mouse);
+        int draws = 0;
+        std::size_t icons = 0;
+        for (const renderer::AncurveClass* curve : m_Ovra->GetAncurves()) {
+            draws += curve->m_Shown ? curve->m_KeyIconDraws : 0;
+            icons += curve->m_Shown ? curve->m_Keys.size() : 0;
+        }
+        const int program = renderer::ProgramId(renderer::Program::Icons3dInstanced);
+        renderer::gProgramIds[static_cast<std::size_t>(renderer::Program::Icons3dInstanced)] = 0;
+        const std::vector<unsigned char> oneByOne = draw(c.mouse);
+        renderer::gProgramIds[static_cast<std::size_t>(renderer::Program::Icons3dInstanced)] = program;
+        const auto differing = [](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+            int count = 0;
+            for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+                count += std::equal(&a[i], &a[i] + 4, &b[i]) ? 0 : 1;
+            return count;
+        };
+        EXPECT_EQ(differing(oneByOne, instanced), 0);
+        // The near keys light up.
+        if (farFromKeys.empty())
+            farFromKeys = oneByOne;
+        else
+            EXPECT_GT(differing(oneByOne, farFromKeys), 50);
+        EXPECT_GE(icons, 120u);
+        EXPECT_LT(draws, 10);
+    }
+    renderer::gCurveViewOverlay.rectangle = hidden;
 }
 
 TEST_F(CurveKeysTest, FramingFitsTheShownKeysOrWritesNothingWithoutThem)

@@ -64,6 +64,7 @@ TEST_F(RendererStart, EveryProgramBuildsWithItsUniformsAndAttributeLocations)
         { Program::FootPivotShader, { "CamWorldPos", "SceneAmbient", "DebugParam" } },
         { Program::GhostsMeshShader, { "CamWorldPos", "SceneAmbient", "FragParam00" } },
         { Program::GhostsSkinShader, { "VertParam00", "CamWorldPos", "SceneAmbient", "FragParam00" } },
+        { Program::Icons3dInstanced, { "VertParam00" } },
     };
     ASSERT_EQ(uniforms.size(), static_cast<std::size_t>(kProgramCount));
     for (const auto& [program, names] : uniforms) {

@@ -184,6 +184,15 @@ void GpuProgram::set_uniform_1f(const std::string& name, float value)
     glUniform1f(location, value);
 }
 
+bool GpuProgram::get_uniform_4f(const std::string& name, float* values)
+{
+    const GLint location = uniform_location(name);
+    if (location < 0)
+        return false;
+    glGetUniformfv(m_Program, location, values);
+    return true;
+}
+
 void GpuProgram::set_uniform_4f(const std::string& name, float x, float y, float z, float w)
 {
     const GLint location = uniform_location(name);

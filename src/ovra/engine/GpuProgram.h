@@ -45,6 +45,8 @@ public:
     // -1 for a name the linked program lacks.
     GLint uniform_location(const std::string& name);
     GLint attrib_location(const std::string& name) const;
+    // The uniform's current value; false for a uniform the program does not have.
+    bool get_uniform_4f(const std::string& name, float* values);
 
     // Uniform setters by name. They make the program current for the call and
     // restore the previous program. A missing name is ignored.

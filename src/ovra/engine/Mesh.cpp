@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 namespace ovra::engine {
 
@@ -56,6 +57,8 @@ Mesh::~Mesh()
         glDeleteBuffers(1, &m_VertexBuffer);
     if (m_IndexBuffer)
         glDeleteBuffers(1, &m_IndexBuffer);
+    if (m_InstanceBuffer)
+        glDeleteBuffers(1, &m_InstanceBuffer);
 }
 
 void Mesh::allocate(std::size_t numVertices, std::size_t numUserAttribs)
@@ -199,6 +202,86 @@ void Mesh::draw(Renderer& renderer, const Mat4& model)
         glDisableVertexAttribArray(static_cast<GLuint>(locations[i]));
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     renderer.finish_draw();
+}
+
+bool Mesh::draw_instances(
+    Renderer& renderer, const float* transforms, const float* values, std::size_t count, int valuesPerInstance)
+{
+    if (!transforms || valuesPerInstance < 0 || (valuesPerInstance > 0 && !values) || num_children() != 0)
+        return false;
+    if (epoxy_gl_version() < 33 || !renderer.current_program() || !renderer.current_program()->is_linked())
+        return false;
+    const GLint matrix = renderer.current_program()->attrib_location("tvk3d_InstanceModelView");
+    if (matrix < 0)
+        return false;
+    if (count == 0 || m_NumVertices == 0)
+        return true;
+    // The model-view matrix of each copy as drawing the copy on its own would give it to the program.
+    const std::size_t stride = 16 + 4 * static_cast<std::size_t>(valuesPerInstance);
+    m_InstanceData.resize(count * stride);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Mat4 modelView = renderer.view_matrix() * (parent_matrix() * Mat4::from(transforms + 16 * i));
+        float* to = m_InstanceData.data() + i * stride;
+        std::copy(modelView.m, modelView.m + 16, to);
+        std::copy(values + (stride - 16) * i, values + (stride - 16) * (i + 1), to + 16);
+    }
+    set_transform(Mat4::from(transforms + 16 * (count - 1)));
+
+    GpuProgram* program = renderer.prepare_draw(parent_matrix());
+    if (!program)
+        return false;
+    upload();
+    if (!m_InstanceBuffer)
+        glGenBuffers(1, &m_InstanceBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, m_InstanceBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_InstanceData.size() * sizeof(float)), m_InstanceData.data(),
+        GL_STREAM_DRAW);
+    std::vector<GLint> perInstance;
+    const auto enableInstanced = [&](GLint location, std::size_t offset) {
+        if (location < 0)
+            return;
+        glEnableVertexAttribArray(static_cast<GLuint>(location));
+        glVertexAttribPointer(static_cast<GLuint>(location), 4, GL_FLOAT, GL_FALSE,
+            static_cast<GLsizei>(stride * sizeof(float)), reinterpret_cast<const void*>(offset * sizeof(float)));
+        glVertexAttribDivisor(static_cast<GLuint>(location), 1);
+        perInstance.push_back(location);
+    };
+    for (int column = 0; column < 4; ++column)
+        enableInstanced(matrix + column, 4 * static_cast<std::size_t>(column));
+    for (int v = 0; v < valuesPerInstance; ++v)
+        enableInstanced(program->attrib_location("tvk3d_Instance" + std::to_string(v)), 16 + 4 * std::size_t(v));
+
+    const std::size_t streamBytes = m_NumVertices * 4 * sizeof(float);
+    std::vector<GLint> perVertex;
+    glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer);
+    const AutoInputs& in = program->auto_inputs();
+    const GLint streams[4] = { in.position, in.normal, in.color, in.texCoord0 };
+    for (std::size_t s = 0; s < 4; ++s) {
+        if (streams[s] < 0)
+            continue;
+        glEnableVertexAttribArray(static_cast<GLuint>(streams[s]));
+        glVertexAttribPointer(
+            static_cast<GLuint>(streams[s]), 4, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(s * streamBytes));
+        perVertex.push_back(streams[s]);
+    }
+    const GLenum mode = gl_mode(m_Primitive);
+    if (m_Indices.empty()) {
+        glDrawArraysInstanced(mode, 0, static_cast<GLsizei>(m_NumVertices), static_cast<GLsizei>(count));
+    } else {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer);
+        glDrawElementsInstanced(
+            mode, static_cast<GLsizei>(m_Indices.size()), GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+    }
+    // Other programs read these locations per vertex.
+    for (GLint location : perInstance) {
+        glVertexAttribDivisor(static_cast<GLuint>(location), 0);
+        glDisableVertexAttribArray(static_cast<GLuint>(location));
+    }
+    for (GLint location : perVertex)
+        glDisableVertexAttribArray(static_cast<GLuint>(location));
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    renderer.finish_draw();
+    return true;
 }
 
 bool Mesh::compute_local_box(BoundingBox& box) const

@@ -63,6 +63,10 @@ public:
 
     bool intersect(const Ray& worldRay, bool nearest, RayHit& hit) const override;
 
+    // Many copies in one draw call (see ovra::mesh_render_instances); false, drawing nothing, when they cannot be.
+    bool draw_instances(
+        Renderer& renderer, const float* transforms, const float* values, std::size_t count, int valuesPerInstance);
+
 protected:
     void draw(Renderer& renderer, const Mat4& model) override;
     bool compute_local_box(BoundingBox& box) const override;
@@ -88,6 +92,8 @@ private:
 
     GLuint m_VertexBuffer = 0;
     GLuint m_IndexBuffer = 0;
+    GLuint m_InstanceBuffer = 0;
+    std::vector<float> m_InstanceData;
     std::size_t m_VertexBufferBytes = 0;
     std::size_t m_IndexBufferBytes = 0;
     bool m_VerticesDirty = true;

@@ -52,6 +52,7 @@ public:
     int transform_order() const { return m_TransformOrder; }
     const Mat4& transform() const { return m_Transform; }
     Mat4 world_matrix() const { return m_Parent * m_Transform; }
+    const Mat4& parent_matrix() const { return m_Parent; }
 
     // Draws the object and its children with the renderer's current camera,
     // program and states.
