@@ -160,6 +160,70 @@ void main() { gl_Position = tvk3d_ModelViewProjectionMatrix * tvk3d_Position; vC
     EXPECT_EQ(GlTestContext::pixel(32, 32), (Rgba { 0, 0, 255, 255 }));
 }
 
+TEST_F(OvraMesh, InstancesDrawEachCopyAtItsTransformWithItsOwnValues)
+{
+    const char* vs = R"(#version 150
+in vec4 tvk3d_Position;
+in mat4 tvk3d_InstanceModelView;
+in vec4 tvk3d_Instance0;
+uniform mat4 tvk3d_ProjectionMatrix;
+out vec4 vColor;
+void main() { gl_Position = tvk3d_ProjectionMatrix * tvk3d_InstanceModelView * tvk3d_Position; vColor = tvk3d_Instance0; }
+)";
+    const char* ps = "#version 150\nin vec4 vColor;\nout vec4 c;\nvoid main() { c = vColor; }\n";
+    const int program = ovra::gpu_program_create_from_memory("Instances", vs, ps);
+    ASSERT_NE(program, 0);
+    const int quad = red_quad();
+    // Two copies of the 1 × 1 quad, scaled by half: lower left in blue, upper right in green.
+    const float transforms[32] = { 0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, -0.5f, -0.5f, 0, 1, //
+        0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 1 };
+    const float values[8] = { 0, 0, 1, 1, 0, 1, 0, 1 };
+    begin_frame();
+    ASSERT_TRUE(ovra::gpu_program_bind(program));
+    ASSERT_TRUE(ovra::mesh_render_instances(quad, transforms, values, 2, 1));
+    EXPECT_EQ(GlTestContext::pixel(16, 16), (Rgba { 0, 0, 255, 255 }));
+    EXPECT_EQ(GlTestContext::pixel(48, 48), (Rgba { 0, 255, 0, 255 }));
+    EXPECT_EQ(GlTestContext::pixel(16, 48), kBlack);
+    EXPECT_EQ(GlTestContext::count_pixels_not({ 0, 0, 0 }), 2 * 16 * 16);
+
+    // The mesh keeps the last copy's transform, and draws on its own again through a program of its own.
+    begin_frame();
+    ASSERT_TRUE(ovra::object_render(quad));
+    EXPECT_EQ(GlTestContext::pixel(48, 48), kRed);
+    EXPECT_EQ(GlTestContext::count_pixels_not({ 0, 0, 0 }), 16 * 16);
+
+    // Refused, drawing nothing: a program without the copies' matrix, a missing argument, an unknown mesh.
+    const struct {
+        const char* what;
+        int program, mesh;
+        const float* transforms;
+        const float* values;
+    } refused[] = {
+        { "program without the matrix", m_Program, quad, transforms, values },
+        { "no transforms", program, quad, nullptr, values },
+        { "no values", program, quad, transforms, nullptr },
+        { "unknown mesh", program, quad + 1000, transforms, values },
+    };
+    for (const auto& r : refused) {
+        begin_frame();
+        ASSERT_TRUE(ovra::gpu_program_bind(r.program));
+        EXPECT_FALSE(ovra::mesh_render_instances(r.mesh, r.transforms, r.values, 2, 1)) << r.what;
+        EXPECT_EQ(GlTestContext::count_pixels_not({ 0, 0, 0 }), 0) << r.what;
+    }
+}
+
+TEST_F(OvraMesh, AUniformReadsBackTheValueLastSet)
+{
+    float value[4] = { 0, 0, 0, 0 };
+    ASSERT_TRUE(ovra::gpu_program_set_uniform_4f(m_Program, "tint", 0.25f, 0.5f, 0.75f, 1.0f));
+    ASSERT_TRUE(ovra::gpu_program_get_uniform_4f(m_Program, "tint", value));
+    EXPECT_EQ((std::array<float, 4> { value[0], value[1], value[2], value[3] }),
+        (std::array<float, 4> { 0.25f, 0.5f, 0.75f, 1.0f }));
+    EXPECT_FALSE(ovra::gpu_program_get_uniform_4f(m_Program, "NoSuchUniform", value));
+    EXPECT_FALSE(ovra::gpu_program_get_uniform_4f(m_Program + 1000, "tint", value));
+    EXPECT_FALSE(ovra::gpu_program_get_uniform_4f(m_Program, "tint", nullptr));
+}
+
 TEST_F(OvraMesh, BuiltShapesCoverTheirExtent)
 {
     const struct {
