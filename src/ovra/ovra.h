@@ -190,7 +190,7 @@ OVRA_API bool mesh_set_vertex_uv0(int id, unsigned long long i, float u, float v
 // mat4 attribute "tvk3d_InstanceModelView" and its vec4s from "tvk3d_Instance0", "tvk3d_Instance1", ...
 // Afterwards the mesh keeps the last copy's transform, as after drawing the copies one by one. False, drawing
 // nothing, without instanced drawing (OpenGL before 3.3), when the bound program lacks that matrix, for a mesh
-// with children, or for a null argument.
+// with children or a draw range, or for a null argument.
 OVRA_API bool mesh_render_instances(
     int id, const float* transforms, const float* values, unsigned long long count, int values_per_instance);
 OVRA_API bool mesh_kill(int id);

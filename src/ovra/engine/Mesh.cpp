@@ -207,7 +207,7 @@ void Mesh::draw(Renderer& renderer, const Mat4& model)
 bool Mesh::draw_instances(
     Renderer& renderer, const float* transforms, const float* values, std::size_t count, int valuesPerInstance)
 {
-    if (!transforms || valuesPerInstance < 0 || (valuesPerInstance > 0 && !values) || num_children() != 0)
+    if (!transforms || valuesPerInstance < 0 || (valuesPerInstance > 0 && !values) || num_children() != 0 || m_RangeSet)
         return false;
     if (epoxy_gl_version() < 33 || !renderer.current_program() || !renderer.current_program()->is_linked())
         return false;
