@@ -11,6 +11,8 @@
 
 namespace velk::renderer {
 
+struct ShaderPrograms;
+
 // The curve view's settings as the update step last read them.
 struct CurveViewSettings {
     double scale = 1.0;
@@ -90,6 +92,8 @@ public:
         std::array<int, 3> channelLines { 0, 0, 0 };
         CurveViewRectangle rectangle;
         int pickRadius = 0;
+        // The renderer's programs, which the curves bind.
+        ShaderPrograms* programs = nullptr;
     };
     // Draws the channel lines, the sample dots and the key icons in the viewport's overlay camera (bound by the
     // caller); the key under the mouse (window pixels) or in the shown rectangle lights up.
@@ -112,7 +116,8 @@ public:
 
 private:
     void RenderCurves(const CurveViewMapping& view, const CurveViewSettings& settings, const DrawContext& context);
-    void RenderSampleDots(const CurveViewMapping& view, const CurveViewSettings& settings, int dotMesh);
+    void RenderSampleDots(
+        const CurveViewMapping& view, const CurveViewSettings& settings, int dotMesh, ShaderPrograms& programs);
     void RenderKey(float* transform, double y, const std::array<double, 4>& rectangle, const maths::Vec2& mouse,
         double squaredRadius, bool highlighted, const std::array<float, 4>& colour, const DrawContext& context);
 

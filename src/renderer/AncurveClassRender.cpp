@@ -16,9 +16,9 @@ const KeyColour kCurveChannelColours[3]
 const KeyColour kKeyNearColour = { 1.0f, 1.0f, 0.0f, 1.0f };
 const KeyColour kKeyHighlightColour = { 1.0f, 1.0f, 1.0f, 1.0f };
 
-void SetIconColour(const char* name, const KeyColour& c)
+void SetIconColour(const ShaderPrograms& programs, const char* name, const KeyColour& c)
 {
-    ovra::gpu_program_set_uniform_4f(ProgramId(Program::Icons3d), name, c[0], c[1], c[2], c[3]);
+    ovra::gpu_program_set_uniform_4f(programs.Id(Program::Icons3d), name, c[0], c[1], c[2], c[3]);
 }
 
 void SetIdentityTransform(float* m)
@@ -37,10 +37,10 @@ void AncurveClass::Render(const maths::Vec2& mouse, const CurveViewMapping& view
     m_ValueScale = static_cast<float>(view.ValueScale());
     m_Offsets.fill(static_cast<float>(view.ValueOffset()));
     RenderCurves(view, settings, context);
-    RenderSampleDots(view, settings, context.rotationKeyMesh);
+    RenderSampleDots(view, settings, context.rotationKeyMesh, *context.programs);
 
-    const int icons = ProgramId(Program::Icons3d);
-    BindProgram(icons);
+    const int icons = context.programs->Id(Program::Icons3d);
+    context.programs->Bind(icons);
     ovra::gpu_program_set_uniform_4f(icons, "VertParam00", 0.0f, 0.0f, 0.0f, 200.0f);
     ovra::gpu_program_set_uniform_4f(icons, "IconMat1", 0.0f, 0.0f, 0.0f, 1.0f);
     float transform[16];
@@ -82,15 +82,15 @@ void AncurveClass::RenderKey(float* transform, double y, const std::array<double
         = context.rectangle.shown && x >= rectangle[0] && x <= rectangle[2] && y >= rectangle[1] && y <= rectangle[3];
     const bool translation = IsTranslation();
     if (dx * dx + dy * dy <= squaredRadius || inRectangle) {
-        SetIconColour(translation ? "IconMat1" : "IconMat0", kKeyNearColour);
+        SetIconColour(*context.programs, translation ? "IconMat1" : "IconMat0", kKeyNearColour);
     } else {
-        SetIconColour("IconMat0", colour);
-        SetIconColour("IconMat1", colour);
+        SetIconColour(*context.programs, "IconMat0", colour);
+        SetIconColour(*context.programs, "IconMat1", colour);
     }
     if (highlighted) {
         if (translation)
-            SetIconColour("IconMat1", kKeyHighlightColour);
-        SetIconColour("IconMat0", kKeyHighlightColour);
+            SetIconColour(*context.programs, "IconMat1", kKeyHighlightColour);
+        SetIconColour(*context.programs, "IconMat0", kKeyHighlightColour);
     }
     const int mesh = translation ? context.translationKeyMesh
                                  : (highlighted ? context.selectedRotationKeyMesh : context.rotationKeyMesh);
@@ -116,7 +116,7 @@ void AncurveClass::RenderCurves(
                 context.channelLines[static_cast<std::size_t>(c)], point, colour.data(), &index);
         }
     }
-    BindProgram(ProgramId(Program::Color));
+    context.programs->Bind(context.programs->Id(Program::Color));
     const int shown = ShownChannels(settings);
     for (int channel : CurveViewMapping::ChannelOrder(m_PickedChannel))
         if ((shown & channel) != 0)
@@ -124,13 +124,14 @@ void AncurveClass::RenderCurves(
                 context.channelLines[static_cast<std::size_t>(CurveViewMapping::ChannelIndex(channel))]);
 }
 
-void AncurveClass::RenderSampleDots(const CurveViewMapping& view, const CurveViewSettings& settings, int dotMesh)
+void AncurveClass::RenderSampleDots(
+    const CurveViewMapping& view, const CurveViewSettings& settings, int dotMesh, ShaderPrograms& programs)
 {
     const std::optional<double> size = view.SampleDotSize();
     if (!size)
         return;
-    const int icons = ProgramId(Program::Icons3d);
-    BindProgram(icons);
+    const int icons = programs.Id(Program::Icons3d);
+    programs.Bind(icons);
     ovra::gpu_program_set_uniform_4f(icons, "VertParam00", 0.0f, 0.0f, 0.0f, static_cast<float>(*size));
     ovra::gpu_program_set_uniform_4f(icons, "IconMat1", 1.0f, 0.0f, 0.0f, 1.0f);
     float transform[16];
@@ -157,7 +158,7 @@ void AncurveClass::RenderSampleDots(const CurveViewMapping& view, const CurveVie
                 continue;
             const int c = CurveViewMapping::ChannelIndex(channel);
             transform[13] = static_cast<float>(view.ValueToY(m_Samples[i][static_cast<unsigned>(c)], radians));
-            SetIconColour("IconMat0", kCurveChannelColours[c]);
+            SetIconColour(programs, "IconMat0", kCurveChannelColours[c]);
             ovra::object_set_transform(dotMesh, transform);
             ovra::object_render(dotMesh);
         }
