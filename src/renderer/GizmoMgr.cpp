@@ -338,7 +338,7 @@ void GizmoMgr::RenderPlaneHighlight(const std::vector<GizmoFrame>& selected, con
     m_State.renderStates.SetCullAndWinding(false, 2305, 1029);
     ovra::renderer_depth_test(true);
     m_State.renderStates.SetAdditiveBlending(true);
-    ovra::renderer_set_color_blending(true, 2, 5);
+    m_State.renderStates.SetColorBlending(true, 2, 5);
     const int program = m_State.programs.Id(Program::GizmoShader);
     m_State.programs.Bind(program);
     // Mode 4 (XY) is seen along Z, 5 (XZ) along Y, 6 (YZ) along X.
@@ -396,7 +396,8 @@ void GizmoMgr::RenderMeshes(const GizmoView& view)
     }
 
     m_State.renderStates.SetAdditiveBlending(true);
-    ovra::renderer_set_color_blending(true, 2, 5);
+    m_State.renderStates.SetColorBlending(true, 2, 5);
+    // Past the cache, which only sends "front": ovra's "back" culls the front faces of the handles.
     ovra::renderer_set_cull_state(true, "back");
     std::array<float, 4> p { 0.0f, 0.0f, 0.0f, 0.0f };
     for (const DrawRecord& record : m_MainList) {

@@ -176,7 +176,7 @@ void OVRARenderer::TestDraw()
             m_State.smallFontId, m_Viewports.empty() ? m_OverlayCamera : m_Viewports.front()->m_OverlayCamera);
     }
     m_State.renderStates.SetAdditiveBlending(false);
-    ovra::renderer_set_color_blending(false, 2, 5);
+    m_State.renderStates.SetColorBlending(false, 2, 5);
     m_State.programs.Bind(m_State.programs.Id(Program::Phong));
 }
 

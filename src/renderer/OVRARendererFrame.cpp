@@ -130,7 +130,8 @@ void OVRARenderer::MainRender(ViewportClass* viewport)
     if (!m_SceneMode && m_State.selectionRectangleVisible)
         ovra::object_render(m_State.selectionRectangle);
 
-    ovra::renderer_set_color_blending(true, 2, 5);
+    m_State.renderStates.SetColorBlending(true, 2, 5);
+    // Past the cache, whose record stays as the passes left it: the mesh and ghost passes switch culling on again.
     ovra::renderer_set_cull_state(false, "back");
     RenderLines();
     m_State.renderStates.SetAdditiveBlending(false);
@@ -174,7 +175,7 @@ void OVRARenderer::RenderCursor(ViewportClass* viewport)
         y = height * ny - viewport->m_OffsetY - viewport->m_Y;
     }
     m_State.renderStates.SetAdditiveBlending(true);
-    ovra::renderer_set_color_blending(true, 2, 5);
+    m_State.renderStates.SetColorBlending(true, 2, 5);
     const int program = m_State.programs.Id(Program::CursorsShader);
     m_State.programs.Bind(program);
     const float r = static_cast<float>(m_BrushThreshold);
@@ -386,7 +387,7 @@ void OVRARenderer::RenderAnnotations()
     if (m_Annotations.empty())
         return;
     ovra::renderer_depth_test(true);
-    ovra::renderer_set_color_blending(true, 2, 5);
+    m_State.renderStates.SetColorBlending(true, 2, 5);
     for (const AnnotationClass& annotation : m_Annotations) {
         if (!annotation.m_PlaneVisible || !annotation.m_InScene)
             continue;

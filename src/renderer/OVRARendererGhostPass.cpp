@@ -48,9 +48,10 @@ void OVRARenderer::RenderGhosts(int camera)
     common::Profiler profiler("RenderGhosts");
     ovra::renderer_depth_buffer_enable_writing(true);
     ovra::renderer_depth_test(true);
+    // Past the cache: the line pass switched culling off behind it, so it cannot tell whether culling is on.
     ovra::renderer_set_cull_state(true, "front");
     m_State.renderStates.SetAdditiveBlending(true);
-    ovra::renderer_set_color_blending(true, 2, 5);
+    m_State.renderStates.SetColorBlending(true, 2, 5);
     const float current = static_cast<float>(m_State.time.currentFrame);
 
     const int meshProgram = m_State.programs.Id(Program::GhostsMeshShader);
@@ -73,7 +74,7 @@ void OVRARenderer::RenderGhosts(int camera)
     }
     RenderSkinGhosts(camera, current);
 
-    ovra::renderer_set_color_blending(false, 2, 5);
+    m_State.renderStates.SetColorBlending(false, 2, 5);
     m_State.renderStates.SetAdditiveBlending(false);
 }
 

@@ -146,6 +146,7 @@ void OVRARenderer::RenderMeshes(int camera, int target)
         return;
     common::Profiler profiler("RenderMeshes");
     if (m_State.displayFlags.flashlight) {
+        // Past the cache: the line pass switched culling off behind it, so it cannot tell whether culling is on.
         ovra::renderer_set_cull_state(true, "front");
         RenderMeshPass(Flashlight, camera, nullptr, true);
         return;
@@ -155,6 +156,7 @@ void OVRARenderer::RenderMeshes(int camera, int target)
         if (light->IsActive())
             active.push_back(light);
     if (active.empty() || !m_State.displayFlags.lights) {
+        // Past the cache: the line pass switched culling off behind it, so it cannot tell whether culling is on.
         ovra::renderer_set_cull_state(true, "front");
         RenderMeshPass(Unlit, camera, nullptr, true);
         return;
@@ -431,11 +433,11 @@ void OVRARenderer::RenderTransparentPass(int camera, LightClass* light, bool fir
     if (m_State.transparentMeshes.empty())
         return;
     m_State.renderStates.SetAdditiveBlending(true);
-    ovra::renderer_set_color_blending(true, 2, 5);
+    m_State.renderStates.SetColorBlending(true, 2, 5);
     const int program = BindLitProgram(*light, first ? m_State.sceneAmbient : kOpaqueBlack);
     SetColourUniform(program, "CamWorldPos", CameraPosition(camera));
     if (!first)
-        ovra::renderer_set_color_blending(true, 3, 1);
+        m_State.renderStates.SetColorBlending(true, 3, 1);
     for (const ShapeInstance& shape : m_State.transparentMeshes) {
         const std::array<float, 5> used = BindMaps(m_State, shape, 4);
         SetColourUniform(program, "TextureUsage", { used[0], used[1], used[2], used[3] });
@@ -449,7 +451,7 @@ void OVRARenderer::RenderTransparentPass(int camera, LightClass* light, bool fir
         RenderShapeInstance(shape);
     }
     m_State.renderStates.SetAdditiveBlending(false);
-    ovra::renderer_set_color_blending(false, 2, 5);
+    m_State.renderStates.SetColorBlending(false, 2, 5);
 }
 
 void OVRARenderer::SetLightUniforms(const LightClass& light, int program, bool shadowsOn)

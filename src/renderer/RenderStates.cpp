@@ -15,6 +15,11 @@ void RenderStates::SetAdditiveBlending(bool on)
     m_BlendingOn = on;
 }
 
+void RenderStates::SetColorBlending(bool on, int sourceFactor, int destinationFactor)
+{
+    ovra::renderer_set_color_blending(on, sourceFactor, destinationFactor);
+}
+
 void RenderStates::SetCullAndWinding(bool on, int frontFaceCode, int cullFaceCode)
 {
     if (on != m_CullingOn || cullFaceCode != m_CullFace) {

@@ -8,6 +8,10 @@ namespace velk::renderer {
 class RenderStates {
 public:
     void SetAdditiveBlending(bool on);
+    // Blending on or off with the factor codes, sent every time: ovra sets them without applying its other states
+    // again, so there is nothing to save. It leaves the additive flag alone, since the passes switch additive
+    // blending off only when they switched it on themselves.
+    void SetColorBlending(bool on, int sourceFactor, int destinationFactor);
     // Culling on or off with the renderer's culled face and the front-face winding. Whatever the culled face,
     // ovra is told "front": its "front" culls back faces, which is the renderer's default.
     void SetCullAndWinding(bool on, int frontFaceCode, int cullFaceCode);

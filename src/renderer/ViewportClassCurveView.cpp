@@ -52,11 +52,11 @@ void ViewportClass::RenderCurveViewBackground()
     if (m_State.curveViewOverlay.line == 0)
         return;
     ovra::renderer_depth_buffer_enable_writing(false);
-    ovra::renderer_set_color_blending(true, 2, 5);
+    m_State.renderStates.SetColorBlending(true, 2, 5);
     m_State.programs.Bind(m_State.programs.Id(Program::Color));
     ovra::object_set_position(m_OverlayQuad, 0.0f, 0.0f, 0.0f);
     ovra::object_render(m_OverlayQuad);
-    ovra::renderer_set_color_blending(false, 2, 5);
+    m_State.renderStates.SetColorBlending(false, 2, 5);
 
     const CurveViewMapping view = CurveViewMappingOf(*this, m_State.curveViewOverlay.settings);
     const CurveViewMapping::Grid grid = view.GridSteps();
