@@ -14,6 +14,7 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
 #include <filesystem>
 #include <vector>
 
@@ -191,6 +192,38 @@ TEST_F(RendererStart, BackgroundColoursWaitForTheFirstLayoutThenRecolourTheViews
         EXPECT_EQ(pixel[0], 0);
         EXPECT_EQ(pixel[1], 255);
     }
+}
+
+TEST_F(RendererStart, ASecondRendererStartsFromFreshValuesAndDrawsTheGrid)
+{
+    // What the first renderer's updates and triggers left behind.
+    m_Renderer.State().displayFlags.grid = false;
+    m_Renderer.State().windowWidth = 48;
+    m_Renderer.SetManipulating(true);
+    m_Renderer.Trigger4();
+    m_Renderer.Cleanup();
+
+    OVRARenderer second(QStringLiteral(VELK_APP_DIR));
+    EXPECT_TRUE(second.State().displayFlags.grid);
+    EXPECT_EQ(second.State().windowWidth, 640);
+    EXPECT_FALSE(second.IsManipulating());
+    EXPECT_FALSE(second.IsDebugFlagSet());
+    second.Init(GlTestContext::kWidth, GlTestContext::kHeight);
+    second.LayoutViewports(GlTestContext::kWidth, GlTestContext::kHeight);
+    const auto frame = [&second](bool grid) {
+        second.State().displayFlags.grid = grid;
+        second.Render();
+        std::vector<std::array<int, 4>> pixels;
+        for (int y = 0; y < GlTestContext::kHeight; y += 2)
+            for (int x = 0; x < GlTestContext::kWidth; x += 2)
+                pixels.push_back(GlTestContext::pixel(x, y));
+        return pixels;
+    };
+    // Its first frame shows the grid, which the first renderer had switched off.
+    const auto withGrid = frame(true);
+    EXPECT_NE(withGrid, frame(false));
+    second.Cleanup();
+    m_Renderer.Init(GlTestContext::kWidth, GlTestContext::kHeight);
 }
 
 TEST_F(RendererStart, FlagSettersAndTriggers)
