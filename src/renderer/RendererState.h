@@ -43,8 +43,8 @@ struct DisplayFlags {
 };
 
 // The values the renderer's parts share (the passes, the viewports, the gizmos, the pickers): one per renderer,
-// owned by it, so that a new renderer starts from these values. Written on the render thread under the renderer's
-// lock; the GUI thread's readers take that lock too.
+// owned by it, so that a new renderer starts from these values. Read and written under the renderer's lock, by
+// the render thread and by the entries the GUI thread calls.
 struct RendererState {
     int windowWidth = 640;
     int windowHeight = 480;
