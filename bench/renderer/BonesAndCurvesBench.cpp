@@ -214,7 +214,8 @@ std::vector<BoneJoint> WindingJoints(int count)
 
 void BoneRecords200Joints(benchmark::State& state)
 {
-    renderer::WritePalette();
+    renderer::RendererState rendererState;
+    rendererState.WritePalette();
     BoneView view;
     view.viewProjection = maths::Matrix4x4Gen(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, -1, 0, 0, -0.2, 0);
     view.width = view.right = 1280.0;
@@ -225,7 +226,7 @@ void BoneRecords200Joints(benchmark::State& state)
     BoneRecordBuilder::Settings settings;
     settings.brush = 1;
     settings.selectedCount = 29;
-    const BoneRecordBuilder builder(renderer::gPalette, settings, view);
+    const BoneRecordBuilder builder(rendererState.palette, settings, view);
     std::vector<BoneRecord> records;
     std::vector<PaletteColour> colours;
     std::vector<BoneIcon> icons;

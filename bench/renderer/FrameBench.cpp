@@ -55,7 +55,8 @@ void PlaybackFrame1280x720(benchmark::State& state)
     state.counters["update_ms"] = updateMs / n;
     state.counters["draw_ms"] = drawMs / n;
     state.counters["triangles"] = static_cast<double>(scene.Character().triangles);
-    state.counters["skinned_meshes"] = static_cast<double>(velk::renderer::gSkinnedMeshes.size());
+    const auto* renderer = dynamic_cast<velk::renderer::OVRARenderer*>(velk::command::CommandImpl::GetRenderer());
+    state.counters["skinned_meshes"] = static_cast<double>(renderer->State().skinnedMeshes.size());
     scene.Stop();
 }
 BENCHMARK(PlaybackFrame1280x720)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);

@@ -135,7 +135,7 @@ bool Prepare(FrameScene& scene, benchmark::State& state, int kind, maths::Vec2& 
         Frames(2);
         const auto lock = renderer->LockRenderer();
         const velk::renderer::ViewportClass& view = *renderer->GetViewports().front();
-        const velk::renderer::CurveViewSettings& s = velk::renderer::gCurveViewOverlay.settings;
+        const velk::renderer::CurveViewSettings& s = renderer->State().curveViewOverlay.settings;
         const velk::renderer::CurveViewMapping mapping(view.m_Width, view.m_Height, s.scale, s.offset, s.start, s.end);
         for (const velk::renderer::AncurveClass* curve : renderer->GetAncurves())
             if (curve->m_Shown && curve->IsTranslation() && curve->m_Keys.size() > 2 && curve->m_Keys[1].time < s.end) {

@@ -50,10 +50,10 @@ void ReadOneMegabyteMeshFile(benchmark::State& state)
     for (auto _ : state) {
         velk::scene::Mesh mesh("sphere", {}, {}, {}, {}, {});
         velk::maths::Sphere bounds;
-        benchmark::DoNotOptimize(ReadEngineMeshFile(path.toStdString(), mesh, bounds));
-        for (velk::scene::Material* material : gEngineMaterials)
+        std::vector<velk::scene::Material*> materials;
+        benchmark::DoNotOptimize(ReadEngineMeshFile(path.toStdString(), mesh, bounds, materials));
+        for (velk::scene::Material* material : materials)
             delete material;
-        gEngineMaterials.clear();
     }
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["file_bytes"] = static_cast<double>(bytes);
@@ -72,10 +72,10 @@ void ResizeViewportsTo1280x720(benchmark::State& state)
     renderer.Init(1280, 720);
     bool odd = false;
     for (auto _ : state) {
-        gWindowWidth = 1280;
-        gWindowHeight = odd ? 719 : 720;
+        renderer.State().windowWidth = 1280;
+        renderer.State().windowHeight = odd ? 719 : 720;
         odd = !odd;
-        renderer.LayoutViewports(gWindowWidth, gWindowHeight);
+        renderer.LayoutViewports(renderer.State().windowWidth, renderer.State().windowHeight);
     }
     renderer.Cleanup();
 }

@@ -11,6 +11,8 @@
 
 namespace velk::renderer {
 
+struct ShaderPrograms;
+
 // The curve view's settings as the update step last read them.
 struct CurveViewSettings {
     double scale = 1.0;
@@ -90,6 +92,8 @@ public:
         std::array<int, 3> channelLines { 0, 0, 0 };
         CurveViewRectangle rectangle;
         int pickRadius = 0;
+        // The renderer's programs, which the curves bind.
+        ShaderPrograms* programs = nullptr;
     };
     // Draws the channel lines, the sample dots and the key icons in the viewport's overlay camera (bound by the
     // caller); the key under the mouse (window pixels) or in the shown rectangle lights up.
@@ -126,14 +130,15 @@ private:
     };
 
     void RenderCurves(const CurveViewMapping& view, const CurveViewSettings& settings, const DrawContext& context);
-    void RenderSampleDots(const CurveViewMapping& view, const CurveViewSettings& settings, int dotMesh);
+    void RenderSampleDots(
+        const CurveViewMapping& view, const CurveViewSettings& settings, int dotMesh, ShaderPrograms& programs);
     // Draws the icon through the icon program's colours, or, given the colours the program would have before it,
     // updates them and lists the icon with them for DrawKeyIcons.
     void RenderKey(float* transform, double y, const std::array<double, 4>& rectangle, const maths::Vec2& mouse,
         double squaredRadius, bool highlighted, const std::array<float, 4>& colour, const DrawContext& context,
         IconColours* listed);
     // Draws the listed icons in their order and leaves the program's colours as the last icon set them.
-    void DrawKeyIcons(const IconColours& last);
+    void DrawKeyIcons(const IconColours& last, ShaderPrograms& programs);
 
     // A key's time and value read from its node now; false when the node is missing.
     bool ReadKey(const std::string& keyUuid, double& time, maths::Real3& value, int* manipulationMode) const;

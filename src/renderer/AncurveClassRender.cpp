@@ -16,9 +16,9 @@ const KeyColour kCurveChannelColours[3]
 const KeyColour kKeyNearColour = { 1.0f, 1.0f, 0.0f, 1.0f };
 const KeyColour kKeyHighlightColour = { 1.0f, 1.0f, 1.0f, 1.0f };
 
-void SetIconColour(const char* name, const KeyColour& c)
+void SetIconColour(const ShaderPrograms& programs, const char* name, const KeyColour& c)
 {
-    ovra::gpu_program_set_uniform_4f(ProgramId(Program::Icons3d), name, c[0], c[1], c[2], c[3]);
+    ovra::gpu_program_set_uniform_4f(programs.Id(Program::Icons3d), name, c[0], c[1], c[2], c[3]);
 }
 
 void SetIdentityTransform(float* m)
@@ -37,10 +37,10 @@ void AncurveClass::Render(const maths::Vec2& mouse, const CurveViewMapping& view
     m_ValueScale = static_cast<float>(view.ValueScale());
     m_Offsets.fill(static_cast<float>(view.ValueOffset()));
     RenderCurves(view, settings, context);
-    RenderSampleDots(view, settings, context.rotationKeyMesh);
+    RenderSampleDots(view, settings, context.rotationKeyMesh, *context.programs);
 
-    const int icons = ProgramId(Program::Icons3d);
-    BindProgram(icons);
+    const int icons = context.programs->Id(Program::Icons3d);
+    context.programs->Bind(icons);
     ovra::gpu_program_set_uniform_4f(icons, "VertParam00", 0.0f, 0.0f, 0.0f, 200.0f);
     ovra::gpu_program_set_uniform_4f(icons, "IconMat1", 0.0f, 0.0f, 0.0f, 1.0f);
     // With instanced drawing the icons are listed first, with the program's colours each would be drawn in: a key
@@ -48,7 +48,7 @@ void AncurveClass::Render(const maths::Vec2& mouse, const CurveViewMapping& view
     // program before the keys.
     IconColours colours;
     ovra::gpu_program_get_uniform_4f(icons, "IconMat0", colours.mat0.data());
-    IconColours* listed = ProgramId(Program::Icons3dInstanced) > 0 ? &colours : nullptr;
+    IconColours* listed = context.programs->Id(Program::Icons3dInstanced) > 0 ? &colours : nullptr;
     m_KeyIcons.clear();
     m_KeyIconDraws = 0;
     float transform[16];
@@ -80,7 +80,7 @@ void AncurveClass::Render(const maths::Vec2& mouse, const CurveViewMapping& view
         }
     }
     if (listed != nullptr)
-        DrawKeyIcons(colours);
+        DrawKeyIcons(colours, *context.programs);
 }
 
 void AncurveClass::RenderKey(float* transform, double y, const std::array<double, 4>& rectangle,
@@ -88,11 +88,11 @@ void AncurveClass::RenderKey(float* transform, double y, const std::array<double
     const DrawContext& context, IconColours* listed)
 {
     // One of the program's two colours, set on the program or, for an icon listed, in the colours listed with it.
-    const auto set = [listed](bool second, const KeyColour& c) {
+    const auto set = [listed, &context](bool second, const KeyColour& c) {
         if (listed != nullptr)
             (second ? listed->mat1 : listed->mat0) = c;
         else
-            SetIconColour(second ? "IconMat1" : "IconMat0", c);
+            SetIconColour(*context.programs, second ? "IconMat1" : "IconMat0", c);
     };
     const double x = transform[12];
     const double dx = x - mouse.x, dy = y - mouse.y;
@@ -121,13 +121,13 @@ void AncurveClass::RenderKey(float* transform, double y, const std::array<double
     ++m_KeyIconDraws;
 }
 
-void AncurveClass::DrawKeyIcons(const IconColours& last)
+void AncurveClass::DrawKeyIcons(const IconColours& last, ShaderPrograms& programs)
 {
     // Each run of icons of one mesh goes in one instanced call, in the keys' order, so that overlapping icons
     // cover each other as before; a run the library cannot draw so is drawn icon by icon.
-    const int icons = ProgramId(Program::Icons3d);
-    const int instanced = ProgramId(Program::Icons3dInstanced);
-    BindProgram(instanced);
+    const int icons = programs.Id(Program::Icons3d);
+    const int instanced = programs.Id(Program::Icons3dInstanced);
+    programs.Bind(instanced);
     ovra::gpu_program_set_uniform_4f(instanced, "VertParam00", 0.0f, 0.0f, 0.0f, 200.0f);
     std::vector<float> transforms, values;
     for (std::size_t first = 0; first < m_KeyIcons.size();) {
@@ -149,23 +149,23 @@ void AncurveClass::DrawKeyIcons(const IconColours& last)
         if (ovra::mesh_render_instances(m_KeyIcons[first].mesh, transforms.data(), values.data(), end - first, 2)) {
             ++m_KeyIconDraws;
         } else {
-            BindProgram(icons);
+            programs.Bind(icons);
             for (std::size_t i = first; i < end; ++i) {
                 const KeyIcon& icon = m_KeyIcons[i];
-                SetIconColour("IconMat0", icon.colours.mat0);
-                SetIconColour("IconMat1", icon.colours.mat1);
+                SetIconColour(programs, "IconMat0", icon.colours.mat0);
+                SetIconColour(programs, "IconMat1", icon.colours.mat1);
                 ovra::object_set_transform(icon.mesh, transforms.data() + 16 * (i - first));
                 ovra::object_render(icon.mesh);
                 ++m_KeyIconDraws;
             }
-            BindProgram(instanced);
+            programs.Bind(instanced);
         }
         first = end;
     }
     // The program is left as drawing the icons one by one leaves it.
-    BindProgram(icons);
-    SetIconColour("IconMat0", last.mat0);
-    SetIconColour("IconMat1", last.mat1);
+    programs.Bind(icons);
+    SetIconColour(programs, "IconMat0", last.mat0);
+    SetIconColour(programs, "IconMat1", last.mat1);
 }
 
 void AncurveClass::RenderCurves(
@@ -186,7 +186,7 @@ void AncurveClass::RenderCurves(
                 context.channelLines[static_cast<std::size_t>(c)], point, colour.data(), &index);
         }
     }
-    BindProgram(ProgramId(Program::Color));
+    context.programs->Bind(context.programs->Id(Program::Color));
     const int shown = ShownChannels(settings);
     for (int channel : CurveViewMapping::ChannelOrder(m_PickedChannel))
         if ((shown & channel) != 0)
@@ -194,13 +194,14 @@ void AncurveClass::RenderCurves(
                 context.channelLines[static_cast<std::size_t>(CurveViewMapping::ChannelIndex(channel))]);
 }
 
-void AncurveClass::RenderSampleDots(const CurveViewMapping& view, const CurveViewSettings& settings, int dotMesh)
+void AncurveClass::RenderSampleDots(
+    const CurveViewMapping& view, const CurveViewSettings& settings, int dotMesh, ShaderPrograms& programs)
 {
     const std::optional<double> size = view.SampleDotSize();
     if (!size)
         return;
-    const int icons = ProgramId(Program::Icons3d);
-    BindProgram(icons);
+    const int icons = programs.Id(Program::Icons3d);
+    programs.Bind(icons);
     ovra::gpu_program_set_uniform_4f(icons, "VertParam00", 0.0f, 0.0f, 0.0f, static_cast<float>(*size));
     ovra::gpu_program_set_uniform_4f(icons, "IconMat1", 1.0f, 0.0f, 0.0f, 1.0f);
     float transform[16];
@@ -227,7 +228,7 @@ void AncurveClass::RenderSampleDots(const CurveViewMapping& view, const CurveVie
                 continue;
             const int c = CurveViewMapping::ChannelIndex(channel);
             transform[13] = static_cast<float>(view.ValueToY(m_Samples[i][static_cast<unsigned>(c)], radians));
-            SetIconColour("IconMat0", kCurveChannelColours[c]);
+            SetIconColour(programs, "IconMat0", kCurveChannelColours[c]);
             ovra::object_set_transform(dotMesh, transform);
             ovra::object_render(dotMesh);
         }

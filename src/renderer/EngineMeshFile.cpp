@@ -36,7 +36,8 @@ BoneMeshes::~BoneMeshes()
     std::cout << "BoneMeshes destroyed" << std::endl;
 }
 
-bool ReadEngineMeshFile(std::string path, scene::Mesh& mesh, maths::Sphere& bounds)
+bool ReadEngineMeshFile(
+    std::string path, scene::Mesh& mesh, maths::Sphere& bounds, std::vector<scene::Material*>& materials)
 {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -82,7 +83,7 @@ bool ReadEngineMeshFile(std::string path, scene::Mesh& mesh, maths::Sphere& boun
     auto* material = new scene::Material(materialName.toStdString());
     material->SetDiffuse(scene::Color(static_cast<float>(diffuse[0]), static_cast<float>(diffuse[1]),
         static_cast<float>(diffuse[2]), static_cast<float>(diffuse[3])));
-    gEngineMaterials.push_back(material);
+    materials.push_back(material);
     if (version > 1.0)
         bounds = maths::Sphere(maths::Real3(sphere[0], sphere[1], sphere[2]), static_cast<float>(sphere[3]));
     mesh.SetPositions(positions);

@@ -7,15 +7,17 @@ namespace velk::maths {
 class Sphere;
 }
 namespace velk::scene {
+class Material;
 class Mesh;
-}
+} // namespace velk::scene
 
 namespace velk::renderer {
 
-// Reads one engine binary mesh file into the mesh, appends its material to gEngineMaterials and, from version 2,
-// reads its bounding sphere into bounds. False, with nothing appended, for a file that cannot be opened, has
+// Reads one engine binary mesh file into the mesh, appends its material to `materials` (owned by the caller) and, from
+// version 2, reads its bounding sphere into bounds. False, with nothing appended, for a file that cannot be opened, has
 // another magic, or whose counts do not fit its length.
-bool ReadEngineMeshFile(std::string path, scene::Mesh& mesh, maths::Sphere& bounds);
+bool ReadEngineMeshFile(
+    std::string path, scene::Mesh& mesh, maths::Sphere& bounds, std::vector<scene::Material*>& materials);
 
 // Uploads the mesh to ovra; 0 when ovra refuses it. Vertex arrays shorter than the positions are left out.
 int CreateEngineMesh(const scene::Mesh& mesh);

@@ -22,8 +22,6 @@ namespace velk::renderer {
 
 namespace {
 
-std::atomic<bool> gGizmoHovered { false };
-
 const char* const kGizmoFiles[kGizmoCount] = { "wGhizmo-translateCAM.bin", "wGhizmo-translateX_m.bin",
     "wGhizmo-translateY_m.bin", "wGhizmo-translateZ_m.bin", "wGhizmo-translateXY_m.bin", "wGhizmo-translateXZ_m.bin",
     "wGhizmo-translateYZ_m.bin", "wGhizmo-rotateX_m.bin", "wGhizmo-rotateY_m.bin", "wGhizmo-rotateZ_m.bin",
@@ -60,17 +58,10 @@ maths::Matrix4x4 RotationFromUp(const maths::Real3& n)
 
 } // namespace
 
-void SetGizmoHovered(bool hovered)
+GizmoMgr::GizmoMgr(RendererState& state)
+    : m_State(state)
 {
-    gGizmoHovered = hovered;
 }
-
-bool IsGizmoHovered()
-{
-    return gGizmoHovered;
-}
-
-GizmoMgr::GizmoMgr() = default;
 
 GizmoMgr::~GizmoMgr()
 {
@@ -82,13 +73,13 @@ void GizmoMgr::LoadGizmos()
 {
     m_Gizmos.clear();
     const auto load = [this](const char* file) {
-        const std::string path = AssetsPath() + "/Engine/" + file;
+        const std::string path = m_State.AssetsPath() + "/Engine/" + file;
         scene::Mesh mesh(file, {}, {}, {}, {}, {});
         maths::Sphere bounds;
         int id = 0;
         std::int64_t material = -1;
-        if (ReadEngineMeshFile(path, mesh, bounds)) {
-            material = static_cast<std::int64_t>(gEngineMaterials.size()) - 1;
+        if (ReadEngineMeshFile(path, mesh, bounds, m_State.engineMaterials)) {
+            material = static_cast<std::int64_t>(m_State.engineMaterials.size()) - 1;
             id = CreateEngineMesh(mesh);
         }
         if (id <= 0) {
@@ -285,9 +276,9 @@ void GizmoMgr::GetModes(int& translation, int& rotation, int& scale) const
 
 std::array<float, 4> GizmoMgr::DiffuseOf(const ShapeInstance& gizmo) const
 {
-    if (gizmo.m_MaterialIndex < 0 || gizmo.m_MaterialIndex >= static_cast<std::int64_t>(gEngineMaterials.size()))
+    if (gizmo.m_MaterialIndex < 0 || gizmo.m_MaterialIndex >= static_cast<std::int64_t>(m_State.engineMaterials.size()))
         return { 1.0f, 1.0f, 1.0f, 1.0f };
-    const scene::Color c = gEngineMaterials[static_cast<std::size_t>(gizmo.m_MaterialIndex)]->GetDiffuse();
+    const scene::Color c = m_State.engineMaterials[static_cast<std::size_t>(gizmo.m_MaterialIndex)]->GetDiffuse();
     return { static_cast<float>(c.GetR()), static_cast<float>(c.GetG()), static_cast<float>(c.GetB()),
         static_cast<float>(c.GetA()) };
 }
@@ -307,14 +298,14 @@ void GizmoMgr::RenderGizmos(int camera, const std::vector<GizmoFrame>& selected,
     if (m_Family == 1 && m_TranslateMode >= 4 && m_TranslateMode <= 6)
         RenderPlaneHighlight(selected, view);
     RenderMeshes(view);
-    SetAdditiveBlending(false);
+    m_State.renderStates.SetAdditiveBlending(false);
 }
 
 void GizmoMgr::RenderAxisLine(const std::vector<GizmoFrame>& selected, const GizmoView& view)
 {
     if (m_AxisLine <= 0)
         return;
-    BindProgram(ProgramId(Program::Color));
+    m_State.programs.Bind(m_State.programs.Id(Program::Color));
     const ShapeInstance& gizmo = m_Gizmos[static_cast<std::size_t>(m_TranslateMode)];
     for (const GizmoFrame& placement : selected) {
         if (placement.kind == 2)
@@ -344,12 +335,12 @@ void GizmoMgr::RenderPlaneHighlight(const std::vector<GizmoFrame>& selected, con
 {
     if (m_Plane <= 0)
         return;
-    SetCullAndWinding(false, 2305, 1029);
+    m_State.renderStates.SetCullAndWinding(false, 2305, 1029);
     ovra::renderer_depth_test(true);
-    SetAdditiveBlending(true);
-    ovra::renderer_set_color_blending(true, 2, 5);
-    const int program = ProgramId(Program::GizmoShader);
-    BindProgram(program);
+    m_State.renderStates.SetAdditiveBlending(true);
+    m_State.renderStates.SetColorBlending(true, 2, 5);
+    const int program = m_State.programs.Id(Program::GizmoShader);
+    m_State.programs.Bind(program);
     // Mode 4 (XY) is seen along Z, 5 (XZ) along Y, 6 (YZ) along X.
     const unsigned row = static_cast<unsigned>(6 - m_TranslateMode);
     const ShapeInstance& gizmo = m_Gizmos[static_cast<std::size_t>(m_TranslateMode)];
@@ -371,20 +362,20 @@ void GizmoMgr::RenderPlaneHighlight(const std::vector<GizmoFrame>& selected, con
         SetObjectTransform(m_Plane, plane);
         ovra::object_render(m_Plane);
     }
-    SetCullAndWinding(true, 2305, 1029);
+    m_State.renderStates.SetCullAndWinding(true, 2305, 1029);
 }
 
 void GizmoMgr::RenderMeshes(const GizmoView& view)
 {
-    const int program = ProgramId(Program::GizmoShader);
+    const int program = m_State.programs.Id(Program::GizmoShader);
     const auto camPos = [&view](const maths::Matrix4x4& t) {
         const maths::Real3 e = view.eye * t.InverseRigid();
         return std::array<float, 4> { static_cast<float>(e.x), static_cast<float>(e.y), static_cast<float>(e.z), 1.0f };
     };
 
     ovra::renderer_depth_test(false);
-    SetAdditiveBlending(false);
-    BindProgram(program);
+    m_State.renderStates.SetAdditiveBlending(false);
+    m_State.programs.Bind(program);
     for (const DrawRecord& record : m_ScaleList) {
         const ShapeInstance& gizmo = m_Gizmos[static_cast<std::size_t>(record.gizmo)];
         if (gizmo.m_MeshId <= 0)
@@ -404,8 +395,9 @@ void GizmoMgr::RenderMeshes(const GizmoView& view)
         ovra::object_render(gizmo.m_MeshId);
     }
 
-    SetAdditiveBlending(true);
-    ovra::renderer_set_color_blending(true, 2, 5);
+    m_State.renderStates.SetAdditiveBlending(true);
+    m_State.renderStates.SetColorBlending(true, 2, 5);
+    // Past the cache, which only sends "front": ovra's "back" culls the front faces of the handles.
     ovra::renderer_set_cull_state(true, "back");
     std::array<float, 4> p { 0.0f, 0.0f, 0.0f, 0.0f };
     for (const DrawRecord& record : m_MainList) {

@@ -5,6 +5,7 @@
 #include "renderer/ShapeInstance.h"
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 namespace velk::renderer {
@@ -16,6 +17,8 @@ constexpr int kFirstRotateGizmo = 7;
 constexpr int kFirstScaleGizmo = 10;
 // The code of "no handle" in the manipulation-mode answers.
 constexpr int kNoGizmoMode = 7;
+
+struct RendererState;
 
 // A selected node's manipulation frame and how its gizmos look: 0 the leader, 1 a node the brush cannot move
 // (dimmed, never picked), 2 another selected node (faint, no axis line or plane), 3 yellow, 4 half transparent.
@@ -47,7 +50,8 @@ public:
         int kind = 0;
     };
 
-    GizmoMgr();
+    // The gizmos draw with the renderer's programs, render states and engine materials.
+    explicit GizmoMgr(RendererState& state);
     virtual ~GizmoMgr();
     GizmoMgr(const GizmoMgr&) = delete;
     GizmoMgr& operator=(const GizmoMgr&) = delete;
@@ -79,6 +83,8 @@ public:
     // The manipulation-mode codes of the hovered gizmo: 7 (none) for each family but the hovered one's. The
     // scale handles have no mode yet and answer 7.
     void GetModes(int& translation, int& rotation, int& scale) const;
+    // Whether the last gizmo pick found a gizmo under the mouse; read from any thread.
+    bool IsGizmoHovered() const { return m_Hovered; }
 
     int m_Family = 0;
     double m_SizeConstant = 6.0;
@@ -99,10 +105,10 @@ private:
     void RenderPlaneHighlight(const std::vector<GizmoFrame>& selected, const GizmoView& view);
     void RenderMeshes(const GizmoView& view);
     std::array<float, 4> DiffuseOf(const ShapeInstance& gizmo) const;
-};
+    void SetGizmoHovered(bool hovered) { m_Hovered = hovered; }
 
-// Whether the last gizmo pick found a gizmo under the mouse; read from any thread.
-void SetGizmoHovered(bool hovered);
-bool IsGizmoHovered();
+    RendererState& m_State;
+    std::atomic<bool> m_Hovered { false };
+};
 
 } // namespace velk::renderer

@@ -28,10 +28,6 @@ namespace velk::renderer {
 
 namespace {
 
-// Set on the GUI thread, read by the update step on the render thread.
-std::atomic<bool> gManipulating { false };
-std::atomic<bool> gDebugFlag { false };
-
 constexpr int kViewportCount = 5;
 
 QString GLText(GLenum name)
@@ -54,16 +50,16 @@ std::string EngineLogPath()
     return log.isEmpty() ? std::string() : QFileInfo(log).absolutePath().toStdString() + "/ovra.log.txt";
 }
 
-ShapeInstance* MakeStartupShape(int meshId)
+} // namespace
+
+ShapeInstance* OVRARenderer::MakeStartupShape(int meshId)
 {
     auto* shape = new ShapeInstance(meshId, std::string(), std::string());
     shape->m_Visible = false;
     shape->m_IsAnimated = false;
-    gShapeInstances.push_back(shape);
+    m_State.shapeInstances.push_back(shape);
     return shape;
 }
-
-} // namespace
 
 OVRARenderer::OVRARenderer()
     : OVRARenderer(QString())
@@ -71,8 +67,9 @@ OVRARenderer::OVRARenderer()
 }
 
 OVRARenderer::OVRARenderer(const QString& applicationFolder)
+    : m_Gizmos(m_State)
 {
-    SetApplicationFolder(applicationFolder.toStdString());
+    m_State.applicationFolder = applicationFolder.toStdString();
     m_BackgroundColorA = scene::Color(0.1, 0.1, 0.1, 1.0);
     m_BackgroundColorB = scene::Color(0.6, 0.6, 0.7, 1.0);
     common::ElapsedTimer::InitFrequency();
@@ -93,16 +90,6 @@ OVRARenderer::~OVRARenderer()
         delete curve;
     for (RdNodeClass* curve : m_Scurves)
         delete curve;
-}
-
-bool OVRARenderer::IsManipulating()
-{
-    return gManipulating;
-}
-
-bool OVRARenderer::IsDebugFlagSet()
-{
-    return gDebugFlag;
 }
 
 void OVRARenderer::Init(int width, int height)
@@ -135,32 +122,32 @@ void OVRARenderer::Init(int width, int height)
 
     const std::string engineLog = EngineLogPath();
     m_OvraReady = ovra::initialize_v2(engineLog.c_str(), &WriteEngineLogLine, nullptr);
-    gWindowWidth = width;
-    gWindowHeight = height;
+    m_State.windowWidth = width;
+    m_State.windowHeight = height;
     ovra::render_window_init(nullptr, nullptr, width, height, "Off", false, m_GLMajor, m_GLMinor, true);
     ovra::renderer_msaa(true);
-    ResetRenderStateCache();
-    SetCullAndWinding(true, 2305, 1029);
+    m_State.renderStates.Reset();
+    m_State.renderStates.SetCullAndWinding(true, 2305, 1029);
 
     LogCapabilities();
-    const std::string application = ApplicationFolder();
+    const std::string application = m_State.ApplicationFolder();
     ovra::load_plugin((application + "/plugin_tvk_ftgl_x64.dll").c_str(), false);
     LoadFonts(24);
     const bool codec = ovra::load_plugin((application + "/plugin_tvk_freeimage_x64.dll").c_str(), false);
     ovra::texture_set_current_loader(codec ? "FreeImage" : "stb");
 
-    InitShaders(AssetsPath() + "/shaders");
+    InitShaders(m_State.AssetsPath() + "/shaders");
     CreateGrid();
     CreateOverlayCameras();
     CreateLightCameras();
 
     m_MouseX = 0;
     m_MouseY = 0;
-    WritePalette();
-    gSelectionRectangle = ovra::polyline_create(5);
+    m_State.WritePalette();
+    m_State.selectionRectangle = ovra::polyline_create(5);
     for (unsigned long long i = 0; i < 5; ++i)
-        ovra::polyline_set_vertex_color(gSelectionRectangle, i, 1.0f, 1.0f, 1.0f, 1.0f);
-    gSelectionRectangleVisible = false;
+        ovra::polyline_set_vertex_color(m_State.selectionRectangle, i, 1.0f, 1.0f, 1.0f, 1.0f);
+    m_State.selectionRectangleVisible = false;
     m_PlaneMeshId = ovra::mesh_create_plane(50, 50, 50, 50, 0, 0, 0);
     m_AnnotationPlaneMeshId = ovra::mesh_create_plane(10, 10, 1, 1, 0, 0, 0);
     for (unsigned long long i = 0; i < 4; ++i)
@@ -170,9 +157,9 @@ void OVRARenderer::Init(int width, int height)
     m_Gizmos.LoadGizmos();
     CreateStartupShapes();
     for (int i = 0; i < kViewportCount; ++i)
-        m_Viewports.push_back(new ViewportClass());
+        m_Viewports.push_back(new ViewportClass(m_State));
     m_ProjectionDirty = true;
-    gSketchLine = ovra::polyline_wideline_create(10000, 1.0f);
+    m_State.sketchLine = ovra::polyline_wideline_create(10000, 1.0f);
     LogLine(QStringLiteral("Done Renderer initialisation."));
 }
 
@@ -189,7 +176,7 @@ void OVRARenderer::CreateGrid()
 
 void OVRARenderer::CreateOverlayCameras()
 {
-    const float w = static_cast<float>(gWindowWidth / 2), h = static_cast<float>(gWindowHeight / 2);
+    const float w = static_cast<float>(m_State.windowWidth / 2), h = static_cast<float>(m_State.windowHeight / 2);
     float position[3] = { 0.0f, 0.0f, 1.0f };
     float lookAt[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
     m_ScreenCamera = ovra::camera_create_ortho(-w - 1.0f, w + 1.0f, -h - 1.0f, h + 1.0f, 1.0f, 10.0f);
@@ -215,11 +202,11 @@ void OVRARenderer::CreateStartupShapes()
 
 void OVRARenderer::LoadFonts(int bigSize)
 {
-    const std::string small = AssetsPath() + "/Engine/arial.ttf";
-    const std::string big = AssetsPath() + "/Engine/arialbd.ttf";
-    gSmallFontId = ovra::ftgl_load_font(small.c_str(), 11);
+    const std::string small = m_State.AssetsPath() + "/Engine/arial.ttf";
+    const std::string big = m_State.AssetsPath() + "/Engine/arialbd.ttf";
+    m_State.smallFontId = ovra::ftgl_load_font(small.c_str(), 11);
     m_BigFontId = ovra::ftgl_load_font(big.c_str(), bigSize);
-    if (gSmallFontId == 0)
+    if (m_State.smallFontId == 0)
         common::PrintMessage(3, "WARNING: Couldn't load the font %s.\n", small.c_str());
     if (m_BigFontId == 0)
         common::PrintMessage(3, "WARNING: Couldn't load the font %s.\n", big.c_str());
@@ -257,19 +244,19 @@ void OVRARenderer::Cleanup()
     for (ViewportClass* viewport : m_Viewports)
         delete viewport;
     m_Viewports.clear();
-    for (ShapeInstance* shape : gShapeInstances)
+    for (ShapeInstance* shape : m_State.shapeInstances)
         delete shape;
-    gShapeInstances.clear();
+    m_State.shapeInstances.clear();
     m_SphereInstance = nullptr;
     m_BoxInstance = nullptr;
     m_Gizmos.Forget();
-    for (scene::Material* material : gEngineMaterials)
+    for (scene::Material* material : m_State.engineMaterials)
         delete material;
-    gEngineMaterials.clear();
+    m_State.engineMaterials.clear();
     delete[] m_BoneMatrices;
     m_BoneMatrices = nullptr;
     ovra::ftgl_kill_all();
-    gSmallFontId = 0;
+    m_State.smallFontId = 0;
     m_BigFontId = 0;
 
     // ovra's shut-down frees nothing on the host's context: every family is released here, while it is current.
@@ -283,16 +270,16 @@ void OVRARenderer::Cleanup()
     ovra::circle_killall();
     ovra::sphere_killall();
     ovra::pyramid_killall();
-    gTextureCache.clear();
-    gCapturedFrames.clear();
-    gOpaqueMeshes.clear();
-    gTransparentMeshes.clear();
-    gSkinnedMeshes.clear();
+    m_State.textureCache.clear();
+    m_State.capturedFrames.clear();
+    m_State.opaqueMeshes.clear();
+    m_State.transparentMeshes.clear();
+    m_State.skinnedMeshes.clear();
     m_EngineMeshes.m_Ids.clear();
     m_EngineShapes.clear();
-    gProgramIds.fill(0);
-    gCurrentProgram = 0;
-    gDefaultTexture = 0;
+    m_State.programs.ids.fill(0);
+    m_State.programs.current = 0;
+    m_State.programs.defaultTexture = 0;
     m_GroundMeshId = 0;
     m_DebugViewsSetAside = false;
     m_ProjectionDirty = true;
@@ -328,9 +315,9 @@ void OVRARenderer::Trigger2()
     bool inTopRightCorner = false;
     {
         const auto lock = LockRenderer();
-        gDebugState = (gDebugState + 1) % 4;
-        common::PrintMessage(2, "m_DebugState = %d\n", gDebugState);
-        inTopRightCorner = m_MouseY < 32 && m_MouseX > gWindowWidth - 48;
+        m_State.debugState = (m_State.debugState + 1) % 4;
+        common::PrintMessage(2, "m_DebugState = %d\n", m_State.debugState);
+        inTopRightCorner = m_MouseY < 32 && m_MouseX > m_State.windowWidth - 48;
     }
     if (inTopRightCorner)
         PrintInfluenceTable();
@@ -356,14 +343,14 @@ void OVRARenderer::Trigger3()
         m_ShowDebugText = !m_ShowDebugText;
     } else if (viewport) {
         ++viewport->m_BackgroundPicture;
-        if (viewport->m_BackgroundPicture >= static_cast<int>(gTextureCache.size()))
+        if (viewport->m_BackgroundPicture >= static_cast<int>(m_State.textureCache.size()))
             viewport->m_BackgroundPicture = 0;
     }
 }
 
 void OVRARenderer::Trigger4()
 {
-    gDebugFlag = !gDebugFlag;
+    m_DebugFlag = !m_DebugFlag;
 }
 
 void OVRARenderer::SetAnimationPlaying(bool playing)
@@ -373,14 +360,14 @@ void OVRARenderer::SetAnimationPlaying(bool playing)
 
 void OVRARenderer::SetManipulating(bool manipulating)
 {
-    gManipulating = manipulating;
+    m_Manipulating = manipulating;
 }
 
 std::string OVRARenderer::GetDisplaySettingsSummary()
 {
     // The usage statistics ask from the GUI thread while the render thread's update step may write the flags.
     const auto lock = LockRenderer();
-    const DisplayFlags& f = gDisplayFlags;
+    const DisplayFlags& f = m_State.displayFlags;
     const std::pair<const char*, bool> tags[]
         = { { "gr", f.grid }, { "_jo", f.joints }, { "_me", f.meshes }, { "_wi", f.wireframe }, { "_sh", f.shadows },
               { "_we", f.skinWeights }, { "_ef", f.effectors }, { "_li", f.lights }, { "_fa", f.flashlight },

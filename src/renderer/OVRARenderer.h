@@ -16,6 +16,7 @@
 #include "renderer/GizmoMgr.h"
 #include "renderer/PolylineClass.h"
 #include "renderer/RenderRecords.h"
+#include "renderer/RendererState.h"
 #include "scene/Color.h"
 #include "scene/Line.h"
 
@@ -28,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -125,16 +127,19 @@ public:
     const std::vector<ViewportClass*>& GetViewports() const { return m_Viewports; }
     const std::vector<int>& GetEngineMeshes() const { return m_EngineMeshes.m_Ids; }
     bool IsAnimationPlaying() const { return m_JointUpdateFlag; }
-    static bool IsManipulating();
-    static bool IsDebugFlagSet();
+    bool IsManipulating() const { return m_Manipulating; }
+    bool IsDebugFlagSet() const { return m_DebugFlag; }
+    // The values the renderer's parts share; the passes and the tests read and set them through here.
+    RendererState& State() { return m_State; }
+    const RendererState& State() const { return m_State; }
 
     // ---- projection, viewport lookup and scene queries ----
     // The enabled viewport under a window position (origin top-left) with the greatest index, the first on a
     // tie; null when none.
     ViewportClass* GetViewportAt(double x, double y) const;
     // Window pixel of a world point (origin bottom-left), in whole pixels of the view size.
-    static maths::Vec2 ProjectToWindow(
-        const maths::Real3& point, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection);
+    maths::Vec2 ProjectToWindow(
+        const maths::Real3& point, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection) const;
     // Window position of the centre; `radius` becomes the squared on-screen radius plus tolerance².
     maths::Vec2 ProjectSphere(ViewportClass* viewport, const maths::Real3& centre, double& radius, double tolerance,
         const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection) const;
@@ -243,7 +248,13 @@ private:
     void CreateLightCameras();
     void CreateStartupShapes();
     void UpdateBackgroundColors();
+    ShapeInstance* MakeStartupShape(int meshId);
 
+    // Before every member that holds on to it (the gizmos, the viewports).
+    RendererState m_State;
+    // Set on the GUI thread, read by the update step on the render thread.
+    std::atomic<bool> m_Manipulating { false };
+    std::atomic<bool> m_DebugFlag { false };
     std::vector<ViewportClass*> m_Viewports;
     int m_MouseX = 0;
     int m_MouseY = 0;
@@ -419,6 +430,10 @@ private:
     void DrawBoneIcons(int camera, BatchedMesh& batch);
     // The joints as the bone pass reads them and their shape colours, kept between passes for their storage.
     std::vector<BoneJoint> m_BoneJoints;
+    // Grows by 0.01 at every bone pass.
+    float m_BoneTime = 0.0f;
+    // Meshes already reported as unusable, each reported once.
+    std::set<std::string> m_RejectedMeshes;
     std::vector<PaletteColour> m_BoneShapeColours;
 
     // ---- frame drawing ----

@@ -22,9 +22,6 @@ namespace velk::renderer {
 
 namespace {
 
-// Grows by 0.01 at every bone pass; the bone program animates with it.
-float gBoneTime = 0.0f;
-
 maths::Matrix4x4 Affine(const maths::Matrix4x4Gen& m)
 {
     return maths::Matrix4x4(m.m[0][0], m.m[0][1], m.m[0][2], m.m[0][3], m.m[1][0], m.m[1][1], m.m[1][2], m.m[1][3],
@@ -140,11 +137,11 @@ BoneView OVRARenderer::MakeBoneView(int camera, const ViewportClass* viewport) c
     BoneView view;
     view.view = ViewportClass::GetViewMatrix(camera);
     view.eye = Affine(view.view).InverseRigid().GetTranslation();
-    view.orthographic = gCamera.projection == 0;
-    view.orthoWidth = gCamera.orthoWidth;
+    view.orthographic = m_State.camera.projection == 0;
+    view.orthoWidth = m_State.camera.orthoWidth;
     view.fieldOfView = viewport != nullptr ? viewport->m_FieldOfView : m_CameraFoV;
     view.zNear = m_CameraZNear;
-    view.windowWidth = gWindowWidth;
+    view.windowWidth = m_State.windowWidth;
     if (viewport != nullptr) {
         const int projectionCamera = view.orthographic ? m_OrthoCamera : viewport->m_PerspectiveCamera;
         view.viewProjection
@@ -163,12 +160,13 @@ BoneView OVRARenderer::MakeBoneView(int camera, const ViewportClass* viewport) c
             view.viewProjection
                 = ViewportClass::GetViewMatrix(m_OrthoCamera) * ViewportClass::GetProjectionMatrix(m_OrthoCamera);
         } else {
-            view.viewProjection = maths::Matrix4x4Gen(gCamera.world.InverseRigid()) * gCamera.projectionMatrix;
+            view.viewProjection
+                = maths::Matrix4x4Gen(m_State.camera.world.InverseRigid()) * m_State.camera.projectionMatrix;
             view.yUp = true;
             view.truncate = true;
         }
-        view.width = view.right = gWindowWidth;
-        view.height = view.bottom = gWindowHeight;
+        view.width = view.right = m_State.windowWidth;
+        view.height = view.bottom = m_State.windowHeight;
     }
     return view;
 }
@@ -178,11 +176,11 @@ void OVRARenderer::RenderBones(int camera, ViewportClass* viewport, RenderPoseCl
     common::Profiler profiler("RenderBones");
     m_BoneRecords.clear();
     m_BoneIcons.clear();
-    gBoneTime += 0.01f;
+    m_BoneTime += 0.01f;
 
     const BoneView view = MakeBoneView(camera, viewport);
-    SetAdditiveBlending(false);
-    BindProgram(ProgramId(Program::BonesShader));
+    m_State.renderStates.SetAdditiveBlending(false);
+    m_State.programs.Bind(m_State.programs.Id(Program::BonesShader));
 
     const std::vector<JointClass*>& joints = ghostPose != nullptr ? ghostPose->m_Joints : m_Joints;
     // The character's joints by uuid: the parent's render object of every joint, one look-up each.
@@ -228,7 +226,7 @@ void OVRARenderer::RenderBones(int camera, ViewportClass* viewport, RenderPoseCl
     settings.pathLength = pathLength;
     settings.jointsSize = m_JointsSize;
     settings.ghost = ghostPose != nullptr;
-    const BoneRecordBuilder builder(gPalette, settings, view);
+    const BoneRecordBuilder builder(m_State.palette, settings, view);
     builder.Build(m_BoneJoints, m_BoneRecords, m_BoneShapeColours);
     for (std::size_t i = 0; i < joints.size(); ++i)
         joints[i]->m_BoneColour = m_BoneShapeColours[i];
@@ -275,9 +273,9 @@ void OVRARenderer::DrawBoneIcons(int camera, BatchedMesh& batch)
         for (std::size_t v = 0; v < shape.VertexCount(); ++v, colour += 4)
             std::copy(record.colour.begin(), record.colour.end(), colour);
     }
-    BindProgram(ProgramId(Program::Color));
+    m_State.programs.Bind(m_State.programs.Id(Program::Color));
     batch.Draw();
-    BindProgram(ProgramId(Program::BonesShader));
+    m_State.programs.Bind(m_State.programs.Id(Program::BonesShader));
 }
 
 } // namespace velk::renderer

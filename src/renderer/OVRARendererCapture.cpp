@@ -64,15 +64,15 @@ void OVRARenderer::RequestScreenshot()
         const DebugStep& row = kDebugSteps[i];
         if (m_MouseX >= row.belowX)
             continue;
-        float& value = gDebugParams[i];
+        float& value = m_State.debugParams[i];
         if (i == 0)
             value = value == 10.0f ? 0.0f : value + 1.0f;
         else
             value = value + row.step > row.wrapAbove ? 0.0f : value + row.step;
         break;
     }
-    common::PrintMessage(
-        3, "P: %0.2f %0.2f %0.2f %0.2f\n", gDebugParams[0], gDebugParams[1], gDebugParams[2], gDebugParams[3]);
+    common::PrintMessage(3, "P: %0.2f %0.2f %0.2f %0.2f\n", m_State.debugParams[0], m_State.debugParams[1],
+        m_State.debugParams[2], m_State.debugParams[3]);
     // The command layer's screenshot command asks for a redraw after this call, which shows the new values.
 }
 
@@ -90,7 +90,7 @@ void OVRARenderer::TakeScreenshot(int request)
     // pass left set.
     GLint previous[4] = { 0, 0, 0, 0 };
     glGetIntegerv(GL_VIEWPORT, previous);
-    glViewport(0, static_cast<GLint>(gPanelHeight), gWindowWidth, gWindowHeight);
+    glViewport(0, static_cast<GLint>(m_State.panelHeight), m_State.windowWidth, m_State.windowHeight);
     const bool written = ovra::utils::do_screenshot(QFile::encodeName(name).constData(), false);
     glViewport(previous[0], previous[1], previous[2], previous[3]);
     if (playblastFrame) {
@@ -161,22 +161,23 @@ void OVRARenderer::TestDraw()
             m_FrameStart = now;
             m_FrameCount = 0;
         }
-        const int x = gWindowWidth - 100;
+        const int x = m_State.windowWidth - 100;
         char text[64];
-        ovra::ftgl_begin(gSmallFontId);
+        ovra::ftgl_begin(m_State.smallFontId);
         std::snprintf(text, sizeof text, "FPS %0.0f", m_Fps);
-        ovra::ftgl_print(gSmallFontId, x, 16, 1.0f, 1.0f, 0.0f, 1.0f, text);
+        ovra::ftgl_print(m_State.smallFontId, x, 16, 1.0f, 1.0f, 0.0f, 1.0f, text);
         const scene::Color c = RenderTimeColor(m_RenderSeconds);
         std::snprintf(text, sizeof text, "RCF %0.2f", m_RenderSeconds);
-        ovra::ftgl_print(gSmallFontId, x, 32, static_cast<float>(c.GetR()), static_cast<float>(c.GetG()),
+        ovra::ftgl_print(m_State.smallFontId, x, 32, static_cast<float>(c.GetR()), static_cast<float>(c.GetG()),
             static_cast<float>(c.GetB()), 1.0f, text);
         std::snprintf(text, sizeof text, "%d - %d", m_MouseX, m_MouseY);
-        ovra::ftgl_print(gSmallFontId, x, 48, 1.0f, 1.0f, 0.0f, 1.0f, text);
-        ovra::ftgl_end(gSmallFontId, m_Viewports.empty() ? m_OverlayCamera : m_Viewports.front()->m_OverlayCamera);
+        ovra::ftgl_print(m_State.smallFontId, x, 48, 1.0f, 1.0f, 0.0f, 1.0f, text);
+        ovra::ftgl_end(
+            m_State.smallFontId, m_Viewports.empty() ? m_OverlayCamera : m_Viewports.front()->m_OverlayCamera);
     }
-    SetAdditiveBlending(false);
-    ovra::renderer_set_color_blending(false, 2, 5);
-    BindProgram(ProgramId(Program::Phong));
+    m_State.renderStates.SetAdditiveBlending(false);
+    m_State.renderStates.SetColorBlending(false, 2, 5);
+    m_State.programs.Bind(m_State.programs.Id(Program::Phong));
 }
 
 } // namespace velk::renderer

@@ -16,7 +16,7 @@ void OVRARenderer::RenderAncurves(int mouseX, int mouseY, ViewportClass* viewpor
     common::Profiler profiler("RenderAncurves");
     ovra::camera_bind(viewport->m_OverlayCamera);
     viewport->RenderCurveViewBackground();
-    const CurveViewSettings& settings = gCurveViewOverlay.settings;
+    const CurveViewSettings& settings = m_State.curveViewOverlay.settings;
     const CurveViewMapping view(
         viewport->m_Width, viewport->m_Height, settings.scale, settings.offset, settings.start, settings.end);
     AncurveClass::DrawContext context;
@@ -27,9 +27,10 @@ void OVRARenderer::RenderAncurves(int mouseX, int mouseY, ViewportClass* viewpor
         context.translationKeyMesh = meshes[5];
     }
     for (std::size_t c = 0; c < 3; ++c)
-        context.channelLines[c] = gAncurvePolylines[c].m_WideLineId;
-    context.rectangle = gCurveViewOverlay.rectangle;
+        context.channelLines[c] = m_State.ancurvePolylines[c].m_WideLineId;
+    context.rectangle = m_State.curveViewOverlay.rectangle;
     context.pickRadius = static_cast<int>(m_BrushThreshold);
+    context.programs = &m_State.programs;
     const maths::Vec2 mouse(mouseX, mouseY);
     for (AncurveClass* curve : m_Ancurves)
         curve->Render(mouse, view, settings, context);
@@ -42,10 +43,10 @@ void OVRARenderer::RenderLines()
     for (const auto& [uuid, id] : m_LinePolylines)
         ovra::object_render(id);
     // A stroke of one point draws nothing yet.
-    if (gSketchPolyline.m_PointCount > 1)
-        ovra::object_render(gSketchPolyline.m_WideLineId);
-    if (gCurveEditPolyline.m_PointCount > 1)
-        ovra::object_render(gCurveEditPolyline.m_WideLineId);
+    if (m_State.sketchPolyline.m_PointCount > 1)
+        ovra::object_render(m_State.sketchPolyline.m_WideLineId);
+    if (m_State.curveEditPolyline.m_PointCount > 1)
+        ovra::object_render(m_State.curveEditPolyline.m_WideLineId);
     for (const PolylineClass& line : m_Polylines)
         if (line.m_PointCount != 0 && line.m_Visible)
             ovra::object_render(line.m_WideLineId);
@@ -59,8 +60,8 @@ void OVRARenderer::SetSketching(bool sketching)
 
 void OVRARenderer::ReleaseCurveObjects()
 {
-    ForgetRendererPolylines();
-    gCurveViewOverlay.line = 0;
+    m_State.ForgetPolylines();
+    m_State.curveViewOverlay.line = 0;
     for (const std::unique_ptr<BatchedMesh>& batch : m_BoneBatches)
         batch->Forget();
 }

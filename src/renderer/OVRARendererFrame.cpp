@@ -48,7 +48,7 @@ void OVRARenderer::Render()
         m_FrameTimingStart = now;
         m_FrameTimingCount = 0;
     }
-    if (ProgramId(Program::CursorsShader) == 0) {
+    if (m_State.programs.Id(Program::CursorsShader) == 0) {
         common::PrintMessage(2, "Shader are not compiled yet!\n");
         return;
     }
@@ -85,8 +85,8 @@ void OVRARenderer::RenderViewports()
         if (viewport->m_Disabled)
             continue;
         if (viewport->m_Follow) {
-            const maths::Real3 eye = gCamera.world.GetTranslation();
-            viewport->SetView(eye, eye + gCamera.world.GetRow(2) * 100.0);
+            const maths::Real3 eye = m_State.camera.world.GetTranslation();
+            viewport->SetView(eye, eye + m_State.camera.world.GetRow(2) * 100.0);
         }
         draw(viewport);
     }
@@ -97,7 +97,7 @@ void OVRARenderer::MainRender(ViewportClass* viewport)
     if (viewport == nullptr)
         return;
     common::Profiler profiler("MainRender");
-    const int camera = gCamera.projection == 0 ? m_OrthoCamera : viewport->m_PerspectiveCamera;
+    const int camera = m_State.camera.projection == 0 ? m_OrthoCamera : viewport->m_PerspectiveCamera;
     ovra::render_target_bind(viewport->m_MsaaTarget);
     ovra::renderer_clear_color_depth_buffers(0.0f, 0.0f, 0.2f, 1.0f, 1.0f);
     if (viewport->m_ReplayStart < 0.0)
@@ -108,16 +108,16 @@ void OVRARenderer::MainRender(ViewportClass* viewport)
     ovra::camera_bind(camera);
     RenderMeshes(camera, viewport->m_MsaaTarget);
 
-    BindProgram(ProgramId(Program::Color));
+    m_State.programs.Bind(m_State.programs.Id(Program::Color));
     ovra::camera_bind(camera);
-    if (gDisplayFlags.grid)
+    if (m_State.displayFlags.grid)
         ovra::object_render(m_GridId);
     RenderPlanes();
     RenderLightIcons();
     RenderFootRigs(viewport);
 
     ovra::renderer_depth_test(false);
-    if (gDisplayFlags.joints) {
+    if (m_State.displayFlags.joints) {
         RenderGhostPoseBones(camera, viewport);
         RenderBones(camera, viewport, nullptr);
         RenderEffectors();
@@ -125,18 +125,19 @@ void OVRARenderer::MainRender(ViewportClass* viewport)
     RenderGhosts(camera);
     RenderEngine(camera);
 
-    BindProgram(ProgramId(Program::Color));
+    m_State.programs.Bind(m_State.programs.Id(Program::Color));
     RenderAnnotations();
-    if (!m_SceneMode && gSelectionRectangleVisible)
-        ovra::object_render(gSelectionRectangle);
+    if (!m_SceneMode && m_State.selectionRectangleVisible)
+        ovra::object_render(m_State.selectionRectangle);
 
-    ovra::renderer_set_color_blending(true, 2, 5);
+    m_State.renderStates.SetColorBlending(true, 2, 5);
+    // Past the cache, whose record stays as the passes left it: the mesh and ghost passes switch culling on again.
     ovra::renderer_set_cull_state(false, "back");
     RenderLines();
-    SetAdditiveBlending(false);
+    m_State.renderStates.SetAdditiveBlending(false);
 
     ovra::renderer_depth_test(true);
-    if (gDisplayFlags.wireframe)
+    if (m_State.displayFlags.wireframe)
         RenderMeshPass(WireframePass, camera, nullptr, false);
     RenderAncurves(m_MouseX, m_MouseY, viewport);
     ovra::camera_render_tripod(camera, 10, 20, 50, 50);
@@ -150,7 +151,7 @@ void OVRARenderer::RenderEngine(int camera)
         return;
     float position[4] = {};
     ovra::camera_get_position(camera, position);
-    gEyePoint = maths::Real3(position[0], position[1], position[2]);
+    m_State.eyePoint = maths::Real3(position[0], position[1], position[2]);
     RenderAnnotationIcons();
     RenderGizmos(camera);
 }
@@ -164,19 +165,19 @@ void OVRARenderer::RenderCursor(ViewportClass* viewport)
         m_CursorQuad = ovra::mesh_create_quad(2.0f, 2.0f);
     ovra::camera_bind(viewport->m_OverlayCamera);
     const double width = viewport->m_Width, height = viewport->m_Height;
-    const double nx = 2.0 * m_MouseX / gWindowWidth - 1.0, ny = 1.0 - 2.0 * m_MouseY / gWindowHeight;
+    const double nx = 2.0 * m_MouseX / m_State.windowWidth - 1.0, ny = 1.0 - 2.0 * m_MouseY / m_State.windowHeight;
     double x = 0.0, y = 0.0;
-    if (viewport->m_Height == static_cast<float>(gWindowHeight)) {
+    if (viewport->m_Height == static_cast<float>(m_State.windowHeight)) {
         x = 0.5 * width * nx;
         y = 0.5 * height * ny;
     } else {
         x = width * nx - viewport->m_OffsetX - viewport->m_X;
         y = height * ny - viewport->m_OffsetY - viewport->m_Y;
     }
-    SetAdditiveBlending(true);
-    ovra::renderer_set_color_blending(true, 2, 5);
-    const int program = ProgramId(Program::CursorsShader);
-    BindProgram(program);
+    m_State.renderStates.SetAdditiveBlending(true);
+    m_State.renderStates.SetColorBlending(true, 2, 5);
+    const int program = m_State.programs.Id(Program::CursorsShader);
+    m_State.programs.Bind(program);
     const float r = static_cast<float>(m_BrushThreshold);
     ovra::gpu_program_set_uniform_4f(program, "VertParam00", 0.0f, 0.0f, 0.0f, r);
     const float o = 20.0f / r;
@@ -184,7 +185,7 @@ void OVRARenderer::RenderCursor(ViewportClass* viewport)
     ovra::object_set_scale(m_CursorQuad, r, r, r);
     ovra::object_set_position(m_CursorQuad, static_cast<float>(x), static_cast<float>(y), -1.0f);
     ovra::object_render(m_CursorQuad);
-    SetAdditiveBlending(false);
+    m_State.renderStates.SetAdditiveBlending(false);
 }
 
 void OVRARenderer::RenderGhostPoseBones(int camera, ViewportClass* viewport)
@@ -197,7 +198,7 @@ void OVRARenderer::RenderGhostPoseBones(int camera, ViewportClass* viewport)
 void OVRARenderer::SetGroundVisible(bool visible)
 {
     if (m_GroundMeshId != 0) {
-        for (ShapeInstance& shape : gOpaqueMeshes)
+        for (ShapeInstance& shape : m_State.opaqueMeshes)
             if (shape.m_MeshId == m_GroundMeshId)
                 shape.m_Visible = visible;
         return;
@@ -259,16 +260,16 @@ void OVRARenderer::RenderPlanes()
 
 void OVRARenderer::RenderLightIcons()
 {
-    if (!gDisplayFlags.lights || m_LightIcons.empty() || m_EngineMeshes.m_Ids.size() <= kLightIconMesh)
+    if (!m_State.displayFlags.lights || m_LightIcons.empty() || m_EngineMeshes.m_Ids.size() <= kLightIconMesh)
         return;
     common::Profiler profiler("RenderLightIcons");
     const int mesh = m_EngineMeshes.m_Ids[kLightIconMesh];
-    const int program = ProgramId(Program::Icons3d);
-    BindProgram(program);
-    ovra::gpu_program_set_uniform_4f(program, "VertParam00", 0.0f, 0.0f, 0.0f, gIconsSize);
+    const int program = m_State.programs.Id(Program::Icons3d);
+    m_State.programs.Bind(program);
+    ovra::gpu_program_set_uniform_4f(program, "VertParam00", 0.0f, 0.0f, 0.0f, m_State.iconsSize);
     for (const IconRecord& icon : m_LightIcons) {
         const auto* light = static_cast<const LightClass*>(icon.object);
-        const std::array<float, 4> c = light->m_Selected ? gPalette[1] : light->GetIconColour();
+        const std::array<float, 4> c = light->m_Selected ? m_State.palette[1] : light->GetIconColour();
         ovra::gpu_program_set_uniform_4f(program, "IconMat0", c[0], c[1], c[2], c[3]);
         SetObjectTransform(mesh, *icon.world);
         ovra::object_render(mesh);
@@ -278,7 +279,7 @@ void OVRARenderer::RenderLightIcons()
         const auto* light = static_cast<const LightClass*>(icon.object);
         if (!light->m_Selected || (light->m_LightType != 0 && light->m_LightType != 2))
             continue;
-        BindProgram(0);
+        m_State.programs.Bind(0);
         SetObjectTransform(mesh, *icon.world);
         ovra::tripod_set_axis_length(0.5f);
         ovra::tripod_render_object(mesh);
@@ -287,28 +288,28 @@ void OVRARenderer::RenderLightIcons()
 
 void OVRARenderer::RenderEffectors()
 {
-    if (!gDisplayFlags.effectors || m_EffectorIcons.empty() || m_EngineMeshes.m_Ids.size() <= 5)
+    if (!m_State.displayFlags.effectors || m_EffectorIcons.empty() || m_EngineMeshes.m_Ids.size() <= 5)
         return;
     common::Profiler profiler("RenderEffectors");
     const std::vector<int>& meshes = m_EngineMeshes.m_Ids;
-    const int program = ProgramId(Program::Icons3d);
-    BindProgram(program);
-    SetAdditiveBlending(false);
+    const int program = m_State.programs.Id(Program::Icons3d);
+    m_State.programs.Bind(program);
+    m_State.renderStates.SetAdditiveBlending(false);
     ovra::gpu_program_set_uniform_4f(program, "VertParam00", 0.0f, 0.0f, 0.0f, static_cast<float>(m_JointsSize));
     const auto setColour = [program](const char* name, const std::array<float, 4>& c) {
         ovra::gpu_program_set_uniform_4f(program, name, c[0], c[1], c[2], c[3]);
     };
     for (const IconRecord& icon : m_EffectorIcons) {
         const auto* effector = static_cast<const EffectorClass*>(icon.object);
-        setColour("IconMat0", gPalette[0]);
-        setColour("IconMat1", effector->m_Selected ? gPalette[1] : gPalette[4]);
+        setColour("IconMat0", m_State.palette[0]);
+        setColour("IconMat1", effector->m_Selected ? m_State.palette[1] : m_State.palette[4]);
         int mesh = 0;
         switch (icon.kind) {
         case 0:
             // Not pinned: dark grey, but a selected one keeps its white.
-            setColour("IconMat0", gPalette[7]);
+            setColour("IconMat0", m_State.palette[7]);
             if (!effector->m_Selected)
-                setColour("IconMat1", gPalette[7]);
+                setColour("IconMat1", m_State.palette[7]);
             mesh = meshes[4];
             break;
         case 1:
@@ -331,10 +332,10 @@ void OVRARenderer::RenderEffectors()
         ovra::object_render(mesh);
     }
     if (!m_SceneMode) {
-        BindProgram(ProgramId(Program::Color));
+        m_State.programs.Bind(m_State.programs.Id(Program::Color));
         if (m_DashPolyline == 0) {
             m_DashPolyline = ovra::polyline_create(2);
-            const std::array<float, 4>& c = gPalette[5];
+            const std::array<float, 4>& c = m_State.palette[5];
             for (unsigned long long i = 0; i < 2; ++i)
                 ovra::polyline_set_vertex_color(m_DashPolyline, i, c[0], c[1], c[2], c[3]);
         }
@@ -349,11 +350,11 @@ void OVRARenderer::RenderEffectors()
             }
         }
     }
-    if (gDisplayFlags.effectorTripods && m_BoxInstance != nullptr) {
-        BindProgram(0);
+    if (m_State.displayFlags.effectorTripods && m_BoxInstance != nullptr) {
+        m_State.programs.Bind(0);
         const int box = m_BoxInstance->m_MeshId;
         for (const IconRecord& icon : m_EffectorIcons) {
-            const double distance = (gEyePoint - icon.world->GetTranslation()).Length();
+            const double distance = (m_State.eyePoint - icon.world->GetTranslation()).Length();
             SetObjectTransform(box, *icon.world);
             ovra::tripod_set_axis_length(static_cast<float>(0.2 * distance));
             ovra::tripod_render_object(box);
@@ -366,15 +367,15 @@ void OVRARenderer::RenderAnnotationIcons()
     if (m_Annotations.empty() || m_EngineMeshes.m_Ids.size() <= kAnnotationIconMesh)
         return;
     const int mesh = m_EngineMeshes.m_Ids[kAnnotationIconMesh];
-    const int program = ProgramId(Program::Icons3d);
-    BindProgram(program);
-    SetAdditiveBlending(false);
-    ovra::gpu_program_set_uniform_4f(program, "VertParam00", 0.0f, 0.0f, 0.0f, gIconsSize);
+    const int program = m_State.programs.Id(Program::Icons3d);
+    m_State.programs.Bind(program);
+    m_State.renderStates.SetAdditiveBlending(false);
+    ovra::gpu_program_set_uniform_4f(program, "VertParam00", 0.0f, 0.0f, 0.0f, m_State.iconsSize);
     for (const AnnotationClass& annotation : m_Annotations) {
-        const std::array<float, 4>& first = gPalette[0];
+        const std::array<float, 4>& first = m_State.palette[0];
         ovra::gpu_program_set_uniform_4f(program, "IconMat0", first[0], first[1], first[2], first[3]);
         const std::array<float, 4> second
-            = annotation.m_InScene ? gPalette[1] : std::array<float, 4> { 0.75f, 0.75f, 0.78f, 1.0f };
+            = annotation.m_InScene ? m_State.palette[1] : std::array<float, 4> { 0.75f, 0.75f, 0.78f, 1.0f };
         ovra::gpu_program_set_uniform_4f(program, "IconMat1", second[0], second[1], second[2], second[3]);
         SetObjectTransform(mesh, annotation.m_WorldMatrix);
         ovra::object_render(mesh);
@@ -386,7 +387,7 @@ void OVRARenderer::RenderAnnotations()
     if (m_Annotations.empty())
         return;
     ovra::renderer_depth_test(true);
-    ovra::renderer_set_color_blending(true, 2, 5);
+    m_State.renderStates.SetColorBlending(true, 2, 5);
     for (const AnnotationClass& annotation : m_Annotations) {
         if (!annotation.m_PlaneVisible || !annotation.m_InScene)
             continue;

@@ -30,33 +30,34 @@ std::array<float, 4> ToFloats(const scene::Color& c)
 }
 
 // The uniforms both ghost programs share.
-void SetGhostUniforms(int program, int camera, double intensity)
+void SetGhostUniforms(int program, int camera, double intensity, const std::array<float, 4>& debugParams)
 {
     float position[4] = {};
     ovra::camera_get_position(camera, position);
     SetGhostVec4(program, "CamWorldPos", { position[0], position[1], position[2], 1.0f });
     SetGhostVec4(program, "FragParam00", { static_cast<float>(intensity), 0.0f, 0.0f, 0.0f });
-    SetGhostVec4(program, "DebugParam", gDebugParams);
+    SetGhostVec4(program, "DebugParam", debugParams);
 }
 
 } // namespace
 
 void OVRARenderer::RenderGhosts(int camera)
 {
-    if (!m_GhostSettings.visible || !gDisplayFlags.meshes || m_GhostFrames.empty())
+    if (!m_GhostSettings.visible || !m_State.displayFlags.meshes || m_GhostFrames.empty())
         return;
     common::Profiler profiler("RenderGhosts");
     ovra::renderer_depth_buffer_enable_writing(true);
     ovra::renderer_depth_test(true);
+    // Past the cache: the line pass switched culling off behind it, so it cannot tell whether culling is on.
     ovra::renderer_set_cull_state(true, "front");
-    SetAdditiveBlending(true);
-    ovra::renderer_set_color_blending(true, 2, 5);
-    const float current = static_cast<float>(gTime.currentFrame);
+    m_State.renderStates.SetAdditiveBlending(true);
+    m_State.renderStates.SetColorBlending(true, 2, 5);
+    const float current = static_cast<float>(m_State.time.currentFrame);
 
-    const int meshProgram = ProgramId(Program::GhostsMeshShader);
-    BindProgram(meshProgram);
-    SetGhostUniforms(meshProgram, camera, m_GhostSettings.intensity);
-    for (const ShapeInstance& shape : gOpaqueMeshes) {
+    const int meshProgram = m_State.programs.Id(Program::GhostsMeshShader);
+    m_State.programs.Bind(meshProgram);
+    SetGhostUniforms(meshProgram, camera, m_GhostSettings.intensity, m_State.debugParams);
+    for (const ShapeInstance& shape : m_State.opaqueMeshes) {
         if (!shape.m_Visible)
             continue;
         const std::size_t count = std::min(shape.m_GhostTransforms.size(), m_GhostFrames.size());
@@ -73,17 +74,17 @@ void OVRARenderer::RenderGhosts(int camera)
     }
     RenderSkinGhosts(camera, current);
 
-    ovra::renderer_set_color_blending(false, 2, 5);
-    SetAdditiveBlending(false);
+    m_State.renderStates.SetColorBlending(false, 2, 5);
+    m_State.renderStates.SetAdditiveBlending(false);
 }
 
 void OVRARenderer::RenderSkinGhosts(int camera, float current)
 {
-    const int program = ProgramId(Program::GhostsSkinShader);
-    BindProgram(program);
-    SetGhostUniforms(program, camera, m_GhostSettings.intensity);
+    const int program = m_State.programs.Id(Program::GhostsSkinShader);
+    m_State.programs.Bind(program);
+    SetGhostUniforms(program, camera, m_GhostSettings.intensity, m_State.debugParams);
     ovra::gpu_program_set_uniform_1i(program, "Sampler1", 2);
-    for (const ShapeInstance& shape : gSkinnedMeshes) {
+    for (const ShapeInstance& shape : m_State.skinnedMeshes) {
         if (shape.m_JointUuids.size() > static_cast<std::size_t>(gJointsNbMax)) {
             common::PrintMessage(2, "Too many joints(>%d), this is not handled yet.\n", gJointsNbMax);
             LogLine(QStringLiteral("Too many joints(>%1), this is not handled yet.").arg(gJointsNbMax));
@@ -104,7 +105,7 @@ void OVRARenderer::RenderSkinGhosts(int camera, float current)
             ovra::gpu_program_set_uniform_4x4f(
                 program, "VertParam00", m_BoneMatrices, static_cast<int>(palette.size()));
             SetGhostVec4(program, "SceneAmbient", ToFloats(GhostColour(m_GhostSettings, t, current)));
-            if (gDisplayFlags.textures && shape.m_Textures[1] != 0)
+            if (m_State.displayFlags.textures && shape.m_Textures[1] != 0)
                 ovra::texture_bind(shape.m_Textures[1], 2);
             SetGhostVec4(program, "uvTiling", shape.m_UvTiling);
             RenderShapeInstance(shape);

@@ -88,7 +88,7 @@ void OVRARenderer::SampleGhosts()
             bool value = false;
             graph->GetAttributeValue(manager, "ForceUpdate", value);
         }
-        for (ShapeInstance& instance : gOpaqueMeshes) {
+        for (ShapeInstance& instance : m_State.opaqueMeshes) {
             if (i == 0) {
                 instance.m_GhostTransforms.clear();
                 instance.m_GhostTransforms.reserve(count);
@@ -99,7 +99,7 @@ void OVRARenderer::SampleGhosts()
             graph->GetAttributeValue(instance.m_Name, "WorldTransform", world);
             instance.m_GhostTransforms.push_back(world);
         }
-        for (ShapeInstance& instance : gSkinnedMeshes) {
+        for (ShapeInstance& instance : m_State.skinnedMeshes) {
             const std::size_t joints = instance.m_JointUuids.size();
             if (i == 0) {
                 instance.m_GhostPalettes.assign(count, {});

@@ -24,11 +24,11 @@ namespace velk::renderer {
 
 namespace {
 
-std::vector<GizmoFrame> SelectedGizmoFrames()
+std::vector<GizmoFrame> SelectedGizmoFrames(const std::vector<GizmoPlacement>& placements)
 {
     std::vector<GizmoFrame> frames;
-    frames.reserve(gGizmoPlacements.size());
-    for (const GizmoPlacement& placement : gGizmoPlacements)
+    frames.reserve(placements.size());
+    for (const GizmoPlacement& placement : placements)
         frames.push_back({ placement.frame, placement.state });
     return frames;
 }
@@ -38,10 +38,10 @@ std::vector<GizmoFrame> SelectedGizmoFrames()
 GizmoView OVRARenderer::CurrentGizmoView(const maths::Real3& eye) const
 {
     GizmoView view;
-    view.perspective = gCamera.projection != 0;
+    view.perspective = m_State.camera.projection != 0;
     view.eye = eye;
-    view.orthoWidth = gCamera.orthoWidth;
-    view.windowWidth = gWindowWidth;
+    view.orthoWidth = m_State.camera.orthoWidth;
+    view.windowWidth = m_State.windowWidth;
     return view;
 }
 
@@ -52,14 +52,14 @@ void OVRARenderer::UpdateGizmoSize(double gizmosSize)
 
 void OVRARenderer::PickGizmoUnderMouse(ViewportClass* viewport, const maths::Real3& eye)
 {
-    const int camera = gCamera.projection != 0 ? viewport->m_PerspectiveCamera : m_OrthoCamera;
+    const int camera = m_State.camera.projection != 0 ? viewport->m_PerspectiveCamera : m_OrthoCamera;
     m_Gizmos.PickGizmo(m_MouseX - static_cast<int>(viewport->m_X) + 1, m_MouseY - static_cast<int>(viewport->m_Y) + 1,
         camera, CurrentGizmoView(eye));
 }
 
 void OVRARenderer::ClearGizmoPlacements()
 {
-    gGizmoPlacements.clear();
+    m_State.gizmoPlacements.clear();
     m_Gizmos.ClearActive();
 }
 
@@ -78,7 +78,7 @@ void OVRARenderer::RenderGizmos(int camera)
 {
     float position[4] = {};
     ovra::camera_get_position(camera, position);
-    m_Gizmos.RenderGizmos(camera, SelectedGizmoFrames(), m_JointDebugFrames, IsDebugFlagSet(),
+    m_Gizmos.RenderGizmos(camera, SelectedGizmoFrames(m_State.gizmoPlacements), m_JointDebugFrames, IsDebugFlagSet(),
         CurrentGizmoView(maths::Real3(position[0], position[1], position[2])));
 }
 
@@ -86,7 +86,7 @@ void OVRARenderer::UpdateFootRigs()
 {
     common::Profiler profiler("UpdateFootRigs");
     for (FootControlClass& foot : m_FootControls) {
-        foot.m_Selected = IsSelectedNode(foot.m_Uuid);
+        foot.m_Selected = m_State.IsSelectedNode(foot.m_Uuid);
         UpdateFootControl(foot, foot.m_Uuid == m_HoveredFootUid ? m_HoveredFootPart : 0);
     }
 }
@@ -141,9 +141,9 @@ void OVRARenderer::RenderFootControl(const FootControlClass& foot, int back, int
 {
     if (!foot.m_Visible)
         return;
-    SetCullAndWinding(false, 2305, 1029);
-    const int unlit = ProgramId(Program::UnlitShader);
-    BindProgram(unlit);
+    m_State.renderStates.SetCullAndWinding(false, 2305, 1029);
+    const int unlit = m_State.programs.Id(Program::UnlitShader);
+    m_State.programs.Bind(unlit);
     ovra::gpu_program_set_uniform_4f(unlit, "uvTiling", 1.0f, 1.0f, 1.0f, 1.0f);
     ovra::gpu_program_set_uniform_1i(unlit, "Sampler0", 1);
     ovra::gpu_program_set_uniform_4f(unlit, "TextureUsage", 0.0f, 0.0f, 0.0f, 0.0f);
@@ -174,9 +174,9 @@ void OVRARenderer::RenderFootControl(const FootControlClass& foot, int back, int
             ovra::tripod_render_object(back);
         }
     }
-    const int program = ProgramId(Program::FootPivotShader);
-    BindProgram(program);
-    SetCullAndWinding(true, 2305, 1028);
+    const int program = m_State.programs.Id(Program::FootPivotShader);
+    m_State.programs.Bind(program);
+    m_State.renderStates.SetCullAndWinding(true, 2305, 1028);
     ovra::gpu_program_set_uniform_4f(program, "CamWorldPos", eye[0], eye[1], eye[2], eye[3]);
     ovra::gpu_program_set_uniform_4f(program, "DebugParam", 0.0f, 0.0f, 0.0f, 0.0f);
     const maths::Real3 e(eye[0], eye[1], eye[2]);

@@ -37,11 +37,11 @@ void OVRARenderer::UpdateJoints()
         return;
     m_PathJoints.clear();
     m_SelectedJointCount = 0;
-    if (!gDisplayFlags.joints)
+    if (!m_State.displayFlags.joints)
         return;
 
     const maths::Real3 eye
-        = m_ActiveViewport != nullptr ? m_ActiveViewport->GetCameraPosition() : gCamera.world.GetTranslation();
+        = m_ActiveViewport != nullptr ? m_ActiveViewport->GetCameraPosition() : m_State.camera.world.GetTranslation();
     const bool manipulating = IsManipulating();
     if (!manipulating)
         for (JointClass* joint : m_Joints)
@@ -72,7 +72,7 @@ void OVRARenderer::UpdateJoints()
         Read(uuid, "Sketchable", joint->m_Sketchable);
         Read(uuid, "Visible", joint->m_Visible);
 
-        joint->m_Selected = IsSelectedNode(uuid);
+        joint->m_Selected = m_State.IsSelectedNode(uuid);
         if (joint->m_Selected) {
             if (firstSelected == nullptr)
                 firstSelected = joint;
@@ -88,7 +88,7 @@ void OVRARenderer::UpdateJoints()
             joint->m_ParentUuid = command::JointImpl::GetParent(uuid);
         if (!joint->m_ParentUuid.empty()) {
             const std::string& parent = joint->m_ParentUuid;
-            joint->m_ParentSelected = IsSelectedNode(parent);
+            joint->m_ParentSelected = m_State.IsSelectedNode(parent);
             Read(parent, "DownInfluencedBySelection", joint->m_ParentDownInfluenced);
             Read(parent, "UpInfluencedBySelection", joint->m_ParentUpInfluenced);
             joint->m_ParentInfluenced = joint->m_ParentDownInfluenced || joint->m_ParentUpInfluenced;
@@ -114,7 +114,8 @@ void OVRARenderer::UpdateJoints()
         if (!joint->m_Sketchable)
             continue;
         double distance2 = 0.0;
-        if (IsSphereUnderPoint(*joint, mouse, m_BrushThreshold, distance2, gCamera.world, gCamera.projectionMatrix)) {
+        if (IsSphereUnderPoint(
+                *joint, mouse, m_BrushThreshold, distance2, m_State.camera.world, m_State.camera.projectionMatrix)) {
             const double d = (joint->m_WorldMatrix.GetTranslation() - eye).SquaredLength();
             if (d < best) {
                 best = d;
@@ -124,7 +125,7 @@ void OVRARenderer::UpdateJoints()
         joint->m_Hovered = false;
         if (!joint->m_ParentUuid.empty()) {
             maths::Real3 bone = joint->m_WorldMatrix.GetTranslation() - joint->m_ParentMatrix.GetTranslation();
-            maths::Real3 forward = gCamera.world.GetRow(2);
+            maths::Real3 forward = m_State.camera.world.GetRow(2);
             bone.Normalize();
             forward.Normalize();
             const double a = std::abs(bone.Dot(forward));
@@ -212,18 +213,18 @@ void OVRARenderer::UpdateRenderPose(RenderPoseClass* pose)
 void OVRARenderer::UpdateMeshes()
 {
     common::Profiler profiler("UpdateMeshes");
-    if (!gDisplayFlags.meshes && !gDisplayFlags.wireframe)
+    if (!m_State.displayFlags.meshes && !m_State.displayFlags.wireframe)
         return;
-    for (std::vector<ShapeInstance>* list : { &gOpaqueMeshes, &gTransparentMeshes })
+    for (std::vector<ShapeInstance>* list : { &m_State.opaqueMeshes, &m_State.transparentMeshes })
         for (ShapeInstance& instance : *list)
             if (!instance.m_Name.empty())
                 Read(instance.m_Name, "WorldTransform", instance.m_LocalTransform);
     if (!m_Viewports.empty()) {
         float position[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
         ovra::camera_get_position(m_Viewports.front()->m_PerspectiveCamera, position);
-        SortByDistance(gTransparentMeshes, maths::Real3(position[0], position[1], position[2]));
+        SortByDistance(m_State.transparentMeshes, maths::Real3(position[0], position[1], position[2]));
     }
-    for (ShapeInstance& instance : gSkinnedMeshes) {
+    for (ShapeInstance& instance : m_State.skinnedMeshes) {
         instance.m_LocalTransform.SetIdentity();
         instance.m_JointMatrices.resize(instance.m_JointUuids.size());
         for (std::size_t k = 0; k < instance.m_JointUuids.size(); ++k) {
@@ -234,7 +235,7 @@ void OVRARenderer::UpdateMeshes()
                 instance.m_JointMatrices[k].SetIdentity();
         }
         m_ClosestJoint = -1;
-        if (!gDisplayFlags.skinWeights)
+        if (!m_State.displayFlags.skinWeights)
             continue;
         std::vector<std::string> strings;
         Read(instance.m_Name, "Strings", strings);

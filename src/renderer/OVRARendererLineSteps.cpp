@@ -88,7 +88,7 @@ void OVRARenderer::UpdateEffectorRenderList()
             && Graph()->GetAttributeValue(joint, "WorldTransform", jointWorld))
             effector.m_AttachedJointPosition = jointWorld.GetTranslation();
         Graph()->GetAttributeValue(uuid, "Visible", effector.m_Visible);
-        effector.m_Selected = IsSelectedNode(uuid);
+        effector.m_Selected = m_State.IsSelectedNode(uuid);
         if (effector.m_Visible)
             m_EffectorIcons.push_back(
                 { m_SphereInstance, &effector.m_WorldMatrix, static_cast<int>(pinning), &effector });
@@ -101,7 +101,7 @@ void OVRARenderer::UpdateSelectionGroups()
     m_SelectionGroupIcons.clear();
     for (EffectorClass& group : m_SelectionGroups) {
         Graph()->GetAttributeValue(group.m_Uuid, "WorldTransform", group.m_WorldMatrix);
-        group.m_Selected = IsSelectedNode(group.m_Uuid);
+        group.m_Selected = m_State.IsSelectedNode(group.m_Uuid);
         m_SelectionGroupIcons.push_back({ m_SphereInstance, &group.m_WorldMatrix, 0, &group });
     }
 }
@@ -119,7 +119,7 @@ void OVRARenderer::UpdatePlanes()
         // The plane pass turns row 1 into the plane's orientation.
         plane.m_WorldMatrix.SetTranslation(centre);
         plane.m_WorldMatrix.SetRow(1, normal);
-        plane.m_Selected = IsSelectedNode(uuid);
+        plane.m_Selected = m_State.IsSelectedNode(uuid);
         m_PlaneIcons.push_back({ m_SphereInstance, &plane.m_WorldMatrix, 0, &plane });
     }
 }
@@ -190,31 +190,31 @@ void OVRARenderer::UpdatePolylines()
 void OVRARenderer::UpdateSketchPolyline()
 {
     common::Profiler profiler("UpdateSketchPolyline");
-    if (gSketchPolyline.m_WideLineId == 0)
-        gSketchPolyline.m_WideLineId = gSketchLine;
-    UpdateStrokeLine(gSketchPolyline, command::SketchImpl::GetStroke());
-    gSketchLine = gSketchPolyline.m_WideLineId;
+    if (m_State.sketchPolyline.m_WideLineId == 0)
+        m_State.sketchPolyline.m_WideLineId = m_State.sketchLine;
+    UpdateStrokeLine(m_State.sketchPolyline, command::SketchImpl::GetStroke());
+    m_State.sketchLine = m_State.sketchPolyline.m_WideLineId;
 }
 
 void OVRARenderer::UpdateCurveEditPolyline()
 {
     common::Profiler profiler("UpdateCurveEditPolyline");
-    UpdateStrokeLine(gCurveEditPolyline, command::CurveEditImpl::GetStrokePolyline());
+    UpdateStrokeLine(m_State.curveEditPolyline, command::CurveEditImpl::GetStrokePolyline());
 }
 
 void OVRARenderer::UpdateAncurves()
 {
     common::Profiler profiler("UpdateAncurves");
-    gCurveViewOverlay.settings = CurveViewSettingsOf(gCurveView);
-    gCurveViewOverlay.currentFrame = gTime.currentFrame;
+    m_State.curveViewOverlay.settings = CurveViewSettingsOf(m_State.curveView);
+    m_State.curveViewOverlay.currentFrame = m_State.time.currentFrame;
     if (!m_SceneMode)
         return;
     Graph()->GetAttributeValue(
-        command::SceneImpl::GetDefaultKeysInACVSelectionGroup(), "Nodes", gCurveViewOverlay.selectedKeys);
-    if (gCurveViewOverlay.line == 0)
-        gCurveViewOverlay.line = ovra::polyline_wideline_create(6, 1.0f);
+        command::SceneImpl::GetDefaultKeysInACVSelectionGroup(), "Nodes", m_State.curveViewOverlay.selectedKeys);
+    if (m_State.curveViewOverlay.line == 0)
+        m_State.curveViewOverlay.line = ovra::polyline_wideline_create(6, 1.0f);
     for (AncurveClass* curve : m_Ancurves) {
-        curve->Update(gCurveViewOverlay.settings, gCurveViewOverlay.selectedKeys);
+        curve->Update(m_State.curveViewOverlay.settings, m_State.curveViewOverlay.selectedKeys);
         GrowChannelLines(curve->m_Samples.size());
     }
 }
@@ -222,10 +222,10 @@ void OVRARenderer::UpdateAncurves()
 // The three channel lines are shared by every curve and only ever remade larger.
 void OVRARenderer::GrowChannelLines(std::size_t samples)
 {
-    if (samples + 1 < gAncurvePolylines[0].m_PointCount)
+    if (samples + 1 < m_State.ancurvePolylines[0].m_PointCount)
         return;
-    const bool made = gAncurvePolylines[0].m_WideLineId != 0;
-    for (PolylineClass& line : gAncurvePolylines) {
+    const bool made = m_State.ancurvePolylines[0].m_WideLineId != 0;
+    for (PolylineClass& line : m_State.ancurvePolylines) {
         if (made)
             ovra::polyline_kill(line.m_WideLineId);
         line.m_WideLineId = ovra::polyline_wideline_create(samples + 6, 1.0f);

@@ -55,24 +55,24 @@ Rgba CameraDirection(int camera)
 }
 
 // The texture of slot 0 on unit 1 for the flashlight and unlit passes; "TextureUsage".x says whether it is used.
-float BindDiffuseMap(const ShapeInstance& shape, bool defaultTexture)
+float BindDiffuseMap(const RendererState& state, const ShapeInstance& shape, bool defaultTexture)
 {
-    if (!gDisplayFlags.textures)
+    if (!state.displayFlags.textures)
         return 0.0f;
     if (shape.m_Textures[0] != 0) {
         ovra::texture_bind(shape.m_Textures[0], 1);
         return 1.0f;
     }
     if (defaultTexture)
-        ovra::texture_bind(gDefaultTexture, 1);
+        ovra::texture_bind(state.programs.defaultTexture, 1);
     return 0.0f;
 }
 
 // The flashlight material of a static mesh, also used by the skinned meshes of the flashlight and unlit passes.
-void SetFlashlightMaterial(int program, const ShapeInstance& shape)
+void SetFlashlightMaterial(const RendererState& state, int program, const ShapeInstance& shape)
 {
-    const float diffuseMap = BindDiffuseMap(shape, true);
-    const bool grey = !gDisplayFlags.textures;
+    const float diffuseMap = BindDiffuseMap(state, shape, true);
+    const bool grey = !state.displayFlags.textures;
     SetColourUniform(program, "MatAmbient", grey ? Grey(shape.m_Ambient) : shape.m_Ambient);
     SetColourUniform(program, "MatDiffuse", grey ? Grey(shape.m_Diffuse) : shape.m_Diffuse);
     SetColourUniform(program, "MatEmissive", grey ? Grey(shape.m_Emissive) : shape.m_Emissive);
@@ -95,10 +95,10 @@ void SetPlainMaterial(int program, const ShapeInstance& shape, float diffuseMap)
 }
 
 // Slots 0 to count - 1 bound on units 1 to count; the flags of the slots in use.
-std::array<float, 5> BindMaps(const ShapeInstance& shape, int count)
+std::array<float, 5> BindMaps(const RendererState& state, const ShapeInstance& shape, int count)
 {
     std::array<float, 5> used {};
-    if (!gDisplayFlags.textures)
+    if (!state.displayFlags.textures)
         return used;
     for (int slot = 0; slot < count; ++slot) {
         const int texture = shape.m_Textures[static_cast<std::size_t>(slot)];
@@ -110,9 +110,9 @@ std::array<float, 5> BindMaps(const ShapeInstance& shape, int count)
     return used;
 }
 
-void SetLitMaterial(int program, const ShapeInstance& shape, bool first)
+void SetLitMaterial(const RendererState& state, int program, const ShapeInstance& shape, bool first)
 {
-    const std::array<float, 5> used = BindMaps(shape, 4);
+    const std::array<float, 5> used = BindMaps(state, shape, 4);
     SetColourUniform(program, "TextureUsage", { used[0], used[1], used[2], used[3] });
     SetColourUniform(program, "MatAmbient", first ? shape.m_Ambient : kOpaqueBlack);
     SetColourUniform(program, "MatAmbientFactor", shape.m_AmbientFactor);
@@ -142,10 +142,11 @@ bool RenderShapeInstance(const ShapeInstance& shape)
 
 void OVRARenderer::RenderMeshes(int camera, int target)
 {
-    if (!gDisplayFlags.meshes)
+    if (!m_State.displayFlags.meshes)
         return;
     common::Profiler profiler("RenderMeshes");
-    if (gDisplayFlags.flashlight) {
+    if (m_State.displayFlags.flashlight) {
+        // Past the cache: the line pass switched culling off behind it, so it cannot tell whether culling is on.
         ovra::renderer_set_cull_state(true, "front");
         RenderMeshPass(Flashlight, camera, nullptr, true);
         return;
@@ -154,23 +155,24 @@ void OVRARenderer::RenderMeshes(int camera, int target)
     for (LightClass* light : m_Lights)
         if (light->IsActive())
             active.push_back(light);
-    if (active.empty() || !gDisplayFlags.lights) {
+    if (active.empty() || !m_State.displayFlags.lights) {
+        // Past the cache: the line pass switched culling off behind it, so it cannot tell whether culling is on.
         ovra::renderer_set_cull_state(true, "front");
         RenderMeshPass(Unlit, camera, nullptr, true);
         return;
     }
     RenderMeshPass(DepthPrePass, camera, nullptr, false);
-    if (gDisplayFlags.shadows)
+    if (m_State.displayFlags.shadows)
         for (LightClass* light : m_Lights)
             if (light->m_CastsShadows)
                 RenderMeshPass(ShadowMap, camera, light, false);
     ovra::camera_bind(camera);
     ovra::render_target_bind(target);
-    BindProgram(ProgramId(Program::Phong));
+    m_State.programs.Bind(m_State.programs.Id(Program::Phong));
     // Later lights add to the first, which alone carries the ambient and emissive terms.
     for (std::size_t i = 0; i < active.size(); ++i) {
         if (i == 1)
-            SetAdditiveBlending(true);
+            m_State.renderStates.SetAdditiveBlending(true);
         RenderMeshPass(Lit, camera, active[i], i == 0);
         ovra::renderer_shadow_mapping_finish_light_pass(active[i]->GetShadowTarget(), 0);
     }
@@ -178,34 +180,34 @@ void OVRARenderer::RenderMeshes(int camera, int target)
         RenderMeshPass(Transparent, camera, active[i], i == 0);
         ovra::renderer_shadow_mapping_finish_light_pass(active[i]->GetShadowTarget(), 0);
     }
-    SetAdditiveBlending(false);
+    m_State.renderStates.SetAdditiveBlending(false);
 }
 
 void OVRARenderer::RenderMeshPass(int mode, int camera, LightClass* light, bool first)
 {
-    const Rgba ambient = first ? gSceneAmbient : kOpaqueBlack;
+    const Rgba ambient = first ? m_State.sceneAmbient : kOpaqueBlack;
     switch (mode) {
     case Flashlight: {
-        const int program = ProgramId(Program::FlashlightMeshShader);
-        BindProgram(program);
+        const int program = m_State.programs.Id(Program::FlashlightMeshShader);
+        m_State.programs.Bind(program);
         SetColourUniform(program, "SceneAmbient", ambient);
         ovra::gpu_program_set_uniform_1i(program, "Sampler0", 1);
         SetColourUniform(program, "CamDir", CameraDirection(camera));
         break;
     }
     case Unlit: {
-        const int program = ProgramId(Program::UnlitShader);
-        BindProgram(program);
+        const int program = m_State.programs.Id(Program::UnlitShader);
+        m_State.programs.Bind(program);
         SetColourUniform(program, "SceneAmbient", ambient);
         ovra::gpu_program_set_uniform_1i(program, "Sampler0", 1);
         break;
     }
     case DepthPrePass:
         ovra::renderer_shadow_mapping_enable_zpass_states();
-        BindProgram(ProgramId(Program::ZPass));
+        m_State.programs.Bind(m_State.programs.Id(Program::ZPass));
         break;
     case ShadowMap:
-        BindProgram(ProgramId(Program::ZPass));
+        m_State.programs.Bind(m_State.programs.Id(Program::ZPass));
         ovra::render_target_bind(light->GetShadowTarget());
         ovra::renderer_clear_depth_buffer(1.0f);
         ovra::renderer_shadow_mapping_enable_zpass_states();
@@ -219,28 +221,28 @@ void OVRARenderer::RenderMeshPass(int mode, int camera, LightClass* light, bool 
         ovra::renderer_shadow_mapping_prepare_light_pass(
             light->GetShadowTarget(), 0, m_LightPerspectiveCamera, program);
         SetColourUniform(program, "CamWorldPos", CameraPosition(camera));
-        SetColourUniform(program, "DebugParam", gDebugParams);
+        SetColourUniform(program, "DebugParam", m_State.debugParams);
         break;
     }
     case Transparent:
         RenderTransparentPass(camera, light, first);
         return;
     case WireframePass: {
-        const int program = ProgramId(Program::Wireframe);
-        BindProgram(program);
+        const int program = m_State.programs.Id(Program::Wireframe);
+        m_State.programs.Bind(program);
         ovra::renderer_wireframe(true);
-        SetColourUniform(program, "wireframeColor", gPalette[2]);
+        SetColourUniform(program, "wireframeColor", m_State.palette[2]);
         break;
     }
     default: {
-        const int program = ProgramId(Program::Wireframe);
-        BindProgram(program);
+        const int program = m_State.programs.Id(Program::Wireframe);
+        m_State.programs.Bind(program);
         SetColourUniform(program, "wireframeColor", { 1.0f, 1.0f, 0.0f, 1.0f });
         break;
     }
     }
     RenderOpaqueMeshes(mode, first);
-    if (!gSkinnedMeshes.empty() && !RenderSkinnedMeshes(mode, camera, light, first)) {
+    if (!m_State.skinnedMeshes.empty() && !RenderSkinnedMeshes(mode, camera, light, first)) {
         // The closing states still apply, so that the following passes start from the usual ones.
         if (mode == DepthPrePass)
             ovra::renderer_shadow_mapping_disable_zpass_states();
@@ -253,7 +255,7 @@ void OVRARenderer::RenderMeshPass(int mode, int camera, LightClass* light, bool 
             ovra::renderer_wireframe(false);
         return;
     }
-    if (!gSkinnedMeshes.empty())
+    if (!m_State.skinnedMeshes.empty())
         RebindStaticProgram(mode);
     RenderTransparentMeshes(mode);
 }
@@ -263,14 +265,14 @@ void OVRARenderer::RebindStaticProgram(int mode)
 {
     switch (mode) {
     case Flashlight:
-        BindProgram(ProgramId(Program::FlashlightMeshShader));
+        m_State.programs.Bind(m_State.programs.Id(Program::FlashlightMeshShader));
         break;
     case DepthPrePass:
     case ShadowMap:
-        BindProgram(ProgramId(Program::ZPass));
+        m_State.programs.Bind(m_State.programs.Id(Program::ZPass));
         break;
     case WireframePass:
-        BindProgram(ProgramId(Program::Wireframe));
+        m_State.programs.Bind(m_State.programs.Id(Program::Wireframe));
         break;
     default:
         break;
@@ -279,17 +281,17 @@ void OVRARenderer::RebindStaticProgram(int mode)
 
 void OVRARenderer::RenderOpaqueMeshes(int mode, bool first)
 {
-    const int program = gCurrentProgram;
-    for (const ShapeInstance& shape : gOpaqueMeshes) {
+    const int program = m_State.programs.current;
+    for (const ShapeInstance& shape : m_State.opaqueMeshes) {
         if (!shape.m_Visible)
             continue;
         if (mode == Flashlight) {
-            SetFlashlightMaterial(program, shape);
+            SetFlashlightMaterial(m_State, program, shape);
         } else if (mode == Unlit) {
-            const float diffuseMap = BindDiffuseMap(shape, false);
+            const float diffuseMap = BindDiffuseMap(m_State, shape, false);
             SetPlainMaterial(program, shape, diffuseMap);
         } else if (mode == Lit) {
-            SetLitMaterial(program, shape, first);
+            SetLitMaterial(m_State, program, shape, first);
         }
         RenderShapeInstance(shape);
     }
@@ -297,13 +299,13 @@ void OVRARenderer::RenderOpaqueMeshes(int mode, bool first)
 
 bool OVRARenderer::RenderSkinnedMeshes(int mode, int camera, LightClass* light, bool first)
 {
-    const Rgba ambient = first ? gSceneAmbient : kOpaqueBlack;
+    const Rgba ambient = first ? m_State.sceneAmbient : kOpaqueBlack;
     int program = 0;
     switch (mode) {
     case Flashlight:
     case Unlit:
-        program = ProgramId(Program::FlashlightSkinShader);
-        BindProgram(program);
+        program = m_State.programs.Id(Program::FlashlightSkinShader);
+        m_State.programs.Bind(program);
         SetColourUniform(program, "SceneAmbient", ambient);
         ovra::gpu_program_set_uniform_1i(program, "Sampler0", 1);
         SetColourUniform(program, "CamDir", CameraDirection(camera));
@@ -312,26 +314,26 @@ bool OVRARenderer::RenderSkinnedMeshes(int mode, int camera, LightClass* light, 
         break;
     case DepthPrePass:
     case ShadowMap:
-        program = ProgramId(Program::SkinDepthShader);
-        BindProgram(program);
+        program = m_State.programs.Id(Program::SkinDepthShader);
+        m_State.programs.Bind(program);
         break;
     case WireframePass:
-        program = ProgramId(Program::SkinWireframe);
-        BindProgram(program);
-        SetColourUniform(program, "WireframeColor", gPalette[2]);
+        program = m_State.programs.Id(Program::SkinWireframe);
+        m_State.programs.Bind(program);
+        SetColourUniform(program, "WireframeColor", m_State.palette[2]);
         ovra::renderer_wireframe(true);
         break;
     default:
-        program = ProgramId(Program::SkinShader);
-        BindProgram(program);
+        program = m_State.programs.Id(Program::SkinShader);
+        m_State.programs.Bind(program);
         ovra::gpu_program_set_uniform_1i(program, "ClosestJoint", m_ClosestJoint);
         for (int k = 0; k < 5; ++k)
             ovra::gpu_program_set_uniform_1i(program, ("Sampler" + std::to_string(k)).c_str(), k + 1);
         SetColourUniform(program, "OverlayColor", { 1.0f, 1.0f, 0.0f, m_ClosestJoint >= 0 ? 0.75f : 0.0f });
-        SetColourUniform(program, "DebugParam", gDebugParams);
+        SetColourUniform(program, "DebugParam", m_State.debugParams);
         SetColourUniform(program, "CamWorldPos", CameraPosition(camera));
         if (light != nullptr) {
-            SetLightUniforms(*light, program, gDisplayFlags.shadows);
+            SetLightUniforms(*light, program, m_State.displayFlags.shadows);
         } else {
             SetColourUniform(program, "LightPos", kClear);
             SetColourUniform(program, "LightColour", kClear);
@@ -339,7 +341,7 @@ bool OVRARenderer::RenderSkinnedMeshes(int mode, int camera, LightClass* light, 
         SetColourUniform(program, "SceneAmbient", ambient);
         break;
     }
-    for (const ShapeInstance& shape : gSkinnedMeshes) {
+    for (const ShapeInstance& shape : m_State.skinnedMeshes) {
         const std::size_t count = shape.m_JointMatrices.size();
         if (count > static_cast<std::size_t>(gJointsNbMax)) {
             LogTooManyJoints();
@@ -353,9 +355,9 @@ bool OVRARenderer::RenderSkinnedMeshes(int mode, int camera, LightClass* light, 
             ovra::gpu_program_set_uniform_4x4f(program, "VertParam00", m_BoneMatrices, static_cast<int>(count));
         }
         if (mode == Flashlight || mode == Unlit) {
-            SetFlashlightMaterial(program, shape);
+            SetFlashlightMaterial(m_State, program, shape);
         } else if (mode == Lit) {
-            const std::array<float, 5> used = BindMaps(shape, 5);
+            const std::array<float, 5> used = BindMaps(m_State, shape, 5);
             int usage = 0;
             for (int k = 0; k < 5; ++k)
                 if (used[static_cast<std::size_t>(k)] != 0.0f)
@@ -378,29 +380,29 @@ void OVRARenderer::RenderTransparentMeshes(int mode)
     switch (mode) {
     case DepthPrePass:
         ovra::renderer_depth_buffer_enable_writing(false);
-        for (const ShapeInstance& shape : gTransparentMeshes)
+        for (const ShapeInstance& shape : m_State.transparentMeshes)
             RenderShapeInstance(shape);
         ovra::renderer_depth_buffer_enable_writing(true);
         ovra::renderer_shadow_mapping_disable_zpass_states();
         break;
     case ShadowMap:
-        for (const ShapeInstance& shape : gTransparentMeshes)
+        for (const ShapeInstance& shape : m_State.transparentMeshes)
             RenderShapeInstance(shape);
         ovra::renderer_set_depth_bias(false, 0.0f, 0.0f);
         ovra::renderer_shadow_mapping_disable_zpass_states();
         ovra::render_target_bind(0);
         break;
     case WireframePass:
-        for (const ShapeInstance& shape : gTransparentMeshes)
+        for (const ShapeInstance& shape : m_State.transparentMeshes)
             RenderShapeInstance(shape);
         ovra::renderer_wireframe(false);
         break;
     case Flashlight: {
-        const int program = ProgramId(Program::FlashlightMeshShader);
-        for (const ShapeInstance& shape : gTransparentMeshes) {
+        const int program = m_State.programs.Id(Program::FlashlightMeshShader);
+        for (const ShapeInstance& shape : m_State.transparentMeshes) {
             float diffuseMap = 0.0f;
-            if (gDisplayFlags.textures)
-                diffuseMap = BindDiffuseMap(shape, true);
+            if (m_State.displayFlags.textures)
+                diffuseMap = BindDiffuseMap(m_State, shape, true);
             SetPlainMaterial(program, shape, diffuseMap);
             RenderShapeInstance(shape);
         }
@@ -413,9 +415,9 @@ void OVRARenderer::RenderTransparentMeshes(int mode)
 
 int OVRARenderer::BindLitProgram(const LightClass& light, const std::array<float, 4>& sceneAmbient)
 {
-    const int program = ProgramId(Program::Phong);
-    BindProgram(program);
-    SetLightUniforms(light, program, gDisplayFlags.shadows);
+    const int program = m_State.programs.Id(Program::Phong);
+    m_State.programs.Bind(program);
+    SetLightUniforms(light, program, m_State.displayFlags.shadows);
     SetColourUniform(program, "SceneAmbient", sceneAmbient);
     ovra::gpu_program_set_uniform_1i(program, "shadowMap0", 0);
     for (int k = 0; k < 4; ++k)
@@ -428,16 +430,16 @@ int OVRARenderer::BindLitProgram(const LightClass& light, const std::array<float
 
 void OVRARenderer::RenderTransparentPass(int camera, LightClass* light, bool first)
 {
-    if (gTransparentMeshes.empty())
+    if (m_State.transparentMeshes.empty())
         return;
-    SetAdditiveBlending(true);
-    ovra::renderer_set_color_blending(true, 2, 5);
-    const int program = BindLitProgram(*light, first ? gSceneAmbient : kOpaqueBlack);
+    m_State.renderStates.SetAdditiveBlending(true);
+    m_State.renderStates.SetColorBlending(true, 2, 5);
+    const int program = BindLitProgram(*light, first ? m_State.sceneAmbient : kOpaqueBlack);
     SetColourUniform(program, "CamWorldPos", CameraPosition(camera));
     if (!first)
-        ovra::renderer_set_color_blending(true, 3, 1);
-    for (const ShapeInstance& shape : gTransparentMeshes) {
-        const std::array<float, 5> used = BindMaps(shape, 4);
+        m_State.renderStates.SetColorBlending(true, 3, 1);
+    for (const ShapeInstance& shape : m_State.transparentMeshes) {
+        const std::array<float, 5> used = BindMaps(m_State, shape, 4);
         SetColourUniform(program, "TextureUsage", { used[0], used[1], used[2], used[3] });
         SetColourUniform(program, "MatAmbient", shape.m_Ambient);
         SetColourUniform(program, "MatDiffuse", shape.m_Diffuse);
@@ -448,8 +450,8 @@ void OVRARenderer::RenderTransparentPass(int camera, LightClass* light, bool fir
         SetColourUniform(program, "uvTiling", shape.m_UvTiling);
         RenderShapeInstance(shape);
     }
-    SetAdditiveBlending(false);
-    ovra::renderer_set_color_blending(false, 2, 5);
+    m_State.renderStates.SetAdditiveBlending(false);
+    m_State.renderStates.SetColorBlending(false, 2, 5);
 }
 
 void OVRARenderer::SetLightUniforms(const LightClass& light, int program, bool shadowsOn)
@@ -493,7 +495,7 @@ void OVRARenderer::UpdateLights()
 {
     m_LightIcons.clear();
     for (LightClass* light : m_Lights) {
-        light->UpdateFromNode(IsSelectedNode(light->m_Uuid));
+        light->UpdateFromNode(m_State.IsSelectedNode(light->m_Uuid));
         if (light->m_Visible)
             m_LightIcons.push_back({ m_SphereInstance, &light->m_WorldTransform, 0, light });
     }

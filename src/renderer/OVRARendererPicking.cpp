@@ -101,7 +101,7 @@ command::RendererFacade::PickedKey OVRARenderer::Pick(double x, double y, int no
 std::string OVRARenderer::PickJoint(
     const maths::Vec2& position, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection)
 {
-    if (!gDisplayFlags.joints)
+    if (!m_State.displayFlags.joints)
         return std::string();
     const ViewportClass* viewport = GetViewportAt(position.x, position.y);
     const maths::Real3 eye = viewport ? viewport->GetCameraPosition() : cameraWorld.GetTranslation();
@@ -124,13 +124,13 @@ std::string OVRARenderer::PickJoint(
 
 std::string OVRARenderer::PickLight(const PickLine& line, double reference)
 {
-    if (!gDisplayFlags.lights)
+    if (!m_State.displayFlags.lights)
         return std::string();
     std::string nearest;
     double best = kFar;
     for (const LightClass* light : m_Lights) {
         const maths::Real3 p = light->m_WorldTransform.GetTranslation();
-        const double r = LightPickRadius(gIconsSize, (line.reference - p).Length(), reference);
+        const double r = LightPickRadius(m_State.iconsSize, (line.reference - p).Length(), reference);
         double t = 0.0;
         if (maths::Sphere(p, static_cast<float>(r)).IntersectLine(line.line, t) && t < best) {
             best = t;
@@ -143,7 +143,7 @@ std::string OVRARenderer::PickLight(const PickLine& line, double reference)
 std::string OVRARenderer::PickEffector(
     const maths::Vec2& position, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection)
 {
-    if (!gDisplayFlags.effectors)
+    if (!m_State.displayFlags.effectors)
         return std::string();
     ViewportClass* viewport = GetViewportAt(position.x, position.y);
     if (!viewport)
@@ -174,7 +174,7 @@ std::string OVRARenderer::PickTrajectory(const maths::Vec2&)
 
 std::string OVRARenderer::PickFootControl(const maths::Real3& reference, const maths::Vec2& position, int camera)
 {
-    if (!gDisplayFlags.effectors || m_EngineMeshes.m_Ids.size() < 18)
+    if (!m_State.displayFlags.effectors || m_EngineMeshes.m_Ids.size() < 18)
         return std::string();
     const int back = m_EngineMeshes.m_Ids[16], front = m_EngineMeshes.m_Ids[17];
     const int x = static_cast<int>(position.x), y = static_cast<int>(position.y);
@@ -204,7 +204,7 @@ std::string OVRARenderer::PickFootControl(const maths::Real3& reference, const m
 
 std::string OVRARenderer::PickPivot(const maths::Real3& reference, const maths::Vec2& position, int camera)
 {
-    if (!gDisplayFlags.effectors)
+    if (!m_State.displayFlags.effectors)
         return std::string();
     scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
     const int x = static_cast<int>(position.x), y = static_cast<int>(position.y);
@@ -247,14 +247,13 @@ void OVRARenderer::GetManipulationMode(double, double, int& translation, int& ro
 
 bool OVRARenderer::IsGizmoHovered()
 {
-    return renderer::IsGizmoHovered();
+    return m_Gizmos.IsGizmoHovered();
 }
 
 namespace {
 
-CurveViewMapping CurveViewOf(const ViewportClass& viewport)
+CurveViewMapping CurveViewOf(const ViewportClass& viewport, const CurveViewSettings& settings)
 {
-    const CurveViewSettings& settings = gCurveViewOverlay.settings;
     return CurveViewMapping(
         viewport.m_Width, viewport.m_Height, settings.scale, settings.offset, settings.start, settings.end);
 }
@@ -266,12 +265,13 @@ command::RendererFacade::PickedKey OVRARenderer::PickCurveKey(const maths::Vec2&
     const ViewportClass* viewport = GetViewportAt(position.x, position.y);
     if (viewport == nullptr)
         return {};
-    const CurveViewMapping view = CurveViewOf(*viewport);
+    const CurveViewMapping view = CurveViewOf(*viewport, m_State.curveViewOverlay.settings);
     const maths::Vec2 mouse(position.x - viewport->m_X, position.y - viewport->m_Y);
     for (AncurveClass* curve : m_Ancurves) {
         if (!curve->m_Shown)
             continue;
-        const AncurveClass::PickedKey key = curve->PickKey(mouse, view, gCurveViewOverlay.settings, m_BrushThreshold);
+        const AncurveClass::PickedKey key
+            = curve->PickKey(mouse, view, m_State.curveViewOverlay.settings, m_BrushThreshold);
         if (!key.uuid.empty())
             return { key.uuid, key.channel };
     }
@@ -282,15 +282,15 @@ std::vector<command::RendererFacade::PickedKey> OVRARenderer::SelectKeysInRect(
     double left, double top, double right, double bottom, bool dragging)
 {
     const auto lock = LockRenderer();
-    gCurveViewOverlay.rectangle = CurveViewRectangle { left, top, right, bottom, dragging };
-    gSelectionRectangleVisible = dragging;
+    m_State.curveViewOverlay.rectangle = CurveViewRectangle { left, top, right, bottom, dragging };
+    m_State.selectionRectangleVisible = dragging;
     std::vector<PickedKey> result;
     // The curve view is drawn in the main view.
     const ViewportClass* viewport = m_Viewports.empty() ? nullptr : m_Viewports.front();
     if (dragging || viewport == nullptr)
         return result;
-    const CurveViewMapping view = CurveViewOf(*viewport);
-    CurveViewRectangle rectangle = gCurveViewOverlay.rectangle;
+    const CurveViewMapping view = CurveViewOf(*viewport, m_State.curveViewOverlay.settings);
+    CurveViewRectangle rectangle = m_State.curveViewOverlay.rectangle;
     rectangle.x0 -= viewport->m_X;
     rectangle.x1 -= viewport->m_X;
     rectangle.y0 -= viewport->m_Y;
@@ -298,7 +298,7 @@ std::vector<command::RendererFacade::PickedKey> OVRARenderer::SelectKeysInRect(
     std::vector<AncurveClass::KeyInRect> keys;
     for (AncurveClass* curve : m_Ancurves)
         if (curve->m_Shown)
-            curve->GetKeysInRect(view, rectangle, gCurveViewOverlay.settings, keys);
+            curve->GetKeysInRect(view, rectangle, m_State.curveViewOverlay.settings, keys);
     result.reserve(keys.size());
     for (const AncurveClass::KeyInRect& key : keys)
         result.push_back({ key.uuid, key.mask });
@@ -318,15 +318,15 @@ void OVRARenderer::FrameKeys()
             = m_Ancurves.empty() || m_CurveViewSettingsUuid.empty() ? nullptr : GetViewportAt(m_MouseX, m_MouseY);
         if (viewport == nullptr)
             return;
-        const CurveViewSettings& settings = gCurveViewOverlay.settings;
+        const CurveViewSettings& settings = m_State.curveViewOverlay.settings;
         float minValue = std::numeric_limits<float>::max(), maxValue = -std::numeric_limits<float>::max();
         start = settings.start;
         end = settings.end;
-        const bool selectedOnly = !gCurveViewOverlay.selectedKeys.empty();
+        const bool selectedOnly = !m_State.curveViewOverlay.selectedKeys.empty();
         for (const AncurveClass* curve : m_Ancurves)
             if (curve->m_Shown)
-                curve->GetValueRange(
-                    selectedOnly, settings, gTime.startFrame, gTime.endFrame, minValue, maxValue, start, end);
+                curve->GetValueRange(selectedOnly, settings, m_State.time.startFrame, m_State.time.endFrame, minValue,
+                    maxValue, start, end);
         common::PrintMessage(2, "'Z': previous h: %f\n", settings.offset);
         const std::optional<KeyFraming> framing = FrameKeyRange(minValue, maxValue, viewport->m_Height);
         // No shown key widened the range: an infinite offset would be written otherwise.

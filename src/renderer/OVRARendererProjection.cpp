@@ -13,10 +13,10 @@ namespace velk::renderer {
 
 namespace {
 
-maths::Vec2 WindowPixel(const maths::Real3& ndc, bool truncate, bool yDown)
+maths::Vec2 WindowPixel(const RendererState& state, const maths::Real3& ndc, bool truncate, bool yDown)
 {
-    const double x = (ndc.x + 1.0) * 0.5 * gWindowWidth;
-    const double y = (yDown ? 1.0 - ndc.y : ndc.y + 1.0) * 0.5 * gWindowHeight;
+    const double x = (ndc.x + 1.0) * 0.5 * state.windowWidth;
+    const double y = (yDown ? 1.0 - ndc.y : ndc.y + 1.0) * 0.5 * state.windowHeight;
     return truncate ? maths::Vec2(std::trunc(x), std::trunc(y)) : maths::Vec2(x, y);
 }
 
@@ -57,25 +57,25 @@ ViewportClass* OVRARenderer::GetViewportAt(double x, double y) const
 }
 
 maths::Vec2 OVRARenderer::ProjectToWindow(
-    const maths::Real3& point, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection)
+    const maths::Real3& point, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection) const
 {
     const maths::Matrix4x4Gen viewProjection = maths::Matrix4x4Gen(cameraWorld.InverseRigid()) * projection;
-    return WindowPixel(point * viewProjection, true, false);
+    return WindowPixel(m_State, point * viewProjection, true, false);
 }
 
 maths::Vec2 OVRARenderer::WorldToScreen(const maths::Real3& point) const
 {
-    if (gCamera.projection == 1)
-        return ProjectToWindow(point, gCamera.world, gCamera.projectionMatrix);
+    if (m_State.camera.projection == 1)
+        return ProjectToWindow(point, m_State.camera.world, m_State.camera.projectionMatrix);
     const maths::Matrix4x4Gen viewProjection
         = ViewportClass::GetViewMatrix(m_OrthoCamera) * ViewportClass::GetProjectionMatrix(m_OrthoCamera);
-    return WindowPixel(point * viewProjection, false, true);
+    return WindowPixel(m_State, point * viewProjection, false, true);
 }
 
 maths::Vec2 OVRARenderer::ProjectSphere(ViewportClass* viewport, const maths::Real3& centre, double& radius,
     double tolerance, const maths::Matrix4x4& cameraWorld, const maths::Matrix4x4Gen& projection) const
 {
-    const bool perspective = gCamera.projection == 1;
+    const bool perspective = m_State.camera.projection == 1;
     maths::Vec2 edge, middle;
     if (perspective && viewport != nullptr) {
         const maths::Real3 edgePoint = centre + viewport->GetRightAxis() * radius;

@@ -77,12 +77,10 @@ bool EraseFirstMesh(std::vector<ShapeInstance>& list, const std::string& name)
     return true;
 }
 
-// Meshes already reported as unusable; each is reported once for the process.
-std::set<std::string> gRejectedMeshes;
-
-void ReportRejectedMesh(const std::string& uuid, const QString& reason)
+// `reported` holds the meshes already reported as unusable; each is reported once.
+void ReportRejectedMesh(std::set<std::string>& reported, const std::string& uuid, const QString& reason)
 {
-    if (!gRejectedMeshes.insert(uuid).second)
+    if (!reported.insert(uuid).second)
         return;
     const std::string name = ReadValue<std::string>(uuid, "Name");
     const QString text = QStringLiteral("ERROR: The mesh %1 is not drawn: %2.")
@@ -120,7 +118,8 @@ std::size_t OVRARenderer::GetSceneRenderObjectCount(const std::string& uuid) con
     add(m_Polylines);
     add(m_Ancurves);
     add(m_FootControls);
-    for (const std::vector<ShapeInstance>* list : { &gOpaqueMeshes, &gTransparentMeshes, &gSkinnedMeshes })
+    for (const std::vector<ShapeInstance>* list :
+        { &m_State.opaqueMeshes, &m_State.transparentMeshes, &m_State.skinnedMeshes })
         for (const ShapeInstance& shape : *list)
             count += counts(shape.m_Name);
     for (const auto& entry : m_LinePolylines)
@@ -283,13 +282,14 @@ void OVRARenderer::CreateMesh(const std::string& uuid)
     const std::size_t vertexCount = positions.size() / 4;
     const bool facesFit = std::all_of(faces.begin(), faces.end(), [&](unsigned int i) { return i < vertexCount; });
     if (!facesFit) {
-        ReportRejectedMesh(uuid, QStringLiteral("a face names a vertex past its %1 vertices").arg(vertexCount));
+        ReportRejectedMesh(
+            m_RejectedMeshes, uuid, QStringLiteral("a face names a vertex past its %1 vertices").arg(vertexCount));
         return;
     }
     const auto fits = [&](const std::vector<float>& list) { return list.empty() || list.size() >= positions.size(); };
     if (!fits(normals) || !fits(colours) || !fits(uvs)) {
-        ReportRejectedMesh(
-            uuid, QStringLiteral("its normals, colours or texture coordinates do not cover its vertices"));
+        ReportRejectedMesh(m_RejectedMeshes, uuid,
+            QStringLiteral("its normals, colours or texture coordinates do not cover its vertices"));
         return;
     }
     const auto orNull = [](std::vector<float>& list) { return list.empty() ? nullptr : list.data(); };
@@ -313,7 +313,7 @@ void OVRARenderer::CreateMesh(const std::string& uuid)
             froms = ReadValue<std::vector<maths::Matrix4x4>>(strings.front(), "Froms");
         }
         if (skin.size() < vertexCount) {
-            ReportRejectedMesh(uuid, QStringLiteral("its skin weights do not cover its vertices"));
+            ReportRejectedMesh(m_RejectedMeshes, uuid, QStringLiteral("its skin weights do not cover its vertices"));
             return;
         }
         // Without joint names the skin's indices still address the palette, which has room for gJointsNbMax.
@@ -324,7 +324,7 @@ void OVRARenderer::CreateMesh(const std::string& uuid)
             for (std::size_t k = 0; k < used; ++k) {
                 const float joint = record.boneIndices[k];
                 if (record.weights[k] != 0.0f && (joint < 0.0f || joint >= jointLimit)) {
-                    ReportRejectedMesh(uuid,
+                    ReportRejectedMesh(m_RejectedMeshes, uuid,
                         QStringLiteral("a skin weight names joint %1 of its %2 joints").arg(joint).arg(jointLimit));
                     return;
                 }
@@ -370,13 +370,13 @@ void OVRARenderer::CreateMesh(const std::string& uuid)
     std::map<int, int> textures;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         int textureId = 0;
-        const auto cached = gTextureCache.find(paths[i]);
-        if (cached != gTextureCache.end()) {
+        const auto cached = m_State.textureCache.find(paths[i]);
+        if (cached != m_State.textureCache.end()) {
             textureId = cached->second;
         } else {
             textureId = LoadSceneTexture(paths[i]);
             if (textureId > 0)
-                gTextureCache[paths[i]] = textureId;
+                m_State.textureCache[paths[i]] = textureId;
         }
         if (textureId > 0)
             textures.emplace(textureId, i < usages.size() ? usages[i] : 0);
@@ -393,13 +393,13 @@ void OVRARenderer::CreateMesh(const std::string& uuid)
     instance.m_IsAnimated = ReadValue<bool>(uuid, "IsAnimated");
 
     if (!skin.empty()) {
-        gSkinnedMeshes.push_back(instance);
+        m_State.skinnedMeshes.push_back(instance);
         if (m_BoneMatrices == nullptr)
             m_BoneMatrices = new float[static_cast<std::size_t>(gJointsNbMax) * 16]();
     } else if (instance.m_Diffuse[3] == 1.0f) {
-        gOpaqueMeshes.push_back(instance);
+        m_State.opaqueMeshes.push_back(instance);
     } else {
-        gTransparentMeshes.push_back(instance);
+        m_State.transparentMeshes.push_back(instance);
     }
 }
 
@@ -477,14 +477,14 @@ bool OVRARenderer::ReleaseRenderObject(const std::string& uuid, const std::strin
         m_NumIKManagers.erase(manager);
         return true;
     }
-    if (EraseFirstMesh(gSkinnedMeshes, uuid) || EraseFirstMesh(gTransparentMeshes, uuid)
-        || EraseFirstMesh(gOpaqueMeshes, uuid))
+    if (EraseFirstMesh(m_State.skinnedMeshes, uuid) || EraseFirstMesh(m_State.transparentMeshes, uuid)
+        || EraseFirstMesh(m_State.opaqueMeshes, uuid))
         return true;
     if (kind == "Texture") {
-        const auto cached = gTextureCache.find(uuid);
-        if (cached != gTextureCache.end()) {
+        const auto cached = m_State.textureCache.find(uuid);
+        if (cached != m_State.textureCache.end()) {
             ovra::texture_kill(cached->second);
-            gTextureCache.erase(cached);
+            m_State.textureCache.erase(cached);
             return true;
         }
     }
@@ -498,26 +498,26 @@ void OVRARenderer::DeletePendingsLocked()
     m_PendingDeletions.clear();
 
     for (const std::string& name : m_StaticMeshesToDelete) {
-        const auto opaque = std::find_if(
-            gOpaqueMeshes.begin(), gOpaqueMeshes.end(), [&](const ShapeInstance& s) { return s.m_Name == name; });
-        if (opaque != gOpaqueMeshes.end()) {
+        const auto opaque = std::find_if(m_State.opaqueMeshes.begin(), m_State.opaqueMeshes.end(),
+            [&](const ShapeInstance& s) { return s.m_Name == name; });
+        if (opaque != m_State.opaqueMeshes.end()) {
             if (m_GroundMeshId > 0 && opaque->m_MeshId == m_GroundMeshId) {
-                const auto owned = std::find_if(gShapeInstances.begin(), gShapeInstances.end(),
+                const auto owned = std::find_if(m_State.shapeInstances.begin(), m_State.shapeInstances.end(),
                     [this](const ShapeInstance* s) { return s->m_MeshId == m_GroundMeshId; });
-                if (owned != gShapeInstances.end()) {
+                if (owned != m_State.shapeInstances.end()) {
                     delete *owned;
-                    gShapeInstances.erase(owned);
+                    m_State.shapeInstances.erase(owned);
                 }
                 m_GroundMeshId = 0;
             }
-            EraseFirstMesh(gOpaqueMeshes, name);
+            EraseFirstMesh(m_State.opaqueMeshes, name);
         } else {
-            EraseFirstMesh(gTransparentMeshes, name);
+            EraseFirstMesh(m_State.transparentMeshes, name);
         }
     }
     m_StaticMeshesToDelete.clear();
     for (const std::string& name : m_SkinnedMeshesToDelete)
-        EraseFirstMesh(gSkinnedMeshes, name);
+        EraseFirstMesh(m_State.skinnedMeshes, name);
     m_SkinnedMeshesToDelete.clear();
 
     for (int id : m_PolylinesToKill)
@@ -545,11 +545,11 @@ void OVRARenderer::ClearScene(bool final)
 
 void OVRARenderer::ClearSceneLocked(bool final)
 {
-    for (const ShapeInstance& shape : gOpaqueMeshes)
+    for (const ShapeInstance& shape : m_State.opaqueMeshes)
         m_StaticMeshesToDelete.push_back(shape.m_Name);
-    for (const ShapeInstance& shape : gTransparentMeshes)
+    for (const ShapeInstance& shape : m_State.transparentMeshes)
         m_StaticMeshesToDelete.push_back(shape.m_Name);
-    for (const ShapeInstance& shape : gSkinnedMeshes)
+    for (const ShapeInstance& shape : m_State.skinnedMeshes)
         m_SkinnedMeshesToDelete.push_back(shape.m_Name);
 
     for (const LightClass* light : m_Lights)
@@ -600,11 +600,11 @@ void OVRARenderer::ClearSceneLocked(bool final)
         viewport->m_Disabled = true;
         viewport->m_Follow = false;
     }
-    for (const auto& [path, id] : gTextureCache)
-        if (final || id != gDefaultTexture)
+    for (const auto& [path, id] : m_State.textureCache)
+        if (final || id != m_State.programs.defaultTexture)
             m_PendingDeletions.emplace(path, "Texture");
     if (final)
-        ReleaseCapturedFrames();
+        ReleaseCapturedFrames(m_State);
 }
 
 void OVRARenderer::AddStroke3D(const std::string& annotationUuid, const std::string& strokeName)

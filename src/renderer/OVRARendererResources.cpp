@@ -72,17 +72,17 @@ void OVRARenderer::InitShaders(const std::string& baseFolder)
         const ProgramRow& row = kProgramTable[static_cast<std::size_t>(i)];
         const std::string base = row.fileBase;
         const std::string vertex = base + (row.skinnedAttributes > 0 && gJointsNbMax < 200 ? "120.vert" : ".vert");
-        gProgramIds[static_cast<std::size_t>(i)] = LoadShaderProgram(row.name, folder, vertex, base + ".frag");
+        m_State.programs.ids[static_cast<std::size_t>(i)] = LoadShaderProgram(row.name, folder, vertex, base + ".frag");
     }
     for (Program skinned : { Program::SkinShader, Program::SkinDepthShader, Program::SkinWireframe,
              Program::FlashlightSkinShader, Program::GhostsSkinShader }) {
         const ProgramRow& row = kProgramTable[static_cast<std::size_t>(skinned)];
         for (int location = 0; location < row.skinnedAttributes; ++location)
             ovra::gpu_program_set_vertex_attrib(
-                ProgramId(skinned), kSkinnedAttributes[static_cast<std::size_t>(location)], location);
+                m_State.programs.Id(skinned), kSkinnedAttributes[static_cast<std::size_t>(location)], location);
     }
     common::PrintMessage(2, "Done loading shaders \n");
-    gDefaultTexture = GetTexture(false, "/Engine/Black2x2.png");
+    m_State.programs.defaultTexture = GetTexture(m_State, false, "/Engine/Black2x2.png");
     LogLine(QStringLiteral("Done loading shaders with gJointsNbMax at %1.").arg(gJointsNbMax));
 }
 
@@ -103,10 +103,10 @@ int OVRARenderer::LoadShaderProgram(
 void OVRARenderer::LoadEngineMesh(const std::string& fileName)
 {
     scene::Mesh mesh(fileName, {}, {}, {}, {}, {});
-    const std::string path = AssetsPath() + "/Engine/" + fileName;
+    const std::string path = m_State.AssetsPath() + "/Engine/" + fileName;
     maths::Sphere bounds;
     int id = 0;
-    if (ReadEngineMeshFile(path, mesh, bounds))
+    if (ReadEngineMeshFile(path, mesh, bounds, m_State.engineMaterials))
         id = CreateEngineMesh(mesh);
     // The batched bone drawing copies the shapes from the CPU.
     m_EngineShapes.push_back(
@@ -127,7 +127,7 @@ void OVRARenderer::LoadEngineMeshes()
         material->SetDiffuse(row.diffuse);
         material->SetSpecular(row.specular);
         material->SetShininess(row.shininess);
-        gEngineMaterials.push_back(material);
+        m_State.engineMaterials.push_back(material);
     }
     for (const char* file : kEngineMeshFiles)
         LoadEngineMesh(file);
@@ -145,35 +145,35 @@ void OVRARenderer::CreateGround()
     ground->m_Shininess = 512.0f;
     const char* const maps[] = { "CobblestoneAlbedo.png", "CobblestoneNormal.png", "CobblestoneSpec.png" };
     for (int slot = 0; slot < 3; ++slot) {
-        const std::string path = AssetsPath() + "/Engine/" + maps[slot];
+        const std::string path = m_State.AssetsPath() + "/Engine/" + maps[slot];
         const int id = ovra::texture_create_from_file(path.c_str(), "PF_U8_RGBA");
         if (id == 0) {
             if (slot == 0)
                 break; // without its albedo the ground stays plain
             continue;
         }
-        gTextureCache[path] = id;
+        m_State.textureCache[path] = id;
         ground->m_Textures[static_cast<std::size_t>(slot)] = id;
         if (slot == 0)
             ground->m_UvTiling = { 48.0f, 48.0f, 1.0f, 1.0f };
     }
-    gShapeInstances.push_back(ground);
-    gOpaqueMeshes.push_back(*ground);
+    m_State.shapeInstances.push_back(ground);
+    m_State.opaqueMeshes.push_back(*ground);
 }
 
 void OVRARenderer::LoadCapturedFrames()
 {
-    ReleaseCapturedFrames();
+    ReleaseCapturedFrames(m_State);
     const QString folder = command::CommandImpl::GetScreenshotsPath();
     for (int k = 0;; ++k) {
         const QString path = folder + QStringLiteral("/Frame-%1.jpg").arg(k, 5, 10, QLatin1Char('0'));
         if (!QFileInfo::exists(path)) {
-            common::PrintMessage(3, "Done loading %d pictures.\n", static_cast<int>(gCapturedFrames.size()));
+            common::PrintMessage(3, "Done loading %d pictures.\n", static_cast<int>(m_State.capturedFrames.size()));
             return;
         }
         const int id = ovra::texture_create_from_file(QFile::encodeName(path).constData(), "PF_U8_RGBA");
         if (id > 0)
-            gCapturedFrames.push_back(id);
+            m_State.capturedFrames.push_back(id);
         else if (id == 0)
             return;
     }

@@ -119,7 +119,7 @@ void OVRARenderer::UpdateDisplaySettings()
         return;
     }
     const std::string& node = m_DisplaySettingsUuid;
-    DisplayFlags& flags = gDisplayFlags;
+    DisplayFlags& flags = m_State.displayFlags;
     if (!Read(node, "GridVisibility", flags.grid)) {
         m_DisplaySettingsUuid.clear();
         return;
@@ -158,16 +158,16 @@ void OVRARenderer::UpdateDisplaySettings()
     }
 
     const scene::Color ambient = command::SceneImpl::GetGlobalAmbient();
-    gSceneAmbient = { static_cast<float>(ambient.r), static_cast<float>(ambient.g), static_cast<float>(ambient.b),
-        static_cast<float>(ambient.a) };
+    m_State.sceneAmbient = { static_cast<float>(ambient.r), static_cast<float>(ambient.g),
+        static_cast<float>(ambient.b), static_cast<float>(ambient.a) };
     double value = 0.0;
     if (Read(node, "JointsSize", value) && value >= 0.0)
         m_JointsSize = value;
     if (Read(node, "IconsSize", value) && value >= 0.0)
-        gIconsSize = static_cast<float>(value);
+        m_State.iconsSize = static_cast<float>(value);
     if (Read(node, "AmbientFactor", value))
         for (int i = 0; i < 3; ++i)
-            gSceneAmbient[static_cast<std::size_t>(i)] *= static_cast<float>(value);
+            m_State.sceneAmbient[static_cast<std::size_t>(i)] *= static_cast<float>(value);
     if (Read(node, "GizmosSize", value))
         UpdateGizmoSize(value);
     if (Read(node, "SelectionFontSize", value)) {
@@ -180,7 +180,7 @@ void OVRARenderer::UpdateDisplaySettings()
         }
         if (size != m_BigFontSize) {
             ovra::ftgl_kill_all();
-            gSmallFontId = 0;
+            m_State.smallFontId = 0;
             m_BigFontId = 0;
             m_BigFontSize = size;
             LoadFonts(size);
@@ -202,7 +202,7 @@ void OVRARenderer::UpdateDisplaySettings()
         return;
     }
     const std::string& curves = m_CurveViewSettingsUuid;
-    CurveViewValues& view = gCurveView;
+    CurveViewValues& view = m_State.curveView;
     Read(curves, "Scale", view.scale);
     Read(curves, "ScaleSensitivity", view.scaleSensitivity);
     Read(curves, "Offset", view.offset);
@@ -235,7 +235,7 @@ void OVRARenderer::UpdateDisplaySettings()
 
 void OVRARenderer::UpdateTime()
 {
-    TimeValues& time = gTime;
+    TimeValues& time = m_State.time;
     time.uuid = command::SceneImpl::GetDefaultTime();
     Read(time.uuid, "StartFrame", time.startFrame);
     Read(time.uuid, "EndFrame", time.endFrame);
@@ -267,7 +267,7 @@ void OVRARenderer::UpdateCamera()
     if (m_CameraUid.empty())
         return;
     const std::string& camera = m_CameraUid;
-    CameraValues& values = gCamera;
+    CameraValues& values = m_State.camera;
 
     const bool msaa = IsMsaaEnabled();
     if (msaa != m_LastMsaa) {
@@ -291,18 +291,18 @@ void OVRARenderer::UpdateCamera()
         m_ActiveViewport = m_Viewports.front();
     FrameQueuedCameras();
 
-    unsigned width = static_cast<unsigned>(gWindowWidth), height = static_cast<unsigned>(gWindowHeight);
+    unsigned width = static_cast<unsigned>(m_State.windowWidth), height = static_cast<unsigned>(m_State.windowHeight);
     double fov = m_CameraFoV, zNear = m_CameraZNear, zFar = m_CameraZFar;
     Read(camera, "Width", width);
     Read(camera, "Height", height);
     Read(camera, "FoV", fov);
     Read(camera, "ZNear", zNear);
     Read(camera, "ZFar", zFar);
-    if (static_cast<int>(width) != gWindowWidth || static_cast<int>(height) != gWindowHeight || fov != m_CameraFoV
-        || zNear != m_CameraZNear || zFar != m_CameraZFar) {
+    if (static_cast<int>(width) != m_State.windowWidth || static_cast<int>(height) != m_State.windowHeight
+        || fov != m_CameraFoV || zNear != m_CameraZNear || zFar != m_CameraZFar) {
         m_ProjectionDirty = true;
-        gWindowWidth = static_cast<int>(width);
-        gWindowHeight = static_cast<int>(height);
+        m_State.windowWidth = static_cast<int>(width);
+        m_State.windowHeight = static_cast<int>(height);
         m_CameraFoV = fov;
         m_CameraZNear = zNear;
         m_CameraZFar = zFar;
@@ -310,8 +310,8 @@ void OVRARenderer::UpdateCamera()
     if (m_ProjectionDirty) {
         Read(camera, "ProjectionMatrix", values.projectionMatrix);
         Read(camera, "InverseProjectionMatrix", values.inverseProjectionMatrix);
-        ovra::camera_set_viewport(m_OrthoCamera, 0, 0, gWindowWidth, gWindowHeight);
-        LayoutViewports(gWindowWidth, gWindowHeight);
+        ovra::camera_set_viewport(m_OrthoCamera, 0, 0, m_State.windowWidth, m_State.windowHeight);
+        LayoutViewports(m_State.windowWidth, m_State.windowHeight);
         m_ProjectionDirty = false;
         emit jsengine::GlobalSignals::GetInstance()->glViewportChanged();
     }
@@ -325,8 +325,8 @@ void OVRARenderer::UpdateCamera()
         float lookAt[4]
             = { static_cast<float>(forward.x), static_cast<float>(forward.y), static_cast<float>(forward.z), 0.0f };
         ovra::camera_set_view_params(m_OrthoCamera, position, lookAt);
-        const auto x = static_cast<float>((gWindowWidth - 1) * 0.5 / values.orthoWidth);
-        const auto y = static_cast<float>((gWindowHeight - 1) * 0.5 / values.orthoWidth);
+        const auto x = static_cast<float>((m_State.windowWidth - 1) * 0.5 / values.orthoWidth);
+        const auto y = static_cast<float>((m_State.windowHeight - 1) * 0.5 / values.orthoWidth);
         const auto far = static_cast<float>(m_CameraZFar);
         ovra::camera_update_ortho_projection(m_OrthoCamera, -x, x, -y, y, -far, far);
     }
@@ -383,8 +383,8 @@ void OVRARenderer::FrameQueuedCameras()
         if (m_ActiveViewport == m_Viewports.front()) {
             Write(m_CameraUid, "Position", eye);
             Write(m_CameraUid, "LookAt", centre);
-            if (gCamera.projection == static_cast<int>(scene::Projection::Orthographic))
-                Write(m_CameraUid, "OrthoWidth", gWindowWidth / (2.0 * (t == 0.0 ? 0.5 : t)));
+            if (m_State.camera.projection == static_cast<int>(scene::Projection::Orthographic))
+                Write(m_CameraUid, "OrthoWidth", m_State.windowWidth / (2.0 * (t == 0.0 ? 0.5 : t)));
         }
         m_FrameObjects.assign(1, box);
     }
@@ -396,8 +396,8 @@ void OVRARenderer::UpdateMousePosition()
     if (viewport == nullptr || IsManipulating())
         return;
     const maths::Real3 eye = viewport->GetCameraPosition();
-    if (eye != gEyePoint)
-        gEyePoint = eye;
+    if (eye != m_State.eyePoint)
+        m_State.eyePoint = eye;
     PickGizmoUnderMouse(viewport, eye);
 }
 
@@ -421,7 +421,7 @@ void OVRARenderer::UpdateManipulations()
 void OVRARenderer::UpdateSelectedNodes()
 {
     common::Profiler profiler("UpdateSelectedNodes");
-    gSelectedNodes = command::SceneImpl::GetSelectedNodes(NoType);
+    m_State.selectedNodes = command::SceneImpl::GetSelectedNodes(NoType);
     const std::string leader = command::SceneImpl::GetDefaultSelectedNodesLeader();
     for (AncurveClass* curve : m_Ancurves)
         curve->m_Shown = false;
@@ -431,7 +431,7 @@ void OVRARenderer::UpdateSelectedNodes()
     }
 
     int jointsMet = 0;
-    for (const std::string& uuid : gSelectedNodes) {
+    for (const std::string& uuid : m_State.selectedNodes) {
         const int type = command::NodeImpl::GetTypeId(uuid);
         const std::string translation = GetTranslationCurve(uuid, type), rotation = GetRotationCurve(uuid, type);
         for (AncurveClass* curve : m_Ancurves)
@@ -447,9 +447,9 @@ void OVRARenderer::UpdateSelectedNodes()
         }
     }
 
-    gGizmoPlacements.clear();
-    for (std::size_t i = 0; i < gSelectedNodes.size(); ++i) {
-        const std::string uuid = gSelectedNodes[i];
+    m_State.gizmoPlacements.clear();
+    for (std::size_t i = 0; i < m_State.selectedNodes.size(); ++i) {
+        const std::string uuid = m_State.selectedNodes[i];
         const int type = command::NodeImpl::GetTypeId(uuid);
         if (type == TKey || type == QuatKey)
             continue;
@@ -480,21 +480,21 @@ void OVRARenderer::UpdateSelectedNodes()
         } else if (type == NumIKEffector) {
             state = isLeader ? 0 : 2;
         } else if (!isLeader) {
-            state = (gSelectedNodes.size() >= 2 && i + 1 < gSelectedNodes.size()) ? 2 : 0;
+            state = (m_State.selectedNodes.size() >= 2 && i + 1 < m_State.selectedNodes.size()) ? 2 : 0;
         }
-        gGizmoPlacements.push_back({ frame, state });
+        m_State.gizmoPlacements.push_back({ frame, state });
         if (type == Transform) {
             for (const std::string& child :
                 command::NodeImpl::GetConnectedNodes(uuid, "WorldTransform", "ParentTransform"))
-                if (!IsSelectedNode(child))
-                    gSelectedNodes.push_back(child);
+                if (!m_State.IsSelectedNode(child))
+                    m_State.selectedNodes.push_back(child);
         }
         if (type != Pivot) {
             m_HoveredFootUid.clear();
             m_HoveredFootPart = 0;
         }
     }
-    if (gSelectedNodes.empty()) {
+    if (m_State.selectedNodes.empty()) {
         m_HoveredFootUid.clear();
         m_HoveredFootPart = 0;
     }
@@ -510,15 +510,15 @@ void OVRARenderer::SetSelectionRectangle(const std::vector<maths::Real3>& corner
 {
     const auto lock = LockRenderer();
     for (std::size_t i = 0; i < corners.size() && i < 5; ++i)
-        ovra::polyline_set_vertex_position(gSelectionRectangle, i, static_cast<float>(corners[i].x),
+        ovra::polyline_set_vertex_position(m_State.selectionRectangle, i, static_cast<float>(corners[i].x),
             static_cast<float>(corners[i].y), static_cast<float>(corners[i].z), 1.0f);
-    gSelectionRectangleVisible = true;
+    m_State.selectionRectangleVisible = true;
 }
 
 void OVRARenderer::HideSelectionRectangle()
 {
     const auto lock = LockRenderer();
-    gSelectionRectangleVisible = false;
+    m_State.selectionRectangleVisible = false;
 }
 
 } // namespace velk::renderer

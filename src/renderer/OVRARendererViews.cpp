@@ -20,19 +20,19 @@ void OVRARenderer::ResizeView(int panelHeight)
 {
     const auto lock = LockRenderer();
     m_ProjectionDirty = true;
-    gPanelHeight = static_cast<float>(panelHeight);
+    m_State.panelHeight = static_cast<float>(panelHeight);
 }
 
 void OVRARenderer::LayoutViewports(int windowWidth, int windowHeight)
 {
-    const unsigned W = static_cast<unsigned>(gWindowWidth), H = static_cast<unsigned>(gWindowHeight);
+    const unsigned W = static_cast<unsigned>(m_State.windowWidth), H = static_cast<unsigned>(m_State.windowHeight);
     const unsigned hw = W / 2, hh = H / 2;
     const float w2 = static_cast<float>(hw) - 2.0f, h2 = static_cast<float>(hh) - 2.0f;
     ovra::camera_update_ortho_projection(m_ScreenCamera, -static_cast<float>(W / 2) - 1.0f,
         static_cast<float>(W / 2) + 1.0f, -static_cast<float>(H / 2) - 1.0f, static_cast<float>(H / 2) + 1.0f, 1.0f,
         10.0f);
     ovra::camera_set_viewport(m_ScreenCamera, 0, 0, static_cast<int>(W), static_cast<int>(H));
-    const float a = static_cast<float>(windowWidth), total = static_cast<float>(windowHeight) + gPanelHeight;
+    const float a = static_cast<float>(windowWidth), total = static_cast<float>(windowHeight) + m_State.panelHeight;
     ovra::camera_update_ortho_projection(
         m_OverlayCamera, -a / 2.0f, a / 2.0f, -total / 2.0f, total / 2.0f, 1.0f, 10.0f);
     ovra::camera_set_viewport(m_OverlayCamera, 0, 0, windowWidth, static_cast<int>(total));

@@ -4,48 +4,33 @@
 
 namespace velk::renderer {
 
-namespace {
-
-constexpr int kBackFace = 1029;
-constexpr int kCounterClockwise = 2305;
-
-bool gBlendingOn = false;
-bool gCullingOn = false;
-int gCullFace = kBackFace;
-int gFrontFace = kCounterClockwise;
-
-} // namespace
-
-void SetAdditiveBlending(bool on)
+void RenderStates::SetAdditiveBlending(bool on)
 {
-    if (gBlendingOn == on)
+    if (m_BlendingOn == on)
         return;
     if (on)
         ovra::renderer_enable_additive_blending();
     else
         ovra::renderer_disable_blending();
-    gBlendingOn = on;
+    m_BlendingOn = on;
 }
 
-void SetCullAndWinding(bool on, int frontFaceCode, int cullFaceCode)
+void RenderStates::SetColorBlending(bool on, int sourceFactor, int destinationFactor)
 {
-    if (on != gCullingOn || cullFaceCode != gCullFace) {
-        gCullingOn = on;
-        gCullFace = cullFaceCode;
+    ovra::renderer_set_color_blending(on, sourceFactor, destinationFactor);
+}
+
+void RenderStates::SetCullAndWinding(bool on, int frontFaceCode, int cullFaceCode)
+{
+    if (on != m_CullingOn || cullFaceCode != m_CullFace) {
+        m_CullingOn = on;
+        m_CullFace = cullFaceCode;
         ovra::renderer_set_cull_state(on, "front");
     }
-    if (frontFaceCode != gFrontFace) {
-        gFrontFace = frontFaceCode;
+    if (frontFaceCode != m_FrontFace) {
+        m_FrontFace = frontFaceCode;
         ovra::renderer_set_ccw(frontFaceCode == kCounterClockwise);
     }
-}
-
-void ResetRenderStateCache()
-{
-    gBlendingOn = false;
-    gCullingOn = false;
-    gCullFace = kBackFace;
-    gFrontFace = kCounterClockwise;
 }
 
 } // namespace velk::renderer

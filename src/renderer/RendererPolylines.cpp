@@ -9,11 +9,6 @@
 
 namespace velk::renderer {
 
-PolylineClass gSketchPolyline("SketchPolyline");
-PolylineClass gCurveEditPolyline("CurveEditPolyline");
-std::array<PolylineClass, 3> gAncurvePolylines { PolylineClass("AncurveX"), PolylineClass("AncurveY"),
-    PolylineClass("AncurveZ") };
-
 namespace {
 
 void AddLinePoint(int line, const scene::Point& point)
@@ -28,15 +23,6 @@ void AddLinePoint(int line, const scene::Point& point)
 }
 
 } // namespace
-
-void ForgetRendererPolylines()
-{
-    for (PolylineClass* line : { &gSketchPolyline, &gCurveEditPolyline, &gAncurvePolylines[0], &gAncurvePolylines[1],
-             &gAncurvePolylines[2] }) {
-        line->m_WideLineId = 0;
-        line->m_PointCount = 0;
-    }
-}
 
 void ReportPolylineLimit(std::size_t count)
 {

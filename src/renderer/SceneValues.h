@@ -10,9 +10,9 @@
 
 namespace velk::renderer {
 
-// What the update step copies from the scene's settings, time and camera nodes, one copy per process, for the
-// drawing and the pickers. Written by the update under the scene mutex and the renderer lock; each value keeps
-// its last one while its node or attribute is missing.
+// What the update step copies from the scene's settings, time and camera nodes, for the drawing and the pickers
+// (kept in the renderer's state). Written by the update under the scene mutex and the renderer lock; each value
+// keeps its last one while its node or attribute is missing.
 
 struct CurveViewValues {
     double scale = 1.0;
@@ -30,7 +30,6 @@ struct CurveViewValues {
     double zoom = 1.0;
     float layerOpacity = -1.0f;
 };
-extern CurveViewValues gCurveView;
 
 struct TimeValues {
     std::string uuid;
@@ -40,7 +39,6 @@ struct TimeValues {
     double playbackEnd = 0.0;
     double currentFrame = 0.0;
 };
-extern TimeValues gTime;
 
 struct CameraValues {
     // 0 orthographic, 1 perspective.
@@ -53,16 +51,6 @@ struct CameraValues {
     maths::Real3 position;
     maths::Real3 lookAt;
 };
-extern CameraValues gCamera;
-
-// The scene's global ambient colour times the display settings' ambient factor.
-extern std::array<float, 4> gSceneAmbient;
-extern float gIconsSize;
-// The eye of the viewport under the mouse.
-extern maths::Real3 gEyePoint;
-// The selected nodes in selection order, with the children of selected transforms added by the update.
-extern std::vector<std::string> gSelectedNodes;
-bool IsSelectedNode(const std::string& uuid);
 
 // Where a gizmo is drawn for a selected node: state 0 the leader, 2 another selected node, 1 a node the brush
 // cannot move.
@@ -70,9 +58,5 @@ struct GizmoPlacement {
     maths::Matrix4x4 frame;
     int state = 0;
 };
-extern std::vector<GizmoPlacement> gGizmoPlacements;
-
-// Back to the values of a fresh process (tests that start several renderers).
-void ResetSceneValues();
 
 } // namespace velk::renderer

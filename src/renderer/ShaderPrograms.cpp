@@ -32,14 +32,10 @@ const std::array<ProgramRow, kProgramCount> kProgramTable { {
 
 const std::array<const char*, 5> kSkinnedAttributes { "Positions", "Weights", "BoneIds", "Normals", "Uvs" };
 
-std::array<int, kProgramCount> gProgramIds {};
-int gCurrentProgram = 0;
-int gDefaultTexture = 0;
-
-bool BindProgram(int id)
+bool ShaderPrograms::Bind(int id)
 {
     if (ovra::gpu_program_bind(id)) {
-        gCurrentProgram = id;
+        current = id;
         return true;
     }
     if (id != 0)

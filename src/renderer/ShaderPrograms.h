@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace velk::renderer {
 
@@ -41,19 +42,18 @@ extern const std::array<ProgramRow, kProgramCount> kProgramTable;
 // The skinned vertex attributes in location order.
 extern const std::array<const char*, 5> kSkinnedAttributes;
 
-// ovra program ids by program, set by the start-up: > 0 built; -1 a file missing; 0 or less ovra's failure.
-extern std::array<int, kProgramCount> gProgramIds;
-// The program bound last, and the 2 × 2 black texture of unused slots.
-extern int gCurrentProgram;
-extern int gDefaultTexture;
+// The programs one renderer built and the one it bound last.
+struct ShaderPrograms {
+    // ovra program ids by program, set by the start-up: > 0 built; -1 a file missing; 0 or less ovra's failure.
+    std::array<int, kProgramCount> ids {};
+    int current = 0;
+    // The 2 × 2 black texture of unused slots.
+    int defaultTexture = 0;
 
-inline int ProgramId(Program program)
-{
-    return gProgramIds[static_cast<int>(program)];
-}
-
-// Makes the program current; false, with a warning unless the id is 0 (the way passes unbind), when ovra
-// cannot bind it.
-bool BindProgram(int id);
+    int Id(Program program) const { return ids[static_cast<std::size_t>(program)]; }
+    // Makes the program current; false, with a warning unless the id is 0 (the way passes unbind), when ovra
+    // cannot bind it.
+    bool Bind(int id);
+};
 
 } // namespace velk::renderer

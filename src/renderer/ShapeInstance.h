@@ -12,7 +12,7 @@ namespace velk::renderer {
 
 // One drawable ovra mesh with its transforms and material: a scene mesh (named by its node uuid) or a shape the
 // renderer made itself (empty name). The mesh lists hold copies; the shapes the renderer made are owned through
-// gShapeInstances.
+// the renderer state's shapeInstances.
 class ShapeInstance {
 public:
     ShapeInstance(int meshId, const std::string& name, const std::string& secondName);

@@ -17,17 +17,17 @@ constexpr const char* kTextureFormat = "PF_U8_RGBA";
 
 } // namespace
 
-int GetTexture(bool sceneRelative, const std::string& path)
+int GetTexture(RendererState& state, bool sceneRelative, const std::string& path)
 {
-    const auto cached = gTextureCache.find(path);
-    if (cached != gTextureCache.end())
+    const auto cached = state.textureCache.find(path);
+    if (cached != state.textureCache.end())
         return cached->second;
     const int id = sceneRelative ? LoadSceneTexture(path)
-                                 : ovra::texture_create_from_file((AssetsPath() + path).c_str(), kTextureFormat);
+                                 : ovra::texture_create_from_file((state.AssetsPath() + path).c_str(), kTextureFormat);
     if (id <= 0)
         common::PrintMessage(2, "Box Couldn't load %s\n", path.c_str());
     else
-        gTextureCache[path] = id;
+        state.textureCache[path] = id;
     return id;
 }
 
@@ -58,11 +58,11 @@ int LoadSceneTexture(const std::string& path)
     return 0;
 }
 
-void ReleaseCapturedFrames()
+void ReleaseCapturedFrames(RendererState& state)
 {
-    for (int id : gCapturedFrames)
+    for (int id : state.capturedFrames)
         ovra::texture_kill(id);
-    gCapturedFrames.clear();
+    state.capturedFrames.clear();
 }
 
 } // namespace velk::renderer

@@ -4,13 +4,15 @@
 
 namespace velk::renderer {
 
-// The cached texture of a path: relative to the scene folder, or an engine path under the assets folder that
+struct RendererState;
+
+// The renderer's cached texture of a path: relative to the scene folder, or an engine path under the assets folder that
 // starts with its own "/". 0 or less when it cannot be loaded (nothing is cached then).
-int GetTexture(bool sceneRelative, const std::string& path);
+int GetTexture(RendererState& state, bool sceneRelative, const std::string& path);
 // A texture next to the scene: at its path under the scene folder, else by its file name there; 0 when neither
 // loads (logged). Not cached.
 int LoadSceneTexture(const std::string& path);
 // Kills the loaded playblast pictures.
-void ReleaseCapturedFrames();
+void ReleaseCapturedFrames(RendererState& state);
 
 } // namespace velk::renderer

@@ -230,17 +230,17 @@ void ViewportClass::RenderViewBackground()
 {
     common::Profiler profiler("ViewportClass::RenderViewBackground");
     if (m_BackgroundPicture > 0) {
-        if (m_BackgroundPicture >= static_cast<int>(gCapturedFrames.size()))
+        if (m_BackgroundPicture >= static_cast<int>(m_State.capturedFrames.size()))
             return;
-        BindProgram(ProgramId(Program::Color));
-        BindProgram(ProgramId(Program::SimpleTexId));
-        ovra::gpu_program_set_uniform_1i(ProgramId(Program::SimpleTexId), "Sampler0", 1);
-        ovra::texture_bind(gCapturedFrames[static_cast<std::size_t>(m_BackgroundPicture)], 1);
+        m_State.programs.Bind(m_State.programs.Id(Program::Color));
+        m_State.programs.Bind(m_State.programs.Id(Program::SimpleTexId));
+        ovra::gpu_program_set_uniform_1i(m_State.programs.Id(Program::SimpleTexId), "Sampler0", 1);
+        ovra::texture_bind(m_State.capturedFrames[static_cast<std::size_t>(m_BackgroundPicture)], 1);
     } else {
-        BindProgram(ProgramId(Program::Color));
+        m_State.programs.Bind(m_State.programs.Id(Program::Color));
         ovra::renderer_depth_buffer_enable_writing(false);
     }
-    SetAdditiveBlending(false);
+    m_State.renderStates.SetAdditiveBlending(false);
     ovra::camera_bind(m_OverlayCamera);
     ovra::object_set_position(m_BackgroundQuad, 0.0f, 0.0f, 0.0f);
     ovra::object_render(m_BackgroundQuad);
@@ -253,11 +253,11 @@ void ViewportClass::RenderViewRT(int camera, float dx, float dy)
     common::Profiler profiler("ViewportClass::RenderViewRT");
     ovra::renderer_depth_test(false);
     ovra::camera_bind(camera);
-    BindProgram(ProgramId(Program::SimpleTexId));
-    ovra::gpu_program_set_uniform_1i(ProgramId(Program::SimpleTexId), "Sampler0", 1);
+    m_State.programs.Bind(m_State.programs.Id(Program::SimpleTexId));
+    ovra::gpu_program_set_uniform_1i(m_State.programs.Id(Program::SimpleTexId), "Sampler0", 1);
     ovra::render_target_bind_color_texture(m_ResolveTarget, 1, 0);
     ovra::object_set_position(m_BackgroundQuad, -0.5f * m_Width + 0.5f * m_Width + dx + m_X + m_OffsetX,
-        0.5f * (m_Height + gPanelHeight) - 0.5f * m_Height - dy + m_Y + m_OffsetY, 0.0f);
+        0.5f * (m_Height + m_State.panelHeight) - 0.5f * m_Height - dy + m_Y + m_OffsetY, 0.0f);
     ovra::object_render(m_BackgroundQuad);
 }
 
@@ -284,11 +284,11 @@ void ViewportClass::PlayCapturedPictures(double nowMs)
     if (i > 0 && changed)
         m_ReplayError += std::fabs(left);
     m_ReplayPicture = i;
-    if (i >= 0 && i < static_cast<int>(gCapturedFrames.size())) {
-        BindProgram(ProgramId(Program::SimpleTexId));
-        ovra::gpu_program_set_uniform_1i(ProgramId(Program::SimpleTexId), "Sampler0", 1);
-        ovra::texture_bind(gCapturedFrames[static_cast<std::size_t>(i)], 1);
-        SetAdditiveBlending(false);
+    if (i >= 0 && i < static_cast<int>(m_State.capturedFrames.size())) {
+        m_State.programs.Bind(m_State.programs.Id(Program::SimpleTexId));
+        ovra::gpu_program_set_uniform_1i(m_State.programs.Id(Program::SimpleTexId), "Sampler0", 1);
+        ovra::texture_bind(m_State.capturedFrames[static_cast<std::size_t>(i)], 1);
+        m_State.renderStates.SetAdditiveBlending(false);
         ovra::camera_bind(m_OverlayCamera);
         ovra::object_set_position(m_BackgroundQuad, 0.0f, 0.0f, 0.0f);
         ovra::object_render(m_BackgroundQuad);

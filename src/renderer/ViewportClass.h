@@ -10,12 +10,18 @@
 
 namespace velk::renderer {
 
+struct RendererState;
+
 // One view of the scene: a window rectangle with its own perspective camera, a pixel overlay camera, a
 // 4-sample colour target drawn into and a plain one it is resolved into, a background quad and a translucent
 // overlay quad. It owns its ovra objects and releases them when it goes.
 class ViewportClass {
 public:
-    ViewportClass() = default;
+    // The viewport draws with the renderer's programs and captured pictures.
+    explicit ViewportClass(RendererState& state)
+        : m_State(state)
+    {
+    }
     virtual ~ViewportClass();
     ViewportClass(const ViewportClass&) = delete;
     ViewportClass& operator=(const ViewportClass&) = delete;
@@ -82,6 +88,7 @@ public:
     int m_BackgroundPicture = 0;
 
 private:
+    RendererState& m_State;
     double m_ReplayError = 0.0;
 };
 

@@ -81,7 +81,7 @@ protected:
     {
         const auto lock = m_Renderer->LockRenderer();
         const renderer::ViewportClass& viewport = *m_Renderer->GetViewports().front();
-        const renderer::CurveViewSettings& settings = renderer::gCurveViewOverlay.settings;
+        const renderer::CurveViewSettings& settings = m_Renderer->State().curveViewOverlay.settings;
         const renderer::CurveViewMapping view(
             viewport.m_Width, viewport.m_Height, settings.scale, settings.offset, settings.start, settings.end);
         for (const renderer::AncurveClass* curve : m_Renderer->GetAncurves())

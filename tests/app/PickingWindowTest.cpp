@@ -212,7 +212,7 @@ TEST_F(PickingWindowTest, DragOnTheGizmoXAxisMovesTheSelectionAlongX)
     // The hover pick runs in the update that follows the mouse move.
     QTest::mouseMove(m_Window, onArrow);
     ASSERT_TRUE(AppHarness::WaitForFrames(3));
-    EXPECT_TRUE(renderer::IsGizmoHovered());
+    EXPECT_TRUE(m_Renderer->GetGizmos().IsGizmoHovered());
     AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("translate-gizmo-x-hovered"));
 
     const maths::Real3 before = WorldOf(m_Hips).GetTranslation();
@@ -250,7 +250,7 @@ TEST_F(PickingWindowTest, TheRotateGizmoRingUnderTheMouseLightsUp)
     ASSERT_FALSE(onRing.isNull());
     QTest::mouseMove(m_Window, onRing);
     ASSERT_TRUE(AppHarness::WaitForFrames(3));
-    EXPECT_TRUE(renderer::IsGizmoHovered());
+    EXPECT_TRUE(m_Renderer->GetGizmos().IsGizmoHovered());
     {
         const auto lock = m_Renderer->LockRenderer();
         EXPECT_EQ(m_Renderer->GetGizmos().GetHoveredGizmo(), renderer::kFirstRotateGizmo + 2);

@@ -75,10 +75,21 @@ std::vector<BoneJoint> Chain(const std::vector<ChainJoint>& chain)
     return joints;
 }
 
+// The palette as the renderer's start-up writes it.
+const decltype(RendererState::palette)& Palette()
+{
+    static const auto palette = [] {
+        RendererState state;
+        state.WritePalette();
+        return state.palette;
+    }();
+    return palette;
+}
+
 int PaletteIndex(const PaletteColour& colour)
 {
-    for (std::size_t i = 0; i < gPalette.size(); ++i)
-        if (gPalette[i] == colour)
+    for (std::size_t i = 0; i < Palette().size(); ++i)
+        if (Palette()[i] == colour)
             return static_cast<int>(i);
     return -1;
 }
@@ -92,10 +103,7 @@ std::string Describe(const std::vector<BoneRecord>& records)
     return text.str();
 }
 
-class BoneRecords : public ::testing::Test {
-protected:
-    void SetUp() override { WritePalette(); }
-};
+class BoneRecords : public ::testing::Test { };
 
 TEST_F(BoneRecords, ChainRecordsFollowSelectionCullingAndEndShapes)
 {
@@ -136,7 +144,7 @@ TEST_F(BoneRecords, ChainRecordsFollowSelectionCullingAndEndShapes)
             { 1, 2, 0, 1.0, true }, "4/13 0/13 2/13 0/13 2/13" },
     };
     for (const Case& c : cases) {
-        const BoneRecordBuilder builder(gPalette, c.settings, OrthoView());
+        const BoneRecordBuilder builder(Palette(), c.settings, OrthoView());
         std::vector<BoneRecord> records;
         std::vector<PaletteColour> shapes;
         builder.Build(Chain(c.chain), records, shapes);
@@ -147,7 +155,7 @@ TEST_F(BoneRecords, ChainRecordsFollowSelectionCullingAndEndShapes)
 
 TEST_F(BoneRecords, ClipSpaceBonesRunBetweenTheEndShapes)
 {
-    const BoneRecordBuilder builder(gPalette, {}, OrthoView());
+    const BoneRecordBuilder builder(Palette(), {}, OrthoView());
     std::vector<BoneRecord> records;
     std::vector<PaletteColour> shapes;
     builder.Build(Chain({ { Real3(0, 0, 0) }, { Real3(0, 1, 0), 0 } }), records, shapes);
@@ -169,7 +177,7 @@ TEST_F(BoneRecords, SelectedEndsGrowAndCanSwallowAShortBone)
     // 3 pixels between the ends: two small ends (0.9 each) leave it, two selected ones (2 each) cover it.
     const std::vector<ChainJoint> plain { { Real3(0, 0, 0) }, { Real3(0, 0.06, 0), 0 } };
     const std::vector<ChainJoint> selected { { Real3(0, 0, 0), -1, true }, { Real3(0, 0.06, 0), 0, true } };
-    const BoneRecordBuilder builder(gPalette, { 1, 2, 0, 1.0, false }, OrthoView());
+    const BoneRecordBuilder builder(Palette(), { 1, 2, 0, 1.0, false }, OrthoView());
     std::vector<BoneRecord> records;
     std::vector<PaletteColour> shapes;
     builder.Build(Chain(plain), records, shapes);
@@ -187,7 +195,7 @@ TEST_F(BoneRecords, PerspectiveBonesThinWithDistanceAndVanishAlongTheView)
     view.width = view.height = view.right = view.bottom = 400.0;
     view.fieldOfView = 90.0;
     view.windowWidth = 400;
-    const BoneRecordBuilder builder(gPalette, {}, view);
+    const BoneRecordBuilder builder(Palette(), {}, view);
     // Width k / distance with k = 1 / (2 tan 45°).
     for (const auto& [distance, width] : { std::pair { 2.0, 0.25 }, std::pair { 20.0, 0.025 } }) {
         std::vector<BoneRecord> records;
@@ -205,14 +213,14 @@ TEST_F(BoneRecords, PerspectiveBonesThinWithDistanceAndVanishAlongTheView)
 
 TEST_F(BoneRecords, ShapeColoursRampHoverAndFade)
 {
-    const BoneRecordBuilder sketch(gPalette, { 5, 3, 0, 1.0, false }, OrthoView());
-    const BoneRecordBuilder select(gPalette, { 0, 3, 0, 1.0, false }, OrthoView());
+    const BoneRecordBuilder sketch(Palette(), { 5, 3, 0, 1.0, false }, OrthoView());
+    const BoneRecordBuilder select(Palette(), { 0, 3, 0, 1.0, false }, OrthoView());
     BoneJoint j;
     j.colourId = 9;
     j.rampT = 0.5;
     const PaletteColour ramp = select.ShapeColour(j);
     for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_FLOAT_EQ(ramp[i], 0.5f * (gPalette[9][i] + gPalette[10][i]));
+        EXPECT_FLOAT_EQ(ramp[i], 0.5f * (Palette()[9][i] + Palette()[10][i]));
     j.hovered = true;
     EXPECT_EQ(PaletteIndex(select.ShapeColour(j)), 2);
     EXPECT_EQ(PaletteIndex(sketch.ShapeColour(j)), 3);

@@ -17,12 +17,12 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace {
 
 using velk::renderer::EngineMeshBytes;
 using velk::renderer::EngineMeshData;
-using velk::renderer::gEngineMaterials;
 using velk::renderer::ReadEngineMeshFile;
 
 class EngineMeshFile : public ::testing::Test {
@@ -31,9 +31,8 @@ protected:
 
     void TearDown() override
     {
-        for (velk::scene::Material* material : gEngineMaterials)
+        for (velk::scene::Material* material : m_Materials)
             delete material;
-        gEngineMaterials.clear();
     }
 
     QString Write(const QString& name, const QByteArray& bytes)
@@ -47,7 +46,7 @@ protected:
 
     bool Read(const QString& path, velk::scene::Mesh& mesh, velk::maths::Sphere& bounds)
     {
-        return ReadEngineMeshFile(path.toStdString(), mesh, bounds);
+        return ReadEngineMeshFile(path.toStdString(), mesh, bounds, m_Materials);
     }
 
     static EngineMeshData Box(double version)
@@ -63,6 +62,8 @@ protected:
     }
 
     QString m_Dir;
+    // The materials the reads appended, owned by the test.
+    std::vector<velk::scene::Material*> m_Materials;
 };
 
 velk::scene::Mesh EmptyMesh()
@@ -77,7 +78,7 @@ TEST_F(EngineMeshFile, ReadsTheArraysTheMaterialAndFromVersionTwoTheBounds)
         const EngineMeshData data = Box(version);
         velk::scene::Mesh mesh = EmptyMesh();
         velk::maths::Sphere bounds(velk::maths::Real3(7, 7, 7), 9.0f);
-        const std::size_t materialsBefore = gEngineMaterials.size();
+        const std::size_t materialsBefore = m_Materials.size();
         ASSERT_TRUE(Read(Write("box.bin", EngineMeshBytes(data)), mesh, bounds));
 
         EXPECT_EQ(mesh.GetPositions(), data.positions);
@@ -85,9 +86,9 @@ TEST_F(EngineMeshFile, ReadsTheArraysTheMaterialAndFromVersionTwoTheBounds)
         EXPECT_EQ(mesh.GetNormals(), data.normals);
         EXPECT_EQ(mesh.GetColors(), data.colors);
         EXPECT_EQ(mesh.GetUVs(), data.uvs);
-        ASSERT_EQ(gEngineMaterials.size(), materialsBefore + 1);
-        EXPECT_EQ(gEngineMaterials.back()->GetName(), "stone");
-        EXPECT_DOUBLE_EQ(gEngineMaterials.back()->GetDiffuse().GetB(), 0.75);
+        ASSERT_EQ(m_Materials.size(), materialsBefore + 1);
+        EXPECT_EQ(m_Materials.back()->GetName(), "stone");
+        EXPECT_DOUBLE_EQ(m_Materials.back()->GetDiffuse().GetB(), 0.75);
         if (version > 1.0) {
             EXPECT_NEAR(bounds.GetRadius(), data.bounds[3], 1e-6);
         } else {
@@ -153,7 +154,7 @@ TEST_F(EngineMeshFile, BrokenFilesAreRefusedAndAddNoMaterial)
         velk::scene::Mesh mesh = EmptyMesh();
         velk::maths::Sphere bounds;
         EXPECT_FALSE(Read(Write("broken.bin", c.bytes), mesh, bounds));
-        EXPECT_TRUE(gEngineMaterials.empty());
+        EXPECT_TRUE(m_Materials.empty());
         EXPECT_TRUE(mesh.GetPositions().empty());
     }
     velk::scene::Mesh mesh = EmptyMesh();
@@ -170,7 +171,7 @@ TEST_F(EngineMeshFile, EveryTruncationIsRefused)
             velk::maths::Sphere bounds;
             ASSERT_FALSE(Read(Write("cut.bin", valid.left(length)), mesh, bounds))
                 << "version " << version << ", " << length << " of " << valid.size() << " bytes";
-            ASSERT_TRUE(gEngineMaterials.empty());
+            ASSERT_TRUE(m_Materials.empty());
         }
     }
 }
@@ -192,7 +193,7 @@ TEST_F(EngineMeshFile, EveryBuiltAssetReadsAsAClosedMeshWithItsBounds)
             for (std::uint32_t index : mesh.GetFacesIndices())
                 ASSERT_LT(index, vertices);
             EXPECT_GT(bounds.GetRadius(), 0.0);
-            EXPECT_EQ(gEngineMaterials.back()->GetName(), expected.materialName);
+            EXPECT_EQ(m_Materials.back()->GetName(), expected.materialName);
         }
 }
 

@@ -29,8 +29,8 @@ TEST_F(EngineMeshPictures, EveryEngineMeshIsDrawnLitAndSaved)
     ASSERT_GT(target, 0);
     const QString folder = QStringLiteral(VELK_SCREENSHOT_DIR "/engine-meshes");
     ASSERT_TRUE(QDir().mkpath(folder));
-    const int phong = ProgramId(Program::Phong);
-    ASSERT_TRUE(BindProgram(phong));
+    const int phong = m_Renderer.State().programs.Id(Program::Phong);
+    ASSERT_TRUE(m_Renderer.State().programs.Bind(phong));
     const std::pair<const char*, std::array<float, 4>> uniforms[] = { { "LightPos", { 0.4f, 0.8f, 0.6f, 0.0f } },
         { "LightColour", { 1, 1, 1, 1 } }, { "LightDir", { 0, 0, 1, 0 } },
         { "LightAttenuation", { 0, 3.1416f, 3.1416f, 0 } }, { "SceneAmbient", { 0.25f, 0.25f, 0.25f, 1 } },
@@ -50,7 +50,8 @@ TEST_F(EngineMeshPictures, EveryEngineMeshIsDrawnLitAndSaved)
             SCOPED_TRACE(file.toStdString());
             velk::scene::Mesh mesh("picture", {}, {}, {}, {}, {});
             velk::maths::Sphere bounds;
-            ASSERT_TRUE(ReadEngineMeshFile(AssetsPath() + "/Engine/" + file.toStdString(), mesh, bounds));
+            ASSERT_TRUE(ReadEngineMeshFile(m_Renderer.State().AssetsPath() + "/Engine/" + file.toStdString(), mesh,
+                bounds, m_Renderer.State().engineMaterials));
             const int id = CreateEngineMesh(mesh);
             ASSERT_GT(id, 0);
             const velk::maths::Real3 c = bounds.GetCenter();
@@ -60,7 +61,7 @@ TEST_F(EngineMeshPictures, EveryEngineMeshIsDrawnLitAndSaved)
             float lookAt[3] = { static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z) };
             const int camera = ovra::camera_create_perspective(45.0f, kSize, kSize, d * 0.05f, d * 4.0f, eye, lookAt);
             ovra::camera_set_viewport(camera, 0, 0, kSize, kSize);
-            const velk::scene::Color diffuse = gEngineMaterials.back()->GetDiffuse();
+            const velk::scene::Color diffuse = m_Renderer.State().engineMaterials.back()->GetDiffuse();
             ovra::gpu_program_set_uniform_4f(phong, "MatDiffuse", static_cast<float>(diffuse.GetR()),
                 static_cast<float>(diffuse.GetG()), static_cast<float>(diffuse.GetB()), 1.0f);
             ovra::gpu_program_set_uniform_4f(phong, "CamWorldPos", eye[0], eye[1], eye[2], 1.0f);
@@ -69,7 +70,7 @@ TEST_F(EngineMeshPictures, EveryEngineMeshIsDrawnLitAndSaved)
             ovra::camera_bind(camera);
             ovra::renderer_clear_color_depth_buffers(0.1f, 0.1f, 0.12f, 1.0f, 1.0f);
             ovra::renderer_depth_test(true);
-            BindProgram(phong);
+            m_Renderer.State().programs.Bind(phong);
             ovra::object_render(id);
             QImage picture(kSize, kSize, QImage::Format_RGBA8888);
             glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, picture.bits());

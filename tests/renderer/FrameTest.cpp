@@ -23,21 +23,6 @@ using velk::test::StartedRenderer;
 
 class RendererFrame : public StartedRenderer {
 protected:
-    void SetUp() override
-    {
-        StartedRenderer::SetUp();
-        m_Flags = gDisplayFlags;
-        m_Window = { gWindowWidth, gWindowHeight };
-    }
-    void TearDown() override
-    {
-        gDisplayFlags = m_Flags;
-        gWindowWidth = m_Window[0];
-        gWindowHeight = m_Window[1];
-        gCamera.projection = 1;
-        StartedRenderer::TearDown();
-    }
-
     std::vector<bool> DisabledFlags() const
     {
         std::vector<bool> flags;
@@ -45,9 +30,6 @@ protected:
             flags.push_back(viewport->m_Disabled);
         return flags;
     }
-
-    DisplayFlags m_Flags;
-    std::array<int, 2> m_Window {};
 };
 
 TEST_F(RendererFrame, TheFirstFrameOfEachStartLeavesOnlyTheMainViewEnabled)
@@ -55,7 +37,7 @@ TEST_F(RendererFrame, TheFirstFrameOfEachStartLeavesOnlyTheMainViewEnabled)
     const std::vector<bool> mainOnly = { false, true, true, true, true };
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start == 0 ? "first start" : "start after a clean-up");
-        m_Renderer.LayoutViewports(gWindowWidth, gWindowHeight);
+        m_Renderer.LayoutViewports(m_Renderer.State().windowWidth, m_Renderer.State().windowHeight);
         EXPECT_EQ(DisabledFlags(), std::vector<bool>(5, false)); // before the first frame
         m_Renderer.Render();
         EXPECT_EQ(DisabledFlags(), mainOnly);
@@ -73,7 +55,7 @@ TEST_F(RendererFrame, TheFirstFrameOfEachStartLeavesOnlyTheMainViewEnabled)
 TEST_F(RendererFrame, TheViewUnderAPointIsTheEnabledOneWithTheGreatestIndex)
 {
     // The main view over the window and the four debug views in its quadrants.
-    m_Renderer.LayoutViewports(gWindowWidth, gWindowHeight);
+    m_Renderer.LayoutViewports(m_Renderer.State().windowWidth, m_Renderer.State().windowHeight);
     const std::vector<ViewportClass*>& views = m_Renderer.GetViewports();
     const struct {
         const char* name;
@@ -103,9 +85,10 @@ TEST_F(RendererFrame, TheViewUnderAPointIsTheEnabledOneWithTheGreatestIndex)
 
 TEST(RendererProjection, AWorldPointLandsOnWholeWindowPixelsCountedFromTheBottomLeft)
 {
-    const int width = gWindowWidth, height = gWindowHeight;
-    gWindowWidth = 641;
-    gWindowHeight = 480;
+    // A renderer that never starts: the projection needs only the window size.
+    OVRARenderer renderer;
+    renderer.State().windowWidth = 641;
+    renderer.State().windowHeight = 480;
     // A camera at z = 10 looking down -Z with an orthographic projection over x in (-2, 2) and y in (-1, 1).
     Matrix4x4 camera;
     camera.SetTranslation(Real3(0.0, 0.0, 10.0));
@@ -122,27 +105,26 @@ TEST(RendererProjection, AWorldPointLandsOnWholeWindowPixelsCountedFromTheBottom
         { { 1.0, -0.5, 3.0 }, { 480.0, 120.0 } },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(OVRARenderer::ProjectToWindow(c.point, camera, projection), c.pixel)
-            << c.point.x << ", " << c.point.y;
-    gWindowWidth = width;
-    gWindowHeight = height;
+        EXPECT_EQ(renderer.ProjectToWindow(c.point, camera, projection), c.pixel) << c.point.x << ", " << c.point.y;
 }
 
 TEST_F(RendererFrame, APickSphereGrowsOnScreenWithItsRadiusAndTheTolerance)
 {
-    m_Renderer.LayoutViewports(gWindowWidth, gWindowHeight);
+    m_Renderer.LayoutViewports(m_Renderer.State().windowWidth, m_Renderer.State().windowHeight);
     ViewportClass* main = m_Renderer.GetViewports().front();
     // The same sphere through the main view's camera and without a view (the scene camera's matrices).
-    gCamera.world = Matrix4x4();
-    gCamera.world.SetTranslation(Real3(0.0, 2.0, 25.0));
-    gCamera.projectionMatrix = ViewportClass::GetProjectionMatrix(main->m_PerspectiveCamera);
+    m_Renderer.State().camera.world = Matrix4x4();
+    m_Renderer.State().camera.world.SetTranslation(Real3(0.0, 2.0, 25.0));
+    m_Renderer.State().camera.projectionMatrix = ViewportClass::GetProjectionMatrix(main->m_PerspectiveCamera);
     for (ViewportClass* viewport : { main, static_cast<ViewportClass*>(nullptr) }) {
         SCOPED_TRACE(viewport ? "through the view" : "without a view");
         double small = 0.5, large = 1.0, tolerant = 0.5;
-        const Vec2 centre
-            = m_Renderer.ProjectSphere(viewport, Real3(0, 2, 0), small, 0.0, gCamera.world, gCamera.projectionMatrix);
-        m_Renderer.ProjectSphere(viewport, Real3(0, 2, 0), large, 0.0, gCamera.world, gCamera.projectionMatrix);
-        m_Renderer.ProjectSphere(viewport, Real3(0, 2, 0), tolerant, 3.0, gCamera.world, gCamera.projectionMatrix);
+        const Vec2 centre = m_Renderer.ProjectSphere(viewport, Real3(0, 2, 0), small, 0.0,
+            m_Renderer.State().camera.world, m_Renderer.State().camera.projectionMatrix);
+        m_Renderer.ProjectSphere(viewport, Real3(0, 2, 0), large, 0.0, m_Renderer.State().camera.world,
+            m_Renderer.State().camera.projectionMatrix);
+        m_Renderer.ProjectSphere(viewport, Real3(0, 2, 0), tolerant, 3.0, m_Renderer.State().camera.world,
+            m_Renderer.State().camera.projectionMatrix);
         EXPECT_NEAR(centre.x, 32.0, 1.0);
         EXPECT_GT(centre.y, 16.0);
         EXPECT_LT(centre.y, 48.0);

@@ -243,12 +243,12 @@ TEST_F(GhostsTest, ShownGhostsDrawTheMeshAtTheSampledFrames)
     SetGhosts("Visibility", true);
     SetRange(0.0, 10.0, 5.0);
     renderer::ShapeInstance sphere(ovra::mesh_create_sphere(2.0f, 16.0f, 16.0f), m_FirstRoot, std::string());
-    renderer::gOpaqueMeshes.push_back(sphere);
+    m_Gl->State().opaqueMeshes.push_back(sphere);
     m_Gl->RequestGhostsUpdate();
     UpdateGhosts();
-    ASSERT_EQ(renderer::gOpaqueMeshes.back().m_GhostTransforms.size(), 3U);
-    EXPECT_NE(renderer::gOpaqueMeshes.back().m_GhostTransforms[0].GetTranslation().x,
-        renderer::gOpaqueMeshes.back().m_GhostTransforms[2].GetTranslation().x);
+    ASSERT_EQ(m_Gl->State().opaqueMeshes.back().m_GhostTransforms.size(), 3U);
+    EXPECT_NE(m_Gl->State().opaqueMeshes.back().m_GhostTransforms[0].GetTranslation().x,
+        m_Gl->State().opaqueMeshes.back().m_GhostTransforms[2].GetTranslation().x);
 
     const auto frame = [this] {
         m_Graph->SetChanged(true);

@@ -58,19 +58,28 @@ TEST_F(Gizmos, ThirteenGizmosLoadInTableOrderWithTheirMaterials)
         EXPECT_GT(gizmo.m_MeshId, 0);
         ids.insert(gizmo.m_MeshId);
         ASSERT_GE(gizmo.m_MaterialIndex, 0);
-        ASSERT_LT(gizmo.m_MaterialIndex, static_cast<std::int64_t>(gEngineMaterials.size()));
+        ASSERT_LT(gizmo.m_MaterialIndex, static_cast<std::int64_t>(m_Renderer.State().engineMaterials.size()));
     }
     EXPECT_EQ(ids.size(), static_cast<std::size_t>(kGizmoCount));
     // The X handles are red, the Y ones green.
-    EXPECT_EQ(gEngineMaterials[static_cast<std::size_t>(Mgr().m_Gizmos[1].m_MaterialIndex)]->GetDiffuse().GetR(), 1.0);
-    EXPECT_EQ(gEngineMaterials[static_cast<std::size_t>(Mgr().m_Gizmos[8].m_MaterialIndex)]->GetDiffuse().GetG(), 1.0);
+    EXPECT_EQ(m_Renderer.State()
+                  .engineMaterials[static_cast<std::size_t>(Mgr().m_Gizmos[1].m_MaterialIndex)]
+                  ->GetDiffuse()
+                  .GetR(),
+        1.0);
+    EXPECT_EQ(m_Renderer.State()
+                  .engineMaterials[static_cast<std::size_t>(Mgr().m_Gizmos[8].m_MaterialIndex)]
+                  ->GetDiffuse()
+                  .GetG(),
+        1.0);
     EXPECT_GT(Mgr().m_AxisLine, 0);
     EXPECT_GT(Mgr().m_Plane, 0);
 }
 
 TEST(GizmoSize, SettingGivesTheSizeConstant)
 {
-    GizmoMgr mgr;
+    RendererState state;
+    GizmoMgr mgr(state);
     const std::vector<std::pair<double, double>> cases
         = { { 25.0, 6.0 }, { 50.0, 3.0 }, { 0.0, 1e-7 }, { -3.0, 1e-7 }, { 12.5, 12.0 } };
     for (const auto& [size, constant] : cases)
@@ -79,7 +88,8 @@ TEST(GizmoSize, SettingGivesTheSizeConstant)
 
 TEST(GizmoSize, TransformScalesWithTheDistanceOrTheOrthographicWidth)
 {
-    GizmoMgr mgr;
+    RendererState state;
+    GizmoMgr mgr(state);
     ShapeInstance gizmo(1, "", "");
     Matrix4x4 frame;
     frame.SetTranslation(Real3(1.0, 2.0, 3.0));
@@ -154,13 +164,13 @@ TEST_F(Gizmos, HoverPickAnswersTheModeOfTheHandleUnderTheMouse)
                 break;
         }
         EXPECT_EQ(modes, k.modes) << k.name;
-        EXPECT_EQ(IsGizmoHovered(), k.hovered) << k.name;
+        EXPECT_EQ(Mgr().IsGizmoHovered(), k.hovered) << k.name;
     }
     // A brush without gizmos leaves nothing hovered.
     ModesAt(c + 20, c + 20, 6.0, 2);
-    ASSERT_TRUE(IsGizmoHovered());
+    ASSERT_TRUE(Mgr().IsGizmoHovered());
     Mgr().SetFamily(0, 0);
-    EXPECT_FALSE(IsGizmoHovered());
+    EXPECT_FALSE(Mgr().IsGizmoHovered());
     EXPECT_EQ(Mgr().GetHoveredGizmo(), -1);
 }
 

@@ -41,7 +41,7 @@ TEST(RendererShaderFolders, ContextsBelow32BuildTheGlsl120SetAndLaterOnesEveryPr
         const std::string missing = testing::internal::GetCapturedStderr();
         for (int i = 0; i < kProgramCount; ++i) {
             const ProgramRow& row = kProgramTable[static_cast<std::size_t>(i)];
-            const int id = gProgramIds[static_cast<std::size_t>(i)];
+            const int id = renderer.State().programs.ids[static_cast<std::size_t>(i)];
             if (!c.gl2 || row.inGl2)
                 EXPECT_GT(id, 0) << row.name;
             else
@@ -54,11 +54,9 @@ TEST(RendererShaderFolders, ContextsBelow32BuildTheGlsl120SetAndLaterOnesEveryPr
         }
         ovra::gpu_program_killall();
         ovra::texture_killall();
-        gTextureCache.clear();
     }
     ovra::render_window_cleanup();
     ovra::terminate();
-    gProgramIds.fill(0);
     GlTestContext::release();
 }
 
@@ -75,9 +73,9 @@ TEST(RendererShaderFolders, TheGlsl120PhongLightsAQuadInACompatibilityContext)
     testing::internal::CaptureStderr();
     renderer.InitShaders(VELK_APP_DIR "/Assets/shaders");
     testing::internal::GetCapturedStderr();
-    const int phong = ProgramId(Program::Phong);
+    const int phong = renderer.State().programs.Id(Program::Phong);
     ASSERT_GT(phong, 0);
-    ASSERT_TRUE(BindProgram(phong));
+    ASSERT_TRUE(renderer.State().programs.Bind(phong));
     const std::pair<const char*, std::array<float, 4>> uniforms[] = { { "lightPosition", { 0, 0, 1, 1 } },
         { "lightDiffuse", { 1, 1, 1, 1 } }, { "materialDiffuse", { 1, 0, 0, 1 } },
         { "materialSpecular", { 0, 0, 0, 0 } }, { "sceneAmbient", { 0, 0, 0, 1 } }, { "uvTiling", { 1, 1, 1, 1 } } };
@@ -101,23 +99,20 @@ TEST(RendererShaderFolders, TheGlsl120PhongLightsAQuadInACompatibilityContext)
     ovra::camera_killall();
     ovra::gpu_program_killall();
     ovra::texture_killall();
-    gTextureCache.clear();
     ovra::render_window_cleanup();
     ovra::terminate();
-    gProgramIds.fill(0);
     GlTestContext::release();
 }
 
 TEST(RendererShaderFolders, AnUnstartedRendererBuildsNoProgram)
 {
     VersionedRenderer renderer(QStringLiteral(VELK_APP_DIR));
-    gProgramIds.fill(0);
     testing::internal::CaptureStdout();
     renderer.InitShaders(VELK_APP_DIR "/Assets/shaders");
     EXPECT_EQ(testing::internal::GetCapturedStdout().rfind(
                   "WARNING: renderer not initialized. Cannot load GLSL shaders\n", 0),
         0u);
-    for (int id : gProgramIds)
+    for (int id : renderer.State().programs.ids)
         EXPECT_EQ(id, 0);
 }
 

@@ -234,8 +234,8 @@ TEST_F(OverlayStepsTest, ASketchInProgressIsCopiedEvenWhenTheSceneDidNotChange)
         command::SketchImpl::GetState().sketchPolyline = scene::Polyline();
         m_Ovra->SetSketching(false);
     }
-    EXPECT_EQ(renderer::gSketchPolyline.m_PointCount, 3u);
-    EXPECT_EQ(WideLine(renderer::gSketchLine)->num_points(), 3u);
+    EXPECT_EQ(m_Ovra->State().sketchPolyline.m_PointCount, 3u);
+    EXPECT_EQ(WideLine(m_Ovra->State().sketchLine)->num_points(), 3u);
 }
 
 // The small character keyed on its spine, queued for the renderer as an import queues it; the spine's uuid.
@@ -283,10 +283,11 @@ TEST_F(CharacterFrameTest, AFrameDrawsAShapeForEveryJointAndTheBonesBetweenThem)
             || record.kind == renderer::BoneRecord::kWorldSpaceBone;
         (bone ? bones : shapes)++;
         // Nothing is selected or hovered: the plain joint colour, faded towards grey along the view.
-        const float t
-            = (renderer::gPalette[0][1] - record.colour[1]) / (renderer::gPalette[0][1] - renderer::gPalette[6][1]);
+        const float t = (m_Ovra->State().palette[0][1] - record.colour[1])
+            / (m_Ovra->State().palette[0][1] - m_Ovra->State().palette[6][1]);
         for (std::size_t c = 0; c < 4; ++c)
-            EXPECT_NEAR(record.colour[c], renderer::gPalette[0][c] * (1 - t) + renderer::gPalette[6][c] * t, 1e-5);
+            EXPECT_NEAR(
+                record.colour[c], m_Ovra->State().palette[0][c] * (1 - t) + m_Ovra->State().palette[6][c] * t, 1e-5);
     }
     EXPECT_EQ(shapes, joints);
     EXPECT_GT(bones, 0u);
@@ -390,8 +391,8 @@ TEST_F(CharacterFrameTest, TheBatchedBonePassDrawsWhatOneDrawPerRecordWithTheBon
         renderer::BoneRecordBuilder::SortBackToFront(icons, view->GetCameraPosition());
         const std::map<int, int> meshSlots { { 0, 1 }, { 1, 2 }, { 2, 0 }, { 3, 0 }, { 4, 10 }, { 5, 11 }, { 6, 12 },
             { 7, 13 }, { 10, 14 }, { 11, 15 } };
-        const int program = renderer::ProgramId(renderer::Program::BonesShader);
-        renderer::BindProgram(program);
+        const int program = m_Ovra->State().programs.Id(renderer::Program::BonesShader);
+        m_Ovra->State().programs.Bind(program);
         float noParameter[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
         framebuffer.Clear();
         for (const renderer::BoneIcon& icon : icons) {
@@ -439,12 +440,12 @@ TEST_F(CharacterFrameTest, TheCurveViewShowsTheSelectedNodesCurvesWithTheirKeys)
         if (!curve->m_Shown)
             continue;
         EXPECT_FALSE(curve->m_Samples.empty());
-        EXPECT_GE(renderer::gAncurvePolylines[0].m_PointCount, curve->m_Samples.size() + 1);
+        EXPECT_GE(m_Ovra->State().ancurvePolylines[0].m_PointCount, curve->m_Samples.size() + 1);
         if (curve->IsTranslation() && curve->m_Keys.size() == 3)
             ++keyed;
     }
     EXPECT_EQ(keyed, 1);
-    EXPECT_NE(renderer::gAncurvePolylines[0].m_WideLineId, 0);
+    EXPECT_NE(m_Ovra->State().ancurvePolylines[0].m_WideLineId, 0);
 }
 
 // The keyed spine selected in the curve view.
@@ -483,7 +484,7 @@ protected:
     {
         const auto lock = m_Ovra->LockRenderer();
         const renderer::ViewportClass& main = *m_Ovra->GetViewports().front();
-        const renderer::CurveViewSettings& s = renderer::gCurveViewOverlay.settings;
+        const renderer::CurveViewSettings& s = m_Ovra->State().curveViewOverlay.settings;
         const renderer::CurveViewMapping view(main.m_Width, main.m_Height, s.scale, s.offset, s.start, s.end);
         return { main.m_X + 0.5 * main.m_Width + view.TimeToX(frame),
             main.m_Y + 0.5 * main.m_Height - view.ValueToY(value) };
@@ -526,9 +527,9 @@ TEST_F(CurveKeysTest, AClickPicksTheKeyChannelUnderItAndARectangleSelectsOnItsRe
     for (const auto& [dragging, count] : cases) {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
         const auto keys = m_Ovra->SelectKeysInRect(a.x, a.y, b.x, b.y, dragging);
-        EXPECT_EQ(renderer::gSelectionRectangleVisible, dragging);
-        EXPECT_EQ(renderer::gCurveViewOverlay.rectangle.shown, dragging);
-        EXPECT_DOUBLE_EQ(renderer::gCurveViewOverlay.rectangle.x1, b.x);
+        EXPECT_EQ(m_Ovra->State().selectionRectangleVisible, dragging);
+        EXPECT_EQ(m_Ovra->State().curveViewOverlay.rectangle.shown, dragging);
+        EXPECT_DOUBLE_EQ(m_Ovra->State().curveViewOverlay.rectangle.x1, b.x);
         ASSERT_EQ(keys.size(), count) << dragging;
         for (std::size_t i = 0; i < count; ++i) {
             EXPECT_EQ(keys[i].uuid, command::AnimLayerImpl::GetKey(m_Curve, i == 0 ? 0.0 : 10.0));
@@ -608,7 +609,7 @@ TEST_F(CurveKeysTest, InstancedKeyIconsDrawWhatOneDrawPerIconDraws)
     const renderer::CurveViewRectangle hidden;
     renderer::CurveViewRectangle overKeys = hidden;
     {
-        const renderer::CurveViewSettings& s = renderer::gCurveViewOverlay.settings;
+        const renderer::CurveViewSettings& s = m_Ovra->State().curveViewOverlay.settings;
         const renderer::CurveViewMapping mapping(view->m_Width, view->m_Height, s.scale, s.offset, s.start, s.end);
         overKeys = { 0.5 * width + mapping.TimeToX(45.0), 0.0, 0.5 * width + mapping.TimeToX(60.0),
             static_cast<double>(height), true };
@@ -624,7 +625,7 @@ TEST_F(CurveKeysTest, InstancedKeyIconsDrawWhatOneDrawPerIconDraws)
     };
     ViewFramebuffer framebuffer(width, height);
     ASSERT_TRUE(framebuffer.Complete());
-    ASSERT_GT(renderer::ProgramId(renderer::Program::Icons3dInstanced), 0);
+    ASSERT_GT(m_Ovra->State().programs.Id(renderer::Program::Icons3dInstanced), 0);
     const auto draw = [&](const maths::Vec2& mouse) {
         framebuffer.Clear();
         m_Ovra->RenderAncurves(static_cast<int>(mouse.x), static_cast<int>(mouse.y), view);
@@ -633,7 +634,7 @@ TEST_F(CurveKeysTest, InstancedKeyIconsDrawWhatOneDrawPerIconDraws)
     std::vector<unsigned char> farFromKeys;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        renderer::gCurveViewOverlay.rectangle = c.rectangle;
+        m_Ovra->State().curveViewOverlay.rectangle = c.rectangle;
         const std::vector<unsigned char> instanced = draw(c.mouse);
         int draws = 0;
         std::size_t icons = 0;
@@ -641,10 +642,10 @@ TEST_F(CurveKeysTest, InstancedKeyIconsDrawWhatOneDrawPerIconDraws)
             draws += curve->m_Shown ? curve->m_KeyIconDraws : 0;
             icons += curve->m_Shown ? curve->m_Keys.size() : 0;
         }
-        const int program = renderer::ProgramId(renderer::Program::Icons3dInstanced);
-        renderer::gProgramIds[static_cast<std::size_t>(renderer::Program::Icons3dInstanced)] = 0;
+        const int program = m_Ovra->State().programs.Id(renderer::Program::Icons3dInstanced);
+        m_Ovra->State().programs.ids[static_cast<std::size_t>(renderer::Program::Icons3dInstanced)] = 0;
         const std::vector<unsigned char> oneByOne = draw(c.mouse);
-        renderer::gProgramIds[static_cast<std::size_t>(renderer::Program::Icons3dInstanced)] = program;
+        m_Ovra->State().programs.ids[static_cast<std::size_t>(renderer::Program::Icons3dInstanced)] = program;
         const auto differing = [](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
             int count = 0;
             for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
@@ -660,7 +661,7 @@ TEST_F(CurveKeysTest, InstancedKeyIconsDrawWhatOneDrawPerIconDraws)
         EXPECT_GE(icons, 120u);
         EXPECT_LT(draws, 10);
     }
-    renderer::gCurveViewOverlay.rectangle = hidden;
+    m_Ovra->State().curveViewOverlay.rectangle = hidden;
 }
 
 TEST_F(CurveKeysTest, FramingFitsTheShownKeysOrWritesNothingWithoutThem)
@@ -723,21 +724,21 @@ protected:
         ovra::render_target_bind(0);
         ovra::renderer_clear_color_depth_buffers(0.0f, 0.0f, 0.2f, 1.0f, 1.0f);
         ovra::camera_bind(m_Camera);
-        renderer::BindProgram(renderer::ProgramId(renderer::Program::Color));
+        m_Ovra->State().programs.Bind(m_Ovra->State().programs.Id(renderer::Program::Color));
         (m_Ovra.get()->*pass)();
         ovra::renderer_depth_test(true);
         return GlTestContext::count_pixels_not({ 0, 0, 51 });
     }
 
     // The 2-vertex polylines of the dashes' colour.
-    static std::vector<const ovra::engine::Polyline*> DashLines()
+    std::vector<const ovra::engine::Polyline*> DashLines() const
     {
         std::vector<const ovra::engine::Polyline*> lines;
         for (const auto& entry : ovra::library().polylines) {
             auto* polyline = dynamic_cast<ovra::engine::Polyline*>(entry.get());
             if (polyline != nullptr && polyline->num_vertices() == 2
-                && polyline->colors()[0] == renderer::gPalette[5][0]
-                && polyline->colors()[1] == renderer::gPalette[5][1])
+                && polyline->colors()[0] == m_Ovra->State().palette[5][0]
+                && polyline->colors()[1] == m_Ovra->State().palette[5][1])
                 lines.push_back(polyline);
         }
         return lines;
@@ -758,8 +759,8 @@ TEST_F(OverlayPassesTest, EachPassDrawsItsIconsAndNothingWithItsDisplaySettingOf
     };
     const Case cases[] = {
         { "planes", &OVRARenderer::RenderPlanes, nullptr },
-        { "lights", &OVRARenderer::RenderLightIcons, &renderer::gDisplayFlags.lights },
-        { "effectors", &OVRARenderer::RenderEffectors, &renderer::gDisplayFlags.effectors },
+        { "lights", &OVRARenderer::RenderLightIcons, &m_Ovra->State().displayFlags.lights },
+        { "effectors", &OVRARenderer::RenderEffectors, &m_Ovra->State().displayFlags.effectors },
         { "annotation icons", &OVRARenderer::RenderAnnotationIcons, nullptr },
         { "annotation planes", &OVRARenderer::RenderAnnotations, nullptr },
     };

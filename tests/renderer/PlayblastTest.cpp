@@ -239,7 +239,7 @@ TEST_F(PlayblastTest, AScreenshotThatCannotBeWrittenIsAWarning)
 // waits for the next drawn frame.
 TEST_F(PlayblastTest, TheTopStripStepsDebugParametersAndBelowItAScreenshotIsRequested)
 {
-    renderer::gDebugParams = { 0.0f, 0.0f, 0.0f, 0.0f };
+    m_Gl->State().debugParams = { 0.0f, 0.0f, 0.0f, 0.0f };
     const auto pressAt = [this](double x, double y) {
         {
             std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
@@ -264,17 +264,17 @@ TEST_F(PlayblastTest, TheTopStripStepsDebugParametersAndBelowItAScreenshotIsRequ
         for (int i = 0; i < row.presses; ++i)
             pressAt(row.x, 5);
         for (std::size_t k = 0; k < 4; ++k)
-            EXPECT_NEAR(renderer::gDebugParams[k], row.params[k], 1e-5) << "x " << row.x << " parameter " << k;
+            EXPECT_NEAR(m_Gl->State().debugParams[k], row.params[k], 1e-5) << "x " << row.x << " parameter " << k;
         EXPECT_EQ(m_Gl->GetCaptureRequest(), -1) << row.x;
     }
 
     pressAt(10, 20);
     EXPECT_EQ(m_Gl->GetCaptureRequest(), -2);
-    EXPECT_FLOAT_EQ(renderer::gDebugParams[0], 3.0f);
+    EXPECT_FLOAT_EQ(m_Gl->State().debugParams[0], 3.0f);
     m_Gl->Render();
     EXPECT_EQ(m_Gl->GetCaptureRequest(), -1);
     EXPECT_EQ(QDir(m_Folder).entryList({ "20*.jpg" }, QDir::Files).size(), 1);
-    renderer::gDebugParams = { 0.0f, 0.0f, 0.0f, 0.0f };
+    m_Gl->State().debugParams = { 0.0f, 0.0f, 0.0f, 0.0f };
 }
 
 // The debug trigger in the view's top-right corner reads every joint's influence states from the scene: it takes
@@ -289,10 +289,10 @@ TEST_F(PlayblastTest, TheInfluenceTableTriggerReadsTheSceneUnderItsOwnLocks)
     }
     m_Gl->UpdateRenderer();
     ASSERT_FALSE(m_Gl->GetJoints().empty());
-    const int before = renderer::gDebugState;
+    const int before = m_Gl->State().debugState;
     for (int i = 0; i < 4; ++i)
         m_Gl->Trigger2();
-    EXPECT_EQ(renderer::gDebugState, before);
+    EXPECT_EQ(m_Gl->State().debugState, before);
     EXPECT_TRUE(command::gSceneMutex.try_lock());
     command::gSceneMutex.unlock();
     EXPECT_TRUE(m_Bus->Reports().empty());

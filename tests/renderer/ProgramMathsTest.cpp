@@ -21,7 +21,7 @@ protected:
         StartedRenderer::SetUp();
         m_Camera = velk::test::MakeUnitCamera();
         m_Quad = ovra::mesh_create_quad(2.0f, 2.0f);
-        SetCullAndWinding(false, 2305, 1029);
+        m_Renderer.State().renderStates.SetCullAndWinding(false, 2305, 1029);
         ovra::render_target_bind(0);
         ovra::renderer_depth_test(false);
         Clear();
@@ -37,8 +37,8 @@ protected:
     // A Phong material: red diffuse, nothing else; one white light with no cone; maps on units 1 to 4.
     int PreparePhong()
     {
-        const int phong = ProgramId(Program::Phong);
-        EXPECT_TRUE(BindProgram(phong));
+        const int phong = m_Renderer.State().programs.Id(Program::Phong);
+        EXPECT_TRUE(m_Renderer.State().programs.Bind(phong));
         Set(phong, "LightColour", 1, 1, 1, 1);
         Set(phong, "LightAttenuation", 0, 3.14159f, 3.14159f, 0);
         Set(phong, "LightDir", 0, 0, 1, 0);
@@ -115,7 +115,7 @@ TEST_F(ProgramMaths, APixelInTheShadowKeepsATenthOfItsLightAndOneOutsideAllOfIt)
     ovra::camera_bind(light);
     ovra::renderer_clear_depth_buffer(1.0f);
     ovra::renderer_shadow_mapping_enable_zpass_states();
-    ASSERT_TRUE(BindProgram(ProgramId(Program::ZPass)));
+    ASSERT_TRUE(m_Renderer.State().programs.Bind(m_Renderer.State().programs.Id(Program::ZPass)));
     ovra::object_set_position(occluder, -0.5f, 0.0f, 0.5f);
     ovra::object_render(occluder);
     ovra::renderer_shadow_mapping_disable_zpass_states();
@@ -138,8 +138,8 @@ TEST_F(ProgramMaths, APixelInTheShadowKeepsATenthOfItsLightAndOneOutsideAllOfIt)
 TEST_F(ProgramMaths, TwoBoneSkinningBlendsThePaletteByTheWeights)
 {
     // A thin quad around x = -0.5 whose vertices follow joint 0 (in place) and joint 1 (moved by +0.5 in x).
-    const int skin = ProgramId(Program::SkinWireframe);
-    ASSERT_TRUE(BindProgram(skin));
+    const int skin = m_Renderer.State().programs.Id(Program::SkinWireframe);
+    ASSERT_TRUE(m_Renderer.State().programs.Bind(skin));
     Set(skin, "WireframeColor", 1, 1, 1, 1);
     std::array<float, 32> palette {};
     for (int j = 0; j < 2; ++j)
@@ -184,8 +184,8 @@ TEST_F(ProgramMaths, TwoBoneSkinningBlendsThePaletteByTheWeights)
 
 TEST_F(ProgramMaths, TheCursorIsAWhiteRingAroundAWhiteDot)
 {
-    const int cursor = ProgramId(Program::CursorsShader);
-    ASSERT_TRUE(BindProgram(cursor));
+    const int cursor = m_Renderer.State().programs.Id(Program::CursorsShader);
+    ASSERT_TRUE(m_Renderer.State().programs.Bind(cursor));
     Set(cursor, "FragParam00", 0.1f, 0.05f, 0.45f, 0.0f);
     DrawQuad();
     // d: distance in texture space from the quad's centre along a row through it.

@@ -210,7 +210,7 @@ TEST_F(RenderObjectsTest, ARemovedJointLeavesTheSkeletonAndAQueuedAgainNodeIsNot
 // draws axes on them; switched off, the next update hands none.
 TEST_F(RenderObjectsTest, TheDebugSwitchGivesTheGizmoPassEveryJointFrame)
 {
-    ASSERT_FALSE(OVRARenderer::IsDebugFlagSet());
+    ASSERT_FALSE(m_Ovra->IsDebugFlagSet());
     EXPECT_TRUE(m_Ovra->GetJointDebugFrames().empty());
     m_Ovra->Trigger4();
     Update();
@@ -222,7 +222,7 @@ TEST_F(RenderObjectsTest, TheDebugSwitchGivesTheGizmoPassEveryJointFrame)
     command::Command::RenderGL(0); // a whole frame draws the axes
     m_Ovra->Trigger4();
     Update();
-    EXPECT_FALSE(OVRARenderer::IsDebugFlagSet());
+    EXPECT_FALSE(m_Ovra->IsDebugFlagSet());
     EXPECT_TRUE(m_Ovra->GetJointDebugFrames().empty());
 }
 
@@ -260,7 +260,7 @@ TEST_F(RenderObjectsTest, NewSceneAndReopenReleaseEveryOvraObjectOfTheOldScene)
     EXPECT_LT(emptyScene, objects);
     EXPECT_TRUE(m_Ovra->GetJoints().empty());
     EXPECT_TRUE(m_Ovra->GetGhostPoses().empty());
-    EXPECT_TRUE(renderer::gSkinnedMeshes.empty());
+    EXPECT_TRUE(m_Ovra->State().skinnedMeshes.empty());
     const OvraCounts cleared = CountOvraObjects();
     EXPECT_EQ(cleared.meshes, m_StartCounts.meshes);
     EXPECT_EQ(cleared.polylines, m_StartCounts.polylines);
@@ -269,7 +269,7 @@ TEST_F(RenderObjectsTest, NewSceneAndReopenReleaseEveryOvraObjectOfTheOldScene)
     ASSERT_EQ(command::Scene::OpenFile(file), "true");
     Update();
     EXPECT_EQ(m_Ovra->GetJoints().size(), m_Graph->GetNodesOfType(T::Joint).size());
-    EXPECT_EQ(renderer::gSkinnedMeshes.size(), 1u);
+    EXPECT_EQ(m_Ovra->State().skinnedMeshes.size(), 1u);
     EXPECT_EQ(CountOvraObjects().meshes, loaded.meshes);
 
     command::Scene::CreateNew();
@@ -336,11 +336,11 @@ TEST_F(RenderObjectsTest, MaterialTextureUsagesOneToFiveFillSlotsZeroToFour)
         m_Graph->SetAttributeValue(mesh, "Material", material);
     }
     Update();
-    ASSERT_EQ(renderer::gSkinnedMeshes.size(), 1u);
-    const std::array<int, 5>& textures = renderer::gSkinnedMeshes.front().m_Textures;
+    ASSERT_EQ(m_Ovra->State().skinnedMeshes.size(), 1u);
+    const std::array<int, 5>& textures = m_Ovra->State().skinnedMeshes.front().m_Textures;
     const std::array<std::size_t, 5> fromPath = { 1, 3, 4, 2, 0 };
     for (std::size_t slot = 0; slot < 5; ++slot)
-        EXPECT_EQ(textures[slot], renderer::gTextureCache.at(paths[fromPath[slot]])) << "slot " << slot;
+        EXPECT_EQ(textures[slot], m_Ovra->State().textureCache.at(paths[fromPath[slot]])) << "slot " << slot;
 }
 
 TEST_F(RenderObjectsTest, AMeshThatNamesMissingVerticesOrJointsIsNotUploadedAndReportedOnce)
@@ -480,8 +480,7 @@ TEST_F(RendererBeforeTheFirstLayout, BonesAndPicksInvertNoEmptyCameraAndGiveFini
     ASSERT_FALSE(m_Ovra->GetJoints().empty());
     renderer::ViewportClass* main = m_Ovra->GetViewports().front();
     ASSERT_EQ(main->m_PerspectiveCamera, 0) << "the views are already laid out";
-    const renderer::DisplayFlags flags = renderer::gDisplayFlags;
-    renderer::gDisplayFlags.joints = true;
+    m_Ovra->State().displayFlags.joints = true;
 
     // Each caller on its own: the frames' bone passes, then the unprojection and a pick through it.
     const auto printedBy = [](const std::function<void()>& call) {
@@ -505,7 +504,6 @@ TEST_F(RendererBeforeTheFirstLayout, BonesAndPicksInvertNoEmptyCameraAndGiveFini
         m_Ovra->Pick(0.0, 0.0, T::Joint, 5.0);
     }),
         0u);
-    renderer::gDisplayFlags = flags;
     for (const maths::Real3& p : points)
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
             << p.x << ", " << p.y << ", " << p.z;

@@ -3,7 +3,6 @@
 #include "ovra/ovra.h"
 #include "renderer/OVRARenderer.h"
 #include "renderer/RendererState.h"
-#include "renderer/SceneValues.h"
 #include "support/GlTestContext.h"
 #include "support/TestEnvironment.h"
 
@@ -32,9 +31,6 @@ protected:
 
     void SetUp() override
     {
-        // What an earlier test's updates copied from its scene stays behind in the process-wide values.
-        renderer::gDisplayFlags = renderer::DisplayFlags();
-        renderer::ResetSceneValues();
         ASSERT_TRUE(GlTestContext::make_current()) << GlTestContext::error();
         m_Renderer.Init(GlTestContext::kWidth, GlTestContext::kHeight);
         ASSERT_TRUE(m_Renderer.IsOvraReady());

@@ -14,6 +14,7 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
 #include <filesystem>
 #include <vector>
 
@@ -25,9 +26,9 @@ using velk::test::StartedRenderer;
 
 class RendererStart : public StartedRenderer { };
 
-GLuint GlHandleOf(int program)
+GLuint GlHandleOf(ShaderPrograms& programs, int program)
 {
-    EXPECT_TRUE(BindProgram(program));
+    EXPECT_TRUE(programs.Bind(program));
     return ovra::gpu_program_gl_get_current_program();
 }
 
@@ -70,8 +71,8 @@ TEST_F(RendererStart, EveryProgramBuildsWithItsUniformsAndAttributeLocations)
     for (const auto& [program, names] : uniforms) {
         const ProgramRow& row = kProgramTable[static_cast<std::size_t>(program)];
         SCOPED_TRACE(row.name);
-        ASSERT_GT(ProgramId(program), 0);
-        const GLuint handle = GlHandleOf(ProgramId(program));
+        ASSERT_GT(m_Renderer.State().programs.Id(program), 0);
+        const GLuint handle = GlHandleOf(m_Renderer.State().programs, m_Renderer.State().programs.Id(program));
         for (const char* name : names)
             EXPECT_GE(glGetUniformLocation(handle, name), 0) << name;
         // The ghosts read no texture coordinates: an attribute a program does not read has no location.
@@ -79,15 +80,20 @@ TEST_F(RendererStart, EveryProgramBuildsWithItsUniformsAndAttributeLocations)
         for (int location = 0; location < read; ++location)
             EXPECT_EQ(glGetAttribLocation(handle, kSkinnedAttributes[static_cast<std::size_t>(location)]), location);
     }
-    EXPECT_LT(glGetUniformLocation(GlHandleOf(ProgramId(Program::Phong)), "UvTiling"), 0);
-    EXPECT_LT(glGetUniformLocation(GlHandleOf(ProgramId(Program::SkinShader)), "uvTiling"), 0);
+    EXPECT_LT(glGetUniformLocation(
+                  GlHandleOf(m_Renderer.State().programs, m_Renderer.State().programs.Id(Program::Phong)), "UvTiling"),
+        0);
+    EXPECT_LT(
+        glGetUniformLocation(
+            GlHandleOf(m_Renderer.State().programs, m_Renderer.State().programs.Id(Program::SkinShader)), "uvTiling"),
+        0);
 }
 
 TEST_F(RendererStart, BindingProgramZeroUnbindsWithoutAWarning)
 {
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(BindProgram(0));
-    EXPECT_FALSE(BindProgram(9999));
+    EXPECT_FALSE(m_Renderer.State().programs.Bind(0));
+    EXPECT_FALSE(m_Renderer.State().programs.Bind(9999));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Warning: Couldn't bind shader 9999 to the gpu\n");
 }
@@ -99,13 +105,13 @@ TEST_F(RendererStart, StartupMakesTheViewportsMeshesMaterialsAndDefaultTexture)
     for (int id : m_Renderer.GetEngineMeshes())
         EXPECT_GT(id, 0);
     // The five engine materials, then one per engine mesh file and one per gizmo file.
-    ASSERT_EQ(gEngineMaterials.size(), 5u + 18u + 13u);
-    EXPECT_EQ(gEngineMaterials[0]->GetName(), "EngineMatos0");
-    EXPECT_EQ(gEngineMaterials[4]->GetName(), "SelectedGizmo");
-    EXPECT_DOUBLE_EQ(gEngineMaterials[0]->GetShininess(), 2048.0);
-    EXPECT_GT(gDefaultTexture, 0);
-    EXPECT_EQ(gTextureCache.count("/Engine/Black2x2.png"), 1u);
-    EXPECT_FALSE(gSelectionRectangleVisible);
+    ASSERT_EQ(m_Renderer.State().engineMaterials.size(), 5u + 18u + 13u);
+    EXPECT_EQ(m_Renderer.State().engineMaterials[0]->GetName(), "EngineMatos0");
+    EXPECT_EQ(m_Renderer.State().engineMaterials[4]->GetName(), "SelectedGizmo");
+    EXPECT_DOUBLE_EQ(m_Renderer.State().engineMaterials[0]->GetShininess(), 2048.0);
+    EXPECT_GT(m_Renderer.State().programs.defaultTexture, 0);
+    EXPECT_EQ(m_Renderer.State().textureCache.count("/Engine/Black2x2.png"), 1u);
+    EXPECT_FALSE(m_Renderer.State().selectionRectangleVisible);
     EXPECT_EQ(m_Renderer.GetGLMajor(), 3); // Mesa reports 4.5 for the core context: asked as 3.2
     EXPECT_EQ(m_Renderer.GetGLMinor(), 2);
     EXPECT_EQ(m_Renderer.GetDisplaySettingsSummary(), "gr1_jo1_me1_wi0_sh1_we1_ef1_li1_fa0_gr1_tr1_te1");
@@ -113,17 +119,17 @@ TEST_F(RendererStart, StartupMakesTheViewportsMeshesMaterialsAndDefaultTexture)
 
 TEST_F(RendererStart, AGroundIsMadeOnceWithItsThreeCobblestoneMaps)
 {
-    const std::size_t shapes = gShapeInstances.size();
+    const std::size_t shapes = m_Renderer.State().shapeInstances.size();
     m_Renderer.CreateGround();
     m_Renderer.CreateGround();
-    ASSERT_EQ(gShapeInstances.size(), shapes + 1);
-    ASSERT_EQ(gOpaqueMeshes.size(), 1u);
-    const ShapeInstance& ground = gOpaqueMeshes.front();
+    ASSERT_EQ(m_Renderer.State().shapeInstances.size(), shapes + 1);
+    ASSERT_EQ(m_Renderer.State().opaqueMeshes.size(), 1u);
+    const ShapeInstance& ground = m_Renderer.State().opaqueMeshes.front();
     for (int slot = 0; slot < 3; ++slot)
         EXPECT_GT(ground.m_Textures[static_cast<std::size_t>(slot)], 0) << slot;
     EXPECT_FLOAT_EQ(ground.m_UvTiling[0], 48.0f);
-    const int cached = GetTexture(false, "/Engine/Black2x2.png");
-    EXPECT_EQ(cached, gDefaultTexture); // from the cache, not loaded again
+    const int cached = GetTexture(m_Renderer.State(), false, "/Engine/Black2x2.png");
+    EXPECT_EQ(cached, m_Renderer.State().programs.defaultTexture); // from the cache, not loaded again
 }
 
 TEST_F(RendererStart, AResizeToTheSameSizeKeepsTheTargetsAndAnotherSizeRemakesThem)
@@ -136,7 +142,7 @@ TEST_F(RendererStart, AResizeToTheSameSizeKeepsTheTargetsAndAnotherSizeRemakesTh
     m_Renderer.LayoutViewports(64, 64);
     EXPECT_EQ(main->m_MsaaTarget, msaa);
     EXPECT_EQ(main->m_ResolveTarget, resolve);
-    gWindowWidth = 48;
+    m_Renderer.State().windowWidth = 48;
     m_Renderer.LayoutViewports(48, 64);
     EXPECT_NE(main->m_ResolveTarget, resolve);
     EXPECT_FLOAT_EQ(main->m_Width, 48.0f);
@@ -170,8 +176,7 @@ TEST_F(RendererStart, HitTestCountsTheEdgesAndNothingWhileDisabled)
 TEST_F(RendererStart, BackgroundColoursWaitForTheFirstLayoutThenRecolourTheViews)
 {
     // Only the background: the grid would cross the sampled pixels.
-    const DisplayFlags flags = gDisplayFlags;
-    gDisplayFlags.grid = false;
+    m_Renderer.State().displayFlags.grid = false;
     m_Renderer.SetBackgroundColor(velk::scene::Color(1, 0, 0, 1)); // no background quad yet: ignored
     // What the first update's camera step does for the window size.
     m_Renderer.LayoutViewports(GlTestContext::kWidth, GlTestContext::kHeight);
@@ -188,7 +193,38 @@ TEST_F(RendererStart, BackgroundColoursWaitForTheFirstLayoutThenRecolourTheViews
         EXPECT_EQ(pixel[0], 0);
         EXPECT_EQ(pixel[1], 255);
     }
-    gDisplayFlags = flags;
+}
+
+TEST_F(RendererStart, ASecondRendererStartsFromFreshValuesAndDrawsTheGrid)
+{
+    // What the first renderer's updates and triggers left behind.
+    m_Renderer.State().displayFlags.grid = false;
+    m_Renderer.State().windowWidth = 48;
+    m_Renderer.SetManipulating(true);
+    m_Renderer.Trigger4();
+    m_Renderer.Cleanup();
+
+    OVRARenderer second(QStringLiteral(VELK_APP_DIR));
+    EXPECT_TRUE(second.State().displayFlags.grid);
+    EXPECT_EQ(second.State().windowWidth, 640);
+    EXPECT_FALSE(second.IsManipulating());
+    EXPECT_FALSE(second.IsDebugFlagSet());
+    second.Init(GlTestContext::kWidth, GlTestContext::kHeight);
+    second.LayoutViewports(GlTestContext::kWidth, GlTestContext::kHeight);
+    const auto frame = [&second](bool grid) {
+        second.State().displayFlags.grid = grid;
+        second.Render();
+        std::vector<std::array<int, 4>> pixels;
+        for (int y = 0; y < GlTestContext::kHeight; y += 2)
+            for (int x = 0; x < GlTestContext::kWidth; x += 2)
+                pixels.push_back(GlTestContext::pixel(x, y));
+        return pixels;
+    };
+    // Its first frame shows the grid, which the first renderer had switched off.
+    const auto withGrid = frame(true);
+    EXPECT_NE(withGrid, frame(false));
+    second.Cleanup();
+    m_Renderer.Init(GlTestContext::kWidth, GlTestContext::kHeight);
 }
 
 TEST_F(RendererStart, FlagSettersAndTriggers)
@@ -196,17 +232,17 @@ TEST_F(RendererStart, FlagSettersAndTriggers)
     m_Renderer.SetAnimationPlaying(true);
     m_Renderer.SetManipulating(true);
     EXPECT_TRUE(m_Renderer.IsAnimationPlaying());
-    EXPECT_TRUE(OVRARenderer::IsManipulating());
+    EXPECT_TRUE(m_Renderer.IsManipulating());
     m_Renderer.SetManipulating(false);
-    EXPECT_FALSE(OVRARenderer::IsManipulating());
-    const bool debug = OVRARenderer::IsDebugFlagSet();
+    EXPECT_FALSE(m_Renderer.IsManipulating());
+    const bool debug = m_Renderer.IsDebugFlagSet();
     m_Renderer.Trigger4();
-    EXPECT_NE(OVRARenderer::IsDebugFlagSet(), debug);
+    EXPECT_NE(m_Renderer.IsDebugFlagSet(), debug);
     m_Renderer.Trigger4();
-    const int state = gDebugState;
+    const int state = m_Renderer.State().debugState;
     for (int i = 0; i < 4; ++i)
         m_Renderer.Trigger2();
-    EXPECT_EQ(gDebugState, state);
+    EXPECT_EQ(m_Renderer.State().debugState, state);
 }
 
 // ---- clean-up -------------------------------------------------------------------------------------------------
@@ -225,6 +261,9 @@ TEST(RendererCleanup, InitThenCleanupLeavesNoOvraObject)
         ASSERT_FALSE(L.textures.empty());
         ASSERT_FALSE(L.fonts.empty());
         renderer.Cleanup();
+        EXPECT_TRUE(renderer.State().shapeInstances.empty());
+        EXPECT_TRUE(renderer.State().engineMaterials.empty());
+        EXPECT_TRUE(renderer.State().textureCache.empty());
     }
     const ovra::Library& L = ovra::library();
     EXPECT_FALSE(L.initialised);
@@ -240,9 +279,6 @@ TEST(RendererCleanup, InitThenCleanupLeavesNoOvraObject)
     EXPECT_TRUE(L.polylines.empty());
     EXPECT_TRUE(L.fonts.empty());
     EXPECT_TRUE(L.circles.empty() && L.spheres.empty() && L.pyramids.empty() && L.bones.empty());
-    EXPECT_TRUE(gShapeInstances.empty());
-    EXPECT_TRUE(gEngineMaterials.empty());
-    EXPECT_TRUE(gTextureCache.empty());
 }
 
 // ---- a broken application folder ----------------------------------------------------------------------------
@@ -281,7 +317,7 @@ TEST(RendererBrokenFolder, AMissingShaderFileGivesMinusOneAndTheOthersStillBuild
     ASSERT_TRUE(GlTestContext::make_current());
     OVRARenderer renderer(QString::fromStdString(folder));
     renderer.Init(GlTestContext::kWidth, GlTestContext::kHeight);
-    const auto ids = gProgramIds;
+    const auto ids = renderer.State().programs.ids;
     renderer.Cleanup();
     for (int i = 0; i < kProgramCount; ++i)
         EXPECT_EQ(ids[static_cast<std::size_t>(i)] > 0, i != static_cast<int>(Program::GizmoShader))
@@ -297,9 +333,9 @@ TEST(RendererBrokenFolder, WithoutTheImageCodecEveryTextureFailsAndTheGroundStay
     OVRARenderer renderer(QString::fromStdString(folder));
     renderer.Init(GlTestContext::kWidth, GlTestContext::kHeight);
     renderer.CreateGround();
-    const int defaultTexture = gDefaultTexture;
-    const auto groundTextures = gOpaqueMeshes.at(0).m_Textures;
-    const std::size_t cached = gTextureCache.size();
+    const int defaultTexture = renderer.State().programs.defaultTexture;
+    const auto groundTextures = renderer.State().opaqueMeshes.at(0).m_Textures;
+    const std::size_t cached = renderer.State().textureCache.size();
     renderer.Cleanup();
     EXPECT_LE(defaultTexture, 0);
     EXPECT_EQ(groundTextures, (std::array<int, 5> { 0, 0, 0, 0, 0 }));

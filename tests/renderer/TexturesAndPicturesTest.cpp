@@ -46,8 +46,8 @@ TEST_F(RendererPictures, ASceneTextureIsFoundAtItsPathOrByItsFileNameInTheSceneF
     EXPECT_GT(LoadSceneTexture("textures/wood.png"), 0); // no such sub-folder: found by its file name
     EXPECT_EQ(LoadSceneTexture("textures/none.png"), 0);
 
-    const int first = GetTexture(true, "maps/stone.png");
-    EXPECT_EQ(GetTexture(true, "maps/stone.png"), first); // cached: loaded once
+    const int first = GetTexture(m_Renderer.State(), true, "maps/stone.png");
+    EXPECT_EQ(GetTexture(m_Renderer.State(), true, "maps/stone.png"), first); // cached: loaded once
 }
 
 TEST_F(RendererPictures, WithNoSceneFolderATextureIsTriedAtItsOwnPathOnly)
@@ -110,16 +110,17 @@ TEST_F(RendererPictures, CapturedPicturesLoadUpToTheFirstMissingOneAndLeaveWithT
     testing::internal::CaptureStdout();
     m_Renderer.LoadCapturedFrames();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Done loading 5 pictures.\n");
-    EXPECT_EQ(gCapturedFrames.size(), 5u);
+    EXPECT_EQ(m_Renderer.State().capturedFrames.size(), 5u);
     m_Renderer.ClearScene(true);
-    EXPECT_TRUE(gCapturedFrames.empty());
+    EXPECT_TRUE(m_Renderer.State().capturedFrames.empty());
     QDir(screenshots).removeRecursively();
 }
 
 TEST_F(RendererPictures, PlaybackShowsOnePictureEvery25MillisecondsAtMostOnePerFrame)
 {
     m_Renderer.UpdateRenderer();
-    gCapturedFrames = { gDefaultTexture, gDefaultTexture, gDefaultTexture };
+    m_Renderer.State().capturedFrames = { m_Renderer.State().programs.defaultTexture,
+        m_Renderer.State().programs.defaultTexture, m_Renderer.State().programs.defaultTexture };
     ViewportClass* view = m_Renderer.GetViewports().front();
     view->m_ReplayStart = 0.0;
     view->m_ReplayPicture = -2;
@@ -135,7 +136,7 @@ TEST_F(RendererPictures, PlaybackShowsOnePictureEvery25MillisecondsAtMostOnePerF
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(view->m_ReplayStart, -1.0); // over: back to the gradient
     EXPECT_NE(out.find("Error Avg"), std::string::npos) << out;
-    gCapturedFrames.clear();
+    m_Renderer.State().capturedFrames.clear();
 }
 
 } // namespace
