@@ -139,21 +139,13 @@ bool SceneGraph::CommitDiff()
     // Nothing between the records above and here writes an undo-tracked node, but a node recorded meanwhile
     // is recorded afresh.
     RebaseUndoBaseline();
-    m_PendingCreatedNodes.clear();
-    m_PendingDeletedNodes.clear();
-    m_PendingJointsTypeChanged.clear();
-    m_PendingRenamedNodes.clear();
-    m_PendingPinningModeChanged.clear();
+    ClearPendingLists();
     return true;
 }
 
 bool SceneGraph::Undo()
 {
-    m_PendingCreatedNodes.clear();
-    m_PendingDeletedNodes.clear();
-    m_PendingJointsTypeChanged.clear();
-    m_PendingRenamedNodes.clear();
-    m_PendingPinningModeChanged.clear();
+    ClearPendingLists();
 
     std::string current;
     GetAttributeValue<std::string>(m_HeadUuid, "PointedDiff", current);
@@ -186,11 +178,7 @@ bool SceneGraph::Undo()
 
 bool SceneGraph::Redo()
 {
-    m_PendingCreatedNodes.clear();
-    m_PendingDeletedNodes.clear();
-    m_PendingJointsTypeChanged.clear();
-    m_PendingRenamedNodes.clear();
-    m_PendingPinningModeChanged.clear();
+    ClearPendingLists();
 
     std::string current;
     GetAttributeValue<std::string>(m_HeadUuid, "PointedDiff", current);
