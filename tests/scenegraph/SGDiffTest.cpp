@@ -54,8 +54,12 @@ TEST_F(HistoryNodesTest, NewDiffHasNoNameAndEmptyHistory)
     }
     ASSERT_NE(Typed<std::string>(diff, "Parent"), nullptr);
     EXPECT_EQ(Typed<std::string>(diff, "Parent")->GetValue(), "");
-    // The base attributes and the nine of the step.
-    EXPECT_EQ(diff->GetAttributes().size(), 11u + 9u);
+    // Of the base attributes, only those a step writes: its name, type and identity; then the nine of the step.
+    for (const char* name : { "Name", "Type", "NameOut", "Self" }) {
+        EXPECT_NE(diff->GetAttribute(name), nullptr) << name;
+    }
+    EXPECT_EQ(Typed<std::string>(diff, "Self")->GetValue(), diff->GetUuid());
+    EXPECT_EQ(diff->GetAttributes().size(), 4u + 9u);
 }
 
 TEST_F(HistoryNodesTest, BranchAndPointerKeepTheirNames)
