@@ -61,7 +61,7 @@ double HeapBytesInUse()
 
 // 1,000 commits of one attribute each on the character. history_bytes is the JSON the history's steps hold or
 // write when undone or redone; heap_bytes is what the history keeps in memory, taken before that JSON is read,
-// since a step may make its JSON only when first read.
+// since a step may make its JSON only when first read; step_node_heap_bytes is what a bare step node takes.
 void BM_UndoHistoryAfterSingleAttributeChanges(benchmark::State& state)
 {
     constexpr int kCommits = 1000;
@@ -93,6 +93,12 @@ void BM_UndoHistoryAfterSingleAttributeChanges(benchmark::State& state)
         state.counters["history_bytes_per_change"] = bytes / kCommits;
         state.counters["heap_bytes"] = heapBytes;
         state.counters["heap_bytes_per_change"] = heapBytes / kCommits;
+        // The share of a change that is the step's graph node itself, with its attributes and registry entries.
+        const double stepsBefore = HeapBytesInUse();
+        for (int i = 0; i < kCommits; ++i) {
+            graph.CreateNode(T::Diff, std::string());
+        }
+        state.counters["step_node_heap_bytes"] = (HeapBytesInUse() - stepsBefore) / kCommits;
         graph.Clear();
         state.ResumeTiming();
     }

@@ -41,12 +41,6 @@ bool IsLoopbackHost(const QString& host)
     return !address.isNull() && address.isLoopback();
 }
 
-QNetworkReply* FinishedReply(QObject* sender, QNetworkReply* current)
-{
-    auto* reply = qobject_cast<QNetworkReply*>(sender);
-    return reply != nullptr ? reply : current;
-}
-
 } // namespace
 
 // The network managers are made when the first request goes out: making one loads the platform's network
@@ -111,14 +105,24 @@ bool CloudConnector::IsTrustedDownload(const QUrl& link) const
         && link.host().compare(m_ServiceUrl.host(), Qt::CaseInsensitive) == 0;
 }
 
-void CloudConnector::CheckForUpdateFinished()
+QNetworkReply* CloudConnector::TakeFinishedReply()
 {
-    QNetworkReply* reply = FinishedReply(sender(), m_CurrentReply);
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
     if (reply == nullptr)
-        return;
+        reply = m_CurrentReply;
+    if (reply == nullptr)
+        return nullptr;
     reply->deleteLater();
     if (reply == m_CurrentReply)
         m_CurrentReply = nullptr;
+    return reply;
+}
+
+void CloudConnector::CheckForUpdateFinished()
+{
+    QNetworkReply* reply = TakeFinishedReply();
+    if (reply == nullptr)
+        return;
     if (reply->error() != QNetworkReply::NoError) {
         ReportCheckFailed(QStringLiteral("The update service could not be reached: ") + reply->errorString());
         return;
@@ -184,12 +188,9 @@ void CloudConnector::CheckForUpdateFinished()
 
 void CloudConnector::DownloadUpdateFinished()
 {
-    QNetworkReply* reply = FinishedReply(sender(), m_CurrentReply);
+    QNetworkReply* reply = TakeFinishedReply();
     if (reply == nullptr)
         return;
-    reply->deleteLater();
-    if (reply == m_CurrentReply)
-        m_CurrentReply = nullptr;
 
     const QString path = InstallerPath(m_NewVersion);
     const QByteArray body = reply->readAll();

@@ -41,6 +41,9 @@ public slots:
 private:
     bool IsTrustedDownload(const QUrl& link) const;
     void ReportCheckFailed(const QString& why);
+    // The reply whose finished signal is being handled, given up to deletion and no longer current; null when
+    // there is none.
+    QNetworkReply* TakeFinishedReply();
 
     QNetworkAccessManager* m_CheckManager = nullptr;
     QNetworkAccessManager* m_DownloadManager = nullptr;

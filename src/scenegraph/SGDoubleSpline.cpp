@@ -6,8 +6,7 @@
 namespace velk::scenegraph {
 
 SGDoubleSpline::SGDoubleSpline(spline::DoubleSpline* spline)
-    : SGBlendedSpline(scene::NodeTypes::DoubleAnimCurve, spline->GetName(), "ParentValue", "CurrentValue", 0.0)
-    , m_Spline(spline)
+    : SGSplineOwner(spline, scene::NodeTypes::DoubleAnimCurve, "ParentValue", "CurrentValue", 0.0)
 {
 }
 
@@ -24,11 +23,6 @@ bool SGDoubleSpline::UpdateInternals()
 bool SGDoubleSpline::Process()
 {
     return WriteBlended(m_Spline->Evaluate(GetFrame()), "VELKSceneGraph/SGDoubleSpline", 137);
-}
-
-std::string SGDoubleSpline::GetName()
-{
-    return m_Spline->GetName();
 }
 
 } // namespace velk::scenegraph

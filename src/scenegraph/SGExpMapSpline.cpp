@@ -6,8 +6,7 @@
 namespace velk::scenegraph {
 
 SGExpMapSpline::SGExpMapSpline(spline::ExpMapSpline* spline)
-    : SGBlendedSpline(scene::NodeTypes::ExpMapAnimCurve, spline->GetName(), "ParentR", "CurrentR", maths::QuatExpMap())
-    , m_Spline(spline)
+    : SGSplineOwner(spline, scene::NodeTypes::ExpMapAnimCurve, "ParentR", "CurrentR", maths::QuatExpMap())
 {
 }
 
@@ -24,11 +23,6 @@ bool SGExpMapSpline::UpdateInternals()
 bool SGExpMapSpline::Process()
 {
     return WriteBlended(m_Spline->Evaluate(GetFrame()), "VELKSceneGraph/SGExpMapSpline", 143);
-}
-
-std::string SGExpMapSpline::GetName()
-{
-    return m_Spline->GetName();
 }
 
 std::vector<maths::Real3> SGExpMapSpline::SampleValues(int first, int last) const

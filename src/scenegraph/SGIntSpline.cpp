@@ -6,8 +6,7 @@
 namespace velk::scenegraph {
 
 SGIntSpline::SGIntSpline(spline::IntSpline* spline)
-    : SGSpline(scene::NodeTypes::IntAnimCurve, spline->GetName(), true)
-    , m_Spline(spline)
+    : SGSplineOwner(spline, scene::NodeTypes::IntAnimCurve, true)
 {
     AddAttribute<std::string>("ControlPoints", AttributeKind::ArrayInput, std::string());
     AddAttribute<int>("CurrentInt", AttributeKind::Output, 0);
@@ -35,11 +34,6 @@ bool SGIntSpline::Process()
     m_CurrentIntOut->SetValue(m_Spline->Evaluate(GetFrame()));
     m_NbKeysOut->SetValue(m_NbKeys);
     return true;
-}
-
-std::string SGIntSpline::GetName()
-{
-    return m_Spline->GetName();
 }
 
 } // namespace velk::scenegraph

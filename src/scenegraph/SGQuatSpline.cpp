@@ -6,9 +6,7 @@
 namespace velk::scenegraph {
 
 SGQuatSpline::SGQuatSpline(spline::QuatSpline* spline)
-    : SGBlendedSpline(
-        scene::NodeTypes::RAnimCurve, spline->GetName(), "ParentR", "CurrentR", maths::Quaternion::Identity)
-    , m_Spline(spline)
+    : SGSplineOwner(spline, scene::NodeTypes::RAnimCurve, "ParentR", "CurrentR", maths::Quaternion::Identity)
 {
 }
 
@@ -25,11 +23,6 @@ bool SGQuatSpline::UpdateInternals()
 bool SGQuatSpline::Process()
 {
     return WriteBlended(m_Spline->Evaluate(GetFrame()), "VELKSceneGraph/SGQuatSpline", 145);
-}
-
-std::string SGQuatSpline::GetName()
-{
-    return m_Spline->GetName();
 }
 
 std::vector<maths::Real3> SGQuatSpline::SampleValues(int first, int last) const

@@ -6,9 +6,7 @@
 namespace velk::scenegraph {
 
 SGTCBSpline::SGTCBSpline(spline::TCBSpline* spline)
-    : SGBlendedSpline(
-        scene::NodeTypes::TAnimCurve, spline->GetName(), "ParentT", "CurrentT", maths::Real3(0.0, 0.0, 0.0))
-    , m_Spline(spline)
+    : SGSplineOwner(spline, scene::NodeTypes::TAnimCurve, "ParentT", "CurrentT", maths::Real3(0.0, 0.0, 0.0))
 {
 }
 
@@ -26,11 +24,6 @@ bool SGTCBSpline::UpdateInternals()
 bool SGTCBSpline::Process()
 {
     return WriteBlended(m_Spline->Evaluate(GetFrame()), "VELKSceneGraph/SGTCBSpline", 141);
-}
-
-std::string SGTCBSpline::GetName()
-{
-    return m_Spline->GetName();
 }
 
 std::vector<maths::Real3> SGTCBSpline::SampleValues(int first, int last) const

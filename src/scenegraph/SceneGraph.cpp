@@ -148,6 +148,12 @@ void SceneGraph::RegisterAttribute(SGBaseAttribute* attribute)
 
 void SceneGraph::UnregisterAttribute(SGBaseAttribute* attribute)
 {
+    // One removed before it got its deferred identity must not be given one after it is gone.
+    if (attribute->UuidText().empty()) {
+        m_AttributesAwaitingIdentity.erase(
+            std::remove(m_AttributesAwaitingIdentity.begin(), m_AttributesAwaitingIdentity.end(), attribute),
+            m_AttributesAwaitingIdentity.end());
+    }
     // Another attribute may hold the entry for the same identity; only this one's entry goes.
     auto found = m_AttributesByUuid.find(attribute->GetUuid());
     if (found != m_AttributesByUuid.end() && found->second == attribute) {

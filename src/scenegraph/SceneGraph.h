@@ -247,6 +247,8 @@ private:
     void DisconnectInput(SGBaseAttribute* input);
     // Tries every pending pair once; the pairs made leave the list, the others wait for their ends.
     void RestoreEachPendingConnection();
+    // Empties the five lists of what the steps since the last commit created, deleted and changed.
+    void ClearPendingLists();
     // Adds the root joints not listed yet to the root uuids and publishes them as the selection's IkRoots;
     // each root appears once, so root-selection commands never act twice on one joint.
     void PublishRootJoints();

@@ -495,11 +495,7 @@ void SceneGraph::Clear()
     m_AttributesByUuid.clear();
     m_ModifiedNodeUuids.clear();
     m_UndoRecords.clear();
-    m_PendingCreatedNodes.clear();
-    m_PendingDeletedNodes.clear();
-    m_PendingJointsTypeChanged.clear();
-    m_PendingRenamedNodes.clear();
-    m_PendingPinningModeChanged.clear();
+    ClearPendingLists();
     // A pair left from the old scene can never be made in the new one.
     m_PendingConnections.clear();
 

@@ -27,6 +27,17 @@ void ReadList(SceneGraph& graph, const std::string& diff, const char* name, Stri
     }
 }
 
+// A step's summary lists, each into its list; a list stays as it was where the step or the attribute is missing.
+void ReadSummary(SceneGraph& graph, const std::string& diff, Strings& created, Strings& deleted, Strings& jointsType,
+    Strings& renamed, Strings& pinningMode)
+{
+    ReadList(graph, diff, "CreatedNodes", created);
+    ReadList(graph, diff, "DeletedNodes", deleted);
+    ReadList(graph, diff, "ModifiedJointsType", jointsType);
+    ReadList(graph, diff, "ModifiedNodesName", renamed);
+    ReadList(graph, diff, "ModifiedEffectorsPinningMode", pinningMode);
+}
+
 void TraceList(const char* label, const Strings& list)
 {
     std::string line = label;
@@ -139,31 +150,21 @@ bool SceneGraph::CommitDiff()
     // Nothing between the records above and here writes an undo-tracked node, but a node recorded meanwhile
     // is recorded afresh.
     RebaseUndoBaseline();
-    m_PendingCreatedNodes.clear();
-    m_PendingDeletedNodes.clear();
-    m_PendingJointsTypeChanged.clear();
-    m_PendingRenamedNodes.clear();
-    m_PendingPinningModeChanged.clear();
+    ClearPendingLists();
     return true;
 }
 
 bool SceneGraph::Undo()
 {
-    m_PendingCreatedNodes.clear();
-    m_PendingDeletedNodes.clear();
-    m_PendingJointsTypeChanged.clear();
-    m_PendingRenamedNodes.clear();
-    m_PendingPinningModeChanged.clear();
+    ClearPendingLists();
 
     std::string current;
     GetAttributeValue<std::string>(m_HeadUuid, "PointedDiff", current);
     Operations undos;
     GetAttributeValue<Operations>(current, "Undos", undos);
-    ReadList(*this, current, "CreatedNodes", m_LastDeletedNodes);
-    ReadList(*this, current, "DeletedNodes", m_LastCreatedNodes);
-    ReadList(*this, current, "ModifiedJointsType", m_LastJointsTypeChanged);
-    ReadList(*this, current, "ModifiedNodesName", m_LastRenamedNodes);
-    ReadList(*this, current, "ModifiedEffectorsPinningMode", m_LastPinningModeChanged);
+    // Undoing a step takes away what it created and brings back what it deleted.
+    ReadSummary(*this, current, m_LastDeletedNodes, m_LastCreatedNodes, m_LastJointsTypeChanged, m_LastRenamedNodes,
+        m_LastPinningModeChanged);
     if (undos.empty()) {
         command::gLogger.Report("There is nothing to undo.", QString(), command::Logger::Warning);
         return false;
@@ -186,11 +187,7 @@ bool SceneGraph::Undo()
 
 bool SceneGraph::Redo()
 {
-    m_PendingCreatedNodes.clear();
-    m_PendingDeletedNodes.clear();
-    m_PendingJointsTypeChanged.clear();
-    m_PendingRenamedNodes.clear();
-    m_PendingPinningModeChanged.clear();
+    ClearPendingLists();
 
     std::string current;
     GetAttributeValue<std::string>(m_HeadUuid, "PointedDiff", current);
@@ -203,11 +200,8 @@ bool SceneGraph::Redo()
     const std::string child = children.back();
     Operations redos;
     GetAttributeValue<Operations>(child, "Redos", redos);
-    ReadList(*this, child, "CreatedNodes", m_LastCreatedNodes);
-    ReadList(*this, child, "DeletedNodes", m_LastDeletedNodes);
-    ReadList(*this, child, "ModifiedJointsType", m_LastJointsTypeChanged);
-    ReadList(*this, child, "ModifiedNodesName", m_LastRenamedNodes);
-    ReadList(*this, child, "ModifiedEffectorsPinningMode", m_LastPinningModeChanged);
+    ReadSummary(*this, child, m_LastCreatedNodes, m_LastDeletedNodes, m_LastJointsTypeChanged, m_LastRenamedNodes,
+        m_LastPinningModeChanged);
     for (const SGDiffOperation& operation : redos) {
         operation.Apply();
     }

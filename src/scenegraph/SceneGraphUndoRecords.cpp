@@ -142,12 +142,17 @@ bool SceneGraph::ResetUndoBaseline()
             m_UndoRecords.emplace(uuid, SGNodeRecord(*node));
         }
     }
+    ClearPendingLists();
+    return true;
+}
+
+void SceneGraph::ClearPendingLists()
+{
     m_PendingCreatedNodes.clear();
     m_PendingDeletedNodes.clear();
     m_PendingJointsTypeChanged.clear();
     m_PendingRenamedNodes.clear();
     m_PendingPinningModeChanged.clear();
-    return true;
 }
 
 bool SceneGraph::RebaseUndoBaseline()

@@ -101,7 +101,7 @@ TEST_F(MainWindowTest, TheFirstFrameStartsTheRendererWithItsProgramsAndEngineMes
     EXPECT_TRUE(std::all_of(meshes.begin(), meshes.end(), [](int id) { return id > 0; }))
         << "every engine mesh file found in the application folder";
 
-    const QStringList log = AppHarness::LogLinesSince(0);
+    const QStringList log = LogLinesSince(0);
     for (const char* line : { "Done loading shaders with gJointsNbMax at 200.", "Done loading engine meshes.",
              "Done Renderer initialisation." })
         EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line << "\n" << log.join('\n').toStdString();
@@ -584,7 +584,7 @@ TEST_F(MainWindowTest, GuiTestsRunFromTheRootFunctionThroughTheInputArea)
     QString log;
     QStringList commands;
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const qint64 mark = AppHarness::LogMark();
+        const qint64 mark = LogMark();
         log = AppHarness::Qml(QStringLiteral("quenvar.runGUITests()")).toString();
         commands = AppHarness::CommandsSince(mark);
         if (!commands.filter(QStringLiteral("scene.selectByClick")).isEmpty()) {

@@ -385,7 +385,7 @@ TEST_F(PanelsTest, DroppingTwoFilesOpensNothingAndSaysWhy)
         QUrl::fromLocalFile(sFolder.filePath(QStringLiteral("Run.bvh"))) };
     QMimeData mime;
     mime.setUrls(urls);
-    const qint64 mark = AppHarness::LogMark();
+    const qint64 mark = LogMark();
     QDragEnterEvent enter(onView, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &enter);
     QDropEvent drop(onView, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);

@@ -85,7 +85,7 @@ TEST_F(PopupWindowTest, AnOutsidePressClosesItAndReachesTheWindowBelow)
     EXPECT_TRUE(m_Popup.isVisible()) << "a move outside does not close it";
     EXPECT_EQ(dismissed.count(), 0);
 
-    const qint64 mark = AppHarness::LogMark();
+    const qint64 mark = LogMark();
     SendOutside(QEvent::MouseButtonPress, outside, Qt::LeftButton);
     AppHarness::Spin(10);
     EXPECT_FALSE(m_Popup.isVisible());

@@ -37,7 +37,7 @@ protected:
     // The commands one key press ran.
     QStringList Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        const qint64 mark = AppHarness::LogMark();
+        const qint64 mark = LogMark();
         QTest::keyClick(m_Window, key, modifiers);
         AppHarness::Spin(20);
         return AppHarness::CommandsSince(mark);
@@ -325,7 +325,7 @@ TEST_F(ShortcutsTest, KeysPressedDuringAnAnimationImportRunNoShortcut)
                 QTimer::singleShot(0, m_Window, [this] { QTest::keyClick(m_Window, Qt::Key_W); });
             }
         });
-    const qint64 mark = AppHarness::LogMark();
+    const qint64 mark = LogMark();
     AppHarness::Qml(QStringLiteral("mainWindow.withProgress(function () { currentScene.importAnimation(['%1']) })")
                         .arg(QUrl::fromLocalFile(path).toString()));
     AppHarness::Spin(20);

@@ -53,7 +53,7 @@ protected:
     QStringList Gesture(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const std::vector<Move>& moves,
         int releaseAfterMs, qint64* tookMs = nullptr)
     {
-        const qint64 mark = AppHarness::LogMark();
+        const qint64 mark = LogMark();
         QElapsedTimer took;
         took.start();
         QTest::mousePress(m_Window, button, modifiers, m_Start);
@@ -173,7 +173,7 @@ TEST_F(ViewInputTest, PlainWheelZoomsAndModifiedWheelDoesNothing)
         bool zooms;
     } rows[] = { { Qt::NoModifier, true }, { Qt::ControlModifier, false }, { Qt::ShiftModifier, false } };
     for (const auto& row : rows) {
-        const qint64 mark = AppHarness::LogMark();
+        const qint64 mark = LogMark();
         QWheelEvent wheel(QPointF(m_Start), QPointF(m_Window->mapToGlobal(m_Start)), QPoint(), QPoint(0, 120),
             Qt::NoButton, row.modifiers, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(m_Window, &wheel);
@@ -186,7 +186,7 @@ TEST_F(ViewInputTest, PlainWheelZoomsAndModifiedWheelDoesNothing)
 // first one started goes on until a release.
 TEST_F(ViewInputTest, AltWithTwoButtonsKeepsTheDragOfTheFirst)
 {
-    const qint64 mark = AppHarness::LogMark();
+    const qint64 mark = LogMark();
     const Qt::MouseButtons both = Qt::LeftButton | Qt::RightButton;
     QTest::mousePress(m_Window, Qt::LeftButton, Qt::AltModifier, m_Start);
     QMouseEvent second(
@@ -254,7 +254,7 @@ TEST_F(ViewInputTest, EachDragStepIsDrawnWithTheCursorHidden)
         }
         return frames > before;
     };
-    const qint64 mark = AppHarness::LogMark();
+    const qint64 mark = LogMark();
     QTest::mousePress(m_Window, Qt::LeftButton, Qt::NoModifier, m_Start);
     AppHarness::Spin(100); // whatever the press itself redrew
     for (int step = 1; step <= 3; ++step) {

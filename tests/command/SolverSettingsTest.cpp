@@ -3,15 +3,15 @@
 #include "command/SceneImpl.h"
 #include "numik/NumIKOpenCL.h"
 #include "scene/NodeType.h"
+#include "support/OpenCLDevices.h"
+#include "support/RenderUpdateLoop.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <thread>
 
 namespace velk::command {
 namespace {
@@ -102,8 +102,7 @@ TEST_F(SolverSettingsTest, GhostVisibilityFlag)
 // The OpenCL context initialises on PoCL when a CPU device may serve.
 TEST_F(SolverSettingsTest, ModesWithOpenCL)
 {
-    setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
-    numik::NumIKOpenCL::Release();
+    test::AllowOpenCLOnTheCpu();
     auto mode = [this](const char* attribute) {
         return [this, attribute] {
             return Text(attribute[0] == 'N' ? static_cast<int>(Stored<scene::NumIKMode>(Manager(), attribute))
@@ -123,8 +122,7 @@ TEST_F(SolverSettingsTest, ModesWithOpenCL)
             mode("PFIKMode"), "1" },
     });
     EXPECT_TRUE(numik::NumIKOpenCL::GetInstance()->IsInitialized());
-    numik::NumIKOpenCL::Release();
-    unsetenv(numik::NumIKOpenCL::kAllowCpuVariable);
+    test::ForgetOpenCLOnTheCpu();
 }
 
 // Without any OpenCL platform the modes that need it fall back, with their Warning, and are signalled as if
@@ -135,9 +133,7 @@ TEST_F(SolverSettingsTest, ModesFallBackWithoutOpenCL)
     const std::string empty = test::MakeTempDir("no-opencl-vendors");
     EXPECT_EXIT(
         {
-            setenv("OCL_ICD_VENDORS", empty.c_str(), 1);
-            setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
-            numik::NumIKOpenCL::Release();
+            test::HideOpenCLPlatforms(empty);
             m_Bus->Clear();
             const int numik = Scene::SetNumIKMode(2);
             const int pfik = Scene::SetPFIKMode(1);
@@ -154,17 +150,7 @@ TEST_F(SolverSettingsTest, ModesFallBackWithoutOpenCL)
 // mode setters and the sketch toggles take the scene mutex for their writes, which ThreadSanitizer checks.
 TEST_F(SolverSettingsTest, SettingsWritesAndRenderUpdateShareTheSceneMutex)
 {
-    std::atomic<bool> done { false };
-    std::atomic<int> updates { 0 };
-    std::thread render([&] {
-        while (!done.load()) {
-            m_Renderer->RenderUpdate();
-            updates.fetch_add(1);
-        }
-    });
-    while (updates.load() == 0) {
-        std::this_thread::yield();
-    }
+    test::RenderUpdateLoop render(*m_Renderer);
     constexpr int kSteps = 50;
     for (int step = 0; step < kSteps; ++step) {
         Scene::SetNumIKMode(step % 2);
@@ -174,12 +160,8 @@ TEST_F(SolverSettingsTest, SettingsWritesAndRenderUpdateShareTheSceneMutex)
         Scene::SetSketchTrackingMode(static_cast<scene::TrackingMode>(step % 3));
         Scene::SetGhostsVisibility(step % 2 == 0);
     }
-    const int seen = updates.load();
-    while (updates.load() < seen + 2) {
-        std::this_thread::yield();
-    }
-    done.store(true);
-    render.join();
+    render.WaitForUpdates(2);
+    render.Stop();
     EXPECT_EQ(Stored<int>(Manager(), "NumIKMaxIters"), 10 + kSteps - 1);
     EXPECT_EQ(m_Bus->Count("sceneNumIKModeChanged"), kSteps);
     EXPECT_TRUE(m_Bus->Reports().empty());

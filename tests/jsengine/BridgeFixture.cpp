@@ -122,24 +122,4 @@ std::string BridgeFixture::UuidOf(const std::string& name)
     return std::string();
 }
 
-qint64 BridgeFixture::LogMark()
-{
-    QFile file(command::gLogger.GetLogFilePath());
-    return file.exists() ? file.size() : 0;
-}
-
-QStringList BridgeFixture::LogLinesSince(qint64 mark)
-{
-    QFile file(command::gLogger.GetLogFilePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    file.seek(mark);
-    QStringList lines;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const int arrow = line.indexOf(QStringLiteral(" -> "));
-        lines.append(arrow >= 0 ? line.mid(arrow + 4) : line);
-    }
-    return lines;
-}
-
 } // namespace velk::test

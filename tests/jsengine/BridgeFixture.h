@@ -6,6 +6,7 @@
 
 #include "support/CommandHarness.h"
 #include "support/DesktopRecorder.h"
+#include "support/LogFileLines.h"
 
 #include <QList>
 #include <QObject>
@@ -41,9 +42,6 @@ protected:
     // gives it ("scene.undo ", "scene.setFPS fps:24 "); scripts run by the expression are not commands.
     static QStringList SentBy(const QString& expression, QVariant* result = nullptr);
     static QStringList SentBy(QObject* wrapper, const QString& expression);
-    // The log lines written since the mark, without their date-and-level prefix.
-    static QStringList LogLinesSince(qint64 mark);
-    static qint64 LogMark();
     // The commands among the log lines written since the mark, as SentBy gives them.
     static QStringList CommandsSince(qint64 mark);
     // The uuid of the node with that name (the first one), or empty.

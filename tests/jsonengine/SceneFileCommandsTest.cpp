@@ -22,6 +22,7 @@
 #include "support/CommandHarness.h"
 #include "support/JsonCommands.h"
 #include "support/LockedValues.h"
+#include "support/RenderUpdateLoop.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -33,12 +34,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace velk::jsonengine::filecommandstest {
@@ -295,17 +294,7 @@ TEST_F(SceneFileCommandsTest, NodeCheckAndRenderUpdateShareTheSceneMutex)
     const std::string hips = Joint("Hips");
     command::Scene::SelectByUuids({ hips }, true, false);
     RunSteps({ { "setBrush", { { "brush", "1" } }, "1" } });
-    std::atomic<bool> done { false };
-    std::atomic<int> updates { 0 };
-    std::thread render([&] {
-        while (!done.load()) {
-            m_Renderer->RenderUpdate();
-            updates.fetch_add(1);
-        }
-    });
-    while (updates.load() == 0) {
-        std::this_thread::yield();
-    }
+    test::RenderUpdateLoop render(*m_Renderer);
     testing::internal::CaptureStdout();
     for (int step = 0; step < 20; ++step) {
         const std::string delta = step % 2 == 0 ? "3" : "-3";
@@ -313,9 +302,8 @@ TEST_F(SceneFileCommandsTest, NodeCheckAndRenderUpdateShareTheSceneMutex)
             { "checkSGNodesStatus", {}, "true" } });
     }
     testing::internal::GetCapturedStdout();
-    done.store(true);
-    render.join();
-    EXPECT_GT(updates.load(), 0);
+    render.Stop();
+    EXPECT_GT(render.Updates(), 0);
 }
 
 // The sketch state through JSON: both answer "true" whatever happened; a sketch saved is undone and comes back

@@ -11,6 +11,7 @@
 #include "support/CommandHarness.h"
 #include "support/JsonCommands.h"
 #include "support/LockedValues.h"
+#include "support/OpenCLDevices.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -169,8 +170,7 @@ TEST_F(SceneSolverCommandsTest, SelectionCommandsActOnTheSelection)
 // The OpenCL solve initialises on PoCL when a CPU device may serve.
 TEST_F(SceneSolverCommandsTest, OpenCLModesOnACpuDevice)
 {
-    setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
-    numik::NumIKOpenCL::Release();
+    test::AllowOpenCLOnTheCpu();
     RunSteps({
         { "setNumIKMode", { { "numikmode", "2" } }, "2" },
         { "setPFIKMode", { { "pfikmode", "1" } }, "1" },
@@ -178,8 +178,7 @@ TEST_F(SceneSolverCommandsTest, OpenCLModesOnACpuDevice)
         { "setPFIKMode", { { "pfikmode", "0" } }, "0" },
     });
     EXPECT_TRUE(numik::NumIKOpenCL::GetInstance()->IsInitialized());
-    numik::NumIKOpenCL::Release();
-    unsetenv(numik::NumIKOpenCL::kAllowCpuVariable);
+    test::ForgetOpenCLOnTheCpu();
 }
 
 // Without any OpenCL platform the OpenCL modes fall back and answer the fall-back. The ICD loader reads its
@@ -190,9 +189,7 @@ TEST_F(SceneSolverCommandsTest, OpenCLModesFallBackWithoutAPlatform)
     const std::string empty = test::MakeTempDir("no-opencl-vendors");
     EXPECT_EXIT(
         {
-            setenv("OCL_ICD_VENDORS", empty.c_str(), 1);
-            setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
-            numik::NumIKOpenCL::Release();
+            test::HideOpenCLPlatforms(empty);
             const std::string numik = Send("scene", "setNumIKMode", { { "numikmode", "2" } }).response;
             const std::string pfik = Send("scene", "setPFIKMode", { { "pfikmode", "1" } }).response;
             std::fprintf(stderr, "numik=%s pfik=%s stored=%d\n", numik.c_str(), pfik.c_str(),

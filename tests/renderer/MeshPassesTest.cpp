@@ -1,5 +1,6 @@
 // Meshes of a scene drawn through the real renderer on the offscreen context: nodes made in the scene graph,
 // queued as the command layer queues them, brought over by the update step and drawn by a frame.
+#include "InstalledRenderer.h"
 #include "RendererFixture.h"
 
 #include "support/CommandHarness.h"
@@ -59,15 +60,13 @@ std::string AddBox(velk::scenegraph::SceneGraph& graph, const std::string& name,
     return mesh;
 }
 
-class MeshPasses : public velk::test::CommandHarness {
+class MeshPasses : public velk::test::InstalledRendererTest {
 protected:
     void SetUp() override
     {
-        CommandHarness::SetUp();
-        ASSERT_TRUE(GlTestContext::make_current()) << GlTestContext::error();
-        m_Ovra = std::make_unique<velk::renderer::OVRARenderer>(QStringLiteral(VELK_APP_DIR));
-        velk::command::CommandImpl::SetRenderer(m_Ovra.get());
-        m_Ovra->Init(GlTestContext::kWidth, GlTestContext::kHeight);
+        InstalledRendererTest::SetUp();
+        if (HasFatalFailure())
+            return;
         std::lock_guard<velk::command::CheckedMutex> lock(velk::command::gSceneMutex);
         // Seen from above, with nothing but the meshes: no grid, ground or joints, a dim ambient.
         const std::string camera = SceneImpl::GetDefaultCamera();
@@ -105,29 +104,6 @@ protected:
         m_Graph->SetAttributeValue(m_Light, attribute, on);
     }
 
-    void TearDown() override
-    {
-        {
-            std::lock_guard<velk::command::CheckedMutex> lock(velk::command::gSceneMutex);
-            m_Ovra->Cleanup();
-        }
-        velk::command::CommandImpl::SetRenderer(nullptr);
-        m_Ovra.reset();
-        CommandHarness::TearDown();
-    }
-
-    // A frame as the window draws one: the update under the scene mutex, then the drawing.
-    void Frame()
-    {
-        {
-            std::lock_guard<velk::command::CheckedMutex> lock(velk::command::gSceneMutex);
-            m_Graph->SetChanged(true);
-            m_Ovra->UpdateRenderer();
-        }
-        m_Ovra->Render();
-    }
-
-    std::unique_ptr<velk::renderer::OVRARenderer> m_Ovra;
     std::string m_Light;
 };
 
@@ -187,16 +163,14 @@ TEST_F(MeshPasses, ATransparentBoxLetsWhatIsBehindItShowThrough)
 
 namespace {
 
-class SkinnedCharacter : public velk::test::CommandHarness {
+class SkinnedCharacter : public velk::test::InstalledRendererTest {
 protected:
     void SetUp() override
     {
-        CommandHarness::SetUp();
-        ASSERT_TRUE(GlTestContext::make_current()) << GlTestContext::error();
+        InstalledRendererTest::SetUp();
+        if (HasFatalFailure())
+            return;
         velk::command::CommandImpl::InstallServices();
-        m_Ovra = std::make_unique<velk::renderer::OVRARenderer>(QStringLiteral(VELK_APP_DIR));
-        velk::command::CommandImpl::SetRenderer(m_Ovra.get());
-        m_Ovra->Init(GlTestContext::kWidth, GlTestContext::kHeight);
         {
             std::lock_guard<velk::command::CheckedMutex> lock(velk::command::gSceneMutex);
             m_Ovra->AddPendings(m_Graph->GetAllNodeUuids());
@@ -218,28 +192,6 @@ protected:
             m_Graph->SetAttributeValue(display, flag, false);
     }
 
-    void TearDown() override
-    {
-        {
-            std::lock_guard<velk::command::CheckedMutex> lock(velk::command::gSceneMutex);
-            m_Ovra->Cleanup();
-        }
-        velk::command::CommandImpl::SetRenderer(nullptr);
-        m_Ovra.reset();
-        CommandHarness::TearDown();
-    }
-
-    void Frame()
-    {
-        {
-            std::lock_guard<velk::command::CheckedMutex> lock(velk::command::gSceneMutex);
-            m_Graph->SetChanged(true);
-            m_Ovra->UpdateRenderer();
-        }
-        m_Ovra->Render();
-    }
-
-    std::unique_ptr<velk::renderer::OVRARenderer> m_Ovra;
     velk::humanoid::Humanoid m_Humanoid;
 };
 

@@ -1,6 +1,7 @@
 // The update steps that copy lines, effectors, selection groups, planes, annotations, polylines and the sketch
 // stroke into the real renderer's objects and icon lists, on the command layer's scene.
 
+#include "InstalledRenderer.h"
 #include "RendererFixture.h"
 #include "command/AnimLayerImpl.h"
 #include "command/CheckedMutex.h"
@@ -71,34 +72,15 @@ const ovra::engine::WideLine* WideLine(int id)
 }
 
 // The real renderer on the test context behind the command layer's default scene.
-class OverlayStepsTest : public CommandHarness {
+class OverlayStepsTest : public InstalledRendererTest {
 protected:
     void SetUp() override
     {
-        CommandHarness::SetUp();
-        ASSERT_TRUE(GlTestContext::make_current()) << GlTestContext::error();
-        m_Ovra = std::make_unique<OVRARenderer>(QStringLiteral(VELK_APP_DIR));
-        m_Ovra->Init(GlTestContext::kWidth, GlTestContext::kHeight);
-        command::CommandImpl::SetRenderer(m_Ovra.get());
+        InstalledRendererTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_Ovra->AddPendings(m_Graph->GetAllNodeUuids());
         Update();
-    }
-
-    void TearDown() override
-    {
-        if (m_Ovra) {
-            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-            m_Ovra->Cleanup();
-        }
-        CommandHarness::TearDown();
-        m_Ovra.reset();
-    }
-
-    void Update()
-    {
-        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        m_Graph->SetChanged(true);
-        m_Ovra->UpdateRenderer();
     }
 
     // A node made and queued for the renderer as the creation commands do.
@@ -115,8 +97,6 @@ protected:
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
         ASSERT_TRUE(m_Graph->SetAttributeValue(uuid, name, value)) << name;
     }
-
-    std::unique_ptr<OVRARenderer> m_Ovra;
 };
 
 TEST_F(OverlayStepsTest, ALineNodeIsDrawnWhereItsWorldTransformPutsIt)

@@ -4,6 +4,9 @@
 
 #include "SceneGraphFixture.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 namespace velk::scenegraph::test {
 namespace {
 
@@ -54,8 +57,32 @@ TEST_F(HistoryNodesTest, NewDiffHasNoNameAndEmptyHistory)
     }
     ASSERT_NE(Typed<std::string>(diff, "Parent"), nullptr);
     EXPECT_EQ(Typed<std::string>(diff, "Parent")->GetValue(), "");
-    // The base attributes and the nine of the step.
-    EXPECT_EQ(diff->GetAttributes().size(), 11u + 9u);
+    // Of the base attributes, only those a step writes: its name, type and identity; then the nine of the step.
+    for (const char* name : { "Name", "Type", "NameOut", "Self" }) {
+        EXPECT_NE(diff->GetAttribute(name), nullptr) << name;
+    }
+    EXPECT_EQ(Typed<std::string>(diff, "Self")->GetValue(), diff->GetUuid());
+    EXPECT_EQ(diff->GetAttributes().size(), 4u + 9u);
+}
+
+// A document may name a step node whole, as a hand-edited file can: the step made for it while the reader
+// defers identities gives up the base attributes it does not keep before they get one.
+TEST_F(HistoryNodesTest, AStepReadFromADocumentHasEveryAttributeRegistered)
+{
+    const QJsonObject entry { { "uuid", "5E0E0E0E-0000-4000-8000-000000000001" }, { "name", "" }, { "type", "Diff" },
+        { "isDefault", false }, { "attributes", QJsonArray() } };
+    const std::string uuid = m_Graph->NodeFromJson(entry, true);
+    SGBaseNode* diff = m_Graph->GetNode(uuid);
+    ASSERT_NE(diff, nullptr);
+    EXPECT_EQ(diff->GetType(), 24);
+    EXPECT_EQ(diff->GetAttributes().size(), 4u + 9u);
+    for (const auto& [name, attribute] : diff->GetAttributes()) {
+        EXPECT_FALSE(attribute->GetUuid().empty()) << name;
+        EXPECT_EQ(m_Graph->GetAttribute(attribute->GetUuid()), attribute) << name;
+    }
+    // A step made afterwards, identities no longer deferred, is registered as usual.
+    SGDiff* later = Register(new SGDiff());
+    EXPECT_EQ(m_Graph->GetAttribute(later->GetAttribute("Self")->GetUuid()), later->GetAttribute("Self"));
 }
 
 TEST_F(HistoryNodesTest, BranchAndPointerKeepTheirNames)

@@ -168,27 +168,6 @@ bool AppHarness::WaitForFrames(int frames)
     return true;
 }
 
-qint64 AppHarness::LogMark()
-{
-    QFile file(command::gLogger.GetLogFilePath());
-    return file.exists() ? file.size() : 0;
-}
-
-QStringList AppHarness::LogLinesSince(qint64 mark)
-{
-    QFile file(command::gLogger.GetLogFilePath());
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    file.seek(mark);
-    QStringList lines;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const int arrow = line.indexOf(QStringLiteral(" -> "));
-        lines.append(arrow >= 0 ? line.mid(arrow + 4) : line);
-    }
-    return lines;
-}
-
 QStringList AppHarness::CommandsSince(qint64 mark)
 {
     QStringList commands;

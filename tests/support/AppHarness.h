@@ -4,6 +4,8 @@
 // main.qml, once per process (the script engine and the streaming server are once per process). The test
 // process already has fresh home and XDG folders. Shut down by a GoogleTest environment at the end.
 
+#include "support/LogFileLines.h"
+
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -48,9 +50,6 @@ public:
     // time-out.
     static bool WaitForFrames(int frames);
 
-    // The log lines written since the mark, without their date-and-level prefix.
-    static qint64 LogMark();
-    static QStringList LogLinesSince(qint64 mark);
     // The commands the bridge ran since the mark ("scene.setBrush brush:1"), in order.
     static QStringList CommandsSince(qint64 mark);
 
