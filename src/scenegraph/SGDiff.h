@@ -8,8 +8,7 @@ namespace velk::scenegraph {
 
 // One step of the undo history: the operations that take the scene back to the parent
 // step ("Undos") and forward again ("Redos"), with what the step changed. Its "Parent"
-// input is connected to the parent step's "Self". Not undo-tracked; computes nothing. Of the base attributes it
-// keeps only those it writes: "Name", "Type", "NameOut" and "Self".
+// input is connected to the parent step's "Self". Not undo-tracked; computes nothing.
 class SGDiff : public SGBaseNode {
 public:
     // A step has no name: the factory's name is not used.

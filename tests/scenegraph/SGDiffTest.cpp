@@ -57,16 +57,12 @@ TEST_F(HistoryNodesTest, NewDiffHasNoNameAndEmptyHistory)
     }
     ASSERT_NE(Typed<std::string>(diff, "Parent"), nullptr);
     EXPECT_EQ(Typed<std::string>(diff, "Parent")->GetValue(), "");
-    // Of the base attributes, only those a step writes: its name, type and identity; then the nine of the step.
-    for (const char* name : { "Name", "Type", "NameOut", "Self" }) {
-        EXPECT_NE(diff->GetAttribute(name), nullptr) << name;
-    }
-    EXPECT_EQ(Typed<std::string>(diff, "Self")->GetValue(), diff->GetUuid());
-    EXPECT_EQ(diff->GetAttributes().size(), 4u + 9u);
+    // The base attributes and the nine of the step.
+    EXPECT_EQ(diff->GetAttributes().size(), 11u + 9u);
 }
 
-// A document may name a step node whole, as a hand-edited file can: the step made for it while the reader
-// defers identities gives up the base attributes it does not keep before they get one.
+// A document may name a step node whole, as a hand-edited file can: every attribute of the step made for it while
+// the reader defers identities gets one and is registered under it.
 TEST_F(HistoryNodesTest, AStepReadFromADocumentHasEveryAttributeRegistered)
 {
     const QJsonObject entry { { "uuid", "5E0E0E0E-0000-4000-8000-000000000001" }, { "name", "" }, { "type", "Diff" },
@@ -75,7 +71,7 @@ TEST_F(HistoryNodesTest, AStepReadFromADocumentHasEveryAttributeRegistered)
     SGBaseNode* diff = m_Graph->GetNode(uuid);
     ASSERT_NE(diff, nullptr);
     EXPECT_EQ(diff->GetType(), 24);
-    EXPECT_EQ(diff->GetAttributes().size(), 4u + 9u);
+    EXPECT_EQ(diff->GetAttributes().size(), 11u + 9u);
     for (const auto& [name, attribute] : diff->GetAttributes()) {
         EXPECT_FALSE(attribute->GetUuid().empty()) << name;
         EXPECT_EQ(m_Graph->GetAttribute(attribute->GetUuid()), attribute) << name;
