@@ -111,6 +111,8 @@ bool LoaderFBX::ImportMeshAttribute(const fbx::FbxNode& node, const fbx::FbxMesh
     normals.reserve(vertices.size() * 4);
     uvs.reserve(vertices.size() * 4);
     colours.reserve(vertices.size() * 4);
+    // A record copies two lists each time the vector grows: room for every vertex is made once.
+    weights.reserve(records.empty() ? 0 : vertices.size());
     for (const Vertex& vertex : vertices) {
         const fbx::Double3& p = mesh.controlPoints[static_cast<std::size_t>(vertex.controlPoint)];
         positions.insert(positions.end(),
