@@ -170,9 +170,15 @@ bool LoaderFBX::ImportMeshAttribute(const fbx::FbxNode& node, const fbx::FbxMesh
         material = ImportMaterial(kDefaultMaterialName, node, nullptr);
     }
 
-    auto* result = new scene::Mesh(node.name, positions, normals, colours, indices, uvs);
+    // The lists are handed over, not copied: a character's mesh holds megabytes of them.
+    auto* result = new scene::Mesh(node.name);
+    result->GetPositions().swap(positions);
+    result->GetNormals().swap(normals);
+    result->GetColors().swap(colours);
+    result->GetFacesIndices().swap(indices);
+    result->GetUVs().swap(uvs);
     result->SetMaterialName(material);
-    result->SetWeightsInfos(weights);
+    result->GetWeightsInfos().swap(weights);
     result->SetStrings(deltaPoses);
     transform.AddChild(result);
     return true;
