@@ -210,6 +210,11 @@ std::vector<scene::Mesh::WeightsInfos> LoaderFBX::ImportSkin(
         return records;
     }
     records.resize(mesh.controlPoints.size());
+    // Every record ends with four weights: its lists are made that size at once rather than grown three times.
+    for (scene::Mesh::WeightsInfos& record : records) {
+        record.weights.reserve(4);
+        record.boneIndices.reserve(4);
+    }
     scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
     for (const fbx::FbxSkin& skin : mesh.skins) {
         std::vector<maths::Matrix4x4> froms;
