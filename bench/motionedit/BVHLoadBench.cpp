@@ -1,6 +1,6 @@
 // Load speed of a large BVH take: 60 joints x 10,000 frames (about 10 MB), parse alone and the whole
-// load into skeleton and tracks. Throughput is in bytes per second; peak_MB is the growth of the resident
-// set's high-water mark during one load.
+// load into skeleton and tracks, and the same at 11,008 and 44,032 frames to show how both grow with the take.
+// Throughput is in bytes per second; peak_MB is the growth of the resident set's high-water mark during one load.
 
 #include "motionedit/Animation.h"
 #include "motionedit/grammars/MocapParsing.h"
@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -18,9 +20,8 @@
 namespace {
 
 constexpr int kJoints = 60;
-constexpr int kFrames = 10000;
 
-std::string WriteLargeTake()
+std::string WriteLargeTake(int frames)
 {
     char folder[] = "/tmp/velk-bvh-bench-XXXXXX";
     if (!mkdtemp(folder))
@@ -40,12 +41,12 @@ std::string WriteLargeTake()
     }
     for (; written < kJoints; ++written)
         out << "JOINT Extra" << written << "\n{\n OFFSET 1 0 0\n CHANNELS 3 Zrotation Xrotation Yrotation\n}\n";
-    out << "}\nMOTION\nFrames: " << kFrames << "\nFrame Time: 0.0333333\n";
+    out << "}\nMOTION\nFrames: " << frames << "\nFrame Time: 0.0333333\n";
     const int channels = 6 + 3 * (kJoints - 1);
     std::mt19937 random(7);
     std::uniform_real_distribution<double> angle(-180.0, 180.0);
     char value[32];
-    for (int f = 0; f < kFrames; ++f) {
+    for (int f = 0; f < frames; ++f) {
         for (int c = 0; c < channels; ++c) {
             std::snprintf(value, sizeof(value), c ? " %.1f" : "%.1f", angle(random));
             out << value;
@@ -55,9 +56,15 @@ std::string WriteLargeTake()
     return path;
 }
 
-// The generated take, removed with its folder when the benchmark ends.
+// A generated take, removed with its folder when the benchmark ends.
 struct GeneratedTake {
-    std::string path = WriteLargeTake();
+    explicit GeneratedTake(int frames)
+        : path(WriteLargeTake(frames))
+    {
+    }
+    GeneratedTake(const GeneratedTake&) = delete;
+    GeneratedTake& operator=(const GeneratedTake&) = delete;
+    std::string path;
     ~GeneratedTake()
     {
         if (!path.empty()) {
@@ -67,10 +74,13 @@ struct GeneratedTake {
     }
 };
 
-const std::string& LargeTake()
+const std::string& LargeTake(int frames)
 {
-    static const GeneratedTake take;
-    return take.path;
+    static std::map<int, std::unique_ptr<GeneratedTake>> takes;
+    std::unique_ptr<GeneratedTake>& take = takes[frames];
+    if (!take)
+        take = std::make_unique<GeneratedTake>(frames);
+    return take->path;
 }
 
 long FileSize(const std::string& path)
@@ -107,7 +117,7 @@ long ResidentKB()
 
 template <typename Load> void RunLoad(benchmark::State& state, Load load)
 {
-    const std::string& path = LargeTake();
+    const std::string& path = LargeTake(static_cast<int>(state.range(0)));
     if (path.empty()) {
         state.SkipWithError("cannot write the generated take");
         return;
@@ -131,7 +141,9 @@ void BM_ParseLargeBVH(benchmark::State& state)
 {
     RunLoad(state, [](const std::string& path) { return static_cast<bool>(velk::motionedit::ParseBVHFile(path)); });
 }
-BENCHMARK(BM_ParseLargeBVH)->Unit(benchmark::kMillisecond);
+// Largest take first: glibc gives back freed heap above a threshold set by the largest block freed so far, so
+// that the order of the runs does not decide which of them faults in fresh pages.
+BENCHMARK(BM_ParseLargeBVH)->Arg(44032)->Arg(11008)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_LoadLargeBVH(benchmark::State& state)
 {
@@ -140,6 +152,6 @@ void BM_LoadLargeBVH(benchmark::State& state)
         return animation.Load(path);
     });
 }
-BENCHMARK(BM_LoadLargeBVH)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLargeBVH)->Arg(44032)->Arg(11008)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

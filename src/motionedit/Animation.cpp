@@ -1,5 +1,6 @@
 #include "motionedit/Animation.h"
 
+#include "motionedit/grammars/HugePages.h"
 #include "motionedit/grammars/MocapParsing.h"
 
 #include "common/PrintMessage.h"
@@ -245,8 +246,12 @@ void Animation::BuildBVHSkeleton(const BVHData& data, std::uint32_t frames)
     m_NbChannels = static_cast<std::uint32_t>(data.channelCount);
     BuildBVHJoint(*data.firstJoint, nullptr);
     // Left unset: every entry is written once, by FillBVHFrame, before it is read.
-    m_PositionStore.reset(new StoredPosition[m_PositionTracks.size() * frames]);
-    m_RotationStore.reset(new StoredRotation[m_RotationTracks.size() * frames]);
+    const std::size_t positions = m_PositionTracks.size() * frames;
+    const std::size_t rotations = m_RotationTracks.size() * frames;
+    m_PositionStore.reset(new StoredPosition[positions]);
+    m_RotationStore.reset(new StoredRotation[rotations]);
+    PreferHugePages(m_PositionStore.get(), positions * sizeof(StoredPosition));
+    PreferHugePages(m_RotationStore.get(), rotations * sizeof(StoredRotation));
 }
 
 void Animation::BuildBVHJoint(const BVHJoint& source, skeleton::Joint* parent)

@@ -1,6 +1,6 @@
 // BVH import against Assimp's BVH importer, on generated takes shaped like the CMU library's: 31 joints,
 // 6 channels at the root and 3 at every other joint (96 values per frame), 120 frames per second, values
-// written with four decimals as motion-capture software writes them, 2,000 to 10,000 frames.
+// written with four decimals as motion-capture software writes them, 2,000 to 44,032 frames.
 //
 // Each iteration imports the same file with both libraries (in alternating order) and the counters give
 // both times, processor and wall, and the ratios (Assimp's time over ours: above 1 means we are faster).
@@ -234,6 +234,13 @@ void BM_BVHImportVsAssimp(benchmark::State& state)
 // Largest take first: glibc gives back freed heap above a threshold set by the largest block freed so far, so
 // after a smaller take both importers would keep paying to fault in fresh pages for a larger one, an effect
 // of the order of the runs rather than of either library (run one size alone to check).
-BENCHMARK(BM_BVHImportVsAssimp)->Arg(10000)->Arg(5000)->Arg(2000)->Unit(benchmark::kMillisecond);
+// 11,008 and 44,032 frames show the growth of both importers over four times the take.
+BENCHMARK(BM_BVHImportVsAssimp)
+    ->Arg(44032)
+    ->Arg(11008)
+    ->Arg(10000)
+    ->Arg(5000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

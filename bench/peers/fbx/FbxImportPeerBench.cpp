@@ -106,6 +106,14 @@ void CompareWithAssimp(benchmark::State& state, bool binary)
     double assimp = 0.0;
     int objects = 0;
     bool oursFirst = true;
+    // Both have imported the file once before the timing starts: the first import of a process pays for the
+    // heap's growth and the file's first read, and a run of one iteration (the text file) would charge them all to
+    // whichever went first.
+    command::Scene::CreateNew();
+    if (ImportWithLoader(path) <= 0 || !ImportWithAssimp(path)) {
+        state.SkipWithError("the warm-up import failed");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         command::Scene::CreateNew();

@@ -11,7 +11,6 @@
 #include "platform/fbx/FbxWriterScene.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SGAttribute.h"
-#include "scenegraph/SGAttributeAccess.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SceneGraph.h"
 
@@ -22,6 +21,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <typeinfo>
+#include <utility>
 
 namespace velk::importexport {
 
@@ -71,7 +73,9 @@ std::vector<scenegraph::SGBaseNode*> ControlPoints(const std::string& curve)
     if (points == nullptr) {
         return keys;
     }
-    for (scenegraph::SGBaseAttribute* element : points->GetElements()) {
+    const std::vector<scenegraph::SGBaseAttribute*> elements = points->GetElements();
+    keys.reserve(elements.size());
+    for (scenegraph::SGBaseAttribute* element : elements) {
         scenegraph::SGBaseAttribute* source = element->GetSource();
         if (source != nullptr && source->GetNode() != nullptr) {
             keys.push_back(source->GetNode());
@@ -80,10 +84,60 @@ std::vector<scenegraph::SGBaseNode*> ControlPoints(const std::string& curve)
     return keys;
 }
 
-template <typename Value> Value KeyValue(const scenegraph::SGBaseNode& key, const char* attribute)
+// Finds one attribute, by name and as the type the export reads, on every key of a curve: an export reads two on
+// each key of the scene. Keys of one kind list their outputs and their inputs in the same name order, so the place
+// where the last key had it is tried first, by one comparison of names; a key laid out otherwise is searched by
+// name. Null when the key has no such attribute or it holds another type.
+template <typename Value> class KeyAttributeFinder {
+public:
+    explicit KeyAttributeFinder(std::string name)
+        : m_Name(std::move(name))
+    {
+    }
+
+    scenegraph::SGAttribute<Value>* Find(const scenegraph::SGBaseNode& key)
+    {
+        const std::vector<scenegraph::SGBaseAttribute*>& list = m_InOutputs ? key.Outputs() : key.InputSide();
+        scenegraph::SGBaseAttribute* attribute = nullptr;
+        if (m_Place < list.size() && list[m_Place]->NameText() == m_Name) {
+            attribute = list[m_Place];
+        } else {
+            attribute = key.GetAttribute(m_Name);
+            Remember(key, attribute);
+        }
+        if (attribute == nullptr) {
+            return nullptr;
+        }
+        // The exact type is the usual case and needs no walk through the class hierarchy.
+        if (typeid(*attribute) == typeid(scenegraph::SGAttribute<Value>)) {
+            return static_cast<scenegraph::SGAttribute<Value>*>(attribute);
+        }
+        return dynamic_cast<scenegraph::SGAttribute<Value>*>(attribute);
+    }
+
+private:
+    void Remember(const scenegraph::SGBaseNode& key, const scenegraph::SGBaseAttribute* attribute)
+    {
+        m_Place = std::numeric_limits<std::size_t>::max();
+        for (const bool outputs : { true, false }) {
+            const std::vector<scenegraph::SGBaseAttribute*>& list = outputs ? key.Outputs() : key.InputSide();
+            const auto found = std::find(list.begin(), list.end(), attribute);
+            if (attribute != nullptr && found != list.end()) {
+                m_InOutputs = outputs;
+                m_Place = static_cast<std::size_t>(found - list.begin());
+                return;
+            }
+        }
+    }
+
+    std::string m_Name;
+    bool m_InOutputs = false;
+    std::size_t m_Place = std::numeric_limits<std::size_t>::max();
+};
+
+template <typename Value> Value ValueOf(scenegraph::SGAttribute<Value>* attribute)
 {
-    scenegraph::SGAttribute<Value>* typed = scenegraph::AttributeAs<Value>(key, attribute);
-    return typed != nullptr ? typed->GetValue() : Value();
+    return attribute != nullptr ? attribute->GetValue() : Value();
 }
 
 std::string DrivingCurve(const std::string& joint, const char* input, const char* output)
@@ -217,6 +271,9 @@ void ExportFbxClass::ExportAnimation()
 
 void ExportFbxClass::ExportCurveKeys()
 {
+    KeyAttributeFinder<double> knotValue("KnotValue");
+    KeyAttributeFinder<maths::Matrix4x4> worldTransform("WorldTransform");
+    KeyAttributeFinder<maths::QuatExpMap> worldRotation("WorldRotation");
     for (const std::string& joint : Graph()->GetNodesOfType(T::Joint)) {
         const std::string translationCurve = DrivingCurve(joint, "LocalTranslation", "CurrentT");
         const std::string rotationCurve = DrivingCurve(joint, "LocalRotation", "CurrentR");
@@ -224,27 +281,43 @@ void ExportFbxClass::ExportCurveKeys()
             continue;
         }
         const maths::Real3 center = command::JointImpl::GetCenter(joint);
-        std::vector<AnimKey> keys;
-        const auto withinRange = [this](const scenegraph::SGBaseNode& key, double& frame) {
-            frame = KeyValue<double>(key, "KnotValue");
+        // Each channel's keys go straight to their own list, in the order the curves give them.
+        std::array<std::vector<FbxWriterScene::Key>, 6> channels;
+        const auto addKeys = [this, &channels](double frame, std::size_t firstCode, const maths::Real3& value) {
+            const std::int64_t ticks = platform::fbx::FrameToTicks(frame, m_Options.frameRate);
+            channels[firstCode].push_back({ ticks, static_cast<float>(value.x) });
+            channels[firstCode + 1].push_back({ ticks, static_cast<float>(value.y) });
+            channels[firstCode + 2].push_back({ ticks, static_cast<float>(value.z) });
+        };
+        const auto withinRange = [this, &knotValue](const scenegraph::SGBaseNode& key, double& frame) {
+            frame = ValueOf(knotValue.Find(key));
             return frame >= m_Options.start && frame <= m_Options.end;
         };
+        const auto reserve = [&channels](std::size_t firstCode, std::size_t keys) {
+            for (std::size_t code = firstCode; code < firstCode + 3; ++code) {
+                channels[code].reserve(keys);
+            }
+        };
         double frame = 0.0;
-        for (const scenegraph::SGBaseNode* key : ControlPoints(translationCurve)) {
+        const std::vector<scenegraph::SGBaseNode*> translations = ControlPoints(translationCurve);
+        reserve(0, translations.size());
+        for (const scenegraph::SGBaseNode* key : translations) {
             if (withinRange(*key, frame)) {
-                const maths::Matrix4x4 world = KeyValue<maths::Matrix4x4>(*key, "WorldTransform");
-                AddKeys(keys, frame, 0, ExportedTranslation(world.GetTranslation() + center));
+                const maths::Matrix4x4 world = ValueOf(worldTransform.Find(*key));
+                addKeys(frame, 0, ExportedTranslation(world.GetTranslation() + center));
             }
         }
-        for (const scenegraph::SGBaseNode* key : ControlPoints(rotationCurve)) {
+        const std::vector<scenegraph::SGBaseNode*> rotations = ControlPoints(rotationCurve);
+        reserve(3, rotations.size());
+        for (const scenegraph::SGBaseNode* key : rotations) {
             if (withinRange(*key, frame)) {
-                AddKeys(keys, frame, 3, EulerDegrees(KeyValue<maths::QuatExpMap>(*key, "WorldRotation")));
+                addKeys(frame, 3, EulerDegrees(ValueOf(worldRotation.Find(*key))));
             }
         }
         // Two joints of one name: the first node of that name takes the curves of both.
         const int node = m_Scene->FindNode(ReadSetting(joint, "Name", std::string()));
         for (int code = 0; code < 6; ++code) {
-            WriteCurve(node, keys, code);
+            WriteChannel(node, code, channels[static_cast<std::size_t>(code)]);
         }
     }
 }
@@ -301,8 +374,6 @@ void ExportFbxClass::WriteCurve(int node, const std::vector<AnimKey>& keys, int 
     if (node < 0) {
         return;
     }
-    // As a curve takes keys one by one: in time order, a later key at a time already keyed replacing it. The
-    // keys come from curves in time order, so the stable sort finds them in order; no tree per curve.
     std::vector<FbxWriterScene::Key> listed;
     listed.reserve(keys.size() / 3);
     for (const AnimKey& key : keys) {
@@ -312,6 +383,16 @@ void ExportFbxClass::WriteCurve(int node, const std::vector<AnimKey>& keys, int 
         const double value = code < 3 ? (&key.translation.x)[code] : (&key.rotation.x)[code - 3];
         listed.push_back({ platform::fbx::FrameToTicks(key.time, m_Options.frameRate), static_cast<float>(value) });
     }
+    WriteChannel(node, code, listed);
+}
+
+void ExportFbxClass::WriteChannel(int node, int code, std::vector<FbxWriterScene::Key>& listed)
+{
+    if (node < 0) {
+        return;
+    }
+    // As a curve takes keys one by one: in time order, a later key at a time already keyed replacing it. The
+    // keys come from curves in time order, so the stable sort finds them in order; no tree per curve.
     const auto earlier = [](const FbxWriterScene::Key& a, const FbxWriterScene::Key& b) { return a.ticks < b.ticks; };
     if (!std::is_sorted(listed.begin(), listed.end(), earlier)) {
         std::stable_sort(listed.begin(), listed.end(), earlier);

@@ -3,16 +3,13 @@
 #include "importexport/fbx/AnimKey.h"
 #include "maths/QuatExpMap.h"
 #include "maths/Real3.h"
+#include "platform/fbx/FbxWriterScene.h"
 
 #include <array>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace velk::platform::fbx {
-class FbxWriterScene;
-} // namespace velk::platform::fbx
 
 namespace velk::importexport {
 
@@ -54,6 +51,9 @@ private:
     void ExportCurveKeys();
     void ExportSampledKeys();
     void WriteCurve(int node, const std::vector<AnimKey>& keys, int code);
+    // One channel's keys in the order they were read: put in time order, a later key at a time replacing an
+    // earlier one.
+    void WriteChannel(int node, int code, std::vector<platform::fbx::FbxWriterScene::Key>& listed);
     // Sets up the writer, then serialises the scene and writes the file; true when it was written. The name is
     // the one the export's steps have always gone by, kept for readers who know them.
     bool InitializeExporter(const std::string& path);

@@ -111,6 +111,8 @@ bool LoaderFBX::ImportMeshAttribute(const fbx::FbxNode& node, const fbx::FbxMesh
     normals.reserve(vertices.size() * 4);
     uvs.reserve(vertices.size() * 4);
     colours.reserve(vertices.size() * 4);
+    // A record copies two lists each time the vector grows: room for every vertex is made once.
+    weights.reserve(records.empty() ? 0 : vertices.size());
     for (const Vertex& vertex : vertices) {
         const fbx::Double3& p = mesh.controlPoints[static_cast<std::size_t>(vertex.controlPoint)];
         positions.insert(positions.end(),
@@ -168,9 +170,15 @@ bool LoaderFBX::ImportMeshAttribute(const fbx::FbxNode& node, const fbx::FbxMesh
         material = ImportMaterial(kDefaultMaterialName, node, nullptr);
     }
 
-    auto* result = new scene::Mesh(node.name, positions, normals, colours, indices, uvs);
+    // The lists are handed over, not copied: a character's mesh holds megabytes of them.
+    auto* result = new scene::Mesh(node.name);
+    result->GetPositions().swap(positions);
+    result->GetNormals().swap(normals);
+    result->GetColors().swap(colours);
+    result->GetFacesIndices().swap(indices);
+    result->GetUVs().swap(uvs);
     result->SetMaterialName(material);
-    result->SetWeightsInfos(weights);
+    result->GetWeightsInfos().swap(weights);
     result->SetStrings(deltaPoses);
     transform.AddChild(result);
     return true;
@@ -202,6 +210,11 @@ std::vector<scene::Mesh::WeightsInfos> LoaderFBX::ImportSkin(
         return records;
     }
     records.resize(mesh.controlPoints.size());
+    // Every record ends with four weights: its lists are made that size at once rather than grown three times.
+    for (scene::Mesh::WeightsInfos& record : records) {
+        record.weights.reserve(4);
+        record.boneIndices.reserve(4);
+    }
     scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
     for (const fbx::FbxSkin& skin : mesh.skins) {
         std::vector<maths::Matrix4x4> froms;

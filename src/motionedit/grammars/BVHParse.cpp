@@ -1,5 +1,7 @@
 #include "motionedit/grammars/MocapParsing.h"
 
+#include "motionedit/grammars/HugePages.h"
+
 #include "BVHLexer.h"
 #include "BVHParser.h"
 
@@ -233,9 +235,11 @@ private:
         } else if (m_Values.count < m_Limit) {
             // Storage comes with the first value to keep, as it does when the parser stores them.
             if (!m_Values.values) {
-                m_Values.values = static_cast<double*>(std::malloc(static_cast<size_t>(m_Capacity) * sizeof(double)));
+                const size_t bytes = static_cast<size_t>(m_Capacity) * sizeof(double);
+                m_Values.values = static_cast<double*>(std::malloc(bytes));
                 if (!m_Values.values)
                     return false;
+                PreferHugePages(m_Values.values, bytes);
                 m_Values.capacity = m_Capacity;
             }
             if (m_Values.count >= m_Values.capacity)

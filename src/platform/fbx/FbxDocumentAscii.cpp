@@ -155,7 +155,7 @@ private:
         bool expectValue = !AtEnd() && Peek() != '{' && Peek() != '}' && !AtKey();
         while (expectValue) {
             FbxValue value;
-            if (!ReadValue(value, error)) {
+            if (!ReadValue(value, countOnly && !keepIntegers, error)) {
                 return false;
             }
             if (countOnly) {
@@ -197,7 +197,9 @@ private:
         return true;
     }
 
-    bool ReadValue(FbxValue& value, std::string& error)
+    // `counted`: only the value's kind is wanted, as of an array's contents, so a real number that surely reads
+    // need not be converted.
+    bool ReadValue(FbxValue& value, bool counted, std::string& error)
     {
         const char c = Peek();
         if (c == '"') {
@@ -234,10 +236,10 @@ private:
             value.text = m_Text.substr(start, m_Position - start);
             return true;
         }
-        return ReadNumber(value, error);
+        return ReadNumber(value, counted, error);
     }
 
-    bool ReadNumber(FbxValue& value, std::string& error)
+    bool ReadNumber(FbxValue& value, bool counted, std::string& error)
     {
         const char* begin = m_Text.data() + m_Position;
         const char* end = m_Text.data() + m_Text.size();
@@ -245,17 +247,27 @@ private:
         if (p < end && (*p == '-' || *p == '+')) {
             ++p;
         }
-        bool real = false;
+        // One pass notes what a plain decimal needs: its digits, points and whether it has an exponent.
+        int digitCount = 0;
+        int points = 0;
+        bool exponent = false;
         const char* digits = p;
-        while (p < end
-            && ((*p >= '0' && *p <= '9') || *p == '.' || *p == 'e' || *p == 'E'
-                || ((*p == '-' || *p == '+') && (p[-1] == 'e' || p[-1] == 'E')))) {
-            real = real || *p == '.' || *p == 'e' || *p == 'E';
-            ++p;
+        for (; p < end; ++p) {
+            const char c = *p;
+            if (c >= '0' && c <= '9') {
+                ++digitCount;
+            } else if (c == '.') {
+                ++points;
+            } else if (c == 'e' || c == 'E') {
+                exponent = true;
+            } else if (!((c == '-' || c == '+') && (p[-1] == 'e' || p[-1] == 'E'))) {
+                break;
+            }
         }
         if (p == digits) {
             return Fail("a value was expected", error);
         }
+        const bool real = points > 0 || exponent;
         const char* start = *begin == '+' ? begin + 1 : begin;
         if (!real) {
             value.kind = FbxValue::Kind::Integer;
@@ -266,6 +278,13 @@ private:
             }
         }
         value.kind = FbxValue::Kind::Real;
+        // A decimal of a few dozen characters with one point and no exponent reads as a finite double whatever its
+        // digits: a number that is only counted then needs no conversion.
+        constexpr std::ptrdiff_t kLongestPlain = 30;
+        if (counted && !exponent && points == 1 && digitCount > 0 && p - digits <= kLongestPlain) {
+            m_Position += static_cast<std::size_t>(p - begin);
+            return true;
+        }
         const auto result = std::from_chars(start, p, value.real);
         if (result.ec != std::errc() || result.ptr != p) {
             return Fail("a number is not valid", error);

@@ -174,8 +174,15 @@ template <typename Element, typename Source> void PutArray(BinaryOut& out, const
     out.Put<std::uint32_t>(static_cast<std::uint32_t>(values.size()));
     out.Put<std::uint32_t>(0); // stored as is, not deflated
     out.Put<std::uint32_t>(static_cast<std::uint32_t>(values.size() * sizeof(Element)));
+    // Grown once and filled in place: an exported take is hundreds of thousands of keys.
+    std::string& bytes = out.Bytes();
+    const std::size_t at = bytes.size();
+    bytes.resize(at + values.size() * sizeof(Element));
+    char* next = &bytes[at];
     for (const auto value : values) {
-        out.Put<Element>(static_cast<Element>(value));
+        const auto element = static_cast<Element>(value);
+        std::memcpy(next, &element, sizeof(Element));
+        next += sizeof(Element);
     }
 }
 

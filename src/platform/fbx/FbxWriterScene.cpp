@@ -282,6 +282,8 @@ std::string FbxWriterScene::Serialize() const
                 ++curveCount;
                 std::vector<std::int64_t> times;
                 std::vector<float> values;
+                times.reserve(curves[axis].keys.size() + 1);
+                values.reserve(curves[axis].keys.size() + 1);
                 for (const Key& key : curves[axis].keys) {
                     times.push_back(key.ticks);
                     values.push_back(key.value);

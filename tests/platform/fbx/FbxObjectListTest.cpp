@@ -94,6 +94,25 @@ TEST(FbxObjectListTest, BinaryFileFromAssimpsExporterListsTheSkeleton)
     EXPECT_FALSE(list.GetConnections().empty());
 }
 
+// A text file whose one mesh lists `contents` as its vertices.
+std::string ArrayText(const std::string& contents)
+{
+    return "FBXHeaderExtension:  {\n\tFBXVersion: 7400\n}\nObjects:  {\n\tGeometry: 1, \"Geometry::G\", \"Mesh\" {\n"
+           "\t\tVertices: *3 {\n\t\t\ta: "
+        + contents + "\n\t\t}\n\t}\n}\n";
+}
+
+TEST(FbxObjectListTest, ArrayContentsInEveryNumberFormAreRead)
+{
+    for (const char* contents :
+        { "0.5,-2.25,3", ".5,-5.,+1.25", "1e-3,-2.5E+2,7", "123456789012345678901234.5,-0.000001" }) {
+        SCOPED_TRACE(contents);
+        FbxObjectList list;
+        std::string error;
+        EXPECT_TRUE(list.Parse(ArrayText(contents), error)) << error;
+    }
+}
+
 TEST(FbxObjectListTest, BrokenInputsAreRefusedWithAReason)
 {
     const std::string binaryHead = std::string(FbxDocument::kBinaryMagic) + std::string("\0\x1a\0", 3);
@@ -109,6 +128,10 @@ TEST(FbxObjectListTest, BrokenInputsAreRefusedWithAReason)
         { "unclosed element", "FBXHeaderExtension:  {\n\tFBXVersion: 7400\n" },
         { "unterminated text", "Objects:  {\n\tModel: 1, \"Model::A\n}\n" },
         { "nesting bomb", "Objects: " + std::string(5000, '{') },
+        { "array number with two points", ArrayText("0.5,1.2.3,2") },
+        { "array number of a point alone", ArrayText("0.5,.,2") },
+        { "array number of a sign and a point", ArrayText("-.,2") },
+        { "array number beyond a double", ArrayText("0.5,1e999") },
         { "binary header only", binaryHead },
         { "binary with an unknown version", binaryHead + std::string("\x10\x27\0\0", 4) },
         { "binary element past the end", binaryHead + std::string("\xe8\x1c\0\0\xff\xff\xff\x7f\0\0\0\0\0\0\0\0", 16) },
