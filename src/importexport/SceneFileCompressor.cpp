@@ -1,0 +1,262 @@
+#include "importexport/SceneFileCompressor.h"
+
+#include <QIODevice>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace velk::importexport {
+
+namespace {
+
+constexpr std::size_t kCompressedBlockSize = std::size_t(1) << 20;
+constexpr std::size_t kPrimingWindowSize = std::size_t(1) << 15;
+constexpr unsigned kMaxCompressionThreads = 8;
+constexpr int kCompressedLengthSize = 4;
+
+void BigEndian(quint32 value, char (&bytes)[4])
+{
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<char>((value >> (24 - 8 * i)) & 0xff);
+    }
+}
+
+} // namespace
+
+// One block of the text as raw deflate data: ended by an empty stored block (byte-aligned, not final) unless it is
+// the text's last block, which ends the stream.
+struct SceneFileCompressor::Block {
+    // The end of the block before, then the block itself.
+    std::vector<unsigned char> input;
+    std::size_t window = 0;
+    bool last = false;
+    // Not value-initialised: most of the room deflateBound asks for is never written.
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t size = 0;
+    uLong adler = 1;
+    bool ok = false;
+
+    void Compress()
+    {
+        const unsigned char* data = input.data() + window;
+        const auto length = static_cast<uInt>(input.size() - window);
+        adler = adler32(1L, data, length);
+        z_stream stream {};
+        if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            return;
+        }
+        if (window > 0) {
+            deflateSetDictionary(&stream, input.data(), static_cast<uInt>(window));
+        }
+        // The bound of a whole stream, plus room for the flush's empty stored block.
+        const std::size_t room = deflateBound(&stream, length) + 16;
+        bytes.reset(new unsigned char[room]);
+        stream.next_in = const_cast<Bytef*>(data);
+        stream.avail_in = length;
+        stream.next_out = bytes.get();
+        stream.avail_out = static_cast<uInt>(room);
+        const int outcome = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+        ok = (last ? outcome == Z_STREAM_END : outcome == Z_OK) && stream.avail_in == 0;
+        size = stream.total_out;
+        deflateEnd(&stream);
+        input = std::vector<unsigned char>();
+    }
+};
+
+SceneFileCompressor::SceneFileCompressor() = default;
+
+SceneFileCompressor::~SceneFileCompressor()
+{
+    StopWorkers();
+}
+
+void SceneFileCompressor::Append(const char* data, std::size_t size)
+{
+    if (m_Finished || size == 0) {
+        return;
+    }
+    m_Pending.insert(m_Pending.end(), data, data + size);
+    m_Total += size;
+    // A block goes once the text is sure to take the block form and the block is sure not to be the last one.
+    while (m_Total >= 2 * kCompressedBlockSize && m_Pending.size() > kCompressedBlockSize) {
+        Dispatch(kCompressedBlockSize, false);
+    }
+}
+
+bool SceneFileCompressor::Finish()
+{
+    if (m_Finished) {
+        return m_Ok;
+    }
+    m_Finished = true;
+    if (m_Total < 2 * kCompressedBlockSize || m_Total > std::numeric_limits<quint32>::max()) {
+        m_Small = m_Total > static_cast<std::size_t>(std::numeric_limits<int>::max())
+            ? QByteArray()
+            : qCompress(reinterpret_cast<const uchar*>(m_Pending.data()), static_cast<int>(m_Pending.size()));
+        m_Pending = std::vector<char>();
+        m_Ok = !m_Small.isEmpty();
+        return m_Ok;
+    }
+    Dispatch(m_Pending.size(), true);
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Closing = true;
+        m_WorkArrived.notify_all();
+        while (TakeOne(lock)) {
+        }
+        m_WorkDone.wait(lock, [this] { return m_Done == m_Blocks.size(); });
+    }
+    StopWorkers();
+    m_Ok = true;
+    for (std::size_t i = 0; i < m_Blocks.size(); ++i) {
+        const Block& block = *m_Blocks[i];
+        m_Ok = m_Ok && block.ok;
+        const std::size_t length = i + 1 < m_Blocks.size() ? kCompressedBlockSize : m_Total - i * kCompressedBlockSize;
+        m_Adler = i == 0 ? block.adler : adler32_combine(m_Adler, block.adler, static_cast<z_off_t>(length));
+    }
+    return m_Ok;
+}
+
+qint64 SceneFileCompressor::Size() const
+{
+    if (!m_Ok) {
+        return 0;
+    }
+    if (m_Blocks.empty()) {
+        return m_Small.size();
+    }
+    qint64 size = kCompressedLengthSize + 2 + 4;
+    for (const auto& block : m_Blocks) {
+        size += static_cast<qint64>(block->size);
+    }
+    return size;
+}
+
+bool SceneFileCompressor::WriteTo(QIODevice& device) const
+{
+    if (!m_Ok) {
+        return false;
+    }
+    if (m_Blocks.empty()) {
+        return device.write(m_Small) == m_Small.size();
+    }
+    char prefix[kCompressedLengthSize + 2];
+    char length[4];
+    BigEndian(static_cast<quint32>(m_Total), length);
+    std::memcpy(prefix, length, sizeof(length));
+    // The header zlib writes at its default level: deflate with a 32 KiB window, no preset dictionary.
+    prefix[4] = static_cast<char>(0x78);
+    prefix[5] = static_cast<char>(0x9c);
+    if (device.write(prefix, sizeof(prefix)) != static_cast<qint64>(sizeof(prefix))) {
+        return false;
+    }
+    for (const auto& block : m_Blocks) {
+        const auto size = static_cast<qint64>(block->size);
+        if (device.write(reinterpret_cast<const char*>(block->bytes.get()), size) != size) {
+            return false;
+        }
+    }
+    char adler[4];
+    BigEndian(static_cast<quint32>(m_Adler), adler);
+    return device.write(adler, sizeof(adler)) == static_cast<qint64>(sizeof(adler));
+}
+
+QByteArray SceneFileCompressor::Bytes() const
+{
+    if (!m_Ok) {
+        return QByteArray();
+    }
+    if (m_Blocks.empty()) {
+        return m_Small;
+    }
+    const qint64 size = Size();
+    if (size > std::numeric_limits<int>::max()) {
+        return QByteArray();
+    }
+    QByteArray bytes;
+    bytes.reserve(static_cast<int>(size));
+    char length[4];
+    BigEndian(static_cast<quint32>(m_Total), length);
+    bytes.append(length, sizeof(length));
+    bytes.append(static_cast<char>(0x78));
+    bytes.append(static_cast<char>(0x9c));
+    for (const auto& block : m_Blocks) {
+        bytes.append(reinterpret_cast<const char*>(block->bytes.get()), static_cast<int>(block->size));
+    }
+    char adler[4];
+    BigEndian(static_cast<quint32>(m_Adler), adler);
+    bytes.append(adler, sizeof(adler));
+    return bytes;
+}
+
+void SceneFileCompressor::Dispatch(std::size_t length, bool last)
+{
+    auto block = std::make_unique<Block>();
+    block->window = m_Window.size();
+    block->last = last;
+    block->input.reserve(m_Window.size() + length);
+    block->input.insert(block->input.end(), m_Window.begin(), m_Window.end());
+    block->input.insert(block->input.end(), m_Pending.begin(), m_Pending.begin() + static_cast<std::ptrdiff_t>(length));
+    const std::size_t kept = std::min(length, kPrimingWindowSize);
+    m_Window.assign(m_Pending.begin() + static_cast<std::ptrdiff_t>(length - kept),
+        m_Pending.begin() + static_cast<std::ptrdiff_t>(length));
+    m_Pending.erase(m_Pending.begin(), m_Pending.begin() + static_cast<std::ptrdiff_t>(length));
+
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_Blocks.push_back(std::move(block));
+    if (m_Workers.empty()) {
+        const unsigned threads
+            = std::min(std::max(1u, std::thread::hardware_concurrency()), kMaxCompressionThreads);
+        for (unsigned i = 0; i < threads; ++i) {
+            m_Workers.emplace_back([this] { Work(); });
+        }
+    }
+    m_WorkArrived.notify_one();
+    // The writer compresses a block itself rather than let the text waiting for the workers grow without bound.
+    if (m_Blocks.size() - m_NextToTake > 2 * m_Workers.size()) {
+        TakeOne(lock);
+    }
+}
+
+void SceneFileCompressor::Work()
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    while (true) {
+        m_WorkArrived.wait(lock, [this] { return m_Closing || m_NextToTake < m_Blocks.size(); });
+        if (!TakeOne(lock) && m_Closing) {
+            return;
+        }
+    }
+}
+
+bool SceneFileCompressor::TakeOne(std::unique_lock<std::mutex>& lock)
+{
+    if (m_NextToTake >= m_Blocks.size()) {
+        return false;
+    }
+    Block* block = m_Blocks[m_NextToTake++].get();
+    lock.unlock();
+    block->Compress();
+    lock.lock();
+    ++m_Done;
+    m_WorkDone.notify_all();
+    return true;
+}
+
+void SceneFileCompressor::StopWorkers()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Closing = true;
+    }
+    m_WorkArrived.notify_all();
+    for (std::thread& worker : m_Workers) {
+        worker.join();
+    }
+    m_Workers.clear();
+}
+
+} // namespace velk::importexport
