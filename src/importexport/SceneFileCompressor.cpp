@@ -105,8 +105,7 @@ bool SceneFileCompressor::Finish()
         std::unique_lock<std::mutex> lock(m_Mutex);
         m_Closing = true;
         m_WorkArrived.notify_all();
-        while (TakeOne(lock)) {
-        }
+        while (TakeOne(lock)) { }
         m_WorkDone.wait(lock, [this] { return m_Done == m_Blocks.size(); });
     }
     StopWorkers();
@@ -208,8 +207,7 @@ void SceneFileCompressor::Dispatch(std::size_t length, bool last)
     std::unique_lock<std::mutex> lock(m_Mutex);
     m_Blocks.push_back(std::move(block));
     if (m_Workers.empty()) {
-        const unsigned threads
-            = std::min(std::max(1u, std::thread::hardware_concurrency()), kMaxCompressionThreads);
+        const unsigned threads = std::min(std::max(1u, std::thread::hardware_concurrency()), kMaxCompressionThreads);
         for (unsigned i = 0; i < threads; ++i) {
             m_Workers.emplace_back([this] { Work(); });
         }

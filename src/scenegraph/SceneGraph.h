@@ -182,7 +182,8 @@ public:
     // The scene document.
     QJsonDocument ToJsonDocument();
     // The document's compact text, byte for byte ToJsonDocument().toJson(QJsonDocument::Compact), written without
-    // building the tree; empty when the text would not fit in a QByteArray.
+    // building the tree; empty when the text would not fit in a QByteArray. Called under the scene mutex: values
+    // are read without their attributes' own.
     QByteArray ToJsonText();
     // The same text handed to `drain` in pieces of about `pieceSize` bytes as it is written, never whole in memory;
     // false, after some pieces perhaps, when the whole text would not fit in a QByteArray.

@@ -441,7 +441,8 @@ bool WriteTypedAttributeText(
     if (byAddress ? type.name() != wanted.name() : type != wanted) {
         return false;
     }
-    const T value = static_cast<SGAttribute<T>*>(attribute)->GetValue();
+    // Documents are written under the scene mutex.
+    const T& value = static_cast<SGAttribute<T>*>(attribute)->ValueUnderSceneLock();
     WriteAttributeObject(
         attribute, ValueTypeName(value), [&] { WriteValueText(value, writer); }, writer);
     return true;
