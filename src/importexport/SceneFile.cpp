@@ -1,6 +1,7 @@
 #include "importexport/SceneFile.h"
 
 #include "common/LargeBuffer.h"
+#include "importexport/Adler32.h"
 #include "importexport/SceneFileCompressor.h"
 #include "scenegraph/SGJsonTextReader.h"
 #include "scenegraph/SceneGraph.h"
@@ -14,6 +15,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -47,25 +49,38 @@ quint32 StatedLength(const QByteArray& block)
     return (quint32(bytes[0]) << 24) | (quint32(bytes[1]) << 16) | (quint32(bytes[2]) << 8) | quint32(bytes[3]);
 }
 
+// zlib's two-byte header of a stream without a preset dictionary: deflate, a window of at most 32 KiB, and the
+// header's own check.
+bool PlainZlibHeader(const unsigned char* bytes)
+{
+    const unsigned method = bytes[0];
+    const unsigned flags = bytes[1];
+    return (method & 0x0f) == 8 && (method >> 4) <= 7 && (method * 256 + flags) % 31 == 0 && (flags & 0x20) == 0;
+}
+
 // The container's text inflated into a buffer with the reader's room after it; empty when the stream is damaged
-// or does not inflate to exactly the stated length (qUncompress then decides, as it always has).
+// or does not inflate to exactly the stated length (qUncompress then decides, as it always has). The stream's
+// header and Adler-32 check are read here, the deflate data between them by zlib.
 QByteArray InflateStated(const QByteArray& block, quint64 stated)
 {
-    if (stated > kMaxTextSize) {
+    constexpr quint64 kHeaderSize = 2;
+    constexpr uInt kCheckSize = 4;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.constData()) + kLengthPrefixSize;
+    const quint64 compressed = quint64(block.size() - kLengthPrefixSize);
+    if (stated > kMaxTextSize || compressed < kHeaderSize + kCheckSize || !PlainZlibHeader(bytes)) {
         return QByteArray();
     }
-    const quint64 compressed = quint64(block.size() - kLengthPrefixSize);
     quint64 room = std::min(stated, compressed * kTrustedInflationRatio + kInflationSlack);
     QByteArray text;
     text.reserve(static_cast<int>(room) + kReaderPadding);
     text.resize(static_cast<int>(room));
     common::AdviseLargeBuffer(text.data(), static_cast<std::size_t>(room));
     z_stream stream {};
-    if (inflateInit(&stream) != Z_OK) {
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
         return QByteArray();
     }
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.constData() + kLengthPrefixSize));
-    stream.avail_in = static_cast<uInt>(compressed);
+    stream.next_in = const_cast<Bytef*>(bytes + kHeaderSize);
+    stream.avail_in = static_cast<uInt>(compressed - kHeaderSize);
     int outcome = Z_OK;
     while (true) {
         stream.next_out = reinterpret_cast<Bytef*>(text.data() + stream.total_out);
@@ -79,7 +94,14 @@ QByteArray InflateStated(const QByteArray& block, quint64 stated)
         text.reserve(static_cast<int>(room) + kReaderPadding);
         text.resize(static_cast<int>(room));
     }
-    const bool whole = outcome == Z_STREAM_END && stream.total_out == stated;
+    bool whole = outcome == Z_STREAM_END && stream.total_out == stated && stream.avail_in >= kCheckSize;
+    if (whole) {
+        const unsigned char* check = stream.next_in;
+        const std::uint32_t expected = (std::uint32_t(check[0]) << 24) | (std::uint32_t(check[1]) << 16)
+            | (std::uint32_t(check[2]) << 8) | std::uint32_t(check[3]);
+        whole = Adler32(1, reinterpret_cast<const unsigned char*>(text.constData()), static_cast<std::size_t>(stated))
+            == expected;
+    }
     inflateEnd(&stream);
     return whole ? text : QByteArray();
 }

@@ -1,5 +1,7 @@
 #include "importexport/SceneFileCompressor.h"
 
+#include "importexport/Adler32.h"
+
 #include <QIODevice>
 
 #include <zlib.h>
@@ -43,7 +45,7 @@ struct SceneFileCompressor::Block {
     {
         const unsigned char* data = input.data() + window;
         const auto length = static_cast<uInt>(input.size() - window);
-        adler = adler32(1L, data, length);
+        adler = Adler32(1, data, length);
         z_stream stream {};
         if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
             return;

@@ -1,5 +1,6 @@
 #include "importexport/SceneFile.h"
 
+#include "importexport/Adler32.h"
 #include "importexport/LoaderQNVR.h"
 #include "importexport/SceneFileCompressor.h"
 #include "scenegraph/SceneGraph.h"
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -135,6 +138,30 @@ TEST_F(SceneFileTest, TheContainerIsTheSameHoweverTheTextArrives)
             ASSERT_TRUE(written.open(QIODevice::WriteOnly));
             ASSERT_TRUE(compressor.WriteTo(written));
             EXPECT_EQ(written.data(), whole);
+        }
+    }
+}
+
+// The checksum the container ends with, sixteen bytes at a time, is zlib's: around each run and chunk length, from
+// the largest sums a checksum can carry in, and on bytes that all weigh the most.
+TEST_F(SceneFileTest, TheChecksumIsZlibs)
+{
+    std::vector<unsigned char> noise(200000);
+    std::uint32_t state = 12345;
+    for (unsigned char& byte : noise) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<unsigned char>(state >> 24);
+    }
+    const std::vector<unsigned char> full(noise.size(), 0xff);
+    for (const std::vector<unsigned char>* bytes :
+        std::initializer_list<const std::vector<unsigned char>*> { &noise, &full }) {
+        for (const std::size_t length :
+            std::initializer_list<std::size_t> { 0, 1, 15, 16, 17, 5535, 5536, 5537, 5552, 11073, 199997 }) {
+            for (const std::uint32_t start : { 1u, 0xfff0fff0u, 0x00017fffu }) {
+                EXPECT_EQ(Adler32(start, bytes->data() + 3, length),
+                    adler32(start, bytes->data() + 3, static_cast<uInt>(length)))
+                    << length << " bytes from " << start;
+            }
         }
     }
 }
