@@ -77,14 +77,33 @@ SceneFileCompressor::~SceneFileCompressor()
 
 void SceneFileCompressor::Append(const char* data, std::size_t size)
 {
-    if (m_Finished || size == 0) {
-        return;
-    }
-    m_Pending.insert(m_Pending.end(), data, data + size);
-    m_Total += size;
-    // A block goes once the text is sure to take the block form and the block is sure not to be the last one.
-    while (m_Total >= 2 * kCompressedBlockSize && m_Pending.size() > kCompressedBlockSize) {
-        Dispatch(kCompressedBlockSize, false);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    while (!m_Finished && size > 0) {
+        if (m_Current.size() - m_CurrentWindow == kCompressedBlockSize) {
+            // More text follows a full block: the next one starts primed with its end.
+            std::vector<unsigned char> next;
+            next.reserve(kPrimingWindowSize + kCompressedBlockSize);
+            next.insert(next.end(), m_Current.end() - static_cast<std::ptrdiff_t>(kPrimingWindowSize), m_Current.end());
+            m_Full.push_back({ std::move(m_Current), m_CurrentWindow });
+            m_Current = std::move(next);
+            m_CurrentWindow = kPrimingWindowSize;
+        }
+        if (m_Current.capacity() == 0) {
+            m_Current.reserve(kCompressedBlockSize);
+        }
+        const std::size_t take = std::min(size, kCompressedBlockSize - (m_Current.size() - m_CurrentWindow));
+        m_Current.insert(m_Current.end(), bytes, bytes + take);
+        bytes += take;
+        size -= take;
+        m_Total += take;
+        // Full blocks go once the text is sure to take the block form; each is followed by more text, so none is
+        // the last one.
+        if (m_Total >= 2 * kCompressedBlockSize) {
+            for (Held& held : m_Full) {
+                Dispatch(std::move(held.input), held.window, false);
+            }
+            m_Full.clear();
+        }
     }
 }
 
@@ -94,15 +113,26 @@ bool SceneFileCompressor::Finish()
         return m_Ok;
     }
     m_Finished = true;
-    if (m_Total < 2 * kCompressedBlockSize || m_Total > std::numeric_limits<quint32>::max()) {
-        m_Small = m_Total > static_cast<std::size_t>(std::numeric_limits<int>::max())
-            ? QByteArray()
-            : qCompress(reinterpret_cast<const uchar*>(m_Pending.data()), static_cast<int>(m_Pending.size()));
-        m_Pending = std::vector<char>();
+    if (m_Total < 2 * kCompressedBlockSize) {
+        // Nothing was handed to the workers: the text is the held block, if any, then the current one.
+        QByteArray text;
+        text.reserve(static_cast<int>(m_Total));
+        for (const Held& held : m_Full) {
+            text.append(reinterpret_cast<const char*>(held.input.data() + held.window),
+                static_cast<int>(held.input.size() - held.window));
+        }
+        text.append(reinterpret_cast<const char*>(m_Current.data() + m_CurrentWindow),
+            static_cast<int>(m_Current.size() - m_CurrentWindow));
+        m_Full.clear();
+        m_Current = std::vector<unsigned char>();
+        m_Small = qCompress(text);
         m_Ok = !m_Small.isEmpty();
         return m_Ok;
     }
-    Dispatch(m_Pending.size(), true);
+    if (m_Total > std::numeric_limits<quint32>::max()) {
+        return false;
+    }
+    Dispatch(std::move(m_Current), m_CurrentWindow, true);
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
         m_Closing = true;
@@ -193,19 +223,12 @@ QByteArray SceneFileCompressor::Bytes() const
     return bytes;
 }
 
-void SceneFileCompressor::Dispatch(std::size_t length, bool last)
+void SceneFileCompressor::Dispatch(std::vector<unsigned char> input, std::size_t window, bool last)
 {
     auto block = std::make_unique<Block>();
-    block->window = m_Window.size();
+    block->input = std::move(input);
+    block->window = window;
     block->last = last;
-    block->input.reserve(m_Window.size() + length);
-    block->input.insert(block->input.end(), m_Window.begin(), m_Window.end());
-    block->input.insert(block->input.end(), m_Pending.begin(), m_Pending.begin() + static_cast<std::ptrdiff_t>(length));
-    const std::size_t kept = std::min(length, kPrimingWindowSize);
-    m_Window.assign(m_Pending.begin() + static_cast<std::ptrdiff_t>(length - kept),
-        m_Pending.begin() + static_cast<std::ptrdiff_t>(length));
-    m_Pending.erase(m_Pending.begin(), m_Pending.begin() + static_cast<std::ptrdiff_t>(length));
-
     std::unique_lock<std::mutex> lock(m_Mutex);
     m_Blocks.push_back(std::move(block));
     if (m_Workers.empty()) {

@@ -36,15 +36,22 @@ public:
 
 private:
     struct Block;
+    // A whole block of text, after the end of the block before it.
+    struct Held {
+        std::vector<unsigned char> input;
+        std::size_t window = 0;
+    };
 
-    void Dispatch(std::size_t length, bool last);
+    void Dispatch(std::vector<unsigned char> input, std::size_t window, bool last);
     void Work();
     // Compresses the next block nobody has taken yet; false when there is none.
     bool TakeOne(std::unique_lock<std::mutex>& lock);
     void StopWorkers();
 
-    std::vector<char> m_Pending;
-    std::vector<char> m_Window;
+    // The block being filled, and full blocks kept until the text is sure to take the block form.
+    std::vector<unsigned char> m_Current;
+    std::size_t m_CurrentWindow = 0;
+    std::vector<Held> m_Full;
     std::size_t m_Total = 0;
     bool m_Finished = false;
     bool m_Ok = false;
