@@ -11,6 +11,7 @@
 #include "common/PrintMessage.h"
 #include "importexport/LoaderQNVR.h"
 #include "importexport/SceneFile.h"
+#include "importexport/SceneFileCompressor.h"
 #include "motionedit/Animation.h"
 #include "scene/NodeType.h"
 #include "scene/Transform.h"
@@ -24,6 +25,7 @@
 #include <QString>
 
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -32,6 +34,8 @@ namespace velk::command {
 namespace {
 
 namespace T = scene::NodeTypes;
+
+constexpr std::size_t kSaveTextPieceSize = std::size_t(1) << 20;
 
 scenegraph::SceneGraph* FilesGraph()
 {
@@ -416,18 +420,23 @@ std::string SceneImpl::Save(const std::string& path, CommandStatus& status)
         return std::string();
     }
     ReportProgress(1.0, "Saving scene");
-    const QByteArray text = graph->ToJsonText();
-    if (text.isEmpty()) {
+    // The text is compressed block by block while it is written: a large scene's text never sits whole in memory.
+    importexport::SceneFileCompressor compressor;
+    if (!graph->WriteJsonText(kSaveTextPieceSize,
+            [&compressor](const char* piece, std::size_t size) { compressor.Append(piece, size); })) {
         file.cancelWriting();
         gLogger.Report(QStringLiteral("File size limit exceeded."), gLogger.InternalErrorSolution, Logger::Error);
         return "Cannot save file";
     }
     ReportProgress(35.0, "Converting scene");
     ReportProgress(45.0, "Compressing scene");
-    const QByteArray block = importexport::SceneFile::Compress(text);
+    if (!compressor.Finish()) {
+        file.cancelWriting();
+        ReportSaveFailure(info.filePath(), QStringLiteral("the scene could not be compressed"));
+        return std::string();
+    }
     ReportProgress(96.0, "Writing final file");
-    const qint64 written = file.write(block);
-    if (written != block.size()) {
+    if (!compressor.WriteTo(file)) {
         const QString reason = file.errorString();
         file.cancelWriting();
         ReportSaveFailure(info.filePath(), reason);

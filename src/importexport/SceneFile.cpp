@@ -1,6 +1,8 @@
 #include "importexport/SceneFile.h"
 
 #include "common/LargeBuffer.h"
+#include "importexport/Adler32.h"
+#include "importexport/SceneFileCompressor.h"
 #include "scenegraph/SGJsonTextReader.h"
 #include "scenegraph/SceneGraph.h"
 
@@ -13,10 +15,9 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cstdint>
 #include <limits>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -42,132 +43,44 @@ constexpr quint64 kTrustedInflationRatio = 64;
 constexpr int kReaderPadding = 16;
 constexpr quint64 kMaxTextSize = quint64(std::numeric_limits<int>::max()) - 64;
 
-// A text is compressed in blocks of this size, each primed with the end of the one before it as pigz does, so
-// that the file is as small as a single-threaded stream would make it.
-constexpr int kBlockSize = 1 << 20;
-constexpr int kWindowSize = 1 << 15;
-constexpr unsigned kMaxCompressionThreads = 8;
-
 quint32 StatedLength(const QByteArray& block)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.constData());
     return (quint32(bytes[0]) << 24) | (quint32(bytes[1]) << 16) | (quint32(bytes[2]) << 8) | quint32(bytes[3]);
 }
 
-void AppendBigEndian(QByteArray& bytes, quint32 value)
+// zlib's two-byte header of a stream without a preset dictionary: deflate, a window of at most 32 KiB, and the
+// header's own check.
+bool PlainZlibHeader(const unsigned char* bytes)
 {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        bytes.append(static_cast<char>((value >> shift) & 0xff));
-    }
-}
-
-// One block of the text as raw deflate data: ended by an empty stored block (byte-aligned, not final) unless it
-// is the text's last block, which ends the stream.
-struct CompressedBlock {
-    // Not value-initialised: most of the room deflateBound asks for is never written.
-    std::unique_ptr<unsigned char[]> bytes;
-    std::size_t size = 0;
-    uLong adler = 1;
-    bool ok = false;
-};
-
-CompressedBlock CompressBlock(const QByteArray& text, int offset, int length, bool last)
-{
-    CompressedBlock result;
-    const auto* data = reinterpret_cast<const Bytef*>(text.constData());
-    result.adler = adler32(1L, data + offset, static_cast<uInt>(length));
-    z_stream stream {};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        return result;
-    }
-    if (offset > 0) {
-        const int primed = std::min(offset, kWindowSize);
-        deflateSetDictionary(&stream, data + offset - primed, static_cast<uInt>(primed));
-    }
-    // The bound of a whole stream, plus room for the flush's empty stored block.
-    const std::size_t room = deflateBound(&stream, static_cast<uLong>(length)) + 16;
-    result.bytes.reset(new unsigned char[room]);
-    stream.next_in = const_cast<Bytef*>(data + offset);
-    stream.avail_in = static_cast<uInt>(length);
-    stream.next_out = result.bytes.get();
-    stream.avail_out = static_cast<uInt>(room);
-    const int outcome = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-    result.ok = (last ? outcome == Z_STREAM_END : outcome == Z_OK) && stream.avail_in == 0;
-    result.size = stream.total_out;
-    deflateEnd(&stream);
-    return result;
-}
-
-// The qCompress container of a large text, its zlib stream made of blocks compressed at once on several threads:
-// zlib's default header, the blocks in order, and the Adler-32 of the whole text.
-QByteArray CompressInBlocks(const QByteArray& text)
-{
-    const int size = text.size();
-    const int count = (size + kBlockSize - 1) / kBlockSize;
-    std::vector<CompressedBlock> blocks(static_cast<std::size_t>(count));
-    std::atomic<int> next { 0 };
-    const auto work = [&]() {
-        for (int index = next++; index < count; index = next++) {
-            const int offset = index * kBlockSize;
-            blocks[static_cast<std::size_t>(index)]
-                = CompressBlock(text, offset, std::min(kBlockSize, size - offset), index == count - 1);
-        }
-    };
-    const unsigned threads = std::min(
-        { std::max(1u, std::thread::hardware_concurrency()), kMaxCompressionThreads, static_cast<unsigned>(count) });
-    std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < threads; ++i) {
-        helpers.emplace_back(work);
-    }
-    work();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
-
-    std::size_t total = kLengthPrefixSize + 2 + 4;
-    for (const CompressedBlock& block : blocks) {
-        if (!block.ok) {
-            return qCompress(text);
-        }
-        total += block.size;
-    }
-    QByteArray result;
-    result.reserve(static_cast<int>(std::min<std::size_t>(total, 0x7fffffff)));
-    common::AdviseLargeBuffer(result.data(), static_cast<std::size_t>(result.capacity()));
-    AppendBigEndian(result, static_cast<quint32>(size));
-    // The header zlib writes at its default level: deflate with a 32 KiB window, no preset dictionary.
-    result.append(static_cast<char>(0x78));
-    result.append(static_cast<char>(0x9c));
-    uLong adler = 1L;
-    for (int index = 0; index < count; ++index) {
-        const CompressedBlock& block = blocks[static_cast<std::size_t>(index)];
-        result.append(reinterpret_cast<const char*>(block.bytes.get()), static_cast<int>(block.size));
-        const int length = std::min(kBlockSize, size - index * kBlockSize);
-        adler = index == 0 ? block.adler : adler32_combine(adler, block.adler, static_cast<z_off_t>(length));
-    }
-    AppendBigEndian(result, static_cast<quint32>(adler));
-    return result;
+    const unsigned method = bytes[0];
+    const unsigned flags = bytes[1];
+    return (method & 0x0f) == 8 && (method >> 4) <= 7 && (method * 256 + flags) % 31 == 0 && (flags & 0x20) == 0;
 }
 
 // The container's text inflated into a buffer with the reader's room after it; empty when the stream is damaged
-// or does not inflate to exactly the stated length (qUncompress then decides, as it always has).
+// or does not inflate to exactly the stated length (qUncompress then decides, as it always has). The stream's
+// header and Adler-32 check are read here, the deflate data between them by zlib.
 QByteArray InflateStated(const QByteArray& block, quint64 stated)
 {
-    if (stated > kMaxTextSize) {
+    constexpr quint64 kHeaderSize = 2;
+    constexpr uInt kCheckSize = 4;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.constData()) + kLengthPrefixSize;
+    const quint64 compressed = quint64(block.size() - kLengthPrefixSize);
+    if (stated > kMaxTextSize || compressed < kHeaderSize + kCheckSize || !PlainZlibHeader(bytes)) {
         return QByteArray();
     }
-    const quint64 compressed = quint64(block.size() - kLengthPrefixSize);
     quint64 room = std::min(stated, compressed * kTrustedInflationRatio + kInflationSlack);
     QByteArray text;
     text.reserve(static_cast<int>(room) + kReaderPadding);
     text.resize(static_cast<int>(room));
     common::AdviseLargeBuffer(text.data(), static_cast<std::size_t>(room));
     z_stream stream {};
-    if (inflateInit(&stream) != Z_OK) {
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
         return QByteArray();
     }
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.constData() + kLengthPrefixSize));
-    stream.avail_in = static_cast<uInt>(compressed);
+    stream.next_in = const_cast<Bytef*>(bytes + kHeaderSize);
+    stream.avail_in = static_cast<uInt>(compressed - kHeaderSize);
     int outcome = Z_OK;
     while (true) {
         stream.next_out = reinterpret_cast<Bytef*>(text.data() + stream.total_out);
@@ -181,7 +94,14 @@ QByteArray InflateStated(const QByteArray& block, quint64 stated)
         text.reserve(static_cast<int>(room) + kReaderPadding);
         text.resize(static_cast<int>(room));
     }
-    const bool whole = outcome == Z_STREAM_END && stream.total_out == stated;
+    bool whole = outcome == Z_STREAM_END && stream.total_out == stated && stream.avail_in >= kCheckSize;
+    if (whole) {
+        const unsigned char* check = stream.next_in;
+        const std::uint32_t expected = (std::uint32_t(check[0]) << 24) | (std::uint32_t(check[1]) << 16)
+            | (std::uint32_t(check[2]) << 8) | std::uint32_t(check[3]);
+        whole = Adler32(1, reinterpret_cast<const unsigned char*>(text.constData()), static_cast<std::size_t>(stated))
+            == expected;
+    }
     inflateEnd(&stream);
     return whole ? text : QByteArray();
 }
@@ -300,10 +220,12 @@ QJsonDocument SceneFile::Document() const
 
 QByteArray SceneFile::Compress(const QByteArray& text)
 {
-    if (text.size() < 2 * kBlockSize) {
+    SceneFileCompressor compressor;
+    compressor.Append(text.constData(), static_cast<std::size_t>(text.size()));
+    if (!compressor.Finish()) {
         return qCompress(text);
     }
-    return CompressInBlocks(text);
+    return compressor.Bytes();
 }
 
 QByteArray SceneFile::Uncompress(const QByteArray& block, std::string& problem)

@@ -43,7 +43,7 @@ public:
     const std::string& Problem() const { return m_Problem; }
 
     // The container of a document's text: one zlib stream, compressed in blocks on several threads when the
-    // text is large.
+    // text is large (SceneFileCompressor).
     static QByteArray Compress(const QByteArray& text);
     // Empty, with `problem` set, when the block is not a whole container.
     static QByteArray Uncompress(const QByteArray& block, std::string& problem);

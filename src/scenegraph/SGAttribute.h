@@ -47,6 +47,16 @@ public:
         return m_Value;
     }
 
+    // For a reader holding the scene mutex, under which no other thread writes a value (a save writing the whole
+    // scene): brought up to date as GetValue does, then read in place, without this attribute's mutex or a copy.
+    const T& ValueUnderSceneLock()
+    {
+        if (IsDirty()) {
+            GetValue();
+        }
+        return m_Value;
+    }
+
     void SetValue(const T& value)
     {
         std::lock_guard<std::mutex> lock(Mutex());

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -76,7 +77,7 @@ std::size_t PlainAsciiPrefix(const unsigned char* bytes, std::size_t length)
 
 QByteArray SGJsonTextWriter::TakeText()
 {
-    if (m_Overflowed) {
+    if (m_Overflowed || m_Drain) {
         return QByteArray();
     }
     m_Buffer.resize(static_cast<int>(m_Size));
@@ -88,11 +89,32 @@ QByteArray SGJsonTextWriter::TakeText()
     return text;
 }
 
+void SGJsonTextWriter::DrainInPieces(std::size_t pieceSize, std::function<void(const char*, std::size_t)> drain)
+{
+    m_Drain = std::move(drain);
+    Reserve(pieceSize);
+}
+
+void SGJsonTextWriter::Flush()
+{
+    if (m_Drain && m_Size > 0 && !m_Overflowed) {
+        m_Drain(m_Data, m_Size);
+        m_Drained += m_Size;
+        m_Size = 0;
+    }
+}
+
 bool SGJsonTextWriter::Grow(std::size_t needed)
 {
-    if (m_Overflowed || needed > kMaxTextSize - m_Size) {
+    if (m_Overflowed || needed > kMaxTextSize - m_Drained - m_Size) {
         m_Overflowed = true;
         return false;
+    }
+    if (m_Drain) {
+        Flush();
+        if (needed <= m_Capacity) {
+            return true;
+        }
     }
     const std::size_t capacity
         = std::min(kMaxTextSize, std::max({ m_Capacity * 2, m_Size + needed, std::size_t(4096) }));

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace velk::scenegraph {
@@ -23,6 +24,11 @@ public:
     bool Overflowed() const { return m_Overflowed; }
     std::size_t Size() const { return m_Size; }
     QByteArray TakeText();
+    // Hands the text to `drain` in pieces of about `pieceSize` bytes as it is written, instead of keeping it whole:
+    // a document of hundreds of megabytes then never sits in memory at once. The size limit still counts the whole
+    // text. Call before writing; Flush hands over the rest.
+    void DrainInPieces(std::size_t pieceSize, std::function<void(const char*, std::size_t)> drain);
+    void Flush();
     // Room for this many bytes more without moving the text; pages not written to cost nothing.
     void Reserve(std::size_t length)
     {
@@ -76,6 +82,8 @@ private:
     char* m_Data = nullptr;
     std::size_t m_Size = 0;
     std::size_t m_Capacity = 0;
+    std::size_t m_Drained = 0;
+    std::function<void(const char*, std::size_t)> m_Drain;
     bool m_Overflowed = false;
 };
 

@@ -7,7 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -180,8 +182,12 @@ public:
     // The scene document.
     QJsonDocument ToJsonDocument();
     // The document's compact text, byte for byte ToJsonDocument().toJson(QJsonDocument::Compact), written without
-    // building the tree; empty when the text would not fit in a QByteArray.
+    // building the tree; empty when the text would not fit in a QByteArray. Called under the scene mutex: values
+    // are read without their attributes' own.
     QByteArray ToJsonText();
+    // The same text handed to `drain` in pieces of about `pieceSize` bytes as it is written, never whole in memory;
+    // false, after some pieces perhaps, when the whole text would not fit in a QByteArray.
+    bool WriteJsonText(std::size_t pieceSize, const std::function<void(const char*, std::size_t)>& drain);
     std::vector<std::string> FromJsonDocument(const QJsonDocument& document, bool open);
     // Reads a document's text as FromJsonDocument(QJsonDocument::fromJson(text), open) would, without Qt's tree
     // where the text allows it.
@@ -236,6 +242,7 @@ private:
     // Ends a deferral of identities: the attributes made during it that got none take a fresh one, and every one
     // of them is in the registry.
     void GiveDeferredIdentities();
+    bool WriteDocumentText(SGJsonTextWriter& writer);
     void WriteNodeText(SGBaseNode* node, SGJsonTextWriter& writer);
     std::string ConnectedTransformUuid(const std::string& nodeUuid);
     void DeleteRegisteredNode(SGBaseNode* node, bool record);

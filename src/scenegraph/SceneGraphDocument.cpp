@@ -441,7 +441,8 @@ bool WriteTypedAttributeText(
     if (byAddress ? type.name() != wanted.name() : type != wanted) {
         return false;
     }
-    const T value = static_cast<SGAttribute<T>*>(attribute)->GetValue();
+    // Documents are written under the scene mutex.
+    const T& value = static_cast<SGAttribute<T>*>(attribute)->ValueUnderSceneLock();
     WriteAttributeObject(
         attribute, ValueTypeName(value), [&] { WriteValueText(value, writer); }, writer);
     return true;
@@ -559,6 +560,25 @@ QByteArray SceneGraph::ToJsonText()
     SGJsonTextWriter writer;
     // An attribute takes about 300 bytes of text: growing the buffer as it fills would copy it again and again.
     writer.Reserve(std::min<std::size_t>(m_AttributesByUuid.size(), 2000000) * 512 + 4096);
+    if (!WriteDocumentText(writer)) {
+        return QByteArray();
+    }
+    return writer.TakeText();
+}
+
+bool SceneGraph::WriteJsonText(std::size_t pieceSize, const std::function<void(const char*, std::size_t)>& drain)
+{
+    SGJsonTextWriter writer;
+    writer.DrainInPieces(pieceSize, drain);
+    if (!WriteDocumentText(writer)) {
+        return false;
+    }
+    writer.Flush();
+    return true;
+}
+
+bool SceneGraph::WriteDocumentText(SGJsonTextWriter& writer)
+{
     writer.Raw("{\"Connections\":[");
     bool first = true;
     for (const auto& entry : m_NodesByUuid) {
@@ -579,7 +599,7 @@ QByteArray SceneGraph::ToJsonText()
         first = false;
         WriteNodeText(entry.second, writer);
         if (writer.Overflowed()) {
-            return QByteArray();
+            return false;
         }
     }
     int major = 0;
@@ -594,7 +614,7 @@ QByteArray SceneGraph::ToJsonText()
     writer.Raw(",\"Quenvar version\":");
     writer.Value(QJsonArray { major, minor, build, commit });
     writer.Raw('}');
-    return writer.TakeText();
+    return !writer.Overflowed();
 }
 
 // What NodeToJson gives, with the document's name for the barycenter type, as compact text.

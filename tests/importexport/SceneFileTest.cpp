@@ -1,11 +1,14 @@
 #include "importexport/SceneFile.h"
 
+#include "importexport/Adler32.h"
 #include "importexport/LoaderQNVR.h"
+#include "importexport/SceneFileCompressor.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -13,6 +16,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -98,6 +105,81 @@ TEST_F(SceneFileTest, ALargeTextIsOneZlibStreamInQtsContainer)
     damaged[damaged.size() - 100] = static_cast<char>(damaged[damaged.size() - 100] ^ 0x10);
     QuietQtWarnings quiet;
     EXPECT_TRUE(SceneFile::Uncompress(damaged, problem).isEmpty());
+}
+
+// The save hands the compressor its text in pieces as it writes it: the container is the same whatever the pieces,
+// on either side of the two-block size where the blocks take over from qCompress and when the last block is full.
+TEST_F(SceneFileTest, TheContainerIsTheSameHoweverTheTextArrives)
+{
+    constexpr int kBlock = 1 << 20;
+    QByteArray large;
+    for (int i = 0; large.size() < 3 * kBlock + 123; ++i) {
+        large += "{\"uuid\":\"" + QByteArray::number(i * 2654435761u % 1000003u, 16)
+            + "\",\"value\":" + QByteArray::number(i * 0.37, 'g', 17) + "},";
+    }
+    for (const int size : { m_Text.size(), 2 * kBlock - 1, 2 * kBlock, 3 * kBlock, large.size() }) {
+        const QByteArray text = size == m_Text.size() ? m_Text : large.left(size);
+        const QByteArray whole = SceneFile::Compress(text);
+        ASSERT_EQ(qUncompress(whole), text) << size;
+        if (size < 2 * kBlock) {
+            EXPECT_EQ(whole, qCompress(text)) << size;
+        }
+        for (const int pieceSize : { 4093, kBlock, 3 * kBlock / 2 }) {
+            SCOPED_TRACE(testing::Message() << size << " bytes in pieces of " << pieceSize);
+            SceneFileCompressor compressor;
+            for (int offset = 0; offset < text.size(); offset += pieceSize) {
+                compressor.Append(
+                    text.constData() + offset, static_cast<std::size_t>(std::min(pieceSize, text.size() - offset)));
+            }
+            ASSERT_TRUE(compressor.Finish());
+            EXPECT_EQ(compressor.Bytes(), whole);
+            EXPECT_EQ(compressor.Size(), whole.size());
+            QBuffer written;
+            ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(compressor.WriteTo(written));
+            EXPECT_EQ(written.data(), whole);
+        }
+    }
+}
+
+// The checksum the container ends with, sixteen bytes at a time, is zlib's: around each run and chunk length, from
+// the largest sums a checksum can carry in, and on bytes that all weigh the most.
+TEST_F(SceneFileTest, TheChecksumIsZlibs)
+{
+    std::vector<unsigned char> noise(200000);
+    std::uint32_t state = 12345;
+    for (unsigned char& byte : noise) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<unsigned char>(state >> 24);
+    }
+    const std::vector<unsigned char> full(noise.size(), 0xff);
+    for (const std::vector<unsigned char>* bytes :
+        std::initializer_list<const std::vector<unsigned char>*> { &noise, &full }) {
+        for (const std::size_t length :
+            std::initializer_list<std::size_t> { 0, 1, 15, 16, 17, 5535, 5536, 5537, 5552, 11073, 199997 }) {
+            for (const std::uint32_t start : { 1u, 0xfff0fff0u, 0x00017fffu }) {
+                EXPECT_EQ(Adler32(start, bytes->data() + 3, length),
+                    adler32(start, bytes->data() + 3, static_cast<uInt>(length)))
+                    << length << " bytes from " << start;
+            }
+        }
+    }
+}
+
+// A save abandoned halfway (the text outgrew its limit) leaves no worker behind and nothing to write.
+TEST_F(SceneFileTest, AnAbandonedContainerStopsItsWorkers)
+{
+    const QByteArray piece(1 << 20, 'x');
+    {
+        SceneFileCompressor compressor;
+        for (int i = 0; i < 5; ++i) {
+            compressor.Append(piece.constData(), static_cast<std::size_t>(piece.size()));
+        }
+    }
+    SceneFileCompressor unfinished;
+    unfinished.Append(piece.constData(), static_cast<std::size_t>(piece.size()));
+    EXPECT_EQ(unfinished.Size(), 0);
+    EXPECT_TRUE(unfinished.Bytes().isEmpty());
 }
 
 // The header's length is trusted for the buffer only as far as the data bears it out: a length the stream does not

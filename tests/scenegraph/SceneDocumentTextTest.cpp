@@ -1,7 +1,9 @@
 #include "DefaultSceneFixture.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <locale>
 #include <stdexcept>
@@ -98,6 +100,25 @@ TEST_F(SceneDocumentTextTest, TextPathWritesTheBytesOfQtsTree)
     const QByteArray text = m_Graph->ToJsonText();
     ASSERT_GT(text.size(), 1000);
     EXPECT_EQ(Dateless(text), Dateless(qt));
+}
+
+// A save hands the text over in pieces as it is written: any piece size gives the whole text's bytes, a piece
+// smaller than a single string included.
+TEST_F(SceneDocumentTextTest, TextWrittenInPiecesIsTheWholeText)
+{
+    BuildCharacter();
+    const QByteArray whole = m_Graph->ToJsonText();
+    for (const std::size_t pieceSize : { std::size_t(1), std::size_t(7), std::size_t(4096), std::size_t(1) << 20 }) {
+        SCOPED_TRACE(pieceSize);
+        QByteArray pieces;
+        int drains = 0;
+        ASSERT_TRUE(m_Graph->WriteJsonText(pieceSize, [&](const char* piece, std::size_t size) {
+            pieces.append(piece, static_cast<int>(size));
+            ++drains;
+        }));
+        EXPECT_EQ(Dateless(pieces), Dateless(whole));
+        EXPECT_GE(drains, static_cast<int>(whole.size() / static_cast<int>(std::max<std::size_t>(pieceSize, 4096))));
+    }
 }
 
 // With a decimal comma in the process locale, numbers are still written and read with a point.
