@@ -6,29 +6,38 @@
 #include "scenegraph/DefaultTime.h"
 
 #include <cmath>
+#include <cstddef>
+#include <utility>
 
 namespace velk::command {
 
 namespace curveeditsolver {
 
-// Entries [lo, hi) of the list when partial editing is on and they fit; otherwise the whole list.
-template <class Entry> std::vector<Entry> EditedSlice(const std::vector<Entry>& all)
+// Entries [lo, hi) of a list of `size` when partial editing is on and they fit; otherwise the whole list.
+std::pair<std::size_t, std::size_t> EditedRange(std::size_t size)
 {
     const CurveEditState& s = CurveEditState::Get();
     if (!s.partialEditing) {
-        return all;
+        return { 0, size };
     }
     scenegraph::DefaultTimeValues time;
     if (!scenegraph::ReadDefaultTime(time) || !(time.snapping > 0.0)) {
-        return all;
+        return { 0, size };
     }
     const int x = static_cast<int>(std::ceil(time.playbackStartFrame / time.snapping));
     const int lo = s.firstFrame - x + 1;
     const int hi = s.endFrame - x;
-    if (0 <= lo && lo <= hi && hi <= static_cast<int>(all.size())) {
-        return std::vector<Entry>(all.begin() + lo, all.begin() + hi);
+    if (0 <= lo && lo <= hi && hi <= static_cast<int>(size)) {
+        return { static_cast<std::size_t>(lo), static_cast<std::size_t>(hi) };
     }
-    return all;
+    return { 0, size };
+}
+
+template <class Entry> std::vector<Entry> EditedSlice(const std::vector<Entry>& all)
+{
+    const auto [lo, hi] = EditedRange(all.size());
+    return std::vector<Entry>(
+        all.begin() + static_cast<std::ptrdiff_t>(lo), all.begin() + static_cast<std::ptrdiff_t>(hi));
 }
 
 } // namespace curveeditsolver
@@ -51,7 +60,9 @@ std::vector<std::map<std::string, maths::Real3>> CurveEditImpl::GetEffectorTarge
 
 std::vector<std::map<std::string, maths::Matrix4x4>> CurveEditImpl::GetReferencePoses()
 {
-    return curveeditsolver::EditedSlice(SceneImpl::GetPosesCache());
+    const PosesCache& cache = SceneImpl::GetPosesCache();
+    const auto [lo, hi] = curveeditsolver::EditedRange(cache.size());
+    return cache.Frames(lo, hi);
 }
 
 void CurveEditImpl::InstallSolverProvider()

@@ -22,10 +22,8 @@ class ExpMapSpline;
 namespace velk::command {
 
 // One playback frame of the poses cache: each joint's local transform there (rotation and translation, no
-// scale), keyed by joint uuid because names repeat across characters. The same shape as the solver's frame
-// poses, so the cache is handed over as it is.
+// scale), keyed by joint uuid because names repeat across characters. The solver's frame poses have this shape.
 using PoseFrame = std::map<std::string, maths::Matrix4x4>;
-using PosesCache = std::vector<PoseFrame>;
 
 // The curves of one joint for SamplePoseAtTime; any of them may be null. A rotation curve is either a
 // quaternion curve or an exponential-map curve (the two rotation curve kinds keying creates).

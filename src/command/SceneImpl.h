@@ -2,6 +2,7 @@
 
 #include "command/CommandStatus.h"
 #include "command/PoseTypes.h"
+#include "command/PosesCache.h"
 #include "maths/Matrix4x4.h"
 #include "maths/Matrix4x4Gen.h"
 #include "maths/Quaternion.h"
@@ -314,7 +315,8 @@ public:
     static bool IsPosesCacheStale();
     // Samples the animation without moving the current frame, recording or solving.
     static void RebuildPosesCache();
-    // The cache, rebuilt first when stale.
+    // The cache, rebuilt first when stale; when only the playback range or the step moved since it was
+    // sampled, the frames it holds already are kept and only the others are sampled.
     static const PosesCache& GetPosesCache();
 
     // Trails.

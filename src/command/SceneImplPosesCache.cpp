@@ -10,14 +10,48 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velk::command {
 
 namespace posescacheworkers {
 
+// The frames the cache samples: entry i holds the frame (first + i) x step of the default time node.
+struct Grid {
+    double first = 0.0;
+    double step = 0.0;
+    int count = 0;
+    // The playback range holds more frames than the cache's limit.
+    bool cut = false;
+
+    double Time(std::size_t i) const { return (first + static_cast<double>(i)) * step; }
+    bool operator!=(const Grid& other) const
+    {
+        return first != other.first || step != other.step || count != other.count;
+    }
+};
+
 // Guarded by the scene mutex.
 PosesCache gPosesCache;
 bool gPosesCacheStale = true;
+// What the cache was last sampled on.
+Grid gSampledGrid;
+
+Grid CurrentGrid()
+{
+    Grid grid;
+    const std::string time = SceneImpl::GetDefaultTime();
+    const double step = attributes::Read(time, "SnappingOut", 1.0);
+    const int count = attributes::Read(time, "NbPlaybackFrames", 0);
+    if (!(std::isfinite(step) && step > 0.0) || count <= 0) {
+        return grid;
+    }
+    grid.first = std::ceil(attributes::Read(time, "PlaybackStartFrame", 0.0) / step);
+    grid.step = step;
+    grid.cut = count > SceneImpl::kMaxPosesCacheFrames;
+    grid.count = std::min(count, SceneImpl::kMaxPosesCacheFrames);
+    return grid;
+}
 
 maths::Matrix4x4 LocalMatrix(const maths::Quaternion& rotation, const maths::Real3& translation)
 {
@@ -33,8 +67,16 @@ struct SampledJoint {
     scenegraph::SGAttribute<maths::Real3>* translation = nullptr;
     maths::QuatExpMap savedRotation;
     maths::Real3 savedTranslation;
+
+    maths::Matrix4x4 Local() const
+    {
+        return LocalMatrix(rotation->GetValue().GetQuaternion(), translation->GetValue());
+    }
+    // No curve or other node drives it: it holds the same transform at every frame.
+    bool Undriven() const { return rotation->GetSource() == nullptr && translation->GetSource() == nullptr; }
 };
 
+// In uuid order, the cache's order of joints.
 std::vector<SampledJoint> SampledJoints()
 {
     std::vector<SampledJoint> joints;
@@ -50,46 +92,103 @@ std::vector<SampledJoint> SampledJoints()
         joint.savedTranslation = joint.translation->GetValue();
         joints.push_back(joint);
     }
-    // In the frames' own order, so that a rebuild finds the entries of the last one in place.
     std::sort(
         joints.begin(), joints.end(), [](const SampledJoint& a, const SampledJoint& b) { return a.uuid < b.uuid; });
     return joints;
 }
 
-// Whether the frame holds exactly the joints, in the same (uuid) order.
-bool SameJoints(const PoseFrame& frame, const std::vector<SampledJoint>& joints)
+std::vector<std::string> Uuids(const std::vector<SampledJoint>& joints)
 {
-    if (frame.size() != joints.size()) {
-        return false;
-    }
-    auto entry = frame.begin();
+    std::vector<std::string> uuids;
+    uuids.reserve(joints.size());
     for (const SampledJoint& joint : joints) {
-        if (entry->first != joint.uuid) {
-            return false;
-        }
-        ++entry;
+        uuids.push_back(joint.uuid);
     }
-    return true;
+    return uuids;
 }
 
-// The joints' local matrices at the time node's present frame. A frame that already lists these joints is
-// written in place: rebuilding every entry made and freed a map node and a uuid copy per joint and frame.
-void FillFrame(PoseFrame& frame, const std::vector<SampledJoint>& joints)
+// The frames of the last sampling that the new grid meets again are kept when only the range or the step moved
+// since: the animation is the same, so is what they hold, but for the joints no curve drives, which take their
+// present transform as freshly sampled frames do. Returns whether each new frame was kept.
+std::vector<bool> KeepSampled(const PosesCache& last, const Grid& lastGrid, const Grid& grid,
+    const std::vector<SampledJoint>& joints, PosesCache& cache)
 {
-    const auto local = [](const SampledJoint& joint) {
-        return LocalMatrix(joint.rotation->GetValue().GetQuaternion(), joint.translation->GetValue());
-    };
-    if (SameJoints(frame, joints)) {
-        auto entry = frame.begin();
-        for (const SampledJoint& joint : joints) {
-            (entry++)->second = local(joint);
+    std::vector<bool> kept(cache.size(), false);
+    if (last.empty() || joints.empty() || last.Joints() != cache.Joints()) {
+        return kept;
+    }
+    std::vector<std::pair<std::size_t, maths::Matrix4x4>> undriven;
+    for (std::size_t j = 0; j < joints.size(); ++j) {
+        if (joints[j].Undriven()) {
+            undriven.emplace_back(j, joints[j].Local());
         }
+    }
+    // Both grids run forwards, so one pass pairs the frames they share.
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < cache.size(); ++i) {
+        const double time = grid.Time(i);
+        while (from < last.size() && lastGrid.Time(from) < time) {
+            ++from;
+        }
+        if (from < last.size() && lastGrid.Time(from) == time) {
+            std::copy_n(&last.Local(from, 0), joints.size(), &cache.Local(i, 0));
+            for (const auto& [j, local] : undriven) {
+                cache.Local(i, j) = local;
+            }
+            kept[i] = true;
+        }
+    }
+    return kept;
+}
+
+void Sample(bool reuse)
+{
+    common::Profiler profiler("velk::command::SceneImpl::RebuildPosesCache");
+    gPosesCacheStale = false;
+    const Grid grid = CurrentGrid();
+    const Grid lastGrid = gSampledGrid;
+    gSampledGrid = grid;
+    auto* currentFrame = attributes::Find<double>(SceneImpl::GetDefaultTime(), "CurrentFrame");
+    if (currentFrame == nullptr || grid.count <= 0) {
+        gPosesCache.clear();
         return;
     }
-    frame.clear();
-    for (const SampledJoint& joint : joints) {
-        frame.emplace_hint(frame.end(), joint.uuid, local(joint));
+    if (grid.cut) {
+        // A huge playback range (a typing slip in the end frame) would sample for hours and exhaust memory;
+        // the range itself stays as the user set it.
+        gLogger.Report(QStringLiteral("Trails show only the first %1 frames of the playback range")
+                           .arg(SceneImpl::kMaxPosesCacheFrames),
+            QStringLiteral("Shorten the playback range to see the trails of the whole range."), Logger::Warning);
     }
+    const std::vector<SampledJoint> joints = SampledJoints();
+    PosesCache last;
+    if (reuse) {
+        last = std::move(gPosesCache);
+    }
+    gPosesCache.Reset(Uuids(joints), static_cast<std::size_t>(grid.count));
+    const std::vector<bool> kept = KeepSampled(last, lastGrid, grid, joints, gPosesCache);
+    // The sweep moves the time node and puts everything back: the frame, the joints' inputs (a keyed joint
+    // may hold an unkeyed edit its curve would overwrite) and the redraw flag. Nothing is recorded.
+    const double savedFrame = currentFrame->GetValue();
+    const bool savedChanged = attributes::Graph()->IsChanged();
+    for (std::size_t i = 0; i < gPosesCache.size(); ++i) {
+        if (kept[i]) {
+            continue;
+        }
+        currentFrame->SetValue(grid.Time(i));
+        for (std::size_t j = 0; j < joints.size(); ++j) {
+            gPosesCache.Local(i, j) = joints[j].Local();
+        }
+    }
+    currentFrame->SetValue(savedFrame);
+    for (const SampledJoint& joint : joints) {
+        // A connected input stays dirty while its curve is: the curves evaluate at the restored frame first.
+        joint.rotation->GetValue();
+        joint.translation->GetValue();
+        joint.rotation->SetValue(joint.savedRotation);
+        joint.translation->SetValue(joint.savedTranslation);
+    }
+    attributes::Graph()->SetChanged(savedChanged);
 }
 
 } // namespace posescacheworkers
@@ -115,54 +214,15 @@ bool SceneImpl::IsPosesCacheStale()
 
 void SceneImpl::RebuildPosesCache()
 {
-    common::Profiler profiler("velk::command::SceneImpl::RebuildPosesCache");
-    posescacheworkers::gPosesCacheStale = false;
-    const std::string time = GetDefaultTime();
-    auto* currentFrame = attributes::Find<double>(time, "CurrentFrame");
-    if (currentFrame == nullptr) {
-        posescacheworkers::gPosesCache.clear();
-        return;
-    }
-    const double snapping = attributes::Read(time, "SnappingOut", 1.0);
-    int count = attributes::Read(time, "NbPlaybackFrames", 0);
-    if (!(std::isfinite(snapping) && snapping > 0.0) || count <= 0) {
-        posescacheworkers::gPosesCache.clear();
-        return;
-    }
-    const double first = std::ceil(attributes::Read(time, "PlaybackStartFrame", 0.0) / snapping);
-    if (count > kMaxPosesCacheFrames) {
-        // A huge playback range (a typing slip in the end frame) would sample for hours and exhaust memory;
-        // the range itself stays as the user set it.
-        gLogger.Report(
-            QStringLiteral("Trails show only the first %1 frames of the playback range").arg(kMaxPosesCacheFrames),
-            QStringLiteral("Shorten the playback range to see the trails of the whole range."), Logger::Warning);
-        count = kMaxPosesCacheFrames;
-    }
-    std::vector<posescacheworkers::SampledJoint> joints = posescacheworkers::SampledJoints();
-    // The sweep moves the time node and puts everything back: the frame, the joints' inputs (a keyed joint
-    // may hold an unkeyed edit its curve would overwrite) and the redraw flag. Nothing is recorded.
-    const double savedFrame = currentFrame->GetValue();
-    const bool savedChanged = attributes::Graph()->IsChanged();
-    posescacheworkers::gPosesCache.resize(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        currentFrame->SetValue((first + i) * snapping);
-        posescacheworkers::FillFrame(posescacheworkers::gPosesCache[static_cast<std::size_t>(i)], joints);
-    }
-    currentFrame->SetValue(savedFrame);
-    for (const posescacheworkers::SampledJoint& joint : joints) {
-        // A connected input stays dirty while its curve is: the curves evaluate at the restored frame first.
-        joint.rotation->GetValue();
-        joint.translation->GetValue();
-        joint.rotation->SetValue(joint.savedRotation);
-        joint.translation->SetValue(joint.savedTranslation);
-    }
-    attributes::Graph()->SetChanged(savedChanged);
+    posescacheworkers::Sample(false);
 }
 
 const PosesCache& SceneImpl::GetPosesCache()
 {
     if (posescacheworkers::gPosesCacheStale) {
-        RebuildPosesCache();
+        posescacheworkers::Sample(false);
+    } else if (posescacheworkers::CurrentGrid() != posescacheworkers::gSampledGrid) {
+        posescacheworkers::Sample(true);
     }
     return posescacheworkers::gPosesCache;
 }

@@ -334,8 +334,9 @@ const DoubleSetting kRecordSketchWidth
           .Refuses(&RefusesNotPositive, "Given width is invalid.", "Please choose a valid width.");
 
 // The poses cache and the trails sample the playback range at the snapping step: a setter that moves the frames
-// they sample (the first grid frame, the count within the cache's limit, the step) leaves them out of date. One
-// that leaves those frames as they were, such as an end moved about past the limit, costs no resampling.
+// they sample (the first grid frame, the count within the cache's limit, the step) leaves the trails out of date,
+// and the cache samples only the frames it does not hold yet. One that leaves those frames as they were, such as
+// an end moved about past the limit, costs no resampling.
 template <typename Setter> double ResampleAfter(Setter setter)
 {
     const auto sampling = [] {
@@ -347,7 +348,6 @@ template <typename Setter> double ResampleAfter(Setter setter)
     const auto before = sampling();
     const double result = setter();
     if (sampling() != before) {
-        SceneImpl::MarkPosesCacheStale();
         SceneImpl::UpdateTrails();
     }
     return result;

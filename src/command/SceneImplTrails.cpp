@@ -95,13 +95,15 @@ scene::Polyline SceneImpl::ComputeTrailPolyline(const std::string& joint)
     const maths::Matrix4x4 rootDefault = trailworkers::DefaultPoseLocal(path.front());
     const double snapping = attributes::Read(GetDefaultTime(), "SnappingOut", 1.0);
     const double first = std::ceil(attributes::Read(GetDefaultTime(), "PlaybackStartFrame", 0.0) / snapping);
+    std::vector<std::size_t> places(path.size());
+    for (std::size_t j = 0; j < path.size(); ++j) {
+        places[j] = cache.JointIndex(path[j]);
+    }
     polyline.Reserve(cache.size());
     for (std::size_t i = 0; i < cache.size(); ++i) {
-        const PoseFrame& frame = cache[i];
         maths::Matrix4x4 world = rootParent;
         for (std::size_t j = 0; j < path.size(); ++j) {
-            const auto found = frame.find(path[j]);
-            maths::Matrix4x4 local = found != frame.end() ? found->second : maths::Matrix4x4();
+            maths::Matrix4x4 local = places[j] != PosesCache::kNoJoint ? cache.Local(i, places[j]) : maths::Matrix4x4();
             if (j == 0 && local == maths::Matrix4x4::Identity) {
                 local = rootDefault;
             }

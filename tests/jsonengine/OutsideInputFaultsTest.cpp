@@ -144,6 +144,69 @@ TEST_F(OutsideInputFaultsTest, AHugePlaybackRangeKeepsItsEndButTrailsSampleABoun
     EXPECT_EQ(2.0, Value<scene::Polyline>(trails.front(), "Polyline").GetPoints()[1].GetTime());
 }
 
+// A change of range or step keeps the frames the trails already sampled and samples only the others: the trail
+// must be the one a whole new sampling gives, an unkeyed joint moved since included.
+TEST_F(OutsideInputFaultsTest, ARangeOrStepChangeGivesTheTrailAWholeSamplingWouldGive)
+{
+    const std::string elbow = J("LeftElbow");
+    const std::string wrist = J("LeftWrist");
+    // Only the elbow is keyed: the shoulder above it stays free.
+    for (const char* influence : { "setUpInfluence", "setDownInfluence" }) {
+        const std::string key = influence == std::string("setUpInfluence") ? "upInfluence" : "downInfluence";
+        ASSERT_TRUE(Send("joint", influence, { { "uuid", elbow }, { key, "0" } }).succeeded);
+    }
+    Select(elbow);
+    for (const auto& [frame, angle] : { std::make_pair("0", "0"), std::make_pair("10", "60") }) {
+        ASSERT_TRUE(Send("scene", "setCurrentFrame", { { "currentFrame", frame } }).succeeded);
+        ASSERT_TRUE(Send("node", "setRotation",
+            { { "uuid", elbow }, { "rx", "0" }, { "ry", "0" }, { "rz", angle }, { "space", "5" } })
+                        .succeeded);
+        ASSERT_TRUE(Send("scene", "keySelected").succeeded);
+    }
+    ASSERT_TRUE(Send("scene", "setPlaybackEndFrame", { { "playbackEndFrame", "20" } }).succeeded);
+    Select(wrist);
+    const List before = Nodes();
+    ASSERT_TRUE(Send("scene", "createTrails").succeeded);
+    const List trails = AddedOfType(before, "Trail");
+    ASSERT_EQ(1u, trails.size());
+
+    // Each a setter and its value; with `moveShoulder`, an unkeyed joint of the chain turns just before.
+    struct Change {
+        const char* command;
+        const char* key;
+        const char* value;
+        bool moveShoulder;
+    };
+    const Change changes[] = {
+        { "setPlaybackStartFrame", "playbackStartFrame", "5", false },
+        { "setPlaybackEndFrame", "playbackEndFrame", "30", false },
+        { "setSnapping", "snapping", "2", false },
+        { "setPlaybackStartFrame", "playbackStartFrame", "3", false },
+        { "setSnapping", "snapping", "0.5", false },
+        { "setSnapping", "snapping", "1", true },
+        { "setPlaybackStartFrame", "playbackStartFrame", "0", false },
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(std::string(change.command) + " " + change.value);
+        if (change.moveShoulder) {
+            ASSERT_TRUE(Send("node", "setRotation",
+                { { "uuid", J("LeftShoulder") }, { "rx", "0" }, { "ry", "40" }, { "rz", "0" }, { "space", "5" } })
+                            .succeeded);
+        }
+        ASSERT_TRUE(Send("scene", change.command, { { change.key, change.value } }).succeeded);
+        const std::vector<scene::Point> shown = Value<scene::Polyline>(trails.front(), "Polyline").GetPoints();
+        const std::vector<scene::Point> whole = command::CommandRunner::Query([&wrist] {
+            command::SceneImpl::MarkPosesCacheStale();
+            return command::SceneImpl::ComputeTrailPolyline(wrist).GetPoints();
+        });
+        ASSERT_EQ(whole.size(), shown.size());
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            EXPECT_EQ(whole[i].GetTime(), shown[i].GetTime()) << i;
+            EXPECT_LT((whole[i].GetPosition() - shown[i].GetPosition()).Length(), 1e-12) << i;
+        }
+    }
+}
+
 // A key's transform carries the key's value and a pivot's transform its position: deleting either alone would
 // leave a key that the next keying at its frame cannot use, or a foot with a pivot short.
 TEST_F(OutsideInputFaultsTest, TransformsThatCarryAKeyOrAPivotAreNotDeletedAlone)
