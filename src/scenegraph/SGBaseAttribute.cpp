@@ -43,7 +43,16 @@ SGBaseAttribute::~SGBaseAttribute()
 
 bool SGBaseAttribute::SetUuid(const std::string& uuid)
 {
-    m_Uuid = SGUUID(uuid);
+    // The registry's key is a view of this very text: it must not outlive it.
+    SceneGraph* graph = SceneGraph::GetInstance();
+    const bool registered = graph->GetAttribute(m_Uuid.Text()) == this;
+    if (registered) {
+        graph->UnregisterAttribute(this);
+    }
+    ReplaceUuid(uuid);
+    if (registered) {
+        graph->RegisterAttribute(this);
+    }
     return m_Uuid.Text() == uuid;
 }
 

@@ -62,6 +62,7 @@ public:
 
     std::string GetUuid() const { return m_Uuid.ToString(); }
     const std::string& UuidText() const { return m_Uuid.Text(); }
+    // The graph's registry follows: the attribute registered under its present identity is found by the new one.
     bool SetUuid(const std::string& uuid);
     std::string GetName() const { return m_Name; }
     const std::string& NameText() const { return m_Name; }
@@ -75,7 +76,7 @@ public:
     const std::vector<SGBaseAttribute*>& Elements() const { return m_Elements; }
     std::unordered_set<SGBaseAttribute*> GetDestinations() const { return m_Destinations; }
     const std::unordered_set<SGBaseAttribute*>& Destinations() const { return m_Destinations; }
-    std::string GetSourceHub() const { return m_SourceHub.ToString(); }
+    std::string GetSourceHub() const { return m_SourceHub; }
 
     bool IsInput() const { return m_Kind == AttributeKind::Input || m_Kind == AttributeKind::ArrayElement; }
     bool IsOutput() const { return m_Kind == AttributeKind::Output; }
@@ -122,12 +123,16 @@ protected:
     // The name a hub gives its next element, advancing the counter.
     std::string NextElementName(const std::string& requested);
     void AppendElement(SGBaseAttribute* element) { m_Elements.push_back(element); }
-    void SetSourceHub(const std::string& hubUuid) { m_SourceHub = SGUUID(hubUuid); }
+    void SetSourceHub(const std::string& hubUuid) { m_SourceHub = hubUuid; }
     std::mutex& Mutex() { return m_Mutex; }
     void SetDirtyFlag(bool dirty);
 
 private:
     friend class SGBaseNode;
+    friend class SceneGraph;
+
+    // SetUuid for the graph, which keeps its registry itself.
+    void ReplaceUuid(const std::string& uuid) { m_Uuid = SGUUID(uuid); }
 
     SGUUID m_Uuid;
     std::string m_Name;
@@ -141,7 +146,7 @@ private:
     // The node whose count of dirty inputs includes this attribute, while it is one of that node's inputs.
     SGBaseNode* m_CountingNode = nullptr;
     std::uint32_t m_ElementCounter = 0;
-    SGUUID m_SourceHub { std::string() };
+    std::string m_SourceHub;
     std::mutex m_Mutex;
 };
 

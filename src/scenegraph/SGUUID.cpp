@@ -1,6 +1,9 @@
 #include "scenegraph/SGUUID.h"
 
+#include <QRandomGenerator>
 #include <QUuid>
+
+#include <random>
 
 namespace velk::scenegraph {
 
@@ -33,10 +36,35 @@ std::string UpperCaseText(const QUuid& uuid)
     return text;
 }
 
+// The system's generator costs hundreds of nanoseconds a call, and an import makes millions of identities: each
+// thread draws them from its own generator, seeded once from the system's.
+QUuid RandomUuid()
+{
+    thread_local QRandomGenerator generator = [] {
+        quint32 seed[std::mt19937::state_size];
+        QRandomGenerator::system()->fillRange(seed);
+        return QRandomGenerator(seed);
+    }();
+    QUuid uuid;
+    quint32 words[4];
+    generator.fillRange(words);
+    uuid.data1 = words[0];
+    uuid.data2 = static_cast<ushort>(words[1] >> 16);
+    uuid.data3 = static_cast<ushort>((words[1] & 0x0fffu) | 0x4000u);
+    uuid.data4[0] = static_cast<uchar>(((words[2] >> 24) & 0x3fu) | 0x80u);
+    for (int i = 1; i < 4; ++i) {
+        uuid.data4[i] = static_cast<uchar>(words[2] >> (24 - 8 * i));
+    }
+    for (int i = 4; i < 8; ++i) {
+        uuid.data4[i] = static_cast<uchar>(words[3] >> (56 - 8 * i));
+    }
+    return uuid;
+}
+
 } // namespace
 
 SGUUID::SGUUID()
-    : m_Text(UpperCaseText(QUuid::createUuid()))
+    : m_Text(UpperCaseText(RandomUuid()))
 {
 }
 

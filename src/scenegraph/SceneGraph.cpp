@@ -143,13 +143,13 @@ void SceneGraph::RegisterAttribute(SGBaseAttribute* attribute)
         m_AttributesAwaitingIdentity.push_back(attribute);
         return;
     }
-    m_AttributesByUuid.emplace(attribute->UuidText(), attribute);
+    m_AttributesByUuid.emplace(std::string_view(attribute->UuidText()), attribute);
 }
 
 void SceneGraph::UnregisterAttribute(SGBaseAttribute* attribute)
 {
     // Another attribute may hold the entry for the same identity; only this one's entry goes.
-    auto found = m_AttributesByUuid.find(attribute->GetUuid());
+    auto found = m_AttributesByUuid.find(attribute->UuidText());
     if (found != m_AttributesByUuid.end() && found->second == attribute) {
         m_AttributesByUuid.erase(found);
     }
