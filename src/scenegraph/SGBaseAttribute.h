@@ -132,7 +132,7 @@ private:
     friend class SceneGraph;
 
     // SetUuid for the graph, which keeps its registry itself.
-    void ReplaceUuid(const std::string& uuid) { m_Uuid = SGUUID(uuid); }
+    void ReplaceUuid(const std::string& uuid) { m_Uuid.Assign(uuid); }
 
     SGUUID m_Uuid;
     std::string m_Name;
@@ -142,10 +142,10 @@ private:
     SGBaseAttribute* m_Source = nullptr;
     std::vector<SGBaseAttribute*> m_Elements;
     std::unordered_set<SGBaseAttribute*> m_Destinations;
-    bool m_Dirty = true;
     // The node whose count of dirty inputs includes this attribute, while it is one of that node's inputs.
     SGBaseNode* m_CountingNode = nullptr;
     std::uint32_t m_ElementCounter = 0;
+    bool m_Dirty = true;
     std::string m_SourceHub;
     std::mutex m_Mutex;
 };

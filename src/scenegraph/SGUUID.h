@@ -13,6 +13,10 @@ public:
     SGUUID();
     explicit SGUUID(const std::string& text);
 
+    // Takes another text in place: a document renames every node and attribute it reads, and the text's room is
+    // kept rather than freed and taken again.
+    void Assign(const std::string& text) { m_Text = text; }
+
     std::string ToString() const { return m_Text; }
     const std::string& Text() const { return m_Text; }
 
