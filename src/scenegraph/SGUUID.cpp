@@ -1,70 +1,72 @@
 #include "scenegraph/SGUUID.h"
 
 #include <QRandomGenerator>
-#include <QUuid>
 
+#include <array>
+#include <cstdint>
 #include <random>
 
 namespace velk::scenegraph {
 
 namespace {
 
-// Every node and attribute is made with a fresh identity, hundreds of thousands of them when a scene opens:
-// the text is written straight from the identity's fields, as QUuid::toString would write them in upper case.
-std::string UpperCaseText(const QUuid& uuid)
+// The two upper-case hexadecimal digits of each byte value.
+constexpr std::array<char, 512> HexPairs()
 {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string text(36, '-');
-    std::size_t at = 0;
-    const auto put = [&](unsigned value, int digits) {
-        for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
-            text[at++] = kDigits[(value >> shift) & 0xf];
-        }
-    };
-    put(uuid.data1, 8);
-    ++at;
-    put(uuid.data2, 4);
-    ++at;
-    put(uuid.data3, 4);
-    ++at;
-    put(uuid.data4[0], 2);
-    put(uuid.data4[1], 2);
-    ++at;
-    for (int i = 2; i < 8; ++i) {
-        put(uuid.data4[i], 2);
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::array<char, 512> pairs {};
+    for (int value = 0; value < 256; ++value) {
+        pairs[static_cast<std::size_t>(2 * value)] = kDigits[value >> 4];
+        pairs[static_cast<std::size_t>(2 * value + 1)] = kDigits[value & 0xf];
     }
-    return text;
+    return pairs;
 }
 
-// The system's generator costs hundreds of nanoseconds a call, and an import makes millions of identities: each
-// thread draws them from its own generator, seeded once from the system's.
-QUuid RandomUuid()
+constexpr std::array<char, 512> kHexPairs = HexPairs();
+
+// An import makes millions of identities: the system's generator costs hundreds of nanoseconds a call, so each
+// thread draws them from a generator of its own, seeded once from the system's.
+std::mt19937_64& Generator()
 {
-    thread_local QRandomGenerator generator = [] {
-        quint32 seed[std::mt19937::state_size];
-        QRandomGenerator::system()->fillRange(seed);
-        return QRandomGenerator(seed);
+    thread_local std::mt19937_64 generator = [] {
+        std::array<std::uint32_t, 16> seed {};
+        QRandomGenerator::system()->fillRange(seed.data(), static_cast<qsizetype>(seed.size()));
+        std::seed_seq sequence(seed.begin(), seed.end());
+        return std::mt19937_64(sequence);
     }();
-    QUuid uuid;
-    quint32 words[4];
-    generator.fillRange(words);
-    uuid.data1 = words[0];
-    uuid.data2 = static_cast<ushort>(words[1] >> 16);
-    uuid.data3 = static_cast<ushort>((words[1] & 0x0fffu) | 0x4000u);
-    uuid.data4[0] = static_cast<uchar>(((words[2] >> 24) & 0x3fu) | 0x80u);
-    for (int i = 1; i < 4; ++i) {
-        uuid.data4[i] = static_cast<uchar>(words[2] >> (24 - 8 * i));
+    return generator;
+}
+
+// A random (version 4, variant 1) identity, written as QUuid::toString writes one, in upper case and without
+// braces: the text is the identity.
+std::string FreshText()
+{
+    std::uint8_t bytes[16];
+    std::mt19937_64& generator = Generator();
+    for (int half = 0; half < 2; ++half) {
+        const std::uint64_t word = generator();
+        for (int i = 0; i < 8; ++i) {
+            bytes[8 * half + i] = static_cast<std::uint8_t>(word >> (8 * i));
+        }
     }
-    for (int i = 4; i < 8; ++i) {
-        uuid.data4[i] = static_cast<uchar>(words[3] >> (56 - 8 * i));
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x40);
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);
+    std::string text(36, '-');
+    std::size_t at = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            ++at;
+        }
+        text[at++] = kHexPairs[2u * bytes[i]];
+        text[at++] = kHexPairs[2u * bytes[i] + 1];
     }
-    return uuid;
+    return text;
 }
 
 } // namespace
 
 SGUUID::SGUUID()
-    : m_Text(UpperCaseText(RandomUuid()))
+    : m_Text(FreshText())
 {
 }
 
