@@ -74,8 +74,11 @@ public:
     bool SetSource(SGBaseAttribute* source);
     std::vector<SGBaseAttribute*> GetElements() const { return m_Elements; }
     const std::vector<SGBaseAttribute*>& Elements() const { return m_Elements; }
-    std::unordered_set<SGBaseAttribute*> GetDestinations() const { return m_Destinations; }
-    const std::unordered_set<SGBaseAttribute*>& Destinations() const { return m_Destinations; }
+    std::unordered_set<SGBaseAttribute*> GetDestinations() const { return Destinations(); }
+    const std::unordered_set<SGBaseAttribute*>& Destinations() const
+    {
+        return m_Destinations != nullptr ? *m_Destinations : NoDestinations();
+    }
     std::string GetSourceHub() const { return m_SourceHub; }
 
     bool IsInput() const { return m_Kind == AttributeKind::Input || m_Kind == AttributeKind::ArrayElement; }
@@ -125,6 +128,7 @@ protected:
     void AppendElement(SGBaseAttribute* element) { m_Elements.push_back(element); }
     void SetSourceHub(const std::string& hubUuid) { m_SourceHub = hubUuid; }
     std::mutex& Mutex() { return m_Mutex; }
+    static const std::unordered_set<SGBaseAttribute*>& NoDestinations();
     void SetDirtyFlag(bool dirty);
 
 private:
@@ -141,7 +145,9 @@ private:
     SGBaseNode* m_Node;
     SGBaseAttribute* m_Source = nullptr;
     std::vector<SGBaseAttribute*> m_Elements;
-    std::unordered_set<SGBaseAttribute*> m_Destinations;
+    // Made with the first destination: most attributes are inputs and never have one. Kept once made, so the set
+    // is visited in the order it would have had from the start.
+    std::unique_ptr<std::unordered_set<SGBaseAttribute*>> m_Destinations;
     // The node whose count of dirty inputs includes this attribute, while it is one of that node's inputs.
     SGBaseNode* m_CountingNode = nullptr;
     std::uint32_t m_ElementCounter = 0;
