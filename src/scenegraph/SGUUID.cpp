@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <random>
 
 namespace velk::scenegraph {
@@ -41,26 +42,20 @@ std::mt19937_64& Generator()
 // braces: the text is the identity.
 std::string FreshText()
 {
-    std::uint8_t bytes[16];
     std::mt19937_64& generator = Generator();
-    for (int half = 0; half < 2; ++half) {
-        const std::uint64_t word = generator();
-        for (int i = 0; i < 8; ++i) {
-            bytes[8 * half + i] = static_cast<std::uint8_t>(word >> (8 * i));
-        }
-    }
+    const std::uint64_t words[2] = { generator(), generator() };
+    std::uint8_t bytes[16];
+    std::memcpy(bytes, words, sizeof(bytes));
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x40);
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);
-    std::string text(36, '-');
-    std::size_t at = 0;
+    // Where each byte's two digits go: the groups are 8-4-4-4-12 digits long.
+    static constexpr std::uint8_t kAt[16] = { 0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34 };
+    char text[36];
+    text[8] = text[13] = text[18] = text[23] = '-';
     for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) {
-            ++at;
-        }
-        text[at++] = kHexPairs[2u * bytes[i]];
-        text[at++] = kHexPairs[2u * bytes[i] + 1];
+        std::memcpy(text + kAt[i], kHexPairs.data() + 2u * bytes[i], 2);
     }
-    return text;
+    return std::string(text, sizeof(text));
 }
 
 } // namespace
