@@ -146,6 +146,15 @@ void SceneGraph::RegisterAttribute(SGBaseAttribute* attribute)
     m_AttributesByUuid.emplace(std::string_view(attribute->UuidText()), attribute);
 }
 
+void SceneGraph::ReserveAttributes(std::size_t count)
+{
+    const std::size_t wanted = m_AttributesByUuid.size() + count;
+    if (static_cast<double>(wanted)
+        > m_AttributesByUuid.max_load_factor() * static_cast<double>(m_AttributesByUuid.bucket_count())) {
+        m_AttributesByUuid.reserve(wanted);
+    }
+}
+
 void SceneGraph::UnregisterAttribute(SGBaseAttribute* attribute)
 {
     // Another attribute may hold the entry for the same identity; only this one's entry goes.

@@ -45,8 +45,9 @@ public:
     void UnregisterNode(SGBaseNode* node);
     void RegisterAttribute(SGBaseAttribute* attribute);
     void UnregisterAttribute(SGBaseAttribute* attribute);
-    // Room for this many more attributes, for work that makes many at once.
-    void ReserveAttributes(std::size_t count) { m_AttributesByUuid.reserve(m_AttributesByUuid.size() + count); }
+    // Room for this many more attributes, for work that makes many at once. A reservation the registry has room
+    // for already changes nothing: the standard library's would rehash it to another size each time.
+    void ReserveAttributes(std::size_t count);
 
     // Lookups; nothing is created and nothing reported. Hash indexes have no defined order.
     SGBaseNode* GetNode(const std::string& uuid) const;
