@@ -43,8 +43,23 @@ SGBaseAttribute::~SGBaseAttribute()
 
 bool SGBaseAttribute::SetUuid(const std::string& uuid)
 {
-    m_Uuid = SGUUID(uuid);
+    // The registry's key is a view of this very text: it must not outlive it.
+    SceneGraph* graph = SceneGraph::GetInstance();
+    const bool registered = graph->GetAttribute(m_Uuid.Text()) == this;
+    if (registered) {
+        graph->UnregisterAttribute(this);
+    }
+    ReplaceUuid(uuid);
+    if (registered) {
+        graph->RegisterAttribute(this);
+    }
     return m_Uuid.Text() == uuid;
+}
+
+const std::unordered_set<SGBaseAttribute*>& SGBaseAttribute::NoDestinations()
+{
+    static const std::unordered_set<SGBaseAttribute*> kNone;
+    return kNone;
 }
 
 bool SGBaseAttribute::SetSource(SGBaseAttribute* source)
@@ -58,7 +73,7 @@ bool SGBaseAttribute::IsConnected() const
     if (IsInput()) {
         return m_Source != nullptr;
     }
-    return !m_Destinations.empty();
+    return !Destinations().empty();
 }
 
 bool SGBaseAttribute::HasDestination(SGBaseAttribute* destination) const
@@ -71,7 +86,7 @@ bool SGBaseAttribute::HasDestination(SGBaseAttribute* destination) const
         common::Fatal(__FILE__, kNotAnInputLine, "outboundAtt MUST be an input.");
         return false;
     }
-    return m_Destinations.count(destination) != 0;
+    return Destinations().count(destination) != 0;
 }
 
 bool SGBaseAttribute::AddDestination(SGBaseAttribute* destination)
@@ -82,13 +97,18 @@ bool SGBaseAttribute::AddDestination(SGBaseAttribute* destination)
     if (destination == nullptr || IsInput() || !destination->IsInput()) {
         return false;
     }
-    m_Destinations.insert(destination);
+    if (m_Destinations == nullptr) {
+        m_Destinations = std::make_unique<std::unordered_set<SGBaseAttribute*>>();
+    }
+    m_Destinations->insert(destination);
     return true;
 }
 
 bool SGBaseAttribute::RemoveDestination(SGBaseAttribute* destination)
 {
-    m_Destinations.erase(destination);
+    if (m_Destinations != nullptr) {
+        m_Destinations->erase(destination);
+    }
     return true;
 }
 
@@ -105,7 +125,7 @@ void SGBaseAttribute::MarkDirty()
         }
         return;
     }
-    for (SGBaseAttribute* destination : m_Destinations) {
+    for (SGBaseAttribute* destination : Destinations()) {
         destination->MarkDirty();
     }
 }

@@ -62,6 +62,7 @@ public:
 
     std::string GetUuid() const { return m_Uuid.ToString(); }
     const std::string& UuidText() const { return m_Uuid.Text(); }
+    // The graph's registry follows: the attribute registered under its present identity is found by the new one.
     bool SetUuid(const std::string& uuid);
     std::string GetName() const { return m_Name; }
     const std::string& NameText() const { return m_Name; }
@@ -73,9 +74,12 @@ public:
     bool SetSource(SGBaseAttribute* source);
     std::vector<SGBaseAttribute*> GetElements() const { return m_Elements; }
     const std::vector<SGBaseAttribute*>& Elements() const { return m_Elements; }
-    std::unordered_set<SGBaseAttribute*> GetDestinations() const { return m_Destinations; }
-    const std::unordered_set<SGBaseAttribute*>& Destinations() const { return m_Destinations; }
-    std::string GetSourceHub() const { return m_SourceHub.ToString(); }
+    std::unordered_set<SGBaseAttribute*> GetDestinations() const { return Destinations(); }
+    const std::unordered_set<SGBaseAttribute*>& Destinations() const
+    {
+        return m_Destinations != nullptr ? *m_Destinations : NoDestinations();
+    }
+    std::string GetSourceHub() const { return m_SourceHub; }
 
     bool IsInput() const { return m_Kind == AttributeKind::Input || m_Kind == AttributeKind::ArrayElement; }
     bool IsOutput() const { return m_Kind == AttributeKind::Output; }
@@ -122,12 +126,17 @@ protected:
     // The name a hub gives its next element, advancing the counter.
     std::string NextElementName(const std::string& requested);
     void AppendElement(SGBaseAttribute* element) { m_Elements.push_back(element); }
-    void SetSourceHub(const std::string& hubUuid) { m_SourceHub = SGUUID(hubUuid); }
+    void SetSourceHub(const std::string& hubUuid) { m_SourceHub = hubUuid; }
     std::mutex& Mutex() { return m_Mutex; }
+    static const std::unordered_set<SGBaseAttribute*>& NoDestinations();
     void SetDirtyFlag(bool dirty);
 
 private:
     friend class SGBaseNode;
+    friend class SceneGraph;
+
+    // SetUuid for the graph, which keeps its registry itself.
+    void ReplaceUuid(const std::string& uuid) { m_Uuid.Assign(uuid); }
 
     SGUUID m_Uuid;
     std::string m_Name;
@@ -136,12 +145,14 @@ private:
     SGBaseNode* m_Node;
     SGBaseAttribute* m_Source = nullptr;
     std::vector<SGBaseAttribute*> m_Elements;
-    std::unordered_set<SGBaseAttribute*> m_Destinations;
-    bool m_Dirty = true;
+    // Made with the first destination: most attributes are inputs and never have one. Kept once made, so the set
+    // is visited in the order it would have had from the start.
+    std::unique_ptr<std::unordered_set<SGBaseAttribute*>> m_Destinations;
     // The node whose count of dirty inputs includes this attribute, while it is one of that node's inputs.
     SGBaseNode* m_CountingNode = nullptr;
     std::uint32_t m_ElementCounter = 0;
-    SGUUID m_SourceHub { std::string() };
+    bool m_Dirty = true;
+    std::string m_SourceHub;
     std::mutex m_Mutex;
 };
 

@@ -127,7 +127,7 @@ bool SGBaseNode::RemoveAttribute(SGBaseAttribute* attribute)
     if (attribute->IsArrayElement()) {
         const std::string hubUuid = attribute->GetSourceHub();
         for (const auto& entry : m_Attributes) {
-            if (entry.second != attribute && entry.second->GetUuid() == hubUuid) {
+            if (entry.second != attribute && entry.second->UuidText() == hubUuid) {
                 entry.second->RemoveElement(attribute);
                 break;
             }
@@ -165,7 +165,7 @@ std::map<std::string, SGBaseAttribute*> SGBaseNode::GetArrayElements(const std::
 
 bool SGBaseNode::SetUuid(const std::string& uuid)
 {
-    m_Uuid = SGUUID(uuid);
+    m_Uuid.Assign(uuid);
     return m_Uuid.Text() == uuid;
 }
 

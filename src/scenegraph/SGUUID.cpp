@@ -1,42 +1,67 @@
 #include "scenegraph/SGUUID.h"
 
-#include <QUuid>
+#include <QRandomGenerator>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <random>
 
 namespace velk::scenegraph {
 
 namespace {
 
-// Every node and attribute is made with a fresh identity, hundreds of thousands of them when a scene opens:
-// the text is written straight from the identity's fields, as QUuid::toString would write them in upper case.
-std::string UpperCaseText(const QUuid& uuid)
+// The two upper-case hexadecimal digits of each byte value.
+constexpr std::array<char, 512> HexPairs()
 {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string text(36, '-');
-    std::size_t at = 0;
-    const auto put = [&](unsigned value, int digits) {
-        for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
-            text[at++] = kDigits[(value >> shift) & 0xf];
-        }
-    };
-    put(uuid.data1, 8);
-    ++at;
-    put(uuid.data2, 4);
-    ++at;
-    put(uuid.data3, 4);
-    ++at;
-    put(uuid.data4[0], 2);
-    put(uuid.data4[1], 2);
-    ++at;
-    for (int i = 2; i < 8; ++i) {
-        put(uuid.data4[i], 2);
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::array<char, 512> pairs {};
+    for (int value = 0; value < 256; ++value) {
+        pairs[static_cast<std::size_t>(2 * value)] = kDigits[value >> 4];
+        pairs[static_cast<std::size_t>(2 * value + 1)] = kDigits[value & 0xf];
     }
-    return text;
+    return pairs;
+}
+
+constexpr std::array<char, 512> kHexPairs = HexPairs();
+
+// An import makes millions of identities: the system's generator costs hundreds of nanoseconds a call, so each
+// thread draws them from a generator of its own, seeded once from the system's.
+std::mt19937_64& Generator()
+{
+    thread_local std::mt19937_64 generator = [] {
+        std::array<std::uint32_t, 16> seed {};
+        QRandomGenerator::system()->fillRange(seed.data(), static_cast<qsizetype>(seed.size()));
+        std::seed_seq sequence(seed.begin(), seed.end());
+        return std::mt19937_64(sequence);
+    }();
+    return generator;
+}
+
+// A random (version 4, variant 1) identity, written as QUuid::toString writes one, in upper case and without
+// braces: the text is the identity.
+std::string FreshText()
+{
+    std::mt19937_64& generator = Generator();
+    const std::uint64_t words[2] = { generator(), generator() };
+    std::uint8_t bytes[16];
+    std::memcpy(bytes, words, sizeof(bytes));
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x40);
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);
+    // Where each byte's two digits go: the groups are 8-4-4-4-12 digits long.
+    static constexpr std::uint8_t kAt[16] = { 0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34 };
+    char text[36];
+    text[8] = text[13] = text[18] = text[23] = '-';
+    for (int i = 0; i < 16; ++i) {
+        std::memcpy(text + kAt[i], kHexPairs.data() + 2u * bytes[i], 2);
+    }
+    return std::string(text, sizeof(text));
 }
 
 } // namespace
 
 SGUUID::SGUUID()
-    : m_Text(UpperCaseText(QUuid::createUuid()))
+    : m_Text(FreshText())
 {
 }
 

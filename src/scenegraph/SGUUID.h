@@ -12,13 +12,10 @@ public:
     // A fresh random identity: 36 upper-case hexadecimal digits in groups 8-4-4-4-12, no braces.
     SGUUID();
     explicit SGUUID(const std::string& text);
-    virtual ~SGUUID() = default;
 
-    SGUUID(const SGUUID&) = default;
-    SGUUID& operator=(const SGUUID&) = default;
-    // Declared, as the virtual destructor would otherwise leave every assignment of a new identity a copy.
-    SGUUID(SGUUID&&) = default;
-    SGUUID& operator=(SGUUID&&) = default;
+    // Takes another text in place: a document renames every node and attribute it reads, and the text's room is
+    // kept rather than freed and taken again.
+    void Assign(const std::string& text) { m_Text = text; }
 
     std::string ToString() const { return m_Text; }
     const std::string& Text() const { return m_Text; }

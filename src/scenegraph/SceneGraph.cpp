@@ -103,7 +103,7 @@ SceneGraph::~SceneGraph() = default;
 
 void SceneGraph::RegisterNode(SGBaseNode* node)
 {
-    const std::string uuid = node->GetUuid();
+    const std::string& uuid = node->UuidText();
     const std::string name = node->GetName();
     const int type = node->GetType();
     m_NodesByUuid.emplace(uuid, node);
@@ -117,7 +117,7 @@ void SceneGraph::RegisterNode(SGBaseNode* node)
 
 void SceneGraph::UnregisterNode(SGBaseNode* node)
 {
-    const std::string uuid = node->GetUuid();
+    const std::string& uuid = node->UuidText();
     const std::string name = node->GetName();
     auto found = m_NodesByUuid.find(uuid);
     if (found != m_NodesByUuid.end() && found->second == node) {
@@ -143,7 +143,16 @@ void SceneGraph::RegisterAttribute(SGBaseAttribute* attribute)
         m_AttributesAwaitingIdentity.push_back(attribute);
         return;
     }
-    m_AttributesByUuid.emplace(attribute->UuidText(), attribute);
+    m_AttributesByUuid.emplace(std::string_view(attribute->UuidText()), attribute);
+}
+
+void SceneGraph::ReserveAttributes(std::size_t count)
+{
+    const std::size_t wanted = m_AttributesByUuid.size() + count;
+    if (static_cast<double>(wanted)
+        > m_AttributesByUuid.max_load_factor() * static_cast<double>(m_AttributesByUuid.bucket_count())) {
+        m_AttributesByUuid.reserve(wanted);
+    }
 }
 
 void SceneGraph::UnregisterAttribute(SGBaseAttribute* attribute)
@@ -155,7 +164,7 @@ void SceneGraph::UnregisterAttribute(SGBaseAttribute* attribute)
             m_AttributesAwaitingIdentity.end());
     }
     // Another attribute may hold the entry for the same identity; only this one's entry goes.
-    auto found = m_AttributesByUuid.find(attribute->GetUuid());
+    auto found = m_AttributesByUuid.find(attribute->UuidText());
     if (found != m_AttributesByUuid.end() && found->second == attribute) {
         m_AttributesByUuid.erase(found);
     }

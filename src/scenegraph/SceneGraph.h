@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -46,6 +47,9 @@ public:
     void UnregisterNode(SGBaseNode* node);
     void RegisterAttribute(SGBaseAttribute* attribute);
     void UnregisterAttribute(SGBaseAttribute* attribute);
+    // Room for this many more attributes, for work that makes many at once. A reservation the registry has room
+    // for already changes nothing: the standard library's would rehash it to another size each time.
+    void ReserveAttributes(std::size_t count);
 
     // Lookups; nothing is created and nothing reported. Hash indexes have no defined order.
     SGBaseNode* GetNode(const std::string& uuid) const;
@@ -298,7 +302,9 @@ private:
     std::string m_KeysInACVSelectionGroupTransformUuid;
     std::map<std::string, std::string> m_MergeAttributeUuidMap;
     std::string m_DefaultDirectionalTransformUuid;
-    std::unordered_map<std::string, SGBaseAttribute*> m_AttributesByUuid;
+    // Keyed by a view of the attribute's own identity text, so an entry copies no text: whatever changes the text
+    // of a registered attribute moves its entry first (SGBaseAttribute::SetUuid, MoveAttributeUuid).
+    std::unordered_map<std::string_view, SGBaseAttribute*> m_AttributesByUuid;
     // Attributes made while identities are deferred, registered once they have one (GiveDeferredIdentities).
     std::vector<SGBaseAttribute*> m_AttributesAwaitingIdentity;
     std::vector<std::pair<std::string, std::string>> m_PendingConnections;

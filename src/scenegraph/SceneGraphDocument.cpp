@@ -1029,7 +1029,7 @@ template <typename Object> std::string SceneGraph::ReadNode(const Object& entry,
     }
     // Merging a document twice brings identities the scene has already: the older node keeps them, and this
     // copy keeps the fresh identity it was made with rather than shadow the other one in the registry.
-    const bool duplicate = node->GetUuid() != uuid && NodeExists(uuid);
+    const bool duplicate = node->UuidText() != uuid && NodeExists(uuid);
     if (duplicate && isDefault) {
         return std::string();
     }

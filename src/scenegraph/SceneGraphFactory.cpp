@@ -367,7 +367,7 @@ bool SceneGraph::RenameAttributeUuid(const std::string& oldUuid, const std::stri
         return false;
     }
     UnregisterAttribute(attribute);
-    attribute->SetUuid(newUuid);
+    attribute->ReplaceUuid(newUuid);
     RegisterAttribute(attribute);
     return true;
 }
@@ -375,8 +375,9 @@ bool SceneGraph::RenameAttributeUuid(const std::string& oldUuid, const std::stri
 void SceneGraph::MoveAttributeUuid(SGBaseAttribute* attribute, const std::string& uuid)
 {
     if (attribute->UuidText().empty()) {
-        attribute->SetUuid(uuid);
-        m_AttributesByUuid.emplace(uuid, attribute);
+        UnregisterAttribute(attribute);
+        attribute->ReplaceUuid(uuid);
+        m_AttributesByUuid.emplace(std::string_view(attribute->UuidText()), attribute);
         return;
     }
     // A document renames every attribute it reads: the entry is taken out and put back under the new key
@@ -389,18 +390,19 @@ void SceneGraph::MoveAttributeUuid(SGBaseAttribute* attribute, const std::string
         RenameAttributeUuid(attribute->GetUuid(), uuid);
         return;
     }
-    attribute->SetUuid(uuid);
-    entry.key() = uuid;
+    attribute->ReplaceUuid(uuid);
+    entry.key() = attribute->UuidText();
     m_AttributesByUuid.insert(std::move(entry));
 }
 
 void SceneGraph::GiveDeferredIdentities()
 {
     SGBaseAttribute::SetIdentitiesDeferred(false);
+    ReserveAttributes(m_AttributesAwaitingIdentity.size());
     for (SGBaseAttribute* attribute : m_AttributesAwaitingIdentity) {
         if (attribute->UuidText().empty()) {
-            attribute->SetUuid(SGUUID().Text());
-            m_AttributesByUuid.emplace(attribute->UuidText(), attribute);
+            attribute->ReplaceUuid(SGUUID().Text());
+            m_AttributesByUuid.emplace(std::string_view(attribute->UuidText()), attribute);
         }
     }
     m_AttributesAwaitingIdentity.clear();
@@ -476,6 +478,8 @@ void SceneGraph::Clear()
             node->LetGoOfModelObjects();
         }
     }
+    // The registry's keys are views of the attributes' own texts: it is emptied before they go.
+    m_AttributesByUuid.clear();
     for (const std::vector<SGBaseNode*>& nodes : ranked) {
         for (SGBaseNode* node : nodes) {
             delete node;
@@ -492,7 +496,6 @@ void SceneGraph::Clear()
     m_NodesByTypeAndName.clear();
     m_RootJoints.clear();
     m_RootJointUuids.clear();
-    m_AttributesByUuid.clear();
     m_ModifiedNodeUuids.clear();
     m_UndoRecords.clear();
     ClearPendingLists();

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <set>
+#include <thread>
+#include <vector>
 
 namespace velk::scenegraph::test {
 namespace {
@@ -29,6 +32,30 @@ TEST(SGUUIDTest, NewIdentitiesAreDistinctUpperCaseWithoutBraces)
         EXPECT_EQ(text[14], '4') << text;
         EXPECT_NE(std::string("89AB").find(text[19]), std::string::npos) << text;
     }
+}
+
+// Each thread draws identities from a generator of its own: two threads must still never draw the same ones.
+TEST(SGUUIDTest, IdentitiesMadeOnSeveralThreadsAreAllDistinct)
+{
+    constexpr int kThreads = 3;
+    constexpr int kEach = 2000;
+    std::vector<std::vector<std::string>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&made, t] {
+            for (int i = 0; i < kEach; ++i) {
+                made[t].push_back(SGUUID().ToString());
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    std::set<std::string> distinct;
+    for (const std::vector<std::string>& texts : made) {
+        distinct.insert(texts.begin(), texts.end());
+    }
+    EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kThreads * kEach));
 }
 
 TEST(SGUUIDTest, GivenTextIsKeptAsItIs)

@@ -87,5 +87,54 @@ TEST_F(RegistryTest, AttributesAreRegisteredWithTheirNodeAndLeaveWithIt)
     EXPECT_EQ(m_Graph->GetAttribute(in), nullptr);
 }
 
+// The registry keys an attribute by its own identity text: every way that text changes must move the entry, or a
+// lookup would compare against text that is gone.
+TEST_F(RegistryTest, AttributeIsFoundByEachIdentityItTakes)
+{
+    CountingNode* node = AddNode("n");
+    SGBaseAttribute* attribute = node->GetAttribute("In");
+    SGBaseAttribute* other = node->GetAttribute("Out");
+    const std::string first = attribute->GetUuid();
+    const std::string taken = other->GetUuid();
+    const std::string renamed = "0A1B2C3D-0000-4000-8000-00000000ABCD";
+    const std::string shortText = "x";
+
+    EXPECT_TRUE(attribute->SetUuid(renamed));
+    EXPECT_EQ(m_Graph->GetAttribute(renamed), attribute);
+    EXPECT_EQ(m_Graph->GetAttribute(first), nullptr);
+    EXPECT_TRUE(attribute->SetUuid(shortText));
+    EXPECT_EQ(m_Graph->GetAttribute(shortText), attribute);
+    EXPECT_EQ(m_Graph->GetAttribute(renamed), nullptr);
+    EXPECT_TRUE(m_Graph->RenameAttributeUuid(shortText, first));
+    EXPECT_EQ(m_Graph->GetAttribute(first), attribute);
+    EXPECT_EQ(m_Graph->GetAttribute(shortText), nullptr);
+
+    // An identity another attribute holds stays with that one.
+    EXPECT_TRUE(attribute->SetUuid(taken));
+    EXPECT_EQ(m_Graph->GetAttribute(taken), other);
+    EXPECT_EQ(m_Graph->GetAttribute(first), nullptr);
+    // Unregistered, the attribute changes its text alone.
+    EXPECT_TRUE(attribute->SetUuid(first));
+    EXPECT_EQ(m_Graph->GetAttribute(first), nullptr);
+    m_Graph->RegisterAttribute(attribute);
+    EXPECT_EQ(m_Graph->GetAttribute(first), attribute);
+    EXPECT_EQ(m_Graph->GetAttribute(taken), other);
+}
+
+TEST_F(RegistryTest, ClearLeavesNoAttributeToFind)
+{
+    std::vector<std::string> uuids;
+    for (int i = 0; i < 50; ++i) {
+        CountingNode* node = AddNode("n" + std::to_string(i));
+        uuids.push_back(node->GetAttribute("In")->GetUuid());
+    }
+    m_Graph->Clear();
+    for (const std::string& uuid : uuids) {
+        EXPECT_EQ(m_Graph->GetAttribute(uuid), nullptr);
+    }
+    CountingNode* fresh = AddNode("fresh");
+    EXPECT_EQ(m_Graph->GetAttribute(fresh->GetAttribute("In")->GetUuid()), fresh->GetAttribute("In"));
+}
+
 } // namespace
 } // namespace velk::scenegraph::test
