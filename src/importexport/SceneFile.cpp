@@ -59,7 +59,7 @@ bool PlainZlibHeader(const unsigned char* bytes)
 }
 
 // The container's text inflated into a buffer with the reader's room after it; empty when the stream is damaged
-// or does not inflate to exactly the stated length (qUncompress then decides, as it always has). The stream's
+// or does not inflate to exactly the stated length (Inflate then reads it as qUncompress would). The stream's
 // header and Adler-32 check are read here, the deflate data between them by zlib.
 QByteArray InflateStated(const QByteArray& block, quint64 stated)
 {
@@ -104,6 +104,56 @@ QByteArray InflateStated(const QByteArray& block, quint64 stated)
     }
     inflateEnd(&stream);
     return whole ? text : QByteArray();
+}
+
+// The container's text inflated with the reader's room after it, whatever length the header states, as qUncompress
+// reads it: the stated length only sizes the first buffer, as far as the data can bear it out. Empty when the
+// stream is damaged, cut short or holds nothing; empty with `tooLarge` set once the text would pass `limit`, so that
+// a header stating a small length cannot make a small file inflate to gigabytes.
+QByteArray Inflate(const QByteArray& block, quint64 stated, quint64 limit, bool& tooLarge)
+{
+    tooLarge = false;
+    if (stated > kMaxTextSize) {
+        return QByteArray();
+    }
+    const quint64 compressed = quint64(block.size() - kLengthPrefixSize);
+    quint64 room
+        = std::max<quint64>(1, std::min({ stated, compressed * kTrustedInflationRatio + kInflationSlack, limit }));
+    QByteArray text;
+    text.reserve(static_cast<int>(room) + kReaderPadding);
+    text.resize(static_cast<int>(room));
+    common::AdviseLargeBuffer(text.data(), static_cast<std::size_t>(room));
+    z_stream stream {};
+    if (inflateInit(&stream) != Z_OK) {
+        return QByteArray();
+    }
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.constData() + kLengthPrefixSize));
+    stream.avail_in = static_cast<uInt>(compressed);
+    int outcome = Z_OK;
+    while (true) {
+        stream.next_out = reinterpret_cast<Bytef*>(text.data() + stream.total_out);
+        stream.avail_out = static_cast<uInt>(room - stream.total_out);
+        outcome = inflate(&stream, Z_FINISH);
+        if (outcome != Z_BUF_ERROR || stream.avail_out != 0) {
+            break;
+        }
+        if (room >= limit) {
+            tooLarge = true;
+            break;
+        }
+        // The data bears out the room so far: more, never past the limit.
+        room = std::min(limit, room * 2);
+        text.reserve(static_cast<int>(room) + kReaderPadding);
+        text.resize(static_cast<int>(room));
+    }
+    const quint64 size = stream.total_out;
+    inflateEnd(&stream);
+    if (outcome != Z_STREAM_END || size == 0) {
+        return QByteArray();
+    }
+    // Shrinking keeps the buffer, and with it the reader's room.
+    text.resize(static_cast<int>(size));
+    return text;
 }
 
 } // namespace
@@ -244,16 +294,22 @@ QByteArray SceneFile::Uncompress(const QByteArray& block, std::string& problem)
         problem = "its compressed data is damaged (the stated length is impossible)";
         return QByteArray();
     }
-    if (stated > std::max(compressed * kMaxSceneRatio, kSceneSlack)) {
+    const quint64 limit = std::max(compressed * kMaxSceneRatio, kSceneSlack);
+    if (stated > limit) {
         problem = "its scene text would inflate to " + std::to_string(stated >> 20) + " MiB, more than "
             + std::to_string(kMaxSceneRatio) + " times the file's size: the file is damaged or is no scene file";
         return QByteArray();
     }
     QByteArray text = InflateStated(block, stated);
-    if (text.isEmpty()) {
-        text = qUncompress(block);
+    if (!text.isEmpty()) {
+        return text;
     }
-    if (text.isEmpty()) {
+    bool tooLarge = false;
+    text = Inflate(block, stated, std::min(limit, kMaxTextSize), tooLarge);
+    if (tooLarge) {
+        problem = "its scene text inflates to more than " + std::to_string(std::min(limit, kMaxTextSize) >> 20)
+            + " MiB, more than a scene file of its size holds: the file is damaged or is no scene file";
+    } else if (text.isEmpty()) {
         problem = "its compressed data is damaged or cut short";
     }
     return text;

@@ -111,6 +111,9 @@ public:
     }
     bool String(const char* text, rapidjson::SizeType length, bool copy)
     {
+        if (HoldsEncodedSurrogate(text, length)) {
+            return false;
+        }
         if (copy) {
             m_Stack.emplace_back(text, length, m_Allocator);
         } else {
@@ -153,6 +156,21 @@ public:
     }
 
 private:
+    // The compiled parser refuses a lone high surrogate escape but writes a lone low one as the three bytes of its
+    // code unit, which Qt would read as a lone surrogate: such a text is left to Qt. The text was checked to be
+    // well-formed UTF-8, which holds no such bytes, so only an escape can have made them.
+    static bool HoldsEncodedSurrogate(const char* text, rapidjson::SizeType length)
+    {
+        const char* at = text;
+        const char* end = text + length;
+        while ((at = static_cast<const char*>(std::memchr(at, 0xed, static_cast<std::size_t>(end - at)))) != nullptr) {
+            if (++at < end && static_cast<unsigned char>(*at) >= 0xa0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     bool Close(std::size_t first, rapidjson::Value& container)
     {
         m_Stack.erase(m_Stack.begin() + static_cast<std::ptrdiff_t>(first), m_Stack.end());

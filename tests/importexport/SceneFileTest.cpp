@@ -48,6 +48,42 @@ std::string WriteFile(const std::string& dir, const std::string& name, const QBy
     return path;
 }
 
+// A container stating `stated` bytes whose stream inflates to `mebibytes` MiB of spaces, made without compressing
+// them all: one mebibyte compressed on its own with no reference before it, repeated, then an empty final block and
+// the checksum of the whole.
+QByteArray SpacesContainer(quint32 stated, int mebibytes)
+{
+    const QByteArray spaces(1 << 20, ' ');
+    z_stream stream {};
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::vector<unsigned char> piece(deflateBound(&stream, static_cast<uLong>(spaces.size())) + 16);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(spaces.constData()));
+    stream.avail_in = static_cast<uInt>(spaces.size());
+    stream.next_out = piece.data();
+    stream.avail_out = static_cast<uInt>(piece.size());
+    EXPECT_EQ(deflate(&stream, Z_SYNC_FLUSH), Z_OK);
+    const int pieceSize = static_cast<int>(stream.total_out);
+    deflateEnd(&stream);
+    const uLong pieceAdler
+        = adler32(1L, reinterpret_cast<const Bytef*>(spaces.constData()), static_cast<uInt>(spaces.size()));
+    QByteArray block;
+    const auto appendBigEndian = [&block](quint32 value) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            block.append(static_cast<char>((value >> shift) & 0xff));
+        }
+    };
+    appendBigEndian(stated);
+    block.append("\x78\x9c", 2);
+    uLong adler = 1L;
+    for (int i = 0; i < mebibytes; ++i) {
+        block.append(reinterpret_cast<const char*>(piece.data()), pieceSize);
+        adler = adler32_combine(adler, pieceAdler, static_cast<z_off_t>(spaces.size()));
+    }
+    block.append("\x03\x00", 2);
+    appendBigEndian(static_cast<quint32>(adler));
+    return block;
+}
+
 class SceneFileTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -205,6 +241,18 @@ TEST_F(SceneFileTest, AStatedLengthTheDataDoesNotBearOutReadsAsQtReadsIt)
         }
     }
     EXPECT_GT(repetitive.size(), 64 * SceneFile::Compress(repetitive).size());
+}
+
+// A header stating a small length does not let a small file inflate to gigabytes: the text is read as Qt reads it
+// only as far as a scene file of that size may reach, here the 64 MiB any file may reach.
+TEST_F(SceneFileTest, AnUnderstatedLengthInflatesNoFurtherThanTheFilesSizeAllows)
+{
+    std::string problem;
+    EXPECT_EQ(SceneFile::Uncompress(SpacesContainer(1000, 3), problem), QByteArray(3 << 20, ' ')) << problem;
+    const QByteArray bomb = SpacesContainer(1000, 65);
+    ASSERT_LT(bomb.size(), 128 * 1024);
+    EXPECT_TRUE(SceneFile::Uncompress(bomb, problem).isEmpty());
+    EXPECT_NE(problem.find("inflates to more than 64 MiB"), std::string::npos) << problem;
 }
 
 // An open skips keeping the scene it replaces only when the document is sure to build a node: an ordinary entry

@@ -208,6 +208,8 @@ TEST_F(SceneDocumentTextTest, TextsTheParsersCouldTreatDifferentlyOpenAsQtOpensT
         { "an exponent without sign", withKnot("25E2") },
         { "a string for a number", withKnot("\"12\"") },
         { "a lone surrogate", withName("Hi\\ud800ps") },
+        { "a lone low surrogate", withName("Hi\\udc00ps") },
+        { "a low surrogate before a high one", withName("Hi\\ude00\\ud83dps") },
         { "a surrogate pair", withName("Hi\\ud83d\\ude00ps") },
         { "an escaped nul", withName("Hi\\u0000ps") },
         { "a broken UTF-8 byte", withName("Hi\xffps") },
