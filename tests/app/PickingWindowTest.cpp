@@ -270,6 +270,9 @@ TEST_F(PickingWindowTest, ClicksAndDragsWhilePlaybackRedrawsTheView)
     const std::string wrist = NodeNamed(T::Joint, "PickLeftWrist");
     for (int round = 0; round < 3; ++round) {
         SetBrush(0);
+        // The renderer drops the gizmo of the brush before from its update on; a click on a handle still listed
+        // would start a manipulation instead of picking.
+        ASSERT_TRUE(AppHarness::WaitForFrames(2));
         for (const std::string& node : { wrist, LightUuid(), EffectorUuid() }) {
             QTest::mouseClick(m_Window, Qt::LeftButton, Qt::NoModifier, PixelOf(WorldOf(node).GetTranslation()));
             AppHarness::Spin(5);

@@ -234,7 +234,10 @@ TEST_F(ViewInputTest, EachDragStepIsDrawnWithTheCursorHidden)
     ASSERT_FALSE(light.isEmpty());
     AppHarness::Qml(QStringLiteral("currentScene.selectByUuid('%1', true, false)").arg(light));
     SetBrush(4);
-    const bool cursorWasVisible = AppHarness::Qml(QStringLiteral("toolCursorVisible")).toBool();
+    // The mouse enters the view first, whatever ran before: the press would otherwise be its entering, which
+    // shows the cursor again.
+    QTest::mouseMove(m_Window, m_Start);
+    AppHarness::WaitUntil([] { return AppHarness::Qml(QStringLiteral("toolCursorVisible")).toBool(); });
     AppHarness::Qml(QStringLiteral("toolCursorVisible = false"));
     AppHarness::Qml(QStringLiteral("quenvar.showShapedCursor(false)"));
     // A hidden cursor that still followed the mouse would have Qt Quick repaint on each move all the same.
@@ -244,9 +247,9 @@ TEST_F(ViewInputTest, EachDragStepIsDrawnWithTheCursorHidden)
     int frames = 0;
     const QMetaObject::Connection counting
         = QObject::connect(m_Window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
-    // Waits for a frame without asking the window for one; it only times out when no step asked either.
-    const auto frameCame = [&frames] {
-        const int before = frames;
+    // Waits for a frame after `before` without asking the window for one; it only times out when no step asked
+    // either. The count is taken before the step, as the render thread may swap its frame at once.
+    const auto frameCameAfter = [&frames](int before) {
         QElapsedTimer waited;
         waited.start();
         while (frames == before && waited.elapsed() < 10000) {
@@ -256,23 +259,27 @@ TEST_F(ViewInputTest, EachDragStepIsDrawnWithTheCursorHidden)
     };
     const qint64 mark = LogMark();
     QTest::mousePress(m_Window, Qt::LeftButton, Qt::NoModifier, m_Start);
-    AppHarness::Spin(100); // whatever the press itself redrew
+    // Whatever the press itself redrew: the second frame from here was begun after it.
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    // The steps go the way the window system's moves go, so that Qt knows where the mouse is: a release away from
+    // where Qt last saw it would have Qt send a move there first, a further step once the press is older than a
+    // click.
     for (int step = 1; step <= 3; ++step) {
-        const QPoint at = m_Start + QPoint(15 * step, 10 * step);
-        QMouseEvent move(QEvent::MouseMove, at, m_Window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(m_Window, &move);
-        EXPECT_TRUE(frameCame()) << "step " << step;
+        const int before = frames;
+        QTest::mouseMove(m_Window, m_Start + QPoint(15 * step, 10 * step));
+        EXPECT_TRUE(frameCameAfter(before)) << "step " << step;
     }
     QTest::mouseRelease(m_Window, Qt::LeftButton, Qt::NoModifier, m_Start + QPoint(45, 30));
     AppHarness::Spin(10);
     QObject::disconnect(counting);
-    EXPECT_EQ(Count(AppHarness::CommandsSince(mark), "scene.rotateSelectedNodes"), 3);
+    const QStringList commands = AppHarness::CommandsSince(mark);
+    EXPECT_EQ(Count(commands, "scene.rotateSelectedNodes"), 3) << commands.join(" | ").toStdString();
     EXPECT_FALSE(AppHarness::Qml(QStringLiteral("toolCursorVisible")).toBool());
     AppHarness::Qml(QStringLiteral("toolCursor.x = Qt.binding(function() { return userInputListener.mouseX - 6 }); "
                                    "toolCursor.y = Qt.binding(function() { return userInputListener.mouseY - 6 })"));
     // The mouse never left the view: put back what its entering had shown.
-    AppHarness::Qml(QStringLiteral("toolCursorVisible = %1").arg(cursorWasVisible ? "true" : "false"));
-    AppHarness::Qml(QStringLiteral("quenvar.showShapedCursor(%1)").arg(cursorWasVisible ? "true" : "false"));
+    AppHarness::Qml(QStringLiteral("toolCursorVisible = true"));
+    AppHarness::Qml(QStringLiteral("quenvar.showShapedCursor(true)"));
     SetBrush(5);
     AppHarness::Qml(QStringLiteral("createNewScene()"));
 }
