@@ -58,19 +58,23 @@ bool PlainZlibHeader(const unsigned char* bytes)
     return (method & 0x0f) == 8 && (method >> 4) <= 7 && (method * 256 + flags) % 31 == 0 && (flags & 0x20) == 0;
 }
 
-// The container's text inflated into a buffer with the reader's room after it; empty when the stream is damaged
-// or does not inflate to exactly the stated length (Inflate then reads it as qUncompress would). The stream's
-// header and Adler-32 check are read here, the deflate data between them by zlib.
-QByteArray InflateStated(const QByteArray& block, quint64 stated)
+// The container's text inflated with the reader's room after it, whatever length the header states, as qUncompress
+// reads it: the stated length only sizes the first buffer, as far as the data can bear it out. Empty when the
+// stream is damaged, cut short, fails its check or holds nothing; empty with `tooLarge` set once the text would pass
+// `limit`, so that a header stating a small length cannot make a small file inflate to gigabytes. The stream's
+// header and Adler-32 check are read here, sixteen bytes at a time, the deflate data between them by zlib.
+QByteArray Inflate(const QByteArray& block, quint64 stated, quint64 limit, bool& tooLarge)
 {
     constexpr quint64 kHeaderSize = 2;
     constexpr uInt kCheckSize = 4;
+    tooLarge = false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.constData()) + kLengthPrefixSize;
     const quint64 compressed = quint64(block.size() - kLengthPrefixSize);
     if (stated > kMaxTextSize || compressed < kHeaderSize + kCheckSize || !PlainZlibHeader(bytes)) {
         return QByteArray();
     }
-    quint64 room = std::min(stated, compressed * kTrustedInflationRatio + kInflationSlack);
+    quint64 room
+        = std::max<quint64>(1, std::min({ stated, compressed * kTrustedInflationRatio + kInflationSlack, limit }));
     QByteArray text;
     text.reserve(static_cast<int>(room) + kReaderPadding);
     text.resize(static_cast<int>(room));
@@ -81,54 +85,6 @@ QByteArray InflateStated(const QByteArray& block, quint64 stated)
     }
     stream.next_in = const_cast<Bytef*>(bytes + kHeaderSize);
     stream.avail_in = static_cast<uInt>(compressed - kHeaderSize);
-    int outcome = Z_OK;
-    while (true) {
-        stream.next_out = reinterpret_cast<Bytef*>(text.data() + stream.total_out);
-        stream.avail_out = static_cast<uInt>(room - stream.total_out);
-        outcome = inflate(&stream, Z_FINISH);
-        if (outcome != Z_BUF_ERROR || stream.avail_out != 0 || room == stated) {
-            break;
-        }
-        // The data bears out the length so far: more room, never past the stated length.
-        room = std::min(stated, room * 2);
-        text.reserve(static_cast<int>(room) + kReaderPadding);
-        text.resize(static_cast<int>(room));
-    }
-    bool whole = outcome == Z_STREAM_END && stream.total_out == stated && stream.avail_in >= kCheckSize;
-    if (whole) {
-        const unsigned char* check = stream.next_in;
-        const std::uint32_t expected = (std::uint32_t(check[0]) << 24) | (std::uint32_t(check[1]) << 16)
-            | (std::uint32_t(check[2]) << 8) | std::uint32_t(check[3]);
-        whole = Adler32(1, reinterpret_cast<const unsigned char*>(text.constData()), static_cast<std::size_t>(stated))
-            == expected;
-    }
-    inflateEnd(&stream);
-    return whole ? text : QByteArray();
-}
-
-// The container's text inflated with the reader's room after it, whatever length the header states, as qUncompress
-// reads it: the stated length only sizes the first buffer, as far as the data can bear it out. Empty when the
-// stream is damaged, cut short or holds nothing; empty with `tooLarge` set once the text would pass `limit`, so that
-// a header stating a small length cannot make a small file inflate to gigabytes.
-QByteArray Inflate(const QByteArray& block, quint64 stated, quint64 limit, bool& tooLarge)
-{
-    tooLarge = false;
-    if (stated > kMaxTextSize) {
-        return QByteArray();
-    }
-    const quint64 compressed = quint64(block.size() - kLengthPrefixSize);
-    quint64 room
-        = std::max<quint64>(1, std::min({ stated, compressed * kTrustedInflationRatio + kInflationSlack, limit }));
-    QByteArray text;
-    text.reserve(static_cast<int>(room) + kReaderPadding);
-    text.resize(static_cast<int>(room));
-    common::AdviseLargeBuffer(text.data(), static_cast<std::size_t>(room));
-    z_stream stream {};
-    if (inflateInit(&stream) != Z_OK) {
-        return QByteArray();
-    }
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.constData() + kLengthPrefixSize));
-    stream.avail_in = static_cast<uInt>(compressed);
     int outcome = Z_OK;
     while (true) {
         stream.next_out = reinterpret_cast<Bytef*>(text.data() + stream.total_out);
@@ -147,8 +103,16 @@ QByteArray Inflate(const QByteArray& block, quint64 stated, quint64 limit, bool&
         text.resize(static_cast<int>(room));
     }
     const quint64 size = stream.total_out;
+    bool whole = outcome == Z_STREAM_END && size > 0 && stream.avail_in >= kCheckSize;
+    if (whole) {
+        const unsigned char* check = stream.next_in;
+        const std::uint32_t expected = (std::uint32_t(check[0]) << 24) | (std::uint32_t(check[1]) << 16)
+            | (std::uint32_t(check[2]) << 8) | std::uint32_t(check[3]);
+        whole = Adler32(1, reinterpret_cast<const unsigned char*>(text.constData()), static_cast<std::size_t>(size))
+            == expected;
+    }
     inflateEnd(&stream);
-    if (outcome != Z_STREAM_END || size == 0) {
+    if (!whole) {
         return QByteArray();
     }
     // Shrinking keeps the buffer, and with it the reader's room.
@@ -300,12 +264,8 @@ QByteArray SceneFile::Uncompress(const QByteArray& block, std::string& problem)
             + std::to_string(kMaxSceneRatio) + " times the file's size: the file is damaged or is no scene file";
         return QByteArray();
     }
-    QByteArray text = InflateStated(block, stated);
-    if (!text.isEmpty()) {
-        return text;
-    }
     bool tooLarge = false;
-    text = Inflate(block, stated, std::min(limit, kMaxTextSize), tooLarge);
+    QByteArray text = Inflate(block, stated, std::min(limit, kMaxTextSize), tooLarge);
     if (tooLarge) {
         problem = "its scene text inflates to more than " + std::to_string(std::min(limit, kMaxTextSize) >> 20)
             + " MiB, more than a scene file of its size holds: the file is damaged or is no scene file";
