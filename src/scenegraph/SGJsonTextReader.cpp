@@ -15,8 +15,39 @@
 #include <vector>
 
 namespace velk::scenegraph {
+struct ExactContainersTag : rapidjson::CrtAllocator { };
+} // namespace velk::scenegraph
+
+namespace rapidjson {
+
+// Values offer no public way to make a container of exactly its entries: one built member by member gets room for
+// sixteen, most of it unused, and the document's objects are mostly small. The value class lets every document
+// class set a container in one block, as the document's own parser does; this document class, for a tag no other
+// code uses, is that and nothing more. The entries are copied bit for bit, which leaves nothing to release with a
+// pool allocator.
+template <> class GenericDocument<UTF8<>, MemoryPoolAllocator<>, velk::scenegraph::ExactContainersTag> {
+public:
+    static_assert(!MemoryPoolAllocator<>::kNeedFree);
+    static_assert(sizeof(Value::Member) == 2 * sizeof(Value));
+
+    static void SetObject(Value& target, Value::Member* members, SizeType count, MemoryPoolAllocator<>& allocator)
+    {
+        target.SetObjectRaw(members, count, allocator);
+    }
+    static void SetArray(Value& target, Value* values, SizeType count, MemoryPoolAllocator<>& allocator)
+    {
+        target.SetArrayRaw(values, count, allocator);
+    }
+};
+
+} // namespace rapidjson
+
+namespace velk::scenegraph {
 
 namespace {
+
+using ExactContainers
+    = rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>, ExactContainersTag>;
 
 // QJsonDocument::fromJson refuses deeper nesting.
 constexpr int kQtNestingLimit = 1024;
@@ -83,8 +114,10 @@ private:
 // every parse. The reader's recursive mode needs no stack for in-place text, and QtRulesHandler bounds its depth.
 class ValueBuilder {
 public:
-    explicit ValueBuilder(rapidjson::Document::AllocatorType& allocator)
+    // `escapes`: whether the text holds a backslash; only an escape can write a surrogate's bytes.
+    ValueBuilder(rapidjson::Document::AllocatorType& allocator, bool escapes)
         : m_Allocator(allocator)
+        , m_Escapes(escapes)
     {
         m_Stack.reserve(256);
     }
@@ -111,7 +144,7 @@ public:
     }
     bool String(const char* text, rapidjson::SizeType length, bool copy)
     {
-        if (HoldsEncodedSurrogate(text, length)) {
+        if (m_Escapes && HoldsEncodedSurrogate(text, length)) {
             return false;
         }
         if (copy) {
@@ -127,20 +160,16 @@ public:
     bool EndObject(rapidjson::SizeType count)
     {
         const std::size_t first = m_Stack.size() - 2 * static_cast<std::size_t>(count);
-        rapidjson::Value object(rapidjson::kObjectType);
-        for (std::size_t i = first; i < m_Stack.size(); i += 2) {
-            object.AddMember(m_Stack[i], m_Stack[i + 1], m_Allocator);
-        }
+        rapidjson::Value object;
+        ExactContainers::SetObject(
+            object, reinterpret_cast<rapidjson::Value::Member*>(m_Stack.data() + first), count, m_Allocator);
         return Close(first, object);
     }
     bool EndArray(rapidjson::SizeType count)
     {
         const std::size_t first = m_Stack.size() - count;
-        rapidjson::Value array(rapidjson::kArrayType);
-        array.Reserve(count, m_Allocator);
-        for (std::size_t i = first; i < m_Stack.size(); ++i) {
-            array.PushBack(m_Stack[i], m_Allocator);
-        }
+        rapidjson::Value array;
+        ExactContainers::SetArray(array, m_Stack.data() + first, count, m_Allocator);
         return Close(first, array);
     }
 
@@ -179,6 +208,7 @@ private:
     }
 
     rapidjson::Document::AllocatorType& m_Allocator;
+    bool m_Escapes;
     std::vector<rapidjson::Value> m_Stack;
 };
 
@@ -250,7 +280,8 @@ bool SGJsonTextReader::Parse(QByteArray text)
     constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
     rapidjson::Reader reader;
     rapidjson::InsituStringStream stream(m_Text.data());
-    ValueBuilder builder(m_Document.GetAllocator());
+    const bool escapes = std::memchr(m_Text.constData(), '\\', size) != nullptr;
+    ValueBuilder builder(m_Document.GetAllocator(), escapes);
     QtRulesHandler<ValueBuilder> handler(builder);
     rapidjson::Value root;
     if (reader.Parse<kFlags>(stream, handler).IsError() || !builder.TakeRoot(root)) {
@@ -301,10 +332,10 @@ const rapidjson::Value* SGJsonTextObject::Find(const char* key) const
     if (m_Object == nullptr) {
         return nullptr;
     }
-    const std::size_t length = std::strlen(key);
+    const std::string_view name(key);
     const rapidjson::Value* found = nullptr;
     for (const auto& member : m_Object->GetObject()) {
-        if (member.name.GetStringLength() == length && std::memcmp(member.name.GetString(), key, length) == 0) {
+        if (IsNamed(member.name, name)) {
             found = &member.value;
         }
     }

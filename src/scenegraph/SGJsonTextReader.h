@@ -12,6 +12,7 @@
 #include <rapidjson/document.h>
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,9 +44,8 @@ public:
             return;
         }
         for (const auto& member : m_Object->GetObject()) {
-            const std::string_view name(member.name.GetString(), member.name.GetStringLength());
             for (std::size_t i = 0; i < N; ++i) {
-                if (name == keys[i]) {
+                if (IsNamed(member.name, keys[i])) {
                     found[i] = &member.value;
                     break;
                 }
@@ -76,6 +76,18 @@ public:
         for (const rapidjson::Value& entry : array->GetArray()) {
             visit(SGJsonTextObject(&entry));
         }
+    }
+
+    // Whether a member's name is `key`. The first bytes tell nearly every pair of the document's keys apart,
+    // which spares a call to compare the rest.
+    static bool IsNamed(const rapidjson::Value& name, std::string_view key)
+    {
+        const std::size_t length = name.GetStringLength();
+        if (length != key.size()) {
+            return false;
+        }
+        const char* text = name.GetString();
+        return length == 0 || (text[0] == key[0] && std::memcmp(text, key.data(), length) == 0);
     }
 
 private:

@@ -1,5 +1,9 @@
 #include "DefaultSceneFixture.h"
 
+#include "scenegraph/SGJsonTextReader.h"
+
+#include <QJsonDocument>
+
 #include <algorithm>
 #include <clocale>
 #include <cmath>
@@ -291,6 +295,34 @@ TEST_F(SceneDocumentTextTest, ValuesOfEveryKindReadAsQtReadsThem)
         for (const char* number : values) {
             SCOPED_TRACE(std::string(entry.attribute) + " = " + number);
             ExpectSameReading(QByteArray(base).replace(start, end - start, number), true);
+        }
+    }
+}
+
+// The compiled parser writes an escaped lone low surrogate as bytes Qt would read differently: such a text is
+// left to Qt, wherever the escape stands, while texts with other escapes or other three-byte characters are read
+// as Qt reads them.
+TEST(SGJsonTextReaderTest, TextsWithAnEscapedLoneSurrogateAreLeftToQt)
+{
+    const struct {
+        const char* text;
+        bool read;
+    } cases[] = {
+        { R"({"a":"\udc00"})", false },
+        { R"({"\udfff":1})", false },
+        { R"({"a":"tab\tthen \udc01"})", false },
+        { R"({"a":["x",{"b":"\ude00\ud83d"}]})", false },
+        { R"({"a":"\ud83d\ude00"})", true },
+        { R"({"a":"\u00e9 and C:\\dir"})", true },
+        { "{\"a\":\"\xed\x9f\xbf\"}", true },
+        { R"({"a":"plain"})", true },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.text);
+        SGJsonTextReader reader;
+        ASSERT_EQ(reader.Parse(QByteArray(entry.text)), entry.read);
+        if (entry.read) {
+            EXPECT_EQ(QJsonDocument(reader.Root().ToQt()), QJsonDocument::fromJson(entry.text));
         }
     }
 }
