@@ -15,7 +15,8 @@
 #include <vector>
 
 namespace velk::scenegraph {
-struct ExactContainersTag : rapidjson::CrtAllocator { };
+// Names the document class below; nothing else uses it.
+struct ExactContainersTag { };
 } // namespace velk::scenegraph
 
 namespace rapidjson {

@@ -78,6 +78,7 @@ public:
         }
     }
 
+private:
     // Whether a member's name is `key`. The first bytes tell nearly every pair of the document's keys apart,
     // which spares a call to compare the rest.
     static bool IsNamed(const rapidjson::Value& name, std::string_view key)
@@ -90,7 +91,6 @@ public:
         return length == 0 || (text[0] == key[0] && std::memcmp(text, key.data(), length) == 0);
     }
 
-private:
     const rapidjson::Value* Find(const char* key) const;
 
     const rapidjson::Value* m_Object;
