@@ -22,8 +22,10 @@ void AppendOnce(std::vector<std::string>& list, const std::string& uuid)
 }
 
 // A baseline after an import or an open records every node of a large scene: the records are taken on a few
-// threads. Taking a record only reads the node and its attributes (each attribute's own mutex guards its value),
-// and the scene mutex the caller holds keeps every writer away meanwhile.
+// threads. Taking a record reads the node and its attributes (each attribute's own mutex guards its value), and
+// the scene mutex the caller holds keeps every writer away meanwhile. Only a node's name may be read through an
+// input, which can pull and evaluate what feeds it: the names are read here first, in order, so that the
+// threads only read.
 std::vector<SGNodeRecord> TakeRecords(const std::vector<std::pair<const std::string*, SGBaseNode*>>& nodes)
 {
     constexpr std::size_t kNodesPerThread = 256;
@@ -33,6 +35,11 @@ std::vector<SGNodeRecord> TakeRecords(const std::vector<std::pair<const std::str
     const unsigned processors = std::max(1U, std::thread::hardware_concurrency());
     const std::size_t threads = std::min<std::size_t>(
         std::min(processors, kMaxThreads), std::max<std::size_t>(1, nodes.size() / kNodesPerThread));
+    if (threads > 1) {
+        for (const auto& entry : nodes) {
+            entry.second->GetName();
+        }
+    }
     std::atomic<std::size_t> next { 0 };
     const auto work = [&nodes, &records, &next] {
         for (std::size_t first = next.fetch_add(kBlock); first < nodes.size(); first = next.fetch_add(kBlock)) {
