@@ -289,22 +289,30 @@ std::size_t AddLayeredKeys(const CurveKind& kind, Spline* (*spline)(const std::s
     Spline* model = spline(curve);
     scenegraph::SGBaseAttribute* controlPoints = Graph()->GetNode(curve)->GetAttribute("ControlPoints");
     model->HoldUpkeep();
+    // A key's transform is connected before its value is written: pulled at once, it would be evaluated twice.
+    Graph()->HoldConnectionPulls();
     for (; i < n; ++i) {
         // Frames must keep rising past the same-frame tolerance, or a later key would rewrite an earlier one.
         if (!(frames[i] - frames[i - 1] > kSameFrame) || RefusesKeyFrameQuietly(frames[i])) {
             break;
         }
         const auto [transform, key] = CreateKey(kind.keyType, keyName, transformName, frames[i]);
-        Connect(key, "Self", curve, "ControlPoints", kind.selfFailure);
+        // Written before the key joins the curve, which reads the key (and evaluates its transform) as it joins.
         write(cur, par, top, weight, targets[i], key, transform);
-        // The key reads its value while it is the curve's newest, as the next key's reading of the stack makes
-        // it do when keys are made one at a time: what it publishes (its tangents) is then the same.
+        Connect(key, "Self", curve, "ControlPoints", kind.selfFailure);
+        // The key reads its value again while it is the curve's newest, as the next key's reading of the stack
+        // makes it do when keys are made one at a time: what it publishes (its tangents) is then the same. Its
+        // transform is up to date and is not evaluated again.
+        if (scenegraph::SGBaseNode* keyNode = Graph()->GetNode(key)) {
+            keyNode->MarkDirty();
+        }
         const std::vector<scenegraph::SGBaseAttribute*>& elements = controlPoints->Elements();
         if (!elements.empty() && elements.back()->IsDirty()) {
             elements.back()->Pull();
         }
         ++made;
     }
+    Graph()->ReleaseConnectionPulls();
     model->ReleaseUpkeep();
     SceneImpl::MarkPosesCacheStale();
     for (; i < n; ++i) {

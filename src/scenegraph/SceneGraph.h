@@ -81,6 +81,13 @@ public:
 
     // Connections. Every failed Connect writes one line to the log file and returns false.
     bool Connect(SGBaseAttribute* source, SGBaseAttribute* destination);
+    // While held (the holds count), a connection marks its destination dirty and tells its node, but leaves the
+    // pull to the release: a bulk build rewrites the sources it has just connected before anything reads them, and
+    // each pull at once would evaluate them for nothing. A node told of a connection that reads the value still gets
+    // it, as a read pulls a dirty input. The release pulls every destination still dirty, in connection order, so the
+    // values are then those an immediate pull would have left. Nothing connected while held may be removed before.
+    void HoldConnectionPulls() { ++m_ConnectionPullHolds; }
+    void ReleaseConnectionPulls();
     bool Connect(const std::string& sourceNodeUuid, const std::string& sourceAttributeName,
         const std::string& destinationNodeUuid, const std::string& destinationAttributeName);
     bool Connect(const std::string& sourceAttributeUuid, const std::string& destinationAttributeUuid);
@@ -308,6 +315,8 @@ private:
     // Attributes made while identities are deferred, registered once they have one (GiveDeferredIdentities).
     std::vector<SGBaseAttribute*> m_AttributesAwaitingIdentity;
     std::vector<std::pair<std::string, std::string>> m_PendingConnections;
+    int m_ConnectionPullHolds = 0;
+    std::vector<SGBaseAttribute*> m_HeldPulls;
     std::string m_HeadUuid;
     std::unordered_map<std::string, SGNodeRecord> m_UndoRecords;
     std::set<std::string> m_ModifiedNodeUuids;

@@ -190,11 +190,27 @@ bool SceneGraph::ConnectChecked(SGBaseAttribute* source, SGBaseAttribute* destin
     destination->SetSource(source);
     RecordConnectionChange(source, destination);
     destination->MarkDirty();
-    destination->Pull();
+    if (m_ConnectionPullHolds > 0) {
+        m_HeldPulls.push_back(destination);
+    } else {
+        destination->Pull();
+    }
     if (destination->GetNode() != nullptr) {
         destination->GetNode()->OnInputConnected(destination);
     }
     return true;
+}
+
+void SceneGraph::ReleaseConnectionPulls()
+{
+    if (m_ConnectionPullHolds == 0 || --m_ConnectionPullHolds > 0) {
+        return;
+    }
+    std::vector<SGBaseAttribute*> held;
+    held.swap(m_HeldPulls);
+    for (SGBaseAttribute* destination : held) {
+        destination->Pull();
+    }
 }
 
 bool SceneGraph::Connect(const std::string& sourceNodeUuid, const std::string& sourceAttributeName,

@@ -5,6 +5,10 @@
 #include "scenegraph/SGBaseNode.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace velk::scenegraph {
 
@@ -15,6 +19,46 @@ void AppendOnce(std::vector<std::string>& list, const std::string& uuid)
     if (std::find(list.begin(), list.end(), uuid) == list.end()) {
         list.push_back(uuid);
     }
+}
+
+// A baseline after an import or an open records every node of a large scene: the records are taken on a few
+// threads. Taking a record reads the node and its attributes (each attribute's own mutex guards its value), and
+// the scene mutex the caller holds keeps every writer away meanwhile. Only a node's name may be read through an
+// input, which can pull and evaluate what feeds it: the names are read here first, in order, so that the
+// threads only read.
+std::vector<SGNodeRecord> TakeRecords(const std::vector<std::pair<const std::string*, SGBaseNode*>>& nodes)
+{
+    constexpr std::size_t kNodesPerThread = 256;
+    constexpr std::size_t kBlock = 256;
+    constexpr unsigned kMaxThreads = 4;
+    std::vector<SGNodeRecord> records(nodes.size());
+    const unsigned processors = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min<std::size_t>(
+        std::min(processors, kMaxThreads), std::max<std::size_t>(1, nodes.size() / kNodesPerThread));
+    if (threads > 1) {
+        for (const auto& entry : nodes) {
+            entry.second->GetName();
+        }
+    }
+    std::atomic<std::size_t> next { 0 };
+    const auto work = [&nodes, &records, &next] {
+        for (std::size_t first = next.fetch_add(kBlock); first < nodes.size(); first = next.fetch_add(kBlock)) {
+            const std::size_t end = std::min(first + kBlock, nodes.size());
+            for (std::size_t i = first; i < end; ++i) {
+                records[i] = SGNodeRecord(*nodes[i].second);
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (std::size_t i = 1; i < threads; ++i) {
+        helpers.emplace_back(work);
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    return records;
 }
 
 } // namespace
@@ -136,11 +180,17 @@ bool SceneGraph::ResetUndoBaseline()
     m_ModifiedNodeUuids.clear();
     m_WrittenConnectedInputs.clear();
     m_UndoRecords.clear();
-    m_UndoRecords.reserve(m_NodesByUuid.size());
+    std::vector<std::pair<const std::string*, SGBaseNode*>> tracked;
+    tracked.reserve(m_NodesByUuid.size());
     for (const auto& [uuid, node] : m_NodesByUuid) {
         if (node != nullptr && node->IsUndoTracked()) {
-            m_UndoRecords.emplace(uuid, SGNodeRecord(*node));
+            tracked.emplace_back(&uuid, node);
         }
+    }
+    std::vector<SGNodeRecord> records = TakeRecords(tracked);
+    m_UndoRecords.reserve(tracked.size());
+    for (std::size_t i = 0; i < tracked.size(); ++i) {
+        m_UndoRecords.emplace(*tracked[i].first, std::move(records[i]));
     }
     ClearPendingLists();
     return true;

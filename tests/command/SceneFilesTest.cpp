@@ -644,6 +644,13 @@ QJsonValue Relabelled(const QJsonValue& value, const std::map<QString, QString>&
     return value;
 }
 
+// What an import made, as two document passes in a row read it, uuids relabelled.
+struct Imported {
+    std::size_t count = 0;
+    QJsonObject firstPass;
+    QJsonObject settled;
+};
+
 // Keys made in bulk are the keys made one at a time: the same nodes, values, tangents and connections in the
 // same document, with the scene's current frame before, inside and after the take.
 TEST_F(SceneFilesTest, BulkKeyingMakesTheDocumentOfKeyByKeyKeying)
@@ -683,22 +690,28 @@ TEST_F(SceneFilesTest, BulkKeyingMakesTheDocumentOfKeyByKeyKeying)
             }
         }
         // A key made one at a time publishes its tangents while it is the newest and keeps them until the graph
-        // evaluates it again, which the first document pass does: documents are compared once every output is
-        // up to date.
-        m_Graph->ToJsonText();
-        const QJsonDocument document = QJsonDocument::fromJson(m_Graph->ToJsonText());
-        return std::make_pair(
-            made.size(), NormalisedDocument(QJsonDocument(Relabelled(document.object(), labels).toObject())));
+        // evaluates it again, which the first document pass does. Both passes must agree: the first is what the
+        // first save after an import writes, the second has every output up to date.
+        const auto pass = [&] {
+            const QJsonDocument document = QJsonDocument::fromJson(m_Graph->ToJsonText());
+            return NormalisedDocument(QJsonDocument(Relabelled(document.object(), labels).toObject()));
+        };
+        Imported result;
+        result.count = made.size();
+        result.firstPass = pass();
+        result.settled = pass();
+        return result;
     };
     for (const double frame : { 0.0, 5.5, 40.0 }) {
         SCOPED_TRACE(frame);
-        const auto [oneByOneCount, oneByOne] = imported(frame, command::MotionImport::Keying::OneByOne);
-        const auto [bulkCount, bulk] = imported(frame, command::MotionImport::Keying::Bulk);
+        const Imported oneByOne = imported(frame, command::MotionImport::Keying::OneByOne);
+        const Imported bulk = imported(frame, command::MotionImport::Keying::Bulk);
         // The layer, the four joints (the end site is one) and their manager, a rotation curve per moving joint
         // and a translation curve for the root, and twelve keys on each curve, each key with its transform.
-        EXPECT_EQ(oneByOneCount, 6U + 4U + 2U * 12U * 4U);
-        EXPECT_EQ(bulkCount, oneByOneCount);
-        ExpectSameDocument(oneByOne, bulk);
+        EXPECT_EQ(oneByOne.count, 6U + 4U + 2U * 12U * 4U);
+        EXPECT_EQ(bulk.count, oneByOne.count);
+        ExpectSameDocument(oneByOne.firstPass, bulk.firstPass);
+        ExpectSameDocument(oneByOne.settled, bulk.settled);
     }
 }
 

@@ -35,6 +35,33 @@ TEST_F(ConnectionTest, SuccessfulConnectPullsRaisesTheChangedFlagAndNotifiesOnce
     EXPECT_EQ(LogText().find("Cannot"), std::string::npos);
 }
 
+// A bulk build holds the pulls of its connections: its sources are evaluated once, with the values written after
+// connecting, when the last hold is released; a connection made afterwards pulls at once again.
+TEST_F(ConnectionTest, HeldConnectionsPullOnceWhenTheLastHoldIsReleased)
+{
+    SGBaseAttribute* input = target->GetAttribute("In");
+    m_Graph->HoldConnectionPulls();
+    m_Graph->HoldConnectionPulls();
+    ASSERT_TRUE(ConnectOut(source, target));
+    EXPECT_EQ(target->connected, std::vector<std::string> { "In" });
+    EXPECT_TRUE(input->IsDirty());
+    source->Typed<double>("In")->SetValue(6.0);
+    m_Graph->ReleaseConnectionPulls();
+    EXPECT_EQ(source->evaluations, 0);
+    EXPECT_TRUE(input->IsDirty());
+    m_Graph->ReleaseConnectionPulls();
+    EXPECT_EQ(source->evaluations, 1);
+    EXPECT_FALSE(input->IsDirty());
+    std::string type;
+    EXPECT_EQ(input->TakeSnapshot()->ToJson(type).toDouble(), 7.0);
+    // Released more often than held: nothing is left held.
+    m_Graph->ReleaseConnectionPulls();
+    CountingNode* other = AddNode("U");
+    ASSERT_TRUE(ConnectOut(source, other));
+    EXPECT_FALSE(other->GetAttribute("In")->IsDirty());
+    EXPECT_EQ(source->evaluations, 1);
+}
+
 TEST_F(ConnectionTest, RefusedConnectionsWriteOneLogLineEach)
 {
     ASSERT_TRUE(ConnectOut(source, target));

@@ -148,6 +148,31 @@ TEST_F(UndoRecordsTest, ResetTakesTheTrackedNodesAsTheyAreNow)
     EXPECT_EQ(m_Graph->GetUndoBaseline().size(), 2u);
 }
 
+// A baseline of a scene as large as an import's is taken on several threads: each node's record is still the
+// node as it stands, its connections to nodes recorded elsewhere included.
+TEST_F(UndoRecordsTest, ALargeBaselineRecordsEveryNodeAsItStands)
+{
+    std::vector<CountingNode*> nodes;
+    for (int i = 0; i < 1100; ++i) {
+        CountingNode* node = AddNode("N" + std::to_string(i), true);
+        node->Typed<double>("In")->SetValue(0.5 * i);
+        if (i % 3 == 2) {
+            ASSERT_TRUE(m_Graph->Connect(nodes.back()->GetUuid(), "Out", node->GetUuid(), "In"));
+        }
+        nodes.push_back(node);
+    }
+    // Outputs read alike once evaluated: the records keep them as they hold.
+    for (CountingNode* node : nodes) {
+        node->Evaluate();
+    }
+    m_Graph->ResetUndoBaseline();
+    const auto baseline = m_Graph->GetUndoBaseline();
+    ASSERT_EQ(baseline.size(), nodes.size());
+    for (CountingNode* node : nodes) {
+        ASSERT_EQ(baseline.at(node->GetUuid()), m_Graph->NodeToJson(node->GetUuid())) << node->GetName();
+    }
+}
+
 TEST_F(UndoRecordsTest, RebaseRefreshesRecordedNodesAndDropsDeletedOnes)
 {
     CountingNode* edited = AddTracked("Edited");
