@@ -133,11 +133,6 @@ void BM_NodeHeapBytes(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_NodeHeapBytes)
-    ->Arg(T::TKey)
-    ->Arg(T::Joint)
-    ->Arg(T::Diff)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_NodeHeapBytes)->Arg(T::TKey)->Arg(T::Joint)->Arg(T::Diff)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
