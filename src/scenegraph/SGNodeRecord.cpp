@@ -34,21 +34,15 @@ bool SameDestinations(const std::vector<std::string>& recorded, const std::unord
     if (inOrder) {
         return true;
     }
-    std::vector<const std::string*> present;
+    std::vector<std::string_view> present;
     present.reserve(now.size());
     for (const SGBaseAttribute* destination : now) {
-        present.push_back(&destination->UuidText());
+        present.push_back(destination->UuidText());
     }
-    std::vector<const std::string*> before;
-    before.reserve(recorded.size());
-    for (const std::string& uuid : recorded) {
-        before.push_back(&uuid);
-    }
-    const auto less = [](const std::string* a, const std::string* b) { return *a < *b; };
-    std::sort(present.begin(), present.end(), less);
-    std::sort(before.begin(), before.end(), less);
-    return std::equal(present.begin(), present.end(), before.begin(),
-        [](const std::string* a, const std::string* b) { return *a == *b; });
+    std::vector<std::string_view> before(recorded.begin(), recorded.end());
+    std::sort(present.begin(), present.end());
+    std::sort(before.begin(), before.end());
+    return present == before;
 }
 
 } // namespace
@@ -98,7 +92,7 @@ SGNodeRecord::Attribute SGNodeRecord::Take(SGBaseAttribute& attribute)
     }
     recorded.outbound.reserve(attribute.Destinations().size());
     for (const SGBaseAttribute* destination : attribute.Destinations()) {
-        recorded.outbound.push_back(destination->UuidText());
+        recorded.outbound.emplace_back(destination->UuidText());
     }
     recorded.value = attribute.TakeSnapshot();
     return recorded;
@@ -194,7 +188,7 @@ void SGNodeRecord::TakeValue(SGBaseAttribute& attribute)
     }
 }
 
-SGNodeRecord::Change SGNodeRecord::Update(SGBaseNode& node, const std::set<std::string>& writtenInputs)
+SGNodeRecord::Change SGNodeRecord::Update(SGBaseNode& node, const std::set<std::string, std::less<>>& writtenInputs)
 {
     Change change;
     // The node's name and flag as they were go with the undo, as they are with the redo.

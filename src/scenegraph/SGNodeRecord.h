@@ -62,7 +62,7 @@ public:
 
     // Compares the node with the record, then takes the node's present state as the record. A connected input
     // named in `writtenInputs` (by attribute uuid) was written over its source's value, and its value counts.
-    Change Update(SGBaseNode& node, const std::set<std::string>& writtenInputs);
+    Change Update(SGBaseNode& node, const std::set<std::string, std::less<>>& writtenInputs);
 
     // The value the attribute holds now becomes the recorded one: the value a write over a connected input
     // replaces, which the record may hold from before its source last moved.

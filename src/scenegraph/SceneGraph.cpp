@@ -103,7 +103,7 @@ SceneGraph::~SceneGraph() = default;
 
 void SceneGraph::RegisterNode(SGBaseNode* node)
 {
-    const std::string& uuid = node->UuidText();
+    const std::string uuid = node->GetUuid();
     const std::string name = node->GetName();
     const int type = node->GetType();
     m_NodesByUuid.emplace(uuid, node);
@@ -117,7 +117,7 @@ void SceneGraph::RegisterNode(SGBaseNode* node)
 
 void SceneGraph::UnregisterNode(SGBaseNode* node)
 {
-    const std::string& uuid = node->UuidText();
+    const std::string uuid = node->GetUuid();
     const std::string name = node->GetName();
     auto found = m_NodesByUuid.find(uuid);
     if (found != m_NodesByUuid.end() && found->second == node) {

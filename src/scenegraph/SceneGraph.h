@@ -312,7 +312,7 @@ private:
     std::unordered_map<std::string, SGNodeRecord> m_UndoRecords;
     std::set<std::string> m_ModifiedNodeUuids;
     // Connected inputs (attribute uuids) written over their sources since the last commit.
-    std::set<std::string> m_WrittenConnectedInputs;
+    std::set<std::string, std::less<>> m_WrittenConnectedInputs;
     std::vector<std::string> m_PendingCreatedNodes;
     std::vector<std::string> m_PendingDeletedNodes;
     std::vector<std::string> m_PendingJointsTypeChanged;

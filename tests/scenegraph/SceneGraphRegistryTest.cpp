@@ -98,6 +98,7 @@ TEST_F(RegistryTest, AttributeIsFoundByEachIdentityItTakes)
     const std::string taken = other->GetUuid();
     const std::string renamed = "0A1B2C3D-0000-4000-8000-00000000ABCD";
     const std::string shortText = "x";
+    const std::string longText = "{" + renamed + "} from another program";
 
     EXPECT_TRUE(attribute->SetUuid(renamed));
     EXPECT_EQ(m_Graph->GetAttribute(renamed), attribute);
@@ -105,9 +106,12 @@ TEST_F(RegistryTest, AttributeIsFoundByEachIdentityItTakes)
     EXPECT_TRUE(attribute->SetUuid(shortText));
     EXPECT_EQ(m_Graph->GetAttribute(shortText), attribute);
     EXPECT_EQ(m_Graph->GetAttribute(renamed), nullptr);
-    EXPECT_TRUE(m_Graph->RenameAttributeUuid(shortText, first));
-    EXPECT_EQ(m_Graph->GetAttribute(first), attribute);
+    EXPECT_TRUE(m_Graph->RenameAttributeUuid(shortText, longText));
+    EXPECT_EQ(m_Graph->GetAttribute(longText), attribute);
     EXPECT_EQ(m_Graph->GetAttribute(shortText), nullptr);
+    EXPECT_TRUE(m_Graph->RenameAttributeUuid(longText, first));
+    EXPECT_EQ(m_Graph->GetAttribute(first), attribute);
+    EXPECT_EQ(m_Graph->GetAttribute(longText), nullptr);
 
     // An identity another attribute holds stays with that one.
     EXPECT_TRUE(attribute->SetUuid(taken));
