@@ -107,7 +107,7 @@ void BM_UndoHistoryAfterSingleAttributeChanges(benchmark::State& state)
 BENCHMARK(BM_UndoHistoryAfterSingleAttributeChanges)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The heap one node takes once made and registered, and its share per attribute, for the nodes an import makes
-// by the million (keys), a character's joints and a history step.
+// by the million (keys), a character's joints and a history step; then what the undo baseline adds per attribute.
 void BM_NodeHeapBytes(benchmark::State& state)
 {
     constexpr int kNodes = 2000;
@@ -129,6 +129,11 @@ void BM_NodeHeapBytes(benchmark::State& state)
         state.counters["node_heap_bytes"] = bytes;
         state.counters["attributes"] = attributes;
         state.counters["heap_bytes_per_attribute"] = bytes / attributes;
+        // What the undo baseline keeps of each attribute: its identities, connections and a copy of its value.
+        const double heapBeforeBaseline = HeapBytesInUse();
+        graph.ResetUndoBaseline();
+        state.counters["baseline_bytes_per_attribute"]
+            = (HeapBytesInUse() - heapBeforeBaseline) / (kNodes * attributes);
         graph.Clear();
         state.ResumeTiming();
     }

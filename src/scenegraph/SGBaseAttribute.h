@@ -83,9 +83,10 @@ public:
     {
         return m_Destinations != nullptr ? *m_Destinations : NoDestinations();
     }
-    std::string GetSourceHub() const
+    std::string GetSourceHub() const { return std::string(SourceHubText()); }
+    std::string_view SourceHubText() const
     {
-        return m_HubLinks != nullptr ? m_HubLinks->sourceHub.ToString() : std::string();
+        return m_HubLinks != nullptr ? m_HubLinks->sourceHub.Text() : std::string_view();
     }
 
     bool IsInput() const { return m_Kind == AttributeKind::Input || m_Kind == AttributeKind::ArrayElement; }

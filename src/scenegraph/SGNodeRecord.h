@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scenegraph/SGBaseAttribute.h"
+#include "scenegraph/SGUUID.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -29,10 +30,11 @@ public:
     struct Attribute {
         SGBaseAttribute* attribute = nullptr;
         std::string name;
-        std::string uuid;
-        std::string sourceHub;
-        std::string inbound;
-        std::vector<std::string> outbound;
+        // Identities as the attributes hold them: a baseline records every attribute of the scene.
+        SGUUID uuid { std::string_view() };
+        SGUUID sourceHub { std::string_view() };
+        SGUUID inbound { std::string_view() };
+        std::vector<SGUUID> outbound;
         // Shared: a copy of the record, kept by a version, costs no copy of the values.
         std::shared_ptr<const SGValueSnapshot> value;
         // For a connected input written over its source, the value the step's other side leaves there: a rewrite
