@@ -104,7 +104,7 @@ void SGUUID::Release()
     }
 }
 
-void SGUUID::Assign(std::string_view text)
+void SGUUID::AssignElsewhere(std::string_view text)
 {
     // The text may be a view of this very identity's: it is copied before the old room is given up.
     if (text.size() <= kInline) {

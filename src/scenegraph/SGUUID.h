@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,18 @@ public:
     ~SGUUID();
 
     // Takes another text in place: a document renames every node and attribute it reads.
-    void Assign(std::string_view text);
+    void Assign(std::string_view text)
+    {
+        if (m_Size != kOnHeap && text.size() <= kInline) {
+            // The text may be a view of this very identity's.
+            if (!text.empty()) {
+                std::memmove(m_Chars, text.data(), text.size());
+            }
+            m_Size = static_cast<std::uint8_t>(text.size());
+            return;
+        }
+        AssignElsewhere(text);
+    }
 
     std::string ToString() const { return std::string(Text()); }
     // Valid while this identity lives and keeps its text.
@@ -54,6 +66,8 @@ private:
 
     HeapText Heap() const;
     void Release();
+    // Assign for a text on the heap, before or after.
+    void AssignElsewhere(std::string_view text);
 
     // The text itself, or, when m_Size is kOnHeap, a HeapText.
     char m_Chars[kInline];
