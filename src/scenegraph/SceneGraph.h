@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scenegraph/SGAttributeRegistry.h"
 #include "scenegraph/SGBaseAttribute.h"
 #include "scenegraph/SGNodeRecord.h"
 
@@ -302,9 +303,9 @@ private:
     std::string m_KeysInACVSelectionGroupTransformUuid;
     std::map<std::string, std::string> m_MergeAttributeUuidMap;
     std::string m_DefaultDirectionalTransformUuid;
-    // Keyed by a view of the attribute's own identity text, so an entry copies no text: whatever changes the text
-    // of a registered attribute moves its entry first (SGBaseAttribute::SetUuid, MoveAttributeUuid).
-    std::unordered_map<std::string_view, SGBaseAttribute*> m_AttributesByUuid;
+    // Whatever changes the text of a registered attribute moves its entry first (SGBaseAttribute::SetUuid,
+    // MoveAttributeUuid).
+    SGAttributeRegistry m_AttributesByUuid;
     // Attributes made while identities are deferred, registered once they have one (GiveDeferredIdentities).
     std::vector<SGBaseAttribute*> m_AttributesAwaitingIdentity;
     std::vector<std::pair<std::string, std::string>> m_PendingConnections;
