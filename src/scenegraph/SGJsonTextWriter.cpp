@@ -254,7 +254,10 @@ void SGJsonTextWriter::String(std::string_view utf8)
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const std::size_t plain = PlainAsciiPrefix(bytes, length);
     if (plain == length) {
-        Append(utf8.data(), length);
+        // An empty view may point nowhere.
+        if (length != 0) {
+            Append(utf8.data(), length);
+        }
         Raw('"');
         return;
     }
