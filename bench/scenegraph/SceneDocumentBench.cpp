@@ -1,6 +1,7 @@
 #include "KeyedCharacter.h"
 #include "scene/NodeType.h"
 #include "scene/Transform.h"
+#include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGDiffOperation.h"
 #include "scenegraph/SceneGraph.h"
 #include "skeleton/Joint.h"
@@ -104,5 +105,39 @@ void BM_UndoHistoryAfterSingleAttributeChanges(benchmark::State& state)
     }
 }
 BENCHMARK(BM_UndoHistoryAfterSingleAttributeChanges)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The heap one node takes once made and registered, and its share per attribute, for the nodes an import makes
+// by the million (keys), a character's joints and a history step; then what the undo baseline adds per attribute.
+void BM_NodeHeapBytes(benchmark::State& state)
+{
+    constexpr int kNodes = 2000;
+    const int nodeType = static_cast<int>(state.range(0));
+    SceneGraph& graph = *SceneGraph::GetInstance();
+    for (auto _ : state) {
+        state.PauseTiming();
+        graph.Clear();
+        const double heapBefore = HeapBytesInUse();
+        state.ResumeTiming();
+        std::string last;
+        for (int i = 0; i < kNodes; ++i) {
+            last = graph.CreateNode(nodeType, std::string());
+        }
+        state.PauseTiming();
+        const double bytes = (HeapBytesInUse() - heapBefore) / kNodes;
+        const velk::scenegraph::SGBaseNode* node = graph.GetNode(last);
+        const double attributes = node != nullptr ? static_cast<double>(node->Attributes().size()) : 1.0;
+        state.counters["node_heap_bytes"] = bytes;
+        state.counters["attributes"] = attributes;
+        state.counters["heap_bytes_per_attribute"] = bytes / attributes;
+        // What the undo baseline keeps of each attribute: its identities, connections and a copy of its value.
+        const double heapBeforeBaseline = HeapBytesInUse();
+        graph.ResetUndoBaseline();
+        state.counters["baseline_bytes_per_attribute"]
+            = (HeapBytesInUse() - heapBeforeBaseline) / (kNodes * attributes);
+        graph.Clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_NodeHeapBytes)->Arg(T::TKey)->Arg(T::Joint)->Arg(T::Diff)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

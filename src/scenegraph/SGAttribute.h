@@ -207,7 +207,7 @@ public:
         // The hub's value seeds the element as it stands: no lock, no evaluation.
         auto* element
             = new SGAttribute<T>(NextElementName(name), AttributeKind::ArrayElement, GetPolicy(), GetNode(), m_Value);
-        element->SetSourceHub(GetUuid());
+        element->SetSourceHub(UuidText());
         if (GetNode() != nullptr && !GetNode()->InsertAttribute(element)) {
             delete element;
             return nullptr;

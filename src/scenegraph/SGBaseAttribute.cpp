@@ -28,10 +28,10 @@ bool SGBaseAttribute::IdentitiesDeferred()
 }
 
 SGBaseAttribute::SGBaseAttribute(const std::string& name, AttributeKind kind, UpdatePolicy policy, SGBaseNode* owner)
-    : m_Uuid(gIdentitiesDeferred ? SGUUID(std::string()) : SGUUID())
-    , m_Name(name)
+    : m_Uuid(gIdentitiesDeferred ? SGUUID(std::string_view()) : SGUUID())
     , m_Kind(kind)
     , m_Policy(policy)
+    , m_Name(name)
     , m_Node(owner)
 {
 }
@@ -45,7 +45,7 @@ bool SGBaseAttribute::SetUuid(const std::string& uuid)
 {
     // The registry's key is a view of this very text: it must not outlive it.
     SceneGraph* graph = SceneGraph::GetInstance();
-    const bool registered = graph->GetAttribute(m_Uuid.Text()) == this;
+    const bool registered = graph->GetAttribute(m_Uuid.ToString()) == this;
     if (registered) {
         graph->UnregisterAttribute(this);
     }
@@ -60,6 +60,20 @@ const std::unordered_set<SGBaseAttribute*>& SGBaseAttribute::NoDestinations()
 {
     static const std::unordered_set<SGBaseAttribute*> kNone;
     return kNone;
+}
+
+const std::vector<SGBaseAttribute*>& SGBaseAttribute::NoElements()
+{
+    static const std::vector<SGBaseAttribute*> kNone;
+    return kNone;
+}
+
+SGBaseAttribute::HubLinks& SGBaseAttribute::MakeHubLinks()
+{
+    if (m_HubLinks == nullptr) {
+        m_HubLinks = std::make_unique<HubLinks>();
+    }
+    return *m_HubLinks;
 }
 
 bool SGBaseAttribute::SetSource(SGBaseAttribute* source)
@@ -155,7 +169,10 @@ void SGBaseAttribute::SetDirtyFlag(bool dirty)
 
 void SGBaseAttribute::RemoveElement(SGBaseAttribute* element)
 {
-    m_Elements.erase(std::remove(m_Elements.begin(), m_Elements.end(), element), m_Elements.end());
+    if (m_HubLinks != nullptr) {
+        std::vector<SGBaseAttribute*>& elements = m_HubLinks->elements;
+        elements.erase(std::remove(elements.begin(), elements.end(), element), elements.end());
+    }
 }
 
 void SGBaseAttribute::ReportNotAHub() const
@@ -168,16 +185,17 @@ void SGBaseAttribute::ReportNotAHub() const
 
 std::string SGBaseAttribute::NextElementName(const std::string& requested)
 {
+    std::uint32_t& counter = MakeHubLinks().elementCounter;
     if (!requested.empty()) {
-        ++m_ElementCounter;
+        ++counter;
         return requested;
     }
     // Elements loaded from a file keep their saved names while the counter starts afresh, so a generated name
     // may be taken already; numbers are never given twice either way.
     std::string name;
     do {
-        name = m_Name + "[" + std::to_string(m_ElementCounter) + "]";
-        ++m_ElementCounter;
+        name = m_Name + "[" + std::to_string(counter) + "]";
+        ++counter;
     } while (m_Node != nullptr && m_Node->GetAttribute(name) != nullptr);
     return name;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -61,7 +62,7 @@ public:
     static bool IdentitiesDeferred();
 
     std::string GetUuid() const { return m_Uuid.ToString(); }
-    const std::string& UuidText() const { return m_Uuid.Text(); }
+    std::string_view UuidText() const { return m_Uuid.Text(); }
     // The graph's registry follows: the attribute registered under its present identity is found by the new one.
     bool SetUuid(const std::string& uuid);
     std::string GetName() const { return m_Name; }
@@ -72,14 +73,21 @@ public:
     SGBaseAttribute* GetSource() const { return m_Source; }
     // Does not touch any destination set: the caller keeps both ends in step.
     bool SetSource(SGBaseAttribute* source);
-    std::vector<SGBaseAttribute*> GetElements() const { return m_Elements; }
-    const std::vector<SGBaseAttribute*>& Elements() const { return m_Elements; }
+    std::vector<SGBaseAttribute*> GetElements() const { return Elements(); }
+    const std::vector<SGBaseAttribute*>& Elements() const
+    {
+        return m_HubLinks != nullptr ? m_HubLinks->elements : NoElements();
+    }
     std::unordered_set<SGBaseAttribute*> GetDestinations() const { return Destinations(); }
     const std::unordered_set<SGBaseAttribute*>& Destinations() const
     {
         return m_Destinations != nullptr ? *m_Destinations : NoDestinations();
     }
-    std::string GetSourceHub() const { return m_SourceHub; }
+    std::string GetSourceHub() const { return std::string(SourceHubText()); }
+    std::string_view SourceHubText() const
+    {
+        return m_HubLinks != nullptr ? m_HubLinks->sourceHub.Text() : std::string_view();
+    }
 
     bool IsInput() const { return m_Kind == AttributeKind::Input || m_Kind == AttributeKind::ArrayElement; }
     bool IsOutput() const { return m_Kind == AttributeKind::Output; }
@@ -125,10 +133,11 @@ protected:
     void ReportNotAHub() const;
     // The name a hub gives its next element, advancing the counter.
     std::string NextElementName(const std::string& requested);
-    void AppendElement(SGBaseAttribute* element) { m_Elements.push_back(element); }
-    void SetSourceHub(const std::string& hubUuid) { m_SourceHub = hubUuid; }
+    void AppendElement(SGBaseAttribute* element) { MakeHubLinks().elements.push_back(element); }
+    void SetSourceHub(std::string_view hubUuid) { MakeHubLinks().sourceHub.Assign(hubUuid); }
     std::mutex& Mutex() { return m_Mutex; }
     static const std::unordered_set<SGBaseAttribute*>& NoDestinations();
+    static const std::vector<SGBaseAttribute*>& NoElements();
     void SetDirtyFlag(bool dirty);
 
 private:
@@ -136,23 +145,32 @@ private:
     friend class SceneGraph;
 
     // SetUuid for the graph, which keeps its registry itself.
-    void ReplaceUuid(const std::string& uuid) { m_Uuid.Assign(uuid); }
+    void ReplaceUuid(std::string_view uuid) { m_Uuid.Assign(uuid); }
 
+    // What only hubs and their elements have: a hub's elements and the number for its next one, an element's hub.
+    struct HubLinks {
+        std::vector<SGBaseAttribute*> elements;
+        std::uint32_t elementCounter = 0;
+        SGUUID sourceHub { std::string_view() };
+    };
+    HubLinks& MakeHubLinks();
+
+    // The members are laid out so that the flag and the two kinds fill the identity's last word: a scene holds
+    // millions of attributes.
     SGUUID m_Uuid;
-    std::string m_Name;
+    bool m_Dirty = true;
     AttributeKind m_Kind;
     UpdatePolicy m_Policy;
+    std::string m_Name;
     SGBaseNode* m_Node;
     SGBaseAttribute* m_Source = nullptr;
-    std::vector<SGBaseAttribute*> m_Elements;
     // Made with the first destination: most attributes are inputs and never have one. Kept once made, so the set
     // is visited in the order it would have had from the start.
     std::unique_ptr<std::unordered_set<SGBaseAttribute*>> m_Destinations;
     // The node whose count of dirty inputs includes this attribute, while it is one of that node's inputs.
     SGBaseNode* m_CountingNode = nullptr;
-    std::uint32_t m_ElementCounter = 0;
-    bool m_Dirty = true;
-    std::string m_SourceHub;
+    // Made on first use: most attributes are neither hubs nor elements.
+    std::unique_ptr<HubLinks> m_HubLinks;
     std::mutex m_Mutex;
 };
 

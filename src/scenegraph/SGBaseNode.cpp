@@ -74,7 +74,7 @@ SGBaseNode::~SGBaseNode()
 
 bool SGBaseNode::InsertAttribute(SGBaseAttribute* attribute)
 {
-    const bool inserted = m_Attributes.emplace(attribute->GetName(), attribute).second;
+    const bool inserted = m_Attributes.emplace(attribute->NameText(), attribute).second;
     if (inserted) {
         IndexAttribute(attribute);
     }
@@ -82,7 +82,7 @@ bool SGBaseNode::InsertAttribute(SGBaseAttribute* attribute)
     return inserted;
 }
 
-void SGBaseNode::InsertAttributeAt(std::map<std::string, SGBaseAttribute*>::iterator place, SGBaseAttribute* attribute)
+void SGBaseNode::InsertAttributeAt(AttributeMap::iterator place, SGBaseAttribute* attribute)
 {
     m_Attributes.emplace_hint(place, attribute->NameText(), attribute);
     IndexAttribute(attribute);
@@ -133,7 +133,7 @@ bool SGBaseNode::RemoveAttribute(SGBaseAttribute* attribute)
             }
         }
     }
-    auto found = m_Attributes.find(attribute->GetName());
+    auto found = m_Attributes.find(attribute->NameText());
     if (found != m_Attributes.end() && found->second == attribute) {
         m_Attributes.erase(found);
         UnindexAttribute(attribute);
@@ -149,6 +149,15 @@ SGBaseAttribute* SGBaseNode::GetAttribute(const std::string& name) const
     return found != m_Attributes.end() ? found->second : nullptr;
 }
 
+std::map<std::string, SGBaseAttribute*> SGBaseNode::GetAttributes() const
+{
+    std::map<std::string, SGBaseAttribute*> copy;
+    for (const auto& [name, attribute] : m_Attributes) {
+        copy.emplace_hint(copy.end(), name, attribute);
+    }
+    return copy;
+}
+
 std::map<std::string, SGBaseAttribute*> SGBaseNode::GetArrayElements(const std::string& hubName) const
 {
     std::map<std::string, SGBaseAttribute*> elements;
@@ -156,7 +165,7 @@ std::map<std::string, SGBaseAttribute*> SGBaseNode::GetArrayElements(const std::
         return elements;
     }
     for (const auto& [name, attribute] : m_Attributes) {
-        if (attribute->IsArrayElement() && name.find(hubName) != std::string::npos) {
+        if (attribute->IsArrayElement() && name.find(hubName) != std::string_view::npos) {
             elements.emplace(name, attribute);
         }
     }

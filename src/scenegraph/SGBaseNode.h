@@ -5,8 +5,10 @@
 
 #include <QJsonObject>
 
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velk::scenegraph {
@@ -18,6 +20,10 @@ template <typename T> class SGAttribute;
 // node: it pulls every input, copies them into its model (UpdateInternals) and computes its outputs (Process).
 class SGBaseNode {
 public:
+    // Keyed by views of the attributes' own names, which never change: a scene holds millions of attributes, and a
+    // copy of each name in its entry would double what the names take.
+    using AttributeMap = std::map<std::string_view, SGBaseAttribute*, std::less<>>;
+
     SGBaseNode(int nodeType, const std::string& name, bool undoTracked);
     // Removes the attributes one by one, which breaks every connection and unregisters each attribute; a node
     // leaving with the whole graph only deletes them.
@@ -49,8 +55,8 @@ public:
     // Disconnects, unregisters and deletes the attribute; always true.
     bool RemoveAttribute(SGBaseAttribute* attribute);
     SGBaseAttribute* GetAttribute(const std::string& name) const;
-    std::map<std::string, SGBaseAttribute*> GetAttributes() const { return m_Attributes; }
-    const std::map<std::string, SGBaseAttribute*>& Attributes() const { return m_Attributes; }
+    std::map<std::string, SGBaseAttribute*> GetAttributes() const;
+    const AttributeMap& Attributes() const { return m_Attributes; }
     // The node's outputs and its input-side attributes, each in name order, without a copy.
     const std::vector<SGBaseAttribute*>& Outputs() const { return m_Outputs; }
     const std::vector<SGBaseAttribute*>& InputSide() const { return m_InputSide; }
@@ -58,7 +64,7 @@ public:
     std::map<std::string, SGBaseAttribute*> GetArrayElements(const std::string& hubName) const;
 
     std::string GetUuid() const { return m_Uuid.ToString(); }
-    const std::string& UuidText() const { return m_Uuid.Text(); }
+    std::string_view UuidText() const { return m_Uuid.Text(); }
     // Touches neither the registries nor "Self": callers unregister first and register again afterwards.
     bool SetUuid(const std::string& uuid);
     int GetType() const { return m_Type; }
@@ -106,14 +112,14 @@ private:
     void IndexAttribute(SGBaseAttribute* attribute);
     void UnindexAttribute(SGBaseAttribute* attribute);
     // InsertAttribute for a name known to be free, at the place a search of the map found for it.
-    void InsertAttributeAt(std::map<std::string, SGBaseAttribute*>::iterator place, SGBaseAttribute* attribute);
+    void InsertAttributeAt(AttributeMap::iterator place, SGBaseAttribute* attribute);
 
     SGUUID m_Uuid;
     bool m_Dirty = true;
     bool m_IsDefault = false;
     bool m_UndoTracked;
     bool m_LeavingWithGraph = false;
-    std::map<std::string, SGBaseAttribute*> m_Attributes;
+    AttributeMap m_Attributes;
     int m_Type;
     std::vector<SGBaseAttribute*> m_Outputs;
     std::vector<SGBaseAttribute*> m_InputSide;

@@ -247,21 +247,24 @@ void SGJsonTextWriter::Integer(std::int64_t value)
     Append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
-void SGJsonTextWriter::String(const std::string& utf8)
+void SGJsonTextWriter::String(std::string_view utf8)
 {
     Raw('"');
     const std::size_t length = utf8.size();
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const std::size_t plain = PlainAsciiPrefix(bytes, length);
     if (plain == length) {
-        Append(utf8.data(), length);
+        // An empty view may point nowhere.
+        if (length != 0) {
+            Append(utf8.data(), length);
+        }
         Raw('"');
         return;
     }
     for (std::size_t i = plain; i < length; ++i) {
         if (bytes[i] >= 0x80) {
             // Qt reads the bytes as UTF-8 first (a broken sequence becomes U+FFFD), then writes them back.
-            EscapedUtf16(QString::fromStdString(utf8));
+            EscapedUtf16(QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())));
             return;
         }
     }

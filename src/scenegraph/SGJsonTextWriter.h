@@ -66,7 +66,7 @@ public:
     void Number(double value);
     // Digits only, for counts that Qt would write the same way.
     void Integer(std::int64_t value);
-    void String(const std::string& utf8);
+    void String(std::string_view utf8);
     void String(const QString& text);
     // Any value, arrays and objects included; object members in the object's own (sorted) order.
     void Value(const QJsonValue& value);

@@ -12,13 +12,13 @@ namespace velk::scenegraph {
 
 namespace {
 
-QString Text(const std::string& text)
+QString Text(std::string_view text)
 {
-    return QString::fromStdString(text);
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
 // Destination sets have no order of their own: the same connections may be listed in another order.
-bool SameDestinations(const std::vector<std::string>& recorded, const std::unordered_set<SGBaseAttribute*>& now)
+bool SameDestinations(const std::vector<SGUUID>& recorded, const std::unordered_set<SGBaseAttribute*>& now)
 {
     if (recorded.size() != now.size()) {
         return false;
@@ -26,7 +26,7 @@ bool SameDestinations(const std::vector<std::string>& recorded, const std::unord
     std::size_t i = 0;
     bool inOrder = true;
     for (const SGBaseAttribute* destination : now) {
-        if (destination->UuidText() != recorded[i++]) {
+        if (destination->UuidText() != recorded[i++].Text()) {
             inOrder = false;
             break;
         }
@@ -34,21 +34,19 @@ bool SameDestinations(const std::vector<std::string>& recorded, const std::unord
     if (inOrder) {
         return true;
     }
-    std::vector<const std::string*> present;
+    std::vector<std::string_view> present;
     present.reserve(now.size());
     for (const SGBaseAttribute* destination : now) {
-        present.push_back(&destination->UuidText());
+        present.push_back(destination->UuidText());
     }
-    std::vector<const std::string*> before;
+    std::vector<std::string_view> before;
     before.reserve(recorded.size());
-    for (const std::string& uuid : recorded) {
-        before.push_back(&uuid);
+    for (const SGUUID& uuid : recorded) {
+        before.push_back(uuid.Text());
     }
-    const auto less = [](const std::string* a, const std::string* b) { return *a < *b; };
-    std::sort(present.begin(), present.end(), less);
-    std::sort(before.begin(), before.end(), less);
-    return std::equal(present.begin(), present.end(), before.begin(),
-        [](const std::string* a, const std::string* b) { return *a == *b; });
+    std::sort(present.begin(), present.end());
+    std::sort(before.begin(), before.end());
+    return present == before;
 }
 
 } // namespace
@@ -91,14 +89,14 @@ SGNodeRecord::Attribute SGNodeRecord::Take(SGBaseAttribute& attribute)
     Attribute recorded;
     recorded.attribute = &attribute;
     recorded.name = attribute.GetName();
-    recorded.uuid = attribute.UuidText();
-    recorded.sourceHub = attribute.GetSourceHub();
+    recorded.uuid.Assign(attribute.UuidText());
+    recorded.sourceHub.Assign(attribute.SourceHubText());
     if (attribute.GetSource() != nullptr) {
-        recorded.inbound = attribute.GetSource()->UuidText();
+        recorded.inbound.Assign(attribute.GetSource()->UuidText());
     }
     recorded.outbound.reserve(attribute.Destinations().size());
     for (const SGBaseAttribute* destination : attribute.Destinations()) {
-        recorded.outbound.push_back(destination->UuidText());
+        recorded.outbound.emplace_back(destination->UuidText());
     }
     recorded.value = attribute.TakeSnapshot();
     return recorded;
@@ -110,10 +108,11 @@ SGNodeRecord::Attribute SGNodeRecord::Take(SGBaseAttribute& attribute)
 bool SGNodeRecord::Same(const Attribute& recorded, SGBaseAttribute& attribute, bool written)
 {
     const SGBaseAttribute* source = attribute.GetSource();
-    if (source == nullptr ? !recorded.inbound.empty() : source->UuidText() != recorded.inbound) {
+    if (source == nullptr ? !recorded.inbound.Text().empty() : source->UuidText() != recorded.inbound.Text()) {
         return false;
     }
-    if (attribute.UuidText() != recorded.uuid || !SameDestinations(recorded.outbound, attribute.Destinations())) {
+    if (attribute.UuidText() != recorded.uuid.Text()
+        || !SameDestinations(recorded.outbound, attribute.Destinations())) {
         return false;
     }
     // A hub holds a value of its own besides its elements, which the document writes and a command can set.
@@ -126,17 +125,17 @@ QJsonObject SGNodeRecord::AttributeJson(const Attribute& recorded, const std::st
     std::string typeText;
     const QJsonValue value = recorded.value->ToJson(typeText);
     QJsonArray outbound;
-    for (const std::string& uuid : recorded.outbound) {
-        outbound.append(Text(uuid));
+    for (const SGUUID& uuid : recorded.outbound) {
+        outbound.append(Text(uuid.Text()));
     }
     QJsonObject json;
-    json.insert("uuid", Text(recorded.uuid));
+    json.insert("uuid", Text(recorded.uuid.Text()));
     json.insert("name", Text(recorded.name));
-    json.insert("sourceHub", Text(recorded.sourceHub));
+    json.insert("sourceHub", Text(recorded.sourceHub.Text()));
     json.insert("type", Text(typeText));
     json.insert("value", value);
     json.insert("attachedNode", Text(nodeUuid));
-    json.insert("inboundAttribute", Text(recorded.inbound));
+    json.insert("inboundAttribute", Text(recorded.inbound.Text()));
     json.insert("outboundAttributes", outbound);
     if (recorded.heldOver != nullptr) {
         std::string heldType;
@@ -187,14 +186,14 @@ QJsonObject SGNodeRecord::Part::ToJson() const
 void SGNodeRecord::TakeValue(SGBaseAttribute& attribute)
 {
     for (Attribute& recorded : m_Attributes) {
-        if (recorded.uuid == attribute.UuidText()) {
+        if (recorded.uuid.Text() == attribute.UuidText()) {
             recorded.value = attribute.TakeSnapshot();
             return;
         }
     }
 }
 
-SGNodeRecord::Change SGNodeRecord::Update(SGBaseNode& node, const std::set<std::string>& writtenInputs)
+SGNodeRecord::Change SGNodeRecord::Update(SGBaseNode& node, const std::set<std::string, std::less<>>& writtenInputs)
 {
     Change change;
     // The node's name and flag as they were go with the undo, as they are with the redo.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scenegraph/SGBaseAttribute.h"
+#include "scenegraph/SGUUID.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -29,10 +30,11 @@ public:
     struct Attribute {
         SGBaseAttribute* attribute = nullptr;
         std::string name;
-        std::string uuid;
-        std::string sourceHub;
-        std::string inbound;
-        std::vector<std::string> outbound;
+        // Identities as the attributes hold them: a baseline records every attribute of the scene.
+        SGUUID uuid { std::string_view() };
+        SGUUID sourceHub { std::string_view() };
+        SGUUID inbound { std::string_view() };
+        std::vector<SGUUID> outbound;
         // Shared: a copy of the record, kept by a version, costs no copy of the values.
         std::shared_ptr<const SGValueSnapshot> value;
         // For a connected input written over its source, the value the step's other side leaves there: a rewrite
@@ -62,7 +64,7 @@ public:
 
     // Compares the node with the record, then takes the node's present state as the record. A connected input
     // named in `writtenInputs` (by attribute uuid) was written over its source's value, and its value counts.
-    Change Update(SGBaseNode& node, const std::set<std::string>& writtenInputs);
+    Change Update(SGBaseNode& node, const std::set<std::string, std::less<>>& writtenInputs);
 
     // The value the attribute holds now becomes the recorded one: the value a write over a connected input
     // replaces, which the record may hold from before its source last moved.

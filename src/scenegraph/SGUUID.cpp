@@ -40,7 +40,7 @@ std::mt19937_64& Generator()
 
 // A random (version 4, variant 1) identity, written as QUuid::toString writes one, in upper case and without
 // braces: the text is the identity.
-std::string FreshText()
+void WriteFreshText(char* text)
 {
     std::mt19937_64& generator = Generator();
     const std::uint64_t words[2] = { generator(), generator() };
@@ -50,24 +50,80 @@ std::string FreshText()
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);
     // Where each byte's two digits go: the groups are 8-4-4-4-12 digits long.
     static constexpr std::uint8_t kAt[16] = { 0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34 };
-    char text[36];
     text[8] = text[13] = text[18] = text[23] = '-';
     for (int i = 0; i < 16; ++i) {
         std::memcpy(text + kAt[i], kHexPairs.data() + 2u * bytes[i], 2);
     }
-    return std::string(text, sizeof(text));
 }
 
 } // namespace
 
+static_assert(sizeof(SGUUID) == 37, "an identity is its 36 characters and a length");
+
 SGUUID::SGUUID()
-    : m_Text(FreshText())
+    : m_Size(kInline)
 {
+    WriteFreshText(m_Chars);
 }
 
-SGUUID::SGUUID(const std::string& text)
-    : m_Text(text)
+SGUUID::SGUUID(std::string_view text)
 {
+    Assign(text);
+}
+
+SGUUID::SGUUID(const SGUUID& other)
+{
+    Assign(other.Text());
+}
+
+SGUUID& SGUUID::operator=(const SGUUID& other)
+{
+    if (this != &other) {
+        Assign(other.Text());
+    }
+    return *this;
+}
+
+SGUUID::~SGUUID()
+{
+    Release();
+}
+
+SGUUID::HeapText SGUUID::Heap() const
+{
+    HeapText heap;
+    std::memcpy(&heap, m_Chars, sizeof(heap));
+    return heap;
+}
+
+void SGUUID::Release()
+{
+    if (m_Size == kOnHeap) {
+        delete[] Heap().data;
+        m_Size = 0;
+    }
+}
+
+void SGUUID::AssignElsewhere(std::string_view text)
+{
+    // The text may be a view of this very identity's: it is copied before the old room is given up.
+    if (text.size() <= kInline) {
+        char copy[kInline];
+        if (!text.empty()) {
+            std::memcpy(copy, text.data(), text.size());
+        }
+        Release();
+        if (!text.empty()) {
+            std::memcpy(m_Chars, copy, text.size());
+        }
+        m_Size = static_cast<std::uint8_t>(text.size());
+        return;
+    }
+    HeapText heap { new char[text.size()], text.size() };
+    std::memcpy(heap.data, text.data(), text.size());
+    Release();
+    std::memcpy(m_Chars, &heap, sizeof(heap));
+    m_Size = kOnHeap;
 }
 
 } // namespace velk::scenegraph

@@ -103,7 +103,7 @@ SceneGraph::~SceneGraph() = default;
 
 void SceneGraph::RegisterNode(SGBaseNode* node)
 {
-    const std::string& uuid = node->UuidText();
+    const std::string uuid = node->GetUuid();
     const std::string name = node->GetName();
     const int type = node->GetType();
     m_NodesByUuid.emplace(uuid, node);
@@ -117,7 +117,7 @@ void SceneGraph::RegisterNode(SGBaseNode* node)
 
 void SceneGraph::UnregisterNode(SGBaseNode* node)
 {
-    const std::string& uuid = node->UuidText();
+    const std::string uuid = node->GetUuid();
     const std::string name = node->GetName();
     auto found = m_NodesByUuid.find(uuid);
     if (found != m_NodesByUuid.end() && found->second == node) {
@@ -143,16 +143,12 @@ void SceneGraph::RegisterAttribute(SGBaseAttribute* attribute)
         m_AttributesAwaitingIdentity.push_back(attribute);
         return;
     }
-    m_AttributesByUuid.emplace(std::string_view(attribute->UuidText()), attribute);
+    m_AttributesByUuid.insert(attribute);
 }
 
 void SceneGraph::ReserveAttributes(std::size_t count)
 {
-    const std::size_t wanted = m_AttributesByUuid.size() + count;
-    if (static_cast<double>(wanted)
-        > m_AttributesByUuid.max_load_factor() * static_cast<double>(m_AttributesByUuid.bucket_count())) {
-        m_AttributesByUuid.reserve(wanted);
-    }
+    m_AttributesByUuid.reserve(m_AttributesByUuid.size() + count);
 }
 
 void SceneGraph::UnregisterAttribute(SGBaseAttribute* attribute)
@@ -164,10 +160,7 @@ void SceneGraph::UnregisterAttribute(SGBaseAttribute* attribute)
             m_AttributesAwaitingIdentity.end());
     }
     // Another attribute may hold the entry for the same identity; only this one's entry goes.
-    auto found = m_AttributesByUuid.find(attribute->UuidText());
-    if (found != m_AttributesByUuid.end() && found->second == attribute) {
-        m_AttributesByUuid.erase(found);
-    }
+    m_AttributesByUuid.erase(attribute);
 }
 
 SGBaseNode* SceneGraph::GetNode(const std::string& uuid) const
@@ -188,8 +181,7 @@ SGBaseNode* SceneGraph::GetNode(int nodeType, const std::string& uuid) const
 
 SGBaseAttribute* SceneGraph::GetAttribute(const std::string& uuid) const
 {
-    auto found = m_AttributesByUuid.find(uuid);
-    return found != m_AttributesByUuid.end() ? found->second : nullptr;
+    return m_AttributesByUuid.find(uuid);
 }
 
 bool SceneGraph::NodeExists(const std::string& uuid) const

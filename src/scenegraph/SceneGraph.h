@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scenegraph/SGAttributeRegistry.h"
 #include "scenegraph/SGBaseAttribute.h"
 #include "scenegraph/SGNodeRecord.h"
 
@@ -309,9 +310,9 @@ private:
     std::string m_KeysInACVSelectionGroupTransformUuid;
     std::map<std::string, std::string> m_MergeAttributeUuidMap;
     std::string m_DefaultDirectionalTransformUuid;
-    // Keyed by a view of the attribute's own identity text, so an entry copies no text: whatever changes the text
-    // of a registered attribute moves its entry first (SGBaseAttribute::SetUuid, MoveAttributeUuid).
-    std::unordered_map<std::string_view, SGBaseAttribute*> m_AttributesByUuid;
+    // Whatever changes the text of a registered attribute moves its entry first (SGBaseAttribute::SetUuid,
+    // MoveAttributeUuid).
+    SGAttributeRegistry m_AttributesByUuid;
     // Attributes made while identities are deferred, registered once they have one (GiveDeferredIdentities).
     std::vector<SGBaseAttribute*> m_AttributesAwaitingIdentity;
     std::vector<std::pair<std::string, std::string>> m_PendingConnections;
@@ -321,7 +322,7 @@ private:
     std::unordered_map<std::string, SGNodeRecord> m_UndoRecords;
     std::set<std::string> m_ModifiedNodeUuids;
     // Connected inputs (attribute uuids) written over their sources since the last commit.
-    std::set<std::string> m_WrittenConnectedInputs;
+    std::set<std::string, std::less<>> m_WrittenConnectedInputs;
     std::vector<std::string> m_PendingCreatedNodes;
     std::vector<std::string> m_PendingDeletedNodes;
     std::vector<std::string> m_PendingJointsTypeChanged;

@@ -403,11 +403,11 @@ template <typename WriteValue>
 void WriteAttributeObject(
     SGBaseAttribute* attribute, const std::string& typeText, const WriteValue& writeValue, SGJsonTextWriter& writer)
 {
-    static const std::string gNoUuid;
+    constexpr std::string_view kNoUuid;
     writer.Raw("{\"attachedNode\":");
-    writer.String(attribute->GetNode() != nullptr ? attribute->GetNode()->UuidText() : gNoUuid);
+    writer.String(attribute->GetNode() != nullptr ? attribute->GetNode()->UuidText() : kNoUuid);
     writer.Raw(",\"inboundAttribute\":");
-    writer.String(attribute->GetSource() != nullptr ? attribute->GetSource()->UuidText() : gNoUuid);
+    writer.String(attribute->GetSource() != nullptr ? attribute->GetSource()->UuidText() : kNoUuid);
     writer.Raw(",\"name\":");
     writer.String(attribute->NameText());
     writer.Raw(",\"outboundAttributes\":[");
@@ -1044,7 +1044,7 @@ template <typename Object> std::string SceneGraph::ReadNode(const Object& entry,
     }
 
     // The attributes the node had before this entry: the elements it makes are left out of the lookups.
-    const std::map<std::string, SGBaseAttribute*>& existing = node->Attributes();
+    const SGBaseNode::AttributeMap& existing = node->Attributes();
     std::vector<SGBaseAttribute*> made;
     AttributeEntry fields;
     entry.ForEachObject("attributes", [&](const auto& object) {

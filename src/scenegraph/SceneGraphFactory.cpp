@@ -377,22 +377,15 @@ void SceneGraph::MoveAttributeUuid(SGBaseAttribute* attribute, const std::string
     if (attribute->UuidText().empty()) {
         UnregisterAttribute(attribute);
         attribute->ReplaceUuid(uuid);
-        m_AttributesByUuid.emplace(std::string_view(attribute->UuidText()), attribute);
+        m_AttributesByUuid.insert(attribute);
         return;
     }
-    // A document renames every attribute it reads: the entry is taken out and put back under the new key
-    // rather than freed and made again.
-    auto entry = m_AttributesByUuid.extract(attribute->UuidText());
-    if (entry.empty() || entry.mapped() != attribute) {
-        if (!entry.empty()) {
-            m_AttributesByUuid.insert(std::move(entry));
-        }
+    if (!m_AttributesByUuid.erase(attribute)) {
         RenameAttributeUuid(attribute->GetUuid(), uuid);
         return;
     }
     attribute->ReplaceUuid(uuid);
-    entry.key() = attribute->UuidText();
-    m_AttributesByUuid.insert(std::move(entry));
+    m_AttributesByUuid.insert(attribute);
 }
 
 void SceneGraph::GiveDeferredIdentities()
@@ -402,7 +395,7 @@ void SceneGraph::GiveDeferredIdentities()
     for (SGBaseAttribute* attribute : m_AttributesAwaitingIdentity) {
         if (attribute->UuidText().empty()) {
             attribute->ReplaceUuid(SGUUID().Text());
-            m_AttributesByUuid.emplace(std::string_view(attribute->UuidText()), attribute);
+            m_AttributesByUuid.insert(attribute);
         }
     }
     m_AttributesAwaitingIdentity.clear();

@@ -75,7 +75,7 @@ bool SceneGraph::RecordModification(SGBaseAttribute* attribute)
     const std::string uuid = node->GetUuid();
     m_ModifiedNodeUuids.insert(uuid);
     if (attribute->IsInput() && attribute->GetSource() != nullptr) {
-        m_WrittenConnectedInputs.insert(attribute->UuidText());
+        m_WrittenConnectedInputs.insert(attribute->GetUuid());
     }
 
     const std::string name = attribute->GetName();

@@ -721,7 +721,7 @@ struct HashStream {
         Mix(std::hash<std::string_view>()(std::string_view(static_cast<const char*>(data), size)));
         Mix(size);
     }
-    void Add(const std::string& text) { Bytes(text.data(), text.size()); }
+    void Add(std::string_view text) { Bytes(text.data(), text.size()); }
     void Add(const QString& text) { Bytes(text.utf16(), static_cast<std::size_t>(text.size()) * 2); }
     // A value as the document's text tells it: numbers that are not finite are null there, and zero has one sign.
     void Add(const QJsonValue& value)
@@ -845,7 +845,7 @@ protected:
     {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
         Fingerprint fingerprint;
-        std::vector<const std::string*> outbound;
+        std::vector<std::string_view> outbound;
         for (const std::string& uuid : m_Graph->GetAllNodeUuids()) {
             scenegraph::SGBaseNode* node = m_Graph->GetNode(uuid);
             const int type = node->GetType();
@@ -857,7 +857,7 @@ protected:
                 hash.Add(attribute->NameText());
                 hash.Add(attribute->UuidText());
                 if (attribute->GetNode() != node) {
-                    hash.Add(attribute->GetNode() != nullptr ? attribute->GetNode()->UuidText() : std::string());
+                    hash.Add(attribute->GetNode() != nullptr ? attribute->GetNode()->UuidText() : std::string_view());
                 }
                 // Only an element names a hub.
                 if (attribute->IsArrayElement()) {
@@ -872,12 +872,12 @@ protected:
                     outbound.clear();
                     for (const scenegraph::SGBaseAttribute* destination : attribute->Destinations()) {
                         if (Tracked(destination)) {
-                            outbound.push_back(&destination->UuidText());
+                            outbound.push_back(destination->UuidText());
                         }
                     }
-                    std::sort(outbound.begin(), outbound.end(), [](const auto* a, const auto* b) { return *a < *b; });
-                    for (const std::string* destination : outbound) {
-                        hash.Add(*destination);
+                    std::sort(outbound.begin(), outbound.end());
+                    for (const std::string_view destination : outbound) {
+                        hash.Add(destination);
                     }
                 }
                 hash.Put('>');

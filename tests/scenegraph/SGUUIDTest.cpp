@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -65,6 +66,35 @@ TEST(SGUUIDTest, GivenTextIsKeptAsItIs)
         EXPECT_EQ(SGUUID(text).ToString(), text);
     }
     EXPECT_NE(SGUUID(lower).ToString(), SGUUID("0A1B2C3D-0000-4000-8000-00000000ABCD").ToString());
+}
+
+// An identity of the usual 36 characters and one a file gives at any other length are kept alike: through
+// copies, reassignments between the two, and a text that is a view of the identity's own.
+TEST(SGUUIDTest, EveryTextSurvivesCopiesAndReassignments)
+{
+    const std::vector<std::string> texts
+        = { std::string(), "abc", "0A1B2C3D-0000-4000-8000-00000000ABCD", "{0A1B2C3D-0000-4000-8000-00000000ABCD}",
+              std::string(36, '7'), std::string(37, 'x'), std::string("a\0b", 3) + std::string(60, 'z') };
+    for (const std::string& first : texts) {
+        for (const std::string& second : texts) {
+            SGUUID identity(first);
+            SGUUID copy(identity);
+            EXPECT_EQ(copy.ToString(), first);
+            copy.Assign(second);
+            EXPECT_EQ(copy.Text(), second);
+            EXPECT_EQ(identity.Text(), first);
+            identity = copy;
+            EXPECT_EQ(identity.ToString(), second);
+            EXPECT_EQ(copy.ToString(), second);
+            if (!second.empty()) {
+                identity.Assign(identity.Text().substr(1));
+                EXPECT_EQ(identity.ToString(), second.substr(1));
+            }
+            identity = SGUUID();
+            EXPECT_EQ(identity.Text().size(), 36u);
+            EXPECT_EQ(copy.ToString(), second);
+        }
+    }
 }
 
 TEST_F(SceneGraphTest, NodeAndAttributeTakeAnyIdentityText)

@@ -1,9 +1,65 @@
 #include "SceneGraphFixture.h"
 
+#include "scenegraph/SGAttributeRegistry.h"
+
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace velk::scenegraph::test {
 namespace {
 
 using RegistryTest = SceneGraphTest;
+
+// Inserts and removals in a random order, against a map doing the same: every attribute stays findable through
+// the table's growth and the moves that fill each removed entry's place, and an identity held by one attribute
+// is refused to another of the same text.
+TEST(SGAttributeRegistryTest, FindsWhatAMapWouldThroughGrowthAndRemovals)
+{
+    constexpr int kAttributes = 600;
+    constexpr int kTexts = 500;
+    std::vector<std::unique_ptr<SGAttribute<int>>> attributes;
+    for (int i = 0; i < kAttributes; ++i) {
+        attributes.push_back(
+            std::make_unique<SGAttribute<int>>("a", AttributeKind::Input, UpdatePolicy::Normal, nullptr, 0));
+        const int text = i % kTexts;
+        attributes.back()->SetUuid(
+            text % 3 == 0 ? std::string(40 + text % 7, 'L') + std::to_string(text) : "id" + std::to_string(text));
+    }
+    SGAttributeRegistry registry;
+    std::map<std::string, SGBaseAttribute*> model;
+    std::mt19937 random(7);
+    for (int step = 0; step < 20000; ++step) {
+        SGBaseAttribute* attribute = attributes[random() % kAttributes].get();
+        const std::string text = attribute->GetUuid();
+        if (random() % 5 < 3) {
+            ASSERT_EQ(registry.insert(attribute), model.emplace(text, attribute).second) << step;
+        } else {
+            const auto found = model.find(text);
+            const bool held = found != model.end() && found->second == attribute;
+            ASSERT_EQ(registry.erase(attribute), held) << step;
+            if (held) {
+                model.erase(found);
+            }
+        }
+        if (step % 211 == 0 || step == 19999) {
+            ASSERT_EQ(registry.size(), model.size()) << step;
+            for (int i = 0; i < kAttributes; ++i) {
+                const std::string uuid = attributes[i]->GetUuid();
+                const auto found = model.find(uuid);
+                ASSERT_EQ(registry.find(uuid), found != model.end() ? found->second : nullptr) << step;
+            }
+        }
+    }
+    EXPECT_EQ(registry.find("missing"), nullptr);
+    registry.clear();
+    EXPECT_EQ(registry.size(), 0u);
+    EXPECT_EQ(registry.find(attributes[1]->UuidText()), nullptr);
+    EXPECT_TRUE(registry.insert(attributes[1].get()));
+    EXPECT_EQ(registry.find(attributes[1]->UuidText()), attributes[1].get());
+}
 
 TEST_F(RegistryTest, EmptyGraphFindsNothing)
 {
@@ -98,6 +154,7 @@ TEST_F(RegistryTest, AttributeIsFoundByEachIdentityItTakes)
     const std::string taken = other->GetUuid();
     const std::string renamed = "0A1B2C3D-0000-4000-8000-00000000ABCD";
     const std::string shortText = "x";
+    const std::string longText = "{" + renamed + "} from another program";
 
     EXPECT_TRUE(attribute->SetUuid(renamed));
     EXPECT_EQ(m_Graph->GetAttribute(renamed), attribute);
@@ -105,9 +162,12 @@ TEST_F(RegistryTest, AttributeIsFoundByEachIdentityItTakes)
     EXPECT_TRUE(attribute->SetUuid(shortText));
     EXPECT_EQ(m_Graph->GetAttribute(shortText), attribute);
     EXPECT_EQ(m_Graph->GetAttribute(renamed), nullptr);
-    EXPECT_TRUE(m_Graph->RenameAttributeUuid(shortText, first));
-    EXPECT_EQ(m_Graph->GetAttribute(first), attribute);
+    EXPECT_TRUE(m_Graph->RenameAttributeUuid(shortText, longText));
+    EXPECT_EQ(m_Graph->GetAttribute(longText), attribute);
     EXPECT_EQ(m_Graph->GetAttribute(shortText), nullptr);
+    EXPECT_TRUE(m_Graph->RenameAttributeUuid(longText, first));
+    EXPECT_EQ(m_Graph->GetAttribute(first), attribute);
+    EXPECT_EQ(m_Graph->GetAttribute(longText), nullptr);
 
     // An identity another attribute holds stays with that one.
     EXPECT_TRUE(attribute->SetUuid(taken));
