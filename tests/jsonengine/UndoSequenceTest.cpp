@@ -42,6 +42,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -75,15 +76,25 @@ public:
         bool driven = false;
     };
 
+    // Read before every command of a long seed: each node is looked up once, and the history's versions, which
+    // grow with the seed, are skipped before anything else is read of them.
     const std::vector<Node>& Refresh()
     {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
         scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
         std::vector<std::pair<std::string, std::string>> fresh;
+        std::vector<std::pair<const std::string*, scenegraph::SGBaseNode*>> kept;
         const std::vector<std::string> all = graph->GetAllNodeUuids();
+        kept.reserve(all.size());
         for (const std::string& uuid : all) {
+            scenegraph::SGBaseNode* node = graph->GetNode(uuid);
+            // The history's own nodes are no user's to name: deleting one cuts the history.
+            const int type = node->GetType();
+            if (type == T::Diff || type == T::Branch) {
+                continue;
+            }
+            kept.emplace_back(&uuid, node);
             if (m_Met.count(uuid) == 0) {
-                scenegraph::SGBaseNode* node = graph->GetNode(uuid);
                 fresh.emplace_back(node->GetTypeName() + "/" + node->GetName(), uuid);
             }
         }
@@ -92,16 +103,11 @@ public:
             m_Met.emplace(entry.second, m_Met.size());
         }
         std::vector<std::pair<std::size_t, Node>> ordered;
-        for (const std::string& uuid : all) {
-            scenegraph::SGBaseNode* node = graph->GetNode(uuid);
-            // The history's own nodes are no user's to name: deleting one cuts the history.
-            const int type = node->GetType();
-            if (type == T::Diff || type == T::Branch) {
-                continue;
-            }
+        ordered.reserve(kept.size());
+        for (const auto& [uuid, node] : kept) {
             const scenegraph::SGBaseAttribute* rotation = node->GetAttribute("LocalRotation");
-            ordered.emplace_back(m_Met[uuid],
-                Node { uuid, type, node->GetTypeName(), node->GetName(), node->IsUndoTracked(),
+            ordered.emplace_back(m_Met[*uuid],
+                Node { *uuid, node->GetType(), node->GetTypeName(), node->GetName(), node->IsUndoTracked(),
                     rotation != nullptr && rotation->GetSource() != nullptr });
         }
         std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -126,7 +132,7 @@ public:
     }
 
 private:
-    std::map<std::string, std::size_t> m_Met;
+    std::unordered_map<std::string, std::size_t> m_Met;
     std::vector<Node> m_Nodes;
 };
 
