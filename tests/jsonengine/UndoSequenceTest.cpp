@@ -72,7 +72,8 @@ public:
         std::string typeName;
         std::string name;
         bool tracked = true;
-        // A joint whose rotation a curve drives: a rotation set on it holds only until the next evaluation.
+        // A joint whose rotation a curve drives: a rotation set on it holds only until the next evaluation. False
+        // for every other node.
         bool driven = false;
     };
 
@@ -105,9 +106,12 @@ public:
         std::vector<std::pair<std::size_t, Node>> ordered;
         ordered.reserve(kept.size());
         for (const auto& [uuid, node] : kept) {
-            const scenegraph::SGBaseAttribute* rotation = node->GetAttribute("LocalRotation");
+            // Only a joint's is asked: a look-up by name in each of thousands of nodes cost more than the commands.
+            const int type = node->GetType();
+            const scenegraph::SGBaseAttribute* rotation
+                = type == T::Joint ? node->GetAttribute("LocalRotation") : nullptr;
             ordered.emplace_back(m_Met[*uuid],
-                Node { *uuid, node->GetType(), node->GetTypeName(), node->GetName(), node->IsUndoTracked(),
+                Node { *uuid, type, node->GetTypeName(), node->GetName(), node->IsUndoTracked(),
                     rotation != nullptr && rotation->GetSource() != nullptr });
         }
         std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
