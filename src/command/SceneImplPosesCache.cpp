@@ -336,10 +336,9 @@ const PosesCache& SceneImpl::GetPosesCache(std::vector<std::string> joints)
     if (!gPosesCacheStale && held && !(CurrentGrid() != gSampledGrid)) {
         return gPosesCache;
     }
-    if (gPosesCacheStale) {
+    if (gPosesCacheStale || gSampledAll) {
+        // A cache of every joint (the curve editor's) would sample them all again over the new range.
         Sample(false, &joints);
-    } else if (gSampledAll) {
-        Sample(true, nullptr);
     } else {
         // Joints asked for before stay, so that trails asked for one after another do not sample in turn.
         std::vector<std::string> wanted;
