@@ -13,6 +13,7 @@
 #include "scene/Plane.h"
 #include "scene/SceneEnumerations.h"
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <utility>
@@ -311,13 +312,22 @@ public:
     // stops there warns once). Changes of keys, layers, playback range, snapping or of the whole scene (new,
     // open, merge, undo, redo) must mark it stale; it is rebuilt on the next use.
     static constexpr int kMaxPosesCacheFrames = 10000;
+    // Sampled for trails (their chains only), nor for more than this many units of evaluation, a unit being an
+    // input, an output or a connection of a node that a change of frame evaluates again (the cut warns too). A
+    // keyed curve costs about 25 units a frame in one layer: trails whose chains hold 100 curves keep 3,000
+    // frames. In a scene that scripts grew to dozens of layers and thousands of nodes, a unit costs up to 150 ns
+    // of a loaded machine: about 1 s of sampling at the limit.
+    static constexpr std::size_t kMaxTrailSamplingWork = 8000000;
     static void MarkPosesCacheStale();
     static bool IsPosesCacheStale();
-    // Samples the animation without moving the current frame, recording or solving.
+    // Samples every joint's animation without moving the current frame, recording or solving.
     static void RebuildPosesCache();
     // The cache, rebuilt first when stale; when only the playback range or the step moved since it was
     // sampled, the frames it holds already are kept and only the others are sampled.
     static const PosesCache& GetPosesCache();
+    // The same for the given joints at least: a trail needs only its chain, and each frame sampled evaluates
+    // only what drives the joints sampled. Joints asked for earlier stay in the cache while it is valid.
+    static const PosesCache& GetPosesCache(std::vector<std::string> joints);
 
     // Trails.
     static bool CreateTrails();

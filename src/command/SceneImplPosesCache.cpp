@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <unordered_map>
 #include <utility>
 
 namespace velk::command {
@@ -34,8 +36,11 @@ struct Grid {
 // Guarded by the scene mutex.
 PosesCache gPosesCache;
 bool gPosesCacheStale = true;
-// What the cache was last sampled on.
+// What the cache was last sampled on, and for which joints: all of them, or those a caller asked for (sorted),
+// whether or not each could be sampled.
 Grid gSampledGrid;
+bool gSampledAll = true;
+std::vector<std::string> gRequested;
 
 Grid CurrentGrid()
 {
@@ -76,11 +81,14 @@ struct SampledJoint {
     bool Undriven() const { return rotation->GetSource() == nullptr && translation->GetSource() == nullptr; }
 };
 
-// In uuid order, the cache's order of joints.
-std::vector<SampledJoint> SampledJoints()
+// In uuid order, the cache's order of joints; all of them, or those of `only` (sorted).
+std::vector<SampledJoint> SampledJoints(const std::vector<std::string>* only)
 {
     std::vector<SampledJoint> joints;
     for (const std::string& uuid : attributes::Graph()->GetNodesOfType(scene::NodeTypes::Joint)) {
+        if (only != nullptr && !std::binary_search(only->begin(), only->end(), uuid)) {
+            continue;
+        }
         SampledJoint joint;
         joint.uuid = uuid;
         joint.rotation = attributes::Find<maths::QuatExpMap>(uuid, "LocalRotation");
@@ -95,6 +103,77 @@ std::vector<SampledJoint> SampledJoints()
     std::sort(
         joints.begin(), joints.end(), [](const SampledJoint& a, const SampledJoint& b) { return a.uuid < b.uuid; });
     return joints;
+}
+
+// What one sampled frame costs: each node whose evaluation depends on the frame, upstream of a sampled joint's
+// inputs, is dirtied by the frame's change and evaluated again, walking its input side and its outputs. Nodes
+// that do not depend on the frame stay clean and cost nothing. The walk keeps its own stack: chains of nodes
+// made by a script can be far deeper than the call stack.
+std::size_t FrameWork(const std::vector<SampledJoint>& joints, const scenegraph::SGBaseAttribute* frame)
+{
+    enum class State : char { Open, Timed, Untimed };
+    std::unordered_map<const scenegraph::SGBaseNode*, State> states;
+    struct Visit {
+        const scenegraph::SGBaseNode* node;
+        std::size_t next;
+        bool timed;
+    };
+    std::vector<Visit> stack;
+    std::size_t work = 0;
+    const auto enter = [&](const scenegraph::SGBaseAttribute* attribute) {
+        const scenegraph::SGBaseAttribute* source = attribute->GetSource();
+        const scenegraph::SGBaseNode* node = source != nullptr ? source->GetNode() : nullptr;
+        if (node != nullptr && states.emplace(node, State::Open).second) {
+            stack.push_back({ node, 0, false });
+        }
+        return node;
+    };
+    for (const SampledJoint& joint : joints) {
+        for (const scenegraph::SGBaseAttribute* input :
+            { static_cast<const scenegraph::SGBaseAttribute*>(joint.rotation),
+                static_cast<const scenegraph::SGBaseAttribute*>(joint.translation) }) {
+            if (enter(input) == nullptr) {
+                continue;
+            }
+            while (!stack.empty()) {
+                Visit& visit = stack.back();
+                const std::vector<scenegraph::SGBaseAttribute*>& inputs = visit.node->InputSide();
+                if (visit.next < inputs.size()) {
+                    const scenegraph::SGBaseAttribute* attribute = inputs[visit.next++];
+                    if (attribute == frame) {
+                        visit.timed = true;
+                        continue;
+                    }
+                    const scenegraph::SGBaseAttribute* source = attribute->GetSource();
+                    const scenegraph::SGBaseNode* node = source != nullptr ? source->GetNode() : nullptr;
+                    if (node == nullptr) {
+                        continue;
+                    }
+                    const auto found = states.find(node);
+                    if (found == states.end()) {
+                        states.emplace(node, State::Open);
+                        stack.push_back({ node, 0, false });
+                    } else if (found->second == State::Timed) {
+                        visit.timed = true;
+                    }
+                    continue;
+                }
+                const Visit done = visit;
+                stack.pop_back();
+                states[done.node] = done.timed ? State::Timed : State::Untimed;
+                if (done.timed) {
+                    work += done.node->InputSide().size();
+                    for (const scenegraph::SGBaseAttribute* output : done.node->Outputs()) {
+                        work += 1 + output->Destinations().size();
+                    }
+                    if (!stack.empty()) {
+                        stack.back().timed = true;
+                    }
+                }
+            }
+        }
+    }
+    return work;
 }
 
 std::vector<std::string> Uuids(const std::vector<SampledJoint>& joints)
@@ -141,31 +220,51 @@ std::vector<bool> KeepSampled(const PosesCache& last, const Grid& lastGrid, cons
     return kept;
 }
 
-void Sample(bool reuse)
+// Samples the joints of `only` (sorted), or all joints when it is null.
+void Sample(bool reuse, const std::vector<std::string>* only)
 {
     common::Profiler profiler("velk::command::SceneImpl::RebuildPosesCache");
     gPosesCacheStale = false;
     const Grid grid = CurrentGrid();
     const Grid lastGrid = gSampledGrid;
     gSampledGrid = grid;
+    gSampledAll = only == nullptr;
+    gRequested = only != nullptr ? *only : std::vector<std::string>();
     auto* currentFrame = attributes::Find<double>(SceneImpl::GetDefaultTime(), "CurrentFrame");
     if (currentFrame == nullptr || grid.count <= 0) {
         gPosesCache.clear();
         return;
     }
-    if (grid.cut) {
+    const std::vector<SampledJoint> joints = SampledJoints(only);
+    int count = grid.count;
+    if (only != nullptr) {
+        // Trails of joints whose every frame evaluates thousands of nodes (dozens of layers, each driving the
+        // chain) would take minutes over the whole range. The frames sampled stay exact. Each frame also reads
+        // and converts every joint's transform.
+        const std::size_t frameWork = FrameWork(joints, currentFrame) + joints.size();
+        const std::size_t affordable = std::max<std::size_t>(SceneImpl::kMaxTrailSamplingWork / frameWork, 1);
+        count = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count), affordable));
+        if (count < grid.count) {
+            gLogger.Report(QStringLiteral("Trails show only the first %1 frames of the playback range").arg(count),
+                QStringLiteral("Each frame of the trails' joints evaluates %1 node inputs, outputs and connections: "
+                               "shorten the playback range, or remove animation layers that are no longer used, "
+                               "to see the trails of the whole range.")
+                    .arg(frameWork),
+                Logger::Warning);
+        }
+    }
+    if (count == grid.count && grid.cut) {
         // A huge playback range (a typing slip in the end frame) would sample for hours and exhaust memory;
         // the range itself stays as the user set it.
         gLogger.Report(QStringLiteral("Trails show only the first %1 frames of the playback range")
                            .arg(SceneImpl::kMaxPosesCacheFrames),
             QStringLiteral("Shorten the playback range to see the trails of the whole range."), Logger::Warning);
     }
-    const std::vector<SampledJoint> joints = SampledJoints();
     PosesCache last;
     if (reuse) {
         last = std::move(gPosesCache);
     }
-    gPosesCache.Reset(Uuids(joints), static_cast<std::size_t>(grid.count));
+    gPosesCache.Reset(Uuids(joints), static_cast<std::size_t>(count));
     const std::vector<bool> kept = KeepSampled(last, lastGrid, grid, joints, gPosesCache);
     // The sweep moves the time node and puts everything back: the frame, the joints' inputs (a keyed joint
     // may hold an unkeyed edit its curve would overwrite) and the redraw flag. Nothing is recorded.
@@ -214,17 +313,39 @@ bool SceneImpl::IsPosesCacheStale()
 
 void SceneImpl::RebuildPosesCache()
 {
-    posescacheworkers::Sample(false);
+    posescacheworkers::Sample(false, nullptr);
 }
 
 const PosesCache& SceneImpl::GetPosesCache()
 {
-    if (posescacheworkers::gPosesCacheStale) {
-        posescacheworkers::Sample(false);
-    } else if (posescacheworkers::CurrentGrid() != posescacheworkers::gSampledGrid) {
-        posescacheworkers::Sample(true);
+    using namespace posescacheworkers;
+    if (gPosesCacheStale || !gSampledAll) {
+        Sample(false, nullptr);
+    } else if (CurrentGrid() != gSampledGrid) {
+        Sample(true, nullptr);
     }
-    return posescacheworkers::gPosesCache;
+    return gPosesCache;
+}
+
+const PosesCache& SceneImpl::GetPosesCache(std::vector<std::string> joints)
+{
+    using namespace posescacheworkers;
+    std::sort(joints.begin(), joints.end());
+    joints.erase(std::unique(joints.begin(), joints.end()), joints.end());
+    const bool held = gSampledAll || std::includes(gRequested.begin(), gRequested.end(), joints.begin(), joints.end());
+    if (!gPosesCacheStale && held && !(CurrentGrid() != gSampledGrid)) {
+        return gPosesCache;
+    }
+    if (gPosesCacheStale || gSampledAll) {
+        // A cache of every joint (the curve editor's) would sample them all again over the new range.
+        Sample(false, &joints);
+    } else {
+        // Joints asked for before stay, so that trails asked for one after another do not sample in turn.
+        std::vector<std::string> wanted;
+        std::set_union(gRequested.begin(), gRequested.end(), joints.begin(), joints.end(), std::back_inserter(wanted));
+        Sample(held, &wanted);
+    }
+    return gPosesCache;
 }
 
 } // namespace velk::command

@@ -42,11 +42,30 @@ maths::Matrix4x4 DefaultPoseLocal(const std::string& joint)
     return local;
 }
 
+// Samples the chains of all the joints at once, before their trails are computed one by one.
+void SampleChains(const std::vector<std::string>& joints)
+{
+    std::vector<std::string> chains;
+    for (const std::string& joint : joints) {
+        if (joint.empty() || !attributes::Graph()->NodeExists(joint)) {
+            continue;
+        }
+        const std::vector<std::string> path = JointImpl::GetPathToRoot(joint);
+        chains.insert(chains.end(), path.begin(), path.end());
+    }
+    if (!chains.empty()) {
+        SceneImpl::GetPosesCache(std::move(chains));
+    }
+}
+
 } // namespace trailworkers
 
 bool SceneImpl::CreateTrails()
 {
-    for (const std::string& joint : GetSelectedNodes(scene::NodeTypes::Joint)) {
+    const std::vector<std::string> joints = GetSelectedNodes(scene::NodeTypes::Joint);
+    // One sampling for every new trail's chain.
+    trailworkers::SampleChains(joints);
+    for (const std::string& joint : joints) {
         CreateNodeTrail(joint);
     }
     return true;
@@ -80,9 +99,12 @@ scene::Polyline SceneImpl::ComputeTrailPolyline(const std::string& joint)
 {
     scene::Polyline polyline("Polyline");
     polyline.SetWidth(1.0);
-    const PosesCache& cache = GetPosesCache();
     std::vector<std::string> path = JointImpl::GetPathToRoot(joint);
-    if (cache.empty() || path.empty() || !attributes::Graph()->NodeExists(joint)) {
+    if (path.empty() || !attributes::Graph()->NodeExists(joint)) {
+        return polyline;
+    }
+    const PosesCache& cache = GetPosesCache(path);
+    if (cache.empty()) {
         return polyline;
     }
     std::reverse(path.begin(), path.end());
@@ -118,7 +140,14 @@ scene::Polyline SceneImpl::ComputeTrailPolyline(const std::string& joint)
 
 bool SceneImpl::UpdateTrails()
 {
-    for (const std::string& trail : attributes::Graph()->GetNodesOfType(scene::NodeTypes::Trail)) {
+    const std::vector<std::string> trails = attributes::Graph()->GetNodesOfType(scene::NodeTypes::Trail);
+    std::vector<std::string> joints;
+    joints.reserve(trails.size());
+    for (const std::string& trail : trails) {
+        joints.push_back(attributes::Read(trail, "Joint", std::string()));
+    }
+    trailworkers::SampleChains(joints);
+    for (const std::string& trail : trails) {
         attributes::Write(trail, "Polyline", ComputeTrailPolyline(attributes::Read(trail, "Joint", std::string())));
     }
     return true;

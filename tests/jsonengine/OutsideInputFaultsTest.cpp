@@ -207,6 +207,56 @@ TEST_F(OutsideInputFaultsTest, ARangeOrStepChangeGivesTheTrailAWholeSamplingWoul
     }
 }
 
+// Every frame a trail samples evaluates what drives its chain: with many layers keyed on the chain, a long
+// range took minutes. The trail shows the frames a named amount of evaluation allows, each as a whole sampling
+// gives it, and says what it left out; a range of that length is shown whole without a word.
+TEST_F(OutsideInputFaultsTest, TrailsOfAChainManyLayersDriveSampleABoundedPartAndSayWhy)
+{
+    const std::vector<std::string> chain = { J("LeftShoulder"), J("LeftElbow"), J("LeftWrist") };
+    for (int layer = 0; layer < 24; ++layer) {
+        ASSERT_TRUE(Send("animlayer", "createNew", { { "name", "Layer" + std::to_string(layer) } }).succeeded);
+        for (const std::string& joint : chain) {
+            Select(joint);
+            for (const char* frame : { "0", "40" }) {
+                ASSERT_TRUE(Send("scene", "setCurrentFrame", { { "currentFrame", frame } }).succeeded);
+                ASSERT_TRUE(Send("node", "setRotation",
+                    { { "uuid", joint }, { "rx", std::to_string(layer) }, { "ry", frame }, { "rz", "5" },
+                        { "space", "5" } })
+                                .succeeded);
+                ASSERT_TRUE(Send("scene", "keySelected").succeeded);
+            }
+        }
+    }
+    ASSERT_TRUE(Send("scene", "setPlaybackEndFrame", { { "playbackEndFrame", "9999" } }).succeeded);
+    Select(chain.back());
+    const List before = Nodes();
+    m_Bus->Clear();
+    ASSERT_TRUE(Send("scene", "createTrails").succeeded);
+    const List trails = AddedOfType(before, "Trail");
+    ASSERT_EQ(1u, trails.size());
+    const std::vector<scene::Point> cut = Value<scene::Polyline>(trails.front(), "Polyline").GetPoints();
+    ASSERT_GT(cut.size(), 1u);
+    ASSERT_LT(cut.size(), 10000u);
+    const std::string shown = "Trails show only the first " + std::to_string(cut.size()) + " frames";
+    EXPECT_EQ(1, m_Bus->CountReports(shown));
+    EXPECT_EQ(1, m_Bus->CountReports("node inputs, outputs and connections"));
+    EXPECT_EQ(99.0, cut[99].GetTime());
+
+    m_Bus->Clear();
+    const std::string end = std::to_string(cut.size() - 1);
+    ASSERT_TRUE(Send("scene", "setPlaybackEndFrame", { { "playbackEndFrame", end } }).succeeded);
+    const std::vector<scene::Point> whole = command::CommandRunner::Query([&chain] {
+        command::SceneImpl::MarkPosesCacheStale();
+        return command::SceneImpl::ComputeTrailPolyline(chain.back()).GetPoints();
+    });
+    EXPECT_EQ(0, m_Bus->CountReports("Trails show only"));
+    ASSERT_EQ(cut.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); i += 97) {
+        EXPECT_EQ(whole[i].GetTime(), cut[i].GetTime()) << i;
+        EXPECT_LT((whole[i].GetPosition() - cut[i].GetPosition()).Length(), 1e-12) << i;
+    }
+}
+
 // A key's transform carries the key's value and a pivot's transform its position: deleting either alone would
 // leave a key that the next keying at its frame cannot use, or a foot with a pivot short.
 TEST_F(OutsideInputFaultsTest, TransformsThatCarryAKeyOrAPivotAreNotDeletedAlone)
