@@ -88,12 +88,27 @@ bool ReportMissingAttribute(const std::string& nodeUuid, const std::string& attr
     return false;
 }
 
-void Connect(
+// A link the keying needs and cannot make refuses the keying with the reason; the caller takes back what it made.
+bool Connect(
     const std::string& from, const char* output, const std::string& to, const std::string& input, const char* failure)
 {
-    if (!SceneImpl::Connect(from, output, to, input)) {
-        VELK_FATAL("%s", failure);
+    if (SceneImpl::Connect(from, output, to, input)) {
+        return true;
     }
+    gLogger.Report(
+        QStringLiteral("Cannot key: ") + QString::fromUtf8(failure), gLogger.InternalErrorSolution, Logger::Error);
+    return false;
+}
+
+// A deleted time leaves no frame to key at and nothing to drive a new curve.
+bool RefusesWithoutTime()
+{
+    if (Graph()->NodeExists(SceneImpl::GetDefaultTime())) {
+        return false;
+    }
+    gLogger.Report(QStringLiteral("Cannot key because the scene's time node was deleted."),
+        QStringLiteral("Undo the deletion of the time node, or start a new scene."), Logger::Error);
+    return true;
 }
 
 constexpr double kSameFrame = 1e-05;
@@ -139,7 +154,10 @@ std::string CreateLayeredCurve(const char* typeName)
         return curve;
     }
     AnimLayerImpl::ConnectAnimLayerToAnimCurve(AnimLayerImpl::GetCurrent(), curve);
-    Connect(SceneImpl::GetDefaultTime(), "CurrentFrameOut", curve, "Frame", "CurrentFrameOut -> Frame failed.");
+    if (!Connect(SceneImpl::GetDefaultTime(), "CurrentFrameOut", curve, "Frame", "CurrentFrameOut -> Frame failed.")) {
+        DropNode(curve);
+        return std::string();
+    }
     return curve;
 }
 
@@ -180,9 +198,11 @@ bool AddLayeredKey(const CurveKind& kind, const std::string& nodeUuid, const std
     }
     std::string curve = AnimLayerImpl::GetAnimCurve(nodeUuid, attributeName, layer);
     if (curve.empty()) {
+        if (RefusesWithoutTime()) {
+            return false;
+        }
         curve = CreateLayeredCurve(kind.curveType);
         if (curve.empty()) {
-            VELK_FATAL("We should have an animation curve uuid by now.");
             return false;
         }
         AnimLayerImpl::InsertAnimCurve(curve, kind.parent, kind.current, nodeUuid, attributeName);
@@ -201,7 +221,11 @@ bool AddLayeredKey(const CurveKind& kind, const std::string& nodeUuid, const std
         const std::string transformName
             = std::string(kind.keyType) == "TKey" ? keyName + "_Transform" : std::string("_Transform");
         std::tie(transform, key) = CreateKey(kind.keyType, keyName, transformName, frame);
-        Connect(key, "Self", curve, "ControlPoints", kind.selfFailure);
+        if (!Connect(key, "Self", curve, "ControlPoints", kind.selfFailure)) {
+            DropNode(transform);
+            DropNode(key);
+            return false;
+        }
         created = true;
     } else {
         const std::vector<std::string> transforms = Feeders(key, "ParentTransform");
@@ -299,7 +323,13 @@ std::size_t AddLayeredKeys(const CurveKind& kind, Spline* (*spline)(const std::s
         const auto [transform, key] = CreateKey(kind.keyType, keyName, transformName, frames[i]);
         // Written before the key joins the curve, which reads the key (and evaluates its transform) as it joins.
         write(cur, par, top, weight, targets[i], key, transform);
-        Connect(key, "Self", curve, "ControlPoints", kind.selfFailure);
+        if (!Connect(key, "Self", curve, "ControlPoints", kind.selfFailure)) {
+            DropNode(transform);
+            DropNode(key);
+            // The keys made so far stay; the rest would fail the same way.
+            i = n;
+            break;
+        }
         // The key reads its value again while it is the curve's newest, as the next key's reading of the stack
         // makes it do when keys are made one at a time: what it publishes (its tangents) is then the same. Its
         // transform is up to date and is not evaluated again.
@@ -588,6 +618,9 @@ int AnimLayerImpl::KeySelected()
         effectors = SceneImpl::GetNodes(keyingworkers::T::NumIKEffector);
     } else {
         joints = joints.empty() ? joints : SceneImpl::GetInfluencedJoints(joints);
+    }
+    if (keyingworkers::RefusesWithoutTime()) {
+        return 0;
     }
     const double frame = keyingworkers::ReadValue(SceneImpl::GetDefaultTime(), "CurrentFrameOut", 0.0);
     if (keyingworkers::RefusesKeyFrame(frame)) {

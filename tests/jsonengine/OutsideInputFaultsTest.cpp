@@ -374,6 +374,40 @@ TEST_F(OutsideInputFaultsTest, KeyingBeforeFrameZeroIsRefusedAndMovesNothing)
     EXPECT_EQ(translation, Value<maths::Real3>(wrist, "LocalTranslation"));
 }
 
+// The scene's time node can be deleted like any other; keying then has no frame and nothing to drive a new
+// curve. It stopped the program; it must be refused once, whatever is selected, and leave nothing behind.
+TEST_F(OutsideInputFaultsTest, KeyingWithoutTheScenesTimeIsRefusedAndUndoBringsTheTimeBack)
+{
+    const std::string time = DefaultTime();
+    Select(J("LeftWrist"));
+    ASSERT_NE("0", Send("scene", "keySelected").response);
+    const List start = SceneNodes();
+    ASSERT_EQ("Done", Send("scene", "deleteNode", { { "uuid", time } }).response);
+    const List deleted = SceneNodes();
+    ASSERT_EQ(start.size(), deleted.size() + 1);
+
+    // A keyed joint, one that needs a new curve, and every joint of both characters.
+    for (const std::string& selected : { J("LeftWrist"), J("LeftElbow"), std::string() }) {
+        SCOPED_TRACE(selected);
+        Select(selected);
+        m_Bus->Clear();
+        const Reply reply = Send("scene", "keySelected");
+        EXPECT_TRUE(reply.succeeded);
+        EXPECT_EQ("0", reply.response);
+        EXPECT_EQ(1, m_Bus->CountReports("Cannot key because the scene's time node was deleted."));
+        EXPECT_EQ(deleted, SceneNodes());
+    }
+
+    EXPECT_EQ("Undone", Send("scene", "undo").response);
+    EXPECT_EQ(start, SceneNodes());
+    EXPECT_EQ(time, DefaultTime());
+    ASSERT_TRUE(Send("scene", "setCurrentFrame", { { "currentFrame", "5" } }).succeeded);
+    Select(J("LeftWrist"));
+    m_Bus->Clear();
+    EXPECT_NE("0", Send("scene", "keySelected").response);
+    EXPECT_EQ(0, m_Bus->CountReports("Cannot key"));
+}
+
 // Two characters, two IK managers: the refreshes that follow every frame change, undo and redo say nothing,
 // and a command that needs the one manager still says why it cannot run.
 TEST_F(OutsideInputFaultsTest, TwoManagersAreReportedByCommandsOnly)
