@@ -265,7 +265,6 @@ public:
         const Callback* callback = Pick();
         // Joints twice as likely as the rest, and the attribute names of a few nodes.
         std::vector<std::string> uuids;
-        std::set<std::string> names;
         const std::vector<LiveScene::Node>& nodes = m_Scene.Refresh();
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             uuids.push_back(nodes[i].uuid);
@@ -273,16 +272,22 @@ public:
                 uuids.push_back(nodes[i].uuid);
             }
         }
+        // In name order without repeats. The names are read in place and copied once each: copying every
+        // sampled node's attribute map cost more than the commands in a grown scene.
+        std::vector<std::string> attributes;
         {
             std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
             scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
+            std::vector<std::string_view> names;
             for (std::size_t i = 0; i < uuids.size(); i += 7) {
-                for (const auto& entry : graph->GetNode(uuids[i])->GetAttributes()) {
-                    names.insert(entry.second->GetName());
+                for (const auto& entry : graph->GetNode(uuids[i])->Attributes()) {
+                    names.push_back(entry.first);
                 }
             }
+            std::sort(names.begin(), names.end());
+            names.erase(std::unique(names.begin(), names.end()), names.end());
+            attributes.assign(names.begin(), names.end());
         }
-        const std::vector<std::string> attributes(names.begin(), names.end());
         Texts parameters;
         for (const auto& [key, type] : callback->GetDeclaredParameters()) {
             if (Chance(30)) {
