@@ -36,6 +36,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <random>
@@ -62,6 +63,12 @@ struct Command {
     std::string kind;
 };
 
+unsigned FromEnvironment(const char* name, unsigned fallback)
+{
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : fallback;
+}
+
 // The user's nodes of the live scene in the order the sequence first met them: identities are random, so their
 // text order would change from run to run, and a seed must replay the same commands.
 class LiveScene {
@@ -77,47 +84,37 @@ public:
         bool driven = false;
     };
 
-    // Read before every command of a long seed: each node is looked up once, and the history's versions, which
-    // grow with the seed, are skipped before anything else is read of them.
+    // Meets the nodes made since the last call, in the order a seed replays. Run before every command of a
+    // long seed: the history's versions, which grow with the seed, are never listed, and a node met before
+    // costs one look-up.
+    void Meet()
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        MeetLocked();
+    }
+
+    // Meets, then reads every user node afresh.
     const std::vector<Node>& Refresh()
     {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
-        std::vector<std::pair<std::string, std::string>> fresh;
-        std::vector<std::pair<const std::string*, scenegraph::SGBaseNode*>> kept;
-        const std::vector<std::string> all = graph->GetAllNodeUuids();
-        kept.reserve(all.size());
-        for (const std::string& uuid : all) {
-            scenegraph::SGBaseNode* node = graph->GetNode(uuid);
-            // The history's own nodes are no user's to name: deleting one cuts the history.
-            const int type = node->GetType();
-            if (type == T::Diff || type == T::Branch) {
-                continue;
-            }
-            kept.emplace_back(&uuid, node);
-            if (m_Met.count(uuid) == 0) {
-                fresh.emplace_back(node->GetTypeName() + "/" + node->GetName(), uuid);
-            }
-        }
-        std::sort(fresh.begin(), fresh.end());
-        for (const auto& entry : fresh) {
-            m_Met.emplace(entry.second, m_Met.size());
-        }
-        std::vector<std::pair<std::size_t, Node>> ordered;
-        ordered.reserve(kept.size());
-        for (const auto& [uuid, node] : kept) {
+        MeetLocked();
+        std::sort(m_Present.begin(), m_Present.end(),
+            [](const Present& a, const Present& b) { return a.met->index < b.met->index; });
+        // Assigned in place, so that the texts keep their buffers from one command to the next.
+        m_Nodes.resize(m_Present.size());
+        for (std::size_t i = 0; i < m_Present.size(); ++i) {
+            const Present& present = m_Present[i];
+            scenegraph::SGBaseNode* node = present.node;
+            Node& out = m_Nodes[i];
+            out.uuid = *present.uuid;
+            out.type = present.met->type;
+            out.typeName = present.met->typeName;
+            out.name = node->GetName();
+            out.tracked = node->IsUndoTracked();
             // Only a joint's is asked: a look-up by name in each of thousands of nodes cost more than the commands.
-            const int type = node->GetType();
             const scenegraph::SGBaseAttribute* rotation
-                = type == T::Joint ? node->GetAttribute("LocalRotation") : nullptr;
-            ordered.emplace_back(m_Met[*uuid],
-                Node { *uuid, type, node->GetTypeName(), node->GetName(), node->IsUndoTracked(),
-                    rotation != nullptr && rotation->GetSource() != nullptr });
-        }
-        std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        m_Nodes.clear();
-        for (auto& entry : ordered) {
-            m_Nodes.push_back(std::move(entry.second));
+                = out.type == T::Joint ? node->GetAttribute("LocalRotation") : nullptr;
+            out.driven = rotation != nullptr && rotation->GetSource() != nullptr;
         }
         return m_Nodes;
     }
@@ -136,8 +133,78 @@ public:
     }
 
 private:
-    std::unordered_map<std::string, std::size_t> m_Met;
+    // What a node keeps for as long as it lives: its place in the order, its type.
+    struct Met {
+        std::size_t index = 0;
+        int type = 0;
+        std::string typeName;
+    };
+    struct Present {
+        const std::string* uuid;
+        scenegraph::SGBaseNode* node;
+        Met* met;
+    };
+
+    void MeetLocked()
+    {
+        scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
+        std::vector<std::pair<std::string, std::string>> fresh;
+        m_Present.clear();
+        m_Listed.clear();
+        for (const int type : UserTypes()) {
+            std::vector<std::string> uuids = graph->GetNodesOfType(type);
+            std::move(uuids.begin(), uuids.end(), std::back_inserter(m_Listed));
+        }
+        for (const std::string& uuid : m_Listed) {
+            scenegraph::SGBaseNode* node = graph->GetNode(uuid);
+            const auto found = m_Met.find(uuid);
+            if (found == m_Met.end()) {
+                fresh.emplace_back(node->GetTypeName() + "/" + node->GetName(), uuid);
+                continue;
+            }
+            m_Present.push_back({ &uuid, node, &found->second });
+        }
+        std::sort(fresh.begin(), fresh.end());
+        for (const auto& entry : fresh) {
+            scenegraph::SGBaseNode* node = graph->GetNode(entry.second);
+            const auto made = m_Met.emplace(entry.second, Met { m_Met.size(), node->GetType(), node->GetTypeName() });
+            m_Present.push_back({ &made.first->first, node, &made.first->second });
+        }
+        // Every node is listed under its type: a type missing from the list would drop its nodes from the seed.
+        // Checked in the short runs, where the history's versions are few.
+        if (!m_Budget) {
+            const std::size_t history = graph->GetNodesOfType(T::Diff).size() + graph->GetNodesOfType(T::Branch).size();
+            EXPECT_EQ(graph->GetNodeCount(), m_Listed.size() + history) << "a node type the sequence does not list";
+        }
+    }
+
+    // Every node type but the history's own: no user's to name, and deleting one cuts the history.
+    static const std::vector<int>& UserTypes()
+    {
+        static const std::vector<int> types = [] {
+            const int all[] = {
+#define VELK_UNDO_SEQUENCE_TYPE(name, value) value,
+                VELK_SCENE_NODE_TYPES(VELK_UNDO_SEQUENCE_TYPE)
+#undef VELK_UNDO_SEQUENCE_TYPE
+                    T::Stroke,
+                T::Barycenter,
+            };
+            std::vector<int> users;
+            for (const int type : all) {
+                if (type != T::Diff && type != T::Branch) {
+                    users.push_back(type);
+                }
+            }
+            return users;
+        }();
+        return types;
+    }
+
+    std::unordered_map<std::string, Met> m_Met;
+    std::vector<std::string> m_Listed;
+    std::vector<Present> m_Present;
     std::vector<Node> m_Nodes;
+    bool m_Budget = FromEnvironment("QUENVAR_COMMAND_BUDGET", 0) != 0;
 };
 
 // Commands that leave the scene (files, a new scene, the sketch state on disk) or move in the history
@@ -357,6 +424,11 @@ public:
 
     Command Next()
     {
+        // The lists are for planning only; the nodes are met before every command all the same, for the order.
+        if (!m_Pending.empty()) {
+            m_Scene.Meet();
+            return Pending();
+        }
         m_Scene.Refresh();
         m_Joints = Of([](const LiveScene::Node& node) { return node.type == T::Joint; });
         m_Still = Of([](const LiveScene::Node& node) { return node.type == T::Joint && !node.driven; });
@@ -374,15 +446,18 @@ public:
                     || (node.type == T::Transform && node.name.compare(0, 4, "Made") == 0));
         });
         // Several commands a step: a selection, a pose, then what they are for.
-        if (m_Pending.empty()) {
-            Plan();
-        }
-        Command command = m_Pending.front();
+        Plan();
+        return Pending();
+    }
+
+private:
+    Command Pending()
+    {
+        Command command = std::move(m_Pending.front());
         m_Pending.erase(m_Pending.begin());
         return command;
     }
 
-private:
     std::vector<std::string> Of(const std::function<bool(const LiveScene::Node&)>& wanted) const
     {
         return m_Scene.Uuids(wanted);
@@ -637,12 +712,6 @@ private:
     std::vector<std::string> m_Made;
     int m_Names = 0;
 };
-
-unsigned FromEnvironment(const char* name, unsigned fallback)
-{
-    const char* text = std::getenv(name);
-    return text != nullptr && *text != '\0' ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : fallback;
-}
 
 // The budget of a long run by hand (QUENVAR_COMMAND_BUDGET=1, as scripts/fuzz command_budget sets): a command,
 // undo or redo over two seconds, or a process over 2 GB, is a finding, printed with its command. The seeds CI
