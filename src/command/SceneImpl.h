@@ -314,10 +314,10 @@ public:
     static constexpr int kMaxPosesCacheFrames = 10000;
     // Sampled for trails (their chains only), nor for more than this many units of evaluation, a unit being an
     // input, an output or a connection of a node that a change of frame evaluates again (the cut warns too). A
-    // keyed curve costs about 25 units a frame in one layer: trails whose chains hold 100 curves keep 3,000
-    // frames. In a scene that scripts grew to dozens of layers and thousands of nodes, a unit costs up to 150 ns
+    // keyed curve costs about 25 units a frame in one layer: trails whose chains hold 40 curves keep 3,000
+    // frames. In a scene that scripts grew to dozens of layers and thousands of nodes, a unit costs up to 300 ns
     // of a loaded machine: about 1 s of sampling at the limit.
-    static constexpr std::size_t kMaxTrailSamplingWork = 8000000;
+    static constexpr std::size_t kMaxTrailSamplingWork = 3000000;
     static void MarkPosesCacheStale();
     static bool IsPosesCacheStale();
     // Samples every joint's animation without moving the current frame, recording or solving.

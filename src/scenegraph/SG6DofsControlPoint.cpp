@@ -14,14 +14,15 @@ SG6DofsControlPoint::SG6DofsControlPoint(spline::QuatControlPoint* rotation, spl
     , m_Rotation(rotation)
 {
     AddShapedKeyAttributes(*this, 0.0, maths::Quaternion::Identity);
+    m_Held.Bind(*this);
 }
 
 SG6DofsControlPoint::~SG6DofsControlPoint() = default;
 
 bool SG6DofsControlPoint::UpdateInternals()
 {
-    m_KeyManipulationMode = ApplyShapedKeyInputs(*this, *m_Rotation, *m_Translation);
-    const maths::Matrix4x4 parent = ReadInput<maths::Matrix4x4>(*this, "ParentTransform");
+    m_KeyManipulationMode = ApplyHeldShapedKeyInputs(m_Held, *m_Rotation, *m_Translation);
+    const maths::Matrix4x4 parent = ValueOf(m_Held.Parent().ParentTransform());
     m_Rotation->SetValue(parent.GetRotationMatrix().ToQuaternion());
     m_Translation->SetValue(parent.GetTranslation());
     return true;
@@ -30,7 +31,7 @@ bool SG6DofsControlPoint::UpdateInternals()
 bool SG6DofsControlPoint::Process()
 {
     // The translation tangents are not published.
-    PublishShapedKey(*this, *m_Rotation);
+    m_Held.Publish(*m_Rotation);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SGNodeAttributes.h"
 #include "spline/QuatControlPoint.h"
 #include "spline/TCBControlPoint.h"
 
@@ -32,6 +33,7 @@ private:
     // Declared in this order so that the translation control point goes after the rotation one.
     std::unique_ptr<spline::TCBControlPoint> m_Translation;
     std::unique_ptr<spline::QuatControlPoint> m_Rotation;
+    HeldShapedKey<maths::Quaternion> m_Held;
 };
 
 } // namespace velk::scenegraph

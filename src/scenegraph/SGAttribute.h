@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,12 @@ public:
     // Called without this attribute's mutex: the source is read first, then the value stored under it.
     void UpdateFromSource(SGBaseAttribute* source)
     {
+        // Nearly every source holds this very type: its exact type is checked first, which costs a fraction of
+        // the cast's search and runs at every pull of a connected input.
+        if (source != nullptr && typeid(*source) == typeid(SGAttribute<T>)) {
+            StoreFromSource(static_cast<SGAttribute<T>*>(source)->GetValue());
+            return;
+        }
         if (auto* typed = dynamic_cast<SGAttribute<T>*>(source)) {
             StoreFromSource(typed->GetValue());
             return;

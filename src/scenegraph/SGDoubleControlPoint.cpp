@@ -19,27 +19,37 @@ SGDoubleControlPoint::SGDoubleControlPoint(spline::DoubleControlPoint* controlPo
     AddAttribute<double>("InTangent", AttributeKind::Output, 0.0);
     AddAttribute<double>("OutTangent", AttributeKind::Output, 0.0);
     AddAttribute<double>("ValueOut", AttributeKind::Output, 0.0);
+    m_ValueIn = Held<double>(*this, "Value");
+    m_KnotValueIn = Held<double>(*this, "KnotValue");
+    m_TensionIn = Held<double>(*this, "Tension");
+    m_ContinuityIn = Held<double>(*this, "Continuity");
+    m_BiasIn = Held<double>(*this, "Bias");
+    m_TangentModeIn = Held<scene::KeyTangentMode>(*this, "TangentMode");
+    m_InTangentOut = Held<double>(*this, "InTangent");
+    m_OutTangentOut = Held<double>(*this, "OutTangent");
+    m_ValueOut = Held<double>(*this, "ValueOut");
+    m_Parent.Bind(*this);
 }
 
 SGDoubleControlPoint::~SGDoubleControlPoint() = default;
 
 bool SGDoubleControlPoint::UpdateInternals()
 {
-    m_ControlPoint->SetValue(ReadInput<double>(*this, "Value"));
-    m_ControlPoint->SetTime(ReadInput<double>(*this, "KnotValue"));
-    m_ControlPoint->SetTension(ReadInput<double>(*this, "Tension"));
-    m_ControlPoint->SetContinuity(ReadInput<double>(*this, "Continuity"));
-    m_ControlPoint->SetBias(ReadInput<double>(*this, "Bias"));
-    m_ControlPoint->SetTangentMode(static_cast<std::int32_t>(ReadInput<scene::KeyTangentMode>(*this, "TangentMode")));
+    m_ControlPoint->SetValue(ValueOf(m_ValueIn));
+    m_ControlPoint->SetTime(ValueOf(m_KnotValueIn));
+    m_ControlPoint->SetTension(ValueOf(m_TensionIn));
+    m_ControlPoint->SetContinuity(ValueOf(m_ContinuityIn));
+    m_ControlPoint->SetBias(ValueOf(m_BiasIn));
+    m_ControlPoint->SetTangentMode(static_cast<std::int32_t>(ValueOf(m_TangentModeIn)));
     return true;
 }
 
 bool SGDoubleControlPoint::Process()
 {
-    CopyParentTransform();
-    WriteOutput(*this, "ValueOut", m_ControlPoint->GetValue());
-    WriteOutput(*this, "InTangent", m_ControlPoint->GetInTangent());
-    WriteOutput(*this, "OutTangent", m_ControlPoint->GetOutTangent());
+    m_Parent.Copy();
+    WriteTo(m_ValueOut, m_ControlPoint->GetValue());
+    WriteTo(m_InTangentOut, m_ControlPoint->GetInTangent());
+    WriteTo(m_OutTangentOut, m_ControlPoint->GetOutTangent());
     return true;
 }
 

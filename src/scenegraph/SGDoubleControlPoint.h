@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SGNodeAttributes.h"
 #include "spline/DoubleControlPoint.h"
 
 #include <memory>
@@ -25,6 +26,16 @@ public:
 private:
     std::string m_Name;
     std::unique_ptr<spline::DoubleControlPoint> m_ControlPoint;
+    SGAttribute<double>* m_ValueIn = nullptr;
+    SGAttribute<double>* m_KnotValueIn = nullptr;
+    SGAttribute<double>* m_TensionIn = nullptr;
+    SGAttribute<double>* m_ContinuityIn = nullptr;
+    SGAttribute<double>* m_BiasIn = nullptr;
+    SGAttribute<scene::KeyTangentMode>* m_TangentModeIn = nullptr;
+    SGAttribute<double>* m_InTangentOut = nullptr;
+    SGAttribute<double>* m_OutTangentOut = nullptr;
+    SGAttribute<double>* m_ValueOut = nullptr;
+    HeldParentTransform m_Parent;
 };
 
 } // namespace velk::scenegraph

@@ -10,20 +10,21 @@ SGExpMapControlPoint::SGExpMapControlPoint(spline::ExpMapControlPoint* controlPo
     , m_ControlPoint(controlPoint)
 {
     AddShapedKeyAttributes(*this, 0.0, maths::QuatExpMap());
+    m_Held.Bind(*this);
 }
 
 SGExpMapControlPoint::~SGExpMapControlPoint() = default;
 
 bool SGExpMapControlPoint::UpdateInternals()
 {
-    m_KeyManipulationMode = ApplyShapedKeyInputs(*this, *m_ControlPoint);
-    m_ControlPoint->SetValue(ReadInput<maths::QuatExpMap>(*this, "ParentRotation"));
+    m_KeyManipulationMode = ApplyHeldShapedKeyInputs(m_Held, *m_ControlPoint);
+    m_ControlPoint->SetValue(ValueOf(m_Held.Parent().ParentRotation()));
     return true;
 }
 
 bool SGExpMapControlPoint::Process()
 {
-    PublishShapedKey(*this, *m_ControlPoint);
+    m_Held.Publish(*m_ControlPoint);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SGNodeAttributes.h"
 #include "spline/ExpMapControlPoint.h"
 
 #include <memory>
@@ -28,6 +29,7 @@ public:
 private:
     std::unique_ptr<spline::ExpMapControlPoint> m_ControlPoint;
     scene::KeyManipulationMode m_KeyManipulationMode = scene::KeyManipulationMode::None;
+    HeldShapedKey<maths::QuatExpMap> m_Held;
 };
 
 } // namespace velk::scenegraph

@@ -15,21 +15,25 @@ SGIntControlPoint::SGIntControlPoint(spline::IntControlPoint* controlPoint)
     AddAttribute<scene::KeyManipulationMode>(
         "KeyManipulationMode", AttributeKind::Input, UpdatePolicy::Passive, scene::KeyManipulationMode::None);
     AddAttribute<int>("ValueOut", AttributeKind::Output, 0);
+    m_ValueIn = Held<int>(*this, "Value");
+    m_KnotValueIn = Held<double>(*this, "KnotValue");
+    m_ValueOut = Held<int>(*this, "ValueOut");
+    m_Parent.Bind(*this);
 }
 
 SGIntControlPoint::~SGIntControlPoint() = default;
 
 bool SGIntControlPoint::UpdateInternals()
 {
-    m_ControlPoint->SetValue(ReadInput<int>(*this, "Value"));
-    m_ControlPoint->SetTime(ReadInput<double>(*this, "KnotValue"));
+    m_ControlPoint->SetValue(ValueOf(m_ValueIn));
+    m_ControlPoint->SetTime(ValueOf(m_KnotValueIn));
     return true;
 }
 
 bool SGIntControlPoint::Process()
 {
-    CopyParentTransform();
-    WriteOutput(*this, "ValueOut", static_cast<int>(m_ControlPoint->GetValue()));
+    m_Parent.Copy();
+    WriteTo(m_ValueOut, static_cast<int>(m_ControlPoint->GetValue()));
     return true;
 }
 

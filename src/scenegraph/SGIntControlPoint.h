@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SGNodeAttributes.h"
 #include "spline/IntControlPoint.h"
 
 #include <memory>
@@ -24,6 +25,10 @@ public:
 private:
     std::string m_Name;
     std::unique_ptr<spline::IntControlPoint> m_ControlPoint;
+    SGAttribute<int>* m_ValueIn = nullptr;
+    SGAttribute<double>* m_KnotValueIn = nullptr;
+    SGAttribute<int>* m_ValueOut = nullptr;
+    HeldParentTransform m_Parent;
 };
 
 } // namespace velk::scenegraph

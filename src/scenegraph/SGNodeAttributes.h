@@ -4,7 +4,11 @@
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 
+#include "maths/Matrix4x4.h"
+#include "maths/QuatExpMap.h"
+
 #include <cstdint>
+#include <type_traits>
 
 namespace velk::scenegraph {
 
@@ -45,6 +49,61 @@ template <typename T> void WriteOutput(const SGBaseNode& node, const char* name,
     }
 }
 
+// A node's attribute of that name as an SGAttribute<T>, found once when the node has made it; null when it is
+// missing or holds another type. A node keeps its own attributes as long as it lives (only hub elements come and
+// go), so evaluation reads through the pointer instead of searching the node's map at every pull.
+template <typename T> SGAttribute<T>* Held(const SGBaseNode& node, const char* name)
+{
+    return dynamic_cast<SGAttribute<T>*>(node.GetAttribute(name));
+}
+
+// ReadInput and WriteOutput through a held attribute.
+template <typename T> T ValueOf(SGAttribute<T>* attribute)
+{
+    return attribute != nullptr ? attribute->GetValue() : T();
+}
+
+template <typename T> void WriteTo(SGAttribute<T>* attribute, const T& value)
+{
+    if (attribute != nullptr) {
+        attribute->SetValue(value);
+    }
+}
+
+// CopyParentTransform through held attributes.
+class HeldParentTransform {
+public:
+    // Once the node has made its attributes.
+    void Bind(const SGBaseNode& node)
+    {
+        m_ParentTransform = Held<maths::Matrix4x4>(node, "ParentTransform");
+        m_ParentRotation = Held<maths::QuatExpMap>(node, "ParentRotation");
+        m_WorldTransform = Held<maths::Matrix4x4>(node, "WorldTransform");
+        m_WorldRotation = Held<maths::QuatExpMap>(node, "WorldRotation");
+    }
+
+    SGAttribute<maths::Matrix4x4>* ParentTransform() const { return m_ParentTransform; }
+    SGAttribute<maths::QuatExpMap>* ParentRotation() const { return m_ParentRotation; }
+
+    void Copy() const
+    {
+        if (m_ParentTransform == nullptr || m_ParentRotation == nullptr || m_WorldTransform == nullptr
+            || m_WorldRotation == nullptr) {
+            return;
+        }
+        const maths::Matrix4x4 transform = m_ParentTransform->GetValue();
+        const maths::QuatExpMap rotation = m_ParentRotation->GetValue();
+        m_WorldTransform->SetValue(transform);
+        m_WorldRotation->SetValue(rotation);
+    }
+
+private:
+    SGAttribute<maths::Matrix4x4>* m_ParentTransform = nullptr;
+    SGAttribute<maths::QuatExpMap>* m_ParentRotation = nullptr;
+    SGAttribute<maths::Matrix4x4>* m_WorldTransform = nullptr;
+    SGAttribute<maths::QuatExpMap>* m_WorldRotation = nullptr;
+};
+
 // What the shaped keys read, in the order they hand it to their control points.
 struct ShapedKeySettings {
     double time = 0.0;
@@ -69,6 +128,65 @@ inline ShapedKeySettings ReadShapedKeySettings(const SGBaseNode& node)
     return settings;
 }
 
+// The attributes a shaped key evaluates, held once the key has made them. `Tangent` is what its published control
+// point's tangents are: an output of another type is left as it is, as WriteOutput would leave it.
+template <typename Tangent> class HeldShapedKey {
+public:
+    // Once the key has made its attributes.
+    void Bind(const SGBaseNode& node)
+    {
+        m_KnotValue = Held<double>(node, "KnotValue");
+        m_Tension = Held<double>(node, "Tension");
+        m_Continuity = Held<double>(node, "Continuity");
+        m_Bias = Held<double>(node, "Bias");
+        m_Manipulation = Held<scene::KeyManipulationMode>(node, "KeyManipulationMode");
+        m_TangentModes[0] = Held<scene::KeyTangentMode>(node, "XTangentMode");
+        m_TangentModes[1] = Held<scene::KeyTangentMode>(node, "YTangentMode");
+        m_TangentModes[2] = Held<scene::KeyTangentMode>(node, "ZTangentMode");
+        m_InTangent = Held<Tangent>(node, "InTangent");
+        m_OutTangent = Held<Tangent>(node, "OutTangent");
+        m_Parent.Bind(node);
+    }
+
+    ShapedKeySettings Read() const
+    {
+        ShapedKeySettings settings;
+        settings.time = ValueOf(m_KnotValue);
+        settings.tension = ValueOf(m_Tension);
+        settings.continuity = ValueOf(m_Continuity);
+        settings.bias = ValueOf(m_Bias);
+        settings.manipulation = ValueOf(m_Manipulation);
+        for (int axis = 0; axis < 3; ++axis) {
+            settings.tangentModes[axis] = static_cast<std::int32_t>(ValueOf(m_TangentModes[axis]));
+        }
+        return settings;
+    }
+
+    const HeldParentTransform& Parent() const { return m_Parent; }
+
+    // PublishShapedKey: the tangents, then the parent transform copied through.
+    template <class ControlPoint> void Publish(const ControlPoint& controlPoint) const
+    {
+        static_assert(std::is_same_v<std::decay_t<decltype(controlPoint.GetInTangent())>,
+                          Tangent> && std::is_same_v<std::decay_t<decltype(controlPoint.GetOutTangent())>, Tangent>,
+            "the held tangents must have the control point's type");
+        WriteTo(m_InTangent, controlPoint.GetInTangent());
+        WriteTo(m_OutTangent, controlPoint.GetOutTangent());
+        m_Parent.Copy();
+    }
+
+private:
+    SGAttribute<double>* m_KnotValue = nullptr;
+    SGAttribute<double>* m_Tension = nullptr;
+    SGAttribute<double>* m_Continuity = nullptr;
+    SGAttribute<double>* m_Bias = nullptr;
+    SGAttribute<scene::KeyManipulationMode>* m_Manipulation = nullptr;
+    SGAttribute<scene::KeyTangentMode>* m_TangentModes[3] = { nullptr, nullptr, nullptr };
+    SGAttribute<Tangent>* m_InTangent = nullptr;
+    SGAttribute<Tangent>* m_OutTangent = nullptr;
+    HeldParentTransform m_Parent;
+};
+
 // Time first (the owning spline re-sorts), then the shape; the value goes last and is the caller's.
 template <class ControlPoint> void ApplyShapedKeySettings(ControlPoint& controlPoint, const ShapedKeySettings& settings)
 {
@@ -87,6 +205,15 @@ template <class... ControlPoints>
 scene::KeyManipulationMode ApplyShapedKeyInputs(const SGBaseNode& node, ControlPoints&... controlPoints)
 {
     const ShapedKeySettings settings = ReadShapedKeySettings(node);
+    (ApplyShapedKeySettings(controlPoints, settings), ...);
+    return settings.manipulation;
+}
+
+// ApplyShapedKeyInputs through a key's held attributes.
+template <typename Tangent, class... ControlPoints>
+scene::KeyManipulationMode ApplyHeldShapedKeyInputs(const HeldShapedKey<Tangent>& held, ControlPoints&... controlPoints)
+{
+    const ShapedKeySettings settings = held.Read();
     (ApplyShapedKeySettings(controlPoints, settings), ...);
     return settings.manipulation;
 }

@@ -12,20 +12,21 @@ SGQuatControlPoint::SGQuatControlPoint(spline::QuatControlPoint* controlPoint)
     , m_ControlPoint(controlPoint)
 {
     AddShapedKeyAttributes(*this, 0.0, maths::Quaternion::Identity);
+    m_Held.Bind(*this);
 }
 
 SGQuatControlPoint::~SGQuatControlPoint() = default;
 
 bool SGQuatControlPoint::UpdateInternals()
 {
-    m_KeyManipulationMode = ApplyShapedKeyInputs(*this, *m_ControlPoint);
-    m_ControlPoint->SetValue(ReadInput<maths::Matrix4x4>(*this, "ParentTransform").GetRotationMatrix().ToQuaternion());
+    m_KeyManipulationMode = ApplyHeldShapedKeyInputs(m_Held, *m_ControlPoint);
+    m_ControlPoint->SetValue(ValueOf(m_Held.Parent().ParentTransform()).GetRotationMatrix().ToQuaternion());
     return true;
 }
 
 bool SGQuatControlPoint::Process()
 {
-    PublishShapedKey(*this, *m_ControlPoint);
+    m_Held.Publish(*m_ControlPoint);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SGNodeAttributes.h"
 #include "spline/QuatControlPoint.h"
 
 #include <memory>
@@ -29,6 +30,7 @@ private:
     std::string m_Name;
     scene::KeyManipulationMode m_KeyManipulationMode = scene::KeyManipulationMode::None;
     std::unique_ptr<spline::QuatControlPoint> m_ControlPoint;
+    HeldShapedKey<maths::Quaternion> m_Held;
 };
 
 } // namespace velk::scenegraph

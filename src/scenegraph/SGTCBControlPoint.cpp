@@ -12,20 +12,21 @@ SGTCBControlPoint::SGTCBControlPoint(spline::TCBControlPoint* controlPoint)
 {
     // Translation keys start with a continuity of -1, unlike rotation keys.
     AddShapedKeyAttributes(*this, -1.0, maths::Real3(0.0, 0.0, 0.0));
+    m_Held.Bind(*this);
 }
 
 SGTCBControlPoint::~SGTCBControlPoint() = default;
 
 bool SGTCBControlPoint::UpdateInternals()
 {
-    m_KeyManipulationMode = ApplyShapedKeyInputs(*this, *m_ControlPoint);
-    m_ControlPoint->SetValue(ReadInput<maths::Matrix4x4>(*this, "ParentTransform").GetTranslation());
+    m_KeyManipulationMode = ApplyHeldShapedKeyInputs(m_Held, *m_ControlPoint);
+    m_ControlPoint->SetValue(ValueOf(m_Held.Parent().ParentTransform()).GetTranslation());
     return true;
 }
 
 bool SGTCBControlPoint::Process()
 {
-    PublishShapedKey(*this, *m_ControlPoint);
+    m_Held.Publish(*m_ControlPoint);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SGNodeAttributes.h"
 #include "spline/TCBControlPoint.h"
 
 #include <memory>
@@ -30,6 +31,7 @@ private:
     std::string m_Name;
     scene::KeyManipulationMode m_KeyManipulationMode = scene::KeyManipulationMode::None;
     std::unique_ptr<spline::TCBControlPoint> m_ControlPoint;
+    HeldShapedKey<maths::Real3> m_Held;
 };
 
 } // namespace velk::scenegraph
