@@ -1,7 +1,5 @@
 #include "scenegraph/SGJsonTextReader.h"
 
-#include "common/LargeBuffer.h"
-
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -11,7 +9,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -267,43 +264,9 @@ bool IsValidUtf8(const char* text, std::size_t size)
 
 } // namespace
 
-SGJsonTextReader::SGJsonTextReader()
-    : m_Pool(std::make_unique<rapidjson::MemoryPoolAllocator<>>())
-    , m_Document(std::make_unique<rapidjson::Document>(m_Pool.get()))
-{
-}
-
-SGJsonTextReader::~SGJsonTextReader() = default;
-
-void SGJsonTextReader::FreeRegion::operator()(char* region) const
-{
-    std::free(region);
-}
-
-void SGJsonTextReader::MakeTree(std::size_t textSize)
-{
-    m_Document.reset();
-    m_Pool.reset();
-    m_Region.reset();
-    const std::size_t regionSize = kTreeBytesPerTextByte * textSize + kTreeRegionSlack;
-    // Reserving costs address space only: the pages are made as the tree fills them, in huge ones when the system
-    // grants them, which spares a scene of millions of values most of its page faults. A refusal leaves ordinary
-    // blocks, which work the same.
-    if (textSize >= kRegionTextSize) {
-        m_Region.reset(static_cast<char*>(std::malloc(regionSize)));
-    }
-    if (m_Region != nullptr) {
-        common::AdviseLargeBuffer(m_Region.get(), regionSize);
-        m_Pool = std::make_unique<rapidjson::MemoryPoolAllocator<>>(m_Region.get(), regionSize, kSpillBlockSize);
-    } else {
-        m_Pool = std::make_unique<rapidjson::MemoryPoolAllocator<>>();
-    }
-    m_Document = std::make_unique<rapidjson::Document>(m_Pool.get());
-}
-
 bool SGJsonTextReader::Parse(QByteArray text)
 {
-    MakeTree(static_cast<std::size_t>(text.size()));
+    m_Document.SetNull();
     m_Text = std::move(text);
     // Qt reads UTF-8 only and refuses broken sequences, and reads past a nul byte that would end the in-place
     // stream: such texts are left to Qt. Checked once over the whole text, the strings are then scanned
@@ -319,15 +282,15 @@ bool SGJsonTextReader::Parse(QByteArray text)
     rapidjson::Reader reader;
     rapidjson::InsituStringStream stream(m_Text.data());
     const bool escapes = std::memchr(m_Text.constData(), '\\', size) != nullptr;
-    ValueBuilder builder(m_Document->GetAllocator(), escapes);
+    ValueBuilder builder(m_Document.GetAllocator(), escapes);
     QtRulesHandler<ValueBuilder> handler(builder);
     rapidjson::Value root;
     if (reader.Parse<kFlags>(stream, handler).IsError() || !builder.TakeRoot(root)) {
         return false;
     }
-    static_cast<rapidjson::Value&>(*m_Document) = std::move(root);
+    static_cast<rapidjson::Value&>(m_Document) = std::move(root);
     // Qt's top level is an object or an array.
-    return m_Document->IsObject() || m_Document->IsArray();
+    return m_Document.IsObject() || m_Document.IsArray();
 }
 
 QJsonValue SGJsonTextReader::ToQt(const rapidjson::Value& value)

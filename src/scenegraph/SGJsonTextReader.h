@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -102,41 +101,19 @@ private:
 // order mark, a lone surrogate escape); the caller then reads it through Qt.
 class SGJsonTextReader {
 public:
-    SGJsonTextReader();
-    ~SGJsonTextReader();
-    SGJsonTextReader(const SGJsonTextReader&) = delete;
-    SGJsonTextReader& operator=(const SGJsonTextReader&) = delete;
-
     // Parses the text in place: the reader keeps it, and a refused text is left garbled, so a caller that falls
     // back to Qt's parser hands over a copy (a shared QByteArray is copied when the parse writes to it).
     bool Parse(QByteArray text);
-    SGJsonTextObject Root() const { return SGJsonTextObject(m_Document.get()); }
-    bool IsObject() const { return m_Document->IsObject(); }
+    SGJsonTextObject Root() const { return SGJsonTextObject(&m_Document); }
+    bool IsObject() const { return m_Document.IsObject(); }
 
     // The JSON value, as QJsonDocument::fromJson would have made it.
     static QJsonValue ToQt(const rapidjson::Value& value);
 
 private:
-    // The tree takes 1.3 to 1.4 bytes a byte of a scene's text; a tree that outgrows its region goes on in
-    // blocks of its own.
-    static constexpr std::size_t kTreeBytesPerTextByte = 2;
-    static constexpr std::size_t kTreeRegionSlack = std::size_t(64) << 10;
-    static constexpr std::size_t kRegionTextSize = std::size_t(64) << 10;
-    static constexpr std::size_t kSpillBlockSize = std::size_t(4) << 20;
-
-    // A new, empty document whose values go into a region reserved for a text of `textSize` bytes.
-    void MakeTree(std::size_t textSize);
-
-    struct FreeRegion {
-        void operator()(char* region) const;
-    };
-
-    // Each outlives those declared after it: the document's values live in the pool, whose first block is the
-    // region, and their strings point into the text.
+    // The document's strings point into the text.
     QByteArray m_Text;
-    std::unique_ptr<char, FreeRegion> m_Region;
-    std::unique_ptr<rapidjson::MemoryPoolAllocator<>> m_Pool;
-    std::unique_ptr<rapidjson::Document> m_Document;
+    rapidjson::Document m_Document;
 };
 
 } // namespace velk::scenegraph

@@ -327,32 +327,5 @@ TEST(SGJsonTextReaderTest, TextsWithAnEscapedLoneSurrogateAreLeftToQt)
     }
 }
 
-// Texts large enough for the tree's reserved region, one of them of values so small that the tree outgrows the
-// region, read back as Qt reads them, every value in its place; and a second text through the same reader replaces
-// the first tree whole.
-TEST(SGJsonTextReaderTest, LargeTextsReadAsQtReadsThemWhetherTheirTreeFitsItsRegionOrNot)
-{
-    const auto repeated = [](const char* head, const char* item, int count) {
-        QByteArray text(head);
-        for (int i = 0; i < count; ++i) {
-            text += (i == 0 ? "" : ",");
-            text += QByteArray(item).replace("#", QByteArray::number(i));
-        }
-        return text + "]}";
-    };
-    const QByteArray texts[] = {
-        repeated("{\"small\":[", "0", 1 << 16), // 16 bytes of tree for each 2 of text: past the region
-        repeated(
-            "{\"nodes\":[", R"({"uuid":"3F2504E0-4F89-11D3-9A0C-0305E82C3301 #","value":[#.5,-#,true,null]})", 1 << 10),
-        R"({"after":["a large text"]})",
-    };
-    SGJsonTextReader reader;
-    for (const QByteArray& text : texts) {
-        SCOPED_TRACE(text.left(40).toStdString());
-        ASSERT_TRUE(reader.Parse(text));
-        EXPECT_EQ(QJsonDocument(reader.Root().ToQt()), QJsonDocument::fromJson(text));
-    }
-}
-
 } // namespace
 } // namespace velk::scenegraph::test
