@@ -232,6 +232,8 @@ std::string SceneImpl::OpenFile(const std::string& path, CommandStatus& status)
     CreateNew(ignored);
     ReportProgress(10.0, "Importing nodes in SG");
     const std::vector<std::string> nodes = file.Load(true);
+    // The undo baseline taken below is as large again: it must not find the text and its tree still held.
+    file.Release();
     AfterNodesChanged();
     if (nodes.empty()) {
         if (snapshot) {
@@ -240,6 +242,7 @@ std::string SceneImpl::OpenFile(const std::string& path, CommandStatus& status)
         ReportUnloadable(path, "the program could not build any of its nodes");
         return "false";
     }
+    snapshot.reset();
     WriteKeptViewSize(size);
     ReportProgress(55.0, "Initializing default settings");
     const QFileInfo info(ToQString(path));
@@ -266,6 +269,7 @@ std::string SceneImpl::MergeFile(const std::string& path, CommandStatus& status)
     }
     ReportProgress(10.0, "Importing nodes in SG");
     const std::vector<std::string> nodes = file.Load(false);
+    file.Release();
     AfterNodesChanged();
     if (nodes.empty()) {
         ReportUnloadable(path, "the program could not build any of its nodes");

@@ -219,6 +219,12 @@ std::vector<std::string> SceneFile::Load(bool replaceScene) const
     return graph->FromJsonDocument(m_QtDocument, replaceScene);
 }
 
+void SceneFile::Release()
+{
+    m_Parsed.reset();
+    m_QtDocument = QJsonDocument();
+}
+
 bool SceneFile::OpenSurelyBuildsANode() const
 {
     return m_Parsed != nullptr && scenegraph::SceneGraph::OpenSurelyBuildsANode(*m_Parsed);

@@ -34,6 +34,9 @@ public:
     bool CheckDocument();
     // Builds the document into the scene graph; the uuids of the created nodes, empty when none was built.
     std::vector<std::string> Load(bool replaceScene) const;
+    // Lets go of the text and its parsed tree, as large as the scene they build together: once Load has built
+    // the scene, what follows an open need not find them in memory. Load then builds nothing.
+    void Release();
     // Whether Load(true) is sure to build a node, whatever the scene holds (SceneGraph::OpenSurelyBuildsANode).
     bool OpenSurelyBuildsANode() const;
 

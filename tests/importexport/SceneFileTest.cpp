@@ -111,6 +111,23 @@ TEST_F(SceneFileTest, AWholeFileReadsBackAsTheSceneDocument)
     EXPECT_FALSE(LoaderQNVR::Load(path, true).empty());
 }
 
+// An open lets go of the text and its tree once the scene is built: after Release nothing of the document is left
+// to build or to read, whichever parser read it.
+TEST_F(SceneFileTest, AReleasedFileHoldsNoDocument)
+{
+    const QByteArray texts[] = { m_Text, "\xef\xbb\xbf" + m_Text };
+    for (const QByteArray& text : texts) {
+        SCOPED_TRACE(text.left(8).toStdString());
+        SceneFile file;
+        ASSERT_TRUE(file.ReadBytes(SceneFile::Compress(text))) << file.Problem();
+        ASSERT_TRUE(file.CheckDocument()) << file.Problem();
+        file.Release();
+        EXPECT_TRUE(file.Document().isNull());
+        EXPECT_FALSE(file.OpenSurelyBuildsANode());
+        EXPECT_TRUE(file.Load(false).empty());
+    }
+}
+
 // A text large enough to be compressed in blocks on several threads: one zlib stream, which Qt and zlib itself
 // read back whole, and no larger than a single-threaded stream by more than the blocks' seams.
 TEST_F(SceneFileTest, ALargeTextIsOneZlibStreamInQtsContainer)
