@@ -9,6 +9,7 @@
 #include <QJsonArray>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -31,10 +32,10 @@ public:
 
     T GetValue()
     {
-        std::unique_lock<std::mutex> lock(Mutex());
+        std::unique_lock<SGValueLock> lock(Mutex());
         if (IsDirty()) {
-            // The update runs with this mutex free: an input pulling through a chain would otherwise hold one
-            // mutex per node of it, and an output's node writes this very attribute while it evaluates.
+            // The update runs with this lock free: an input pulling through a chain would otherwise hold one
+            // lock per node of it, and an output's node writes this very attribute while it evaluates.
             Clean();
             lock.unlock();
             if (IsInput()) {
@@ -48,7 +49,7 @@ public:
     }
 
     // For a reader holding the scene mutex, under which no other thread writes a value (a save writing the whole
-    // scene): brought up to date as GetValue does, then read in place, without this attribute's mutex or a copy.
+    // scene): brought up to date as GetValue does, then read in place, without this attribute's lock or a copy.
     const T& ValueUnderSceneLock()
     {
         if (IsDirty()) {
@@ -59,11 +60,11 @@ public:
 
     void SetValue(const T& value)
     {
-        std::lock_guard<std::mutex> lock(Mutex());
+        std::lock_guard<SGValueLock> lock(Mutex());
         if (!ValuesEqual(value, m_Value)) {
             Clean();
             m_Value = value;
-            // Marking takes no attribute mutex, so it may run under this one. A Passive input marks its node
+            // Marking takes no attribute lock, so it may run under this one. A Passive input marks its node
             // too: only changes arriving from upstream are ignored.
             if (IsInput() && GetNode() != nullptr) {
                 GetNode()->MarkDirty();
@@ -73,7 +74,7 @@ public:
         }
     }
 
-    // Called without this attribute's mutex: the source is read first, then the value stored under it.
+    // Called without this attribute's lock: the source is read first, then the value stored under it.
     void UpdateFromSource(SGBaseAttribute* source)
     {
         if (auto* typed = dynamic_cast<SGAttribute<T>*>(source)) {
@@ -181,7 +182,7 @@ public:
     bool SameAs(const SGValueSnapshot& snapshot) override
     {
         const auto* typed = dynamic_cast<const Snapshot*>(&snapshot);
-        std::lock_guard<std::mutex> lock(Mutex());
+        std::lock_guard<SGValueLock> lock(Mutex());
         return typed != nullptr && ExactlyEqual(m_Value, typed->m_Value);
     }
 
@@ -235,7 +236,7 @@ private:
 
     void StoreFromSource(const T& value)
     {
-        std::lock_guard<std::mutex> lock(Mutex());
+        std::lock_guard<SGValueLock> lock(Mutex());
         if (!ValuesEqual(value, m_Value)) {
             Clean();
             m_Value = value;
@@ -246,7 +247,7 @@ private:
     // record holds is still the value to keep, or undo would leave what a curve last wrote there.
     void StoreExactly(const T& value)
     {
-        std::lock_guard<std::mutex> lock(Mutex());
+        std::lock_guard<SGValueLock> lock(Mutex());
         if (!ExactlyEqual(value, m_Value)) {
             m_Value = value;
             if (IsInput() && GetNode() != nullptr) {
@@ -257,7 +258,7 @@ private:
 
     T StoredValue()
     {
-        std::lock_guard<std::mutex> lock(Mutex());
+        std::lock_guard<SGValueLock> lock(Mutex());
         return m_Value;
     }
 
