@@ -74,7 +74,7 @@ SGBaseNode::~SGBaseNode()
 
 bool SGBaseNode::InsertAttribute(SGBaseAttribute* attribute)
 {
-    const bool inserted = m_Attributes.emplace(attribute->NameText(), attribute).second;
+    const bool inserted = m_Attributes.Insert(attribute);
     if (inserted) {
         IndexAttribute(attribute);
     }
@@ -82,9 +82,9 @@ bool SGBaseNode::InsertAttribute(SGBaseAttribute* attribute)
     return inserted;
 }
 
-void SGBaseNode::InsertAttributeAt(AttributeMap::iterator place, SGBaseAttribute* attribute)
+void SGBaseNode::InsertAttributeAt(AttributeMap::const_iterator place, SGBaseAttribute* attribute)
 {
-    m_Attributes.emplace_hint(place, attribute->NameText(), attribute);
+    m_Attributes.InsertAt(place, attribute);
     IndexAttribute(attribute);
     MarkDirty();
 }
@@ -135,7 +135,7 @@ bool SGBaseNode::RemoveAttribute(SGBaseAttribute* attribute)
     }
     auto found = m_Attributes.find(attribute->NameText());
     if (found != m_Attributes.end() && found->second == attribute) {
-        m_Attributes.erase(found);
+        m_Attributes.Erase(found);
         UnindexAttribute(attribute);
     }
     OnInputDisconnected(attribute);
