@@ -173,8 +173,8 @@ void SGBaseAttribute::SetDirtyFlag(bool dirty)
         return;
     }
     m_Dirty = dirty;
-    if (m_CountingNode != nullptr) {
-        m_CountingNode->m_DirtyInputs += dirty ? 1 : -1;
+    if (m_Counted) {
+        m_Node->m_DirtyInputs += dirty ? 1 : -1;
     }
 }
 

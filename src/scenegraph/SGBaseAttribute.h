@@ -26,7 +26,7 @@ public:
 };
 
 // What an attribute is. "Input side" below means Input or ArrayElement, "output side" Output or ArrayInput.
-enum class AttributeKind : std::int32_t {
+enum class AttributeKind : std::uint8_t {
     Input = 0, // at most one source, pulled on read
     Output = 1, // written by its node's evaluation, feeds any number of destinations
     ArrayInput = 2, // a hub: never connected itself, each connection to it makes a new element
@@ -34,7 +34,7 @@ enum class AttributeKind : std::int32_t {
 };
 
 // How the dirty flag moves through the attribute.
-enum class UpdatePolicy : std::int32_t {
+enum class UpdatePolicy : std::uint8_t {
     Normal = 0,
     AlwaysDirty = 1, // Clean never clears the flag: every read pulls or evaluates again
     Passive = 2, // MarkDirty neither sets the flag nor goes further: upstream changes are not followed
@@ -156,13 +156,15 @@ private:
     };
     HubLinks& MakeHubLinks();
 
-    // The members are laid out so that the flag, the lock and the two kinds fill the identity's last words: a scene
+    // The members are laid out so that the flags, the lock and the two kinds fill the identity's last word: a scene
     // holds millions of attributes.
     SGUUID m_Uuid;
     bool m_Dirty = true;
     SGValueLock m_Lock;
     AttributeKind m_Kind;
     UpdatePolicy m_Policy;
+    // Whether the owner node's count of dirty inputs includes this attribute, while it is one of that node's inputs.
+    bool m_Counted = false;
     // Nodes of a type share their attributes' names, and keys, the nodes a scene holds most of, are of few types.
     const std::string* m_Name;
     SGBaseNode* m_Node;
@@ -170,8 +172,6 @@ private:
     // Made with the first destination: most attributes are inputs and never have one. Kept once made, so the set
     // is visited in the order it would have had from the start.
     std::unique_ptr<std::unordered_set<SGBaseAttribute*>> m_Destinations;
-    // The node whose count of dirty inputs includes this attribute, while it is one of that node's inputs.
-    SGBaseNode* m_CountingNode = nullptr;
     // Made on first use: most attributes are neither hubs nor elements.
     std::unique_ptr<HubLinks> m_HubLinks;
 };

@@ -201,8 +201,9 @@ void SGBaseNode::IndexAttribute(SGBaseAttribute* attribute)
     auto position = std::lower_bound(index->begin(), index->end(), name,
         [](SGBaseAttribute* entry, const std::string& key) { return entry->NameText() < key; });
     index->insert(position, attribute);
-    if (index == &m_InputSide) {
-        attribute->m_CountingNode = this;
+    // An attribute marks the node it was made for, and only that node counts it.
+    if (index == &m_InputSide && attribute->m_Node == this) {
+        attribute->m_Counted = true;
         m_DirtyInputs += attribute->IsDirty() ? 1 : 0;
     }
 }
@@ -212,9 +213,9 @@ void SGBaseNode::UnindexAttribute(SGBaseAttribute* attribute)
     if (std::vector<SGBaseAttribute*>* index = IndexFor(attribute)) {
         index->erase(std::remove(index->begin(), index->end(), attribute), index->end());
     }
-    if (attribute->m_CountingNode == this) {
+    if (attribute->m_Counted && attribute->m_Node == this) {
         m_DirtyInputs -= attribute->IsDirty() ? 1 : 0;
-        attribute->m_CountingNode = nullptr;
+        attribute->m_Counted = false;
     }
 }
 
