@@ -8,6 +8,8 @@
 
 #include <QJsonArray>
 
+#include <array>
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -173,10 +175,27 @@ public:
         }
     }
 
-    // One allocation holds the copy and its count: a baseline takes one for every attribute of the scene.
+    // One allocation holds the copy and its count: a baseline takes one for every attribute of the scene. Most of
+    // them hold one of a few values (defaults, identity transforms, a type's name), so a copy taken on this thread
+    // a moment ago is given again when it reads the same: it is never changed, and compares and writes the same.
     std::shared_ptr<const SGValueSnapshot> TakeSnapshot() override
     {
-        return std::make_shared<const Snapshot>(StoredValue());
+        T value = StoredValue();
+        if constexpr (kSharesSnapshots) {
+            if (SharesSnapshotOf(value)) {
+                thread_local RecentSnapshots recent;
+                for (const std::shared_ptr<const Snapshot>& snapshot : recent.snapshots) {
+                    if (snapshot != nullptr && ExactlyEqual(snapshot->m_Value, value)) {
+                        return snapshot;
+                    }
+                }
+                auto made = std::make_shared<const Snapshot>(std::move(value));
+                recent.snapshots[recent.next] = made;
+                recent.next = (recent.next + 1) % recent.snapshots.size();
+                return made;
+            }
+        }
+        return std::make_shared<const Snapshot>(std::move(value));
     }
 
     bool SameAs(const SGValueSnapshot& snapshot) override
@@ -218,6 +237,27 @@ public:
     }
 
 private:
+    // Types whose copies that compare exactly equal also write the same text, and are small enough that a few kept
+    // back on each thread cost nothing.
+    static constexpr bool kSharesSnapshots
+        = std::is_arithmetic_v<
+              T> || std::is_same_v<T, std::string> || std::is_same_v<T, maths::Real3> || std::is_same_v<T, maths::Quaternion> || std::is_same_v<T, maths::QuatExpMap> || std::is_same_v<T, maths::Matrix4x4>;
+    static bool SharesSnapshotOf(const T& value)
+    {
+        if constexpr (std::is_same_v<T, std::string>) {
+            return value.size() <= kLongestSharedText;
+        } else {
+            return true;
+        }
+    }
+    static constexpr std::size_t kLongestSharedText = 64;
+
+    class Snapshot;
+    struct RecentSnapshots {
+        std::array<std::shared_ptr<const Snapshot>, 8> snapshots;
+        std::size_t next = 0;
+    };
+
     class Snapshot : public SGValueSnapshot {
     public:
         explicit Snapshot(T value)
