@@ -8,7 +8,10 @@
 
 #include <QJsonArray>
 
+#include <array>
+
 #include <memory>
+#include <mutex>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -32,10 +35,10 @@ public:
 
     T GetValue()
     {
-        std::unique_lock<std::mutex> lock(Mutex());
+        std::unique_lock<SGValueLock> lock(Mutex());
         if (IsDirty()) {
-            // The update runs with this mutex free: an input pulling through a chain would otherwise hold one
-            // mutex per node of it, and an output's node writes this very attribute while it evaluates.
+            // The update runs with this lock free: an input pulling through a chain would otherwise hold one
+            // lock per node of it, and an output's node writes this very attribute while it evaluates.
             Clean();
             lock.unlock();
             if (IsInput()) {
@@ -49,7 +52,7 @@ public:
     }
 
     // For a reader holding the scene mutex, under which no other thread writes a value (a save writing the whole
-    // scene): brought up to date as GetValue does, then read in place, without this attribute's mutex or a copy.
+    // scene): brought up to date as GetValue does, then read in place, without this attribute's lock or a copy.
     const T& ValueUnderSceneLock()
     {
         if (IsDirty()) {
@@ -60,11 +63,11 @@ public:
 
     void SetValue(const T& value)
     {
-        std::lock_guard<std::mutex> lock(Mutex());
+        std::lock_guard<SGValueLock> lock(Mutex());
         if (!ValuesEqual(value, m_Value)) {
             Clean();
             m_Value = value;
-            // Marking takes no attribute mutex, so it may run under this one. A Passive input marks its node
+            // Marking takes no attribute lock, so it may run under this one. A Passive input marks its node
             // too: only changes arriving from upstream are ignored.
             if (IsInput() && GetNode() != nullptr) {
                 GetNode()->MarkDirty();
@@ -74,7 +77,7 @@ public:
         }
     }
 
-    // Called without this attribute's mutex: the source is read first, then the value stored under it.
+    // Called without this attribute's lock: the source is read first, then the value stored under it.
     void UpdateFromSource(SGBaseAttribute* source)
     {
         // Nearly every source holds this very type: its exact type is checked first, which costs a fraction of
@@ -179,16 +182,33 @@ public:
         }
     }
 
-    // One allocation holds the copy and its count: a baseline takes one for every attribute of the scene.
+    // One allocation holds the copy and its count: a baseline takes one for every attribute of the scene. Most of
+    // them hold one of a few values (defaults, identity transforms, a type's name), so a copy taken on this thread
+    // a moment ago is given again when it reads the same: it is never changed, and compares and writes the same.
     std::shared_ptr<const SGValueSnapshot> TakeSnapshot() override
     {
-        return std::make_shared<const Snapshot>(StoredValue());
+        T value = StoredValue();
+        if constexpr (kSharesSnapshots) {
+            if (SharesSnapshotOf(value)) {
+                thread_local RecentSnapshots recent;
+                for (const std::shared_ptr<const Snapshot>& snapshot : recent.snapshots) {
+                    if (snapshot != nullptr && ExactlyEqual(snapshot->m_Value, value)) {
+                        return snapshot;
+                    }
+                }
+                auto made = std::make_shared<const Snapshot>(std::move(value));
+                recent.snapshots[recent.next] = made;
+                recent.next = (recent.next + 1) % recent.snapshots.size();
+                return made;
+            }
+        }
+        return std::make_shared<const Snapshot>(std::move(value));
     }
 
     bool SameAs(const SGValueSnapshot& snapshot) override
     {
         const auto* typed = dynamic_cast<const Snapshot*>(&snapshot);
-        std::lock_guard<std::mutex> lock(Mutex());
+        std::lock_guard<SGValueLock> lock(Mutex());
         return typed != nullptr && ExactlyEqual(m_Value, typed->m_Value);
     }
 
@@ -224,6 +244,27 @@ public:
     }
 
 private:
+    // Types whose copies that compare exactly equal also write the same text, and are small enough that a few kept
+    // back on each thread cost nothing.
+    static constexpr bool kSharesSnapshots
+        = std::is_arithmetic_v<
+              T> || std::is_same_v<T, std::string> || std::is_same_v<T, maths::Real3> || std::is_same_v<T, maths::Quaternion> || std::is_same_v<T, maths::QuatExpMap> || std::is_same_v<T, maths::Matrix4x4>;
+    static bool SharesSnapshotOf(const T& value)
+    {
+        if constexpr (std::is_same_v<T, std::string>) {
+            return value.size() <= kLongestSharedText;
+        } else {
+            return true;
+        }
+    }
+    static constexpr std::size_t kLongestSharedText = 64;
+
+    class Snapshot;
+    struct RecentSnapshots {
+        std::array<std::shared_ptr<const Snapshot>, 8> snapshots;
+        std::size_t next = 0;
+    };
+
     class Snapshot : public SGValueSnapshot {
     public:
         explicit Snapshot(T value)
@@ -242,7 +283,7 @@ private:
 
     void StoreFromSource(const T& value)
     {
-        std::lock_guard<std::mutex> lock(Mutex());
+        std::lock_guard<SGValueLock> lock(Mutex());
         if (!ValuesEqual(value, m_Value)) {
             Clean();
             m_Value = value;
@@ -253,7 +294,7 @@ private:
     // record holds is still the value to keep, or undo would leave what a curve last wrote there.
     void StoreExactly(const T& value)
     {
-        std::lock_guard<std::mutex> lock(Mutex());
+        std::lock_guard<SGValueLock> lock(Mutex());
         if (!ExactlyEqual(value, m_Value)) {
             m_Value = value;
             if (IsInput() && GetNode() != nullptr) {
@@ -264,7 +305,7 @@ private:
 
     T StoredValue()
     {
-        std::lock_guard<std::mutex> lock(Mutex());
+        std::lock_guard<SGValueLock> lock(Mutex());
         return m_Value;
     }
 

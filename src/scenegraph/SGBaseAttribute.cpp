@@ -6,6 +6,8 @@
 #include "scenegraph/SceneGraph.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_set>
 
 namespace velk::scenegraph {
 
@@ -15,6 +17,15 @@ constexpr int kNotAnOutputLine = 156;
 constexpr int kNotAnInputLine = 157;
 
 thread_local bool gIdentitiesDeferred = false;
+
+// The one copy of each attribute name, never freed: records of removed attributes keep using them.
+const std::string* SharedName(const std::string& name)
+{
+    static std::mutex mutex;
+    static auto* const names = new std::unordered_set<std::string>();
+    std::lock_guard<std::mutex> lock(mutex);
+    return &*names->insert(name).first;
+}
 } // namespace
 
 void SGBaseAttribute::SetIdentitiesDeferred(bool deferred)
@@ -31,7 +42,7 @@ SGBaseAttribute::SGBaseAttribute(const std::string& name, AttributeKind kind, Up
     : m_Uuid(gIdentitiesDeferred ? SGUUID(std::string_view()) : SGUUID())
     , m_Kind(kind)
     , m_Policy(policy)
-    , m_Name(name)
+    , m_Name(SharedName(name))
     , m_Node(owner)
 {
 }
@@ -162,8 +173,8 @@ void SGBaseAttribute::SetDirtyFlag(bool dirty)
         return;
     }
     m_Dirty = dirty;
-    if (m_CountingNode != nullptr) {
-        m_CountingNode->m_DirtyInputs += dirty ? 1 : -1;
+    if (m_Counted) {
+        m_Node->m_DirtyInputs += dirty ? 1 : -1;
     }
 }
 
@@ -179,7 +190,7 @@ void SGBaseAttribute::ReportNotAHub() const
 {
     const std::string node = m_Node != nullptr ? m_Node->GetName() : std::string("null");
     command::gLogger.WriteLogLine(QString("Cannot add an array element to %1.(%2): it is not an array input")
-                                      .arg(QString::fromStdString(m_Name), QString::fromStdString(node)),
+                                      .arg(QString::fromStdString(*m_Name), QString::fromStdString(node)),
         command::Logger::Error);
 }
 
@@ -194,7 +205,7 @@ std::string SGBaseAttribute::NextElementName(const std::string& requested)
     // may be taken already; numbers are never given twice either way.
     std::string name;
     do {
-        name = m_Name + "[" + std::to_string(counter) + "]";
+        name = *m_Name + "[" + std::to_string(counter) + "]";
         ++counter;
     } while (m_Node != nullptr && m_Node->GetAttribute(name) != nullptr);
     return name;

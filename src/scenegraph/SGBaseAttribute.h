@@ -1,13 +1,13 @@
 #pragma once
 
 #include "scenegraph/SGUUID.h"
+#include "scenegraph/SGValueLock.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -26,7 +26,7 @@ public:
 };
 
 // What an attribute is. "Input side" below means Input or ArrayElement, "output side" Output or ArrayInput.
-enum class AttributeKind : std::int32_t {
+enum class AttributeKind : std::uint8_t {
     Input = 0, // at most one source, pulled on read
     Output = 1, // written by its node's evaluation, feeds any number of destinations
     ArrayInput = 2, // a hub: never connected itself, each connection to it makes a new element
@@ -34,7 +34,7 @@ enum class AttributeKind : std::int32_t {
 };
 
 // How the dirty flag moves through the attribute.
-enum class UpdatePolicy : std::int32_t {
+enum class UpdatePolicy : std::uint8_t {
     Normal = 0,
     AlwaysDirty = 1, // Clean never clears the flag: every read pulls or evaluates again
     Passive = 2, // MarkDirty neither sets the flag nor goes further: upstream changes are not followed
@@ -43,9 +43,9 @@ enum class UpdatePolicy : std::int32_t {
 // The untyped half of every attribute: identity, name, kind, policy, owner, connections and dirty flag, and
 // the two walks that drive demand-driven evaluation (MarkDirty downstream, Clean from upstream).
 //
-// Locking: the mutex guards the value held by SGAttribute<T>. An input-side attribute keeps it while it pulls
-// from its source (which takes the source's own mutex); an output-side attribute gives it up while its node
-// evaluates. Mutexes are therefore always taken downstream first. Everything else here takes no lock: the
+// Locking: the value lock guards the value held by SGAttribute<T>. An input-side attribute keeps it while it pulls
+// from its source (which takes the source's own lock); an output-side attribute gives it up while its node
+// evaluates. Locks are therefore always taken downstream first. Everything else here takes no lock: the
 // structure of the graph is guarded by the caller's scene mutex.
 class SGBaseAttribute {
 public:
@@ -65,8 +65,9 @@ public:
     std::string_view UuidText() const { return m_Uuid.Text(); }
     // The graph's registry follows: the attribute registered under its present identity is found by the new one.
     bool SetUuid(const std::string& uuid);
-    std::string GetName() const { return m_Name; }
-    const std::string& NameText() const { return m_Name; }
+    std::string GetName() const { return *m_Name; }
+    // Valid as long as the program runs: names are kept once for every attribute that has them.
+    const std::string& NameText() const { return *m_Name; }
     AttributeKind GetKind() const { return m_Kind; }
     UpdatePolicy GetPolicy() const { return m_Policy; }
     SGBaseNode* GetNode() const { return m_Node; }
@@ -135,7 +136,7 @@ protected:
     std::string NextElementName(const std::string& requested);
     void AppendElement(SGBaseAttribute* element) { MakeHubLinks().elements.push_back(element); }
     void SetSourceHub(std::string_view hubUuid) { MakeHubLinks().sourceHub.Assign(hubUuid); }
-    std::mutex& Mutex() { return m_Mutex; }
+    SGValueLock& Mutex() { return m_Lock; }
     static const std::unordered_set<SGBaseAttribute*>& NoDestinations();
     static const std::vector<SGBaseAttribute*>& NoElements();
     void SetDirtyFlag(bool dirty);
@@ -155,23 +156,24 @@ private:
     };
     HubLinks& MakeHubLinks();
 
-    // The members are laid out so that the flag and the two kinds fill the identity's last word: a scene holds
-    // millions of attributes.
+    // The members are laid out so that the flags, the lock and the two kinds fill the identity's last word: a scene
+    // holds millions of attributes.
     SGUUID m_Uuid;
     bool m_Dirty = true;
+    SGValueLock m_Lock;
     AttributeKind m_Kind;
     UpdatePolicy m_Policy;
-    std::string m_Name;
+    // Whether the owner node's count of dirty inputs includes this attribute, while it is one of that node's inputs.
+    bool m_Counted = false;
+    // Nodes of a type share their attributes' names, and keys, the nodes a scene holds most of, are of few types.
+    const std::string* m_Name;
     SGBaseNode* m_Node;
     SGBaseAttribute* m_Source = nullptr;
     // Made with the first destination: most attributes are inputs and never have one. Kept once made, so the set
     // is visited in the order it would have had from the start.
     std::unique_ptr<std::unordered_set<SGBaseAttribute*>> m_Destinations;
-    // The node whose count of dirty inputs includes this attribute, while it is one of that node's inputs.
-    SGBaseNode* m_CountingNode = nullptr;
     // Made on first use: most attributes are neither hubs nor elements.
     std::unique_ptr<HubLinks> m_HubLinks;
-    std::mutex m_Mutex;
 };
 
 } // namespace velk::scenegraph

@@ -74,7 +74,7 @@ SGBaseNode::~SGBaseNode()
 
 bool SGBaseNode::InsertAttribute(SGBaseAttribute* attribute)
 {
-    const bool inserted = m_Attributes.emplace(attribute->NameText(), attribute).second;
+    const bool inserted = m_Attributes.Insert(attribute);
     if (inserted) {
         IndexAttribute(attribute);
     }
@@ -82,9 +82,9 @@ bool SGBaseNode::InsertAttribute(SGBaseAttribute* attribute)
     return inserted;
 }
 
-void SGBaseNode::InsertAttributeAt(AttributeMap::iterator place, SGBaseAttribute* attribute)
+void SGBaseNode::InsertAttributeAt(AttributeMap::const_iterator place, SGBaseAttribute* attribute)
 {
-    m_Attributes.emplace_hint(place, attribute->NameText(), attribute);
+    m_Attributes.InsertAt(place, attribute);
     IndexAttribute(attribute);
     MarkDirty();
 }
@@ -135,7 +135,7 @@ bool SGBaseNode::RemoveAttribute(SGBaseAttribute* attribute)
     }
     auto found = m_Attributes.find(attribute->NameText());
     if (found != m_Attributes.end() && found->second == attribute) {
-        m_Attributes.erase(found);
+        m_Attributes.Erase(found);
         UnindexAttribute(attribute);
     }
     OnInputDisconnected(attribute);
@@ -201,8 +201,9 @@ void SGBaseNode::IndexAttribute(SGBaseAttribute* attribute)
     auto position = std::lower_bound(index->begin(), index->end(), name,
         [](SGBaseAttribute* entry, const std::string& key) { return entry->NameText() < key; });
     index->insert(position, attribute);
-    if (index == &m_InputSide) {
-        attribute->m_CountingNode = this;
+    // An attribute marks the node it was made for, and only that node counts it.
+    if (index == &m_InputSide && attribute->m_Node == this) {
+        attribute->m_Counted = true;
         m_DirtyInputs += attribute->IsDirty() ? 1 : 0;
     }
 }
@@ -212,9 +213,9 @@ void SGBaseNode::UnindexAttribute(SGBaseAttribute* attribute)
     if (std::vector<SGBaseAttribute*>* index = IndexFor(attribute)) {
         index->erase(std::remove(index->begin(), index->end(), attribute), index->end());
     }
-    if (attribute->m_CountingNode == this) {
+    if (attribute->m_Counted && attribute->m_Node == this) {
         m_DirtyInputs -= attribute->IsDirty() ? 1 : 0;
-        attribute->m_CountingNode = nullptr;
+        attribute->m_Counted = false;
     }
 }
 

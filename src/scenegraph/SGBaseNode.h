@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scenegraph/SGAttributeMap.h"
 #include "scenegraph/SGBaseAttribute.h"
 #include "scenegraph/SGUUID.h"
 
@@ -20,9 +21,7 @@ template <typename T> class SGAttribute;
 // node: it pulls every input, copies them into its model (UpdateInternals) and computes its outputs (Process).
 class SGBaseNode {
 public:
-    // Keyed by views of the attributes' own names, which never change: a scene holds millions of attributes, and a
-    // copy of each name in its entry would double what the names take.
-    using AttributeMap = std::map<std::string_view, SGBaseAttribute*, std::less<>>;
+    using AttributeMap = SGAttributeMap;
 
     SGBaseNode(int nodeType, const std::string& name, bool undoTracked);
     // Removes the attributes one by one, which breaks every connection and unregisters each attribute; a node
@@ -112,7 +111,7 @@ private:
     void IndexAttribute(SGBaseAttribute* attribute);
     void UnindexAttribute(SGBaseAttribute* attribute);
     // InsertAttribute for a name known to be free, at the place a search of the map found for it.
-    void InsertAttributeAt(AttributeMap::iterator place, SGBaseAttribute* attribute);
+    void InsertAttributeAt(AttributeMap::const_iterator place, SGBaseAttribute* attribute);
 
     SGUUID m_Uuid;
     bool m_Dirty = true;

@@ -84,19 +84,52 @@ std::vector<SGBaseAttribute*> SGNodeRecord::InTextOrder(const SGBaseNode& node)
     return ordered;
 }
 
+const std::vector<SGUUID>& SGNodeRecord::Attribute::Outbound() const
+{
+    static const std::vector<SGUUID> kNone;
+    return links != nullptr ? links->outbound : kNone;
+}
+
+const std::shared_ptr<const SGValueSnapshot>& SGNodeRecord::Attribute::HeldOver() const
+{
+    static const std::shared_ptr<const SGValueSnapshot> kNone;
+    return links != nullptr ? links->heldOver : kNone;
+}
+
+void SGNodeRecord::Attribute::SetHeldOver(std::shared_ptr<const SGValueSnapshot> held)
+{
+    if (HeldOver() == held) {
+        return;
+    }
+    // Copies of this record may share the links: the change is made on a copy of them.
+    auto changed = links != nullptr ? std::make_shared<Links>(*links) : std::make_shared<Links>();
+    changed->heldOver = std::move(held);
+    if (changed->Empty()) {
+        links = nullptr;
+    } else {
+        links = std::move(changed);
+    }
+}
+
 SGNodeRecord::Attribute SGNodeRecord::Take(SGBaseAttribute& attribute)
 {
     Attribute recorded;
     recorded.attribute = &attribute;
-    recorded.name = attribute.GetName();
+    recorded.name = &attribute.NameText();
     recorded.uuid.Assign(attribute.UuidText());
-    recorded.sourceHub.Assign(attribute.SourceHubText());
-    if (attribute.GetSource() != nullptr) {
-        recorded.inbound.Assign(attribute.GetSource()->UuidText());
-    }
-    recorded.outbound.reserve(attribute.Destinations().size());
-    for (const SGBaseAttribute* destination : attribute.Destinations()) {
-        recorded.outbound.emplace_back(destination->UuidText());
+    const SGBaseAttribute* source = attribute.GetSource();
+    const std::unordered_set<SGBaseAttribute*>& destinations = attribute.Destinations();
+    if (!attribute.SourceHubText().empty() || source != nullptr || !destinations.empty()) {
+        auto links = std::make_shared<Links>();
+        links->sourceHub.Assign(attribute.SourceHubText());
+        if (source != nullptr) {
+            links->inbound.Assign(source->UuidText());
+        }
+        links->outbound.reserve(destinations.size());
+        for (const SGBaseAttribute* destination : destinations) {
+            links->outbound.emplace_back(destination->UuidText());
+        }
+        recorded.links = std::move(links);
     }
     recorded.value = attribute.TakeSnapshot();
     return recorded;
@@ -108,11 +141,11 @@ SGNodeRecord::Attribute SGNodeRecord::Take(SGBaseAttribute& attribute)
 bool SGNodeRecord::Same(const Attribute& recorded, SGBaseAttribute& attribute, bool written)
 {
     const SGBaseAttribute* source = attribute.GetSource();
-    if (source == nullptr ? !recorded.inbound.Text().empty() : source->UuidText() != recorded.inbound.Text()) {
+    if (source == nullptr ? !recorded.Inbound().empty() : source->UuidText() != recorded.Inbound()) {
         return false;
     }
     if (attribute.UuidText() != recorded.uuid.Text()
-        || !SameDestinations(recorded.outbound, attribute.Destinations())) {
+        || !SameDestinations(recorded.Outbound(), attribute.Destinations())) {
         return false;
     }
     // A hub holds a value of its own besides its elements, which the document writes and a command can set.
@@ -125,21 +158,21 @@ QJsonObject SGNodeRecord::AttributeJson(const Attribute& recorded, const std::st
     std::string typeText;
     const QJsonValue value = recorded.value->ToJson(typeText);
     QJsonArray outbound;
-    for (const SGUUID& uuid : recorded.outbound) {
+    for (const SGUUID& uuid : recorded.Outbound()) {
         outbound.append(Text(uuid.Text()));
     }
     QJsonObject json;
     json.insert("uuid", Text(recorded.uuid.Text()));
-    json.insert("name", Text(recorded.name));
-    json.insert("sourceHub", Text(recorded.sourceHub.Text()));
+    json.insert("name", Text(*recorded.name));
+    json.insert("sourceHub", Text(recorded.SourceHub()));
     json.insert("type", Text(typeText));
     json.insert("value", value);
     json.insert("attachedNode", Text(nodeUuid));
-    json.insert("inboundAttribute", Text(recorded.inbound.Text()));
+    json.insert("inboundAttribute", Text(recorded.Inbound()));
     json.insert("outboundAttributes", outbound);
-    if (recorded.heldOver != nullptr) {
+    if (recorded.HeldOver() != nullptr) {
         std::string heldType;
-        json.insert("heldOver", recorded.heldOver->ToJson(heldType));
+        json.insert("heldOver", recorded.HeldOver()->ToJson(heldType));
     }
     return json;
 }
@@ -206,16 +239,16 @@ SGNodeRecord::Change SGNodeRecord::Update(SGBaseNode& node, const std::set<std::
     updated.reserve(present.size());
     std::vector<bool> matched(m_Attributes.size(), false);
     // Attributes keep their places unless an element came or left: the same place is tried first.
-    std::unordered_map<std::string, std::size_t> byName;
+    std::unordered_map<std::string_view, std::size_t> byName;
     for (std::size_t i = 0; i < present.size(); ++i) {
         SGBaseAttribute* attribute = present[i];
         std::size_t found = m_Attributes.size();
-        if (i < m_Attributes.size() && !matched[i] && m_Attributes[i].name == attribute->NameText()) {
+        if (i < m_Attributes.size() && !matched[i] && *m_Attributes[i].name == attribute->NameText()) {
             found = i;
         } else {
             if (byName.empty()) {
                 for (std::size_t j = 0; j < m_Attributes.size(); ++j) {
-                    byName.emplace(m_Attributes[j].name, j);
+                    byName.emplace(*m_Attributes[j].name, j);
                 }
             }
             const auto entry = byName.find(attribute->NameText());
@@ -234,20 +267,20 @@ SGNodeRecord::Change SGNodeRecord::Update(SGBaseNode& node, const std::set<std::
         const bool written = !writtenInputs.empty() && writtenInputs.count(attribute->UuidText()) != 0;
         if (Same(recorded, *attribute, written)) {
             recorded.attribute = attribute;
-            recorded.heldOver = nullptr;
+            recorded.SetHeldOver(nullptr);
             updated.push_back(std::move(recorded));
             continue;
         }
         Attribute present = Take(*attribute);
-        recorded.heldOver = written ? present.value : nullptr;
-        present.heldOver = written ? recorded.value : nullptr;
+        recorded.SetHeldOver(written ? present.value : nullptr);
+        present.SetHeldOver(written ? recorded.value : nullptr);
         change.before.attributes.push_back(std::move(recorded));
         updated.push_back(std::move(present));
         change.after.attributes.push_back(updated.back());
     }
     for (std::size_t j = 0; j < m_Attributes.size(); ++j) {
         if (!matched[j]) {
-            change.after.removed.push_back(m_Attributes[j].name);
+            change.after.removed.push_back(*m_Attributes[j].name);
             change.before.attributes.push_back(std::move(m_Attributes[j]));
         }
     }

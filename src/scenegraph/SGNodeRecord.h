@@ -27,19 +27,37 @@ public:
     // connected inputs, which are the ones they held rather than evaluated again.
     QJsonObject ToJson() const;
 
-    struct Attribute {
-        SGBaseAttribute* attribute = nullptr;
-        std::string name;
-        // Identities as the attributes hold them: a baseline records every attribute of the scene.
-        SGUUID uuid { std::string_view() };
+    // What an attribute records besides its identity and value. Shared between copies of a record and never
+    // changed once made: most attributes are neither connected nor elements, and hold none of it.
+    struct Links {
         SGUUID sourceHub { std::string_view() };
         SGUUID inbound { std::string_view() };
         std::vector<SGUUID> outbound;
-        // Shared: a copy of the record, kept by a version, costs no copy of the values.
-        std::shared_ptr<const SGValueSnapshot> value;
         // For a connected input written over its source, the value the step's other side leaves there: a rewrite
         // that finds it still there keeps the recorded value rather than read the source again. None otherwise.
         std::shared_ptr<const SGValueSnapshot> heldOver;
+
+        bool Empty() const
+        {
+            return sourceHub.Text().empty() && inbound.Text().empty() && outbound.empty() && heldOver == nullptr;
+        }
+    };
+
+    // A baseline records every attribute of the scene: what most of them share is kept once.
+    struct Attribute {
+        SGBaseAttribute* attribute = nullptr;
+        // The attribute's own name, which outlives it.
+        const std::string* name = nullptr;
+        SGUUID uuid { std::string_view() };
+        // Shared: a copy of the record, kept by a version, costs no copy of the values.
+        std::shared_ptr<const SGValueSnapshot> value;
+        std::shared_ptr<const Links> links;
+
+        std::string_view SourceHub() const { return links != nullptr ? links->sourceHub.Text() : std::string_view(); }
+        std::string_view Inbound() const { return links != nullptr ? links->inbound.Text() : std::string_view(); }
+        const std::vector<SGUUID>& Outbound() const;
+        const std::shared_ptr<const SGValueSnapshot>& HeldOver() const;
+        void SetHeldOver(std::shared_ptr<const SGValueSnapshot> value);
     };
 
     // The node's name and flag with some of its attributes, and the elements a rewrite from it removes: the

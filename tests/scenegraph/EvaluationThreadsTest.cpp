@@ -1,5 +1,8 @@
 #include "SceneGraphFixture.h"
 
+#include "scenegraph/SGValueLock.h"
+
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -47,6 +50,40 @@ TEST_F(EvaluationThreadsTest, WriterAndReaderThreadsShareTheGraphUnderTheSceneMu
     reader.join();
     EXPECT_GE(last, 20.0);
     EXPECT_EQ(chain.back()->Typed<double>("Out")->GetValue(), kSteps + 20.0);
+}
+
+// Threads that find a value lock taken first try again, then sleep until an unlock wakes them. Counting under
+// the lock loses no increment either way, and ThreadSanitizer sees every increment ordered by the lock.
+TEST(ValueLockTest, ExcludesEveryOtherThreadAndWakesThoseSleepingOnIt)
+{
+    SGValueLock lock;
+    int count = 0;
+    constexpr int kThreads = 4;
+    constexpr int kIncrements = 20000;
+    std::atomic<int> started { 0 };
+    std::vector<std::thread> threads;
+    // Held while the others start, so that they queue behind it, most of them past their tries.
+    lock.lock();
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            ++started;
+            for (int i = 0; i < kIncrements; ++i) {
+                std::lock_guard<SGValueLock> guard(lock);
+                ++count;
+            }
+        });
+    }
+    while (started.load() < kThreads) {
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(lock.try_lock());
+    lock.unlock();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(count, kThreads * kIncrements);
+    EXPECT_TRUE(lock.try_lock());
+    lock.unlock();
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace velk::scenegraph::test {
 namespace {
 
@@ -74,6 +76,41 @@ TEST_F(NodeTest, ArrayElementsAreListedInByteOrderOfTheirNames)
     EXPECT_EQ(names[2], "Keys[1]");
     // An element of another hub whose name contains "Keys" is listed too.
     EXPECT_EQ(names.back(), "OtherKeys[0]");
+}
+
+// Names that share a prefix or differ only past the end of another, added in no order and removed from the
+// front, the middle and the back: every name left is found and listed in byte order, and no other.
+TEST_F(NodeTest, AttributesAreFoundByNameAndListedInByteOrderThroughAdditionsAndRemovals)
+{
+    CountingNode* node = AddNode("n");
+    const std::vector<std::string> added = { "b", "Keys[2]", "a", "Keys", "Keys[10]", "ab", "Keys[1]", "A", "" };
+    for (const std::string& name : added) {
+        ASSERT_TRUE(node->AddAttribute<int>(name, AttributeKind::Input, 0)) << name;
+    }
+    const auto listed = [&] {
+        std::vector<std::string> names;
+        for (const auto& [name, attribute] : node->Attributes()) {
+            EXPECT_EQ(name, attribute->NameText());
+            names.push_back(std::string(name));
+        }
+        return names;
+    };
+    std::vector<std::string> expected = listed();
+    ASSERT_TRUE(std::is_sorted(expected.begin(), expected.end()));
+    ASSERT_EQ(expected.size(), node->Attributes().size());
+
+    for (const std::string& removed : { std::string(), std::string("Keys[10]"), std::string("b") }) {
+        ASSERT_TRUE(node->RemoveAttribute(node->GetAttribute(removed)));
+        expected.erase(std::find(expected.begin(), expected.end(), removed));
+        EXPECT_EQ(listed(), expected) << "after removing '" << removed << "'";
+        for (const std::string& name : expected) {
+            ASSERT_NE(node->GetAttribute(name), nullptr) << name;
+            EXPECT_EQ(node->GetAttribute(name)->NameText(), name);
+        }
+        for (const std::string& absent : { removed, std::string("Keys[1"), std::string("Keys[3]"), std::string("c") }) {
+            EXPECT_EQ(node->GetAttribute(absent), nullptr) << absent;
+        }
+    }
 }
 
 TEST_F(NodeTest, RemovingAnOutputDisconnectsAndNotifiesItsDestinations)

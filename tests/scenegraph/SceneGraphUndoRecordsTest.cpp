@@ -1,8 +1,14 @@
 #include "scenegraph/SGBranch.h"
 #include "scenegraph/SGDiff.h"
+#include "scenegraph/SGNodeRecord.h"
 #include "scenegraph/SGPointer.h"
 
 #include "SceneGraphFixture.h"
+
+#include <QJsonArray>
+
+#include <cmath>
+#include <cstring>
 
 namespace velk::scenegraph::test {
 namespace {
@@ -170,6 +176,43 @@ TEST_F(UndoRecordsTest, ALargeBaselineRecordsEveryNodeAsItStands)
     ASSERT_EQ(baseline.size(), nodes.size());
     for (CountingNode* node : nodes) {
         ASSERT_EQ(baseline.at(node->GetUuid()), m_Graph->NodeToJson(node->GetUuid())) << node->GetName();
+    }
+}
+
+// Records taken one after another may share the copy of a value, but never across values a document writes
+// differently: each record writes its own attribute's exact value, and a write however small counts as a change.
+TEST_F(UndoRecordsTest, RecordsKeepEachAttributesExactValue)
+{
+    struct Case {
+        double first;
+        double second;
+    };
+    const Case cases[] = { { 1.0, std::nextafter(1.0, 2.0) }, { 0.0, -0.0 }, { 1e-300, 0.0 }, { 2.5, 2.5 } };
+    const auto sameBits = [](double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; };
+    const auto recordedIn = [](const SGNodeRecord& record) {
+        for (const QJsonValue& attribute : record.ToJson().value("attributes").toArray()) {
+            if (attribute.toObject().value("name").toString() == "In") {
+                return attribute.toObject().value("value");
+            }
+        }
+        return QJsonValue();
+    };
+    const auto written = [](CountingNode* node) { return node->GetAttribute("In")->ToJson().value("value"); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " / " + std::to_string(c.second));
+        CountingNode* first = AddNode("first");
+        CountingNode* second = AddNode("second");
+        first->Typed<double>("In")->SetReadValue(c.first);
+        second->Typed<double>("In")->SetReadValue(c.second);
+        SGNodeRecord firstRecord(*first);
+        SGNodeRecord secondRecord(*second);
+        EXPECT_EQ(recordedIn(firstRecord), written(first));
+        EXPECT_EQ(recordedIn(secondRecord), written(second));
+
+        second->Typed<double>("In")->SetReadValue(c.first);
+        EXPECT_EQ(secondRecord.Update(*second, {}).after.attributes.empty(), sameBits(c.first, c.second));
+        EXPECT_EQ(recordedIn(secondRecord), written(second));
+        EXPECT_TRUE(firstRecord.Update(*first, {}).after.attributes.empty());
     }
 }
 
