@@ -9,8 +9,10 @@ endif()
 
 find_program(VELK_CCACHE ccache)
 if(VELK_CCACHE)
-  # ccache caches sources built with a precompiled header only with these relaxations.
-  set(VELK_CCACHE_LAUNCHER ${CMAKE_COMMAND} -E env
+  # ccache caches sources built with a precompiled header only with these relaxations. The plain env program
+  # sets them: CMake's own (cmake -E env) would start a whole CMake before every compile.
+  find_program(VELK_ENV env REQUIRED)
+  set(VELK_CCACHE_LAUNCHER ${VELK_ENV}
     CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${VELK_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${VELK_CCACHE_LAUNCHER})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${VELK_CCACHE_LAUNCHER})
@@ -225,13 +227,29 @@ include(\"\${suites_file}\")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
-# velk_add_benchmark(<name> SOURCES ... [LIBS ...]): built with the tree, run by hand.
+# The suite's own build only proves that the benchmarks compile: they are linked and measured in the application's
+# build. Generating and linking two dozen programs that no one runs from there cost a sixth of the suite's build.
+if(CMAKE_BUILD_TYPE STREQUAL "Check")
+  set(VELK_BENCHMARKS_COMPILE_ONLY_DEFAULT ON)
+else()
+  set(VELK_BENCHMARKS_COMPILE_ONLY_DEFAULT OFF)
+endif()
+option(QUENVAR_BENCHMARKS_COMPILE_ONLY "Check that the benchmarks compile without building their programs"
+  ${VELK_BENCHMARKS_COMPILE_ONLY_DEFAULT})
+
+# velk_add_benchmark(<name> SOURCES ... [LIBS ...]): built with the tree, run by hand. Compiled only (an object
+# library whose sources are checked, not compiled to code) under QUENVAR_BENCHMARKS_COMPILE_ONLY.
 function(velk_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  if(QUENVAR_BENCHMARKS_COMPILE_ONLY)
+    add_library(${name} OBJECT ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER ${VELK_BUILD_MODULE_DIR}/CompileOnly.sh)
+  else()
+    add_executable(${name} ${ARG_SOURCES})
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
   velk_set_warnings(${name})
-  # The suite's build only proves that the benchmarks build; they are measured in the application's build.
+  # The suite's build compiles them unoptimised: they are measured in the application's build.
   if(NOT QUENVAR_SANITIZE)
     target_compile_options(${name} PRIVATE $<$<AND:$<CONFIG:Check>,$<COMPILE_LANGUAGE:CXX>>:-O0 -g0>)
   endif()
