@@ -323,16 +323,17 @@ TEST_F(ViewInputTest, TheShapedCursorIsDrawnOverTheViewThenHidden)
     QQuickItem* toolCursor = AppHarness::FindItem(QStringLiteral("toolCursor"));
     ASSERT_NE(listener, nullptr);
     ASSERT_NE(toolCursor, nullptr);
+    // The ring's radius is about the sketch brush threshold: 40 pixels, for a ring well clear of that glyph. Set
+    // before the hover, so that a loaded machine has drawn frames with it by the time the ring is grabbed.
+    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.setBrushThreshold(40)")).toBool());
     const QPoint at = listener->mapToScene(QPointF(listener->width() / 3, listener->height() / 3)).toPoint();
     QTest::mouseMove(m_Window, at);
     // A loaded machine may take more than a few milliseconds to deliver the hover.
     AppHarness::WaitUntil([] { return AppHarness::Qml(QStringLiteral("toolCursorVisible")).toBool(); });
     const QRect glyph = toolCursor->mapRectToScene(toolCursor->boundingRect()).toAlignedRect().adjusted(-2, -2, 2, 2);
-    // The ring's radius is about the sketch brush threshold: 40 pixels, for a ring well clear of that glyph.
-    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.setBrushThreshold(40)")).toBool());
     const int half = 48;
 
-    const QImage shown = GrabAfterFrames(3);
+    const QImage shown = GrabAfterFrames(6);
     EXPECT_TRUE(renderer->IsShapedCursorVisible());
     EXPECT_FALSE(AppHarness::SaveScreenshot(shown, QStringLiteral("cursor-shown")).isEmpty());
 
