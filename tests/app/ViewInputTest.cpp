@@ -4,6 +4,7 @@
 #include "support/AppHarness.h"
 
 #include "command/CommandImpl.h"
+#include "command/SceneImpl.h"
 #include "renderer/OVRARenderer.h"
 
 #include <QElapsedTimer>
@@ -323,17 +324,25 @@ TEST_F(ViewInputTest, TheShapedCursorIsDrawnOverTheViewThenHidden)
     QQuickItem* toolCursor = AppHarness::FindItem(QStringLiteral("toolCursor"));
     ASSERT_NE(listener, nullptr);
     ASSERT_NE(toolCursor, nullptr);
-    // The ring's radius is about the sketch brush threshold: 40 pixels, for a ring well clear of that glyph. Set
-    // before the hover, so that a loaded machine has drawn frames with it by the time the ring is grabbed.
-    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.setBrushThreshold(40)")).toBool());
     const QPoint at = listener->mapToScene(QPointF(listener->width() / 3, listener->height() / 3)).toPoint();
     QTest::mouseMove(m_Window, at);
     // A loaded machine may take more than a few milliseconds to deliver the hover.
     AppHarness::WaitUntil([] { return AppHarness::Qml(QStringLiteral("toolCursorVisible")).toBool(); });
     const QRect glyph = toolCursor->mapRectToScene(toolCursor->boundingRect()).toAlignedRect().adjusted(-2, -2, 2, 2);
+    // The ring's radius is about the sketch brush threshold: 40 pixels, for a ring well clear of that glyph. On a
+    // loaded machine the settings panel may still be refreshing from the new scene and write its own value after
+    // ours: the ring is grabbed once the scene has kept 40 over a few frames.
+    for (int tries = 0; tries < 10; ++tries) {
+        ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.setBrushThreshold(40)")).toBool());
+        EXPECT_TRUE(AppHarness::WaitForFrames(3));
+        AppHarness::Spin(100);
+        if (command::SceneImpl::GetSketchBrushThreshold() == 40)
+            break;
+    }
+    ASSERT_EQ(40, command::SceneImpl::GetSketchBrushThreshold());
     const int half = 48;
 
-    const QImage shown = GrabAfterFrames(6);
+    const QImage shown = GrabAfterFrames(3);
     EXPECT_TRUE(renderer->IsShapedCursorVisible());
     EXPECT_FALSE(AppHarness::SaveScreenshot(shown, QStringLiteral("cursor-shown")).isEmpty());
 
