@@ -4,6 +4,7 @@
 #include "maths/QuatExpMap.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SGAttribute.h"
+#include "scenegraph/SGNodeAttributes.h"
 #include "scenegraph/SceneGraph.h"
 
 #include <QJsonArray>
@@ -249,18 +250,9 @@ void SGBaseNode::PullInputs()
 
 void SGBaseNode::CopyParentTransform()
 {
-    auto* parentTransform = dynamic_cast<SGAttribute<maths::Matrix4x4>*>(GetAttribute("ParentTransform"));
-    auto* parentRotation = dynamic_cast<SGAttribute<maths::QuatExpMap>*>(GetAttribute("ParentRotation"));
-    auto* worldTransform = dynamic_cast<SGAttribute<maths::Matrix4x4>*>(GetAttribute("WorldTransform"));
-    auto* worldRotation = dynamic_cast<SGAttribute<maths::QuatExpMap>*>(GetAttribute("WorldRotation"));
-    if (parentTransform == nullptr || parentRotation == nullptr || worldTransform == nullptr
-        || worldRotation == nullptr) {
-        return;
-    }
-    const maths::Matrix4x4 transform = parentTransform->GetValue();
-    const maths::QuatExpMap rotation = parentRotation->GetValue();
-    worldTransform->SetValue(transform);
-    worldRotation->SetValue(rotation);
+    HeldParentTransform held;
+    held.Bind(*this);
+    held.Copy();
 }
 
 QJsonObject SGBaseNode::ToJson()
