@@ -1,5 +1,6 @@
 #include "importexport/SceneFile.h"
 
+#include "common/ByteBuffer.h"
 #include "common/LargeBuffer.h"
 #include "importexport/Adler32.h"
 #include "importexport/SceneFileCompressor.h"
@@ -38,10 +39,9 @@ constexpr quint64 kSceneSlack = quint64(64) << 20;
 // beyond it the text's buffer grows with what the data really inflates to, so a header alone cannot make us
 // reserve gigabytes.
 constexpr quint64 kTrustedInflationRatio = 64;
-// The reader scans the text in blocks of sixteen bytes past its end; inflated with that room, the text is
-// parsed in the very buffer it was inflated into.
-constexpr int kReaderPadding = 16;
-constexpr quint64 kMaxTextSize = quint64(std::numeric_limits<int>::max()) - 64;
+// The longest text the container's four-byte length can state. The text is inflated into a buffer of our own, not
+// a QByteArray, so that a long take's text past 2 GiB opens as it was saved.
+constexpr quint64 kMaxTextSize = std::numeric_limits<quint32>::max();
 
 quint32 StatedLength(const QByteArray& block)
 {
@@ -58,71 +58,101 @@ bool PlainZlibHeader(const unsigned char* bytes)
     return (method & 0x0f) == 8 && (method >> 4) <= 7 && (method * 256 + flags) % 31 == 0 && (flags & 0x20) == 0;
 }
 
-// The container's text inflated with the reader's room after it, whatever length the header states, as qUncompress
-// reads it: the stated length only sizes the first buffer, as far as the data can bear it out. Empty when the
-// stream is damaged, cut short, fails its check or holds nothing; empty with `tooLarge` set once the text would pass
-// `limit`, so that a header stating a small length cannot make a small file inflate to gigabytes. The stream's
-// header and Adler-32 check are read here, sixteen bytes at a time, the deflate data between them by zlib.
-QByteArray Inflate(const QByteArray& block, quint64 stated, quint64 limit, bool& tooLarge)
+enum class Inflated { Whole, Damaged, TooLarge, OutOfMemory };
+
+// Sizes the text's buffer to `size` bytes, advising huge pages for what it gains.
+bool Grow(common::ByteBuffer& text, quint64 size)
+{
+    const std::size_t had = text.Size();
+    if (!text.Resize(static_cast<std::size_t>(size))) {
+        return false;
+    }
+    if (size > had) {
+        common::AdviseLargeBuffer(text.Data() + had, static_cast<std::size_t>(size) - had);
+    }
+    return true;
+}
+
+// The container's text inflated, whatever length the header states, as qUncompress reads it: the stated length
+// only sizes the first buffer, as far as the data can bear it out. Damaged when the stream is damaged, cut short,
+// fails its check or holds nothing; too large once the text would pass `limit`, so that a header stating a small
+// length cannot make a small file inflate to gigabytes. The stream's header and Adler-32 check are read here,
+// sixteen bytes at a time, the deflate data between them by zlib. The buffer keeps the reader's room after the
+// text, so the text is parsed in the very buffer it was inflated into.
+Inflated Inflate(const QByteArray& block, quint64 stated, quint64 limit, common::ByteBuffer& text)
 {
     constexpr quint64 kHeaderSize = 2;
     constexpr uInt kCheckSize = 4;
-    tooLarge = false;
+    text.Clear();
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.constData()) + kLengthPrefixSize;
     const quint64 compressed = quint64(block.size() - kLengthPrefixSize);
     if (stated > kMaxTextSize || compressed < kHeaderSize + kCheckSize || !PlainZlibHeader(bytes)) {
-        return QByteArray();
+        return Inflated::Damaged;
     }
     quint64 room
         = std::max<quint64>(1, std::min({ stated, compressed * kTrustedInflationRatio + kInflationSlack, limit }));
-    QByteArray text;
-    text.reserve(static_cast<int>(room) + kReaderPadding);
-    text.resize(static_cast<int>(room));
-    common::AdviseLargeBuffer(text.data(), static_cast<std::size_t>(room));
+    if (!Grow(text, room)) {
+        return Inflated::OutOfMemory;
+    }
     z_stream stream {};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
-        return QByteArray();
+        return Inflated::OutOfMemory;
     }
     stream.next_in = const_cast<Bytef*>(bytes + kHeaderSize);
     stream.avail_in = static_cast<uInt>(compressed - kHeaderSize);
-    int outcome = Z_OK;
+    Inflated outcome = Inflated::Damaged;
+    int status = Z_OK;
     while (true) {
-        stream.next_out = reinterpret_cast<Bytef*>(text.data() + stream.total_out);
+        // The room left never passes what the length prefix can state, which fits zlib's 32-bit count.
+        stream.next_out = reinterpret_cast<Bytef*>(text.Data() + stream.total_out);
         stream.avail_out = static_cast<uInt>(room - stream.total_out);
-        outcome = inflate(&stream, Z_FINISH);
-        if (outcome != Z_BUF_ERROR || stream.avail_out != 0) {
+        status = inflate(&stream, Z_FINISH);
+        if (status != Z_BUF_ERROR || stream.avail_out != 0) {
             break;
         }
         if (room >= limit) {
-            tooLarge = true;
+            outcome = Inflated::TooLarge;
             break;
         }
         // The data bears out the room so far: more, never past the limit.
         room = std::min(limit, room * 2);
-        text.reserve(static_cast<int>(room) + kReaderPadding);
-        text.resize(static_cast<int>(room));
+        if (!Grow(text, room)) {
+            outcome = Inflated::OutOfMemory;
+            break;
+        }
     }
     const quint64 size = stream.total_out;
-    bool whole = outcome == Z_STREAM_END && size > 0 && stream.avail_in >= kCheckSize;
-    if (whole) {
+    if (status == Z_STREAM_END && size > 0 && stream.avail_in >= kCheckSize) {
         const unsigned char* check = stream.next_in;
         const std::uint32_t expected = (std::uint32_t(check[0]) << 24) | (std::uint32_t(check[1]) << 16)
             | (std::uint32_t(check[2]) << 8) | std::uint32_t(check[3]);
-        whole = Adler32(1, reinterpret_cast<const unsigned char*>(text.constData()), static_cast<std::size_t>(size))
-            == expected;
+        if (Adler32(1, reinterpret_cast<const unsigned char*>(text.Data()), static_cast<std::size_t>(size))
+            == expected) {
+            outcome = Inflated::Whole;
+        }
     }
     inflateEnd(&stream);
-    if (!whole) {
-        return QByteArray();
+    if (outcome != Inflated::Whole) {
+        text.Clear();
+        return outcome;
     }
-    // Shrinking keeps the buffer, and with it the reader's room.
-    text.resize(static_cast<int>(size));
-    return text;
+    // Shrinking keeps the block, and with it the reader's room.
+    text.Resize(static_cast<std::size_t>(size));
+    return outcome;
+}
+
+std::string MiB(quint64 bytes)
+{
+    return std::to_string(bytes >> 20) + " MiB";
 }
 
 } // namespace
 
-SceneFile::SceneFile() = default;
+SceneFile::SceneFile(std::size_t largestQtText)
+    : m_LargestQtText(largestQtText)
+{
+}
+
 SceneFile::~SceneFile() = default;
 
 bool SceneFile::Read(const std::string& path)
@@ -136,7 +166,10 @@ bool SceneFile::Read(const std::string& path)
     }
     QByteArray block;
     const qint64 size = file.size();
-    if (size > 0 && size < std::numeric_limits<int>::max()) {
+    if (size >= std::numeric_limits<int>::max()) {
+        return Fail("the file is over 2 GiB, larger than any scene file");
+    }
+    if (size > 0) {
         block.resize(static_cast<int>(size));
         common::AdviseLargeBuffer(block.data(), static_cast<std::size_t>(size));
         if (file.read(block.data(), size) != size) {
@@ -157,10 +190,11 @@ bool SceneFile::ReadBytes(const QByteArray& block)
     m_QtDocument = QJsonDocument();
     m_Problem.clear();
     std::string problem;
-    QByteArray text = Uncompress(block, problem);
-    if (text.isEmpty()) {
+    common::ByteBuffer text = InflateText(block, problem);
+    if (text.Empty()) {
         return Fail(problem);
     }
+    const std::size_t size = text.Size();
     auto parsed = std::make_unique<scenegraph::SGJsonTextReader>();
     // Parsed in place: a refused text is read again for Qt.
     if (parsed->Parse(std::move(text))) {
@@ -169,6 +203,12 @@ bool SceneFile::ReadBytes(const QByteArray& block)
         }
         m_Parsed = std::move(parsed);
         return true;
+    }
+    parsed.reset();
+    if (size > m_LargestQtText) {
+        // Past what Qt's parser takes in, the compiled parser's refusal stands. Our own writer never writes the
+        // few spellings only Qt reads.
+        return Fail("its scene text is not valid JSON");
     }
     // The compiled parser refuses a few spellings Qt reads; Qt's parser decides, and words the refusal.
     QJsonParseError error;
@@ -250,33 +290,50 @@ QByteArray SceneFile::Compress(const QByteArray& text)
 
 QByteArray SceneFile::Uncompress(const QByteArray& block, std::string& problem)
 {
+    common::ByteBuffer text = InflateText(block, problem);
+    if (text.Size() > kLargestQtText) {
+        problem = "its scene text of " + MiB(text.Size()) + " is too large to be read whole";
+        return QByteArray();
+    }
+    return QByteArray(text.Data(), static_cast<int>(text.Size()));
+}
+
+common::ByteBuffer SceneFile::InflateText(const QByteArray& block, std::string& problem)
+{
+    common::ByteBuffer text;
     if (block.isEmpty()) {
         problem = "the file is empty";
-        return QByteArray();
+        return text;
     }
     if (block.size() <= kLengthPrefixSize) {
         problem = "the file is too short to hold a scene";
-        return QByteArray();
+        return text;
     }
     const quint64 stated = StatedLength(block);
     const quint64 compressed = quint64(block.size() - kLengthPrefixSize);
     if (stated == 0 || stated > compressed * kMaxInflationRatio + kInflationSlack) {
         problem = "its compressed data is damaged (the stated length is impossible)";
-        return QByteArray();
+        return text;
     }
-    const quint64 limit = std::max(compressed * kMaxSceneRatio, kSceneSlack);
+    const quint64 limit = std::min(std::max(compressed * kMaxSceneRatio, kSceneSlack), kMaxTextSize);
     if (stated > limit) {
-        problem = "its scene text would inflate to " + std::to_string(stated >> 20) + " MiB, more than "
-            + std::to_string(kMaxSceneRatio) + " times the file's size: the file is damaged or is no scene file";
-        return QByteArray();
+        problem = "its scene text would inflate to " + MiB(stated) + ", more than " + std::to_string(kMaxSceneRatio)
+            + " times the file's size: the file is damaged or is no scene file";
+        return text;
     }
-    bool tooLarge = false;
-    QByteArray text = Inflate(block, stated, std::min(limit, kMaxTextSize), tooLarge);
-    if (tooLarge) {
-        problem = "its scene text inflates to more than " + std::to_string(std::min(limit, kMaxTextSize) >> 20)
-            + " MiB, more than a scene file of its size holds: the file is damaged or is no scene file";
-    } else if (text.isEmpty()) {
+    switch (Inflate(block, stated, limit, text)) {
+    case Inflated::Whole:
+        break;
+    case Inflated::TooLarge:
+        problem = "its scene text inflates to more than " + MiB(limit)
+            + ", more than a scene file of its size holds: the file is damaged or is no scene file";
+        break;
+    case Inflated::OutOfMemory:
+        problem = "there is not enough memory to read its scene text";
+        break;
+    case Inflated::Damaged:
         problem = "its compressed data is damaged or cut short";
+        break;
     }
     return text;
 }

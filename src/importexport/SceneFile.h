@@ -3,9 +3,15 @@
 #include <QByteArray>
 #include <QJsonDocument>
 
+#include <cstddef>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace velk::common {
+class ByteBuffer;
+}
 
 namespace velk::scenegraph {
 class SGJsonTextReader;
@@ -19,7 +25,11 @@ namespace velk::importexport {
 // file can be refused while that scene is still whole.
 class SceneFile {
 public:
-    SceneFile();
+    // The longest text Qt's parser and a QByteArray take in. A longer one, up to the 4 GiB the container's length
+    // can state, is read by the compiled parser alone.
+    static constexpr std::size_t kLargestQtText = std::size_t(std::numeric_limits<int>::max()) - 64;
+
+    explicit SceneFile(std::size_t largestQtText = kLargestQtText);
     ~SceneFile();
     SceneFile(const SceneFile&) = delete;
     SceneFile& operator=(const SceneFile&) = delete;
@@ -48,16 +58,20 @@ public:
     // The container of a document's text: one zlib stream, compressed in blocks on several threads when the
     // text is large (SceneFileCompressor).
     static QByteArray Compress(const QByteArray& text);
-    // Empty, with `problem` set, when the block is not a whole container.
+    // Empty, with `problem` set, when the block is not a whole container or its text is longer than
+    // kLargestQtText.
     static QByteArray Uncompress(const QByteArray& block, std::string& problem);
 
 private:
+    // The container's text, however long; empty, with `problem` set, when the block is not a whole container.
+    static common::ByteBuffer InflateText(const QByteArray& block, std::string& problem);
     bool Fail(std::string problem);
 
     // A document is parsed by the compiled parser; one only Qt's parser accepts is kept as Qt's tree instead.
     std::unique_ptr<scenegraph::SGJsonTextReader> m_Parsed;
     QJsonDocument m_QtDocument;
     std::string m_Problem;
+    std::size_t m_LargestQtText;
 };
 
 } // namespace velk::importexport

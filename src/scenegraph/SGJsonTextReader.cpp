@@ -267,21 +267,38 @@ bool IsValidUtf8(const char* text, std::size_t size)
 bool SGJsonTextReader::Parse(QByteArray text)
 {
     m_Document.SetNull();
+    m_Buffer.Clear();
     m_Text = std::move(text);
+    // The string scan reads whole aligned blocks of sixteen bytes, past the final nul: they must be the text's own.
+    m_Text.reserve(m_Text.size() + 16);
+    return ParseInPlace(m_Text.data(), static_cast<std::size_t>(m_Text.size()));
+}
+
+bool SGJsonTextReader::Parse(common::ByteBuffer text)
+{
+    m_Document.SetNull();
+    m_Text = QByteArray();
+    m_Buffer = std::move(text);
+    // The buffer's own padding is the room the string scan reads past the nul.
+    if (m_Buffer.Data() == nullptr && !m_Buffer.Resize(0)) {
+        return false;
+    }
+    return ParseInPlace(m_Buffer.Data(), m_Buffer.Size());
+}
+
+bool SGJsonTextReader::ParseInPlace(char* text, std::size_t size)
+{
     // Qt reads UTF-8 only and refuses broken sequences, and reads past a nul byte that would end the in-place
     // stream: such texts are left to Qt. Checked once over the whole text, the strings are then scanned
     // sixteen bytes at a time.
-    const std::size_t size = static_cast<std::size_t>(m_Text.size());
-    if (std::memchr(m_Text.constData(), '\0', size) != nullptr || !IsValidUtf8(m_Text.constData(), size)) {
+    if (std::memchr(text, '\0', size) != nullptr || !IsValidUtf8(text, size)) {
         return false;
     }
-    // The string scan reads whole aligned blocks of sixteen bytes, past the final nul: they must be the text's own.
-    m_Text.reserve(m_Text.size() + 16);
     // Numbers come as text so that they are read by Qt's rules.
     constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
     rapidjson::Reader reader;
-    rapidjson::InsituStringStream stream(m_Text.data());
-    const bool escapes = std::memchr(m_Text.constData(), '\\', size) != nullptr;
+    rapidjson::InsituStringStream stream(text);
+    const bool escapes = std::memchr(text, '\\', size) != nullptr;
     ValueBuilder builder(m_Document.GetAllocator(), escapes);
     QtRulesHandler<ValueBuilder> handler(builder);
     rapidjson::Value root;

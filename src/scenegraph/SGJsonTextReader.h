@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ByteBuffer.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -104,6 +106,8 @@ public:
     // Parses the text in place: the reader keeps it, and a refused text is left garbled, so a caller that falls
     // back to Qt's parser hands over a copy (a shared QByteArray is copied when the parse writes to it).
     bool Parse(QByteArray text);
+    // The same for a text past what a QByteArray holds.
+    bool Parse(common::ByteBuffer text);
     SGJsonTextObject Root() const { return SGJsonTextObject(&m_Document); }
     bool IsObject() const { return m_Document.IsObject(); }
 
@@ -111,8 +115,11 @@ public:
     static QJsonValue ToQt(const rapidjson::Value& value);
 
 private:
-    // The document's strings point into the text.
+    bool ParseInPlace(char* text, std::size_t size);
+
+    // The document's strings point into the text, held in one of these.
     QByteArray m_Text;
+    common::ByteBuffer m_Buffer;
     rapidjson::Document m_Document;
 };
 

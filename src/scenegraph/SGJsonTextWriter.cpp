@@ -28,9 +28,6 @@ char HexDigit(unsigned value)
     return static_cast<char>(value < 10 ? '0' + value : 'a' + value - 10);
 }
 
-// Qt 5 keeps a QByteArray below 2 GiB, header included.
-constexpr std::size_t kMaxTextSize = 0x7fffffffu - 64u;
-
 // How many leading bytes need no escape: ASCII from 0x20 up, neither a quote nor a backslash. Nearly every text of
 // a document (identities, names) is all such bytes, checked sixteen, then eight, bytes at a time.
 std::size_t PlainAsciiPrefix(const unsigned char* bytes, std::size_t length)
@@ -89,14 +86,20 @@ QByteArray SGJsonTextWriter::TakeText()
     return text;
 }
 
-void SGJsonTextWriter::DrainInPieces(std::size_t pieceSize, std::function<void(const char*, std::size_t)> drain)
+void SGJsonTextWriter::DrainInPieces(
+    std::size_t pieceSize, std::function<void(const char*, std::size_t)> drain, std::size_t limit)
 {
     m_Drain = std::move(drain);
+    m_Limit = limit;
     Reserve(pieceSize);
 }
 
 void SGJsonTextWriter::Flush()
 {
+    // Writes that fit the piece's room are not counted one by one: the piece is checked before it goes.
+    if (m_Drained + m_Size > m_Limit) {
+        m_Overflowed = true;
+    }
     if (m_Drain && m_Size > 0 && !m_Overflowed) {
         m_Drain(m_Data, m_Size);
         m_Drained += m_Size;
@@ -106,7 +109,7 @@ void SGJsonTextWriter::Flush()
 
 bool SGJsonTextWriter::Grow(std::size_t needed)
 {
-    if (m_Overflowed || needed > kMaxTextSize - m_Drained - m_Size) {
+    if (m_Overflowed || m_Drained + m_Size > m_Limit || needed > m_Limit - m_Drained - m_Size) {
         m_Overflowed = true;
         return false;
     }
@@ -117,7 +120,7 @@ bool SGJsonTextWriter::Grow(std::size_t needed)
         }
     }
     const std::size_t capacity
-        = std::min(kMaxTextSize, std::max({ m_Capacity * 2, m_Size + needed, std::size_t(4096) }));
+        = std::min(kMaxHeldText, std::max({ m_Capacity * 2, m_Size + needed, std::size_t(4096) }));
     m_Buffer.resize(static_cast<int>(capacity));
     m_Data = m_Buffer.data();
     common::AdviseLargeBuffer(m_Data + m_Size, capacity - m_Size);

@@ -20,14 +20,21 @@ namespace velk::scenegraph {
 // Separators are the caller's: it writes '{', ',', ':' and the rest itself.
 class SGJsonTextWriter {
 public:
-    // Nothing more is written once the text would outgrow a QByteArray; TakeText then gives an empty array.
+    // The longest text kept whole: what a QByteArray holds.
+    static constexpr std::size_t kMaxHeldText = 0x7fffffffu - 64u;
+    // The longest text handed over in pieces: what a scene file's four-byte length can state.
+    static constexpr std::size_t kMaxDrainedText = 0xffffffffu;
+
+    // Nothing more is written, or handed over, once the text would pass its limit; TakeText then gives an empty
+    // array.
     bool Overflowed() const { return m_Overflowed; }
     std::size_t Size() const { return m_Size; }
     QByteArray TakeText();
     // Hands the text to `drain` in pieces of about `pieceSize` bytes as it is written, instead of keeping it whole:
     // a document of hundreds of megabytes then never sits in memory at once. The size limit still counts the whole
-    // text. Call before writing; Flush hands over the rest.
-    void DrainInPieces(std::size_t pieceSize, std::function<void(const char*, std::size_t)> drain);
+    // text, up to `limit` bytes. Call before writing; Flush hands over the rest.
+    void DrainInPieces(std::size_t pieceSize, std::function<void(const char*, std::size_t)> drain,
+        std::size_t limit = kMaxDrainedText);
     void Flush();
     // Room for this many bytes more without moving the text; pages not written to cost nothing.
     void Reserve(std::size_t length)
@@ -83,6 +90,7 @@ private:
     std::size_t m_Size = 0;
     std::size_t m_Capacity = 0;
     std::size_t m_Drained = 0;
+    std::size_t m_Limit = kMaxHeldText;
     std::function<void(const char*, std::size_t)> m_Drain;
     bool m_Overflowed = false;
 };

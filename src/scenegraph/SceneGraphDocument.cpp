@@ -574,7 +574,7 @@ bool SceneGraph::WriteJsonText(std::size_t pieceSize, const std::function<void(c
         return false;
     }
     writer.Flush();
-    return true;
+    return !writer.Overflowed();
 }
 
 bool SceneGraph::WriteDocumentText(SGJsonTextWriter& writer)

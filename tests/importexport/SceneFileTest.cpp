@@ -376,6 +376,26 @@ TEST_F(SceneFileTest, DamagedFilesAreRefusedWithTheirReasonAndBuildNothing)
     EXPECT_EQ(m_Graph->GetAllNodeUuids().size(), before.size());
 }
 
+// A text past what Qt's parser takes in (2 GiB; here made small) is read by the compiled parser alone, from the
+// buffer it was inflated into: a scene saved that long opens as it was saved, and one that only Qt's laxer parser
+// would read is refused with its reason.
+TEST_F(SceneFileTest, ATextPastWhatQtTakesInIsReadByTheCompiledParserAlone)
+{
+    const std::size_t qtLimit = static_cast<std::size_t>(m_Text.size()) / 2;
+    SceneFile longText(qtLimit);
+    ASSERT_TRUE(longText.ReadBytes(SceneFile::Compress(m_Text))) << longText.Problem();
+    EXPECT_TRUE(longText.CheckDocument()) << longText.Problem();
+    EXPECT_EQ(longText.Document().toJson(QJsonDocument::Compact), m_Text);
+
+    const QByteArray qtOnly = "\xef\xbb\xbf" + m_Text;
+    SceneFile refused(qtLimit);
+    EXPECT_FALSE(refused.ReadBytes(SceneFile::Compress(qtOnly)));
+    EXPECT_NE(refused.Problem().find("not valid JSON"), std::string::npos) << refused.Problem();
+    SceneFile withinQt(static_cast<std::size_t>(qtOnly.size()));
+    ASSERT_TRUE(withinQt.ReadBytes(SceneFile::Compress(qtOnly))) << withinQt.Problem();
+    EXPECT_EQ(withinQt.Document().toJson(QJsonDocument::Compact), m_Text);
+}
+
 TEST(LoaderQNVRRoutingTest, ImportRoutesByASubstringOfTheSuffixAndExportReportsItsResult)
 {
     std::vector<std::string> asked;

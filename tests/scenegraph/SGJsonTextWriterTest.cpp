@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -125,6 +126,48 @@ TEST(SGJsonTextWriterTest, StringsAndTreesAreWrittenAsQtWritesThem)
         SGJsonTextWriter writer;
         writer.String(text);
         EXPECT_EQ(writer.TakeText().toStdString(), QtText(QJsonValue(QString::fromStdString(text))));
+    }
+}
+
+// A text handed over in pieces stops at its limit however the writes fall across the pieces: writes that fit a
+// piece's room are not counted one by one, and the count of what is left must not wrap once they pass the limit.
+TEST(SGJsonTextWriterTest, ADrainedTextStopsAtItsLimitWhereverTheWritesFall)
+{
+    constexpr std::size_t kLimit = 10000;
+    constexpr std::size_t kPiece = 4096;
+    struct Case {
+        const char* name;
+        std::size_t writeSize;
+        std::size_t total;
+        bool overflows;
+    };
+    const Case cases[] = {
+        { "bytes up to the limit", 1, kLimit, false },
+        { "bytes past it", 1, kLimit + 1, true },
+        { "short writes far past it", 7, 5 * kLimit, true },
+        { "writes larger than a piece", 5000, 3 * kLimit, true },
+        { "a write exactly at the limit", kLimit, kLimit, false },
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        std::size_t drained = 0;
+        SGJsonTextWriter writer;
+        writer.DrainInPieces(
+            kPiece, [&drained](const char*, std::size_t size) { drained += size; }, kLimit);
+        const std::string chunk(entry.writeSize, 'x');
+        for (std::size_t written = 0; written < entry.total; written += entry.writeSize) {
+            if (entry.writeSize == 1) {
+                writer.Raw('x');
+            } else {
+                writer.Append(chunk.data(), std::min(entry.writeSize, entry.total - written));
+            }
+        }
+        writer.Flush();
+        EXPECT_EQ(writer.Overflowed(), entry.overflows);
+        EXPECT_LE(drained, kLimit);
+        if (!entry.overflows) {
+            EXPECT_EQ(drained, entry.total);
+        }
     }
 }
 
