@@ -19,15 +19,15 @@ SGDoubleControlPoint::SGDoubleControlPoint(spline::DoubleControlPoint* controlPo
     AddAttribute<double>("InTangent", AttributeKind::Output, 0.0);
     AddAttribute<double>("OutTangent", AttributeKind::Output, 0.0);
     AddAttribute<double>("ValueOut", AttributeKind::Output, 0.0);
-    m_ValueIn = Held<double>(*this, "Value");
-    m_KnotValueIn = Held<double>(*this, "KnotValue");
-    m_TensionIn = Held<double>(*this, "Tension");
-    m_ContinuityIn = Held<double>(*this, "Continuity");
-    m_BiasIn = Held<double>(*this, "Bias");
-    m_TangentModeIn = Held<scene::KeyTangentMode>(*this, "TangentMode");
-    m_InTangentOut = Held<double>(*this, "InTangent");
-    m_OutTangentOut = Held<double>(*this, "OutTangent");
-    m_ValueOut = Held<double>(*this, "ValueOut");
+    m_ValueIn = AttributeAs<double>(*this, "Value");
+    m_KnotValueIn = AttributeAs<double>(*this, "KnotValue");
+    m_TensionIn = AttributeAs<double>(*this, "Tension");
+    m_ContinuityIn = AttributeAs<double>(*this, "Continuity");
+    m_BiasIn = AttributeAs<double>(*this, "Bias");
+    m_TangentModeIn = AttributeAs<scene::KeyTangentMode>(*this, "TangentMode");
+    m_InTangentOut = AttributeAs<double>(*this, "InTangent");
+    m_OutTangentOut = AttributeAs<double>(*this, "OutTangent");
+    m_ValueOut = AttributeAs<double>(*this, "ValueOut");
     m_Parent.Bind(*this);
 }
 

@@ -15,9 +15,9 @@ SGIntControlPoint::SGIntControlPoint(spline::IntControlPoint* controlPoint)
     AddAttribute<scene::KeyManipulationMode>(
         "KeyManipulationMode", AttributeKind::Input, UpdatePolicy::Passive, scene::KeyManipulationMode::None);
     AddAttribute<int>("ValueOut", AttributeKind::Output, 0);
-    m_ValueIn = Held<int>(*this, "Value");
-    m_KnotValueIn = Held<double>(*this, "KnotValue");
-    m_ValueOut = Held<int>(*this, "ValueOut");
+    m_ValueIn = AttributeAs<int>(*this, "Value");
+    m_KnotValueIn = AttributeAs<double>(*this, "KnotValue");
+    m_ValueOut = AttributeAs<int>(*this, "ValueOut");
     m_Parent.Bind(*this);
 }
 

@@ -2,6 +2,7 @@
 
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SGAttribute.h"
+#include "scenegraph/SGAttributeAccess.h"
 #include "scenegraph/SGBaseNode.h"
 
 #include "maths/Matrix4x4.h"
@@ -49,15 +50,9 @@ template <typename T> void WriteOutput(const SGBaseNode& node, const char* name,
     }
 }
 
-// A node's attribute of that name as an SGAttribute<T>, found once when the node has made it; null when it is
-// missing or holds another type. A node keeps its own attributes as long as it lives (only hub elements come and
-// go), so evaluation reads through the pointer instead of searching the node's map at every pull.
-template <typename T> SGAttribute<T>* Held(const SGBaseNode& node, const char* name)
-{
-    return dynamic_cast<SGAttribute<T>*>(node.GetAttribute(name));
-}
-
-// ReadInput and WriteOutput through a held attribute.
+// ReadInput and WriteOutput through an attribute held from the node's construction (AttributeAs). A node keeps its
+// own attributes as long as it lives (only hub elements come and go), so evaluation reads through the pointer
+// instead of searching the node's attributes at every pull.
 template <typename T> T ValueOf(SGAttribute<T>* attribute)
 {
     return attribute != nullptr ? attribute->GetValue() : T();
@@ -70,16 +65,16 @@ template <typename T> void WriteTo(SGAttribute<T>* attribute, const T& value)
     }
 }
 
-// CopyParentTransform through held attributes.
+// SGBaseNode::CopyParentTransform through held attributes.
 class HeldParentTransform {
 public:
     // Once the node has made its attributes.
     void Bind(const SGBaseNode& node)
     {
-        m_ParentTransform = Held<maths::Matrix4x4>(node, "ParentTransform");
-        m_ParentRotation = Held<maths::QuatExpMap>(node, "ParentRotation");
-        m_WorldTransform = Held<maths::Matrix4x4>(node, "WorldTransform");
-        m_WorldRotation = Held<maths::QuatExpMap>(node, "WorldRotation");
+        m_ParentTransform = AttributeAs<maths::Matrix4x4>(node, "ParentTransform");
+        m_ParentRotation = AttributeAs<maths::QuatExpMap>(node, "ParentRotation");
+        m_WorldTransform = AttributeAs<maths::Matrix4x4>(node, "WorldTransform");
+        m_WorldRotation = AttributeAs<maths::QuatExpMap>(node, "WorldRotation");
     }
 
     SGAttribute<maths::Matrix4x4>* ParentTransform() const { return m_ParentTransform; }
@@ -114,20 +109,6 @@ struct ShapedKeySettings {
     std::int32_t tangentModes[3] = { 2, 2, 2 };
 };
 
-inline ShapedKeySettings ReadShapedKeySettings(const SGBaseNode& node)
-{
-    ShapedKeySettings settings;
-    settings.time = ReadInput<double>(node, "KnotValue");
-    settings.tension = ReadInput<double>(node, "Tension");
-    settings.continuity = ReadInput<double>(node, "Continuity");
-    settings.bias = ReadInput<double>(node, "Bias");
-    settings.manipulation = ReadInput<scene::KeyManipulationMode>(node, "KeyManipulationMode");
-    settings.tangentModes[0] = static_cast<std::int32_t>(ReadInput<scene::KeyTangentMode>(node, "XTangentMode"));
-    settings.tangentModes[1] = static_cast<std::int32_t>(ReadInput<scene::KeyTangentMode>(node, "YTangentMode"));
-    settings.tangentModes[2] = static_cast<std::int32_t>(ReadInput<scene::KeyTangentMode>(node, "ZTangentMode"));
-    return settings;
-}
-
 // The attributes a shaped key evaluates, held once the key has made them. `Tangent` is what its published control
 // point's tangents are: an output of another type is left as it is, as WriteOutput would leave it.
 template <typename Tangent> class HeldShapedKey {
@@ -135,16 +116,16 @@ public:
     // Once the key has made its attributes.
     void Bind(const SGBaseNode& node)
     {
-        m_KnotValue = Held<double>(node, "KnotValue");
-        m_Tension = Held<double>(node, "Tension");
-        m_Continuity = Held<double>(node, "Continuity");
-        m_Bias = Held<double>(node, "Bias");
-        m_Manipulation = Held<scene::KeyManipulationMode>(node, "KeyManipulationMode");
-        m_TangentModes[0] = Held<scene::KeyTangentMode>(node, "XTangentMode");
-        m_TangentModes[1] = Held<scene::KeyTangentMode>(node, "YTangentMode");
-        m_TangentModes[2] = Held<scene::KeyTangentMode>(node, "ZTangentMode");
-        m_InTangent = Held<Tangent>(node, "InTangent");
-        m_OutTangent = Held<Tangent>(node, "OutTangent");
+        m_KnotValue = AttributeAs<double>(node, "KnotValue");
+        m_Tension = AttributeAs<double>(node, "Tension");
+        m_Continuity = AttributeAs<double>(node, "Continuity");
+        m_Bias = AttributeAs<double>(node, "Bias");
+        m_Manipulation = AttributeAs<scene::KeyManipulationMode>(node, "KeyManipulationMode");
+        m_TangentModes[0] = AttributeAs<scene::KeyTangentMode>(node, "XTangentMode");
+        m_TangentModes[1] = AttributeAs<scene::KeyTangentMode>(node, "YTangentMode");
+        m_TangentModes[2] = AttributeAs<scene::KeyTangentMode>(node, "ZTangentMode");
+        m_InTangent = AttributeAs<Tangent>(node, "InTangent");
+        m_OutTangent = AttributeAs<Tangent>(node, "OutTangent");
         m_Parent.Bind(node);
     }
 
@@ -164,7 +145,7 @@ public:
 
     const HeldParentTransform& Parent() const { return m_Parent; }
 
-    // PublishShapedKey: the tangents, then the parent transform copied through.
+    // The key's Process: the control point's tangents, then the parent transform copied through.
     template <class ControlPoint> void Publish(const ControlPoint& controlPoint) const
     {
         static_assert(std::is_same_v<std::decay_t<decltype(controlPoint.GetInTangent())>,
@@ -199,32 +180,14 @@ template <class ControlPoint> void ApplyShapedKeySettings(ControlPoint& controlP
     controlPoint.SetZTangentMode(settings.tangentModes[2]);
 }
 
-// A shaped key's UpdateInternals up to its value: the settings go to each control point in turn; returns the
-// manipulation mode for the key's cache.
-template <class... ControlPoints>
-scene::KeyManipulationMode ApplyShapedKeyInputs(const SGBaseNode& node, ControlPoints&... controlPoints)
-{
-    const ShapedKeySettings settings = ReadShapedKeySettings(node);
-    (ApplyShapedKeySettings(controlPoints, settings), ...);
-    return settings.manipulation;
-}
-
-// ApplyShapedKeyInputs through a key's held attributes.
+// A shaped key's UpdateInternals up to its value, through its held attributes: the settings go to each control
+// point in turn; returns the manipulation mode for the key's cache.
 template <typename Tangent, class... ControlPoints>
 scene::KeyManipulationMode ApplyHeldShapedKeyInputs(const HeldShapedKey<Tangent>& held, ControlPoints&... controlPoints)
 {
     const ShapedKeySettings settings = held.Read();
     (ApplyShapedKeySettings(controlPoints, settings), ...);
     return settings.manipulation;
-}
-
-// A shaped key's Process: the control point's tangents to `InTangent` and `OutTangent`, then the parent
-// transform copied through.
-template <class ControlPoint> void PublishShapedKey(SGBaseNode& node, const ControlPoint& controlPoint)
-{
-    WriteOutput(node, "InTangent", controlPoint.GetInTangent());
-    WriteOutput(node, "OutTangent", controlPoint.GetOutTangent());
-    node.CopyParentTransform();
 }
 
 } // namespace velk::scenegraph
