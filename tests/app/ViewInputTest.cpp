@@ -7,12 +7,10 @@
 #include "command/SceneImpl.h"
 #include "renderer/OVRARenderer.h"
 
-#include <QCursor>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QScreen>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -327,15 +325,7 @@ TEST_F(ViewInputTest, TheShapedCursorIsDrawnOverTheViewThenHidden)
     ASSERT_NE(listener, nullptr);
     ASSERT_NE(toolCursor, nullptr);
     const QPoint at = listener->mapToScene(QPointF(listener->width() / 3, listener->height() / 3)).toPoint();
-    // The display's own pointer goes where the test's moves go: otherwise any crossing event from the display, which
-    // reports that pointer outside the window, takes the hover out of the view behind the test's back, and the ring
-    // goes with it.
-    const QPoint pointerBefore = QCursor::pos(m_Window->screen());
-    const auto moveTo = [this](QPoint point) {
-        QCursor::setPos(m_Window->screen(), m_Window->mapToGlobal(point));
-        QTest::mouseMove(m_Window, point);
-    };
-    moveTo(at);
+    QTest::mouseMove(m_Window, at);
     // A loaded machine may take more than a few milliseconds to deliver the hover.
     AppHarness::WaitUntil([] { return AppHarness::Qml(QStringLiteral("toolCursorVisible")).toBool(); });
     const QRect glyph = toolCursor->mapRectToScene(toolCursor->boundingRect()).toAlignedRect().adjusted(-2, -2, 2, 2);
@@ -367,13 +357,12 @@ TEST_F(ViewInputTest, TheShapedCursorIsDrawnOverTheViewThenHidden)
 
     // Out of the view, over the animation panel below it.
     const QPoint below = listener->mapToScene(QPointF(listener->width() / 3, listener->height() + 40)).toPoint();
-    moveTo(below);
+    QTest::mouseMove(m_Window, below);
     AppHarness::WaitUntil([] { return !AppHarness::Qml(QStringLiteral("toolCursorVisible")).toBool(); });
     const QImage hidden = GrabAfterFrames(3);
     EXPECT_FALSE(renderer->IsShapedCursorVisible());
     EXPECT_FALSE(AppHarness::SaveScreenshot(hidden, QStringLiteral("cursor-hidden")).isEmpty());
     EXPECT_GT(CountChangedAround(shown, hidden, at, half, glyph), 300) << "leaving the view hides the ring";
-    QCursor::setPos(m_Window->screen(), pointerBefore);
     AppHarness::Qml(QStringLiteral("createNewScene()"));
 }
 
