@@ -49,6 +49,20 @@ int SetSelectedModes(SelectedModeSetter setter, const std::vector<std::string>& 
         [&] { emit Bus()->keyTangentModeChanged(QString::fromStdString(keyUuids.back())); });
 }
 
+// The reference pose follows the moved keys when it is kept automatically; a refused retime signals so the
+// timeline puts the keyframe back.
+void Retime(const std::vector<std::string>& keyUuids, double frame, SignalRule version)
+{
+    const FollowUp followUp { true, version, SignalRule::OnChangeOrAdjustment, SignalRule::Never };
+    CommandRunner::Change(
+        followUp,
+        [&](CommandStatus& status) {
+            KeyImpl::SetTime(keyUuids, frame, status);
+            return true;
+        },
+        [] { return false; }, [] { emit Bus()->timelineKeysRetimed(); });
+}
+
 } // namespace keycommands
 
 double Key::GetTension(const std::string& keyUuid)
@@ -140,16 +154,12 @@ void Key::SetSelectedKeysLeader(const std::string& keyUuid)
 
 void Key::SetTime(const std::vector<std::string>& keyUuids, double frame)
 {
-    // The reference pose follows the moved keys when it is kept automatically; a refused retime signals so
-    // the timeline puts the keyframe back.
-    const FollowUp followUp { true, SignalRule::OnChange, SignalRule::OnChangeOrAdjustment, SignalRule::Never };
-    CommandRunner::Change(
-        followUp,
-        [&](CommandStatus& status) {
-            KeyImpl::SetTime(keyUuids, frame, status);
-            return true;
-        },
-        [] { return false; }, [] { emit keycommands::Bus()->timelineKeysRetimed(); });
+    keycommands::Retime(keyUuids, frame, SignalRule::OnChange);
+}
+
+void Key::SetTimeInDrag(const std::vector<std::string>& keyUuids, double frame)
+{
+    keycommands::Retime(keyUuids, frame, SignalRule::Never);
 }
 
 std::string Key::GetAnimatedNode(const std::string& keyUuid)

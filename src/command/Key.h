@@ -28,6 +28,9 @@ public:
 
     static void SetSelectedKeysLeader(const std::string& keyUuid);
     static void SetTime(const std::vector<std::string>& keyUuids, double frame);
+    // A move of a drag: the drag is one undo step, which the caller closes with Scene::CreateVersion at the
+    // release, as the end of every drag does.
+    static void SetTimeInDrag(const std::vector<std::string>& keyUuids, double frame);
 
     static std::string GetAnimatedNode(const std::string& keyUuid);
 };

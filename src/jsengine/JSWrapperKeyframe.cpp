@@ -30,11 +30,21 @@ JSWrapperKeyframe::~JSWrapperKeyframe() = default;
 
 void JSWrapperKeyframe::setTime(double time)
 {
+    MoveTo(time, &command::Key::SetTime);
+}
+
+void JSWrapperKeyframe::DragTo(double time)
+{
+    MoveTo(time, &command::Key::SetTimeInDrag);
+}
+
+void JSWrapperKeyframe::MoveTo(double time, void (*retime)(const std::vector<std::string>&, double))
+{
     VELK_CHECK(!m_KeyUuids.empty(), "Keyframe should have on key at least.");
     if (m_KeyUuids.empty() || std::fabs(time - m_Time) <= jswrapper_keyframe::kTimeTolerance)
         return;
     m_Time = time;
-    command::Key::SetTime(m_KeyUuids, time);
+    retime(m_KeyUuids, time);
     emit timeChanged();
 }
 

@@ -23,6 +23,8 @@ public:
     double getTime() const { return m_Time; }
     // Moves every key to the new time (one undo version); a change of at most 1e-6 frames does nothing.
     void setTime(double time);
+    // The same move as a step of a timeline drag, which the drag's end closes as one undo version.
+    void DragTo(double time);
     // Whether the first key is selected.
     bool isSelected() const;
     void setSelected(bool selected);
@@ -37,6 +39,8 @@ signals:
     void selectedChanged();
 
 private:
+    void MoveTo(double time, void (*retime)(const std::vector<std::string>&, double));
+
     double m_Time = 0.0;
     std::vector<std::string> m_KeyUuids;
     bool m_FullBody = false;

@@ -223,7 +223,8 @@ public:
     // Rebuilds the timeline's keyframes and publishes them as "internalKeyframesModel".
     Q_INVOKABLE void resetKeyframesModel();
     // Moves the selected keyframes of the last rebuild; false, and nothing moved, for a move below 1e-5 frames
-    // or one that would put two keyframes on one time.
+    // or one that would put two keyframes on one time. A step of a drag: the moves stay one undo step until
+    // endKeysManipulation closes it.
     Q_INVOKABLE bool offsetSelectedKeyframes(double deltaTime);
     Q_INVOKABLE bool copySelectedJoints();
     Q_INVOKABLE bool pasteSelectedJoints();

@@ -117,7 +117,7 @@ bool JSWrapperScene::offsetSelectedKeyframes(double deltaTime)
         if (std::abs(times[i] - times[i - 1]) < scene_poses::kSameTime)
             return false;
     for (JSWrapperKeyframe* keyframe : moved)
-        keyframe->setTime(keyframe->getTime() + deltaTime);
+        keyframe->DragTo(keyframe->getTime() + deltaTime);
     return true;
 }
 

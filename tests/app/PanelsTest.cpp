@@ -858,8 +858,13 @@ TEST_F(PanelsTest, TimelineDragsMoveSelectedKeysAndThePlaybackEnd)
     QTest::mouseMove(window, twoFramesOn + QPoint(qRound(3 * frameWidth), 0));
     AppHarness::Spin(30);
     EXPECT_EQ(keyTimes(), moved) << "a move without a button changes no key";
+    // The drag's moves are one step: one undo puts the key back where the press found it.
     AppHarness::Qml(QStringLiteral("currentScene.undo()"));
     AppHarness::Spin(30);
+    const QStringList undone = keyTimes().split(QLatin1Char(' '));
+    EXPECT_TRUE(undone.contains(QStringLiteral("8"))) << keyTimes().toStdString();
+    EXPECT_FALSE(undone.contains(QStringLiteral("10"))) << keyTimes().toStdString();
+    EXPECT_FALSE(undone.contains(QStringLiteral("9"))) << keyTimes().toStdString();
 
     QQuickItem* handle = AppHarness::FindItem(QStringLiteral("playbackHandle"));
     QQuickItem* slider = AppHarness::FindItem(QStringLiteral("playbackSlider"));

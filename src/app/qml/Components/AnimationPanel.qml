@@ -449,16 +449,16 @@ Rectangle {
                             keyMark.snappedFrame = timeline.snap(keyMark.dragFrame - startFrame) + startFrame
                             currentScene.offsetSelectedKeyframes(keyMark.snappedFrame - keyframe.time)
                         }
-                        onReleased: {
-                            if (moved && keyMark.snappedFrame !== keyMark.pressTime)
+                        // Every move of the drag waits in one undo step: a drag that came back to where it
+                        // started, or that lost the mouse, still closes it, so no move joins the next step.
+                        function endDrag() {
+                            if (moved)
                                 currentScene.endKeysManipulation()
                             moved = false
                             animationPanel.keyMarkReleased()
                         }
-                        onCanceled: {
-                            moved = false
-                            animationPanel.keyMarkReleased()
-                        }
+                        onReleased: endDrag()
+                        onCanceled: endDrag()
                     }
                 }
             }
