@@ -159,6 +159,26 @@ void ReportSaveFailure(const QString& path, const QString& reason)
         Logger::Error);
 }
 
+// The user hears why the motion could not be read where the loader knows it; only the parser's own faults are
+// left to the log.
+void ReportUnreadMotion(const std::string& path, const motionedit::Animation& animation)
+{
+    const QString file = QDir::toNativeSeparators(ToQString(path)).toHtmlEscaped();
+    const std::string& problem = animation.GetLoadProblem();
+    if (problem.empty()) {
+        gLogger.Report(QStringLiteral("Motion file %1 cannot be imported.").arg(file),
+            QStringLiteral("Only readable BVH and HTR files can be imported; the log tells what could not be read."),
+            Logger::Error);
+        return;
+    }
+    const bool htr = QFileInfo(ToQString(path)).suffix().compare(QLatin1String("htr"), Qt::CaseInsensitive) == 0;
+    gLogger.Report(
+        QStringLiteral("Motion file %1 cannot be imported: %2.").arg(file, ToQString(problem).toHtmlEscaped()),
+        htr ? QStringLiteral("Please import the motion as a BVH file.")
+            : QStringLiteral("Please correct the file or export the motion again, then import it."),
+        Logger::Error);
+}
+
 bool MarkMeshAnimated(const std::string& meshUuid)
 {
     scenegraph::SGBaseNode* mesh = FilesGraph()->GetNode(meshUuid);
@@ -355,10 +375,7 @@ bool SceneImpl::ImportAnimation(const std::string& path, CommandStatus& status)
             ToQString(warning), QStringLiteral("The motion was imported as far as it could be read."), Logger::Warning);
     }
     if (!loaded) {
-        gLogger.Report(
-            QStringLiteral("Motion file ") + ToQString(path).toHtmlEscaped() + QStringLiteral(" cannot be imported."),
-            QStringLiteral("Only readable BVH and HTR files can be imported; the log tells what could not be read."),
-            Logger::Error);
+        ReportUnreadMotion(path, *animation);
         return false;
     }
     std::vector<std::string> created;

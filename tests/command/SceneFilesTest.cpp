@@ -740,7 +740,7 @@ TEST_F(SceneFilesTest, RefusedMotionsChangeNothing)
     };
     const Case cases[] = {
         { "character", [this] { ImportCharacter(); }, bvh, "Cannot create skeleton and import animation" },
-        { "htr", [] {}, WriteTextFile(m_Dir, "take.htr", kStandardHTR), "cannot be imported." },
+        { "htr", [] {}, WriteTextFile(m_Dir, "take.htr", kStandardHTR), "HTR motion has no skeleton to import" },
         { "broken", [] {}, WriteTextFile(m_Dir, "broken.bvh", "HIERARCHY\nROOT"), "cannot be imported." },
         { "other suffix", [] {}, WriteTextFile(m_Dir, "walk.txt", kStandardBVH), "cannot be imported." },
         { "fps", [this] { SetTimeValue("FPS", 0.0); }, bvh, "frame rate" },
@@ -758,6 +758,32 @@ TEST_F(SceneFilesTest, RefusedMotionsChangeNothing)
         if (entry.message != nullptr) {
             EXPECT_EQ(m_Bus->CountReports(entry.message), 1);
         }
+    }
+}
+
+// A motion the loader reads but cannot take tells the user why, not only the log; a file the parser cannot read
+// still points at the log.
+TEST_F(SceneFilesTest, AnUnimportableMotionTellsTheUserWhy)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        { "take.htr", kStandardHTR, "cannot be imported: HTR motion has no skeleton to import." },
+        { "still.bvh", Replace(kStandardBVH, "Frame Time: 0.0333333", "Frame Time: 0"),
+            "cannot be imported: BVH frame time 0 is not a positive number of seconds." },
+        { "short.bvh", Replace(kStandardBVH, "81 91\n", "81\n"),
+            "cannot be imported: Inconsistency between nb joints, nb channels and nb animation data read." },
+        { "broken.bvh", "HIERARCHY\nROOT", "the log tells what could not be read" },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        m_Bus->Clear();
+        EXPECT_FALSE(command::Scene::ImportAnimation(WriteTextFile(m_Dir, entry.name, entry.text)));
+        const std::vector<std::string> reports = m_Bus->Reports();
+        ASSERT_EQ(reports.size(), 1U);
+        EXPECT_NE(reports[0].find(entry.reason), std::string::npos) << reports[0];
     }
 }
 
