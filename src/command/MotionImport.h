@@ -24,12 +24,14 @@ public:
     enum class Keying { Bulk, OneByOne };
 
     // With `createSkeleton`, refused (reported) when the scene already has a character, when the scene's
-    // frame rate is not positive, or when the motion's root does not hold exactly one joint. Appends the
-    // uuids of the created nodes to `created` and returns them; empty when refused.
+    // frame rate is not positive, or when the motion's root does not hold exactly one joint. A take that will
+    // be built is first checked by WarnWhenUnsaveable. Appends the uuids of the created nodes to `created` and
+    // returns them; empty when refused.
     static std::vector<std::string> CreateSkeletonFromAnimation(std::vector<std::string>& created,
         const motionedit::Animation* animation, bool createSkeleton, Keying keying = Keying::Bulk);
     // The length in bytes of the document text of an empty scene once a take of `frames` frames with that many
-    // rotation and translation tracks is imported into it: a little more than such a scene writes, never less.
+    // rotation and translation tracks is imported into it: a little more than such a scene writes (the margin is
+    // measured by velk_peer_mocap_bench).
     static std::uint64_t EstimatedSceneText(
         std::uint64_t rotationTracks, std::uint64_t translationTracks, std::uint64_t frames);
     // Warns the user (level 2) when the scene the motion would make is too large for any save to write, before

@@ -159,23 +159,19 @@ void ReportSaveFailure(const QString& path, const QString& reason)
         Logger::Error);
 }
 
-// The user hears why the motion could not be read where the loader knows it; only the parser's own faults are
-// left to the log.
+// The user hears why the motion could not be read, as the loader words it.
 void ReportUnreadMotion(const std::string& path, const motionedit::Animation& animation)
 {
-    const QString file = QDir::toNativeSeparators(ToQString(path)).toHtmlEscaped();
     const std::string& problem = animation.GetLoadProblem();
-    if (problem.empty()) {
-        gLogger.Report(QStringLiteral("Motion file %1 cannot be imported.").arg(file),
-            QStringLiteral("Only readable BVH and HTR files can be imported; the log tells what could not be read."),
-            Logger::Error);
-        return;
-    }
+    const QString reason
+        = problem.empty() ? QStringLiteral("it could not be read") : ToQString(problem).toHtmlEscaped();
+    // No HTR file can be imported yet, however well it reads.
     const bool htr = QFileInfo(ToQString(path)).suffix().compare(QLatin1String("htr"), Qt::CaseInsensitive) == 0;
-    gLogger.Report(
-        QStringLiteral("Motion file %1 cannot be imported: %2.").arg(file, ToQString(problem).toHtmlEscaped()),
+    gLogger.Report(QStringLiteral("Motion file %1 cannot be imported: %2.")
+                       .arg(QDir::toNativeSeparators(ToQString(path)).toHtmlEscaped(), reason),
         htr ? QStringLiteral("Please import the motion as a BVH file.")
-            : QStringLiteral("Please correct the file or export the motion again, then import it."),
+            : QStringLiteral("Only readable BVH and HTR files can be imported: please check the file or export the "
+                             "motion again."),
         Logger::Error);
 }
 

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <locale>
 #include <sstream>
 #include <utility>
@@ -35,6 +36,14 @@ std::string FormatNumber(double value)
     text.imbue(std::locale::classic());
     text << value;
     return text.str();
+}
+
+// Why the parser gave no record: its own trace tells where the text went wrong.
+std::string UnparsedProblem(const std::string& path, const char* format)
+{
+    if (!std::ifstream(path, std::ios::binary))
+        return "the file cannot be opened";
+    return std::string("the file is no ") + format + " text that can be read";
 }
 
 struct ChannelColumns {
@@ -120,7 +129,7 @@ bool Animation::Load(const std::string& path)
         return LoadBVH(path);
     if (suffix == "htr")
         return LoadHTR(path);
-    return false;
+    return Refuse("its name does not end in .bvh or .htr");
 }
 
 namespace {
@@ -217,8 +226,10 @@ bool Animation::LoadBVH(const std::string& path)
     m_LoadProblem.clear();
     BVHTrackFiller filler(*this);
     const BVHDataPtr data = ParseBVHFile(path, BVHMotionReading::Scanner, &filler);
-    if (!data || !CheckBVH(*data)) {
-        if (data && data->valuesStreamed)
+    if (!data)
+        return Refuse(UnparsedProblem(path, "BVH"));
+    if (!CheckBVH(*data)) {
+        if (data->valuesStreamed)
             DropTake();
         return false;
     }
@@ -333,7 +344,7 @@ bool Animation::LoadHTR(const std::string& path)
     m_LoadProblem.clear();
     const HTRDataPtr data = ParseHTRFile(path);
     if (!data)
-        return false;
+        return Refuse(UnparsedProblem(path, "HTR"));
     if (data->frameTableRefused) {
         return Refuse("HTR header asks for " + std::to_string(data->segmentCount) + " segments of "
             + std::to_string(data->frameCount) + " frames, which cannot be read");

@@ -743,8 +743,10 @@ TEST_F(SceneFilesTest, RefusedMotionsChangeNothing)
     const Case cases[] = {
         { "character", [this] { ImportCharacter(); }, bvh, "Cannot create skeleton and import animation" },
         { "htr", [] {}, WriteTextFile(m_Dir, "take.htr", kStandardHTR), "HTR motion has no skeleton to import" },
-        { "broken", [] {}, WriteTextFile(m_Dir, "broken.bvh", "HIERARCHY\nROOT"), "cannot be imported." },
-        { "other suffix", [] {}, WriteTextFile(m_Dir, "walk.txt", kStandardBVH), "cannot be imported." },
+        { "broken", [] {}, WriteTextFile(m_Dir, "broken.bvh", "HIERARCHY\nROOT"),
+            "the file is no BVH text that can be read" },
+        { "other suffix", [] {}, WriteTextFile(m_Dir, "walk.txt", kStandardBVH),
+            "its name does not end in .bvh or .htr" },
         { "fps", [this] { SetTimeValue("FPS", 0.0); }, bvh, "frame rate" },
     };
     for (const Case& entry : cases) {
@@ -763,8 +765,8 @@ TEST_F(SceneFilesTest, RefusedMotionsChangeNothing)
     }
 }
 
-// A motion the loader reads but cannot take tells the user why, not only the log; a file the parser cannot read
-// still points at the log.
+// A motion that cannot be imported tells the user why, not only the standard output: read but refused, not read
+// at all, not found.
 TEST_F(SceneFilesTest, AnUnimportableMotionTellsTheUserWhy)
 {
     const struct {
@@ -777,12 +779,16 @@ TEST_F(SceneFilesTest, AnUnimportableMotionTellsTheUserWhy)
             "cannot be imported: BVH frame time 0 is not a positive number of seconds." },
         { "short.bvh", Replace(kStandardBVH, "81 91\n", "81\n"),
             "cannot be imported: Inconsistency between nb joints, nb channels and nb animation data read." },
-        { "broken.bvh", "HIERARCHY\nROOT", "the log tells what could not be read" },
+        { "broken.bvh", "HIERARCHY\nROOT", "cannot be imported: the file is no BVH text that can be read." },
+        { "walk.txt", kStandardBVH, "cannot be imported: its name does not end in .bvh or .htr." },
+        { "missing.bvh", "", "cannot be imported: the file cannot be opened." },
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         m_Bus->Clear();
-        EXPECT_FALSE(command::Scene::ImportAnimation(WriteTextFile(m_Dir, entry.name, entry.text)));
+        const std::string path
+            = entry.text.empty() ? m_Dir + "/" + entry.name : WriteTextFile(m_Dir, entry.name, entry.text);
+        EXPECT_FALSE(command::Scene::ImportAnimation(path));
         const std::vector<std::string> reports = m_Bus->Reports();
         ASSERT_EQ(reports.size(), 1U);
         EXPECT_NE(reports[0].find(entry.reason), std::string::npos) << reports[0];

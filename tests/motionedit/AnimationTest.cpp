@@ -69,6 +69,7 @@ TEST_F(AnimationLoad, SuffixChoosesTheFormatInAnyLetterCase)
         EXPECT_FALSE(Load(animation, kStandardBVH, name)) << name;
         EXPECT_EQ(m_Err, "") << name;
         EXPECT_EQ(animation.GetSkeleton(), nullptr) << name;
+        EXPECT_EQ(animation.GetLoadProblem(), "its name does not end in .bvh or .htr") << name;
     }
     for (const char* name : { "walk.take2.bvh", "walk.BVH", "Walk.Bvh" }) {
         Animation animation;
@@ -85,6 +86,7 @@ TEST_F(AnimationLoad, MissingFileIsReported)
         EXPECT_FALSE(animation.Load(path));
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err.rfind("Unable to open file " + path, 0), 0u) << err;
+        EXPECT_EQ(animation.GetLoadProblem(), "the file cannot be opened") << name;
     }
 }
 
