@@ -9,6 +9,7 @@
 #include "scene/NodeType.h"
 #include "scene/Transform.h"
 #include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SGJsonTextWriter.h"
 #include "scenegraph/SceneGraph.h"
 #include "skeleton/AnatomicalJoint.h"
 #include "skeleton/Joint.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace velk::command {
 
@@ -120,7 +122,83 @@ void KeyRotations(const std::string& joint, const std::vector<double>& frames,
     }
 }
 
+// Bytes of document text of an imported take, measured by velk_peer_mocap_bench's BM_SceneTextOfATake: generated
+// 31-joint takes of 100, 200 and 400 frames, with translations on the root only and on every joint, imported into
+// an empty scene and written as a save writes them, then fitted to a line in the frames: 10,084 bytes a rotation
+// key, 9,526 a translation key, 16,470 a track for its curve and its joint's nodes, 93,087 the empty scene. Each is
+// given a twentieth more, as the keys' number text varies from take to take: the estimate stays above the text.
+constexpr std::uint64_t kTextPerRotationKey = 10590;
+constexpr std::uint64_t kTextPerTranslationKey = 10010;
+constexpr std::uint64_t kTextPerTrack = 17300;
+constexpr std::uint64_t kTextOfAnEmptyScene = 97750;
+
+std::uint64_t gSaveableTextLimit = scenegraph::SGJsonTextWriter::kMaxDrainedText;
+
+std::uint64_t SaturatingProduct(std::uint64_t a, std::uint64_t b)
+{
+    return b != 0 && a > std::numeric_limits<std::uint64_t>::max() / b ? std::numeric_limits<std::uint64_t>::max()
+                                                                       : a * b;
+}
+
+std::uint64_t SaturatingSum(std::uint64_t a, std::uint64_t b)
+{
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
 } // namespace
+
+MotionImport::SaveableTextLimit::SaveableTextLimit(std::uint64_t bytes)
+    : m_Previous(gSaveableTextLimit)
+{
+    gSaveableTextLimit = bytes;
+}
+
+MotionImport::SaveableTextLimit::~SaveableTextLimit()
+{
+    gSaveableTextLimit = m_Previous;
+}
+
+std::uint64_t MotionImport::SaveableTextLimit::Current()
+{
+    return gSaveableTextLimit;
+}
+
+std::uint64_t MotionImport::EstimatedSceneText(
+    std::uint64_t rotationTracks, std::uint64_t translationTracks, std::uint64_t frames)
+{
+    const std::uint64_t perFrame = SaturatingSum(SaturatingProduct(rotationTracks, kTextPerRotationKey),
+        SaturatingProduct(translationTracks, kTextPerTranslationKey));
+    const std::uint64_t fixed = SaturatingSum(
+        kTextOfAnEmptyScene, SaturatingProduct(SaturatingSum(rotationTracks, translationTracks), kTextPerTrack));
+    return SaturatingSum(fixed, SaturatingProduct(perFrame, frames));
+}
+
+bool MotionImport::WarnWhenUnsaveable(const motionedit::Animation& animation)
+{
+    const std::uint64_t rotations = animation.GetNbRotationTracks();
+    const std::uint64_t translations = animation.GetNbPositionTracks();
+    const std::uint64_t frames = animation.GetNbFrames();
+    const std::uint64_t limit = SaveableTextLimit::Current();
+    const std::uint64_t text = EstimatedSceneText(rotations, translations, frames);
+    if (text <= limit) {
+        return false;
+    }
+    // The longest part of the take whose scene a save still writes.
+    const std::uint64_t fixed = EstimatedSceneText(rotations, translations, 0);
+    const std::uint64_t perFrame = EstimatedSceneText(rotations, translations, 1) - fixed;
+    const std::uint64_t saveable = limit > fixed && perFrame > 0 ? (limit - fixed) / perFrame : 0;
+    const double gib = 1024.0 * 1024.0 * 1024.0;
+    gLogger.Report(QStringLiteral("This motion of %1 frames makes a scene of about %2 GiB, more than the %3 GiB a "
+                                  "scene file can hold: the scene cannot be saved.")
+                       .arg(frames)
+                       .arg(static_cast<double>(text) / gib, 0, 'f', 1)
+                       .arg(static_cast<double>(limit) / gib, 0, 'f', 1),
+        QStringLiteral("The motion is imported all the same. To save it, import a take of at most %1 frames "
+                       "(cut the file into parts).")
+            .arg(saveable),
+        Logger::Warning);
+    return true;
+}
 
 std::vector<std::string> MotionImport::CreateSkeletonFromAnimation(
     std::vector<std::string>& created, const motionedit::Animation* animation, bool createSkeleton, Keying keying)
@@ -146,6 +224,7 @@ std::vector<std::string> MotionImport::CreateSkeletonFromAnimation(
     if (top == nullptr) {
         return std::vector<std::string>();
     }
+    WarnWhenUnsaveable(*animation);
     const std::string layer = MotionGraph()->CreateNode(T::AnimLayer, "Imported Animation");
     VELK_CHECK(!layer.empty(), "Cannot create animation layer to import animation");
     MotionGraph()->SetCurrentAnimLayer(layer);

@@ -159,6 +159,22 @@ void ReportSaveFailure(const QString& path, const QString& reason)
         Logger::Error);
 }
 
+// The user hears why the motion could not be read, as the loader words it.
+void ReportUnreadMotion(const std::string& path, const motionedit::Animation& animation)
+{
+    const std::string& problem = animation.GetLoadProblem();
+    const QString reason
+        = problem.empty() ? QStringLiteral("it could not be read") : ToQString(problem).toHtmlEscaped();
+    // No HTR file can be imported yet, however well it reads.
+    const bool htr = QFileInfo(ToQString(path)).suffix().compare(QLatin1String("htr"), Qt::CaseInsensitive) == 0;
+    gLogger.Report(QStringLiteral("Motion file %1 cannot be imported: %2.")
+                       .arg(QDir::toNativeSeparators(ToQString(path)).toHtmlEscaped(), reason),
+        htr ? QStringLiteral("Please import the motion as a BVH file.")
+            : QStringLiteral("Only readable BVH and HTR files can be imported: please check the file or export the "
+                             "motion again."),
+        Logger::Error);
+}
+
 bool MarkMeshAnimated(const std::string& meshUuid)
 {
     scenegraph::SGBaseNode* mesh = FilesGraph()->GetNode(meshUuid);
@@ -355,10 +371,7 @@ bool SceneImpl::ImportAnimation(const std::string& path, CommandStatus& status)
             ToQString(warning), QStringLiteral("The motion was imported as far as it could be read."), Logger::Warning);
     }
     if (!loaded) {
-        gLogger.Report(
-            QStringLiteral("Motion file ") + ToQString(path).toHtmlEscaped() + QStringLiteral(" cannot be imported."),
-            QStringLiteral("Only readable BVH and HTR files can be imported; the log tells what could not be read."),
-            Logger::Error);
+        ReportUnreadMotion(path, *animation);
         return false;
     }
     std::vector<std::string> created;

@@ -11,6 +11,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <locale>
+#include <sstream>
+#include <utility>
 
 namespace velk::motionedit {
 
@@ -23,6 +27,23 @@ bool IsUsableFrameTime(double seconds)
 {
     constexpr double kRateLimit = 9223372036854775807.0; // rounds up to 2^63, the first rate that does not fit
     return std::isfinite(seconds) && seconds > 0.0 && 1.0 / seconds + 0.5 < kRateLimit;
+}
+
+// A number as %g writes it, whatever the locale.
+std::string FormatNumber(double value)
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << value;
+    return text.str();
+}
+
+// Why the parser gave no record: its own trace tells where the text went wrong.
+std::string UnparsedProblem(const std::string& path, const char* format)
+{
+    if (!std::ifstream(path, std::ios::binary))
+        return "the file cannot be opened";
+    return std::string("the file is no ") + format + " text that can be read";
 }
 
 struct ChannelColumns {
@@ -103,59 +124,45 @@ bool Animation::Load(const std::string& path)
     std::string suffix = dot == std::string::npos ? path : path.substr(dot + 1);
     for (char& c : suffix)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    m_LoadProblem.clear();
     if (suffix == "bvh")
         return LoadBVH(path);
     if (suffix == "htr")
         return LoadHTR(path);
-    return false;
+    return Refuse("its name does not end in .bvh or .htr");
 }
 
 namespace {
 
 // The checks that the hierarchy and the motion header pass or fail alone, before any motion value is read.
-// Reports the first failure when `report` is set.
-bool CheckBVHHead(const BVHData& data, bool report)
+// Says why in `problem`, when given, at the first failure.
+bool CheckBVHHead(const BVHData& data, std::string* problem)
 {
+    const auto fail = [problem](std::string why) {
+        if (problem)
+            *problem = std::move(why);
+        return false;
+    };
     for (const BVHJoint* joint = data.firstJoint; joint; joint = joint->next) {
-        if (joint->droppedChildren > 0) {
-            if (report)
-                common::PrintMessage(3, "BVH joint \"%s\" has more than %d children\n", joint->name, BVH_MAX_CHILDREN);
-            return false;
-        }
-        if (joint->droppedChannels > 0) {
-            if (report)
-                common::PrintMessage(3, "BVH joint \"%s\" has more than %d channels\n", joint->name, BVH_MAX_CHANNELS);
-            return false;
-        }
-        if (!std::isfinite(joint->offset[0]) || !std::isfinite(joint->offset[1]) || !std::isfinite(joint->offset[2])) {
-            if (report)
-                common::PrintMessage(3, "BVH joint \"%s\" has an offset that is not a finite number\n",
-                    joint->name ? joint->name : "End Site");
-            return false;
-        }
+        const std::string name = joint->name ? joint->name : "End Site";
+        if (joint->droppedChildren > 0)
+            return fail("BVH joint \"" + name + "\" has more than " + std::to_string(BVH_MAX_CHILDREN) + " children");
+        if (joint->droppedChannels > 0)
+            return fail("BVH joint \"" + name + "\" has more than " + std::to_string(BVH_MAX_CHANNELS) + " channels");
+        if (!std::isfinite(joint->offset[0]) || !std::isfinite(joint->offset[1]) || !std::isfinite(joint->offset[2]))
+            return fail("BVH joint \"" + name + "\" has an offset that is not a finite number");
         for (int i = 0; i < joint->channelCount; ++i) {
-            if (joint->channels[i].index < 0 || joint->channels[i].index >= data.channelCount) {
-                if (report)
-                    common::PrintMessage(3, "BVH joint \"%s\" has a channel outside the frame\n", joint->name);
-                return false;
-            }
+            if (joint->channels[i].index < 0 || joint->channels[i].index >= data.channelCount)
+                return fail("BVH joint \"" + name + "\" has a channel outside the frame");
         }
     }
-    if (data.frameCount < 0) {
-        if (report)
-            common::PrintMessage(3, "BVH frame count %d is negative\n", data.frameCount);
-        return false;
-    }
-    if (!(data.secondsPerFrame > 0.0) || !std::isfinite(data.secondsPerFrame)) {
-        if (report)
-            common::PrintMessage(3, "BVH frame time %g is not a positive number of seconds\n", data.secondsPerFrame);
-        return false;
-    }
+    if (data.frameCount < 0)
+        return fail("BVH frame count " + std::to_string(data.frameCount) + " is negative");
+    if (!(data.secondsPerFrame > 0.0) || !std::isfinite(data.secondsPerFrame))
+        return fail("BVH frame time " + FormatNumber(data.secondsPerFrame) + " is not a positive number of seconds");
     if (!IsUsableFrameTime(data.secondsPerFrame)) {
-        if (report)
-            common::PrintMessage(3, "BVH frame time %g is too short: its frame rate does not fit a frame counter\n",
-                data.secondsPerFrame);
-        return false;
+        return fail("BVH frame time " + FormatNumber(data.secondsPerFrame)
+            + " is too short: its frame rate does not fit a frame counter");
     }
     return true;
 }
@@ -174,7 +181,7 @@ public:
     bool Begin(const BVHData& head, long long rowBound) override
     {
         // A header that announces more frames than the file can hold fails the load; the usual path says so.
-        if (!head.firstJoint || head.frameCount > rowBound || !CheckBVHHead(head, false))
+        if (!head.firstJoint || head.frameCount > rowBound || !CheckBVHHead(head, nullptr))
             return false;
         m_Animation.BuildBVHSkeleton(head, static_cast<std::uint32_t>(head.frameCount));
         return true;
@@ -189,37 +196,40 @@ private:
     Animation& m_Animation;
 };
 
-bool Animation::CheckBVH(const BVHData& data) const
+bool Animation::CheckBVH(const BVHData& data)
 {
-    if (!CheckBVHHead(data, true))
-        return false;
-    if (SurplusFrames(data) < 0) {
-        common::PrintMessage(3, "Inconsistency between nb joints, nb channels and nb animation data read\n");
-        return false;
-    }
-    if (data.nonFiniteLine > 0) {
-        common::PrintMessage(3, "BVH motion value on line %d is not a finite number\n", data.nonFiniteLine);
-        return false;
-    }
+    std::string problem;
+    if (!CheckBVHHead(data, &problem))
+        return Refuse(problem);
+    if (SurplusFrames(data) < 0)
+        return Refuse("Inconsistency between nb joints, nb channels and nb animation data read");
+    if (data.nonFiniteLine > 0)
+        return Refuse("BVH motion value on line " + std::to_string(data.nonFiniteLine) + " is not a finite number");
     if (data.allocationFailed
-        || (static_cast<long long>(data.frameCount) * data.channelCount > 0 && !data.values && !data.valuesStreamed)) {
-        common::PrintMessage(3, "Out of memory reading %d BVH motion values\n", data.valueCount);
-        return false;
-    }
-    if (!data.firstJoint) {
-        common::PrintMessage(3, "BVH file has no joint\n");
-        return false;
-    }
+        || (static_cast<long long>(data.frameCount) * data.channelCount > 0 && !data.values && !data.valuesStreamed))
+        return Refuse("Out of memory reading " + std::to_string(data.valueCount) + " BVH motion values");
+    if (!data.firstJoint)
+        return Refuse("BVH file has no joint");
     return true;
+}
+
+bool Animation::Refuse(std::string problem)
+{
+    m_LoadProblem = std::move(problem);
+    common::PrintMessage(3, "%s\n", m_LoadProblem.c_str());
+    return false;
 }
 
 bool Animation::LoadBVH(const std::string& path)
 {
     m_Warnings.clear();
+    m_LoadProblem.clear();
     BVHTrackFiller filler(*this);
     const BVHDataPtr data = ParseBVHFile(path, BVHMotionReading::Scanner, &filler);
-    if (!data || !CheckBVH(*data)) {
-        if (data && data->valuesStreamed)
+    if (!data)
+        return Refuse(UnparsedProblem(path, "BVH"));
+    if (!CheckBVH(*data)) {
+        if (data->valuesStreamed)
             DropTake();
         return false;
     }
@@ -330,21 +340,22 @@ void Animation::DropTake()
 
 bool Animation::LoadHTR(const std::string& path)
 {
+    m_Warnings.clear();
+    m_LoadProblem.clear();
     const HTRDataPtr data = ParseHTRFile(path);
     if (!data)
-        return false;
+        return Refuse(UnparsedProblem(path, "HTR"));
     if (data->frameTableRefused) {
-        common::PrintMessage(3, "HTR header asks for %d segments of %d frames, which cannot be read\n",
-            data->segmentCount, data->frameCount);
-        return false;
+        return Refuse("HTR header asks for " + std::to_string(data->segmentCount) + " segments of "
+            + std::to_string(data->frameCount) + " frames, which cannot be read");
     }
     if (data->droppedSections > 0) {
-        common::PrintMessage(3, "HTR file holds more frame sections than its %d segments\n", data->segmentCount);
-        return false;
+        return Refuse(
+            "HTR file holds more frame sections than its " + std::to_string(data->segmentCount) + " segments");
     }
     if (data->frameRate <= 0) {
-        common::PrintMessage(3, "HTR frame rate %d is not a positive number of frames per second\n", data->frameRate);
-        return false;
+        return Refuse(
+            "HTR frame rate " + std::to_string(data->frameRate) + " is not a positive number of frames per second");
     }
 
     m_Skeleton = std::make_unique<skeleton::Skeleton>("HTRSkeleton");
@@ -374,6 +385,7 @@ bool Animation::LoadHTR(const std::string& path)
     }
     std::fprintf(stderr, "Not ported to scene::Node yet\n");
     common::PrintMessage(3, "HTR motion has no skeleton to import: %s\n", path.c_str());
+    m_LoadProblem = "HTR motion has no skeleton to import";
     return false;
 }
 

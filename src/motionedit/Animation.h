@@ -54,9 +54,16 @@ public:
     // What the last load accepted but the user should hear of, each a level-2 (Warning) report for the
     // importer to pass on.
     const std::vector<std::string>& GetWarnings() const { return m_Warnings; }
+    // Why the last load failed, a sentence for the user without its full stop; empty when it did not fail or
+    // when only the parser's own trace knows why.
+    const std::string& GetLoadProblem() const { return m_LoadProblem; }
 
     std::uint32_t GetNbFrames() const { return m_NbFrames; }
     std::uint32_t GetNbChannels() const { return m_NbChannels; }
+    // Joints with rotation channels, and with position channels: each such track becomes a curve of
+    // GetNbFrames() keys.
+    std::size_t GetNbRotationTracks() const { return m_RotationTracks.size(); }
+    std::size_t GetNbPositionTracks() const { return m_PositionTracks.size(); }
     double GetFrameTime() const { return m_FrameTime; }
     double GetLengthScale() const { return m_LengthScale; }
     const std::string& GetLengthUnit() const { return m_LengthUnit; }
@@ -77,7 +84,9 @@ private:
         bool hasPosition = false;
     };
 
-    bool CheckBVH(const BVHData& data) const;
+    bool CheckBVH(const BVHData& data);
+    // Keeps `problem` for GetLoadProblem and traces it; returns false, for the failing load to return.
+    bool Refuse(std::string problem);
     // The skeleton and room for every track of `frames` frames, from a record whose hierarchy CheckBVH accepts.
     void BuildBVHSkeleton(const BVHData& data, std::uint32_t frames);
     void BuildBVHJoint(const BVHJoint& source, skeleton::Joint* parent);
@@ -108,6 +117,7 @@ private:
     std::string m_AngleUnit = "Radians";
     double m_FrameTime = 0.0;
     std::vector<std::string> m_Warnings;
+    std::string m_LoadProblem;
 };
 
 } // namespace velk::motionedit

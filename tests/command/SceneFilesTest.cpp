@@ -13,6 +13,7 @@
 #include "scene/NodeType.h"
 #include "scene/Transform.h"
 #include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SGJsonTextWriter.h"
 #include "scenegraph/SceneGraph.h"
 #include "skeleton/AnatomicalJoint.h"
 #include "skeleton/Joint.h"
@@ -40,6 +41,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
@@ -740,9 +742,11 @@ TEST_F(SceneFilesTest, RefusedMotionsChangeNothing)
     };
     const Case cases[] = {
         { "character", [this] { ImportCharacter(); }, bvh, "Cannot create skeleton and import animation" },
-        { "htr", [] {}, WriteTextFile(m_Dir, "take.htr", kStandardHTR), "cannot be imported." },
-        { "broken", [] {}, WriteTextFile(m_Dir, "broken.bvh", "HIERARCHY\nROOT"), "cannot be imported." },
-        { "other suffix", [] {}, WriteTextFile(m_Dir, "walk.txt", kStandardBVH), "cannot be imported." },
+        { "htr", [] {}, WriteTextFile(m_Dir, "take.htr", kStandardHTR), "HTR motion has no skeleton to import" },
+        { "broken", [] {}, WriteTextFile(m_Dir, "broken.bvh", "HIERARCHY\nROOT"),
+            "the file is no BVH text that can be read" },
+        { "other suffix", [] {}, WriteTextFile(m_Dir, "walk.txt", kStandardBVH),
+            "its name does not end in .bvh or .htr" },
         { "fps", [this] { SetTimeValue("FPS", 0.0); }, bvh, "frame rate" },
     };
     for (const Case& entry : cases) {
@@ -759,6 +763,93 @@ TEST_F(SceneFilesTest, RefusedMotionsChangeNothing)
             EXPECT_EQ(m_Bus->CountReports(entry.message), 1);
         }
     }
+}
+
+// A motion that cannot be imported tells the user why, not only the standard output: read but refused, not read
+// at all, not found.
+TEST_F(SceneFilesTest, AnUnimportableMotionTellsTheUserWhy)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        { "take.htr", kStandardHTR, "cannot be imported: HTR motion has no skeleton to import." },
+        { "still.bvh", Replace(kStandardBVH, "Frame Time: 0.0333333", "Frame Time: 0"),
+            "cannot be imported: BVH frame time 0 is not a positive number of seconds." },
+        { "short.bvh", Replace(kStandardBVH, "81 91\n", "81\n"),
+            "cannot be imported: Inconsistency between nb joints, nb channels and nb animation data read." },
+        { "broken.bvh", "HIERARCHY\nROOT", "cannot be imported: the file is no BVH text that can be read." },
+        { "walk.txt", kStandardBVH, "cannot be imported: its name does not end in .bvh or .htr." },
+        { "missing.bvh", "", "cannot be imported: the file cannot be opened." },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        m_Bus->Clear();
+        const std::string path
+            = entry.text.empty() ? m_Dir + "/" + entry.name : WriteTextFile(m_Dir, entry.name, entry.text);
+        EXPECT_FALSE(command::Scene::ImportAnimation(path));
+        const std::vector<std::string> reports = m_Bus->Reports();
+        ASSERT_EQ(reports.size(), 1U);
+        EXPECT_NE(reports[0].find(entry.reason), std::string::npos) << reports[0];
+    }
+}
+
+// A take whose scene no save could write is announced before anything of it is built, and still comes in: a
+// lowered limit stands for a long take.
+TEST_F(SceneFilesTest, ATakeTooLongToSaveWarnsBeforeItIsBuiltAndStillComesIn)
+{
+    const std::string take = WriteTextFile(m_Dir, "twelve.bvh", TwelveFrameTake());
+    // Hips moves and turns, Chest and Head turn.
+    const std::uint64_t estimate = command::MotionImport::EstimatedSceneText(3, 1, 12);
+    const struct {
+        const char* what;
+        std::uint64_t limit;
+        bool warned;
+    } cases[] = {
+        { "limit below the estimate", estimate - 1, true },
+        { "limit at the estimate", estimate, false },
+        { "a save's own limit", scenegraph::SGJsonTextWriter::kMaxDrainedText, false },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        CommandHarness::TearDown();
+        CommandHarness::SetUp();
+        const command::MotionImport::SaveableTextLimit limit(entry.limit);
+        ASSERT_TRUE(command::Scene::ImportAnimation(take));
+        EXPECT_FALSE(command::Scene::GetJointByName("Head").empty());
+        const std::vector<std::string> events = m_Bus->Events();
+        const auto warning = std::find_if(events.begin(), events.end(),
+            [](const std::string& event) { return event.find("the scene cannot be saved") != std::string::npos; });
+        ASSERT_EQ(warning != events.end(), entry.warned);
+        if (!entry.warned) {
+            continue;
+        }
+        EXPECT_NE(warning->find("at most 11 frames"), std::string::npos) << *warning;
+        // Only the parse has reported its progress: no joint has been keyed yet.
+        EXPECT_EQ(std::count(events.begin(), warning, std::string("progressChanged")), 1);
+        EXPECT_GT(std::count(warning, events.end(), std::string("progressChanged")), 1);
+    }
+}
+
+// The estimate stays above the text a save writes of a whole take, and puts the longest 31-joint take a save can
+// write (about 13,300 frames, measured) on the side of the warning.
+TEST_F(SceneFilesTest, TheSaveSizeEstimateStaysAboveTheSavedText)
+{
+    const std::string take = WriteTextFile(m_Dir, "twelve.bvh", TwelveFrameTake());
+    ASSERT_TRUE(command::Scene::ImportAnimation(take));
+    std::uint64_t text = 0;
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        ASSERT_TRUE(
+            m_Graph->WriteJsonText(std::size_t(1) << 16, [&text](const char*, std::size_t size) { text += size; }));
+    }
+    EXPECT_GE(command::MotionImport::EstimatedSceneText(3, 1, 12), text);
+    const std::uint64_t limit = scenegraph::SGJsonTextWriter::kMaxDrainedText;
+    EXPECT_GT(command::MotionImport::EstimatedSceneText(31, 1, 13300), limit);
+    EXPECT_LT(command::MotionImport::EstimatedSceneText(31, 1, 11000), limit);
+    // Counts past any real take neither wrap nor fall under the limit.
+    EXPECT_GT(command::MotionImport::EstimatedSceneText(31, 31, std::uint64_t(1) << 62), limit);
 }
 
 // While the open waits in a progress step, the event loop runs: a command arriving then stands back.

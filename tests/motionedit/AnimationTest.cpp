@@ -69,6 +69,7 @@ TEST_F(AnimationLoad, SuffixChoosesTheFormatInAnyLetterCase)
         EXPECT_FALSE(Load(animation, kStandardBVH, name)) << name;
         EXPECT_EQ(m_Err, "") << name;
         EXPECT_EQ(animation.GetSkeleton(), nullptr) << name;
+        EXPECT_EQ(animation.GetLoadProblem(), "its name does not end in .bvh or .htr") << name;
     }
     for (const char* name : { "walk.take2.bvh", "walk.BVH", "Walk.Bvh" }) {
         Animation animation;
@@ -85,6 +86,7 @@ TEST_F(AnimationLoad, MissingFileIsReported)
         EXPECT_FALSE(animation.Load(path));
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err.rfind("Unable to open file " + path, 0), 0u) << err;
+        EXPECT_EQ(animation.GetLoadProblem(), "the file cannot be opened") << name;
     }
 }
 
@@ -213,6 +215,7 @@ TEST_F(AnimationLoad, BVHRejectsInconsistentOrUnusableMotion)
         Animation animation;
         EXPECT_FALSE(Load(animation, c.text)) << c.what;
         EXPECT_NE(m_Out.find(c.message), std::string::npos) << c.what << ": " << m_Out;
+        EXPECT_NE(animation.GetLoadProblem().find(c.message), std::string::npos) << c.what;
         EXPECT_EQ(animation.GetSkeleton(), nullptr) << c.what;
         EXPECT_EQ(animation.GetFPS(), 0) << c.what;
     }
@@ -321,6 +324,7 @@ TEST_F(AnimationLoad, HTRReadsHeaderUnitsButHasNoSkeletonToImport)
     Animation animation;
     EXPECT_FALSE(Load(animation, kStandardHTR, "motion.htr"));
     EXPECT_NE(m_Out.find("HTR motion has no skeleton to import"), std::string::npos) << m_Out;
+    EXPECT_EQ(animation.GetLoadProblem(), "HTR motion has no skeleton to import");
     EXPECT_EQ(m_Err, "Not ported to scene::Node yet\nNot ported to scene::Node yet\n");
     ASSERT_NE(animation.GetSkeleton(), nullptr);
     EXPECT_EQ(animation.GetSkeleton()->GetName(), "HTRSkeleton");
@@ -369,6 +373,7 @@ TEST_F(AnimationLoad, HTRRejectsUnusableHeaders)
         Animation animation;
         EXPECT_FALSE(Load(animation, c.text, "motion.htr")) << c.what;
         EXPECT_NE(m_Out.find(c.message), std::string::npos) << c.what << ": " << m_Out;
+        EXPECT_NE(animation.GetLoadProblem().find(c.message), std::string::npos) << c.what;
         EXPECT_EQ(animation.GetFPS(), 0) << c.what;
     }
 }

@@ -5,7 +5,10 @@
 // it. Peak memory is the process's resident high-water mark during the command (reset just before it). A failed
 // step fails the row; it is never reported as a time.
 
+#include "../bvh/CmuTake.h"
+#include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
+#include "command/MotionImport.h"
 #include "command/Scene.h"
 #include "motionedit/Animation.h"
 #include "scenegraph/SceneGraph.h"
@@ -19,12 +22,17 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -150,5 +158,118 @@ void BM_ImportAnimationCommand(benchmark::State& state)
 }
 // One run per size: the larger take shows whether the command grows linearly with the frames.
 BENCHMARK(BM_ImportAnimationCommand)->Arg(2750)->Arg(11000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The generated take with a translation on every joint: three more channels ahead of each joint's rotations.
+bool TranslateEveryJoint(const std::string& from, const std::string& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    std::string line;
+    bool motion = false;
+    int row = 0;
+    while (std::getline(in, line)) {
+        const std::string rotations = "CHANNELS 3 Zrotation Yrotation Xrotation";
+        const std::size_t at = line.find(rotations);
+        if (at != std::string::npos) {
+            line.replace(
+                at, rotations.size(), "CHANNELS 6 Xposition Yposition Zposition Zrotation Yrotation Xrotation");
+        }
+        if (motion && !line.empty() && line.compare(0, 6, "Frame ") != 0) {
+            std::istringstream values(line);
+            std::string value;
+            std::string widened;
+            for (int column = 0; values >> value; ++column) {
+                // Past the root's six channels, each joint's three rotations.
+                if (column >= 6 && (column - 6) % 3 == 0) {
+                    char position[64];
+                    std::snprintf(position, sizeof(position), " %.4f %.4f %.4f", 1.0 + 0.0137 * row,
+                        2.0 - 0.0071 * column, 0.5 + 0.0003 * row * column);
+                    widened += position;
+                }
+                widened += (column == 0 ? "" : " ") + value;
+            }
+            line = widened;
+            ++row;
+        }
+        motion = motion || line.compare(0, 7, "Frames:") == 0;
+        out << line << '\n';
+    }
+    return static_cast<bool>(out);
+}
+
+// The length of the document text a save of the open scene writes.
+double SceneTextBytes()
+{
+    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+    double bytes = 0.0;
+    const bool written = scenegraph::SceneGraph::GetInstance()->WriteJsonText(
+        std::size_t(1) << 20, [&bytes](const char*, std::size_t size) { bytes += static_cast<double>(size); });
+    return written ? bytes : -1.0;
+}
+
+// The document text of an imported take against frames, rotation and translation tracks, fitted to a line: the
+// figures behind the import's estimate of a take's scene (MotionImport::EstimatedSceneText), which is shown for
+// each take beside the measured text and must stay above it.
+void BM_SceneTextOfATake(benchmark::State& state)
+{
+    Application();
+    command::CommandImpl::InstallServices();
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const int sizes[] = { 100, 200, 400 };
+    constexpr double kRotationTracks = bench::kJointCount;
+    for (auto _ : state) {
+        command::Scene::CreateNew();
+        const double empty = SceneTextBytes();
+        state.counters["empty_scene_bytes"] = empty;
+        double slope[2] = {};
+        double intercept[2] = {};
+        double worstRatio = 1e300;
+        for (int every = 0; every < 2; ++every) {
+            double text[3] = {};
+            for (int i = 0; i < 3; ++i) {
+                const std::string base = QDir(folder.path()).filePath(QStringLiteral("take.bvh")).toStdString();
+                const std::string take = QDir(folder.path()).filePath(QStringLiteral("wide.bvh")).toStdString();
+                if (bench::WriteCmuTake(base, sizes[i]).empty() || (every && !TranslateEveryJoint(base, take))) {
+                    state.SkipWithError("the take could not be written");
+                    return;
+                }
+                command::Scene::CreateNew();
+                if (!command::Scene::ImportAnimation(every ? take : base)) {
+                    state.SkipWithError("the import failed");
+                    return;
+                }
+                text[i] = SceneTextBytes();
+                const double translations = every ? bench::kJointCount : 1;
+                const double estimate
+                    = static_cast<double>(command::MotionImport::EstimatedSceneText(bench::kJointCount,
+                        static_cast<std::uint64_t>(translations), static_cast<std::uint64_t>(sizes[i])));
+                worstRatio = std::min(worstRatio, estimate / text[i]);
+            }
+            slope[every] = (text[2] - text[0]) / (sizes[2] - sizes[0]);
+            intercept[every] = text[0] - slope[every] * sizes[0];
+            const std::string kind = every ? "every_joint_translated" : "root_translated";
+            state.counters[kind + "_bytes_per_frame"] = slope[every];
+            state.counters[kind + "_fixed_bytes"] = intercept[every];
+            state.counters[kind + "_bytes_per_joint_frame"] = slope[every] / kRotationTracks;
+            // How far the middle size is off the line: the text is linear in the frames when this is small.
+            state.counters[kind + "_line_error_bytes"] = text[1] - (intercept[every] + slope[every] * sizes[1]);
+        }
+        // slope = 31 r + t (root translated) and 31 r + 31 t (every joint).
+        const double perTranslation = (slope[1] - slope[0]) / (kRotationTracks - 1.0);
+        const double perRotation = (slope[0] - perTranslation) / kRotationTracks;
+        state.counters["text_per_rotation_key"] = perRotation;
+        state.counters["text_per_translation_key"] = perTranslation;
+        state.counters["fixed_text_per_track"] = std::max(
+            (intercept[0] - empty) / (kRotationTracks + 1.0), (intercept[1] - empty) / (2.0 * kRotationTracks));
+        // Above 1 when the import's estimate exceeds every measured text.
+        state.counters["estimate_over_text_min"] = worstRatio;
+    }
+    command::Scene::CreateNew();
+}
+BENCHMARK(BM_SceneTextOfATake)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

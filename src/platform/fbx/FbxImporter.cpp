@@ -227,6 +227,11 @@ public:
                 m_BoneNames.insert(m_Ai.mMeshes[i]->mBones[b]->mName.C_Str());
             }
         }
+        // Outside FBX, bones are known only by the meshes they move: a file without any mesh is a skeleton, each
+        // of its nodes a joint, as the bones of Assimp's stand-in mesh made them.
+        if (m_Objects == nullptr && m_Ai.mNumMeshes == 0) {
+            AddBoneNamesBelow(*m_Ai.mRootNode);
+        }
         for (unsigned i = 0; i < m_Ai.mNumMaterials; ++i) {
             m_Scene.materials.push_back(ReadMaterial(*m_Ai.mMaterials[i]));
         }
@@ -342,6 +347,14 @@ private:
         parent.children.push_back(std::move(node));
         for (unsigned c = 0; c < ai.mNumChildren; ++c) {
             AddNode(*ai.mChildren[c], AMatrix(), added);
+        }
+    }
+
+    void AddBoneNamesBelow(const aiNode& ai)
+    {
+        for (unsigned c = 0; c < ai.mNumChildren; ++c) {
+            m_BoneNames.insert(ai.mChildren[c]->mName.C_Str());
+            AddBoneNamesBelow(*ai.mChildren[c]);
         }
     }
 
@@ -790,6 +803,9 @@ bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& 
         Assimp::Importer importer;
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, false);
+        // Without it a file of joints alone gets a mesh of Assimp's making, which would become the character's
+        // geometry; the joints are found without it (SceneBuilder).
+        importer.SetPropertyBool(AI_CONFIG_IMPORT_NO_SKELETON_MESHES, true);
         const aiScene* ai = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
         // A skeleton without meshes is a whole scene for us, though Assimp flags it incomplete; a file with
         // nothing at all in it is none.

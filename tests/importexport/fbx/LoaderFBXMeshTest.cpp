@@ -307,6 +307,61 @@ TEST_F(LoaderFBXMeshTest, OneCharacterAsBinaryFbxAndAsColladaGivesTheSameJointCe
     }
 }
 
+// The generated character without its mesh: what a skeleton exported to FBX and converted to COLLADA holds.
+std::unique_ptr<aiScene> SkeletonInMetres()
+{
+    std::unique_ptr<aiScene> scene = CharacterInMetres();
+    delete scene->mMeshes[0];
+    delete[] scene->mMeshes;
+    scene->mMeshes = nullptr;
+    scene->mNumMeshes = 0;
+    // The body's node goes with its mesh: the "Character" null and its joints stay.
+    aiNode* root = scene->mRootNode;
+    for (unsigned c = 0; c < root->mNumChildren; ++c) {
+        if (std::string(root->mChildren[c]->mName.C_Str()) == "Body") {
+            delete root->mChildren[c];
+            std::copy(root->mChildren + c + 1, root->mChildren + root->mNumChildren, root->mChildren + c);
+            --root->mNumChildren;
+            break;
+        }
+    }
+    return scene;
+}
+
+// Assimp shows a file of joints alone with a mesh of its own making; that stand-in is no geometry of the file,
+// so a skeleton comes in as its joints alone, and a file with a mesh brings that mesh and nothing more.
+TEST_F(LoaderFBXMeshTest, ColladaBringsTheFilesMeshesAndNoStandInForAMissingOne)
+{
+    SetValue(FbxOptions(), "FbxImportScaling", 0.01);
+    const struct {
+        const char* name;
+        std::unique_ptr<aiScene> scene;
+        std::vector<std::string> meshes;
+    } cases[] = {
+        { "skeleton.dae", SkeletonInMetres(), {} },
+        { "character.dae", CharacterInMetres(), { "Body" } },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        command::Scene::CreateNew();
+        ASSERT_TRUE(ExportGenerated(*entry.scene, "collada", PathOf(entry.name)));
+        ASSERT_EQ(command::Scene::ImportFile(PathOf(entry.name)), "true");
+        std::vector<std::string> meshes;
+        for (const std::string& mesh : NodesOfType(T::Mesh)) {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            meshes.push_back(m_Graph->GetNode(mesh)->GetName());
+        }
+        EXPECT_EQ(meshes, entry.meshes);
+        EXPECT_TRUE(Node(T::Material, "SkeletonMaterial").empty());
+        std::map<std::string, maths::Real3> centres = JointCentres(*m_Graph);
+        for (const GeneratedJoint& joint : GeneratedSkeleton()) {
+            SCOPED_TRACE(joint.name);
+            ASSERT_EQ(centres.count(joint.name), 1U);
+            EXPECT_LT((centres[joint.name] - maths::Real3(joint.x, joint.y, joint.z)).Length(), 1e-5);
+        }
+    }
+}
+
 TEST_F(LoaderFBXMeshTest, ObjWithItsMaterialLibraryBringsColoursAndTextures)
 {
     std::ofstream(PathOf("crate.mtl")) << "newmtl Wood\nKd 0.5 0.25 0.125\nKs 0 0 0\nmap_Kd wood.png\n";
