@@ -142,8 +142,12 @@ void BM_NodeHeapBytes(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         graph.Clear();
-        const std::string probe = graph.CreateNode(nodeType, std::string());
-        const std::size_t probeAttributes = graph.GetNode(probe)->Attributes().size();
+        // Whatever one node brings along, nodes of its own included, tells the room to make.
+        graph.CreateNode(nodeType, std::string());
+        std::size_t probeAttributes = 0;
+        for (const std::string& uuid : graph.GetAllNodeUuids()) {
+            probeAttributes += graph.GetNode(uuid)->Attributes().size();
+        }
         graph.Clear();
         graph.ReserveAttributes((kNodes + 1) * probeAttributes);
         const double heapBefore = HeapBytesInUse();
