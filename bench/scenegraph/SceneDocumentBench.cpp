@@ -1,6 +1,7 @@
 #include "KeyedCharacter.h"
 #include "scene/NodeType.h"
 #include "scene/Transform.h"
+#include "scenegraph/SGAttributeRegistry.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGDiffOperation.h"
 #include "scenegraph/SceneGraph.h"
@@ -106,8 +107,33 @@ void BM_UndoHistoryAfterSingleAttributeChanges(benchmark::State& state)
 }
 BENCHMARK(BM_UndoHistoryAfterSingleAttributeChanges)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The heap the graph's registry of attributes takes for the registered attributes of every node in the graph, as a
+// registry grown from empty for them holds it. The graph's own registry keeps its room through a clear, so the room it
+// needs shows in the heap only when a scene first outgrows every earlier one.
+double RegistryBytes(const SceneGraph& graph)
+{
+    const double heapBefore = HeapBytesInUse();
+    double bytes = 0.0;
+    {
+        velk::scenegraph::SGAttributeRegistry registry;
+        for (const std::string& uuid : graph.GetAllNodeUuids()) {
+            for (const auto& entry : graph.GetNode(uuid)->Attributes()) {
+                if (graph.GetAttribute(std::string(entry.second->UuidText())) == entry.second) {
+                    registry.insert(entry.second);
+                }
+            }
+        }
+        bytes = HeapBytesInUse() - heapBefore;
+        registry.clear();
+    }
+    return bytes;
+}
+
 // The heap one node takes once made and registered, and its share per attribute, for the nodes an import makes
 // by the million (keys), a character's joints and a history step; then what the undo baseline adds per attribute.
+// The registry's slots are counted in the node's heap: their room is made before the nodes, so that whether the
+// graph's registry grows on the way (which depends on the scenes before) changes nothing, and the slots these
+// nodes' attributes fill are measured apart and added; registry_bytes_per_attribute is that share alone.
 void BM_NodeHeapBytes(benchmark::State& state)
 {
     constexpr int kNodes = 2000;
@@ -116,6 +142,14 @@ void BM_NodeHeapBytes(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         graph.Clear();
+        // Whatever one node brings along, nodes of its own included, tells the room to make.
+        graph.CreateNode(nodeType, std::string());
+        std::size_t probeAttributes = 0;
+        for (const std::string& uuid : graph.GetAllNodeUuids()) {
+            probeAttributes += graph.GetNode(uuid)->Attributes().size();
+        }
+        graph.Clear();
+        graph.ReserveAttributes((kNodes + 1) * probeAttributes);
         const double heapBefore = HeapBytesInUse();
         state.ResumeTiming();
         std::string last;
@@ -123,12 +157,14 @@ void BM_NodeHeapBytes(benchmark::State& state)
             last = graph.CreateNode(nodeType, std::string());
         }
         state.PauseTiming();
-        const double bytes = (HeapBytesInUse() - heapBefore) / kNodes;
+        const double registryBytes = RegistryBytes(graph) / kNodes;
+        const double bytes = (HeapBytesInUse() - heapBefore) / kNodes + registryBytes;
         const velk::scenegraph::SGBaseNode* node = graph.GetNode(last);
         const double attributes = node != nullptr ? static_cast<double>(node->Attributes().size()) : 1.0;
         state.counters["node_heap_bytes"] = bytes;
         state.counters["attributes"] = attributes;
         state.counters["heap_bytes_per_attribute"] = bytes / attributes;
+        state.counters["registry_bytes_per_attribute"] = registryBytes / attributes;
         // What the undo baseline keeps of each attribute: its identities, connections and a copy of its value.
         const double heapBeforeBaseline = HeapBytesInUse();
         graph.ResetUndoBaseline();

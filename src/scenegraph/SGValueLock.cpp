@@ -21,6 +21,9 @@ std::condition_variable& SleepCondition()
     return condition;
 }
 
+// Guarded by the sleep mutex.
+int gSleepingThreads = 0;
+
 constexpr int kTriesBeforeSleeping = 64;
 } // namespace
 
@@ -37,8 +40,16 @@ void SGValueLock::LockContended()
     // sleep mutex to wake, so it cannot slip between this exchange and the wait. Taking the lock this way leaves
     // the mark on, which costs at most one wake-up that finds nobody.
     while (m_State.exchange(kHeldWithSleepers, std::memory_order_acquire) != kFree) {
+        ++gSleepingThreads;
         SleepCondition().wait(sleep);
+        --gSleepingThreads;
     }
+}
+
+int SGValueLock::SleepingThreads()
+{
+    std::lock_guard<std::mutex> sleep(SleepMutex());
+    return gSleepingThreads;
 }
 
 void SGValueLock::WakeSleepers()

@@ -36,6 +36,10 @@ public:
         }
     }
 
+    // The threads asleep on any value lock at this moment. Only a test needs it: nothing else can tell that a
+    // waiter got past its tries, and without it a test could only hold the lock for a while and hope.
+    static int SleepingThreads();
+
 private:
     static constexpr std::uint8_t kFree = 0;
     static constexpr std::uint8_t kHeld = 1;

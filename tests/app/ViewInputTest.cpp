@@ -3,9 +3,15 @@
 
 #include "support/AppHarness.h"
 
+#include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
+#include "command/Scene.h"
 #include "command/SceneImpl.h"
+#include "maths/Matrix4x4.h"
+#include "maths/Real3.h"
 #include "renderer/OVRARenderer.h"
+#include "renderer/ViewportClass.h"
+#include "scenegraph/SceneGraph.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -16,8 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace velk::test {
 
@@ -285,15 +295,69 @@ TEST_F(ViewInputTest, EachDragStepIsDrawnWithTheCursorHidden)
     AppHarness::Qml(QStringLiteral("createNewScene()"));
 }
 
-// The GUI tests' synthetic clicks and drags reach the view's input area, which takes them without a word.
+// The GUI tests' synthetic clicks and drags reach the view's input area, which takes them without a word and
+// does with them what it does with the user's: a right drag around a light selects it, and so does a click on it.
 TEST_F(ViewInputTest, SyntheticInputOverTheViewPrintsNoEventError)
 {
-    ::testing::internal::CaptureStdout();
-    for (const char* call : { "normalRMBPress(null, 200, 150)", "normalRMBMove(null, 240, 180)",
-             "normalRMBRelease(null, 240, 180)", "normalLMBClick(null, 200, 150)" })
-        AppHarness::Qml(QStringLiteral("quenvar.") + QLatin1String(call));
-    const std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed.find("event error"), std::string::npos) << printed;
+    auto* renderer = dynamic_cast<renderer::OVRARenderer*>(command::CommandImpl::GetRenderer());
+    ASSERT_NE(renderer, nullptr);
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    const auto [lightTransform, light] = command::Scene::CreateLight("SyntheticInputLight");
+    ASSERT_FALSE(light.empty());
+    maths::Real3 at;
+    {
+        // A new light stands away from the new scene's view; the rectangle's corners must lie inside the view.
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
+        ASSERT_TRUE(graph->SetAttributeValue(lightTransform, "LocalTranslation", maths::Real3(0.0, 0.0, 0.0)));
+        maths::Matrix4x4 world;
+        ASSERT_TRUE(graph->GetAttributeValue(light, "WorldTransform", world));
+        at = world.GetTranslation();
+    }
+    ASSERT_TRUE(AppHarness::WaitForFrames(3));
+    maths::Vec2 pixel;
+    {
+        const auto lock = renderer->LockRenderer();
+        pixel = renderer->GetViewports().front()->ProjectToPixels(at);
+    }
+    // The synthetic calls take the input area's own coordinates, which are the view's pixels.
+    const QQuickItem* listener = AppHarness::FindItem(QStringLiteral("userInputListener"));
+    ASSERT_NE(listener, nullptr);
+    ASSERT_TRUE(QRectF(20, 20, listener->width() - 40, listener->height() - 40).contains(pixel.x, pixel.y))
+        << pixel.x << ", " << pixel.y;
+    const QString x = QString::number(std::round(pixel.x));
+    const QString y = QString::number(std::round(pixel.y));
+    const QString before = QStringLiteral("%1 - 20, %2 - 20").arg(x, y);
+    const QString after = QStringLiteral("%1 + 20, %2 + 20").arg(x, y);
+    const QString on = QStringLiteral("%1, %2").arg(x, y);
+    const struct {
+        const char* name;
+        std::vector<QString> calls;
+        const char* command;
+    } gestures[] = {
+        { "right drag around the light",
+            { QStringLiteral("normalRMBPress(null, %1)").arg(before),
+                QStringLiteral("normalRMBMove(null, %1)").arg(after),
+                QStringLiteral("normalRMBRelease(null, %1)").arg(after) },
+            "scene.selectByRect" },
+        { "click on the light", { QStringLiteral("normalLMBClick(null, %1)").arg(on) }, "scene.selectByClick" },
+    };
+    for (const auto& gesture : gestures) {
+        command::Scene::DeselectAll();
+        ASSERT_TRUE(command::Scene::GetSelectedNodes(0).empty());
+        ASSERT_TRUE(AppHarness::WaitForFrames(2));
+        const qint64 mark = LogMark();
+        ::testing::internal::CaptureStdout();
+        for (const QString& call : gesture.calls)
+            AppHarness::Qml(QStringLiteral("quenvar.") + call);
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        AppHarness::Spin(10);
+        EXPECT_EQ(printed.find("event error"), std::string::npos) << gesture.name << ": " << printed;
+        const QStringList commands = AppHarness::CommandsSince(mark);
+        EXPECT_GT(Count(commands, gesture.command), 0) << gesture.name << ": " << commands.join(" | ").toStdString();
+        EXPECT_EQ(command::Scene::GetSelectedNodes(0), std::vector<std::string> { light }) << gesture.name;
+    }
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
 }
 
 // Pixels of a square around the centre that differ between two pictures by more than 24 in a channel, outside

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace velk::scenegraph::test {
 namespace {
@@ -82,6 +83,55 @@ TEST(ValueLockTest, ExcludesEveryOtherThreadAndWakesThoseSleepingOnIt)
         thread.join();
     }
     EXPECT_EQ(count, kThreads * kIncrements);
+    EXPECT_TRUE(lock.try_lock());
+    lock.unlock();
+}
+
+// Waiters that find the lock held past their tries go to sleep: the lock is held until every one of them is
+// asleep, however long that takes. The unlock must wake them, and each must then hold the lock alone: a waiter
+// that left its sleep without the lock would find it free from inside, or meet another inside.
+TEST(ValueLockTest, WaitersPastTheirTriesSleepUntilAnUnlockAndThenTakeTheLockInTurn)
+{
+    SGValueLock lock;
+    constexpr int kWaiters = 3;
+    constexpr int kIncrements = 1000;
+    int count = 0;
+    std::atomic<bool> inside { false };
+    std::atomic<int> entered { 0 };
+    const auto holdAlone = [&] {
+        EXPECT_FALSE(inside.exchange(true));
+        EXPECT_FALSE(lock.try_lock()) << "the lock was free to a thread that had taken it";
+        ++count;
+        inside = false;
+    };
+    ASSERT_EQ(SGValueLock::SleepingThreads(), 0);
+    lock.lock();
+    std::vector<std::thread> waiters;
+    for (int t = 0; t < kWaiters; ++t) {
+        waiters.emplace_back([&] {
+            {
+                std::lock_guard<SGValueLock> guard(lock);
+                ++entered;
+                holdAlone();
+            }
+            for (int i = 0; i < kIncrements; ++i) {
+                std::lock_guard<SGValueLock> guard(lock);
+                holdAlone();
+            }
+        });
+    }
+    while (SGValueLock::SleepingThreads() < kWaiters) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(entered.load(), 0);
+    holdAlone();
+    lock.unlock();
+    for (std::thread& waiter : waiters) {
+        waiter.join();
+    }
+    EXPECT_EQ(entered.load(), kWaiters);
+    EXPECT_EQ(count, 1 + kWaiters * (1 + kIncrements));
+    EXPECT_EQ(SGValueLock::SleepingThreads(), 0);
     EXPECT_TRUE(lock.try_lock());
     lock.unlock();
 }

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace velk::platform::fbx::test {
 namespace {
@@ -102,15 +105,93 @@ std::string ArrayText(const std::string& contents)
         + contents + "\n\t\t}\n\t}\n}\n";
 }
 
+// The element of that name under the text's objects, or null.
+const FbxElement* ObjectsChild(const FbxDocument& document, const std::string& name)
+{
+    const FbxElement* objects = document.Find("Objects");
+    if (objects == nullptr || objects->children.empty()) {
+        return nullptr;
+    }
+    return objects->children[0].name == name ? &objects->children[0] : objects->children[0].Find(name);
+}
+
+// An array's contents are counted, not kept, and a plain decimal is counted without being converted: each number
+// form must count as one number, and read to the value it writes wherever the reader keeps values.
 TEST(FbxObjectListTest, ArrayContentsInEveryNumberFormAreRead)
 {
-    for (const char* contents :
-        { "0.5,-2.25,3", ".5,-5.,+1.25", "1e-3,-2.5E+2,7", "123456789012345678901234.5,-0.000001" }) {
-        SCOPED_TRACE(contents);
+    const struct {
+        const char* text;
+        double value;
+        bool integer;
+    } forms[] = {
+        { "0.5", 0.5, false },
+        { "-2.25", -2.25, false },
+        { "3", 3.0, true },
+        { "+7", 7.0, true },
+        { "-7", -7.0, true },
+        { ".5", 0.5, false },
+        { "-5.", -5.0, false },
+        { "+1.25", 1.25, false },
+        { "1e-3", 1e-3, false },
+        { "-2.5E+2", -250.0, false },
+        { "4E2", 400.0, false },
+        { "123456789012345678901234.5", 123456789012345678901234.5, false },
+        { "-0.000001", -0.000001, false },
+    };
+    std::string all;
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.text);
+        all += (all.empty() ? "" : ",") + std::string(form.text);
+        std::string error;
+        FbxDocument document;
+        ASSERT_TRUE(document.Parse("Objects:  {\n\tValue: " + std::string(form.text) + "\n}\n", error)) << error;
+        const FbxElement* value = ObjectsChild(document, "Value");
+        ASSERT_NE(value, nullptr);
+        ASSERT_EQ(value->values.size(), 1U);
+        EXPECT_EQ(value->values[0].kind, form.integer ? FbxValue::Kind::Integer : FbxValue::Kind::Real);
+        EXPECT_DOUBLE_EQ(value->values[0].AsReal(), form.value);
+    }
+
+    const struct {
+        std::string contents;
+        std::uint64_t count;
+    } arrays[] = {
+        { "0.5,-2.25,3", 3 },
+        { ".5,-5.,+1.25", 3 },
+        { "1e-3,-2.5E+2,7", 3 },
+        { "123456789012345678901234.5,-0.000001", 2 },
+        { all, std::size(forms) },
+    };
+    for (const auto& array : arrays) {
+        SCOPED_TRACE(array.contents);
         FbxObjectList list;
         std::string error;
-        EXPECT_TRUE(list.Parse(ArrayText(contents), error)) << error;
+        EXPECT_TRUE(list.Parse(ArrayText(array.contents), error)) << error;
+        FbxDocument document;
+        ASSERT_TRUE(document.Parse(ArrayText(array.contents), error)) << error;
+        const FbxElement* vertices = ObjectsChild(document, "Vertices");
+        ASSERT_NE(vertices, nullptr);
+        const FbxElement* contents = vertices->Find("a");
+        ASSERT_NE(contents, nullptr);
+        ASSERT_EQ(contents->values.size(), 1U);
+        EXPECT_EQ(contents->values[0].kind, FbxValue::Kind::Array);
+        EXPECT_EQ(contents->values[0].arrayLength, array.count);
     }
+
+    // Material indices are kept, in every form an integer takes.
+    FbxDocument document;
+    std::string error;
+    ASSERT_TRUE(
+        document.Parse("Objects:  {\n\tGeometry: 1, \"Geometry::G\", \"Mesh\" {\n\t\tLayerElementMaterial: 0 {\n"
+                       "\t\t\tMaterials: *4 {\n\t\t\t\ta: 0,+1,-0,12\n\t\t\t}\n\t\t}\n\t}\n}\n",
+            error))
+        << error;
+    const FbxElement* layer = ObjectsChild(document, "LayerElementMaterial");
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(layer->Find("Materials"), nullptr);
+    const FbxElement* indices = layer->Find("Materials")->Find("a");
+    ASSERT_NE(indices, nullptr);
+    EXPECT_EQ(indices->integers, (std::vector<std::int64_t> { 0, 1, 0, 12 }));
 }
 
 TEST(FbxObjectListTest, BrokenInputsAreRefusedWithAReason)
