@@ -401,8 +401,9 @@ TEST_F(UnderAWindowManagerTest, MenusOpenClearOfTheToolWindowsAndTheirFirstItems
     SetToolWindowsExpanded(false);
 }
 
-// The experimental menu is taller than the screen: rolled down with the wheel it shows its last item, which the
-// pointer reaches, and opened again it starts at its top.
+// The experimental menu, the longest, fits a screen 1000 pixels high to its last item. Taller than the window,
+// it is rolled down with the wheel to its last item, which the pointer reaches; opened again, it starts at its
+// top.
 TEST_F(UnderAWindowManagerTest, TheExperimentalMenuReachesItsLastItemAndReopensAtItsTop)
 {
     const bool shownBefore = AppHarness::Qml(QStringLiteral("actions.experimentalMenuVisible")).toBool();
@@ -412,6 +413,7 @@ TEST_F(UnderAWindowManagerTest, TheExperimentalMenuReachesItsLastItemAndReopensA
     // The bar lays out its new menu at the next frame.
     ASSERT_TRUE(AppHarness::WaitForFrames(2));
     const QString menu = QStringLiteral("mainMenuBar.experimentalMenu");
+    const QString list = menu + QStringLiteral(".contentItem");
     const int index = AppHarness::Qml(QStringLiteral("mainMenuBar.count")).toInt() - 2;
     ASSERT_EQ(AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(%1).title").arg(index)).toString(),
         QStringLiteral("Experimental"));
@@ -419,18 +421,30 @@ TEST_F(UnderAWindowManagerTest, TheExperimentalMenuReachesItsLastItemAndReopensA
     const QString last
         = menu + QStringLiteral(".itemAt(%1)").arg(AppHarness::Qml(menu + QStringLiteral(".count")).toInt() - 1);
     ASSERT_EQ(AppHarness::Qml(last + QStringLiteral(".text")).toString(), QStringLiteral("Icons Viewer"));
-    const auto open = [&] {
-        ClickPointer(ItemOnScreen(QStringLiteral("mainMenuBar.itemAt(%1)").arg(index)).center());
-        return WaitForDesktop([&] { return AppHarness::Qml(menu + QStringLiteral(".opened")).toBool(); });
+    // A click on the menu's title in the bar opens it, and another closes it. The two stand apart, so that the
+    // window never takes them for a double click.
+    const auto click = [&](bool opened) {
+        const QRect title = ItemOnScreen(QStringLiteral("mainMenuBar.itemAt(%1)").arg(index));
+        ClickPointer(title.center() - QPoint(opened ? 0 : title.width() / 4, 0));
+        return WaitForDesktop([&] { return AppHarness::Qml(menu + QStringLiteral(".opened")).toBool() == opened; });
     };
+    const auto open = [&] { return click(true); };
 
     ASSERT_TRUE(open());
-    const QRect shown = ItemOnScreen(menu + QStringLiteral(".contentItem"));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_TRUE(screen.contains(shown)) << "the menu reaches " << shown.bottom() << " on a screen of "
+    const QRect whole = ItemOnScreen(list);
+    EXPECT_TRUE(screen.contains(whole)) << "the menu reaches " << whole.bottom() << " on a screen of "
                                         << screen.height();
+    EXPECT_TRUE(whole.contains(ItemOnScreen(last))) << "Icons Viewer is out of sight on a 1000-pixel screen";
+    EXPECT_FALSE(
+        AppHarness::SaveScreenshot(GrabScreen(), QStringLiteral("experimental-menu-under-window-manager")).isEmpty());
+    ASSERT_TRUE(click(false));
+
+    // With rows of the usual height, the menu is taller than the window.
+    AppHarness::Qml(menu + QStringLiteral(".compact = false"));
+    ASSERT_TRUE(open());
+    const QRect shown = ItemOnScreen(list);
     // A press on a list still rolling would only stop it: each notch is let come to rest, or to a standstill.
-    const QString list = menu + QStringLiteral(".contentItem");
     const auto atRest = [&] {
         const double before = AppHarness::Qml(list + QStringLiteral(".contentY")).toDouble();
         AppHarness::Spin(200);
@@ -458,9 +472,11 @@ TEST_F(UnderAWindowManagerTest, TheExperimentalMenuReachesItsLastItemAndReopensA
     }
 
     ASSERT_TRUE(open());
-    EXPECT_EQ(ItemOnScreen(first).top(), ItemOnScreen(menu + QStringLiteral(".contentItem")).top())
+    EXPECT_EQ(ItemOnScreen(first).top(), ItemOnScreen(list).top())
         << "the menu opens where it was left, not at its top";
+    // Taller than the window, the menu covers the bar.
     AppHarness::Qml(menu + QStringLiteral(".close()"));
+    AppHarness::Qml(menu + QStringLiteral(".compact = true"));
     if (!shownBefore) {
         AppHarness::Qml(QStringLiteral("actions.toggleXPModeAction.trigger()"));
     }

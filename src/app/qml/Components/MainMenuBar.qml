@@ -14,6 +14,7 @@ MenuBar {
     // stands while it is open.
     component BarMenu: Menu {
         width: 330
+        property bool compact: false
         function reportArea() {
             if (!visible || !background)
                 return
@@ -155,6 +156,7 @@ MenuBar {
 
     property Menu experimentalMenu: BarMenu {
         title: "Experimental"
+        compact: true
         ActionMenuItem { userAction: userActions.openScriptAction }
         ActionMenuItem { userAction: userActions.showScriptingWindowAction }
         ActionMenuItem { userAction: userActions.runTestsAction }
