@@ -1,7 +1,8 @@
 // The program on a desktop: under a window manager (openbox on an X server of the test's own, see
 // run-under-window-manager.sh), started with a scene to open as a user does from the command line. The window
 // manager maximises the main window after the open has begun; the 3D view must still take the whole window, and
-// the tool windows must stay above the main window, below its menus.
+// the tool windows must stay above the main window, below its menus. The menus, the information line and the
+// tool tips are then used through the display's own pointer, which reaches whichever window is on top.
 
 #include "support/AppHarness.h"
 
@@ -10,11 +11,13 @@
 #include <QPixmap>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegion>
 #include <QScreen>
 
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -126,6 +129,68 @@ QRect MenuBarOnScreen()
     return rect.toRect().translated(AppHarness::MainWindow()->position());
 }
 
+// The display's pointer, moved and pressed through the X server as a mouse would be: the server hands each event
+// to the window on top at that point, so a window covering another takes the click.
+void PointerInput(QPoint at, const std::vector<std::pair<uint8_t, uint8_t>>& buttonEvents)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection) == 0) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root,
+            static_cast<int16_t>(at.x()), static_cast<int16_t>(at.y()), 0);
+        for (const auto& [type, button] : buttonEvents) {
+            xcb_test_fake_input(connection, type, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        }
+        // A round trip: the server has taken the events when it answers.
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+    xcb_disconnect(connection);
+}
+
+void MovePointer(QPoint at)
+{
+    PointerInput(at, {});
+}
+
+void ClickPointer(QPoint at)
+{
+    PointerInput(at, { { XCB_BUTTON_PRESS, 1 }, { XCB_BUTTON_RELEASE, 1 } });
+}
+
+// One notch of the wheel: button 4 rolls up, 5 down.
+void RollWheel(QPoint at, bool down)
+{
+    const uint8_t button = down ? 5 : 4;
+    PointerInput(at, { { XCB_BUTTON_PRESS, button }, { XCB_BUTTON_RELEASE, button } });
+}
+
+// The screen rectangle of an item of the main window named by a QML expression.
+QRect ItemOnScreen(const QString& item)
+{
+    const QVariantList corners = AppHarness::Qml(
+        QStringLiteral(
+            "(function (item) { var p = item.mapToGlobal(0, 0); return [p.x, p.y, item.width, item.height] })(%1)")
+            .arg(item))
+                                     .toList();
+    if (corners.size() != 4) {
+        return {};
+    }
+    return QRect(corners[0].toInt(), corners[1].toInt(), corners[2].toInt(), corners[3].toInt());
+}
+
+// The tool windows on show, where they stand on the screen.
+QRegion ToolWindowsOnScreen()
+{
+    QRegion covered;
+    for (const char* name : { "brushesWindow", "propertiesWindow", "sceneViewerWindow", "animLayersWindow" }) {
+        const QQuickWindow* tool = AppHarness::FindWindow(QLatin1String(name));
+        if (tool != nullptr && tool->isVisible()) {
+            covered += tool->geometry();
+        }
+    }
+    return covered;
+}
+
 class UnderAWindowManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -138,7 +203,7 @@ protected:
             &error, { QStringLiteral("--open"), QStringLiteral(VELK_SAMPLE_SCENE_DIR "/003_Qnvro.qnvr") }))
             << error.toStdString();
         QQuickWindow* window = AppHarness::MainWindow();
-        // Maximised, the window covers most of the 1280 x 1024 screen.
+        // Maximised, the window covers most of the 1600 x 1000 screen.
         ASSERT_TRUE(WaitForDesktop([window] { return window->width() > 1000 && window->height() > 800; }))
             << window->width() << " x " << window->height();
     }
@@ -205,6 +270,258 @@ TEST_F(UnderAWindowManagerTest, ToolWindowsStayAboveTheMainWindowBelowItsMenus)
         << brushes->x() << "," << brushes->y() << " instead of " << home.x() << "," << home.y();
     EXPECT_TRUE(WaitForDesktop(ToolWindowsAboveTheMainWindow));
     EXPECT_FALSE(AppHarness::Qml(QStringLiteral("toolWindowLoaders[0].item.expanded")).toBool());
+}
+
+// Every tool window collapsed or expanded, as a user leaves them.
+void SetToolWindowsExpanded(bool expanded)
+{
+    AppHarness::Qml(QStringLiteral("for (var i = 0; i < toolWindowLoaders.length; ++i) "
+                                   "if (toolWindowLoaders[i].item) toolWindowLoaders[i].item.expanded = %1")
+                        .arg(expanded ? QStringLiteral("true") : QStringLiteral("false")));
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    AppHarness::Spin(200);
+}
+
+QImage GrabScreen()
+{
+    EXPECT_TRUE(AppHarness::WaitForFrames(2));
+    AppHarness::Spin(200);
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+// How far apart two rectangles stand, the larger of the two axes' gaps; 0 when they touch or overlap.
+int Gap(const QRect& a, const QRect& b)
+{
+    const int dx = std::max({ 0, a.left() - b.right(), b.left() - a.right() });
+    const int dy = std::max({ 0, a.top() - b.bottom(), b.top() - a.bottom() });
+    return std::max(dx, dy);
+}
+
+QRect ItemOnScreen(const QQuickItem* item)
+{
+    const QPointF corner = item->mapToGlobal(QPointF(0, 0));
+    return QRect(corner.toPoint(), QSize(qRound(item->width()), qRound(item->height())));
+}
+
+// The first item under `root` that runs the user action, through the visual tree.
+QQuickItem* ButtonOf(QQuickItem* root, const QObject* action)
+{
+    if (root == nullptr) {
+        return nullptr;
+    }
+    if (qvariant_cast<QObject*>(root->property("userAction")) == action) {
+        return root;
+    }
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = ButtonOf(child, action)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(UnderAWindowManagerTest, TheSelectionIsNamedClearOfTheToolWindowButtons)
+{
+    SetToolWindowsExpanded(false);
+    const QString name = AppHarness::Qml(QStringLiteral("(function () { var joint = currentScene.getJoints()[0]; "
+                                                        "currentScene.selectByUuid(joint.uuid, true, false); "
+                                                        "return joint.getName() })()"))
+                             .toString();
+    ASSERT_FALSE(name.isEmpty());
+    QQuickItem* line = AppHarness::FindItem(QStringLiteral("informationLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->property("text").toString().startsWith(name)) << line->property("text").toString().toStdString();
+    const QImage screen = GrabScreen();
+    const QRect text(ItemOnScreen(line).topLeft(),
+        QSize(line->property("contentWidth").toInt(), line->property("contentHeight").toInt()));
+    EXPECT_FALSE(ToolWindowsOnScreen().intersects(text))
+        << "the name at " << text.x() << "," << text.y() << " lies under a tool window's button";
+    EXPECT_FALSE(AppHarness::SaveScreenshot(screen, QStringLiteral("information-line-under-window-manager")).isEmpty());
+    AppHarness::Qml(QStringLiteral("currentScene.deselectAll()"));
+}
+
+// The first item of File, Edit and Sketch, clicked with the pointer while every tool window is collapsed, then
+// expanded: the tool windows step aside from the open menu, its item runs its action, and once the menu closes
+// the tool windows are back where they stood, above the main window.
+TEST_F(UnderAWindowManagerTest, MenusOpenClearOfTheToolWindowsAndTheirFirstItemsRunUnderThePointer)
+{
+    struct MenuCase {
+        int menu;
+        const char* item;
+        const char* command;
+    };
+    const MenuCase menus[] = {
+        { 0, "New", "scene.createNew" },
+        { 1, "Undo", "scene.undo" },
+        { 2, "Sketch", "scene.setBrush brush:5" },
+    };
+    AppHarness::Qml(QStringLiteral("animLayersLoader.shown = true"));
+    ASSERT_TRUE(WaitForDesktop([] {
+        const QQuickWindow* layers = AppHarness::FindWindow(QStringLiteral("animLayersWindow"));
+        return layers != nullptr && layers->isVisible();
+    }));
+    for (const bool expanded : { false, true }) {
+        SCOPED_TRACE(expanded ? "tool windows expanded" : "tool windows collapsed");
+        SetToolWindowsExpanded(expanded);
+        // Unmodified, so that New runs without asking to save first.
+        AppHarness::Qml(QStringLiteral("createNewScene()"));
+        AppHarness::Qml(QStringLiteral("setBrush(0)"));
+        AppHarness::Spin(100);
+        const QRegion toolWindows = ToolWindowsOnScreen();
+        for (const MenuCase& row : menus) {
+            SCOPED_TRACE(row.item);
+            const QString menu = QStringLiteral("mainMenuBar.menuAt(%1)").arg(row.menu);
+            const QString first = menu + QStringLiteral(".itemAt(0)");
+            ClickPointer(ItemOnScreen(QStringLiteral("mainMenuBar.itemAt(%1)").arg(row.menu)).center());
+            ASSERT_TRUE(WaitForDesktop([&] { return AppHarness::Qml(menu + QStringLiteral(".opened")).toBool(); }));
+            EXPECT_TRUE(AppHarness::Qml(first + QStringLiteral(".text")).toString().startsWith(row.item));
+            const QRect target = ItemOnScreen(first);
+            EXPECT_TRUE(WaitForDesktop([&] { return !ToolWindowsOnScreen().intersects(target); }))
+                << "a tool window covers the item at " << target.x() << "," << target.y();
+            const QImage screen = GrabScreen();
+            if (expanded && row.menu == 0) {
+                EXPECT_FALSE(AppHarness::SaveScreenshot(
+                    screen, QStringLiteral("file-menu-over-tool-windows-under-window-manager"))
+                                 .isEmpty());
+            }
+            const qint64 mark = LogMark();
+            ClickPointer(target.center());
+            EXPECT_TRUE(WaitForDesktop([&] {
+                const QStringList commands = AppHarness::CommandsSince(mark);
+                return std::any_of(commands.begin(), commands.end(),
+                    [&](const QString& command) { return command.startsWith(QLatin1String(row.command)); });
+            })) << AppHarness::CommandsSince(mark).join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(WaitForDesktop([&] { return !AppHarness::Qml(menu + QStringLiteral(".visible")).toBool(); }));
+            EXPECT_TRUE(WaitForDesktop([&] { return ToolWindowsOnScreen() == toolWindows; }))
+                << "the tool windows are not back where they stood";
+        }
+        EXPECT_TRUE(WaitForDesktop(ToolWindowsAboveTheMainWindow));
+    }
+    AppHarness::Qml(QStringLiteral("animLayersLoader.shown = false"));
+    SetToolWindowsExpanded(false);
+}
+
+// The experimental menu, the longest, fits a screen 1000 pixels high to its last item. Taller than the window,
+// it is rolled down with the wheel to its last item, which the pointer reaches; opened again, it starts at its
+// top.
+TEST_F(UnderAWindowManagerTest, TheExperimentalMenuReachesItsLastItemAndReopensAtItsTop)
+{
+    const bool shownBefore = AppHarness::Qml(QStringLiteral("actions.experimentalMenuVisible")).toBool();
+    if (!shownBefore) {
+        AppHarness::Qml(QStringLiteral("actions.toggleXPModeAction.trigger()"));
+    }
+    // The bar lays out its new menu at the next frame.
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    const QString menu = QStringLiteral("mainMenuBar.experimentalMenu");
+    const QString list = menu + QStringLiteral(".contentItem");
+    const int index = AppHarness::Qml(QStringLiteral("mainMenuBar.count")).toInt() - 2;
+    ASSERT_EQ(AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(%1).title").arg(index)).toString(),
+        QStringLiteral("Experimental"));
+    const QString first = menu + QStringLiteral(".itemAt(0)");
+    const QString last
+        = menu + QStringLiteral(".itemAt(%1)").arg(AppHarness::Qml(menu + QStringLiteral(".count")).toInt() - 1);
+    ASSERT_EQ(AppHarness::Qml(last + QStringLiteral(".text")).toString(), QStringLiteral("Icons Viewer"));
+    // A click on the menu's title in the bar opens it, and another closes it. The two stand apart, so that the
+    // window never takes them for a double click.
+    const auto click = [&](bool opened) {
+        const QRect title = ItemOnScreen(QStringLiteral("mainMenuBar.itemAt(%1)").arg(index));
+        ClickPointer(title.center() - QPoint(opened ? 0 : title.width() / 4, 0));
+        return WaitForDesktop([&] { return AppHarness::Qml(menu + QStringLiteral(".opened")).toBool() == opened; });
+    };
+    const auto open = [&] { return click(true); };
+
+    ASSERT_TRUE(open());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect whole = ItemOnScreen(list);
+    EXPECT_TRUE(screen.contains(whole)) << "the menu reaches " << whole.bottom() << " on a screen of "
+                                        << screen.height();
+    EXPECT_TRUE(whole.contains(ItemOnScreen(last))) << "Icons Viewer is out of sight on a 1000-pixel screen";
+    EXPECT_FALSE(
+        AppHarness::SaveScreenshot(GrabScreen(), QStringLiteral("experimental-menu-under-window-manager")).isEmpty());
+    ASSERT_TRUE(click(false));
+
+    // With rows of the usual height, the menu is taller than the window.
+    AppHarness::Qml(menu + QStringLiteral(".compact = false"));
+    ASSERT_TRUE(open());
+    const QRect shown = ItemOnScreen(list);
+    // A press on a list still rolling would only stop it: each notch is let come to rest, or to a standstill.
+    const auto atRest = [&] {
+        const double before = AppHarness::Qml(list + QStringLiteral(".contentY")).toDouble();
+        AppHarness::Spin(200);
+        return !AppHarness::Qml(list + QStringLiteral(".moving")).toBool()
+            || AppHarness::Qml(list + QStringLiteral(".contentY")).toDouble() == before;
+    };
+    for (int notch = 0; notch < 60 && !shown.contains(ItemOnScreen(last)); ++notch) {
+        RollWheel(shown.center(), true);
+        ASSERT_TRUE(WaitForDesktop(atRest));
+    }
+    const QRect iconsViewer = ItemOnScreen(last);
+    ASSERT_TRUE(shown.contains(iconsViewer))
+        << "Icons Viewer at " << iconsViewer.y() << ", below the menu's end at " << shown.bottom();
+    EXPECT_FALSE(
+        AppHarness::SaveScreenshot(GrabScreen(), QStringLiteral("experimental-menu-scrolled-under-window-manager"))
+            .isEmpty());
+    ClickPointer(iconsViewer.center());
+    QQuickWindow* viewer = nullptr;
+    EXPECT_TRUE(WaitForDesktop([&] {
+        viewer = AppHarness::FindWindow(QStringLiteral("iconsViewer"));
+        return viewer != nullptr && viewer->isVisible();
+    }));
+    if (viewer != nullptr) {
+        viewer->hide();
+    }
+
+    ASSERT_TRUE(open());
+    EXPECT_EQ(ItemOnScreen(first).top(), ItemOnScreen(list).top())
+        << "the menu opens where it was left, not at its top";
+    // Taller than the window, the menu covers the bar.
+    AppHarness::Qml(menu + QStringLiteral(".close()"));
+    AppHarness::Qml(menu + QStringLiteral(".compact = true"));
+    if (!shownBefore) {
+        AppHarness::Qml(QStringLiteral("actions.toggleXPModeAction.trigger()"));
+    }
+}
+
+// A tool tip stands beside the button it names, where no tool window hides it: a timeline button of the main
+// window, and a button of the expanded brushes window.
+TEST_F(UnderAWindowManagerTest, ToolTipsShowBesideTheirButton)
+{
+    struct TipCase {
+        const char* window;
+        const char* action;
+        const char* name;
+        const char* screenshot;
+    };
+    const TipCase tips[] = {
+        { nullptr, "goToNextFrameAction", "GO TO NEXT FRAME", "timeline-tool-tip-under-window-manager" },
+        { "brushesWindow", "activateSketchBrushAction", "SKETCH", "brushes-tool-tip-under-window-manager" },
+    };
+    SetToolWindowsExpanded(false);
+    AppHarness::Qml(QStringLiteral("toolWindowLoaders[0].item.expanded = true"));
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    auto* tip = AppHarness::FindItem(QStringLiteral("toolTooltip"));
+    ASSERT_NE(tip, nullptr);
+    const QRect view = ItemOnScreen(AppHarness::FindItem(QStringLiteral("glViewport")));
+    for (const TipCase& row : tips) {
+        SCOPED_TRACE(row.name);
+        QQuickWindow* window
+            = row.window != nullptr ? AppHarness::FindWindow(QLatin1String(row.window)) : AppHarness::MainWindow();
+        ASSERT_NE(window, nullptr);
+        const QObject* action
+            = qvariant_cast<QObject*>(AppHarness::Qml(QStringLiteral("actions.%1").arg(QLatin1String(row.action))));
+        QQuickItem* button = ButtonOf(window->contentItem(), action);
+        ASSERT_NE(button, nullptr);
+        MovePointer(ItemOnScreen(button).center());
+        EXPECT_TRUE(WaitForDesktop(
+            [&] { return tip->isVisible() && tip->property("text").toString().contains(QLatin1String(row.name)); }));
+        const QRect placed = ItemOnScreen(tip);
+        EXPECT_LE(Gap(placed, ItemOnScreen(button)), 110) << "the tip stands at " << placed.x() << "," << placed.y();
+        EXPECT_FALSE(ToolWindowsOnScreen().intersects(placed)) << "a tool window covers the tip";
+        EXPECT_FALSE(AppHarness::SaveScreenshot(GrabScreen(), QLatin1String(row.screenshot)).isEmpty());
+        MovePointer(view.center());
+        EXPECT_TRUE(WaitForDesktop([&] { return !tip->isVisible(); }));
+    }
+    SetToolWindowsExpanded(false);
 }
 
 } // namespace

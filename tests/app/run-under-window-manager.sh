@@ -2,7 +2,8 @@
 # run-under-window-manager.sh PROGRAM ARGS...: runs a window test program on an X server of its own under the
 # openbox window manager, started once openbox is up, and exits with the program's status (77, which CTest counts
 # as skipped, when openbox or Xvfb is missing). The suite's other programs share one server without a window
-# manager, which a window manager on it would disturb.
+# manager, which a window manager on it would disturb. The screen is a laptop's, 1000 pixels high: the tallest
+# menu must still be read to its end there.
 set -u
 if [ "${1:-}" = "--inside" ]; then
   status_file=$2
@@ -18,6 +19,6 @@ done
 status_file=$(mktemp)
 trap 'rm -f "$status_file"' EXIT
 startup=$(printf '%q ' "$(readlink -f "$0")" --inside "$status_file" "$@")
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" openbox --sm-disable --startup "$startup"
+xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" openbox --sm-disable --startup "$startup"
 status=$(cat "$status_file")
 exit "${status:-1}"

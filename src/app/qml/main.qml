@@ -54,8 +54,9 @@ ApplicationWindow {
         objectName: "glViewport"
         anchors { left: parent.left; right: parent.right; top: parent.top; bottom: animationPanel.top }
 
+        // Below the row of the tool windows' 40-pixel buttons, which stand in the view's top-left corner.
         InformationLine {
-            anchors { left: parent.left; top: parent.top; margins: 8 }
+            anchors { left: parent.left; top: parent.top; margins: 8; topMargin: 48 }
             width: Math.min(parent.width - 16, 800)
             z: 50
         }
@@ -163,8 +164,8 @@ ApplicationWindow {
         settings.hideGettingStarted = true
         mainSettings = settings
     }
-    function activateTooltip(name, shortcut, description, link) {
-        informationPanels.activateTooltip(name, shortcut, description, link)
+    function activateTooltip(name, shortcut, description, link, button) {
+        informationPanels.activateTooltip(name, shortcut, description, link, button)
     }
     function deactivateTooltip() {
         informationPanels.deactivateTooltip()

@@ -20,7 +20,7 @@ ToolButton {
             return
         if (hovered)
             mainWindow.activateTooltip(userAction.text, userAction.shortcut, userAction.shortDescription,
-                                       userAction.docLink)
+                                       userAction.docLink, iconButton)
         else
             mainWindow.deactivateTooltip()
     }

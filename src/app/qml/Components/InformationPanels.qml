@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
 
 // The informational panels: update available, usage-data consent, rating, getting started, shortcuts, about and
 // test results, plus the tool tip of the tool buttons.
@@ -84,13 +85,39 @@ Item {
         for (var i = 0; i < all.length; ++i)
             all[i].close()
     }
-    // The tool tip: the tool's name in upper case with its shortcut, then its description, after a second.
-    function activateTooltip(name, shortcut, description, link) {
+    // The tool tip: the tool's name in upper case with its shortcut, then its description, after a second,
+    // beside the button it names when there is one.
+    function activateTooltip(name, shortcut, description, link, button) {
         tooltip.text = "<b>" + name.toUpperCase() + "</b>" + (shortcut !== "" ? " (" + shortcut + ")" : "")
             + (description !== "" ? "<br>" + description : "")
             + (link !== "" ? "<br><a href=\"" + link + "\">See help</a>" : "")
+        placeTooltip(button)
         hideTimer.stop()
         showTimer.restart()
+    }
+    // The tip is drawn in the main window. A button of a tool window gets it to the right of that window, which
+    // stands above the main window and would cover it; a button of the main window gets it below, or above when
+    // the button is in the window's lower half (the timeline's), kept inside the window.
+    function placeTooltip(button) {
+        var area = panels.parent
+        if (!button || !area) {
+            tooltip.x = tooltip.defaultX
+            tooltip.y = tooltip.defaultY
+            return
+        }
+        var corner = button.mapToGlobal(0, 0)
+        var here = panels.mapFromGlobal(corner.x, corner.y)
+        var own = button.Window.window
+        var x = here.x
+        var y = here.y + button.height + 4
+        if (own && own !== panels.Window.window) {
+            x = panels.mapFromGlobal(own.x + own.width, corner.y).x + 4
+            y = here.y
+        } else if (here.y + button.height / 2 > area.height / 2) {
+            y = here.y - tooltip.height - 4
+        }
+        tooltip.x = Math.max(0, Math.min(x, area.width - tooltip.width))
+        tooltip.y = Math.max(0, Math.min(y, area.height - tooltip.height))
     }
     function deactivateTooltip() {
         showTimer.stop()
@@ -179,7 +206,9 @@ Item {
         property alias text: tooltipText.text
         visible: false
         z: 200
-        x: 60; y: 40
+        readonly property int defaultX: 60
+        readonly property int defaultY: 40
+        x: defaultX; y: defaultY
         width: tooltipText.implicitWidth + 16
         height: tooltipText.implicitHeight + 12
         color: "#e0202020"

@@ -6,10 +6,44 @@ import QtQuick.Controls 2.15
 MenuBar {
     id: menuBar
     property var userActions
+    // The open menu's rectangle on the screen, empty while none is open. The tool windows stand above the main
+    // window, and so above its menus: they step aside from this rectangle while it is set.
+    property rect openMenuArea: Qt.rect(0, 0, 0, 0)
 
-    Menu {
-        title: "File"
+    // A menu of the bar. It opens at its top, however far it was scrolled when it closed, and reports where it
+    // stands while it is open.
+    component BarMenu: Menu {
         width: 330
+        property bool compact: false
+        function reportArea() {
+            if (!visible || !background)
+                return
+            var corner = background.mapToGlobal(0, 0)
+            menuBar.openMenuArea = Qt.rect(corner.x, corner.y, background.width, background.height)
+        }
+        onAboutToShow: contentItem.positionViewAtBeginning()
+        onOpened: {
+            contentItem.positionViewAtBeginning()
+            reportArea()
+            Qt.callLater(reportArea)
+        }
+        onHeightChanged: reportArea()
+        onYChanged: reportArea()
+        onClosed: {
+            if (!menuBar.anyMenuOpen())
+                menuBar.openMenuArea = Qt.rect(0, 0, 0, 0)
+        }
+    }
+    function anyMenuOpen() {
+        for (var i = 0; i < count; ++i) {
+            if (menuAt(i) && menuAt(i).visible)
+                return true
+        }
+        return false
+    }
+
+    BarMenu {
+        title: "File"
         ActionMenuItem { userAction: userActions.createNewSceneAction }
         MenuSeparator {}
         ActionMenuItem { userAction: userActions.openQnvroSceneAction }
@@ -25,9 +59,8 @@ MenuBar {
         MenuSeparator {}
         ActionMenuItem { userAction: userActions.quitAction }
     }
-    Menu {
+    BarMenu {
         title: "Edit"
-        width: 330
         ActionMenuItem { userAction: userActions.undoAction }
         ActionMenuItem { userAction: userActions.redoAction }
         MenuSeparator {}
@@ -55,15 +88,13 @@ MenuBar {
         ActionMenuItem { userAction: userActions.switchToPreviousManipulationSpaceAction }
         ActionMenuItem { userAction: userActions.switchToNextManipulationSpaceAction }
     }
-    Menu {
+    BarMenu {
         title: "Sketch"
-        width: 330
         ActionMenuItem { userAction: userActions.activateSketchBrushAction }
         ActionMenuItem { userAction: userActions.activatePlanarSketchBrushAction }
     }
-    Menu {
+    BarMenu {
         title: "NumIK"
-        width: 330
         ActionMenuItem { userAction: userActions.attachNumIKEffectorAction }
         ActionMenuItem { userAction: userActions.attachSmartFootAction }
         MenuSeparator {}
@@ -72,9 +103,8 @@ MenuBar {
         ActionMenuItem { userAction: userActions.increaseSelectedJointsDefaultDownInfluenceAction }
         ActionMenuItem { userAction: userActions.decreaseSelectedJointsDefaultDownInfluenceAction }
     }
-    Menu {
+    BarMenu {
         title: "Animate"
-        width: 330
         ActionMenuItem { userAction: userActions.togglePlayPauseAnimationAction }
         ActionMenuItem { userAction: userActions.goToPlaybackStartFrameAction }
         ActionMenuItem { userAction: userActions.goToPreviousFrameAction }
@@ -84,9 +114,8 @@ MenuBar {
         ActionMenuItem { userAction: userActions.keySelectedAction }
         ActionMenuItem { userAction: userActions.deleteSelectedKeysAction }
     }
-    Menu {
+    BarMenu {
         title: "Display"
-        width: 330
         ActionMenuItem { userAction: userActions.activateCameraViewModeAction }
         ActionMenuItem { userAction: userActions.activateAnimCurvesModeAction }
         MenuSeparator {}
@@ -99,9 +128,8 @@ MenuBar {
         ActionMenuItem { userAction: userActions.setMeshesVisibilityAction }
         ActionMenuItem { userAction: userActions.resetWorkspaceAction }
     }
-    Menu {
+    BarMenu {
         title: "Camera"
-        width: 330
         ActionMenuItem { userAction: userActions.snapCameraLeftAction }
         ActionMenuItem { userAction: userActions.snapCameraRightAction }
         ActionMenuItem { userAction: userActions.snapCameraUpAction }
@@ -110,10 +138,9 @@ MenuBar {
         MenuSeparator {}
         ActionMenuItem { userAction: userActions.outputPlayblastAction }
     }
-    Menu {
+    BarMenu {
         id: helpMenu
         title: "Help"
-        width: 330
         ActionMenuItem { userAction: userActions.checkForUpdateAction }
         MenuSeparator {}
         ActionMenuItem { userAction: userActions.showShortcutsAction }
@@ -127,9 +154,9 @@ MenuBar {
         ActionMenuItem { userAction: userActions.showAboutAction }
     }
 
-    property Menu experimentalMenu: Menu {
+    property Menu experimentalMenu: BarMenu {
         title: "Experimental"
-        width: 330
+        compact: true
         ActionMenuItem { userAction: userActions.openScriptAction }
         ActionMenuItem { userAction: userActions.showScriptingWindowAction }
         ActionMenuItem { userAction: userActions.runTestsAction }

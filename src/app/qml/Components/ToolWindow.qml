@@ -21,6 +21,14 @@ Window {
     // shown earlier, it would go to the window manager as a window of its own, never to be kept above the main
     // window.
     property bool shown: true
+    // The window manager keeps a tool window above the main window, and so above the main window's menus: while
+    // a menu is open, a tool window over it steps aside, so that every item stays in sight and within reach.
+    readonly property bool overOpenMenu: {
+        var area = hostWindow && hostWindow.menuBar ? hostWindow.menuBar.openMenuArea : undefined
+        if (!area || area.width <= 0)
+            return false
+        return x < area.x + area.width && area.x < x + width && y < area.y + area.height && area.y < y + height
+    }
     // True while the window stands at its default place and follows the main window there.
     property bool followsHost: true
     property int expandedWidth: 260
@@ -103,7 +111,7 @@ Window {
     visible: false
     Component.onCompleted: {
         readSettings()
-        visible = Qt.binding(function () { return toolWindow.shown })
+        visible = Qt.binding(function () { return toolWindow.shown && !toolWindow.overOpenMenu })
     }
     Component.onDestruction: writeSettings()
 
