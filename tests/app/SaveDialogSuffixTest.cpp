@@ -105,7 +105,8 @@ TEST_F(SaveDialogTest, ABareNameOfAnExistingFileIsNotReplacedWithoutAsking)
     existing.close();
     const auto dialog = Show(QFileDialog::AcceptSave);
     QStringList chosen;
-    QObject::connect(dialog.get(), &QFileDialog::filesSelected, [&chosen](const QStringList& files) { chosen = files; });
+    QObject::connect(
+        dialog.get(), &QFileDialog::filesSelected, [&chosen](const QStringList& files) { chosen = files; });
     Type(*dialog, QStringLiteral("x"));
 
     QString question;

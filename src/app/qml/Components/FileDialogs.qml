@@ -74,7 +74,7 @@ Item {
             finished(kind, false)
             return
         }
-        // The dialog in use keeps a typed name as it is, whatever its default suffix.
+        // QML's own dialog keeps a typed name as it is, whatever its default suffix.
         var url = FileNames.withDefaultSuffix(urls[0], spec.suffix || "")
         switch (kind) {
         case "open": mainWindow.withProgress(function () { currentScene.openFile(url) }); break
