@@ -1,5 +1,6 @@
 #include "app/Shell.h"
 
+#include "app/SaveDialogSuffix.h"
 #include "command/Command.h"
 #include "command/CommandImpl.h"
 #include "command/Scene.h"
@@ -198,6 +199,7 @@ int Shell::Start(const QStringList& arguments)
     QSurfaceFormat::setDefaultFormat(platform::ChooseSurfaceFormat(RequestedSurfaceFormat()));
 
     m_QmlEngine = std::make_unique<QQmlApplicationEngine>();
+    QCoreApplication::instance()->installEventFilter(new SaveDialogSuffix(QCoreApplication::instance()));
     RegisterQmlTypes();
     InstallServices();
     command::Scene::CreateNew();

@@ -158,7 +158,9 @@ void OVRARenderer::RenderEngine(int camera)
 
 void OVRARenderer::RenderCursor(ViewportClass* viewport)
 {
-    if (!IsShapedCursorVisible() || viewport == nullptr)
+    // A screenshot or a playblast picture shows the scene, not where the pointer happened to rest when it was
+    // asked for; the ring is back in the next frame.
+    if (!IsShapedCursorVisible() || viewport == nullptr || m_ScreenshotRequest != -1)
         return;
     common::Profiler profiler("RenderCursor");
     if (m_CursorQuad == 0)

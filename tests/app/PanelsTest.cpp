@@ -1137,6 +1137,73 @@ TEST_F(PanelsTest, AnimationDialogImportsAMotionFileWithACapitalSuffix)
     EXPECT_FALSE(AppHarness::Find(QStringLiteral("progressPanel"))->property("visible").toBool());
 }
 
+// The save and export dialogs accepted with a name typed without a suffix: the name takes the suffix of the
+// dialog's filter, as a platform dialog adds it; a name with a suffix of its own is kept as typed, so that a
+// wrong one is refused with the reason.
+TEST_F(PanelsTest, SaveAndExportDialogsGiveANameWithoutASuffixTheirOwn)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("takes.v2")));
+    // A test's application has no widgets, so the dialog shown is QML's own: accepted as its name field accepts
+    // a typed name.
+    const auto acceptTyped = [&](const char* kind, const QString& typed) {
+        AppHarness::Qml(QStringLiteral("showDialog('%1')").arg(QLatin1String(kind)));
+        AppHarness::Spin(30);
+        ASSERT_EQ(ShownDialog(), QLatin1String(kind));
+        QObject* dialog = FileDialogs()->property("dialog").value<QObject*>();
+        bool added = false;
+        ASSERT_TRUE(QMetaObject::invokeMethod(dialog, "clearSelection"));
+        ASSERT_TRUE(QMetaObject::invokeMethod(dialog, "addSelection", Q_RETURN_ARG(bool, added),
+            Q_ARG(QUrl, QUrl::fromLocalFile(folder.filePath(typed)))));
+        ASSERT_TRUE(added);
+        ASSERT_TRUE(QMetaObject::invokeMethod(dialog, "accept"));
+        AppHarness::Spin(30);
+    };
+    const struct {
+        const char* typed;
+        const char* saved; // empty: refused
+    } rows[] = { { "x", "x.qnvr" }, { "y.qnvr", "y.qnvr" }, { "Y2.QNVR", "Y2.QNVR" },
+        { "takes.v2/walk", "takes.v2/walk.qnvr" }, { "x.txt", "" }, { "x.", "" } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        const qint64 mark = LogMark();
+        acceptTyped("saveAs", QLatin1String(row.typed));
+        const bool refused = LogLinesSince(mark).filter(QStringLiteral("Wrong file extension.")).size() == 1;
+        if (*row.saved == '\0') {
+            EXPECT_TRUE(refused);
+            EXPECT_EQ(QDir(folder.path()).entryList({ QStringLiteral("x.*") }, QDir::Files).join(' ').toStdString(),
+                "x.qnvr");
+            continue;
+        }
+        EXPECT_FALSE(refused);
+        const QString saved = folder.filePath(QLatin1String(row.saved));
+        EXPECT_TRUE(QFileInfo::exists(saved));
+        EXPECT_EQ(QFileInfo(AppHarness::Qml(QStringLiteral("currentScene.getWorkingFileFullPath()")).toString())
+                      .canonicalFilePath()
+                      .toStdString(),
+            QFileInfo(saved).canonicalFilePath().toStdString());
+        EXPECT_TRUE(AppHarness::MainWindow()->title().endsWith(QLatin1String(row.saved)))
+            << AppHarness::MainWindow()->title().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("x")))) << "no file under the bare name";
+
+    QObject* panel = AppHarness::Find(QStringLiteral("exportPanel"));
+    ASSERT_NE(panel, nullptr);
+    for (const auto& [typed, named] : { std::pair { "walk", "walk.fbx" }, std::pair { "walk.FBX", "walk.FBX" },
+             std::pair { "takes.v2/run", "takes.v2/run.fbx" } }) {
+        acceptTyped("exportPanelFile", QLatin1String(typed));
+        EXPECT_EQ(QUrl(panel->property("fileName").toString()).toLocalFile().toStdString(),
+            folder.filePath(QLatin1String(named)).toStdString());
+    }
+    // A name typed into the panel's own field is completed when the animation is exported.
+    panel->setProperty("fileName", folder.filePath(QStringLiteral("jump")));
+    QMetaObject::invokeMethod(panel, "exportAnimation");
+    AppHarness::Spin(50);
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("jump.fbx"))));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("jump"))));
+}
+
 } // namespace
 
 } // namespace velk::test

@@ -30,9 +30,14 @@
 
 #include <gtest/gtest.h>
 
+#include <epoxy/gl.h>
+
 #include <array>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace velk::test {
 
@@ -64,6 +69,20 @@ QString Probe(const QString& video)
     if (!probe.waitForFinished(60000))
         return QStringLiteral("ffprobe did not finish");
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+
+// The window framebuffer's RGB, rows from the top, as a picture file holds them.
+QImage ViewPixels()
+{
+    QImage image(GlTestContext::kWidth, GlTestContext::kHeight, QImage::Format_RGBA8888);
+    glFinish();
+    glReadPixels(0, 0, image.width(), image.height(), GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+    return image.mirrored().convertToFormat(QImage::Format_RGB32);
+}
+
+int Distance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
 }
 
 class PlayblastTest : public SceneRendererTest {
@@ -219,6 +238,57 @@ TEST_F(PlayblastTest, CapturesAreNamedByFrameOrByTimeAndWrittenOnce)
 
     m_Gl->Render();
     EXPECT_EQ(QDir(m_Folder).entryList({ "*.jpg" }, QDir::Files).size(), 3);
+}
+
+// The ring follows the user's pointer over the view; a picture taken of the view holds the scene alone, and the
+// frame after it draws the ring again.
+TEST_F(PlayblastTest, CapturedPicturesHoldNoCursorRingAndTheNextFrameDrawsItAgain)
+{
+    command::gPlayblastFolder = m_Folder;
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        command::SceneImpl::SetMousePosition(maths::Vec2(GlTestContext::kWidth / 2, GlTestContext::kHeight / 2));
+    }
+    m_Gl->UpdateRenderer();
+    const auto frame = [this] {
+        m_Gl->Render();
+        return ViewPixels();
+    };
+    m_Gl->SetShapedCursorVisible(false);
+    const QImage scene = frame();
+    m_Gl->SetShapedCursorVisible(true);
+    const QImage withRing = frame();
+    std::vector<QPoint> ring;
+    for (int y = 0; y < scene.height(); ++y)
+        for (int x = 0; x < scene.width(); ++x)
+            if (Distance(scene.pixel(x, y), withRing.pixel(x, y)) > 150)
+                ring.emplace_back(x, y);
+    ASSERT_GT(ring.size(), 20U) << "the ring is drawn in a frame of the view";
+
+    const struct {
+        const char* capture;
+        std::function<void()> request;
+        QString pattern;
+    } rows[] = { { "a playblast picture", [this] { m_Gl->SetCaptureRequest(3); }, QStringLiteral("Frame-00003.jpg") },
+        { "a screenshot", [this] { m_Gl->RequestScreenshot(); }, QStringLiteral("20*.jpg") } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.capture);
+        row.request();
+        EXPECT_TRUE(frame() == scene) << "the captured frame is drawn without the ring";
+        const QStringList pictures = QDir(m_Folder).entryList({ row.pattern }, QDir::Files);
+        ASSERT_EQ(pictures.size(), 1);
+        const QImage picture
+            = QImage(m_Folder + QLatin1Char('/') + pictures.front()).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(picture.size(), scene.size());
+        // The picture is compressed: over the ring's pixels it lies near the scene and far from the ring.
+        long long offScene = 0, offRing = 0;
+        for (const QPoint& p : ring) {
+            offScene += Distance(picture.pixel(p), scene.pixel(p));
+            offRing += Distance(picture.pixel(p), withRing.pixel(p));
+        }
+        EXPECT_LT(offScene * 4, offRing);
+        EXPECT_TRUE(frame() == withRing) << "the ring is back in the next frame";
+    }
 }
 
 TEST_F(PlayblastTest, AScreenshotThatCannotBeWrittenIsAWarning)

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
+import "FileNames.js" as FileNames
 
 // Export of the animation to FBX: the file and the four FBX options, each sent as soon as it is switched.
 Popup {
@@ -46,7 +47,7 @@ Popup {
         }
         close()
         quenvar.pause(20)
-        currentScene.exportAnimation(fileUrl(name))
+        currentScene.exportAnimation(FileNames.withDefaultSuffix(fileUrl(name), "fbx"))
     }
     onAboutToShow: refreshSwitches()
 

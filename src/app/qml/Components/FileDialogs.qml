@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Dialogs 1.3
+import "FileNames.js" as FileNames
 
 // The file dialogs, made when first asked for. Each kind names its title, filter, the folder it starts in and
 // what an accepted choice does; `finished(kind, accepted)` follows each.
@@ -73,7 +74,8 @@ Item {
             finished(kind, false)
             return
         }
-        var url = urls[0]
+        // QML's own dialog keeps a typed name as it is, whatever its default suffix.
+        var url = FileNames.withDefaultSuffix(urls[0], spec.suffix || "")
         switch (kind) {
         case "open": mainWindow.withProgress(function () { currentScene.openFile(url) }); break
         case "merge": mainWindow.withProgress(function () { currentScene.mergeFiles(urls) }); break
