@@ -231,13 +231,15 @@ bool CommandImpl::StartPlayblast()
 
 bool CommandImpl::StepPlayblast()
 {
+    // Each drawn frame uses up the synchronisation before it.
+    const bool pictureAllowed = std::exchange(gPictureAllowed, false);
     if (gEncoding != nullptr) {
         if (gEncoding->IsDone()) {
             FinishEncoding();
         }
         return false;
     }
-    if (!gRun.capturing || !std::exchange(gPictureAllowed, false)) {
+    if (!gRun.capturing || !pictureAllowed) {
         return false;
     }
     if (gRun.next <= gRun.last) {

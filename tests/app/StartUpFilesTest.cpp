@@ -9,9 +9,9 @@
 
 #include <QFile>
 #include <QObject>
-#include <QStringList>
 #include <QQuickWindow>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -64,8 +64,8 @@ protected:
     // Starts the program with `arguments`, recording every progress report as the window had it then.
     bool StartWith(const QStringList& arguments)
     {
-        QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged,
-            &m_Receiver, [this](double percent, const QString& text) {
+        QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &m_Receiver,
+            [this](double percent, const QString& text) {
                 const QObject* panel = AppHarness::Find(QStringLiteral("progressPanel"));
                 const QQuickWindow* window = AppHarness::MainWindow();
                 m_Seen.push_back({ percent, text, panel != nullptr && panel->property("visible").toBool(),
@@ -79,10 +79,7 @@ protected:
 
     QString Title() const { return AppHarness::MainWindow()->title(); }
     QString ProgramName() const { return AppHarness::Qml(QStringLiteral("quenvar.getFullProgramName()")).toString(); }
-    QString StatusLine() const
-    {
-        return AppHarness::Find(QStringLiteral("messageLine"))->property("text").toString();
-    }
+    QString StatusLine() const { return AppHarness::Find(QStringLiteral("messageLine"))->property("text").toString(); }
 
     QTemporaryDir m_Folder;
     QObject m_Receiver;
@@ -112,9 +109,10 @@ TEST_F(StartUpFilesTest, AnImportShowsItsProgressOnTheDrawnWindow)
         EXPECT_TRUE(seen.windowDrawn) << seen.text.toStdString();
         keyed += seen.text.startsWith(QStringLiteral("Keying ")) ? 1 : 0;
     }
-    EXPECT_EQ(keyed, 6);
+    // The chain's end site is a joint too.
+    EXPECT_EQ(keyed, 7);
     EXPECT_FALSE(AppHarness::Find(QStringLiteral("progressPanel"))->property("visible").toBool());
-    EXPECT_EQ(AppHarness::Qml(QStringLiteral("currentScene.getJoints().length")).toInt(), 6);
+    EXPECT_EQ(AppHarness::Qml(QStringLiteral("currentScene.getJoints().length")).toInt(), 7);
     // An import makes no working file.
     EXPECT_EQ(Title(), ProgramName() + QStringLiteral(" - Untitled*"));
     ASSERT_TRUE(AppHarness::WaitForFrames(2));

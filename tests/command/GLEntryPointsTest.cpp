@@ -123,6 +123,9 @@ TEST_F(GLEntryPointsTest, ARaisedPlayblastRequestRunsOnePlayblastInPlaceOfTheNex
         [&progress](double percent, const QString& text) { progress.emplace_back(percent, text); });
     m_Bus->Clear();
 
+    command::Command::RenderGL(2);
+    command::Command::RenderGL(1);
+    m_Renderer->ClearCalls();
     command::gPlayblastRequested.store(true);
     // A frame drawn without a synchronisation of the interface before it takes no picture: the interface
     // would not show the progress between two pictures.
