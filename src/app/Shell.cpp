@@ -29,10 +29,12 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSurfaceFormat>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 // The interface's resources live in a static library, whose own registration the linker would drop.
 static void InitInterfaceResources()
@@ -241,31 +243,87 @@ int Shell::Start(const QStringList& arguments)
 
 int Shell::HandleOptions(const QCommandLineParser& parser)
 {
-    jsengine::JSWrapperScene* scene = CurrentScene();
-    if (parser.isSet(QStringLiteral("open"))) {
-        scene->openFile(QVariant(QUrl::fromLocalFile(parser.value(QStringLiteral("open")))));
-        scene = CurrentScene();
-    }
-    if (parser.isSet(QStringLiteral("merge"))) {
-        scene->mergeFiles(QVariant(QVariantList { parser.value(QStringLiteral("merge")) }));
-    }
-    if (parser.isSet(QStringLiteral("import"))) {
-        ImportFile(*scene, parser.value(QStringLiteral("import")));
-    }
-    if (parser.isSet(QStringLiteral("runTests"))) {
-        return RunTests(false);
-    }
-    if (parser.isSet(QStringLiteral("runTestsInteractive"))) {
-        const int status = RunTests(true);
-        if (status != kContinue) {
-            return status;
+    for (const char* name : { "open", "merge", "import" }) {
+        const QString option = QString::fromLatin1(name);
+        if (parser.isSet(option)) {
+            m_PendingFiles.emplace_back(option, parser.value(option));
         }
     }
     if (parser.isSet(QStringLiteral("runScript"))) {
-        jsengine::JSEngine::GetInstance()->GetApplicationObject()->executeJSFileScript(
-            QUrl::fromLocalFile(parser.value(QStringLiteral("runScript"))));
+        m_PendingScript = parser.value(QStringLiteral("runScript"));
     }
+    const bool testMode = parser.isSet(QStringLiteral("runTests"));
+    const bool interactiveTestMode = parser.isSet(QStringLiteral("runTestsInteractive"));
+    if (!testMode && !interactiveTestMode) {
+        RunPendingAfterFirstFrame();
+        return kContinue;
+    }
+    // The tests run on the files before the event loop, and the test mode may end the program there.
+    RunPendingFiles();
+    if (testMode) {
+        m_PendingScript.clear();
+        return RunTests(false);
+    }
+    const int status = RunTests(true);
+    if (status != kContinue) {
+        m_PendingScript.clear();
+        return status;
+    }
+    RunPendingScript();
     return kContinue;
+}
+
+void Shell::RunPendingFiles()
+{
+    const std::vector<std::pair<QString, QString>> files = std::move(m_PendingFiles);
+    m_PendingFiles.clear();
+    for (const auto& [option, value] : files) {
+        // Fetched again each time: an open replaces the scene object.
+        jsengine::JSWrapperScene* scene = CurrentScene();
+        if (option == QLatin1String("open")) {
+            scene->openFile(QVariant(QUrl::fromLocalFile(value)));
+        } else if (option == QLatin1String("merge")) {
+            scene->mergeFiles(QVariant(QVariantList { value }));
+        } else {
+            ImportFile(*scene, value);
+        }
+    }
+}
+
+void Shell::RunPendingScript()
+{
+    const QString script = std::exchange(m_PendingScript, QString());
+    if (!script.isEmpty()) {
+        jsengine::JSEngine::GetInstance()->GetApplicationObject()->executeJSFileScript(QUrl::fromLocalFile(script));
+    }
+}
+
+void Shell::RunPendingAfterFirstFrame()
+{
+    QQuickWindow* window = GetMainWindow();
+    if ((m_PendingFiles.empty() && m_PendingScript.isEmpty()) || window == nullptr) {
+        return;
+    }
+    m_CommandLinePending = true;
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    const auto run = [this, firstFrame] {
+        // Taken out before the work: a file operation lets events run, and a frame swapped meanwhile must find
+        // nothing left to start.
+        if (!*firstFrame) {
+            return;
+        }
+        QObject::disconnect(*firstFrame);
+        *firstFrame = QMetaObject::Connection();
+        RunPendingFiles();
+        RunPendingScript();
+        m_CommandLinePending = false;
+    };
+    // The frame is swapped on the render thread; the work belongs to this one.
+    *firstFrame = QObject::connect(window, &QQuickWindow::frameSwapped, window, run, Qt::QueuedConnection);
+    // A window that starts minimised or hidden draws nothing until the user brings it up.
+    if (!window->isVisible() || window->visibility() == QWindow::Minimized) {
+        QTimer::singleShot(0, window, run);
+    }
 }
 
 int Shell::RunTests(bool interactive)

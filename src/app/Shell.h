@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QCommandLineParser;
 class QQmlApplicationEngine;
@@ -44,6 +47,8 @@ public:
     void ShutDown();
 
     QQmlApplicationEngine* GetQmlEngine() const { return m_QmlEngine.get(); }
+    // Whether the files and the script the command line names still wait for the main window's first frame.
+    bool IsCommandLinePending() const { return m_CommandLinePending; }
     // The main window, or null before Start or when it did not load.
     QQuickWindow* GetMainWindow() const;
 
@@ -54,11 +59,23 @@ private:
     // Options after the argument list was parsed; kContinue or an exit status.
     int HandleOptions(const QCommandLineParser& parser);
     int RunTests(bool interactive);
+    // The files in the order the options are acted on (open, merge, import), then the script; each once.
+    void RunPendingFiles();
+    void RunPendingScript();
+    // Outside the test mode the files are read once the window has drawn its first frame: the user then sees
+    // their progress on the window instead of a black one, and a file's failure is the last report of the
+    // start-up, after what the first frame's set-up reported.
+    void RunPendingAfterFirstFrame();
     // The test mode's early return: rendering stops and the streaming server goes, but the rest stays for the
     // process's own exit.
     void StopForEarlyExit();
 
     std::unique_ptr<QQmlApplicationEngine> m_QmlEngine;
+    // Option name and value.
+    std::vector<std::pair<QString, QString>> m_PendingFiles;
+    QString m_PendingScript;
+    // Set while the files and the script wait for the first frame or are being read.
+    bool m_CommandLinePending = false;
     bool m_Started = false;
     bool m_ShutDown = false;
 };

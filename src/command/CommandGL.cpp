@@ -60,11 +60,18 @@ void Command::RenderGL(int kind)
     RendererFacade* renderer = CommandImpl::GetRenderer();
     if (kind == 2) {
         UpdateUnderSceneMutex(renderer);
+        CommandImpl::AllowPlayblastPicture();
         return;
     }
-    // The request is taken before the playblast starts: one request gives one playblast, in place of this frame.
+    // The request is taken before the playblast starts: one request gives one playblast, whose pictures are
+    // drawn in place of the frames that follow.
     if (gPlayblastRequested.exchange(false)) {
-        CommandImpl::RunPlayblast();
+        CommandImpl::StartPlayblast();
+    }
+    if (kind != 1) {
+        CommandImpl::AllowPlayblastPicture();
+    }
+    if (CommandImpl::StepPlayblast()) {
         return;
     }
     if (kind != 1) {
@@ -88,6 +95,8 @@ void Command::ResizeView(int x, int panelHeight, int width, int height)
 
 void Command::CleanUpGL()
 {
+    // The renderer the pictures need is about to go, and so is the window that would show the video.
+    CommandImpl::AbandonPlayblast();
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
     CommandImpl::GetRenderer()->Cleanup();
     gLogger.Close();

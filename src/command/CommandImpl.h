@@ -70,14 +70,33 @@ public:
     using OpenFileHook = std::function<void(const QString&)>;
     static void SetOpenFileHook(OpenFileHook hook);
 
-    // Renders every frame of the playback range through the renderer into the playblast folder's pictures,
-    // restores the current frame, and encodes the pictures with the "ffmpeg" beside the program into a WebM
-    // video, which is then reported and opened. On the render thread, with its GL context current and the scene
-    // mutex free: it takes the mutex for each frame and blocks the thread while the encoder runs.
+    // A playblast renders every frame of the playback range through the renderer into the playblast folder's
+    // pictures, restores the current frame, and encodes the pictures with the "ffmpeg" beside the program into a
+    // WebM video, which is then reported and opened. Every step is on the render thread, with its GL context
+    // current and the scene mutex free: a picture takes the mutex for its frame, and the encoder runs on a
+    // thread of its own. Progress goes to the bus's progressChanged and progressFinished.
+    //
+    // The whole playblast at once, the encoding waited for.
     static void RunPlayblast();
+    // Begins a playblast; false when there is none to step (refused and reported, or one already under way).
+    static bool StartPlayblast();
+    // One step of the playblast under way, for one drawn frame: true when it drew the frame as a picture; false
+    // when the frame is the view's own (nothing under way, or the encoder is running or has just been reported).
+    static bool StepPlayblast();
+    static bool IsPlayblastUnderWay();
+    // Called when the window has synchronised its interface for the coming frame: the next step may draw a
+    // picture. Without it a step draws none, so the render thread never takes picture after picture (each under
+    // the scene mutex) while the GUI thread waits for a synchronisation: the interface, the progress with it,
+    // is brought up to date between two pictures.
+    static void AllowPlayblastPicture();
+    // Steps the playblast under way to its end and waits for its encoding.
+    static void WaitForPlayblast();
+    // Takes no more pictures and waits for an encoder still running, reporting nothing: at the renderer's
+    // clean-up.
+    static void AbandonPlayblast();
     // One picture of a playblast: moves the scene to `frame`, has the renderer update and draw it under the scene
     // mutex and write the drawn view as picture `pictureNumber` of the playblast folder. Same thread and mutex
-    // rules as RunPlayblast.
+    // rules as the steps of a playblast.
     static void CapturePlayblastFrame(int frame, int pictureNumber);
 
     // Points the scene graph's and the solver's hooks at the command layer: the default time node, the

@@ -8,15 +8,20 @@
 #include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "common/TimeStamp.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "scenegraph/SceneGraph.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <thread>
+#include <utility>
 
 namespace velk::command {
 
@@ -70,6 +75,97 @@ void OpenFile(const QString& path)
     }
 }
 
+// The share of the progress the pictures take; the encoding takes the rest.
+constexpr double kPicturesPercent = 90.0;
+
+// The playblast under way, stepped on the render thread one picture per drawn frame: between two pictures the
+// window draws its interface, the progress with it, and the GUI thread is never held at a synchronisation.
+struct PlayblastRun {
+    bool capturing = false;
+    int first = 0;
+    int last = -1;
+    int next = 0;
+    double restoredFrame = 0.0;
+};
+PlayblastRun gRun;
+// Render thread only, as the run.
+bool gPictureAllowed = false;
+
+// The encoder runs beside the render thread, which goes on drawing frames meanwhile; the outcome is reported
+// from the render thread once the encoder is done. Joined before it goes, so no exit leaves it running.
+class EncodingJob {
+public:
+    EncodingJob(QString program, QStringList arguments, QString video, int frameCount)
+        : m_Video(std::move(video))
+        , m_Thread([this, program = std::move(program), arguments = std::move(arguments), frameCount] {
+            m_Outcome
+                = PlayblastEncoder::Run(program, arguments, m_Video, PlayblastEncoder::TimeoutMilliseconds(frameCount));
+            m_Done.store(true);
+            // The next frame reports the outcome.
+            emit jsengine::GlobalSignals::GetInstance()->glViewportChanged();
+        })
+    {
+    }
+    ~EncodingJob() { Wait(); }
+    EncodingJob(const EncodingJob&) = delete;
+    EncodingJob& operator=(const EncodingJob&) = delete;
+
+    bool IsDone() const { return m_Done.load(); }
+    void Wait()
+    {
+        if (m_Thread.joinable()) {
+            m_Thread.join();
+        }
+    }
+    // After Wait.
+    const PlayblastEncoder::Outcome& GetOutcome() const { return m_Outcome; }
+    const QString& GetVideo() const { return m_Video; }
+
+private:
+    QString m_Video;
+    PlayblastEncoder::Outcome m_Outcome;
+    std::atomic<bool> m_Done { false };
+    // Last, so that it starts once the members it writes exist.
+    std::thread m_Thread;
+};
+std::unique_ptr<EncodingJob> gEncoding;
+
+void ReportPlayblastProgress(double percent, const QString& text)
+{
+    // Queued to the GUI thread, which draws the progress between two pictures.
+    emit jsengine::GlobalSignals::GetInstance()->progressChanged(percent, text);
+}
+
+void StartEncoding(int frameCount)
+{
+    const QString video = gPlayblastFolder + QLatin1Char('/') + QString::fromStdString(common::GetTimeStamp())
+        + QStringLiteral(".webm");
+    const QString encoder = QCoreApplication::applicationDirPath() + QStringLiteral("/ffmpeg");
+    const QStringList arguments = PlayblastEncoder::Arguments(gPlayblastFolder, video, SceneFramesPerSecond());
+    gLogger.WriteLogLine(encoder + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')), Logger::Log);
+    ReportPlayblastProgress(kPicturesPercent, QStringLiteral("Encoding the playblast video"));
+    gEncoding = std::make_unique<EncodingJob>(encoder, arguments, video, frameCount);
+}
+
+void FinishEncoding()
+{
+    const std::unique_ptr<EncodingJob> job = std::move(gEncoding);
+    job->Wait();
+    emit jsengine::GlobalSignals::GetInstance()->progressFinished();
+    const PlayblastEncoder::Outcome& outcome = job->GetOutcome();
+    if (!outcome.succeeded) {
+        gLogger.Report(outcome.error,
+            QStringLiteral("Check that ffmpeg with the libvpx encoder lies beside the program and that the playback "
+                           "range holds at least one frame."),
+            Logger::Error);
+        return;
+    }
+    gLogger.Report(QStringLiteral("Playblast generated in ") + job->GetVideo(),
+        QStringLiteral("Use a browser to review it."), Logger::Success);
+    OpenFile(job->GetVideo());
+    CommandImpl::SendUsageEvent(QStringLiteral("Features"), QStringLiteral("Playblast"), false, false);
+}
+
 } // namespace
 
 void CommandImpl::CapturePlayblastFrame(int frame, int pictureNumber)
@@ -92,8 +188,23 @@ void CommandImpl::SetOpenFileHook(OpenFileHook hook)
     gOpenFileHook = std::move(hook);
 }
 
-void CommandImpl::RunPlayblast()
+void CommandImpl::AllowPlayblastPicture()
 {
+    gPictureAllowed = true;
+}
+
+bool CommandImpl::IsPlayblastUnderWay()
+{
+    return gRun.capturing || gEncoding != nullptr;
+}
+
+bool CommandImpl::StartPlayblast()
+{
+    if (IsPlayblastUnderWay()) {
+        gLogger.Report(QStringLiteral("A playblast is already being made."),
+            QStringLiteral("Wait until it has finished, then ask again."), Logger::Warning);
+        return false;
+    }
     if (gPlayblastFolder.isEmpty()) {
         gPlayblastFolder = GetScreenshotsPath();
     }
@@ -111,35 +222,63 @@ void CommandImpl::RunPlayblast()
                            .arg(end, 0, 'g', 12)
                            .arg(kMaxPlayblastFrames, 0, 'f', 0),
             QStringLiteral("Shorten the playback range, then make the playblast again."), Logger::Error);
-        return;
+        return false;
     }
-    const int first = static_cast<int>(start);
-    const int last = static_cast<int>(end);
-    for (int frame = first; frame <= last; ++frame) {
-        CapturePlayblastFrame(frame, frame - first);
-    }
-    Scene::SetCurrentFrame(current);
+    gRun = PlayblastRun { true, static_cast<int>(start), static_cast<int>(end), static_cast<int>(start), current };
+    ReportPlayblastProgress(0.0, QStringLiteral("Rendering the playblast pictures"));
+    return true;
+}
 
-    const QString video = gPlayblastFolder + QLatin1Char('/') + QString::fromStdString(common::GetTimeStamp())
-        + QStringLiteral(".webm");
-    const QString encoder = QCoreApplication::applicationDirPath() + QStringLiteral("/ffmpeg");
-    const QStringList arguments = PlayblastEncoder::Arguments(gPlayblastFolder, video, SceneFramesPerSecond());
-    gLogger.WriteLogLine(encoder + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')), Logger::Log);
-
-    const int frameCount = last >= first ? last - first + 1 : 0;
-    const PlayblastEncoder::Outcome outcome
-        = PlayblastEncoder::Run(encoder, arguments, video, PlayblastEncoder::TimeoutMilliseconds(frameCount));
-    if (!outcome.succeeded) {
-        gLogger.Report(outcome.error,
-            QStringLiteral("Check that ffmpeg with the libvpx encoder lies beside the program and that the playback "
-                           "range holds at least one frame."),
-            Logger::Error);
-        return;
+bool CommandImpl::StepPlayblast()
+{
+    // Each drawn frame uses up the synchronisation before it.
+    const bool pictureAllowed = std::exchange(gPictureAllowed, false);
+    if (gEncoding != nullptr) {
+        if (gEncoding->IsDone()) {
+            FinishEncoding();
+        }
+        return false;
     }
-    gLogger.Report(QStringLiteral("Playblast generated in ") + video, QStringLiteral("Use a browser to review it."),
-        Logger::Success);
-    OpenFile(video);
-    SendUsageEvent(QStringLiteral("Features"), QStringLiteral("Playblast"), false, false);
+    if (!gRun.capturing || !pictureAllowed) {
+        return false;
+    }
+    if (gRun.next <= gRun.last) {
+        const int picture = gRun.next - gRun.first;
+        const int count = gRun.last - gRun.first + 1;
+        CapturePlayblastFrame(gRun.next, picture);
+        ++gRun.next;
+        ReportPlayblastProgress(kPicturesPercent * (picture + 1) / count,
+            QStringLiteral("Rendering picture %1 of %2").arg(picture + 1).arg(count));
+        return true;
+    }
+    gRun.capturing = false;
+    Scene::SetCurrentFrame(gRun.restoredFrame);
+    StartEncoding(gRun.last >= gRun.first ? gRun.last - gRun.first + 1 : 0);
+    return false;
+}
+
+void CommandImpl::WaitForPlayblast()
+{
+    while (gRun.capturing) {
+        AllowPlayblastPicture();
+        StepPlayblast();
+    }
+    if (gEncoding != nullptr) {
+        FinishEncoding();
+    }
+}
+
+void CommandImpl::AbandonPlayblast()
+{
+    gRun.capturing = false;
+    gEncoding.reset();
+}
+
+void CommandImpl::RunPlayblast()
+{
+    if (StartPlayblast()) {
+        WaitForPlayblast();
+    }
 }
 
 } // namespace velk::command

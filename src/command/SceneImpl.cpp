@@ -42,6 +42,8 @@ template <typename V> V ReadValue(const std::string& nodeUuid, const char* attri
 bool gFileOperationWaiting = false;
 unsigned gFileOperationSerial = 0;
 unsigned gWarnedFileOperation = ~0U;
+// Operations open inside others (an open creates a new scene first): only the outermost one ends the progress.
+int gFileOperationDepth = 0;
 
 constexpr double kFrameTolerance = 1e-05;
 
@@ -114,11 +116,15 @@ bool SceneImpl::IsFileOperationWaiting()
 SceneImpl::FileOperation::FileOperation()
 {
     ++gFileOperationSerial;
+    ++gFileOperationDepth;
 }
 
 SceneImpl::FileOperation::~FileOperation()
 {
     ++gFileOperationSerial;
+    if (--gFileOperationDepth == 0) {
+        emit jsengine::GlobalSignals::GetInstance()->progressFinished();
+    }
 }
 
 bool SceneImpl::StandBackForFileOperation()

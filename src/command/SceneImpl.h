@@ -56,7 +56,8 @@ public:
     // Whether a file operation waits in ReportProgress; read under the scene mutex.
     static bool IsFileOperationWaiting();
     // Opened by a file worker around its whole operation, under the scene mutex: a command refused while
-    // the operation waits is reported once per operation, not once per refusal.
+    // the operation waits is reported once per operation, not once per refusal. The outermost one emits
+    // progressFinished as it closes, on every path, so that the interface takes its progress down.
     class FileOperation {
     public:
         FileOperation();

@@ -23,8 +23,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -427,6 +430,65 @@ TEST_F(MainWindowTest, ScreenshotsOfTheSampleCharacterWithGhostsOnFramesAndAtKey
     AppHarness::Spin(50);
 }
 
+// What the progress panel showed while an operation ran: each report's text, and whether every report found
+// the panel on show and the File menu put away.
+class ProgressWatch {
+public:
+    ProgressWatch()
+        : m_Panel(AppHarness::Find(QStringLiteral("progressPanel")))
+    {
+        QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &m_Receiver,
+            [this](double, const QString& text) {
+                m_Texts.append(text);
+                m_AlwaysShown = m_AlwaysShown && m_Panel->property("visible").toBool();
+                m_MenusAway = m_MenusAway && !AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).visible")).toBool()
+                    && !AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(6).visible")).toBool();
+            });
+    }
+    bool PanelVisible() const { return m_Panel->property("visible").toBool(); }
+
+    QObject* m_Panel;
+    QObject m_Receiver;
+    QStringList m_Texts;
+    bool m_AlwaysShown = true;
+    bool m_MenusAway = true;
+};
+
+// The panel follows the core's reports, not the way the operation was started: a script's save, a dropped scene
+// and a script's open each show it from their first step, with any menu put away, and it goes when they end.
+TEST_F(MainWindowTest, EveryRouteOfALongOperationShowsTheProgressPanel)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString sample = QUrl::fromLocalFile(QStringLiteral(VELK_SAMPLE_SCENE_DIR "/003_Qnvro.qnvr")).toString();
+    const QString saved = QUrl::fromLocalFile(folder.filePath(QStringLiteral("saved.qnvr"))).toString();
+    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.openFile('%1')").arg(sample)).toBool());
+    const struct {
+        QString expression;
+        const char* firstStep;
+    } routes[] = {
+        { QStringLiteral("currentScene.save('%1')").arg(saved), "Saving scene" },
+        { QStringLiteral("openDroppedFiles(['%1'])").arg(saved), "Importing nodes in SG" },
+        { QStringLiteral("currentScene.openFile('%1')").arg(sample), "Creating new scene" },
+    };
+    for (const auto& route : routes) {
+        AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).open()"));
+        AppHarness::Spin(20);
+        ASSERT_TRUE(AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).visible")).toBool());
+        ProgressWatch watch;
+        AppHarness::Qml(route.expression);
+        AppHarness::Spin(20);
+        ASSERT_FALSE(watch.m_Texts.isEmpty()) << route.expression.toStdString();
+        EXPECT_EQ(watch.m_Texts.front(), QLatin1String(route.firstStep)) << route.expression.toStdString();
+        EXPECT_EQ(watch.m_Texts.back(), QStringLiteral("Done")) << route.expression.toStdString();
+        EXPECT_TRUE(watch.m_AlwaysShown) << route.expression.toStdString();
+        EXPECT_TRUE(watch.m_MenusAway) << route.expression.toStdString();
+        EXPECT_FALSE(watch.PanelVisible()) << route.expression.toStdString();
+    }
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    AppHarness::Spin(50);
+}
+
 // The playblast runs on the view's render thread in place of a frame; the video is opened and the usage event
 // sent from the GUI thread.
 TEST_F(MainWindowTest, APlayblastFromTheMenuEncodesThePlaybackRangeAndOpensTheVideo)
@@ -443,9 +505,21 @@ TEST_F(MainWindowTest, APlayblastFromTheMenuEncodesThePlaybackRangeAndOpensTheVi
     ASSERT_EQ(end, 23.0);
     const QString folder = command::CommandImpl::GetScreenshotsPath();
 
+    // Asked from the Camera menu: the menu goes, and the window shows the progress while the pictures are taken
+    // and the video is encoded, one picture per drawn frame.
+    AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(6).open()"));
+    AppHarness::Spin(20);
+    ProgressWatch watch;
     AppHarness::Qml(QStringLiteral("actions.outputPlayblastAction.trigger()"));
     for (int waited = 0; desktop.m_Opened.isEmpty() && waited < 60000; waited += 100)
         AppHarness::Spin(100);
+    AppHarness::Spin(50);
+    EXPECT_EQ(watch.m_Texts,
+        QStringList({ "Rendering the playblast pictures", "Rendering picture 1 of 4", "Rendering picture 2 of 4",
+            "Rendering picture 3 of 4", "Rendering picture 4 of 4", "Encoding the playblast video" }));
+    EXPECT_TRUE(watch.m_AlwaysShown);
+    EXPECT_TRUE(watch.m_MenusAway);
+    EXPECT_FALSE(watch.PanelVisible());
 
     ASSERT_EQ(desktop.m_Opened.size(), 1);
     const QString video = desktop.m_Opened.front().toLocalFile();

@@ -326,8 +326,7 @@ TEST_F(ShortcutsTest, KeysPressedDuringAnAnimationImportRunNoShortcut)
             }
         });
     const qint64 mark = LogMark();
-    AppHarness::Qml(QStringLiteral("mainWindow.withProgress(function () { currentScene.importAnimation(['%1']) })")
-                        .arg(QUrl::fromLocalFile(path).toString()));
+    AppHarness::Qml(QStringLiteral("currentScene.importAnimation(['%1'])").arg(QUrl::fromLocalFile(path).toString()));
     AppHarness::Spin(20);
     QObject::disconnect(jsengine::GlobalSignals::GetInstance(), nullptr, &receiver, nullptr);
     const QStringList commands = AppHarness::CommandsSince(mark);

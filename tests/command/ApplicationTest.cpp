@@ -197,7 +197,7 @@ TEST(GlobalSignals, TheBusCarriesItsSignalsWithTheirParameterNames)
                 = method.methodSignature().toStdString() + " " + method.parameterNames().join(',').toStdString();
         }
     }
-    EXPECT_EQ(signatures.size(), 126U);
+    EXPECT_EQ(signatures.size(), 127U);
     const std::map<std::string, std::string> samples = {
         { "progressChanged", "progressChanged(double,QString) progressValue,progressText" },
         { "windowGeometryChanged", "windowGeometryChanged(int,int,int,int) glx,gly,glwidth,glheight" },

@@ -9,15 +9,18 @@
 #include "command/CommandImpl.h"
 #include "command/PlayblastRequest.h"
 #include "command/SceneImpl.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "scenegraph/SceneGraph.h"
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velk::test {
@@ -102,8 +105,9 @@ TEST_F(GLEntryPointsTest, UpdateTakesTheSceneMutexAndClearsTheChangedFlag)
 }
 
 // This program's folder holds no encoder: the playblast renders its frames, then reports the missing encoder
-// as a failure and opens nothing.
-TEST_F(GLEntryPointsTest, ARaisedPlayblastRequestRunsOnePlayblastInPlaceOfTheFrame)
+// as a failure and opens nothing. Each picture takes the place of one drawn frame, so the window draws its
+// interface and the progress between two pictures.
+TEST_F(GLEntryPointsTest, ARaisedPlayblastRequestRunsOnePlayblastInPlaceOfTheNextFrames)
 {
     SetTimeValue("PlaybackStartFrame", 2.0);
     SetTimeValue("PlaybackEndFrame", 4.0);
@@ -113,23 +117,58 @@ TEST_F(GLEntryPointsTest, ARaisedPlayblastRequestRunsOnePlayblastInPlaceOfTheFra
     command::CommandImpl::SetOpenFileHook([&opened](const QString& path) { opened.append(path); });
     command::CommandImpl::SetUsageEventSink(
         [&usageEvents](const QString&, const QString&, bool, bool) { ++usageEvents; });
+    std::vector<std::pair<double, QString>> progress;
+    QObject receiver;
+    QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &receiver,
+        [&progress](double percent, const QString& text) { progress.emplace_back(percent, text); });
     m_Bus->Clear();
 
+    command::Command::RenderGL(2);
+    command::Command::RenderGL(1);
+    m_Renderer->ClearCalls();
     command::gPlayblastRequested.store(true);
+    // A frame drawn without a synchronisation of the interface before it takes no picture: the interface
+    // would not show the progress between two pictures.
     command::Command::RenderGL(1);
-    command::Command::RenderGL(1);
+    EXPECT_TRUE(m_Renderer->CallsTo("SetCaptureRequest").empty());
+    for (int frame = 0; frame < 3; ++frame) {
+        command::Command::RenderGL(2);
+        command::Command::RenderGL(1);
+        EXPECT_TRUE(command::gSceneMutex.try_lock()) << "the mutex is let go between pictures";
+        command::gSceneMutex.unlock();
+    }
+    EXPECT_FALSE(command::gPlayblastRequested.load());
+    EXPECT_TRUE(command::CommandImpl::IsPlayblastUnderWay());
+    EXPECT_EQ(m_Renderer->CallsTo("SetCaptureRequest").size(), 3U);
+    EXPECT_EQ(m_Bus->Count("progressFinished"), 0);
+    // Then the view's own frames again while the encoder runs, until its outcome is reported.
+    while (command::CommandImpl::IsPlayblastUnderWay()) {
+        QThread::msleep(10);
+        command::Command::RenderGL(2);
+        command::Command::RenderGL(1);
+    }
     command::CommandImpl::SetOpenFileHook(nullptr);
     command::CommandImpl::SetUsageEventSink(nullptr);
 
-    EXPECT_FALSE(command::gPlayblastRequested.load());
-    // Three captured frames under the mutex, then the next call draws as usual.
     EXPECT_EQ(m_Renderer->CallsTo("SetCaptureRequest"),
         (std::vector<std::string> { "SetCaptureRequest(0)", "SetCaptureRequest(1)", "SetCaptureRequest(2)" }));
-    EXPECT_EQ(m_Renderer->CallsTo("Render").size(), 4U);
-    EXPECT_EQ(m_Renderer->CallsTo("UpdateRenderer").size(), 3U);
+    // The three pictures each update under the mutex, beside the updates of the synchronisations.
+    const std::vector<std::string> calls = m_Renderer->Calls();
+    std::vector<std::string> captured;
+    for (std::size_t i = 0; i + 2 < calls.size(); ++i) {
+        if (calls[i + 1].rfind("SetCaptureRequest", 0) == 0) {
+            captured.push_back(calls[i] + " " + calls[i + 1] + " " + calls[i + 2]);
+        }
+    }
+    EXPECT_EQ(captured,
+        (std::vector<std::string> { "UpdateRenderer() SetCaptureRequest(0) Render()",
+            "UpdateRenderer() SetCaptureRequest(1) Render()", "UpdateRenderer() SetCaptureRequest(2) Render()" }));
     EXPECT_DOUBLE_EQ(TimeValue("CurrentFrame"), 7.0);
-    EXPECT_TRUE(command::gSceneMutex.try_lock());
-    command::gSceneMutex.unlock();
+    EXPECT_EQ(m_Bus->Count("progressFinished"), 1);
+    const std::vector<std::pair<double, QString>> expected = { { 0.0, "Rendering the playblast pictures" },
+        { 30.0, "Rendering picture 1 of 3" }, { 60.0, "Rendering picture 2 of 3" },
+        { 90.0, "Rendering picture 3 of 3" }, { 90.0, "Encoding the playblast video" } };
+    EXPECT_EQ(progress, expected);
 
     const std::vector<std::string> reports = m_Bus->Reports();
     ASSERT_EQ(reports.size(), 1U);

@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -126,7 +127,14 @@ TEST_F(PlayblastTest, ARequestRendersTheRangeIntoAVp8VideoAndRestoresTheFrame)
     SetRange(10.0, 14.0, 3.0);
     SetTimeValue("FPS", 30.0);
     command::Scene::OutputPlayblast();
+    // A picture for each of the frames that follow the request, then the view's own frames while it encodes.
+    command::Command::RenderGL(2);
     command::Command::RenderGL(1);
+    while (command::CommandImpl::IsPlayblastUnderWay()) {
+        QThread::msleep(10);
+        command::Command::RenderGL(2);
+        command::Command::RenderGL(1);
+    }
 
     EXPECT_FALSE(command::gPlayblastRequested.load());
     EXPECT_EQ(command::gPlayblastFolder, m_Folder);

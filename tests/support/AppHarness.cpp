@@ -81,6 +81,8 @@ bool AppHarness::Start(QString* error, const QStringList& arguments)
         }
         return false;
     }
+    // The files named on the command line are read once the window has drawn.
+    WaitUntil([] { return !gShell->IsCommandLinePending(); });
     return true;
 }
 

@@ -128,16 +128,14 @@ ApplicationWindow {
         parent: Overlay.overlay
         anchors.centerIn: parent
         z: 1000
+        onStarted: mainWindow.closeMenus()
     }
-    // Runs a long call with the progress bar on show.
-    function withProgress(work) {
-        progressPanel.value = 0
-        progressPanel.text = ""
-        progressPanel.visible = true
-        try {
-            work()
-        } finally {
-            progressPanel.visible = false
+    // A menu left open over a long operation would stay drawn open until it ends.
+    function closeMenus() {
+        for (var i = 0; i < mainMenuBar.count; ++i) {
+            var menu = mainMenuBar.menuAt(i)
+            if (menu)
+                menu.dismiss()
         }
     }
 

@@ -187,6 +187,8 @@ signals:
 
     // Progress of long operations and updates.
     void progressChanged(double progressValue, QString progressText);
+    // The long operation that reported progress has ended, however it ended.
+    void progressFinished();
     void newUpdateAvailable(QString version, QString updatePath, double fileSize);
 
 private:

@@ -77,10 +77,10 @@ Item {
         // QML's own dialog keeps a typed name as it is, whatever its default suffix.
         var url = FileNames.withDefaultSuffix(urls[0], spec.suffix || "")
         switch (kind) {
-        case "open": mainWindow.withProgress(function () { currentScene.openFile(url) }); break
-        case "merge": mainWindow.withProgress(function () { currentScene.mergeFiles(urls) }); break
+        case "open": currentScene.openFile(url); break
+        case "merge": currentScene.mergeFiles(urls); break
         case "saveAs": currentScene.save(url); break
-        case "importAnimation": mainWindow.withProgress(function () { currentScene.importAnimation(urls) }); break
+        case "importAnimation": currentScene.importAnimation(urls); break
         case "openScript": mainWindow.executeJSFileScript(url); break
         case "importPanelFile": mainWindow.importFileChosen(url); break
         case "exportPanelFile": mainWindow.exportFileChosen(url); break

@@ -64,10 +64,8 @@ Popup {
             return
         applyScale()
         close()
-        mainWindow.withProgress(function () {
-            quenvar.pause(20)
-            currentScene.loadFile(fileUrl(name))
-        })
+        quenvar.pause(20)
+        currentScene.loadFile(fileUrl(name))
     }
 
     ColumnLayout {

@@ -1,7 +1,9 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 
-// A circular bar in the centre of the window with the value and text of the core's progress reports.
+// A circular bar in the centre of the window with the value and text of the core's progress reports. It shows
+// itself at the first report of a long operation, whichever way the operation was started (a menu, the command
+// line, a drop, a script), and goes when the core says the operation has ended.
 Item {
     id: progress
     objectName: "progressPanel"
@@ -9,13 +11,24 @@ Item {
     width: 140; height: 140
     property real value: 0
     property string text: ""
+    // Emitted as the panel comes up, before the operation goes on: what covers the window is put away.
+    signal started()
 
     Connections {
         target: globalSignals
-        enabled: progress.visible
+        // Runs while the operation holds the scene mutex: only the panel's own state changes here.
         function onProgressChanged(progressValue, progressText) {
             progress.value = progressValue
             progress.text = progressText
+            if (!progress.visible) {
+                progress.started()
+                progress.visible = true
+            }
+        }
+        function onProgressFinished() {
+            progress.visible = false
+            progress.value = 0
+            progress.text = ""
         }
     }
     onValueChanged: arc.requestPaint()
