@@ -34,11 +34,29 @@ public:
     // Sorts the keys by time (equal times keep their order) and, unless the keys have none, recomputes
     // every tangent.
     void Update();
-    // While held, an added key only joins the list (its membership read from the key's own curve) and no key
-    // change re-sorts or recomputes a tangent; the release does the one sort and tangent pass (Update) they
-    // need. For building a curve of many keys at once.
-    void HoldUpkeep() { m_UpkeepHeld = true; }
-    void ReleaseUpkeep();
+    // While one lives, an added key only joins the list (its membership read from the key's own curve) and no key
+    // change re-sorts or recomputes a tangent; its end does the one sort and tangent pass (Update) they need. For
+    // building a curve of many keys at once. One made while another lives leaves the end to the outer one; the
+    // curve must outlive it.
+    class UpkeepHold {
+    public:
+        explicit UpkeepHold(KeyedCurve& curve)
+            : m_Curve(curve.m_UpkeepHeld ? nullptr : &curve)
+        {
+            curve.m_UpkeepHeld = true;
+        }
+        ~UpkeepHold()
+        {
+            if (m_Curve != nullptr) {
+                m_Curve->ReleaseUpkeep();
+            }
+        }
+        UpkeepHold(const UpkeepHold&) = delete;
+        UpkeepHold& operator=(const UpkeepHold&) = delete;
+
+    private:
+        KeyedCurve* m_Curve;
+    };
     bool IsUpkeepHeld() const { return m_UpkeepHeld; }
     // Whether the keys are known to be in time order, as the last sort left them.
     bool KeysInOrder() const { return m_Keys.IsOrdered(); }
@@ -80,6 +98,7 @@ private:
     template <class, class, class, unsigned> friend class ShapedKey;
 
     void KeysChanged();
+    void ReleaseUpkeep();
 
     bool m_UpkeepHeld = false;
 };
