@@ -36,28 +36,32 @@ public:
     void Update();
     // While one lives, an added key only joins the list (its membership read from the key's own curve) and no key
     // change re-sorts or recomputes a tangent; its end does the one sort and tangent pass (Update) they need. For
-    // building a curve of many keys at once. One made while another lives leaves the end to the outer one; the
-    // curve must outlive it.
+    // building a curve of many keys at once. One made while another lives leaves the end to the outer one; a curve
+    // destroyed first lets its hold go.
     class UpkeepHold {
     public:
         explicit UpkeepHold(KeyedCurve& curve)
-            : m_Curve(curve.m_UpkeepHeld ? nullptr : &curve)
+            : m_Curve(curve.m_UpkeepHold == nullptr ? &curve : nullptr)
         {
-            curve.m_UpkeepHeld = true;
+            if (m_Curve != nullptr) {
+                m_Curve->m_UpkeepHold = this;
+            }
         }
         ~UpkeepHold()
         {
             if (m_Curve != nullptr) {
-                m_Curve->ReleaseUpkeep();
+                m_Curve->m_UpkeepHold = nullptr;
+                m_Curve->Update();
             }
         }
         UpkeepHold(const UpkeepHold&) = delete;
         UpkeepHold& operator=(const UpkeepHold&) = delete;
 
     private:
+        friend class KeyedCurve;
         KeyedCurve* m_Curve;
     };
-    bool IsUpkeepHeld() const { return m_UpkeepHeld; }
+    bool IsUpkeepHeld() const { return m_UpkeepHold != nullptr; }
     // Whether the keys are known to be in time order, as the last sort left them.
     bool KeysInOrder() const { return m_Keys.IsOrdered(); }
 
@@ -98,9 +102,8 @@ private:
     template <class, class, class, unsigned> friend class ShapedKey;
 
     void KeysChanged();
-    void ReleaseUpkeep();
 
-    bool m_UpkeepHeld = false;
+    UpkeepHold* m_UpkeepHold = nullptr;
 };
 
 } // namespace velk::spline
