@@ -312,38 +312,39 @@ std::size_t AddLayeredKeys(const CurveKind& kind, Spline* (*spline)(const std::s
         = std::string(kind.keyType) == "TKey" ? keyName + "_Transform" : std::string("_Transform");
     Spline* model = spline(curve);
     scenegraph::SGBaseAttribute* controlPoints = Graph()->GetNode(curve)->GetAttribute("ControlPoints");
-    model->HoldUpkeep();
-    // A key's transform is connected before its value is written: pulled at once, it would be evaluated twice.
-    Graph()->HoldConnectionPulls();
-    for (; i < n; ++i) {
-        // Frames must keep rising past the same-frame tolerance, or a later key would rewrite an earlier one.
-        if (!(frames[i] - frames[i - 1] > kSameFrame) || RefusesKeyFrameQuietly(frames[i])) {
-            break;
+    // The holds end with this block: the keys made one at a time below need the curve kept up to date.
+    {
+        const typename Spline::UpkeepHold upkeepHold(*model);
+        // A key's transform is connected before its value is written: pulled at once, it would be evaluated twice.
+        const scenegraph::SceneGraph::ConnectionPullHold pullHold(*Graph());
+        for (; i < n; ++i) {
+            // Frames must keep rising past the same-frame tolerance, or a later key would rewrite an earlier one.
+            if (!(frames[i] - frames[i - 1] > kSameFrame) || RefusesKeyFrameQuietly(frames[i])) {
+                break;
+            }
+            const auto [transform, key] = CreateKey(kind.keyType, keyName, transformName, frames[i]);
+            // Written before the key joins the curve, which reads the key (and evaluates its transform) as it joins.
+            write(cur, par, top, weight, targets[i], key, transform);
+            if (!Connect(key, "Self", curve, "ControlPoints", kind.selfFailure)) {
+                DropNode(transform);
+                DropNode(key);
+                // The keys made so far stay; the rest would fail the same way.
+                i = n;
+                break;
+            }
+            // The key reads its value again while it is the curve's newest, as the next key's reading of the stack
+            // makes it do when keys are made one at a time: what it publishes (its tangents) is then the same. Its
+            // transform is up to date and is not evaluated again.
+            if (scenegraph::SGBaseNode* keyNode = Graph()->GetNode(key)) {
+                keyNode->MarkDirty();
+            }
+            const std::vector<scenegraph::SGBaseAttribute*>& elements = controlPoints->Elements();
+            if (!elements.empty() && elements.back()->IsDirty()) {
+                elements.back()->Pull();
+            }
+            ++made;
         }
-        const auto [transform, key] = CreateKey(kind.keyType, keyName, transformName, frames[i]);
-        // Written before the key joins the curve, which reads the key (and evaluates its transform) as it joins.
-        write(cur, par, top, weight, targets[i], key, transform);
-        if (!Connect(key, "Self", curve, "ControlPoints", kind.selfFailure)) {
-            DropNode(transform);
-            DropNode(key);
-            // The keys made so far stay; the rest would fail the same way.
-            i = n;
-            break;
-        }
-        // The key reads its value again while it is the curve's newest, as the next key's reading of the stack
-        // makes it do when keys are made one at a time: what it publishes (its tangents) is then the same. Its
-        // transform is up to date and is not evaluated again.
-        if (scenegraph::SGBaseNode* keyNode = Graph()->GetNode(key)) {
-            keyNode->MarkDirty();
-        }
-        const std::vector<scenegraph::SGBaseAttribute*>& elements = controlPoints->Elements();
-        if (!elements.empty() && elements.back()->IsDirty()) {
-            elements.back()->Pull();
-        }
-        ++made;
     }
-    Graph()->ReleaseConnectionPulls();
-    model->ReleaseUpkeep();
     SceneImpl::MarkPosesCacheStale();
     for (; i < n; ++i) {
         made += addOne(frames[i], targets[i]) ? 1 : 0;

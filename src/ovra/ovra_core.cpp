@@ -298,24 +298,7 @@ const char* renderer_get_info(const char* name)
         if (std::strcmp(name, e.name) == 0) {
             if (e.value != GL_EXTENSIONS)
                 return r->gl_string(e.value);
-            // Core profiles have no single extension string: one is built once.
-            static std::string extensions;
-            if (extensions.empty()) {
-                if (const char* all = r->gl_string(GL_EXTENSIONS))
-                    extensions = all;
-                for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) { }
-                if (extensions.empty()) {
-                    GLint count = 0;
-                    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-                    for (GLint i = 0; i < count; ++i) {
-                        if (i)
-                            extensions += ' ';
-                        extensions
-                            += reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
-                    }
-                }
-            }
-            return extensions.c_str();
+            return r->is_started() ? r->extensions().c_str() : nullptr;
         }
     return nullptr;
 }

@@ -141,14 +141,14 @@ void renderer_shadow_mapping_enable_zpass_states()
 {
     const auto access = read_access();
     if (engine::Renderer* r = active_renderer())
-        engine::enable_zpass_states(*r);
+        r->enable_zpass_states();
 }
 
 void renderer_shadow_mapping_disable_zpass_states()
 {
     const auto access = read_access();
     if (engine::Renderer* r = active_renderer())
-        engine::disable_zpass_states(*r);
+        r->disable_zpass_states();
 }
 
 void renderer_shadow_mapping_prepare_light_pass(int render_target, unsigned int unit, int light_camera, int gpu_program)

@@ -165,6 +165,8 @@ private:
     UpdatePolicy m_Policy;
     // Whether the owner node's count of dirty inputs includes this attribute, while it is one of that node's inputs.
     bool m_Counted = false;
+    // Whether the graph's list of held connection pulls names this input, which must then leave it before it goes.
+    bool m_PullHeld = false;
     // Nodes of a type share their attributes' names, and keys, the nodes a scene holds most of, are of few types.
     const std::string* m_Name;
     SGBaseNode* m_Node;

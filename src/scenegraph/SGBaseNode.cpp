@@ -125,6 +125,7 @@ bool SGBaseNode::RemoveAttribute(SGBaseAttribute* attribute)
         CutDestinationLoose(destination);
     }
     SceneGraph::GetInstance()->UnregisterAttribute(attribute);
+    SceneGraph::GetInstance()->DropHeldPull(attribute);
     if (attribute->IsArrayElement()) {
         const std::string hubUuid = attribute->GetSourceHub();
         for (const auto& entry : m_Attributes) {

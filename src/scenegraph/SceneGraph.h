@@ -82,13 +82,24 @@ public:
 
     // Connections. Every failed Connect writes one line to the log file and returns false.
     bool Connect(SGBaseAttribute* source, SGBaseAttribute* destination);
-    // While held (the holds count), a connection marks its destination dirty and tells its node, but leaves the
-    // pull to the release: a bulk build rewrites the sources it has just connected before anything reads them, and
-    // each pull at once would evaluate them for nothing. A node told of a connection that reads the value still gets
-    // it, as a read pulls a dirty input. The release pulls every destination still dirty, in connection order, so the
-    // values are then those an immediate pull would have left. Nothing connected while held may be removed before.
-    void HoldConnectionPulls() { ++m_ConnectionPullHolds; }
-    void ReleaseConnectionPulls();
+    // While one lives (they nest), a connection marks its destination dirty and tells its node, but leaves the pull
+    // to the end of the outermost: a bulk build rewrites the sources it has just connected before anything reads
+    // them, and each pull at once would evaluate them for nothing. A node told of a connection that reads the value
+    // still gets it, as a read pulls a dirty input. The end pulls every destination still dirty, in connection order,
+    // so the values are then those an immediate pull would have left. A destination removed meanwhile (its node
+    // deleted, its element taken away) is not pulled.
+    class ConnectionPullHold {
+    public:
+        explicit ConnectionPullHold(SceneGraph& graph);
+        ~ConnectionPullHold();
+        ConnectionPullHold(const ConnectionPullHold&) = delete;
+        ConnectionPullHold& operator=(const ConnectionPullHold&) = delete;
+
+    private:
+        SceneGraph& m_Graph;
+    };
+    // Called as an attribute leaves its node: a held pull of it would read freed memory.
+    void DropHeldPull(SGBaseAttribute* attribute);
     bool Connect(const std::string& sourceNodeUuid, const std::string& sourceAttributeName,
         const std::string& destinationNodeUuid, const std::string& destinationAttributeName);
     bool Connect(const std::string& sourceAttributeUuid, const std::string& destinationAttributeUuid);
@@ -242,6 +253,8 @@ private:
     // Whether a connection from `source` into `destination`'s node would let an evaluation reach itself.
     bool WouldCloseCycle(const SGBaseNode* sourceNode, const SGBaseNode* destinationNode) const;
     bool ConnectChecked(SGBaseAttribute* source, SGBaseAttribute* destination);
+    void HoldConnectionPulls() { ++m_ConnectionPullHolds; }
+    void ReleaseConnectionPulls();
     // Document reading: a default node of the open or the merge table; null when the table names none.
     SGBaseNode* OpenDefaultNode(int nodeType, const std::string& name, const std::string& uuid);
     SGBaseNode* MergeDefaultNode(int nodeType, const std::string& name);

@@ -192,6 +192,7 @@ bool SceneGraph::ConnectChecked(SGBaseAttribute* source, SGBaseAttribute* destin
     destination->MarkDirty();
     if (m_ConnectionPullHolds > 0) {
         m_HeldPulls.push_back(destination);
+        destination->m_PullHeld = true;
     } else {
         destination->Pull();
     }
@@ -209,8 +210,32 @@ void SceneGraph::ReleaseConnectionPulls()
     std::vector<SGBaseAttribute*> held;
     held.swap(m_HeldPulls);
     for (SGBaseAttribute* destination : held) {
+        destination->m_PullHeld = false;
+    }
+    for (SGBaseAttribute* destination : held) {
         destination->Pull();
     }
+}
+
+void SceneGraph::DropHeldPull(SGBaseAttribute* attribute)
+{
+    // Only the few attributes of a failed bulk step are on the list when they go: the search is not paid by others.
+    if (!attribute->m_PullHeld) {
+        return;
+    }
+    m_HeldPulls.erase(std::remove(m_HeldPulls.begin(), m_HeldPulls.end(), attribute), m_HeldPulls.end());
+    attribute->m_PullHeld = false;
+}
+
+SceneGraph::ConnectionPullHold::ConnectionPullHold(SceneGraph& graph)
+    : m_Graph(graph)
+{
+    m_Graph.HoldConnectionPulls();
+}
+
+SceneGraph::ConnectionPullHold::~ConnectionPullHold()
+{
+    m_Graph.ReleaseConnectionPulls();
 }
 
 bool SceneGraph::Connect(const std::string& sourceNodeUuid, const std::string& sourceAttributeName,

@@ -473,6 +473,12 @@ void SceneGraph::Clear()
     }
     // The registry's keys are views of the attributes' own texts: it is emptied before they go.
     m_AttributesByUuid.clear();
+    // Nodes leaving with the graph delete their attributes without taking them off any list: a hold still open
+    // must find none of them at its end.
+    for (SGBaseAttribute* attribute : m_HeldPulls) {
+        attribute->m_PullHeld = false;
+    }
+    m_HeldPulls.clear();
     for (const std::vector<SGBaseNode*>& nodes : ranked) {
         for (SGBaseNode* node : nodes) {
             delete node;

@@ -34,12 +34,34 @@ public:
     // Sorts the keys by time (equal times keep their order) and, unless the keys have none, recomputes
     // every tangent.
     void Update();
-    // While held, an added key only joins the list (its membership read from the key's own curve) and no key
-    // change re-sorts or recomputes a tangent; the release does the one sort and tangent pass (Update) they
-    // need. For building a curve of many keys at once.
-    void HoldUpkeep() { m_UpkeepHeld = true; }
-    void ReleaseUpkeep();
-    bool IsUpkeepHeld() const { return m_UpkeepHeld; }
+    // While one lives, an added key only joins the list (its membership read from the key's own curve) and no key
+    // change re-sorts or recomputes a tangent; its end does the one sort and tangent pass (Update) they need. For
+    // building a curve of many keys at once. One made while another lives leaves the end to the outer one; a curve
+    // destroyed first lets its hold go.
+    class UpkeepHold {
+    public:
+        explicit UpkeepHold(KeyedCurve& curve)
+            : m_Curve(curve.m_UpkeepHold == nullptr ? &curve : nullptr)
+        {
+            if (m_Curve != nullptr) {
+                m_Curve->m_UpkeepHold = this;
+            }
+        }
+        ~UpkeepHold()
+        {
+            if (m_Curve != nullptr) {
+                m_Curve->m_UpkeepHold = nullptr;
+                m_Curve->Update();
+            }
+        }
+        UpkeepHold(const UpkeepHold&) = delete;
+        UpkeepHold& operator=(const UpkeepHold&) = delete;
+
+    private:
+        friend class KeyedCurve;
+        KeyedCurve* m_Curve;
+    };
+    bool IsUpkeepHeld() const { return m_UpkeepHold != nullptr; }
     // Whether the keys are known to be in time order, as the last sort left them.
     bool KeysInOrder() const { return m_Keys.IsOrdered(); }
 
@@ -81,7 +103,7 @@ private:
 
     void KeysChanged();
 
-    bool m_UpkeepHeld = false;
+    UpkeepHold* m_UpkeepHold = nullptr;
 };
 
 } // namespace velk::spline

@@ -14,6 +14,9 @@ KeyedCurve<Curve, Key, kUpkeep>::KeyedCurve(const std::string& name, const scene
 
 template <class Curve, class Key, KeyChangeUpkeep kUpkeep> KeyedCurve<Curve, Key, kUpkeep>::~KeyedCurve()
 {
+    if (m_UpkeepHold != nullptr) {
+        m_UpkeepHold->m_Curve = nullptr;
+    }
     Clear();
 }
 
@@ -29,7 +32,7 @@ bool KeyedCurve<Curve, Key, kUpkeep>::AddControlPoint(Key* key)
     // its predecessor's: a curve read key by key in time order stays linear in its keys.
     if (wasOrdered && m_Keys.IsOrdered() && m_Keys.Size() == before + 1) {
         if constexpr (kUpkeep == KeyChangeUpkeep::SortAndTangents) {
-            if (!m_UpkeepHeld) {
+            if (!IsUpkeepHeld()) {
                 m_Keys.ComputeTangentsAtTheEnd();
             }
         }
@@ -44,7 +47,7 @@ template <class Curve, class Key, KeyChangeUpkeep kUpkeep> bool KeyedCurve<Curve
     if (key == nullptr || !IsKeyTime(key->GetTime())) {
         return false;
     }
-    if (m_UpkeepHeld) {
+    if (IsUpkeepHeld()) {
         m_Keys.AttachFresh(key, static_cast<Curve*>(this));
     } else {
         m_Keys.Attach(key, static_cast<Curve*>(this));
@@ -76,15 +79,6 @@ template <class Curve, class Key, KeyChangeUpkeep kUpkeep> void KeyedCurve<Curve
     }
 }
 
-template <class Curve, class Key, KeyChangeUpkeep kUpkeep> void KeyedCurve<Curve, Key, kUpkeep>::ReleaseUpkeep()
-{
-    if (!m_UpkeepHeld) {
-        return;
-    }
-    m_UpkeepHeld = false;
-    Update();
-}
-
 template <class Curve, class Key, KeyChangeUpkeep kUpkeep> double KeyedCurve<Curve, Key, kUpkeep>::GetStartTime() const
 {
     return m_Keys.StartTime();
@@ -97,7 +91,7 @@ template <class Curve, class Key, KeyChangeUpkeep kUpkeep> double KeyedCurve<Cur
 
 template <class Curve, class Key, KeyChangeUpkeep kUpkeep> void KeyedCurve<Curve, Key, kUpkeep>::KeysChanged()
 {
-    if (m_UpkeepHeld) {
+    if (IsUpkeepHeld()) {
         // The release sorts; until then lookups take the list as it stands.
         m_Keys.MarkUnordered();
         return;

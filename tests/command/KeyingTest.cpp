@@ -2,6 +2,7 @@
 #include "command/AnimLayer.h"
 #include "command/AnimLayerImpl.h"
 #include "command/CheckedMutex.h"
+#include "command/CommandImpl.h"
 #include "command/KeyImpl.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velk::command::keyingtest {
@@ -448,6 +450,95 @@ TEST_F(KeyingTest, EnsureCurrentAnimLayerPicksTheHighestLevelOnlyWhenNoneIsCurre
     m_Graph->Clear();
     SceneImpl::EnsureCurrentAnimLayer();
     EXPECT_TRUE(m_Graph->GetNodesOfType(T::AnimLayer).empty());
+}
+
+// The renderer as the harness has it, but told of the transform of the key numbered `refused` (from 0), it hangs
+// that transform below the keyed node: the key joining its curve would then close a cycle, and the connection is
+// refused. Installed for its lifetime.
+class KeyRefusingRenderer : public test::HarnessRenderer {
+public:
+    KeyRefusingRenderer(scenegraph::SceneGraph& graph, std::string keyed, std::size_t refused)
+        : m_Graph(graph)
+        , m_Keyed(std::move(keyed))
+        , m_Refused(refused)
+    {
+        CommandImpl::SetRenderer(this);
+    }
+    ~KeyRefusingRenderer() override { CommandImpl::SetRenderer(nullptr); }
+
+    void AddPendings(const std::vector<std::string>& uuids) override
+    {
+        test::HarnessRenderer::AddPendings(uuids);
+        for (const std::string& uuid : uuids) {
+            const std::string type = m_Graph.GetNode(uuid)->GetTypeName();
+            if (type == "TKey" || type == "ExpMapKey") {
+                m_HangNextTransform = m_Keys++ == m_Refused;
+            } else if (type == "Transform" && m_HangNextTransform) {
+                m_HangNextTransform = false;
+                EXPECT_TRUE(m_Graph.Connect(m_Keyed, "NameOut", uuid, "TrailUid"));
+            }
+        }
+    }
+
+private:
+    scenegraph::SceneGraph& m_Graph;
+    std::string m_Keyed;
+    std::size_t m_Refused;
+    std::size_t m_Keys = 0;
+    bool m_HangNextTransform = false;
+};
+
+// A take keyed in bulk whose key cannot join its curve midway keeps the keys made before it and reports the
+// refusal; the refused key and its transform go, and the pulls held for their inputs go with them (run under the
+// address checker, the end of the hold would otherwise read them freed).
+TEST_F(KeyingTest, ARefusedKeyInTheMiddleOfABulkKeyingLeavesTheKeysBeforeIt)
+{
+    constexpr std::size_t kFrames = 10;
+    // Past the first keys, which are made one at a time.
+    constexpr std::size_t kRefused = 6;
+    std::vector<double> frames;
+    std::vector<maths::Real3> translations;
+    std::vector<maths::QuatExpMap> rotations;
+    for (std::size_t i = 0; i < kFrames; ++i) {
+        frames.push_back(double(i));
+        translations.emplace_back(double(i), 1.0, 0.0);
+        rotations.emplace_back(maths::Real3(0.05 * double(i), 0.0, 0.0));
+    }
+    struct Case {
+        const char* attribute;
+        std::function<std::size_t()> key;
+        const char* report;
+    };
+    const Case cases[] = {
+        { "LocalTranslation", [&] { return AnimLayerImpl::AddTKeys(m_Node, "LocalTranslation", frames, translations); },
+            "Cannot key: Self -> TControlPoints failed." },
+        { "LocalRotation", [&] { return AnimLayerImpl::AddRKeys(m_Node, "LocalRotation", frames, rotations); },
+            "Cannot key: Self -> RControlPoints failed." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attribute);
+        const std::size_t nodes = m_Graph->GetAllNodeUuids().size();
+        m_Bus->Clear();
+        std::size_t made = 0;
+        {
+            const KeyRefusingRenderer refusing(*m_Graph, m_Node, kRefused);
+            made = c.key();
+        }
+        CommandImpl::SetRenderer(m_Renderer.get());
+        EXPECT_EQ(made, kRefused);
+        EXPECT_EQ(m_Bus->CountReports(c.report), 1);
+        const std::string curve = Feeder(m_Node, c.attribute);
+        std::vector<double> keyed;
+        for (const std::string& key : AnimLayerImpl::GetKeys(curve)) {
+            keyed.push_back(Get<double>(key, "KnotValue"));
+        }
+        EXPECT_EQ(keyed, std::vector<double>(frames.begin(), frames.begin() + kRefused));
+        // The curve and a key and its transform per key made: nothing left of the refused one.
+        EXPECT_EQ(m_Graph->GetAllNodeUuids().size(), nodes + 1 + 2 * kRefused);
+    }
+    // The keys made drive the node at the current frame.
+    ExpectNear(Get<maths::Real3>(m_Node, "LocalTranslation"), translations.front());
+    ExpectSameRotation(Get<maths::QuatExpMap>(m_Node, "LocalRotation"), rotations.front());
 }
 
 // Keying the selection, on the imported character.

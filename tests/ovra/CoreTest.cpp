@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using velk::test::GlTestContext;
@@ -131,6 +133,34 @@ TEST_F(OvraCore, RendererInfoNamesTheFourGlStringsOnly)
         }
     }
     EXPECT_STREQ(ovra::renderer_get_info("GL_VERSION"), reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+}
+
+// The extension list is read with the context, while the library is held alone: threads asking for it at once,
+// with no context of their own, all get the context's whole list.
+TEST_F(OvraCore, ExtensionsAreTheContextsWholeListForThreadsAskingAtOnce)
+{
+    std::string expected;
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        expected += (i ? " " : "");
+        expected += reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+    }
+    ASSERT_FALSE(expected.empty());
+    std::array<std::string, 2> seen;
+    std::vector<std::thread> askers;
+    for (std::string& text : seen) {
+        askers.emplace_back([&text] {
+            const char* info = ovra::renderer_get_info("GL_EXTENSIONS");
+            text = info ? info : "(null)";
+        });
+    }
+    for (std::thread& asker : askers) {
+        asker.join();
+    }
+    EXPECT_EQ(seen[0], expected);
+    EXPECT_EQ(seen[1], expected);
+    EXPECT_STREQ(ovra::renderer_get_info("GL_EXTENSIONS"), expected.c_str());
 }
 
 TEST_F(OvraCore, CapabilitiesAreListedNamedAndQueried)

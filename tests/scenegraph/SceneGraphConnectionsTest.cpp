@@ -36,30 +36,71 @@ TEST_F(ConnectionTest, SuccessfulConnectPullsRaisesTheChangedFlagAndNotifiesOnce
 }
 
 // A bulk build holds the pulls of its connections: its sources are evaluated once, with the values written after
-// connecting, when the last hold is released; a connection made afterwards pulls at once again.
-TEST_F(ConnectionTest, HeldConnectionsPullOnceWhenTheLastHoldIsReleased)
+// connecting, when the last hold ends; a connection made afterwards pulls at once again.
+TEST_F(ConnectionTest, HeldConnectionsPullOnceWhenTheLastHoldEnds)
 {
     SGBaseAttribute* input = target->GetAttribute("In");
-    m_Graph->HoldConnectionPulls();
-    m_Graph->HoldConnectionPulls();
-    ASSERT_TRUE(ConnectOut(source, target));
-    EXPECT_EQ(target->connected, std::vector<std::string> { "In" });
-    EXPECT_TRUE(input->IsDirty());
-    source->Typed<double>("In")->SetValue(6.0);
-    m_Graph->ReleaseConnectionPulls();
-    EXPECT_EQ(source->evaluations, 0);
-    EXPECT_TRUE(input->IsDirty());
-    m_Graph->ReleaseConnectionPulls();
+    {
+        const SceneGraph::ConnectionPullHold outer(*m_Graph);
+        {
+            const SceneGraph::ConnectionPullHold inner(*m_Graph);
+            ASSERT_TRUE(ConnectOut(source, target));
+            EXPECT_EQ(target->connected, std::vector<std::string> { "In" });
+            EXPECT_TRUE(input->IsDirty());
+            source->Typed<double>("In")->SetValue(6.0);
+        }
+        EXPECT_EQ(source->evaluations, 0);
+        EXPECT_TRUE(input->IsDirty());
+    }
     EXPECT_EQ(source->evaluations, 1);
     EXPECT_FALSE(input->IsDirty());
     std::string type;
     EXPECT_EQ(input->TakeSnapshot()->ToJson(type).toDouble(), 7.0);
-    // Released more often than held: nothing is left held.
-    m_Graph->ReleaseConnectionPulls();
     CountingNode* other = AddNode("U");
     ASSERT_TRUE(ConnectOut(source, other));
     EXPECT_FALSE(other->GetAttribute("In")->IsDirty());
     EXPECT_EQ(source->evaluations, 1);
+}
+
+// A destination that leaves the graph while its pull is held is freed before the hold ends, so the end must not pull
+// it: the address checker reports the read of freed memory, and without it the run may crash or evaluate the source
+// once more. The destinations still there are pulled as ever.
+TEST_F(ConnectionTest, DestinationsRemovedWhileHeldAreNotPulledWhenTheHoldEnds)
+{
+    struct Case {
+        const char* label;
+        // Connects `source` to a destination, then takes that destination away.
+        std::function<void()> connectAndRemove;
+    };
+    const std::vector<Case> cases = {
+        { "node deleted",
+            [&] {
+                CountingNode* doomed = AddNode("Doomed");
+                ASSERT_TRUE(ConnectOut(source, doomed));
+                m_Graph->DeleteNode(doomed->GetUuid());
+            } },
+        { "element disconnected",
+            [&] {
+                ASSERT_TRUE(ConnectOut(source, target, "Hub"));
+                ASSERT_TRUE(m_Graph->Disconnect(source->GetUuid(), "Out", target->GetUuid(), "Hub"));
+                ASSERT_TRUE(m_Graph->GetConnectedArrayElements(target->GetUuid(), "Hub").empty());
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        source->evaluations = 0;
+        CountingNode* staying = AddNode(std::string("Staying ") + c.label);
+        {
+            const SceneGraph::ConnectionPullHold hold(*m_Graph);
+            c.connectAndRemove();
+            ASSERT_TRUE(ConnectOut(source, staying));
+            source->GetAttribute("Out")->MarkDirty();
+        }
+        // One evaluation, for the destination that stayed.
+        EXPECT_EQ(source->evaluations, 1);
+        EXPECT_FALSE(staying->GetAttribute("In")->IsDirty());
+        ASSERT_TRUE(m_Graph->Disconnect(source->GetUuid(), "Out", staying->GetUuid(), "In"));
+    }
 }
 
 TEST_F(ConnectionTest, RefusedConnectionsWriteOneLogLineEach)

@@ -192,6 +192,35 @@ TYPED_TEST(CurveKeysTest, DestroyingEitherSideLeavesNoDanglingLink)
     EXPECT_EQ(survivor->GetSpline(), nullptr);
 }
 
+// Keys added while the upkeep is held stay in the order they came until the outermost hold ends, which sorts them.
+// A curve destroyed before its hold lets the hold go (under the address checker, the hold's end would otherwise
+// update the freed curve).
+TYPED_TEST(CurveKeysTest, HeldUpkeepIsDoneWhenTheOutermostHoldEnds)
+{
+    using Hold = typename TypeParam::Curve::UpkeepHold;
+    typename TypeParam::Curve curve;
+    auto late = TestFixture::MakeKey(5.0);
+    auto early = TestFixture::MakeKey(1.0);
+    {
+        const Hold outer(curve);
+        {
+            const Hold inner(curve);
+            ASSERT_TRUE(curve.AddControlPoint(late.get()));
+            ASSERT_TRUE(curve.AddControlPoint(early.get()));
+        }
+        EXPECT_TRUE(curve.IsUpkeepHeld());
+        EXPECT_EQ(curve.GetControlPoints()[0], late.get());
+    }
+    EXPECT_FALSE(curve.IsUpkeepHeld());
+    ASSERT_EQ(curve.GetControlPoints().size(), 2u);
+    EXPECT_EQ(curve.GetControlPoints()[0], early.get());
+    EXPECT_TRUE(curve.KeysInOrder());
+
+    auto doomed = std::make_unique<typename TypeParam::Curve>();
+    const Hold outlived(*doomed);
+    doomed.reset();
+}
+
 TYPED_TEST(CurveKeysTest, AKeyBelongsToOneCurveOnce)
 {
     typename TypeParam::Curve first;

@@ -222,41 +222,6 @@ bool blit(
     return ok;
 }
 
-namespace {
-
-struct ZPassSaved {
-    bool active = false;
-    GLboolean colorMask[4] = { GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE };
-    GLboolean depthTest = GL_FALSE, depthMask = GL_TRUE;
-};
-
-ZPassSaved gZPass;
-
-} // namespace
-
-void enable_zpass_states(Renderer& renderer)
-{
-    if (!gZPass.active) {
-        glGetBooleanv(GL_COLOR_WRITEMASK, gZPass.colorMask);
-        gZPass.depthTest = glIsEnabled(GL_DEPTH_TEST);
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &gZPass.depthMask);
-        gZPass.active = true;
-    }
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    renderer.set_depth_test(true);
-    renderer.set_depth_write(true);
-}
-
-void disable_zpass_states(Renderer& renderer)
-{
-    if (!gZPass.active)
-        return;
-    glColorMask(gZPass.colorMask[0], gZPass.colorMask[1], gZPass.colorMask[2], gZPass.colorMask[3]);
-    renderer.set_depth_test(gZPass.depthTest == GL_TRUE);
-    renderer.set_depth_write(gZPass.depthMask == GL_TRUE);
-    gZPass.active = false;
-}
-
 void prepare_light_pass(Renderer& renderer, const RenderTarget& target, unsigned unit, const Camera& light)
 {
     GLenum textureTarget = GL_TEXTURE_2D;

@@ -75,12 +75,9 @@ GLuint depth_texture_of(const RenderTarget& target, GLenum& textureTarget);
 bool blit(
     const RenderTarget& src, const RenderTarget& dst, bool color, bool depth, unsigned srcIndex, unsigned dstIndex);
 
-// Shadow mapping: depth pass states (colour writes off, depth test and writes
-// on) and back; the light pass hands the shadow map and the light's matrices to
-// the draws that follow (tvk3d_TextureMatrix maps camera space to shadow-map
-// coordinates).
-void enable_zpass_states(Renderer& renderer);
-void disable_zpass_states(Renderer& renderer);
+// Shadow mapping (the depth pass states are the renderer's own): the light pass
+// hands the shadow map and the light's matrices to the draws that follow
+// (tvk3d_TextureMatrix maps camera space to shadow-map coordinates).
 void prepare_light_pass(Renderer& renderer, const RenderTarget& target, unsigned unit, const Camera& light);
 void finish_light_pass(Renderer& renderer, const RenderTarget& target, unsigned unit);
 

@@ -98,6 +98,7 @@ bool Renderer::start()
     if (!m_VertexArray && (version >= 30 || epoxy_has_gl_extension("GL_ARB_vertex_array_object")))
         glGenVertexArrays(1, &m_VertexArray);
     read_capabilities();
+    read_extensions();
     GLint viewport[4] = { 0, 0, 0, 0 };
     glGetIntegerv(GL_VIEWPORT, viewport);
     m_Viewport = { viewport[0], viewport[1], viewport[2], viewport[3] };
@@ -110,6 +111,27 @@ const char* Renderer::gl_string(GLenum name) const
     if (!m_Started)
         return nullptr;
     return reinterpret_cast<const char*>(glGetString(name));
+}
+
+void Renderer::read_extensions()
+{
+    // Built here, where the caller holds the library alone: the callers that read it hold it shared.
+    m_Extensions.clear();
+    if (const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)))
+        m_Extensions = all;
+    clear_gl_errors();
+    if (!m_Extensions.empty())
+        return;
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (!name)
+            continue;
+        if (!m_Extensions.empty())
+            m_Extensions += ' ';
+        m_Extensions += name;
+    }
 }
 
 void Renderer::read_capabilities()
@@ -186,6 +208,29 @@ void Renderer::set_depth_test(bool on)
 void Renderer::set_depth_write(bool on)
 {
     glDepthMask(on ? GL_TRUE : GL_FALSE);
+}
+
+void Renderer::enable_zpass_states()
+{
+    if (!m_ZPass.active) {
+        glGetBooleanv(GL_COLOR_WRITEMASK, m_ZPass.colorMask);
+        m_ZPass.depthTest = glIsEnabled(GL_DEPTH_TEST);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &m_ZPass.depthMask);
+        m_ZPass.active = true;
+    }
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    set_depth_test(true);
+    set_depth_write(true);
+}
+
+void Renderer::disable_zpass_states()
+{
+    if (!m_ZPass.active)
+        return;
+    glColorMask(m_ZPass.colorMask[0], m_ZPass.colorMask[1], m_ZPass.colorMask[2], m_ZPass.colorMask[3]);
+    set_depth_test(m_ZPass.depthTest == GL_TRUE);
+    set_depth_write(m_ZPass.depthMask == GL_TRUE);
+    m_ZPass.active = false;
 }
 
 void Renderer::apply_render_states()

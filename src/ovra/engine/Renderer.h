@@ -46,6 +46,9 @@ public:
     // "#version 150" on 3.2 and later, else "#version 120".
     bool use_glsl_150() const { return m_GlMajor > 3 || (m_GlMajor == 3 && m_GlMinor >= 2); }
     const char* gl_string(GLenum name) const;
+    // The context's extension names, space-separated, as start() read them: core profiles have no single string.
+    // Read from any thread; empty before start().
+    const std::string& extensions() const { return m_Extensions; }
 
     // ---- states ----
     void clear(bool color, bool depth, Vec4 rgba, float depthValue);
@@ -65,6 +68,10 @@ public:
     void set_polygon_offset(bool on, float factor, float units);
     void push_all_attribs();
     void pop_all_attribs();
+    // Shadow mapping's depth pass: colour writes off, depth test and writes on; the end gives back the colour mask
+    // and depth states the first begin found (a second begin keeps them, an end without a begin does nothing).
+    void enable_zpass_states();
+    void disable_zpass_states();
 
     // ---- capabilities, read by start() ----
     std::size_t num_capabilities() const { return m_Capabilities.size(); }
@@ -122,6 +129,14 @@ private:
     struct SavedState;
 
     void read_capabilities();
+    void read_extensions();
+
+    // What the depth pass replaced, kept by the renderer whose context it belongs to.
+    struct ZPassSaved {
+        bool active = false;
+        GLboolean colorMask[4] = { GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE };
+        GLboolean depthTest = GL_FALSE, depthMask = GL_TRUE;
+    };
 
     bool m_Started = false;
     int m_GlMajor = 0, m_GlMinor = 0;
@@ -132,6 +147,8 @@ private:
     int m_CullFace = CullBack;
 
     std::vector<Capability> m_Capabilities;
+    std::string m_Extensions;
+    ZPassSaved m_ZPass;
     Mat4 m_View, m_Projection, m_TextureMatrix;
     Viewport m_Viewport;
     GpuProgram* m_Program = nullptr;
