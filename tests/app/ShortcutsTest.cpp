@@ -143,6 +143,28 @@ TEST_F(ShortcutsTest, EscapeInAFocusedNumberFieldOnlyLeavesTheField)
     EXPECT_TRUE(Ran(Press(Qt::Key_Escape), QStringLiteral("clearDefaultNodesSelectionGroup")));
 }
 
+TEST_F(ShortcutsTest, EscapeOverAnOpenMenuOnlyClosesTheMenu)
+{
+    for (const int menu : { 0, 1, 2 }) {
+        AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(%1).open()").arg(menu));
+        AppHarness::WaitUntil(
+            [menu] { return AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(%1).opened").arg(menu)).toBool(); });
+        ASSERT_TRUE(AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(%1).opened").arg(menu)).toBool());
+        EXPECT_FALSE(Ran(Press(Qt::Key_Escape), QStringLiteral("clearDefaultNodesSelectionGroup"))) << "menu " << menu;
+        // Bounded, so that a menu the key never reaches fails here rather than at the suite's time-out.
+        for (int spins = 0;
+             spins < 100 && AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(%1).visible").arg(menu)).toBool();
+             ++spins)
+            AppHarness::Spin(20);
+        EXPECT_FALSE(AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(%1).visible").arg(menu)).toBool())
+            << "Esc closes menu " << menu;
+    }
+    AppHarness::Qml(QStringLiteral("glViewport.forceActiveFocus()"));
+    AppHarness::Spin(20);
+    EXPECT_TRUE(Ran(Press(Qt::Key_Escape), QStringLiteral("clearDefaultNodesSelectionGroup")))
+        << "once the menu is closed, Esc clears the selection again";
+}
+
 TEST_F(ShortcutsTest, MenuItemsShowTheirShortcuts)
 {
     EXPECT_EQ(AppHarness::Qml(QStringLiteral("actions.undoAction.menuText")).toString(),

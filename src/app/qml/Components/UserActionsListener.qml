@@ -12,6 +12,8 @@ Item {
     property int sceneMode: 0
     // True while a spin box's field has the keyboard focus: Esc then only leaves the field.
     property bool numberFieldFocused: false
+    // True while a menu of the bar is open: Esc then only closes the menu, as a user expects of any menu.
+    property bool menuOpen: false
     property bool experimentalMenuVisible: false
 
     function cs() { return currentScene }
@@ -84,7 +86,7 @@ Item {
         onTriggered: currentScene.toggleRootSelectionGroup()
     }
     property BaseAction clearCurrentSelectionAction: BaseAction {
-        text: "Clear Selection"; shortcut: "Esc"; active: !actions.numberFieldFocused
+        text: "Clear Selection"; shortcut: "Esc"; active: !actions.numberFieldFocused && !actions.menuOpen
         onTriggered: {
             if (actions.inCurvesView())
                 currentScene.clearDefaultKeysInACVSelectionGroup()
