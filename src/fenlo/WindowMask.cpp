@@ -28,16 +28,7 @@ void WindowMask::SetWindow(QWindow* window)
     if (window == m_Window) {
         return;
     }
-    disconnect(m_Shown);
     m_Window = window;
-    // A mask set before the window exists on the display may never reach it: it is set again at each show.
-    if (window != nullptr) {
-        m_Shown = connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
-            if (visible) {
-                Apply();
-            }
-        });
-    }
     Apply();
     emit windowChanged();
 }

@@ -33,7 +33,6 @@ private:
 
     QPointer<QWindow> m_Window;
     QVariantList m_Rects;
-    QMetaObject::Connection m_Shown;
 };
 
 } // namespace velk::fenlo

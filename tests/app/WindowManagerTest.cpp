@@ -7,6 +7,7 @@
 #include "support/AppHarness.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -418,6 +419,34 @@ TEST_F(UnderAWindowManagerTest, WithAnyTwoToolWindowsExpandedTheThirdsButtonAndT
     }
     SetToolWindowsExpanded(false);
     AppHarness::Qml(QStringLiteral("currentScene.deselectAll()"));
+}
+
+// A tool window that opens expanded, as the last session left it, takes only what it draws from its first show:
+// the brushes window, made again over the properties window's button, leaves that button in sight.
+TEST_F(UnderAWindowManagerTest, AToolWindowOpenedExpandedLeavesTheNextButtonInSight)
+{
+    SetToolWindowsExpanded(false);
+    AppHarness::Qml(QStringLiteral("toolWindowLoaders[0].item.expanded = true; toolWindowLoaders[0].active = false"));
+    // The loader lets its window go later, as the event loop would.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(AppHarness::FindWindow(QStringLiteral("brushesWindow")), nullptr);
+    AppHarness::Qml(QStringLiteral("toolWindowLoaders[0].active = true"));
+    QQuickWindow* brushes = nullptr;
+    ASSERT_TRUE(WaitForDesktop([&] {
+        brushes = AppHarness::FindWindow(QStringLiteral("brushesWindow"));
+        return brushes != nullptr && brushes->isExposed() && brushes->property("expanded").toBool();
+    }));
+    QQuickWindow* properties = AppHarness::FindWindow(QStringLiteral("propertiesWindow"));
+    ASSERT_NE(properties, nullptr);
+    const QRect button(properties->position(), QSize(40, 40));
+    ASSERT_TRUE(brushes->geometry().intersects(button)) << "the brushes window does not reach the next button";
+    EXPECT_GT(PixelsNear(GrabScreen(), button.adjusted(2, 2, -2, -2), QColor(0x3c, 0x3c, 0x3c), 12), 600)
+        << "the button at " << button.x() << "," << button.y() << " is out of sight";
+    SetToolWindowsExpanded(false);
+    // The window manager gave the new window the focus: the main window takes it back, as after a click in it.
+    QQuickWindow* main = AppHarness::MainWindow();
+    ActivateAsTheUserWould(main);
+    EXPECT_TRUE(WaitForDesktop([main] { return main->isActive(); }));
 }
 
 // The first item of File, Edit and Sketch, clicked with the pointer while every tool window is collapsed, then
