@@ -8,6 +8,7 @@
 #include "common/PlatformLibraries.h"
 #include "fenlo/GLViewport.h"
 #include "fenlo/PopupWindow.h"
+#include "fenlo/WindowMask.h"
 #include "importexport/fbx/FbxLoaders.h"
 #include "importexport/streaming/StreamingServer.h"
 #include "jsengine/GAnalytics.h"
@@ -93,6 +94,7 @@ void RegisterQmlTypes()
     qmlRegisterType<jsengine::JSWrapperCamera>("Quenvar", 1, 0, "JSWrapperCamera");
     qmlRegisterType<jsengine::JSWrapperScene>("Quenvar", 1, 0, "JSWrapperScene");
     qmlRegisterType<fenlo::popupWindow>("Quenvar.Components", 1, 0, "PopupWindow");
+    qmlRegisterType<fenlo::WindowMask>("Quenvar", 1, 0, "WindowMask");
 }
 
 jsengine::JSWrapperScene* CurrentScene()

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -955,6 +956,65 @@ TEST_F(PanelsTest, SaveAndOpenSavesFirstToANewNameOrToTheWorkingFile)
         EXPECT_EQ(ShownDialog(), QStringLiteral("open")) << "the open dialog follows the save";
         CloseDialog();
     }
+}
+
+// A press on a key mark that the hand shakes by a pixel is a click: it leaves a saved scene unmodified and the
+// undo history as it was, so that Undo takes back what came before. A drag that retimes the key is one step,
+// taken back by one Undo.
+TEST_F(PanelsTest, OnlyAKeyMarkDragThatRetimesKeysIsAnUndoStep)
+{
+    struct Gesture {
+        const char* name;
+        int frame;
+        double framesMoved;
+        bool retimes;
+    };
+    const Gesture gestures[] = {
+        { "a click with a pixel of jitter", 14, 0.0, false },
+        { "a drag by two frames", 20, 2.0, true },
+    };
+    const auto keyTimes = [] {
+        return AppHarness::Qml(QStringLiteral("Array.prototype.map.call(internalKeyframesModel, function (k) { "
+                                              "return k.time }).join(' ')"))
+            .toString();
+    };
+    QQuickItem* timeline = AppHarness::FindItem(QStringLiteral("timeline"));
+    ASSERT_NE(timeline, nullptr);
+    QQuickWindow* window = AppHarness::MainWindow();
+    AppHarness::Qml(QStringLiteral("currentScene.selectByUuid('%1', true, false)").arg(Uuid("Chest")));
+    for (const Gesture& row : gestures) {
+        SCOPED_TRACE(row.name);
+        const QString before = keyTimes();
+        AppHarness::Qml(QStringLiteral("currentScene.setCurrentFrame(%1)").arg(row.frame));
+        AppHarness::Qml(QStringLiteral("currentScene.keySelected()"));
+        AppHarness::Qml(QStringLiteral("currentScene.deselectAllKeys()"));
+        AppHarness::Spin(30);
+        const QString keyed = keyTimes();
+        ASSERT_NE(keyed, before) << "no key made at " << row.frame;
+        const QString saved = sFolder.filePath(QStringLiteral("Keys.qnvr"));
+        ASSERT_TRUE(
+            AppHarness::Qml(QStringLiteral("currentScene.save('%1')").arg(QUrl::fromLocalFile(saved).toString()))
+                .toBool());
+        ASSERT_FALSE(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool());
+        const double frameWidth = timeline->property("frameWidth").toDouble();
+        ASSERT_GT(frameWidth, 4.0);
+        const double scroll = timeline->property("scroll").toDouble();
+        const QPoint onKey = timeline->mapToScene(QPointF(row.frame * frameWidth - scroll, 24)).toPoint();
+        const QPoint released = onKey + QPoint(std::max(1, qRound(row.framesMoved * frameWidth)), 0);
+
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, onKey);
+        QTest::mouseMove(window, onKey + (released - onKey) / 2);
+        QTest::mouseMove(window, released);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, released);
+        AppHarness::Spin(30);
+        EXPECT_EQ(keyTimes() != keyed, row.retimes) << keyTimes().toStdString();
+        EXPECT_EQ(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool(), row.retimes);
+
+        AppHarness::Qml(QStringLiteral("currentScene.undo()"));
+        AppHarness::Spin(30);
+        EXPECT_EQ(keyTimes(), row.retimes ? keyed : before);
+    }
+    AppHarness::Qml(QStringLiteral("currentScene.deselectAll()"));
 }
 
 // Each file dialog is made afresh, so that none proposes the last choice of another (an imported FBX file's path

@@ -6,6 +6,8 @@
 
 #include "support/AppHarness.h"
 
+#include <QColor>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -178,15 +180,21 @@ QRect ItemOnScreen(const QString& item)
     return QRect(corners[0].toInt(), corners[1].toInt(), corners[2].toInt(), corners[3].toInt());
 }
 
+// What a tool window on show covers on the screen: its mask where it has one, else the whole window.
+QRegion CoveredBy(const QWindow* tool)
+{
+    if (tool == nullptr || !tool->isVisible()) {
+        return {};
+    }
+    return tool->mask().isEmpty() ? QRegion(tool->geometry()) : tool->mask().translated(tool->position());
+}
+
 // The tool windows on show, where they stand on the screen.
 QRegion ToolWindowsOnScreen()
 {
     QRegion covered;
     for (const char* name : { "brushesWindow", "propertiesWindow", "sceneViewerWindow", "animLayersWindow" }) {
-        const QQuickWindow* tool = AppHarness::FindWindow(QLatin1String(name));
-        if (tool != nullptr && tool->isVisible()) {
-            covered += tool->geometry();
-        }
+        covered += CoveredBy(AppHarness::FindWindow(QLatin1String(name)));
     }
     return covered;
 }
@@ -338,6 +346,107 @@ TEST_F(UnderAWindowManagerTest, TheSelectionIsNamedClearOfTheToolWindowButtons)
         << "the name at " << text.x() << "," << text.y() << " lies under a tool window's button";
     EXPECT_FALSE(AppHarness::SaveScreenshot(screen, QStringLiteral("information-line-under-window-manager")).isEmpty());
     AppHarness::Qml(QStringLiteral("currentScene.deselectAll()"));
+}
+
+// How many pixels of the image, within the rectangle, are near the colour.
+int PixelsNear(const QImage& image, const QRect& rect, QColor colour, int tolerance)
+{
+    int count = 0;
+    const QRect inside = rect.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) <= tolerance
+                && std::abs(pixel.green() - colour.green()) <= tolerance
+                && std::abs(pixel.blue() - colour.blue()) <= tolerance) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+// With any two of the three tool windows expanded by the pointer, which brings each to the front, the third's
+// button stays in sight and takes the pointer's click, and the selection's name stays in sight: without a
+// compositor, whatever a tool window does not draw would be drawn black over the windows below.
+TEST_F(UnderAWindowManagerTest, WithAnyTwoToolWindowsExpandedTheThirdsButtonAndTheSelectionStayInReach)
+{
+    struct Pair {
+        int expanded[2];
+        int third;
+    };
+    const Pair pairs[] = { { { 0, 1 }, 2 }, { { 0, 2 }, 1 }, { { 1, 2 }, 0 } };
+    const QString name = AppHarness::Qml(QStringLiteral("(function () { var joint = currentScene.getJoints()[0]; "
+                                                        "currentScene.selectByUuid(joint.uuid, true, false); "
+                                                        "return joint.getName() })()"))
+                             .toString();
+    ASSERT_FALSE(name.isEmpty());
+    QQuickItem* line = AppHarness::FindItem(QStringLiteral("informationLine"));
+    ASSERT_NE(line, nullptr);
+    for (const Pair& pair : pairs) {
+        QQuickWindow* third = AppHarness::FindWindow(QLatin1String(kToolWindows[pair.third]));
+        ASSERT_NE(third, nullptr);
+        SCOPED_TRACE(kToolWindows[pair.third]);
+        SetToolWindowsExpanded(false);
+        // Expanded by the pointer, each comes to the front, above the third.
+        for (const int index : pair.expanded) {
+            QQuickWindow* tool = AppHarness::FindWindow(QLatin1String(kToolWindows[index]));
+            ASSERT_NE(tool, nullptr);
+            ClickPointer(tool->position() + QPoint(20, 20));
+            ASSERT_TRUE(WaitForDesktop([tool] { return tool->property("expanded").toBool(); }))
+                << kToolWindows[index] << " did not expand";
+        }
+        const QImage screen = GrabScreen();
+        if (pair.third == 2) {
+            EXPECT_FALSE(
+                AppHarness::SaveScreenshot(screen, QStringLiteral("two-tool-windows-expanded-under-window-manager"))
+                    .isEmpty());
+        }
+
+        // The button's own face, not a black strip of a window above it.
+        const QRect button(third->position(), QSize(40, 40));
+        EXPECT_GT(PixelsNear(screen, button.adjusted(2, 2, -2, -2), QColor(0x3c, 0x3c, 0x3c), 12), 600)
+            << "the button at " << button.x() << "," << button.y() << " is out of sight";
+        const QRect text(ItemOnScreen(line).topLeft(),
+            QSize(line->property("contentWidth").toInt(), line->property("contentHeight").toInt()));
+        EXPECT_FALSE(ToolWindowsOnScreen().intersects(text))
+            << "the name at " << text.x() << "," << text.y() << " lies under a tool window";
+        EXPECT_GT(PixelsNear(screen, text, Qt::white, 40), 20) << "the name is out of sight";
+
+        ClickPointer(button.center());
+        EXPECT_TRUE(WaitForDesktop([third] { return third->property("expanded").toBool(); }))
+            << "the click did not reach the button";
+    }
+    SetToolWindowsExpanded(false);
+    AppHarness::Qml(QStringLiteral("currentScene.deselectAll()"));
+}
+
+// A tool window that opens expanded, as the last session left it, takes only what it draws from its first show:
+// the brushes window, made again over the properties window's button, leaves that button in sight.
+TEST_F(UnderAWindowManagerTest, AToolWindowOpenedExpandedLeavesTheNextButtonInSight)
+{
+    SetToolWindowsExpanded(false);
+    AppHarness::Qml(QStringLiteral("toolWindowLoaders[0].item.expanded = true; toolWindowLoaders[0].active = false"));
+    // The loader lets its window go later, as the event loop would.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(AppHarness::FindWindow(QStringLiteral("brushesWindow")), nullptr);
+    AppHarness::Qml(QStringLiteral("toolWindowLoaders[0].active = true"));
+    QQuickWindow* brushes = nullptr;
+    ASSERT_TRUE(WaitForDesktop([&] {
+        brushes = AppHarness::FindWindow(QStringLiteral("brushesWindow"));
+        return brushes != nullptr && brushes->isExposed() && brushes->property("expanded").toBool();
+    }));
+    QQuickWindow* properties = AppHarness::FindWindow(QStringLiteral("propertiesWindow"));
+    ASSERT_NE(properties, nullptr);
+    const QRect button(properties->position(), QSize(40, 40));
+    ASSERT_TRUE(brushes->geometry().intersects(button)) << "the brushes window does not reach the next button";
+    EXPECT_GT(PixelsNear(GrabScreen(), button.adjusted(2, 2, -2, -2), QColor(0x3c, 0x3c, 0x3c), 12), 600)
+        << "the button at " << button.x() << "," << button.y() << " is out of sight";
+    SetToolWindowsExpanded(false);
+    // The window manager gave the new window the focus: the main window takes it back, as after a click in it.
+    QQuickWindow* main = AppHarness::MainWindow();
+    ActivateAsTheUserWould(main);
+    EXPECT_TRUE(WaitForDesktop([main] { return main->isActive(); }));
 }
 
 // The first item of File, Edit and Sketch, clicked with the pointer while every tool window is collapsed, then

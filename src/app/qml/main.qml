@@ -31,6 +31,9 @@ ApplicationWindow {
     readonly property string iconFontFamily: iconFont.name
     readonly property string supportAddress: "https://support.quenvar.example/"
     readonly property var toolWindowLoaders: [brushesLoader, propertiesLoader, sceneViewerLoader, animLayersLoader]
+    // Where the tool windows' buttons stand at their default place, down from the top of the view: below the
+    // menus, and on platform 1 at least 40 pixels below the window's top.
+    readonly property int toolButtonsTop: Math.max(0, (quenvar.getPlatformId() === 1 ? 40 : 0) - mainMenuBar.height)
 
     FontLoader {
         id: iconFont
@@ -55,10 +58,12 @@ ApplicationWindow {
         objectName: "glViewport"
         anchors { left: parent.left; right: parent.right; top: parent.top; bottom: animationPanel.top }
 
-        // Below the row of the tool windows' 40-pixel buttons, which stand in the view's top-left corner.
+        // In the row of the tool windows' 40-pixel buttons, in line with them and right of the last one (at 180):
+        // an expanded tool window's content starts below that row, so the name stays in sight whichever are
+        // expanded.
         InformationLine {
-            anchors { left: parent.left; top: parent.top; margins: 8; topMargin: 48 }
-            width: Math.min(parent.width - 16, 800)
+            anchors { left: parent.left; top: parent.top; leftMargin: 232; topMargin: mainWindow.toolButtonsTop + 12 }
+            width: Math.min(parent.width - 240, 800)
             z: 50
         }
 

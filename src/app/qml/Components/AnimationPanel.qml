@@ -428,9 +428,12 @@ Rectangle {
                         anchors.fill: parent
                         property real pressContentX: 0
                         property bool moved: false
+                        // Whether a move of this press retimed keys: only then is there an undo step to close.
+                        property bool retimed: false
                         onPressed: {
                             animationPanel.keyMarkPressed = true
                             moved = false
+                            retimed = false
                             pressContentX = mapToItem(content, mouse.x, 0).x
                             keyMark.pressTime = keyMark.keyTime
                             keyMark.dragFrame = keyMark.keyTime
@@ -447,14 +450,17 @@ Rectangle {
                             moved = true
                             keyMark.dragFrame = keyMark.pressTime + dx / timeline.frameWidth
                             keyMark.snappedFrame = timeline.snap(keyMark.dragFrame - startFrame) + startFrame
-                            currentScene.offsetSelectedKeyframes(keyMark.snappedFrame - keyframe.time)
+                            if (currentScene.offsetSelectedKeyframes(keyMark.snappedFrame - keyframe.time))
+                                retimed = true
                         }
                         // Every move of the drag waits in one undo step: a drag that came back to where it
-                        // started, or that lost the mouse, still closes it, so no move joins the next step.
+                        // started, or that lost the mouse, still closes it, so no move joins the next step. A
+                        // press that retimed nothing, a click with a shaking hand, has no step to close.
                         function endDrag() {
-                            if (moved)
+                            if (retimed)
                                 currentScene.endKeysManipulation()
                             moved = false
+                            retimed = false
                             animationPanel.keyMarkReleased()
                         }
                         onReleased: endDrag()

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
+import Quenvar 1.0
 
 // A floating tool window: a 40 x 40 icon button when collapsed, the button over its content when expanded. A
 // click on the button expands or collapses it; a drag on the button moves the window. Its position and state are
@@ -114,6 +115,16 @@ Window {
         visible = Qt.binding(function () { return toolWindow.shown && !toolWindow.overOpenMenu })
     }
     Component.onDestruction: writeSettings()
+
+    // The window takes only what it draws, its button and its content: without a compositor the rest of the
+    // window would be drawn black over the main window and over the other tool windows' buttons.
+    WindowMask {
+        window: toolWindow
+        rects: toolWindow.expanded ? [Qt.rect(0, 0, toolWindow.buttonSize, toolWindow.buttonSize),
+                                      Qt.rect(0, toolWindow.buttonSize, toolWindow.width,
+                                              toolWindow.height - toolWindow.buttonSize)]
+                                   : []
+    }
 
     // A click on the transparent background may fall on another tool window's button.
     MouseArea {
