@@ -47,7 +47,7 @@ ApplicationWindow {
         window: mainWindow
         sceneMode: userInputListener.sceneMode
         numberFieldFocused: isInNumberField(mainWindow.activeFocusItem)
-        menuOpen: mainMenuBar.openMenuArea.width > 0
+        menuOpen: mainMenuBar.menuShown
     }
 
     GLViewport {
