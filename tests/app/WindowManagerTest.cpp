@@ -600,6 +600,84 @@ TEST_F(UnderAWindowManagerTest, AfterEscClosesAMenuOneClickOnAnotherTitleOpensIt
     MovePointer(ItemOnScreen(QStringLiteral("glViewport")).center());
 }
 
+// The items of a panel of the main window, through the visual tree.
+QQuickItem* PanelItem(const QString& panel, const QString& objectName)
+{
+    QObject* popup = AppHarness::Find(panel);
+    auto* content = popup != nullptr ? qvariant_cast<QQuickItem*>(popup->property("contentItem")) : nullptr;
+    std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* item) -> QQuickItem* {
+        if (item == nullptr || item->objectName() == objectName) {
+            return item;
+        }
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = find(child)) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    return find(content);
+}
+
+// Help > Shortcuts..., chosen with the pointer on a screen 1000 pixels high: the whole panel stands on the screen
+// with its Close button, its text rolls with the wheel to its last line, and Esc closes it without a click inside
+// first; opened again, a press beside it closes it too.
+TEST_F(UnderAWindowManagerTest, TheShortcutsPanelFitsTheScreenRollsToItsEndAndClosesWithEsc)
+{
+    SetToolWindowsExpanded(false);
+    const QString panel = QStringLiteral("shortcutsPanel");
+    QObject* popup = AppHarness::Find(panel);
+    ASSERT_NE(popup, nullptr);
+    const int help = AppHarness::Qml(QStringLiteral("mainMenuBar.count")).toInt() - 1;
+    const QString menu = QStringLiteral("mainMenuBar.menuAt(%1)").arg(help);
+    ASSERT_EQ(AppHarness::Qml(menu + QStringLiteral(".title")).toString(), QStringLiteral("Help"));
+    ClickPointer(ItemOnScreen(QStringLiteral("mainMenuBar.itemAt(%1)").arg(help)).center());
+    ASSERT_TRUE(WaitForDesktop([&] { return AppHarness::Qml(menu + QStringLiteral(".opened")).toBool(); }));
+    const QString item = menu + QStringLiteral(".itemAt(2)");
+    ASSERT_TRUE(AppHarness::Qml(item + QStringLiteral(".text")).toString().startsWith(QLatin1String("Shortcuts...")));
+    ClickPointer(ItemOnScreen(item).center());
+    ASSERT_TRUE(WaitForDesktop([&] { return popup->property("opened").toBool(); }));
+    // The panel takes its size from its text as it lays out.
+    const QImage shown = GrabScreen();
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect whole = ItemOnScreen(qvariant_cast<QQuickItem*>(popup->property("background")));
+    QQuickItem* close = PanelItem(panel, QStringLiteral("panelButton:Close"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(screen.contains(whole)) << "the panel spans " << whole.top() << " to " << whole.bottom()
+                                        << " on a screen of " << screen.height();
+    const QRect button = ItemOnScreen(close);
+    EXPECT_TRUE(whole.contains(button) && screen.contains(button))
+        << "the Close button stands at " << button.top() << ", out of the panel or the screen";
+    EXPECT_FALSE(AppHarness::SaveScreenshot(shown, QStringLiteral("shortcuts-panel-under-window-manager")).isEmpty());
+    QQuickItem* body = PanelItem(panel, QStringLiteral("panelBodyView"));
+    ASSERT_NE(body, nullptr);
+
+    // The text is taller than the panel: the wheel rolls it to its end, where the last menu's lines are.
+    ASSERT_GT(body->property("contentHeight").toDouble(), body->height());
+    const QRect text = ItemOnScreen(body);
+    for (int notch = 0; notch < 60 && !body->property("atYEnd").toBool(); ++notch) {
+        RollWheel(text.center(), true);
+        AppHarness::Spin(50);
+    }
+    EXPECT_TRUE(WaitForDesktop([&] { return body->property("atYEnd").toBool(); }))
+        << "rolled to " << body->property("contentY").toDouble() << " of "
+        << body->property("contentHeight").toDouble();
+    EXPECT_FALSE(AppHarness::SaveScreenshot(GrabScreen(), QStringLiteral("shortcuts-panel-rolled-under-window-manager"))
+                     .isEmpty());
+
+    ASSERT_TRUE(TypeKey(kEscape));
+    EXPECT_TRUE(WaitForDesktop([&] { return !popup->property("visible").toBool(); })) << "Esc left the panel open";
+
+    AppHarness::Qml(QStringLiteral("showDialog('shortcuts')"));
+    ASSERT_TRUE(WaitForDesktop([&] { return popup->property("opened").toBool(); }));
+    const QRect beside = ItemOnScreen(qvariant_cast<QQuickItem*>(popup->property("background")));
+    ClickPointer(QPoint(beside.left() - 40, beside.center().y()));
+    EXPECT_TRUE(WaitForDesktop([&] { return !popup->property("visible").toBool(); }))
+        << "a press beside the panel left it open";
+    AppHarness::Qml(QStringLiteral("informationPanels.closeAll()"));
+}
+
 } // namespace
 
 } // namespace velk::test

@@ -48,6 +48,7 @@ ApplicationWindow {
         sceneMode: userInputListener.sceneMode
         numberFieldFocused: isInNumberField(mainWindow.activeFocusItem)
         menuOpen: mainMenuBar.menuShown
+        panelOpen: informationPanels.anyOpen || saveChangesPanel.visible || importPanel.visible || exportPanel.visible
     }
 
     GLViewport {
