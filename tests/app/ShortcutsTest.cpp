@@ -200,6 +200,28 @@ TEST_F(ShortcutsTest, EscapeOverAnOpenPanelOnlyClosesThePanel)
         << "once the panels are closed, Esc clears the selection again";
 }
 
+// Ctrl+N over a scene with a joint selected: the information line names nothing of the scene that closed.
+TEST_F(ShortcutsTest, ANewSceneEmptiesTheInformationLine)
+{
+    QObject* line = AppHarness::Find(QStringLiteral("informationLine"));
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(AppHarness::Qml(
+        QStringLiteral("currentScene.openFile('%1')")
+            .arg(QUrl::fromLocalFile(QStringLiteral(VELK_SAMPLE_SCENE_DIR "/003_Qnvro.qnvr")).toString()))
+                    .toBool());
+    AppHarness::Spin(20);
+    const QString joint = AppHarness::Qml(QStringLiteral("(function () { var joint = currentScene.getJoints()[0]; "
+                                                         "currentScene.selectByUuid(joint.uuid, true, false); "
+                                                         "return joint.getName() })()"))
+                              .toString();
+    ASSERT_EQ(line->property("text").toString().toStdString(), joint.toStdString() + " (Joint)");
+    ASSERT_FALSE(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool());
+
+    const QStringList commands = Press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(Ran(commands, QStringLiteral("scene.createNew"))) << commands.join(" | ").toStdString();
+    EXPECT_EQ(line->property("text").toString().toStdString(), "");
+}
+
 TEST_F(ShortcutsTest, MenuItemsShowTheirShortcuts)
 {
     EXPECT_EQ(AppHarness::Qml(QStringLiteral("actions.undoAction.menuText")).toString(),
