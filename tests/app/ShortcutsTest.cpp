@@ -165,6 +165,63 @@ TEST_F(ShortcutsTest, EscapeOverAnOpenMenuOnlyClosesTheMenu)
         << "once the menu is closed, Esc clears the selection again";
 }
 
+// Each panel of the main window that Esc closes holds the key while it is open, as the clear-selection shortcut
+// does: Esc closes the panel, whichever of the two would have its turn, and leaves the selection alone.
+TEST_F(ShortcutsTest, EscapeOverAnOpenPanelOnlyClosesThePanel)
+{
+    struct PanelCase {
+        const char* show;
+        const char* panel;
+    };
+    // Two holders of one key take it in turns: the shortcuts panel comes twice, so that one of its two presses
+    // would have gone to the other holder.
+    const PanelCase rows[] = {
+        { "showDialog('shortcuts')", "shortcutsPanel" },
+        { "showDialog('about')", "aboutPanel" },
+        { "showDialog('shortcuts')", "shortcutsPanel" },
+        { "showSavePanel('new')", "saveChangesPanel" },
+        { "showDialog('import')", "importPanel" },
+        { "showDialog('exportAnimation')", "exportPanel" },
+    };
+    for (const PanelCase& row : rows) {
+        SCOPED_TRACE(row.panel);
+        QObject* panel = AppHarness::Find(QLatin1String(row.panel));
+        ASSERT_NE(panel, nullptr);
+        AppHarness::Qml(QLatin1String(row.show));
+        AppHarness::WaitUntil([panel] { return panel->property("opened").toBool(); });
+        EXPECT_FALSE(Ran(Press(Qt::Key_Escape), QStringLiteral("clearDefaultNodesSelectionGroup")));
+        for (int spins = 0; spins < 100 && panel->property("visible").toBool(); ++spins)
+            AppHarness::Spin(20);
+        EXPECT_FALSE(panel->property("visible").toBool()) << "Esc left the panel open";
+    }
+    AppHarness::Qml(QStringLiteral("glViewport.forceActiveFocus()"));
+    AppHarness::Spin(20);
+    EXPECT_TRUE(Ran(Press(Qt::Key_Escape), QStringLiteral("clearDefaultNodesSelectionGroup")))
+        << "once the panels are closed, Esc clears the selection again";
+}
+
+// Ctrl+N over a scene with a joint selected: the information line names nothing of the scene that closed.
+TEST_F(ShortcutsTest, ANewSceneEmptiesTheInformationLine)
+{
+    QObject* line = AppHarness::Find(QStringLiteral("informationLine"));
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(AppHarness::Qml(
+        QStringLiteral("currentScene.openFile('%1')")
+            .arg(QUrl::fromLocalFile(QStringLiteral(VELK_SAMPLE_SCENE_DIR "/003_Qnvro.qnvr")).toString()))
+                    .toBool());
+    AppHarness::Spin(20);
+    const QString joint = AppHarness::Qml(QStringLiteral("(function () { var joint = currentScene.getJoints()[0]; "
+                                                         "currentScene.selectByUuid(joint.uuid, true, false); "
+                                                         "return joint.getName() })()"))
+                              .toString();
+    ASSERT_EQ(line->property("text").toString().toStdString(), joint.toStdString() + " (Joint)");
+    ASSERT_FALSE(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool());
+
+    const QStringList commands = Press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(Ran(commands, QStringLiteral("scene.createNew"))) << commands.join(" | ").toStdString();
+    EXPECT_EQ(line->property("text").toString().toStdString(), "");
+}
+
 TEST_F(ShortcutsTest, MenuItemsShowTheirShortcuts)
 {
     EXPECT_EQ(AppHarness::Qml(QStringLiteral("actions.undoAction.menuText")).toString(),

@@ -177,6 +177,61 @@ TEST_F(ViewInputTest, PressesReachTheirTools)
     SetBrush(5);
 }
 
+// The mouse lines of the shortcuts panel, each done over the view: every gesture the panel names reaches the
+// command its line promises, and the panel names no gesture besides these. The middle button alone reaches no
+// camera command.
+TEST_F(ViewInputTest, TheShortcutsPanelSaysWhatEachDragOverTheViewDoes)
+{
+    const struct {
+        const char* line;
+        int brush;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        int holdMs;
+        const char* expected;
+    } rows[] = {
+        { "<b>LMB</b>: click: select the joint under the pointer; drag: use the active tool", 5, Qt::LeftButton,
+            Qt::NoModifier, 0, "scene.addLine" },
+        { "<b>Shift+LMB drag</b>: add the joints the stroke passes over", 5, Qt::LeftButton, Qt::ShiftModifier, 0,
+            "scene.addSceneLine" },
+        { "<b>RMB drag</b>: select the joints in a rectangle", 5, Qt::RightButton, Qt::NoModifier, 0,
+            "scene.startSelectByRect eraseGroup:1" },
+        { "<b>Shift+RMB drag</b>: add the joints in a rectangle", 5, Qt::RightButton, Qt::ShiftModifier, 0,
+            "scene.startSelectByRect eraseGroup:0" },
+        { "<b>Alt+LMB drag</b>: orbit the view", 5, Qt::LeftButton, Qt::AltModifier, 0, "camera.orbit" },
+        { "<b>Alt+MMB drag</b>: zoom the view", 5, Qt::MiddleButton, Qt::AltModifier, 0, "camera.zoom" },
+        { "<b>Alt+RMB drag</b>: pan the view", 5, Qt::RightButton, Qt::AltModifier, 0, "camera.pan" },
+        { "<b>Hold LMB</b>: with Select: select the joint with its children", 0, Qt::LeftButton, Qt::NoModifier, 1000,
+            "selectChildren:1" },
+        { "while sketching: drag the joint under the pointer", 5, Qt::LeftButton, Qt::NoModifier, 1000,
+            "scene.manipulateSelectedNodes" },
+    };
+    AppHarness::Qml(QStringLiteral("showDialog('shortcuts')"));
+    QObject* panel = AppHarness::Find(QStringLiteral("shortcutsPanel"));
+    ASSERT_NE(panel, nullptr);
+    const QString text = panel->property("body").toString();
+    QMetaObject::invokeMethod(panel, "close");
+    AppHarness::Spin(20);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        EXPECT_TRUE(text.contains(QLatin1String(row.line))) << text.left(800).toStdString();
+        SetBrush(row.brush);
+        const std::vector<Move> moves = row.holdMs > 0
+            ? std::vector<Move> { { 0, 0, row.holdMs }, { 15, 10, 0 }, { 30, 20, 0 } }
+            : std::vector<Move> { { 15, 10, 0 }, { 30, 20, 0 } };
+        const QStringList commands = Gesture(row.button, row.modifiers, moves, 0);
+        EXPECT_GT(Count(commands, row.expected), 0) << commands.join(" | ").toStdString();
+    }
+    // The wheel's line, and nothing of the middle button without Alt.
+    EXPECT_TRUE(text.contains(QLatin1String("<b>Wheel</b>: zoom the view")));
+    const QStringList middle = Gesture(Qt::MiddleButton, Qt::NoModifier, { { 15, 10, 0 }, { 30, 20, 0 } }, 0);
+    EXPECT_EQ(Count(middle, "camera."), 0) << middle.join(" | ").toStdString();
+    // The gestures come before the first menu's heading, one a line: as many as checked above, with the wheel.
+    const QString gestures = text.left(text.indexOf(QLatin1String("<u>")));
+    EXPECT_EQ(gestures.count(QLatin1String("</b>: ")), 9) << gestures.toStdString();
+    SetBrush(5);
+}
+
 TEST_F(ViewInputTest, PlainWheelZoomsAndModifiedWheelDoesNothing)
 {
     const struct {

@@ -159,6 +159,37 @@ void ClickPointer(QPoint at)
     PointerInput(at, { { XCB_BUTTON_PRESS, 1 }, { XCB_BUTTON_RELEASE, 1 } });
 }
 
+// A key typed on the display's keyboard, by its key symbol: the X server hands it to the window with the input
+// focus. False when no key of the server's keyboard map bears the symbol.
+bool TypeKey(xcb_keysym_t symbol)
+{
+    bool typed = false;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection) == 0) {
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        const int codes = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
+            connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, static_cast<uint8_t>(codes)), nullptr);
+        if (map != nullptr) {
+            const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(map);
+            for (int code = 0; code < codes && !typed; ++code) {
+                if (symbols[code * map->keysyms_per_keycode] == symbol) {
+                    const auto key = static_cast<uint8_t>(setup->min_keycode + code);
+                    xcb_test_fake_input(connection, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+                    xcb_test_fake_input(connection, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+                    typed = true;
+                }
+            }
+            std::free(map);
+        }
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+    xcb_disconnect(connection);
+    return typed;
+}
+
+const xcb_keysym_t kEscape = 0xff1b;
+
 // One notch of the wheel: button 4 rolls up, 5 down.
 void RollWheel(QPoint at, bool down)
 {
@@ -583,8 +614,9 @@ TEST_F(UnderAWindowManagerTest, TheExperimentalMenuReachesItsLastItemAndReopensA
     ASSERT_TRUE(open());
     EXPECT_EQ(ItemOnScreen(first).top(), ItemOnScreen(list).top())
         << "the menu opens where it was left, not at its top";
-    // Taller than the window, the menu covers the bar.
-    AppHarness::Qml(menu + QStringLiteral(".close()"));
+    // Taller than the window, the menu covers the bar. Closed through the bar, as Esc closes it: closed from
+    // code while the pointer rests on its title, it would leave the bar believing it open.
+    AppHarness::Qml(QStringLiteral("mainMenuBar.closeShownMenu()"));
     AppHarness::Qml(menu + QStringLiteral(".compact = true"));
     if (!shownBefore) {
         AppHarness::Qml(QStringLiteral("actions.toggleXPModeAction.trigger()"));
@@ -631,6 +663,128 @@ TEST_F(UnderAWindowManagerTest, ToolTipsShowBesideTheirButton)
         EXPECT_TRUE(WaitForDesktop([&] { return !tip->isVisible(); }));
     }
     SetToolWindowsExpanded(false);
+}
+
+// Esc closes the menu the pointer opened, and a single click on another title then opens that menu: the pointer
+// passes over the new title on its way, and the bar must not open the menu there and take the click for the
+// one that closes it.
+TEST_F(UnderAWindowManagerTest, AfterEscClosesAMenuOneClickOnAnotherTitleOpensIt)
+{
+    struct EscCase {
+        int closed;
+        int opened;
+    };
+    // Edit then Sketch, Animate then Camera, Camera then Edit.
+    const EscCase rows[] = { { 1, 2 }, { 4, 6 }, { 6, 1 } };
+    SetToolWindowsExpanded(false);
+    const auto title = [](int menu) { return ItemOnScreen(QStringLiteral("mainMenuBar.itemAt(%1)").arg(menu)); };
+    const auto opened
+        = [](int menu) { return AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(%1).opened").arg(menu)).toBool(); };
+    const auto shown
+        = [](int menu) { return AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(%1).visible").arg(menu)).toBool(); };
+    for (const EscCase& row : rows) {
+        SCOPED_TRACE(AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(%1).title + ' then ' + "
+                                                    "mainMenuBar.menuAt(%2).title")
+                                         .arg(row.closed)
+                                         .arg(row.opened))
+                         .toString()
+                         .toStdString());
+        ClickPointer(title(row.closed).center());
+        ASSERT_TRUE(WaitForDesktop([&] { return opened(row.closed); }));
+        ASSERT_TRUE(TypeKey(kEscape));
+        ASSERT_TRUE(WaitForDesktop([&] { return !shown(row.closed); }));
+
+        ClickPointer(title(row.opened).center());
+        EXPECT_TRUE(WaitForDesktop([&] { return opened(row.opened); }));
+        // A menu opened as the pointer passed and closed by the click would be gone by now.
+        AppHarness::Spin(400);
+        EXPECT_TRUE(opened(row.opened)) << "the click on the title left its menu closed";
+        if (row.closed == 1) {
+            EXPECT_FALSE(AppHarness::SaveScreenshot(GrabScreen(), QStringLiteral("menu-opened-by-one-click-after-esc"))
+                             .isEmpty());
+        }
+        ASSERT_TRUE(TypeKey(kEscape));
+        ASSERT_TRUE(WaitForDesktop([&] { return !shown(row.opened); }));
+    }
+    MovePointer(ItemOnScreen(QStringLiteral("glViewport")).center());
+}
+
+// The items of a panel of the main window, through the visual tree.
+QQuickItem* PanelItem(const QString& panel, const QString& objectName)
+{
+    QObject* popup = AppHarness::Find(panel);
+    auto* content = popup != nullptr ? qvariant_cast<QQuickItem*>(popup->property("contentItem")) : nullptr;
+    std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* item) -> QQuickItem* {
+        if (item == nullptr || item->objectName() == objectName) {
+            return item;
+        }
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = find(child)) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    return find(content);
+}
+
+// Help > Shortcuts..., chosen with the pointer on a screen 1000 pixels high: the whole panel stands on the screen
+// with its Close button, its text rolls with the wheel to its last line, and Esc closes it without a click inside
+// first; opened again, a press beside it closes it too.
+TEST_F(UnderAWindowManagerTest, TheShortcutsPanelFitsTheScreenRollsToItsEndAndClosesWithEsc)
+{
+    SetToolWindowsExpanded(false);
+    const QString panel = QStringLiteral("shortcutsPanel");
+    QObject* popup = AppHarness::Find(panel);
+    ASSERT_NE(popup, nullptr);
+    const int help = AppHarness::Qml(QStringLiteral("mainMenuBar.count")).toInt() - 1;
+    const QString menu = QStringLiteral("mainMenuBar.menuAt(%1)").arg(help);
+    ASSERT_EQ(AppHarness::Qml(menu + QStringLiteral(".title")).toString(), QStringLiteral("Help"));
+    ClickPointer(ItemOnScreen(QStringLiteral("mainMenuBar.itemAt(%1)").arg(help)).center());
+    ASSERT_TRUE(WaitForDesktop([&] { return AppHarness::Qml(menu + QStringLiteral(".opened")).toBool(); }));
+    const QString item = menu + QStringLiteral(".itemAt(2)");
+    ASSERT_TRUE(AppHarness::Qml(item + QStringLiteral(".text")).toString().startsWith(QLatin1String("Shortcuts...")));
+    ClickPointer(ItemOnScreen(item).center());
+    ASSERT_TRUE(WaitForDesktop([&] { return popup->property("opened").toBool(); }));
+    // The panel takes its size from its text as it lays out.
+    const QImage shown = GrabScreen();
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect whole = ItemOnScreen(qvariant_cast<QQuickItem*>(popup->property("background")));
+    QQuickItem* close = PanelItem(panel, QStringLiteral("panelButton:Close"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(screen.contains(whole)) << "the panel spans " << whole.top() << " to " << whole.bottom()
+                                        << " on a screen of " << screen.height();
+    const QRect button = ItemOnScreen(close);
+    EXPECT_TRUE(whole.contains(button) && screen.contains(button))
+        << "the Close button stands at " << button.top() << ", out of the panel or the screen";
+    EXPECT_FALSE(AppHarness::SaveScreenshot(shown, QStringLiteral("shortcuts-panel-under-window-manager")).isEmpty());
+    QQuickItem* body = PanelItem(panel, QStringLiteral("panelBodyView"));
+    ASSERT_NE(body, nullptr);
+
+    // The text is taller than the panel: the wheel rolls it to its end, where the last menu's lines are.
+    ASSERT_GT(body->property("contentHeight").toDouble(), body->height());
+    const QRect text = ItemOnScreen(body);
+    for (int notch = 0; notch < 60 && !body->property("atYEnd").toBool(); ++notch) {
+        RollWheel(text.center(), true);
+        AppHarness::Spin(50);
+    }
+    EXPECT_TRUE(WaitForDesktop([&] { return body->property("atYEnd").toBool(); }))
+        << "rolled to " << body->property("contentY").toDouble() << " of "
+        << body->property("contentHeight").toDouble();
+    EXPECT_FALSE(AppHarness::SaveScreenshot(GrabScreen(), QStringLiteral("shortcuts-panel-rolled-under-window-manager"))
+                     .isEmpty());
+
+    ASSERT_TRUE(TypeKey(kEscape));
+    EXPECT_TRUE(WaitForDesktop([&] { return !popup->property("visible").toBool(); })) << "Esc left the panel open";
+
+    AppHarness::Qml(QStringLiteral("showDialog('shortcuts')"));
+    ASSERT_TRUE(WaitForDesktop([&] { return popup->property("opened").toBool(); }));
+    const QRect beside = ItemOnScreen(qvariant_cast<QQuickItem*>(popup->property("background")));
+    ClickPointer(QPoint(beside.left() - 40, beside.center().y()));
+    EXPECT_TRUE(WaitForDesktop([&] { return !popup->property("visible").toBool(); }))
+        << "a press beside the panel left it open";
+    AppHarness::Qml(QStringLiteral("informationPanels.closeAll()"));
 }
 
 } // namespace

@@ -50,7 +50,8 @@ ApplicationWindow {
         window: mainWindow
         sceneMode: userInputListener.sceneMode
         numberFieldFocused: isInNumberField(mainWindow.activeFocusItem)
-        menuOpen: mainMenuBar.openMenuArea.width > 0
+        menuOpen: mainMenuBar.menuShown
+        panelOpen: informationPanels.anyOpen || saveChangesPanel.visible || importPanel.visible || exportPanel.visible
     }
 
     GLViewport {

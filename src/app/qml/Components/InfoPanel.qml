@@ -2,7 +2,8 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 
-// A panel of rich text with a row of buttons; `chosen(index)` follows a button, after the panel has hidden.
+// A panel of rich text with a row of buttons; `chosen(index)` follows a button, after the panel has hidden. A
+// text taller than the panel may stand rolls under its title, above the buttons, which stay in sight.
 Popup {
     id: panel
     property string title: ""
@@ -18,18 +19,36 @@ Popup {
     anchors.centerIn: Overlay.overlay
     padding: 16
     width: Overlay.overlay ? Math.min(560, Overlay.overlay.width - 40) : 560
+    // Never taller than the window less a margin: the rest of the text is rolled to.
+    height: Overlay.overlay ? Math.min(implicitHeight, Overlay.overlay.height - 40) : implicitHeight
 
     ColumnLayout {
-        width: panel.availableWidth
+        anchors.fill: parent
         spacing: 12
         Label { objectName: "panelTitle"; text: panel.title; font.bold: true; font.pixelSize: 14 }
-        Label {
-            objectName: "panelBody"
+        Flickable {
+            id: bodyView
+            objectName: "panelBodyView"
             Layout.fillWidth: true
-            textFormat: Text.RichText
-            wrapMode: Text.Wrap
-            text: panel.body
-            onLinkActivated: quenvar.openLink(link)
+            Layout.fillHeight: true
+            Layout.preferredHeight: bodyText.height
+            contentHeight: bodyText.height
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {
+                objectName: "panelBodyScrollBar"
+                policy: bodyView.contentHeight > bodyView.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
+            Label {
+                id: bodyText
+                objectName: "panelBody"
+                // Clear of the scroll bar.
+                width: bodyView.width - 14
+                textFormat: Text.RichText
+                wrapMode: Text.Wrap
+                text: panel.body
+                onLinkActivated: quenvar.openLink(link)
+            }
         }
         RowLayout {
             Layout.fillWidth: true
@@ -45,4 +64,6 @@ Popup {
             }
         }
     }
+
+    onAboutToShow: bodyView.contentY = 0
 }

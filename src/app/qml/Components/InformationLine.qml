@@ -32,6 +32,8 @@ Text {
         function onSceneRedone() { informationLine.rebuild() }
         function onTimelineKeysChanged() { informationLine.rebuild() }
         function onSceneFileOpened() { informationLine.rebuild() }
+        // A new scene selects nothing and says so by no selection signal: the closed scene's names would stay.
+        function onSceneNewCreated() { informationLine.rebuild() }
         function onJointEffectorsAttached() { informationLine.rebuild() }
         function onJointSmartFootAttached() { informationLine.rebuild() }
         function onSceneSelectedNodesDeleted() { informationLine.rebuild() }

@@ -10,6 +10,10 @@ Item {
     property var menuBar
     readonly property string releaseNotesAddress: window ? window.supportAddress + "release-notes" : ""
 
+    // True while one of the panels is open: Esc is then the panel's.
+    readonly property bool anyOpen: updatePanel.visible || usageDataPanel.visible || ratingPanel.visible
+        || gettingStartedPanel.visible || shortcutsPanel.visible || aboutPanel.visible || testResultsPanel.visible
+
     property string updatePath: ""
     function versionText() {
         var v = quenvar.getVersionInformation()
@@ -22,12 +26,25 @@ Item {
             + "<b>Please save your work before installing this update</b>"
         updatePanel.open()
     }
+    // The mouse over the 3D view in the camera view, as its input area takes each press: the gesture and what
+    // it does. The middle button does nothing without Alt.
+    readonly property var mouseHelp: [
+        ["LMB", "click: select the joint under the pointer; drag: use the active tool (select, sketch, move, rotate)"],
+        ["Shift+LMB drag", "add the joints the stroke passes over to the selection"],
+        ["RMB drag", "select the joints in a rectangle"],
+        ["Shift+RMB drag", "add the joints in a rectangle to the selection"],
+        ["Alt+LMB drag", "orbit the view"],
+        ["Alt+MMB drag", "zoom the view"],
+        ["Alt+RMB drag", "pan the view"],
+        ["Wheel", "zoom the view"],
+        ["Hold LMB", "with Select: select the joint with its children; while sketching: drag the joint under the "
+            + "pointer"]
+    ]
     // The help text of the shortcuts panel, built from the menus as they stand.
     function shortcutsText() {
-        var lines = ["<b>LMB</b>: select, sketch or manipulate with the active tool",
-                     "<b>MMB</b>: pan the view (Alt: orbit)", "<b>RMB</b>: rectangle selection (Alt: zoom)",
-                     "<b>Alt+LMB</b>: orbit, <b>Alt+MMB</b>: pan, <b>Alt+RMB</b> or wheel: zoom",
-                     "<b>Double click</b> on a joint: select its branch"]
+        var lines = []
+        for (var g = 0; g < mouseHelp.length; ++g)
+            lines.push("<b>" + mouseHelp[g][0] + "</b>: " + mouseHelp[g][1])
         var menuCount = menuBar ? menuBar.count : 0
         for (var m = 0; m < menuCount; ++m) {
             var menu = menuBar.menuAt(m)
@@ -179,11 +196,12 @@ Item {
                 panels.window.hideGettingStarted()
         }
     }
+    // Nothing to answer here: a press beside it closes it too.
     InfoPanel {
         id: shortcutsPanel
         objectName: "shortcutsPanel"
         title: "Shortcuts"
-        height: panels.window ? Math.min(implicitHeight, panels.window.height - 40) : implicitHeight
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     }
     InfoPanel {
         id: aboutPanel

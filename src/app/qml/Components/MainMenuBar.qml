@@ -9,19 +9,27 @@ MenuBar {
     // The open menu's rectangle on the screen, empty while none is open. The tool windows stand above the main
     // window, and so above its menus: they step aside from this rectangle while it is set.
     property rect openMenuArea: Qt.rect(0, 0, 0, 0)
+    // True from the moment a menu of the bar shows until it has closed.
+    property bool menuShown: false
 
     // A menu of the bar. It opens at its top, however far it was scrolled when it closed, and reports where it
-    // stands while it is open.
+    // stands while it is open. Esc is the bar's own (below), not the menu's.
     component BarMenu: Menu {
         width: 330
         property bool compact: false
+        onVisibleChanged: menuBar.menuShown = menuBar.anyMenuOpen()
         function reportArea() {
             if (!visible || !background)
                 return
             var corner = background.mapToGlobal(0, 0)
             menuBar.openMenuArea = Qt.rect(corner.x, corner.y, background.width, background.height)
         }
-        onAboutToShow: contentItem.positionViewAtBeginning()
+        onAboutToShow: {
+            // The bar gives its menus Esc when it takes them in; the menu would then hold the key as the bar's
+            // shortcut does, and the two would take it in turns.
+            closePolicy &= ~Popup.CloseOnEscape
+            contentItem.positionViewAtBeginning()
+        }
         onOpened: {
             contentItem.positionViewAtBeginning()
             reportArea()
@@ -40,6 +48,30 @@ MenuBar {
                 return true
         }
         return false
+    }
+
+    // Esc closes the open menu as a click on its title does, through the bar. A menu that closes itself leaves
+    // the bar believing it still open while the pointer rests on its title: the bar then opens the next title the
+    // pointer passes over, and the click that follows on that title closes it again.
+    Shortcut {
+        sequence: "Esc"
+        context: Qt.ApplicationShortcut
+        enabled: menuBar.menuShown
+        onActivated: menuBar.closeShownMenu()
+    }
+    function closeShownMenu() {
+        for (var i = 0; i < count; ++i) {
+            var menu = menuAt(i)
+            var title = itemAt(i)
+            if (!menu || !menu.visible)
+                continue
+            // A highlighted title is the bar's current one, whose trigger toggles its menu. A menu opened from
+            // code leaves the bar as it was: the first toggle may then only mark it open, and the second closes it.
+            for (var toggles = 0; toggles < 2 && menu.visible && title && title.highlighted; ++toggles)
+                title.triggered()
+            if (menu.visible)
+                menu.dismiss()
+        }
     }
 
     BarMenu {

@@ -14,6 +14,9 @@ Item {
     property bool numberFieldFocused: false
     // True while a menu of the bar is open: Esc then only closes the menu, as a user expects of any menu.
     property bool menuOpen: false
+    // True while a panel that Esc closes is open in the main window: Esc then only closes the panel. The panel
+    // holds the key too, and two holders of one key would take it in turns.
+    property bool panelOpen: false
     property bool experimentalMenuVisible: false
 
     function cs() { return currentScene }
@@ -86,7 +89,8 @@ Item {
         onTriggered: currentScene.toggleRootSelectionGroup()
     }
     property BaseAction clearCurrentSelectionAction: BaseAction {
-        text: "Clear Selection"; shortcut: "Esc"; active: !actions.numberFieldFocused && !actions.menuOpen
+        text: "Clear Selection"; shortcut: "Esc"
+        active: !actions.numberFieldFocused && !actions.menuOpen && !actions.panelOpen
         onTriggered: {
             if (actions.inCurvesView())
                 currentScene.clearDefaultKeysInACVSelectionGroup()
