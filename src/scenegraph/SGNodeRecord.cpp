@@ -226,7 +226,7 @@ void SGNodeRecord::TakeValue(SGBaseAttribute& attribute)
     }
 }
 
-SGNodeRecord::Change SGNodeRecord::Update(SGBaseNode& node, const std::set<std::string, std::less<>>& writtenInputs)
+SGNodeRecord::Change SGNodeRecord::Update(SGBaseNode& node, const SGWrittenInputs& writtenInputs)
 {
     Change change;
     // The node's name and flag as they were go with the undo, as they are with the redo.

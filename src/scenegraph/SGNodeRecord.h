@@ -6,14 +6,18 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace velk::scenegraph {
 
 class SGBaseNode;
+
+// Connected inputs written over their sources since the last version, by attribute uuid, each with the value
+// its last write left there.
+using SGWrittenInputs = std::map<std::string, std::shared_ptr<const SGValueSnapshot>, std::less<>>;
 
 // What one node was at the last version: each attribute's identity, connections and a copy of the value it
 // held, in the order the node's text lists them. A version compares the node with it and keeps only the
@@ -82,7 +86,7 @@ public:
 
     // Compares the node with the record, then takes the node's present state as the record. A connected input
     // named in `writtenInputs` (by attribute uuid) was written over its source's value, and its value counts.
-    Change Update(SGBaseNode& node, const std::set<std::string, std::less<>>& writtenInputs);
+    Change Update(SGBaseNode& node, const SGWrittenInputs& writtenInputs);
 
     // The value the attribute holds now becomes the recorded one: the value a write over a connected input
     // replaces, which the record may hold from before its source last moved.

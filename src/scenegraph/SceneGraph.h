@@ -334,8 +334,8 @@ private:
     std::string m_HeadUuid;
     std::unordered_map<std::string, SGNodeRecord> m_UndoRecords;
     std::set<std::string> m_ModifiedNodeUuids;
-    // Connected inputs (attribute uuids) written over their sources since the last commit.
-    std::set<std::string, std::less<>> m_WrittenConnectedInputs;
+    // Connected inputs written over their sources since the last commit.
+    SGWrittenInputs m_WrittenConnectedInputs;
     std::vector<std::string> m_PendingCreatedNodes;
     std::vector<std::string> m_PendingDeletedNodes;
     std::vector<std::string> m_PendingJointsTypeChanged;

@@ -75,7 +75,7 @@ bool SceneGraph::RecordModification(SGBaseAttribute* attribute)
     const std::string uuid = node->GetUuid();
     m_ModifiedNodeUuids.insert(uuid);
     if (attribute->IsInput() && attribute->GetSource() != nullptr) {
-        m_WrittenConnectedInputs.insert(attribute->GetUuid());
+        m_WrittenConnectedInputs.insert_or_assign(attribute->GetUuid(), attribute->TakeSnapshot());
     }
 
     const std::string name = attribute->GetName();
@@ -93,8 +93,7 @@ bool SceneGraph::RecordModification(SGBaseAttribute* attribute)
 
 void SceneGraph::RecordValueBeforeWrite(SGBaseAttribute* attribute)
 {
-    if (attribute == nullptr || !attribute->IsInput() || attribute->GetSource() == nullptr
-        || m_WrittenConnectedInputs.count(attribute->UuidText()) != 0) {
+    if (attribute == nullptr || !attribute->IsInput() || attribute->GetSource() == nullptr) {
         return;
     }
     SGBaseNode* node = attribute->GetNode();
@@ -102,9 +101,18 @@ void SceneGraph::RecordValueBeforeWrite(SGBaseAttribute* attribute)
         return;
     }
     const auto record = m_UndoRecords.find(node->GetUuid());
-    if (record != m_UndoRecords.end()) {
-        record->second.TakeValue(*attribute);
+    if (record == m_UndoRecords.end()) {
+        return;
     }
+    // The write replaces what the input reads now: once its source moved (another frame), that is the source's
+    // value, not the one held when the source was read last.
+    attribute->Pull();
+    const auto written = m_WrittenConnectedInputs.find(attribute->UuidText());
+    if (written != m_WrittenConnectedInputs.end() && attribute->SameAs(*written->second)) {
+        // An earlier write of this step still stands: undo goes back to what that one replaced.
+        return;
+    }
+    record->second.TakeValue(*attribute);
 }
 
 bool SceneGraph::RecordCreation(SGBaseNode* node)
