@@ -266,6 +266,9 @@ public:
     // deleted lose their render objects.
     static void DeleteNode(const std::string& uuid, CommandStatus& status);
     static void DeleteNodes(const std::vector<std::string>& uuids, CommandStatus& status);
+    // Deletes nodes whose making was not recorded either (the sketch's feedback lines): a recorded deletion would
+    // bring them back at the undo of whichever version takes it, listed nowhere that removes them again.
+    static void DeleteUnrecordedNodes(const std::vector<std::string>& uuids);
     // The selected nodes of every type, as they were before the deletion.
     static std::vector<std::string> DeleteSelectedNodes(CommandStatus& status);
     static void RemoveNode(const std::string& uuid, CommandStatus& status);

@@ -225,6 +225,21 @@ void SceneImpl::DeleteNodes(const std::vector<std::string>& uuids, CommandStatus
     }
 }
 
+void SceneImpl::DeleteUnrecordedNodes(const std::vector<std::string>& uuids)
+{
+    deletionworkers::Deleted deleted;
+    for (const std::string& uuid : uuids) {
+        if (attributes::Graph()->NodeExists(uuid)) {
+            DeselectByUUID(uuid);
+            attributes::Graph()->DeleteTEMPNode(uuid);
+            deleted.push_back(uuid);
+        }
+    }
+    if (!deleted.empty()) {
+        CommandImpl::RemoveNodesFromRenderer(deleted);
+    }
+}
+
 std::vector<std::string> SceneImpl::DeleteSelectedNodes(CommandStatus& status)
 {
     const std::vector<std::string> selected = GetSelectedNodes(scene::NodeTypes::NoType);

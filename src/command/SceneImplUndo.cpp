@@ -2,32 +2,21 @@
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "command/SketchImpl.h"
-#include "scenegraph/SGDiffOperation.h"
 #include "scenegraph/SceneGraph.h"
-
-#include <string>
-#include <vector>
 
 namespace velk::command {
 
 namespace undoworkers {
+
+enum class Step { Back, Forth };
 
 scenegraph::SceneGraph* Graph()
 {
     return scenegraph::SceneGraph::GetInstance();
 }
 
-// Whether the version HEAD points at has a step to undo.
-bool HasStepToUndo()
-{
-    std::string current;
-    std::vector<scenegraph::SGDiffOperation> undos;
-    return Graph()->GetAttributeValue(Graph()->GetHeadUuid(), "PointedDiff", current)
-        && Graph()->GetAttributeValue(current, "Undos", undos) && !undos.empty();
-}
-
 // What the core must refresh after the scene graph moved in its history; the caller holds the scene mutex.
-void RefreshAfterStep(CommandStatus& status)
+void RefreshAfterStep(Step step, CommandStatus& status)
 {
     SceneImpl::UpdateInfluences();
     Graph()->TraceLastUndoRedoSummary();
@@ -48,6 +37,9 @@ void RefreshAfterStep(CommandStatus& status)
     if (!summary.deletedNodes.empty()) {
         CommandImpl::RemoveNodesFromRenderer(summary.deletedNodes);
     }
+    if (step == Step::Back) {
+        SketchImpl::ClearSketch();
+    }
     status = status::Changed;
 }
 
@@ -55,17 +47,11 @@ void RefreshAfterStep(CommandStatus& status)
 
 bool SceneImpl::Undo(CommandStatus& status)
 {
-    // The sketch's feedback lines are no part of the history, yet removing them is recorded as any deletion is.
-    // Removed before the step, that record goes with all the step replaces; removed after it, the record would
-    // go into the next version, whose undo would bring the lines back where no stroke clears them.
-    if (undoworkers::HasStepToUndo()) {
-        SketchImpl::ClearSketch();
-    }
     if (!undoworkers::Graph()->Undo()) {
         status = status::NothingDone;
         return false;
     }
-    undoworkers::RefreshAfterStep(status);
+    undoworkers::RefreshAfterStep(undoworkers::Step::Back, status);
     return true;
 }
 
@@ -75,7 +61,7 @@ bool SceneImpl::Redo(CommandStatus& status)
         status = status::NothingDone;
         return false;
     }
-    undoworkers::RefreshAfterStep(status);
+    undoworkers::RefreshAfterStep(undoworkers::Step::Forth, status);
     return true;
 }
 

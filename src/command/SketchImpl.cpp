@@ -109,10 +109,7 @@ void SketchImpl::ClearDebugNodes()
 {
     State& state = GetState();
     for (std::vector<std::string>* list : { &state.debugLines, &state.debugPolylines }) {
-        if (!list->empty()) {
-            CommandStatus status = status::NothingDone;
-            SceneImpl::DeleteNodes(*list, status);
-        }
+        SceneImpl::DeleteUnrecordedNodes(*list);
         list->clear();
     }
     state.sketchPolyline.Clear();

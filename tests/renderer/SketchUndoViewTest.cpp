@@ -155,5 +155,29 @@ TEST_F(SketchUndoView, EachUndoneSketchLeavesTheDrawnPoseAsBeforeAndNoStrokeLine
     EXPECT_EQ(LinesWithPoints(), 0u);
 }
 
+// The second stroke removes the first one's pieces; undoing it must not bring them back, as nothing lists them
+// any more for a later stroke or undo to remove.
+TEST_F(SketchUndoView, UndoingTheSecondOfTwoSketchesBringsNoEarlierStrokeLineBack)
+{
+    SketchLeftForearm();
+    SketchLeftForearm();
+    Frame();
+    ASSERT_GT(PolylineNodes(), 0u);
+    for (int undo = 1; undo <= 2; ++undo) {
+        SCOPED_TRACE(undo);
+        ASSERT_TRUE(Scene::Undo());
+        Frame();
+        EXPECT_EQ(PolylineNodes(), 0u);
+        EXPECT_EQ(LinesWithPoints(), 0u);
+    }
+    ASSERT_TRUE(Scene::Redo());
+    SketchLeftForearm();
+    Frame();
+    ASSERT_TRUE(Scene::Undo());
+    Frame();
+    EXPECT_EQ(PolylineNodes(), 0u);
+    EXPECT_EQ(LinesWithPoints(), 0u);
+}
+
 } // namespace
 } // namespace velk::test
