@@ -187,6 +187,7 @@ struct StartTag {
     std::string id;
     std::string nodeName;
     std::string url;
+    unsigned seen = 0; // which of the three were given
     bool empty = false;
 };
 
@@ -287,13 +288,14 @@ private:
             if (!wanted) {
                 continue;
             }
-            attribute = Lower(attribute);
-            std::string* field = attribute == "id" ? &tag.id
-                : attribute == "name"              ? &tag.nodeName
-                : attribute == "url"               ? &tag.url
-                                                   : nullptr;
-            if (field != nullptr) {
-                *field = DecodeValue(value);
+            // The reader asks for these names exactly and is given the first attribute of each.
+            const char* const kWanted[] = { "id", "name", "url" };
+            std::string* const fields[] = { &tag.id, &tag.nodeName, &tag.url };
+            for (std::size_t i = 0; i < 3; ++i) {
+                if (attribute == kWanted[i] && (tag.seen & (1u << i)) == 0) {
+                    *fields[i] = DecodeValue(value);
+                    tag.seen |= 1u << i;
+                }
             }
         }
         return tag;
