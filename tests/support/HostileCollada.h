@@ -1,9 +1,9 @@
 #pragma once
 
 // COLLADA files whose node tree ended the process inside Assimp's reader, which walks nested and instanced nodes
-// by recursion: nodes nested thousands deep, a chain of instances as deep, a node instanced below itself, and
-// instances that double at each level. Each comes with the words of its refusal. They are generated, not
-// committed: the deep ones are megabytes of the same few bytes.
+// (and nested animations) by recursion: nodes nested thousands deep, a chain of instances as deep, a node
+// instanced below itself, instances that double at each level, and animations nested thousands deep. Each comes with
+// the words of its refusal. They are generated, not committed: the deep ones are megabytes of the same few bytes.
 //
 // Header only.
 
@@ -80,6 +80,22 @@ inline std::string DoublingInstances(int levels)
     return Document("<node id=\"Top\" name=\"Top\"><instance_node url=\"#D0\"/></node>\n", library);
 }
 
+// Animations inside one another, `depth` deep, in the animation library.
+inline std::string NestedAnimations(int depth)
+{
+    std::string animations;
+    for (int i = 0; i < depth; ++i) {
+        animations += "<animation id=\"A" + std::to_string(i) + "\">";
+    }
+    for (int i = 0; i < depth; ++i) {
+        animations += "</animation>";
+    }
+    const std::string document = Document("<node id=\"Top\" name=\"Top\"/>\n");
+    std::string out = document;
+    out.insert(out.find("<library_visual_scenes>"), "<library_animations>" + animations + "</library_animations>\n");
+    return out;
+}
+
 struct HostileFile {
     std::string name;
     std::string bytes;
@@ -95,6 +111,7 @@ inline std::vector<HostileFile> HostileFiles()
         { "instanced-10000.dae", InstanceChain(10000), "it nests nodes deeper than 1000" },
         { "instance-cycle.dae", InstanceCycle(), "node \"Loop\" is instanced below itself" },
         { "doubling-24.dae", DoublingInstances(24), "its nodes, counted once per instance, exceed 250000" },
+        { "animations-20000.dae", NestedAnimations(20000), "it nests XML elements deeper than 1100" },
     };
 }
 

@@ -19,6 +19,9 @@ namespace collada {
 
 constexpr int kMaxDepth = FbxObjectList::kMaxModelDepth;
 constexpr std::uint64_t kMaxInstances = FbxObjectList::kMaxModelPaths;
+// Other elements are read by recursion too (animations inside animations): any element nests no deeper than a
+// chain of nodes at the limit and the document's own levels around it.
+constexpr std::size_t kMaxElementDepth = kMaxDepth + 100;
 // Names longer than this are no name we look for; the rest of them is read past, not kept.
 constexpr std::size_t kLongestName = 16;
 
@@ -317,6 +320,10 @@ private:
             return true;
         }
         m_Open.push_back(IsNode(tag.name));
+        if (m_Open.size() > kMaxElementDepth) {
+            reason = "it nests XML elements deeper than " + std::to_string(kMaxElementDepth);
+            return false;
+        }
         if (!m_Open.back()) {
             return true;
         }

@@ -61,6 +61,22 @@ TEST(ColladaNodeCheckTest, NodesCountWhereTheXmlReaderSeesThem)
     }
 }
 
+// A chain of nodes at the limit, inside the document's own levels, is the deepest nesting of any elements.
+TEST(ColladaNodeCheckTest, OtherElementsNestNoDeeperThanAChainOfNodesAtTheLimit)
+{
+    const struct {
+        int depth;
+        const char* expected;
+    } cases[] = {
+        { 1100 - 2, "accepted" }, // the animations sit in the document's element and its library
+        { 1100 - 1, "it nests XML elements deeper than 1100" },
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(Check(hostile::NestedAnimations(entry.depth)), entry.expected) << entry.depth;
+    }
+    EXPECT_EQ(Check(Chain(1000, "<extra><technique profile=\"x\"><value/></technique></extra>")), "accepted");
+}
+
 TEST(ColladaNodeCheckTest, ADeclarationsInternalSubsetHidesNoMarkup)
 {
     const std::string chain = Chain(1001, "");
