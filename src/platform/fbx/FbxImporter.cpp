@@ -1,5 +1,6 @@
 #include "platform/fbx/FbxImporter.h"
 
+#include "platform/fbx/ColladaNodeCheck.h"
 #include "platform/fbx/FbxObjectList.h"
 
 #include <assimp/Importer.hpp>
@@ -48,6 +49,23 @@ bool LooksLikeFbx(const std::string& path)
     }
     const std::size_t dot = path.find_last_of('.');
     return dot != std::string::npos && Lower(path.substr(dot + 1)) == "fbx";
+}
+
+// Assimp picks its reader by the suffix, and by the contents when no reader claims the suffix; only the COLLADA
+// reader, measured first, and the OBJ reader, which nests nothing, are let read what is not FBX.
+bool CheckOtherModelFile(const std::string& path, std::string& reason)
+{
+    const std::size_t dot = path.find_last_of("./\\");
+    const std::string suffix
+        = dot == std::string::npos || path[dot] != '.' ? std::string() : Lower(path.substr(dot + 1));
+    if (suffix == "dae") {
+        return ColladaNodeCheck::CheckFile(path, reason);
+    }
+    if (suffix != "obj") {
+        reason = "only FBX, COLLADA (.dae) and OBJ (.obj) files are read";
+        return false;
+    }
+    return true;
 }
 
 std::string FolderOf(const std::string& path)
@@ -799,6 +817,8 @@ bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& 
             }
             scene.format = objects->GetFormat() == FbxFileFormat::Binary ? "Binary" : "ASCII";
             objects->GetVersion(scene.versionMajor, scene.versionMinor, scene.versionRevision);
+        } else if (!CheckOtherModelFile(path, error)) {
+            return false;
         }
         Assimp::Importer importer;
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);

@@ -1,6 +1,7 @@
 #include "importexport/fbx/FbxImportHarness.h"
 
 #include "command/logger/Logger.h"
+#include "importexport/LoaderQNVR.h"
 #include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
 #include "maths/Quaternion.h"
@@ -8,6 +9,7 @@
 #include "scene/Color.h"
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
+#include "support/HostileCollada.h"
 #include "support/HostileFbx.h"
 
 #include <QFile>
@@ -152,6 +154,52 @@ TEST_F(LoaderFBXTest, FilesThatWouldEndTheProcessAreRefusedWithTheirReason)
         const std::map<QString, QString> summary = command::Scene::GetFBXFileInformations(QString::fromStdString(path));
         EXPECT_EQ(summary.empty(), file.unreadable);
     }
+}
+
+// COLLADA node trees that ended the process inside Assimp's reader: each refused with its reason before Assimp
+// reads it, the scene keeping its character, and the import panel's file summary empty.
+TEST_F(LoaderFBXTest, ColladaNodeTreesThatWouldEndTheProcessAreRefusedWithTheirReason)
+{
+    ImportCharacter();
+    for (const auto& file : hostile_collada::HostileFiles()) {
+        SCOPED_TRACE(file.name);
+        const std::string path = PathOf(file.name);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << file.bytes;
+        const std::set<std::string> before = AllNodes();
+        m_Bus->Clear();
+        EXPECT_NE(command::Scene::ImportFile(path), "true");
+        EXPECT_EQ(m_Bus->CountReports("is not a valid FBX file."), 1);
+        EXPECT_EQ(m_Bus->CountReports(file.reason), 1);
+        EXPECT_EQ(m_Bus->Count("sceneFileImported"), 0);
+        EXPECT_EQ(AllNodes(), before);
+        EXPECT_TRUE(command::Scene::GetFBXFileInformations(QString::fromStdString(path)).empty());
+    }
+}
+
+// At the depth limit a COLLADA chain of joints is a whole character: every node a joint, down to the last one,
+// one unit above its parent.
+TEST_F(LoaderFBXTest, AColladaChainOfAThousandJointsStillImports)
+{
+    const std::string path = PathOf("chain-1000.dae");
+    std::ofstream(path, std::ios::binary) << hostile_collada::NestedJoints(1000);
+    ASSERT_EQ(command::Scene::ImportFile(path), "true");
+    EXPECT_EQ(NodesOfType(T::Joint).size(), 1000U);
+    const std::string last = Node(T::Joint, "J999");
+    ASSERT_FALSE(last.empty());
+    EXPECT_NEAR(Value<maths::Real3>(last, "Center").y, 1.0, 1e-6);
+}
+
+// Only the FBX, COLLADA and OBJ readers are let read a model: Assimp would pick any other reader by the contents.
+TEST_F(LoaderFBXTest, ModelFilesOfOtherKindsAreRefusedBeforeAssimpGuessesTheirFormat)
+{
+    const std::string path = PathOf("chain.daex");
+    std::ofstream(path, std::ios::binary) << hostile_collada::NestedJoints(2);
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        EXPECT_EQ(importexport::LoaderQNVR::ImportFile(path), nullptr);
+    }
+    EXPECT_EQ(m_Bus->CountReports("only FBX, COLLADA (.dae) and OBJ (.obj) files are read"), 1);
+    EXPECT_TRUE(command::Scene::GetFBXFileInformations(QString::fromStdString(path)).empty());
 }
 
 TEST_F(LoaderFBXTest, FilesBelowVersion74AreLoggedAsOlderAndStillImported)
