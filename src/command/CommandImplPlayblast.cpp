@@ -9,11 +9,13 @@
 #include "common/PrintMessage.h"
 #include "common/TimeStamp.h"
 #include "jsengine/bus/GlobalSignals.h"
+#include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -75,8 +77,8 @@ void OpenFile(const QString& path)
     }
 }
 
-// The share of the progress the pictures take; the encoding takes the rest.
-constexpr double kPicturesPercent = 90.0;
+// The share of the progress the pictures take; the encoding, which takes about as long, has the rest.
+constexpr double kPicturesPercent = 50.0;
 
 // The playblast under way, stepped on the render thread one picture per drawn frame: between two pictures the
 // window draws its interface, the progress with it, and the GUI thread is never held at a synchronisation.
@@ -86,27 +88,56 @@ struct PlayblastRun {
     int last = -1;
     int next = 0;
     double restoredFrame = 0.0;
+    // From the first frame change to the restored frame: the user's changes stand back meanwhile. Made and let
+    // go under the scene mutex.
+    std::unique_ptr<SceneImpl::PlayblastHold> hold;
 };
 PlayblastRun gRun;
 // Render thread only, as the run.
 bool gPictureAllowed = false;
 
+void ReportPlayblastProgress(double percent, const QString& text)
+{
+    // Queued to the GUI thread, which draws the progress between two pictures.
+    emit jsengine::GlobalSignals::GetInstance()->progressChanged(percent, text);
+}
+
+const QString& EncodingText()
+{
+    static const QString text = QStringLiteral("Encoding the playblast video");
+    return text;
+}
+
 // The encoder runs beside the render thread, which goes on drawing frames meanwhile; the outcome is reported
-// from the render thread once the encoder is done. Joined before it goes, so no exit leaves it running.
+// from the render thread once the encoder is done. Stopped and joined before it goes, so no exit waits for the
+// encoder or leaves it running.
 class EncodingJob {
 public:
     EncodingJob(QString program, QStringList arguments, QString video, int frameCount)
         : m_Video(std::move(video))
         , m_Thread([this, program = std::move(program), arguments = std::move(arguments), frameCount] {
-            m_Outcome
-                = PlayblastEncoder::Run(program, arguments, m_Video, PlayblastEncoder::TimeoutMilliseconds(frameCount));
+            PlayblastEncoder::Watch watch;
+            watch.stop = &m_Stop;
+            watch.picturesEncoded = [frameCount](int pictures) {
+                if (frameCount > 0) {
+                    ReportPlayblastProgress(
+                        kPicturesPercent + (100.0 - kPicturesPercent) * std::min(pictures, frameCount) / frameCount,
+                        EncodingText());
+                }
+            };
+            m_Outcome = PlayblastEncoder::Run(
+                program, arguments, m_Video, PlayblastEncoder::TimeoutMilliseconds(frameCount), watch);
             m_Done.store(true);
             // The next frame reports the outcome.
             emit jsengine::GlobalSignals::GetInstance()->glViewportChanged();
         })
     {
     }
-    ~EncodingJob() { Wait(); }
+    ~EncodingJob()
+    {
+        m_Stop.store(true);
+        Wait();
+    }
     EncodingJob(const EncodingJob&) = delete;
     EncodingJob& operator=(const EncodingJob&) = delete;
 
@@ -125,16 +156,11 @@ private:
     QString m_Video;
     PlayblastEncoder::Outcome m_Outcome;
     std::atomic<bool> m_Done { false };
+    std::atomic<bool> m_Stop { false };
     // Last, so that it starts once the members it writes exist.
     std::thread m_Thread;
 };
 std::unique_ptr<EncodingJob> gEncoding;
-
-void ReportPlayblastProgress(double percent, const QString& text)
-{
-    // Queued to the GUI thread, which draws the progress between two pictures.
-    emit jsengine::GlobalSignals::GetInstance()->progressChanged(percent, text);
-}
 
 void StartEncoding(int frameCount)
 {
@@ -143,7 +169,7 @@ void StartEncoding(int frameCount)
     const QString encoder = QCoreApplication::applicationDirPath() + QStringLiteral("/ffmpeg");
     const QStringList arguments = PlayblastEncoder::Arguments(gPlayblastFolder, video, SceneFramesPerSecond());
     gLogger.WriteLogLine(encoder + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')), Logger::Log);
-    ReportPlayblastProgress(kPicturesPercent, QStringLiteral("Encoding the playblast video"));
+    ReportPlayblastProgress(kPicturesPercent, EncodingText());
     gEncoding = std::make_unique<EncodingJob>(encoder, arguments, video, frameCount);
 }
 
@@ -166,20 +192,65 @@ void FinishEncoding()
     CommandImpl::SendUsageEvent(QStringLiteral("Features"), QStringLiteral("Playblast"), false, false);
 }
 
+// Under the scene mutex: the playblast's own frame change, with what follows a user's one (the reference pose of
+// an Auto solver follows the frame), but no signal; true when the frame changed, so that the caller tells the
+// interface once the mutex is free.
+bool MoveToFrame(double frame)
+{
+    CommandStatus status = status::NothingDone;
+    SceneImpl::SetCurrentFrame(frame, status);
+    if (status != status::Changed) {
+        return false;
+    }
+    if (SceneImpl::GetRefPoseMode(SceneImpl::ManagerLookup::Quiet) == static_cast<int>(scene::RefPoseMode::Auto)) {
+        CommandStatus refPose = status::NothingDone;
+        SceneImpl::UpdateRefPose(refPose);
+    }
+    return true;
+}
+
+void TellFrameChanged()
+{
+    emit jsengine::GlobalSignals::GetInstance()->timelineCurrentFrameChanged();
+}
+
+// Puts the user's frame back and lets the scene go, under the scene mutex.
+void EndCapture()
+{
+    gRun.capturing = false;
+    bool moved = false;
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        moved = MoveToFrame(gRun.restoredFrame);
+        gRun.hold.reset();
+    }
+    if (moved) {
+        TellFrameChanged();
+    }
+}
+
 } // namespace
 
 void CommandImpl::CapturePlayblastFrame(int frame, int pictureNumber)
 {
-    Scene::SetCurrentFrame(frame);
-    std::lock_guard<CheckedMutex> lock(gSceneMutex);
-    RendererFacade* renderer = GetRenderer();
-    // A file operation that lets the event loop run has released the mutex over a half-built scene: the frame
-    // shows what the renderer last had.
-    if (!SceneImpl::IsFileOperationWaiting()) {
-        renderer->UpdateRenderer();
+    bool moved = false;
+    {
+        // The frame is set, evaluated and drawn under one lock: nothing can move the scene between the frame
+        // change and the picture of that frame.
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        moved = MoveToFrame(frame);
+        RendererFacade* renderer = GetRenderer();
+        // A file operation that lets the event loop run has released the mutex over a half-built scene: the frame
+        // shows what the renderer last had.
+        if (!SceneImpl::IsFileOperationWaiting()) {
+            renderer->UpdateRenderer();
+        }
+        renderer->SetCaptureRequest(pictureNumber);
+        renderer->Render();
     }
-    renderer->SetCaptureRequest(pictureNumber);
-    renderer->Render();
+    if (moved) {
+        TellFrameChanged();
+    }
 }
 
 void CommandImpl::SetOpenFileHook(OpenFileHook hook)
@@ -208,14 +279,21 @@ bool CommandImpl::StartPlayblast()
     if (gPlayblastFolder.isEmpty()) {
         gPlayblastFolder = GetScreenshotsPath();
     }
+    std::unique_lock<CheckedMutex> lock(gSceneMutex);
+    // A file operation waiting for the event loop holds a half-built scene.
+    if (SceneImpl::StandBackForFileOperation()) {
+        return false;
+    }
     RemoveOldPictures();
 
-    const double current = Scene::GetCurrentFrame();
-    const double start = std::trunc(Scene::GoToPlaybackStartFrame());
-    const double end = std::trunc(Scene::GoToPlaybackEndFrame());
+    const double current = SceneImpl::GetCurrentFrame();
+    CommandStatus moved = status::NothingDone;
+    const double start = std::trunc(SceneImpl::GoToPlaybackStartFrame(moved));
+    const double end = std::trunc(SceneImpl::GoToPlaybackEndFrame(moved));
     const double limit = static_cast<double>(std::numeric_limits<int>::max()) - kMaxPlayblastFrames;
     if (!(end - start < kMaxPlayblastFrames && std::fabs(start) < limit && std::fabs(end) < limit)) {
-        Scene::SetCurrentFrame(current);
+        MoveToFrame(current);
+        lock.unlock();
         gLogger.Report(QStringLiteral("Playblast refused: the playback range from frame %1 to frame %2 is too long "
                                       "or too far for a playblast, which takes at most %3 frames")
                            .arg(start, 0, 'g', 12)
@@ -224,7 +302,12 @@ bool CommandImpl::StartPlayblast()
             QStringLiteral("Shorten the playback range, then make the playblast again."), Logger::Error);
         return false;
     }
-    gRun = PlayblastRun { true, static_cast<int>(start), static_cast<int>(end), static_cast<int>(start), current };
+    gRun = PlayblastRun { true, static_cast<int>(start), static_cast<int>(end), static_cast<int>(start), current,
+        std::make_unique<SceneImpl::PlayblastHold>() };
+    lock.unlock();
+    if (moved == status::Changed) {
+        TellFrameChanged();
+    }
     ReportPlayblastProgress(0.0, QStringLiteral("Rendering the playblast pictures"));
     return true;
 }
@@ -251,8 +334,7 @@ bool CommandImpl::StepPlayblast()
             QStringLiteral("Rendering picture %1 of %2").arg(picture + 1).arg(count));
         return true;
     }
-    gRun.capturing = false;
-    Scene::SetCurrentFrame(gRun.restoredFrame);
+    EndCapture();
     StartEncoding(gRun.last >= gRun.first ? gRun.last - gRun.first + 1 : 0);
     return false;
 }
@@ -270,7 +352,9 @@ void CommandImpl::WaitForPlayblast()
 
 void CommandImpl::AbandonPlayblast()
 {
-    gRun.capturing = false;
+    if (gRun.capturing) {
+        EndCapture();
+    }
     gEncoding.reset();
 }
 

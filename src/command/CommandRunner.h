@@ -43,8 +43,8 @@ constexpr FollowUp DragStep { false, SignalRule::Never, SignalRule::Always, Sign
 // The one shape of a public command: preset the status, lock, run the worker, unlock, follow up.
 class CommandRunner {
 public:
-    // A changing command. While a file operation waits in ReportProgress the worker does not run: the
-    // neutral value (a query, run under the lock) comes back with NothingDone.
+    // A changing command. While a file operation waits in ReportProgress or a playblast holds the scene, the
+    // worker does not run: the neutral value (a query, run under the lock) comes back with NothingDone.
     template <typename Worker, typename Neutral>
     static auto Change(const FollowUp& followUp, Worker&& worker, Neutral&& neutral,
         const std::function<void()>& emitSignals, CommandStatus* outcome = nullptr)
@@ -52,7 +52,7 @@ public:
         CommandStatus status = status::NothingDone;
         auto result = [&] {
             std::lock_guard<CheckedMutex> lock(gSceneMutex);
-            return SceneImpl::StandBackForFileOperation() ? neutral() : worker(status);
+            return SceneImpl::StandBack() ? neutral() : worker(status);
         }();
         if (outcome != nullptr) {
             *outcome = status;

@@ -1,5 +1,7 @@
 #include "command/PlayblastEncoder.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -7,9 +9,23 @@
 
 namespace velk::command {
 
+namespace {
+
+// How long the encoder runs between two looks at the stop request and its progress.
+constexpr int kLookMilliseconds = 50;
+
+void StopEncoder(QProcess& encoder)
+{
+    encoder.kill();
+    encoder.waitForFinished();
+}
+
+} // namespace
+
 QStringList PlayblastEncoder::Arguments(const QString& pictureFolder, const QString& videoPath, double framesPerSecond)
 {
-    QStringList arguments { QStringLiteral("-loglevel"), QStringLiteral("panic") };
+    QStringList arguments { QStringLiteral("-loglevel"), QStringLiteral("panic"), QStringLiteral("-progress"),
+        QStringLiteral("pipe:1") };
     if (std::isfinite(framesPerSecond) && framesPerSecond > 0.0) {
         arguments << QStringLiteral("-framerate") << QString::number(framesPerSecond, 'g', 10);
     }
@@ -24,15 +40,48 @@ int PlayblastEncoder::TimeoutMilliseconds(int frameCount)
     return 60000 + 1000 * (frameCount > 0 ? frameCount : 0);
 }
 
+int PlayblastEncoder::TakePicturesEncoded(QByteArray& progressText)
+{
+    int pictures = -1;
+    for (int end = progressText.indexOf('\n'); end >= 0; end = progressText.indexOf('\n')) {
+        const QByteArray line = progressText.left(end).trimmed();
+        progressText.remove(0, end + 1);
+        if (!line.startsWith("frame=")) {
+            continue;
+        }
+        bool number = false;
+        const int value = line.mid(6).trimmed().toInt(&number);
+        if (number && value >= 0) {
+            pictures = value;
+        }
+    }
+    return pictures;
+}
+
 PlayblastEncoder::Outcome PlayblastEncoder::Run(
     const QString& program, const QStringList& arguments, const QString& videoPath, int timeoutMs)
 {
+    return Run(program, arguments, videoPath, timeoutMs, Watch());
+}
+
+PlayblastEncoder::Outcome PlayblastEncoder::Run(
+    const QString& program, const QStringList& arguments, const QString& videoPath, int timeoutMs, const Watch& watch)
+{
     Outcome outcome;
+    const auto stopRequested = [&watch] { return watch.stop != nullptr && watch.stop->load(); };
+    const auto stopped = [&outcome, &program] {
+        outcome.stopped = true;
+        outcome.error
+            = QStringLiteral("Playblast stopped: the encoder %1 was stopped before it finished.").arg(program);
+        return outcome;
+    };
+    if (stopRequested()) {
+        return stopped();
+    }
     QProcess encoder;
-    // Nothing reads the encoder's output, so a full pipe must never stall it; with no input it answers any
-    // question of its own with its default.
+    // With no input it answers any question of its own with its default; its messages are silenced and its
+    // progress is read as it comes, so no pipe fills up and stalls it.
     encoder.setStandardInputFile(QProcess::nullDevice());
-    encoder.setStandardOutputFile(QProcess::nullDevice());
     encoder.setStandardErrorFile(QProcess::nullDevice());
     encoder.start(program, arguments, QIODevice::ReadWrite);
     if (!encoder.waitForStarted()) {
@@ -40,28 +89,56 @@ PlayblastEncoder::Outcome PlayblastEncoder::Run(
                             .arg(program, encoder.errorString());
         return outcome;
     }
-    if (!encoder.waitForFinished(timeoutMs)) {
-        encoder.kill();
-        encoder.waitForFinished();
-        outcome.error = QStringLiteral("Playblast failed: the encoder %1 was stopped after %2 s without finishing.")
-                            .arg(program)
-                            .arg(timeoutMs / 1000);
-        return outcome;
+    QElapsedTimer running;
+    running.start();
+    QByteArray progress;
+    int encoded = -1;
+    const auto readProgress = [&] {
+        progress += encoder.readAllStandardOutput();
+        const int pictures = TakePicturesEncoded(progress);
+        if (pictures > encoded) {
+            encoded = pictures;
+            if (watch.picturesEncoded) {
+                watch.picturesEncoded(pictures);
+            }
+        }
+    };
+    for (;;) {
+        if (stopRequested()) {
+            StopEncoder(encoder);
+            QFile::remove(videoPath);
+            return stopped();
+        }
+        if (encoder.state() == QProcess::NotRunning || encoder.waitForFinished(kLookMilliseconds)) {
+            break;
+        }
+        readProgress();
+        if (running.elapsed() >= timeoutMs) {
+            StopEncoder(encoder);
+            QFile::remove(videoPath);
+            outcome.error = QStringLiteral("Playblast failed: the encoder %1 was stopped after %2 s without finishing.")
+                                .arg(program)
+                                .arg(timeoutMs / 1000);
+            return outcome;
+        }
     }
+    readProgress();
     if (encoder.exitStatus() != QProcess::NormalExit) {
         outcome.error = QStringLiteral("Playblast failed: the encoder %1 crashed.").arg(program);
-        return outcome;
-    }
-    if (encoder.exitCode() != 0) {
+    } else if (encoder.exitCode() != 0) {
         outcome.error = QStringLiteral("Playblast failed: the encoder %1 ended with status %2.")
                             .arg(program)
                             .arg(encoder.exitCode());
-        return outcome;
+    } else {
+        const QFileInfo video(videoPath);
+        if (!video.isFile() || video.size() == 0) {
+            outcome.error
+                = QStringLiteral("Playblast failed: the encoder %1 ended with status 0 but left no video at %2.")
+                      .arg(program, videoPath);
+        }
     }
-    const QFileInfo video(videoPath);
-    if (!video.isFile() || video.size() == 0) {
-        outcome.error = QStringLiteral("Playblast failed: the encoder %1 ended with status 0 but left no video at %2.")
-                            .arg(program, videoPath);
+    if (!outcome.error.isEmpty()) {
+        QFile::remove(videoPath);
         return outcome;
     }
     outcome.succeeded = true;

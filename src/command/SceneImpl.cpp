@@ -42,6 +42,10 @@ template <typename V> V ReadValue(const std::string& nodeUuid, const char* attri
 bool gFileOperationWaiting = false;
 unsigned gFileOperationSerial = 0;
 unsigned gWarnedFileOperation = ~0U;
+// Guarded by the scene mutex, as the file operation's state.
+bool gPlayblastHeld = false;
+unsigned gPlayblastSerial = 0;
+unsigned gWarnedPlayblast = ~0U;
 // Operations open inside others (an open creates a new scene first): only the outermost one ends the progress.
 int gFileOperationDepth = 0;
 
@@ -138,6 +142,35 @@ bool SceneImpl::StandBackForFileOperation()
             QStringLiteral("Please wait until the file operation has finished, then try again."), Logger::Warning);
     }
     return true;
+}
+
+SceneImpl::PlayblastHold::PlayblastHold()
+{
+    ++gPlayblastSerial;
+    gPlayblastHeld = true;
+}
+
+SceneImpl::PlayblastHold::~PlayblastHold()
+{
+    gPlayblastHeld = false;
+}
+
+bool SceneImpl::StandBackForPlayblast(bool warn)
+{
+    if (!gPlayblastHeld) {
+        return false;
+    }
+    if (warn && gWarnedPlayblast != gPlayblastSerial) {
+        gWarnedPlayblast = gPlayblastSerial;
+        gLogger.Report(QStringLiteral("This action was ignored because a playblast is being made."),
+            QStringLiteral("Please wait until the playblast has finished, then try again."), Logger::Warning);
+    }
+    return true;
+}
+
+bool SceneImpl::StandBack()
+{
+    return StandBackForFileOperation() || StandBackForPlayblast(true);
 }
 
 std::string SceneImpl::GetNumIKManager(ManagerLookup lookup)

@@ -67,6 +67,20 @@ public:
     };
     // Under the scene mutex: true when a changing command must not run now; warns once per operation.
     static bool StandBackForFileOperation();
+    // Held by a playblast from its first frame change until it has put the user's frame back, opened and let go
+    // under the scene mutex: its pictures must show the frames it sets, so the user's changes wait for its end.
+    class PlayblastHold {
+    public:
+        PlayblastHold();
+        ~PlayblastHold();
+        PlayblastHold(const PlayblastHold&) = delete;
+        PlayblastHold& operator=(const PlayblastHold&) = delete;
+    };
+    // Under the scene mutex: whether a playblast holds the scene; warns once per playblast when `warn` is set.
+    static bool StandBackForPlayblast(bool warn);
+    // Under the scene mutex: true when a changing command must not run now, for a waiting file operation or a
+    // playblast; warns once per operation.
+    static bool StandBack();
 
     // The single IK manager. The reporting lookup tells the user when there is none or several; the quiet
     // one, for refreshes that run after every frame change, load, undo, redo or drag release, says nothing

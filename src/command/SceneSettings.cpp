@@ -51,8 +51,8 @@ void EmitBusSignal(BusSignal signal)
     (SettingsBus()->*signal)();
 }
 
-// The one shape of a setter's public function. While a file operation waits, the request comes back
-// unapplied with NothingDone.
+// The one shape of a setter's public function. While a file operation waits or a playblast holds the scene, the
+// request comes back unapplied with NothingDone.
 template <typename V, typename Worker>
 V RunSettingSetter(const SetterFollowUp& followUp, const V& request, Worker&& worker, CommandStatus* outcome = nullptr)
 {
@@ -161,7 +161,7 @@ template <typename E> int SetSolverMode(const SolverModeSetting<E>& setting, uns
 {
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        if (SceneImpl::StandBackForFileOperation()) {
+        if (SceneImpl::StandBack()) {
             return -1;
         }
         const std::string manager = SceneImpl::GetNumIKManager(SceneImpl::ManagerLookup::Report);
@@ -184,7 +184,7 @@ template <typename E> int SetSolverMode(const SolverModeSetting<E>& setting, uns
     }
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        if (SceneImpl::StandBackForFileOperation()) {
+        if (SceneImpl::StandBack()) {
             return -1;
         }
         const std::string manager = SceneImpl::GetNumIKManager(SceneImpl::ManagerLookup::Quiet);
@@ -297,7 +297,7 @@ int Scene::SetPFIKGhostVis(unsigned flag)
     bool changed = false;
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        if (SceneImpl::StandBackForFileOperation()) {
+        if (SceneImpl::StandBack()) {
             return 1;
         }
         const std::string manager = SceneImpl::GetNumIKManager(SceneImpl::ManagerLookup::Report);
@@ -670,7 +670,7 @@ void Scene::SetSketchTrackingMode(scene::TrackingMode mode)
     std::vector<BusSignal> pending;
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        if (SceneImpl::StandBackForFileOperation() || SceneImpl::GetSketchTrackingMode() == mode) {
+        if (SceneImpl::StandBack() || SceneImpl::GetSketchTrackingMode() == mode) {
             return;
         }
         auto step = [&pending](bool (*worker)(bool, CommandStatus&), bool value, BusSignal signal) {

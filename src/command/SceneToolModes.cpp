@@ -252,7 +252,21 @@ void Scene::SetManipulating(bool manipulating)
 
 void Scene::TakeScreenShot()
 {
-    CommandImpl::GetRenderer()->RequestScreenshot();
+    // Asked under the scene mutex, which the playblast holds while it sets its picture requests: the screenshot
+    // would take a playblast frame's place, or the next picture would take its place.
+    const bool requested = CommandRunner::Query([] {
+        if (SceneImpl::StandBackForPlayblast(false)) {
+            return false;
+        }
+        CommandImpl::GetRenderer()->RequestScreenshot();
+        return true;
+    });
+    if (!requested) {
+        gLogger.Report(QStringLiteral("The screenshot was not taken because a playblast is being made."),
+            QStringLiteral("Please wait until the playblast has finished, then take the screenshot again."),
+            Logger::Warning);
+        return;
+    }
     ForceRedraw();
 }
 

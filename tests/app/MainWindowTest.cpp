@@ -16,6 +16,7 @@
 #include "renderer/OVRARenderer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -438,7 +439,8 @@ public:
         : m_Panel(AppHarness::Find(QStringLiteral("progressPanel")))
     {
         QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &m_Receiver,
-            [this](double, const QString& text) {
+            [this](double value, const QString& text) {
+                m_Values.append(value);
                 m_Texts.append(text);
                 m_AlwaysShown = m_AlwaysShown && m_Panel->property("visible").toBool();
                 m_MenusAway = m_MenusAway && !AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).visible")).toBool()
@@ -449,6 +451,7 @@ public:
 
     QObject* m_Panel;
     QObject m_Receiver;
+    QList<double> m_Values;
     QStringList m_Texts;
     bool m_AlwaysShown = true;
     bool m_MenusAway = true;
@@ -489,8 +492,27 @@ TEST_F(MainWindowTest, EveryRouteOfALongOperationShowsTheProgressPanel)
     AppHarness::Spin(50);
 }
 
+// The pictures of a second playblast of the same range, or none when it does not end.
+std::vector<QImage> PicturesOfAnotherPlayblast(int count, DesktopRecorder& desktop)
+{
+    desktop.m_Opened.clear();
+    // The request waits for the view's next frame, which a still scene does not draw by itself.
+    command::Scene::OutputPlayblast();
+    command::Scene::ForceRedraw();
+    for (int waited = 0; desktop.m_Opened.isEmpty() && waited < 60000; waited += 50)
+        AppHarness::Spin(50);
+    std::vector<QImage> pictures;
+    if (desktop.m_Opened.isEmpty())
+        return pictures;
+    QFile::remove(desktop.m_Opened.front().toLocalFile());
+    for (int number = 0; number < count; ++number)
+        pictures.emplace_back(command::CommandImpl::GetScreenshotsPath()
+            + QStringLiteral("/Frame-%1.jpg").arg(number, 5, 10, QLatin1Char('0')));
+    return pictures;
+}
+
 // The playblast runs on the view's render thread in place of a frame; the video is opened and the usage event
-// sent from the GUI thread.
+// sent from the GUI thread. Each picture holds the pose of its frame: a second run gives it again.
 TEST_F(MainWindowTest, APlayblastFromTheMenuEncodesThePlaybackRangeAndOpensTheVideo)
 {
     DesktopRecorder desktop;
@@ -514,9 +536,15 @@ TEST_F(MainWindowTest, APlayblastFromTheMenuEncodesThePlaybackRangeAndOpensTheVi
     for (int waited = 0; desktop.m_Opened.isEmpty() && waited < 60000; waited += 100)
         AppHarness::Spin(100);
     AppHarness::Spin(50);
-    EXPECT_EQ(watch.m_Texts,
-        QStringList({ "Rendering the playblast pictures", "Rendering picture 1 of 4", "Rendering picture 2 of 4",
-            "Rendering picture 3 of 4", "Rendering picture 4 of 4", "Encoding the playblast video" }));
+    const QStringList pictures { "Rendering the playblast pictures", "Rendering picture 1 of 4",
+        "Rendering picture 2 of 4", "Rendering picture 3 of 4", "Rendering picture 4 of 4" };
+    EXPECT_EQ(watch.m_Texts.mid(0, pictures.size()), pictures);
+    // The encoding's share of the ring follows the encoder's own progress to the full ring.
+    const QStringList encoding = watch.m_Texts.mid(pictures.size());
+    EXPECT_GE(encoding.size(), 2) << encoding.join(',').toStdString();
+    EXPECT_EQ(encoding.count(QStringLiteral("Encoding the playblast video")), encoding.size());
+    EXPECT_TRUE(std::is_sorted(watch.m_Values.begin(), watch.m_Values.end()));
+    EXPECT_DOUBLE_EQ(watch.m_Values.back(), 100.0);
     EXPECT_TRUE(watch.m_AlwaysShown);
     EXPECT_TRUE(watch.m_MenusAway);
     EXPECT_FALSE(watch.PanelVisible());
@@ -546,6 +574,28 @@ TEST_F(MainWindowTest, APlayblastFromTheMenuEncodesThePlaybackRangeAndOpensTheVi
         EXPECT_TRUE(QFile::rename(video, kept) || QFile::copy(video, kept)) << kept.toStdString();
     }
     QFile::remove(video);
+
+    std::vector<QImage> taken;
+    for (int number = 0; number < 4; ++number)
+        taken.emplace_back(folder + QStringLiteral("/Frame-0000%1.jpg").arg(number));
+    // Each picture holds its frame's pose: a second run gives each picture closer to its twin than the pictures
+    // of frames 20 and 23, three frames apart in the dance, are to each other. Not equal: the solver starts each
+    // frame from where the last solve left it, which differs between the two runs' first frames.
+    const std::vector<QImage> again = PicturesOfAnotherPlayblast(4, desktop);
+    ASSERT_EQ(again.size(), taken.size())
+        << AppHarness::Find(QStringLiteral("messageLine"))->property("text").toString().toStdString();
+    const int apart = CountDifferent(taken[0], taken[3]);
+    EXPECT_GT(apart, 500);
+    for (std::size_t number = 0; number < taken.size(); ++number) {
+        ASSERT_EQ(taken[number].size(), again[number].size()) << number;
+        const int off = CountDifferent(taken[number], again[number]);
+        EXPECT_LT(off, apart) << "picture " << number;
+        // Both kept for a look at what differs.
+        if (off >= apart) {
+            AppHarness::SaveScreenshot(taken[number], QStringLiteral("window-playblast-first-%1").arg(number));
+            AppHarness::SaveScreenshot(again[number], QStringLiteral("window-playblast-second-%1").arg(number));
+        }
+    }
     AppHarness::Qml(QStringLiteral("createNewScene()"));
     AppHarness::Spin(50);
 }

@@ -3,21 +3,25 @@
 
 #include "support/BusRecorder.h"
 #include "support/CommandHarness.h"
+#include "support/TestEnvironment.h"
 
 #include "command/CheckedMutex.h"
 #include "command/Command.h"
 #include "command/CommandImpl.h"
 #include "command/PlayblastRequest.h"
+#include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "jsengine/bus/GlobalSignals.h"
 #include "scenegraph/SceneGraph.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStringList>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -51,7 +55,46 @@ protected:
         m_Graph->GetAttributeValue(command::SceneImpl::GetDefaultCamera(), name, value);
         return value;
     }
+
+    // The render thread's frames while a playblast takes its pictures: a synchronisation, then a draw.
+    static void DrawFrames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            command::Command::RenderGL(2);
+            command::Command::RenderGL(1);
+        }
+    }
+
+    // Draws until the playblast under way has been encoded (this program has no encoder) and reported.
+    static void DrawUntilThePlayblastEnds()
+    {
+        while (command::CommandImpl::IsPlayblastUnderWay()) {
+            QThread::msleep(10);
+            DrawFrames(1);
+        }
+    }
 };
+
+// Records the scene's current frame as the update step saw it for each picture the playblast asks for.
+class FrameRecordingRenderer : public HarnessRenderer {
+public:
+    void UpdateRenderer() override
+    {
+        scenegraph::SceneGraph::GetInstance()->GetAttributeValue(
+            command::SceneImpl::GetDefaultTime(), "CurrentFrame", m_Updated);
+        HarnessRenderer::UpdateRenderer();
+    }
+    void SetCaptureRequest(int frame) override
+    {
+        m_PictureFrames.push_back(m_Updated);
+        HarnessRenderer::SetCaptureRequest(frame);
+    }
+
+    double m_Updated = -1.0;
+    std::vector<double> m_PictureFrames;
+};
+
+constexpr const char* kPlayblastStandBack = "This action was ignored because a playblast is being made.";
 
 TEST_F(GLEntryPointsTest, FirstSynchronisationStartsTheRendererAtTheRatiosSize)
 {
@@ -165,9 +208,10 @@ TEST_F(GLEntryPointsTest, ARaisedPlayblastRequestRunsOnePlayblastInPlaceOfTheNex
             "UpdateRenderer() SetCaptureRequest(1) Render()", "UpdateRenderer() SetCaptureRequest(2) Render()" }));
     EXPECT_DOUBLE_EQ(TimeValue("CurrentFrame"), 7.0);
     EXPECT_EQ(m_Bus->Count("progressFinished"), 1);
+    // The pictures take the first half of the ring, the encoding the second.
     const std::vector<std::pair<double, QString>> expected = { { 0.0, "Rendering the playblast pictures" },
-        { 30.0, "Rendering picture 1 of 3" }, { 60.0, "Rendering picture 2 of 3" },
-        { 90.0, "Rendering picture 3 of 3" }, { 90.0, "Encoding the playblast video" } };
+        { 50.0 / 3, "Rendering picture 1 of 3" }, { 100.0 / 3, "Rendering picture 2 of 3" },
+        { 50.0, "Rendering picture 3 of 3" }, { 50.0, "Encoding the playblast video" } };
     EXPECT_EQ(progress, expected);
 
     const std::vector<std::string> reports = m_Bus->Reports();
@@ -178,6 +222,102 @@ TEST_F(GLEntryPointsTest, ARaisedPlayblastRequestRunsOnePlayblastInPlaceOfTheNex
     EXPECT_EQ(m_Bus->CountReports("Playblast generated"), 0);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(usageEvents, 0);
+}
+
+// A playback tick, a timeline click or a key arriving while the playblast moves from one frame to the next can
+// neither put another frame into a picture nor leave the scene elsewhere than the user had it.
+TEST_F(GLEntryPointsTest, EachPictureShowsTheFrameThePlayblastSetAndTheUsersFrameComesBack)
+{
+    SetTimeValue("PlaybackStartFrame", 2.0);
+    SetTimeValue("PlaybackEndFrame", 5.0);
+    SetTimeValue("CurrentFrame", 7.0);
+    FrameRecordingRenderer renderer;
+    command::CommandImpl::SetRenderer(&renderer);
+    // Runs as the frame change is told, as the timeline's playback tick would on the GUI thread.
+    QObject receiver;
+    int ticks = 0;
+    QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::timelineCurrentFrameChanged,
+        &receiver, [&ticks] {
+            if (command::CommandImpl::IsPlayblastUnderWay()) {
+                ++ticks;
+                command::Scene::SetCurrentFrame(9.0);
+            }
+        });
+    m_Bus->Clear();
+
+    command::gPlayblastRequested.store(true);
+    DrawFrames(4);
+    DrawUntilThePlayblastEnds();
+    command::CommandImpl::SetRenderer(m_Renderer.get());
+
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(renderer.m_PictureFrames, (std::vector<double> { 2.0, 3.0, 4.0, 5.0 }));
+    EXPECT_DOUBLE_EQ(TimeValue("CurrentFrame"), 7.0);
+    EXPECT_EQ(m_Bus->CountReports(kPlayblastStandBack), 1);
+}
+
+// Between two pictures every changing command stands back with one warning per playblast, as during a file
+// operation, and changes nothing; afterwards they run again.
+TEST_F(GLEntryPointsTest, ChangingCommandsStandBackUntilThePlayblastHasItsPictures)
+{
+    SetTimeValue("PlaybackStartFrame", 2.0);
+    SetTimeValue("PlaybackEndFrame", 4.0);
+    SetTimeValue("CurrentFrame", 7.0);
+    const QString saved = QString::fromStdString(MakeTempDir("standback")) + QStringLiteral("/saved.qnvr");
+    const std::string uuidsBefore = command::SceneImpl::GetDefaultTime();
+    const struct {
+        const char* what;
+        std::function<void()> command;
+    } rows[] = {
+        { "frame", [] { command::Scene::SetCurrentFrame(9.0); } },
+        { "next frame", [] { command::Scene::GoToNextFrame(); } },
+        { "playback end", [] { command::Scene::SetPlaybackEndFrame(10.0); } },
+        { "save", [&saved] { command::Scene::Save(saved.toStdString()); } },
+        { "new scene", [] { command::Scene::CreateNew(); } },
+        { "undo", [] { command::Scene::Undo(); } },
+    };
+    m_Bus->Clear();
+    command::gPlayblastRequested.store(true);
+    DrawFrames(2);
+    ASSERT_TRUE(command::CommandImpl::IsPlayblastUnderWay());
+    for (const auto& row : rows) {
+        row.command();
+        EXPECT_EQ(m_Bus->Count("sceneNewCreated") + m_Bus->Count("sceneFileSaved"), 0) << row.what;
+    }
+    EXPECT_EQ(m_Bus->CountReports(kPlayblastStandBack), 1);
+    EXPECT_EQ(m_Bus->CountReports("file is being read or written"), 0);
+    EXPECT_FALSE(QFileInfo::exists(saved));
+    EXPECT_EQ(command::SceneImpl::GetDefaultTime(), uuidsBefore);
+    DrawUntilThePlayblastEnds();
+
+    EXPECT_EQ(m_Renderer->CallsTo("SetCaptureRequest").size(), 3U);
+    EXPECT_DOUBLE_EQ(TimeValue("CurrentFrame"), 7.0);
+    EXPECT_DOUBLE_EQ(TimeValue("PlaybackEndFrame"), 4.0);
+    EXPECT_DOUBLE_EQ(command::Scene::SetCurrentFrame(9.0), 9.0);
+    EXPECT_DOUBLE_EQ(TimeValue("CurrentFrame"), 9.0);
+    EXPECT_EQ(m_Bus->CountReports(kPlayblastStandBack), 1);
+}
+
+// A screenshot asked between two pictures would take a picture's place or lose its own: it is refused with a
+// message, and taken as usual once the pictures are done.
+TEST_F(GLEntryPointsTest, AScreenshotAskedDuringThePicturesIsRefusedWithAMessage)
+{
+    SetTimeValue("PlaybackStartFrame", 2.0);
+    SetTimeValue("PlaybackEndFrame", 4.0);
+    m_Bus->Clear();
+    command::gPlayblastRequested.store(true);
+    DrawFrames(2);
+    m_Renderer->ClearCalls();
+    command::Scene::TakeScreenShot();
+    EXPECT_TRUE(m_Renderer->CallsTo("RequestScreenshot").empty());
+    EXPECT_EQ(m_Bus->CountReports("The screenshot was not taken because a playblast is being made."), 1);
+    DrawUntilThePlayblastEnds();
+
+    // The pictures after the refusal are all there.
+    EXPECT_EQ(m_Renderer->CallsTo("SetCaptureRequest"), std::vector<std::string> { "SetCaptureRequest(2)" });
+    command::Scene::TakeScreenShot();
+    EXPECT_EQ(m_Renderer->CallsTo("RequestScreenshot").size(), 1U);
+    EXPECT_EQ(m_Bus->CountReports("The screenshot was not taken"), 1);
 }
 
 TEST_F(GLEntryPointsTest, ResizeWritesTheCameraThenTellsTheView)

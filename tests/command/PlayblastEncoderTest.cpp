@@ -1,5 +1,5 @@
 // The playblast's encoder step on real programs: only an encoder that starts, ends by itself with status 0 and
-// leaves a video succeeds; one that hangs is stopped.
+// leaves a video succeeds; one that hangs is stopped, and a failed one leaves no video.
 
 #include "support/TestEnvironment.h"
 
@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <vector>
 
 namespace velk::test {
 
@@ -22,11 +24,11 @@ using command::PlayblastEncoder;
 TEST(PlayblastEncoderTest, ArgumentsAreTheFixedListAtTheScenesFrameRate)
 {
     const auto withRate = [](const char* rate) {
-        return QStringList { "-loglevel", "panic", "-framerate", rate, "-i", "/shots/Frame-%05d.jpg", "-c:v", "libvpx",
-            "-crf", "10", "-b:v", "1M", "/shots/a b.webm" };
+        return QStringList { "-loglevel", "panic", "-progress", "pipe:1", "-framerate", rate, "-i",
+            "/shots/Frame-%05d.jpg", "-c:v", "libvpx", "-crf", "10", "-b:v", "1M", "/shots/a b.webm" };
     };
-    const QStringList withoutRate { "-loglevel", "panic", "-i", "/shots/Frame-%05d.jpg", "-c:v", "libvpx", "-crf", "10",
-        "-b:v", "1M", "/shots/a b.webm" };
+    const QStringList withoutRate { "-loglevel", "panic", "-progress", "pipe:1", "-i", "/shots/Frame-%05d.jpg", "-c:v",
+        "libvpx", "-crf", "10", "-b:v", "1M", "/shots/a b.webm" };
     const struct {
         double fps;
         QStringList arguments;
@@ -66,6 +68,10 @@ TEST(PlayblastEncoderTest, OnlyAnEncoderThatEndsWellAndLeavesAVideoSucceeds)
         { "no video", QStringLiteral("/bin/true"), {}, 5000, false, "ended with status 0 but left no video at" },
         { "empty video", writer, { "-c", "touch \"$0\"", video }, 5000, false, "left no video" },
         { "hanging", QStringLiteral("/bin/sleep"), { "30" }, 1000, false, "was stopped after 1 s" },
+        { "failing half-way", writer, { "-c", "echo part > \"$0\"; exit 3", video }, 5000, false,
+            "ended with status 3." },
+        { "hanging half-way", writer, { "-c", "echo part > \"$0\"; exec sleep 30", video }, 1000, false,
+            "was stopped after 1 s" },
         { "video", writer, { "-c", "echo frames > \"$0\"", video }, 5000, true, "" },
     };
     for (const auto& row : rows) {
@@ -81,7 +87,59 @@ TEST(PlayblastEncoderTest, OnlyAnEncoderThatEndsWellAndLeavesAVideoSucceeds)
             << row.what << ": " << outcome.error.toStdString();
         EXPECT_TRUE(outcome.error.contains(QLatin1String(row.error)))
             << row.what << ": " << outcome.error.toStdString();
+        // A half-written video would look like a finished one.
+        EXPECT_FALSE(QFile::exists(video)) << row.what;
     }
+}
+
+// The encoder's progress report comes in blocks of "key=value" lines, cut anywhere by the pipe.
+TEST(PlayblastEncoderTest, ThePicturesEncodedAreTheLastWholeFrameLine)
+{
+    const struct {
+        QByteArray text;
+        int pictures;
+        QByteArray left;
+    } rows[] = {
+        { "", -1, "" },
+        { "frame=12", -1, "frame=12" },
+        { "frame=12\nfps=3.1\nprogress=continue\n", 12, "" },
+        { "frame=3\nframe=17\nprogress=continue\nframe=2", 17, "frame=2" },
+        { "frame=  40\r\nprogress=end\r\n", 40, "" },
+        { "frame=x\nframe=-4\nframes=9\n", -1, "" },
+    };
+    for (const auto& row : rows) {
+        QByteArray text = row.text;
+        EXPECT_EQ(PlayblastEncoder::TakePicturesEncoded(text), row.pictures) << row.text.constData();
+        EXPECT_EQ(text, row.left) << row.text.constData();
+    }
+}
+
+// The encoding's progress follows the encoder's reports, and a stop asked meanwhile kills the encoder at once and
+// leaves no half-written video, as when the user quits during the encoding.
+TEST(PlayblastEncoderTest, TheProgressFollowsTheEncoderAndAStopRemovesTheHalfWrittenVideo)
+{
+    const QString folder = QString::fromStdString(MakeTempDir("encoder-stop"));
+    const QString video = folder + QStringLiteral("/out.webm");
+    // Writes part of the video and reports two pictures, then would go on for half a minute.
+    const QStringList script { "-c",
+        "echo part > \"$0\"; printf 'frame=1\nprogress=continue\nframe=2\nprogress=continue\n'; exec sleep 30", video };
+    std::atomic<bool> stop { false };
+    std::vector<int> reported;
+    PlayblastEncoder::Watch watch;
+    watch.stop = &stop;
+    watch.picturesEncoded = [&](int pictures) {
+        reported.push_back(pictures);
+        if (pictures == 2) {
+            stop.store(true);
+        }
+    };
+    const PlayblastEncoder::Outcome outcome
+        = PlayblastEncoder::Run(QStringLiteral("/bin/sh"), script, video, 60000, watch);
+
+    EXPECT_EQ(reported.back(), 2);
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_FALSE(QFile::exists(video));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "command/PlayblastRequest.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "maths/Vec2.h"
 #include "renderer/OVRARenderer.h"
 #include "renderer/RendererState.h"
@@ -219,6 +220,54 @@ TEST_F(PlayblastTest, AnEncoderThatFailsIsAnErrorAndNothingIsOpened)
     EXPECT_EQ(m_Bus->CountReports("Playblast generated"), 0);
     EXPECT_TRUE(m_Opened.isEmpty());
     EXPECT_TRUE(m_UsageEvents.isEmpty());
+}
+
+// Programs named `name` that this process started and that still run (or wait to be reaped).
+int ChildrenNamed(const QString& name)
+{
+    int count = 0;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ...": the name may hold blanks, the parentheses close it.
+        const QString text = QString::fromUtf8(stat.readAll());
+        const int close = text.lastIndexOf(QLatin1Char(')'));
+        const QStringList after = text.mid(close + 2).split(QLatin1Char(' '));
+        if (after.size() > 1 && after[1] == self && text.mid(text.indexOf(QLatin1Char('(')) + 1).startsWith(name))
+            ++count;
+    }
+    return count;
+}
+
+// Quitting or closing the window while the video is encoded goes on at once: the encoder is stopped instead of
+// waited for, and no half-written video is left to look like a finished one.
+TEST_F(PlayblastTest, AnEndOfRenderingDuringTheEncodingStopsTheEncoderAndLeavesNoVideo)
+{
+    SetTimeValue("EndFrame", 200.0);
+    SetRange(0.0, 199.0, 5.0);
+    QStringList texts;
+    QObject receiver;
+    QObject::connect(
+        jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &receiver,
+        [&texts](double, const QString& text) { texts.append(text); }, Qt::DirectConnection);
+    command::Scene::OutputPlayblast();
+    while (!texts.contains(QStringLiteral("Encoding the playblast video"))) {
+        command::Command::RenderGL(2);
+        command::Command::RenderGL(1);
+    }
+    ASSERT_TRUE(command::CommandImpl::IsPlayblastUnderWay());
+
+    command::CommandImpl::AbandonPlayblast();
+
+    EXPECT_FALSE(command::CommandImpl::IsPlayblastUnderWay());
+    EXPECT_EQ(ChildrenNamed(QStringLiteral("ffmpeg")), 0);
+    EXPECT_TRUE(Videos().isEmpty()) << Videos().join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Picture(m_Folder, 199)));
+    EXPECT_DOUBLE_EQ(TimeValue("CurrentFrame"), 5.0);
+    EXPECT_EQ(m_Bus->CountReports("Playblast"), 0);
+    EXPECT_TRUE(m_Opened.isEmpty());
 }
 
 TEST_F(PlayblastTest, CapturesAreNamedByFrameOrByTimeAndWrittenOnce)
