@@ -23,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -140,7 +141,8 @@ BENCHMARK(BM_EndCurveEdit100Frames)->Unit(benchmark::kMillisecond)->Iterations(5
 // wrist's, a stroke from the wrist's trail at frame 5 to frame 195 (190 solved frames) bowed far enough that the
 // arm stretches, and the solver's maximum damping at 74.5. Arguments: NumIKMaxIters, then the step-out trial
 // poses a frame's step may spend per layer (-1: unbounded, 0: none). Counters per edit: the frames solved when the
-// passes ended, the passes, and the damping candidates' and the step-outs' trial poses.
+// passes ended (of the window's frames), the passes, the damping candidates' and the step-outs' trial poses, and the
+// most step-out poses one frame's step set.
 void BM_EndCurveEdit190Frames4Layers(benchmark::State& state)
 {
     const int maxIterations = static_cast<int>(state.range(0));
@@ -219,6 +221,8 @@ void BM_EndCurveEdit190Frames4Layers(benchmark::State& state)
     double passes = 0.0;
     double candidates = 0.0;
     double stepOuts = 0.0;
+    double mostStepOuts = 0.0;
+    double frames = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         command::CurveEdit::StartCurveEdit(static_cast<int>(from.x), static_cast<int>(from.y));
@@ -240,6 +244,8 @@ void BM_EndCurveEdit190Frames4Layers(benchmark::State& state)
         const numik::IKManager::TrialCounts counts = manager->GetIKManager()->GetTrialCounts();
         candidates += static_cast<double>(counts.candidates);
         stepOuts += static_cast<double>(counts.stepOuts);
+        mostStepOuts = std::max(mostStepOuts, static_cast<double>(counts.mostStepOutsInAStep));
+        frames = manager->GetIKManager()->GetFrameCount();
         {
             std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
             graph->Undo();
@@ -252,6 +258,8 @@ void BM_EndCurveEdit190Frames4Layers(benchmark::State& state)
         state.counters["passes"] = passes / edits;
         state.counters["candidate_poses"] = candidates / edits;
         state.counters["step_out_poses"] = stepOuts / edits;
+        state.counters["most_step_out_poses_in_a_step"] = mostStepOuts;
+        state.counters["frames"] = frames;
     }
     command::CommandImpl::SetRenderer(nullptr);
     {
