@@ -214,10 +214,19 @@ TEST_F(CurveEditTest, EditShowsTheSolvesProgressWhileCommandsStandBack)
         [&steps](double percent, const QString& text) {
             steps.push_back({ percent, text.toStdString(), gSceneMutex.IsHeldByCurrentThread() });
         });
+    // A frame change and a second stroke's release, queued to run while the solve lets events through.
     double frameDuringSolve = -1.0;
+    int releaseDuringSolve = -1;
+    const maths::Vec2 elsewhere = Pixel(20);
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&frameDuringSolve] { frameDuringSolve = Scene::SetCurrentFrame(7.0); },
+        QCoreApplication::instance(),
+        [&] {
+            frameDuringSolve = Scene::SetCurrentFrame(7.0);
+            CurveEdit::AddLineCurveEdit(static_cast<int>(elsewhere.x), static_cast<int>(elsewhere.y));
+            releaseDuringSolve = CurveEdit::EndCurveEdit(static_cast<int>(elsewhere.x), static_cast<int>(elsewhere.y));
+        },
         Qt::QueuedConnection);
+    const auto before = Keys();
 
     EXPECT_EQ(DrawAcrossTheTrail(), 0);
     ASSERT_GE(steps.size(), 2U);
@@ -232,6 +241,9 @@ TEST_F(CurveEditTest, EditShowsTheSolvesProgressWhileCommandsStandBack)
     const auto lastStep = std::find(signalNames.rbegin(), signalNames.rend(), "progressChanged").base();
     EXPECT_NE(std::find(lastStep, signalNames.end(), "progressFinished"), signalNames.end());
     EXPECT_EQ(frameDuringSolve, 0.0);
+    EXPECT_EQ(releaseDuringSolve, 1);
+    EXPECT_NE(Keys(), before);
+    EXPECT_EQ(m_Bus->Count("timelineKeysChanged"), 1);
     EXPECT_EQ(m_Bus->CountReports("the IK solve is still running"), 1);
     EXPECT_EQ(m_Bus->CountReports("a file is being read or written"), 0);
     EXPECT_EQ(Scene::SetCurrentFrame(7.0), 7.0);
