@@ -34,10 +34,10 @@ public:
     static constexpr int kMaxLayeredEffectors = 1000;
     static constexpr int kDampingCandidates = 10;
     // Trial poses a frame's step may spend on step-outs of a stall (CutDirectionEscape),
-    // per layer: twice what the layer's damping candidates set at most. A stall that a
-    // frame cannot leave stays one at every pass of a multi-frame solve, which goes on
-    // while any frame still moves; unbounded, the step-outs there cost tens of times the
-    // step itself.
+    // per layer: twice what the layer's damping candidates set at most. Unbounded, a step
+    // tries every weak or cut direction of a layer at twelve lengths and signs, up to
+    // twelve poses per row of the layer, and a stall the frame cannot leave is tried again
+    // at every pass of a multi-frame solve, which goes on while any frame still moves.
     static constexpr int kFrameStepOutTrialsPerLayer = 2 * kDampingCandidates;
 
     // Trial poses set by the multi-core steps, by purpose. Frame copies count into the
