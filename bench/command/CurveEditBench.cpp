@@ -138,12 +138,12 @@ BENCHMARK(BM_EndCurveEdit100Frames)->Unit(benchmark::kMillisecond)->Iterations(5
 
 // A long edit at release with every layer busy: the small character's elbow keyed every 20 frames over 0 to 200,
 // effectors pinned on the right wrist, the head and the left ankle at priorities 2, 3 and 4 below the edited
-// wrist's, a stroke from the wrist's trail at frame 5 to frame 195 (190 solved frames) bowed far enough that the
-// arm stretches, and the solver's maximum damping at 74.5. Arguments: NumIKMaxIters, then the step-out trial
-// poses a frame's step may spend per layer (-1: unbounded, 0: none). Counters per edit: the frames solved when the
-// passes ended (of the window's frames), the passes, the damping candidates' and the step-outs' trial poses, and the
-// most step-out poses one frame's step set.
-void BM_EndCurveEdit190Frames4Layers(benchmark::State& state)
+// wrist's, a stroke from the wrist's trail at frame 5 to frame 195 bowed far enough that the arm stretches, and
+// the solver's maximum damping at 74.5; the frames counter gives the window the solve works on. Arguments:
+// NumIKMaxIters, then the step-out trial poses a frame's step may spend per layer (-1: unbounded, 0: none). Counters
+// per edit: the frames solved when the passes ended (of the window's frames), the passes, the damping candidates' and
+// the step-outs' trial poses, and the most step-out poses one frame's step set.
+void BM_EndCurveEdit200Frames4Layers(benchmark::State& state)
 {
     const int maxIterations = static_cast<int>(state.range(0));
     const int stepOutTrials = static_cast<int>(state.range(1));
@@ -268,7 +268,7 @@ void BM_EndCurveEdit190Frames4Layers(benchmark::State& state)
     }
     numik::NumIKOpenCL::Release();
 }
-BENCHMARK(BM_EndCurveEdit190Frames4Layers)
+BENCHMARK(BM_EndCurveEdit200Frames4Layers)
     ->ArgNames({ "max_iters", "step_outs_per_layer" })
     ->ArgsProduct({ { 25, 700 }, { -1, numik::IKManager::kFrameStepOutTrialsPerLayer, 0 } })
     ->Unit(benchmark::kMillisecond)
