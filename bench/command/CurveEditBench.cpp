@@ -2,17 +2,20 @@
 #include "command/CommandImpl.h"
 #include "command/CurveEdit.h"
 #include "command/CurveEditImpl.h"
+#include "command/Joint.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "maths/QuatExpMap.h"
 #include "maths/Quaternion.h"
 #include "maths/Real3.h"
 #include "maths/Vec2.h"
+#include "numik/IKManager.h"
 #include "numik/NumIKOpenCL.h"
 #include "scene/Color.h"
 #include "scene/NodeType.h"
 #include "scene/Point.h"
 #include "scene/Polyline.h"
+#include "scenegraph/SGNumIKManager.h"
 #include "scenegraph/SceneGraph.h"
 #include "spline/TCBSpline.h"
 #include "support/HarnessRenderer.h"
@@ -20,9 +23,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace curveeditbench {
 
@@ -129,5 +135,143 @@ void BM_EndCurveEdit100Frames(benchmark::State& state)
     numik::NumIKOpenCL::Release();
 }
 BENCHMARK(BM_EndCurveEdit100Frames)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A long edit at release with every layer busy: the small character's elbow keyed every 20 frames over 0 to 200,
+// effectors pinned on the right wrist, the head and the left ankle at priorities 2, 3 and 4 below the edited
+// wrist's, a stroke from the wrist's trail at frame 5 to frame 195 bowed far enough that the arm stretches, and
+// the solver's maximum damping at 74.5; the frames counter gives the window the solve works on. Arguments:
+// NumIKMaxIters, then the step-out trial poses a frame's step may spend per layer (-1: unbounded, 0: none). Counters
+// per edit: the frames solved when the passes ended (of the window's frames), the passes, the damping candidates' and
+// the step-outs' trial poses, and the most step-out poses one frame's step set.
+void BM_EndCurveEdit200Frames4Layers(benchmark::State& state)
+{
+    const int maxIterations = static_cast<int>(state.range(0));
+    const int stepOutTrials = static_cast<int>(state.range(1));
+    setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
+    test::HarnessRenderer renderer;
+    command::CommandImpl::InstallServices();
+    command::CommandImpl::SetRenderer(&renderer);
+    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
+    std::string wrist;
+    std::vector<std::string> pinned;
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        graph->Reset();
+        graph->InitAnimLayers();
+        test::ImportSmallCharacter(*graph);
+        test::AddDefaultPose(*graph);
+        const std::string elbow = command::SceneImpl::GetJointByName("LeftElbow");
+        wrist = command::SceneImpl::GetJointByName("LeftWrist");
+        for (const char* name : { "RightWrist", "Head", "LeftAnkle" }) {
+            pinned.push_back(command::SceneImpl::GetJointByName(name));
+        }
+        namespace T = scene::NodeTypes;
+        const std::string curve = graph->CreateNode(T::ExpMapAnimCurve, "curve");
+        graph->Connect(graph->GetDefaultTimeUuid(), "CurrentFrameOut", curve, "Frame");
+        for (int frame = 0; frame <= 200; frame += 20) {
+            const std::string key = graph->CreateNode(T::ExpMapKey, "key");
+            graph->SetAttributeValue(key, "KnotValue", static_cast<double>(frame));
+            graph->SetAttributeValue(
+                key, "ParentRotation", maths::QuatExpMap(maths::Quaternion({ 0, 0, 1 }, 0.006 * frame)));
+            graph->Connect(key, "Self", curve, "ControlPoints");
+        }
+        graph->Connect(curve, "CurrentR", elbow, "LocalRotation");
+        graph->SetAttributeValue(graph->GetDefaultTimeUuid(), "EndFrame", 200.0);
+        graph->SetAttributeValue(graph->GetDefaultTimeUuid(), "PlaybackEndFrame", 200.0);
+        command::SceneImpl::MarkPosesCacheStale();
+        command::CurveEditImpl::SetPartialCurveEdit(true);
+    }
+    if (command::Scene::SetPFIKMode(1) != 1) {
+        state.SkipWithError("no OpenCL device for the multi-frame solve");
+        return;
+    }
+    command::Scene::SetNumIKMaxIters(maxIterations);
+    command::Scene::SetNumIKMaxDamping(74.5);
+    for (std::size_t i = 0; i < pinned.size(); ++i) {
+        command::Scene::SelectByUuids({ pinned[i] }, true, false);
+        const std::vector<std::string> effectors = command::Joint::AttachNumIKEffector();
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        for (const std::string& effector : effectors) {
+            graph->SetAttributeValue(effector, "Priority", static_cast<int>(i) + 2);
+        }
+    }
+    scenegraph::SGNumIKManager* manager = nullptr;
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        manager = dynamic_cast<scenegraph::SGNumIKManager*>(
+            graph->GetNode(command::SceneImpl::GetNumIKManager(command::SceneImpl::ManagerLookup::Quiet)));
+    }
+    if (manager == nullptr) {
+        state.SkipWithError("no IK manager");
+        return;
+    }
+    manager->GetIKManager()->SetFrameStepOutTrialsPerLayer(stepOutTrials);
+    command::Scene::SelectByUuids({ wrist }, true, false);
+    command::Scene::CreateTrails();
+    command::Scene::CreateVersion();
+    auto pixel = [graph](std::size_t frame) {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        scene::Polyline trail;
+        graph->GetAttributeValue(graph->GetNodesOfType(scene::NodeTypes::Trail).front(), "Polyline", trail);
+        return command::SceneImpl::NDCToScreen(trail.GetPoint(frame)->GetPosition());
+    };
+    const maths::Vec2 from = pixel(5);
+    const maths::Vec2 to = pixel(195);
+    double solved = 0.0;
+    double passes = 0.0;
+    double candidates = 0.0;
+    double stepOuts = 0.0;
+    double mostStepOuts = 0.0;
+    double frames = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        command::CurveEdit::StartCurveEdit(static_cast<int>(from.x), static_cast<int>(from.y));
+        for (int i = 1; i < 100; ++i) {
+            const double u = i / 100.0;
+            command::CurveEdit::AddLineCurveEdit(static_cast<int>(from.x + (to.x - from.x) * u),
+                static_cast<int>(from.y + (to.y - from.y) * u + 400.0 * u * (1.0 - u)));
+        }
+        manager->GetIKManager()->ResetTrialCounts();
+        state.ResumeTiming();
+        const int status = command::CurveEdit::EndCurveEdit(static_cast<int>(to.x), static_cast<int>(to.y));
+        state.PauseTiming();
+        if (status != 0) {
+            state.SkipWithError("the edit was not applied");
+            break;
+        }
+        solved += manager->GetSolvedFrameCount();
+        passes += manager->GetIterationCount();
+        const numik::IKManager::TrialCounts counts = manager->GetIKManager()->GetTrialCounts();
+        candidates += static_cast<double>(counts.candidates);
+        stepOuts += static_cast<double>(counts.stepOuts);
+        mostStepOuts = std::max(mostStepOuts, static_cast<double>(counts.mostStepOutsInAStep));
+        frames = manager->GetIKManager()->GetFrameCount();
+        {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            graph->Undo();
+        }
+        state.ResumeTiming();
+    }
+    const double edits = static_cast<double>(state.iterations());
+    if (edits > 0.0) {
+        state.counters["solved_frames"] = solved / edits;
+        state.counters["passes"] = passes / edits;
+        state.counters["candidate_poses"] = candidates / edits;
+        state.counters["step_out_poses"] = stepOuts / edits;
+        state.counters["most_step_out_poses_in_a_step"] = mostStepOuts;
+        state.counters["frames"] = frames;
+    }
+    command::CommandImpl::SetRenderer(nullptr);
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        graph->Clear();
+    }
+    numik::NumIKOpenCL::Release();
+}
+BENCHMARK(BM_EndCurveEdit200Frames4Layers)
+    ->ArgNames({ "max_iters", "step_outs_per_layer" })
+    ->ArgsProduct({ { 25, 700 }, { -1, numik::IKManager::kFrameStepOutTrialsPerLayer, 0 } })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace curveeditbench

@@ -253,6 +253,7 @@ void CommandImpl::InstallServices()
     numik::SetLogReporter(&LogReport);
     importexport::LoaderQNVR::SetAnimatedMeshesHandler(&SceneImpl::SetAnimatedMeshes);
     CurveEditImpl::InstallSolverProvider();
+    SceneImpl::InstallSolveProgress();
 }
 
 void CommandState::ResetLastFolders()

@@ -3,6 +3,7 @@
 #include "command/CheckedMutex.h"
 #include "command/CurveEditImpl.h"
 #include "command/Scene.h"
+#include "command/SceneImpl.h"
 #include "jsengine/bus/GlobalSignals.h"
 
 #include <mutex>
@@ -11,9 +12,17 @@ namespace velk::command {
 
 namespace curveeditcommands {
 
-template <typename Worker> int Locked(Worker&& worker)
+// While a long operation lets events run with the mutex free (a release's solve reporting its progress), a stroke
+// arriving then would change the edit under way: it stands back with `neutral`.
+template <typename Worker> int Locked(Worker&& worker, int neutral = 0, bool* stoodBack = nullptr)
 {
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
+    if (SceneImpl::StandBackForFileOperation()) {
+        if (stoodBack != nullptr) {
+            *stoodBack = true;
+        }
+        return neutral;
+    }
     return worker();
 }
 
@@ -35,7 +44,11 @@ int CurveEdit::AddLineCurveEdit(int x, int y)
 
 int CurveEdit::EndCurveEdit(int x, int y)
 {
-    const int status = curveeditcommands::Locked([x, y] { return CurveEditImpl::EndCurveEdit(x, y); });
+    bool stoodBack = false;
+    const int status = curveeditcommands::Locked([x, y] { return CurveEditImpl::EndCurveEdit(x, y); }, 1, &stoodBack);
+    if (stoodBack) {
+        return status;
+    }
     Scene::ForceRedraw();
     Scene::CreateVersion();
     emit jsengine::GlobalSignals::GetInstance()->timelineKeysChanged();

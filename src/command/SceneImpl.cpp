@@ -9,12 +9,15 @@
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGNumIKManager.h"
 #include "scenegraph/SceneGraph.h"
+#include "scenegraph/SolveProgress.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QThread>
 
 #include <cmath>
+#include <utility>
 
 namespace velk::command {
 
@@ -48,6 +51,8 @@ unsigned gPlayblastSerial = 0;
 unsigned gWarnedPlayblast = ~0U;
 // Operations open inside others (an open creates a new scene first): only the outermost one ends the progress.
 int gFileOperationDepth = 0;
+// Whether a solve on the GUI thread has reported progress and not yet finished; guarded by the scene mutex.
+bool gSolveReporting = false;
 
 constexpr double kFrameTolerance = 1e-05;
 
@@ -98,6 +103,37 @@ void SceneImpl::ReportProgress(double percent, const std::string& text)
     gFileOperationWaiting = false;
 }
 
+void SceneImpl::InstallSolveProgress()
+{
+    scenegraph::SolveProgress progress;
+    progress.report = [](double percent, const std::string& text) {
+        const QCoreApplication* application = QCoreApplication::instance();
+        if (application != nullptr && QThread::currentThread() == application->thread()
+            && gSceneMutex.IsHeldByCurrentThread()) {
+            // A refusal is reported once per solve, as once per file operation.
+            if (!gSolveReporting) {
+                gSolveReporting = true;
+                ++gFileOperationSerial;
+            }
+            ReportProgress(percent, text);
+            return;
+        }
+        // The render thread's update step: the panel hears it on the GUI thread, once the update is over.
+        emit jsengine::GlobalSignals::GetInstance()->progressChanged(percent, QString::fromStdString(text));
+    };
+    progress.finished = [] {
+        if (gSolveReporting) {
+            gSolveReporting = false;
+            ++gFileOperationSerial;
+        }
+        // Inside a file operation the panel stays up until the operation ends.
+        if (gFileOperationDepth == 0) {
+            emit jsengine::GlobalSignals::GetInstance()->progressFinished();
+        }
+    };
+    scenegraph::SetSolveProgress(std::move(progress));
+}
+
 void SceneImpl::ProcessEventsWithoutUserInput()
 {
     QCoreApplication* application = QCoreApplication::instance();
@@ -138,8 +174,14 @@ bool SceneImpl::StandBackForFileOperation()
     }
     if (gWarnedFileOperation != gFileOperationSerial) {
         gWarnedFileOperation = gFileOperationSerial;
-        gLogger.Report(QStringLiteral("This action was ignored because a file is being read or written."),
-            QStringLiteral("Please wait until the file operation has finished, then try again."), Logger::Warning);
+        // Outside any file operation the wait is a long solve's progress report.
+        if (gFileOperationDepth == 0) {
+            gLogger.Report(QStringLiteral("This action was ignored because the IK solve is still running."),
+                QStringLiteral("Please wait until the solve has finished, then try again."), Logger::Warning);
+        } else {
+            gLogger.Report(QStringLiteral("This action was ignored because a file is being read or written."),
+                QStringLiteral("Please wait until the file operation has finished, then try again."), Logger::Warning);
+        }
     }
     return true;
 }

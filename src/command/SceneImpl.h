@@ -50,6 +50,9 @@ public:
     // with the user's presses dropped while the mutex is free, and takes the mutex again. Meanwhile a command that
     // would change the scene stands back with status NothingDone.
     static void ReportProgress(double percent, const std::string& text);
+    // Sends a long solve's progress to the panel: through ReportProgress when the solve runs on the GUI thread
+    // under the scene mutex, else (the render thread's update step) by the signal alone.
+    static void InstallSolveProgress();
     // Lets Qt process the pending events once with the user's presses dropped: for a long operation's progress
     // steps and, once it ends, for the input that arrived while it ran. Takes no lock.
     static void ProcessEventsWithoutUserInput();

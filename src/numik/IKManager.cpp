@@ -390,6 +390,36 @@ double IKManager::ComputeError() const
     return std::sqrt(sum);
 }
 
+IKManager::TrialCounts IKManager::GetTrialCounts() const
+{
+    TrialCounts counts;
+    counts.candidates = m_CandidateTrials.load(std::memory_order_relaxed);
+    counts.stepOuts = m_StepOutTrials.load(std::memory_order_relaxed);
+    counts.mostStepOutsInAStep = m_MostStepOutTrials.load(std::memory_order_relaxed);
+    return counts;
+}
+
+void IKManager::ResetTrialCounts()
+{
+    m_CandidateTrials.store(0, std::memory_order_relaxed);
+    m_StepOutTrials.store(0, std::memory_order_relaxed);
+    m_MostStepOutTrials.store(0, std::memory_order_relaxed);
+}
+
+void IKManager::CountStepOutsOfAStep(int stepOuts)
+{
+    std::atomic<long long>& most = m_CountInto->m_MostStepOutTrials;
+    long long seen = most.load(std::memory_order_relaxed);
+    while (stepOuts > seen && !most.compare_exchange_weak(seen, stepOuts, std::memory_order_relaxed)) { }
+}
+
+void IKManager::CountTrials(int candidates, int stepOuts)
+{
+    // Only totals are read, after the threads that add to them have been joined.
+    m_CountInto->m_CandidateTrials.fetch_add(candidates, std::memory_order_relaxed);
+    m_CountInto->m_StepOutTrials.fetch_add(stepOuts, std::memory_order_relaxed);
+}
+
 double IKManager::ComputeErrorAbove(int level) const
 {
     double sum = 0.0;

@@ -5,6 +5,7 @@
 #include "maths/Quaternion.h"
 #include "scene/BaseNode.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,6 +33,21 @@ public:
     // The sorted effector list of one layer build has room for this many effectors.
     static constexpr int kMaxLayeredEffectors = 1000;
     static constexpr int kDampingCandidates = 10;
+    // Trial poses a frame's step may spend on step-outs of a stall (CutDirectionEscape),
+    // per layer: twice what the layer's damping candidates set at most. Unbounded, a step
+    // tries every weak or cut direction of a layer at twelve lengths and signs, up to
+    // twelve poses per row of the layer, and a stall the frame cannot leave is tried again
+    // at every pass of a multi-frame solve, which goes on while any frame still moves.
+    static constexpr int kFrameStepOutTrialsPerLayer = 2 * kDampingCandidates;
+
+    // Trial poses set by the multi-core steps, by purpose. Frame copies count into the
+    // manager they were copied from.
+    struct TrialCounts {
+        long long candidates = 0;
+        long long stepOuts = 0;
+        // The most step-out trial poses one step (of one frame, or of the single pose) set.
+        long long mostStepOutsInAStep = 0;
+    };
 
     using FramePose = std::map<std::string, maths::Matrix4x4>;
     using FrameJointMatrices = std::map<const skeleton::Joint*, maths::Matrix4x4>;
@@ -62,6 +78,11 @@ public:
     // singular directions (off by default, so that a first try is the plain solve).
     void SetStepOutOfCreep(bool on) { m_StepOutOfCreep = on; }
     bool GetStepOutOfCreep() const { return m_StepOutOfCreep; }
+    // Step-out trial poses one frame's step of the multi-frame solve may spend, per layer:
+    // kFrameStepOutTrialsPerLayer unless set; 0 turns the step-outs off there, a negative
+    // value leaves them unbounded. The single-pose solve is never bounded.
+    void SetFrameStepOutTrialsPerLayer(int trials) { m_FrameStepOutTrials = trials; }
+    int GetFrameStepOutTrialsPerLayer() const { return m_FrameStepOutTrials; }
     double GetMaxDamping() const { return m_MaxDamping; }
     void SetJointWeights(const float* weights);
     const std::vector<float>& GetJointWeights() const { return m_JointWeights; }
@@ -103,6 +124,13 @@ public:
     // The error of every effector at the current pose, filling `work` with the next
     // layer's task; with `split`, also the position and the orientation errors apart.
     double ComputeCandidateError(maths::MatrixNxM& work, Layer* nextLayer, double* split = nullptr);
+
+    // Counts since construction or the last reset; safe to read while nothing solves.
+    TrialCounts GetTrialCounts() const;
+    void ResetTrialCounts();
+    // Called by the damping search and the steps, also from the threads that solve frames.
+    void CountTrials(int candidates, int stepOuts);
+    void CountStepOutsOfAStep(int stepOuts);
 
     // Solving.
     void Solve(double tolerance, bool multiFrame);
@@ -207,6 +235,12 @@ private:
     int m_Mode = 0;
     double m_MaxDamping = 10.0;
     bool m_StepOutOfCreep = false;
+    int m_FrameStepOutTrials = kFrameStepOutTrialsPerLayer;
+    std::atomic<long long> m_CandidateTrials { 0 };
+    std::atomic<long long> m_StepOutTrials { 0 };
+    std::atomic<long long> m_MostStepOutTrials { 0 };
+    // Where CountTrials counts: this manager, or the one a frame copy was made from.
+    IKManager* m_CountInto = this;
     int m_RefPoseMode = 0;
     maths::MatrixNxM m_RefPose;
     maths::MatrixNxM m_RefPoseDelta;
@@ -270,6 +304,10 @@ struct CutDirectionEscape {
     bool leaveCreep = false;
     // The layers searched so far in this step: the index of the next one.
     int layersSearched = 0;
+    // In/out: the trial poses the step-outs may still set; negative: no bound.
+    int trialsLeft = -1;
+    // Out: the trial poses the step-outs have set in this step.
+    int trialsSpent = 0;
 };
 
 // Chooses one layer's damping among ten candidates by the error each leaves. With

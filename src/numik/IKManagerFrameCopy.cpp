@@ -74,6 +74,8 @@ IKManager::FrameCopy::FrameCopy(const IKManager& shared)
     m.m_TopologicalRoot = shared.m_TopologicalRoot != nullptr ? copies[shared.m_TopologicalRoot] : nullptr;
     m.m_Mode = shared.m_Mode;
     m.m_MaxDamping = shared.m_MaxDamping;
+    m.m_FrameStepOutTrials = shared.m_FrameStepOutTrials;
+    m.m_CountInto = shared.m_CountInto;
     m.m_RefPoseMode = shared.m_RefPoseMode;
     m.m_RefPose = shared.m_RefPose;
     m.m_RefPoseDelta = shared.m_RefPoseDelta;

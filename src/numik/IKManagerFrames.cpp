@@ -434,6 +434,7 @@ maths::MatrixNxM IKManager::SolveFrameStep(const maths::MatrixNxM& parameters, c
     CutDirectionEscape escape;
     escape.projector = &P;
     escape.error = ComputeError();
+    escape.trialsLeft = m_FrameStepOutTrials < 0 ? -1 : m_FrameStepOutTrials * static_cast<int>(m_Layers.size());
     const int n = m_NbParameters;
     for (std::size_t l = 0; l < m_Layers.size(); ++l) {
         Layer* layer = m_Layers[l];
@@ -458,6 +459,7 @@ maths::MatrixNxM IKManager::SolveFrameStep(const maths::MatrixNxM& parameters, c
         }
         P -= layer->GetProjector();
     }
+    CountStepOutsOfAStep(escape.trialsSpent);
     const maths::MatrixNxM g = GetJointParameters();
     if (m_RefPoseDelta.GetRows() > 0 && m_RefPoseMode != 0 && m_RefPoseDelta.GetRows() == dq.GetRows()) {
         const int K = 2 * GetProcessorCount();

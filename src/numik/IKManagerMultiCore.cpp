@@ -54,7 +54,25 @@ struct SearchState {
     maths::MatrixNxM escapeStep;
     maths::MatrixNxM escapeWork;
     maths::MatrixNxM bestEscapeWork;
+    // Trial poses set by this search, for the manager's counts.
+    int candidateTrials = 0;
+    int stepOutTrials = 0;
 };
+
+// Takes `count` step-out trial poses from the escape's allowance; false, taking none,
+// when fewer are left.
+bool SpendTrials(SearchState& s, CutDirectionEscape& escape, int count)
+{
+    if (escape.trialsLeft >= 0) {
+        if (escape.trialsLeft < count) {
+            return false;
+        }
+        escape.trialsLeft -= count;
+    }
+    escape.trialsSpent += count;
+    s.stepOutTrials += count;
+    return true;
+}
 
 // Lengths, in radians along a unit joint-space direction, tried for a step out of a stall
 // on a cut direction: from well past the cut (about 0.016 rad of a stretched arm's elbow)
@@ -144,10 +162,14 @@ void EscapeAlongCutDirections(SearchState& s, IKManager& manager, const maths::M
     const maths::MatrixNxM* P = escape.projector;
     const bool useProjector = P != nullptr && P->GetRows() == n && static_cast<unsigned>(P->GetCols()) == n;
     const int level = escape.layersSearched;
+    if (level > 0 && !SpendTrials(s, escape, 1)) {
+        return;
+    }
     const double aboveBound = level > 0 ? ErrorThrough(s, manager, dq, &s.steps[chosen], level - 1) + 1e-6 : 0.0;
     double best = chosenError;
     double bestTotal = escape.error;
-    for (int c = 0; c < W.GetCols() && static_cast<unsigned>(c) < s.S.GetRows(); ++c) {
+    bool spent = false;
+    for (int c = 0; c < W.GetCols() && static_cast<unsigned>(c) < s.S.GetRows() && !spent; ++c) {
         const double value = s.S[c][c];
         if (value != 0.0 && !(value < weakBelow)) {
             continue;
@@ -170,6 +192,10 @@ void EscapeAlongCutDirections(SearchState& s, IKManager& manager, const maths::M
         }
         for (const double escapeLength : kEscapeLengths) {
             for (const double sign : { 1.0, -1.0 }) {
+                if (spent || !SpendTrials(s, escape, 1)) {
+                    spent = true;
+                    break;
+                }
                 s.escapeStep = s.projected * static_cast<float>(sign * escapeLength / length);
                 const double total
                     = TrialError(s, manager, dq, s.steps[chosen], &s.escapeStep, s.escapeWork, nextLayer);
@@ -231,6 +257,10 @@ void Escape(SearchState& s, IKManager& manager, const maths::MatrixNxM& dq, int 
     escape.error = s.errors[chosen];
     const bool cut = HasCutDirection(s.S);
     if (best >= tolerance && nextLayer != nullptr && (cut || escape.leaveCreep)) {
+        // Without these three poses no step-out can be weighed.
+        if (!SpendTrials(s, escape, 3)) {
+            return;
+        }
         start = ErrorThrough(s, manager, dq, nullptr, level);
         best = ErrorThrough(s, manager, dq, &s.steps[bestIndex], level);
         chosenError = ErrorThrough(s, manager, dq, &s.steps[chosen], level);
@@ -258,6 +288,8 @@ void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double 
     constexpr int N = IKManager::kDampingCandidates;
     thread_local SearchState state;
     SearchState& s = state;
+    s.candidateTrials = 0;
+    s.stepOutTrials = 0;
     double smallest = 0.0;
     bool transposed = false;
     TruncatedSvd(A, s.U, s.S, s.V, smallest, transposed);
@@ -317,6 +349,9 @@ void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double 
             s.splits[c][0] = s.splits[t][0];
             s.splits[c][1] = s.splits[t][1];
         }
+        if (t == c) {
+            ++s.candidateTrials;
+        }
         const double error = t != c
             ? s.errors[t]
             : TrialError(s, *manager, dq, s.steps[c], nullptr, s.work[c], nextLayer, split ? s.splits[c] : nullptr);
@@ -338,6 +373,7 @@ void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double 
         Escape(s, *manager, dq, bestIndex, chosen, transposed, nextLayer, tolerance, *escape);
         ++escape->layersSearched;
     }
+    manager->CountTrials(s.candidateTrials, s.stepOutTrials);
     manager->SetJointParameters(s.q0);
     manager->Refresh();
     pseudoInverse = s.inverses[s.twin[chosen]];
@@ -371,6 +407,7 @@ maths::MatrixNxM IKManager::SolveStepMultiCore(maths::MatrixNxM& P, maths::Matri
         }
         P -= layer->GetProjector();
     }
+    CountStepOutsOfAStep(escape.trialsSpent);
     SetPoseAndRefresh(q0 + dq);
     if (m_RefPoseDelta.GetRows() > 0 && m_RefPoseMode != 0) {
         const double gain = SearchReferenceGain(q0, P, dq, tolerance);

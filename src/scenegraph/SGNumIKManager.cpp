@@ -10,12 +10,14 @@
 #include "scenegraph/SGJoint.h"
 #include "scenegraph/SGNumIKEffector.h"
 #include "scenegraph/SceneGraph.h"
+#include "scenegraph/SolveProgress.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace velk::scenegraph {
 
@@ -563,11 +565,22 @@ private:
     bool m_Restore = false;
 };
 
+// How far a multi-frame solve has come after `passes` passes with `done` frames converged: the loop ends when
+// every frame has converged or the passes run out, whichever comes first.
+void ReportFrames(SolveProgressScope& progress, int done, int frameCount, int passes, int maxPasses)
+{
+    const double frames = frameCount > 0 ? static_cast<double>(done) / frameCount : 1.0;
+    const double share = maxPasses > 0 ? std::max(frames, static_cast<double>(passes) / maxPasses) : frames;
+    progress.Report(100.0 * std::min(share, 1.0),
+        "Multi-frame IK: " + std::to_string(done) + " of " + std::to_string(frameCount) + " frames solved");
+}
+
 } // namespace pfik
 
 bool SGNumIKManager::SolvePFIK()
 {
     m_Iterations = 0;
+    m_SolvedFrames = 0;
     const std::vector<numik::Effector*> effectors = m_Manager->GetEffectors();
     if (effectors.empty()) {
         return true;
@@ -640,12 +653,15 @@ bool SGNumIKManager::SolvePFIK()
     }
 
     const auto started = std::chrono::steady_clock::now();
+    SolveProgressScope progress;
+    pfik::ReportFrames(progress, 0, frameCount, 0, m_MaxIterations);
     while (true) {
         m_Manager->Solve(tolerance, true);
         m_Manager->Refresh();
         shared.lastPositionError = positionError;
         m_Manager->GetFrameErrors(currentFrame, positionError, orientationError);
         bool allConverged = true;
+        int converged = 0;
         for (int i = 0; i < frameCount; ++i) {
             pfik::FrameState& frame = frames[static_cast<std::size_t>(i)];
             const pfik::FrameState previous = frame;
@@ -665,9 +681,13 @@ bool SGNumIKManager::SolvePFIK()
                 = frame.reference > 0.1 && std::fabs(frame.reference - frame.previousReference) > 0.001;
             if (positionMoving || orientationMoving || referenceMoving) {
                 allConverged = false;
+            } else {
+                ++converged;
             }
         }
         ++m_Iterations;
+        m_SolvedFrames = converged;
+        pfik::ReportFrames(progress, converged, frameCount, m_Iterations, m_MaxIterations);
         if (allConverged || m_Iterations >= m_MaxIterations) {
             break;
         }

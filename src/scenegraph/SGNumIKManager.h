@@ -38,6 +38,8 @@ public:
     const std::vector<SGJoint*>& GetControlledJoints() const { return m_ControlledJoints; }
     // Iterations of the last per-frame solve.
     int GetIterationCount() const { return m_Iterations; }
+    // Frames of the window that had converged when the last multi-frame solve ended its passes.
+    int GetSolvedFrameCount() const { return m_SolvedFrames; }
 
     // After a scene is opened or merged and after undo and redo.
     void Reset();
@@ -82,6 +84,7 @@ private:
     double m_RelTransTolerance = 0.01;
     std::vector<SGJoint*> m_ControlledJoints;
     int m_Iterations = 0;
+    int m_SolvedFrames = 0;
     int m_PFIKMode = 0;
     int m_GhostVisualisation = 1;
     bool m_CurveEditMode = false;

@@ -4,6 +4,7 @@
 #include "command/CurveEditImpl.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "maths/QuatExpMap.h"
 #include "maths/Quaternion.h"
 #include "maths/Vec2.h"
@@ -17,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QObject>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -184,6 +189,64 @@ TEST_F(CurveEditTest, EditRewritesTheKeysOfTheEditedRangeOnlyInOneUndoStep)
         ASSERT_TRUE(m_Graph->Undo());
     }
     EXPECT_EQ(Keys(), before);
+    numik::NumIKOpenCL::Release();
+    unsetenv(numik::NumIKOpenCL::kAllowCpuVariable);
+}
+
+// The multi-frame solve of a release reports the frames it has solved to the progress panel, with the scene
+// mutex held as a file operation's reports are, and lets the interface breathe meanwhile: a command that arrives
+// then stands back with one warning, and the panel goes once the solve is over.
+TEST_F(CurveEditTest, EditShowsTheSolvesProgressWhileCommandsStandBack)
+{
+    setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
+    numik::NumIKOpenCL::Release();
+    ASSERT_EQ(Scene::SetPFIKMode(1), 1);
+    Scene::CreateVersion();
+    m_Bus->Clear();
+    struct Step {
+        double percent;
+        std::string text;
+        bool locked;
+    };
+    std::vector<Step> steps;
+    QObject receiver;
+    QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &receiver,
+        [&steps](double percent, const QString& text) {
+            steps.push_back({ percent, text.toStdString(), gSceneMutex.IsHeldByCurrentThread() });
+        });
+    // A frame change and a second stroke's release, queued to run while the solve lets events through.
+    double frameDuringSolve = -1.0;
+    int releaseDuringSolve = -1;
+    const maths::Vec2 elsewhere = Pixel(20);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            frameDuringSolve = Scene::SetCurrentFrame(7.0);
+            CurveEdit::AddLineCurveEdit(static_cast<int>(elsewhere.x), static_cast<int>(elsewhere.y));
+            releaseDuringSolve = CurveEdit::EndCurveEdit(static_cast<int>(elsewhere.x), static_cast<int>(elsewhere.y));
+        },
+        Qt::QueuedConnection);
+    const auto before = Keys();
+
+    EXPECT_EQ(DrawAcrossTheTrail(), 0);
+    ASSERT_GE(steps.size(), 2U);
+    EXPECT_EQ(steps.front().percent, 0.0);
+    for (const Step& step : steps) {
+        EXPECT_EQ(step.text.rfind("Multi-frame IK: ", 0), 0U) << step.text;
+        EXPECT_NE(step.text.find(" frames solved"), std::string::npos) << step.text;
+        EXPECT_TRUE(step.locked) << step.text;
+    }
+    const std::vector<std::string> signalNames = m_Bus->Signals();
+    EXPECT_EQ(m_Bus->Count("progressFinished"), 1);
+    const auto lastStep = std::find(signalNames.rbegin(), signalNames.rend(), "progressChanged").base();
+    EXPECT_NE(std::find(lastStep, signalNames.end(), "progressFinished"), signalNames.end());
+    EXPECT_EQ(frameDuringSolve, 0.0);
+    EXPECT_EQ(releaseDuringSolve, 1);
+    EXPECT_NE(Keys(), before);
+    EXPECT_EQ(m_Bus->Count("timelineKeysChanged"), 1);
+    EXPECT_EQ(m_Bus->CountReports("the IK solve is still running"), 1);
+    EXPECT_EQ(m_Bus->CountReports("a file is being read or written"), 0);
+    EXPECT_EQ(Scene::SetCurrentFrame(7.0), 7.0);
     numik::NumIKOpenCL::Release();
     unsetenv(numik::NumIKOpenCL::kAllowCpuVariable);
 }

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace velk::numik {
 namespace {
@@ -219,6 +222,120 @@ TEST(MultiFrameTest, FramesConvergeOnTheirOwnTargets)
         EXPECT_LT((at - a.hand.GetFrameTargets()[f]).Length(), 2e-3) << f;
         const maths::Matrix3x3 turned = worlds[f].at("uuid-Head").GetRotationMatrix();
         EXPECT_LT(OrientationEffector::RotationError(turned, a.head.GetFrameTargets()[f]).Length(), 2e-3) << f;
+    }
+}
+
+// A curve edit's solve in small: both wrists, the left ankle and the head pulled in one layer
+// at the heavy damping that makes the candidates creep, the left wrist's frame targets spread
+// along a stroke away from its live target, by which every step is judged. The frames that
+// head for their own targets stand still by that measure, and their steps try to step out of
+// the stall along the layer's weak directions, pass after pass.
+struct StrokeOfFrames {
+    static constexpr int kFrames = 12;
+
+    StrokeOfFrames()
+    {
+        test::BuildHumanoid(rig);
+        rig.Root()->SetTransWeight(1.0f);
+        manager.SetTopologicalRoot(rig.Root());
+        manager.AddJoints(rig.Joints());
+        manager.SetIKMode(1);
+        manager.SetMaxDamping(74.5);
+        leftWrist.SetAttachedJoint(rig.Find("LeftWrist"));
+        rightWrist.SetAttachedJoint(rig.Find("RightWrist"));
+        leftAnkle.SetAttachedJoint(rig.Find("LeftAnkle"));
+        head.SetAttachedJoint(rig.Find("Head"));
+        for (Effector* effector : std::initializer_list<Effector*> { &leftWrist, &rightWrist, &head, &leftAnkle }) {
+            manager.AddEffector(effector);
+        }
+        manager.Refresh();
+        rightWrist.SetTargetPosition(rightWrist.GetWorldPosition() + Real3(0.0, 0.1, 0.0));
+        leftAnkle.SetTargetPosition(leftAnkle.GetWorldPosition());
+        head.SetTargetOrientation(head.GetWorldOrientation());
+        const Real3 start = leftWrist.GetWorldPosition();
+        leftWrist.SetTargetPosition(start + Real3(0.1, 0.1, 0.0));
+
+        std::vector<std::string> uuids;
+        for (skeleton::Joint* joint : rig.Joints()) {
+            manager.SetJointName(joint, joint->GetName());
+            uuids.push_back(joint->GetName());
+        }
+        manager.SetFrames(0, 0, kFrames);
+        manager.AllocateFrameTransforms(uuids);
+        manager.AllocateFrameJointTransforms(uuids);
+        manager.ResetFrameParameters();
+        manager.AllocateFrameJacobiansAndTasks();
+        std::vector<IKManager::FramePose> poses(kFrames);
+        for (int f = 0; f < kFrames; ++f) {
+            for (skeleton::Joint* joint : rig.Joints()) {
+                poses[f][joint->GetName()] = maths::Matrix4x4::Identity;
+            }
+            leftWrist.GetFrameTargets().push_back(start + Real3(0.0, 0.05 * f, 0.02 * f));
+            rightWrist.GetFrameTargets().push_back(rightWrist.GetTargetPosition());
+            leftAnkle.GetFrameTargets().push_back(leftAnkle.GetTargetPosition());
+            head.GetFrameTargets().push_back(head.GetTargetOrientation());
+        }
+        manager.SetFramePoses(poses);
+    }
+
+    Rig rig;
+    IKManager manager { "m" };
+    PositionEffector leftWrist { "leftWrist" };
+    PositionEffector rightWrist { "rightWrist" };
+    PositionEffector leftAnkle { "leftAnkle" };
+    OrientationEffector head { "head" };
+};
+
+// No frame's step spends more trial poses on step-outs than its layers' allowance, however
+// its frames are dealt out (copies count into the manager they solve for), and the frames end
+// where the unbounded step-outs leave them; unbounded, a step of this stroke spends more.
+TEST(MultiFrameTest, StepOutsOfEveryFrameStepStayWithinTheAllowance)
+{
+    constexpr int kPasses = 25;
+    ProcessorCountScope scope(&EightProcessors);
+    constexpr int kBound = IKManager::kFrameStepOutTrialsPerLayer;
+    struct Case {
+        const char* name;
+        int allowance;
+        double workPerThread;
+    };
+    const Case cases[] = {
+        { "bounded", kBound, 1e300 },
+        { "bounded, frames on copies", kBound, 0.0 },
+        { "unbounded", -1, 1e300 },
+        { "none", 0, 1e300 },
+    };
+    std::vector<IKManager::TrialCounts> counts;
+    std::vector<std::vector<Real3>> reached;
+    for (const Case& k : cases) {
+        const double previous = IKManager::SetParallelWorkThreshold(k.workPerThread);
+        StrokeOfFrames a;
+        a.manager.SetFrameStepOutTrialsPerLayer(k.allowance);
+        for (int pass = 0; pass < kPasses; ++pass) {
+            a.manager.Solve(1e-3, true);
+            a.manager.Refresh();
+        }
+        IKManager::SetParallelWorkThreshold(previous);
+        counts.push_back(a.manager.GetTrialCounts());
+        reached.emplace_back();
+        for (int f = 0; f < StrokeOfFrames::kFrames; ++f) {
+            reached.back().push_back(a.manager.GetFrameWorldTransforms()[f].at("LeftWrist").GetTranslation());
+        }
+        const long long layers = static_cast<long long>(a.manager.GetLayers().size());
+        const IKManager::TrialCounts& c = counts.back();
+        EXPECT_GT(c.candidates, 0) << k.name;
+        if (k.allowance < 0) {
+            EXPECT_GT(c.mostStepOutsInAStep, kBound * layers) << k.name;
+        } else {
+            EXPECT_LE(c.mostStepOutsInAStep, k.allowance * layers) << k.name;
+        }
+        EXPECT_EQ(c.stepOuts > 0, k.allowance != 0) << k.name;
+    }
+    EXPECT_EQ(counts[1].candidates, counts[0].candidates);
+    EXPECT_EQ(counts[1].stepOuts, counts[0].stepOuts);
+    EXPECT_EQ(counts[1].mostStepOutsInAStep, counts[0].mostStepOutsInAStep);
+    for (int f = 0; f < StrokeOfFrames::kFrames; ++f) {
+        EXPECT_LT((reached[0][f] - reached[2][f]).Length(), 1e-3) << f;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "scenegraph/DefaultTime.h"
 #include "scenegraph/SGNumIKEffector.h"
 #include "scenegraph/SceneGraphFixture.h"
+#include "scenegraph/SolveProgress.h"
 #include "support/FatalRecorder.h"
 #include "support/SmallCharacter.h"
 #include "support/TestEnvironment.h"
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velk::scenegraph::pfiktest {
@@ -45,6 +47,7 @@ protected:
     {
         m_Character.reset();
         SetCurveEditProvider(CurveEditProvider());
+        SetSolveProgress(SolveProgress());
         SetDefaultTimeProvider(nullptr);
         numik::NumIKOpenCL::Release();
         unsetenv(numik::NumIKOpenCL::kAllowCpuVariable);
@@ -121,6 +124,55 @@ TEST_F(SGNumIKManagerPFIKTest, EveryFrameOfTheWindowReachesItsTarget)
     EXPECT_EQ(m_PartialWrites, 2);
     EXPECT_TRUE(m_Partial);
     EXPECT_EQ(m_Fatal->Count(), 0);
+}
+
+// The solve says how many frames it has solved before its first pass and after every pass, on the thread that
+// runs it, and that it has finished once, after the last report; a solve that runs no pass says nothing.
+TEST_F(SGNumIKManagerPFIKTest, ProgressCountsTheSolvedFramesPassByPass)
+{
+    ASSERT_TRUE(numik::NumIKOpenCL::GetInstance()->IsInitialized());
+    SGNumIKEffector* drag = AttachWristEffector();
+    Install(Targets(drag->GetUuid(), 5), 5);
+    struct Report {
+        double percent;
+        std::string text;
+        bool solverThread;
+    };
+    std::vector<Report> reports;
+    std::vector<std::size_t> finishedAfter;
+    const std::thread::id solverThread = std::this_thread::get_id();
+    SolveProgress progress;
+    progress.report = [&](double percent, const std::string& text) {
+        reports.push_back({ percent, text, std::this_thread::get_id() == solverThread });
+    };
+    progress.finished = [&] { finishedAfter.push_back(reports.size()); };
+    SetSolveProgress(progress);
+    SmallCharacter::Set(Manager(), "PFIKMode", scene::PFIKMode::PerFrame);
+    m_Character->Solve();
+
+    const int passes = Manager()->GetIterationCount();
+    ASSERT_GT(passes, 0);
+    ASSERT_EQ(reports.size(), static_cast<std::size_t>(passes) + 1);
+    EXPECT_EQ(reports.front().text, "Multi-frame IK: 0 of 5 frames solved");
+    EXPECT_EQ(reports.front().percent, 0.0);
+    EXPECT_EQ(reports.back().text, "Multi-frame IK: 5 of 5 frames solved");
+    EXPECT_EQ(reports.back().percent, 100.0);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_TRUE(reports[i].solverThread) << i;
+        if (i > 0) {
+            EXPECT_GE(reports[i].percent, reports[i - 1].percent) << i;
+        }
+    }
+    EXPECT_EQ(finishedAfter, std::vector<std::size_t> { reports.size() });
+
+    reports.clear();
+    finishedAfter.clear();
+    Manager()->BeginCurveEditMode();
+    m_Character->Solve();
+    Manager()->EndCurveEditMode();
+    EXPECT_EQ(Manager()->GetIterationCount(), 0);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(finishedAfter.empty());
 }
 
 TEST_F(SGNumIKManagerPFIKTest, CurveEditModeLeavesThePartialFlagAndASecondSolveOfTheSameErrorRestsFree)

@@ -1,0 +1,42 @@
+#include "scenegraph/SolveProgress.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace velk::scenegraph {
+
+namespace {
+SolveProgress& Hooks()
+{
+    static SolveProgress gHooks;
+    return gHooks;
+}
+} // namespace
+
+void SetSolveProgress(SolveProgress progress)
+{
+    Hooks() = std::move(progress);
+}
+
+const SolveProgress& GetSolveProgress()
+{
+    return Hooks();
+}
+
+SolveProgressScope::~SolveProgressScope()
+{
+    if (m_Reported && Hooks().finished) {
+        Hooks().finished();
+    }
+}
+
+void SolveProgressScope::Report(double percent, const std::string& text)
+{
+    if (Hooks().report) {
+        m_Percent = m_Reported ? std::max(m_Percent, percent) : percent;
+        m_Reported = true;
+        Hooks().report(m_Percent, text);
+    }
+}
+
+} // namespace velk::scenegraph

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace velk::scenegraph {
+
+// Where a long solve of the graph says how far it has come: the command layer, above the graph, installs it at
+// start-up. Both calls come on the thread that evaluates the graph, with the scene mutex held, never from the
+// solver's worker threads; neither may lock the mutex.
+struct SolveProgress {
+    // A percentage from 0 to 100 and what is being done.
+    std::function<void(double percent, const std::string& text)> report;
+    // The solve has ended, after at least one report.
+    std::function<void()> finished;
+};
+
+// Replaces the hooks; a default-constructed one removes them.
+void SetSolveProgress(SolveProgress progress);
+const SolveProgress& GetSolveProgress();
+
+// Opened around a solve that may report: passes its reports on, never with a percentage below one it passed
+// before (a bar that runs back tells the user nothing), and says the solve has finished as it closes, on every
+// path, when it reported anything.
+class SolveProgressScope {
+public:
+    SolveProgressScope() = default;
+    ~SolveProgressScope();
+    SolveProgressScope(const SolveProgressScope&) = delete;
+    SolveProgressScope& operator=(const SolveProgressScope&) = delete;
+
+    void Report(double percent, const std::string& text);
+
+private:
+    bool m_Reported = false;
+    double m_Percent = 0.0;
+};
+
+} // namespace velk::scenegraph
