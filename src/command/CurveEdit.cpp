@@ -12,12 +12,13 @@ namespace velk::command {
 
 namespace curveeditcommands {
 
-// While a long operation lets events run with the mutex free (a release's solve reporting its progress), a stroke
-// arriving then would change the edit under way: it stands back with `neutral`.
+// While a long operation lets events run with the mutex free (a release's solve reporting its progress, a
+// playblast between its pictures), a stroke arriving then would change the scene under it: it stands back with
+// `neutral`.
 template <typename Worker> int Locked(Worker&& worker, int neutral = 0, bool* stoodBack = nullptr)
 {
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
-    if (SceneImpl::StandBackForFileOperation()) {
+    if (SceneImpl::StandBack()) {
         if (stoodBack != nullptr) {
             *stoodBack = true;
         }
