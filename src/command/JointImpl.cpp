@@ -60,6 +60,20 @@ bool IsFiniteStreamValue(const maths::Real3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// Each child's descendants in turn, then the children themselves, all into one list: a list per level copied into
+// the level above would cost a chain of n joints n² / 2 copies.
+void AppendDescendants(const std::string& uuid, bool stopAtBranch, std::vector<std::string>& descendants)
+{
+    const std::set<std::string> children = JointImpl::GetChildren(uuid);
+    if (stopAtBranch && children.size() > 1) {
+        return;
+    }
+    for (const std::string& child : children) {
+        AppendDescendants(child, stopAtBranch, descendants);
+    }
+    descendants.insert(descendants.end(), children.begin(), children.end());
+}
+
 } // namespace
 
 std::string JointImpl::GetParent(const std::string& uuid)
@@ -180,16 +194,8 @@ std::set<std::string> JointImpl::GetNeighbours(const std::string& uuid)
 
 std::vector<std::string> JointImpl::GetDescendants(const std::string& uuid, bool stopAtBranch)
 {
-    const std::set<std::string> children = GetChildren(uuid);
-    if (stopAtBranch && children.size() > 1) {
-        return {};
-    }
     std::vector<std::string> descendants;
-    for (const std::string& child : children) {
-        const std::vector<std::string> below = GetDescendants(child, stopAtBranch);
-        descendants.insert(descendants.end(), below.begin(), below.end());
-    }
-    descendants.insert(descendants.end(), children.begin(), children.end());
+    AppendDescendants(uuid, stopAtBranch, descendants);
     return descendants;
 }
 

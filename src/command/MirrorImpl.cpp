@@ -8,6 +8,7 @@
 #include "command/SketchImpl.h"
 #include "maths/Matrix3x3.h"
 #include "maths/Matrix4x4.h"
+#include "maths/NearestPoints.h"
 #include "maths/QuatExpMap.h"
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
@@ -101,31 +102,29 @@ namespace M = mirrorstate;
 std::map<std::string, std::string> MirrorImpl::MatchAcrossPlane(
     const maths::Real3& normal, const std::vector<std::string>& joints, double& sum)
 {
-    std::map<std::string, std::string> map;
-    sum = 0.0;
     std::vector<maths::Real3> positions;
     positions.reserve(joints.size());
     for (const std::string& joint : joints) {
         positions.push_back(NodeImpl::GetWorldPosition(joint));
     }
+    return MatchAcrossPlane(normal, joints, positions, sum);
+}
+
+std::map<std::string, std::string> MirrorImpl::MatchAcrossPlane(const maths::Real3& normal,
+    const std::vector<std::string>& joints, const std::vector<maths::Real3>& positions, double& sum)
+{
+    std::map<std::string, std::string> map;
+    sum = 0.0;
+    const maths::NearestPoints nearest(positions);
     for (std::size_t j = 0; j < joints.size(); ++j) {
-        const maths::Real3 r = M::Reflect(maths::Real3(), normal, positions[j]);
-        double best = std::numeric_limits<double>::max();
-        std::size_t nearest = joints.size();
-        for (std::size_t n = 0; n < joints.size(); ++n) {
-            const double distance = (r - positions[n]).Length();
-            if (distance < best) {
-                best = distance;
-                nearest = n;
-            }
-        }
-        if (nearest == joints.size()) {
+        const maths::NearestPoints::Found found = nearest.Nearest(M::Reflect(maths::Real3(), normal, positions[j]));
+        if (found.index == joints.size()) {
             continue;
         }
-        if (best < M::kMatchDistance) {
-            map[joints[j]] = joints[nearest];
+        if (found.distance < M::kMatchDistance) {
+            map[joints[j]] = joints[found.index];
         }
-        sum += best;
+        sum += found.distance;
     }
     return map;
 }

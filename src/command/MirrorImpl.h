@@ -40,6 +40,9 @@ public:
     // The steps of the mirror; the sum of distances comes back through `sum`.
     static std::map<std::string, std::string> MatchAcrossPlane(
         const maths::Real3& normal, const std::vector<std::string>& joints, double& sum);
+    // The same over given world positions, one per joint.
+    static std::map<std::string, std::string> MatchAcrossPlane(const maths::Real3& normal,
+        const std::vector<std::string>& joints, const std::vector<maths::Real3>& positions, double& sum);
     static int MirrorSubtree(const std::string& joint);
     static int MirrorJoint(const std::string& joint);
     static int MirrorSingleChildJoint(const std::string& joint, const std::string& child);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <unordered_set>
 
 namespace velk::command {
 
@@ -176,11 +177,13 @@ void SceneImpl::ApplyPose(const std::string& pose, const std::vector<std::string
     const auto scalings = attributes::Read(pose, "LocalScalings", std::vector<maths::Real3>());
     const std::size_t count
         = std::min(std::min(names.size(), translations.size()), std::min(rotations.size(), scalings.size()));
+    std::unordered_set<std::string> only;
+    if (onlyJoints != nullptr) {
+        only.insert(onlyJoints->begin(), onlyJoints->end());
+    }
     for (std::size_t k = 0; k < count; ++k) {
         const std::string joint = GetJointByName(names[k]);
-        if (joint.empty()
-            || (onlyJoints != nullptr
-                && std::find(onlyJoints->begin(), onlyJoints->end(), joint) == onlyJoints->end())) {
+        if (joint.empty() || (onlyJoints != nullptr && only.count(joint) == 0)) {
             continue;
         }
         attributes::Write(joint, "LocalTranslation", translations[k]);

@@ -131,8 +131,9 @@ void IKManager::AddJoints(const std::vector<skeleton::Joint*>& joints)
     for (Effector* effector : effectors) {
         effector->Refresh();
     }
-    // Until the caller says otherwise every joint may be pulled toward a reference posture.
-    m_JointWeights.assign(m_Joints.size(), 1.0f);
+    // Until the caller says otherwise every new joint may be pulled toward a reference posture. The weights already
+    // there stay: refilling them all would make adding the joints of a skeleton one at a time quadratic.
+    m_JointWeights.resize(m_Joints.size(), 1.0f);
 }
 
 bool IKManager::AddEffector(Effector* effector)

@@ -13,6 +13,7 @@
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 #include "skeleton/AnatomicalJoint.h"
+#include "skeleton/ChainLengthMemo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -204,6 +205,8 @@ SGBaseNode* SceneGraph::ImportNodeTree(scene::BaseNode* object, std::vector<SGBa
     if (object == nullptr) {
         return nullptr;
     }
+    // Every joint wrapped below asks its chain length; the tree is finished and stays as it is meanwhile.
+    const skeleton::ChainLengthMemo chainLengths;
     ++gDepth;
     SGBaseNode* node = nullptr;
     const int type = object->GetType();

@@ -2,6 +2,7 @@
 
 #include "skeleton/AnatomicalJoint.h"
 #include "skeleton/BallAndSocketJoint.h"
+#include "skeleton/ChainLengthMemo.h"
 #include "skeleton/Skeleton.h"
 
 #include "scene/NodeType.h"
@@ -17,13 +18,18 @@ bool IsJoint(const scene::BaseNode* node)
     return node && node->GetType() == scene::NodeTypes::Joint;
 }
 
-unsigned int CountJointChildren(const scene::BaseNode* node)
-{
-    const auto& children = node->GetChildren();
-    return static_cast<unsigned int>(std::count_if(children.begin(), children.end(), IsJoint));
-}
-
 } // namespace
+
+bool Joint::HasJointBranch(const scene::BaseNode& node)
+{
+    // Stops at the second joint: a root with thousands of joint children answers at once.
+    unsigned int joints = 0;
+    for (const scene::BaseNode* child : node.GetChildren()) {
+        if (IsJoint(child) && ++joints == 2)
+            return true;
+    }
+    return false;
+}
 
 Joint::Joint(const std::string& name, Skeleton* skeleton)
     : Transform(name, scene::NodeTypes::Joint)
@@ -54,10 +60,12 @@ void Joint::UpdateLocalMatrix()
 
 unsigned int Joint::GetChainLengthToBranch() const
 {
+    if (ChainLengthMemo* memo = ChainLengthMemo::Active())
+        return memo->ChainLengthToBranch(*this);
     unsigned int length = 0;
     for (const scene::BaseNode* node = GetParent(); IsJoint(node); node = node->GetParent()) {
         ++length;
-        if (CountJointChildren(node) >= 2)
+        if (HasJointBranch(*node))
             break;
     }
     return length;

@@ -24,8 +24,11 @@ public:
     // The anatomical joint fits its parameters to the stored rotation and translation and rebuilds the
     // local matrix, so the stored values read back as what the joint can represent.
     void UpdateLocalMatrix() override;
-    // Joints from the parent up to and including the nearest branching joint.
+    // Joints from the parent up to and including the nearest branching joint (see ChainLengthMemo for asking it
+    // of every joint of a large tree).
     virtual unsigned int GetChainLengthToBranch() const;
+    // Whether `node` has two or more children that are joints.
+    static bool HasJointBranch(const scene::BaseNode& node);
     unsigned int GetMaxUpInfluence() const { return GetChainLengthToBranch(); }
 
     AnatomicalJoint* GetAnatomicalJoint() const { return m_AnatomicalJoint; }

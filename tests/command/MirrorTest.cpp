@@ -19,8 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -341,6 +345,96 @@ TEST_F(MirrorMappingFilesTest, OpenMergeAndImportEachMapTheSkeleton)
     EXPECT_TRUE(Maps("ModelLeftLeg", "ModelRightLeg"));
     EXPECT_TRUE(Maps("ModelRightFoot", "ModelLeftFoot"));
     EXPECT_TRUE(Maps("ModelHips", "ModelHips"));
+}
+
+// The matching rule as a plain scan: each joint's reflection against every joint in list order, a joint replacing
+// the best only when strictly nearer, a match below 0.01, every nearest distance summed.
+std::map<std::string, std::string> MatchByScan(const maths::Real3& normal, const std::vector<std::string>& joints,
+    const std::vector<maths::Real3>& positions, double& sum)
+{
+    std::map<std::string, std::string> map;
+    sum = 0.0;
+    for (std::size_t j = 0; j < joints.size(); ++j) {
+        const maths::Real3 r = positions[j] - normal * (2.0 * positions[j].Dot(normal));
+        double best = std::numeric_limits<double>::max();
+        std::size_t nearest = joints.size();
+        for (std::size_t n = 0; n < joints.size(); ++n) {
+            const double distance = (r - positions[n]).Length();
+            if (distance < best) {
+                best = distance;
+                nearest = n;
+            }
+        }
+        if (nearest == joints.size()) {
+            continue;
+        }
+        if (best < 0.01) {
+            map[joints[j]] = joints[nearest];
+        }
+        sum += best;
+    }
+    return map;
+}
+
+// Random skeletons in the shapes the matching meets: mirror pairs across each coordinate plane, joints on the
+// plane, pairs off by just under, at and just over the match distance, joints stacked on one place, and
+// counterparts at equal distances from a reflection (coordinates on a grid of 1/64), so that the first in list order
+// must win the tie. The maps and the sums, which choose the plane, are the scan's to the last bit.
+TEST(MirrorMatchingTest, MatchesAsTheScanOverRandomSkeletons)
+{
+    std::mt19937 random(1216);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const auto onGrid = [](double v) { return std::round(v * 64.0) / 64.0; };
+    const maths::Real3 planes[] = { maths::Real3(1, 0, 0), maths::Real3(0, 1, 0), maths::Real3(0, 0, 1) };
+    const double offsets[] = { 0.0, 0.0099, 0.00999999, 0.01, 0.0100001, 0.011, 0.5 };
+    for (int round = 0; round < 40; ++round) {
+        const int count = round < 8 ? round : 50 + 37 * round;
+        const maths::Real3& across = planes[round % 3];
+        const bool grid = round % 2 == 0;
+        std::vector<maths::Real3> positions;
+        while (static_cast<int>(positions.size()) < count) {
+            maths::Real3 p(unit(random), unit(random) + 1.0, unit(random));
+            if (grid) {
+                p = maths::Real3(onGrid(p.x), onGrid(p.y), onGrid(p.z));
+            }
+            const int kind = static_cast<int>(random() % 6);
+            if (kind == 0) {
+                positions.push_back(p - across * p.Dot(across)); // on the plane
+                continue;
+            }
+            positions.push_back(p);
+            maths::Real3 image = p - across * (2.0 * p.Dot(across));
+            if (kind == 1) {
+                const double offset = offsets[random() % (sizeof(offsets) / sizeof(offsets[0]))];
+                maths::Real3 direction(unit(random), unit(random), unit(random));
+                direction.Normalize();
+                image = image + direction * offset;
+            } else if (kind == 2) {
+                positions.push_back(image); // stacked: the same place twice
+            } else if (kind == 3) {
+                // Two candidates on either side of the reflection, at exactly the same distance from it.
+                const maths::Real3 step = planes[(round + 1) % 3] * (1.0 / 256.0);
+                positions.push_back(image + step);
+                image = image - step;
+            }
+            positions.push_back(image);
+        }
+        positions.resize(static_cast<std::size_t>(count));
+        // List order is not spatial order: shuffle, so ties are broken by the list alone.
+        std::shuffle(positions.begin(), positions.end(), random);
+        std::vector<std::string> joints;
+        for (int i = 0; i < count; ++i) {
+            joints.push_back("joint" + std::to_string(i));
+        }
+        for (const maths::Real3& normal : planes) {
+            double expectedSum = -1.0;
+            double sum = -2.0;
+            const auto expected = MatchByScan(normal, joints, positions, expectedSum);
+            const auto matched = MirrorImpl::MatchAcrossPlane(normal, joints, positions, sum);
+            ASSERT_EQ(matched, expected) << "round " << round;
+            ASSERT_EQ(sum, expectedSum) << "round " << round;
+        }
+    }
 }
 
 // Without any skeleton the mirror answers -1 and changes nothing.

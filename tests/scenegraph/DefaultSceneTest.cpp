@@ -4,6 +4,7 @@
 #include "scene/Color.h"
 
 #include <algorithm>
+#include <map>
 
 namespace velk::scenegraph::test {
 namespace {
@@ -95,6 +96,44 @@ TEST_F(DefaultSceneTest, EachImportedRootIsListedOnceInIkRoots)
     EXPECT_EQ(roots.size(), 4u);
     std::sort(roots.begin(), roots.end());
     EXPECT_EQ(std::adjacent_find(roots.begin(), roots.end()), roots.end());
+}
+
+// Each imported joint starts with the up influence its chain allows: the joints from its parent up to the nearest
+// branching joint, less one; a plain transform cuts a chain. The lengths are worked out for the import alone: a
+// joint added afterwards counts at once.
+TEST_F(DefaultSceneTest, ImportedJointsGetTheUpInfluenceOfTheirChain)
+{
+    auto* model = new scene::Transform("Model", T::Transform);
+    std::map<std::string, skeleton::Joint*> joints;
+    const auto add = [&joints](scene::BaseNode* parent, const std::string& name) {
+        auto* joint = new skeleton::Joint(name);
+        parent->AddChild(joint);
+        joints[name] = joint;
+        return joint;
+    };
+    skeleton::Joint* root = add(model, "Root");
+    skeleton::Joint* a4 = add(add(add(add(root, "A1"), "A2"), "A3"), "A4");
+    add(a4, "C");
+    add(a4, "D");
+    auto* helper = new scene::Transform("Helper", T::Transform);
+    joints.at("A2")->AddChild(helper);
+    add(helper, "H");
+    add(add(root, "B1"), "B2");
+    std::vector<SGBaseNode*> created;
+    ASSERT_NE(m_Graph->ImportNodeTree(model, created, nullptr), nullptr);
+
+    const std::map<std::string, int> expected { { "Root", -1 }, { "A1", 0 }, { "A2", 1 }, { "A3", 2 }, { "A4", 3 },
+        { "C", 0 }, { "D", 0 }, { "H", -1 }, { "B1", 0 }, { "B2", 1 } };
+    for (const auto& [name, influence] : expected) {
+        int value = -2;
+        EXPECT_TRUE(m_Graph->GetAttributeValue<int>(m_Graph->GetNodeUuidByName(T::Joint, name), "UpInfluence", value));
+        EXPECT_EQ(value, influence) << name;
+    }
+    // A second joint child makes A2 branch: A3's chain now ends there.
+    skeleton::Joint extra("Extra");
+    joints.at("A2")->AddChild(&extra);
+    EXPECT_EQ(joints.at("A3")->GetChainLengthToBranch(), 1u);
+    EXPECT_EQ(joints.at("A4")->GetChainLengthToBranch(), 2u);
 }
 
 } // namespace

@@ -69,16 +69,11 @@ bool BecomesJoint(const fbx::FbxNode& parent)
 // The joint's offset from its parent joint, in the parent's frame, that puts it where the file puts it. Joints
 // carry no scale, so a scale on a joint above (a centimetre rig's root scaled 100) must reach the offsets below
 // it: the offset is the file's position of the joint, relative to its parent's and turned back by the parents'
-// rotations alone. Without any scale on the joints above, it is the node's own translation.
-std::array<double, 3> CentreInParentJoint(const fbx::FbxNode& node)
+// rotations alone (`placement` and `turn`, the products over the joints above). Without any scale on the joints
+// above, it is the node's own translation.
+std::array<double, 3> CentreInParentJoint(
+    const fbx::FbxNode& node, const fbx::AMatrix& placement, const fbx::AMatrix& turn)
 {
-    fbx::AMatrix placement;
-    fbx::AMatrix turn;
-    for (const fbx::FbxNode* parent = node.parent; parent != nullptr && BecomesJoint(*parent);
-         parent = parent->parent) {
-        placement = parent->local * placement;
-        turn = fbx::AMatrix::FromTQS({ 0.0, 0.0, 0.0 }, parent->local.GetQ(), { 1.0, 1.0, 1.0 }) * turn;
-    }
     const std::array<double, 3> at = placement.Apply(node.local.GetT());
     const std::array<double, 3> from = placement.GetT();
     return turn.Inverse().Apply({ at[0] - from[0], at[1] - from[1], at[2] - from[2] });
@@ -285,8 +280,47 @@ skeleton::Joint* LoaderFBX::MakeJoint(const fbx::FbxNode& node, bool printed)
             common::PrintMessage(3, "Scaling on joint %s: %0.2f: %0.2f %0.2f\n", node.name.c_str(), s[0], s[1], s[2]);
         }
     }
-    joint->SetCenter(ToReal3(CentreInParentJoint(node)) * m_UnitScale);
+    const JointsAbove& above = GetJointsAbove(node);
+    joint->SetCenter(ToReal3(CentreInParentJoint(node, above.placement, above.turn)) * m_UnitScale);
     return joint;
+}
+
+const LoaderFBX::JointsAbove& LoaderFBX::GetJointsAbove(const fbx::FbxNode& node)
+{
+    const auto known = m_JointsAbove.find(&node);
+    if (known != m_JointsAbove.end()) {
+        return known->second;
+    }
+    // Up through parents that become joints until one whose products are known or the first that is no joint; then
+    // down again, each node's products being its parent's times the parent's own transform.
+    std::vector<const fbx::FbxNode*> chain { &node };
+    JointsAbove above;
+    for (;;) {
+        const fbx::FbxNode* parent = chain.back()->parent;
+        if (parent == nullptr || !BecomesJoint(*parent)) {
+            break;
+        }
+        const auto found = m_JointsAbove.find(parent);
+        if (found != m_JointsAbove.end()) {
+            above = found->second;
+            chain.push_back(parent);
+            break;
+        }
+        chain.push_back(parent);
+    }
+    // `above` belongs to chain.back() when it was found known, and is the identity for the topmost otherwise.
+    std::size_t next = chain.size() - 1;
+    if (m_JointsAbove.count(chain.back()) == 0) {
+        m_JointsAbove.emplace(chain.back(), above);
+    }
+    while (next > 0) {
+        const fbx::FbxNode& parent = *chain[next];
+        above.placement = above.placement * parent.local;
+        above.turn = above.turn * fbx::AMatrix::FromTQS({ 0.0, 0.0, 0.0 }, parent.local.GetQ(), { 1.0, 1.0, 1.0 });
+        --next;
+        m_JointsAbove.emplace(chain[next], above);
+    }
+    return m_JointsAbove.at(&node);
 }
 
 scene::Transform* LoaderFBX::ImportLight(const fbx::FbxNode& node)

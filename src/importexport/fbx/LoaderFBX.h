@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace velk::scene {
@@ -64,6 +65,13 @@ private:
     skeleton::Joint* ImportJoint(const platform::fbx::FbxNode& node);
     skeleton::Joint* ImportNullAsJoint(const platform::fbx::FbxNode& node);
     skeleton::Joint* MakeJoint(const platform::fbx::FbxNode& node, bool printed);
+    // The transforms of the joints above a node, multiplied from the topmost down: in full, and their rotations
+    // alone. Worked out once per node from its parent's, so that a chain of n joints costs n products, not n² / 2.
+    struct JointsAbove {
+        platform::fbx::AMatrix placement;
+        platform::fbx::AMatrix turn;
+    };
+    const JointsAbove& GetJointsAbove(const platform::fbx::FbxNode& node);
     scene::Transform* ImportLight(const platform::fbx::FbxNode& node);
     scene::Transform* ImportMesh(const platform::fbx::FbxNode& node);
     bool ImportMeshAttribute(
@@ -86,6 +94,7 @@ private:
     std::vector<float> m_DiffuseColors;
     bool m_ImportLights = true;
     bool m_ImportCameras = true;
+    std::unordered_map<const platform::fbx::FbxNode*, JointsAbove> m_JointsAbove;
 };
 
 } // namespace velk::importexport

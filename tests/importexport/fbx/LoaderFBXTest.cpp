@@ -374,6 +374,45 @@ TEST_F(LoaderFBXTest, AScaleOnJointsAboveReachesTheCentresBelowThem)
     ExpectNear(Value<maths::Matrix4x4>(Node(T::Joint, "Hips"), "WorldTransform").GetTranslation(), { 0, 0.9, 0 });
 }
 
+// A chain of joints each turned about other axes, two of them scaled unevenly, below a scaled root: the turns and
+// scales of all the joints above, in their order, reach every centre, so each joint stands where the file puts it.
+TEST_F(LoaderFBXTest, TurnsAndScalesAlongAChainReachEveryCentreBelowThem)
+{
+    FbxTextScene scene; // centimetres
+    std::int64_t parent = scene.Model("Armature", "Null", 0, { 0, 0, 0 }, { -90, 0, 0 }, { 100, 100, 100 });
+    const struct {
+        const char* name;
+        FbxTextScene::Vec3 translation;
+        FbxTextScene::Vec3 rotation;
+        FbxTextScene::Vec3 scaling;
+    } chain[] = {
+        { "Hips", { 0.1, 0.2, 0.9 }, { 90, 10, 0 }, { 1, 1, 1 } },
+        { "Spine", { 0, 0.2, 0.05 }, { 0, 25, 30 }, { 1, 1.5, 1 } },
+        { "Chest", { 0.02, 0.25, 0 }, { 40, 0, -15 }, { 1, 1, 1 } },
+        { "Neck", { 0, 0.15, 0.03 }, { -20, 35, 5 }, { 2, 1, 0.5 } },
+        { "Head", { 0.01, 0.1, 0 }, { 0, 0, 60 }, { 1, 1, 1 } },
+        { "Top", { 0, 0.12, 0.02 }, { 0, 0, 0 }, { 1, 1, 1 } },
+    };
+    std::vector<std::string> names { "Armature" };
+    for (const auto& joint : chain) {
+        parent = scene.Model(joint.name, "LimbNode", parent, joint.translation, joint.rotation, joint.scaling);
+        names.push_back(joint.name);
+    }
+    const std::string path = Write(scene, "turned-chain.fbx");
+    ASSERT_EQ(command::Scene::ImportFile(path), "true");
+
+    const std::map<std::string, Vec3> expected = AssimpWorldPositions(path, names);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string joint = Node(T::Joint, name);
+        ASSERT_FALSE(joint.empty());
+        ASSERT_EQ(expected.count(name), 1U);
+        const Vec3& file = expected.at(name);
+        ExpectNear(Value<maths::Matrix4x4>(joint, "WorldTransform").GetTranslation(),
+            { file[0] * 0.01, file[1] * 0.01, file[2] * 0.01 }, 1e-6); // Assimp computes in floats
+    }
+}
+
 TEST_F(LoaderFBXTest, LightsKeepTypeColourConeAndDecayFromTheFile)
 {
     struct Case {
