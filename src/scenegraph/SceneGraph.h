@@ -331,6 +331,8 @@ private:
     std::vector<std::pair<std::string, std::string>> m_PendingConnections;
     int m_ConnectionPullHolds = 0;
     std::vector<SGBaseAttribute*> m_HeldPulls;
+    // The first entry of m_HeldPulls not pulled yet by the hold's end; entries before it are no longer held.
+    std::size_t m_NextHeldPull = 0;
     std::string m_HeadUuid;
     std::unordered_map<std::string, SGNodeRecord> m_UndoRecords;
     std::set<std::string> m_ModifiedNodeUuids;
