@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -28,8 +27,10 @@ void CompleteTypedNameOf(QFileDialog* dialog, QLineEdit* name)
         name->setText(completed);
 }
 
-// Before the dialog's own accept, which the button box's accepted signal reaches after its clicked signal.
-void CompleteOnAcceptingButton(QFileDialog* dialog)
+// Before the dialog's own accept, which the button box's accepted signal reaches after its clicked signal, and
+// the name field's returnPressed signal reaches as it is connected: the dialog's own connection is made again
+// after ours. Return comes to the field from the completion list too, which hands it on without any filter.
+void CompleteBeforeAccepting(QFileDialog* dialog)
 {
     if (dialog->property(kCompletesTypedName).toBool())
         return;
@@ -43,22 +44,10 @@ void CompleteOnAcceptingButton(QFileDialog* dialog)
         if (!watched.isNull() && buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
             CompleteTypedNameOf(watched, name);
     });
-}
-
-// Return in the name field accepts the dialog straight from the field's returnPressed signal: the key is seen
-// here, before the field has it.
-void CompleteOnReturn(QObject* watched, const QKeyEvent& key)
-{
-    if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter)
-        return;
-    auto* name = qobject_cast<QLineEdit*>(watched);
-    if (name == nullptr || name->objectName() != QLatin1String(kNameField))
-        return;
-    for (QObject* parent = name->parent(); parent != nullptr; parent = parent->parent()) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(parent)) {
-            CompleteTypedNameOf(dialog, name);
-            return;
-        }
+    if (QObject::disconnect(name, SIGNAL(returnPressed()), dialog, SLOT(accept()))) {
+        QObject::connect(
+            name, &QLineEdit::returnPressed, dialog, [dialog, name] { CompleteTypedNameOf(dialog, name); });
+        QObject::connect(name, SIGNAL(returnPressed()), dialog, SLOT(accept()));
     }
 }
 
@@ -86,14 +75,12 @@ QString SaveDialogSuffix::CompleteTypedName(const QString& typed, const QString&
 
 bool SaveDialogSuffix::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        CompleteOnReturn(watched, *static_cast<QKeyEvent*>(event));
-    } else if (event->type() == QEvent::Show) {
+    if (event->type() == QEvent::Show) {
         auto* dialog = qobject_cast<QFileDialog*>(watched);
         if (dialog != nullptr && dialog->acceptMode() == QFileDialog::AcceptSave) {
             if (dialog->defaultSuffix().isEmpty())
                 dialog->setDefaultSuffix(SuffixOfFilter(dialog->selectedNameFilter()));
-            CompleteOnAcceptingButton(dialog);
+            CompleteBeforeAccepting(dialog);
         }
     }
     return QObject::eventFilter(watched, event);

@@ -16,7 +16,8 @@ namespace velk::app {
 //
 // The dialog itself adds its suffix only to a name without any dot, folders included: for "takes.v2/walk" or
 // "../walk" it would ask about "walk", absent, while the interface then writes "walk.qnvr". So the typed name is
-// completed in the dialog's name field as its accepting button is clicked, before the dialog looks at it.
+// completed in the dialog's name field as its Save button is clicked or Return is pressed in it, before the
+// dialog looks at it.
 class SaveDialogSuffix : public QObject {
 public:
     using QObject::QObject;
