@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <utility>
 
 namespace velk::test {
 
@@ -487,6 +488,20 @@ TEST_F(MainWindowTest, EveryRouteOfALongOperationShowsTheProgressPanel)
     }
     AppHarness::Qml(QStringLiteral("createNewScene()"));
     AppHarness::Spin(50);
+}
+
+// Each report is a percentage: an operation's first step, 1, shows a ring just begun, not a full one.
+TEST_F(MainWindowTest, TheProgressRingShowsTheReportedPercentage)
+{
+    QObject* panel = AppHarness::Find(QStringLiteral("progressPanel"));
+    ASSERT_NE(panel, nullptr);
+    for (const auto& [percent, fraction] : { std::pair { 1.0, 0.01 }, std::pair { 0.5, 0.005 },
+             std::pair { 35.0, 0.35 }, std::pair { 100.0, 1.0 }, std::pair { 120.0, 1.0 } }) {
+        emit jsengine::GlobalSignals::GetInstance()->progressChanged(percent, QStringLiteral("Saving scene"));
+        EXPECT_DOUBLE_EQ(panel->property("fraction").toDouble(), fraction) << percent;
+    }
+    emit jsengine::GlobalSignals::GetInstance()->progressFinished();
+    EXPECT_FALSE(panel->property("visible").toBool());
 }
 
 // The playblast runs on the view's render thread in place of a frame; the video is opened and the usage event
