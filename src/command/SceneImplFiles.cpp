@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -36,6 +37,49 @@ namespace {
 namespace T = scene::NodeTypes;
 
 constexpr std::size_t kSaveTextPieceSize = std::size_t(1) << 20;
+
+// A save's progress steps. The text is converted and compressed while it is written, which is most of a save:
+// the steps before "Writing final file" share the writing's course, each reported as the writing passes it, with
+// a report at each whole percent between them, so that the ring moves with the work.
+class SaveProgress {
+public:
+    // Share of the scene's text written, from 0 to 1.
+    void Written(double share)
+    {
+        const double percent = kSteps[0].percent + (kWritingPercent - kSteps[0].percent) * share;
+        ReachStepsUpTo(percent);
+        if (percent >= m_Reported + 1.0 && percent < kWritingPercent) {
+            Report(std::floor(percent), kSteps[m_Step].text);
+        }
+    }
+    // Every step up to `percent` not reported yet, in order.
+    void ReachStepsUpTo(double percent)
+    {
+        while (m_Step + 1 < std::size(kSteps) && kSteps[m_Step + 1].percent <= percent) {
+            ++m_Step;
+            Report(kSteps[m_Step].percent, kSteps[m_Step].text);
+        }
+    }
+    void Start() { Report(kSteps[0].percent, kSteps[0].text); }
+
+private:
+    struct Step {
+        double percent;
+        const char* text;
+    };
+    static constexpr Step kSteps[] = { { 1.0, "Saving scene" }, { 35.0, "Converting scene" },
+        { 45.0, "Compressing scene" }, { 96.0, "Writing final file" }, { 100.0, "Done" } };
+    static constexpr double kWritingPercent = 96.0;
+
+    void Report(double percent, const char* text)
+    {
+        m_Reported = percent;
+        SceneImpl::ReportProgress(percent, text);
+    }
+
+    std::size_t m_Step = 0;
+    double m_Reported = 0.0;
+};
 
 scenegraph::SceneGraph* FilesGraph()
 {
@@ -436,23 +480,26 @@ std::string SceneImpl::Save(const std::string& path, CommandStatus& status)
             Logger::Warning);
         return std::string();
     }
-    ReportProgress(1.0, "Saving scene");
+    SaveProgress progress;
+    progress.Start();
     // The text is compressed block by block while it is written: a large scene's text never sits whole in memory.
+    // The progress reports let the scene mutex go between two pieces, as every file operation's do: commands
+    // stand back meanwhile, so the nodes being written stay as they are.
     importexport::SceneFileCompressor compressor;
-    if (!graph->WriteJsonText(kSaveTextPieceSize,
-            [&compressor](const char* piece, std::size_t size) { compressor.Append(piece, size); })) {
+    if (!graph->WriteJsonText(
+            kSaveTextPieceSize, [&compressor](const char* piece, std::size_t size) { compressor.Append(piece, size); },
+            [&progress](double share) { progress.Written(share); })) {
         file.cancelWriting();
         gLogger.Report(QStringLiteral("File size limit exceeded."), gLogger.InternalErrorSolution, Logger::Error);
         return "Cannot save file";
     }
-    ReportProgress(35.0, "Converting scene");
-    ReportProgress(45.0, "Compressing scene");
+    progress.ReachStepsUpTo(45.0);
     if (!compressor.Finish()) {
         file.cancelWriting();
         ReportSaveFailure(info.filePath(), QStringLiteral("the scene could not be compressed"));
         return std::string();
     }
-    ReportProgress(96.0, "Writing final file");
+    progress.ReachStepsUpTo(96.0);
     if (!compressor.WriteTo(file)) {
         const QString reason = file.errorString();
         file.cancelWriting();
@@ -463,7 +510,7 @@ std::string SceneImpl::Save(const std::string& path, CommandStatus& status)
         ReportSaveFailure(info.filePath(), file.errorString());
         return std::string();
     }
-    ReportProgress(100.0, "Done");
+    progress.ReachStepsUpTo(100.0);
     const QFileInfo saved(info.absoluteFilePath());
     graph->SetSceneFolder(FolderOf(saved));
     graph->SetSceneFileName(saved.fileName().toStdString());

@@ -209,8 +209,10 @@ public:
     // are read without their attributes' own.
     QByteArray ToJsonText();
     // The same text handed to `drain` in pieces of about `pieceSize` bytes as it is written, never whole in memory;
-    // false, after some pieces perhaps, when the whole text would not fit in a QByteArray.
-    bool WriteJsonText(std::size_t pieceSize, const std::function<void(const char*, std::size_t)>& drain);
+    // false, after some pieces perhaps, when the whole text would not fit in a QByteArray. `written`, when given,
+    // follows each piece with the share of the nodes' attributes whose text is written, from 0 to 1.
+    bool WriteJsonText(std::size_t pieceSize, const std::function<void(const char*, std::size_t)>& drain,
+        const std::function<void(double)>& written = nullptr);
     std::vector<std::string> FromJsonDocument(const QJsonDocument& document, bool open);
     // Reads a document's text as FromJsonDocument(QJsonDocument::fromJson(text), open) would, without Qt's tree
     // where the text allows it.
@@ -267,7 +269,8 @@ private:
     // Ends a deferral of identities: the attributes made during it that got none take a fresh one, and every one
     // of them is in the registry.
     void GiveDeferredIdentities();
-    bool WriteDocumentText(SGJsonTextWriter& writer);
+    // `attributesWritten`, when given, counts the attributes of each node as its text is written.
+    bool WriteDocumentText(SGJsonTextWriter& writer, std::size_t* attributesWritten = nullptr);
     void WriteNodeText(SGBaseNode* node, SGJsonTextWriter& writer);
     std::string ConnectedTransformUuid(const std::string& nodeUuid);
     void DeleteRegisteredNode(SGBaseNode* node, bool record);
@@ -331,6 +334,8 @@ private:
     std::vector<std::pair<std::string, std::string>> m_PendingConnections;
     int m_ConnectionPullHolds = 0;
     std::vector<SGBaseAttribute*> m_HeldPulls;
+    // The first entry of m_HeldPulls not pulled yet by the hold's end; entries before it are no longer held.
+    std::size_t m_NextHeldPull = 0;
     std::string m_HeadUuid;
     std::unordered_map<std::string, SGNodeRecord> m_UndoRecords;
     std::set<std::string> m_ModifiedNodeUuids;

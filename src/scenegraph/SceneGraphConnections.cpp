@@ -191,8 +191,11 @@ bool SceneGraph::ConnectChecked(SGBaseAttribute* source, SGBaseAttribute* destin
     RecordConnectionChange(source, destination);
     destination->MarkDirty();
     if (m_ConnectionPullHolds > 0) {
-        m_HeldPulls.push_back(destination);
-        destination->m_PullHeld = true;
+        // Listed once: an entry left behind by its own earlier pull would escape DropHeldPull.
+        if (!destination->m_PullHeld) {
+            m_HeldPulls.push_back(destination);
+            destination->m_PullHeld = true;
+        }
     } else {
         destination->Pull();
     }
@@ -207,14 +210,16 @@ void SceneGraph::ReleaseConnectionPulls()
     if (m_ConnectionPullHolds == 0 || --m_ConnectionPullHolds > 0) {
         return;
     }
-    std::vector<SGBaseAttribute*> held;
-    held.swap(m_HeldPulls);
-    for (SGBaseAttribute* destination : held) {
+    // A pull runs node code that may delete a destination further down the list, which DropHeldPull then takes
+    // off it, or hold and connect again, whose end goes on from the same place: the list is read where it lies,
+    // and each entry stays held until its own pull.
+    while (m_NextHeldPull < m_HeldPulls.size()) {
+        SGBaseAttribute* destination = m_HeldPulls[m_NextHeldPull++];
         destination->m_PullHeld = false;
-    }
-    for (SGBaseAttribute* destination : held) {
         destination->Pull();
     }
+    m_HeldPulls.clear();
+    m_NextHeldPull = 0;
 }
 
 void SceneGraph::DropHeldPull(SGBaseAttribute* attribute)
@@ -223,7 +228,9 @@ void SceneGraph::DropHeldPull(SGBaseAttribute* attribute)
     if (!attribute->m_PullHeld) {
         return;
     }
-    m_HeldPulls.erase(std::remove(m_HeldPulls.begin(), m_HeldPulls.end(), attribute), m_HeldPulls.end());
+    // A held entry lies after those an ending hold has pulled already.
+    const auto held = m_HeldPulls.begin() + static_cast<std::ptrdiff_t>(m_NextHeldPull);
+    m_HeldPulls.erase(std::remove(held, m_HeldPulls.end(), attribute), m_HeldPulls.end());
     attribute->m_PullHeld = false;
 }
 

@@ -566,18 +566,38 @@ QByteArray SceneGraph::ToJsonText()
     return writer.TakeText();
 }
 
-bool SceneGraph::WriteJsonText(std::size_t pieceSize, const std::function<void(const char*, std::size_t)>& drain)
+bool SceneGraph::WriteJsonText(std::size_t pieceSize, const std::function<void(const char*, std::size_t)>& drain,
+    const std::function<void(double)>& written)
 {
     SGJsonTextWriter writer;
-    writer.DrainInPieces(pieceSize, drain);
-    if (!WriteDocumentText(writer)) {
+    if (!written) {
+        writer.DrainInPieces(pieceSize, drain);
+        if (!WriteDocumentText(writer)) {
+            return false;
+        }
+        writer.Flush();
+        return !writer.Overflowed();
+    }
+    // The attributes are most of the text, and nodes of every size are spread over the uuids' order: their share
+    // follows the text's own within a piece or two.
+    std::size_t attributes = 0;
+    for (const auto& entry : m_NodesByUuid) {
+        attributes += entry.second != nullptr ? entry.second->Attributes().size() : 0;
+    }
+    std::size_t attributesWritten = 0;
+    writer.DrainInPieces(pieceSize, [&](const char* piece, std::size_t size) {
+        drain(piece, size);
+        written(attributes > 0 ? std::min(1.0, static_cast<double>(attributesWritten) / static_cast<double>(attributes))
+                               : 0.0);
+    });
+    if (!WriteDocumentText(writer, &attributesWritten)) {
         return false;
     }
     writer.Flush();
     return !writer.Overflowed();
 }
 
-bool SceneGraph::WriteDocumentText(SGJsonTextWriter& writer)
+bool SceneGraph::WriteDocumentText(SGJsonTextWriter& writer, std::size_t* attributesWritten)
 {
     writer.Raw("{\"Connections\":[");
     bool first = true;
@@ -600,6 +620,9 @@ bool SceneGraph::WriteDocumentText(SGJsonTextWriter& writer)
         WriteNodeText(entry.second, writer);
         if (writer.Overflowed()) {
             return false;
+        }
+        if (attributesWritten != nullptr && entry.second != nullptr) {
+            *attributesWritten += entry.second->Attributes().size();
         }
     }
     int major = 0;

@@ -479,6 +479,7 @@ void SceneGraph::Clear()
         attribute->m_PullHeld = false;
     }
     m_HeldPulls.clear();
+    m_NextHeldPull = 0;
     for (const std::vector<SGBaseNode*>& nodes : ranked) {
         for (SGBaseNode* node : nodes) {
             delete node;

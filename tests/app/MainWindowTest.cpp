@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <utility>
 
 namespace velk::test {
 
@@ -490,6 +491,20 @@ TEST_F(MainWindowTest, EveryRouteOfALongOperationShowsTheProgressPanel)
     }
     AppHarness::Qml(QStringLiteral("createNewScene()"));
     AppHarness::Spin(50);
+}
+
+// Each report is a percentage: an operation's first step, 1, shows a ring just begun, not a full one.
+TEST_F(MainWindowTest, TheProgressRingShowsTheReportedPercentage)
+{
+    QObject* panel = AppHarness::Find(QStringLiteral("progressPanel"));
+    ASSERT_NE(panel, nullptr);
+    for (const auto& [percent, fraction] : { std::pair { 1.0, 0.01 }, std::pair { 0.5, 0.005 },
+             std::pair { 35.0, 0.35 }, std::pair { 100.0, 1.0 }, std::pair { 120.0, 1.0 } }) {
+        emit jsengine::GlobalSignals::GetInstance()->progressChanged(percent, QStringLiteral("Saving scene"));
+        EXPECT_DOUBLE_EQ(panel->property("fraction").toDouble(), fraction) << percent;
+    }
+    emit jsengine::GlobalSignals::GetInstance()->progressFinished();
+    EXPECT_FALSE(panel->property("visible").toBool());
 }
 
 // The pictures of a second playblast of the same range, or none when it does not end.

@@ -1264,6 +1264,36 @@ TEST_F(PanelsTest, SaveAndExportDialogsGiveANameWithoutASuffixTheirOwn)
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("jump"))));
 }
 
+// A name typed into the export panel's field without a folder, or with a relative one, is taken in the folder the
+// panel last exported to (where its file dialog starts), never at the file system's root; the folder of each export
+// is the one the next relative name goes to.
+TEST_F(PanelsTest, ARelativeNameTypedForExportIsTakenInTheFolderLastExportedTo)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir root(folder.path());
+    for (const char* sub : { "takes.v2", "other" })
+        ASSERT_TRUE(root.mkpath(QLatin1String(sub)));
+    QObject* panel = AppHarness::Find(QStringLiteral("exportPanel"));
+    ASSERT_NE(panel, nullptr);
+    AppHarness::Qml(QStringLiteral("quenvar.lastExportedFolder = '%1'")
+                        .arg(QUrl::fromLocalFile(root.filePath(QStringLiteral("takes.v2/x.fbx"))).toString()));
+    const struct {
+        QString typed;
+        const char* written; // under the test's folder
+    } rows[] = { { QStringLiteral("anim"), "takes.v2/anim.fbx" }, { QStringLiteral("../up #1"), "up #1.fbx" },
+        { QStringLiteral(" run.FBX "), "run.FBX" }, { root.filePath(QStringLiteral("other/walk")), "other/walk.fbx" },
+        { QStringLiteral("jump"), "other/jump.fbx" } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed.toStdString());
+        panel->setProperty("fileName", row.typed);
+        QMetaObject::invokeMethod(panel, "exportAnimation");
+        AppHarness::Spin(50);
+        EXPECT_TRUE(QFileInfo(root.filePath(QLatin1String(row.written))).isFile());
+    }
+    EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("takes.v2/run.FBX")))) << "the folder went up";
+}
+
 } // namespace
 
 } // namespace velk::test

@@ -5,12 +5,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -52,12 +55,13 @@ protected:
     }
 
     // A dialog as QML's shows it: its mode and filter set, then shown.
-    std::unique_ptr<QFileDialog> Show(QFileDialog::AcceptMode mode)
+    std::unique_ptr<QFileDialog> Show(QFileDialog::AcceptMode mode,
+        const QString& filter = QStringLiteral("QNVR file (*.qnvr)"), const QString& folder = QString())
     {
-        auto dialog = std::make_unique<QFileDialog>(nullptr, QString(), m_Folder.path());
+        auto dialog = std::make_unique<QFileDialog>(nullptr, QString(), folder.isEmpty() ? m_Folder.path() : folder);
         dialog->setOption(QFileDialog::DontUseNativeDialog);
         dialog->setAcceptMode(mode);
-        dialog->setNameFilters({ QStringLiteral("QNVR file (*.qnvr)") });
+        dialog->setNameFilters({ filter });
         dialog->show();
         QApplication::processEvents();
         return dialog;
@@ -123,6 +127,90 @@ TEST_F(SaveDialogTest, ABareNameOfAnExistingFileIsNotReplacedWithoutAsking)
     static_cast<QDialog*>(dialog.get())->accept();
     EXPECT_TRUE(question.contains(QStringLiteral("x.qnvr"))) << question.toStdString();
     EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+// The dialog adds its suffix only to a name without any dot, folders included: a typed name whose folder has one,
+// or goes up with "..", is completed as its Save button is clicked or Return is pressed in its field, so that the
+// question names the file that is then chosen, and an existing one is never chosen without the question.
+TEST_F(SaveDialogTest, TheReplaceQuestionNamesTheFileChosenWhateverTheFoldersNames)
+{
+    ASSERT_TRUE(m_Folder.isValid());
+    const QDir root(m_Folder.path());
+    for (const char* folder : { "takes.v2", "jo.doe", "sub" })
+        ASSERT_TRUE(root.mkpath(QLatin1String(folder)));
+    const struct {
+        const char* filter;
+        const char* suffix;
+    } kinds[] = { { "QNVR file (*.qnvr)", "qnvr" }, { "FBX file (*.fbx)", "fbx" } };
+    const struct {
+        const char* shown; // the folder the dialog shows, under the test's own
+        QString typed;
+        const char* named; // the file the typed name stands for, without its suffix
+    } rows[] = { { "", QStringLiteral("takes.v2/walk"), "takes.v2/walk" }, { "sub", QStringLiteral("../walk"), "walk" },
+        { "", m_Folder.filePath(QStringLiteral("jo.doe/walk")), "jo.doe/walk" },
+        { "takes.v2", QStringLiteral("walk"), "takes.v2/walk" }, { "", QStringLiteral("walk"), "walk" } };
+    enum class Route { SaveButton, ReturnKey };
+    for (const auto& kind : kinds) {
+        for (const auto& row : rows) {
+            for (const Route route : { Route::SaveButton, Route::ReturnKey }) {
+                SCOPED_TRACE(std::string(kind.suffix) + " " + row.typed.toStdString()
+                    + (route == Route::SaveButton ? " by the button" : " by Return"));
+                const QString file = root.filePath(QLatin1String(row.named)) + QLatin1Char('.') + kind.suffix;
+                const QString fileName = QFileInfo(file).fileName();
+                // Absent, it is chosen without a question; present, only once the question is answered "Yes".
+                for (const QMessageBox::StandardButton answer :
+                    { QMessageBox::NoButton, QMessageBox::No, QMessageBox::Yes }) {
+                    QFile::remove(file);
+                    if (answer != QMessageBox::NoButton) {
+                        QFile existing(file);
+                        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+                    }
+                    const auto dialog = Show(
+                        QFileDialog::AcceptSave, QLatin1String(kind.filter), root.filePath(QLatin1String(row.shown)));
+                    QStringList chosen;
+                    QObject::connect(dialog.get(), &QFileDialog::filesSelected,
+                        [&chosen](const QStringList& files) { chosen = files; });
+                    Type(*dialog, row.typed);
+                    QString question;
+                    QTimer::singleShot(0, [&question, answer] {
+                        for (QWidget* widget : QApplication::topLevelWidgets()) {
+                            auto* box = qobject_cast<QMessageBox*>(widget);
+                            if (box != nullptr && box->isVisible()) {
+                                question = box->text();
+                                box->button(answer != QMessageBox::NoButton ? answer : QMessageBox::No)->click();
+                            }
+                        }
+                    });
+                    if (route == Route::SaveButton) {
+                        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+                        ASSERT_NE(buttons, nullptr);
+                        buttons->button(QDialogButtonBox::Save)->click();
+                    } else {
+                        QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+                    }
+                    QApplication::processEvents();
+                    if (answer == QMessageBox::NoButton) {
+                        EXPECT_TRUE(question.isEmpty()) << question.toStdString();
+                    } else {
+                        EXPECT_TRUE(question.startsWith(fileName + QLatin1Char(' '))) << question.toStdString();
+                    }
+                    const bool kept = answer == QMessageBox::No;
+                    EXPECT_EQ(
+                        QDir::cleanPath(chosen.join(QLatin1Char(' '))).toStdString(), kept ? "" : file.toStdString());
+                    EXPECT_EQ(dialog->isVisible(), kept);
+                }
+                QFile::remove(file);
+            }
+        }
+    }
+    // A folder's name is left as typed, and the dialog enters the folder, as it does with a name without a dot.
+    ASSERT_TRUE(root.mkpath(QStringLiteral("takes.v2/inner")));
+    const auto dialog = Show(QFileDialog::AcceptSave);
+    Type(*dialog, QStringLiteral("takes.v2/inner"));
+    dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save)->click();
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath().toStdString(),
+        QDir(root.filePath(QStringLiteral("takes.v2/inner"))).canonicalPath().toStdString());
     EXPECT_TRUE(dialog->isVisible());
 }
 

@@ -32,6 +32,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtEndian>
 
 #include <csignal>
 #include <cstdio>
@@ -600,17 +601,18 @@ TEST_F(SceneFilesTest, MotionKeysFollowTheScenesFrameRate)
     EXPECT_DOUBLE_EQ(times[1], 0.25);
 }
 
-// A take long enough that most of its keys are made in bulk, with values that are no short decimals.
-std::string TwelveFrameTake()
+// A take of three turning joints, the first also moving, with values that are no short decimals.
+std::string TakeOfFrames(int frames)
 {
     std::string take = "HIERARCHY\nROOT Hips\n{\n OFFSET 0 0 0\n"
                        " CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
                        " JOINT Chest\n {\n  OFFSET 0 10 0\n  CHANNELS 3 Zrotation Xrotation Yrotation\n"
                        "  JOINT Head\n  {\n   OFFSET 0 4 0.5\n   CHANNELS 3 Zrotation Xrotation Yrotation\n"
                        "   End Site\n   {\n    OFFSET 0 2 0\n   }\n  }\n }\n}\n"
-                       "MOTION\nFrames: 12\nFrame Time: 0.0333333\n";
+                       "MOTION\nFrames: "
+        + std::to_string(frames) + "\nFrame Time: 0.0333333\n";
     char value[32];
-    for (int frame = 0; frame < 12; ++frame) {
+    for (int frame = 0; frame < frames; ++frame) {
         for (int channel = 0; channel < 12; ++channel) {
             std::snprintf(value, sizeof(value), channel == 0 ? "%.4f" : " %.4f",
                 (channel < 3 ? 7.0 : 80.0) * std::sin(0.37 * frame + 1.3 * channel) + 0.1 * channel);
@@ -619,6 +621,12 @@ std::string TwelveFrameTake()
         take += "\n";
     }
     return take;
+}
+
+// A take long enough that most of its keys are made in bulk.
+std::string TwelveFrameTake()
+{
+    return TakeOfFrames(12);
 }
 
 // Every uuid in a document replaced by a name two imports share: the node's place in the order the import made
@@ -850,6 +858,58 @@ TEST_F(SceneFilesTest, TheSaveSizeEstimateStaysAboveTheSavedText)
     EXPECT_LT(command::MotionImport::EstimatedSceneText(31, 1, 11000), limit);
     // Counts past any real take neither wrap nor fall under the limit.
     EXPECT_GT(command::MotionImport::EstimatedSceneText(31, 31, std::uint64_t(1) << 62), limit);
+}
+
+// A save's progress moves as the text is written: on a scene of many pieces of text, reports between the steps
+// rise a whole percent at a time, each with the text of the step it follows; every step comes in order, the
+// last is "100 Done". A scene of one piece gives the steps alone.
+TEST_F(SceneFilesTest, SaveProgressMovesWithTheTextWritten)
+{
+    const std::vector<std::pair<double, std::string>> steps = { { 1.0, "Saving scene" }, { 35.0, "Converting scene" },
+        { 45.0, "Compressing scene" }, { 96.0, "Writing final file" }, { 100.0, "Done" } };
+    for (const int frames : { 1, 300 }) {
+        SCOPED_TRACE(frames);
+        CommandHarness::TearDown();
+        CommandHarness::SetUp();
+        const std::string take = WriteTextFile(m_Dir, "take.bvh", TakeOfFrames(frames));
+        ASSERT_TRUE(command::Scene::ImportAnimation(take));
+        std::vector<std::pair<double, std::string>> reports;
+        QObject receiver;
+        QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &receiver,
+            [&reports](double percent, const QString& text) { reports.emplace_back(percent, text.toStdString()); });
+        const std::string path = PathOf("progress.qnvr");
+        ASSERT_EQ(command::Scene::Save(path), path);
+        const QByteArray file = ReadBytes(path);
+        ASSERT_GE(file.size(), 4);
+        const auto text = qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(file.constData()));
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back(), steps.back());
+        std::size_t step = 0;
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            if (i > 0) {
+                EXPECT_GT(reports[i].first, reports[i - 1].first) << "report " << i;
+            }
+            if (step < steps.size() && reports[i] == steps[step]) {
+                ++step;
+                continue;
+            }
+            ASSERT_GT(step, 0U);
+            EXPECT_EQ(reports[i].second, steps[step - 1].second) << reports[i].first;
+            EXPECT_EQ(reports[i].first, std::floor(reports[i].first));
+            EXPECT_LT(reports[i].first, 96.0);
+        }
+        EXPECT_EQ(step, steps.size()) << "every step, in order";
+        if (text < 4U << 20) {
+            EXPECT_EQ(reports, steps) << "a text of " << text << " bytes";
+        } else {
+            // One report at most for each piece of text handed on, and many more than the steps alone.
+            EXPECT_GT(reports.size(), steps.size() + 3);
+            EXPECT_LE(reports.size(), steps.size() + text / (1U << 20) + 1);
+        }
+    }
+    EXPECT_GT(qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(ReadBytes(PathOf("progress.qnvr")).constData())),
+        8U << 20)
+        << "the long take's scene is many pieces of text";
 }
 
 // While the open waits in a progress step, the event loop runs: a command arriving then stands back.

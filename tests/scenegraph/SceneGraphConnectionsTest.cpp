@@ -103,6 +103,81 @@ TEST_F(ConnectionTest, DestinationsRemovedWhileHeldAreNotPulledWhenTheHoldEnds)
     }
 }
 
+// A node whose next evaluation runs what the test gives it, as a node's evaluation may change the graph.
+class ReachingNode : public CountingNode {
+public:
+    using CountingNode::CountingNode;
+    bool Process() override
+    {
+        CountingNode::Process();
+        std::function<void()> reach;
+        reach.swap(onProcess);
+        if (reach) {
+            reach();
+        }
+        return true;
+    }
+    std::function<void()> onProcess;
+};
+
+// The end of a hold pulls its destinations one by one, and a pull evaluates node code, which may take a later
+// destination away or hold and connect anew: the later destination is not pulled (the address checker reports
+// the read of freed memory, a run without it may crash or evaluate once more), what was connected meanwhile is.
+TEST_F(ConnectionTest, APullAtTheEndOfAHoldMayChangeTheDestinationsStillHeld)
+{
+    struct Case {
+        const char* label;
+        // Runs in the first held pull.
+        std::function<void()> reach;
+    };
+    CountingNode* doomed = nullptr;
+    CountingNode* late = nullptr;
+    const std::vector<Case> cases = {
+        { "node of a later destination deleted", [&] { m_Graph->DeleteNode(doomed->GetUuid()); } },
+        { "later element disconnected",
+            [&] { ASSERT_TRUE(m_Graph->Disconnect(source->GetUuid(), "Out", target->GetUuid(), "Hub")); } },
+        { "held and connected again",
+            [&] {
+                const SceneGraph::ConnectionPullHold hold(*m_Graph);
+                late = AddNode("Late");
+                ASSERT_TRUE(ConnectOut(source, late));
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto* reaching = new ReachingNode(std::string("Reaching ") + c.label);
+        m_Graph->RegisterNode(reaching);
+        reaching->onProcess = c.reach;
+        doomed = AddNode(std::string("Doomed ") + c.label);
+        const std::vector<std::string> made { reaching->GetUuid(), doomed->GetUuid() };
+        CountingNode* staying = AddNode(std::string("Staying ") + c.label);
+        source->evaluations = 0;
+        {
+            const SceneGraph::ConnectionPullHold hold(*m_Graph);
+            ASSERT_TRUE(ConnectOut(reaching, staying));
+            ASSERT_TRUE(ConnectOut(source, doomed));
+            ASSERT_TRUE(ConnectOut(source, target, "Hub"));
+            reaching->GetAttribute("Out")->MarkDirty();
+            source->GetAttribute("Out")->MarkDirty();
+        }
+        EXPECT_FALSE(reaching->onProcess) << "the first held pull evaluated the reaching node";
+        // Once, for the first of the destinations left.
+        EXPECT_EQ(source->evaluations, 1);
+        EXPECT_FALSE(staying->GetAttribute("In")->IsDirty());
+        if (late != nullptr) {
+            EXPECT_FALSE(late->GetAttribute("In")->IsDirty());
+            m_Graph->DeleteNode(late->GetUuid());
+            late = nullptr;
+        }
+        for (const std::string& uuid : { made[0], made[1], staying->GetUuid() }) {
+            if (m_Graph->GetNode(uuid) != nullptr) {
+                m_Graph->DeleteNode(uuid);
+            }
+        }
+        m_Graph->Disconnect(source->GetUuid(), "Out", target->GetUuid(), "Hub");
+    }
+}
+
 TEST_F(ConnectionTest, RefusedConnectionsWriteOneLogLineEach)
 {
     ASSERT_TRUE(ConnectOut(source, target));

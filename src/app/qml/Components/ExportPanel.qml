@@ -36,8 +36,9 @@ Popup {
         for (var i = 0; i < switches.count; ++i)
             switches.itemAt(i).currentIndex = optionValue(switchRows[i].attribute)
     }
+    // A relative name is taken in the folder last exported to, where the file dialog would start.
     function fileUrl(text) {
-        return /^[a-z][a-z0-9+.-]*:/i.test(text) ? text : "file://" + text
+        return FileNames.typedFileUrl(text, quenvar.lastExportedFolder)
     }
     function exportAnimation() {
         var name = fileField.text.trim()
@@ -47,7 +48,9 @@ Popup {
         }
         close()
         quenvar.pause(20)
-        currentScene.exportAnimation(FileNames.withDefaultSuffix(fileUrl(name), "fbx"))
+        var url = FileNames.withDefaultSuffix(fileUrl(name), "fbx")
+        currentScene.exportAnimation(url)
+        quenvar.lastExportedFolder = url
     }
     onAboutToShow: refreshSwitches()
 

@@ -10,3 +10,16 @@ function withDefaultSuffix(url, suffix) {
         return text
     return text + "." + suffix
 }
+
+// The file URL of a name typed in a field: a URL as it is; an absolute path, or any other name under the folder
+// URL `folder`, with each part escaped so that a "#", "?" or "%" in a name stays part of it.
+function typedFileUrl(text, folder) {
+    if (/^[a-z][a-z0-9+.-]*:/i.test(text))
+        return text
+    var path = text
+    if (path.charAt(0) !== "/") {
+        var base = decodeURIComponent(String(folder).replace(/^file:\/\//, ""))
+        path = base.replace(/\/+$/, "") + "/" + path
+    }
+    return "file://" + path.split("/").map(encodeURIComponent).join("/")
+}

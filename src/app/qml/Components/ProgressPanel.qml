@@ -11,6 +11,8 @@ Item {
     width: 140; height: 140
     property real value: 0
     property string text: ""
+    // Every report is a percentage: the first step of an operation, 1, is a ring just begun, not a full one.
+    readonly property real fraction: Math.max(0, Math.min(1, value / 100))
     // Emitted as the panel comes up, before the operation goes on: what covers the window is put away.
     signal started()
 
@@ -43,8 +45,7 @@ Item {
             ctx.lineWidth = 8
             ctx.strokeStyle = "#4080ff"
             ctx.beginPath()
-            var fraction = Math.max(0, Math.min(1, progress.value > 1 ? progress.value / 100 : progress.value))
-            ctx.arc(width / 2, height / 2, width / 2 - 8, -Math.PI / 2, -Math.PI / 2 + fraction * 2 * Math.PI)
+            ctx.arc(width / 2, height / 2, width / 2 - 8, -Math.PI / 2, -Math.PI / 2 + progress.fraction * 2 * Math.PI)
             ctx.stroke()
         }
     }
