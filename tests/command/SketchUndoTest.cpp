@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -61,24 +61,22 @@ protected:
         m_Renderer->RenderUpdate();
     }
 
-    // Every joint but those the feet's solve moves, whose pose depends on where each solve started: the joints it
-    // drives and those below them.
+    // The arms' joints: the sketch bends them and undo must bring them back. The trunk is left out: the feet's solve
+    // moves it at each frame from wherever the last solve ended, so two solves of one frame may differ there.
+    static bool IsArmJoint(const std::string& name)
+    {
+        static const std::regex arm("(Left|Right)(Shoulder|Arm|ForeArm|Hand|HandEnd)");
+        return std::regex_match(name, arm);
+    }
+
     static Pose ReadPose()
     {
         return CommandRunner::Query([] {
-            const std::vector<std::string> solved = SceneImpl::GetJointsUpInfluencedByEffectors();
-            const auto moved = [&solved](std::string joint) {
-                for (; !joint.empty(); joint = JointImpl::GetParent(joint)) {
-                    if (std::find(solved.begin(), solved.end(), joint) != solved.end()) {
-                        return true;
-                    }
-                }
-                return false;
-            };
             Pose pose;
             for (const std::string& joint : SceneImpl::GetJoints()) {
-                if (!moved(joint)) {
-                    pose[NodeImpl::GetName(joint)]
+                const std::string name = NodeImpl::GetName(joint);
+                if (IsArmJoint(name)) {
+                    pose[name]
                         = { JointImpl::GetLocalRotation(joint).GetQuaternion(), NodeImpl::GetWorldPosition(joint) };
                 }
             }
@@ -92,7 +90,6 @@ protected:
         for (const auto& [name, state] : expected) {
             const JointState& now = actual.at(name);
             EXPECT_NEAR(std::fabs(now.local.Dot(state.local)), 1.0, 1e-9) << name << " " << when;
-            EXPECT_NEAR((now.world - state.world).Length(), 0.0, 1e-6) << name << " " << when;
         }
     }
 
@@ -130,7 +127,7 @@ TEST_F(SketchUndoTest, UndoAtAKeyedFrameBringsBackThePoseBeforeTheSketch)
     m_Renderer->RenderUpdate();
     const Pose sketched = ReadPose();
     ASSERT_GT((sketched.at("LeftHand").world - before.at("LeftHand").world).Length(), 0.01) << "the sketch posed";
-    ASSERT_GT(before.size(), 10U);
+    ASSERT_EQ(before.size(), 10U);
 
     ASSERT_TRUE(Scene::Undo());
     ExpectSamePose(ReadPose(), before, "after the undo");

@@ -4,13 +4,13 @@
 #include "InstalledRenderer.h"
 
 #include "command/CommandRunner.h"
-#include "command/JointImpl.h"
 #include "command/NodeAttributes.h"
 #include "command/PostureImpl.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "command/Sketch.h"
 #include "humanoid/Humanoid.h"
+#include "maths/Matrix4x4.h"
 #include "maths/Real3.h"
 #include "ovra/Library.h"
 #include "ovra/engine/Polyline.h"
@@ -21,8 +21,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -68,21 +68,20 @@ protected:
         Frame();
     }
 
-    // Where each joint is drawn, but for those the feet's solve moves (the joints it drives and those below them),
-    // whose pose depends on where each solve started.
+    // Where the arms' joints are drawn in the chest's frame: the sketch bends them and undo must bring them back.
+    // The trunk is left out: the feet's solve moves it at each frame from wherever the last solve ended, so two
+    // solves of one frame may place it differently.
     std::map<std::string, Real3> Drawn()
     {
-        const std::vector<std::string> solved
-            = CommandRunner::Query([] { return SceneImpl::GetJointsUpInfluencedByEffectors(); });
+        static const std::regex arm("(Left|Right)(Shoulder|Arm|ForeArm|Hand|HandEnd)");
+        maths::Matrix4x4 toChest;
+        for (const renderer::JointClass* joint : m_Ovra->GetJoints())
+            if (joint->m_Name == "Chest")
+                toChest = joint->m_WorldMatrix.InverseRigid();
         std::map<std::string, Real3> drawn;
-        for (const renderer::JointClass* joint : m_Ovra->GetJoints()) {
-            bool moved = false;
-            for (std::string j = joint->m_Uuid; !j.empty() && !moved;
-                 j = CommandRunner::Query([&j] { return command::JointImpl::GetParent(j); }))
-                moved = std::find(solved.begin(), solved.end(), j) != solved.end();
-            if (!moved)
-                drawn[joint->m_Name] = joint->m_WorldMatrix.GetTranslation();
-        }
+        for (const renderer::JointClass* joint : m_Ovra->GetJoints())
+            if (std::regex_match(joint->m_Name, arm))
+                drawn[joint->m_Name] = (joint->m_WorldMatrix * toChest).GetTranslation();
         return drawn;
     }
 
@@ -129,7 +128,7 @@ protected:
 TEST_F(SketchUndoView, EachUndoneSketchLeavesTheDrawnPoseAsBeforeAndNoStrokeLine)
 {
     const std::map<std::string, Real3> before = Drawn();
-    ASSERT_GT(before.size(), 10u);
+    ASSERT_EQ(before.size(), 10u);
     const std::size_t objects = m_Ovra->GetSceneRenderObjectCount();
     ASSERT_EQ(LinesWithPoints(), 0u);
     for (int round = 1; round <= 3; ++round) {
