@@ -58,8 +58,8 @@ protected:
         ASSERT_EQ(Scene::OpenFile(path), "true");
         CommandRunner::Query([] {
             const std::string camera = SceneImpl::GetDefaultCamera();
-            command::attributes::Write<unsigned>(camera, "Width", 640U);
-            command::attributes::Write<unsigned>(camera, "Height", 640U);
+            command::attributes::Write<unsigned>(camera, "Width", 320U);
+            command::attributes::Write<unsigned>(camera, "Height", 320U);
             command::attributes::Write<Real3>(camera, "Position", Real3(0.0, 1.3, 3.0));
             return command::attributes::Write<Real3>(camera, "LookAt", Real3(0.0, 1.3, 0.0));
         });
@@ -114,7 +114,7 @@ protected:
         std::vector<Real3> points;
         for (int i = 0; i <= 20; ++i) {
             const double t = i / 20.0;
-            points.push_back(a * (1.0 - t) + b * t + Real3(0.0, 40.0 * t, 0.0));
+            points.push_back(a * (1.0 - t) + b * t + Real3(0.0, 20.0 * t, 0.0));
         }
         command::Sketch::StartSketch(static_cast<int>(points.front().x), static_cast<int>(points.front().y));
         for (std::size_t i = 1; i + 1 < points.size(); ++i)
