@@ -56,6 +56,33 @@ void BM_FitStroke1000Pixels(benchmark::State& state)
 }
 BENCHMARK(BM_FitStroke1000Pixels)->Unit(benchmark::kMillisecond);
 
+// The small character (17 joints) with its left elbow keyed every `step` frames from 0 to `last`, turning by
+// `radiansPerFrame`, for a partial curve edit; the caller holds the scene mutex. Returns the left wrist.
+std::string KeyTheLeftElbow(scenegraph::SceneGraph& graph, int last, int step, double radiansPerFrame)
+{
+    graph.Reset();
+    graph.InitAnimLayers();
+    test::ImportSmallCharacter(graph);
+    test::AddDefaultPose(graph);
+    const std::string elbow = command::SceneImpl::GetJointByName("LeftElbow");
+    namespace T = scene::NodeTypes;
+    const std::string curve = graph.CreateNode(T::ExpMapAnimCurve, "curve");
+    graph.Connect(graph.GetDefaultTimeUuid(), "CurrentFrameOut", curve, "Frame");
+    for (int frame = 0; frame <= last; frame += step) {
+        const std::string key = graph.CreateNode(T::ExpMapKey, "key");
+        graph.SetAttributeValue(key, "KnotValue", static_cast<double>(frame));
+        graph.SetAttributeValue(
+            key, "ParentRotation", maths::QuatExpMap(maths::Quaternion({ 0, 0, 1 }, radiansPerFrame * frame)));
+        graph.Connect(key, "Self", curve, "ControlPoints");
+    }
+    graph.Connect(curve, "CurrentR", elbow, "LocalRotation");
+    graph.SetAttributeValue(graph.GetDefaultTimeUuid(), "EndFrame", static_cast<double>(last));
+    graph.SetAttributeValue(graph.GetDefaultTimeUuid(), "PlaybackEndFrame", static_cast<double>(last));
+    command::SceneImpl::MarkPosesCacheStale();
+    command::CurveEditImpl::SetPartialCurveEdit(true);
+    return command::SceneImpl::GetJointByName("LeftWrist");
+}
+
 // A whole edit at release: the small character (17 joints) with its elbow keyed every 10 frames over 0 to 100,
 // a stroke pressed on the wrist's trail at frame 5 and released on it at frame 95, solved by the multi-frame solve
 // on the OpenCL device (PoCL on the CPU) and written as keys. Each edit is undone outside the timing.
@@ -69,27 +96,7 @@ void BM_EndCurveEdit100Frames(benchmark::State& state)
     std::string wrist;
     {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        graph->Reset();
-        graph->InitAnimLayers();
-        test::ImportSmallCharacter(*graph);
-        test::AddDefaultPose(*graph);
-        const std::string elbow = command::SceneImpl::GetJointByName("LeftElbow");
-        wrist = command::SceneImpl::GetJointByName("LeftWrist");
-        namespace T = scene::NodeTypes;
-        const std::string curve = graph->CreateNode(T::ExpMapAnimCurve, "curve");
-        graph->Connect(graph->GetDefaultTimeUuid(), "CurrentFrameOut", curve, "Frame");
-        for (int frame = 0; frame <= 100; frame += 10) {
-            const std::string key = graph->CreateNode(T::ExpMapKey, "key");
-            graph->SetAttributeValue(key, "KnotValue", static_cast<double>(frame));
-            graph->SetAttributeValue(
-                key, "ParentRotation", maths::QuatExpMap(maths::Quaternion({ 0, 0, 1 }, 0.012 * frame)));
-            graph->Connect(key, "Self", curve, "ControlPoints");
-        }
-        graph->Connect(curve, "CurrentR", elbow, "LocalRotation");
-        graph->SetAttributeValue(graph->GetDefaultTimeUuid(), "EndFrame", 100.0);
-        graph->SetAttributeValue(graph->GetDefaultTimeUuid(), "PlaybackEndFrame", 100.0);
-        command::SceneImpl::MarkPosesCacheStale();
-        command::CurveEditImpl::SetPartialCurveEdit(true);
+        wrist = KeyTheLeftElbow(*graph, 100, 10, 0.012);
     }
     if (command::Scene::SetPFIKMode(1) != 1) {
         state.SkipWithError("no OpenCL device for the multi-frame solve");
@@ -156,30 +163,10 @@ void BM_EndCurveEdit200Frames4Layers(benchmark::State& state)
     std::vector<std::string> pinned;
     {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        graph->Reset();
-        graph->InitAnimLayers();
-        test::ImportSmallCharacter(*graph);
-        test::AddDefaultPose(*graph);
-        const std::string elbow = command::SceneImpl::GetJointByName("LeftElbow");
-        wrist = command::SceneImpl::GetJointByName("LeftWrist");
+        wrist = KeyTheLeftElbow(*graph, 200, 20, 0.006);
         for (const char* name : { "RightWrist", "Head", "LeftAnkle" }) {
             pinned.push_back(command::SceneImpl::GetJointByName(name));
         }
-        namespace T = scene::NodeTypes;
-        const std::string curve = graph->CreateNode(T::ExpMapAnimCurve, "curve");
-        graph->Connect(graph->GetDefaultTimeUuid(), "CurrentFrameOut", curve, "Frame");
-        for (int frame = 0; frame <= 200; frame += 20) {
-            const std::string key = graph->CreateNode(T::ExpMapKey, "key");
-            graph->SetAttributeValue(key, "KnotValue", static_cast<double>(frame));
-            graph->SetAttributeValue(
-                key, "ParentRotation", maths::QuatExpMap(maths::Quaternion({ 0, 0, 1 }, 0.006 * frame)));
-            graph->Connect(key, "Self", curve, "ControlPoints");
-        }
-        graph->Connect(curve, "CurrentR", elbow, "LocalRotation");
-        graph->SetAttributeValue(graph->GetDefaultTimeUuid(), "EndFrame", 200.0);
-        graph->SetAttributeValue(graph->GetDefaultTimeUuid(), "PlaybackEndFrame", 200.0);
-        command::SceneImpl::MarkPosesCacheStale();
-        command::CurveEditImpl::SetPartialCurveEdit(true);
     }
     if (command::Scene::SetPFIKMode(1) != 1) {
         state.SkipWithError("no OpenCL device for the multi-frame solve");
