@@ -83,6 +83,23 @@ std::string KeyTheLeftElbow(scenegraph::SceneGraph& graph, int last, int step, d
     return command::SceneImpl::GetJointByName("LeftWrist");
 }
 
+// Selects `joint` and shows its trail, from which a stroke is drawn; the edit's undo goes back to this version.
+void ShowTheTrailOf(const std::string& joint)
+{
+    command::Scene::SelectByUuids({ joint }, true, false);
+    command::Scene::CreateTrails();
+    command::Scene::CreateVersion();
+}
+
+// Where the trail's point at `frame` stands on the screen.
+maths::Vec2 TrailPixel(scenegraph::SceneGraph& graph, std::size_t frame)
+{
+    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+    scene::Polyline trail;
+    graph.GetAttributeValue(graph.GetNodesOfType(scene::NodeTypes::Trail).front(), "Polyline", trail);
+    return command::SceneImpl::NDCToScreen(trail.GetPoint(frame)->GetPosition());
+}
+
 // A whole edit at release: the small character (17 joints) with its elbow keyed every 10 frames over 0 to 100,
 // a stroke pressed on the wrist's trail at frame 5 and released on it at frame 95, solved by the multi-frame solve
 // on the OpenCL device (PoCL on the CPU) and written as keys. Each edit is undone outside the timing.
@@ -102,15 +119,8 @@ void BM_EndCurveEdit100Frames(benchmark::State& state)
         state.SkipWithError("no OpenCL device for the multi-frame solve");
         return;
     }
-    command::Scene::SelectByUuids({ wrist }, true, false);
-    command::Scene::CreateTrails();
-    command::Scene::CreateVersion();
-    auto pixel = [graph](std::size_t frame) {
-        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        scene::Polyline trail;
-        graph->GetAttributeValue(graph->GetNodesOfType(scene::NodeTypes::Trail).front(), "Polyline", trail);
-        return command::SceneImpl::NDCToScreen(trail.GetPoint(frame)->GetPosition());
-    };
+    ShowTheTrailOf(wrist);
+    auto pixel = [graph](std::size_t frame) { return TrailPixel(*graph, frame); };
     const maths::Vec2 from = pixel(5);
     const maths::Vec2 to = pixel(95);
     for (auto _ : state) {
@@ -193,15 +203,8 @@ void BM_EndCurveEdit200Frames4Layers(benchmark::State& state)
         return;
     }
     manager->GetIKManager()->SetFrameStepOutTrialsPerLayer(stepOutTrials);
-    command::Scene::SelectByUuids({ wrist }, true, false);
-    command::Scene::CreateTrails();
-    command::Scene::CreateVersion();
-    auto pixel = [graph](std::size_t frame) {
-        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        scene::Polyline trail;
-        graph->GetAttributeValue(graph->GetNodesOfType(scene::NodeTypes::Trail).front(), "Polyline", trail);
-        return command::SceneImpl::NDCToScreen(trail.GetPoint(frame)->GetPosition());
-    };
+    ShowTheTrailOf(wrist);
+    auto pixel = [graph](std::size_t frame) { return TrailPixel(*graph, frame); };
     const maths::Vec2 from = pixel(5);
     const maths::Vec2 to = pixel(195);
     double solved = 0.0;
