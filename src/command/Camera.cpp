@@ -44,10 +44,13 @@ double SetCameraValue(const std::string& uuid, double value,
 
 void Camera::ResetDefaultCamera()
 {
-    CommandRunner::Query([] {
-        CameraImpl::ResetDefaultCamera();
-        return true;
-    });
+    CommandRunner::Change(
+        FollowUp {},
+        [](CommandStatus&) {
+            CameraImpl::ResetDefaultCamera();
+            return true;
+        },
+        [] { return false; }, nullptr);
     Scene::ForceRedraw();
 }
 

@@ -145,11 +145,16 @@ int Key::SetSelectedKeysZTangentMode(const std::vector<std::string>& keyUuids, i
 
 void Key::SetSelectedKeysLeader(const std::string& keyUuid)
 {
-    CommandRunner::Query([&] {
-        KeyImpl::SetSelectedKeysLeader(keyUuid);
-        return true;
-    });
-    emit keycommands::Bus()->keySelectedLeaderChanged();
+    const bool set = CommandRunner::Change(
+        FollowUp {},
+        [&](CommandStatus&) {
+            KeyImpl::SetSelectedKeysLeader(keyUuid);
+            return true;
+        },
+        [] { return false; }, nullptr);
+    if (set) {
+        emit keycommands::Bus()->keySelectedLeaderChanged();
+    }
 }
 
 void Key::SetTime(const std::vector<std::string>& keyUuids, double frame)

@@ -128,8 +128,10 @@ bool Node::SetVisible(const std::string& uuid, bool visible)
 
 bool Node::SetAttributeValue(const std::string& uuid, const std::string& attributeName, const std::string& value)
 {
-    return CommandRunner::Query(
-        [&] { return attributes::Graph()->SetAttributeFromString(uuid, attributeName, value); });
+    return CommandRunner::Change(
+        FollowUp {},
+        [&](CommandStatus&) { return attributes::Graph()->SetAttributeFromString(uuid, attributeName, value); },
+        [] { return false; }, nullptr);
 }
 
 std::vector<std::string> Node::GetUpstreamTransformNode(const std::vector<std::string>& uuids)

@@ -96,10 +96,13 @@ void Scene::ToggleRootSelectionGroup()
 void Scene::ToggleSelectionGroup()
 {
     // Held although the command announces nothing: the render thread reads the groups under the mutex.
-    CommandRunner::Query([] {
-        SceneImpl::ToggleSelectionGroup();
-        return true;
-    });
+    CommandRunner::Change(
+        FollowUp {},
+        [](CommandStatus&) {
+            SceneImpl::ToggleSelectionGroup();
+            return true;
+        },
+        [] { return false; }, nullptr);
 }
 
 } // namespace velk::command

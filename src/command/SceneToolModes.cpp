@@ -228,11 +228,16 @@ bool Scene::SetCopyPastable(const std::string& nodeType, const std::string& attr
 
 void Scene::SetDefaultSelectedNodesLeader(const std::string& leaderUuid)
 {
-    CommandRunner::Query([&leaderUuid] {
-        SceneImpl::SetDefaultSelectedNodesLeader(leaderUuid);
-        return true;
-    });
-    emit toolmodecommands::Bus()->sceneSelectedNodesLeaderChanged();
+    const bool set = CommandRunner::Change(
+        FollowUp {},
+        [&leaderUuid](CommandStatus&) {
+            SceneImpl::SetDefaultSelectedNodesLeader(leaderUuid);
+            return true;
+        },
+        [] { return false; }, nullptr);
+    if (set) {
+        emit toolmodecommands::Bus()->sceneSelectedNodesLeaderChanged();
+    }
 }
 
 void Scene::SetHovering(bool hovering)
@@ -295,12 +300,17 @@ bool Scene::UpdateSceneGhosts(bool redraw)
 
 void Scene::EndSelectByRect()
 {
-    CommandRunner::Query([] {
-        SceneImpl::EndSelectByRect();
-        return true;
-    });
-    emit toolmodecommands::Bus()->sceneSelectionChanged();
-    ForceRedraw();
+    const bool ended = CommandRunner::Change(
+        FollowUp {},
+        [](CommandStatus&) {
+            SceneImpl::EndSelectByRect();
+            return true;
+        },
+        [] { return false; }, nullptr);
+    if (ended) {
+        emit toolmodecommands::Bus()->sceneSelectionChanged();
+        ForceRedraw();
+    }
 }
 
 void CommandState::ResetPointer()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scenegraph/LongOperation.h"
 #include "scenegraph/SGBaseAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGExactEquality.h"
@@ -61,8 +62,14 @@ public:
         return m_Value;
     }
 
+    // The value as it is held, never brought up to date; for the same readers.
+    const T& StoredUnderSceneLock() const { return m_Value; }
+
     void SetValue(const T& value)
     {
+        if (IsInput() && !LongOperation::AdmitChange("an attribute write")) {
+            return;
+        }
         std::lock_guard<SGValueLock> lock(Mutex());
         if (!ValuesEqual(value, m_Value)) {
             Clean();

@@ -5,6 +5,7 @@
 #include "common/TimeStamp.h"
 #include "importexport/versions/LoaderQNVRVersions.h"
 #include "scene/NodeType.h"
+#include "scenegraph/LongOperation.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGJsonTextReader.h"
@@ -430,6 +431,13 @@ void WriteAttributeObject(
     writer.Raw('}');
 }
 
+// An always-dirty output evaluates its node again at every read, and the IK manager's evaluation solves, which can
+// run for seconds and let events run: a document holds the value it stores.
+bool WritesStoredValue(const SGBaseAttribute& attribute)
+{
+    return attribute.GetPolicy() == UpdatePolicy::AlwaysDirty;
+}
+
 // An attribute of exactly SGAttribute<T>: its value written straight from it. False for any other class. Each
 // class has one type name in the program as linked, so the names' addresses tell the common classes apart without
 // comparing the texts; `byAddress` false compares them as the language defines it.
@@ -442,7 +450,8 @@ bool WriteTypedAttributeText(
         return false;
     }
     // Documents are written under the scene mutex.
-    const T& value = static_cast<SGAttribute<T>*>(attribute)->ValueUnderSceneLock();
+    auto* typed = static_cast<SGAttribute<T>*>(attribute);
+    const T& value = WritesStoredValue(*attribute) ? typed->StoredUnderSceneLock() : typed->ValueUnderSceneLock();
     WriteAttributeObject(
         attribute, ValueTypeName(value), [&] { WriteValueText(value, writer); }, writer);
     return true;
@@ -466,7 +475,8 @@ void WriteAttributeText(SGBaseAttribute* attribute, SGJsonTextWriter& writer)
         }
     }
     std::string typeText;
-    const QJsonValue value = attribute->JsonValue(typeText);
+    const QJsonValue value
+        = WritesStoredValue(*attribute) ? attribute->TakeSnapshot()->ToJson(typeText) : attribute->JsonValue(typeText);
     WriteAttributeObject(
         attribute, typeText, [&] { writer.Value(value); }, writer);
 }
@@ -679,11 +689,17 @@ void SceneGraph::WriteNodeText(SGBaseNode* node, SGJsonTextWriter& writer)
 
 std::vector<std::string> SceneGraph::FromJsonDocument(const QJsonDocument& document, bool open)
 {
+    if (!LongOperation::AdmitChange("a document read")) {
+        return {};
+    }
     return ReadDocument(QtJsonObject(document.object()), open);
 }
 
 std::vector<std::string> SceneGraph::FromJsonText(const QByteArray& text, bool open)
 {
+    if (!LongOperation::AdmitChange("a document read")) {
+        return {};
+    }
     SGJsonTextReader reader;
     if (!reader.Parse(text)) {
         return FromJsonDocument(QJsonDocument::fromJson(text), open);
@@ -693,6 +709,9 @@ std::vector<std::string> SceneGraph::FromJsonText(const QByteArray& text, bool o
 
 std::vector<std::string> SceneGraph::FromJsonText(const SGJsonTextReader& parsed, bool open)
 {
+    if (!LongOperation::AdmitChange("a document read")) {
+        return {};
+    }
     return ReadDocument(parsed.Root(), open);
 }
 
@@ -1115,6 +1134,9 @@ void SceneGraph::RemoveElements(SGBaseNode& node, const QJsonArray& names)
 
 bool SceneGraph::CreateNodeFromJson(const std::string& uuid, const QJsonObject& nodeData, bool whole)
 {
+    if (!LongOperation::AdmitChange("a node creation")) {
+        return false;
+    }
     bool created = false;
     if (!NodeExists(uuid)) {
         if (nodeData.value("uuid").toString().toStdString() != uuid) {
