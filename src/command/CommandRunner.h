@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace velk::command {
@@ -80,6 +81,17 @@ public:
     {
         return Run(&SceneImpl::StandBackForLongOperation, followUp, std::forward<Worker>(worker),
             std::forward<Neutral>(neutral), emitSignals, outcome);
+    }
+
+    // A change whose public function follows up by itself: the worker's result under the lock, or nothing when
+    // the change stood back (SceneImpl::StandBack).
+    template <typename Worker> static auto ChangeUnderLock(Worker&& worker) -> std::optional<decltype(worker())>
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        if (SceneImpl::StandBack()) {
+            return std::nullopt;
+        }
+        return worker();
     }
 
     // A query: the worker's result under the lock, nothing else.

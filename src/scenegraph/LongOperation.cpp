@@ -77,8 +77,8 @@ LongOperation::Step::~Step()
 namespace {
 
 // With the list's lock held.
-LongOperation* HoldingLocked(const std::vector<LongOperation*>& open, std::thread::id self,
-    bool (*holds)(const LongOperation&, std::thread::id))
+LongOperation* HoldingLocked(
+    const std::vector<LongOperation*>& open, std::thread::id self, bool (*holds)(const LongOperation&, std::thread::id))
 {
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
         if (holds(**it, self)) {
