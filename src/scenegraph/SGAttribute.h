@@ -62,9 +62,6 @@ public:
         return m_Value;
     }
 
-    // The value as it is held, never brought up to date; for the same readers.
-    const T& StoredUnderSceneLock() const { return m_Value; }
-
     void SetValue(const T& value)
     {
         if (IsInput() && !LongOperation::AdmitChange("an attribute write")) {

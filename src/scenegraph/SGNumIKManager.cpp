@@ -210,8 +210,9 @@ bool SGNumIKManager::UpdateInternals()
     common::Profiler profiler("velk::scenegraph::SGNumIKManager::UpdateInternals");
     // A read from code that a long operation holds back (a query answered while a save or a solve lets events
     // run) must not solve: the solve writes the joints and the frame storage that the operation is using, and a
-    // multi-frame one would let events run again. The stored results answer instead.
-    m_HeldBack = LongOperation::Holding().has_value();
+    // multi-frame one would let events run again. Nor does a document's writer: a save writes the values the
+    // scene holds. The stored results answer instead.
+    m_HeldBack = LongOperation::Holding().has_value() || SceneGraph::GetInstance()->IsWritingDocument();
     if (m_HeldBack) {
         return true;
     }

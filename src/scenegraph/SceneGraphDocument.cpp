@@ -431,13 +431,6 @@ void WriteAttributeObject(
     writer.Raw('}');
 }
 
-// An always-dirty output evaluates its node again at every read, and the IK manager's evaluation solves, which can
-// run for seconds and let events run: a document holds the value it stores.
-bool WritesStoredValue(const SGBaseAttribute& attribute)
-{
-    return attribute.GetPolicy() == UpdatePolicy::AlwaysDirty;
-}
-
 // An attribute of exactly SGAttribute<T>: its value written straight from it. False for any other class. Each
 // class has one type name in the program as linked, so the names' addresses tell the common classes apart without
 // comparing the texts; `byAddress` false compares them as the language defines it.
@@ -450,8 +443,7 @@ bool WriteTypedAttributeText(
         return false;
     }
     // Documents are written under the scene mutex.
-    auto* typed = static_cast<SGAttribute<T>*>(attribute);
-    const T& value = WritesStoredValue(*attribute) ? typed->StoredUnderSceneLock() : typed->ValueUnderSceneLock();
+    const T& value = static_cast<SGAttribute<T>*>(attribute)->ValueUnderSceneLock();
     WriteAttributeObject(
         attribute, ValueTypeName(value), [&] { WriteValueText(value, writer); }, writer);
     return true;
@@ -475,8 +467,7 @@ void WriteAttributeText(SGBaseAttribute* attribute, SGJsonTextWriter& writer)
         }
     }
     std::string typeText;
-    const QJsonValue value
-        = WritesStoredValue(*attribute) ? attribute->TakeSnapshot()->ToJson(typeText) : attribute->JsonValue(typeText);
+    const QJsonValue value = attribute->JsonValue(typeText);
     WriteAttributeObject(
         attribute, typeText, [&] { writer.Value(value); }, writer);
 }
@@ -609,6 +600,7 @@ bool SceneGraph::WriteJsonText(std::size_t pieceSize, const std::function<void(c
 
 bool SceneGraph::WriteDocumentText(SGJsonTextWriter& writer, std::size_t* attributesWritten)
 {
+    const DocumentWrite write(*this);
     writer.Raw("{\"Connections\":[");
     bool first = true;
     for (const auto& entry : m_NodesByUuid) {

@@ -312,8 +312,11 @@ TEST_F(LongOperationGateTest, NothingChangesTheSceneWhileASaveWritesIt)
         const QJsonObject asked = SceneDocument();
         const std::string path = m_Folder + "/during.qnvr";
         std::string answer;
-        RunTableDuring([&] { answer = test::json::Send("scene", "save", { { "URL", path } }).response; }, route,
-            "This action was ignored because a file is being read or written.");
+        RunTableDuring(
+            [&] {
+                answer = test::json::Send("scene", "save", { { "URL", path } }).response;
+            },
+            route, "This action was ignored because a file is being read or written.");
         EXPECT_EQ(path, answer);
         velk::test::ExpectSameDocument(asked, SceneDocument());
         EXPECT_FALSE(command::Scene::IsModified());
