@@ -2,6 +2,7 @@
 // inside another operation lets no events run and leaves the scene held, and the graph refuses a change that
 // reaches it from a route that did not stand back.
 
+#include "scenegraph/LongOperation.h"
 #include "command/CheckedMutex.h"
 #include "command/Joint.h"
 #include "command/Node.h"
@@ -11,7 +12,6 @@
 #include "maths/Real3.h"
 #include "numik/NumIKOpenCL.h"
 #include "scene/NodeType.h"
-#include "scenegraph/LongOperation.h"
 #include "scenegraph/SGNumIKManager.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"

@@ -12,6 +12,7 @@
 #include "jsengine/bus/GlobalSignals.h"
 #include "jsonengine/CommandKinds.h"
 #include "jsonengine/JsonEngine.h"
+#include "motionedit/MocapTestFiles.h"
 #include "numik/NumIKOpenCL.h"
 #include "scene/NodeType.h"
 #include "scenegraph/LongOperation.h"
@@ -41,6 +42,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velk::jsonengine::long_operation_gate_test {
@@ -357,6 +359,45 @@ TEST_F(LongOperationGateTest, NothingChangesTheSceneWhileAMultiFrameSolveLetsEve
         EXPECT_EQ(1, m_Bus->CountReports("the IK solve is still running"));
         m_Bus->Clear();
     }
+}
+
+// A motion dropped on the view while a curve edit's solve lets events run stands back whole: the import and the
+// lines after it, which would take a fresh undo baseline in the middle of the edit. The edit lands, and one undo
+// takes it back with no node coming back.
+TEST_F(LongOperationGateTest, AMotionDroppedDuringASolveStandsBackWholeAndUndoTakesTheEditBack)
+{
+    setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
+    numik::NumIKOpenCL::Release();
+    ASSERT_EQ(1, command::Scene::SetPFIKMode(1));
+    test::json::RunSteps({ { "setPartialCurveEdit", { { "mode", "0" } }, "true", true } });
+    command::Scene::SelectByUuids({ m_Wrist }, true, false);
+    command::Scene::CreateVersion();
+    const std::string motion = velk::test::WriteTextFile(m_Folder, "dropped.bvh", velk::test::kStandardBVH);
+    const SceneState start = ReadScene();
+    const unsigned refused = scenegraph::LongOperation::RefusedChangeCount();
+    bool dropped = true;
+    bool ran = false;
+    QObject receiver;
+    QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &receiver,
+        [&](double, const QString&) {
+            if (!std::exchange(ran, true)) {
+                QTimer::singleShot(0, [&] { dropped = command::Scene::ImportAnimation(motion); });
+            }
+        });
+
+    EXPECT_EQ("true", test::keyed_elbow::DrawAcrossTheTrail().response);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(dropped);
+    EXPECT_EQ(0, m_Bus->Count("sceneAnimationImported"));
+    // Stood back before the graph had to refuse anything.
+    EXPECT_EQ(refused, scenegraph::LongOperation::RefusedChangeCount());
+    EXPECT_NE("", FirstDifference(start, ReadScene(), "ExpMapKey "));
+
+    test::json::RunSteps({ { "undo", {}, "Undone", true } });
+    const SceneState undone = ReadScene();
+    EXPECT_EQ("", FirstDifference(start, undone, "NumIKEffector "));
+    EXPECT_EQ(start.nodes.size(), undone.nodes.size());
+    EXPECT_EQ("", FirstDifference(start, undone, "ExpMapKey "));
 }
 
 // Each declared query names a command of the registry.
