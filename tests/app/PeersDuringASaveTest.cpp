@@ -124,9 +124,10 @@ TEST_F(PeersDuringASaveTest, TheFileHoldsTheCharacterAndTheProgramKeepsRunning)
     bool saved = false;
     int refusals = 0;
     QObject receiver;
-    QObject::connect(&command::gLogger, &command::Logger::NewTextReported, &receiver, [&refusals](const QVariant& text) {
-        refusals += text.toString().contains(QStringLiteral("a file is being read or written")) ? 1 : 0;
-    });
+    QObject::connect(
+        &command::gLogger, &command::Logger::NewTextReported, &receiver, [&refusals](const QVariant& text) {
+            refusals += text.toString().contains(QStringLiteral("a file is being read or written")) ? 1 : 0;
+        });
     QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &receiver,
         [&](double, const QString& text) {
             if (text != QLatin1String("Saving scene") || std::exchange(sent, true)) {

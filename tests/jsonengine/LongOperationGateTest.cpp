@@ -262,7 +262,7 @@ protected:
                 const test::json::Reply reply
                     = test::json::Send(callback->GetObjectWord(), callback->GetCommandName(), parameters);
                 EXPECT_TRUE(reply.executed);
-                if (callback->GetKind() == CommandKind::Change) {
+                if (DeclaredKind(callback->GetObjectWord(), callback->GetCommandName()) == CommandKind::Change) {
                     EXPECT_FALSE(reply.succeeded);
                     EXPECT_EQ(reason, reply.response);
                 }
