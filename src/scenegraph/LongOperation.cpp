@@ -120,28 +120,31 @@ std::optional<LongOperation::Kind> LongOperation::StandBack(bool& first)
     return holding->m_Kind;
 }
 
+namespace {
+
+// The first open operation of the calling thread met from either end of the list.
+template <typename Iterator> LongOperation* FirstOwned(Iterator begin, Iterator end, bool (*owns)(const LongOperation&))
+{
+    std::lock_guard<std::mutex> lock(gOperationsMutex);
+    const auto found = std::find_if(begin, end, [owns](const LongOperation* operation) { return owns(*operation); });
+    return found != end ? *found : nullptr;
+}
+
+} // namespace
+
+bool LongOperation::OwnedHere(const LongOperation& operation)
+{
+    return operation.m_Owner == std::this_thread::get_id();
+}
+
 LongOperation* LongOperation::InnermostOfThisThread()
 {
-    if (s_OpenCount.load() == 0) {
-        return nullptr;
-    }
-    const std::thread::id self = std::this_thread::get_id();
-    std::lock_guard<std::mutex> lock(gOperationsMutex);
-    const auto found
-        = std::find_if(gOpen.rbegin(), gOpen.rend(), [self](const LongOperation* o) { return o->m_Owner == self; });
-    return found != gOpen.rend() ? *found : nullptr;
+    return s_OpenCount.load() == 0 ? nullptr : FirstOwned(gOpen.rbegin(), gOpen.rend(), &OwnedHere);
 }
 
 LongOperation* LongOperation::OutermostOfThisThread()
 {
-    if (s_OpenCount.load() == 0) {
-        return nullptr;
-    }
-    const std::thread::id self = std::this_thread::get_id();
-    std::lock_guard<std::mutex> lock(gOperationsMutex);
-    const auto found
-        = std::find_if(gOpen.begin(), gOpen.end(), [self](const LongOperation* o) { return o->m_Owner == self; });
-    return found != gOpen.end() ? *found : nullptr;
+    return s_OpenCount.load() == 0 ? nullptr : FirstOwned(gOpen.begin(), gOpen.end(), &OwnedHere);
 }
 
 bool LongOperation::AdmitChangeWhileOpen(const char* what)

@@ -78,6 +78,8 @@ private:
 
     static std::atomic<int> s_OpenCount;
 
+    // Whether the calling thread opened `operation`.
+    static bool OwnedHere(const LongOperation& operation);
     // Whether `operation` holds back code running on `thread` now; with the list's lock held.
     static bool HoldsBack(const LongOperation& operation, std::thread::id thread);
 

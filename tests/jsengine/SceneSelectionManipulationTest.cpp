@@ -374,15 +374,17 @@ protected:
         });
     }
 
-    // The brush's tool, its joint selected and a saved scene: the drags start from an unmodified scene.
-    void Prepare(const DragBrush& row, const std::string& selected)
+    // The brush's tool, its joint selected and a saved scene, so that the drag starts from an unmodified scene;
+    // the node the drag moves.
+    std::string Prepare(const DragBrush& row)
     {
         command::Scene::SetBrush(static_cast<unsigned>(row.brush));
         command::Scene::SetManipulationMode(static_cast<unsigned>(row.mode));
-        command::Scene::SelectByUuid(selected, true, false);
+        command::Scene::SelectByUuid(UuidOf(row.selected), true, false);
         command::Scene::CreateVersion();
-        ASSERT_EQ(command::Scene::Save(m_Folder + "/start.qnvr"), m_Folder + "/start.qnvr");
+        EXPECT_EQ(command::Scene::Save(m_Folder + "/start.qnvr"), m_Folder + "/start.qnvr");
         m_Bus->Clear();
+        return UuidOf(row.moved);
     }
 
     void Move(const DragBrush& row, int times)
@@ -416,8 +418,7 @@ TEST_F(SceneDragThroughASaveTest, ADragWhosePressStoodBackMovesNothing)
     UseOneCharacter();
     for (const DragBrush& row : kDragBrushes) {
         SCOPED_TRACE(row.name);
-        const std::string moved = UuidOf(row.moved);
-        Prepare(row, UuidOf(row.selected));
+        const std::string moved = Prepare(row);
         const std::string before = Pose(moved);
         const size_t effectors = Effectors();
         QMetaObject::invokeMethod(
@@ -447,8 +448,7 @@ TEST_F(SceneDragThroughASaveTest, ADragKeptMovingThroughASaveLeavesTheFileAndThe
     UseOneCharacter();
     for (const DragBrush& row : kDragBrushes) {
         SCOPED_TRACE(row.name);
-        const std::string moved = UuidOf(row.moved);
-        Prepare(row, UuidOf(row.selected));
+        const std::string moved = Prepare(row);
         const std::string before = Pose(moved);
         const std::string path = m_Folder + "/" + row.name + ".qnvr";
         Qml(QStringLiteral("currentScene.startNodesManipulation()"));

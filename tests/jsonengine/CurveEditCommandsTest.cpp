@@ -33,30 +33,9 @@ using test::json::RunSteps;
 using test::json::Send;
 namespace T = velk::scene::NodeTypes;
 
-// The small character with its left elbow keyed over frames 0 to 24 and a trail on its wrist; the stroke is
-// drawn over the trail by JSON commands alone.
-class CurveEditCommandsTest : public velk::test::CommandHarness {
+// The keyed elbow with the wrist's trail; the stroke is drawn over the trail by JSON commands alone.
+class CurveEditCommandsTest : public test::keyed_elbow::KeyedElbowHarness {
 protected:
-    void SetUp() override
-    {
-        CommandHarness::SetUp();
-        scenegraph::SGNumIKManager::ResetSharedSolverState();
-        ImportCharacter();
-        m_Elbow = command::Scene::GetJointByName("LeftElbow");
-        const std::string wrist = command::Scene::GetJointByName("LeftWrist");
-        test::keyed_elbow::KeyElbow(m_Elbow, { { 0.0, 0.0 }, { 8.0, 0.4 }, { 16.0, 0.9 }, { 24.0, 1.2 } });
-        SetTimeValue("PlaybackEndFrame", 24.0);
-        SetTimeValue("CurrentFrame", 0.0);
-        {
-            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-            command::SceneImpl::MarkPosesCacheStale();
-        }
-        command::Scene::SelectByUuids({ wrist }, true, false);
-        ASSERT_TRUE(command::Scene::CreateTrails());
-        command::Scene::CreateVersion();
-        m_Bus->Clear();
-    }
-
     // Every rotation key of the scene: time and value by uuid.
     std::map<std::string, std::pair<double, maths::Real3>> Keys() const
     {
@@ -79,8 +58,6 @@ protected:
     {
         return test::keyed_elbow::SendPoint(command, x, y);
     }
-
-    std::string m_Elbow;
 };
 
 TEST_F(CurveEditCommandsTest, StrokeCommandsReadTwoIntegers)

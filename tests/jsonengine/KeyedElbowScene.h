@@ -1,16 +1,20 @@
 #pragma once
 
-// The small character's left elbow keyed over frames 0 to 24 (a curve on its rotation), and a stroke drawn over
-// the trail of its wrist by JSON commands alone, as the curve-edit tests and the long-operation tests use them.
+// The small character's left elbow keyed over frames 0 to 24 (a curve on its rotation) with a trail on its wrist,
+// and a stroke drawn over the trail by JSON commands alone, as the curve-edit tests and the long-operation tests use
+// them.
 
 #include "command/CheckedMutex.h"
+#include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "maths/QuatExpMap.h"
 #include "maths/Quaternion.h"
 #include "maths/Vec2.h"
 #include "scene/NodeType.h"
 #include "scene/Polyline.h"
+#include "scenegraph/SGNumIKManager.h"
 #include "scenegraph/SceneGraph.h"
+#include "support/CommandHarness.h"
 #include "support/JsonCommands.h"
 
 #include <gtest/gtest.h>
@@ -73,5 +77,32 @@ inline json::Reply DrawAcrossTheTrail()
     }
     return SendPoint("endCurveEdit", PixelText(to.x), PixelText(to.y));
 }
+
+// The harness's scene with the keyed elbow and the wrist's trail, one version made, the wrist selected.
+class KeyedElbowHarness : public CommandHarness {
+protected:
+    void SetUp() override
+    {
+        CommandHarness::SetUp();
+        scenegraph::SGNumIKManager::ResetSharedSolverState();
+        ImportCharacter();
+        m_Elbow = command::Scene::GetJointByName("LeftElbow");
+        m_Wrist = command::Scene::GetJointByName("LeftWrist");
+        KeyElbow(m_Elbow, { { 0.0, 0.0 }, { 8.0, 0.4 }, { 16.0, 0.9 }, { 24.0, 1.2 } });
+        SetTimeValue("PlaybackEndFrame", 24.0);
+        SetTimeValue("CurrentFrame", 0.0);
+        {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            command::SceneImpl::MarkPosesCacheStale();
+        }
+        command::Scene::SelectByUuids({ m_Wrist }, true, false);
+        ASSERT_TRUE(command::Scene::CreateTrails());
+        command::Scene::CreateVersion();
+        m_Bus->Clear();
+    }
+
+    std::string m_Elbow;
+    std::string m_Wrist;
+};
 
 } // namespace velk::test::keyed_elbow

@@ -128,29 +128,19 @@ enum class Route { Engine, CommandObject };
 
 // The small character with its left elbow keyed over frames 0 to 24, a trail on its wrist and the elbow
 // selected: the commands that act on the selection, a joint, a key, a layer or the camera each find one.
-class LongOperationGateTest : public velk::test::CommandHarness {
+class LongOperationGateTest : public test::keyed_elbow::KeyedElbowHarness {
 protected:
     void SetUp() override
     {
-        CommandHarness::SetUp();
-        scenegraph::SGNumIKManager::ResetSharedSolverState();
-        ImportCharacter();
+        KeyedElbowHarness::SetUp();
         m_Folder = velk::test::MakeTempDir("long-operation-gate");
-        m_Elbow = command::Scene::GetJointByName("LeftElbow");
-        m_Wrist = command::Scene::GetJointByName("LeftWrist");
-        test::keyed_elbow::KeyElbow(m_Elbow, { { 0.0, 0.0 }, { 8.0, 0.4 }, { 16.0, 0.9 }, { 24.0, 1.2 } });
-        SetTimeValue("PlaybackEndFrame", 24.0);
-        SetTimeValue("CurrentFrame", 0.0);
         {
             std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-            command::SceneImpl::MarkPosesCacheStale();
             m_Manager = m_Graph->GetNodesOfType(T::NumIKManager).front();
             m_Key = m_Graph->GetNodesOfType(T::ExpMapKey).front();
             m_Layer = m_Graph->GetCurrentAnimLayer();
             m_Camera = m_Graph->GetDefaultCameraUuid();
         }
-        command::Scene::SelectByUuids({ m_Wrist }, true, false);
-        ASSERT_TRUE(command::Scene::CreateTrails());
         command::Scene::SelectByUuids({ m_Elbow }, true, false);
         command::Scene::CreateVersion();
         m_Saved = m_Folder + "/character.qnvr";
@@ -293,8 +283,6 @@ protected:
 
     std::string m_Folder;
     std::string m_Saved;
-    std::string m_Elbow;
-    std::string m_Wrist;
     std::string m_Manager;
     std::string m_Key;
     std::string m_Layer;
