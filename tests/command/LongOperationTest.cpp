@@ -3,8 +3,11 @@
 // reaches it from a route that did not stand back.
 
 #include "scenegraph/LongOperation.h"
+#include "command/Camera.h"
 #include "command/CheckedMutex.h"
+#include "command/CommandImpl.h"
 #include "command/Joint.h"
+#include "command/Key.h"
 #include "command/Node.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
@@ -15,6 +18,7 @@
 #include "scenegraph/SGNumIKManager.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/DocumentSnapshot.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -191,6 +195,59 @@ TEST_F(LongOperationTest, TheGraphRefusesAChangeThatSlippedPastTheStandBack)
         EXPECT_FALSE(m_Graph->GetNodeUuidByName("own").empty());
     }
     EXPECT_TRUE(visible);
+}
+
+// The public functions that the interface calls itself, not through the JSON engine, while a save lets events
+// run: each stands back before the graph has anything to refuse, and none changes the history's switch.
+TEST_F(LongOperationTest, FunctionsTheInterfaceCallsDirectlyStandBackDuringASave)
+{
+    ImportCharacter();
+    const std::string wrist = Scene::GetJointByName("LeftWrist");
+    Scene::SelectByUuids({ wrist }, true, false);
+    Scene::CreateVersion();
+    const struct {
+        const char* what;
+        std::function<void()> call;
+    } rows[] = {
+        { "pause undo", [] { Scene::PauseUndoSystem(); } },
+        { "reset camera", [] { Camera::ResetDefaultCamera(); } },
+        { "key leader", [&wrist] { Key::SetSelectedKeysLeader(wrist); } },
+        { "nodes leader", [] { Scene::SetDefaultSelectedNodesLeader(std::string()); } },
+        { "selection group", [] { Scene::ToggleSelectionGroup(); } },
+        { "rectangle end", [] { Scene::EndSelectByRect(); } },
+        { "joint type", [] { Scene::SetSelectedJointsAnatomicalType(7); } },
+        { "sketchable", [] { Scene::SetSelectedJointsSketchable(false); } },
+        { "attribute", [&wrist] { Node::SetAttributeValue(wrist, "Visible", "false"); } },
+        { "brush", [] { Scene::SetBrush(2); } },
+        { "next brush", [] { Scene::SwitchToNextBrush(); } },
+        { "space", [] { Scene::SetManipulationSpace(2); } },
+        { "copy-pastable", [] { Scene::SetCopyPastable("Joint", "Visible", true); } },
+        { "gizmo mode", [] { CommandImpl::UpdateManipulationModeFromGizmo(10.0, 10.0); } },
+        { "motion import", [this] { Scene::ImportAnimation(test::MakeTempDir("no-motion") + "/missing.bvh"); } },
+    };
+    const unsigned refused = scenegraph::LongOperation::RefusedChangeCount();
+    QJsonObject before;
+    QJsonObject during;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            for (const auto& row : rows) {
+                SCOPED_TRACE(row.what);
+                row.call();
+                EXPECT_EQ(refused, scenegraph::LongOperation::RefusedChangeCount());
+            }
+            std::lock_guard<CheckedMutex> lock(gSceneMutex);
+            during = test::NormalisedDocument(m_Graph->ToJsonDocument());
+        },
+        Qt::QueuedConnection);
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        before = test::NormalisedDocument(m_Graph->ToJsonDocument());
+    }
+    const std::string path = test::MakeTempDir("interface-calls") + "/during.qnvr";
+    ASSERT_EQ(Scene::Save(path), path);
+    EXPECT_TRUE(Scene::IsUndoSystemActive());
+    test::ExpectSameDocument(before, during);
 }
 
 } // namespace
