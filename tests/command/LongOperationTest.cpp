@@ -30,10 +30,13 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -195,6 +198,57 @@ TEST_F(LongOperationTest, TheGraphRefusesAChangeThatSlippedPastTheStandBack)
         EXPECT_FALSE(m_Graph->GetNodeUuidByName("own").empty());
     }
     EXPECT_TRUE(visible);
+}
+
+// A playblast takes its pictures on the render thread: between its steps every other thread stands back, and
+// its own steps change the scene; the pictures' thread is told from the interface's by the operation alone.
+TEST_F(LongOperationTest, APlayblastOnAnotherThreadHoldsTheSceneBetweenItsSteps)
+{
+    SetTimeValue("CurrentFrame", 2.0);
+    std::mutex handOver;
+    std::condition_variable changed;
+    int stage = 0;
+    const auto waitFor = [&](int wanted) {
+        std::unique_lock<std::mutex> lock(handOver);
+        changed.wait(lock, [&] { return stage >= wanted; });
+    };
+    const auto reach = [&](int reached) {
+        {
+            std::lock_guard<std::mutex> lock(handOver);
+            stage = reached;
+        }
+        changed.notify_all();
+    };
+    std::thread pictures([&] {
+        std::unique_ptr<SceneImpl::PlayblastHold> hold;
+        {
+            std::lock_guard<CheckedMutex> lock(gSceneMutex);
+            hold = std::make_unique<SceneImpl::PlayblastHold>();
+        }
+        reach(1);
+        waitFor(2);
+        {
+            std::lock_guard<CheckedMutex> lock(gSceneMutex);
+            const scenegraph::LongOperation::Step step(hold->Operation());
+            CommandStatus status = status::NothingDone;
+            SceneImpl::SetCurrentFrame(5.0, status);
+        }
+        reach(3);
+        waitFor(4);
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        hold.reset();
+    });
+    waitFor(1);
+    EXPECT_EQ(Scene::SetCurrentFrame(9.0), 2.0);
+    EXPECT_EQ(m_Bus->CountReports("a playblast is being made"), 1);
+    reach(2);
+    waitFor(3);
+    EXPECT_EQ(TimeValue("CurrentFrame"), 5.0);
+    EXPECT_EQ(Scene::SetCurrentFrame(9.0), 5.0);
+    reach(4);
+    pictures.join();
+    EXPECT_EQ(Scene::SetCurrentFrame(9.0), 9.0);
+    EXPECT_EQ(m_Bus->CountReports("a playblast is being made"), 1);
 }
 
 // The public functions that the interface calls itself, not through the JSON engine, while a save lets events
