@@ -44,13 +44,10 @@ double SetCameraValue(const std::string& uuid, double value,
 
 void Camera::ResetDefaultCamera()
 {
-    CommandRunner::Change(
-        FollowUp {},
-        [](CommandStatus&) {
-            CameraImpl::ResetDefaultCamera();
-            return true;
-        },
-        [] { return false; }, nullptr);
+    CommandRunner::ChangeUnderLock([] {
+        CameraImpl::ResetDefaultCamera();
+        return true;
+    });
     Scene::ForceRedraw();
 }
 

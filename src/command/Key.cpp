@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace velk::command {
 
 namespace keycommands {
@@ -145,13 +147,10 @@ int Key::SetSelectedKeysZTangentMode(const std::vector<std::string>& keyUuids, i
 
 void Key::SetSelectedKeysLeader(const std::string& keyUuid)
 {
-    const bool set = CommandRunner::Change(
-        FollowUp {},
-        [&](CommandStatus&) {
-            KeyImpl::SetSelectedKeysLeader(keyUuid);
-            return true;
-        },
-        [] { return false; }, nullptr);
+    const std::optional<bool> set = CommandRunner::ChangeUnderLock([&] {
+        KeyImpl::SetSelectedKeysLeader(keyUuid);
+        return true;
+    });
     if (set) {
         emit keycommands::Bus()->keySelectedLeaderChanged();
     }

@@ -96,13 +96,10 @@ void Scene::ToggleRootSelectionGroup()
 void Scene::ToggleSelectionGroup()
 {
     // Held although the command announces nothing: the render thread reads the groups under the mutex.
-    CommandRunner::Change(
-        FollowUp {},
-        [](CommandStatus&) {
-            SceneImpl::ToggleSelectionGroup();
-            return true;
-        },
-        [] { return false; }, nullptr);
+    CommandRunner::ChangeUnderLock([] {
+        SceneImpl::ToggleSelectionGroup();
+        return true;
+    });
 }
 
 } // namespace velk::command

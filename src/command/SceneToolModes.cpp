@@ -238,13 +238,10 @@ bool Scene::SetCopyPastable(const std::string& nodeType, const std::string& attr
 
 void Scene::SetDefaultSelectedNodesLeader(const std::string& leaderUuid)
 {
-    const bool set = CommandRunner::Change(
-        FollowUp {},
-        [&leaderUuid](CommandStatus&) {
-            SceneImpl::SetDefaultSelectedNodesLeader(leaderUuid);
-            return true;
-        },
-        [] { return false; }, nullptr);
+    const std::optional<bool> set = CommandRunner::ChangeUnderLock([&leaderUuid] {
+        SceneImpl::SetDefaultSelectedNodesLeader(leaderUuid);
+        return true;
+    });
     if (set) {
         emit toolmodecommands::Bus()->sceneSelectedNodesLeaderChanged();
     }
@@ -310,13 +307,10 @@ bool Scene::UpdateSceneGhosts(bool redraw)
 
 void Scene::EndSelectByRect()
 {
-    const bool ended = CommandRunner::Change(
-        FollowUp {},
-        [](CommandStatus&) {
-            SceneImpl::EndSelectByRect();
-            return true;
-        },
-        [] { return false; }, nullptr);
+    const std::optional<bool> ended = CommandRunner::ChangeUnderLock([] {
+        SceneImpl::EndSelectByRect();
+        return true;
+    });
     if (ended) {
         emit toolmodecommands::Bus()->sceneSelectionChanged();
         ForceRedraw();
