@@ -44,7 +44,7 @@ double SetCameraValue(const std::string& uuid, double value,
 
 void Camera::ResetDefaultCamera()
 {
-    CommandRunner::Query([] {
+    CommandRunner::ChangeUnderLock([] {
         CameraImpl::ResetDefaultCamera();
         return true;
     });

@@ -21,8 +21,9 @@ public:
     // under the scene mutex; kind 1 draws without it; any other kind does both. Nothing once gGLReady is down.
     static void RenderGL(int kind);
     // The view's size in device pixels and the height of the panel below it; x is only printed. Takes the scene
-    // mutex, so the caller must not hold it; emits sceneViewResized after releasing it.
-    static void ResizeView(int x, int panelHeight, int width, int height);
+    // mutex, so the caller must not hold it; emits sceneViewResized after releasing it. False, with nothing done,
+    // while a long operation holds the caller back: the caller asks again later.
+    static bool ResizeView(int x, int panelHeight, int width, int height);
     // When the window's scene graph goes: the renderer's clean-up under the scene mutex, then the log closes.
     static void CleanUpGL();
     // After the event loop: the solver's OpenCL context is released under the scene mutex.

@@ -21,9 +21,9 @@ namespace {
 void UpdateUnderSceneMutex(RendererFacade* renderer)
 {
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
-    // A file operation that lets the event loop run has released the mutex over a half-built scene; the
-    // update waits for the finished one.
-    if (SceneImpl::IsFileOperationWaiting()) {
+    // A long operation that lets the event loop run has released the mutex over a half-built scene or a solve
+    // under way; the update, which evaluates and solves, waits for the finished one.
+    if (SceneImpl::IsHeldByLongOperation()) {
         return;
     }
     renderer->UpdateRenderer();
@@ -80,10 +80,14 @@ void Command::RenderGL(int kind)
     renderer->Render();
 }
 
-void Command::ResizeView(int x, int panelHeight, int width, int height)
+bool Command::ResizeView(int x, int panelHeight, int width, int height)
 {
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        // The view's size is the default camera's, which a file holds: it waits for the end of a long operation.
+        if (SceneImpl::IsHeldByLongOperation()) {
+            return false;
+        }
         const std::string camera = SceneImpl::GetDefaultCamera();
         attributes::Write(camera, "Width", static_cast<unsigned>(width > 0 ? width : 0));
         attributes::Write(camera, "Height", static_cast<unsigned>(height > 0 ? height : 0));
@@ -91,6 +95,7 @@ void Command::ResizeView(int x, int panelHeight, int width, int height)
         CommandImpl::GetRenderer()->ResizeView(panelHeight);
     }
     emit jsengine::GlobalSignals::GetInstance()->sceneViewResized();
+    return true;
 }
 
 void Command::CleanUpGL()

@@ -22,6 +22,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -221,7 +222,10 @@ void EndCapture()
     bool moved = false;
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        moved = MoveToFrame(gRun.restoredFrame);
+        {
+            const scenegraph::LongOperation::Step step(gRun.hold->Operation());
+            moved = MoveToFrame(gRun.restoredFrame);
+        }
         gRun.hold.reset();
     }
     if (moved) {
@@ -238,11 +242,15 @@ void CommandImpl::CapturePlayblastFrame(int frame, int pictureNumber)
         // The frame is set, evaluated and drawn under one lock: nothing can move the scene between the frame
         // change and the picture of that frame.
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        std::optional<scenegraph::LongOperation::Step> step;
+        if (gRun.hold != nullptr) {
+            step.emplace(gRun.hold->Operation());
+        }
         moved = MoveToFrame(frame);
         RendererFacade* renderer = GetRenderer();
-        // A file operation that lets the event loop run has released the mutex over a half-built scene: the frame
-        // shows what the renderer last had.
-        if (!SceneImpl::IsFileOperationWaiting()) {
+        // A long operation of another thread that lets the event loop run has released the mutex over a half-built
+        // scene: the frame shows what the renderer last had.
+        if (!SceneImpl::IsHeldByLongOperation()) {
             renderer->UpdateRenderer();
         }
         renderer->SetCaptureRequest(pictureNumber);
@@ -280,8 +288,9 @@ bool CommandImpl::StartPlayblast()
         gPlayblastFolder = GetScreenshotsPath();
     }
     std::unique_lock<CheckedMutex> lock(gSceneMutex);
-    // A file operation waiting for the event loop holds a half-built scene.
-    if (SceneImpl::StandBackForFileOperation()) {
+    // A long operation waiting for the event loop holds a half-built scene or a solve under way; a node drag holds
+    // temporary effectors that the pictures would show.
+    if (SceneImpl::StandBackForLongOperation()) {
         return false;
     }
     RemoveOldPictures();

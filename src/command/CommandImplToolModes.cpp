@@ -1,5 +1,6 @@
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
+#include "command/CommandRunner.h"
 #include "command/NodeAttributes.h"
 #include "command/RendererFacade.h"
 #include "command/SceneImpl.h"
@@ -26,7 +27,10 @@ void CommandImpl::UpdateManipulationModeFromGizmo(double mouseX, double mouseY)
     GetRenderer()->GetManipulationMode(mouseX, mouseY, translation, rotation, scale);
     bool unsupported = false;
     {
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        const SceneChangeLock lock;
+        if (lock.Refused()) {
+            return;
+        }
         const std::string tool = SceneImpl::GetDefaultToolSettings();
         const auto brush = attributes::Read<scene::Brush>(tool, "Brush", scene::Brush::Selection);
         int handle = gizmoworkers::kNoHandle;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace velk::command {
@@ -40,25 +41,57 @@ constexpr FollowUp CurrentFrame { true, SignalRule::Never, SignalRule::CurrentFr
 constexpr FollowUp DragStep { false, SignalRule::Never, SignalRule::Always, SignalRule::OnChange };
 } // namespace pattern
 
+// The lock of a public function that changes the scene under a lock of its own making: it takes the scene mutex
+// and asks whether the change must stand back (SceneImpl::StandBack). While Refused(), the function changes
+// nothing and follows up with nothing.
+class SceneChangeLock {
+public:
+    SceneChangeLock()
+        : m_Lock(gSceneMutex)
+        , m_Refused(SceneImpl::StandBack())
+    {
+    }
+
+    bool Refused() const { return m_Refused; }
+
+private:
+    std::unique_lock<CheckedMutex> m_Lock;
+    bool m_Refused;
+};
+
 // The one shape of a public command: preset the status, lock, run the worker, unlock, follow up.
 class CommandRunner {
 public:
-    // A changing command. While a file operation waits in ReportProgress or a playblast holds the scene, the
-    // worker does not run: the neutral value (a query, run under the lock) comes back with NothingDone.
+    // A changing command. While a long operation holds the caller back (SceneImpl::StandBack), the worker does
+    // not run: the neutral value (a query, run under the lock) comes back with NothingDone, and no undo version
+    // follows.
     template <typename Worker, typename Neutral>
     static auto Change(const FollowUp& followUp, Worker&& worker, Neutral&& neutral,
         const std::function<void()>& emitSignals, CommandStatus* outcome = nullptr)
     {
-        CommandStatus status = status::NothingDone;
-        auto result = [&] {
-            std::lock_guard<CheckedMutex> lock(gSceneMutex);
-            return SceneImpl::StandBack() ? neutral() : worker(status);
-        }();
-        if (outcome != nullptr) {
-            *outcome = status;
+        return Run([] { return SceneImpl::StandBack(); }, followUp, std::forward<Worker>(worker),
+            std::forward<Neutral>(neutral), emitSignals, outcome);
+    }
+
+    // A command that starts a long operation (save, open, merge, import, export): as Change, and it also waits
+    // for an open node drag (SceneImpl::StandBackForLongOperation).
+    template <typename Worker, typename Neutral>
+    static auto Operation(const FollowUp& followUp, Worker&& worker, Neutral&& neutral,
+        const std::function<void()>& emitSignals, CommandStatus* outcome = nullptr)
+    {
+        return Run(&SceneImpl::StandBackForLongOperation, followUp, std::forward<Worker>(worker),
+            std::forward<Neutral>(neutral), emitSignals, outcome);
+    }
+
+    // A change whose public function follows up by itself: the worker's result under the lock, or nothing when
+    // the change stood back (SceneImpl::StandBack).
+    template <typename Worker> static auto ChangeUnderLock(Worker&& worker) -> std::optional<decltype(worker())>
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        if (SceneImpl::StandBack()) {
+            return std::nullopt;
         }
-        Finish(followUp, status, emitSignals);
-        return result;
+        return worker();
     }
 
     // A query: the worker's result under the lock, nothing else.
@@ -70,6 +103,30 @@ public:
 
     // The follow-up steps for `status`; the caller must not hold the scene mutex.
     static void Finish(const FollowUp& followUp, CommandStatus status, const std::function<void()>& emitSignals);
+
+private:
+    template <typename StandBack, typename Worker, typename Neutral>
+    static auto Run(StandBack&& standBack, const FollowUp& followUp, Worker&& worker, Neutral&& neutral,
+        const std::function<void()>& emitSignals, CommandStatus* outcome)
+    {
+        CommandStatus status = status::NothingDone;
+        bool stoodBack = false;
+        auto result = [&] {
+            std::lock_guard<CheckedMutex> lock(gSceneMutex);
+            stoodBack = standBack();
+            return stoodBack ? neutral() : worker(status);
+        }();
+        if (outcome != nullptr) {
+            *outcome = status;
+        }
+        FollowUp steps = followUp;
+        if (stoodBack) {
+            // Nothing ran, so nothing is committed: a version now would take in the suspended operation's records.
+            steps.version = SignalRule::Never;
+        }
+        Finish(steps, status, emitSignals);
+        return result;
+    }
 };
 
 } // namespace velk::command

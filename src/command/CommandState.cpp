@@ -26,6 +26,7 @@ void CommandState::Reset(Scope scope)
         { Scope::Process, &CommandState::ResetUndoSystem },
         { Scope::Process, &CommandState::ResetPlayblastRequest },
         { Scope::Process, &CommandState::ResetLastFolders },
+        { Scope::Process, &CommandState::ResetGestures },
     };
     for (const Entry& entry : kEntries) {
         if (entry.scope == Scope::NewScene || scope == Scope::Process) {

@@ -30,6 +30,8 @@ private:
     static void ResetPlayblastRequest();
     static void ResetLastFolders();
     static void ResetSketch();
+    // The user's gestures whose start stood back; their mouse goes on through a new scene.
+    static void ResetGestures();
 };
 
 } // namespace velk::command

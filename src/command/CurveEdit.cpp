@@ -12,13 +12,35 @@ namespace velk::command {
 
 namespace curveeditcommands {
 
+bool StandBackAlone()
+{
+    return SceneImpl::StandBack();
+}
+
+// A stroke is a gesture: one whose start stood back adds no line and ends nothing.
+bool StandBackForStart()
+{
+    return SceneImpl::StandBackForGestureStart(SceneImpl::Gesture::CurveEdit);
+}
+
+bool StandBackForLine()
+{
+    return SceneImpl::StandBackForGestureStep(SceneImpl::Gesture::CurveEdit);
+}
+
+bool StandBackForEnd()
+{
+    return SceneImpl::StandBackForGestureEnd(SceneImpl::Gesture::CurveEdit);
+}
+
 // While a long operation lets events run with the mutex free (a release's solve reporting its progress, a
 // playblast between its pictures), a stroke arriving then would change the scene under it: it stands back with
 // `neutral`.
-template <typename Worker> int Locked(Worker&& worker, int neutral = 0, bool* stoodBack = nullptr)
+template <typename Worker>
+int Locked(Worker&& worker, int neutral = 0, bool* stoodBack = nullptr, bool (*standBack)() = &StandBackAlone)
 {
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
-    if (SceneImpl::StandBack()) {
+    if (standBack()) {
         if (stoodBack != nullptr) {
             *stoodBack = true;
         }
@@ -31,14 +53,16 @@ template <typename Worker> int Locked(Worker&& worker, int neutral = 0, bool* st
 
 int CurveEdit::StartCurveEdit(int x, int y)
 {
-    const int status = curveeditcommands::Locked([x, y] { return CurveEditImpl::StartCurveEdit(x, y); });
+    const int status = curveeditcommands::Locked(
+        [x, y] { return CurveEditImpl::StartCurveEdit(x, y); }, 0, nullptr, &curveeditcommands::StandBackForStart);
     Scene::ForceRedraw();
     return status;
 }
 
 int CurveEdit::AddLineCurveEdit(int x, int y)
 {
-    const int status = curveeditcommands::Locked([x, y] { return CurveEditImpl::AddLineCurveEdit(x, y); });
+    const int status = curveeditcommands::Locked(
+        [x, y] { return CurveEditImpl::AddLineCurveEdit(x, y); }, 0, nullptr, &curveeditcommands::StandBackForLine);
     Scene::ForceRedraw();
     return status;
 }
@@ -46,7 +70,8 @@ int CurveEdit::AddLineCurveEdit(int x, int y)
 int CurveEdit::EndCurveEdit(int x, int y)
 {
     bool stoodBack = false;
-    const int status = curveeditcommands::Locked([x, y] { return CurveEditImpl::EndCurveEdit(x, y); }, 1, &stoodBack);
+    const int status = curveeditcommands::Locked(
+        [x, y] { return CurveEditImpl::EndCurveEdit(x, y); }, 1, &stoodBack, &curveeditcommands::StandBackForEnd);
     if (stoodBack) {
         return status;
     }

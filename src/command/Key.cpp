@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace velk::command {
 
 namespace keycommands {
@@ -145,11 +147,13 @@ int Key::SetSelectedKeysZTangentMode(const std::vector<std::string>& keyUuids, i
 
 void Key::SetSelectedKeysLeader(const std::string& keyUuid)
 {
-    CommandRunner::Query([&] {
+    const std::optional<bool> set = CommandRunner::ChangeUnderLock([&] {
         KeyImpl::SetSelectedKeysLeader(keyUuid);
         return true;
     });
-    emit keycommands::Bus()->keySelectedLeaderChanged();
+    if (set) {
+        emit keycommands::Bus()->keySelectedLeaderChanged();
+    }
 }
 
 void Key::SetTime(const std::vector<std::string>& keyUuids, double frame)

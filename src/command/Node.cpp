@@ -128,8 +128,9 @@ bool Node::SetVisible(const std::string& uuid, bool visible)
 
 bool Node::SetAttributeValue(const std::string& uuid, const std::string& attributeName, const std::string& value)
 {
-    return CommandRunner::Query(
-        [&] { return attributes::Graph()->SetAttributeFromString(uuid, attributeName, value); });
+    return CommandRunner::ChangeUnderLock([&] {
+        return attributes::Graph()->SetAttributeFromString(uuid, attributeName, value);
+    }).value_or(false);
 }
 
 std::vector<std::string> Node::GetUpstreamTransformNode(const std::vector<std::string>& uuids)

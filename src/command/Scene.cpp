@@ -65,12 +65,19 @@ bool Scene::CreateVersion()
 
 void Scene::PauseUndoSystem()
 {
+    // The history's switch is the history's state: it stands back with the rest.
+    if (CommandRunner::Query([] { return SceneImpl::StandBack(); })) {
+        return;
+    }
     CreateVersion();
     gUndoSystemActive.store(false);
 }
 
 void Scene::RestartUndoSystem()
 {
+    if (CommandRunner::Query([] { return SceneImpl::StandBack(); })) {
+        return;
+    }
     gUndoSystemActive.store(true);
     CreateVersion();
 }

@@ -152,9 +152,14 @@ public:
     static std::string PasteSelectedJoints();
     // Trails of the selected joints; true.
     static bool CreateTrails();
-    // The drag's press and release for brushes 1 and 2 (the interface makes the version after the release).
-    static void StartNodesManipulation();
-    static void EndNodesManipulation();
+    // The drag's press and release for brushes 1 and 2 (the interface makes the version after the release). False
+    // when it stood back: a drag whose press stood back refuses its steps and its release (SceneImpl::Gesture).
+    static bool StartNodesManipulation();
+    static bool EndNodesManipulation();
+    // The press and release of a drag that hangs no effector (the other brushes): the gesture alone, so that its
+    // steps stand back with its press. False when it stood back.
+    static bool StartNodeDrag();
+    static bool EndNodeDrag();
     // One mouse move of a drag: the selection's carriers move or turn by the brush. The last selected node,
     // "" when nothing is selected or the brush cannot drag.
     static std::string ManipulateSelectedNodes(double deltaX, double deltaY);

@@ -15,10 +15,15 @@ jsengine::GlobalSignals* FilesBus()
     return jsengine::GlobalSignals::GetInstance();
 }
 
-// A command that replaces or extends the scene from a file: streaming stops before the scene changes under it.
-void StopStreaming()
+// A command that replaces or extends the scene from a file: streaming stops before the scene changes under it,
+// unless the command stands back, which then leaves streaming as it was. False when it stands back.
+bool StopStreaming()
 {
+    if (CommandRunner::Query(&SceneImpl::StandBackForLongOperation)) {
+        return false;
+    }
     Scene::SetStreamingMode(static_cast<unsigned>(scene::StreamingMode::Deactivated));
+    return true;
 }
 
 // Open and merge: on a load, the reference pose, the signal and the redraw.
@@ -31,7 +36,10 @@ constexpr FollowUp kNewScene { false, SignalRule::Never, SignalRule::OnChange, S
 
 std::string Scene::CreateNew()
 {
-    StopStreaming();
+    if (CommandRunner::Query([] { return SceneImpl::StandBack(); })) {
+        return "false";
+    }
+    Scene::SetStreamingMode(static_cast<unsigned>(scene::StreamingMode::Deactivated));
     return CommandRunner::Change(
         kNewScene, [](CommandStatus& status) { return SceneImpl::CreateNew(status); },
         [] { return std::string("false"); }, [] { emit FilesBus()->sceneNewCreated(); });
@@ -39,25 +47,31 @@ std::string Scene::CreateNew()
 
 std::string Scene::OpenFile(const std::string& path)
 {
-    StopStreaming();
-    return CommandRunner::Change(
+    if (!StopStreaming()) {
+        return "false";
+    }
+    return CommandRunner::Operation(
         kFileLoaded, [&path](CommandStatus& status) { return SceneImpl::OpenFile(path, status); },
         [] { return std::string("false"); }, [] { emit FilesBus()->sceneFileOpened(); });
 }
 
 std::string Scene::MergeFile(const std::string& path)
 {
-    StopStreaming();
-    return CommandRunner::Change(
+    if (!StopStreaming()) {
+        return "false";
+    }
+    return CommandRunner::Operation(
         kFileLoaded, [&path](CommandStatus& status) { return SceneImpl::MergeFile(path, status); },
         [] { return std::string("false"); }, [] { emit FilesBus()->sceneFileMerged(); });
 }
 
 std::string Scene::ImportFile(const std::string& path)
 {
-    StopStreaming();
+    if (!StopStreaming()) {
+        return "false";
+    }
     CommandStatus outcome = status::NothingDone;
-    CommandRunner::Change(
+    CommandRunner::Operation(
         pattern::OnChange, [&path](CommandStatus& status) { return SceneImpl::ImportFile(path, status); },
         [] { return std::string(); },
         [] {
@@ -70,12 +84,24 @@ std::string Scene::ImportFile(const std::string& path)
 
 bool Scene::ImportAnimation(const std::string& path)
 {
-    StopStreaming();
+    if (!StopStreaming()) {
+        return false;
+    }
     CommandStatus outcome = status::NothingDone;
+    bool stoodBack = false;
     const FollowUp followUp { false, SignalRule::Never, SignalRule::Never, SignalRule::Never };
-    CommandRunner::Change(
+    CommandRunner::Operation(
         followUp, [&path](CommandStatus& status) { return SceneImpl::ImportAnimation(path, status); },
-        [] { return false; }, nullptr, &outcome);
+        [&stoodBack] {
+            stoodBack = true;
+            return false;
+        },
+        nullptr, &outcome);
+    // The lines below belong to the import: after one that stood back (a drop while a solve lets events run) they
+    // would reset the undo baseline in the middle of that solve's edit.
+    if (stoodBack) {
+        return false;
+    }
     ForceRedraw();
     CommandRunner::Query(&SceneImpl::ClearNodesStatus);
     if (outcome == status::Changed) {
@@ -88,7 +114,10 @@ bool Scene::ImportAnimation(const std::string& path)
 
 std::string Scene::ExportAnimation(const std::string& path)
 {
-    return CommandRunner::Query([&path] { return SceneImpl::ExportAnimation(path); });
+    // The export evaluates every frame it bakes, which may solve: a long operation of its own.
+    return CommandRunner::Operation(
+        FollowUp {}, [&path](CommandStatus&) { return SceneImpl::ExportAnimation(path); }, [] { return std::string(); },
+        nullptr);
 }
 
 std::map<QString, QString> Scene::GetFBXFileInformations(const QString& path)
@@ -99,7 +128,7 @@ std::map<QString, QString> Scene::GetFBXFileInformations(const QString& path)
 std::string Scene::Save(const std::string& path)
 {
     const FollowUp followUp { false, SignalRule::Never, SignalRule::OnChange, SignalRule::Never };
-    return CommandRunner::Change(
+    return CommandRunner::Operation(
         followUp, [&path](CommandStatus& status) { return SceneImpl::Save(path, status); },
         [] { return std::string(); }, [] { emit FilesBus()->sceneFileSaved(); });
 }

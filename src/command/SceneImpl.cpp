@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace velk::command {
@@ -41,18 +42,7 @@ template <typename V> V ReadValue(const std::string& nodeUuid, const char* attri
     return attribute != nullptr ? attribute->GetValue() : fallback;
 }
 
-// Guarded by the scene mutex: set by the file operation before its raw unlock, cleared after it locks again.
-bool gFileOperationWaiting = false;
-unsigned gFileOperationSerial = 0;
-unsigned gWarnedFileOperation = ~0U;
-// Guarded by the scene mutex, as the file operation's state.
-bool gPlayblastHeld = false;
-unsigned gPlayblastSerial = 0;
-unsigned gWarnedPlayblast = ~0U;
-// Operations open inside others (an open creates a new scene first): only the outermost one ends the progress.
-int gFileOperationDepth = 0;
-// Whether a solve on the GUI thread has reported progress and not yet finished; guarded by the scene mutex.
-bool gSolveReporting = false;
+using scenegraph::LongOperation;
 
 constexpr double kFrameTolerance = 1e-05;
 
@@ -95,26 +85,37 @@ bool SceneImpl::ClearNodesStatus()
 void SceneImpl::ReportProgress(double percent, const std::string& text)
 {
     emit jsengine::GlobalSignals::GetInstance()->progressChanged(percent, QString::fromStdString(text));
-    gFileOperationWaiting = true;
+    LongOperation* operation = LongOperation::InnermostOfThisThread();
+    // The outermost operation lets the events run between its own steps; one pump inside another would hand the
+    // events a scene in the middle of the inner operation's step.
+    if (operation == nullptr || operation != LongOperation::OutermostOfThisThread() || !operation->IsAtWork()
+        || IsNodeDragOpen()) {
+        return;
+    }
+    const LongOperation::Pump pump(*operation);
     gSceneMutex.unlock();
     // User input could start a command on the half-built scene whose nodes the suspended operation holds.
     ProcessEventsWithoutUserInput();
     gSceneMutex.lock();
-    gFileOperationWaiting = false;
 }
+
+namespace {
+
+bool OnGuiThreadWithSceneMutex()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application != nullptr && QThread::currentThread() == application->thread()
+        && gSceneMutex.IsHeldByCurrentThread();
+}
+
+} // namespace
 
 void SceneImpl::InstallSolveProgress()
 {
     scenegraph::SolveProgress progress;
+    progress.letsEventsRun = &OnGuiThreadWithSceneMutex;
     progress.report = [](double percent, const std::string& text) {
-        const QCoreApplication* application = QCoreApplication::instance();
-        if (application != nullptr && QThread::currentThread() == application->thread()
-            && gSceneMutex.IsHeldByCurrentThread()) {
-            // A refusal is reported once per solve, as once per file operation.
-            if (!gSolveReporting) {
-                gSolveReporting = true;
-                ++gFileOperationSerial;
-            }
+        if (OnGuiThreadWithSceneMutex()) {
             ReportProgress(percent, text);
             return;
         }
@@ -122,12 +123,8 @@ void SceneImpl::InstallSolveProgress()
         emit jsengine::GlobalSignals::GetInstance()->progressChanged(percent, QString::fromStdString(text));
     };
     progress.finished = [] {
-        if (gSolveReporting) {
-            gSolveReporting = false;
-            ++gFileOperationSerial;
-        }
-        // Inside a file operation the panel stays up until the operation ends.
-        if (gFileOperationDepth == 0) {
+        // Inside another operation the panel stays up until that one ends.
+        if (LongOperation::InnermostOfThisThread() == nullptr) {
             emit jsengine::GlobalSignals::GetInstance()->progressFinished();
         }
     };
@@ -148,71 +145,80 @@ void SceneImpl::ProcessEventsWithoutUserInput()
     application->removeEventFilter(&drop);
 }
 
-bool SceneImpl::IsFileOperationWaiting()
-{
-    return gFileOperationWaiting;
-}
-
 SceneImpl::FileOperation::FileOperation()
+    : m_Operation(LongOperation::Kind::File)
 {
-    ++gFileOperationSerial;
-    ++gFileOperationDepth;
 }
 
 SceneImpl::FileOperation::~FileOperation()
 {
-    ++gFileOperationSerial;
-    if (--gFileOperationDepth == 0) {
+    if (LongOperation::OutermostOfThisThread() == &m_Operation) {
         emit jsengine::GlobalSignals::GetInstance()->progressFinished();
     }
 }
 
-bool SceneImpl::StandBackForFileOperation()
+SceneImpl::PlayblastHold::PlayblastHold()
+    : m_Operation(LongOperation::Kind::Playblast, LongOperation::Pace::Stepped)
 {
-    if (!gFileOperationWaiting) {
+}
+
+namespace {
+
+struct StandBackWords {
+    LongOperation::Kind kind;
+    const char* error;
+    const char* solution;
+};
+
+constexpr StandBackWords kStandBackWords[] = {
+    { LongOperation::Kind::File, "This action was ignored because a file is being read or written.",
+        "Please wait until the file operation has finished, then try again." },
+    { LongOperation::Kind::Solve, "This action was ignored because the IK solve is still running.",
+        "Please wait until the solve has finished, then try again." },
+    { LongOperation::Kind::Playblast, "This action was ignored because a playblast is being made.",
+        "Please wait until the playblast has finished, then try again." },
+};
+
+const StandBackWords& WordsFor(LongOperation::Kind kind)
+{
+    for (const StandBackWords& words : kStandBackWords) {
+        if (words.kind == kind) {
+            return words;
+        }
+    }
+    return kStandBackWords[0];
+}
+
+} // namespace
+
+bool SceneImpl::StandBack(std::string* reason)
+{
+    bool first = false;
+    const std::optional<LongOperation::Kind> holding = LongOperation::StandBack(first);
+    if (!holding) {
         return false;
     }
-    if (gWarnedFileOperation != gFileOperationSerial) {
-        gWarnedFileOperation = gFileOperationSerial;
-        // Outside any file operation the wait is a long solve's progress report.
-        if (gFileOperationDepth == 0) {
-            gLogger.Report(QStringLiteral("This action was ignored because the IK solve is still running."),
-                QStringLiteral("Please wait until the solve has finished, then try again."), Logger::Warning);
-        } else {
-            gLogger.Report(QStringLiteral("This action was ignored because a file is being read or written."),
-                QStringLiteral("Please wait until the file operation has finished, then try again."), Logger::Warning);
-        }
+    const StandBackWords& words = WordsFor(*holding);
+    if (first) {
+        gLogger.Report(QString::fromUtf8(words.error), QString::fromUtf8(words.solution), Logger::Warning);
+    }
+    if (reason != nullptr) {
+        *reason = words.error;
     }
     return true;
 }
 
-SceneImpl::PlayblastHold::PlayblastHold()
+bool SceneImpl::IsHeldByLongOperation()
 {
-    ++gPlayblastSerial;
-    gPlayblastHeld = true;
-}
-
-SceneImpl::PlayblastHold::~PlayblastHold()
-{
-    gPlayblastHeld = false;
+    return LongOperation::Holding().has_value();
 }
 
 bool SceneImpl::StandBackForPlayblast(bool warn)
 {
-    if (!gPlayblastHeld) {
+    if (LongOperation::Holding() != LongOperation::Kind::Playblast) {
         return false;
     }
-    if (warn && gWarnedPlayblast != gPlayblastSerial) {
-        gWarnedPlayblast = gPlayblastSerial;
-        gLogger.Report(QStringLiteral("This action was ignored because a playblast is being made."),
-            QStringLiteral("Please wait until the playblast has finished, then try again."), Logger::Warning);
-    }
-    return true;
-}
-
-bool SceneImpl::StandBack()
-{
-    return StandBackForFileOperation() || StandBackForPlayblast(true);
+    return !warn || StandBack();
 }
 
 std::string SceneImpl::GetNumIKManager(ManagerLookup lookup)

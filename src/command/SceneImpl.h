@@ -12,6 +12,7 @@
 #include "scene/Line.h"
 #include "scene/Plane.h"
 #include "scene/SceneEnumerations.h"
+#include "scenegraph/LongOperation.h"
 
 #include <cstddef>
 #include <map>
@@ -46,44 +47,69 @@ public:
     // After a file has been loaded: forgets the recorded modifications and takes a fresh undo baseline.
     static bool ClearNodesStatus();
 
-    // For long file operations, with the scene mutex held: emits the progress, lets the event loop run once
-    // with the user's presses dropped while the mutex is free, and takes the mutex again. Meanwhile a command that
-    // would change the scene stands back with status NothingDone.
+    // For long operations, with the scene mutex held: emits the progress, then lets the event loop run once with
+    // the user's presses dropped and the mutex free, and takes the mutex again. Only the outermost operation of
+    // the calling thread lets events run, and none while a node drag is open (its release would land inside the
+    // operation): a report inside another operation, or without one, only reports. Meanwhile a request that
+    // would change the scene stands back (StandBack).
     static void ReportProgress(double percent, const std::string& text);
     // Sends a long solve's progress to the panel: through ReportProgress when the solve runs on the GUI thread
-    // under the scene mutex, else (the render thread's update step) by the signal alone.
+    // under the scene mutex, where it becomes a long operation of its own, else (the render thread's update step)
+    // by the signal alone.
     static void InstallSolveProgress();
     // Lets Qt process the pending events once with the user's presses dropped: for a long operation's progress
     // steps and, once it ends, for the input that arrived while it ran. Takes no lock.
     static void ProcessEventsWithoutUserInput();
-    // Whether a file operation waits in ReportProgress; read under the scene mutex.
-    static bool IsFileOperationWaiting();
-    // Opened by a file worker around its whole operation, under the scene mutex: a command refused while
-    // the operation waits is reported once per operation, not once per refusal. The outermost one emits
-    // progressFinished as it closes, on every path, so that the interface takes its progress down.
+    // Opened by a file worker around its whole operation (save, open, merge, import, export), under the scene
+    // mutex: a long operation of kind File. The outermost operation of the thread emits progressFinished as it
+    // closes, on every path, so that the interface takes its progress down.
     class FileOperation {
     public:
         FileOperation();
         ~FileOperation();
         FileOperation(const FileOperation&) = delete;
         FileOperation& operator=(const FileOperation&) = delete;
+
+    private:
+        scenegraph::LongOperation m_Operation;
     };
-    // Under the scene mutex: true when a changing command must not run now; warns once per operation.
-    static bool StandBackForFileOperation();
     // Held by a playblast from its first frame change until it has put the user's frame back, opened and let go
-    // under the scene mutex: its pictures must show the frames it sets, so the user's changes wait for its end.
+    // under the scene mutex on the thread that takes the pictures: its pictures must show the frames it sets, so
+    // the user's changes wait for its end. The playblast's own work runs in its steps (Step), each a picture or
+    // the frame put back; between two, everything stands back, whichever thread draws the window.
     class PlayblastHold {
     public:
         PlayblastHold();
-        ~PlayblastHold();
-        PlayblastHold(const PlayblastHold&) = delete;
-        PlayblastHold& operator=(const PlayblastHold&) = delete;
+        scenegraph::LongOperation& Operation() { return m_Operation; }
+
+    private:
+        scenegraph::LongOperation m_Operation;
     };
-    // Under the scene mutex: whether a playblast holds the scene; warns once per playblast when `warn` is set.
+
+    // Under the scene mutex: true when a request that changes the scene, the selection, tool modes, the undo
+    // history or the playback state must not run now, because a long operation holds the calling code back (it
+    // runs inside that operation's event processing, or on another thread than the operation's own). The user
+    // is told once per operation, in the words of its kind; `reason`, when given, receives those words.
+    static bool StandBack(std::string* reason = nullptr);
+    // The same test without a word to the user, for code that waits quietly (the render thread's update step).
+    static bool IsHeldByLongOperation();
+    // Whether the operation that holds the caller back is a playblast; with `warn`, told as StandBack tells it.
     static bool StandBackForPlayblast(bool warn);
-    // Under the scene mutex: true when a changing command must not run now, for a waiting file operation or a
-    // playblast; warns once per operation.
-    static bool StandBack();
+    // For the requests that start a long operation (save, open, merge, import, export, playblast): StandBack,
+    // and while a node drag holds temporary effectors they wait for its release too, so that no file holds a
+    // drag's temporary nodes and no operation lets the release run inside it. Told once per drag.
+    static bool StandBackForLongOperation();
+
+    // The user's gestures made of a start, steps and an end, each its own request: a node drag, a sketch stroke,
+    // a curve-edit stroke. A gesture whose start stood back refuses its steps and its end too, even once the
+    // operation is over, so that nothing is left half-made; a step or an end stands back on its own while
+    // StandBack does. Under the scene mutex; the end forgets the refused start.
+    enum class Gesture { NodeDrag, Sketch, CurveEdit };
+    static bool StandBackForGestureStart(Gesture gesture);
+    static bool StandBackForGestureStep(Gesture gesture);
+    static bool StandBackForGestureEnd(Gesture gesture);
+    // A node drag holds temporary effectors from its start to its end.
+    static bool IsNodeDragOpen();
 
     // The single IK manager. The reporting lookup tells the user when there is none or several; the quiet
     // one, for refreshes that run after every frame change, load, undo, redo or drag release, says nothing

@@ -439,6 +439,7 @@ bool SceneImpl::ImportAnimation(const std::string& path, CommandStatus& status)
 
 std::string SceneImpl::ExportAnimation(const std::string& path)
 {
+    const FileOperation operation;
     if (QFileInfo(ToQString(path)).suffix().toLower() != QLatin1String("fbx")) {
         gLogger.Report(QStringLiteral("This is not an FBX file."), QStringLiteral("Please try again with an FBX file."),
             Logger::Warning);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <iostream>
 #include <mutex>
+#include <utility>
 
 namespace velk::command {
 
@@ -29,6 +30,8 @@ struct DragState {
     std::vector<std::string> manipulatedJoints;
     // The dragged effectors first, then the holding ones.
     std::vector<std::string> temporaryEffectors;
+    // A long operation was refused for this drag already; the user is told once.
+    bool longOperationRefused = false;
 };
 
 DragState gDrag;
@@ -128,8 +131,29 @@ bool SkipRootForTranslation(const std::string& joint, bool translating)
 
 } // namespace dragworkers
 
+bool SceneImpl::IsNodeDragOpen()
+{
+    return !dragworkers::gDrag.temporaryEffectors.empty();
+}
+
+bool SceneImpl::StandBackForLongOperation()
+{
+    if (StandBack()) {
+        return true;
+    }
+    if (!IsNodeDragOpen()) {
+        return false;
+    }
+    if (!std::exchange(dragworkers::gDrag.longOperationRefused, true)) {
+        gLogger.Report(QStringLiteral("This action was ignored because a drag is in progress."),
+            QStringLiteral("Please release the mouse button, then try again."), Logger::Warning);
+    }
+    return true;
+}
+
 void SceneImpl::StartNodesManipulation()
 {
+    dragworkers::gDrag.longOperationRefused = false;
     dragworkers::gDrag.manipulatedJoints.clear();
     const bool groupActive = dragworkers::IsDefaultGroupActive();
     dragworkers::gDrag.startLeader = groupActive ? GetDefaultSelectedNodesLeader() : std::string();
@@ -245,6 +269,9 @@ void SceneImpl::EndNodesManipulation()
 std::string SceneImpl::RotateSelectedNodes(const std::vector<std::string>& nodes, double deltaX, double deltaY)
 {
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
+    if (StandBackForGestureStep(Gesture::NodeDrag)) {
+        return "false";
+    }
     const double sensitivity = attributes::Read(GetDefaultDisplaySettings(), "GizmosSensitivity", 10.0);
     const auto mode = attributes::Read(GetDefaultToolSettings(), "ManipulationMode", scene::ManipulationMode::None);
     static const maths::Real3 kAxes[] = { { 1.0, 0.0, 0.0 }, { 0.0, 1.0, 0.0 }, { 0.0, 0.0, 1.0 } };

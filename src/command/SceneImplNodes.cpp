@@ -208,6 +208,9 @@ std::string SceneImpl::TranslateNodes(
     }
     // The brush and the node types are read under the mutex too: the render thread evaluates the same nodes.
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
+    if (StandBackForGestureStep(Gesture::NodeDrag)) {
+        return std::string();
+    }
     return MoveNodesUnderLock(nodes, deltaX, deltaY, leaderTranslation);
 }
 

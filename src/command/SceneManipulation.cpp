@@ -14,7 +14,8 @@ namespace velk::command {
 
 namespace dragcommands {
 
-// What a drag step reads under the mutex before its step worker takes the mutex again.
+// What a drag step reads under the mutex before its step worker takes the mutex again. A step that stands back
+// reads nothing.
 struct StepInput {
     std::vector<std::string> selected;
     std::vector<std::string> carriers;
@@ -25,6 +26,9 @@ StepInput ReadStepInput()
 {
     return CommandRunner::Query([] {
         StepInput input;
+        if (SceneImpl::StandBackForGestureStep(SceneImpl::Gesture::NodeDrag)) {
+            return input;
+        }
         input.selected = SceneImpl::GetSelectedNodes(0);
         if (!input.selected.empty()) {
             input.brush = attributes::Read(SceneImpl::GetDefaultToolSettings(), "Brush", scene::Brush::Sketch);
@@ -41,24 +45,38 @@ void EmitManipulated()
 
 } // namespace dragcommands
 
-void Scene::StartNodesManipulation()
+bool Scene::StartNodesManipulation()
 {
-    CommandRunner::Change(
-        FollowUp {},
-        [](CommandStatus&) {
-            SceneImpl::StartNodesManipulation();
-            return true;
-        },
-        [] { return false; }, nullptr);
+    return CommandRunner::Query([] {
+        if (SceneImpl::StandBackForGestureStart(SceneImpl::Gesture::NodeDrag)) {
+            return false;
+        }
+        SceneImpl::StartNodesManipulation();
+        return true;
+    });
 }
 
-void Scene::EndNodesManipulation()
+bool Scene::EndNodesManipulation()
 {
-    // Runs even while a file operation waits: the temporary effectors must not outlive their drag.
-    CommandRunner::Query([] {
+    // No long operation starts while the drag holds temporary effectors and none lets events run meanwhile, so
+    // a release that stands back belongs to a drag that made nothing.
+    return CommandRunner::Query([] {
+        if (SceneImpl::StandBackForGestureEnd(SceneImpl::Gesture::NodeDrag)) {
+            return false;
+        }
         SceneImpl::EndNodesManipulation();
         return true;
     });
+}
+
+bool Scene::StartNodeDrag()
+{
+    return !CommandRunner::Query([] { return SceneImpl::StandBackForGestureStart(SceneImpl::Gesture::NodeDrag); });
+}
+
+bool Scene::EndNodeDrag()
+{
+    return !CommandRunner::Query([] { return SceneImpl::StandBackForGestureEnd(SceneImpl::Gesture::NodeDrag); });
 }
 
 std::string Scene::ManipulateSelectedNodes(double deltaX, double deltaY)

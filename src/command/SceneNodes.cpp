@@ -57,6 +57,9 @@ std::string Scene::TranslateSelectedNodes(double deltaX, double deltaY)
     std::vector<std::string> selected;
     std::vector<std::string> carriers;
     CommandRunner::Query([&] {
+        if (SceneImpl::StandBackForGestureStep(SceneImpl::Gesture::NodeDrag)) {
+            return false;
+        }
         selected = SceneImpl::GetSelectedNodes(scene::NodeTypes::NoType);
         for (const std::string& carrier : NodeImpl::GetUpstreamTransformNodes(selected)) {
             if (!carrier.empty()) {

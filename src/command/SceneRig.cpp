@@ -96,7 +96,10 @@ void Scene::SetSelectedJointsAnatomicalType(int type)
             QStringLiteral("Please try again with a joint type being a 3 or 6 DoFs joint"), Logger::Warning);
     } else {
         {
-            std::lock_guard<CheckedMutex> lock(gSceneMutex);
+            const SceneChangeLock lock;
+            if (lock.Refused()) {
+                return;
+            }
             for (const std::string& joint : joints) {
                 attributes::Write(joint, "AnatomicalType", type);
             }
@@ -117,7 +120,10 @@ void Scene::SetSelectedJointsSketchable(bool sketchable)
     }
     {
         // Held so the writes never race the render thread's update step.
-        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        const SceneChangeLock lock;
+        if (lock.Refused()) {
+            return;
+        }
         for (const std::string& joint : joints) {
             JointImpl::SetSketchable(joint, sketchable);
         }

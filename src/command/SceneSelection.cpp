@@ -96,7 +96,7 @@ void Scene::ToggleRootSelectionGroup()
 void Scene::ToggleSelectionGroup()
 {
     // Held although the command announces nothing: the render thread reads the groups under the mutex.
-    CommandRunner::Query([] {
+    CommandRunner::ChangeUnderLock([] {
         SceneImpl::ToggleSelectionGroup();
         return true;
     });

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace velk::command {
@@ -86,7 +87,7 @@ int Scene::SetBrush(unsigned brush)
             QStringLiteral("Brush is not valid"), QStringLiteral("Please use a valid brush"), Logger::Warning);
         return -1;
     }
-    const bool changed = CommandRunner::Query([brush] {
+    const std::optional<bool> changed = CommandRunner::ChangeUnderLock([brush] {
         const std::string tool = SceneImpl::GetDefaultToolSettings();
         const auto wanted = static_cast<scene::Brush>(brush);
         if (attributes::Read<scene::Brush>(tool, "Brush", wanted) == wanted) {
@@ -98,7 +99,10 @@ int Scene::SetBrush(unsigned brush)
         SceneImpl::ShowTrails(brush == static_cast<unsigned>(scene::Brush::CurveEdit), status);
         return true;
     });
-    if (changed) {
+    if (!changed) {
+        return ReadBrush();
+    }
+    if (*changed) {
         emit toolmodecommands::Bus()->sceneBrushChanged();
         ForceRedraw();
     }
@@ -120,10 +124,13 @@ int Scene::SetManipulationMode(unsigned mode)
             QStringLiteral("Please use a valid manipulation space"), Logger::Warning);
         return current;
     }
-    CommandRunner::Query([mode] {
+    const std::optional<bool> written = CommandRunner::ChangeUnderLock([mode] {
         return attributes::Write<scene::ManipulationMode>(
             SceneImpl::GetDefaultToolSettings(), "ManipulationMode", static_cast<scene::ManipulationMode>(mode));
     });
+    if (!written) {
+        return current;
+    }
     ForceRedraw();
     return static_cast<int>(mode);
 }
@@ -140,10 +147,13 @@ int Scene::SetManipulationSpace(unsigned space)
     if (static_cast<int>(space) == current) {
         return current;
     }
-    CommandRunner::Query([space] {
+    const std::optional<bool> written = CommandRunner::ChangeUnderLock([space] {
         return attributes::Write<scene::Space>(
             SceneImpl::GetDefaultToolSettings(), "Space", static_cast<scene::Space>(space));
     });
+    if (!written) {
+        return current;
+    }
     emit toolmodecommands::Bus()->sceneManipulationSpaceChanged();
     ForceRedraw();
     return static_cast<int>(space);
@@ -161,22 +171,22 @@ int Scene::SwitchToNextBrush()
 {
     using namespace toolmodecommands;
     const auto next = static_cast<unsigned>(ReadBrush() + 1) % kBrushCount;
-    CommandRunner::Query([next] {
+    const std::optional<bool> written = CommandRunner::ChangeUnderLock([next] {
         return attributes::Write<scene::Brush>(
             SceneImpl::GetDefaultToolSettings(), "Brush", static_cast<scene::Brush>(next));
     });
-    return static_cast<int>(next);
+    return written ? static_cast<int>(next) : ReadBrush();
 }
 
 int Scene::SwitchToPreviousBrush()
 {
     using namespace toolmodecommands;
     const auto previous = static_cast<unsigned>(ReadBrush() + kBrushCount - 1) % kBrushCount;
-    CommandRunner::Query([previous] {
+    const std::optional<bool> written = CommandRunner::ChangeUnderLock([previous] {
         return attributes::Write<scene::Brush>(
             SceneImpl::GetDefaultToolSettings(), "Brush", static_cast<scene::Brush>(previous));
     });
-    return static_cast<int>(previous);
+    return written ? static_cast<int>(previous) : ReadBrush();
 }
 
 int Scene::SwitchToNextManipulationMode()
@@ -205,7 +215,7 @@ int Scene::SwitchToPreviousManipulationSpace()
 
 bool Scene::SetCopyPastable(const std::string& nodeType, const std::string& attributeName, bool copyPastable)
 {
-    const bool changed = CommandRunner::Query([&nodeType, &attributeName, copyPastable] {
+    const bool changed = CommandRunner::ChangeUnderLock([&nodeType, &attributeName, copyPastable] {
         if (SceneImpl::IsCopyPastable(nodeType, attributeName) == copyPastable) {
             return false;
         }
@@ -219,7 +229,7 @@ bool Scene::SetCopyPastable(const std::string& nodeType, const std::string& attr
             names.erase(found);
         }
         return attributes::Write<std::vector<std::string>>(settings, nodeType.c_str(), names);
-    });
+    }).value_or(false);
     if (changed) {
         emit toolmodecommands::Bus()->sceneCopyPasteSettingsChanged();
     }
@@ -228,11 +238,13 @@ bool Scene::SetCopyPastable(const std::string& nodeType, const std::string& attr
 
 void Scene::SetDefaultSelectedNodesLeader(const std::string& leaderUuid)
 {
-    CommandRunner::Query([&leaderUuid] {
+    const std::optional<bool> set = CommandRunner::ChangeUnderLock([&leaderUuid] {
         SceneImpl::SetDefaultSelectedNodesLeader(leaderUuid);
         return true;
     });
-    emit toolmodecommands::Bus()->sceneSelectedNodesLeaderChanged();
+    if (set) {
+        emit toolmodecommands::Bus()->sceneSelectedNodesLeaderChanged();
+    }
 }
 
 void Scene::SetHovering(bool hovering)
@@ -295,12 +307,14 @@ bool Scene::UpdateSceneGhosts(bool redraw)
 
 void Scene::EndSelectByRect()
 {
-    CommandRunner::Query([] {
+    const std::optional<bool> ended = CommandRunner::ChangeUnderLock([] {
         SceneImpl::EndSelectByRect();
         return true;
     });
-    emit toolmodecommands::Bus()->sceneSelectionChanged();
-    ForceRedraw();
+    if (ended) {
+        emit toolmodecommands::Bus()->sceneSelectionChanged();
+        ForceRedraw();
+    }
 }
 
 void CommandState::ResetPointer()

@@ -2,6 +2,7 @@
 
 #include "command/CheckedMutex.h"
 #include "command/Scene.h"
+#include "command/SceneImpl.h"
 #include "command/SketchImpl.h"
 
 #include <mutex>
@@ -13,6 +14,9 @@ int Sketch::AddLine(int x, int y)
     int result = 0;
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        if (SceneImpl::StandBackForGestureStep(SceneImpl::Gesture::Sketch)) {
+            return result;
+        }
         result = SketchImpl::AddLine(x, y);
     }
     Scene::ForceRedraw();
@@ -24,6 +28,9 @@ bool Sketch::ClearSketch()
     bool result = false;
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        if (SceneImpl::StandBack()) {
+            return result;
+        }
         result = SketchImpl::ClearSketch();
         SketchImpl::SetSketching(false);
     }
@@ -42,6 +49,9 @@ int Sketch::StartSketch(int x, int y)
     int result = 0;
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        if (SceneImpl::StandBackForGestureStart(SceneImpl::Gesture::Sketch)) {
+            return result;
+        }
         result = SketchImpl::StartSketch(x, y);
     }
     Scene::ForceRedraw();

@@ -113,8 +113,11 @@ void GLViewport::Resize(int width, int height)
     }
     const int panelHeight = parentItem() != nullptr ? static_cast<int>(parentItem()->height() - this->height()) : 0;
     common::PrintMessage(3, "Resize to %d - %d, animPanelHeight %d\n", width, height, panelHeight);
-    command::Command::ResizeView(
-        0, panelHeight, static_cast<int>(width * m_PixelRatio), static_cast<int>(height * m_PixelRatio));
+    if (!command::Command::ResizeView(
+            0, panelHeight, static_cast<int>(width * m_PixelRatio), static_cast<int>(height * m_PixelRatio))) {
+        // A long operation holds the scene: the first synchronisation after it sizes the view.
+        m_ResizeWanted.store(true);
+    }
 }
 
 void GLViewport::geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry)

@@ -221,8 +221,9 @@ void JSWrapperScene::startNodesManipulation()
         // A press that was never released must not leave its effectors behind.
         if (m_IkDragOpen)
             command::Scene::EndNodesManipulation();
-        command::Scene::StartNodesManipulation();
-        m_IkDragOpen = true;
+        m_IkDragOpen = command::Scene::StartNodesManipulation();
+    } else {
+        command::Scene::StartNodeDrag();
     }
     command::Scene::SetManipulating(true);
 }
@@ -245,10 +246,14 @@ void JSWrapperScene::translateSelectedNodes(double deltaX, double deltaY)
 void JSWrapperScene::endNodesManipulation()
 {
     // The brush may have changed during the drag: the effectors its start hung go all the same.
-    if (scene_object_selection::IsIkBrush(scene_object_selection::CurrentBrush()) || m_IkDragOpen)
-        command::Scene::EndNodesManipulation();
+    const bool ended = m_IkDragOpen || scene_object_selection::IsIkBrush(scene_object_selection::CurrentBrush())
+        ? command::Scene::EndNodesManipulation()
+        : command::Scene::EndNodeDrag();
     m_IkDragOpen = false;
     command::Scene::SetManipulating(false);
+    // A drag whose press stood back moved nothing: no refresh, no version.
+    if (!ended)
+        return;
     // Quiet without a character: releasing a dragged light or camera is no reason to ask for one.
     command::Scene::RefreshRefPoseWhenAuto();
     command::Scene::CreateVersion();

@@ -1,6 +1,7 @@
 #include "jsengine/JSWrapperScene.h"
 
 #include "command/CheckedMutex.h"
+#include "command/CommandRunner.h"
 #include "command/Scene.h"
 #include "common/Profiler.h"
 #include "jsengine/JSEngine.h"
@@ -171,11 +172,16 @@ double JSWrapperScene::snap(double frame)
 void JSWrapperScene::SetSelectedEffectorsPinning(int pinningMode)
 {
     const auto effectors = command::Scene::GetSelectedNodes(scene::NodeTypes::NumIKEffector);
-    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
-    for (const std::string& effector : effectors) {
-        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        graph->SetAttributeValue(effector, "PinningMode", static_cast<scene::PinningMode>(pinningMode));
-    }
+    command::CommandRunner::Change(
+        command::FollowUp {},
+        [&effectors, pinningMode](command::CommandStatus&) {
+            scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
+            for (const std::string& effector : effectors) {
+                graph->SetAttributeValue(effector, "PinningMode", static_cast<scene::PinningMode>(pinningMode));
+            }
+            return true;
+        },
+        [] { return false; }, nullptr);
 }
 
 void JSWrapperScene::setT()

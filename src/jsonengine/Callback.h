@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jsonengine/CommandKinds.h"
+
 #include <QObject>
 
 #include <string>
@@ -28,6 +30,9 @@ public:
     std::string GetCommandName() const { return m_CommandName; }
     const DeclaredParameters& GetDeclaredParameters() const { return m_DeclaredParameters; }
     const std::string& GetReturnType() const { return m_ReturnType; }
+    // Declared by the engine's table when the command is registered (CommandKinds.h).
+    CommandKind GetKind() const { return m_Kind; }
+    void SetKind(CommandKind kind) { m_Kind = kind; }
 
     virtual std::string Execute(const Parameters& parameters) = 0;
 
@@ -39,6 +44,7 @@ private:
     std::string m_CommandName;
     DeclaredParameters m_DeclaredParameters;
     std::string m_ReturnType;
+    CommandKind m_Kind = CommandKind::Change;
 };
 
 } // namespace velk::jsonengine

@@ -1,6 +1,8 @@
 #include "jsonengine/JsonEngine.h"
 
 #include "command/Command.h"
+#include "command/CommandRunner.h"
+#include "command/SceneImpl.h"
 #include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "jsonengine/CommandFamilies.h"
@@ -60,6 +62,7 @@ void JsonEngine::RegisterAll()
 
 void JsonEngine::RegisterCallback(Callback& callback)
 {
+    callback.SetKind(DeclaredKind(callback.GetObjectWord(), callback.GetCommandName()));
     m_Registry[callback.GetObjectWord()].emplace(callback.GetCommandName(), &callback);
 }
 
@@ -121,6 +124,14 @@ std::string JsonEngine::ExecuteParsed(const std::string& json, std::string& obje
         const std::string message = objectWord + "." + commandName + " is not registered";
         common::PrintMessage(3, "%s(%d): %s\n", __FILE__, __LINE__, message.c_str());
         return MakeReply(false, objectWord, commandName, message);
+    }
+
+    // Whatever sends it (the interface, a script, a peer), a changing command is refused whole while a long
+    // operation lets events run: none of its steps may change the scene the operation holds.
+    std::string reason;
+    if (callback->GetKind() == CommandKind::Change
+        && command::CommandRunner::Query([&reason] { return command::SceneImpl::StandBack(&reason); })) {
+        return callback->Reply(false, reason);
     }
 
     Parameters parameters;

@@ -312,6 +312,10 @@ void OVRARenderer::FrameKeys()
     {
         // The scene before the renderer lock, as every other entry takes them.
         std::lock_guard<command::CheckedMutex> scene(command::gSceneMutex);
+        // The framing is written into the scene's curve-view settings.
+        if (command::SceneImpl::StandBack()) {
+            return;
+        }
         const auto lock = LockRenderer();
         // A scene without curve-view settings has nowhere to keep the framing.
         const ViewportClass* viewport
@@ -350,6 +354,9 @@ void OVRARenderer::FrameKeys()
         command::AnimCurvesView::SetPlaybackStart(start);
     }
     std::lock_guard<command::CheckedMutex> scene(command::gSceneMutex);
+    if (command::SceneImpl::StandBack()) {
+        return;
+    }
     double first = 0.0, last = 0.0, playbackStart = start, playbackEnd = end;
     Read(command::SceneImpl::GetDefaultTime(), "StartFrame", first);
     Read(command::SceneImpl::GetDefaultTime(), "EndFrame", last);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scenegraph/LongOperation.h"
 #include "scenegraph/SGBaseAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGExactEquality.h"
@@ -63,6 +64,9 @@ public:
 
     void SetValue(const T& value)
     {
+        if (IsInput() && !LongOperation::AdmitChange("an attribute write")) {
+            return;
+        }
         std::lock_guard<SGValueLock> lock(Mutex());
         if (!ValuesEqual(value, m_Value)) {
             Clean();

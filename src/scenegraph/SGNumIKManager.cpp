@@ -6,6 +6,7 @@
 #include "maths/ScalarFunctions.h"
 #include "numik/NumIKOpenCL.h"
 #include "scenegraph/CurveEditProvider.h"
+#include "scenegraph/LongOperation.h"
 #include "scenegraph/SGAttributeAccess.h"
 #include "scenegraph/SGJoint.h"
 #include "scenegraph/SGNumIKEffector.h"
@@ -207,6 +208,14 @@ void SGNumIKManager::OnInputDisconnected(SGBaseAttribute* attribute)
 bool SGNumIKManager::UpdateInternals()
 {
     common::Profiler profiler("velk::scenegraph::SGNumIKManager::UpdateInternals");
+    // A read from code that a long operation holds back (a query answered while a save or a solve lets events
+    // run) must not solve: the solve writes the joints and the frame storage that the operation is using, and a
+    // multi-frame one would let events run again. Nor does a document's writer: a save writes the values the
+    // scene holds. The stored results answer instead.
+    m_HeldBack = LongOperation::Holding().has_value() || SceneGraph::GetInstance()->IsWritingDocument();
+    if (m_HeldBack) {
+        return true;
+    }
     auto* root = dynamic_cast<SGJoint*>(
         SceneGraph::GetInstance()->GetNode(scene::NodeTypes::Joint, m_TopologicalRootIn->GetValue()));
     if (root == nullptr) {
@@ -291,6 +300,9 @@ bool SGNumIKManager::UpdateInternals()
 bool SGNumIKManager::Process()
 {
     common::Profiler profiler("velk::scenegraph::SGNumIKManager::Process");
+    if (m_HeldBack) {
+        return true;
+    }
     if (m_PFIKMode == 1) {
         return SolvePFIK();
     }
@@ -299,7 +311,7 @@ bool SGNumIKManager::Process()
 
 bool SGNumIKManager::PostProcess()
 {
-    if (m_Iterations > 0) {
+    if (!m_HeldBack && m_Iterations > 0) {
         for (SGJoint* joint : m_ControlledJoints) {
             if (joint != nullptr) {
                 joint->UpdateExternals();

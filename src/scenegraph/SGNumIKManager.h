@@ -92,6 +92,8 @@ private:
     int m_AllocatedEffectorCount = 0;
     bool m_SecondRefPoseSet = false;
     bool m_SnappingReported = false;
+    // The last evaluation was asked by code that a long operation holds back, and did nothing.
+    bool m_HeldBack = false;
 
     SGAttribute<std::string>* m_TopologicalRootIn = nullptr;
     SGAttribute<maths::Real3>* m_CameraPosIn = nullptr;

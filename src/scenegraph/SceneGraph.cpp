@@ -4,6 +4,7 @@
 #include "common/PrintMessage.h"
 #include "importexport/versions/LoaderQNVRVersions.h"
 #include "scene/NodeType.h"
+#include "scenegraph/LongOperation.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 
@@ -246,6 +247,9 @@ QJsonObject SceneGraph::AttributeToJson(const std::string& nodeUuid, const std::
 bool SceneGraph::SetAttributeFromString(
     const std::string& nodeUuid, const std::string& attributeName, const std::string& text)
 {
+    if (!LongOperation::AdmitChange("an attribute write")) {
+        return false;
+    }
     SGBaseNode* node = GetNode(nodeUuid);
     if (node == nullptr) {
         common::PrintMessage(3, "Node not found with uuid %s\n", nodeUuid.c_str());

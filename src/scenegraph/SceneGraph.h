@@ -71,6 +71,24 @@ public:
     static std::string DocumentTypeName(const SGBaseNode& node);
     QJsonObject AttributeToJson(const std::string& nodeUuid, const std::string& attributeName) const;
 
+    // While a document's text is written (a save, the copy an open keeps): nodes whose evaluation would solve
+    // write the values they hold instead, so that writing a scene never changes it nor lets events run.
+    bool IsWritingDocument() const { return m_DocumentWrites > 0; }
+    class DocumentWrite {
+    public:
+        explicit DocumentWrite(SceneGraph& graph)
+            : m_Graph(graph)
+        {
+            ++m_Graph.m_DocumentWrites;
+        }
+        ~DocumentWrite() { --m_Graph.m_DocumentWrites; }
+        DocumentWrite(const DocumentWrite&) = delete;
+        DocumentWrite& operator=(const DocumentWrite&) = delete;
+
+    private:
+        SceneGraph& m_Graph;
+    };
+
     bool IsModified() const { return m_Modified; }
     void SetModified(bool modified) { m_Modified = modified; }
     // Raised by every MarkDirty; the renderer reads and clears it each frame.
@@ -352,6 +370,7 @@ private:
     std::vector<std::string> m_LastRenamedNodes;
     std::vector<std::string> m_LastPinningModeChanged;
     bool m_GraphChanged = false;
+    int m_DocumentWrites = 0;
 };
 
 // The same named access on the scene graph instance.

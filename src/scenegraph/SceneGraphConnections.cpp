@@ -1,6 +1,7 @@
 #include "scenegraph/SceneGraph.h"
 
 #include "command/logger/Logger.h"
+#include "scenegraph/LongOperation.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 
@@ -129,6 +130,9 @@ bool SceneGraph::WouldCloseCycle(const SGBaseNode* sourceNode, const SGBaseNode*
 
 bool SceneGraph::Connect(SGBaseAttribute* source, SGBaseAttribute* destination)
 {
+    if (!LongOperation::AdmitChange("a connection")) {
+        return false;
+    }
     if (source == nullptr || destination == nullptr) {
         LogConnectionError("Cannot create connection " + Describe(source, destination));
         return false;
@@ -276,6 +280,9 @@ bool SceneGraph::Connect(const std::string& sourceAttributeUuid, const std::stri
 bool SceneGraph::Disconnect(const std::string& sourceNodeUuid, const std::string& sourceAttributeName,
     const std::string& destinationNodeUuid, const std::string& destinationAttributeName)
 {
+    if (!LongOperation::AdmitChange("a disconnection")) {
+        return false;
+    }
     SGBaseNode* sourceNode = GetNode(sourceNodeUuid);
     SGBaseNode* destinationNode = GetNode(destinationNodeUuid);
     if (sourceNode == nullptr || destinationNode == nullptr) {
@@ -321,6 +328,9 @@ bool SceneGraph::Disconnect(const std::string& sourceNodeUuid, const std::string
 
 void SceneGraph::DisconnectInput(SGBaseAttribute* input)
 {
+    if (!LongOperation::AdmitChange("a disconnection")) {
+        return;
+    }
     SGBaseAttribute* source = input->GetSource();
     if (source == nullptr) {
         return;

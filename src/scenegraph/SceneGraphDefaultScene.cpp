@@ -10,6 +10,7 @@
 #include "scene/Color.h"
 #include "scene/Mesh.h"
 #include "scene/NodeType.h"
+#include "scenegraph/LongOperation.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 #include "skeleton/AnatomicalJoint.h"
@@ -47,6 +48,9 @@ SGBaseAttribute* AttributeOf(SGBaseNode* node, const char* name)
 
 std::vector<std::string> SceneGraph::Reset()
 {
+    if (!LongOperation::AdmitChange("a new scene")) {
+        return {};
+    }
     Clear();
     return Init();
 }
@@ -201,6 +205,9 @@ void ReportFailedConnection(
 
 SGBaseNode* SceneGraph::ImportNodeTree(scene::BaseNode* object, std::vector<SGBaseNode*>& created, SGBaseNode* manager)
 {
+    if (!LongOperation::AdmitChange("an import")) {
+        return nullptr;
+    }
     static int gDepth = 0;
     if (object == nullptr) {
         return nullptr;

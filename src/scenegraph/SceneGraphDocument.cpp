@@ -5,6 +5,7 @@
 #include "common/TimeStamp.h"
 #include "importexport/versions/LoaderQNVRVersions.h"
 #include "scene/NodeType.h"
+#include "scenegraph/LongOperation.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGJsonTextReader.h"
@@ -599,6 +600,7 @@ bool SceneGraph::WriteJsonText(std::size_t pieceSize, const std::function<void(c
 
 bool SceneGraph::WriteDocumentText(SGJsonTextWriter& writer, std::size_t* attributesWritten)
 {
+    const DocumentWrite write(*this);
     writer.Raw("{\"Connections\":[");
     bool first = true;
     for (const auto& entry : m_NodesByUuid) {
@@ -679,11 +681,17 @@ void SceneGraph::WriteNodeText(SGBaseNode* node, SGJsonTextWriter& writer)
 
 std::vector<std::string> SceneGraph::FromJsonDocument(const QJsonDocument& document, bool open)
 {
+    if (!LongOperation::AdmitChange("a document read")) {
+        return {};
+    }
     return ReadDocument(QtJsonObject(document.object()), open);
 }
 
 std::vector<std::string> SceneGraph::FromJsonText(const QByteArray& text, bool open)
 {
+    if (!LongOperation::AdmitChange("a document read")) {
+        return {};
+    }
     SGJsonTextReader reader;
     if (!reader.Parse(text)) {
         return FromJsonDocument(QJsonDocument::fromJson(text), open);
@@ -693,6 +701,9 @@ std::vector<std::string> SceneGraph::FromJsonText(const QByteArray& text, bool o
 
 std::vector<std::string> SceneGraph::FromJsonText(const SGJsonTextReader& parsed, bool open)
 {
+    if (!LongOperation::AdmitChange("a document read")) {
+        return {};
+    }
     return ReadDocument(parsed.Root(), open);
 }
 
@@ -1115,6 +1126,9 @@ void SceneGraph::RemoveElements(SGBaseNode& node, const QJsonArray& names)
 
 bool SceneGraph::CreateNodeFromJson(const std::string& uuid, const QJsonObject& nodeData, bool whole)
 {
+    if (!LongOperation::AdmitChange("a node creation")) {
+        return false;
+    }
     bool created = false;
     if (!NodeExists(uuid)) {
         if (nodeData.value("uuid").toString().toStdString() != uuid) {

@@ -16,6 +16,7 @@
 #include "scene/Polyline.h"
 #include "scene/Transform.h"
 #include "scene/sketch/Annotation.h"
+#include "scenegraph/LongOperation.h"
 #include "scenegraph/SGAnimLayer.h"
 #include "scenegraph/SGAnnotation.h"
 #include "scenegraph/SGBarycenter.h"
@@ -273,6 +274,9 @@ void SceneGraph::DestroyInstance()
 
 std::string SceneGraph::CreateNode(int nodeType, const std::string& name)
 {
+    if (!LongOperation::AdmitChange("a node creation")) {
+        return {};
+    }
     if (nodeType == T::NumIKEffector) {
         auto* node = new SGNumIKEffector(new numik::PositionEffector(name), new numik::OrientationEffector(name));
         RegisterNewNode(node);
@@ -298,6 +302,9 @@ std::string SceneGraph::CreateNode(int nodeType, const std::string& name)
 
 std::string SceneGraph::CreateNode(int nodeType, scene::BaseNode* object)
 {
+    if (!LongOperation::AdmitChange("a node creation")) {
+        return {};
+    }
     if (object == nullptr) {
         VELK_FATAL("CreateNode without a model object for: %s\n", scene::NodeTypeToString(nodeType).c_str());
         return std::string();
@@ -324,6 +331,9 @@ std::string SceneGraph::CreateNode(int nodeType, scene::BaseNode* object)
 
 std::string SceneGraph::CreateTEMPNode(int nodeType, const std::string& name)
 {
+    if (!LongOperation::AdmitChange("a node creation")) {
+        return {};
+    }
     SGBaseNode* node = nullptr;
     if (nodeType == T::Transform) {
         node = new SGTransform(new scene::Transform(name, T::Transform));
@@ -413,6 +423,9 @@ void SceneGraph::DeleteRegisteredNode(SGBaseNode* node, bool record)
 
 void SceneGraph::DeleteNode(const std::string& uuid)
 {
+    if (!LongOperation::AdmitChange("a node deletion")) {
+        return;
+    }
     SGBaseNode* node = GetNode(uuid);
     if (node == nullptr) {
         return;
@@ -427,6 +440,9 @@ void SceneGraph::DeleteNode(const std::string& uuid)
 
 void SceneGraph::DeleteTEMPNode(const std::string& uuid)
 {
+    if (!LongOperation::AdmitChange("a node deletion")) {
+        return;
+    }
     SGBaseNode* node = GetNode(uuid);
     if (node == nullptr) {
         return;

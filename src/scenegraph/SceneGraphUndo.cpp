@@ -2,6 +2,7 @@
 
 #include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
+#include "scenegraph/LongOperation.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGDiffOperation.h"
 
@@ -95,6 +96,9 @@ bool SGDiffOperation::Apply() const
 
 bool SceneGraph::CommitDiff()
 {
+    if (!LongOperation::AdmitChange("an undo version")) {
+        return false;
+    }
     if (m_ModifiedNodeUuids.empty()) {
         return false;
     }
@@ -156,6 +160,9 @@ bool SceneGraph::CommitDiff()
 
 bool SceneGraph::Undo()
 {
+    if (!LongOperation::AdmitChange("an undo")) {
+        return false;
+    }
     ClearPendingLists();
 
     std::string current;
@@ -187,6 +194,9 @@ bool SceneGraph::Undo()
 
 bool SceneGraph::Redo()
 {
+    if (!LongOperation::AdmitChange("a redo")) {
+        return false;
+    }
     ClearPendingLists();
 
     std::string current;

@@ -1,6 +1,7 @@
 #include "scenegraph/SceneGraph.h"
 
 #include "scene/NodeType.h"
+#include "scenegraph/LongOperation.h"
 #include "scenegraph/SGBaseAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 
@@ -65,6 +66,9 @@ std::vector<SGNodeRecord> TakeRecords(const std::vector<std::pair<const std::str
 
 bool SceneGraph::RecordModification(SGBaseAttribute* attribute)
 {
+    if (!LongOperation::AdmitChange("a recorded change")) {
+        return false;
+    }
     if (attribute == nullptr) {
         return false;
     }
@@ -117,6 +121,9 @@ void SceneGraph::RecordValueBeforeWrite(SGBaseAttribute* attribute)
 
 bool SceneGraph::RecordCreation(SGBaseNode* node)
 {
+    if (!LongOperation::AdmitChange("a recorded change")) {
+        return false;
+    }
     if (!RecordNodeChange(node)) {
         return false;
     }
@@ -126,6 +133,9 @@ bool SceneGraph::RecordCreation(SGBaseNode* node)
 
 bool SceneGraph::RecordDeletion(SGBaseNode* node)
 {
+    if (!LongOperation::AdmitChange("a recorded change")) {
+        return false;
+    }
     if (!RecordNodeChange(node)) {
         return false;
     }
@@ -138,6 +148,9 @@ bool SceneGraph::RecordDeletion(SGBaseNode* node)
 // deleted and created again is listed each time.
 bool SceneGraph::RecordNodeChange(SGBaseNode* node)
 {
+    if (!LongOperation::AdmitChange("a recorded change")) {
+        return false;
+    }
     if (node == nullptr || !node->IsUndoTracked()) {
         return false;
     }
@@ -185,6 +198,9 @@ void SceneGraph::RecordRemoval(SGBaseNode& node)
 
 bool SceneGraph::ResetUndoBaseline()
 {
+    if (!LongOperation::AdmitChange("an undo baseline")) {
+        return false;
+    }
     m_ModifiedNodeUuids.clear();
     m_WrittenConnectedInputs.clear();
     m_UndoRecords.clear();
@@ -215,6 +231,9 @@ void SceneGraph::ClearPendingLists()
 
 bool SceneGraph::RebaseUndoBaseline()
 {
+    if (!LongOperation::AdmitChange("an undo baseline")) {
+        return false;
+    }
     for (const std::string& uuid : m_ModifiedNodeUuids) {
         SGBaseNode* node = GetNode(uuid);
         if (node != nullptr) {

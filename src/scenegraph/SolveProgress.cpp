@@ -25,6 +25,7 @@ const SolveProgress& GetSolveProgress()
 
 SolveProgressScope::~SolveProgressScope()
 {
+    m_Operation.reset();
     if (m_Reported && Hooks().finished) {
         Hooks().finished();
     }
@@ -33,6 +34,9 @@ SolveProgressScope::~SolveProgressScope()
 void SolveProgressScope::Report(double percent, const std::string& text)
 {
     if (Hooks().report) {
+        if (!m_Reported && Hooks().letsEventsRun && Hooks().letsEventsRun()) {
+            m_Operation.emplace(LongOperation::Kind::Solve);
+        }
         m_Percent = m_Reported ? std::max(m_Percent, percent) : percent;
         m_Reported = true;
         Hooks().report(m_Percent, text);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "scenegraph/LongOperation.h"
+
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace velk::scenegraph {
@@ -9,9 +12,12 @@ namespace velk::scenegraph {
 // start-up. Both calls come on the thread that evaluates the graph, with the scene mutex held, never from the
 // solver's worker threads; neither may lock the mutex.
 struct SolveProgress {
+    // Asked before a solve's first report: whether its reports will let events run, which makes the solve a long
+    // operation of its own until it ends.
+    std::function<bool()> letsEventsRun;
     // A percentage from 0 to 100 and what is being done.
     std::function<void(double percent, const std::string& text)> report;
-    // The solve has ended, after at least one report.
+    // The solve has ended, after at least one report; its operation, if any, is closed already.
     std::function<void()> finished;
 };
 
@@ -34,6 +40,7 @@ public:
 private:
     bool m_Reported = false;
     double m_Percent = 0.0;
+    std::optional<LongOperation> m_Operation;
 };
 
 } // namespace velk::scenegraph

@@ -17,6 +17,14 @@
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
 
 #include <cmath>
 #include <string>
@@ -326,6 +334,140 @@ TEST_F(SceneSelectionTest, ChangingTheBrushDuringAnIkDragLeavesNoEffectorBehind)
     EXPECT_EQ(Effectors(), once);
     Qml(QStringLiteral("currentScene.endNodesManipulation()"));
     EXPECT_EQ(Effectors(), 0U);
+}
+
+// Each brush that drags nodes, the move the view sends for it, the joint selected and the one it moves.
+struct DragBrush {
+    const char* name;
+    scene::Brush brush;
+    scene::ManipulationMode mode;
+    const char* move;
+    const char* selected;
+    const char* moved;
+};
+
+const DragBrush kDragBrushes[] = {
+    { "translate IK", scene::Brush::TranslateIK, scene::ManipulationMode::CameraPlane,
+        "currentScene.manipulateSelectedNodes(6, -4)", "LeftWrist", "LeftShoulder" },
+    { "rotate IK", scene::Brush::RotateIK, scene::ManipulationMode::Z, "currentScene.manipulateSelectedNodes(6, -4)",
+        "LeftWrist", "LeftShoulder" },
+    { "rotate FK", scene::Brush::RotateFK, scene::ManipulationMode::Z, "currentScene.rotateSelectedNodes(6, -4)",
+        "LeftElbow", "LeftElbow" },
+    { "translate FK", scene::Brush::TranslateFK, scene::ManipulationMode::X,
+        "currentScene.translateSelectedNodes(6, -4)", "Hips", "Hips" },
+};
+
+class SceneDragThroughASaveTest : public SceneSelectionTest {
+protected:
+    // The dragged node's local transform, as text.
+    static std::string Pose(const std::string& node)
+    {
+        return command::CommandRunner::Query([&node] {
+            maths::QuatExpMap rotation;
+            maths::Real3 translation;
+            scenegraph::GetAttributeValue(node, "LocalRotation", rotation);
+            scenegraph::GetAttributeValue(node, "LocalTranslation", translation);
+            const maths::Real3 axis = rotation.GetExpMap();
+            return std::to_string(axis.x) + " " + std::to_string(axis.y) + " " + std::to_string(axis.z) + " "
+                + std::to_string(translation.x) + " " + std::to_string(translation.y) + " "
+                + std::to_string(translation.z);
+        });
+    }
+
+    // The brush's tool, its joint selected and a saved scene, so that the drag starts from an unmodified scene;
+    // the node the drag moves.
+    std::string Prepare(const DragBrush& row)
+    {
+        command::Scene::SetBrush(static_cast<unsigned>(row.brush));
+        command::Scene::SetManipulationMode(static_cast<unsigned>(row.mode));
+        command::Scene::SelectByUuid(UuidOf(row.selected), true, false);
+        command::Scene::CreateVersion();
+        EXPECT_EQ(command::Scene::Save(m_Folder + "/start.qnvr"), m_Folder + "/start.qnvr");
+        m_Bus->Clear();
+        return UuidOf(row.moved);
+    }
+
+    void Move(const DragBrush& row, int times)
+    {
+        for (int i = 0; i < times; ++i) {
+            Qml(QString::fromLatin1(row.move));
+            m_Renderer->RenderUpdate();
+        }
+    }
+
+    // The names of the nodes a saved file holds.
+    static std::vector<std::string> SavedNames(const std::string& path)
+    {
+        QFile file(QString::fromStdString(path));
+        std::vector<std::string> names;
+        if (!file.open(QIODevice::ReadOnly))
+            return names;
+        const QJsonObject document = QJsonDocument::fromJson(qUncompress(file.readAll())).object();
+        for (const QJsonValue& node : document.value("Nodes").toArray())
+            names.push_back(node.toObject().value("name").toString().toStdString());
+        return names;
+    }
+
+    std::string m_Folder = MakeTempDir("drag-through-a-save");
+};
+
+// The press of a drag arrives while a save lets events run: it stands back, and so do its moves and its release,
+// during the save and after it. Nothing moves, no effector is left, no version is made.
+TEST_F(SceneDragThroughASaveTest, ADragWhosePressStoodBackMovesNothing)
+{
+    UseOneCharacter();
+    for (const DragBrush& row : kDragBrushes) {
+        SCOPED_TRACE(row.name);
+        const std::string moved = Prepare(row);
+        const std::string before = Pose(moved);
+        const size_t effectors = Effectors();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, &row] {
+                Qml(QStringLiteral("currentScene.startNodesManipulation()"));
+                Move(row, 2);
+            },
+            Qt::QueuedConnection);
+        ASSERT_EQ(command::Scene::Save(m_Folder + "/during.qnvr"), m_Folder + "/during.qnvr");
+        Move(row, 3);
+        Qml(QStringLiteral("currentScene.endNodesManipulation()"));
+        m_Renderer->RenderUpdate();
+
+        EXPECT_EQ(Pose(moved), before);
+        EXPECT_EQ(Effectors(), effectors);
+        EXPECT_FALSE(command::Scene::IsModified());
+        EXPECT_EQ(m_Bus->CountReports("a file is being read or written"), 1);
+    }
+}
+
+// The user presses, then saves while dragging, and keeps moving: whether the save waits for the drag or runs in
+// the middle of it, the drag's moves all land, no temporary node reaches the file, and once released the scene is
+// marked modified, as it differs from the file.
+TEST_F(SceneDragThroughASaveTest, ADragKeptMovingThroughASaveLeavesTheFileAndTheFlagTrueToEachOther)
+{
+    UseOneCharacter();
+    for (const DragBrush& row : kDragBrushes) {
+        SCOPED_TRACE(row.name);
+        const std::string moved = Prepare(row);
+        const std::string before = Pose(moved);
+        const std::string path = m_Folder + "/" + row.name + ".qnvr";
+        Qml(QStringLiteral("currentScene.startNodesManipulation()"));
+        Move(row, 2);
+        const std::string halfway = Pose(moved);
+        Qml(QStringLiteral("currentScene.save('%1')").arg(QUrl::fromLocalFile(Q(path)).toString()));
+        Move(row, 3);
+        Qml(QStringLiteral("currentScene.endNodesManipulation()"));
+        m_Renderer->RenderUpdate();
+
+        EXPECT_NE(halfway, before);
+        EXPECT_NE(Pose(moved), halfway);
+        EXPECT_EQ(Effectors(), 0U);
+        for (const std::string& name : SavedNames(path)) {
+            EXPECT_EQ(name.find("TempNumIKEffector"), std::string::npos);
+            EXPECT_EQ(name.find("PositionEffectorTransform"), std::string::npos);
+        }
+        EXPECT_TRUE(command::Scene::IsModified());
+    }
 }
 
 } // namespace scene_selection_test

@@ -15,6 +15,8 @@
 #include "support/JsonCommands.h"
 #include "support/TestEnvironment.h"
 
+#include "KeyedElbowScene.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,45 +33,9 @@ using test::json::RunSteps;
 using test::json::Send;
 namespace T = velk::scene::NodeTypes;
 
-// The small character with its left elbow keyed over frames 0 to 24 and a trail on its wrist; the stroke is
-// drawn over the trail by JSON commands alone.
-class CurveEditCommandsTest : public velk::test::CommandHarness {
+// The keyed elbow with the wrist's trail; the stroke is drawn over the trail by JSON commands alone.
+class CurveEditCommandsTest : public test::keyed_elbow::KeyedElbowHarness {
 protected:
-    void SetUp() override
-    {
-        CommandHarness::SetUp();
-        scenegraph::SGNumIKManager::ResetSharedSolverState();
-        ImportCharacter();
-        m_Elbow = command::Scene::GetJointByName("LeftElbow");
-        const std::string wrist = command::Scene::GetJointByName("LeftWrist");
-        KeyElbow({ { 0.0, 0.0 }, { 8.0, 0.4 }, { 16.0, 0.9 }, { 24.0, 1.2 } });
-        SetTimeValue("PlaybackEndFrame", 24.0);
-        SetTimeValue("CurrentFrame", 0.0);
-        {
-            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-            command::SceneImpl::MarkPosesCacheStale();
-        }
-        command::Scene::SelectByUuids({ wrist }, true, false);
-        ASSERT_TRUE(command::Scene::CreateTrails());
-        command::Scene::CreateVersion();
-        m_Bus->Clear();
-    }
-
-    void KeyElbow(const std::vector<std::pair<double, double>>& keys)
-    {
-        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        const std::string curve = m_Graph->CreateNode(T::ExpMapAnimCurve, "curve");
-        ASSERT_TRUE(m_Graph->Connect(m_Graph->GetDefaultTimeUuid(), "CurrentFrameOut", curve, "Frame"));
-        for (const auto& [frame, angle] : keys) {
-            const std::string node = m_Graph->CreateNode(T::ExpMapKey, "key");
-            m_Graph->SetAttributeValue(node, "KnotValue", frame);
-            m_Graph->SetAttributeValue(
-                node, "ParentRotation", maths::QuatExpMap(maths::Quaternion({ 0, 0, 1 }, angle)));
-            ASSERT_TRUE(m_Graph->Connect(node, "Self", curve, "ControlPoints"));
-        }
-        ASSERT_TRUE(m_Graph->Connect(curve, "CurrentR", m_Elbow, "LocalRotation"));
-    }
-
     // Every rotation key of the scene: time and value by uuid.
     std::map<std::string, std::pair<double, maths::Real3>> Keys() const
     {
@@ -85,39 +51,13 @@ protected:
         return keys;
     }
 
-    // The trail point of a frame, in view pixels.
-    maths::Vec2 Pixel(std::size_t frame) const
-    {
-        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        velk::scene::Polyline trail;
-        m_Graph->GetAttributeValue(m_Graph->GetNodesOfType(T::Trail).front(), "Polyline", trail);
-        return command::SceneImpl::NDCToScreen(trail.GetPoint(frame)->GetPosition());
-    }
-
-    static std::string Text(double pixel) { return std::to_string(static_cast<int>(pixel)); }
-
-    // Press on the trail at frame 4, a stroke bowed away from it, release on it at frame 12: the reply of the
-    // release.
-    test::json::Reply DrawAcrossTheTrail()
-    {
-        const maths::Vec2 from = Pixel(4);
-        const maths::Vec2 to = Pixel(12);
-        EXPECT_EQ("true", Send("startCurveEdit", Text(from.x), Text(from.y)).response);
-        for (int i = 1; i < 10; ++i) {
-            const double u = i / 10.0;
-            const test::json::Reply point = Send("addLineCurveEdit", Text(from.x + (to.x - from.x) * u),
-                Text(from.y + (to.y - from.y) * u + 40.0 * u * (1.0 - u)));
-            EXPECT_EQ("true", point.response);
-        }
-        return Send("endCurveEdit", Text(to.x), Text(to.y));
-    }
-
+    static maths::Vec2 Pixel(std::size_t frame) { return test::keyed_elbow::TrailPixel(frame); }
+    static std::string Text(double pixel) { return test::keyed_elbow::PixelText(pixel); }
+    static test::json::Reply DrawAcrossTheTrail() { return test::keyed_elbow::DrawAcrossTheTrail(); }
     static test::json::Reply Send(const char* command, const std::string& x, const std::string& y)
     {
-        return test::json::Send("scene", command, { { "x", x }, { "y", y } });
+        return test::keyed_elbow::SendPoint(command, x, y);
     }
-
-    std::string m_Elbow;
 };
 
 TEST_F(CurveEditCommandsTest, StrokeCommandsReadTwoIntegers)

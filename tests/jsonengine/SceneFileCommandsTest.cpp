@@ -215,8 +215,8 @@ TEST_F(SceneFileCommandsTest, SceneSavedAfterAnEditReopensWithoutBrokenConnectio
     EXPECT_EQ(shoulder, command::Scene::GetJointByName("LeftArmRoot"));
 }
 
-// While an open waits in a progress step the event loop runs: file commands arriving then are refused, and the
-// open completes with nothing lost.
+// While an open waits in a progress step the event loop runs: file commands arriving then are refused whole, with
+// a failed reply that says why, and the open completes with nothing lost.
 TEST_F(SceneFileCommandsTest, FileCommandsDuringASuspendedOpenAreRefused)
 {
     ImportCharacter();
@@ -239,8 +239,9 @@ TEST_F(SceneFileCommandsTest, FileCommandsDuringASuspendedOpenAreRefused)
         });
     m_Bus->Clear();
     RunSteps({ { "openFile", { { "URL", path } }, "true" } });
+    const std::string refused = " failed This action was ignored because a file is being read or written.";
     const std::vector<std::string> expected
-        = { "createNew ok false", "openFile ok false", "mergeFile ok false", "save ok " };
+        = { "createNew" + refused, "openFile" + refused, "mergeFile" + refused, "save" + refused };
     EXPECT_EQ(expected, replies);
     EXPECT_FALSE(Exists(PathOf("other.qnvr")));
     EXPECT_EQ(joints.size(), command::Scene::GetJoints().size());

@@ -25,10 +25,9 @@ namespace T = velk::scene::NodeTypes;
 
 using SuspendedOpenCommandsTest = velk::test::CommandHarness;
 
-// While an open waits in a progress step the event loop runs, and commands arriving then stand back: each still
-// answers its reply's usual row (the value in force, "true", "Done"; undo its failure), the user is told once,
-// and the opened scene is the file's.
-TEST_F(SuspendedOpenCommandsTest, CommandsArrivingDuringAnOpenStandBackAndKeepTheirReplies)
+// While an open waits in a progress step the event loop runs, and changing commands arriving then are refused
+// whole: a failed reply that says why, the user told once, and the opened scene is the file's. A query answers.
+TEST_F(SuspendedOpenCommandsTest, CommandsArrivingDuringAnOpenAreRefusedWholeAndQueriesAnswer)
 {
     ImportCharacter();
     const std::string path = command::Scene::Save(velk::test::MakeTempDir("suspended-open") + "/busy.qnvr");
@@ -44,14 +43,15 @@ TEST_F(SuspendedOpenCommandsTest, CommandsArrivingDuringAnOpenStandBackAndKeepTh
     };
     const double width = sketchWidth();
 
+    const std::string refused = "This action was ignored because a file is being read or written.";
     const std::vector<Step> arriving = {
-        { "setCurrentFrame", { { "currentFrame", "7" } }, "0.00", true },
-        // While standing back, the settings setters hand back the value sent (not checked below).
-        { "setFPS", { { "fps", "30" } }, "", true },
-        { "setSketchWidth", { { "width", "9" } }, "true", true },
-        { "toggleTwist", { { "checked", "true" } }, "true", true },
-        { "keySelected", {}, "0", true },
-        { "undo", {}, "Unable to undo", false },
+        { "setCurrentFrame", { { "currentFrame", "7" } }, refused, false },
+        { "setFPS", { { "fps", "30" } }, refused, false },
+        { "setSketchWidth", { { "width", "9" } }, refused, false },
+        { "toggleTwist", { { "checked", "true" } }, refused, false },
+        { "keySelected", {}, refused, false },
+        { "undo", {}, refused, false },
+        { "getNumIKMaxIters", {}, "", true },
     };
     std::vector<test::json::Reply> replies;
     QObject receiver;
@@ -68,13 +68,12 @@ TEST_F(SuspendedOpenCommandsTest, CommandsArrivingDuringAnOpenStandBackAndKeepTh
     m_Bus->Clear();
     ASSERT_EQ("true", command::Scene::OpenFile(path));
     ASSERT_EQ(arriving.size(), replies.size());
-    for (std::size_t i = 0; i < arriving.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < arriving.size(); ++i) {
         SCOPED_TRACE(arriving[i].command);
-        if (arriving[i].command != "setFPS") {
-            EXPECT_EQ(arriving[i].response, replies[i].response);
-        }
+        EXPECT_EQ(arriving[i].response, replies[i].response);
         EXPECT_EQ(arriving[i].succeeded, replies[i].succeeded);
     }
+    EXPECT_TRUE(replies.back().succeeded);
     EXPECT_EQ(1, m_Bus->CountReports("a file is being read or written"));
     EXPECT_EQ(fps, TimeValue("FPS"));
     EXPECT_EQ(frame, TimeValue("CurrentFrame"));

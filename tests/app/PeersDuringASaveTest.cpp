@@ -1,0 +1,172 @@
+// Two streaming peers on the real program, one saving while the other changes the scene, reads the IK manager's
+// always-dirty output in multi-frame mode and asks for a new scene: the save lets events run, so the second peer's
+// commands arrive in the middle of it. The file holds the character, what the program says of the save is true of
+// the file, and the program keeps running and serving its peers.
+
+#include "support/AppHarness.h"
+
+#include "command/CheckedMutex.h"
+#include "command/Node.h"
+#include "command/Scene.h"
+#include "command/logger/Logger.h"
+#include "importexport/StreamingTestPeer.h"
+#include "jsengine/bus/GlobalSignals.h"
+#include "jsonengine/JsonEngine.h"
+#include "maths/Real3.h"
+#include "numik/NumIKOpenCL.h"
+#include "scene/NodeType.h"
+#include "scene/SceneEnumerations.h"
+#include "scenegraph/SceneGraph.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QObject>
+#include <QUrl>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velk::test {
+
+namespace {
+
+using importexport::test::TestPeer;
+namespace T = velk::scene::NodeTypes;
+constexpr int kWorld = static_cast<int>(velk::scene::Space::World);
+
+QString Send(const QString& object, const QString& command, const QMap<QString, QString>& parameters = {})
+{
+    jsonengine::ExecutionStatus status;
+    return jsonengine::ExecuteCommand(object, command, parameters, status);
+}
+
+QByteArray Packet(const char* object, const char* command, const QJsonObject& parameters)
+{
+    QJsonObject packet { { "Type", "QuenvarCommand" }, { "object", object }, { "command", command },
+        { "parameters", parameters } };
+    return QJsonDocument(packet).toJson(QJsonDocument::Compact) + "\n";
+}
+
+std::set<std::string> NodeUuids(const QJsonObject& document, const char* type)
+{
+    std::set<std::string> uuids;
+    for (const QJsonValue& node : document.value("Nodes").toArray()) {
+        const QJsonObject object = node.toObject();
+        if (!object.isEmpty() && (type == nullptr || object.value("type").toString() == QLatin1String(type))) {
+            uuids.insert(object.value("uuid").toString().toStdString());
+        }
+    }
+    return uuids;
+}
+
+QJsonObject SceneDocument()
+{
+    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+    return scenegraph::SceneGraph::GetInstance()->ToJsonDocument().object();
+}
+
+class PeersDuringASaveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The multi-frame solve runs on the processor's OpenCL device, as on a machine without a GPU.
+        qputenv(numik::NumIKOpenCL::kAllowCpuVariable, "1");
+        QString error;
+        ASSERT_TRUE(AppHarness::Start(&error)) << error.toStdString();
+        ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    }
+};
+
+TEST_F(PeersDuringASaveTest, TheFileHoldsTheCharacterAndTheProgramKeepsRunning)
+{
+    const QString sample = QUrl::fromLocalFile(QStringLiteral(VELK_SAMPLE_SCENE_DIR "/003_Qnvro.qnvr")).toString();
+    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.openFile('%1')").arg(sample)).toBool());
+    // A pinned effector on a joint, selected, in multi-frame mode with the translate brush.
+    const std::vector<std::string> joints = command::Scene::GetJoints();
+    ASSERT_GT(joints.size(), 2U);
+    Send("scene", "selectByUuid",
+        { { "uuid", QString::fromStdString(joints.back()) }, { "eraseGroup", "1" }, { "toggleIfSelected", "0" } });
+    Send("scene", "attachNumIKEffector");
+    const std::vector<std::string> selected = command::Scene::GetSelectedNodes(T::NumIKEffector);
+    ASSERT_EQ(selected.size(), 1U);
+    const QString effector = QString::fromStdString(selected.front());
+    Send("effector", "setPinningMode", { { "uuid", effector }, { "pinningMode", "1" } });
+    ASSERT_EQ(Send("scene", "setPFIKMode", { { "pfikmode", "1" } }), QStringLiteral("1"));
+    Send("scene", "setBrush", { { "brush", "1" } });
+    Send("scene", "setStreamingMode", { { "streamingMode", "1" } });
+    ASSERT_TRUE(AppHarness::WaitForFrames(3));
+
+    TestPeer saver;
+    TestPeer changer;
+    ASSERT_TRUE(saver.WaitConnected());
+    ASSERT_TRUE(changer.WaitConnected());
+    std::string manager;
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        manager = scenegraph::SceneGraph::GetInstance()->GetNodesOfType(T::NumIKManager).front();
+    }
+    const maths::Real3 pinned = command::Node::GetTranslation(effector.toStdString(), kWorld);
+    const QJsonObject asked = SceneDocument();
+    const QString path = QString::fromStdString(MakeTempDir("peers-during-a-save")) + QStringLiteral("/saved.qnvr");
+
+    // The second peer's commands go out as the save reports its first step, and are in the program's socket before
+    // the save lets events run.
+    bool sent = false;
+    bool saved = false;
+    int refusals = 0;
+    QObject receiver;
+    QObject::connect(
+        &command::gLogger, &command::Logger::NewTextReported, &receiver, [&refusals](const QVariant& text) {
+            refusals += text.toString().contains(QStringLiteral("a file is being read or written")) ? 1 : 0;
+        });
+    QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &receiver,
+        [&](double, const QString& text) {
+            if (text != QLatin1String("Saving scene") || std::exchange(sent, true)) {
+                return;
+            }
+            changer.Send(Packet("scene", "translateSelectedNodes", { { "deltaX", "40" }, { "deltaY", "25" } })
+                + Packet("node", "getAttributeInfos",
+                    { { "uuid", QString::fromStdString(manager) }, { "attName", "ForceUpdate" } })
+                + Packet("scene", "createNew", {}));
+            changer.Socket().waitForBytesWritten();
+        });
+    QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::sceneFileSaved, &receiver,
+        [&saved] { saved = true; });
+    saver.Send(Packet("scene", "save", { { "URL", path } }));
+    AppHarness::WaitUntil([&saved] { return saved; });
+    ASSERT_TRUE(sent);
+
+    // The second peer's changes arrived during the save and stood back, with one word to the user.
+    EXPECT_EQ(command::Scene::GetJoints(), joints);
+    EXPECT_TRUE(command::Node::GetTranslation(effector.toStdString(), kWorld).Equals(pinned, 1e-9));
+    EXPECT_EQ(refusals, 1);
+    // The file holds the scene the save was asked for, the character whole, and the program's word on the save -
+    // its working file, nothing left unsaved - is true of that file.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject written = QJsonDocument::fromJson(qUncompress(file.readAll())).object();
+    EXPECT_EQ(NodeUuids(written, "Joint"), NodeUuids(asked, "Joint"));
+    EXPECT_EQ(NodeUuids(written, "Joint").size(), joints.size());
+    EXPECT_EQ(NodeUuids(written, nullptr), NodeUuids(asked, nullptr));
+    EXPECT_EQ(command::Scene::GetWorkingFileFullPath(), path.toStdString());
+    EXPECT_FALSE(command::Scene::IsModified());
+
+    // Both peers are still served: a frame change from the second one lands.
+    EXPECT_EQ(saver.Socket().state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(changer.Socket().state(), QAbstractSocket::ConnectedState);
+    changer.Send(Packet("scene", "setCurrentFrame", { { "currentFrame", "3" } }));
+    AppHarness::WaitUntil([] { return command::Scene::GetCurrentFrame() == 3.0; });
+    EXPECT_EQ(command::Scene::GetCurrentFrame(), 3.0);
+}
+
+} // namespace
+} // namespace velk::test
