@@ -69,12 +69,16 @@ public:
     // GUI thread. Without a hook nothing is opened.
     using OpenFileHook = std::function<void(const QString&)>;
     static void SetOpenFileHook(OpenFileHook hook);
+    // The time stamp that names a playblast's video ("2016-03-09_14h05m09s"); without a hook the local time.
+    // Tests set one to make two playblasts fall in the same second.
+    using TimeStampHook = std::function<std::string()>;
+    static void SetVideoTimeStampHook(TimeStampHook hook);
 
     // A playblast renders every frame of the playback range through the renderer into the playblast folder's
     // pictures, restores the current frame, and encodes the pictures with the "ffmpeg" beside the program into a
-    // WebM video, which is then reported and opened. Every step is on the render thread, with its GL context
-    // current and the scene mutex free: a picture takes the mutex for its frame, and the encoder runs on a
-    // thread of its own. Progress goes to the bus's progressChanged and progressFinished.
+    // WebM video named after the time (PlayblastVideo), which is then reported and opened. Every step is on the render
+    // thread, with its GL context current and the scene mutex free: a picture takes the mutex for its frame, and the
+    // encoder runs on a thread of its own. Progress goes to the bus's progressChanged and progressFinished.
     //
     // The whole playblast at once, the encoding waited for.
     static void RunPlayblast();

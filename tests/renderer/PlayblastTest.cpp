@@ -39,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace velk::test {
@@ -100,6 +101,7 @@ protected:
 
     void TearDown() override
     {
+        command::CommandImpl::SetVideoTimeStampHook(nullptr);
         RemoveOutputs();
         SceneRendererTest::TearDown();
     }
@@ -119,6 +121,16 @@ protected:
     }
 
     QStringList Videos() const { return QDir(m_Folder).entryList({ "*.webm" }, QDir::Files); }
+    // Everything in the folder but the pictures, hidden entries too, joined by blanks in the order of their names.
+    std::string AllButPictures() const
+    {
+        QStringList entries;
+        for (const QString& name :
+            QDir(m_Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+            if (!name.endsWith(QStringLiteral(".jpg")))
+                entries.append(name);
+        return entries.join(' ').toStdString();
+    }
 
     QString m_Folder;
 };
@@ -220,6 +232,45 @@ TEST_F(PlayblastTest, AnEncoderThatFailsIsAnErrorAndNothingIsOpened)
     EXPECT_EQ(m_Bus->CountReports("Playblast generated"), 0);
     EXPECT_TRUE(m_Opened.isEmpty());
     EXPECT_TRUE(m_UsageEvents.isEmpty());
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A one-frame range, or a script, makes a second playblast in the second of the first: each leaves its own whole
+// video under its own name, and a third whose encoding fails in that second removes neither.
+TEST_F(PlayblastTest, TwoPlayblastsInTheSameSecondBothLeaveTheirVideosAndAFailureRemovesNeither)
+{
+    command::CommandImpl::SetVideoTimeStampHook([] { return std::string("2030-01-02_03h04m05s"); });
+    const QString first = m_Folder + QStringLiteral("/2030-01-02_03h04m05s.webm");
+    const QString second = m_Folder + QStringLiteral("/2030-01-02_03h04m05s-2.webm");
+    SetRange(1.0, 3.0, 1.0);
+    command::CommandImpl::RunPlayblast();
+    SetRange(1.0, 2.0, 1.0);
+    command::CommandImpl::RunPlayblast();
+
+    EXPECT_EQ(m_Opened.join(' ').toStdString(), (first + QLatin1Char(' ') + second).toStdString());
+    EXPECT_EQ(m_Bus->CountReports("Playblast generated"), 2);
+    EXPECT_EQ(Probe(first), QStringLiteral("vp8,24/1,3"));
+    EXPECT_EQ(Probe(second), QStringLiteral("vp8,24/1,2"));
+    const QByteArray firstVideo = Contents(first);
+    const QByteArray secondVideo = Contents(second);
+    ASSERT_FALSE(firstVideo.isEmpty());
+    ASSERT_FALSE(secondVideo.isEmpty());
+
+    // A range that ends before it starts: no picture, and the encoder fails.
+    m_Bus->Clear();
+    SetRange(8.0, 4.0, 6.0);
+    command::CommandImpl::RunPlayblast();
+    EXPECT_EQ(m_Bus->CountReports("Playblast failed"), 1);
+    EXPECT_EQ(m_Opened.size(), 2);
+    EXPECT_EQ(Contents(first), firstVideo);
+    EXPECT_EQ(Contents(second), secondVideo);
+    // Nothing of the three encodings is left beside the videos and the pictures.
+    EXPECT_EQ(AllButPictures(), "2030-01-02_03h04m05s-2.webm 2030-01-02_03h04m05s.webm");
 }
 
 // Programs named `name` that this process started and that still run (or wait to be reaped).
