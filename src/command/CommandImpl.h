@@ -69,10 +69,6 @@ public:
     // GUI thread. Without a hook nothing is opened.
     using OpenFileHook = std::function<void(const QString&)>;
     static void SetOpenFileHook(OpenFileHook hook);
-    // The time stamp that names a playblast's video ("2016-03-09_14h05m09s"); without a hook the local time.
-    // Tests set one to make two playblasts fall in the same second.
-    using TimeStampHook = std::function<std::string()>;
-    static void SetVideoTimeStampHook(TimeStampHook hook);
 
     // A playblast renders every frame of the playback range through the renderer into the playblast folder's
     // pictures, restores the current frame, and encodes the pictures with the "ffmpeg" beside the program into a

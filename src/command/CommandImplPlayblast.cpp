@@ -32,10 +32,8 @@ QString gPlayblastFolder;
 
 namespace {
 
-std::mutex gHookMutex;
+std::mutex gOpenFileMutex;
 CommandImpl::OpenFileHook gOpenFileHook;
-// Guarded by gHookMutex, as the hook above: both are installed on the GUI thread and read on the render thread.
-CommandImpl::TimeStampHook gTimeStampHook;
 
 // The most pictures one playblast takes, over an hour of video at 25 frames a second: a slip in the playback end
 // (99999999999) would otherwise render until the disk is full, past the frame numbers an int holds.
@@ -68,24 +66,16 @@ double SceneFramesPerSecond()
     return fps;
 }
 
-// A copy of an installed hook, taken under the mutex so that it runs without it.
-template <typename Hook> Hook CopyOf(const Hook& hook)
-{
-    std::lock_guard<std::mutex> lock(gHookMutex);
-    return hook;
-}
-
 void OpenFile(const QString& path)
 {
-    if (const CommandImpl::OpenFileHook hook = CopyOf(gOpenFileHook)) {
+    CommandImpl::OpenFileHook hook;
+    {
+        std::lock_guard<std::mutex> lock(gOpenFileMutex);
+        hook = gOpenFileHook;
+    }
+    if (hook) {
         hook(path);
     }
-}
-
-QString VideoTimeStamp()
-{
-    const CommandImpl::TimeStampHook hook = CopyOf(gTimeStampHook);
-    return QString::fromStdString(hook ? hook() : common::GetTimeStamp());
 }
 
 // The share of the progress the pictures take; the encoding, which takes about as long, has the rest.
@@ -183,7 +173,7 @@ void ReportEncodingFailure(const QString& error)
 
 void StartEncoding(int frameCount)
 {
-    auto video = std::make_unique<PlayblastVideo>(gPlayblastFolder, VideoTimeStamp());
+    auto video = std::make_unique<PlayblastVideo>(gPlayblastFolder, QString::fromStdString(common::GetTimeStamp()));
     if (!video->IsValid()) {
         emit jsengine::GlobalSignals::GetInstance()->progressFinished();
         ReportEncodingFailure(
@@ -283,14 +273,8 @@ void CommandImpl::CapturePlayblastFrame(int frame, int pictureNumber)
 
 void CommandImpl::SetOpenFileHook(OpenFileHook hook)
 {
-    std::lock_guard<std::mutex> lock(gHookMutex);
+    std::lock_guard<std::mutex> lock(gOpenFileMutex);
     gOpenFileHook = std::move(hook);
-}
-
-void CommandImpl::SetVideoTimeStampHook(TimeStampHook hook)
-{
-    std::lock_guard<std::mutex> lock(gHookMutex);
-    gTimeStampHook = std::move(hook);
 }
 
 void CommandImpl::AllowPlayblastPicture()

@@ -1,5 +1,7 @@
 #include "command/PlayblastVideo.h"
 
+#include "common/TimeStamp.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -34,7 +36,7 @@ QString PlayblastVideo::EncodedPath() const
 
 QString PlayblastVideo::VideoName(const QString& stamp, int n)
 {
-    return n <= 1 ? stamp + QStringLiteral(".webm") : QStringLiteral("%1-%2.webm").arg(stamp).arg(n);
+    return QString::fromStdString(common::StampedName(stamp.toStdString(), n, ".webm"));
 }
 
 QString PlayblastVideo::Publish(QString* error) const

@@ -12,6 +12,7 @@
 #include "command/PlayblastRequest.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
+#include "common/TimeStamp.h"
 #include "jsengine/bus/GlobalSignals.h"
 #include "maths/Vec2.h"
 #include "renderer/OVRARenderer.h"
@@ -101,7 +102,7 @@ protected:
 
     void TearDown() override
     {
-        command::CommandImpl::SetVideoTimeStampHook(nullptr);
+        common::SetTimeStampSource(nullptr);
         RemoveOutputs();
         SceneRendererTest::TearDown();
     }
@@ -244,7 +245,7 @@ QByteArray Contents(const QString& path)
 // video under its own name, and a third whose encoding fails in that second removes neither.
 TEST_F(PlayblastTest, TwoPlayblastsInTheSameSecondBothLeaveTheirVideosAndAFailureRemovesNeither)
 {
-    command::CommandImpl::SetVideoTimeStampHook([] { return std::string("2030-01-02_03h04m05s"); });
+    common::SetTimeStampSource([] { return std::string("2030-01-02_03h04m05s"); });
     const QString first = m_Folder + QStringLiteral("/2030-01-02_03h04m05s.webm");
     const QString second = m_Folder + QStringLiteral("/2030-01-02_03h04m05s-2.webm");
     SetRange(1.0, 3.0, 1.0);
@@ -397,6 +398,27 @@ TEST_F(PlayblastTest, CapturedPicturesHoldNoCursorRingAndTheNextFrameDrawsItAgai
         EXPECT_LT(offScene * 4, offRing);
         EXPECT_TRUE(frame() == withRing) << "the ring is back in the next frame";
     }
+}
+
+// Screenshots are named after the second they are taken in: a second one in that second, or a file of the user's
+// under that name, is kept, and the new one takes the next free name.
+TEST_F(PlayblastTest, ScreenshotsOfOneSecondAreAllKept)
+{
+    common::SetTimeStampSource([] { return std::string("2030-01-02_03h04m05s"); });
+    const QString users = m_Folder + QStringLiteral("/2030-01-02_03h04m05s.jpg");
+    QFile file(users);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("the user's");
+    file.close();
+
+    for (int shot = 0; shot < 2; ++shot)
+        m_Gl->TakeScreenshot(-2);
+
+    EXPECT_EQ(Contents(users), QByteArray("the user's"));
+    for (const char* name : { "/2030-01-02_03h04m05s-2.jpg", "/2030-01-02_03h04m05s-3.jpg" })
+        EXPECT_GT(ColourCount(m_Folder + QLatin1String(name)), 1) << name;
+    EXPECT_EQ(QDir(m_Folder).entryList({ "*.jpg" }, QDir::Files).size(), 3);
+    EXPECT_TRUE(m_Bus->Reports().empty());
 }
 
 TEST_F(PlayblastTest, AScreenshotThatCannotBeWrittenIsAWarning)
