@@ -315,7 +315,7 @@ TEST_F(PlayblastTest, AnEndOfRenderingDuringTheEncodingStopsTheEncoderAndLeavesN
 
     EXPECT_FALSE(command::CommandImpl::IsPlayblastUnderWay());
     EXPECT_EQ(ChildrenNamed(QStringLiteral("ffmpeg")), 0);
-    EXPECT_TRUE(Videos().isEmpty()) << Videos().join(' ').toStdString();
+    EXPECT_EQ(AllButPictures(), "") << "neither a video nor what its encoding left";
     EXPECT_TRUE(QFileInfo::exists(Picture(m_Folder, 199)));
     EXPECT_DOUBLE_EQ(TimeValue("CurrentFrame"), 5.0);
     EXPECT_EQ(m_Bus->CountReports("Playblast"), 0);
