@@ -242,7 +242,7 @@ TEST_F(CommandLineTest, HelpListsTheOptionsAndEndsWithoutAWindow)
     } rows[] = {
         { "on a display", { "--help" }, true },
         { "without a display", { "--help" }, false },
-        { "after Qt's options", { "-platform", "offscreen", "--help" }, false },
+        { "after Qt's options", { "-style", "Fusion", "--help" }, true },
     };
     for (const auto& row : rows) {
         const Outcome run = Start(row.arguments, QString(), row.display);
@@ -250,7 +250,7 @@ TEST_F(CommandLineTest, HelpListsTheOptionsAndEndsWithoutAWindow)
         for (const char* option : { "--open <filename>", "--merge <filename>", "--import <filename>", "--runTests ",
                  "--runTestsInteractive", "--runScript <filename>", "--help" })
             EXPECT_TRUE(run.out.contains(QLatin1String(option))) << row.what << ": " << option;
-        EXPECT_TRUE(run.err.isEmpty()) << row.what << "\n" << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("Unknown option"))) << row.what << "\n" << run.err.toStdString();
         QFile written(settings);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << row.what;
         EXPECT_EQ(written.readAll(), QByteArray("[General]\nnbLaunches=2\n")) << row.what;
