@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 // The interface's resources live in a static library, whose own registration the linker would drop.
@@ -64,7 +65,37 @@ const OptionRow kOptions[] = {
     { "runTests", "Run functional tests then exits.", nullptr },
     { "runTestsInteractive", "Run functional tests then shows report.", nullptr },
     { "runScript", "Run a script file.", "filename" },
+    { "help", "Lists these options, then exits.", nullptr },
 };
+
+void AddOptions(QCommandLineParser& parser)
+{
+    for (const OptionRow& row : kOptions) {
+        QCommandLineOption option(QString::fromLatin1(row.name), QString::fromLatin1(row.description));
+        if (row.valueName != nullptr) {
+            option.setValueName(QString::fromLatin1(row.valueName));
+        }
+        parser.addOption(option);
+    }
+}
+
+// The list of options, written from the table: the parser's own help text needs the application object.
+QString OptionsText()
+{
+    QStringList names;
+    int width = 0;
+    for (const OptionRow& row : kOptions) {
+        names.append(QStringLiteral("--") + QLatin1String(row.name)
+            + (row.valueName != nullptr ? QStringLiteral(" <%1>").arg(QLatin1String(row.valueName)) : QString()));
+        width = std::max(width, static_cast<int>(names.back().size()));
+    }
+    QString text = QStringLiteral("Usage: quenvar [options]\n\nOptions:\n");
+    for (std::size_t i = 0; i < std::size(kOptions); ++i) {
+        text += QStringLiteral("  ") + names[static_cast<int>(i)].leftJustified(width + 2)
+            + QLatin1String(kOptions[i].description) + QLatin1Char('\n');
+    }
+    return text;
+}
 
 void PrintLine(const char* text)
 {
@@ -196,6 +227,10 @@ QQuickWindow* Shell::GetMainWindow() const
 
 int Shell::Start(const QStringList& arguments)
 {
+    // The list of options needs nothing of the program, the window least of all.
+    if (PrintOptionsWhenAsked(arguments)) {
+        return 0;
+    }
     m_Started = true;
     InitInterfaceResources();
     QCoreApplication::setOrganizationName(QStringLiteral("Velk Studio"));
@@ -226,13 +261,7 @@ int Shell::Start(const QStringList& arguments)
     QCoreApplication::processEvents();
 
     QCommandLineParser parser;
-    for (const OptionRow& row : kOptions) {
-        QCommandLineOption option(QString::fromLatin1(row.name), QString::fromLatin1(row.description));
-        if (row.valueName != nullptr) {
-            option.setValueName(QString::fromLatin1(row.valueName));
-        }
-        parser.addOption(option);
-    }
+    AddOptions(parser);
     if (!parser.parse(TrimArguments(arguments))) {
         std::fprintf(
             stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(parser.errorText()));
@@ -393,8 +422,29 @@ void Shell::ShutDown()
     command::CommandImpl::SetOpenFileHook(nullptr);
 }
 
+bool PrintOptionsWhenAsked(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    AddOptions(parser);
+    if (!parser.parse(TrimArguments(arguments)) || !parser.isSet(QStringLiteral("help"))) {
+        return false;
+    }
+    std::fputs(OptionsText().toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+    return true;
+}
+
 int Main(int argc, char** argv)
 {
+    // Before the application object, which needs a display: the list of options is printed on a terminal
+    // without one too.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    if (PrintOptionsWhenAsked(arguments)) {
+        return 0;
+    }
     QApplication application(argc, argv);
     Shell shell;
     const int status = shell.Start(QApplication::arguments());

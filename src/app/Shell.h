@@ -37,8 +37,8 @@ public:
     ~Shell();
 
     // `arguments` as the application's arguments() gives them, program name first. kContinue, or the exit
-    // status of a mode that ends the program before the event loop (the test mode, a bad option, a main window
-    // that did not load).
+    // status of a mode that ends the program before the event loop (the list of options, which builds nothing, the
+    // test mode, a bad option, a main window that did not load).
     int Start(const QStringList& arguments);
     // The event loop, then ShutDown; the loop's status.
     int Run();
@@ -82,6 +82,10 @@ private:
 
 // The program: a widgets application from the process arguments, Start, then Run.
 int Main(int argc, char** argv);
+
+// When the arguments (program name first) parse without an error and ask for "--help": prints the list of options
+// and returns true. Needs no application object; arguments meant for Qt itself are errors here.
+bool PrintOptionsWhenAsked(const QStringList& arguments);
 
 // The argument list as the parser should see it: a trailing "-NSDocumentRevisionsDebugMode" "YES" pair, which a
 // debugger on another desktop adds, is dropped.

@@ -72,9 +72,9 @@ public:
 
     // A playblast renders every frame of the playback range through the renderer into the playblast folder's
     // pictures, restores the current frame, and encodes the pictures with the "ffmpeg" beside the program into a
-    // WebM video, which is then reported and opened. Every step is on the render thread, with its GL context
-    // current and the scene mutex free: a picture takes the mutex for its frame, and the encoder runs on a
-    // thread of its own. Progress goes to the bus's progressChanged and progressFinished.
+    // WebM video named after the time (PlayblastVideo), which is then reported and opened. Every step is on the render
+    // thread, with its GL context current and the scene mutex free: a picture takes the mutex for its frame, and the
+    // encoder runs on a thread of its own. Progress goes to the bus's progressChanged and progressFinished.
     //
     // The whole playblast at once, the encoding waited for.
     static void RunPlayblast();

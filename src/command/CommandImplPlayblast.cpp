@@ -2,6 +2,7 @@
 #include "command/CommandImpl.h"
 #include "command/PlayblastEncoder.h"
 #include "command/PlayblastRequest.h"
+#include "command/PlayblastVideo.h"
 #include "command/RendererFacade.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
@@ -114,7 +115,7 @@ const QString& EncodingText()
 // encoder or leaves it running.
 class EncodingJob {
 public:
-    EncodingJob(QString program, QStringList arguments, QString video, int frameCount)
+    EncodingJob(QString program, QStringList arguments, std::unique_ptr<PlayblastVideo> video, int frameCount)
         : m_Video(std::move(video))
         , m_Thread([this, program = std::move(program), arguments = std::move(arguments), frameCount] {
             PlayblastEncoder::Watch watch;
@@ -127,7 +128,7 @@ public:
                 }
             };
             m_Outcome = PlayblastEncoder::Run(
-                program, arguments, m_Video, PlayblastEncoder::TimeoutMilliseconds(frameCount), watch);
+                program, arguments, m_Video->EncodedPath(), PlayblastEncoder::TimeoutMilliseconds(frameCount), watch);
             m_Done.store(true);
             // The next frame reports the outcome.
             emit jsengine::GlobalSignals::GetInstance()->glViewportChanged();
@@ -151,10 +152,10 @@ public:
     }
     // After Wait.
     const PlayblastEncoder::Outcome& GetOutcome() const { return m_Outcome; }
-    const QString& GetVideo() const { return m_Video; }
+    const PlayblastVideo& GetVideo() const { return *m_Video; }
 
 private:
-    QString m_Video;
+    std::unique_ptr<PlayblastVideo> m_Video;
     PlayblastEncoder::Outcome m_Outcome;
     std::atomic<bool> m_Done { false };
     std::atomic<bool> m_Stop { false };
@@ -163,15 +164,29 @@ private:
 };
 std::unique_ptr<EncodingJob> gEncoding;
 
+void ReportEncodingFailure(const QString& error)
+{
+    gLogger.Report(error,
+        QStringLiteral("Check that ffmpeg with the libvpx encoder lies beside the program and that the playback "
+                       "range holds at least one frame."),
+        Logger::Error);
+}
+
 void StartEncoding(int frameCount)
 {
-    const QString video = gPlayblastFolder + QLatin1Char('/') + QString::fromStdString(common::GetTimeStamp())
-        + QStringLiteral(".webm");
+    auto video = std::make_unique<PlayblastVideo>(gPlayblastFolder, QString::fromStdString(common::GetTimeStamp()));
+    if (!video->IsValid()) {
+        emit jsengine::GlobalSignals::GetInstance()->progressFinished();
+        ReportEncodingFailure(
+            QStringLiteral("Playblast failed: no folder for the encoding could be made in %1.").arg(gPlayblastFolder));
+        return;
+    }
     const QString encoder = QCoreApplication::applicationDirPath() + QStringLiteral("/ffmpeg");
-    const QStringList arguments = PlayblastEncoder::Arguments(gPlayblastFolder, video, SceneFramesPerSecond());
+    const QStringList arguments
+        = PlayblastEncoder::Arguments(gPlayblastFolder, video->EncodedPath(), SceneFramesPerSecond());
     gLogger.WriteLogLine(encoder + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')), Logger::Log);
     ReportPlayblastProgress(kPicturesPercent, EncodingText());
-    gEncoding = std::make_unique<EncodingJob>(encoder, arguments, video, frameCount);
+    gEncoding = std::make_unique<EncodingJob>(encoder, arguments, std::move(video), frameCount);
 }
 
 void FinishEncoding()
@@ -181,15 +196,18 @@ void FinishEncoding()
     emit jsengine::GlobalSignals::GetInstance()->progressFinished();
     const PlayblastEncoder::Outcome& outcome = job->GetOutcome();
     if (!outcome.succeeded) {
-        gLogger.Report(outcome.error,
-            QStringLiteral("Check that ffmpeg with the libvpx encoder lies beside the program and that the playback "
-                           "range holds at least one frame."),
-            Logger::Error);
+        ReportEncodingFailure(outcome.error);
         return;
     }
-    gLogger.Report(QStringLiteral("Playblast generated in ") + job->GetVideo(),
-        QStringLiteral("Use a browser to review it."), Logger::Success);
-    OpenFile(job->GetVideo());
+    QString error;
+    const QString video = job->GetVideo().Publish(&error);
+    if (video.isEmpty()) {
+        ReportEncodingFailure(error);
+        return;
+    }
+    gLogger.Report(QStringLiteral("Playblast generated in ") + video, QStringLiteral("Use a browser to review it."),
+        Logger::Success);
+    OpenFile(video);
     CommandImpl::SendUsageEvent(QStringLiteral("Features"), QStringLiteral("Playblast"), false, false);
 }
 

@@ -24,8 +24,8 @@ void StopEncoder(QProcess& encoder)
 
 QStringList PlayblastEncoder::Arguments(const QString& pictureFolder, const QString& videoPath, double framesPerSecond)
 {
-    QStringList arguments { QStringLiteral("-loglevel"), QStringLiteral("panic"), QStringLiteral("-progress"),
-        QStringLiteral("pipe:1") };
+    QStringList arguments { QStringLiteral("-loglevel"), QStringLiteral("panic"), QStringLiteral("-n"),
+        QStringLiteral("-progress"), QStringLiteral("pipe:1") };
     if (std::isfinite(framesPerSecond) && framesPerSecond > 0.0) {
         arguments << QStringLiteral("-framerate") << QString::number(framesPerSecond, 'g', 10);
     }
@@ -77,6 +77,13 @@ PlayblastEncoder::Outcome PlayblastEncoder::Run(
     };
     if (stopRequested()) {
         return stopped();
+    }
+    // The failure paths below remove the file at the video's path, which must then be the encoder's own.
+    if (QFileInfo::exists(videoPath)) {
+        outcome.error
+            = QStringLiteral("Playblast failed: a file is already at %1, and the encoder %2 never replaces one.")
+                  .arg(videoPath, program);
+        return outcome;
     }
     QProcess encoder;
     // With no input it answers any question of its own with its default; its messages are silenced and its

@@ -31,15 +31,17 @@ public:
         std::function<void(int)> picturesEncoded;
     };
 
-    // "-loglevel panic -progress pipe:1 -framerate <fps> -i <folder>/Frame-%05d.jpg -c:v libvpx -crf 10 -b:v 1M
-    // <video>": the video plays at the scene's rate, and the encoder writes its progress to its standard output. A
-    // rate that is not a positive number is left out, and the encoder's own 25 frames per second apply.
+    // "-loglevel panic -n -progress pipe:1 -framerate <fps> -i <folder>/Frame-%05d.jpg -c:v libvpx -crf 10 -b:v 1M
+    // <video>": the video plays at the scene's rate, the encoder writes its progress to its standard output and
+    // never replaces a file. A rate that is not a positive number is left out, and the encoder's own 25 frames per
+    // second apply.
     static QStringList Arguments(const QString& pictureFolder, const QString& videoPath, double framesPerSecond);
     // The longest wait for an encoding of that many frames before the encoder is stopped.
     static int TimeoutMilliseconds(int frameCount);
     // Starts `program` with no shell, waits for it at most `timeoutMs` (then kills it), and succeeds only when it
     // ended by itself with status 0 and left a non-empty file at `videoPath`. A failed or stopped encoding leaves
-    // no file at `videoPath`: a half-written video would look like a finished one.
+    // no file at `videoPath`: a half-written video would look like a finished one. A file already at `videoPath`
+    // is refused before the start and left as it is, as it is not the encoder's to remove.
     static Outcome Run(const QString& program, const QStringList& arguments, const QString& videoPath, int timeoutMs,
         const Watch& watch);
     // The same, followed by nobody.

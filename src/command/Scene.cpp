@@ -157,6 +157,11 @@ void Scene::SetAnimationPlaying(bool playing)
     CommandImpl::GetRenderer()->SetAnimationPlaying(playing);
 }
 
+bool Scene::MayChangePlayback()
+{
+    return CommandRunner::Query([] { return !SceneImpl::StandBack(); });
+}
+
 std::string Scene::GetDefaultCamera()
 {
     return CommandRunner::Query(&SceneImpl::GetDefaultCamera);

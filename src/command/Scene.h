@@ -47,6 +47,10 @@ public:
     static double GetCurrentFrame();
     // The renderer's playing flag; no lock.
     static void SetAnimationPlaying(bool playing);
+    // Under the scene mutex: whether playback may start or stop now, for the interface's play and pause, which no
+    // command carries. False while a long operation holds the scene, with the stand-back warning a refused
+    // command gives.
+    static bool MayChangePlayback();
 
     // Default nodes of the open scene.
     static std::string GetDefaultCamera();

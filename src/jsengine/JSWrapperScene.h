@@ -276,7 +276,8 @@ public:
     Q_INVOKABLE void setSnapping(double newSnapping);
     Q_INVOKABLE void setFPS(double newFPS);
     Q_INVOKABLE void setPlaybackSpeedFactor(double newPlaybackSpeedFactor);
-    // Starts or stops the playback clock; a clock without a usable rate is not started.
+    // Starts or stops the playback clock; a clock without a usable rate is not started, and the clock is left as it
+    // is while a long operation holds the scene.
     Q_INVOKABLE void togglePlayPause();
     // The frame on the nearest multiple of the scene's step (from 0; a tie goes up); step 0: unchanged.
     Q_INVOKABLE double snap(double frame);

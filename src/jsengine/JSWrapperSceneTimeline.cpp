@@ -116,6 +116,10 @@ void JSWrapperScene::setPlaybackSpeedFactor(double newPlaybackSpeedFactor)
 
 void JSWrapperScene::togglePlayPause()
 {
+    // While a long operation holds the scene (a playblast taking its pictures) the clock neither starts, which
+    // would step the frame on from the one the user gets back at the end, nor stops.
+    if (!command::Scene::MayChangePlayback())
+        return;
     if (m_playbackTimer.isActive()) {
         m_playbackTimer.stop();
         command::Scene::SetAnimationPlaying(false);

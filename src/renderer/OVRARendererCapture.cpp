@@ -41,6 +41,33 @@ QString CaptureFolder(bool playblastFrame)
     return command::CommandImpl::GetScreenshotsPath();
 }
 
+// Far more screenshots than one second can hold.
+constexpr int kMostScreenshotsPerStamp = 1000;
+
+struct ScreenshotName {
+    QString path;
+    // Claimed by an empty file of this screenshot's own, which a failed write takes away again.
+    bool claimed = false;
+};
+
+// The first name of the second that no file holds, claimed at once, so that a second screenshot of the same second,
+// here or in another instance of the program, takes the next one and none replaces another. A free name that
+// cannot be claimed (a folder that cannot be written to) is given unclaimed: its write fails as well and is
+// reported.
+ScreenshotName ClaimScreenshotName(const QString& folder)
+{
+    const std::string stamp = common::GetTimeStamp();
+    for (int n = 1; n <= kMostScreenshotsPerStamp; ++n) {
+        const QString path = folder + QLatin1Char('/') + QString::fromStdString(common::StampedName(stamp, n, ".jpg"));
+        QFile claim(path);
+        if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return { path, true };
+        if (!claim.exists())
+            return { path, false };
+    }
+    return {};
+}
+
 } // namespace
 
 void OVRARenderer::SetCaptureRequest(int frame)
@@ -82,10 +109,10 @@ void OVRARenderer::TakeScreenshot(int request)
     if (request == -1)
         return;
     const bool playblastFrame = request >= 0;
-    const QString name = CaptureFolder(playblastFrame) + QLatin1Char('/')
-        + (playblastFrame ? QStringLiteral("Frame-%1").arg(request, 5, 10, QLatin1Char('0'))
-                          : QString::fromStdString(common::GetTimeStamp()))
-        + QStringLiteral(".jpg");
+    const QString folder = CaptureFolder(playblastFrame);
+    const ScreenshotName screenshot = playblastFrame ? ScreenshotName() : ClaimScreenshotName(folder);
+    const QString name = playblastFrame ? folder + QStringLiteral("/Frame-%1.jpg").arg(request, 5, 10, QLatin1Char('0'))
+                                        : screenshot.path;
     // The picture is the 3D view, which lies above the panel below it in the window, whatever viewport the last
     // pass left set.
     GLint previous[4] = { 0, 0, 0, 0 };
@@ -100,10 +127,13 @@ void OVRARenderer::TakeScreenshot(int request)
         return;
     }
     common::PrintMessage(2, "Shooting screenshot %s\n", qPrintable(name));
-    if (!written)
+    if (!written) {
+        if (screenshot.claimed)
+            QFile::remove(name);
         command::gLogger.Report(QStringLiteral("The screenshot %1 could not be written.").arg(name),
             QStringLiteral("Check that the screenshots folder exists and can be written to."),
             command::Logger::Warning);
+    }
 }
 
 void OVRARenderer::PrintInfluenceTable()

@@ -9,6 +9,7 @@
 #include "app/Shell.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -59,10 +60,15 @@ protected:
         WriteFile(m_Folder + QStringLiteral("/FunctionalTests/") + name, script);
     }
 
-    Outcome Start(const QStringList& arguments, const QString& workingFolder = QString())
+    Outcome Start(const QStringList& arguments, const QString& workingFolder = QString(), bool display = true)
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!display) {
+            environment.remove(QStringLiteral("DISPLAY"));
+            environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+            environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        }
         const QString home = m_Folder + QStringLiteral("/home");
         environment.insert(QStringLiteral("HOME"), home);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
@@ -221,6 +227,41 @@ TEST_F(CommandLineTest, BadOptionsEndWithTheParsersMessage)
         EXPECT_EQ(run.status, 1) << row.message;
         EXPECT_TRUE(run.err.contains(QString::fromLatin1(row.message))) << run.err.toStdString();
     }
+}
+
+// The list of options builds nothing of the program: no window is made, so none writes its place and size, and
+// no log is opened; without a display it is printed all the same, and after Qt's own options too. A bad option
+// beside it is still the parser's error.
+TEST_F(CommandLineTest, HelpListsTheOptionsAndEndsWithoutAWindow)
+{
+    const QString settings = m_Folder + QStringLiteral("/home/config/Velk Studio/Quenvar.conf");
+    const struct {
+        const char* what;
+        QStringList arguments;
+        bool display;
+    } rows[] = {
+        { "on a display", { "--help" }, true },
+        { "without a display", { "--help" }, false },
+        { "after Qt's options", { "-style", "Fusion", "--help" }, true },
+    };
+    for (const auto& row : rows) {
+        const Outcome run = Start(row.arguments, QString(), row.display);
+        EXPECT_EQ(run.status, 0) << row.what << "\n" << run.err.toStdString();
+        for (const char* option : { "--open <filename>", "--merge <filename>", "--import <filename>", "--runTests ",
+                 "--runTestsInteractive", "--runScript <filename>", "--help" })
+            EXPECT_TRUE(run.out.contains(QLatin1String(option))) << row.what << ": " << option;
+        EXPECT_FALSE(run.err.contains(QStringLiteral("Unknown option"))) << row.what << "\n" << run.err.toStdString();
+        QFile written(settings);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << row.what;
+        EXPECT_EQ(written.readAll(), QByteArray("[General]\nnbLaunches=2\n")) << row.what;
+        QDirIterator logs(m_Folder + QStringLiteral("/home"), { QStringLiteral("Quenvar.log.txt") }, QDir::Files,
+            QDirIterator::Subdirectories);
+        EXPECT_FALSE(logs.hasNext()) << row.what;
+    }
+
+    const Outcome bad = Start({ QStringLiteral("--help"), QStringLiteral("--frobnicate") });
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("Unknown option 'frobnicate'."))) << bad.err.toStdString();
 }
 
 TEST_F(CommandLineTest, ANonSceneFileToOpenIsRefusedAndStartUpGoesOn)

@@ -507,6 +507,78 @@ TEST_F(MainWindowTest, TheProgressRingShowsTheReportedPercentage)
     EXPECT_FALSE(panel->property("visible").toBool());
 }
 
+// The item drawn last at a point of the window, as Qt Quick stacks items: children over their parent, by z, then
+// in the order of the children; a hidden or transparent item and its children draw nothing, and only items with
+// contents of their own are drawn.
+QQuickItem* TopmostAt(QQuickItem* item, const QPointF& scenePoint)
+{
+    if (!item->isVisible() || item->opacity() <= 0.0)
+        return nullptr;
+    QList<QQuickItem*> children = item->childItems();
+    std::stable_sort(
+        children.begin(), children.end(), [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+    for (auto child = children.crbegin(); child != children.crend(); ++child)
+        if (QQuickItem* found = TopmostAt(*child, scenePoint))
+            return found;
+    if (item->flags().testFlag(QQuickItem::ItemHasContents) && item->contains(item->mapFromScene(scenePoint)))
+        return item;
+    return nullptr;
+}
+
+// The first objectName up the item's parents, for a message.
+std::string OwnerName(const QQuickItem* item)
+{
+    for (; item != nullptr; item = item->parentItem())
+        if (!item->objectName().isEmpty())
+            return item->objectName().toStdString();
+    return "an unnamed item";
+}
+
+// A panel that asks the user something and opens while a long operation shows its progress ring (the window
+// closed while a playblast encodes asks about the unsaved scene) is drawn whole over the ring: at every point of
+// the panel the panel is on top.
+TEST_F(MainWindowTest, APanelThatAsksIsDrawnWholeOverTheProgressRing)
+{
+    QQuickWindow* window = AppHarness::MainWindow();
+    AppHarness::Qml(QStringLiteral("currentScene.createNode('Transform', 'Unsaved')"));
+    emit jsengine::GlobalSignals::GetInstance()->progressChanged(60.0, QStringLiteral("Encoding the playblast video"));
+    ASSERT_TRUE(AppHarness::FindItem(QStringLiteral("progressPanel"))->isVisible());
+    const struct {
+        const char* panel;
+        std::function<void()> open;
+    } rows[] = {
+        { "saveChangesPanel", [window] { window->close(); } },
+        { "updatePanel", [] { AppHarness::Qml(QStringLiteral("informationPanels.showUpdate('9.9.9', '', 12.5)")); } },
+        { "usageDataPanel", [] { AppHarness::Qml(QStringLiteral("informationPanels.show('usageData')")); } },
+        { "importPanel", [] { AppHarness::Qml(QStringLiteral("importPanel.open()")); } },
+        { "exportPanel", [] { AppHarness::Qml(QStringLiteral("exportPanel.open()")); } },
+    };
+    for (const auto& row : rows) {
+        QObject* popup = AppHarness::Find(QString::fromLatin1(row.panel));
+        ASSERT_NE(popup, nullptr) << row.panel;
+        row.open();
+        AppHarness::WaitUntil([popup] { return popup->property("opened").toBool(); });
+        auto* content = popup->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(content, nullptr) << row.panel;
+        QQuickItem* panel = content->parentItem();
+        const QRectF area = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height())).adjusted(2, 2, -2, -2);
+        constexpr int kSteps = 8;
+        for (int i = 0; i <= kSteps; ++i) {
+            for (int j = 0; j <= kSteps; ++j) {
+                const QPointF point(area.left() + area.width() * i / kSteps, area.top() + area.height() * j / kSteps);
+                QQuickItem* top = TopmostAt(window->contentItem(), point);
+                EXPECT_TRUE(top == panel || panel->isAncestorOf(top))
+                    << row.panel << " at " << point.x() << ", " << point.y() << ": " << OwnerName(top) << " is on top";
+            }
+        }
+        QMetaObject::invokeMethod(popup, "close");
+        AppHarness::WaitUntil([popup] { return !popup->property("visible").toBool(); });
+    }
+    emit jsengine::GlobalSignals::GetInstance()->progressFinished();
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    AppHarness::Spin(50);
+}
+
 // The pictures of a second playblast of the same range, or none when it does not end.
 std::vector<QImage> PicturesOfAnotherPlayblast(int count, DesktopRecorder& desktop)
 {

@@ -24,11 +24,11 @@ using command::PlayblastEncoder;
 TEST(PlayblastEncoderTest, ArgumentsAreTheFixedListAtTheScenesFrameRate)
 {
     const auto withRate = [](const char* rate) {
-        return QStringList { "-loglevel", "panic", "-progress", "pipe:1", "-framerate", rate, "-i",
+        return QStringList { "-loglevel", "panic", "-n", "-progress", "pipe:1", "-framerate", rate, "-i",
             "/shots/Frame-%05d.jpg", "-c:v", "libvpx", "-crf", "10", "-b:v", "1M", "/shots/a b.webm" };
     };
-    const QStringList withoutRate { "-loglevel", "panic", "-progress", "pipe:1", "-i", "/shots/Frame-%05d.jpg", "-c:v",
-        "libvpx", "-crf", "10", "-b:v", "1M", "/shots/a b.webm" };
+    const QStringList withoutRate { "-loglevel", "panic", "-n", "-progress", "pipe:1", "-i", "/shots/Frame-%05d.jpg",
+        "-c:v", "libvpx", "-crf", "10", "-b:v", "1M", "/shots/a b.webm" };
     const struct {
         double fps;
         QStringList arguments;
@@ -89,6 +89,37 @@ TEST(PlayblastEncoderTest, OnlyAnEncoderThatEndsWellAndLeavesAVideoSucceeds)
             << row.what << ": " << outcome.error.toStdString();
         // A half-written video would look like a finished one.
         EXPECT_FALSE(QFile::exists(video)) << row.what;
+    }
+}
+
+// A file already at the video's path was not made by this encoding: the encoder is not started, and the file
+// stays as it was whatever the encoder would have done.
+TEST(PlayblastEncoderTest, AFileAlreadyAtTheVideosPathIsRefusedAndKept)
+{
+    const QString folder = QString::fromStdString(MakeTempDir("encoder-taken"));
+    const QString video = folder + QStringLiteral("/out.webm");
+    const QString started = folder + QStringLiteral("/started");
+    const struct {
+        const char* what;
+        QString script;
+    } rows[] = {
+        { "failing", QStringLiteral("touch \"$1\"; exit 1") },
+        { "overwriting", QStringLiteral("touch \"$1\"; echo new > \"$0\"") },
+    };
+    for (const auto& row : rows) {
+        QFile earlier(video);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        earlier.write("earlier video");
+        earlier.close();
+        const PlayblastEncoder::Outcome outcome
+            = PlayblastEncoder::Run(QStringLiteral("/bin/sh"), { "-c", row.script, video, started }, video, 5000);
+        EXPECT_FALSE(outcome.succeeded) << row.what;
+        EXPECT_TRUE(outcome.error.contains(QStringLiteral("a file is already at ") + video))
+            << row.what << ": " << outcome.error.toStdString();
+        EXPECT_FALSE(QFile::exists(started)) << row.what;
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly)) << row.what;
+        EXPECT_EQ(earlier.readAll(), QByteArray("earlier video")) << row.what;
+        earlier.close();
     }
 }
 

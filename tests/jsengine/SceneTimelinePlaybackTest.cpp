@@ -1,5 +1,6 @@
 #include "jsengine/BridgeFixture.h"
 
+#include "command/CommandImpl.h"
 #include "command/CommandRunner.h"
 #include "command/Joint.h"
 #include "command/Scene.h"
@@ -11,9 +12,13 @@
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 
+#include <QCoreApplication>
+#include <QObject>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -212,6 +217,86 @@ TEST_F(SceneTimelineTest, ThePlayingClockTicksUnderTheEventLoop)
     ASSERT_TRUE(ticks.wait(10000));
     Qml(QStringLiteral("currentScene.togglePlayPause()"));
     EXPECT_GT(TimeValue("CurrentFrame"), 0.0);
+}
+
+// The window's render thread, where a playblast runs: the test thread waits for each task it hands over.
+class RenderThread {
+public:
+    RenderThread()
+    {
+        m_Thread.start();
+        m_Context.moveToThread(&m_Thread);
+    }
+    ~RenderThread()
+    {
+        m_Thread.quit();
+        m_Thread.wait();
+    }
+    RenderThread(const RenderThread&) = delete;
+    RenderThread& operator=(const RenderThread&) = delete;
+
+    void Run(const std::function<void()>& task)
+    {
+        QMetaObject::invokeMethod(&m_Context, task, Qt::BlockingQueuedConnection);
+        // What the task sent the interface arrives now, before the test goes on.
+        QCoreApplication::sendPostedEvents();
+    }
+
+private:
+    QThread m_Thread;
+    QObject m_Context;
+};
+
+// Space, the transport and the clock while a playblast takes its pictures: nothing starts or stops playing, no
+// frame moves under the pictures, and the user's frame comes back at the end, where it stays.
+TEST_F(SceneTimelineTest, PlaybackAndTheTransportStandBackWhileAPlayblastTakesItsPictures)
+{
+    SetTimeValue("StartFrame", 0.0);
+    SetTimeValue("EndFrame", 100.0);
+    SetTimeValue("PlaybackStartFrame", 10.0);
+    SetTimeValue("PlaybackEndFrame", 14.0);
+    SetTimeValue("CurrentFrame", 3.0);
+    RenderThread render;
+    bool started = false;
+    render.Run([&started] {
+        started = command::CommandImpl::StartPlayblast();
+        for (int picture = 0; picture < 2; ++picture) {
+            command::CommandImpl::AllowPlayblastPicture();
+            command::CommandImpl::StepPlayblast();
+        }
+    });
+    ASSERT_TRUE(started);
+    const double pictured = TimeValue("CurrentFrame");
+    EXPECT_EQ(pictured, 11.0);
+    m_Bus->Clear();
+    m_Renderer->ClearCalls();
+
+    const char* routes[] = { "currentScene.togglePlayPause()", "currentScene.goToPlaybackStartFrame()",
+        "currentScene.goToPreviousFrame()", "currentScene.goToNextFrame()", "currentScene.goToPlaybackEndFrame()",
+        "currentScene.goToPlaybackStartFrameInACV()", "currentScene.goToPreviousFrameInACV()",
+        "currentScene.goToNextFrameInACV()", "currentScene.goToPlaybackEndFrameInACV()",
+        "currentScene.onPlaybackTimerTriggered()", "currentScene.setCurrentFrame(20)",
+        "currentScene.togglePlayPause(); currentScene.togglePlayPause()" };
+    for (const char* route : routes) {
+        Qml(QString::fromLatin1(route));
+        EXPECT_FALSE(Playing()) << route;
+        EXPECT_EQ(TimeValue("CurrentFrame"), pictured) << route;
+    }
+    EXPECT_EQ(m_Bus->Count("timelinePlaybackStateChanged"), 0);
+    EXPECT_EQ(m_Bus->Count("timelineCurrentFrameChanged"), 0);
+    EXPECT_TRUE(m_Renderer->CallsTo("SetAnimationPlaying").empty());
+    EXPECT_EQ(m_Bus->CountReports("This action was ignored because a playblast is being made"), 1);
+
+    // The rest of the pictures; this program has no encoder beside it, so the encoding is not waited for.
+    render.Run([] {
+        for (command::CommandImpl::AllowPlayblastPicture(); command::CommandImpl::StepPlayblast();)
+            command::CommandImpl::AllowPlayblastPicture();
+        command::CommandImpl::AbandonPlayblast();
+    });
+    EXPECT_EQ(TimeValue("CurrentFrame"), 3.0);
+    EXPECT_FALSE(Playing());
+    Qml(QStringLiteral("currentScene.togglePlayPause()"));
+    EXPECT_TRUE(Playing()) << "once the pictures are taken, Space plays";
 }
 
 TEST_F(SceneTimelineTest, SnapGoesToTheNearestMultipleOfTheStep)

@@ -12,6 +12,7 @@
 #include "command/PlayblastRequest.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
+#include "common/TimeStamp.h"
 #include "jsengine/bus/GlobalSignals.h"
 #include "maths/Vec2.h"
 #include "renderer/OVRARenderer.h"
@@ -39,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace velk::test {
@@ -100,6 +102,7 @@ protected:
 
     void TearDown() override
     {
+        common::SetTimeStampSource(nullptr);
         RemoveOutputs();
         SceneRendererTest::TearDown();
     }
@@ -119,6 +122,16 @@ protected:
     }
 
     QStringList Videos() const { return QDir(m_Folder).entryList({ "*.webm" }, QDir::Files); }
+    // Everything in the folder but the pictures, hidden entries too, joined by blanks in the order of their names.
+    std::string AllButPictures() const
+    {
+        QStringList entries;
+        for (const QString& name :
+            QDir(m_Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+            if (!name.endsWith(QStringLiteral(".jpg")))
+                entries.append(name);
+        return entries.join(' ').toStdString();
+    }
 
     QString m_Folder;
 };
@@ -222,6 +235,45 @@ TEST_F(PlayblastTest, AnEncoderThatFailsIsAnErrorAndNothingIsOpened)
     EXPECT_TRUE(m_UsageEvents.isEmpty());
 }
 
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A one-frame range, or a script, makes a second playblast in the second of the first: each leaves its own whole
+// video under its own name, and a third whose encoding fails in that second removes neither.
+TEST_F(PlayblastTest, TwoPlayblastsInTheSameSecondBothLeaveTheirVideosAndAFailureRemovesNeither)
+{
+    common::SetTimeStampSource([] { return std::string("2030-01-02_03h04m05s"); });
+    const QString first = m_Folder + QStringLiteral("/2030-01-02_03h04m05s.webm");
+    const QString second = m_Folder + QStringLiteral("/2030-01-02_03h04m05s-2.webm");
+    SetRange(1.0, 3.0, 1.0);
+    command::CommandImpl::RunPlayblast();
+    SetRange(1.0, 2.0, 1.0);
+    command::CommandImpl::RunPlayblast();
+
+    EXPECT_EQ(m_Opened.join(' ').toStdString(), (first + QLatin1Char(' ') + second).toStdString());
+    EXPECT_EQ(m_Bus->CountReports("Playblast generated"), 2);
+    EXPECT_EQ(Probe(first), QStringLiteral("vp8,24/1,3"));
+    EXPECT_EQ(Probe(second), QStringLiteral("vp8,24/1,2"));
+    const QByteArray firstVideo = Contents(first);
+    const QByteArray secondVideo = Contents(second);
+    ASSERT_FALSE(firstVideo.isEmpty());
+    ASSERT_FALSE(secondVideo.isEmpty());
+
+    // A range that ends before it starts: no picture, and the encoder fails.
+    m_Bus->Clear();
+    SetRange(8.0, 4.0, 6.0);
+    command::CommandImpl::RunPlayblast();
+    EXPECT_EQ(m_Bus->CountReports("Playblast failed"), 1);
+    EXPECT_EQ(m_Opened.size(), 2);
+    EXPECT_EQ(Contents(first), firstVideo);
+    EXPECT_EQ(Contents(second), secondVideo);
+    // Nothing of the three encodings is left beside the videos and the pictures.
+    EXPECT_EQ(AllButPictures(), "2030-01-02_03h04m05s-2.webm 2030-01-02_03h04m05s.webm");
+}
+
 // Programs named `name` that this process started and that still run (or wait to be reaped).
 int ChildrenNamed(const QString& name)
 {
@@ -263,7 +315,7 @@ TEST_F(PlayblastTest, AnEndOfRenderingDuringTheEncodingStopsTheEncoderAndLeavesN
 
     EXPECT_FALSE(command::CommandImpl::IsPlayblastUnderWay());
     EXPECT_EQ(ChildrenNamed(QStringLiteral("ffmpeg")), 0);
-    EXPECT_TRUE(Videos().isEmpty()) << Videos().join(' ').toStdString();
+    EXPECT_EQ(AllButPictures(), "") << "neither a video nor what its encoding left";
     EXPECT_TRUE(QFileInfo::exists(Picture(m_Folder, 199)));
     EXPECT_DOUBLE_EQ(TimeValue("CurrentFrame"), 5.0);
     EXPECT_EQ(m_Bus->CountReports("Playblast"), 0);
@@ -346,6 +398,27 @@ TEST_F(PlayblastTest, CapturedPicturesHoldNoCursorRingAndTheNextFrameDrawsItAgai
         EXPECT_LT(offScene * 4, offRing);
         EXPECT_TRUE(frame() == withRing) << "the ring is back in the next frame";
     }
+}
+
+// Screenshots are named after the second they are taken in: a second one in that second, or a file of the user's
+// under that name, is kept, and the new one takes the next free name.
+TEST_F(PlayblastTest, ScreenshotsOfOneSecondAreAllKept)
+{
+    common::SetTimeStampSource([] { return std::string("2030-01-02_03h04m05s"); });
+    const QString users = m_Folder + QStringLiteral("/2030-01-02_03h04m05s.jpg");
+    QFile file(users);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("the user's");
+    file.close();
+
+    for (int shot = 0; shot < 2; ++shot)
+        m_Gl->TakeScreenshot(-2);
+
+    EXPECT_EQ(Contents(users), QByteArray("the user's"));
+    for (const char* name : { "/2030-01-02_03h04m05s-2.jpg", "/2030-01-02_03h04m05s-3.jpg" })
+        EXPECT_GT(ColourCount(m_Folder + QLatin1String(name)), 1) << name;
+    EXPECT_EQ(QDir(m_Folder).entryList({ "*.jpg" }, QDir::Files).size(), 3);
+    EXPECT_TRUE(m_Bus->Reports().empty());
 }
 
 TEST_F(PlayblastTest, AScreenshotThatCannotBeWrittenIsAWarning)

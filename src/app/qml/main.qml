@@ -130,11 +130,14 @@ ApplicationWindow {
         importPanel.chooseFile(url)
     }
 
+    // Over the view and the animation panel, but under every popup of the overlay: a panel that asks the user
+    // something (the save-before panels, the information, import and export panels) stays whole and readable over
+    // a long operation, however late it opens.
     ProgressPanel {
         id: progressPanel
         parent: Overlay.overlay
         anchors.centerIn: parent
-        z: 1000
+        z: -1
         onStarted: mainWindow.closeMenus()
     }
     // A menu left open over a long operation would stay drawn open until it ends.
