@@ -134,7 +134,7 @@ endfunction()
 # the test's environment (QSG_RENDER_LOOP=threaded for the window's render thread). PROCESS case runs each
 # test case in a process of its own whatever QUENVAR_TEST_PROCESS says.
 function(velk_add_test name)
-  cmake_parse_arguments(ARG "" "MAIN;TIMEOUT;RESOURCE_LOCK;PROCESS" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAIN;TIMEOUT;RESOURCE_LOCK;PROCESS" "SOURCES;LIBS;ENV;SUITE_RESOURCE_LOCKS" ${ARGN})
   if(NOT ARG_MAIN)
     set(ARG_MAIN plain)
   endif()
@@ -173,9 +173,18 @@ function(velk_add_test name)
   # tests/support/TestEnvironmentTest.cpp fails if a variable does not arrive.
   string(REPLACE ";" [[\\\\\\\;]] environment "${environment}")
   # Tests that hold a fixed resource (a TCP port) never run at the same time as each other.
+  # SUITE_RESOURCE_LOCKS <suite>=<lock>...: only that suite holds the resource, so the program's other suites still
+  # run beside the resource's other users.
+  # With a process per case, each case of the program holds its suites' locks too.
+  set(locks ${ARG_RESOURCE_LOCK})
+  foreach(suite_lock IN LISTS ARG_SUITE_RESOURCE_LOCKS)
+    string(REGEX REPLACE "^[^=]*=" "" resource "${suite_lock}")
+    list(APPEND locks ${resource})
+  endforeach()
   set(lock)
-  if(ARG_RESOURCE_LOCK)
-    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  if(locks)
+    list(REMOVE_DUPLICATES locks)
+    set(lock RESOURCE_LOCK ${locks})
   endif()
   if(QUENVAR_TEST_PROCESS STREQUAL "case" OR ARG_PROCESS STREQUAL "case")
     gtest_discover_tests(${name}
@@ -187,7 +196,8 @@ function(velk_add_test name)
         LABELS ${name}
         ${lock})
   else()
-    velk_add_test_suites(${name} ${ARG_TIMEOUT} "${ARG_RESOURCE_LOCK}" ${suite_environment})
+    velk_add_test_suites(${name} ${ARG_TIMEOUT} "${ARG_RESOURCE_LOCK}" "${ARG_SUITE_RESOURCE_LOCKS}"
+      ${suite_environment})
   endif()
 endfunction()
 
@@ -198,15 +208,12 @@ endfunction()
 set(QUENVAR_TEST_PROCESS "suite" CACHE STRING "One test process per GoogleTest suite or per case: suite or case")
 set_property(CACHE QUENVAR_TEST_PROCESS PROPERTY STRINGS suite case)
 
-# velk_add_test_suites(<program> <timeout> <resource lock or ""> <NAME=value>...)
+# velk_add_test_suites(<program> <timeout> <resource lock or ""> <suite=lock list or ""> <NAME=value>...)
 # Lists the program's suites when CTest starts (again only after the program was rebuilt) and adds one test per
 # suite, with the same properties the per-case tests would have.
-function(velk_add_test_suites name timeout lock)
+function(velk_add_test_suites name timeout lock suite_locks)
   set(environment ${ARGN})
   set(properties TIMEOUT ${timeout} LABELS ${name})
-  if(lock)
-    list(APPEND properties RESOURCE_LOCK ${lock})
-  endif()
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
   set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
@@ -220,7 +227,7 @@ if(listed STREQUAL \"\" OR listed MATCHES \"^# The listing failed\" OR \"\${prog
     OR \"\${CMAKE_CURRENT_LIST_FILE}\" IS_NEWER_THAN \"\${suites_file}\")
   include([==[${VELK_BUILD_MODULE_DIR}/VelkTestSuites.cmake]==])
   velk_write_test_suites(\"\${program}\" \"\${suites_file}\" [==[${CMAKE_CURRENT_BINARY_DIR}]==]
-    [==[${properties}]==] [==[${environment}]==])
+    [==[${properties}]==] [==[${environment}]==] [==[${lock}]==] [==[${suite_locks}]==])
 endif()
 include(\"\${suites_file}\")
 ")

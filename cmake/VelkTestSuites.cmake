@@ -1,8 +1,9 @@
 # Run by CTest before the tests (see velk_add_test_suites): lists a GoogleTest program's suites and writes the
 # script that adds one CTest test per suite.
 
-# velk_write_test_suites(<program> <script to write> <working folder> <properties> <environment>)
-function(velk_write_test_suites program script folder properties environment)
+# velk_write_test_suites(<program> <script to write> <working folder> <properties> <environment> <the program's
+#   resource lock> <suite=lock...>)
+function(velk_write_test_suites program script folder properties environment lock suite_locks)
   execute_process(COMMAND "${program}" --gtest_list_tests
     WORKING_DIRECTORY "${folder}"
     # A sanitizer build on a busy machine may take a while to start.
@@ -29,10 +30,20 @@ function(velk_write_test_suites program script folder properties environment)
       set(suite "${CMAKE_MATCH_1}")
       # Two programs may have suites of one name: the test is named after both.
       set(test "${name}/${suite}")
+      set(locks ${lock})
+      foreach(suite_lock IN LISTS suite_locks)
+        if(suite_lock MATCHES "^([^=]+)=(.+)$" AND CMAKE_MATCH_1 STREQUAL suite)
+          list(APPEND locks "${CMAKE_MATCH_2}")
+        endif()
+      endforeach()
+      set(suite_properties "${properties}")
+      if(locks)
+        string(APPEND suite_properties " RESOURCE_LOCK [==[${locks}]==]")
+      endif()
       string(APPEND text
         "add_test([==[${test}]==] [==[${program}]==] [==[--gtest_filter=${suite}.*]==] --gtest_also_run_disabled_tests)\n"
         "set_tests_properties([==[${test}]==] PROPERTIES WORKING_DIRECTORY [==[${folder}]==] "
-        "ENVIRONMENT [==[${environment}]==] ${properties})\n")
+        "ENVIRONMENT [==[${environment}]==] ${suite_properties})\n")
     endif()
   endforeach()
   file(WRITE "${script}" "${text}")

@@ -122,12 +122,18 @@ std::optional<LongOperation::Kind> LongOperation::StandBack(bool& first)
 
 namespace {
 
-// The first open operation of the calling thread met from either end of the list.
-template <typename Iterator> LongOperation* FirstOwned(Iterator begin, Iterator end, bool (*owns)(const LongOperation&))
+// The first open operation of the calling thread met from either end of the list. The ends are taken under the
+// lock: another thread's operation may grow the list meanwhile.
+LongOperation* FirstOwned(bool fromInnermost, bool (*owns)(const LongOperation&))
 {
     std::lock_guard<std::mutex> lock(gOperationsMutex);
-    const auto found = std::find_if(begin, end, [owns](const LongOperation* operation) { return owns(*operation); });
-    return found != end ? *found : nullptr;
+    const auto ownedHere = [owns](const LongOperation* operation) { return owns(*operation); };
+    if (fromInnermost) {
+        const auto found = std::find_if(gOpen.rbegin(), gOpen.rend(), ownedHere);
+        return found != gOpen.rend() ? *found : nullptr;
+    }
+    const auto found = std::find_if(gOpen.begin(), gOpen.end(), ownedHere);
+    return found != gOpen.end() ? *found : nullptr;
 }
 
 } // namespace
@@ -139,12 +145,12 @@ bool LongOperation::OwnedHere(const LongOperation& operation)
 
 LongOperation* LongOperation::InnermostOfThisThread()
 {
-    return s_OpenCount.load() == 0 ? nullptr : FirstOwned(gOpen.rbegin(), gOpen.rend(), &OwnedHere);
+    return s_OpenCount.load() == 0 ? nullptr : FirstOwned(true, &OwnedHere);
 }
 
 LongOperation* LongOperation::OutermostOfThisThread()
 {
-    return s_OpenCount.load() == 0 ? nullptr : FirstOwned(gOpen.begin(), gOpen.end(), &OwnedHere);
+    return s_OpenCount.load() == 0 ? nullptr : FirstOwned(false, &OwnedHere);
 }
 
 bool LongOperation::AdmitChangeWhileOpen(const char* what)

@@ -1,0 +1,50 @@
+// Long operations opened on two threads at once: each thread finds only its own, while the other's come and go.
+
+#include "scenegraph/LongOperation.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace velk::scenegraph {
+namespace {
+
+TEST(LongOperationThreadsTest, EachThreadFindsItsOwnOperationsWhileAnotherOpensAndClosesMany)
+{
+    LongOperation mine(LongOperation::Kind::File);
+    std::atomic<bool> done { false };
+    std::atomic<int> othersSeen { 0 };
+    // The other thread's operations grow and shrink the list of open operations, which moves its storage.
+    std::thread other([&done, &othersSeen] {
+        for (int round = 0; round < 400; ++round) {
+            std::vector<std::unique_ptr<LongOperation>> nested;
+            for (int depth = 0; depth < 1 + round % 17; ++depth) {
+                nested.push_back(std::make_unique<LongOperation>(LongOperation::Kind::Solve));
+            }
+            if (LongOperation::OutermostOfThisThread() == nested.front().get()
+                && LongOperation::InnermostOfThisThread() == nested.back().get()) {
+                ++othersSeen;
+            }
+            while (!nested.empty()) {
+                nested.pop_back();
+            }
+        }
+        done = true;
+    });
+    int mismatches = 0;
+    do {
+        if (LongOperation::InnermostOfThisThread() != &mine || LongOperation::OutermostOfThisThread() != &mine) {
+            ++mismatches;
+        }
+    } while (!done.load());
+    other.join();
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(othersSeen.load(), 400);
+    EXPECT_EQ(LongOperation::InnermostOfThisThread(), &mine);
+}
+
+} // namespace
+} // namespace velk::scenegraph
