@@ -30,6 +30,7 @@
 #include <QRegularExpression>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -144,12 +145,42 @@ public:
     }
 };
 
+// A pose lists its joints in the graph's hash order, which differs from run to run: its lists go in the order of
+// the joints' names.
+std::vector<int> JointNameOrder(const QJsonObject& node)
+{
+    for (const QJsonValue& value : node.value("attributes").toArray()) {
+        const QJsonObject attribute = value.toObject();
+        if (attribute.value("name").toString() != QLatin1String("JointNames")) {
+            continue;
+        }
+        const QJsonArray names = attribute.value("value").toArray();
+        std::vector<int> order(static_cast<std::size_t>(names.size()));
+        for (int i = 0; i < names.size(); ++i) {
+            order[static_cast<std::size_t>(i)] = i;
+        }
+        std::stable_sort(order.begin(), order.end(),
+            [&names](int a, int b) { return names[a].toString() < names[b].toString(); });
+        return order;
+    }
+    return {};
+}
+
 // The node's attributes as sorted lines, uuids of other attributes replaced and its own left out.
 QStringList AttributeLines(const QJsonObject& node, const Canonical& canonical)
 {
+    const std::vector<int> jointOrder = JointNameOrder(node);
     QStringList lines;
     for (const QJsonValue& value : node.value("attributes").toArray()) {
         QJsonObject attribute = value.toObject();
+        const QJsonArray list = attribute.value("value").toArray();
+        if (!jointOrder.empty() && list.size() == static_cast<int>(jointOrder.size())) {
+            QJsonArray sorted;
+            for (const int i : jointOrder) {
+                sorted.append(list[i]);
+            }
+            attribute.insert("value", sorted);
+        }
         const QString name = attribute.value("name").toString();
         attribute.remove("uuid");
         QStringList outbound;
