@@ -94,6 +94,17 @@ const char* const kAttributeTypeNames[] = { "Unknown type", "Null", "Marker", "S
 
 } // namespace
 
+SceneBounds& LoaderFBX::Bounds()
+{
+    static SceneBounds bounds;
+    return bounds;
+}
+
+void LoaderFBX::SetSceneBounds(const SceneBounds& bounds)
+{
+    Bounds() = bounds;
+}
+
 LoaderFBX::LoaderFBX(const std::string& path)
     : m_Path(path)
 {
@@ -121,6 +132,14 @@ bool LoaderFBX::Initialize()
         gLogger.Report(text,
             QStringLiteral("Please check that it is a complete FBX, COLLADA or OBJ file (%1).").arg(Q(reason)),
             Logger::Error);
+        return false;
+    }
+    std::string excess;
+    if (!Bounds().Check(*scene, excess)) {
+        common::PrintMessage(3, "File %s is too large to import: %s.\n", m_Path.c_str(), excess.c_str());
+        const QString text = QStringLiteral("File %1 is too large to import.").arg(Q(m_Path));
+        gLogger.WriteLogLine(text, Logger::Log);
+        gLogger.Report(text, QStringLiteral("Please import a smaller scene: %1.").arg(Q(excess)), Logger::Error);
         return false;
     }
     const int major = scene->versionMajor;

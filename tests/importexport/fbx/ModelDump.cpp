@@ -159,8 +159,8 @@ std::vector<int> JointNameOrder(const QJsonObject& node)
         for (int i = 0; i < names.size(); ++i) {
             order[static_cast<std::size_t>(i)] = i;
         }
-        std::stable_sort(order.begin(), order.end(),
-            [&names](int a, int b) { return names[a].toString() < names[b].toString(); });
+        std::stable_sort(
+            order.begin(), order.end(), [&names](int a, int b) { return names[a].toString() < names[b].toString(); });
         return order;
     }
     return {};
@@ -197,7 +197,7 @@ QStringList AttributeLines(const QJsonObject& node, const Canonical& canonical)
 
 class DumpScene : public velk::test::CommandHarness {
 public:
-    void TestBody() override {}
+    void TestBody() override { }
     void Start() { SetUp(); }
     void Stop() { TearDown(); }
 
@@ -211,8 +211,8 @@ public:
             before.insert(all.begin(), all.end());
         }
         QString lastMessage;
-        const QMetaObject::Connection connection = QObject::connect(&velk::command::gLogger,
-            &velk::command::Logger::NewTextReported, [&lastMessage](const QVariant& message) {
+        const QMetaObject::Connection connection = QObject::connect(
+            &velk::command::gLogger, &velk::command::Logger::NewTextReported, [&lastMessage](const QVariant& message) {
                 if (lastMessage.isEmpty()) {
                     lastMessage = message.toString();
                 }
