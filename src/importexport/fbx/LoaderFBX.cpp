@@ -4,7 +4,7 @@
 #include "command/SceneImpl.h"
 #include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
-#include "platform/fbx/FbxImporter.h"
+#include "platform/fbx/client/ModelReaderProcess.h"
 #include "scene/Color.h"
 #include "scene/Light.h"
 #include "scene/Material.h"
@@ -125,7 +125,16 @@ bool LoaderFBX::Initialize()
 {
     auto scene = std::make_unique<fbx::FbxScene>();
     std::string reason;
-    if (!fbx::FbxImporter::Import(m_Path, *scene, reason)) {
+    // The file is read by a child process: whatever it makes the reader do ends that process only. While it
+    // reads, the import's first step stays on the panel and the interface keeps running.
+    const std::size_t dot = m_Path.find_last_of("./");
+    const std::string suffix
+        = dot != std::string::npos && m_Path[dot] == '.' ? QString::fromStdString(m_Path.substr(dot + 1)).toUpper().toStdString() : std::string();
+    const auto progress = [&suffix](double percent, const std::string&) {
+        command::SceneImpl::ReportProgress(1.0 + percent * 0.08, "Parsing " + suffix);
+    };
+    if (!fbx::ReadModelInChild(m_Path, *scene, reason, progress)) {
+        command::SceneImpl::SetImportRefusal(reason);
         common::PrintMessage(3, "File %s is not a valid FBX file.\n", m_Path.c_str());
         const QString text = QStringLiteral("File %1 is not a valid FBX file.").arg(Q(m_Path));
         gLogger.WriteLogLine(text, Logger::Log);

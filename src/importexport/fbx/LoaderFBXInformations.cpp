@@ -2,9 +2,9 @@
 
 #include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
-#include "platform/fbx/FbxImporter.h"
 #include "platform/fbx/FbxObjectList.h"
 #include "platform/fbx/FbxScene.h"
+#include "platform/fbx/client/ModelReaderProcess.h"
 #include "platform/fbx/FbxTimeModes.h"
 
 #include <QFile>
@@ -82,7 +82,8 @@ bool ReadOtherModelFile(const QString& fileName, std::map<QString, QString>& inf
 {
     platform::fbx::FbxScene scene;
     std::string error;
-    if (!platform::fbx::FbxImporter::Import(fileName.toStdString(), scene, error) || !scene.root) {
+    // Read by a child process, as an import reads it.
+    if (!platform::fbx::ReadModelInChild(fileName.toStdString(), scene, error) || !scene.root) {
         return false;
     }
     int nodes = 0;
