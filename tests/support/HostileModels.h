@@ -84,8 +84,7 @@ inline HostileModel AccessorPastItsArray()
 {
     const std::string geometry = Geometry("0 0 0 1 0 0 0 1 0", 9, 100000, "0 1 99999", 1);
     return { "accessor-past-array.dae",
-        ColladaDocument(geometry
-            + VisualScene("<node id='n' name='n'><instance_geometry url='#g'/></node>\n")) };
+        ColladaDocument(geometry + VisualScene("<node id='n' name='n'><instance_geometry url='#g'/></node>\n")) };
 }
 
 // A skinned triangle whose first vertex claims fifty million joint weights.

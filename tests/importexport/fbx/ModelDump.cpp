@@ -7,7 +7,8 @@
 //
 // The text is appended to the output file (the standard output carries the program's developer trace). Each file's
 // text starts with "== <path>" and ends with "imported" and the node count, or "refused" with the
-// user's message. The program's folders are private temporary ones, removed at exit.
+// user's message. The program's peak memory goes to the standard error after each file. The program's folders are
+// private temporary ones, removed at exit.
 
 #include "command/CheckedMutex.h"
 #include "command/Scene.h"
@@ -34,6 +35,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -366,6 +368,13 @@ int main(int argc, char** argv)
         std::fwrite(text.data(), 1, text.size(), out);
         std::fflush(out);
         failures += text.find("\nrefused: ") != std::string::npos ? 1 : 0;
+        // The program's own peak, without the reader processes it started.
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmHWM:", 0) == 0) {
+                std::fprintf(stderr, "%s after %s\n", line.c_str(), argv[i]);
+            }
+        }
     }
     std::fclose(out);
     velk::test::RemoveUserFolders();
