@@ -105,6 +105,17 @@ void LoaderFBX::SetSceneBounds(const SceneBounds& bounds)
     Bounds() = bounds;
 }
 
+LoaderFBX::SceneReader& LoaderFBX::Reader()
+{
+    static SceneReader reader = nullptr;
+    return reader;
+}
+
+void LoaderFBX::SetSceneReader(SceneReader reader)
+{
+    Reader() = reader;
+}
+
 LoaderFBX::LoaderFBX(const std::string& path)
     : m_Path(path)
 {
@@ -134,7 +145,9 @@ bool LoaderFBX::Initialize()
     const auto progress = [&suffix](double percent, const std::string&) {
         command::SceneImpl::ReportProgress(1.0 + percent * 0.08, "Parsing " + suffix);
     };
-    if (!fbx::ReadModelInChild(m_Path, *scene, reason, progress)) {
+    const SceneReader reader = Reader();
+    if (!(reader != nullptr ? reader(m_Path, *scene, reason)
+                            : fbx::ReadModelInChild(m_Path, *scene, reason, progress))) {
         command::SceneImpl::SetImportRefusal(reason);
         common::PrintMessage(3, "File %s is not a valid FBX file.\n", m_Path.c_str());
         const QString text = QStringLiteral("File %1 is not a valid FBX file.").arg(Q(m_Path));

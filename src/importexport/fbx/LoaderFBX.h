@@ -59,8 +59,15 @@ public:
     // set small bounds here and restore the defaults with SceneBounds().
     static void SetSceneBounds(const SceneBounds& bounds);
 
+    // Reads a model file into a scene: false with the reason when it cannot.
+    using SceneReader = bool (*)(const std::string& path, platform::fbx::FbxScene& scene, std::string& reason);
+    // How imports read their files from now on; null, the default, reads them in the reader process. The benchmark
+    // that weighs the reader process against a read inside the program names the in-process reader here.
+    static void SetSceneReader(SceneReader reader);
+
 private:
     static SceneBounds& Bounds();
+    static SceneReader& Reader();
 
     // The node's object with its subtree; null when the node yields none, and then the objects of its children
     // go to `orphans` for the nearest ancestor that has one.
