@@ -61,8 +61,9 @@ public:
 
     // Reads a model file into a scene: false with the reason when it cannot.
     using SceneReader = bool (*)(const std::string& path, platform::fbx::FbxScene& scene, std::string& reason);
-    // How imports read their files from now on; null, the default, reads them in the reader process. The benchmark
-    // that weighs the reader process against a read inside the program names the in-process reader here.
+    // How imports and the file summary read COLLADA, OBJ and FBX scenes from now on; null, the default, reads them
+    // in the reader process. The benchmark that weighs the reader process against a read inside the program, and
+    // the fuzz targets, which must see what the reader does, name an in-process reader here.
     static void SetSceneReader(SceneReader reader);
 
 private:

@@ -79,12 +79,16 @@ void CountNodes(const platform::fbx::FbxNode& node, int& nodes, int& joints)
 
 // COLLADA and OBJ files say nothing of an FBX version, date or frame rate: what the import layer reads of them.
 // A scene the import would refuse as past the builder's bounds has no summary either.
-bool ReadOtherModelFile(const QString& fileName, const SceneBounds& bounds, std::map<QString, QString>& informations)
+bool ReadOtherModelFile(const QString& fileName, LoaderFBX::SceneReader reader, const SceneBounds& bounds,
+    std::map<QString, QString>& informations)
 {
     platform::fbx::FbxScene scene;
     std::string error;
-    // Read by a child process, as an import reads it.
-    if (!platform::fbx::ReadModelInChild(fileName.toStdString(), scene, error) || !scene.root) {
+    // Read by a child process (or the reader the imports were given), as an import reads it.
+    const std::string path = fileName.toStdString();
+    const bool read
+        = reader != nullptr ? reader(path, scene, error) : platform::fbx::ReadModelInChild(path, scene, error);
+    if (!read || !scene.root) {
         return false;
     }
     if (!bounds.Check(scene, error)) {
@@ -117,7 +121,7 @@ std::map<QString, QString> LoaderFBX::GetFBXFileInformations(const QString& file
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     const bool otherModel = !suffix.contains(QLatin1String("fbx"))
         && (suffix.contains(QLatin1String("dae")) || suffix.contains(QLatin1String("obj")));
-    const bool read = otherModel ? ReadOtherModelFile(fileName, Bounds(), informations)
+    const bool read = otherModel ? ReadOtherModelFile(fileName, Reader(), Bounds(), informations)
                                  : list.ReadFile(fileName.toStdString(), error);
     if (!read) {
         common::PrintMessage(3, "File %s is not a valid FBX file.\n", fileName.toUtf8().constData());
