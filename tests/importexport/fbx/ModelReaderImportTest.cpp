@@ -81,8 +81,8 @@ TEST_F(ModelReaderImportTest, AFailingReaderRefusesTheImportWithItsReasonAndTheS
             const std::string path = FileSaying(c.word, std::string("hostile") + suffix);
             const QJsonObject reply = ImportByJson(path);
             EXPECT_TRUE(reply.value(QStringLiteral("succeeded")).toBool());
-            EXPECT_EQ(QStringLiteral("false"), reply.value(QStringLiteral("response")).toString());
-            EXPECT_EQ(QString::fromLatin1(c.reason), reply.value(QStringLiteral("reason")).toString());
+            EXPECT_EQ("false", reply.value(QStringLiteral("response")).toString().toStdString());
+            EXPECT_EQ(c.reason, reply.value(QStringLiteral("reason")).toString().toStdString());
             EXPECT_EQ(before, AllNodes());
         }
         const std::string summarised = FileSaying(c.word, "hostile.dae");
@@ -94,7 +94,7 @@ TEST_F(ModelReaderImportTest, AFailingReaderRefusesTheImportWithItsReasonAndTheS
     FbxTextScene scene;
     scene.Model("Other", "LimbNode", 0, { 0, 50, 0 });
     const QJsonObject accepted = ImportByJson(Write(scene, "other.fbx"));
-    EXPECT_EQ(QStringLiteral("true"), accepted.value(QStringLiteral("response")).toString());
+    EXPECT_EQ("true", accepted.value(QStringLiteral("response")).toString().toStdString());
     EXPECT_FALSE(accepted.contains(QStringLiteral("reason")));
 }
 
@@ -115,9 +115,9 @@ TEST_F(ModelReaderImportTest, NewEndsARunningRead)
     timer.start();
     const QJsonObject reply = ImportByJson(FileSaying("sleep", "slow.fbx"));
     EXPECT_TRUE(asked);
-    EXPECT_EQ(QStringLiteral("false"), reply.value(QStringLiteral("response")).toString());
-    EXPECT_EQ(QStringLiteral("the file could not be read: its read was cancelled"),
-        reply.value(QStringLiteral("reason")).toString());
+    EXPECT_EQ("false", reply.value(QStringLiteral("response")).toString().toStdString());
+    EXPECT_EQ("the file could not be read: its read was cancelled",
+        reply.value(QStringLiteral("reason")).toString().toStdString());
     EXPECT_EQ(before, AllNodes());
 }
 
