@@ -159,7 +159,10 @@ public:
             return false;
         }
         values.resize(count);
-        std::memcpy(values.data(), m_At, count * sizeof(T));
+        // An empty vector's data may be null, which memcpy must not be given even for no bytes.
+        if (count != 0) {
+            std::memcpy(values.data(), m_At, count * sizeof(T));
+        }
         m_At += count * sizeof(T);
         return true;
     }
