@@ -117,8 +117,9 @@ bool LoaderFBX::Initialize()
     // The file is read by a child process: whatever it makes the reader do ends that process only. While it
     // reads, the import's first step stays on the panel and the interface keeps running.
     const std::size_t dot = m_Path.find_last_of("./");
-    const std::string suffix
-        = dot != std::string::npos && m_Path[dot] == '.' ? QString::fromStdString(m_Path.substr(dot + 1)).toUpper().toStdString() : std::string();
+    const std::string suffix = dot != std::string::npos && m_Path[dot] == '.'
+        ? QString::fromStdString(m_Path.substr(dot + 1)).toUpper().toStdString()
+        : std::string();
     const auto progress = [&suffix](double percent, const std::string&) {
         command::SceneImpl::ReportProgress(1.0 + percent * 0.08, "Parsing " + suffix);
     };

@@ -4,8 +4,8 @@
 #include "common/PrintMessage.h"
 #include "platform/fbx/FbxObjectList.h"
 #include "platform/fbx/FbxScene.h"
-#include "platform/fbx/client/ModelReaderProcess.h"
 #include "platform/fbx/FbxTimeModes.h"
+#include "platform/fbx/client/ModelReaderProcess.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -189,7 +189,7 @@ struct ChildSetup {
     ::setrlimit(RLIMIT_CORE, &setup.zero);
     ::setrlimit(RLIMIT_FSIZE, &setup.zero);
     // A signal the program ignores would stay ignored in the reader: the defaults come back.
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = SIG_DFL;
     for (int signal : { SIGPIPE, SIGXCPU, SIGSEGV, SIGABRT, SIGBUS, SIGTERM, SIGINT }) {
         ::sigaction(signal, &action, nullptr);
@@ -322,8 +322,8 @@ private:
             const bool intoScene = m_Scene.data != nullptr && m_SceneFilled < m_SceneSize;
             char chunk[64 * 1024];
             char* target = intoScene ? m_Scene.data + m_SceneFilled : chunk;
-            const std::size_t want = intoScene ? std::min<std::size_t>(m_SceneSize - m_SceneFilled, 16u << 20)
-                                               : sizeof(chunk);
+            const std::size_t want
+                = intoScene ? std::min<std::size_t>(m_SceneSize - m_SceneFilled, 16u << 20) : sizeof(chunk);
             const ssize_t got = ::read(m_Pipe.fd, target, want);
             if (got > 0 && intoScene) {
                 m_SceneFilled += static_cast<std::size_t>(got);
@@ -469,8 +469,8 @@ private:
         if (WIFSIGNALED(m_Status)) {
             const int signal = WTERMSIG(m_Status);
             if (signal == SIGXCPU || (signal == SIGKILL && CpuSpent())) {
-                reason = kReasonPrefix + std::string("its reader used more than ")
-                    + std::to_string(m_Limits.cpuSeconds) + " s of processor time";
+                reason = kReasonPrefix + std::string("its reader used more than ") + std::to_string(m_Limits.cpuSeconds)
+                    + " s of processor time";
             } else {
                 reason = kReasonPrefix + std::string("its reader stopped (") + SignalName(signal) + ")";
             }
@@ -557,8 +557,8 @@ ModelReaderProcess::Limits ModelReaderProcess::DefaultLimits(std::uint64_t fileB
     return limits;
 }
 
-bool ModelReaderProcess::Read(const std::string& path, FbxScene& scene, std::string& reason, const Progress& progress,
-    const Cancel& cancel)
+bool ModelReaderProcess::Read(
+    const std::string& path, FbxScene& scene, std::string& reason, const Progress& progress, const Cancel& cancel)
 {
     return Read(path, scene, reason, Limits(), progress, cancel);
 }
@@ -566,7 +566,7 @@ bool ModelReaderProcess::Read(const std::string& path, FbxScene& scene, std::str
 bool ModelReaderProcess::Read(const std::string& path, FbxScene& scene, std::string& reason, const Limits& limits,
     const Progress& progress, const Cancel& cancel)
 {
-    struct stat info {};
+    struct stat info { };
     const std::uint64_t size = ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     const Limits defaults = DefaultLimits(size);
     Limits chosen = limits;
