@@ -45,7 +45,7 @@ public:
     void Bytes(const void* data, std::size_t size)
     {
         m_Size += size;
-        if (m_Out != nullptr) {
+        if (m_Out != nullptr && size > 0) {
             m_Out->append(static_cast<const char*>(data), size);
         }
     }
@@ -169,8 +169,10 @@ public:
             return false;
         }
         values.resize(count);
-        std::memcpy(values.data(), m_At, count * sizeof(T));
-        m_At += count * sizeof(T);
+        if (count > 0) {
+            std::memcpy(values.data(), m_At, count * sizeof(T));
+            m_At += count * sizeof(T);
+        }
         return true;
     }
     bool Matrix(AMatrix& matrix)
