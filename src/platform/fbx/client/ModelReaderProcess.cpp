@@ -347,6 +347,9 @@ private:
                 Kill();
                 return false;
             }
+            // Only an incomplete frame stays: a reader that talks without end does not grow the program.
+            m_Buffer.erase(0, parsed);
+            parsed = 0;
         }
     }
 
