@@ -201,6 +201,16 @@ struct ChildSetup {
     ::_exit(127);
 }
 
+// vfork in a frame of its own, which holds nothing the child could clobber for the parent.
+[[gnu::noinline]] pid_t Spawn(const ChildSetup& setup)
+{
+    const pid_t pid = ::vfork();
+    if (pid == 0) {
+        RunChild(setup);
+    }
+    return pid;
+}
+
 class ChildRead {
 public:
     ChildRead(const std::string& path, const ModelReaderProcess::Limits& limits,
@@ -279,10 +289,7 @@ private:
         setup.cpu.rlim_max = m_Limits.cpuSeconds + 1;
         setup.stack.rlim_cur = setup.stack.rlim_max = kStackBytes;
         m_Started = Clock::now();
-        m_Pid = ::vfork();
-        if (m_Pid == 0) {
-            RunChild(setup);
-        }
+        m_Pid = Spawn(setup);
         if (m_Pid < 0) {
             reason = kReasonPrefix + std::string("its reader could not start (") + std::strerror(errno) + ")";
             return false;
