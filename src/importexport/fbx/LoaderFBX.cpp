@@ -13,6 +13,7 @@
 #include "scenegraph/SceneGraph.h"
 #include "skeleton/Joint.h"
 
+#include <QFileInfo>
 #include <QString>
 
 #include <cmath>
@@ -138,10 +139,7 @@ bool LoaderFBX::Initialize()
     std::string reason;
     // The file is read by a child process: whatever it makes the reader do ends that process only. While it
     // reads, the import's first step stays on the panel and the interface keeps running.
-    const std::size_t dot = m_Path.find_last_of("./");
-    const std::string suffix = dot != std::string::npos && m_Path[dot] == '.'
-        ? QString::fromStdString(m_Path.substr(dot + 1)).toUpper().toStdString()
-        : std::string();
+    const std::string suffix = QFileInfo(Q(m_Path)).suffix().toUpper().toStdString();
     const auto progress = [&suffix](double percent, const std::string&) {
         command::SceneImpl::ReportProgress(1.0 + percent * 0.08, "Parsing " + suffix);
     };

@@ -31,30 +31,39 @@ constexpr std::size_t kMinCluster = 4 + 4 + 4 + 16 * 8;
 // lets through; the loaders and the tree's destructor recurse over the depth, which must stay bounded here too.
 constexpr std::size_t kMaxDepth = FbxObjectList::kMaxModelDepth + 2;
 
+// Writes into `out`, or, without one, only counts the bytes it would write: the encoder measures the scene first
+// so that the reply is allocated once, not doubled and copied as it grows.
 class Writer {
 public:
-    explicit Writer(std::string& out)
+    explicit Writer(std::string* out)
         : m_Out(out)
     {
     }
 
+    std::size_t Size() const { return m_Size; }
+
+    void Bytes(const void* data, std::size_t size)
+    {
+        m_Size += size;
+        if (m_Out != nullptr && size > 0) {
+            m_Out->append(static_cast<const char*>(data), size);
+        }
+    }
     template <typename T> void Put(T value)
     {
         static_assert(std::is_arithmetic_v<T>);
-        char bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        m_Out.append(bytes, sizeof(T));
+        Bytes(&value, sizeof(T));
     }
     void Count(std::size_t count) { Put(static_cast<std::uint32_t>(count)); }
     void Text(const std::string& text)
     {
         Count(text.size());
-        m_Out.append(text);
+        Bytes(text.data(), text.size());
     }
     template <typename T> void Block(const std::vector<T>& values)
     {
         Count(values.size());
-        m_Out.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+        Bytes(values.data(), values.size() * sizeof(T));
     }
     void Matrix(const AMatrix& matrix)
     {
@@ -64,7 +73,7 @@ public:
                 values[r * 4 + c] = matrix.Get(r, c);
             }
         }
-        m_Out.append(reinterpret_cast<const char*>(values), sizeof(values));
+        Bytes(values, sizeof(values));
     }
     template <typename T> void Maybe(const Optional<T>& value)
     {
@@ -85,7 +94,8 @@ public:
     }
 
 private:
-    std::string& m_Out;
+    std::string* m_Out;
+    std::size_t m_Size = 0;
 };
 
 class Reader {
@@ -159,11 +169,10 @@ public:
             return false;
         }
         values.resize(count);
-        // An empty vector's data may be null, which memcpy must not be given even for no bytes.
-        if (count != 0) {
+        if (count > 0) {
             std::memcpy(values.data(), m_At, count * sizeof(T));
+            m_At += count * sizeof(T);
         }
-        m_At += count * sizeof(T);
         return true;
     }
     bool Matrix(AMatrix& matrix)
@@ -538,11 +547,12 @@ bool Decode(Reader& r, FbxScene& scene)
 
 } // namespace
 
-void ModelWire::EncodeScene(const FbxScene& scene, std::string& out)
+namespace {
+
+void Encode(Writer& w, const FbxScene& scene)
 {
-    Writer w(out);
-    out.append(kMagic, sizeof(kMagic));
-    w.Put(kVersion);
+    w.Bytes(kMagic, sizeof(kMagic));
+    w.Put(ModelWire::kVersion);
     w.Text(scene.format);
     w.Put<std::int32_t>(scene.versionMajor);
     w.Put<std::int32_t>(scene.versionMinor);
@@ -576,6 +586,17 @@ void ModelWire::EncodeScene(const FbxScene& scene, std::string& out)
         }
         ++position;
     }
+}
+
+} // namespace
+
+void ModelWire::EncodeScene(const FbxScene& scene, std::string& out)
+{
+    Writer measure(nullptr);
+    Encode(measure, scene);
+    out.reserve(out.size() + measure.Size());
+    Writer w(&out);
+    Encode(w, scene);
 }
 
 std::string ModelWire::EncodeScene(const FbxScene& scene)

@@ -4,8 +4,8 @@
 
 namespace velk::platform::fbx::reader_frames {
 
-// What the model reader (reader/main.cpp) writes on its standard output: frames of a tag byte, a little-endian 64-bit length and
-// that many bytes. Progress frames hold a double (percent) and the step's text; the last frame is either the
+// What the model reader (reader/main.cpp) writes on its standard output: frames of a tag byte, a little-endian 64-bit
+// length and that many bytes. Progress frames hold a double (percent) and the step's text; the last frame is either the
 // encoded scene or the reason the file was refused.
 constexpr char kProgress = 'P';
 constexpr char kScene = 'S';

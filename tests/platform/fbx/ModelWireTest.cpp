@@ -1,5 +1,5 @@
-#include "platform/fbx/FbxImporter.h"
 #include "platform/fbx/ModelWire.h"
+#include "platform/fbx/FbxImporter.h"
 #include "support/BinaryFbx.h"
 #include "support/FbxTextScene.h"
 #include "support/GeneratedCharacter.h"
@@ -288,7 +288,8 @@ TEST_F(ModelWireTest, IndicesAndKindsOutsideTheirRangeAreRefused)
             "the reply holds a mesh material outside its node's materials" },
         { "node material", [](FbxScene& s) { s.root->children[0]->materials[0] = 2; },
             "the reply holds a node material outside the scene's materials" },
-        { "cluster point", [](FbxScene& s) { s.root->children[0]->meshes[0].skins[0].clusters[0].controlPoints[1] = 9; },
+        { "cluster point",
+            [](FbxScene& s) { s.root->children[0]->meshes[0].skins[0].clusters[0].controlPoints[1] = 9; },
             "the reply holds a skin weight outside its mesh's points" },
         { "cluster weights",
             [](FbxScene& s) { s.root->children[0]->meshes[0].skins[0].clusters[0].weights.push_back(1.0); },

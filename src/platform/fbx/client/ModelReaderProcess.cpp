@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -39,6 +40,10 @@ constexpr std::uint64_t kStackBytes = 8 * kMiB;
 // How often the caller hears from a running read, whatever the child does.
 constexpr int kPollMilliseconds = 50;
 constexpr const char* kReasonPrefix = "the file could not be read: ";
+// A fresh process pays a page fault for every 4 KiB it touches, and the reader touches a few times the file's
+// size: on a virtual machine that cost the reader four fifths of its time. Transparent huge pages for malloc's
+// heap, grown 64 MB at a time, take most of it away.
+constexpr const char* kReaderTunables = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864";
 
 // Reads started before the latest StopRunningReads end.
 std::atomic<std::uint64_t> gStopGeneration { 0 };
@@ -116,11 +121,40 @@ struct TempFolder {
     }
 };
 
+// The reply's scene, read once into memory of its own: mapped without being cleared first, on huge pages where
+// the system gives them, so that taking in a large scene costs few page faults.
+struct SceneBuffer {
+    char* data = nullptr;
+    std::size_t size = 0;
+    SceneBuffer() = default;
+    SceneBuffer(const SceneBuffer&) = delete;
+    SceneBuffer& operator=(const SceneBuffer&) = delete;
+    ~SceneBuffer()
+    {
+        if (data != nullptr) {
+            ::munmap(data, size);
+        }
+    }
+    bool Allocate(std::size_t bytes)
+    {
+        size = std::max<std::size_t>(bytes, 1);
+        void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) {
+            size = 0;
+            return false;
+        }
+        ::madvise(mapped, size, MADV_HUGEPAGE);
+        data = static_cast<char*>(mapped);
+        return true;
+    }
+};
+
 // What the child needs after vfork, all made before it: between vfork and exec the child may only make system
 // calls on memory the parent prepared.
 struct ChildSetup {
     const char* program = nullptr;
     char* const* argv = nullptr;
+    char* const* envp = nullptr;
     const char* folder = nullptr;
     int input = -1;
     int output = -1;
@@ -155,7 +189,7 @@ struct ChildSetup {
     ::setrlimit(RLIMIT_CORE, &setup.zero);
     ::setrlimit(RLIMIT_FSIZE, &setup.zero);
     // A signal the program ignores would stay ignored in the reader: the defaults come back.
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = SIG_DFL;
     for (int signal : { SIGPIPE, SIGXCPU, SIGSEGV, SIGABRT, SIGBUS, SIGTERM, SIGINT }) {
         ::sigaction(signal, &action, nullptr);
@@ -163,8 +197,18 @@ struct ChildSetup {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execv(setup.program, setup.argv);
+    ::execve(setup.program, setup.argv, setup.envp);
     ::_exit(127);
+}
+
+// vfork in a frame of its own, which holds nothing the child could clobber for the parent.
+[[gnu::noinline]] pid_t Spawn(const ChildSetup& setup)
+{
+    const pid_t pid = ::vfork();
+    if (pid == 0) {
+        RunChild(setup);
+    }
+    return pid;
 }
 
 class ChildRead {
@@ -222,9 +266,19 @@ private:
         }
         std::string programCopy = program;
         std::vector<char*> argv { programCopy.data(), const_cast<char*>(absolute.c_str()), nullptr };
+        std::vector<char*> envp;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            if (std::strncmp(*variable, "GLIBC_TUNABLES=", 15) != 0) {
+                envp.push_back(*variable);
+            }
+        }
+        std::string tunables = kReaderTunables;
+        envp.push_back(tunables.data());
+        envp.push_back(nullptr);
         ChildSetup setup;
         setup.program = program.c_str();
         setup.argv = argv.data();
+        setup.envp = envp.data();
         setup.folder = m_Folder.path.c_str();
         setup.input = input.fd;
         setup.output = writeEnd.fd;
@@ -235,10 +289,7 @@ private:
         setup.cpu.rlim_max = m_Limits.cpuSeconds + 1;
         setup.stack.rlim_cur = setup.stack.rlim_max = kStackBytes;
         m_Started = Clock::now();
-        m_Pid = ::vfork();
-        if (m_Pid == 0) {
-            RunChild(setup);
-        }
+        m_Pid = Spawn(setup);
         if (m_Pid < 0) {
             reason = kReasonPrefix + std::string("its reader could not start (") + std::strerror(errno) + ")";
             return false;
@@ -273,13 +324,21 @@ private:
             if (ready <= 0) {
                 continue;
             }
-            // Read straight into the reply's buffer, sized by the frame's announced length when there is one.
-            const std::size_t want = std::max<std::size_t>(m_Expected > m_Buffer.size() ? m_Expected - m_Buffer.size() : 0,
-                std::size_t(256) * 1024);
-            const std::size_t old = m_Buffer.size();
-            m_Buffer.resize(old + want);
-            const ssize_t got = ::read(m_Pipe.fd, &m_Buffer[old], want);
-            m_Buffer.resize(old + (got > 0 ? static_cast<std::size_t>(got) : 0));
+            // The scene's bytes go straight into the buffer made for them; the short frames before it, and
+            // anything that would follow it, through the small one.
+            const bool intoScene = m_Scene.data != nullptr && m_SceneFilled < m_SceneSize;
+            char chunk[64 * 1024];
+            char* target = intoScene ? m_Scene.data + m_SceneFilled : chunk;
+            const std::size_t want
+                = intoScene ? std::min<std::size_t>(m_SceneSize - m_SceneFilled, 16u << 20) : sizeof(chunk);
+            const ssize_t got = ::read(m_Pipe.fd, target, want);
+            if (got > 0 && intoScene) {
+                m_SceneFilled += static_cast<std::size_t>(got);
+                continue;
+            }
+            if (got > 0) {
+                m_Buffer.append(chunk, static_cast<std::size_t>(got));
+            }
             if (got == 0) {
                 return true;
             }
@@ -295,6 +354,9 @@ private:
                 Kill();
                 return false;
             }
+            // Only an incomplete frame stays: a reader that talks without end does not grow the program.
+            m_Buffer.erase(0, parsed);
+            parsed = 0;
         }
     }
 
@@ -318,12 +380,22 @@ private:
                 m_Garbled = text ? "its reply was not understood" : "its reply is larger than 1024 MB";
                 return false;
             }
+            if (tag == frames::kScene) {
+                // The scene gets a buffer of its own, of the announced size, which the rest of it is read into.
+                m_SceneSize = static_cast<std::size_t>(length);
+                if (!m_Scene.Allocate(m_SceneSize)) {
+                    m_Garbled = "its reply is larger than the memory the program can take for it";
+                    return false;
+                }
+                m_SceneAt = 0;
+                at += frames::kHeaderSize;
+                m_SceneFilled = std::min(m_SceneSize, m_Buffer.size() - at);
+                std::memcpy(m_Scene.data, m_Buffer.data() + at, m_SceneFilled);
+                at += m_SceneFilled;
+                continue;
+            }
             const std::size_t end = at + frames::kHeaderSize + static_cast<std::size_t>(length);
             if (m_Buffer.size() < end) {
-                m_Expected = end;
-                if (m_Buffer.capacity() < end) {
-                    m_Buffer.reserve(end);
-                }
                 return true;
             }
             const char* body = &m_Buffer[at + frames::kHeaderSize];
@@ -336,12 +408,9 @@ private:
                 std::memcpy(&percent, body, sizeof(percent));
                 m_Percent = std::isfinite(percent) ? std::clamp(percent, 0.0, 100.0) : m_Percent;
                 m_Step.assign(body + sizeof(double), length - sizeof(double));
-            } else if (tag == frames::kError) {
+            } else {
                 m_ErrorSeen = true;
                 m_Error.assign(body, length);
-            } else {
-                m_SceneAt = at + frames::kHeaderSize;
-                m_SceneSize = static_cast<std::size_t>(length);
             }
             at = end;
         }
@@ -410,8 +479,8 @@ private:
         if (WIFSIGNALED(m_Status)) {
             const int signal = WTERMSIG(m_Status);
             if (signal == SIGXCPU || (signal == SIGKILL && CpuSpent())) {
-                reason = kReasonPrefix + std::string("its reader used more than ")
-                    + std::to_string(m_Limits.cpuSeconds) + " s of processor time";
+                reason = kReasonPrefix + std::string("its reader used more than ") + std::to_string(m_Limits.cpuSeconds)
+                    + " s of processor time";
             } else {
                 reason = kReasonPrefix + std::string("its reader stopped (") + SignalName(signal) + ")";
             }
@@ -431,14 +500,14 @@ private:
             reason = m_Error;
             return false;
         }
-        if (code != 0 || m_SceneAt == std::string::npos) {
+        if (code != 0 || m_SceneAt == std::string::npos || m_SceneFilled < m_SceneSize) {
             reason = kReasonPrefix + std::string("its reader's reply was cut short (exit status ")
                 + std::to_string(code) + ")";
             return false;
         }
         FbxScene decoded;
         std::string error;
-        if (!ModelWire::DecodeScene(m_Buffer.data() + m_SceneAt, m_SceneSize, decoded, error)) {
+        if (!ModelWire::DecodeScene(m_Scene.data, m_SceneSize, decoded, error)) {
             reason = kReasonPrefix + std::string("its reply was not understood (") + error + ")";
             return false;
         }
@@ -470,9 +539,10 @@ private:
     Clock::time_point m_LastReport;
     rusage m_Usage {};
     std::string m_Buffer;
-    std::size_t m_Expected = 0;
+    SceneBuffer m_Scene;
     std::size_t m_SceneAt = std::string::npos;
     std::size_t m_SceneSize = 0;
+    std::size_t m_SceneFilled = 0;
     bool m_ErrorSeen = false;
     std::string m_Error;
     std::string m_Garbled;
@@ -497,8 +567,8 @@ ModelReaderProcess::Limits ModelReaderProcess::DefaultLimits(std::uint64_t fileB
     return limits;
 }
 
-bool ModelReaderProcess::Read(const std::string& path, FbxScene& scene, std::string& reason, const Progress& progress,
-    const Cancel& cancel)
+bool ModelReaderProcess::Read(
+    const std::string& path, FbxScene& scene, std::string& reason, const Progress& progress, const Cancel& cancel)
 {
     return Read(path, scene, reason, Limits(), progress, cancel);
 }
@@ -506,7 +576,7 @@ bool ModelReaderProcess::Read(const std::string& path, FbxScene& scene, std::str
 bool ModelReaderProcess::Read(const std::string& path, FbxScene& scene, std::string& reason, const Limits& limits,
     const Progress& progress, const Cancel& cancel)
 {
-    struct stat info {};
+    struct stat info { };
     const std::uint64_t size = ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     const Limits defaults = DefaultLimits(size);
     Limits chosen = limits;

@@ -117,6 +117,8 @@ int main(int argc, char** argv)
         ::raise(SIGKILL);
     }
     if (word == "segv") {
+        // Past any handler a sanitizer installed, which would turn the signal into an exit status.
+        std::signal(SIGSEGV, SIG_DFL);
         ::raise(SIGSEGV);
     }
     if (word == "garbage") {

@@ -100,9 +100,9 @@ TEST_F(ModelReaderProcessTest, AWellBehavedReaderHandsItsSceneOver)
     FbxScene scene = Before();
     std::string reason;
     std::set<std::string> steps;
-    ASSERT_TRUE(ModelReaderProcess::Read(
-        FileSaying("scene"), scene, reason, [&steps](double, const std::string& step) { steps.insert(step); }))
-        << reason;
+    ASSERT_TRUE(ModelReaderProcess::Read(FileSaying("scene"), scene, reason, [&steps](double, const std::string& step) {
+        steps.insert(step);
+    })) << reason;
     ASSERT_NE(nullptr, scene.root);
     ASSERT_EQ(1u, scene.root->children.size());
     EXPECT_EQ("FakeJoint", scene.root->children[0]->name);
@@ -136,7 +136,8 @@ TEST_F(ModelReaderProcessTest, AFailingReaderIsRefusedWithItsReason)
         SCOPED_TRACE(c.word);
         FbxScene scene = Before();
         std::string reason;
-        EXPECT_FALSE(ModelReaderProcess::Read(FileSaying(c.word), scene, reason, Quick(c.wallMilliseconds, c.cpuSeconds)));
+        EXPECT_FALSE(
+            ModelReaderProcess::Read(FileSaying(c.word), scene, reason, Quick(c.wallMilliseconds, c.cpuSeconds)));
         EXPECT_EQ(0u, reason.rfind(c.reason, 0)) << reason;
         ExpectUnchanged(scene);
         EXPECT_TRUE(NoReaderFolderLeft());
@@ -168,10 +169,11 @@ TEST_F(ModelReaderProcessTest, TheReaderRunsWithNothingOfTheProgramsOpenAndInAFo
     EXPECT_EQ(0u, cwd.rfind(m_Tmp + "/quenvar-reader.", 0)) << cwd;
     EXPECT_FALSE(std::filesystem::exists(cwd));
     // The limits, as the kernel holds them for the reader.
-    for (const char* limit : { "Max cpu time              60                   61",
-             "Max file size             0                    0", "Max stack size            8388608              8388608",
-             "Max core file size        0                    0",
-             kSanitized ? "Max address space" : "Max address space         268435456            268435456" }) {
+    for (const char* limit :
+        { "Max cpu time              60                   61", "Max file size             0                    0",
+            "Max stack size            8388608              8388608",
+            "Max core file size        0                    0",
+            kSanitized ? "Max address space" : "Max address space         268435456            268435456" }) {
         EXPECT_NE(std::string::npos, report.find(limit)) << limit;
     }
 }
@@ -209,7 +211,8 @@ TEST_F(ModelReaderProcessTest, StoppingRunningReadsEndsAReadInProgress)
     EXPECT_TRUE(NoReaderFolderLeft());
 
     bool cancel = false;
-    EXPECT_FALSE(ModelReaderProcess::Read(FileSaying("sleep"), scene, reason, patient,
+    EXPECT_FALSE(ModelReaderProcess::Read(
+        FileSaying("sleep"), scene, reason, patient,
         [&cancel](double percent, const std::string&) { cancel = percent >= 10.0; }, [&cancel] { return cancel; }));
     EXPECT_EQ("the file could not be read: its read was cancelled", reason);
 }
