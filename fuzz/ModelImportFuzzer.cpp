@@ -1,77 +1,26 @@
 // A COLLADA or OBJ file's bytes through the user's import (File > Import Character), on a scene that holds a
-// character: the command layer's import with our checks first and Assimp's reader after them, then the file
-// summary of the import panel. Bytes that begin with markup are read as a ".dae" file, others as an ".obj" file.
-// After each import the scene's registry must hold every node and attribute under its own identity once, and
-// a refused import must leave the scene's nodes as they were.
+// character: the command layer's import, with the file read as the reader process reads it and its reply decoded
+// as the program decodes it (ModelReadSupport.h), then the file summary of the import panel. Bytes that begin with
+// markup are read as a ".dae" file, others as an ".obj" file. After each import the scene's registry must hold
+// every node and attribute under its own identity once, and a refused import must leave the scene's nodes as they
+// were.
 
 #include "FuzzSupport.h"
+#include "ModelReadSupport.h"
 
-#include "command/CheckedMutex.h"
 #include "command/Scene.h"
 #include "importexport/fbx/FbxLoaders.h"
-#include "scenegraph/SGAttribute.h"
-#include "scenegraph/SGBaseNode.h"
-#include "scenegraph/SceneGraph.h"
-#include "support/CommandHarness.h"
+#include "importexport/fbx/LoaderFBX.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QString>
 #include <QtGlobal>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace {
-
-class FuzzedScene : public velk::test::CommandHarness {
-public:
-    void TestBody() override { }
-    void Start()
-    {
-        SetUp();
-        ImportCharacter();
-    }
-    void Stop() { TearDown(); }
-};
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "model_import: %s\n", what);
-    std::abort();
-}
-
-std::set<std::string> NodesAndAttributes()
-{
-    std::lock_guard<velk::command::CheckedMutex> lock(velk::command::gSceneMutex);
-    velk::scenegraph::SceneGraph& graph = *velk::scenegraph::SceneGraph::GetInstance();
-    std::set<std::string> all;
-    std::vector<std::string> attributes;
-    for (const std::string& uuid : graph.GetAllNodeUuids()) {
-        const velk::scenegraph::SGBaseNode* node = graph.GetNode(uuid);
-        if (node == nullptr || node->GetUuid() != uuid) {
-            Fail("a node is not registered under its own uuid");
-        }
-        all.insert(uuid);
-        for (const auto& entry : node->GetAttributes()) {
-            if (graph.GetAttribute(entry.second->GetUuid()) != entry.second) {
-                Fail("an attribute is not registered under its own uuid");
-            }
-            attributes.push_back(entry.second->GetUuid());
-            all.insert(uuid + "." + entry.first);
-        }
-    }
-    std::sort(attributes.begin(), attributes.end());
-    if (std::adjacent_find(attributes.begin(), attributes.end()) != attributes.end()) {
-        Fail("an attribute is registered twice");
-    }
-    return all;
-}
 
 bool BeginsWithMarkup(const std::uint8_t* data, std::size_t size)
 {
@@ -94,6 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Quenvar"));
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     velk::importexport::InstallFbxLoaders();
+    velk::importexport::LoaderFBX::SetSceneReader(&velk::fuzz::ReadThroughWire);
     return 0;
 }
 
@@ -101,13 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string path
         = velk::fuzz::WriteInput(data, size, BeginsWithMarkup(data, size) ? "input.dae" : "input.obj");
-    FuzzedScene scene;
+    velk::fuzz::FuzzedScene scene;
     scene.Start();
-    const std::set<std::string> before = NodesAndAttributes();
+    const std::set<std::string> before = velk::fuzz::NodesAndAttributes("model_import");
     const bool imported = velk::command::Scene::ImportFile(path) == "true";
-    const std::set<std::string> after = NodesAndAttributes();
+    const std::set<std::string> after = velk::fuzz::NodesAndAttributes("model_import");
     if (!imported && after != before) {
-        Fail("a refused import changed the scene's nodes");
+        velk::fuzz::Fail("model_import", "a refused import changed the scene's nodes");
     }
     velk::command::Scene::GetFBXFileInformations(QString::fromStdString(path));
     scene.Stop();

@@ -18,6 +18,7 @@
 #include "jsengine/JSWrapperScene.h"
 #include "jsengine/bus/GlobalSignals.h"
 #include "jsonengine/JsonEngine.h"
+#include "platform/fbx/client/ModelReaderProcess.h"
 #include "platform/glformat/SurfaceFormat.h"
 #include "renderer/OVRARenderer.h"
 #include "scenegraph/SceneGraph.h"
@@ -405,6 +406,8 @@ void Shell::ShutDown()
     // While the GL driver and the engine's plug-ins are still loaded.
     common::KeepPlatformLibrariesLoaded();
 #endif
+    // A model file still being read: its reader ends with the program, not after it.
+    platform::fbx::StopRunningReads();
     command::CommandImpl::ClearGLReady();
     command::Command::ReleaseNumIKOpenCL();
     importexport::StreamingServer::Destroy();

@@ -283,6 +283,9 @@ public:
     static std::string MergeFile(const std::string& path);
     // A character from an FBX, COLLADA or OBJ file: "true" or "false".
     static std::string ImportFile(const std::string& path);
+    // Why the calling thread's last ImportFile refused its file ("" when it did not, or said nothing more), taken
+    // once: the JSON reply carries it.
+    static std::string TakeImportRefusal();
     // A BVH motion as a new keyed skeleton in an empty scene.
     static bool ImportAnimation(const std::string& path);
     // "Animation exported in <path>", or "" when nothing was written.

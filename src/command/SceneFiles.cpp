@@ -4,6 +4,7 @@
 #include "command/SceneImpl.h"
 #include "importexport/LoaderQNVR.h"
 #include "jsengine/bus/GlobalSignals.h"
+#include "platform/fbx/client/ModelReaderProcess.h"
 #include "scenegraph/SceneGraph.h"
 
 namespace velk::command {
@@ -36,6 +37,9 @@ constexpr FollowUp kNewScene { false, SignalRule::Never, SignalRule::OnChange, S
 
 std::string Scene::CreateNew()
 {
+    // A model still being read belongs to the scene that is going: its reader ends first, and the import that
+    // waits on it gives up, so that the new scene does not stand back behind it.
+    platform::fbx::StopRunningReads();
     if (CommandRunner::Query([] { return SceneImpl::StandBack(); })) {
         return "false";
     }
@@ -80,6 +84,11 @@ std::string Scene::ImportFile(const std::string& path)
         },
         &outcome);
     return outcome == status::Changed ? "true" : "false";
+}
+
+std::string Scene::TakeImportRefusal()
+{
+    return SceneImpl::TakeImportRefusal();
 }
 
 bool Scene::ImportAnimation(const std::string& path)

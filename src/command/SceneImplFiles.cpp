@@ -29,6 +29,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace velk::command {
 
@@ -347,8 +348,26 @@ std::string SceneImpl::MergeFile(const std::string& path, CommandStatus& status)
     return "true";
 }
 
+namespace {
+
+// Set by the loader on the importing thread, taken by the JSON command that asked for the import.
+thread_local std::string tImportRefusal;
+
+} // namespace
+
+void SceneImpl::SetImportRefusal(const std::string& reason)
+{
+    tImportRefusal = reason;
+}
+
+std::string SceneImpl::TakeImportRefusal()
+{
+    return std::exchange(tImportRefusal, std::string());
+}
+
 std::string SceneImpl::ImportFile(const std::string& path, CommandStatus& status)
 {
+    tImportRefusal.clear();
     FileOperation operation;
     const QFileInfo info(ToQString(path));
     const QString suffix = info.suffix().toLower();

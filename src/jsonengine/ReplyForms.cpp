@@ -23,6 +23,16 @@ std::string MakeReply(
     return QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString();
 }
 
+std::string MakeReplyWithReason(bool succeeded, const std::string& objectWord, const std::string& commandName,
+    const std::string& response, const std::string& reason)
+{
+    QJsonObject reply
+        = QJsonDocument::fromJson(QByteArray::fromStdString(MakeReply(succeeded, objectWord, commandName, response)))
+              .object();
+    reply.insert(QStringLiteral("reason"), QString::fromStdString(reason));
+    return QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString();
+}
+
 std::string TwoDecimals(double value)
 {
     return QString::number(value, 'f', 2).toStdString();

@@ -12,6 +12,9 @@ namespace velk::jsonengine {
 // and "succeeded", in that order, without white space.
 std::string MakeReply(
     bool succeeded, const std::string& objectWord, const std::string& commandName, const std::string& response);
+// The same reply with "reason": why a file command refused its file, as the user was told.
+std::string MakeReplyWithReason(bool succeeded, const std::string& objectWord, const std::string& commandName,
+    const std::string& response, const std::string& reason);
 
 // The one table of response forms. Numbers are written the same under any locale.
 // Fixed notation with two decimals: 3 gives "3.00".

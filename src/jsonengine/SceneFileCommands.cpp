@@ -1,6 +1,7 @@
 #include "jsonengine/SceneFileCommands.h"
 
 #include "jsonengine/CommandFamilies.h"
+#include "jsonengine/ReplyForms.h"
 
 #include "command/CheckedMutex.h"
 #include "command/Scene.h"
@@ -65,7 +66,13 @@ ImportFile::ImportFile()
 
 std::string ImportFile::Execute(const Parameters& parameters)
 {
-    return file_commands::WithUrl(*this, parameters, &command::Scene::ImportFile);
+    const std::string reply = file_commands::WithUrl(*this, parameters, &command::Scene::ImportFile);
+    // A refused file says why, for a script as for the information line.
+    const std::string reason = command::Scene::TakeImportRefusal();
+    if (reason.empty()) {
+        return reply;
+    }
+    return MakeReplyWithReason(true, "scene", "importFile", "false", reason);
 }
 
 Save::Save()

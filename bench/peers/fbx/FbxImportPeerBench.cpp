@@ -14,6 +14,7 @@
 #include "command/Scene.h"
 #include "importexport/fbx/FbxLoaders.h"
 #include "importexport/fbx/LoaderFBX.h"
+#include "platform/fbx/FbxImporter.h"
 #include "scene/BaseNode.h"
 #include "scene/Transform.h"
 #include "support/BinaryFbx.h"
@@ -94,9 +95,21 @@ bool ImportWithAssimp(const std::string& path)
     return importer.ReadFile(path, aiProcess_Triangulate | aiProcess_ValidateDataStructure) != nullptr;
 }
 
+// While it lives, imports read their files inside this process.
+struct InProcessReads {
+    InProcessReads() { importexport::LoaderFBX::SetSceneReader(&platform::fbx::FbxImporter::Import); }
+    ~InProcessReads() { importexport::LoaderFBX::SetSceneReader(nullptr); }
+    InProcessReads(const InProcessReads&) = delete;
+    InProcessReads& operator=(const InProcessReads&) = delete;
+};
+
 void CompareWithAssimp(benchmark::State& state, bool binary)
 {
     command::CommandImpl::InstallServices();
+    // Our loader reads the file inside this process, as Assimp's ReadFile does: the reader process's processor
+    // time is not this process's, and what the reader process adds has a benchmark of its own
+    // (bench/peers/modelreader).
+    const InProcessReads inProcess;
     const std::string& path = CharacterFile(binary);
     if (path.empty()) {
         state.SkipWithError("the generated character could not be written");

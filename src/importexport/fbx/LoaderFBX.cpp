@@ -4,7 +4,7 @@
 #include "command/SceneImpl.h"
 #include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
-#include "platform/fbx/FbxImporter.h"
+#include "platform/fbx/client/ModelReaderProcess.h"
 #include "scene/Color.h"
 #include "scene/Light.h"
 #include "scene/Material.h"
@@ -13,6 +13,7 @@
 #include "scenegraph/SceneGraph.h"
 #include "skeleton/Joint.h"
 
+#include <QFileInfo>
 #include <QString>
 
 #include <cmath>
@@ -94,6 +95,28 @@ const char* const kAttributeTypeNames[] = { "Unknown type", "Null", "Marker", "S
 
 } // namespace
 
+SceneBounds& LoaderFBX::Bounds()
+{
+    static SceneBounds bounds;
+    return bounds;
+}
+
+void LoaderFBX::SetSceneBounds(const SceneBounds& bounds)
+{
+    Bounds() = bounds;
+}
+
+LoaderFBX::SceneReader& LoaderFBX::Reader()
+{
+    static SceneReader reader = nullptr;
+    return reader;
+}
+
+void LoaderFBX::SetSceneReader(SceneReader reader)
+{
+    Reader() = reader;
+}
+
 LoaderFBX::LoaderFBX(const std::string& path)
     : m_Path(path)
 {
@@ -114,13 +137,31 @@ bool LoaderFBX::Initialize()
 {
     auto scene = std::make_unique<fbx::FbxScene>();
     std::string reason;
-    if (!fbx::FbxImporter::Import(m_Path, *scene, reason)) {
+    // The file is read by a child process: whatever it makes the reader do ends that process only. While it
+    // reads, the import's first step stays on the panel and the interface keeps running.
+    const std::string suffix = QFileInfo(Q(m_Path)).suffix().toUpper().toStdString();
+    const auto progress = [&suffix](double percent, const std::string&) {
+        command::SceneImpl::ReportProgress(1.0 + percent * 0.08, "Parsing " + suffix);
+    };
+    const SceneReader reader = Reader();
+    if (!(reader != nullptr ? reader(m_Path, *scene, reason)
+                            : fbx::ReadModelInChild(m_Path, *scene, reason, progress))) {
+        command::SceneImpl::SetImportRefusal(reason);
         common::PrintMessage(3, "File %s is not a valid FBX file.\n", m_Path.c_str());
         const QString text = QStringLiteral("File %1 is not a valid FBX file.").arg(Q(m_Path));
         gLogger.WriteLogLine(text, Logger::Log);
         gLogger.Report(text,
             QStringLiteral("Please check that it is a complete FBX, COLLADA or OBJ file (%1).").arg(Q(reason)),
             Logger::Error);
+        return false;
+    }
+    std::string excess;
+    if (!Bounds().Check(*scene, excess)) {
+        common::PrintMessage(3, "File %s is too large to import: %s.\n", m_Path.c_str(), excess.c_str());
+        const QString text = QStringLiteral("File %1 is too large to import.").arg(Q(m_Path));
+        gLogger.WriteLogLine(text, Logger::Log);
+        gLogger.Report(text, QStringLiteral("Please import a smaller scene: %1.").arg(Q(excess)), Logger::Error);
+        command::SceneImpl::SetImportRefusal(excess);
         return false;
     }
     const int major = scene->versionMajor;

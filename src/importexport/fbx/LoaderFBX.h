@@ -1,5 +1,6 @@
 #pragma once
 
+#include "importexport/fbx/SceneBounds.h"
 #include "platform/fbx/FbxScene.h"
 #include "scene/Mesh.h"
 
@@ -46,15 +47,29 @@ public:
     // "NbJoints". Empty, with a console and a log line, when the file is not a readable FBX file.
     static std::map<QString, QString> GetFBXFileInformations(const QString& fileName);
 
-    // Reads the file and writes the two scene settings; false (reported) when the file cannot be read or the
-    // import scaling is not usable, and then nothing has changed.
+    // Reads the file and writes the two scene settings; false (reported) when the file cannot be read, its scene
+    // goes past the bounds or the import scaling is not usable, and then nothing has changed.
     bool Initialize();
     // The node's object with its whole subtree; null stands for the root. Null when the node yields nothing.
     scene::Transform* ConvertScene(const platform::fbx::FbxNode* node);
 
     static const char* GetAttributeTypeName(int type);
 
+    // What every import builds at most from now on; a scene past it is refused before anything is made. Tests
+    // set small bounds here and restore the defaults with SceneBounds().
+    static void SetSceneBounds(const SceneBounds& bounds);
+
+    // Reads a model file into a scene: false with the reason when it cannot.
+    using SceneReader = bool (*)(const std::string& path, platform::fbx::FbxScene& scene, std::string& reason);
+    // How imports and the file summary read COLLADA, OBJ and FBX scenes from now on; null, the default, reads them
+    // in the reader process. The benchmark that weighs the reader process against a read inside the program, and
+    // the fuzz targets, which must see what the reader does, name an in-process reader here.
+    static void SetSceneReader(SceneReader reader);
+
 private:
+    static SceneBounds& Bounds();
+    static SceneReader& Reader();
+
     // The node's object with its subtree; null when the node yields none, and then the objects of its children
     // go to `orphans` for the nearest ancestor that has one.
     scene::Transform* ConvertNode(

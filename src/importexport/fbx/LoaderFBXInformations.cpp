@@ -2,10 +2,10 @@
 
 #include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
-#include "platform/fbx/FbxImporter.h"
 #include "platform/fbx/FbxObjectList.h"
 #include "platform/fbx/FbxScene.h"
 #include "platform/fbx/FbxTimeModes.h"
+#include "platform/fbx/client/ModelReaderProcess.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -78,11 +78,22 @@ void CountNodes(const platform::fbx::FbxNode& node, int& nodes, int& joints)
 }
 
 // COLLADA and OBJ files say nothing of an FBX version, date or frame rate: what the import layer reads of them.
-bool ReadOtherModelFile(const QString& fileName, std::map<QString, QString>& informations)
+// A scene the import would refuse as past the builder's bounds has no summary either.
+bool ReadOtherModelFile(const QString& fileName, LoaderFBX::SceneReader reader, const SceneBounds& bounds,
+    std::map<QString, QString>& informations)
 {
     platform::fbx::FbxScene scene;
     std::string error;
-    if (!platform::fbx::FbxImporter::Import(fileName.toStdString(), scene, error) || !scene.root) {
+    // Read by a child process (or the reader the imports were given), as an import reads it.
+    const std::string path = fileName.toStdString();
+    const bool read
+        = reader != nullptr ? reader(path, scene, error) : platform::fbx::ReadModelInChild(path, scene, error);
+    if (!read || !scene.root) {
+        return false;
+    }
+    if (!bounds.Check(scene, error)) {
+        command::gLogger.WriteLogLine(
+            QStringLiteral("File %1 is too large to import: %2.").arg(fileName, QString::fromStdString(error)), 1);
         return false;
     }
     int nodes = 0;
@@ -110,8 +121,8 @@ std::map<QString, QString> LoaderFBX::GetFBXFileInformations(const QString& file
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     const bool otherModel = !suffix.contains(QLatin1String("fbx"))
         && (suffix.contains(QLatin1String("dae")) || suffix.contains(QLatin1String("obj")));
-    const bool read
-        = otherModel ? ReadOtherModelFile(fileName, informations) : list.ReadFile(fileName.toStdString(), error);
+    const bool read = otherModel ? ReadOtherModelFile(fileName, Reader(), Bounds(), informations)
+                                 : list.ReadFile(fileName.toStdString(), error);
     if (!read) {
         common::PrintMessage(3, "File %s is not a valid FBX file.\n", fileName.toUtf8().constData());
         command::gLogger.WriteLogLine(QStringLiteral("File %1 is not a valid FBX file.").arg(fileName), 1);

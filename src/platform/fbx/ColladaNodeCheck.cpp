@@ -94,9 +94,37 @@ private:
     std::size_t m_End = 0;
 };
 
+bool IsSpaceChar(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 bool IsNode(const std::string& lowerName)
 {
     return lowerName == "node" || lowerName == "visual_scene";
+}
+
+bool IsArray(const std::string& lowerName)
+{
+    return lowerName == "float_array" || lowerName == "int_array" || lowerName == "name_array"
+        || lowerName == "idref_array" || lowerName == "bool_array";
+}
+
+// A count attribute's value, saturated far above any real array; an unreadable one is none (-1).
+std::int64_t CountValue(const std::string& text)
+{
+    std::size_t at = 0;
+    while (at < text.size() && IsSpaceChar(text[at])) {
+        ++at;
+    }
+    if (at == text.size() || text[at] < '0' || text[at] > '9') {
+        return -1;
+    }
+    std::int64_t value = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        value = std::min<std::int64_t>(value * 10 + (text[at] - '0'), std::int64_t(1) << 50);
+    }
+    return value;
 }
 
 bool IsSpace(int c)
@@ -190,7 +218,12 @@ struct StartTag {
     std::string id;
     std::string nodeName;
     std::string url;
-    unsigned seen = 0; // which of the three were given
+    // An array's or an accessor's: its count, an accessor's source, stride and offset, as written.
+    std::string count;
+    std::string source;
+    std::string stride;
+    std::string offset;
+    unsigned seen = 0; // which of the attributes were given
     bool empty = false;
 };
 
@@ -236,6 +269,24 @@ public:
     // The node each instance sits in, and the node it names.
     const std::vector<std::pair<int, std::string>>& Instances() const { return m_Instances; }
 
+    // False, with the reason, when an accessor reaches past the array it names: the reader checks the indices it
+    // reads against the accessor's count alone, so such an accessor makes it read past the array's end.
+    bool CheckAccessors(std::string& reason) const
+    {
+        for (const Accessor& accessor : m_Accessors) {
+            const auto array = m_ArrayCounts.find(accessor.source);
+            if (array == m_ArrayCounts.end() || accessor.count <= 0) {
+                continue;
+            }
+            const std::int64_t room = array->second - accessor.offset;
+            if (room < 0 || accessor.count > room / accessor.stride) {
+                reason = "an accessor reads past the end of array \"" + accessor.source + "\"";
+                return false;
+            }
+        }
+        return true;
+    }
+
 private:
     StartTag ReadStartTag()
     {
@@ -248,7 +299,8 @@ private:
             m_Source.Get();
         }
         tag.name = Lower(tag.name);
-        const bool wanted = IsNode(tag.name) || tag.name == "instance_node";
+        const bool wanted
+            = IsNode(tag.name) || tag.name == "instance_node" || tag.name == "accessor" || IsArray(tag.name);
         while ((c = m_Source.Get()) != -1) {
             if (c == '>') {
                 return tag;
@@ -292,9 +344,10 @@ private:
                 continue;
             }
             // The reader asks for these names exactly and is given the first attribute of each.
-            const char* const kWanted[] = { "id", "name", "url" };
-            std::string* const fields[] = { &tag.id, &tag.nodeName, &tag.url };
-            for (std::size_t i = 0; i < 3; ++i) {
+            const char* const kWanted[] = { "id", "name", "url", "count", "source", "stride", "offset" };
+            std::string* const fields[]
+                = { &tag.id, &tag.nodeName, &tag.url, &tag.count, &tag.source, &tag.stride, &tag.offset };
+            for (std::size_t i = 0; i < sizeof(kWanted) / sizeof(kWanted[0]); ++i) {
                 if (attribute == kWanted[i] && (tag.seen & (1u << i)) == 0) {
                     *fields[i] = DecodeValue(value);
                     tag.seen |= 1u << i;
@@ -304,8 +357,20 @@ private:
         return tag;
     }
 
+    void NoteArrays(const StartTag& tag)
+    {
+        if (IsArray(tag.name) && !tag.id.empty()) {
+            m_ArrayCounts[tag.id] = std::max<std::int64_t>(CountValue(tag.count), 0);
+        } else if (tag.name == "accessor" && tag.source.size() > 1 && tag.source[0] == '#') {
+            const std::int64_t stride = CountValue(tag.stride);
+            m_Accessors.push_back({ tag.source.substr(1), CountValue(tag.count), stride < 1 ? 1 : stride,
+                std::max<std::int64_t>(CountValue(tag.offset), 0) });
+        }
+    }
+
     bool Open(const StartTag& tag, std::string& reason)
     {
+        NoteArrays(tag);
         const int node = m_NodeStack.empty() ? -1 : m_NodeStack.back();
         if (tag.name == "instance_node") {
             // Only a reference within the file is followed; the reader leaves others alone.
@@ -386,6 +451,14 @@ private:
     std::vector<int> m_NodeStack;
     int m_NodeDepth = 0; // open nodes, visual scenes left out
     std::vector<SceneNode> m_Nodes;
+    struct Accessor {
+        std::string source;
+        std::int64_t count;
+        std::int64_t stride;
+        std::int64_t offset;
+    };
+    std::vector<Accessor> m_Accessors;
+    std::unordered_map<std::string, std::int64_t> m_ArrayCounts;
     std::vector<std::pair<int, std::string>> m_Instances;
 };
 
@@ -514,7 +587,7 @@ bool ColladaNodeCheck::CheckFile(const std::string& path, std::string& reason)
 bool ColladaNodeCheck::Check(std::istream& stream, std::string& reason)
 {
     collada::NodeReader reader(stream);
-    return reader.Read(reason) && collada::CheckTree(reader, reason);
+    return reader.Read(reason) && collada::CheckTree(reader, reason) && reader.CheckAccessors(reason);
 }
 
 } // namespace velk::platform::fbx

@@ -144,5 +144,34 @@ TEST(ColladaNodeCheckTest, BytesThatAreNoXmlAreMeasuredAsFarAsTheyGo)
     }
 }
 
+// Assimp checks the indices it reads against an accessor's count alone: an accessor whose count, stride and offset
+// reach past the array it names is refused, one that ends at the array's end is not, and one naming no array of
+// the file is left to the reader.
+TEST(ColladaNodeCheckTest, AnAccessorReachingPastItsArrayIsRefused)
+{
+    const auto source = [](const std::string& accessor) {
+        return "<?xml version='1.0'?><COLLADA><library_geometries><geometry id='g'><mesh><source id='p'>"
+               "<float_array id='p-array' count='9'>0 0 0 1 0 0 0 1 0</float_array><technique_common>"
+            + accessor + "</technique_common></source></mesh></geometry></library_geometries></COLLADA>";
+    };
+    const std::string kPast = "an accessor reads past the end of array \"p-array\"";
+    const struct {
+        const char* accessor;
+        std::string expected;
+    } cases[] = {
+        { "<accessor source='#p-array' count='3' stride='3'/>", "accepted" },
+        { "<accessor source='#p-array' count='9'/>", "accepted" },
+        { "<accessor source='#p-array' count='2' stride='3' offset='3'/>", "accepted" },
+        { "<accessor source='#p-array' count='4' stride='3'/>", kPast },
+        { "<accessor source='#p-array' count='100000' stride='3'/>", kPast },
+        { "<accessor source='#p-array' count='3' stride='3' offset='1'/>", kPast },
+        { "<accessor source='#p-array' count='99999999999999999999999' stride='3'/>", kPast },
+        { "<accessor source='#elsewhere' count='100000' stride='3'/>", "accepted" },
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(Check(source(entry.accessor)), entry.expected) << entry.accessor;
+    }
+}
+
 } // namespace
 } // namespace velk::platform::fbx

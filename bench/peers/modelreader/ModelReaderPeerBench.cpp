@@ -1,0 +1,126 @@
+// The whole importFile command of a fresh scene with the file read by the reader process (the program's way),
+// beside the same command with the file read inside the program by the same reader code (the way before the
+// reader process): what the child's start-up, the transfer of the scene over its pipe and the bounded decoding
+// add. The goal is at most 1.2 on a model of 1 MB or more.
+//
+// Files: the skinned humanoid generated in memory (19 joints, one mesh around the bones) written by Assimp's
+// exporters at run time as binary FBX (about 10 MB) and as COLLADA, and the largest public FBX and COLLADA models
+// of Debian's assimp-testmodels that import (none of 1 MB or more does), when installed.
+//
+// Each iteration imports the file both ways in alternating order into a new scene. Times are wall-clock, as the
+// user waits for the import: the child's processor time is not the program's. A failed import fails the benchmark;
+// it is never reported as a time.
+
+#include "command/CommandImpl.h"
+#include "command/Scene.h"
+#include "importexport/fbx/FbxLoaders.h"
+#include "importexport/fbx/LoaderFBX.h"
+#include "platform/fbx/FbxImporter.h"
+#include "support/BinaryFbx.h"
+#include "support/GeneratedCharacter.h"
+#include "support/SilencedStdout.h"
+
+#include <assimp/scene.h>
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using namespace velk;
+
+// Rings and sides of the generated mesh: about 10 MB as binary FBX.
+constexpr unsigned kRings = 64;
+constexpr unsigned kSides = 48;
+
+enum Model { GeneratedFbx = 0, GeneratedCollada, PublicFbx, PublicCollada };
+
+const char* const kPublicFbx = "/usr/share/assimp/models/FBX/animation_with_skeleton.fbx";
+const char* const kPublicCollada = "/usr/share/assimp/models/Collada/COLLADA.dae";
+
+// The model's path, written once into a folder that lives as long as the process; empty when it cannot be had.
+std::string ModelFile(Model model)
+{
+    static QTemporaryDir folder;
+    static std::string generated[2];
+    if (model == PublicFbx || model == PublicCollada) {
+        const char* path = model == PublicFbx ? kPublicFbx : kPublicCollada;
+        return std::filesystem::exists(path) ? std::string(path) : std::string();
+    }
+    std::string& path = generated[model];
+    if (path.empty() && folder.isValid()) {
+        const std::unique_ptr<aiScene> scene = test::MakeGeneratedCharacter(kRings, kSides);
+        const bool fbx = model == GeneratedFbx;
+        const std::string candidate = folder.filePath(fbx ? "humanoid.fbx" : "humanoid.dae").toStdString();
+        const bool written
+            = fbx ? test::ExportBinaryFbx(*scene, candidate) : test::ExportGenerated(*scene, "collada", candidate);
+        path = written ? candidate : std::string();
+    }
+    return path;
+}
+
+// Milliseconds of one import of `path` into a new scene, or a negative number when it failed.
+double TimedImport(const std::string& path, bool inChild)
+{
+    command::Scene::CreateNew();
+    importexport::LoaderFBX::SetSceneReader(inChild ? nullptr : &platform::fbx::FbxImporter::Import);
+    const test::SilencedStdout silenced;
+    const auto start = std::chrono::steady_clock::now();
+    const bool imported = command::Scene::ImportFile(path) == "true";
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    importexport::LoaderFBX::SetSceneReader(nullptr);
+    return imported ? elapsed.count() : -1.0;
+}
+
+void BM_ImportThroughReaderProcess(benchmark::State& state)
+{
+    command::CommandImpl::InstallServices();
+    importexport::InstallFbxLoaders();
+    const std::string path = ModelFile(static_cast<Model>(state.range(0)));
+    if (path.empty()) {
+        state.SkipWithError("the model file could not be written or is not installed");
+        return;
+    }
+    // Both ways once before the timing: the first import of a process pays for the heap's growth and the file's
+    // first read.
+    if (TimedImport(path, true) < 0.0 || TimedImport(path, false) < 0.0) {
+        state.SkipWithError("the warm-up import failed");
+        return;
+    }
+    double child = 0.0;
+    double inProcess = 0.0;
+    bool childFirst = true;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool childTurn = (turn == 0) == childFirst;
+            const double milliseconds = TimedImport(path, childTurn);
+            if (milliseconds < 0.0) {
+                state.SkipWithError(childTurn ? "the import through the reader process failed"
+                                              : "the import inside the program failed");
+                return;
+            }
+            (childTurn ? child : inProcess) += milliseconds;
+        }
+        childFirst = !childFirst;
+    }
+    command::Scene::CreateNew();
+    const double n = static_cast<double>(state.iterations());
+    state.counters["child_ms"] = child / n;
+    state.counters["in_process_ms"] = inProcess / n;
+    state.counters["child_over_in_process"] = child / inProcess;
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ImportThroughReaderProcess)
+    ->ArgName("model")
+    ->Arg(GeneratedFbx)
+    ->Arg(GeneratedCollada)
+    ->Arg(PublicFbx)
+    ->Arg(PublicCollada)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace

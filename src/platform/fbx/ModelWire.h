@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/fbx/FbxScene.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace velk::platform::fbx {
+
+// The scene a model reader hands back over its pipe, in a binary form of our own: a versioned header, then the
+// settings, the materials and the node tree in pre-order, each node naming its parent by position so that no
+// depth of the tree needs depth on the stack. Numbers are little-endian; arrays of numbers travel as whole blocks.
+// The decoder trusts nothing it reads: every count is checked against the bytes that are left before anything
+// is allocated, every index and enumeration against its range.
+class ModelWire {
+public:
+    // The largest encoded scene either side accepts.
+    static constexpr std::uint64_t kMaxSize = std::uint64_t(1) << 30;
+    static constexpr std::uint32_t kVersion = 1;
+
+    // Appends the encoded scene to `out`.
+    static void EncodeScene(const FbxScene& scene, std::string& out);
+    static std::string EncodeScene(const FbxScene& scene);
+    // False with a reason in `error` when the bytes are no whole, valid scene; `scene` is then left empty.
+    static bool DecodeScene(const char* data, std::size_t size, FbxScene& scene, std::string& error);
+};
+
+} // namespace velk::platform::fbx

@@ -1,0 +1,622 @@
+#include "platform/fbx/client/ModelReaderProcess.h"
+
+#include "platform/fbx/ModelWire.h"
+#include "platform/fbx/ReaderFrames.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace velk::platform::fbx {
+
+namespace {
+
+namespace frames = reader_frames;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+constexpr std::uint64_t kMinMemory = 256 * kMiB;
+constexpr std::uint64_t kMaxMemory = 4096 * kMiB;
+constexpr std::uint64_t kStackBytes = 8 * kMiB;
+// How often the caller hears from a running read, whatever the child does.
+constexpr int kPollMilliseconds = 50;
+constexpr const char* kReasonPrefix = "the file could not be read: ";
+// A fresh process pays a page fault for every 4 KiB it touches, and the reader touches a few times the file's
+// size: on a virtual machine that cost the reader four fifths of its time. Transparent huge pages for malloc's
+// heap, grown 64 MB at a time, take most of it away.
+constexpr const char* kReaderTunables = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864";
+
+// Reads started before the latest StopRunningReads end.
+std::atomic<std::uint64_t> gStopGeneration { 0 };
+
+std::mutex gProgramMutex;
+std::string gProgram;
+
+std::string OwnFolder()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : self.parent_path().string();
+}
+
+std::string DefaultProgram()
+{
+    if (const char* named = std::getenv("QUENVAR_MODEL_READER"); named != nullptr && named[0] != '\0') {
+        return named;
+    }
+    const std::string beside = OwnFolder() + "/quenvar-model-reader";
+    if (::access(beside.c_str(), X_OK) == 0) {
+        return beside;
+    }
+#ifdef VELK_MODEL_READER_BUILD_PATH
+    return VELK_MODEL_READER_BUILD_PATH;
+#else
+    return beside;
+#endif
+}
+
+std::string Megabytes(std::uint64_t bytes)
+{
+    return std::to_string(bytes / kMiB) + " MB";
+}
+
+std::string Seconds(std::uint64_t milliseconds)
+{
+    return std::to_string((milliseconds + 999) / 1000) + " s";
+}
+
+std::string SignalName(int signal)
+{
+    return "signal " + std::to_string(signal);
+}
+
+// Closes what it holds when the read ends, however it ends.
+struct Descriptor {
+    int fd = -1;
+    Descriptor() = default;
+    explicit Descriptor(int value)
+        : fd(value)
+    {
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { Close(); }
+    void Close()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+};
+
+// The child's private working folder, removed with whatever the child left in it.
+struct TempFolder {
+    std::string path;
+    ~TempFolder()
+    {
+        if (!path.empty()) {
+            std::error_code error;
+            std::filesystem::remove_all(path, error);
+        }
+    }
+};
+
+// The reply's scene, read once into memory of its own: mapped without being cleared first, on huge pages where
+// the system gives them, so that taking in a large scene costs few page faults.
+struct SceneBuffer {
+    char* data = nullptr;
+    std::size_t size = 0;
+    SceneBuffer() = default;
+    SceneBuffer(const SceneBuffer&) = delete;
+    SceneBuffer& operator=(const SceneBuffer&) = delete;
+    ~SceneBuffer()
+    {
+        if (data != nullptr) {
+            ::munmap(data, size);
+        }
+    }
+    bool Allocate(std::size_t bytes)
+    {
+        size = std::max<std::size_t>(bytes, 1);
+        void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) {
+            size = 0;
+            return false;
+        }
+        ::madvise(mapped, size, MADV_HUGEPAGE);
+        data = static_cast<char*>(mapped);
+        return true;
+    }
+};
+
+// What the child needs after vfork, all made before it: between vfork and exec the child may only make system
+// calls on memory the parent prepared.
+struct ChildSetup {
+    const char* program = nullptr;
+    char* const* argv = nullptr;
+    char* const* envp = nullptr;
+    const char* folder = nullptr;
+    int input = -1;
+    int output = -1;
+    rlimit memory {};
+    bool limitMemory = false;
+    rlimit cpu {};
+    rlimit stack {};
+    rlimit zero {};
+};
+
+[[noreturn]] void RunChild(const ChildSetup& setup)
+{
+    // The child dies with its parent, even one killed outright.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::dup2(setup.input, STDIN_FILENO) < 0 || ::dup2(setup.output, STDOUT_FILENO) < 0) {
+        ::_exit(127);
+    }
+    // Nothing of the program's but the pipe: no file, socket or device stays open in the reader.
+    if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
+        for (int fd = 3; fd < 4096; ++fd) {
+            ::close(fd);
+        }
+    }
+    if (::chdir(setup.folder) != 0) {
+        ::_exit(127);
+    }
+    if (setup.limitMemory) {
+        ::setrlimit(RLIMIT_AS, &setup.memory);
+    }
+    ::setrlimit(RLIMIT_CPU, &setup.cpu);
+    ::setrlimit(RLIMIT_STACK, &setup.stack);
+    ::setrlimit(RLIMIT_CORE, &setup.zero);
+    ::setrlimit(RLIMIT_FSIZE, &setup.zero);
+    // A signal the program ignores would stay ignored in the reader: the defaults come back.
+    struct sigaction action { };
+    action.sa_handler = SIG_DFL;
+    for (int signal : { SIGPIPE, SIGXCPU, SIGSEGV, SIGABRT, SIGBUS, SIGTERM, SIGINT }) {
+        ::sigaction(signal, &action, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(setup.program, setup.argv, setup.envp);
+    ::_exit(127);
+}
+
+// vfork in a frame of its own, which holds nothing the child could clobber for the parent.
+[[gnu::noinline]] pid_t Spawn(const ChildSetup& setup)
+{
+    const pid_t pid = ::vfork();
+    if (pid == 0) {
+        RunChild(setup);
+    }
+    return pid;
+}
+
+class ChildRead {
+public:
+    ChildRead(const std::string& path, const ModelReaderProcess::Limits& limits,
+        const ModelReaderProcess::Progress& progress, const ModelReaderProcess::Cancel& cancel)
+        : m_Path(path)
+        , m_Limits(limits)
+        , m_Progress(progress)
+        , m_Cancel(cancel)
+        , m_Generation(gStopGeneration.load())
+    {
+    }
+
+    bool Run(FbxScene& scene, std::string& reason)
+    {
+        const std::string program = ModelReaderProcess::ReaderProgram();
+        if (::access(program.c_str(), X_OK) != 0) {
+            reason = kReasonPrefix + std::string("its reader is missing (") + program + ")";
+            return false;
+        }
+        if (!Start(program, reason)) {
+            return false;
+        }
+        const bool received = Receive();
+        Finish();
+        return Judge(received, scene, reason);
+    }
+
+private:
+    bool Start(const std::string& program, std::string& reason)
+    {
+        std::error_code error;
+        const std::string absolute = std::filesystem::absolute(m_Path, error).string();
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/quenvar-reader.XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            reason = kReasonPrefix + std::string("no private folder for its reader (") + std::strerror(errno) + ")";
+            return false;
+        }
+        m_Folder.path = pattern;
+        int pipeFds[2];
+        if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+            reason = kReasonPrefix + std::string("no pipe for its reader (") + std::strerror(errno) + ")";
+            return false;
+        }
+        m_Pipe.fd = pipeFds[0];
+        Descriptor writeEnd(pipeFds[1]);
+        // A larger pipe takes the scene in fewer turns between the two processes.
+        ::fcntl(m_Pipe.fd, F_SETPIPE_SZ, 1024 * 1024);
+        Descriptor input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        if (input.fd < 0) {
+            reason = kReasonPrefix + std::string("no input for its reader (") + std::strerror(errno) + ")";
+            return false;
+        }
+        std::string programCopy = program;
+        std::vector<char*> argv { programCopy.data(), const_cast<char*>(absolute.c_str()), nullptr };
+        std::vector<char*> envp;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            if (std::strncmp(*variable, "GLIBC_TUNABLES=", 15) != 0) {
+                envp.push_back(*variable);
+            }
+        }
+        std::string tunables = kReaderTunables;
+        envp.push_back(tunables.data());
+        envp.push_back(nullptr);
+        ChildSetup setup;
+        setup.program = program.c_str();
+        setup.argv = argv.data();
+        setup.envp = envp.data();
+        setup.folder = m_Folder.path.c_str();
+        setup.input = input.fd;
+        setup.output = writeEnd.fd;
+        setup.limitMemory = m_Limits.memoryBytes > 0;
+        setup.memory.rlim_cur = setup.memory.rlim_max = m_Limits.memoryBytes;
+        setup.cpu.rlim_cur = m_Limits.cpuSeconds;
+        // The soft limit sends SIGXCPU; the hard one, a second later, ends a reader that caught it.
+        setup.cpu.rlim_max = m_Limits.cpuSeconds + 1;
+        setup.stack.rlim_cur = setup.stack.rlim_max = kStackBytes;
+        m_Started = Clock::now();
+        m_Pid = Spawn(setup);
+        if (m_Pid < 0) {
+            reason = kReasonPrefix + std::string("its reader could not start (") + std::strerror(errno) + ")";
+            return false;
+        }
+        return true;
+    }
+
+    // Takes the child's frames until its output ends, it is ended, or its reply is no reader's.
+    bool Receive()
+    {
+        const auto deadline = m_Started + std::chrono::milliseconds(m_Limits.wallMilliseconds);
+        std::size_t parsed = 0;
+        for (;;) {
+            if (Stopped()) {
+                m_Cancelled = true;
+                Kill();
+                return false;
+            }
+            if (Clock::now() >= deadline) {
+                m_TimedOut = true;
+                Kill();
+                return false;
+            }
+            Report();
+            pollfd fd { m_Pipe.fd, POLLIN, 0 };
+            const int ready = ::poll(&fd, 1, kPollMilliseconds);
+            if (ready < 0 && errno != EINTR) {
+                m_Garbled = "its reply could not be read";
+                Kill();
+                return false;
+            }
+            if (ready <= 0) {
+                continue;
+            }
+            // The scene's bytes go straight into the buffer made for them; the short frames before it, and
+            // anything that would follow it, through the small one.
+            const bool intoScene = m_Scene.data != nullptr && m_SceneFilled < m_SceneSize;
+            char chunk[64 * 1024];
+            char* target = intoScene ? m_Scene.data + m_SceneFilled : chunk;
+            const std::size_t want
+                = intoScene ? std::min<std::size_t>(m_SceneSize - m_SceneFilled, 16u << 20) : sizeof(chunk);
+            const ssize_t got = ::read(m_Pipe.fd, target, want);
+            if (got > 0 && intoScene) {
+                m_SceneFilled += static_cast<std::size_t>(got);
+                continue;
+            }
+            if (got > 0) {
+                m_Buffer.append(chunk, static_cast<std::size_t>(got));
+            }
+            if (got == 0) {
+                return true;
+            }
+            if (got < 0) {
+                if (errno == EINTR || errno == EAGAIN) {
+                    continue;
+                }
+                m_Garbled = "its reply could not be read";
+                Kill();
+                return false;
+            }
+            if (!ParseFrames(parsed)) {
+                Kill();
+                return false;
+            }
+            // Only an incomplete frame stays: a reader that talks without end does not grow the program.
+            m_Buffer.erase(0, parsed);
+            parsed = 0;
+        }
+    }
+
+    // Walks the whole frames received so far; false when one is no reader's.
+    bool ParseFrames(std::size_t& at)
+    {
+        while (m_Buffer.size() - at >= frames::kHeaderSize) {
+            const char tag = m_Buffer[at];
+            std::uint64_t length = 0;
+            std::memcpy(&length, &m_Buffer[at + 1], sizeof(length));
+            const bool text = tag == frames::kProgress || tag == frames::kError;
+            if (!text && tag != frames::kScene) {
+                m_Garbled = "its reply was not understood";
+                return false;
+            }
+            if (m_SceneAt != std::string::npos || m_ErrorSeen) {
+                m_Garbled = "its reply went on after its end";
+                return false;
+            }
+            if ((text && length > frames::kMaxTextFrame) || (!text && length > ModelWire::kMaxSize)) {
+                m_Garbled = text ? "its reply was not understood" : "its reply is larger than 1024 MB";
+                return false;
+            }
+            if (tag == frames::kScene) {
+                // The scene gets a buffer of its own, of the announced size, which the rest of it is read into.
+                m_SceneSize = static_cast<std::size_t>(length);
+                if (!m_Scene.Allocate(m_SceneSize)) {
+                    m_Garbled = "its reply is larger than the memory the program can take for it";
+                    return false;
+                }
+                m_SceneAt = 0;
+                at += frames::kHeaderSize;
+                m_SceneFilled = std::min(m_SceneSize, m_Buffer.size() - at);
+                std::memcpy(m_Scene.data, m_Buffer.data() + at, m_SceneFilled);
+                at += m_SceneFilled;
+                continue;
+            }
+            const std::size_t end = at + frames::kHeaderSize + static_cast<std::size_t>(length);
+            if (m_Buffer.size() < end) {
+                return true;
+            }
+            const char* body = &m_Buffer[at + frames::kHeaderSize];
+            if (tag == frames::kProgress) {
+                if (length < sizeof(double)) {
+                    m_Garbled = "its reply was not understood";
+                    return false;
+                }
+                double percent = 0.0;
+                std::memcpy(&percent, body, sizeof(percent));
+                m_Percent = std::isfinite(percent) ? std::clamp(percent, 0.0, 100.0) : m_Percent;
+                m_Step.assign(body + sizeof(double), length - sizeof(double));
+            } else {
+                m_ErrorSeen = true;
+                m_Error.assign(body, length);
+            }
+            at = end;
+        }
+        return true;
+    }
+
+    // At most once a poll period: a caller that repaints there must not slow the transfer.
+    void Report()
+    {
+        const auto now = Clock::now();
+        if (m_Progress && now - m_LastReport >= std::chrono::milliseconds(kPollMilliseconds)) {
+            m_LastReport = now;
+            m_Progress(m_Percent, m_Step);
+        }
+    }
+
+    bool Stopped() const { return (m_Cancel && m_Cancel()) || gStopGeneration.load() != m_Generation; }
+
+    void Kill()
+    {
+        if (m_Pid > 0 && !m_Reaped) {
+            m_KilledByUs = true;
+            ::kill(m_Pid, SIGKILL);
+        }
+    }
+
+    // Waits for the child's end; a child that closed its output but lingers is still held to the budget.
+    void Finish()
+    {
+        m_Pipe.Close();
+        const auto deadline = m_Started + std::chrono::milliseconds(m_Limits.wallMilliseconds);
+        while (!m_Reaped) {
+            const pid_t done = ::wait4(m_Pid, &m_Status, WNOHANG, &m_Usage);
+            if (done == m_Pid || (done < 0 && errno != EINTR)) {
+                m_Reaped = true;
+                break;
+            }
+            if (!m_Cancelled && !m_TimedOut) {
+                if (Stopped()) {
+                    m_Cancelled = true;
+                    Kill();
+                } else if (Clock::now() >= deadline) {
+                    m_TimedOut = true;
+                    Kill();
+                }
+            }
+            Report();
+            ::poll(nullptr, 0, 5);
+        }
+    }
+
+    bool Judge(bool received, FbxScene& scene, std::string& reason) const
+    {
+        if (m_Cancelled) {
+            reason = kReasonPrefix + std::string("its read was cancelled");
+            return false;
+        }
+        if (m_TimedOut) {
+            reason = kReasonPrefix + std::string("its reader took longer than ") + Seconds(m_Limits.wallMilliseconds);
+            return false;
+        }
+        if (!m_Garbled.empty()) {
+            reason = kReasonPrefix + m_Garbled;
+            return false;
+        }
+        if (WIFSIGNALED(m_Status)) {
+            const int signal = WTERMSIG(m_Status);
+            if (signal == SIGXCPU || (signal == SIGKILL && CpuSpent())) {
+                reason = kReasonPrefix + std::string("its reader used more than ") + std::to_string(m_Limits.cpuSeconds)
+                    + " s of processor time";
+            } else {
+                reason = kReasonPrefix + std::string("its reader stopped (") + SignalName(signal) + ")";
+            }
+            return false;
+        }
+        const int code = WIFEXITED(m_Status) ? WEXITSTATUS(m_Status) : -1;
+        if (code == frames::kExitOutOfMemory) {
+            reason = kReasonPrefix + std::string("its reader used more than ") + Megabytes(m_Limits.memoryBytes);
+            return false;
+        }
+        if (code == 127 && !received) {
+            reason = kReasonPrefix + std::string("its reader could not start");
+            return false;
+        }
+        if (m_ErrorSeen && code != 0) {
+            // The reader's own refusal of the file, worded as the in-process reader words it.
+            reason = m_Error;
+            return false;
+        }
+        if (code != 0 || m_SceneAt == std::string::npos || m_SceneFilled < m_SceneSize) {
+            reason = kReasonPrefix + std::string("its reader's reply was cut short (exit status ")
+                + std::to_string(code) + ")";
+            return false;
+        }
+        FbxScene decoded;
+        std::string error;
+        if (!ModelWire::DecodeScene(m_Scene.data, m_SceneSize, decoded, error)) {
+            reason = kReasonPrefix + std::string("its reply was not understood (") + error + ")";
+            return false;
+        }
+        scene = std::move(decoded);
+        return true;
+    }
+
+    bool CpuSpent() const
+    {
+        // A reader killed at its hard CPU limit: the kernel's SIGKILL, not ours, after the time it was given.
+        const long long used = static_cast<long long>(m_Usage.ru_utime.tv_sec) + m_Usage.ru_stime.tv_sec;
+        return !m_KilledByUs && used >= static_cast<long long>(m_Limits.cpuSeconds);
+    }
+
+    const std::string m_Path;
+    const ModelReaderProcess::Limits m_Limits;
+    const ModelReaderProcess::Progress& m_Progress;
+    const ModelReaderProcess::Cancel& m_Cancel;
+    const std::uint64_t m_Generation;
+    TempFolder m_Folder;
+    Descriptor m_Pipe;
+    pid_t m_Pid = -1;
+    int m_Status = 0;
+    bool m_Reaped = false;
+    bool m_Cancelled = false;
+    bool m_TimedOut = false;
+    bool m_KilledByUs = false;
+    Clock::time_point m_Started;
+    Clock::time_point m_LastReport;
+    rusage m_Usage {};
+    std::string m_Buffer;
+    SceneBuffer m_Scene;
+    std::size_t m_SceneAt = std::string::npos;
+    std::size_t m_SceneSize = 0;
+    std::size_t m_SceneFilled = 0;
+    bool m_ErrorSeen = false;
+    std::string m_Error;
+    std::string m_Garbled;
+    double m_Percent = 0.0;
+    std::string m_Step;
+};
+
+} // namespace
+
+ModelReaderProcess::Limits ModelReaderProcess::DefaultLimits(std::uint64_t fileBytes)
+{
+    Limits limits;
+#ifndef VELK_MODEL_READER_NO_DEFAULT_ADDRESS_LIMIT
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const std::uint64_t physical
+        = pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) : 0;
+    limits.memoryBytes = std::clamp(physical / 4, kMinMemory, kMaxMemory);
+#endif
+    limits.cpuSeconds = 60 + fileBytes / kMiB;
+    limits.wallMilliseconds = 2 * limits.cpuSeconds * 1000;
+    return limits;
+}
+
+bool ModelReaderProcess::Read(
+    const std::string& path, FbxScene& scene, std::string& reason, const Progress& progress, const Cancel& cancel)
+{
+    return Read(path, scene, reason, Limits(), progress, cancel);
+}
+
+bool ModelReaderProcess::Read(const std::string& path, FbxScene& scene, std::string& reason, const Limits& limits,
+    const Progress& progress, const Cancel& cancel)
+{
+    struct stat info { };
+    const std::uint64_t size = ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    const Limits defaults = DefaultLimits(size);
+    Limits chosen = limits;
+    chosen.memoryBytes = limits.memoryBytes > 0 ? limits.memoryBytes : defaults.memoryBytes;
+    chosen.cpuSeconds = limits.cpuSeconds > 0 ? limits.cpuSeconds : defaults.cpuSeconds;
+    chosen.wallMilliseconds = limits.wallMilliseconds > 0 ? limits.wallMilliseconds : 2 * chosen.cpuSeconds * 1000;
+    return ChildRead(path, chosen, progress, cancel).Run(scene, reason);
+}
+
+void ModelReaderProcess::StopRunningReads()
+{
+    gStopGeneration.fetch_add(1);
+}
+
+void ModelReaderProcess::SetReaderProgram(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(gProgramMutex);
+    gProgram = path;
+}
+
+std::string ModelReaderProcess::ReaderProgram()
+{
+    {
+        std::lock_guard<std::mutex> lock(gProgramMutex);
+        if (!gProgram.empty()) {
+            return gProgram;
+        }
+    }
+    return DefaultProgram();
+}
+
+bool ReadModelInChild(const std::string& path, FbxScene& scene, std::string& reason,
+    const ModelReaderProcess::Progress& progress, const ModelReaderProcess::Cancel& cancel)
+{
+    return ModelReaderProcess::Read(path, scene, reason, progress, cancel);
+}
+
+void StopRunningReads()
+{
+    ModelReaderProcess::StopRunningReads();
+}
+
+} // namespace velk::platform::fbx

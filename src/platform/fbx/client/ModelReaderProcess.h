@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/fbx/FbxScene.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace velk::platform::fbx {
+
+// Reads a model file (FBX, COLLADA, OBJ) in a child process, `quenvar-model-reader`, so that whatever the file
+// makes the third-party reader do (crash, recurse, allocate without end, spin) ends only that child. The child
+// runs with limits on its address space, CPU time, stack and file writes, from a private temporary folder,
+// with no descriptors but its pipe; the parent keeps a wall-clock budget and checks what comes back.
+class ModelReaderProcess {
+public:
+    struct Limits {
+        // Address space of the child; 0 takes a quarter of the physical memory, clamped to 256..4096 MB.
+        std::uint64_t memoryBytes = 0;
+        // CPU seconds of the child; 0 takes 60 s and one more per MB of the file.
+        std::uint64_t cpuSeconds = 0;
+        // Wall-clock milliseconds before the child is ended; 0 takes twice the CPU budget.
+        std::uint64_t wallMilliseconds = 0;
+    };
+
+    // Percent done (0..100) and what the reader is doing. Called on the calling thread while it waits, about
+    // ten times a second at least, so a caller that pumps its events there keeps its interface live.
+    using Progress = std::function<void(double percent, const std::string& step)>;
+    // Asked as often as Progress; true ends the read, which is then refused as cancelled.
+    using Cancel = std::function<bool()>;
+
+    // Reads `path` into `scene`. False with the user's reason in `reason` ("the file could not be read: ...")
+    // when the file, the child or its reply failed; `scene` is then left as it was.
+    static bool Read(const std::string& path, FbxScene& scene, std::string& reason, const Progress& progress = {},
+        const Cancel& cancel = {});
+    static bool Read(const std::string& path, FbxScene& scene, std::string& reason, const Limits& limits,
+        const Progress& progress = {}, const Cancel& cancel = {});
+
+    // Ends every read running in this process (any thread): each is refused as cancelled. For New and for quitting.
+    static void StopRunningReads();
+
+    // The reader program used from now on; empty restores the default, `quenvar-model-reader` beside the running
+    // program (or the path in QUENVAR_MODEL_READER). Tests name fake readers here.
+    static void SetReaderProgram(const std::string& path);
+    static std::string ReaderProgram();
+
+    // The default limits for a file of `fileBytes` bytes on this machine.
+    static Limits DefaultLimits(std::uint64_t fileBytes);
+};
+
+// Shorthand for ModelReaderProcess::Read.
+bool ReadModelInChild(const std::string& path, FbxScene& scene, std::string& reason,
+    const ModelReaderProcess::Progress& progress = {}, const ModelReaderProcess::Cancel& cancel = {});
+void StopRunningReads();
+
+} // namespace velk::platform::fbx

@@ -1,0 +1,262 @@
+#include "platform/fbx/client/ModelReaderProcess.h"
+
+#include "platform/fbx/FbxImporter.h"
+#include "platform/fbx/ModelWire.h"
+#include "support/FbxTextScene.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace velk::platform::fbx {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer's shadow memory cannot be reserved under a limit on the address space: such a build's readers run
+// without one.
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The reader's private folders are made under TMPDIR: the tests give it one of their own, to see each go.
+class ModelReaderProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_Dir = test::MakeTempDir("modelreader");
+        m_Tmp = m_Dir + "/tmp";
+        std::filesystem::create_directories(m_Tmp);
+        const char* previous = std::getenv("TMPDIR");
+        m_PreviousTmp = previous != nullptr ? previous : "";
+        m_HadTmp = previous != nullptr;
+        ::setenv("TMPDIR", m_Tmp.c_str(), 1);
+        ModelReaderProcess::SetReaderProgram(VELK_FAKE_MODEL_READER);
+    }
+
+    void TearDown() override
+    {
+        ModelReaderProcess::SetReaderProgram(std::string());
+        if (m_HadTmp) {
+            ::setenv("TMPDIR", m_PreviousTmp.c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+        std::error_code error;
+        std::filesystem::remove_all(m_Dir, error);
+    }
+
+    std::string FileSaying(const std::string& word, const std::string& name = "model.fbx") const
+    {
+        const std::string path = m_Dir + "/" + name;
+        std::ofstream(path) << word << "\n";
+        return path;
+    }
+
+    // A scene that a failed read must leave exactly as it was.
+    static FbxScene Before()
+    {
+        FbxScene scene;
+        scene.format = "before";
+        scene.root = std::make_unique<FbxNode>();
+        scene.root->name = "Before";
+        return scene;
+    }
+
+    static void ExpectUnchanged(const FbxScene& scene)
+    {
+        EXPECT_EQ(ModelWire::EncodeScene(Before()), ModelWire::EncodeScene(scene));
+    }
+
+    bool NoReaderFolderLeft() const { return std::filesystem::is_empty(m_Tmp); }
+
+    std::string m_Dir;
+    std::string m_Tmp;
+    std::string m_PreviousTmp;
+    bool m_HadTmp = false;
+};
+
+// A small memory limit; the time budgets are long unless a case waits for one, so that a loaded machine, which
+// slows a reader, never turns another fault into a time-out.
+ModelReaderProcess::Limits Quick(std::uint64_t wallMilliseconds = 600000, std::uint64_t cpuSeconds = 60)
+{
+    ModelReaderProcess::Limits limits;
+    limits.memoryBytes = kSanitized ? 0 : 256ull << 20;
+    limits.cpuSeconds = cpuSeconds;
+    limits.wallMilliseconds = wallMilliseconds;
+    return limits;
+}
+
+TEST_F(ModelReaderProcessTest, AWellBehavedReaderHandsItsSceneOver)
+{
+    FbxScene scene = Before();
+    std::string reason;
+    std::set<std::string> steps;
+    ASSERT_TRUE(ModelReaderProcess::Read(FileSaying("scene"), scene, reason, [&steps](double, const std::string& step) {
+        steps.insert(step);
+    })) << reason;
+    ASSERT_NE(nullptr, scene.root);
+    ASSERT_EQ(1u, scene.root->children.size());
+    EXPECT_EQ("FakeJoint", scene.root->children[0]->name);
+    EXPECT_EQ(scene.root.get(), scene.root->children[0]->parent);
+    EXPECT_EQ("fake", scene.format);
+    EXPECT_TRUE(NoReaderFolderLeft());
+}
+
+// Every way a reader can fail ends in a refusal that says why, with the scene untouched and nothing left behind.
+TEST_F(ModelReaderProcessTest, AFailingReaderIsRefusedWithItsReason)
+{
+    const struct {
+        const char* word;
+        const char* reason;
+        std::uint64_t wallMilliseconds = 600000;
+        std::uint64_t cpuSeconds = 60;
+    } cases[] = {
+        { "killed", "the file could not be read: its reader stopped (signal 9)" },
+        { "segv", "the file could not be read: its reader stopped (signal 11)" },
+        { "garbage", "the file could not be read: its reply was not understood" },
+        { "badscene", "the file could not be read: its reply was not understood (" },
+        { "oversized", "the file could not be read: its reply is larger than 1024 MB" },
+        { "silent", "the file could not be read: its reader's reply was cut short (exit status 0)" },
+        { "sleep", "the file could not be read: its reader took longer than 2 s", 1500 },
+        { "linger", "the file could not be read: its reader took longer than 2 s", 1500 },
+        { "spin", "the file could not be read: its reader used more than 1 s of processor time", 600000, 1 },
+        { "write", "the file could not be read: its reader stopped (signal 25)" },
+        { "refuse", "the file holds no scene" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        FbxScene scene = Before();
+        std::string reason;
+        EXPECT_FALSE(
+            ModelReaderProcess::Read(FileSaying(c.word), scene, reason, Quick(c.wallMilliseconds, c.cpuSeconds)));
+        EXPECT_EQ(0u, reason.rfind(c.reason, 0)) << reason;
+        ExpectUnchanged(scene);
+        EXPECT_TRUE(NoReaderFolderLeft());
+    }
+}
+
+TEST_F(ModelReaderProcessTest, AReaderThatAllocatesPastItsLimitIsRefusedWithTheLimit)
+{
+    if (kSanitized) {
+        GTEST_SKIP() << "a sanitizer's shadow memory cannot be reserved under a limit on the address space";
+    }
+    FbxScene scene = Before();
+    std::string reason;
+    EXPECT_FALSE(ModelReaderProcess::Read(FileSaying("allocate"), scene, reason, Quick()));
+    EXPECT_EQ("the file could not be read: its reader used more than 256 MB", reason);
+    ExpectUnchanged(scene);
+}
+
+// The reader sees the pipe and /dev/null, and works in a private folder that is gone once the read is over.
+TEST_F(ModelReaderProcessTest, TheReaderRunsWithNothingOfTheProgramsOpenAndInAFolderOfItsOwn)
+{
+    std::ofstream held(m_Dir + "/held-open.txt");
+    FbxScene scene;
+    std::string report;
+    EXPECT_FALSE(ModelReaderProcess::Read(FileSaying("surroundings"), scene, report, Quick()));
+    EXPECT_NE(std::string::npos, report.find("fds: 0 1 2\n")) << report;
+    EXPECT_NE(std::string::npos, report.find("\nstdin:/dev/null")) << report;
+    const std::string cwd = report.substr(report.find("cwd:") + 4, report.find("\nstdin") - report.find("cwd:") - 4);
+    EXPECT_EQ(0u, cwd.rfind(m_Tmp + "/quenvar-reader.", 0)) << cwd;
+    EXPECT_FALSE(std::filesystem::exists(cwd));
+    // The limits, as the kernel holds them for the reader.
+    for (const char* limit :
+        { "Max cpu time              60                   61", "Max file size             0                    0",
+            "Max stack size            8388608              8388608",
+            "Max core file size        0                    0",
+            kSanitized ? "Max address space" : "Max address space         268435456            268435456" }) {
+        EXPECT_NE(std::string::npos, report.find(limit)) << limit;
+    }
+}
+
+TEST_F(ModelReaderProcessTest, AMissingReaderIsRefusedWithItsName)
+{
+    ModelReaderProcess::SetReaderProgram(m_Dir + "/no-such-reader");
+    FbxScene scene = Before();
+    std::string reason;
+    EXPECT_FALSE(ModelReaderProcess::Read(FileSaying("scene"), scene, reason, Quick()));
+    EXPECT_EQ("the file could not be read: its reader is missing (" + m_Dir + "/no-such-reader)", reason);
+    ExpectUnchanged(scene);
+}
+
+// StopRunningReads, from any thread, ends a read in progress; so does the caller's own cancel.
+TEST_F(ModelReaderProcessTest, StoppingRunningReadsEndsAReadInProgress)
+{
+    ModelReaderProcess::Limits patient;
+    patient.wallMilliseconds = 600000;
+    std::atomic<bool> reading { false };
+    FbxScene scene = Before();
+    std::string reason;
+    std::thread stopper([&reading] {
+        while (!reading.load()) {
+            std::this_thread::yield();
+        }
+        ModelReaderProcess::StopRunningReads();
+    });
+    const bool read = ModelReaderProcess::Read(FileSaying("sleep"), scene, reason, patient,
+        [&reading](double percent, const std::string&) { reading = reading || percent >= 10.0; });
+    stopper.join();
+    EXPECT_FALSE(read);
+    EXPECT_EQ("the file could not be read: its read was cancelled", reason);
+    ExpectUnchanged(scene);
+    EXPECT_TRUE(NoReaderFolderLeft());
+
+    bool cancel = false;
+    EXPECT_FALSE(ModelReaderProcess::Read(
+        FileSaying("sleep"), scene, reason, patient,
+        [&cancel](double percent, const std::string&) { cancel = percent >= 10.0; }, [&cancel] { return cancel; }));
+    EXPECT_EQ("the file could not be read: its read was cancelled", reason);
+}
+
+// The real reader gives the scene the in-process reader gives, and refuses what it refuses with the same words.
+TEST_F(ModelReaderProcessTest, TheRealReaderGivesTheSceneOfTheInProcessReader)
+{
+    ModelReaderProcess::SetReaderProgram(std::string());
+    test::FbxTextScene text;
+    const auto hips = text.Model("Hips", "LimbNode", 0, { 0, 90, 0 });
+    text.Model("Spine", "LimbNode", hips, { 0, 10, 0 }, { 0, 0, 15 });
+    const auto body = text.Model("Body", "Mesh", 0);
+    text.Cube(body, 5.0, true);
+    const std::string path = m_Dir + "/character.fbx";
+    ASSERT_TRUE(text.Write(path));
+
+    FbxScene inProcess;
+    std::string error;
+    ASSERT_TRUE(FbxImporter::Import(path, inProcess, error)) << error;
+    FbxScene child;
+    std::string reason;
+    ASSERT_TRUE(ModelReaderProcess::Read(path, child, reason)) << reason;
+    EXPECT_EQ(ModelWire::EncodeScene(inProcess), ModelWire::EncodeScene(child));
+
+    std::ofstream(m_Dir + "/empty.dae").flush();
+    FbxScene refused = Before();
+    EXPECT_FALSE(ModelReaderProcess::Read(m_Dir + "/empty.dae", refused, reason));
+    EXPECT_EQ("the file is empty", reason);
+    ExpectUnchanged(refused);
+    EXPECT_TRUE(NoReaderFolderLeft());
+}
+
+TEST(ModelReaderLimitsTest, DefaultsShareTheMemoryAndGrowTheTimeWithTheFile)
+{
+    const ModelReaderProcess::Limits small = ModelReaderProcess::DefaultLimits(0);
+    const ModelReaderProcess::Limits large = ModelReaderProcess::DefaultLimits(100ull << 20);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_GE(small.memoryBytes, 256ull << 20);
+    EXPECT_LE(small.memoryBytes, 4096ull << 20);
+#endif
+    EXPECT_EQ(60u, small.cpuSeconds);
+    EXPECT_EQ(160u, large.cpuSeconds);
+    EXPECT_EQ(2 * 160u * 1000, large.wallMilliseconds);
+}
+
+} // namespace
+} // namespace velk::platform::fbx
