@@ -4,6 +4,7 @@
 #include "command/SceneImpl.h"
 #include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
+#include "platform/fbx/ModelWire.h"
 #include "platform/fbx/client/ModelReaderProcess.h"
 #include "scene/Color.h"
 #include "scene/Light.h"
@@ -144,8 +145,22 @@ bool LoaderFBX::Initialize()
         command::SceneImpl::ReportProgress(1.0 + percent * 0.08, "Parsing " + suffix);
     };
     const SceneReader reader = Reader();
+    // The reader refuses a scene of more nodes than the builder takes before sending it.
+    fbx::ModelReaderProcess::Limits limits;
+    limits.maxNodes = Bounds().maxNodes;
+    const auto refuseAsTooLarge = [this](const std::string& excess) {
+        common::PrintMessage(3, "File %s is too large to import: %s.\n", m_Path.c_str(), excess.c_str());
+        const QString text = QStringLiteral("File %1 is too large to import.").arg(Q(m_Path));
+        gLogger.WriteLogLine(text, Logger::Log);
+        gLogger.Report(text, QStringLiteral("Please import a smaller scene: %1.").arg(Q(excess)), Logger::Error);
+        command::SceneImpl::SetImportRefusal(excess);
+        return false;
+    };
     if (!(reader != nullptr ? reader(m_Path, *scene, reason)
-                            : fbx::ReadModelInChild(m_Path, *scene, reason, progress))) {
+                            : fbx::ModelReaderProcess::Read(m_Path, *scene, reason, limits, progress))) {
+        if (reason == fbx::ModelWire::TooManyNodes(limits.maxNodes)) {
+            return refuseAsTooLarge(reason);
+        }
         command::SceneImpl::SetImportRefusal(reason);
         common::PrintMessage(3, "File %s is not a valid FBX file.\n", m_Path.c_str());
         const QString text = QStringLiteral("File %1 is not a valid FBX file.").arg(Q(m_Path));
@@ -157,12 +172,7 @@ bool LoaderFBX::Initialize()
     }
     std::string excess;
     if (!Bounds().Check(*scene, excess)) {
-        common::PrintMessage(3, "File %s is too large to import: %s.\n", m_Path.c_str(), excess.c_str());
-        const QString text = QStringLiteral("File %1 is too large to import.").arg(Q(m_Path));
-        gLogger.WriteLogLine(text, Logger::Log);
-        gLogger.Report(text, QStringLiteral("Please import a smaller scene: %1.").arg(Q(excess)), Logger::Error);
-        command::SceneImpl::SetImportRefusal(excess);
-        return false;
+        return refuseAsTooLarge(excess);
     }
     const int major = scene->versionMajor;
     const int minor = scene->versionMinor;

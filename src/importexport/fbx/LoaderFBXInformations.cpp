@@ -86,8 +86,10 @@ bool ReadOtherModelFile(const QString& fileName, LoaderFBX::SceneReader reader, 
     std::string error;
     // Read by a child process (or the reader the imports were given), as an import reads it.
     const std::string path = fileName.toStdString();
-    const bool read
-        = reader != nullptr ? reader(path, scene, error) : platform::fbx::ReadModelInChild(path, scene, error);
+    platform::fbx::ModelReaderProcess::Limits limits;
+    limits.maxNodes = bounds.maxNodes;
+    const bool read = reader != nullptr ? reader(path, scene, error)
+                                        : platform::fbx::ModelReaderProcess::Read(path, scene, error, limits);
     if (!read || !scene.root) {
         return false;
     }

@@ -438,7 +438,7 @@ std::size_t CountNodes(const FbxNode& root)
     return count;
 }
 
-bool Decode(Reader& r, FbxScene& scene)
+bool Decode(Reader& r, FbxScene& scene, std::uint64_t maxNodes)
 {
     char magic[4];
     for (char& c : magic) {
@@ -505,6 +505,9 @@ bool Decode(Reader& r, FbxScene& scene)
     }
     if (!r.Count(count, kMinNode) || count == 0) {
         return r.Fail("the reply's node tree is malformed");
+    }
+    if (maxNodes != 0 && count > maxNodes) {
+        return r.Fail(ModelWire::TooManyNodes(maxNodes));
     }
     // Nodes come in pre-order, each after its parent: a plain list of pointers rebuilds the tree.
     std::vector<FbxNode*> nodes;
@@ -606,7 +609,33 @@ std::string ModelWire::EncodeScene(const FbxScene& scene)
     return out;
 }
 
-bool ModelWire::DecodeScene(const char* data, std::size_t size, FbxScene& scene, std::string& error)
+std::string ModelWire::TooManyNodes(std::uint64_t maxNodes)
+{
+    return "the scene holds more than " + std::to_string(maxNodes) + " nodes, the most it can build";
+}
+
+bool ModelWire::HasMoreNodesThan(const FbxScene& scene, std::uint64_t maxNodes)
+{
+    if (scene.root == nullptr) {
+        return false;
+    }
+    std::uint64_t count = 0;
+    std::vector<const FbxNode*> stack { scene.root.get() };
+    while (!stack.empty()) {
+        const FbxNode* node = stack.back();
+        stack.pop_back();
+        if (++count > maxNodes) {
+            return true;
+        }
+        for (const auto& child : node->children) {
+            stack.push_back(child.get());
+        }
+    }
+    return false;
+}
+
+bool ModelWire::DecodeScene(
+    const char* data, std::size_t size, FbxScene& scene, std::string& error, std::uint64_t maxNodes)
 {
     scene = FbxScene();
     if (size > kMaxSize) {
@@ -614,7 +643,7 @@ bool ModelWire::DecodeScene(const char* data, std::size_t size, FbxScene& scene,
         return false;
     }
     Reader r(data, size);
-    if (!Decode(r, scene)) {
+    if (!Decode(r, scene, maxNodes)) {
         error = r.Failed() ? r.Error() : "the reply is malformed";
         scene = FbxScene();
         return false;

@@ -22,8 +22,14 @@ public:
     // Appends the encoded scene to `out`.
     static void EncodeScene(const FbxScene& scene, std::string& out);
     static std::string EncodeScene(const FbxScene& scene);
-    // False with a reason in `error` when the bytes are no whole, valid scene; `scene` is then left empty.
-    static bool DecodeScene(const char* data, std::size_t size, FbxScene& scene, std::string& error);
+    // False with a reason in `error` when the bytes are no whole, valid scene, or hold more than `maxNodes`
+    // nodes (0: any number); `scene` is then left empty.
+    static bool DecodeScene(
+        const char* data, std::size_t size, FbxScene& scene, std::string& error, std::uint64_t maxNodes = 0);
+    // The refusal of a scene of more than `maxNodes` nodes, as the reader and the scene builder word it.
+    static std::string TooManyNodes(std::uint64_t maxNodes);
+    // Whether the scene holds more than `maxNodes` nodes; counts no further than that, without recursion.
+    static bool HasMoreNodesThan(const FbxScene& scene, std::uint64_t maxNodes);
 };
 
 } // namespace velk::platform::fbx

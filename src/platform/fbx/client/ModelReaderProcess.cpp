@@ -265,7 +265,13 @@ private:
             return false;
         }
         std::string programCopy = program;
-        std::vector<char*> argv { programCopy.data(), const_cast<char*>(absolute.c_str()), nullptr };
+        std::string maxNodes = "--max-nodes=" + std::to_string(m_Limits.maxNodes);
+        std::vector<char*> argv { programCopy.data() };
+        if (m_Limits.maxNodes > 0) {
+            argv.push_back(maxNodes.data());
+        }
+        argv.push_back(const_cast<char*>(absolute.c_str()));
+        argv.push_back(nullptr);
         std::vector<char*> envp;
         for (char** variable = environ; *variable != nullptr; ++variable) {
             if (std::strncmp(*variable, "GLIBC_TUNABLES=", 15) != 0) {
@@ -507,7 +513,7 @@ private:
         }
         FbxScene decoded;
         std::string error;
-        if (!ModelWire::DecodeScene(m_Scene.data, m_SceneSize, decoded, error)) {
+        if (!ModelWire::DecodeScene(m_Scene.data, m_SceneSize, decoded, error, m_Limits.maxNodes)) {
             reason = kReasonPrefix + std::string("its reply was not understood (") + error + ")";
             return false;
         }

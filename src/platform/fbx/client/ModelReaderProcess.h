@@ -21,6 +21,9 @@ public:
         std::uint64_t cpuSeconds = 0;
         // Wall-clock milliseconds before the child is ended; 0 takes twice the CPU budget.
         std::uint64_t wallMilliseconds = 0;
+        // The most nodes the caller would build; 0 takes any. The reader refuses a larger scene before sending
+        // it, so that a file of a million nodes never reaches the program's memory.
+        std::uint64_t maxNodes = 0;
     };
 
     // Percent done (0..100) and what the reader is doing. Called on the calling thread while it waits, about

@@ -1,4 +1,4 @@
-// quenvar-model-reader <file>: reads one FBX, COLLADA or OBJ file and writes what the program's scene builder
+// quenvar-model-reader [--max-nodes=N] <file>: reads one FBX, COLLADA or OBJ file and writes what the program's scene builder
 // needs on its standard output (see ReaderFrames.h). It is started by ModelReaderProcess with limits on its
 // memory, CPU time and stack: whatever the file makes the third-party reader do ends only this process.
 
@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -65,6 +66,14 @@ void OutOfMemory()
 int main(int argc, char** argv)
 {
     std::set_new_handler(OutOfMemory);
+    // The program's own bound on the nodes it builds: a larger scene is refused here rather than sent whole.
+    std::uint64_t maxNodes = 0;
+    const std::string maxNodesOption = "--max-nodes=";
+    if (argc == 3 && std::strncmp(argv[1], maxNodesOption.c_str(), maxNodesOption.size()) == 0) {
+        maxNodes = std::strtoull(argv[1] + maxNodesOption.size(), nullptr, 10);
+        --argc;
+        ++argv;
+    }
     if (argc != 2) {
         WriteText(frames::kError, "the model reader takes one file");
         return 2;
@@ -79,6 +88,9 @@ int main(int argc, char** argv)
             OutOfMemory();
         }
         return WriteText(frames::kError, error) ? 1 : 3;
+    }
+    if (maxNodes != 0 && velk::platform::fbx::ModelWire::HasMoreNodesThan(scene, maxNodes)) {
+        return WriteText(frames::kError, velk::platform::fbx::ModelWire::TooManyNodes(maxNodes)) ? 1 : 3;
     }
     WriteText(frames::kProgress, "Sending", 90.0);
     std::string body(frames::kHeaderSize, '\0');

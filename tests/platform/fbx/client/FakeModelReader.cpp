@@ -93,11 +93,12 @@ std::string Surroundings()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
+    // The file comes last, after the options the real reader takes.
+    if (argc < 2) {
         return 2;
     }
     std::string word;
-    std::ifstream(argv[1]) >> word;
+    std::ifstream(argv[argc - 1]) >> word;
     if (word == "scene") {
         WriteAll(Progress(0.0, "Reading") + Frame(frames::kScene, SmallScene()));
         return 0;

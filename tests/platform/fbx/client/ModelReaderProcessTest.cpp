@@ -237,6 +237,24 @@ TEST_F(ModelReaderProcessTest, TheRealReaderGivesTheSceneOfTheInProcessReader)
     ASSERT_TRUE(ModelReaderProcess::Read(path, child, reason)) << reason;
     EXPECT_EQ(ModelWire::EncodeScene(inProcess), ModelWire::EncodeScene(child));
 
+    // A scene of more nodes than the caller builds is refused by the reader before it is sent, and by the
+    // decoder should a reader send it anyway.
+    ModelReaderProcess::Limits fewNodes;
+    fewNodes.maxNodes = 2;
+    FbxScene tooLarge = Before();
+    EXPECT_FALSE(ModelReaderProcess::Read(path, tooLarge, reason, fewNodes));
+    EXPECT_EQ(ModelWire::TooManyNodes(2), reason);
+    ExpectUnchanged(tooLarge);
+    const std::string encoded = ModelWire::EncodeScene(inProcess);
+    FbxScene decoded;
+    EXPECT_FALSE(ModelWire::DecodeScene(encoded.data(), encoded.size(), decoded, error, 2));
+    EXPECT_EQ(ModelWire::TooManyNodes(2), error);
+    fewNodes.maxNodes = 3;
+    while (ModelWire::HasMoreNodesThan(inProcess, fewNodes.maxNodes)) {
+        ++fewNodes.maxNodes;
+    }
+    EXPECT_TRUE(ModelReaderProcess::Read(path, tooLarge, reason, fewNodes)) << reason;
+
     std::ofstream(m_Dir + "/empty.dae").flush();
     FbxScene refused = Before();
     EXPECT_FALSE(ModelReaderProcess::Read(m_Dir + "/empty.dae", refused, reason));
