@@ -1,5 +1,5 @@
-// quenvar-model-reader [--max-nodes=N] <file>: reads one FBX, COLLADA or OBJ file and writes what the program's scene builder
-// needs on its standard output (see ReaderFrames.h). It is started by ModelReaderProcess with limits on its
+// quenvar-model-reader [--max-nodes=N] <file>: reads one FBX, COLLADA or OBJ file and writes what the program's scene
+// builder needs on its standard output (see ReaderFrames.h). It is started by ModelReaderProcess with limits on its
 // memory, CPU time and stack: whatever the file makes the third-party reader do ends only this process.
 
 #include "platform/fbx/FbxImporter.h"
