@@ -60,9 +60,6 @@ std::string OwnFolder()
 
 std::string DefaultProgram()
 {
-    if (const char* named = std::getenv("QUENVAR_MODEL_READER"); named != nullptr && named[0] != '\0') {
-        return named;
-    }
     const std::string beside = OwnFolder() + "/quenvar-model-reader";
     if (::access(beside.c_str(), X_OK) == 0) {
         return beside;

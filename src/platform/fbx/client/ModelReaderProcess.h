@@ -43,7 +43,7 @@ public:
     static void StopRunningReads();
 
     // The reader program used from now on; empty restores the default, `quenvar-model-reader` beside the running
-    // program (or the path in QUENVAR_MODEL_READER). Tests name fake readers here.
+    // program. Tests name fake readers here.
     static void SetReaderProgram(const std::string& path);
     static std::string ReaderProgram();
 
