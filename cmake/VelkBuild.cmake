@@ -128,15 +128,27 @@ function(velk_light_test_sources target)
 endfunction()
 
 # velk_add_test(<name> SOURCES ... [LIBS ...] [MAIN plain|qt|gui] [TIMEOUT s] [RESOURCE_LOCK name]
-#               [ENV NAME=value ...] [PROCESS case])
+#               [ENV NAME=value ...] [PROCESS case] [DISPLAY own|none])
 # Every test runs with its own HOME and XDG folders under the build tree, so no
 # test reads or writes the user's real settings, data or logs. ENV adds variables to
 # the test's environment (QSG_RENDER_LOOP=threaded for the window's render thread). PROCESS case runs each
-# test case in a process of its own whatever QUENVAR_TEST_PROCESS says.
+# test case in a process of its own whatever QUENVAR_TEST_PROCESS says. DISPLAY own (the default of the gui
+# main) runs each test process on an X server of its own (VELK_OWN_DISPLAY).
 function(velk_add_test name)
-  cmake_parse_arguments(ARG "" "MAIN;TIMEOUT;RESOURCE_LOCK;PROCESS" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAIN;TIMEOUT;RESOURCE_LOCK;PROCESS;DISPLAY" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT ARG_MAIN)
     set(ARG_MAIN plain)
+  endif()
+  if(NOT ARG_DISPLAY)
+    if(ARG_MAIN STREQUAL "gui")
+      set(ARG_DISPLAY own)
+    else()
+      set(ARG_DISPLAY none)
+    endif()
+  endif()
+  set(launcher "")
+  if(ARG_DISPLAY STREQUAL "own")
+    set(launcher ${VELK_OWN_DISPLAY})
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
@@ -178,6 +190,10 @@ function(velk_add_test name)
     set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
   if(QUENVAR_TEST_PROCESS STREQUAL "case" OR ARG_PROCESS STREQUAL "case")
+    # GoogleTest's discovery starts each case through the program's emulator: here the display's launcher.
+    if(launcher)
+      set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+    endif()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
@@ -187,9 +203,13 @@ function(velk_add_test name)
         LABELS ${name}
         ${lock})
   else()
-    velk_add_test_suites(${name} ${ARG_TIMEOUT} "${ARG_RESOURCE_LOCK}" ${suite_environment})
+    velk_add_test_suites(${name} ${ARG_TIMEOUT} "${ARG_RESOURCE_LOCK}" "${launcher}" ${suite_environment})
   endif()
 endfunction()
+
+# A test process that opens windows runs on an X server of its own, started before it and stopped after it:
+# processes side by side on one display would share its pointer, its focus and its stacking order.
+set(VELK_OWN_DISPLAY ${PROJECT_SOURCE_DIR}/tests/support/run-on-own-display.sh)
 
 # How CTest runs a test program: "suite" starts one process per test suite, which runs that suite's cases one
 # after the other (the suite is the CTest test, named <program>/<suite>); "case" starts one per test case.
@@ -198,10 +218,10 @@ endfunction()
 set(QUENVAR_TEST_PROCESS "suite" CACHE STRING "One test process per GoogleTest suite or per case: suite or case")
 set_property(CACHE QUENVAR_TEST_PROCESS PROPERTY STRINGS suite case)
 
-# velk_add_test_suites(<program> <timeout> <resource lock or ""> <NAME=value>...)
+# velk_add_test_suites(<program> <timeout> <resource lock or ""> <launcher or ""> <NAME=value>...)
 # Lists the program's suites when CTest starts (again only after the program was rebuilt) and adds one test per
 # suite, with the same properties the per-case tests would have.
-function(velk_add_test_suites name timeout lock)
+function(velk_add_test_suites name timeout lock launcher)
   set(environment ${ARGN})
   set(properties TIMEOUT ${timeout} LABELS ${name})
   if(lock)
@@ -220,7 +240,7 @@ if(listed STREQUAL \"\" OR listed MATCHES \"^# The listing failed\" OR \"\${prog
     OR \"\${CMAKE_CURRENT_LIST_FILE}\" IS_NEWER_THAN \"\${suites_file}\")
   include([==[${VELK_BUILD_MODULE_DIR}/VelkTestSuites.cmake]==])
   velk_write_test_suites(\"\${program}\" \"\${suites_file}\" [==[${CMAKE_CURRENT_BINARY_DIR}]==]
-    [==[${properties}]==] [==[${environment}]==])
+    [==[${properties}]==] [==[${environment}]==] [==[${launcher}]==])
 endif()
 include(\"\${suites_file}\")
 ")

@@ -1,8 +1,13 @@
 # Run by CTest before the tests (see velk_add_test_suites): lists a GoogleTest program's suites and writes the
 # script that adds one CTest test per suite.
 
-# velk_write_test_suites(<program> <script to write> <working folder> <properties> <environment>)
+# velk_write_test_suites(<program> <script to write> <working folder> <properties> <environment> [<launcher>])
+# A launcher, when given, starts each suite's process (run-on-own-display.sh); the listing needs none.
 function(velk_write_test_suites program script folder properties environment)
+  set(launcher "")
+  if(ARGC GREATER 5 AND NOT ARGV5 STREQUAL "")
+    set(launcher "[==[${ARGV5}]==] ")
+  endif()
   execute_process(COMMAND "${program}" --gtest_list_tests
     WORKING_DIRECTORY "${folder}"
     # A sanitizer build on a busy machine may take a while to start.
@@ -30,7 +35,7 @@ function(velk_write_test_suites program script folder properties environment)
       # Two programs may have suites of one name: the test is named after both.
       set(test "${name}/${suite}")
       string(APPEND text
-        "add_test([==[${test}]==] [==[${program}]==] [==[--gtest_filter=${suite}.*]==] --gtest_also_run_disabled_tests)\n"
+        "add_test([==[${test}]==] ${launcher}[==[${program}]==] [==[--gtest_filter=${suite}.*]==] --gtest_also_run_disabled_tests)\n"
         "set_tests_properties([==[${test}]==] PROPERTIES WORKING_DIRECTORY [==[${folder}]==] "
         "ENVIRONMENT [==[${environment}]==] ${properties})\n")
     endif()

@@ -28,8 +28,10 @@ public:
 
     QString Url() const { return m_Server.Url(QStringLiteral("/collect")).toString(); }
 
-    // Waits for `count` hits since the last Clear; false on time-out.
-    bool WaitFor(int count, int timeoutMs = 3000)
+    // Waits for `count` hits since the last Clear; false on time-out. A hit that is sent arrives however long a
+    // loaded machine takes, so the default time-out is only there to end a test that would otherwise hang; a
+    // short one is for hits that must not come, which a loaded machine can only send later, never sooner.
+    bool WaitFor(int count, int timeoutMs = 120000)
     {
         QElapsedTimer timer;
         timer.start();
@@ -110,7 +112,7 @@ TEST_F(AnalyticsTest, EventsGoOutOnlyWithConsentAndActivityUnlessForced)
         SetState(row.active, row.status);
         jsengine::GAnalytics::GetInstance()->SendEvent(
             QStringLiteral("Features"), QStringLiteral("Export"), row.forceActive, row.forceCollection);
-        const bool arrived = gCollector->WaitFor(1, row.sent ? 3000 : 300);
+        const bool arrived = row.sent ? gCollector->WaitFor(1) : gCollector->WaitFor(1, 300);
         EXPECT_EQ(arrived, row.sent) << "active " << row.active << ", status " << row.status << ", forced "
                                      << row.forceActive << "/" << row.forceCollection;
         if (arrived) {
