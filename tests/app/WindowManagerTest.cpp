@@ -33,8 +33,9 @@ namespace {
 const char* const kToolWindows[] = { "brushesWindow", "propertiesWindow", "sceneViewerWindow" };
 
 // Lets events run until the condition holds; false when it still does not after the time-out. The window
-// manager answers through the X server, at its own pace.
-bool WaitForDesktop(const std::function<bool()>& condition, int timeoutMs = 20000)
+// manager answers through the X server, at its own pace, which a loaded machine slows a great deal: the time-out
+// only ends a wait for what never comes.
+bool WaitForDesktop(const std::function<bool()>& condition, int timeoutMs = 120000)
 {
     for (int waited = 0; waited < timeoutMs; waited += 20) {
         if (condition()) {
@@ -286,8 +287,7 @@ TEST_F(UnderAWindowManagerTest, ToolWindowsStayAboveTheMainWindowBelowItsMenus)
     // Activated as by a click in the view, the main window comes to the front; its tool windows stay above it.
     ActivateAsTheUserWould(main);
     EXPECT_TRUE(WaitForDesktop([main] { return main->isActive(); }));
-    AppHarness::Spin(200);
-    EXPECT_TRUE(ToolWindowsAboveTheMainWindow());
+    EXPECT_TRUE(WaitForDesktop(ToolWindowsAboveTheMainWindow));
 
     AppHarness::Qml(QStringLiteral("for (var i = 0; i < 3; ++i) toolWindowLoaders[i].item.expanded = true"));
     ASSERT_TRUE(AppHarness::WaitForFrames(3));
@@ -303,7 +303,7 @@ TEST_F(UnderAWindowManagerTest, ToolWindowsStayAboveTheMainWindowBelowItsMenus)
     brushes->setPosition(home + QPoint(500, 400));
     EXPECT_TRUE(WaitForDesktop([brushes, home] { return brushes->position() == home + QPoint(500, 400); }));
     ActivateAsTheUserWould(main);
-    AppHarness::Spin(200);
+    EXPECT_TRUE(WaitForDesktop([main] { return main->isActive(); }));
     AppHarness::Qml(QStringLiteral("resetWorkspace()"));
     EXPECT_TRUE(WaitForDesktop([brushes, home] { return brushes->position() == home; }))
         << brushes->x() << "," << brushes->y() << " instead of " << home.x() << "," << home.y();
@@ -591,7 +591,11 @@ TEST_F(UnderAWindowManagerTest, TheExperimentalMenuReachesItsLastItemAndReopensA
         return !AppHarness::Qml(list + QStringLiteral(".moving")).toBool()
             || AppHarness::Qml(list + QStringLiteral(".contentY")).toDouble() == before;
     };
-    for (int notch = 0; notch < 60 && !shown.contains(ItemOnScreen(last)); ++notch) {
+    // How far a notch rolls the list depends on how fast the notches come and how the list's flick runs between
+    // them, which a loaded machine changes: the wheel rolls on until the list is at its end, with a ceiling only
+    // against a list that never gets there.
+    const auto atEnd = [&] { return AppHarness::Qml(list + QStringLiteral(".atYEnd")).toBool(); };
+    for (int notch = 0; notch < 1000 && !shown.contains(ItemOnScreen(last)) && !atEnd(); ++notch) {
         RollWheel(shown.center(), true);
         ASSERT_TRUE(WaitForDesktop(atRest));
     }
@@ -765,7 +769,7 @@ TEST_F(UnderAWindowManagerTest, TheShortcutsPanelFitsTheScreenRollsToItsEndAndCl
     // The text is taller than the panel: the wheel rolls it to its end, where the last menu's lines are.
     ASSERT_GT(body->property("contentHeight").toDouble(), body->height());
     const QRect text = ItemOnScreen(body);
-    for (int notch = 0; notch < 60 && !body->property("atYEnd").toBool(); ++notch) {
+    for (int notch = 0; notch < 1000 && !body->property("atYEnd").toBool(); ++notch) {
         RollWheel(text.center(), true);
         AppHarness::Spin(50);
     }
