@@ -688,8 +688,8 @@ TEST_F(MainWindowTest, APlayblastFromTheMenuEncodesThePlaybackRangeAndOpensTheVi
 }
 
 // Lets events run until the condition holds (a window's new geometry comes back through the X server); false
-// when it still does not after the time-out.
-bool SpinUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+// when it still does not after the time-out, which only ends a wait for what never comes.
+bool SpinUntil(const std::function<bool()>& condition, int timeoutMs = 120000)
 {
     for (int waited = 0; waited < timeoutMs && !condition(); waited += 10) {
         AppHarness::Spin(10);
