@@ -139,7 +139,7 @@ TEST_F(MainWindowTest, ViewHooksRunOnTheRenderThreadAndUsageEventsOnTheGuiThread
     });
     renderSide.join();
     EXPECT_TRUE(analytics->GetCalls().isEmpty()) << "handed to the GUI thread, not run on the caller's";
-    AppHarness::Spin(50);
+    AppHarness::WaitUntil([analytics] { return !analytics->GetCalls().isEmpty(); });
     EXPECT_EQ(analytics->GetCalls(), QStringList { QStringLiteral("SendEvent:Features/Playblast/0/0") });
     EXPECT_EQ(analytics->thread(), QCoreApplication::instance()->thread());
 }
@@ -159,9 +159,9 @@ TEST_F(MainWindowTest, ClosingAModifiedSceneAsksToSaveInsteadOfClosing)
     ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool());
     QQuickWindow* window = AppHarness::MainWindow();
     window->close();
-    AppHarness::Spin(50);
+    QObject* panel = AppHarness::Find(QStringLiteral("saveChangesPanel"));
+    AppHarness::WaitUntil([panel] { return panel->property("opened").toBool(); });
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(AppHarness::Find(QStringLiteral("saveChangesPanel"))->property("opened").toBool());
 
     // Cancel leaves the scene and the window as they were.
     AppHarness::Qml(QStringLiteral("saveChangesPanel.close()"));
