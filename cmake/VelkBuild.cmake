@@ -46,6 +46,11 @@ if(QUENVAR_USE_LLD)
   check_linker_flag(CXX -fuse-ld=lld VELK_LINKER_LLD)
   if(VELK_LINKER_LLD)
     add_link_options(-fuse-ld=lld)
+    # The suite's build links several programs at once, one per core: the linker's own threads there only add
+    # their hand-overs to the CPU time.
+    if(CMAKE_BUILD_TYPE STREQUAL "Check")
+      add_link_options(-Wl,--threads=1)
+    endif()
   endif()
 endif()
 
