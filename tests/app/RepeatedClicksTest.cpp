@@ -60,7 +60,8 @@ protected:
     std::unique_ptr<QQuickWindow> Show(const QByteArray& item)
     {
         QQmlComponent component(&m_Engine);
-        component.setData("import QtQuick 2.15\nimport QtQuick.Controls 2.15\nimport QtQuick.Window 2.15\nWindow { width: 320; height: 120; "
+        component.setData("import QtQuick 2.15\nimport QtQuick.Controls 2.15\nimport QtQuick.Window 2.15\nWindow { "
+                          "width: 320; height: 120; "
                           "visible: true\n"
                 + item + "\n}",
             QUrl());
@@ -90,12 +91,13 @@ TEST_F(RepeatedClicksTest, TwoQuickClicksOnAButtonAreTwoClicks)
 
 TEST_F(RepeatedClicksTest, ADoubleClickInATextFieldStillSelectsAWord)
 {
-    const auto window = Show("TextField { objectName: 'field'; width: 300; text: 'first second'; selectByMouse: true }");
+    const auto window
+        = Show("TextField { objectName: 'field'; width: 300; text: 'first second'; selectByMouse: true }");
     ASSERT_NE(window, nullptr);
     auto* field = window->findChild<QQuickItem*>(QStringLiteral("field"));
     ASSERT_NE(field, nullptr);
-    ClicksInARow(window.get(), field->mapToScene(QPointF(field->width() * 0.7, field->height() / 2)).toPoint(), 2,
-        QuickMs());
+    ClicksInARow(
+        window.get(), field->mapToScene(QPointF(field->width() * 0.7, field->height() / 2)).toPoint(), 2, QuickMs());
     EXPECT_EQ(field->property("selectedText").toString(), QStringLiteral("second"));
 }
 

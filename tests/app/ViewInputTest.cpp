@@ -70,7 +70,8 @@ protected:
         const qint64 mark = LogMark();
         QElapsedTimer took;
         took.start();
-        QSignalSpy holds(AppHarness::FindItem(QStringLiteral("userInputListener")), SIGNAL(pressAndHold(QQuickMouseEvent*)));
+        QSignalSpy holds(
+            AppHarness::FindItem(QStringLiteral("userInputListener")), SIGNAL(pressAndHold(QQuickMouseEvent*)));
         QTest::mousePress(m_Window, button, modifiers, m_Start);
         if (held) {
             AppHarness::WaitUntil([&holds] { return !holds.isEmpty(); });
