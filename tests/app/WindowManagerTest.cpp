@@ -233,6 +233,17 @@ QRegion ToolWindowsOnScreen()
 
 class UnderAWindowManagerTest : public ::testing::Test {
 protected:
+    // A test that stopped with a menu open would leave it covering the bar for the next one, whose clicks on the
+    // titles would then land on that menu.
+    void TearDown() override
+    {
+        if (AppHarness::MainWindow() == nullptr) {
+            return;
+        }
+        AppHarness::Qml(QStringLiteral("mainMenuBar.closeShownMenu()"));
+        EXPECT_TRUE(WaitForDesktop([] { return !AppHarness::Qml(QStringLiteral("mainMenuBar.menuShown")).toBool(); }));
+    }
+
     void SetUp() override
     {
         if (!qEnvironmentVariableIsSet("QUENVAR_TEST_WINDOW_MANAGER")) {
@@ -594,11 +605,16 @@ TEST_F(UnderAWindowManagerTest, TheExperimentalMenuReachesItsLastItemAndReopensA
     // How far a notch rolls the list depends on how fast the notches come and how the list's flick runs between
     // them, which a loaded machine changes: the wheel rolls on until the list is at its end, with a ceiling only
     // against a list that never gets there.
-    const auto atEnd = [&] { return AppHarness::Qml(list + QStringLiteral(".atYEnd")).toBool(); };
-    for (int notch = 0; notch < 1000 && !shown.contains(ItemOnScreen(last)) && !atEnd(); ++notch) {
+    const auto stillAtEnd = [&] {
+        return AppHarness::Qml(list + QStringLiteral(".atYEnd")).toBool()
+            && !AppHarness::Qml(list + QStringLiteral(".moving")).toBool();
+    };
+    for (int notch = 0; notch < 1000 && !shown.contains(ItemOnScreen(last)) && !stillAtEnd(); ++notch) {
         RollWheel(shown.center(), true);
         ASSERT_TRUE(WaitForDesktop(atRest));
     }
+    // A list that came to a standstill only for want of the processor rolls on to where it rests.
+    EXPECT_TRUE(WaitForDesktop([&] { return !AppHarness::Qml(list + QStringLiteral(".moving")).toBool(); }));
     const QRect iconsViewer = ItemOnScreen(last);
     ASSERT_TRUE(shown.contains(iconsViewer))
         << "Icons Viewer at " << iconsViewer.y() << ", below the menu's end at " << shown.bottom();
