@@ -594,7 +594,9 @@ TEST_F(UnderAWindowManagerTest, TheExperimentalMenuReachesItsLastItemAndReopensA
     // With rows of the usual height, the menu is taller than the window.
     AppHarness::Qml(menu + QStringLiteral(".compact = false"));
     ASSERT_TRUE(open());
-    const QRect shown = ItemOnScreen(list);
+    // Where the list shows its rows, read afresh each time: a loaded machine may lay the open menu out again after
+    // it opened.
+    const auto shown = [&] { return ItemOnScreen(list); };
     // A press on a list still rolling would only stop it: each notch is let come to rest, or to a standstill.
     const auto atRest = [&] {
         const double before = AppHarness::Qml(list + QStringLiteral(".contentY")).toDouble();
@@ -609,15 +611,15 @@ TEST_F(UnderAWindowManagerTest, TheExperimentalMenuReachesItsLastItemAndReopensA
         return AppHarness::Qml(list + QStringLiteral(".atYEnd")).toBool()
             && !AppHarness::Qml(list + QStringLiteral(".moving")).toBool();
     };
-    for (int notch = 0; notch < 1000 && !shown.contains(ItemOnScreen(last)) && !stillAtEnd(); ++notch) {
-        RollWheel(shown.center(), true);
+    for (int notch = 0; notch < 1000 && !shown().contains(ItemOnScreen(last)) && !stillAtEnd(); ++notch) {
+        RollWheel(shown().center(), true);
         ASSERT_TRUE(WaitForDesktop(atRest));
     }
     // A list that came to a standstill only for want of the processor rolls on to where it rests.
     EXPECT_TRUE(WaitForDesktop([&] { return !AppHarness::Qml(list + QStringLiteral(".moving")).toBool(); }));
     const QRect iconsViewer = ItemOnScreen(last);
-    ASSERT_TRUE(shown.contains(iconsViewer))
-        << "Icons Viewer at " << iconsViewer.y() << ", below the menu's end at " << shown.bottom();
+    ASSERT_TRUE(shown().contains(iconsViewer))
+        << "Icons Viewer at " << iconsViewer.y() << ", below the menu's end at " << shown().bottom();
     EXPECT_FALSE(
         AppHarness::SaveScreenshot(GrabScreen(), QStringLiteral("experimental-menu-scrolled-under-window-manager"))
             .isEmpty());
