@@ -605,15 +605,15 @@ TEST_F(UnderAWindowManagerTest, TheExperimentalMenuReachesItsLastItemAndReopensA
             || AppHarness::Qml(list + QStringLiteral(".contentY")).toDouble() == before;
     };
     // How far a notch rolls the list depends on how fast the notches come and how the list's flick runs between
-    // them, which a loaded machine changes: the wheel rolls on until the list is at its end, with a ceiling only
-    // against a list that never gets there.
-    const auto stillAtEnd = [&] {
-        return AppHarness::Qml(list + QStringLiteral(".atYEnd")).toBool()
-            && !AppHarness::Qml(list + QStringLiteral(".moving")).toBool();
-    };
-    for (int notch = 0; notch < 1000 && !shown().contains(ItemOnScreen(last)) && !stillAtEnd(); ++notch) {
+    // them, which a loaded machine changes; the list may also lay its taller rows out again after it opened, and
+    // its end moves with them. The wheel rolls on until a few notches in a row leave the last item where it was,
+    // with a ceiling only against a list that never stops.
+    int unmoved = 0;
+    for (int notch = 0; notch < 1000 && !shown().contains(ItemOnScreen(last)) && unmoved < 5; ++notch) {
+        const QRect before = ItemOnScreen(last);
         RollWheel(shown().center(), true);
         ASSERT_TRUE(WaitForDesktop(atRest));
+        unmoved = ItemOnScreen(last) == before ? unmoved + 1 : 0;
     }
     // A list that came to a standstill only for want of the processor rolls on to where it rests.
     EXPECT_TRUE(WaitForDesktop([&] { return !AppHarness::Qml(list + QStringLiteral(".moving")).toBool(); }));
