@@ -46,6 +46,11 @@ if(QUENVAR_USE_LLD)
   check_linker_flag(CXX -fuse-ld=lld VELK_LINKER_LLD)
   if(VELK_LINKER_LLD)
     add_link_options(-fuse-ld=lld)
+    # The suite's build links several programs at once, one per core: the linker's own threads there only add
+    # their hand-overs to the CPU time.
+    if(CMAKE_BUILD_TYPE STREQUAL "Check")
+      add_link_options(-Wl,--threads=1)
+    endif()
   endif()
 endif()
 
@@ -128,15 +133,27 @@ function(velk_light_test_sources target)
 endfunction()
 
 # velk_add_test(<name> SOURCES ... [LIBS ...] [MAIN plain|qt|gui] [TIMEOUT s] [RESOURCE_LOCK name]
-#               [ENV NAME=value ...] [PROCESS case])
+#               [ENV NAME=value ...] [PROCESS case] [DISPLAY own|none])
 # Every test runs with its own HOME and XDG folders under the build tree, so no
 # test reads or writes the user's real settings, data or logs. ENV adds variables to
 # the test's environment (QSG_RENDER_LOOP=threaded for the window's render thread). PROCESS case runs each
-# test case in a process of its own whatever QUENVAR_TEST_PROCESS says.
+# test case in a process of its own whatever QUENVAR_TEST_PROCESS says. DISPLAY own (the default of the gui
+# main) runs each test process on an X server of its own (VELK_OWN_DISPLAY).
 function(velk_add_test name)
-  cmake_parse_arguments(ARG "" "MAIN;TIMEOUT;RESOURCE_LOCK;PROCESS" "SOURCES;LIBS;ENV;SUITE_RESOURCE_LOCKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAIN;TIMEOUT;RESOURCE_LOCK;PROCESS;DISPLAY" "SOURCES;LIBS;ENV;SUITE_RESOURCE_LOCKS" ${ARGN})
   if(NOT ARG_MAIN)
     set(ARG_MAIN plain)
+  endif()
+  if(NOT ARG_DISPLAY)
+    if(ARG_MAIN STREQUAL "gui")
+      set(ARG_DISPLAY own)
+    else()
+      set(ARG_DISPLAY none)
+    endif()
+  endif()
+  set(launcher "")
+  if(ARG_DISPLAY STREQUAL "own")
+    set(launcher ${VELK_OWN_DISPLAY})
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
@@ -174,8 +191,7 @@ function(velk_add_test name)
   string(REPLACE ";" [[\\\\\\\;]] environment "${environment}")
   # Tests that hold a fixed resource (a TCP port) never run at the same time as each other.
   # SUITE_RESOURCE_LOCKS <suite>=<lock>...: only that suite holds the resource, so the program's other suites still
-  # run beside the resource's other users.
-  # With a process per case, each case of the program holds its suites' locks too.
+  # run beside the resource's other users. With a process per case, each case of the program holds them all.
   set(locks ${ARG_RESOURCE_LOCK})
   foreach(suite_lock IN LISTS ARG_SUITE_RESOURCE_LOCKS)
     string(REGEX REPLACE "^[^=]*=" "" resource "${suite_lock}")
@@ -187,6 +203,10 @@ function(velk_add_test name)
     set(lock RESOURCE_LOCK ${locks})
   endif()
   if(QUENVAR_TEST_PROCESS STREQUAL "case" OR ARG_PROCESS STREQUAL "case")
+    # GoogleTest's discovery starts each case through the program's emulator: here the display's launcher.
+    if(launcher)
+      set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+    endif()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
@@ -196,10 +216,14 @@ function(velk_add_test name)
         LABELS ${name}
         ${lock})
   else()
-    velk_add_test_suites(${name} ${ARG_TIMEOUT} "${ARG_RESOURCE_LOCK}" "${ARG_SUITE_RESOURCE_LOCKS}"
+    velk_add_test_suites(${name} ${ARG_TIMEOUT} "${ARG_RESOURCE_LOCK}" "${ARG_SUITE_RESOURCE_LOCKS}" "${launcher}"
       ${suite_environment})
   endif()
 endfunction()
+
+# A test process that opens windows runs on an X server of its own, started before it and stopped after it:
+# processes side by side on one display would share its pointer, its focus and its stacking order.
+set(VELK_OWN_DISPLAY ${PROJECT_SOURCE_DIR}/tests/support/run-on-own-display.sh)
 
 # How CTest runs a test program: "suite" starts one process per test suite, which runs that suite's cases one
 # after the other (the suite is the CTest test, named <program>/<suite>); "case" starts one per test case.
@@ -208,10 +232,11 @@ endfunction()
 set(QUENVAR_TEST_PROCESS "suite" CACHE STRING "One test process per GoogleTest suite or per case: suite or case")
 set_property(CACHE QUENVAR_TEST_PROCESS PROPERTY STRINGS suite case)
 
-# velk_add_test_suites(<program> <timeout> <resource lock or ""> <suite=lock list or ""> <NAME=value>...)
+# velk_add_test_suites(<program> <timeout> <resource lock or ""> <suite=lock list or ""> <launcher or "">
+#   <NAME=value>...)
 # Lists the program's suites when CTest starts (again only after the program was rebuilt) and adds one test per
 # suite, with the same properties the per-case tests would have.
-function(velk_add_test_suites name timeout lock suite_locks)
+function(velk_add_test_suites name timeout lock suite_locks launcher)
   set(environment ${ARGN})
   set(properties TIMEOUT ${timeout} LABELS ${name})
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
@@ -227,7 +252,7 @@ if(listed STREQUAL \"\" OR listed MATCHES \"^# The listing failed\" OR \"\${prog
     OR \"\${CMAKE_CURRENT_LIST_FILE}\" IS_NEWER_THAN \"\${suites_file}\")
   include([==[${VELK_BUILD_MODULE_DIR}/VelkTestSuites.cmake]==])
   velk_write_test_suites(\"\${program}\" \"\${suites_file}\" [==[${CMAKE_CURRENT_BINARY_DIR}]==]
-    [==[${properties}]==] [==[${environment}]==] [==[${lock}]==] [==[${suite_locks}]==])
+    [==[${properties}]==] [==[${environment}]==] [==[${launcher}]==] [==[${lock}]==] [==[${suite_locks}]==])
 endif()
 include(\"\${suites_file}\")
 ")

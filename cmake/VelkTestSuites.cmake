@@ -1,9 +1,13 @@
 # Run by CTest before the tests (see velk_add_test_suites): lists a GoogleTest program's suites and writes the
 # script that adds one CTest test per suite.
 
-# velk_write_test_suites(<program> <script to write> <working folder> <properties> <environment> <the program's
-#   resource lock> <suite=lock...>)
-function(velk_write_test_suites program script folder properties environment lock suite_locks)
+# velk_write_test_suites(<program> <script to write> <working folder> <properties> <environment> <launcher or "">
+#   <the program's resource lock or ""> <suite=lock list or "">)
+# A launcher, when given, starts each suite's process (run-on-own-display.sh); the listing needs none.
+function(velk_write_test_suites program script folder properties environment launcher lock suite_locks)
+  if(NOT launcher STREQUAL "")
+    set(launcher "[==[${launcher}]==] ")
+  endif()
   execute_process(COMMAND "${program}" --gtest_list_tests
     WORKING_DIRECTORY "${folder}"
     # A sanitizer build on a busy machine may take a while to start.
@@ -41,7 +45,7 @@ function(velk_write_test_suites program script folder properties environment loc
         string(APPEND suite_properties " RESOURCE_LOCK [==[${locks}]==]")
       endif()
       string(APPEND text
-        "add_test([==[${test}]==] [==[${program}]==] [==[--gtest_filter=${suite}.*]==] --gtest_also_run_disabled_tests)\n"
+        "add_test([==[${test}]==] ${launcher}[==[${program}]==] [==[--gtest_filter=${suite}.*]==] --gtest_also_run_disabled_tests)\n"
         "set_tests_properties([==[${test}]==] PROPERTIES WORKING_DIRECTORY [==[${folder}]==] "
         "ENVIRONMENT [==[${environment}]==] ${suite_properties})\n")
     endif()

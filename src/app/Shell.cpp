@@ -1,5 +1,6 @@
 #include "app/Shell.h"
 
+#include "app/DoubleClickAsClick.h"
 #include "app/SaveDialogSuffix.h"
 #include "command/Command.h"
 #include "command/CommandImpl.h"
@@ -240,6 +241,7 @@ int Shell::Start(const QStringList& arguments)
 
     m_QmlEngine = std::make_unique<QQmlApplicationEngine>();
     QCoreApplication::instance()->installEventFilter(new SaveDialogSuffix(QCoreApplication::instance()));
+    QCoreApplication::instance()->installEventFilter(new DoubleClickAsClick(QCoreApplication::instance()));
     RegisterQmlTypes();
     InstallServices();
     command::Scene::CreateNew();

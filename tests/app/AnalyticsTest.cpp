@@ -18,6 +18,17 @@ namespace velk::test {
 
 namespace {
 
+QString Value(const QByteArray& body, const char* name)
+{
+    for (const QString& pair : QString::fromLatin1(body).split(QLatin1Char('&'))) {
+        const int equals = pair.indexOf(QLatin1Char('='));
+        if (pair.left(equals) == QLatin1String(name)) {
+            return QUrl::fromPercentEncoding(pair.mid(equals + 1).toLatin1());
+        }
+    }
+    return QString();
+}
+
 // The test's collector: every hit it received, answered with 200.
 class Collector {
 public:
@@ -28,8 +39,10 @@ public:
 
     QString Url() const { return m_Server.Url(QStringLiteral("/collect")).toString(); }
 
-    // Waits for `count` hits since the last Clear; false on time-out.
-    bool WaitFor(int count, int timeoutMs = 3000)
+    // Waits for `count` hits since the last Clear; false on time-out. A hit that is sent arrives however long a
+    // loaded machine takes, so the default time-out is only there to end a test that would otherwise hang; a
+    // short one is for hits that must not come, which a loaded machine can only send later, never sooner.
+    bool WaitFor(int count, int timeoutMs = 120000)
     {
         QElapsedTimer timer;
         timer.start();
@@ -37,6 +50,29 @@ public:
             AppHarness::Spin(5);
         }
         return Hits() >= count;
+    }
+
+    // The first event hit since the last Clear, or -1: a change of state sends a screen view along, which a loaded
+    // machine may deliver after the clear, before or after the event.
+    int FirstEvent() const
+    {
+        for (int index = 0; index < Hits(); ++index) {
+            if (Value(Hit(index).Body, "t") == QLatin1String("event")) {
+                return index;
+            }
+        }
+        return -1;
+    }
+
+    // Waits for an event hit since the last Clear; false on time-out (see WaitFor).
+    bool WaitForEvent(int timeoutMs = 120000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (FirstEvent() < 0 && timer.elapsed() < timeoutMs) {
+            AppHarness::Spin(5);
+        }
+        return FirstEvent() >= 0;
     }
 
     int Hits() const { return m_Server.Requests().size() - m_Seen; }
@@ -49,17 +85,6 @@ private:
 };
 
 std::unique_ptr<Collector> gCollector;
-
-QString Value(const QByteArray& body, const char* name)
-{
-    for (const QString& pair : QString::fromLatin1(body).split(QLatin1Char('&'))) {
-        const int equals = pair.indexOf(QLatin1Char('='));
-        if (pair.left(equals) == QLatin1String(name)) {
-            return QUrl::fromPercentEncoding(pair.mid(equals + 1).toLatin1());
-        }
-    }
-    return QString();
-}
 
 class AnalyticsTest : public ::testing::Test {
 protected:
@@ -110,18 +135,19 @@ TEST_F(AnalyticsTest, EventsGoOutOnlyWithConsentAndActivityUnlessForced)
         SetState(row.active, row.status);
         jsengine::GAnalytics::GetInstance()->SendEvent(
             QStringLiteral("Features"), QStringLiteral("Export"), row.forceActive, row.forceCollection);
-        const bool arrived = gCollector->WaitFor(1, row.sent ? 3000 : 300);
+        const bool arrived = row.sent ? gCollector->WaitForEvent() : gCollector->WaitForEvent(300);
         EXPECT_EQ(arrived, row.sent) << "active " << row.active << ", status " << row.status << ", forced "
                                      << row.forceActive << "/" << row.forceCollection;
         if (arrived) {
-            const QByteArray& body = gCollector->Hit(0).Body;
+            const HttpRequest& hit = gCollector->Hit(gCollector->FirstEvent());
+            const QByteArray& body = hit.Body;
             EXPECT_EQ(Value(body, "t"), QStringLiteral("event"));
             EXPECT_EQ(Value(body, "ec"), QStringLiteral("Features"));
             EXPECT_EQ(Value(body, "ea"), QStringLiteral("Export"));
             EXPECT_EQ(Value(body, "tid"), QStringLiteral("UA-0000000-0"));
             EXPECT_EQ(Value(body, "an"), QStringLiteral("quenvar"));
-            EXPECT_EQ(gCollector->Hit(0).Method, QByteArray("POST"));
-            EXPECT_EQ(gCollector->Hit(0).Target, QByteArray("/collect"));
+            EXPECT_EQ(hit.Method, QByteArray("POST"));
+            EXPECT_EQ(hit.Target, QByteArray("/collect"));
         }
     }
 }

@@ -23,13 +23,9 @@ namespace velk::test {
 
 namespace {
 
-// How long one run of the program may last. The sanitizers slow its start-up and exit several times over;
-// a run that ends sooner is not waited for either way.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+// How long one run of the program may last: the sanitizers and a busy machine slow its start-up and exit several
+// times over; a run that ends sooner is not waited for either way.
 constexpr int kRunMs = 240000;
-#else
-constexpr int kRunMs = 60000;
-#endif
 
 struct Outcome {
     int status = -1;

@@ -139,7 +139,7 @@ TEST_F(MainWindowTest, ViewHooksRunOnTheRenderThreadAndUsageEventsOnTheGuiThread
     });
     renderSide.join();
     EXPECT_TRUE(analytics->GetCalls().isEmpty()) << "handed to the GUI thread, not run on the caller's";
-    AppHarness::Spin(50);
+    AppHarness::WaitUntil([analytics] { return !analytics->GetCalls().isEmpty(); });
     EXPECT_EQ(analytics->GetCalls(), QStringList { QStringLiteral("SendEvent:Features/Playblast/0/0") });
     EXPECT_EQ(analytics->thread(), QCoreApplication::instance()->thread());
 }
@@ -159,9 +159,9 @@ TEST_F(MainWindowTest, ClosingAModifiedSceneAsksToSaveInsteadOfClosing)
     ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool());
     QQuickWindow* window = AppHarness::MainWindow();
     window->close();
-    AppHarness::Spin(50);
+    QObject* panel = AppHarness::Find(QStringLiteral("saveChangesPanel"));
+    AppHarness::WaitUntil([panel] { return panel->property("opened").toBool(); });
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(AppHarness::Find(QStringLiteral("saveChangesPanel"))->property("opened").toBool());
 
     // Cancel leaves the scene and the window as they were.
     AppHarness::Qml(QStringLiteral("saveChangesPanel.close()"));
@@ -216,9 +216,9 @@ TEST_F(MainWindowTest, ScreenshotsOfTheRealWindow)
             .isEmpty());
 
     AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).open()"));
+    // Opened once its opening transition has run, as late as a loaded machine runs it.
+    AppHarness::WaitUntil([] { return AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).opened")).toBool(); });
     ASSERT_TRUE(AppHarness::WaitForFrames(2));
-    AppHarness::Spin(300);
-    EXPECT_TRUE(AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).opened")).toBool());
     EXPECT_FALSE(
         AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("main-window-file-menu")).isEmpty());
     AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).close()"));
@@ -688,8 +688,8 @@ TEST_F(MainWindowTest, APlayblastFromTheMenuEncodesThePlaybackRangeAndOpensTheVi
 }
 
 // Lets events run until the condition holds (a window's new geometry comes back through the X server); false
-// when it still does not after the time-out.
-bool SpinUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+// when it still does not after the time-out, which only ends a wait for what never comes.
+bool SpinUntil(const std::function<bool()>& condition, int timeoutMs = 120000)
 {
     for (int waited = 0; waited < timeoutMs && !condition(); waited += 10) {
         AppHarness::Spin(10);

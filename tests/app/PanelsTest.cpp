@@ -699,18 +699,17 @@ TEST_F(PanelsTest, StartUpPanelsFollowTheSettingsAndTheUpdatePanelShowsTheSize)
         << about.toStdString();
     AppHarness::Qml(QStringLiteral("informationPanels.closeAll()"));
 
-    // The tool tip comes a second after the pointer arrives and goes a second after it leaves.
+    // The tool tip comes a while after the pointer arrives, not at once, and goes a while after it leaves. How long
+    // a loaded machine takes to run the timers is no part of it: the test waits for each change.
     QObject* tooltip = AppHarness::Find(QStringLiteral("toolTooltip"));
     ASSERT_NE(tooltip, nullptr);
     AppHarness::Qml(QStringLiteral("activateTooltip('Sketch', 'S', 'Draws a line', '')"));
-    AppHarness::Spin(300);
-    EXPECT_FALSE(tooltip->property("visible").toBool());
-    AppHarness::Spin(900);
-    EXPECT_TRUE(tooltip->property("visible").toBool());
+    EXPECT_FALSE(tooltip->property("visible").toBool()) << "the tip shows at once";
+    AppHarness::WaitUntil([tooltip] { return tooltip->property("visible").toBool(); });
     EXPECT_EQ(tooltip->property("text").toString(), QStringLiteral("<b>SKETCH</b> (S)<br>Draws a line"));
     AppHarness::Qml(QStringLiteral("deactivateTooltip()"));
-    AppHarness::Spin(1200);
-    EXPECT_FALSE(tooltip->property("visible").toBool());
+    EXPECT_TRUE(tooltip->property("visible").toBool()) << "the tip goes at once";
+    AppHarness::WaitUntil([tooltip] { return !tooltip->property("visible").toBool(); });
 }
 
 // One row per field family over the selected joint, then the settings that scale what they show.

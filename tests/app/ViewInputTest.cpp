@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -60,14 +61,21 @@ protected:
     }
 
     // One press, its moves and its release; the commands they ran. `tookMs`, when given, receives the wall time
-    // from before the press to after the release: at least what the listener measured.
+    // from before the press to after the release: at least what the listener measured. A `held` press is kept
+    // still until the listener has taken it as held, however late a loaded machine runs its timer: a move that
+    // came first would make it a drag.
     QStringList Gesture(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const std::vector<Move>& moves,
-        int releaseAfterMs, qint64* tookMs = nullptr)
+        int releaseAfterMs, qint64* tookMs = nullptr, bool held = false)
     {
         const qint64 mark = LogMark();
         QElapsedTimer took;
         took.start();
+        QSignalSpy holds(
+            AppHarness::FindItem(QStringLiteral("userInputListener")), SIGNAL(pressAndHold(QQuickMouseEvent*)));
         QTest::mousePress(m_Window, button, modifiers, m_Start);
+        if (held) {
+            AppHarness::WaitUntil([&holds] { return !holds.isEmpty(); });
+        }
         QPoint at = m_Start;
         for (const Move& move : moves) {
             AppHarness::Spin(move.afterMs);
@@ -187,23 +195,23 @@ TEST_F(ViewInputTest, TheShortcutsPanelSaysWhatEachDragOverTheViewDoes)
         int brush;
         Qt::MouseButton button;
         Qt::KeyboardModifiers modifiers;
-        int holdMs;
+        bool held;
         const char* expected;
     } rows[] = {
         { "<b>LMB</b>: click: select the joint under the pointer; drag: use the active tool", 5, Qt::LeftButton,
-            Qt::NoModifier, 0, "scene.addLine" },
-        { "<b>Shift+LMB drag</b>: add the joints the stroke passes over", 5, Qt::LeftButton, Qt::ShiftModifier, 0,
+            Qt::NoModifier, false, "scene.addLine" },
+        { "<b>Shift+LMB drag</b>: add the joints the stroke passes over", 5, Qt::LeftButton, Qt::ShiftModifier, false,
             "scene.addSceneLine" },
-        { "<b>RMB drag</b>: select the joints in a rectangle", 5, Qt::RightButton, Qt::NoModifier, 0,
+        { "<b>RMB drag</b>: select the joints in a rectangle", 5, Qt::RightButton, Qt::NoModifier, false,
             "scene.startSelectByRect eraseGroup:1" },
-        { "<b>Shift+RMB drag</b>: add the joints in a rectangle", 5, Qt::RightButton, Qt::ShiftModifier, 0,
+        { "<b>Shift+RMB drag</b>: add the joints in a rectangle", 5, Qt::RightButton, Qt::ShiftModifier, false,
             "scene.startSelectByRect eraseGroup:0" },
-        { "<b>Alt+LMB drag</b>: orbit the view", 5, Qt::LeftButton, Qt::AltModifier, 0, "camera.orbit" },
-        { "<b>Alt+MMB drag</b>: zoom the view", 5, Qt::MiddleButton, Qt::AltModifier, 0, "camera.zoom" },
-        { "<b>Alt+RMB drag</b>: pan the view", 5, Qt::RightButton, Qt::AltModifier, 0, "camera.pan" },
-        { "<b>Hold LMB</b>: with Select: select the joint with its children", 0, Qt::LeftButton, Qt::NoModifier, 1000,
+        { "<b>Alt+LMB drag</b>: orbit the view", 5, Qt::LeftButton, Qt::AltModifier, false, "camera.orbit" },
+        { "<b>Alt+MMB drag</b>: zoom the view", 5, Qt::MiddleButton, Qt::AltModifier, false, "camera.zoom" },
+        { "<b>Alt+RMB drag</b>: pan the view", 5, Qt::RightButton, Qt::AltModifier, false, "camera.pan" },
+        { "<b>Hold LMB</b>: with Select: select the joint with its children", 0, Qt::LeftButton, Qt::NoModifier, true,
             "selectChildren:1" },
-        { "while sketching: drag the joint under the pointer", 5, Qt::LeftButton, Qt::NoModifier, 1000,
+        { "while sketching: drag the joint under the pointer", 5, Qt::LeftButton, Qt::NoModifier, true,
             "scene.manipulateSelectedNodes" },
     };
     AppHarness::Qml(QStringLiteral("showDialog('shortcuts')"));
@@ -216,10 +224,8 @@ TEST_F(ViewInputTest, TheShortcutsPanelSaysWhatEachDragOverTheViewDoes)
         SCOPED_TRACE(row.line);
         EXPECT_TRUE(text.contains(QLatin1String(row.line))) << text.left(800).toStdString();
         SetBrush(row.brush);
-        const std::vector<Move> moves = row.holdMs > 0
-            ? std::vector<Move> { { 0, 0, row.holdMs }, { 15, 10, 0 }, { 30, 20, 0 } }
-            : std::vector<Move> { { 15, 10, 0 }, { 30, 20, 0 } };
-        const QStringList commands = Gesture(row.button, row.modifiers, moves, 0);
+        const QStringList commands
+            = Gesture(row.button, row.modifiers, { { 15, 10, 0 }, { 30, 20, 0 } }, 0, nullptr, row.held);
         EXPECT_GT(Count(commands, row.expected), 0) << commands.join(" | ").toStdString();
     }
     // The wheel's line, and nothing of the middle button without Alt.

@@ -33,8 +33,9 @@ namespace {
 const char* const kToolWindows[] = { "brushesWindow", "propertiesWindow", "sceneViewerWindow" };
 
 // Lets events run until the condition holds; false when it still does not after the time-out. The window
-// manager answers through the X server, at its own pace.
-bool WaitForDesktop(const std::function<bool()>& condition, int timeoutMs = 20000)
+// manager answers through the X server, at its own pace, which a loaded machine slows a great deal: the time-out
+// only ends a wait for what never comes.
+bool WaitForDesktop(const std::function<bool()>& condition, int timeoutMs = 120000)
 {
     for (int waited = 0; waited < timeoutMs; waited += 20) {
         if (condition()) {
@@ -232,6 +233,17 @@ QRegion ToolWindowsOnScreen()
 
 class UnderAWindowManagerTest : public ::testing::Test {
 protected:
+    // A test that stopped with a menu open would leave it covering the bar for the next one, whose clicks on the
+    // titles would then land on that menu.
+    void TearDown() override
+    {
+        if (AppHarness::MainWindow() == nullptr) {
+            return;
+        }
+        AppHarness::Qml(QStringLiteral("mainMenuBar.closeShownMenu()"));
+        EXPECT_TRUE(WaitForDesktop([] { return !AppHarness::Qml(QStringLiteral("mainMenuBar.menuShown")).toBool(); }));
+    }
+
     void SetUp() override
     {
         if (!qEnvironmentVariableIsSet("QUENVAR_TEST_WINDOW_MANAGER")) {
@@ -286,8 +298,7 @@ TEST_F(UnderAWindowManagerTest, ToolWindowsStayAboveTheMainWindowBelowItsMenus)
     // Activated as by a click in the view, the main window comes to the front; its tool windows stay above it.
     ActivateAsTheUserWould(main);
     EXPECT_TRUE(WaitForDesktop([main] { return main->isActive(); }));
-    AppHarness::Spin(200);
-    EXPECT_TRUE(ToolWindowsAboveTheMainWindow());
+    EXPECT_TRUE(WaitForDesktop(ToolWindowsAboveTheMainWindow));
 
     AppHarness::Qml(QStringLiteral("for (var i = 0; i < 3; ++i) toolWindowLoaders[i].item.expanded = true"));
     ASSERT_TRUE(AppHarness::WaitForFrames(3));
@@ -303,7 +314,7 @@ TEST_F(UnderAWindowManagerTest, ToolWindowsStayAboveTheMainWindowBelowItsMenus)
     brushes->setPosition(home + QPoint(500, 400));
     EXPECT_TRUE(WaitForDesktop([brushes, home] { return brushes->position() == home + QPoint(500, 400); }));
     ActivateAsTheUserWould(main);
-    AppHarness::Spin(200);
+    EXPECT_TRUE(WaitForDesktop([main] { return main->isActive(); }));
     AppHarness::Qml(QStringLiteral("resetWorkspace()"));
     EXPECT_TRUE(WaitForDesktop([brushes, home] { return brushes->position() == home; }))
         << brushes->x() << "," << brushes->y() << " instead of " << home.x() << "," << home.y();
@@ -583,7 +594,9 @@ TEST_F(UnderAWindowManagerTest, TheExperimentalMenuReachesItsLastItemAndReopensA
     // With rows of the usual height, the menu is taller than the window.
     AppHarness::Qml(menu + QStringLiteral(".compact = false"));
     ASSERT_TRUE(open());
-    const QRect shown = ItemOnScreen(list);
+    // Where the list shows its rows, read afresh each time: a loaded machine may lay the open menu out again after
+    // it opened.
+    const auto shown = [&] { return ItemOnScreen(list); };
     // A press on a list still rolling would only stop it: each notch is let come to rest, or to a standstill.
     const auto atRest = [&] {
         const double before = AppHarness::Qml(list + QStringLiteral(".contentY")).toDouble();
@@ -591,13 +604,22 @@ TEST_F(UnderAWindowManagerTest, TheExperimentalMenuReachesItsLastItemAndReopensA
         return !AppHarness::Qml(list + QStringLiteral(".moving")).toBool()
             || AppHarness::Qml(list + QStringLiteral(".contentY")).toDouble() == before;
     };
-    for (int notch = 0; notch < 60 && !shown.contains(ItemOnScreen(last)); ++notch) {
-        RollWheel(shown.center(), true);
+    // How far a notch rolls the list depends on how fast the notches come and how the list's flick runs between
+    // them, which a loaded machine changes; the list may also lay its taller rows out again after it opened, and
+    // its end moves with them. The wheel rolls on until a few notches in a row leave the last item where it was,
+    // with a ceiling only against a list that never stops.
+    int unmoved = 0;
+    for (int notch = 0; notch < 1000 && !shown().contains(ItemOnScreen(last)) && unmoved < 5; ++notch) {
+        const QRect before = ItemOnScreen(last);
+        RollWheel(shown().center(), true);
         ASSERT_TRUE(WaitForDesktop(atRest));
+        unmoved = ItemOnScreen(last) == before ? unmoved + 1 : 0;
     }
+    // A list that came to a standstill only for want of the processor rolls on to where it rests.
+    EXPECT_TRUE(WaitForDesktop([&] { return !AppHarness::Qml(list + QStringLiteral(".moving")).toBool(); }));
     const QRect iconsViewer = ItemOnScreen(last);
-    ASSERT_TRUE(shown.contains(iconsViewer))
-        << "Icons Viewer at " << iconsViewer.y() << ", below the menu's end at " << shown.bottom();
+    ASSERT_TRUE(shown().contains(iconsViewer))
+        << "Icons Viewer at " << iconsViewer.y() << ", below the menu's end at " << shown().bottom();
     EXPECT_FALSE(
         AppHarness::SaveScreenshot(GrabScreen(), QStringLiteral("experimental-menu-scrolled-under-window-manager"))
             .isEmpty());
@@ -765,7 +787,7 @@ TEST_F(UnderAWindowManagerTest, TheShortcutsPanelFitsTheScreenRollsToItsEndAndCl
     // The text is taller than the panel: the wheel rolls it to its end, where the last menu's lines are.
     ASSERT_GT(body->property("contentHeight").toDouble(), body->height());
     const QRect text = ItemOnScreen(body);
-    for (int notch = 0; notch < 60 && !body->property("atYEnd").toBool(); ++notch) {
+    for (int notch = 0; notch < 1000 && !body->property("atYEnd").toBool(); ++notch) {
         RollWheel(text.center(), true);
         AppHarness::Spin(50);
     }

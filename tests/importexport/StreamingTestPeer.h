@@ -22,13 +22,9 @@
 
 namespace velk::importexport::test {
 
-// How long a wait may last before it counts as failed. The sanitizers slow the server's work several times over,
-// so their builds wait longer; a passing wait ends as soon as its condition holds either way.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr int kWaitMs = 60000;
-#else
-constexpr int kWaitMs = 10000;
-#endif
+// How long a wait may last before it counts as failed: long enough for a sanitizer build beside a busy machine, as
+// a passing wait ends as soon as its condition holds.
+constexpr int kWaitMs = 120000;
 
 // Runs the event loop until `done` holds or the time-out passes; returns `done`'s last answer.
 inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kWaitMs)

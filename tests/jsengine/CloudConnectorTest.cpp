@@ -66,7 +66,7 @@ protected:
     {
         const size_t before = m_Bus->Reports().size();
         m_Connector.CheckForUpdate();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return m_Bus->Reports().size() > before; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_Bus->Reports().size() > before; }, 120000));
         QCoreApplication::processEvents();
     }
 

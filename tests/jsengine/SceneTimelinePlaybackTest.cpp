@@ -214,7 +214,7 @@ TEST_F(SceneTimelineTest, ThePlayingClockTicksUnderTheEventLoop)
     SetTimeValue("CurrentFrame", 0.0);
     QSignalSpy ticks(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::timelineCurrentFrameChanged);
     Qml(QStringLiteral("currentScene.togglePlayPause()"));
-    ASSERT_TRUE(ticks.wait(10000));
+    ASSERT_TRUE(ticks.wait(120000));
     Qml(QStringLiteral("currentScene.togglePlayPause()"));
     EXPECT_GT(TimeValue("CurrentFrame"), 0.0);
 }

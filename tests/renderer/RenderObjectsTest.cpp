@@ -74,6 +74,14 @@ protected:
     void StartRendererWithTheSceneQueued()
     {
         CharacterSceneHarness::SetUp();
+        {
+            // The views at the size of the test's context: a whole frame at the camera's own size costs the
+            // software rasteriser seconds, and nothing here looks at the pixels.
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            const std::string camera = command::SceneImpl::GetDefaultCamera();
+            m_Graph->SetAttributeValue(camera, "Width", static_cast<unsigned>(GlTestContext::kWidth));
+            m_Graph->SetAttributeValue(camera, "Height", static_cast<unsigned>(GlTestContext::kHeight));
+        }
         ASSERT_TRUE(GlTestContext::make_current()) << GlTestContext::error();
         m_Ovra = std::make_unique<OVRARenderer>(QStringLiteral(VELK_APP_DIR));
         m_Ovra->Init(GlTestContext::kWidth, GlTestContext::kHeight);
