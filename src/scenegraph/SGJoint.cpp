@@ -2,6 +2,7 @@
 
 #include "common/Profiler.h"
 #include "scenegraph/SGAttributeAccess.h"
+#include "scenegraph/SGExactEquality.h"
 #include "scenegraph/SceneGraph.h"
 #include "skeleton/AnatomicalJoint.h"
 
@@ -15,6 +16,24 @@ int ClampInfluence(int value, int bound)
         return bound;
     }
     return value < 0 ? 0 : value;
+}
+
+// A driven input takes its source's value, one that nothing drives the given start.
+template <typename T> bool RestoreExactly(SGAttribute<T>& input, const T& start)
+{
+    T value = start;
+    if (input.IsConnected()) {
+        auto* source = dynamic_cast<SGAttribute<T>*>(input.GetSource());
+        if (source == nullptr) {
+            return false;
+        }
+        value = source->GetValue();
+    }
+    if (ExactlyEqual(input.GetValue(), value)) {
+        return false;
+    }
+    input.SetReadValue(value);
+    return true;
 }
 
 float SquaredPercentage(double percentage)
@@ -117,6 +136,14 @@ bool SGJoint::UpdateInternals()
     const maths::Real3 center = m_CenterIn->GetValue();
     const maths::Real3 translation = m_LocalTranslationIn->GetValue();
     const maths::Real3 scale = m_LocalScaleIn->GetValue();
+    // Anything but the write-back of a solve that set these makes them the start of the next frame's solve.
+    m_HoldsSolvedValues = m_HoldsSolvedValues && ExactlyEqual(m_LocalRotation.GetQuaternion(), m_Solved.rotation.GetQuaternion())
+        && ExactlyEqual(m_LocalRotation, m_Solved.rotation) && ExactlyEqual(center, m_Solved.center)
+        && ExactlyEqual(translation, m_Solved.translation) && ExactlyEqual(scale, m_Solved.scale);
+    if (!m_HoldsSolvedValues) {
+        m_StartRotation = m_LocalRotation;
+        m_StartTranslation = translation;
+    }
     const int anatomicalType = m_AnatomicalTypeIn->GetValue();
     const int upInfluence = m_UpInfluenceIn->GetValue();
     const int downInfluence = m_DownInfluenceIn->GetValue();
@@ -181,6 +208,23 @@ void SGJoint::UpdateExternals()
     m_LocalScaleIn->SetValue(scale);
     m_EffectorIn->SetValue(m_Effector);
     SceneGraph::GetInstance()->RecordModification(m_LocalRotationIn);
+    // As the inputs hold them: a write may leave a value within its type's tolerance as it was.
+    m_Solved.rotation = m_LocalRotationIn->GetValue();
+    m_Solved.center = m_CenterIn->GetValue();
+    m_Solved.translation = m_LocalTranslationIn->GetValue();
+    m_Solved.scale = m_LocalScaleIn->GetValue();
+    m_HoldsSolvedValues = true;
+}
+
+bool SGJoint::RestoreStartValues()
+{
+    // Exactly, not within the tolerance an ordinary write allows: a value a hair from the last solve's would
+    // otherwise stay, and the pose would depend on the frames visited before.
+    bool changed = RestoreExactly(*m_LocalRotationIn, m_StartRotation);
+    changed = RestoreExactly(*m_LocalTranslationIn, m_StartTranslation) || changed;
+    m_HoldsSolvedValues = false;
+    UpdateInternals();
+    return changed;
 }
 
 } // namespace velk::scenegraph

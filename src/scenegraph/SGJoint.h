@@ -39,6 +39,13 @@ public:
     // Writes the skeleton joint's solved values into the inputs and records the change for undo.
     void UpdateExternals();
 
+    // Whether the inputs still hold what the last UpdateExternals wrote: nothing but the solve has set them since.
+    bool HoldsSolvedValues() const { return m_HoldsSolvedValues; }
+    // Takes the rotation and translation that nothing drives back to their start values, the ones last set by
+    // anything but a solve, and copies the inputs into the skeleton joint. A solve at another frame starts from
+    // there, never from where the solve of the last frame left the joint. True when an input changed.
+    bool RestoreStartValues();
+
 private:
     std::unique_ptr<skeleton::Joint> m_Joint;
     int m_UpInfluence = 0;
@@ -46,6 +53,18 @@ private:
     std::string m_Effector;
     // The last LocalRotation read; a solved rotation is merged into it so the exponential map stays continuous.
     maths::QuatExpMap m_LocalRotation;
+    // The rotation and translation as last set by anything but a solve (a file, a command, an undo, a source).
+    maths::QuatExpMap m_StartRotation;
+    maths::Real3 m_StartTranslation;
+    // The inputs as the last UpdateExternals left them, and whether they still hold them.
+    struct SolvedInputs {
+        maths::QuatExpMap rotation;
+        maths::Real3 center;
+        maths::Real3 translation;
+        maths::Real3 scale;
+    };
+    SolvedInputs m_Solved;
+    bool m_HoldsSolvedValues = false;
 
     SGAttribute<std::string>* m_NameIn = nullptr;
     SGAttribute<maths::Matrix4x4>* m_ParentTransformIn = nullptr;

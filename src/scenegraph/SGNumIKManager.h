@@ -8,6 +8,7 @@
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 
+#include <cfloat>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,10 +64,25 @@ public:
     static double NearestEffectorDistance(
         const std::vector<numik::Effector*>& effectors, const maths::Real3& cameraPosition, ToleranceEffectors counted);
 
-    // The convergence values that every manager node shares between solves, back to their start values.
-    static void ResetSharedSolverState();
-
 private:
+    // Convergence values the per-frame solve carries from one solve to the next while the frame stays, so that a
+    // drag goes on from where the last solve stopped; a new frame starts them afresh.
+    struct LoopState {
+        double lastPositionError = DBL_MAX;
+        float referenceDistance = 1.0f;
+        float previousReferenceDistance = 0.0f;
+        // Summed position and orientation error over the frames after the last multi-frame solve.
+        double summedFrameError = 0.0;
+        bool summedFrameErrorKnown = false;
+    };
+
+    // At a frame other than the last solve's: every controlled joint back to its start, driven ones to their
+    // sources, and the loop values afresh, so that the pose at a frame never depends on the frames before.
+    void StartFrame();
+    // Everything a per-frame solve reads besides the joints: two solves with the same values and joints that
+    // still hold the first one's result would find the same pose.
+    std::vector<double> SolveInputs(const std::vector<numik::Effector*>& effectors, double frame);
+
     bool SolveCurrentFrame();
     // The iteration loop from the given errors, which it updates; true when it ran out of
     // steps short of the targets while their errors still moved.
@@ -94,6 +110,11 @@ private:
     bool m_SnappingReported = false;
     // The last evaluation was asked by code that a long operation holds back, and did nothing.
     bool m_HeldBack = false;
+    LoopState m_Loop;
+    // The frame of the last per-frame solve, and what that solve read.
+    bool m_FrameKnown = false;
+    double m_Frame = 0.0;
+    std::vector<double> m_LastSolveInputs;
 
     SGAttribute<std::string>* m_TopologicalRootIn = nullptr;
     SGAttribute<maths::Real3>* m_CameraPosIn = nullptr;

@@ -29,7 +29,6 @@ protected:
     void SetUp() override
     {
         SceneGraphTest::SetUp();
-        SGNumIKManager::ResetSharedSolverState();
     }
     void TearDown() override
     {

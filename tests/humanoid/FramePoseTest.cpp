@@ -1,0 +1,137 @@
+// The pose at a frame of the sample character, whose legs only the IK moves: the same however the frame is
+// reached, however often it is drawn again.
+
+#include "command/CheckedMutex.h"
+#include "command/CommandRunner.h"
+#include "command/Scene.h"
+#include "command/SceneImpl.h"
+#include "maths/Matrix4x4.h"
+#include "maths/QuatExpMap.h"
+#include "scene/NodeType.h"
+#include "scenegraph/SceneGraph.h"
+#include "support/CommandHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace velk::humanoid {
+
+namespace {
+
+struct JointPose {
+    maths::Quaternion rotation;
+    maths::Real3 position;
+};
+
+using Pose = std::map<std::string, JointPose>;
+
+// A way of reaching a frame from the opened file: the frames shown in turn, then the redraws at the last one.
+struct Path {
+    const char* name;
+    std::vector<double> (*frames)(double frame);
+    int redraws;
+};
+
+const Path kPaths[] = {
+    { "direct", [](double f) { return std::vector<double> { f }; }, 0 },
+    { "from f-3", [](double f) { return std::vector<double> { f - 3.0, f }; }, 0 },
+    { "from 0", [](double f) { return std::vector<double> { 0.0, f }; }, 0 },
+    { "from f+20", [](double f) { return std::vector<double> { f + 20.0, f }; }, 0 },
+    { "f, 1, f twice", [](double f) { return std::vector<double> { f, 1.0, f, 1.0, f }; }, 0 },
+    { "sweep f-3 to f", [](double f) { return std::vector<double> { f - 3.0, f - 2.0, f - 1.0, f }; }, 0 },
+    { "three extra redraws", [](double f) { return std::vector<double> { f }; }, 3 },
+};
+
+class FramePoseTest : public test::CommandHarness {
+protected:
+    void Open()
+    {
+        command::Scene::CreateNew();
+        ASSERT_EQ(command::Scene::OpenFile(std::string(VELK_SAMPLE_SCENE_DIR) + "/003_Qnvro.qnvr"), "true");
+        m_Renderer->RenderUpdate();
+    }
+
+    void ShowFrame(double frame)
+    {
+        command::Scene::SetCurrentFrame(frame);
+        m_Renderer->RenderUpdate();
+    }
+
+    // The view's redraw with nothing changed: the renderer's update step reads every manager again.
+    void Redraw()
+    {
+        command::Scene::ForceRedraw();
+        m_Renderer->RenderUpdate();
+    }
+
+    Pose Read()
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        Pose pose;
+        for (const std::string& joint : m_Graph->GetNodesOfType(scene::NodeTypes::Joint)) {
+            std::string name;
+            maths::QuatExpMap rotation;
+            maths::Matrix4x4 world;
+            EXPECT_TRUE(m_Graph->GetAttributeValue(joint, "Name", name));
+            EXPECT_TRUE(m_Graph->GetAttributeValue(joint, "LocalRotationOut", rotation));
+            EXPECT_TRUE(m_Graph->GetAttributeValue(joint, "WorldTransform", world));
+            pose[name] = JointPose { rotation.GetQuaternion(), world.GetTranslation() };
+        }
+        return pose;
+    }
+
+    Pose Reach(double frame, const Path& path)
+    {
+        Open();
+        for (const double shown : path.frames(frame)) {
+            ShowFrame(shown);
+        }
+        for (int redraw = 0; redraw < path.redraws; ++redraw) {
+            Redraw();
+        }
+        return Read();
+    }
+};
+
+// The angle between two rotations, in radians; the sign of a quaternion does not matter.
+double Angle(const maths::Quaternion& a, const maths::Quaternion& b)
+{
+    const double dot = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+    return 2.0 * std::acos(std::min(1.0, dot));
+}
+
+void ExpectSamePose(const Pose& expected, const Pose& actual, const std::string& what)
+{
+    ASSERT_EQ(expected.size(), actual.size()) << what;
+    for (const auto& [name, pose] : expected) {
+        const auto found = actual.find(name);
+        ASSERT_NE(found, actual.end()) << what << ": " << name;
+        const JointPose& other = found->second;
+        EXPECT_LE(std::fabs(pose.rotation.x - other.rotation.x), 1e-9) << what << ": " << name;
+        EXPECT_LE(std::fabs(pose.rotation.y - other.rotation.y), 1e-9) << what << ": " << name;
+        EXPECT_LE(std::fabs(pose.rotation.z - other.rotation.z), 1e-9) << what << ": " << name;
+        EXPECT_LE(std::fabs(pose.rotation.w - other.rotation.w), 1e-9)
+            << what << ": " << name << " off by " << Angle(pose.rotation, other.rotation) * 180.0 / M_PI << " deg";
+        EXPECT_LE((pose.position - other.position).Length(), 1e-9)
+            << what << ": " << name << " off by " << (pose.position - other.position).Length();
+    }
+}
+
+TEST_F(FramePoseTest, AFrameHasOnePoseHoweverItIsReached)
+{
+    for (const double frame : { 23.0, 50.0, 77.0 }) {
+        const Pose direct = Reach(frame, kPaths[0]);
+        for (const Path& path : kPaths) {
+            ExpectSamePose(direct, Reach(frame, path), "frame " + std::to_string(frame) + " " + path.name);
+        }
+    }
+}
+
+} // namespace
+
+} // namespace velk::humanoid
