@@ -22,7 +22,7 @@
 
 namespace velk::scenegraph {
 
-// Values that place joints: a pull takes them to the bit. Skipping a change within the type's tolerance would
+// Values that place joints: a pull takes them to the bit, and an output keeps them so. Skipping a change within the type's tolerance would
 // keep whatever an earlier frame or a solve left there, and a pose would depend on how its frame was reached.
 template <typename T> constexpr bool kPulledExactly = std::is_floating_point_v<T> || std::is_same_v<T, maths::Real3>
     || std::is_same_v<T, maths::Quaternion> || std::is_same_v<T, maths::QuatExpMap>
@@ -94,7 +94,9 @@ public:
             return;
         }
         std::lock_guard<SGValueLock> lock(Mutex());
-        if (!ValuesEqual(value, m_Value)) {
+        // An output holds what its node computed, to the bit: one left within tolerance of a value computed for an
+        // earlier frame would make the pose depend on the frames shown before.
+        if (IsInput() ? !ValuesEqual(value, m_Value) : !PulledValuesEqual(value, m_Value)) {
             Clean();
             m_Value = value;
             // Marking takes no attribute lock, so it may run under this one. A Passive input marks its node
