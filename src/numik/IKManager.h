@@ -138,7 +138,9 @@ public:
     maths::MatrixNxM SolveStepSerial(maths::MatrixNxM& P, maths::MatrixNxM& dq);
     maths::MatrixNxM SolveStepMultiCore(maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance);
     void MaskFrozenJoints(maths::MatrixNxM& J) const;
-    // Gains the multi-core step tries for the first reference pull: 2 per processor.
+    // Gains the multi-core step tries for the first reference pull: a fixed series, so that a pose is the same
+    // on every machine whatever its processor count.
+    static constexpr int kReferenceGainCandidates = 8;
     static std::vector<double> ReferenceGainCandidates();
     void ApplyJointWeights(maths::MatrixNxM& step) const;
     // Runs task(0) .. task(taskCount - 1) and returns when all have finished. `taskWork`
@@ -308,7 +310,13 @@ struct CutDirectionEscape {
     int trialsLeft = -1;
     // Out: the trial poses the step-outs have set in this step.
     int trialsSpent = 0;
+    // In: per parameter, whether some layer's Jacobian reaches it. A step-out moves no other: a joint that no
+    // effector depends on has nothing to gain from one and would be carried along for nothing.
+    std::vector<bool> reached;
 };
+
+// Marks in `reached` (sized to J's columns) every parameter whose column of J is not all zero.
+void MarkReachedParameters(const maths::MatrixNxM& J, std::vector<bool>& reached);
 
 // Chooses one layer's damping among ten candidates by the error each leaves. With
 // `escape`, a solve that would end short of its targets is stepped out of its stall, and
