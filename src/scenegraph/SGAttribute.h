@@ -22,12 +22,11 @@
 
 namespace velk::scenegraph {
 
-// Values that place joints: a pull takes them to the bit, and an output keeps them so. Skipping a change within the type's tolerance would
-// keep whatever an earlier frame or a solve left there, and a pose would depend on how its frame was reached.
-template <typename T> constexpr bool kPulledExactly = std::is_floating_point_v<T> || std::is_same_v<T, maths::Real3>
-    || std::is_same_v<T, maths::Quaternion> || std::is_same_v<T, maths::QuatExpMap>
-    || std::is_same_v<T, maths::Matrix4x4> || std::is_same_v<T, std::vector<maths::Quaternion>>
-    || std::is_same_v<T, std::vector<maths::QuatExpMap>> || std::is_same_v<T, std::vector<maths::Matrix4x4>>;
+// Values that place joints: a pull takes them to the bit, and an output keeps them so. Skipping a change within the
+// type's tolerance would keep whatever an earlier frame or a solve left there, and a pose would depend on how its frame
+// was reached.
+template <typename T>
+constexpr bool kPulledExactly = std::is_floating_point_v<T> || std::is_same_v<T, maths::Real3> || std::is_same_v<T, maths::Quaternion> || std::is_same_v<T, maths::QuatExpMap> || std::is_same_v<T, maths::Matrix4x4> || std::is_same_v<T, std::vector<maths::Quaternion>> || std::is_same_v<T, std::vector<maths::QuatExpMap>> || std::is_same_v<T, std::vector<maths::Matrix4x4>>;
 
 inline bool PulledValuesEqual(const maths::QuatExpMap& a, const maths::QuatExpMap& b)
 {

@@ -137,7 +137,8 @@ bool SGJoint::UpdateInternals()
     const maths::Real3 translation = m_LocalTranslationIn->GetValue();
     const maths::Real3 scale = m_LocalScaleIn->GetValue();
     // Anything but the write-back of a solve that set these makes them the start of the next frame's solve.
-    m_HoldsSolvedValues = m_HoldsSolvedValues && ExactlyEqual(m_LocalRotation.GetQuaternion(), m_Solved.rotation.GetQuaternion())
+    m_HoldsSolvedValues = m_HoldsSolvedValues
+        && ExactlyEqual(m_LocalRotation.GetQuaternion(), m_Solved.rotation.GetQuaternion())
         && ExactlyEqual(m_LocalRotation, m_Solved.rotation) && ExactlyEqual(center, m_Solved.center)
         && ExactlyEqual(translation, m_Solved.translation) && ExactlyEqual(scale, m_Solved.scale);
     if (!m_HoldsSolvedValues) {

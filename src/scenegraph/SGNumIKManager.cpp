@@ -463,8 +463,9 @@ std::vector<double> SGNumIKManager::SolveInputs(const std::vector<numik::Effecto
     for (const numik::Effector* effector : effectors) {
         AppendPointer(values, effector);
         AppendPointer(values, effector->GetAttachedJoint());
-        values.insert(values.end(), { effector->GetWeight(), effector->GetGain(),
-            static_cast<double>(effector->GetPriority()), static_cast<double>(effector->GetUpInfluence()) });
+        values.insert(values.end(),
+            { effector->GetWeight(), effector->GetGain(), static_cast<double>(effector->GetPriority()),
+                static_cast<double>(effector->GetUpInfluence()) });
         if (auto* position = dynamic_cast<const numik::PositionEffector*>(effector)) {
             const maths::Real3 target = position->GetTargetPosition();
             const maths::Real3 offset = position->GetOffset();

@@ -39,11 +39,31 @@ struct Path {
 
 const Path kPaths[] = {
     { "direct", [](double f) { return std::vector<double> { f }; }, 0 },
-    { "from f-3", [](double f) { return std::vector<double> { f - 3.0, f }; }, 0 },
-    { "from 0", [](double f) { return std::vector<double> { 0.0, f }; }, 0 },
-    { "from f+20", [](double f) { return std::vector<double> { f + 20.0, f }; }, 0 },
-    { "f, 1, f twice", [](double f) { return std::vector<double> { f, 1.0, f, 1.0, f }; }, 0 },
-    { "sweep f-3 to f", [](double f) { return std::vector<double> { f - 3.0, f - 2.0, f - 1.0, f }; }, 0 },
+    { "from f-3",
+        [](double f) {
+            return std::vector<double> { f - 3.0, f };
+        },
+        0 },
+    { "from 0",
+        [](double f) {
+            return std::vector<double> { 0.0, f };
+        },
+        0 },
+    { "from f+20",
+        [](double f) {
+            return std::vector<double> { f + 20.0, f };
+        },
+        0 },
+    { "f, 1, f twice",
+        [](double f) {
+            return std::vector<double> { f, 1.0, f, 1.0, f };
+        },
+        0 },
+    { "sweep f-3 to f",
+        [](double f) {
+            return std::vector<double> { f - 3.0, f - 2.0, f - 1.0, f };
+        },
+        0 },
     { "three extra redraws", [](double f) { return std::vector<double> { f }; }, 3 },
 };
 
