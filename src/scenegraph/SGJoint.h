@@ -46,6 +46,30 @@ public:
     // there, never from where the solve of the last frame left the joint. True when an input changed.
     bool RestoreStartValues();
 
+    // The inputs as the last UpdateExternals left them.
+    struct SolvedInputs {
+        maths::QuatExpMap rotation;
+        maths::Real3 center;
+        maths::Real3 translation;
+        maths::Real3 scale;
+    };
+    // Where a solve starts from: the rotation and translation it reads, and what the joint knows of where they
+    // came from. Taken before a solve, given back to solve once more from the same place with other settings.
+    struct SolveStart {
+        maths::QuatExpMap rotation;
+        maths::Real3 translation;
+        maths::QuatExpMap startRotation;
+        maths::Real3 startTranslation;
+        SolvedInputs solved;
+        bool holdsSolvedValues = false;
+    };
+    SolveStart TakeSolveStart() const;
+    // Whether the inputs hold what the first solve from the start values wrote: the pose the frame reached
+    // before any drag, which an undo of the drag gives back.
+    bool HoldsFramePose() const;
+    // Writes the start's values into the inputs exactly, connected or not, and copies them into the skeleton joint.
+    void ResumeSolveStart(const SolveStart& start);
+
 private:
     std::unique_ptr<skeleton::Joint> m_Joint;
     int m_UpInfluence = 0;
@@ -57,14 +81,11 @@ private:
     maths::QuatExpMap m_StartRotation;
     maths::Real3 m_StartTranslation;
     // The inputs as the last UpdateExternals left them, and whether they still hold them.
-    struct SolvedInputs {
-        maths::QuatExpMap rotation;
-        maths::Real3 center;
-        maths::Real3 translation;
-        maths::Real3 scale;
-    };
     SolvedInputs m_Solved;
     bool m_HoldsSolvedValues = false;
+    // The inputs as the first write-back from the start values left them, while those start values hold.
+    SolvedInputs m_FramePose;
+    bool m_FramePoseKnown = false;
 
     SGAttribute<std::string>* m_NameIn = nullptr;
     SGAttribute<maths::Matrix4x4>* m_ParentTransformIn = nullptr;

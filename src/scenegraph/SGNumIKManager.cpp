@@ -335,11 +335,22 @@ bool SGNumIKManager::SolveCurrentFrame()
     }
     // A redraw with nothing changed since the last solve, whose result the joints still hold, keeps that pose:
     // solving again from it would move on from wherever the last solve stopped.
-    std::vector<double> inputs = SolveInputs(effectors, frame);
+    SolveInputs inputs = ReadSolveInputs(effectors, frame);
     const bool jointsHoldLastSolve = std::all_of(m_ControlledJoints.begin(), m_ControlledJoints.end(),
         [](const SGJoint* joint) { return joint == nullptr || joint->HoldsSolvedValues(); });
-    if (jointsHoldLastSolve && SameInputs(inputs, m_LastSolveInputs)) {
+    const bool sameEffectors = SameInputs(inputs.effectors, m_LastSolveInputs.effectors);
+    const bool sameSettings = SameInputs(inputs.settings, m_LastSolveInputs.settings);
+    if (jointsHoldLastSolve && sameEffectors && sameSettings) {
         return true;
+    }
+    if (BackAtFramePose(inputs)) {
+        m_LastSolveInputs = std::move(inputs);
+        return true;
+    }
+    // Only the camera or a setting moved: the solve starts again where the last one of the user's own change
+    // started, so the pose never drifts with an orbit. A drag moves targets and goes on from the current pose.
+    if (!(jointsHoldLastSolve && sameEffectors && ResumeSolveStart(inputs))) {
+        TakeSolveStart(!jointsHoldLastSolve, inputs);
     }
     m_LastSolveInputs = std::move(inputs);
     LoopState& shared = m_Loop;
@@ -440,12 +451,67 @@ void SGNumIKManager::StartFrame()
         }
     }
     m_Loop = LoopState();
-    m_LastSolveInputs.clear();
+    m_LastSolveInputs = SolveInputs();
+    m_SolveStartKnown = false;
+    m_FrameStartKnown = false;
 }
 
-std::vector<double> SGNumIKManager::SolveInputs(const std::vector<numik::Effector*>& effectors, double frame)
+void SGNumIKManager::TakeSolveStart(bool frameStart, const SolveInputs& inputs)
 {
-    std::vector<double> values { frame, static_cast<double>(m_MaxIterations), m_MaxDamping, m_RelTransTolerance,
+    m_SolveStart.joints.clear();
+    for (const SGJoint* joint : m_ControlledJoints) {
+        m_SolveStart.joints.push_back(joint != nullptr ? joint->TakeSolveStart() : SGJoint::SolveStart());
+    }
+    m_SolveStart.loop = m_Loop;
+    m_SolveStartKnown = true;
+    m_SolveStartIsFrameStart = frameStart;
+    if (frameStart) {
+        m_FrameStart = m_SolveStart;
+        m_FrameStartInputs = inputs;
+        m_FrameStartKnown = true;
+    }
+}
+
+bool SGNumIKManager::ResumeSolveStart(const SolveInputs& inputs)
+{
+    if (!m_SolveStartKnown || m_SolveStart.joints.size() != m_ControlledJoints.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < m_ControlledJoints.size(); ++k) {
+        if (m_ControlledJoints[k] != nullptr) {
+            m_ControlledJoints[k]->ResumeSolveStart(m_SolveStart.joints[k]);
+        }
+    }
+    m_Loop = m_SolveStart.loop;
+    if (m_SolveStartIsFrameStart) {
+        m_FrameStartInputs = inputs;
+    }
+    return true;
+}
+
+bool SGNumIKManager::BackAtFramePose(const SolveInputs& inputs)
+{
+    if (!m_FrameStartKnown || m_FrameStart.joints.size() != m_ControlledJoints.size()
+        || !SameInputs(inputs.settings, m_FrameStartInputs.settings)
+        || !SameInputs(inputs.effectors, m_FrameStartInputs.effectors)) {
+        return false;
+    }
+    const bool atFramePose = std::all_of(m_ControlledJoints.begin(), m_ControlledJoints.end(),
+        [](const SGJoint* joint) { return joint == nullptr || joint->HoldsFramePose(); });
+    if (atFramePose) {
+        m_SolveStart = m_FrameStart;
+        m_SolveStartIsFrameStart = true;
+        m_SolveStartKnown = true;
+    }
+    return atFramePose;
+}
+
+SGNumIKManager::SolveInputs SGNumIKManager::ReadSolveInputs(
+    const std::vector<numik::Effector*>& effectors, double frame)
+{
+    SolveInputs inputs;
+    std::vector<double>& values = inputs.settings;
+    values = { frame, static_cast<double>(m_MaxIterations), m_MaxDamping, m_RelTransTolerance,
         static_cast<double>(m_Manager->GetIKMode()), static_cast<double>(m_Manager->GetRefPoseMode()) };
     const maths::Real3 camera = m_CameraPosIn->GetValue();
     values.insert(values.end(), { camera.x, camera.y, camera.z });
@@ -460,25 +526,26 @@ std::vector<double> SGNumIKManager::SolveInputs(const std::vector<numik::Effecto
         auto* influenced = joint != nullptr ? AttributeAs<bool>(*joint, "UpInfluencedByEffector") : nullptr;
         values.push_back(influenced != nullptr && influenced->GetValue() ? 1.0 : 0.0);
     }
+    std::vector<double>& targets = inputs.effectors;
     for (const numik::Effector* effector : effectors) {
-        AppendPointer(values, effector);
-        AppendPointer(values, effector->GetAttachedJoint());
-        values.insert(values.end(),
+        AppendPointer(targets, effector);
+        AppendPointer(targets, effector->GetAttachedJoint());
+        targets.insert(targets.end(),
             { effector->GetWeight(), effector->GetGain(), static_cast<double>(effector->GetPriority()),
                 static_cast<double>(effector->GetUpInfluence()) });
         if (auto* position = dynamic_cast<const numik::PositionEffector*>(effector)) {
             const maths::Real3 target = position->GetTargetPosition();
             const maths::Real3 offset = position->GetOffset();
-            values.insert(values.end(), { target.x, target.y, target.z, offset.x, offset.y, offset.z });
+            targets.insert(targets.end(), { target.x, target.y, target.z, offset.x, offset.y, offset.z });
         } else if (auto* orientation = dynamic_cast<const numik::OrientationEffector*>(effector)) {
             const maths::Matrix3x3 target = orientation->GetTargetOrientation();
             for (int r = 0; r < 3; ++r) {
                 const maths::Real3 row = target.GetRow(static_cast<unsigned>(r));
-                values.insert(values.end(), { row.x, row.y, row.z });
+                targets.insert(targets.end(), { row.x, row.y, row.z });
             }
         }
     }
-    return values;
+    return inputs;
 }
 
 void SGNumIKManager::SetSecondRefPoseFromJoints()
@@ -499,9 +566,11 @@ void SGNumIKManager::Reset()
         }
     }
     m_Manager->Reset();
-    // The pose an open or an undo gives starts a solve of its own, as a new frame does.
+    // The pose an open or an undo gives starts a solve of its own, as a new frame does, unless it is the pose
+    // the frame's solve reached (an undo of a drag), which the joints recognise.
     m_Loop = LoopState();
-    m_LastSolveInputs.clear();
+    m_LastSolveInputs = SolveInputs();
+    m_SolveStartKnown = false;
 }
 
 bool SGNumIKManager::ReadTimeWindow(DefaultTimeValues& values)

@@ -1,6 +1,7 @@
 // The pose at a frame of the sample character, whose legs only the IK moves: the same however the frame is
 // reached, however often it is drawn again.
 
+#include "command/Camera.h"
 #include "command/CheckedMutex.h"
 #include "command/CommandRunner.h"
 #include "command/Scene.h"
@@ -8,6 +9,7 @@
 #include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
 #include "scene/NodeType.h"
+#include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
 
@@ -105,6 +107,41 @@ protected:
         return pose;
     }
 
+    maths::Real3 CameraPosition()
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        maths::Real3 position;
+        EXPECT_TRUE(m_Graph->GetAttributeValue(command::SceneImpl::GetDefaultCamera(), "Position", position));
+        return position;
+    }
+
+    void MoveCamera(const maths::Real3& position)
+    {
+        command::Camera::SetPosition(command::SceneImpl::GetDefaultCamera(), position.x, position.y, position.z);
+        m_Renderer->RenderUpdate();
+    }
+
+    std::string JointNamed(const std::string& name)
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        for (const std::string& joint : m_Graph->GetNodesOfType(scene::NodeTypes::Joint)) {
+            std::string jointName;
+            if (m_Graph->GetAttributeValue(joint, "Name", jointName) && jointName == name) {
+                return joint;
+            }
+        }
+        ADD_FAILURE() << "no joint " << name;
+        return std::string();
+    }
+
+    void DragTool()
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        const std::string tool = m_Graph->GetDefaultToolSettingsUuid();
+        EXPECT_TRUE(m_Graph->SetAttributeValue(tool, "Brush", scene::Brush::TranslateIK));
+        EXPECT_TRUE(m_Graph->SetAttributeValue(tool, "ManipulationMode", scene::ManipulationMode::CameraPlane));
+    }
+
     Pose Reach(double frame, const Path& path)
     {
         Open();
@@ -150,6 +187,74 @@ TEST_F(FramePoseTest, AFrameHasOnePoseHoweverItIsReached)
             ExpectSamePose(direct, Reach(frame, path), "frame " + std::to_string(frame) + " " + path.name);
         }
     }
+}
+
+// Each camera's solve starts where the frame's did: the tolerance follows the camera, the pose never follows the
+// way the camera went.
+TEST_F(FramePoseTest, APoseFollowsTheCameraNotTheWayItMoved)
+{
+    const double frame = 23.0;
+    Open();
+    const maths::Real3 near = CameraPosition();
+    const maths::Real3 far = near * 3.0 + maths::Real3(40.0, 25.0, 0.0);
+    ShowFrame(frame);
+    const Pose atNear = Read();
+    MoveCamera(far);
+    const Pose afterOrbit = Read();
+    MoveCamera(near);
+    ExpectSamePose(atNear, Read(), "back at the first camera");
+    MoveCamera(far);
+    ExpectSamePose(afterOrbit, Read(), "at the second camera again");
+
+    Open();
+    MoveCamera(far);
+    ShowFrame(frame);
+    ExpectSamePose(Read(), afterOrbit, "the second camera's frame reached directly");
+}
+
+// A drag at a frame goes on from the pose it reached; what it leaves stays through an orbit, and its undo
+// gives the pose before it back.
+TEST_F(FramePoseTest, ADragMovesTheHandSmoothlyOutlivesAnOrbitAndIsUndone)
+{
+    Open();
+    ShowFrame(23.0);
+    const Pose before = Read();
+    const std::string hand = JointNamed("LeftHand");
+    DragTool();
+    command::Scene::SelectByUuids({ hand }, true, false);
+    command::Scene::StartNodesManipulation();
+    m_Renderer->RenderUpdate();
+    std::vector<maths::Real3> path { Read().at("LeftHand").position };
+    for (int move = 0; move < 8; ++move) {
+        command::Scene::ManipulateSelectedNodes(0.0, 4.0);
+        m_Renderer->RenderUpdate();
+        path.push_back(Read().at("LeftHand").position);
+    }
+    command::Scene::EndNodesManipulation();
+    m_Renderer->RenderUpdate();
+    EXPECT_TRUE(command::Scene::CreateVersion());
+    const Pose dragged = Read();
+
+    // Every step moves the hand by about the same amount in about the same direction.
+    const maths::Real3 whole = path.back() - path.front();
+    const double mean = whole.Length() / static_cast<double>(path.size() - 1);
+    EXPECT_GT(mean, 1e-3);
+    for (std::size_t k = 1; k < path.size(); ++k) {
+        const maths::Real3 step = path[k] - path[k - 1];
+        EXPECT_GT(step.Dot(whole), 0.0) << "step " << k;
+        EXPECT_LT(step.Length(), 2.0 * mean) << "step " << k;
+    }
+    EXPECT_LT((dragged.at("LeftHand").position - path.back()).Length(), 0.1 * mean);
+
+    const maths::Real3 near = CameraPosition();
+    MoveCamera(near * 3.0 + maths::Real3(40.0, 25.0, 0.0));
+    EXPECT_LT((Read().at("LeftHand").position - path.back()).Length(), 0.1 * mean);
+    MoveCamera(near);
+    ExpectSamePose(dragged, Read(), "after an orbit away and back");
+
+    ASSERT_TRUE(command::Scene::Undo());
+    m_Renderer->RenderUpdate();
+    ExpectSamePose(before, Read(), "after the undo");
 }
 
 } // namespace
