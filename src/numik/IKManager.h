@@ -83,6 +83,10 @@ public:
     // value leaves them unbounded. The single-pose solve is never bounded.
     void SetFrameStepOutTrialsPerLayer(int trials) { m_FrameStepOutTrials = trials; }
     int GetFrameStepOutTrialsPerLayer() const { return m_FrameStepOutTrials; }
+    // Whether the single-pose multi-core step may step out of a stall at all (on by default); off, for a
+    // benchmark to weigh what the step-outs buy.
+    void SetPoseStepOuts(bool on) { m_PoseStepOuts = on; }
+    bool GetPoseStepOuts() const { return m_PoseStepOuts; }
     double GetMaxDamping() const { return m_MaxDamping; }
     void SetJointWeights(const float* weights);
     const std::vector<float>& GetJointWeights() const { return m_JointWeights; }
@@ -238,6 +242,7 @@ private:
     double m_MaxDamping = 10.0;
     bool m_StepOutOfCreep = false;
     int m_FrameStepOutTrials = kFrameStepOutTrialsPerLayer;
+    bool m_PoseStepOuts = true;
     std::atomic<long long> m_CandidateTrials { 0 };
     std::atomic<long long> m_StepOutTrials { 0 };
     std::atomic<long long> m_MostStepOutTrials { 0 };

@@ -407,6 +407,7 @@ maths::MatrixNxM IKManager::SolveStepMultiCore(maths::MatrixNxM& P, maths::Matri
     escape.projector = &P;
     escape.error = ComputeError();
     escape.leaveCreep = m_StepOutOfCreep;
+    escape.trialsLeft = m_PoseStepOuts ? -1 : 0;
     escape.reached.assign(static_cast<std::size_t>(q0.GetRows()), false);
     for (Layer* layer : m_Layers) {
         maths::MatrixNxM J = layer->GetJacobian();

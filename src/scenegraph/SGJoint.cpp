@@ -269,6 +269,19 @@ bool SGJoint::RestoreStartValues()
     return changed;
 }
 
+void SGJoint::SettleDrivenRotation()
+{
+    auto* source = dynamic_cast<SGAttribute<maths::QuatExpMap>*>(m_LocalRotationIn->GetSource());
+    if (source == nullptr) {
+        return;
+    }
+    const maths::QuatExpMap value = source->GetValue();
+    const maths::QuatExpMap current = m_LocalRotationIn->GetValue();
+    if (ExactlyEqual(current, value) && !ExactlyEqual(current.GetQuaternion(), value.GetQuaternion())) {
+        m_LocalRotationIn->SetReadValue(value);
+    }
+}
+
 SGJoint::SolveStart SGJoint::TakeSolveStart() const
 {
     return SolveStart { m_LocalRotationIn->GetValue(), m_LocalTranslationIn->GetValue(), m_StartRotation,

@@ -45,6 +45,9 @@ public:
     // anything but a solve, and copies the inputs into the skeleton joint. A solve at another frame starts from
     // there, never from where the solve of the last frame left the joint. True when an input changed.
     bool RestoreStartValues();
+    // A driven rotation that an undo or a file gave back as its source's map takes the source's value to the bit:
+    // the record keeps the map alone, and a quaternion a hair off would start the solve elsewhere.
+    void SettleDrivenRotation();
 
     // The inputs as the last UpdateExternals left them.
     struct SolvedInputs {

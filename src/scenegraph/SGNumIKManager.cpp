@@ -562,6 +562,7 @@ void SGNumIKManager::Reset()
 {
     for (SGJoint* joint : m_ControlledJoints) {
         if (joint != nullptr) {
+            joint->SettleDrivenRotation();
             joint->UpdateInternals();
         }
     }

@@ -12,6 +12,7 @@
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/JointPoses.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,7 @@ namespace velk::humanoid {
 
 namespace {
 
-struct JointPose {
-    maths::Quaternion rotation;
-    maths::Real3 position;
-};
-
-using Pose = std::map<std::string, JointPose>;
+using Pose = test::JointPoses;
 
 // A way of reaching a frame from the opened file: the frames shown in turn, then the redraws at the last one.
 struct Path {
@@ -67,6 +63,16 @@ const Path kPaths[] = {
         },
         0 },
     { "three extra redraws", [](double f) { return std::vector<double> { f }; }, 3 },
+    { "every seventh frame, then f",
+        [](double f) {
+            std::vector<double> frames;
+            for (double shown = 0.0; shown < 100.0; shown += 7.0) {
+                frames.push_back(shown);
+            }
+            frames.push_back(f);
+            return frames;
+        },
+        0 },
 };
 
 class FramePoseTest : public test::CommandHarness {
@@ -91,21 +97,7 @@ protected:
         m_Renderer->RenderUpdate();
     }
 
-    Pose Read()
-    {
-        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        Pose pose;
-        for (const std::string& joint : m_Graph->GetNodesOfType(scene::NodeTypes::Joint)) {
-            std::string name;
-            maths::QuatExpMap rotation;
-            maths::Matrix4x4 world;
-            EXPECT_TRUE(m_Graph->GetAttributeValue(joint, "Name", name));
-            EXPECT_TRUE(m_Graph->GetAttributeValue(joint, "LocalRotationOut", rotation));
-            EXPECT_TRUE(m_Graph->GetAttributeValue(joint, "WorldTransform", world));
-            pose[name] = JointPose { rotation.GetQuaternion(), world.GetTranslation() };
-        }
-        return pose;
-    }
+    Pose Read() { return test::ReadJointPoses(*m_Graph); }
 
     maths::Real3 CameraPosition()
     {
@@ -155,36 +147,12 @@ protected:
     }
 };
 
-// The angle between two rotations, in radians; the sign of a quaternion does not matter.
-double Angle(const maths::Quaternion& a, const maths::Quaternion& b)
-{
-    const double dot = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
-    return 2.0 * std::acos(std::min(1.0, dot));
-}
-
-void ExpectSamePose(const Pose& expected, const Pose& actual, const std::string& what)
-{
-    ASSERT_EQ(expected.size(), actual.size()) << what;
-    for (const auto& [name, pose] : expected) {
-        const auto found = actual.find(name);
-        ASSERT_NE(found, actual.end()) << what << ": " << name;
-        const JointPose& other = found->second;
-        EXPECT_LE(std::fabs(pose.rotation.x - other.rotation.x), 1e-9) << what << ": " << name;
-        EXPECT_LE(std::fabs(pose.rotation.y - other.rotation.y), 1e-9) << what << ": " << name;
-        EXPECT_LE(std::fabs(pose.rotation.z - other.rotation.z), 1e-9) << what << ": " << name;
-        EXPECT_LE(std::fabs(pose.rotation.w - other.rotation.w), 1e-9)
-            << what << ": " << name << " off by " << Angle(pose.rotation, other.rotation) * 180.0 / M_PI << " deg";
-        EXPECT_LE((pose.position - other.position).Length(), 1e-9)
-            << what << ": " << name << " off by " << (pose.position - other.position).Length();
-    }
-}
-
 TEST_F(FramePoseTest, AFrameHasOnePoseHoweverItIsReached)
 {
     for (const double frame : { 23.0, 50.0, 77.0 }) {
         const Pose direct = Reach(frame, kPaths[0]);
         for (const Path& path : kPaths) {
-            ExpectSamePose(direct, Reach(frame, path), "frame " + std::to_string(frame) + " " + path.name);
+            test::ExpectSameJointPoses(direct, Reach(frame, path), "frame " + std::to_string(frame) + " " + path.name);
         }
     }
 }
@@ -202,14 +170,14 @@ TEST_F(FramePoseTest, APoseFollowsTheCameraNotTheWayItMoved)
     MoveCamera(far);
     const Pose afterOrbit = Read();
     MoveCamera(near);
-    ExpectSamePose(atNear, Read(), "back at the first camera");
+    test::ExpectSameJointPoses(atNear, Read(), "back at the first camera");
     MoveCamera(far);
-    ExpectSamePose(afterOrbit, Read(), "at the second camera again");
+    test::ExpectSameJointPoses(afterOrbit, Read(), "at the second camera again");
 
     Open();
     MoveCamera(far);
     ShowFrame(frame);
-    ExpectSamePose(Read(), afterOrbit, "the second camera's frame reached directly");
+    test::ExpectSameJointPoses(Read(), afterOrbit, "the second camera's frame reached directly");
 }
 
 // A drag at a frame goes on from the pose it reached; what it leaves stays through an orbit, and its undo
@@ -250,11 +218,11 @@ TEST_F(FramePoseTest, ADragMovesTheHandSmoothlyOutlivesAnOrbitAndIsUndone)
     MoveCamera(near * 3.0 + maths::Real3(40.0, 25.0, 0.0));
     EXPECT_LT((Read().at("LeftHand").position - path.back()).Length(), 0.1 * mean);
     MoveCamera(near);
-    ExpectSamePose(dragged, Read(), "after an orbit away and back");
+    test::ExpectSameJointPoses(dragged, Read(), "after an orbit away and back");
 
     ASSERT_TRUE(command::Scene::Undo());
     m_Renderer->RenderUpdate();
-    ExpectSamePose(before, Read(), "after the undo");
+    test::ExpectSameJointPoses(before, Read(), "after the undo");
 }
 
 } // namespace
