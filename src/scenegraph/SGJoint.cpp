@@ -282,6 +282,16 @@ void SGJoint::SettleDrivenRotation()
     }
 }
 
+void SGJoint::RestartFrame()
+{
+    if (m_HoldsSolvedValues) {
+        RestoreStartValues();
+        return;
+    }
+    SettleDrivenRotation();
+    UpdateInternals();
+}
+
 SGJoint::SolveStart SGJoint::TakeSolveStart() const
 {
     return SolveStart { m_LocalRotationIn->GetValue(), m_LocalTranslationIn->GetValue(), m_StartRotation,

@@ -48,6 +48,9 @@ public:
     // A driven rotation that an undo or a file gave back as its source's map takes the source's value to the bit:
     // the record keeps the map alone, and a quaternion a hair off would start the solve elsewhere.
     void SettleDrivenRotation();
+    // Back to where a solve of the frame starts: a joint that holds a solve's values as RestoreStartValues takes
+    // it; one set since (a command, an undo, a file) keeps what was set, which is its start.
+    void RestartFrame();
 
     // The inputs as the last UpdateExternals left them.
     struct SolvedInputs {

@@ -347,10 +347,21 @@ bool SGNumIKManager::SolveCurrentFrame()
         m_LastSolveInputs = std::move(inputs);
         return true;
     }
-    // Only the camera or a setting moved: the solve starts again where the last one of the user's own change
-    // started, so the pose never drifts with an orbit. A drag moves targets and goes on from the current pose.
-    if (!(jointsHoldLastSolve && sameEffectors && ResumeSolveStart(inputs))) {
-        TakeSolveStart(!jointsHoldLastSolve, inputs);
+    if (!jointsHoldLastSolve) {
+        // Values set at this frame (a command, an undo) start the frame's solve anew, as if it were reached
+        // directly: every other joint from its start too, and the loop values afresh.
+        for (SGJoint* joint : m_ControlledJoints) {
+            if (joint != nullptr) {
+                joint->RestartFrame();
+            }
+        }
+        m_Loop = LoopState();
+        TakeSolveStart(true, inputs);
+    } else if (!(sameEffectors && ResumeSolveStart(inputs))) {
+        // Only the camera or a setting moved: the solve starts again where the last one of the user's own
+        // change started, so the pose never drifts with an orbit. A drag moves targets and goes on from the
+        // current pose.
+        TakeSolveStart(false, inputs);
     }
     m_LastSolveInputs = std::move(inputs);
     LoopState& shared = m_Loop;

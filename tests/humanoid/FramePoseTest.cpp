@@ -134,6 +134,9 @@ protected:
         EXPECT_TRUE(m_Graph->SetAttributeValue(tool, "ManipulationMode", scene::ManipulationMode::CameraPlane));
     }
 
+    // Drags a hand at a frame, orbits away and back, and undoes the drag.
+    void DragAtAFrame(bool versionAtTheFrame);
+
     Pose Reach(double frame, const Path& path)
     {
         Open();
@@ -184,8 +187,21 @@ TEST_F(FramePoseTest, APoseFollowsTheCameraNotTheWayItMoved)
 // gives the pose before it back.
 TEST_F(FramePoseTest, ADragMovesTheHandSmoothlyOutlivesAnOrbitAndIsUndone)
 {
+    // The undo goes back to the opened file's values, or, with a version made at the frame, to the pose its
+    // solve reached there.
+    for (const bool versionAtTheFrame : { false, true }) {
+        SCOPED_TRACE(versionAtTheFrame ? "a version at the frame" : "no version before the drag");
+        DragAtAFrame(versionAtTheFrame);
+    }
+}
+
+void FramePoseTest::DragAtAFrame(bool versionAtTheFrame)
+{
     Open();
     ShowFrame(23.0);
+    if (versionAtTheFrame) {
+        command::Scene::CreateVersion();
+    }
     const Pose before = Read();
     const std::string hand = JointNamed("LeftHand");
     DragTool();
@@ -220,9 +236,23 @@ TEST_F(FramePoseTest, ADragMovesTheHandSmoothlyOutlivesAnOrbitAndIsUndone)
     MoveCamera(near);
     test::ExpectSameJointPoses(dragged, Read(), "after an orbit away and back");
 
+    // The undo puts the dragged arm back exactly; the pose it leaves is the frame's own, the one the frame has
+    // when reached again.
     ASSERT_TRUE(command::Scene::Undo());
     m_Renderer->RenderUpdate();
-    test::ExpectSameJointPoses(before, Read(), "after the undo");
+    const Pose undone = Read();
+    Pose arm;
+    for (const char* joint : { "LeftShoulder", "LeftArm", "LeftForeArm", "LeftHand" }) {
+        arm[joint] = undone.at(joint);
+    }
+    Pose armBefore;
+    for (const auto& [joint, pose] : arm) {
+        armBefore[joint] = before.at(joint);
+    }
+    test::ExpectSameJointPoses(armBefore, arm, "the arm after the undo");
+    ShowFrame(50.0);
+    ShowFrame(23.0);
+    test::ExpectSameJointPoses(undone, Read(), "the frame reached again after the undo");
 }
 
 } // namespace

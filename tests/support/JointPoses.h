@@ -59,11 +59,11 @@ inline void ExpectSameJointPoses(const JointPoses& expected, const JointPoses& a
         const auto found = actual.find(name);
         ASSERT_NE(found, actual.end()) << what << ": " << name;
         const JointPose& other = found->second;
-        const double components = std::max({ std::fabs(pose.rotation.x - other.rotation.x),
-            std::fabs(pose.rotation.y - other.rotation.y), std::fabs(pose.rotation.z - other.rotation.z),
-            std::fabs(pose.rotation.w - other.rotation.w) });
-        EXPECT_LE(components, 1e-9) << what << ": " << name << " off by "
-                                    << AngleDegrees(pose.rotation, other.rotation) << " deg";
+        const double components
+            = std::max({ std::fabs(pose.rotation.x - other.rotation.x), std::fabs(pose.rotation.y - other.rotation.y),
+                std::fabs(pose.rotation.z - other.rotation.z), std::fabs(pose.rotation.w - other.rotation.w) });
+        EXPECT_LE(components, 1e-9) << what << ": " << name << " off by " << AngleDegrees(pose.rotation, other.rotation)
+                                    << " deg";
         EXPECT_LE((pose.position - other.position).Length(), 1e-9)
             << what << ": " << name << " off by " << (pose.position - other.position).Length();
     }
