@@ -83,6 +83,10 @@ public:
     // value leaves them unbounded. The single-pose solve is never bounded.
     void SetFrameStepOutTrialsPerLayer(int trials) { m_FrameStepOutTrials = trials; }
     int GetFrameStepOutTrialsPerLayer() const { return m_FrameStepOutTrials; }
+    // Whether the single-pose multi-core step may step out of a stall at all (on by default); off, for a
+    // benchmark to weigh what the step-outs buy.
+    void SetPoseStepOuts(bool on) { m_PoseStepOuts = on; }
+    bool GetPoseStepOuts() const { return m_PoseStepOuts; }
     double GetMaxDamping() const { return m_MaxDamping; }
     void SetJointWeights(const float* weights);
     const std::vector<float>& GetJointWeights() const { return m_JointWeights; }
@@ -138,7 +142,9 @@ public:
     maths::MatrixNxM SolveStepSerial(maths::MatrixNxM& P, maths::MatrixNxM& dq);
     maths::MatrixNxM SolveStepMultiCore(maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance);
     void MaskFrozenJoints(maths::MatrixNxM& J) const;
-    // Gains the multi-core step tries for the first reference pull: 2 per processor.
+    // Gains the multi-core step tries for the first reference pull: a fixed series, so that a pose is the same
+    // on every machine whatever its processor count.
+    static constexpr int kReferenceGainCandidates = 8;
     static std::vector<double> ReferenceGainCandidates();
     void ApplyJointWeights(maths::MatrixNxM& step) const;
     // Runs task(0) .. task(taskCount - 1) and returns when all have finished. `taskWork`
@@ -236,6 +242,7 @@ private:
     double m_MaxDamping = 10.0;
     bool m_StepOutOfCreep = false;
     int m_FrameStepOutTrials = kFrameStepOutTrialsPerLayer;
+    bool m_PoseStepOuts = true;
     std::atomic<long long> m_CandidateTrials { 0 };
     std::atomic<long long> m_StepOutTrials { 0 };
     std::atomic<long long> m_MostStepOutTrials { 0 };
@@ -308,7 +315,13 @@ struct CutDirectionEscape {
     int trialsLeft = -1;
     // Out: the trial poses the step-outs have set in this step.
     int trialsSpent = 0;
+    // In: per parameter, whether some layer's Jacobian reaches it. A step-out moves no other: a joint that no
+    // effector depends on has nothing to gain from one and would be carried along for nothing.
+    std::vector<bool> reached;
 };
+
+// Marks in `reached` (sized to J's columns) every parameter whose column of J is not all zero.
+void MarkReachedParameters(const maths::MatrixNxM& J, std::vector<bool>& reached);
 
 // Chooses one layer's damping among ten candidates by the error each leaves. With
 // `escape`, a solve that would end short of its targets is stepped out of its stall, and

@@ -436,6 +436,13 @@ maths::MatrixNxM IKManager::SolveFrameStep(const maths::MatrixNxM& parameters, c
     escape.error = ComputeError();
     escape.trialsLeft = m_FrameStepOutTrials < 0 ? -1 : m_FrameStepOutTrials * static_cast<int>(m_Layers.size());
     const int n = m_NbParameters;
+    escape.reached.assign(static_cast<std::size_t>(n), false);
+    for (Layer* layer : m_Layers) {
+        maths::MatrixNxM J;
+        FrameMatrixOrZero(jacobians, layer->GetLevel(), static_cast<unsigned>(layer->GetRows()), n, J);
+        MaskFrozenJoints(J);
+        MarkReachedParameters(J, escape.reached);
+    }
     for (std::size_t l = 0; l < m_Layers.size(); ++l) {
         Layer* layer = m_Layers[l];
         Layer* next = l + 1 < m_Layers.size() ? m_Layers[l + 1] : nullptr;

@@ -185,6 +185,13 @@ void EscapeAlongCutDirections(SearchState& s, IKManager& manager, const maths::M
         } else {
             s.projected = s.direction;
         }
+        if (escape.reached.size() == n) {
+            for (unsigned r = 0; r < n; ++r) {
+                if (!escape.reached[r]) {
+                    s.projected[r][0] = 0.0f;
+                }
+            }
+        }
         const float length = s.projected.Norm();
         // A direction the higher layers hold is left to them (what is left of it is noise).
         if (!(length > 1e-3f)) {
@@ -280,6 +287,17 @@ void Escape(SearchState& s, IKManager& manager, const maths::MatrixNxM& dq, int 
 }
 
 } // namespace
+
+void MarkReachedParameters(const maths::MatrixNxM& J, std::vector<bool>& reached)
+{
+    for (int c = 0; c < J.GetCols() && static_cast<std::size_t>(c) < reached.size(); ++c) {
+        for (unsigned r = 0; r < J.GetRows() && !reached[static_cast<std::size_t>(c)]; ++r) {
+            if (J[r][static_cast<unsigned>(c)] != 0.0f) {
+                reached[static_cast<std::size_t>(c)] = true;
+            }
+        }
+    }
+}
 
 void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double maxDamping, double reach,
     maths::MatrixNxM& pseudoInverse, maths::MatrixNxM& projector, IKManager* manager, const maths::MatrixNxM& dq,
@@ -389,6 +407,13 @@ maths::MatrixNxM IKManager::SolveStepMultiCore(maths::MatrixNxM& P, maths::Matri
     escape.projector = &P;
     escape.error = ComputeError();
     escape.leaveCreep = m_StepOutOfCreep;
+    escape.trialsLeft = m_PoseStepOuts ? -1 : 0;
+    escape.reached.assign(static_cast<std::size_t>(q0.GetRows()), false);
+    for (Layer* layer : m_Layers) {
+        maths::MatrixNxM J = layer->GetJacobian();
+        MaskFrozenJoints(J);
+        MarkReachedParameters(J, escape.reached);
+    }
     for (std::size_t l = 0; l < m_Layers.size(); ++l) {
         Layer* layer = m_Layers[l];
         Layer* next = l + 1 < m_Layers.size() ? m_Layers[l + 1] : nullptr;
@@ -420,7 +445,7 @@ maths::MatrixNxM IKManager::SolveStepMultiCore(maths::MatrixNxM& P, maths::Matri
 
 std::vector<double> IKManager::ReferenceGainCandidates()
 {
-    const int K = 2 * GetProcessorCount();
+    const int K = kReferenceGainCandidates;
     const float divisor = static_cast<float>(K - 1);
     std::vector<double> gains;
     for (int i = 0; i < K; ++i) {

@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <array>
 
 #include <memory>
@@ -20,6 +21,30 @@
 #include <vector>
 
 namespace velk::scenegraph {
+
+// Values that place joints: a pull takes them to the bit, and an output keeps them so. Skipping a change within the
+// type's tolerance would keep whatever an earlier frame or a solve left there, and a pose would depend on how its frame
+// was reached.
+template <typename T>
+constexpr bool kPulledExactly = std::is_floating_point_v<T> || std::is_same_v<T, maths::Real3> || std::is_same_v<T, maths::Quaternion> || std::is_same_v<T, maths::QuatExpMap> || std::is_same_v<T, maths::Matrix4x4> || std::is_same_v<T, std::vector<maths::Quaternion>> || std::is_same_v<T, std::vector<maths::QuatExpMap>> || std::is_same_v<T, std::vector<maths::Matrix4x4>>;
+
+inline bool PulledValuesEqual(const maths::QuatExpMap& a, const maths::QuatExpMap& b)
+{
+    return ExactlyEqual(a, b) && ExactlyEqual(a.GetQuaternion(), b.GetQuaternion());
+}
+
+template <typename T> bool PulledValuesEqual(const T& a, const T& b)
+{
+    if constexpr (std::is_same_v<T, std::vector<maths::QuatExpMap>>) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+            return PulledValuesEqual(x, y);
+        });
+    } else if constexpr (kPulledExactly<T>) {
+        return ExactlyEqual(a, b);
+    } else {
+        return ValuesEqual(a, b);
+    }
+}
 
 // An attribute holding a value of type T. Reading a dirty value brings it up to date first: an input pulls
 // from its source, an output evaluates its node. Writing a changed input marks its node, and everything
@@ -68,7 +93,9 @@ public:
             return;
         }
         std::lock_guard<SGValueLock> lock(Mutex());
-        if (!ValuesEqual(value, m_Value)) {
+        // An output holds what its node computed, to the bit: one left within tolerance of a value computed for an
+        // earlier frame would make the pose depend on the frames shown before.
+        if (IsInput() ? !ValuesEqual(value, m_Value) : !PulledValuesEqual(value, m_Value)) {
             Clean();
             m_Value = value;
             // Marking takes no attribute lock, so it may run under this one. A Passive input marks its node
@@ -288,7 +315,7 @@ private:
     void StoreFromSource(const T& value)
     {
         std::lock_guard<SGValueLock> lock(Mutex());
-        if (!ValuesEqual(value, m_Value)) {
+        if (!PulledValuesEqual(value, m_Value)) {
             Clean();
             m_Value = value;
         }

@@ -2,6 +2,7 @@
 
 #include "common/Profiler.h"
 #include "scenegraph/SGAttributeAccess.h"
+#include "scenegraph/SGExactEquality.h"
 #include "scenegraph/SceneGraph.h"
 #include "skeleton/AnatomicalJoint.h"
 
@@ -15,6 +16,48 @@ int ClampInfluence(int value, int bound)
         return bound;
     }
     return value < 0 ? 0 : value;
+}
+
+// A driven input takes its source's value, one that nothing drives the given start.
+template <typename T> bool RestoreExactly(SGAttribute<T>& input, const T& start)
+{
+    T value = start;
+    if (input.IsConnected()) {
+        auto* source = dynamic_cast<SGAttribute<T>*>(input.GetSource());
+        if (source == nullptr) {
+            return false;
+        }
+        value = source->GetValue();
+    }
+    if (ExactlyEqual(input.GetValue(), value)) {
+        return false;
+    }
+    input.SetReadValue(value);
+    return true;
+}
+
+template <typename T> void WriteExactly(SGAttribute<T>& input, const T& value)
+{
+    if (!ExactlyEqual(input.GetValue(), value)) {
+        input.SetReadValue(value);
+    }
+}
+
+// Both halves: a rotation whose map is equal may still carry a quaternion of the other sign.
+void WriteExactly(SGAttribute<maths::QuatExpMap>& input, const maths::QuatExpMap& value)
+{
+    const maths::QuatExpMap current = input.GetValue();
+    if (!ExactlyEqual(current, value) || !ExactlyEqual(current.GetQuaternion(), value.GetQuaternion())) {
+        input.SetReadValue(value);
+    }
+}
+
+// Both halves of the rotation: a map that is equal may still carry a quaternion of the other sign.
+bool SameInputs(const SGJoint::SolvedInputs& a, const SGJoint::SolvedInputs& b)
+{
+    return ExactlyEqual(a.rotation.GetQuaternion(), b.rotation.GetQuaternion()) && ExactlyEqual(a.rotation, b.rotation)
+        && ExactlyEqual(a.center, b.center) && ExactlyEqual(a.translation, b.translation)
+        && ExactlyEqual(a.scale, b.scale);
 }
 
 float SquaredPercentage(double percentage)
@@ -117,6 +160,19 @@ bool SGJoint::UpdateInternals()
     const maths::Real3 center = m_CenterIn->GetValue();
     const maths::Real3 translation = m_LocalTranslationIn->GetValue();
     const maths::Real3 scale = m_LocalScaleIn->GetValue();
+    // Anything but the write-back of a solve that set these makes them the start of the next frame's solve.
+    const SolvedInputs read { m_LocalRotation, center, translation, scale };
+    m_HoldsSolvedValues = m_HoldsSolvedValues && SameInputs(read, m_Solved);
+    if (!m_HoldsSolvedValues && m_FramePoseKnown && SameInputs(read, m_FramePose)) {
+        // An undo back to the pose the frame's solve reached: the start values it came from stay.
+        m_Solved = m_FramePose;
+        m_HoldsSolvedValues = true;
+    }
+    if (!m_HoldsSolvedValues) {
+        m_StartRotation = m_LocalRotation;
+        m_StartTranslation = translation;
+        m_FramePoseKnown = false;
+    }
     const int anatomicalType = m_AnatomicalTypeIn->GetValue();
     const int upInfluence = m_UpInfluenceIn->GetValue();
     const int downInfluence = m_DownInfluenceIn->GetValue();
@@ -177,10 +233,80 @@ void SGJoint::UpdateExternals()
     m_LocalTranslationIn->SetValue(translation);
     SceneGraph::GetInstance()->RecordValueBeforeWrite(m_LocalRotationIn);
     m_LocalRotation.SetQuaternion(rotation);
+    // The quaternion as the map gives it, as the undo record and the file keep the rotation: an undo or a
+    // reopening then gives the solved pose back to the bit, and the next solve starts from exactly that.
+    m_LocalRotation = maths::QuatExpMap(m_LocalRotation.GetExpMap());
     m_LocalRotationIn->SetValue(m_LocalRotation);
     m_LocalScaleIn->SetValue(scale);
     m_EffectorIn->SetValue(m_Effector);
     SceneGraph::GetInstance()->RecordModification(m_LocalRotationIn);
+    // As the inputs hold them: a write may leave a value within its type's tolerance as it was.
+    m_Solved.rotation = m_LocalRotationIn->GetValue();
+    m_Solved.center = m_CenterIn->GetValue();
+    m_Solved.translation = m_LocalTranslationIn->GetValue();
+    m_Solved.scale = m_LocalScaleIn->GetValue();
+    if (!m_HoldsSolvedValues) {
+        m_FramePose = m_Solved;
+        m_FramePoseKnown = true;
+    }
+    m_HoldsSolvedValues = true;
+}
+
+bool SGJoint::HoldsFramePose() const
+{
+    return m_HoldsSolvedValues && m_FramePoseKnown && SameInputs(m_Solved, m_FramePose);
+}
+
+bool SGJoint::RestoreStartValues()
+{
+    // Exactly, not within the tolerance an ordinary write allows: a value a hair from the last solve's would
+    // otherwise stay, and the pose would depend on the frames visited before.
+    bool changed = RestoreExactly(*m_LocalRotationIn, m_StartRotation);
+    changed = RestoreExactly(*m_LocalTranslationIn, m_StartTranslation) || changed;
+    m_HoldsSolvedValues = false;
+    m_FramePoseKnown = false;
+    UpdateInternals();
+    return changed;
+}
+
+void SGJoint::SettleDrivenRotation()
+{
+    auto* source = dynamic_cast<SGAttribute<maths::QuatExpMap>*>(m_LocalRotationIn->GetSource());
+    if (source == nullptr) {
+        return;
+    }
+    const maths::QuatExpMap value = source->GetValue();
+    const maths::QuatExpMap current = m_LocalRotationIn->GetValue();
+    if (ExactlyEqual(current, value) && !ExactlyEqual(current.GetQuaternion(), value.GetQuaternion())) {
+        m_LocalRotationIn->SetReadValue(value);
+    }
+}
+
+void SGJoint::RestartFrame()
+{
+    if (m_HoldsSolvedValues) {
+        RestoreStartValues();
+        return;
+    }
+    SettleDrivenRotation();
+    UpdateInternals();
+}
+
+SGJoint::SolveStart SGJoint::TakeSolveStart() const
+{
+    return SolveStart { m_LocalRotationIn->GetValue(), m_LocalTranslationIn->GetValue(), m_StartRotation,
+        m_StartTranslation, m_Solved, m_HoldsSolvedValues };
+}
+
+void SGJoint::ResumeSolveStart(const SolveStart& start)
+{
+    WriteExactly(*m_LocalRotationIn, start.rotation);
+    WriteExactly(*m_LocalTranslationIn, start.translation);
+    m_StartRotation = start.startRotation;
+    m_StartTranslation = start.startTranslation;
+    m_Solved = start.solved;
+    m_HoldsSolvedValues = start.holdsSolvedValues;
+    UpdateInternals();
 }
 
 } // namespace velk::scenegraph

@@ -39,6 +39,43 @@ public:
     // Writes the skeleton joint's solved values into the inputs and records the change for undo.
     void UpdateExternals();
 
+    // Whether the inputs still hold what the last UpdateExternals wrote: nothing but the solve has set them since.
+    bool HoldsSolvedValues() const { return m_HoldsSolvedValues; }
+    // Takes the rotation and translation that nothing drives back to their start values, the ones last set by
+    // anything but a solve, and copies the inputs into the skeleton joint. A solve at another frame starts from
+    // there, never from where the solve of the last frame left the joint. True when an input changed.
+    bool RestoreStartValues();
+    // A driven rotation that an undo or a file gave back as its source's map takes the source's value to the bit:
+    // the record keeps the map alone, and a quaternion a hair off would start the solve elsewhere.
+    void SettleDrivenRotation();
+    // Back to where a solve of the frame starts: a joint that holds a solve's values as RestoreStartValues takes
+    // it; one set since (a command, an undo, a file) keeps what was set, which is its start.
+    void RestartFrame();
+
+    // The inputs as the last UpdateExternals left them.
+    struct SolvedInputs {
+        maths::QuatExpMap rotation;
+        maths::Real3 center;
+        maths::Real3 translation;
+        maths::Real3 scale;
+    };
+    // Where a solve starts from: the rotation and translation it reads, and what the joint knows of where they
+    // came from. Taken before a solve, given back to solve once more from the same place with other settings.
+    struct SolveStart {
+        maths::QuatExpMap rotation;
+        maths::Real3 translation;
+        maths::QuatExpMap startRotation;
+        maths::Real3 startTranslation;
+        SolvedInputs solved;
+        bool holdsSolvedValues = false;
+    };
+    SolveStart TakeSolveStart() const;
+    // Whether the inputs hold what the first solve from the start values wrote: the pose the frame reached
+    // before any drag, which an undo of the drag gives back.
+    bool HoldsFramePose() const;
+    // Writes the start's values into the inputs exactly, connected or not, and copies them into the skeleton joint.
+    void ResumeSolveStart(const SolveStart& start);
+
 private:
     std::unique_ptr<skeleton::Joint> m_Joint;
     int m_UpInfluence = 0;
@@ -46,6 +83,15 @@ private:
     std::string m_Effector;
     // The last LocalRotation read; a solved rotation is merged into it so the exponential map stays continuous.
     maths::QuatExpMap m_LocalRotation;
+    // The rotation and translation as last set by anything but a solve (a file, a command, an undo, a source).
+    maths::QuatExpMap m_StartRotation;
+    maths::Real3 m_StartTranslation;
+    // The inputs as the last UpdateExternals left them, and whether they still hold them.
+    SolvedInputs m_Solved;
+    bool m_HoldsSolvedValues = false;
+    // The inputs as the first write-back from the start values left them, while those start values hold.
+    SolvedInputs m_FramePose;
+    bool m_FramePoseKnown = false;
 
     SGAttribute<std::string>* m_NameIn = nullptr;
     SGAttribute<maths::Matrix4x4>* m_ParentTransformIn = nullptr;

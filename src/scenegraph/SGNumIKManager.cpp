@@ -17,7 +17,9 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace velk::scenegraph {
@@ -31,27 +33,23 @@ constexpr double kOrientationBound = 0.01;
 // The multi-frame solve's tolerance angle, fixed whatever the node's relative tolerance.
 constexpr double kMultiFrameToleranceDegrees = 0.09;
 
-// Convergence values remembered from one per-frame solve to the next, shared by every manager node. Solves
-// run under the scene mutex, which is what keeps them consistent.
-struct SharedSolverState {
-    double lastPositionError = DBL_MAX;
-    float referenceDistance = 1.0f;
-    float previousReferenceDistance = 0.0f;
-    // Summed position and orientation error over the frames after the last multi-frame solve.
-    double summedFrameError = 0.0;
-    bool summedFrameErrorKnown = false;
-};
-
-SharedSolverState& Shared()
+// A solve sets its weights and tolerance up again only when the errors moved since the last one.
+bool ErrorsMoved(double lastPositionError, double positionError, double orientationError)
 {
-    static SharedSolverState gSharedSolverState;
-    return gSharedSolverState;
+    return std::fabs(positionError - lastPositionError) > 1e-7 || std::fabs(orientationError - DBL_MAX) > 1e-7;
 }
 
-// A solve sets its weights and tolerance up again only when the errors moved since the last one.
-bool ErrorsMoved(const SharedSolverState& shared, double positionError, double orientationError)
+// Exactly: a solve is skipped only when nothing it reads moved at all.
+bool SameInputs(const std::vector<double>& a, const std::vector<double>& b)
 {
-    return std::fabs(positionError - shared.lastPositionError) > 1e-7 || std::fabs(orientationError - DBL_MAX) > 1e-7;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) {
+        return std::memcmp(&x, &y, sizeof(double)) == 0;
+    });
+}
+
+void AppendPointer(std::vector<double>& values, const void* pointer)
+{
+    values.push_back(static_cast<double>(reinterpret_cast<std::uintptr_t>(pointer)));
 }
 
 // Only asks: the context is created on the render thread when the view starts, never by an evaluation.
@@ -111,11 +109,6 @@ SGNumIKManager::~SGNumIKManager()
     SGNumIKEffector::ForgetManager(m_Manager.get());
 }
 
-void SGNumIKManager::ResetSharedSolverState()
-{
-    Shared() = SharedSolverState();
-}
-
 double SGNumIKManager::PositionTolerance(double relativeToleranceDegrees, double nearestDistance)
 {
     if (nearestDistance == kNoDistance) {
@@ -144,7 +137,7 @@ double SGNumIKManager::NearestEffectorDistance(
 double SGNumIKManager::SetUpSolve(const std::vector<numik::Effector*>& effectors, const maths::Real3& cameraPosition,
     ToleranceEffectors counted, double angleDegrees)
 {
-    Shared().lastPositionError = DBL_MAX;
+    m_Loop.lastPositionError = DBL_MAX;
     std::vector<float> weights(m_Manager->GetJoints().size(), 0.0f);
     for (std::size_t k = 0; k < m_ControlledJoints.size() && k < weights.size(); ++k) {
         SGJoint* joint = m_ControlledJoints[k];
@@ -333,7 +326,45 @@ bool SGNumIKManager::SolveCurrentFrame()
     if (effectors.empty()) {
         return true;
     }
-    SharedSolverState& shared = Shared();
+    DefaultTimeValues time;
+    const double frame = ReadDefaultTime(time) ? time.currentFrame : m_Frame;
+    if (!m_FrameKnown || !(frame == m_Frame)) {
+        m_Frame = frame;
+        m_FrameKnown = true;
+        StartFrame();
+    }
+    // A redraw with nothing changed since the last solve, whose result the joints still hold, keeps that pose:
+    // solving again from it would move on from wherever the last solve stopped.
+    SolveInputs inputs = ReadSolveInputs(effectors, frame);
+    const bool jointsHoldLastSolve = std::all_of(m_ControlledJoints.begin(), m_ControlledJoints.end(),
+        [](const SGJoint* joint) { return joint == nullptr || joint->HoldsSolvedValues(); });
+    const bool sameEffectors = SameInputs(inputs.effectors, m_LastSolveInputs.effectors);
+    const bool sameSettings = SameInputs(inputs.settings, m_LastSolveInputs.settings);
+    if (jointsHoldLastSolve && sameEffectors && sameSettings) {
+        return true;
+    }
+    if (BackAtFramePose(inputs)) {
+        m_LastSolveInputs = std::move(inputs);
+        return true;
+    }
+    if (!jointsHoldLastSolve) {
+        // Values set at this frame (a command, an undo) start the frame's solve anew, as if it were reached
+        // directly: every other joint from its start too, and the loop values afresh.
+        for (SGJoint* joint : m_ControlledJoints) {
+            if (joint != nullptr) {
+                joint->RestartFrame();
+            }
+        }
+        m_Loop = LoopState();
+        TakeSolveStart(true, inputs);
+    } else if (!(sameEffectors && ResumeSolveStart(inputs))) {
+        // Only the camera or a setting moved: the solve starts again where the last one of the user's own
+        // change started, so the pose never drifts with an orbit. A drag moves targets and goes on from the
+        // current pose.
+        TakeSolveStart(false, inputs);
+    }
+    m_LastSolveInputs = std::move(inputs);
+    LoopState& shared = m_Loop;
     const maths::Real3 cameraPosition = m_CameraPosIn->GetValue();
     m_Manager->Refresh();
     double positionError = 0.0;
@@ -341,7 +372,7 @@ bool SGNumIKManager::SolveCurrentFrame()
     m_Manager->GetErrors(positionError, orientationError);
 
     double tolerance = kDefaultTolerance;
-    if (ErrorsMoved(shared, positionError, orientationError)) {
+    if (ErrorsMoved(shared.lastPositionError, positionError, orientationError)) {
         tolerance
             = SetUpSolve(effectors, cameraPosition, ToleranceEffectors::PositionAndOrientation, m_RelTransTolerance);
     }
@@ -349,7 +380,7 @@ bool SGNumIKManager::SolveCurrentFrame()
     m_Manager->SetMaxDamping(m_MaxDamping);
     const std::vector<double> entryPose
         = m_Manager->GetIKMode() == 1 ? m_Manager->SaveJointState() : std::vector<double>();
-    const SharedSolverState entryShared = shared;
+    const LoopState entryShared = shared;
     const double entryPositionError = positionError;
     const double entryOrientationError = orientationError;
     if (!Iterate(tolerance, positionError, orientationError) || entryPose.empty()) {
@@ -360,7 +391,7 @@ bool SGNumIKManager::SolveCurrentFrame()
     // same start steps out of the creep; it is kept only when it reaches the targets, so a
     // solve that reaches them at the first try is never touched.
     const std::vector<double> firstPose = m_Manager->SaveJointState();
-    const SharedSolverState firstShared = shared;
+    const LoopState firstShared = shared;
     const int firstIterations = m_Iterations;
     m_Manager->RestoreJointState(entryPose);
     m_Manager->Refresh();
@@ -384,7 +415,7 @@ bool SGNumIKManager::SolveCurrentFrame()
 
 bool SGNumIKManager::Iterate(double tolerance, double& positionError, double& orientationError)
 {
-    SharedSolverState& shared = Shared();
+    LoopState& shared = m_Loop;
     double previousOrientationError = DBL_MAX;
     bool positionMoving = false;
     bool orientationMoving = false;
@@ -423,6 +454,111 @@ bool SGNumIKManager::Iterate(double tolerance, double& positionError, double& or
     return m_MaxIterations > 0 && (positionMoving || orientationMoving);
 }
 
+void SGNumIKManager::StartFrame()
+{
+    for (SGJoint* joint : m_ControlledJoints) {
+        if (joint != nullptr) {
+            joint->RestoreStartValues();
+        }
+    }
+    m_Loop = LoopState();
+    m_LastSolveInputs = SolveInputs();
+    m_SolveStartKnown = false;
+    m_FrameStartKnown = false;
+}
+
+void SGNumIKManager::TakeSolveStart(bool frameStart, const SolveInputs& inputs)
+{
+    m_SolveStart.joints.clear();
+    for (const SGJoint* joint : m_ControlledJoints) {
+        m_SolveStart.joints.push_back(joint != nullptr ? joint->TakeSolveStart() : SGJoint::SolveStart());
+    }
+    m_SolveStart.loop = m_Loop;
+    m_SolveStartKnown = true;
+    m_SolveStartIsFrameStart = frameStart;
+    if (frameStart) {
+        m_FrameStart = m_SolveStart;
+        m_FrameStartInputs = inputs;
+        m_FrameStartKnown = true;
+    }
+}
+
+bool SGNumIKManager::ResumeSolveStart(const SolveInputs& inputs)
+{
+    if (!m_SolveStartKnown || m_SolveStart.joints.size() != m_ControlledJoints.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < m_ControlledJoints.size(); ++k) {
+        if (m_ControlledJoints[k] != nullptr) {
+            m_ControlledJoints[k]->ResumeSolveStart(m_SolveStart.joints[k]);
+        }
+    }
+    m_Loop = m_SolveStart.loop;
+    if (m_SolveStartIsFrameStart) {
+        m_FrameStartInputs = inputs;
+    }
+    return true;
+}
+
+bool SGNumIKManager::BackAtFramePose(const SolveInputs& inputs)
+{
+    if (!m_FrameStartKnown || m_FrameStart.joints.size() != m_ControlledJoints.size()
+        || !SameInputs(inputs.settings, m_FrameStartInputs.settings)
+        || !SameInputs(inputs.effectors, m_FrameStartInputs.effectors)) {
+        return false;
+    }
+    const bool atFramePose = std::all_of(m_ControlledJoints.begin(), m_ControlledJoints.end(),
+        [](const SGJoint* joint) { return joint == nullptr || joint->HoldsFramePose(); });
+    if (atFramePose) {
+        m_SolveStart = m_FrameStart;
+        m_SolveStartIsFrameStart = true;
+        m_SolveStartKnown = true;
+    }
+    return atFramePose;
+}
+
+SGNumIKManager::SolveInputs SGNumIKManager::ReadSolveInputs(
+    const std::vector<numik::Effector*>& effectors, double frame)
+{
+    SolveInputs inputs;
+    std::vector<double>& values = inputs.settings;
+    values = { frame, static_cast<double>(m_MaxIterations), m_MaxDamping, m_RelTransTolerance,
+        static_cast<double>(m_Manager->GetIKMode()), static_cast<double>(m_Manager->GetRefPoseMode()) };
+    const maths::Real3 camera = m_CameraPosIn->GetValue();
+    values.insert(values.end(), { camera.x, camera.y, camera.z });
+    const maths::MatrixNxM reference = m_Manager->GetRefPose();
+    for (unsigned r = 0; r < reference.GetRows(); ++r) {
+        for (unsigned c = 0; c < static_cast<unsigned>(reference.GetCols()); ++c) {
+            values.push_back(reference[r][c]);
+        }
+    }
+    for (SGJoint* joint : m_ControlledJoints) {
+        AppendPointer(values, joint);
+        auto* influenced = joint != nullptr ? AttributeAs<bool>(*joint, "UpInfluencedByEffector") : nullptr;
+        values.push_back(influenced != nullptr && influenced->GetValue() ? 1.0 : 0.0);
+    }
+    std::vector<double>& targets = inputs.effectors;
+    for (const numik::Effector* effector : effectors) {
+        AppendPointer(targets, effector);
+        AppendPointer(targets, effector->GetAttachedJoint());
+        targets.insert(targets.end(),
+            { effector->GetWeight(), effector->GetGain(), static_cast<double>(effector->GetPriority()),
+                static_cast<double>(effector->GetUpInfluence()) });
+        if (auto* position = dynamic_cast<const numik::PositionEffector*>(effector)) {
+            const maths::Real3 target = position->GetTargetPosition();
+            const maths::Real3 offset = position->GetOffset();
+            targets.insert(targets.end(), { target.x, target.y, target.z, offset.x, offset.y, offset.z });
+        } else if (auto* orientation = dynamic_cast<const numik::OrientationEffector*>(effector)) {
+            const maths::Matrix3x3 target = orientation->GetTargetOrientation();
+            for (int r = 0; r < 3; ++r) {
+                const maths::Real3 row = target.GetRow(static_cast<unsigned>(r));
+                targets.insert(targets.end(), { row.x, row.y, row.z });
+            }
+        }
+    }
+    return inputs;
+}
+
 void SGNumIKManager::SetSecondRefPoseFromJoints()
 {
     for (SGJoint* joint : m_ControlledJoints) {
@@ -437,10 +573,16 @@ void SGNumIKManager::Reset()
 {
     for (SGJoint* joint : m_ControlledJoints) {
         if (joint != nullptr) {
+            joint->SettleDrivenRotation();
             joint->UpdateInternals();
         }
     }
     m_Manager->Reset();
+    // The pose an open or an undo gives starts a solve of its own, as a new frame does, unless it is the pose
+    // the frame's solve reached (an undo of a drag), which the joints recognise.
+    m_Loop = LoopState();
+    m_LastSolveInputs = SolveInputs();
+    m_SolveStartKnown = false;
 }
 
 bool SGNumIKManager::ReadTimeWindow(DefaultTimeValues& values)
@@ -599,7 +741,7 @@ bool SGNumIKManager::SolvePFIK()
     }
     const int frameCount = m_Manager->GetFrameCount();
     const int currentFrame = m_Manager->GetCurrentFrame();
-    SharedSolverState& shared = Shared();
+    LoopState& shared = m_Loop;
     const maths::Real3 cameraPosition = m_CameraPosIn->GetValue();
     m_Manager->Refresh();
     double positionError = 0.0;
@@ -612,7 +754,7 @@ bool SGNumIKManager::SolvePFIK()
         = provider.effectorTargets ? provider.effectorTargets() : std::vector<std::map<std::string, maths::Real3>>();
 
     double tolerance = kDefaultTolerance;
-    if (ErrorsMoved(shared, positionError, orientationError)) {
+    if (ErrorsMoved(shared.lastPositionError, positionError, orientationError)) {
         tolerance = SetUpSolve(effectors, cameraPosition, ToleranceEffectors::All, kMultiFrameToleranceDegrees);
         for (numik::Effector* effector : effectors) {
             if (auto* position = dynamic_cast<numik::PositionEffector*>(effector)) {

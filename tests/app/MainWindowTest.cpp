@@ -665,20 +665,21 @@ TEST_F(MainWindowTest, APlayblastFromTheMenuEncodesThePlaybackRangeAndOpensTheVi
     std::vector<QImage> taken;
     for (int number = 0; number < 4; ++number)
         taken.emplace_back(folder + QStringLiteral("/Frame-0000%1.jpg").arg(number));
-    // Each picture holds its frame's pose: a second run gives each picture closer to its twin than the pictures
-    // of frames 20 and 23, three frames apart in the dance, are to each other. Not equal: the solver starts each
-    // frame from where the last solve left it, which differs between the two runs' first frames.
+    // Each picture holds its frame's pose, whatever was shown before: a second run gives each picture its twin, but
+    // for a few pixels of the picture's compression at most, while the pictures of frames 20 and 23, three frames
+    // apart in the dance, differ in many.
     const std::vector<QImage> again = PicturesOfAnotherPlayblast(4, desktop);
     ASSERT_EQ(again.size(), taken.size())
         << AppHarness::Find(QStringLiteral("messageLine"))->property("text").toString().toStdString();
     const int apart = CountDifferent(taken[0], taken[3]);
     EXPECT_GT(apart, 500);
+    constexpr int kFewPixels = 16;
     for (std::size_t number = 0; number < taken.size(); ++number) {
         ASSERT_EQ(taken[number].size(), again[number].size()) << number;
         const int off = CountDifferent(taken[number], again[number]);
-        EXPECT_LT(off, apart) << "picture " << number;
+        EXPECT_LE(off, kFewPixels) << "picture " << number;
         // Both kept for a look at what differs.
-        if (off >= apart) {
+        if (off > kFewPixels) {
             AppHarness::SaveScreenshot(taken[number], QStringLiteral("window-playblast-first-%1").arg(number));
             AppHarness::SaveScreenshot(again[number], QStringLiteral("window-playblast-second-%1").arg(number));
         }

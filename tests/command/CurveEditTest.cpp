@@ -46,7 +46,6 @@ protected:
     void SetUp() override
     {
         CommandHarness::SetUp();
-        scenegraph::SGNumIKManager::ResetSharedSolverState();
         CommandRunner::Query([] { return CurveEditImpl::SetPartialCurveEdit(true); });
         ImportCharacter();
         m_Elbow = Joint("LeftElbow");

@@ -80,7 +80,6 @@ TEST_F(LongOperationTest, ASaveWritesTheStoredPoseAndNeverSolves)
 {
     setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
     numik::NumIKOpenCL::Release();
-    scenegraph::SGNumIKManager::ResetSharedSolverState();
     ImportCharacter();
     const std::string wrist = Scene::GetJointByName("LeftWrist");
     const std::string elbow = Scene::GetJointByName("LeftElbow");

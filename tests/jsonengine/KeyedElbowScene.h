@@ -84,7 +84,6 @@ protected:
     void SetUp() override
     {
         CommandHarness::SetUp();
-        scenegraph::SGNumIKManager::ResetSharedSolverState();
         ImportCharacter();
         m_Elbow = command::Scene::GetJointByName("LeftElbow");
         m_Wrist = command::Scene::GetJointByName("LeftWrist");

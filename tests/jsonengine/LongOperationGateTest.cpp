@@ -325,8 +325,6 @@ TEST_F(LongOperationGateTest, NothingChangesTheSceneWhileAMultiFrameSolveLetsEve
     test::json::RunSteps({ { "setPartialCurveEdit", { { "mode", "0" } }, "true", true } });
     for (const Route route : { Route::Engine, Route::CommandObject }) {
         SCOPED_TRACE(route == Route::Engine ? "through the engine" : "straight to the command objects");
-        // Each pass solves afresh: the shared convergence values would otherwise skip the second one's solve.
-        scenegraph::SGNumIKManager::ResetSharedSolverState();
         command::Scene::SelectByUuids({ m_Wrist }, true, false);
         command::Scene::CreateVersion();
         ASSERT_EQ(m_Saved, command::Scene::Save(m_Saved));

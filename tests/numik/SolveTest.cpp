@@ -348,17 +348,10 @@ TEST(ReferencePostureTest, PullsOnlyWhenTheModeIsOn)
     EXPECT_NEAR(step.Norm(), std::fabs(step[offset + 2][0]), 1e-6);
 }
 
-TEST(MultiCoreTest, GainCandidatesFollowTheProcessorCount)
+TEST(MultiCoreTest, GainCandidatesAreTheSameWhateverTheProcessorCount)
 {
-    {
-        ProcessorCountScope one(&OneProcessor);
-        const std::vector<double> gains = IKManager::ReferenceGainCandidates();
-        ASSERT_EQ(gains.size(), 2u);
-        EXPECT_DOUBLE_EQ(gains[0], 0.01);
-        EXPECT_NEAR(gains[1], 0.5, 1e-9);
-    }
-    {
-        ProcessorCountScope four(&FourProcessors);
+    for (const numik::ProcessorCountSource count : { &OneProcessor, &FourProcessors }) {
+        ProcessorCountScope processors(count);
         const std::vector<double> gains = IKManager::ReferenceGainCandidates();
         ASSERT_EQ(gains.size(), 8u);
         for (std::size_t i = 0; i < gains.size(); ++i) {

@@ -232,7 +232,7 @@ TEST_F(AttributeTest, EqualityThresholdsDecideWhatIsStored)
     EXPECT_EQ(node->Typed<std::vector<scene::Mesh::WeightsInfos>>("Weights")->GetValue()[0].boneIndices[1], 3.0f);
 }
 
-TEST_F(AttributeTest, ConnectedInputIgnoresSourceMovesWithinTolerance)
+TEST_F(AttributeTest, ConnectedInputTakesEvenASourceMoveWithinToleranceToTheBit)
 {
     CountingNode* source = AddNode("source");
     CountingNode* reader = AddNode("reader");
@@ -242,10 +242,11 @@ TEST_F(AttributeTest, ConnectedInputIgnoresSourceMovesWithinTolerance)
     auto* in = reader->Typed<maths::Real3>("P");
     ASSERT_TRUE(in->GetValue() == maths::Real3(0.0, 0.0, 0.0));
 
-    // Loading a value into the output leaves it dirty; the pull then compares with the stored value.
+    // Loading a value into the output leaves it dirty; the pull takes it whole, however small the move: a pose
+    // value kept within tolerance would stay where an earlier frame left it.
     source->GetAttribute("P")->SetFromJson(QJsonArray { 0.000009, 0.0, 0.0 });
     EXPECT_TRUE(in->IsDirty());
-    EXPECT_EQ(in->GetValue().x, 0.0);
+    EXPECT_EQ(in->GetValue().x, 0.000009);
     source->GetAttribute("P")->SetFromJson(QJsonArray { 0.00002, 0.0, 0.0 });
     in->GetValue();
     EXPECT_EQ(in->GetValue().x, 0.00002);

@@ -26,11 +26,7 @@ bool Holds(const numik::IKManager* manager, const numik::Effector* effector)
 
 class SGNumIKEffectorTest : public SceneGraphTest {
 protected:
-    void SetUp() override
-    {
-        SceneGraphTest::SetUp();
-        SGNumIKManager::ResetSharedSolverState();
-    }
+    void SetUp() override { SceneGraphTest::SetUp(); }
     void TearDown() override
     {
         m_Character.reset();

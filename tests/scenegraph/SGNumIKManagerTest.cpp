@@ -35,7 +35,6 @@ protected:
     void SetUp() override
     {
         SceneGraphTest::SetUp();
-        SGNumIKManager::ResetSharedSolverState();
         m_Fatal = std::make_unique<velk::test::FatalRecorder>();
         m_Character = std::make_unique<SmallCharacter>();
     }
@@ -146,7 +145,6 @@ TEST_F(SGNumIKManagerTest, SolveLeftShortAtTheStepCapIsReachedByASecondTry)
                 -0.67067682166502907 } },
     };
     for (const auto& target : targets) {
-        SGNumIKManager::ResetSharedSolverState();
         NodeOnArm arm;
         arm.position.SetTargetPosition(target.position);
         const double* r = target.rotation;
@@ -336,14 +334,14 @@ TEST_F(SGNumIKManagerTest, FrameWindowFollowsTheDefaultTimeAndSurvivesABadSnappi
     EXPECT_EQ(solver->GetFrameCount(), 3);
 }
 
-TEST_F(SGNumIKManagerTest, SharedSolverValuesDoNotLeakBetweenManagers)
+TEST_F(SGNumIKManagerTest, SolverValuesDoNotLeakBetweenManagers)
 {
-    // A second character's solve leaves remembered errors behind; a reset gives the next solve a clean start.
+    // Each manager keeps its own convergence values: what the first character's solve leaves behind does not
+    // change how the next one's solve goes.
     DragWrist(maths::Real3(0.0, 0.1, 0.0));
     Character().Solve();
     const int firstIterations = Manager()->GetIterationCount();
     m_Character.reset();
-    SGNumIKManager::ResetSharedSolverState();
     m_Character = std::make_unique<SmallCharacter>();
     DragWrist(maths::Real3(0.0, 0.1, 0.0));
     Character().Solve();

@@ -207,7 +207,6 @@ TEST_F(SGSmartFootTest, BallBendsAboutTheAxisOfItsParentFrame)
 
 TEST_F(SGSmartFootTest, SolverCarriesTheAnkleAlongTheHeelRoll)
 {
-    SGNumIKManager::ResetSharedSolverState();
     velk::test::SmallCharacter character;
     auto* foot = character.Wire(new SGSmartFoot("RightFoot"), "RightAnkle");
     SmallCharacter::Set(foot, "PinningMode", scene::PinningMode::T);

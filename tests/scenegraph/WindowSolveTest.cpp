@@ -33,7 +33,6 @@ protected:
     void SetUp() override
     {
         SceneGraphTest::SetUp();
-        SGNumIKManager::ResetSharedSolverState();
         m_Fatal = std::make_unique<velk::test::FatalRecorder>();
         setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
         numik::NumIKOpenCL::Release();

@@ -298,9 +298,10 @@ int RunLoop(IKManager& manager, const Rule& rule, double& p, double& o)
     return steps;
 }
 
-void Ours(benchmark::State& state, int mode, Rule rule)
+void Ours(benchmark::State& state, int mode, Rule rule, bool stepOuts = true)
 {
     Arm arm(mode);
+    arm.manager.SetPoseStepOuts(stepOuts);
     std::vector<Outcome> outcomes;
     for (auto _ : state) {
         outcomes.clear();
@@ -330,6 +331,12 @@ BENCHMARK_CAPTURE(Ours, DefaultMultiCore, 1, kNodeDefaults)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+// The same without the steps out of a stall: what they buy.
+BENCHMARK_CAPTURE(Ours, DefaultMultiCoreNoStepOuts, 1, kNodeDefaults, false)
+    ->Name("ArmIK/Quenvar/NodeDefaults/MultiCoreWithoutStepOuts")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK_CAPTURE(Ours, DefaultSerial, 0, kNodeDefaults)
     ->Name("ArmIK/Quenvar/NodeDefaults/Serial")
     ->Unit(benchmark::kMillisecond)
@@ -337,6 +344,11 @@ BENCHMARK_CAPTURE(Ours, DefaultSerial, 0, kNodeDefaults)
     ->Iterations(1);
 BENCHMARK_CAPTURE(Ours, TightMultiCore, 1, kTight)
     ->Name("ArmIK/Quenvar/To1mm1mrad/MultiCore")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Ours, TightMultiCoreNoStepOuts, 1, kTight, false)
+    ->Name("ArmIK/Quenvar/To1mm1mrad/MultiCoreWithoutStepOuts")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

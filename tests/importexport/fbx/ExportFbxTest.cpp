@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -424,6 +425,69 @@ TEST_F(ExportFbxTest, SampledExportStepsBySnappingAndStopsAtTheLastSample)
     for (unsigned i = 0; i < 5; ++i) {
         EXPECT_NEAR(knee->mRotationKeys[i].mTime, 2.5 * i, kTolerance);
     }
+}
+
+// Every key of a sampled export, by joint: time, rotation and position, as Assimp reads them.
+std::map<std::string, std::vector<double>> SampledKeys(const std::string& path)
+{
+    std::map<std::string, std::vector<double>> keys;
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(path, 0);
+    EXPECT_NE(scene, nullptr) << importer.GetErrorString();
+    if (scene == nullptr || scene->mNumAnimations == 0) {
+        return keys;
+    }
+    const aiAnimation* animation = scene->mAnimations[0];
+    for (unsigned c = 0; c < animation->mNumChannels; ++c) {
+        const aiNodeAnim* channel = animation->mChannels[c];
+        std::vector<double>& values = keys[channel->mNodeName.C_Str()];
+        for (unsigned k = 0; k < channel->mNumRotationKeys; ++k) {
+            const aiQuatKey& key = channel->mRotationKeys[k];
+            values.insert(values.end(), { key.mTime, key.mValue.x, key.mValue.y, key.mValue.z, key.mValue.w });
+        }
+        for (unsigned k = 0; k < channel->mNumPositionKeys; ++k) {
+            const aiVectorKey& key = channel->mPositionKeys[k];
+            values.insert(values.end(), { key.mTime, key.mValue.x, key.mValue.y, key.mValue.z });
+        }
+    }
+    return keys;
+}
+
+// The sample scene's legs are posed by the IK alone: what a sampled export keys at a frame is the frame's own
+// pose, whichever frames were shown before.
+TEST_F(ExportFbxTest, ASampledExportKeysTheSamePosesHoweverTheSceneWasScrubbed)
+{
+    const auto exportAfter = [this](const std::vector<double>& frames, const std::string& name) {
+        command::Scene::CreateNew();
+        EXPECT_EQ(command::Scene::OpenFile(std::string(VELK_SAMPLE_SCENE_DIR) + "/003_Qnvro.qnvr"), "true");
+        m_Renderer->RenderUpdate();
+        for (const double frame : frames) {
+            command::Scene::SetCurrentFrame(frame);
+            m_Renderer->RenderUpdate();
+        }
+        SetFbxOption("BakeMode", 1);
+        const std::string path = PathOf(name);
+        EXPECT_TRUE(Export(path)) << name;
+        return SampledKeys(path);
+    };
+    const auto forwards = exportAfter({ 10.0, 30.0, 50.0, 77.0 }, "forwards.fbx");
+    const auto backwards = exportAfter({ 94.0, 77.0, 1.0, 77.0, 1.0, 23.0 }, "backwards.fbx");
+    ASSERT_GE(forwards.size(), 20U);
+    ASSERT_EQ(forwards.size(), backwards.size());
+    int differing = 0;
+    for (const auto& [joint, values] : forwards) {
+        const auto other = backwards.find(joint);
+        ASSERT_NE(other, backwards.end()) << joint;
+        ASSERT_GT(values.size(), 5U) << joint;
+        ASSERT_EQ(values.size(), other->second.size()) << joint;
+        double largest = 0.0;
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            largest = std::max(largest, std::fabs(values[k] - other->second[k]));
+        }
+        differing += largest > 0.0 ? 1 : 0;
+        EXPECT_EQ(largest, 0.0) << joint;
+    }
+    EXPECT_EQ(differing, 0) << "joints whose keys differ";
 }
 
 // A step a stored scene may carry that the setter refuses: every frame is sampled, with one Warning.
