@@ -223,21 +223,6 @@ void IKManager::BuildLayers()
     }
 }
 
-void IKManager::MeasureLayerReach()
-{
-    // As BuildLayers measures it: the longest root path to a position effector of the layer or of any before it.
-    double reach = 0.0;
-    for (Layer* layer : m_Layers) {
-        for (const Effector* effector : m_SolvedEffectors) {
-            if (effector->GetLayerIndex() == layer->GetLevel() && dynamic_cast<const PositionEffector*>(effector)) {
-                reach
-                    = std::max(reach, GetPathLength(m_TopologicalRoot, anatomy::AsNode(effector->GetAttachedJoint())));
-            }
-        }
-        layer->SetReach(reach);
-    }
-}
-
 void IKManager::RebuildLayers()
 {
     ClearLayers();

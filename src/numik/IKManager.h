@@ -64,10 +64,6 @@ public:
     bool RemoveEffector(Effector* effector);
     void BuildLayers();
     void RebuildLayers();
-    // Measures each layer's reach again at the current pose. A layer takes its reach from the pose it was built
-    // at; a solve that measures it at its own start pose depends on that start alone, never on the pose an
-    // effector came or went at (a drag's temporary ones).
-    void MeasureLayerReach();
     void Reset();
     void SetTopologicalRoot(scene::BaseNode* root) { m_TopologicalRoot = root; }
     scene::BaseNode* GetTopologicalRoot() const { return m_TopologicalRoot; }

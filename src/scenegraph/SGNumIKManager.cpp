@@ -367,8 +367,6 @@ bool SGNumIKManager::SolveCurrentFrame()
     LoopState& shared = m_Loop;
     const maths::Real3 cameraPosition = m_CameraPosIn->GetValue();
     m_Manager->Refresh();
-    // The layers' reach scales the damping: measured where this solve starts, as everything else it reads.
-    m_Manager->MeasureLayerReach();
     double positionError = 0.0;
     double orientationError = 0.0;
     m_Manager->GetErrors(positionError, orientationError);
