@@ -175,6 +175,22 @@ public:
         }
         return true;
     }
+
+    // A count, checked against `minBytes` per item, then each item read by `decode`.
+    template <typename T, typename Decode> bool List(std::vector<T>& items, std::size_t minBytes, Decode decode)
+    {
+        std::size_t count = 0;
+        if (!Count(count, minBytes)) {
+            return false;
+        }
+        items.resize(count);
+        for (T& item : items) {
+            if (!decode(item)) {
+                return false;
+            }
+        }
+        return true;
+    }
     bool Matrix(AMatrix& matrix)
     {
         if (Left() < 16 * sizeof(double)) {
@@ -410,17 +426,8 @@ bool DecodeNode(Reader& r, FbxNode& node, std::size_t sceneMaterials)
             return false;
         }
     }
-    std::size_t count = 0;
-    if (!r.Count(count, kMinMesh)) {
-        return false;
-    }
-    node.meshes.resize(count);
-    for (FbxMesh& mesh : node.meshes) {
-        if (!DecodeMesh(r, mesh, node.materials.size())) {
-            return false;
-        }
-    }
-    return true;
+    return r.List(
+        node.meshes, kMinMesh, [&r, &node](FbxMesh& mesh) { return DecodeMesh(r, mesh, node.materials.size()); });
 }
 
 std::size_t CountNodes(const FbxNode& root)
@@ -486,16 +493,11 @@ bool Decode(Reader& r, FbxScene& scene, std::uint64_t maxNodes)
             return false;
         }
     }
-    std::size_t count = 0;
-    if (!r.Count(count, kMinMaterial)) {
+    if (!r.List(scene.materials, kMinMaterial,
+            [&r](FbxSurfaceMaterial& material) { return DecodeMaterial(r, material); })) {
         return false;
     }
-    scene.materials.resize(count);
-    for (FbxSurfaceMaterial& material : scene.materials) {
-        if (!DecodeMaterial(r, material)) {
-            return false;
-        }
-    }
+    std::size_t count = 0;
     std::uint8_t hasRoot = 0;
     if (!r.Get(hasRoot) || hasRoot > 1) {
         return r.Fail("the reply's node tree is malformed");
