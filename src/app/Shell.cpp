@@ -408,8 +408,9 @@ void Shell::ShutDown()
     // While the GL driver and the engine's plug-ins are still loaded.
     common::KeepPlatformLibrariesLoaded();
 #endif
-    // A model file still being read: its reader ends with the program, not after it.
+    // A model file still being read: its reader ends with the program, not after it; so does the idle one.
     platform::fbx::StopRunningReads();
+    platform::fbx::ModelReaderProcess::EndKeptReader();
     command::CommandImpl::ClearGLReady();
     command::Command::ReleaseNumIKOpenCL();
     importexport::StreamingServer::Destroy();

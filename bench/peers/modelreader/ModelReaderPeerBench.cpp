@@ -9,7 +9,11 @@
 //
 // Each iteration imports the file both ways in alternating order into a new scene. Times are wall-clock, as the
 // user waits for the import: the child's processor time is not the program's. A failed import fails the benchmark;
-// it is never reported as a time.
+// it is never reported as a time. The reader kept between files is measured as it idles afterwards (idle_reader_MB,
+// its resident memory).
+//
+// BM_FirstImport times one import only, the first of the process: run each of its cases alone in a fresh process
+// (--benchmark_filter='BM_FirstImport/model:0/child:1$') to see what a user's first import of a session costs.
 
 #include "command/CommandImpl.h"
 #include "command/Scene.h"
@@ -27,7 +31,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -76,6 +83,25 @@ double TimedImport(const std::string& path, bool inChild)
     return imported ? elapsed.count() : -1.0;
 }
 
+// Resident megabytes of this process's reader children, idle between files.
+double IdleReaderMegabytes()
+{
+    double megabytes = 0.0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream status(entry.path() / "status");
+        bool reader = false;
+        bool ours = false;
+        for (std::string line; std::getline(status, line);) {
+            reader = reader || line.rfind("Name:\tquenvar-model-r", 0) == 0;
+            ours = ours || line == "PPid:\t" + std::to_string(::getpid());
+            if (reader && ours && line.rfind("VmRSS:", 0) == 0) {
+                megabytes += std::stod(line.substr(6)) / 1024.0;
+            }
+        }
+    }
+    return megabytes;
+}
+
 void BM_ImportThroughReaderProcess(benchmark::State& state)
 {
     command::CommandImpl::InstallServices();
@@ -108,6 +134,7 @@ void BM_ImportThroughReaderProcess(benchmark::State& state)
         childFirst = !childFirst;
     }
     command::Scene::CreateNew();
+    state.counters["idle_reader_MB"] = IdleReaderMegabytes();
     const double n = static_cast<double>(state.iterations());
     state.counters["child_ms"] = child / n;
     state.counters["in_process_ms"] = inProcess / n;
@@ -120,6 +147,33 @@ BENCHMARK(BM_ImportThroughReaderProcess)
     ->Arg(GeneratedCollada)
     ->Arg(PublicFbx)
     ->Arg(PublicCollada)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_FirstImport(benchmark::State& state)
+{
+    command::CommandImpl::InstallServices();
+    importexport::InstallFbxLoaders();
+    const std::string path = ModelFile(static_cast<Model>(state.range(0)));
+    if (path.empty()) {
+        state.SkipWithError("the model file could not be written or is not installed");
+        return;
+    }
+    double milliseconds = 0.0;
+    for (auto _ : state) {
+        milliseconds = TimedImport(path, state.range(1) != 0);
+        if (milliseconds < 0.0) {
+            state.SkipWithError("the import failed");
+            return;
+        }
+    }
+    command::Scene::CreateNew();
+    state.counters["first_ms"] = milliseconds;
+}
+BENCHMARK(BM_FirstImport)
+    ->ArgNames({ "model", "child" })
+    ->ArgsProduct({ { GeneratedFbx, GeneratedCollada, PublicFbx, PublicCollada }, { 0, 1 } })
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

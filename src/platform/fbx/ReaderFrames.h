@@ -4,15 +4,23 @@
 
 namespace velk::platform::fbx::reader_frames {
 
-// What the model reader (reader/main.cpp) writes on its standard output: frames of a tag byte, a little-endian 64-bit
-// length and that many bytes. Progress frames hold a double (percent) and the step's text; the last frame is either the
-// encoded scene or the reason the file was refused.
+// The model reader (reader/main.cpp) reads requests on its standard input and answers each on its standard output,
+// one file after another, until its input ends. Both ways travel as frames of a tag byte, a little-endian 64-bit
+// length and that many bytes.
+//
+// A request holds the most nodes the caller builds (64 bits, 0: any) and the file's path. Its answer is progress
+// frames, each a double (percent) and the step's text, then either the encoded scene or the reason the file was
+// refused. After a refusal, or anything it cannot answer, the reader ends: only a reader whose every answer was a
+// scene takes another file.
+constexpr char kRequest = 'R';
 constexpr char kProgress = 'P';
 constexpr char kScene = 'S';
 constexpr char kError = 'E';
 constexpr std::uint64_t kHeaderSize = 1 + 8;
 // Progress and error frames are short texts; a longer one is no reader's.
 constexpr std::uint64_t kMaxTextFrame = 64 * 1024;
+// A request's path is at most this long.
+constexpr std::uint64_t kMaxRequest = 64 * 1024;
 // The reader's exit status when an allocation failed: its address space ran out.
 constexpr int kExitOutOfMemory = 86;
 

@@ -99,7 +99,7 @@ TEST_F(ModelReaderImportTest, AFailingReaderRefusesTheImportWithItsReasonAndTheS
 }
 
 // New while a file is still being read (its request arrives while the import lets events run) ends the reader,
-// and the import gives up at once instead of waiting out its time budget.
+// and the import gives up at once instead of waiting out its time budget; the next import reads as ever.
 TEST_F(ModelReaderImportTest, NewEndsARunningRead)
 {
     ImportCharacter();
@@ -119,6 +119,10 @@ TEST_F(ModelReaderImportTest, NewEndsARunningRead)
     EXPECT_EQ("the file could not be read: its read was cancelled",
         reply.value(QStringLiteral("reason")).toString().toStdString());
     EXPECT_EQ(before, AllNodes());
+    // The next file goes to a fresh reader and imports.
+    const QJsonObject next = ImportByJson(FileSaying("scene", "next.fbx"));
+    EXPECT_EQ("true", next.value(QStringLiteral("response")).toString().toStdString())
+        << next.value(QStringLiteral("reason")).toString().toStdString();
 }
 
 } // namespace

@@ -2,27 +2,22 @@
 
 #include "platform/fbx/ModelWire.h"
 #include "platform/fbx/ReaderFrames.h"
+#include "platform/fbx/client/ReaderChild.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <system_error>
-#include <vector>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,14 +31,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr std::uint64_t kMinMemory = 256 * kMiB;
 constexpr std::uint64_t kMaxMemory = 4096 * kMiB;
-constexpr std::uint64_t kStackBytes = 8 * kMiB;
 // How often the caller hears from a running read, whatever the child does.
 constexpr int kPollMilliseconds = 50;
 constexpr const char* kReasonPrefix = "the file could not be read: ";
-// A fresh process pays a page fault for every 4 KiB it touches, and the reader touches a few times the file's
-// size: on a virtual machine that cost the reader four fifths of its time. Transparent huge pages for malloc's
-// heap, grown 64 MB at a time, take most of it away.
-constexpr const char* kReaderTunables = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864";
 
 // Reads started before the latest StopRunningReads end.
 std::atomic<std::uint64_t> gStopGeneration { 0 };
@@ -86,38 +76,6 @@ std::string SignalName(int signal)
     return "signal " + std::to_string(signal);
 }
 
-// Closes what it holds when the read ends, however it ends.
-struct Descriptor {
-    int fd = -1;
-    Descriptor() = default;
-    explicit Descriptor(int value)
-        : fd(value)
-    {
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { Close(); }
-    void Close()
-    {
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-};
-
-// The child's private working folder, removed with whatever the child left in it.
-struct TempFolder {
-    std::string path;
-    ~TempFolder()
-    {
-        if (!path.empty()) {
-            std::error_code error;
-            std::filesystem::remove_all(path, error);
-        }
-    }
-};
-
 // The reply's scene, read once into memory of its own: mapped without being cleared first, on huge pages where
 // the system gives them, so that taking in a large scene costs few page faults.
 struct SceneBuffer {
@@ -146,66 +104,34 @@ struct SceneBuffer {
     }
 };
 
-// What the child needs after vfork, all made before it: between vfork and exec the child may only make system
-// calls on memory the parent prepared.
-struct ChildSetup {
-    const char* program = nullptr;
-    char* const* argv = nullptr;
-    char* const* envp = nullptr;
-    const char* folder = nullptr;
-    int input = -1;
-    int output = -1;
-    rlimit memory {};
-    bool limitMemory = false;
-    rlimit cpu {};
-    rlimit stack {};
-    rlimit zero {};
-};
+// The reader kept between files, idle; a read takes it out while it reads and puts it back when it answered well.
+std::mutex gKeptMutex;
+std::unique_ptr<ReaderChild> gKept;
 
-[[noreturn]] void RunChild(const ChildSetup& setup)
+// The kept reader if it was started as `program` under `memoryBytes`; any other is ended.
+std::unique_ptr<ReaderChild> TakeKept(const std::string& program, std::uint64_t memoryBytes)
 {
-    // The child dies with its parent, even one killed outright.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::dup2(setup.input, STDIN_FILENO) < 0 || ::dup2(setup.output, STDOUT_FILENO) < 0) {
-        ::_exit(127);
+    std::unique_ptr<ReaderChild> kept;
+    {
+        std::lock_guard<std::mutex> lock(gKeptMutex);
+        kept = std::move(gKept);
     }
-    // Nothing of the program's but the pipe: no file, socket or device stays open in the reader.
-    if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
-        for (int fd = 3; fd < 4096; ++fd) {
-            ::close(fd);
-        }
+    if (kept != nullptr && !kept->Serves(program, memoryBytes)) {
+        kept.reset();
     }
-    if (::chdir(setup.folder) != 0) {
-        ::_exit(127);
-    }
-    if (setup.limitMemory) {
-        ::setrlimit(RLIMIT_AS, &setup.memory);
-    }
-    ::setrlimit(RLIMIT_CPU, &setup.cpu);
-    ::setrlimit(RLIMIT_STACK, &setup.stack);
-    ::setrlimit(RLIMIT_CORE, &setup.zero);
-    ::setrlimit(RLIMIT_FSIZE, &setup.zero);
-    // A signal the program ignores would stay ignored in the reader: the defaults come back.
-    struct sigaction action { };
-    action.sa_handler = SIG_DFL;
-    for (int signal : { SIGPIPE, SIGXCPU, SIGSEGV, SIGABRT, SIGBUS, SIGTERM, SIGINT }) {
-        ::sigaction(signal, &action, nullptr);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execve(setup.program, setup.argv, setup.envp);
-    ::_exit(127);
+    return kept;
 }
 
-// vfork in a frame of its own, which holds nothing the child could clobber for the parent.
-[[gnu::noinline]] pid_t Spawn(const ChildSetup& setup)
+// Keeps `child` for the next file, unless another read already put one back.
+void Keep(std::unique_ptr<ReaderChild> child)
 {
-    const pid_t pid = ::vfork();
-    if (pid == 0) {
-        RunChild(setup);
+    {
+        std::lock_guard<std::mutex> lock(gKeptMutex);
+        if (gKept == nullptr) {
+            gKept = std::move(child);
+        }
     }
-    return pid;
+    // One not kept ends here, outside the lock: ending waits for the process.
 }
 
 class ChildRead {
@@ -227,78 +153,47 @@ public:
             reason = kReasonPrefix + std::string("its reader is missing (") + program + ")";
             return false;
         }
-        if (!Start(program, reason)) {
+        std::error_code error;
+        const std::string absolute = std::filesystem::absolute(m_Path, error).string();
+        if (!HandOver(program, absolute, reason)) {
             return false;
         }
         const bool received = Receive();
+        if (received && Answered()) {
+            // A reader whose answer was a whole scene takes the next file; any other ends with this read.
+            if (!Decode(scene, reason)) {
+                return false;
+            }
+            Keep(std::move(m_Child));
+            return true;
+        }
         Finish();
         return Judge(received, scene, reason);
     }
 
 private:
-    bool Start(const std::string& program, std::string& reason)
+    // Gives the file to the kept reader, or to a fresh one when none is kept, the kept one has gone or is spent,
+    // or it does not take the request.
+    bool HandOver(const std::string& program, const std::string& path, std::string& reason)
     {
-        std::error_code error;
-        const std::string absolute = std::filesystem::absolute(m_Path, error).string();
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/quenvar-reader.XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            reason = kReasonPrefix + std::string("no private folder for its reader (") + std::strerror(errno) + ")";
-            return false;
-        }
-        m_Folder.path = pattern;
-        int pipeFds[2];
-        if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-            reason = kReasonPrefix + std::string("no pipe for its reader (") + std::strerror(errno) + ")";
-            return false;
-        }
-        m_Pipe.fd = pipeFds[0];
-        Descriptor writeEnd(pipeFds[1]);
-        // A larger pipe takes the scene in fewer turns between the two processes.
-        ::fcntl(m_Pipe.fd, F_SETPIPE_SZ, 1024 * 1024);
-        Descriptor input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-        if (input.fd < 0) {
-            reason = kReasonPrefix + std::string("no input for its reader (") + std::strerror(errno) + ")";
-            return false;
-        }
-        std::string programCopy = program;
-        std::string maxNodes = "--max-nodes=" + std::to_string(m_Limits.maxNodes);
-        std::vector<char*> argv { programCopy.data() };
-        if (m_Limits.maxNodes > 0) {
-            argv.push_back(maxNodes.data());
-        }
-        argv.push_back(const_cast<char*>(absolute.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (char** variable = environ; *variable != nullptr; ++variable) {
-            if (std::strncmp(*variable, "GLIBC_TUNABLES=", 15) != 0) {
-                envp.push_back(*variable);
+        m_Child = TakeKept(program, m_Limits.memoryBytes);
+        if (m_Child != nullptr && m_Child->Idle() && m_Child->ArmCpu(m_Limits.cpuSeconds)) {
+            m_Started = Clock::now();
+            if (m_Child->Request(path, m_Limits.maxNodes)) {
+                return true;
             }
         }
-        std::string tunables = kReaderTunables;
-        envp.push_back(tunables.data());
-        envp.push_back(nullptr);
-        ChildSetup setup;
-        setup.program = program.c_str();
-        setup.argv = argv.data();
-        setup.envp = envp.data();
-        setup.folder = m_Folder.path.c_str();
-        setup.input = input.fd;
-        setup.output = writeEnd.fd;
-        setup.limitMemory = m_Limits.memoryBytes > 0;
-        setup.memory.rlim_cur = setup.memory.rlim_max = m_Limits.memoryBytes;
-        setup.cpu.rlim_cur = m_Limits.cpuSeconds;
-        // The soft limit sends SIGXCPU; the hard one, a second later, ends a reader that caught it.
-        setup.cpu.rlim_max = m_Limits.cpuSeconds + 1;
-        setup.stack.rlim_cur = setup.stack.rlim_max = kStackBytes;
-        m_Started = Clock::now();
-        m_Pid = Spawn(setup);
-        if (m_Pid < 0) {
-            reason = kReasonPrefix + std::string("its reader could not start (") + std::strerror(errno) + ")";
+        m_Child = ReaderChild::Start(program, m_Limits.memoryBytes, m_Limits.cpuSeconds, reason);
+        if (m_Child == nullptr) {
             return false;
         }
+        m_Started = Clock::now();
+        // A fresh reader that cannot take its request has ended already: its end says why.
+        m_Child->Request(path, m_Limits.maxNodes);
         return true;
     }
+
+    bool Answered() const { return m_SceneAt != std::string::npos && m_SceneFilled == m_SceneSize; }
 
     // Takes the child's frames until its output ends, it is ended, or its reply is no reader's.
     bool Receive()
@@ -317,7 +212,7 @@ private:
                 return false;
             }
             Report();
-            pollfd fd { m_Pipe.fd, POLLIN, 0 };
+            pollfd fd { m_Child->Output(), POLLIN, 0 };
             const int ready = ::poll(&fd, 1, kPollMilliseconds);
             if (ready < 0 && errno != EINTR) {
                 m_Garbled = "its reply could not be read";
@@ -334,9 +229,12 @@ private:
             char* target = intoScene ? m_Scene.data + m_SceneFilled : chunk;
             const std::size_t want
                 = intoScene ? std::min<std::size_t>(m_SceneSize - m_SceneFilled, 16u << 20) : sizeof(chunk);
-            const ssize_t got = ::read(m_Pipe.fd, target, want);
+            const ssize_t got = ::read(m_Child->Output(), target, want);
             if (got > 0 && intoScene) {
                 m_SceneFilled += static_cast<std::size_t>(got);
+                if (Answered()) {
+                    return true;
+                }
                 continue;
             }
             if (got > 0) {
@@ -360,6 +258,14 @@ private:
             // Only an incomplete frame stays: a reader that talks without end does not grow the program.
             m_Buffer.erase(0, parsed);
             parsed = 0;
+            if (Answered()) {
+                if (!m_Buffer.empty()) {
+                    m_Garbled = "its reply went on after its end";
+                    Kill();
+                    return false;
+                }
+                return true;
+            }
         }
     }
 
@@ -434,23 +340,19 @@ private:
 
     void Kill()
     {
-        if (m_Pid > 0 && !m_Reaped) {
+        if (!m_Child->Reaped()) {
             m_KilledByUs = true;
-            ::kill(m_Pid, SIGKILL);
+            m_Child->Kill();
         }
     }
 
     // Waits for the child's end; a child that closed its output but lingers is still held to the budget.
     void Finish()
     {
-        m_Pipe.Close();
+        m_Child->CloseInput();
+        m_Child->CloseOutput();
         const auto deadline = m_Started + std::chrono::milliseconds(m_Limits.wallMilliseconds);
-        while (!m_Reaped) {
-            const pid_t done = ::wait4(m_Pid, &m_Status, WNOHANG, &m_Usage);
-            if (done == m_Pid || (done < 0 && errno != EINTR)) {
-                m_Reaped = true;
-                break;
-            }
+        while (!m_Child->Reap()) {
             if (!m_Cancelled && !m_TimedOut) {
                 if (Stopped()) {
                     m_Cancelled = true;
@@ -479,8 +381,9 @@ private:
             reason = kReasonPrefix + m_Garbled;
             return false;
         }
-        if (WIFSIGNALED(m_Status)) {
-            const int signal = WTERMSIG(m_Status);
+        const int status = m_Child->Status();
+        if (WIFSIGNALED(status)) {
+            const int signal = WTERMSIG(status);
             if (signal == SIGXCPU || (signal == SIGKILL && CpuSpent())) {
                 reason = kReasonPrefix + std::string("its reader used more than ") + std::to_string(m_Limits.cpuSeconds)
                     + " s of processor time";
@@ -489,7 +392,7 @@ private:
             }
             return false;
         }
-        const int code = WIFEXITED(m_Status) ? WEXITSTATUS(m_Status) : -1;
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         if (code == frames::kExitOutOfMemory) {
             reason = kReasonPrefix + std::string("its reader used more than ") + Megabytes(m_Limits.memoryBytes);
             return false;
@@ -503,11 +406,16 @@ private:
             reason = m_Error;
             return false;
         }
-        if (code != 0 || m_SceneAt == std::string::npos || m_SceneFilled < m_SceneSize) {
+        if (code != 0 || !Answered()) {
             reason = kReasonPrefix + std::string("its reader's reply was cut short (exit status ")
                 + std::to_string(code) + ")";
             return false;
         }
+        return Decode(scene, reason);
+    }
+
+    bool Decode(FbxScene& scene, std::string& reason) const
+    {
         FbxScene decoded;
         std::string error;
         if (!ModelWire::DecodeScene(m_Scene.data, m_SceneSize, decoded, error, m_Limits.maxNodes)) {
@@ -521,8 +429,9 @@ private:
     bool CpuSpent() const
     {
         // A reader killed at its hard CPU limit: the kernel's SIGKILL, not ours, after the time it was given.
-        const long long used = static_cast<long long>(m_Usage.ru_utime.tv_sec) + m_Usage.ru_stime.tv_sec;
-        return !m_KilledByUs && used >= static_cast<long long>(m_Limits.cpuSeconds);
+        const rusage& usage = m_Child->Usage();
+        const long long used = static_cast<long long>(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec;
+        return !m_KilledByUs && used >= static_cast<long long>(m_Child->CpuSoftLimit());
     }
 
     const std::string m_Path;
@@ -530,17 +439,12 @@ private:
     const ModelReaderProcess::Progress& m_Progress;
     const ModelReaderProcess::Cancel& m_Cancel;
     const std::uint64_t m_Generation;
-    TempFolder m_Folder;
-    Descriptor m_Pipe;
-    pid_t m_Pid = -1;
-    int m_Status = 0;
-    bool m_Reaped = false;
+    std::unique_ptr<ReaderChild> m_Child;
     bool m_Cancelled = false;
     bool m_TimedOut = false;
     bool m_KilledByUs = false;
     Clock::time_point m_Started;
     Clock::time_point m_LastReport;
-    rusage m_Usage {};
     std::string m_Buffer;
     SceneBuffer m_Scene;
     std::size_t m_SceneAt = std::string::npos;
@@ -596,8 +500,18 @@ void ModelReaderProcess::StopRunningReads()
 
 void ModelReaderProcess::SetReaderProgram(const std::string& path)
 {
-    std::lock_guard<std::mutex> lock(gProgramMutex);
-    gProgram = path;
+    {
+        std::lock_guard<std::mutex> lock(gProgramMutex);
+        gProgram = path;
+    }
+    EndKeptReader();
+}
+
+void ModelReaderProcess::EndKeptReader()
+{
+    std::unique_ptr<ReaderChild> kept;
+    std::lock_guard<std::mutex> lock(gKeptMutex);
+    kept.swap(gKept);
 }
 
 std::string ModelReaderProcess::ReaderProgram()

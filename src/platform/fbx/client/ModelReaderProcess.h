@@ -11,7 +11,13 @@ namespace velk::platform::fbx {
 // Reads a model file (FBX, COLLADA, OBJ) in a child process, `quenvar-model-reader`, so that whatever the file
 // makes the third-party reader do (crash, recurse, allocate without end, spin) ends only that child. The child
 // runs with limits on its address space, CPU time, stack and file writes, from a private temporary folder,
-// with no descriptors but its pipe; the parent keeps a wall-clock budget and checks what comes back.
+// with no descriptors but its two pipes; the parent keeps a wall-clock budget and checks what comes back.
+//
+// The reader is started on the first read and kept for the next file, so that its heap and Assimp are as warm as
+// a read inside the program would be. Each file gets its own CPU budget on top of what the reader used before,
+// its own wall-clock budget, and a reply checked as a fresh reader's would be. A reader that failed, refused
+// its file, was stopped, ran out of time or said anything out of turn is ended, and the next file gets a fresh
+// one; so does a file whose budget would pass the reader's lifetime of processor time.
 class ModelReaderProcess {
 public:
     struct Limits {
@@ -40,10 +46,13 @@ public:
         const Progress& progress = {}, const Cancel& cancel = {});
 
     // Ends every read running in this process (any thread): each is refused as cancelled. For New and for quitting.
+    // A reader kept between files stays.
     static void StopRunningReads();
+    // Ends the reader kept between files, and removes its folder. For quitting.
+    static void EndKeptReader();
 
     // The reader program used from now on; empty restores the default, `quenvar-model-reader` beside the running
-    // program. Tests name fake readers here.
+    // program. The kept reader ends. Tests name fake readers here.
     static void SetReaderProgram(const std::string& path);
     static std::string ReaderProgram();
 

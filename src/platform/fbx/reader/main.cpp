@@ -1,6 +1,7 @@
-// quenvar-model-reader [--max-nodes=N] <file>: reads one FBX, COLLADA or OBJ file and writes what the program's scene
-// builder needs on its standard output (see ReaderFrames.h). It is started by ModelReaderProcess with limits on its
-// memory, CPU time and stack: whatever the file makes the third-party reader do ends only this process.
+// quenvar-model-reader: reads the FBX, COLLADA and OBJ files its input asks for, one after another, and writes what
+// the program's scene builder needs on its standard output (see ReaderFrames.h). It is started by ModelReaderProcess
+// with limits on its memory, CPU time and stack: whatever a file makes the third-party reader do ends only this
+// process. Kept between files, its heap and Assimp stay warm as they would inside the program.
 
 #include "platform/fbx/FbxImporter.h"
 #include "platform/fbx/ModelWire.h"
@@ -55,51 +56,115 @@ bool WriteText(char tag, const std::string& text, double percent = 0.0)
     return WriteFrame(tag, body);
 }
 
+// Reads exactly `size` bytes of standard input; the count read, short only at the input's end.
+std::size_t ReadAll(char* data, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(STDIN_FILENO, data + done, size - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+struct Request {
+    std::uint64_t maxNodes = 0;
+    std::string path;
+};
+
+enum class Next { Request, End, Invalid };
+
+// The next request, or the input's end between two requests.
+Next ReadRequest(Request& request)
+{
+    char header[frames::kHeaderSize];
+    const std::size_t got = ReadAll(header, sizeof(header));
+    if (got == 0) {
+        return Next::End;
+    }
+    std::uint64_t length = 0;
+    std::memcpy(&length, header + 1, sizeof(length));
+    if (got != sizeof(header) || header[0] != frames::kRequest || length < sizeof(std::uint64_t)
+        || length > frames::kMaxRequest) {
+        return Next::Invalid;
+    }
+    std::string body(length, '\0');
+    if (ReadAll(body.data(), body.size()) != body.size()) {
+        return Next::Invalid;
+    }
+    std::memcpy(&request.maxNodes, body.data(), sizeof(request.maxNodes));
+    request.path = body.substr(sizeof(request.maxNodes));
+    return Next::Request;
+}
+
 // No unwinding and no further allocation once the address space is spent: the exit status says why.
 void OutOfMemory()
 {
     ::_exit(frames::kExitOutOfMemory);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Refuses the file and ends the reader: what a refused file left behind never meets the next one.
+[[noreturn]] void Refuse(const std::string& reason)
 {
-    std::set_new_handler(OutOfMemory);
-    // The program's own bound on the nodes it builds: a larger scene is refused here rather than sent whole.
-    std::uint64_t maxNodes = 0;
-    const std::string maxNodesOption = "--max-nodes=";
-    if (argc == 3 && std::strncmp(argv[1], maxNodesOption.c_str(), maxNodesOption.size()) == 0) {
-        maxNodes = std::strtoull(argv[1] + maxNodesOption.size(), nullptr, 10);
-        --argc;
-        ++argv;
-    }
-    if (argc != 2) {
-        WriteText(frames::kError, "the model reader takes one file");
-        return 2;
-    }
-    const std::string path = argv[1];
+    ::_exit(WriteText(frames::kError, reason) ? 1 : 3);
+}
+
+// Reads one file and sends its scene; ends the process instead when the file is refused.
+void Answer(const Request& request, std::string& body)
+{
     WriteText(frames::kProgress, "Reading", 0.0);
     velk::platform::fbx::FbxScene scene;
     std::string error;
-    if (!velk::platform::fbx::FbxImporter::Import(path, scene, error)) {
+    if (!velk::platform::fbx::FbxImporter::Import(request.path, scene, error)) {
         // Assimp turns a failed allocation into an exception of its own kind or into std::bad_alloc's text.
         if (error == std::bad_alloc().what()) {
             OutOfMemory();
         }
-        return WriteText(frames::kError, error) ? 1 : 3;
+        Refuse(error);
     }
-    if (maxNodes != 0 && velk::platform::fbx::ModelWire::HasMoreNodesThan(scene, maxNodes)) {
-        return WriteText(frames::kError, velk::platform::fbx::ModelWire::TooManyNodes(maxNodes)) ? 1 : 3;
+    // The program's own bound on the nodes it builds: a larger scene is refused here rather than sent whole.
+    if (request.maxNodes != 0 && velk::platform::fbx::ModelWire::HasMoreNodesThan(scene, request.maxNodes)) {
+        Refuse(velk::platform::fbx::ModelWire::TooManyNodes(request.maxNodes));
     }
     WriteText(frames::kProgress, "Sending", 90.0);
-    std::string body(frames::kHeaderSize, '\0');
+    body.assign(frames::kHeaderSize, '\0');
     velk::platform::fbx::ModelWire::EncodeScene(scene, body);
     if (body.size() - frames::kHeaderSize > velk::platform::fbx::ModelWire::kMaxSize) {
-        return WriteText(frames::kError, "its scene is larger than 1 GiB") ? 1 : 3;
+        Refuse("its scene is larger than 1 GiB");
     }
-    // The scene's tree is left to the process's end: freeing it node by node would only delay the reply's end.
-    const bool sent = WriteFrame(frames::kScene, body);
-    std::fflush(nullptr);
-    ::_exit(sent ? 0 : 3);
+    if (!WriteFrame(frames::kScene, body)) {
+        ::_exit(3);
+    }
+    // The scene's tree is freed here, while the program decodes the reply.
+}
+
+} // namespace
+
+int main(int argc, char**)
+{
+    std::set_new_handler(OutOfMemory);
+    if (argc != 1) {
+        WriteText(frames::kError, "the model reader takes its files on its input");
+        return 2;
+    }
+    // Kept from one file to the next, so that a scene of the size of the last one is encoded into pages in use.
+    std::string body;
+    for (;;) {
+        Request request;
+        const Next next = ReadRequest(request);
+        if (next == Next::End) {
+            return 0;
+        }
+        if (next == Next::Invalid) {
+            WriteText(frames::kError, "the model reader's request was not understood");
+            return 2;
+        }
+        Answer(request, body);
+    }
 }

@@ -1,4 +1,4 @@
-// A stand-in for quenvar-model-reader that misbehaves as the file it is given asks: the file's first word names
+// A stand-in for quenvar-model-reader that misbehaves as each file it is given asks: the file's first word names
 // the fault. The tests start it through ModelReaderProcess to see each fault refused with its reason.
 
 #include "platform/fbx/ModelWire.h"
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <new>
 #include <string>
@@ -32,6 +33,19 @@ void WriteAll(const std::string& bytes)
     }
 }
 
+bool ReadAll(char* data, std::size_t size)
+{
+    std::size_t at = 0;
+    while (at < size) {
+        const ssize_t got = ::read(STDIN_FILENO, data + at, size - at);
+        if (got <= 0) {
+            return false;
+        }
+        at += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
 std::string Frame(char tag, const std::string& body, std::uint64_t length)
 {
     std::string out(1, tag);
@@ -52,7 +66,8 @@ std::string Progress(double percent, const std::string& step)
 std::string SmallScene()
 {
     velk::platform::fbx::FbxScene scene;
-    scene.format = "fake";
+    // The process that read it, so that a test sees which reader took which file.
+    scene.format = "fake:" + std::to_string(::getpid());
     scene.root = std::make_unique<velk::platform::fbx::FbxNode>();
     scene.root->name = "RootNode";
     auto child = std::make_unique<velk::platform::fbx::FbxNode>();
@@ -89,27 +104,56 @@ std::string Surroundings()
     return out;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The next request's path; empty at the input's end.
+std::string NextPath()
 {
-    // The file comes last, after the options the real reader takes.
-    if (argc < 2) {
-        return 2;
+    char header[frames::kHeaderSize];
+    if (!ReadAll(header, sizeof(header)) || header[0] != frames::kRequest) {
+        return std::string();
     }
-    std::string word;
-    std::ifstream(argv[argc - 1]) >> word;
+    std::uint64_t length = 0;
+    std::memcpy(&length, header + 1, sizeof(length));
+    if (length < sizeof(std::uint64_t) || length > frames::kMaxRequest) {
+        std::_Exit(2);
+    }
+    std::string body(length, '\0');
+    if (!ReadAll(body.data(), body.size())) {
+        std::_Exit(2);
+    }
+    return body.substr(sizeof(std::uint64_t));
+}
+
+// Processor time this process used, in milliseconds.
+std::uint64_t CpuMilliseconds()
+{
+    timespec used {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return static_cast<std::uint64_t>(used.tv_sec) * 1000 + static_cast<std::uint64_t>(used.tv_nsec) / 1000000;
+}
+
+// Answers one file as its word asks; false ends the process with the status in `status`.
+bool Answer(const std::string& word, int& status)
+{
     if (word == "scene") {
         WriteAll(Progress(0.0, "Reading") + Frame(frames::kScene, SmallScene()));
-        return 0;
+        return true;
+    }
+    if (word == "burn") {
+        // A well-read file that took a second and a half of processor time.
+        const std::uint64_t until = CpuMilliseconds() + 1500;
+        while (CpuMilliseconds() < until) { }
+        WriteAll(Frame(frames::kScene, SmallScene()));
+        return true;
     }
     if (word == "refuse") {
         WriteAll(Frame(frames::kError, "the file holds no scene"));
-        return 1;
+        status = 1;
+        return false;
     }
     if (word == "surroundings") {
         WriteAll(Frame(frames::kError, Surroundings()));
-        return 1;
+        status = 1;
+        return false;
     }
     if (word == "killed") {
         // Half a scene, then the end a crash or the kernel's out-of-memory killer gives.
@@ -128,11 +172,16 @@ int main(int argc, char** argv)
             noise += static_cast<char>((i * 7919) % 251);
         }
         WriteAll(noise);
-        return 0;
+        return true;
+    }
+    if (word == "overtalk") {
+        // A whole scene, then more than was asked for.
+        WriteAll(Frame(frames::kScene, SmallScene()) + Progress(100.0, "Done"));
+        return true;
     }
     if (word == "badscene") {
         WriteAll(Frame(frames::kScene, "QVMW\x01\0\0\0 not a scene"));
-        return 0;
+        return true;
     }
     if (word == "oversized") {
         // A length past the largest reply, with nothing behind it.
@@ -140,7 +189,8 @@ int main(int argc, char** argv)
         ::pause();
     }
     if (word == "silent") {
-        return 0;
+        status = 0;
+        return false;
     }
     if (word == "sleep") {
         WriteAll(Progress(10.0, "Reading"));
@@ -149,17 +199,23 @@ int main(int argc, char** argv)
         }
     }
     if (word == "linger") {
-        // The whole reply, then no end.
-        WriteAll(Frame(frames::kScene, SmallScene()));
+        // The whole refusal, then no end.
+        WriteAll(Frame(frames::kError, "the file holds no scene"));
         ::close(STDOUT_FILENO);
         for (;;) {
             ::pause();
         }
     }
     if (word == "spin") {
-        volatile std::uint64_t counter = 0;
+        // Says, as its step, its process and how many milliseconds of processor time this file has had.
+        const std::uint64_t start = CpuMilliseconds();
+        std::uint64_t said = start;
         for (;;) {
-            counter = counter + 1;
+            const std::uint64_t now = CpuMilliseconds();
+            if (now >= said + 20) {
+                said = now;
+                WriteAll(Progress(50.0, std::to_string(::getpid()) + ":" + std::to_string(now - start)));
+            }
         }
     }
     if (word == "allocate") {
@@ -172,14 +228,35 @@ int main(int argc, char** argv)
             std::memset(block, 1, 64 << 20);
             blocks.push_back(block);
         }
-        return 0;
+        status = 0;
+        return false;
     }
     if (word == "write") {
         // A reader may write no file anywhere, its own folder included.
         std::ofstream out("written.txt");
         out << "a reader wrote this" << std::endl;
         WriteAll(Frame(frames::kScene, SmallScene()));
-        return 0;
+        return true;
     }
-    return 4;
+    status = 4;
+    return false;
+}
+
+} // namespace
+
+// Takes requests as the real reader does, one file after another until its input ends.
+int main()
+{
+    for (;;) {
+        const std::string path = NextPath();
+        if (path.empty()) {
+            return 0;
+        }
+        std::string word;
+        std::ifstream(path) >> word;
+        int status = 0;
+        if (!Answer(word, status)) {
+            return status;
+        }
+    }
 }

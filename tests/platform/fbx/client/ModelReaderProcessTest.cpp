@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +17,8 @@
 #include <set>
 #include <string>
 #include <thread>
+
+#include <signal.h>
 
 namespace velk::platform::fbx {
 namespace {
@@ -45,6 +49,7 @@ protected:
     void TearDown() override
     {
         ModelReaderProcess::SetReaderProgram(std::string());
+        EXPECT_TRUE(NoReaderFolderLeft());
         if (m_HadTmp) {
             ::setenv("TMPDIR", m_PreviousTmp.c_str(), 1);
         } else {
@@ -95,6 +100,18 @@ ModelReaderProcess::Limits Quick(std::uint64_t wallMilliseconds = 600000, std::u
     return limits;
 }
 
+// The process that read a scene, as the fake reader names it; 0 when the read failed.
+long ReaderOf(const std::string& path, const ModelReaderProcess::Limits& limits)
+{
+    FbxScene scene;
+    std::string reason;
+    if (!ModelReaderProcess::Read(path, scene, reason, limits)) {
+        ADD_FAILURE() << reason;
+        return 0;
+    }
+    return std::atol(scene.format.substr(scene.format.find(':') + 1).c_str());
+}
+
 TEST_F(ModelReaderProcessTest, AWellBehavedReaderHandsItsSceneOver)
 {
     FbxScene scene = Before();
@@ -107,7 +124,10 @@ TEST_F(ModelReaderProcessTest, AWellBehavedReaderHandsItsSceneOver)
     ASSERT_EQ(1u, scene.root->children.size());
     EXPECT_EQ("FakeJoint", scene.root->children[0]->name);
     EXPECT_EQ(scene.root.get(), scene.root->children[0]->parent);
-    EXPECT_EQ("fake", scene.format);
+    EXPECT_EQ(0u, scene.format.rfind("fake:", 0)) << scene.format;
+    // The reader stays for the next file, in its folder, until it is ended.
+    EXPECT_FALSE(NoReaderFolderLeft());
+    ModelReaderProcess::EndKeptReader();
     EXPECT_TRUE(NoReaderFolderLeft());
 }
 
@@ -125,6 +145,7 @@ TEST_F(ModelReaderProcessTest, AFailingReaderIsRefusedWithItsReason)
         { "garbage", "the file could not be read: its reply was not understood" },
         { "badscene", "the file could not be read: its reply was not understood (" },
         { "oversized", "the file could not be read: its reply is larger than 1024 MB" },
+        { "overtalk", "the file could not be read: its reply went on after its end" },
         { "silent", "the file could not be read: its reader's reply was cut short (exit status 0)" },
         { "sleep", "the file could not be read: its reader took longer than 2 s", 1500 },
         { "linger", "the file could not be read: its reader took longer than 2 s", 1500 },
@@ -164,13 +185,13 @@ TEST_F(ModelReaderProcessTest, TheReaderRunsWithNothingOfTheProgramsOpenAndInAFo
     std::string report;
     EXPECT_FALSE(ModelReaderProcess::Read(FileSaying("surroundings"), scene, report, Quick()));
     EXPECT_NE(std::string::npos, report.find("fds: 0 1 2\n")) << report;
-    EXPECT_NE(std::string::npos, report.find("\nstdin:/dev/null")) << report;
+    EXPECT_NE(std::string::npos, report.find("\nstdin:socket:[")) << report;
     const std::string cwd = report.substr(report.find("cwd:") + 4, report.find("\nstdin") - report.find("cwd:") - 4);
     EXPECT_EQ(0u, cwd.rfind(m_Tmp + "/quenvar-reader.", 0)) << cwd;
     EXPECT_FALSE(std::filesystem::exists(cwd));
     // The limits, as the kernel holds them for the reader.
     for (const char* limit :
-        { "Max cpu time              60                   61", "Max file size             0                    0",
+        { "Max cpu time              60                   600", "Max file size             0                    0",
             "Max stack size            8388608              8388608",
             "Max core file size        0                    0",
             kSanitized ? "Max address space" : "Max address space         268435456            268435456" }) {
@@ -215,6 +236,78 @@ TEST_F(ModelReaderProcessTest, StoppingRunningReadsEndsAReadInProgress)
         FileSaying("sleep"), scene, reason, patient,
         [&cancel](double percent, const std::string&) { cancel = percent >= 10.0; }, [&cancel] { return cancel; }));
     EXPECT_EQ("the file could not be read: its read was cancelled", reason);
+    // The stopped reader is gone; the next file gets a fresh one.
+    EXPECT_NE(0, ReaderOf(FileSaying("scene"), patient));
+}
+
+// One reader takes file after file; one that failed, refused or said anything out of turn is replaced by a fresh
+// one, which reads the next file; so is one whose next budget would pass its lifetime's processor time, and one
+// of another program.
+TEST_F(ModelReaderProcessTest, AReaderIsKeptBetweenFilesUntilItFails)
+{
+    const std::string good = FileSaying("scene");
+    const long first = ReaderOf(good, Quick());
+    ASSERT_NE(0, first);
+    EXPECT_EQ(first, ReaderOf(good, Quick()));
+    long kept = first;
+    for (const char* word : { "badscene", "garbage", "overtalk", "refuse", "segv" }) {
+        SCOPED_TRACE(word);
+        FbxScene scene = Before();
+        std::string reason;
+        EXPECT_FALSE(ModelReaderProcess::Read(FileSaying(word, "bad.fbx"), scene, reason, Quick()));
+        ExpectUnchanged(scene);
+        const long next = ReaderOf(good, Quick());
+        EXPECT_NE(0, next);
+        EXPECT_NE(kept, next);
+        kept = next;
+    }
+    const long spent = ReaderOf(good, Quick(600000, 599));
+    EXPECT_NE(kept, spent);
+    ModelReaderProcess::SetReaderProgram(VELK_FAKE_MODEL_READER);
+    EXPECT_NE(spent, ReaderOf(good, Quick()));
+}
+
+// The CPU budget is the file's own: a reader that spent time on earlier files still gives the next one all of it,
+// and no more.
+TEST_F(ModelReaderProcessTest, ASpinningFileAfterEarlierFilesIsStoppedAtItsOwnBudget)
+{
+    const long reader = ReaderOf(FileSaying("burn", "slow.fbx"), Quick());
+    ASSERT_NE(0, reader);
+    long spinner = 0;
+    long ownMilliseconds = 0;
+    FbxScene scene = Before();
+    std::string reason;
+    EXPECT_FALSE(ModelReaderProcess::Read(FileSaying("spin"), scene, reason, Quick(600000, 1),
+        [&spinner, &ownMilliseconds](double, const std::string& step) {
+            const std::size_t colon = step.find(':');
+            if (colon != std::string::npos) {
+                spinner = std::atol(step.c_str());
+                ownMilliseconds = std::max(ownMilliseconds, std::atol(step.c_str() + colon + 1));
+            }
+        }));
+    EXPECT_EQ("the file could not be read: its reader used more than 1 s of processor time", reason);
+    EXPECT_EQ(reader, spinner);
+    // The spinner says its time every 20 ms of it, and is heard at least every 100 ms.
+    EXPECT_GE(ownMilliseconds, 800);
+    ExpectUnchanged(scene);
+}
+
+TEST_F(ModelReaderProcessTest, AReaderKilledWhileIdleIsReplacedAtTheNextRead)
+{
+    const std::string good = FileSaying("scene");
+    const long first = ReaderOf(good, Quick());
+    ASSERT_NE(0, first);
+    ASSERT_EQ(0, ::kill(static_cast<pid_t>(first), SIGKILL));
+    // Unreaped, it stays a zombie until the next read looks at it.
+    for (std::string state; state != "Z";) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::string pid;
+        std::string name;
+        std::ifstream("/proc/" + std::to_string(first) + "/stat") >> pid >> name >> state;
+    }
+    const long second = ReaderOf(good, Quick());
+    EXPECT_NE(0, second);
+    EXPECT_NE(first, second);
 }
 
 // The real reader gives the scene the in-process reader gives, and refuses what it refuses with the same words.

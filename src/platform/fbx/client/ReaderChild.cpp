@@ -1,0 +1,287 @@
+#include "platform/fbx/client/ReaderChild.h"
+
+#include "platform/fbx/ReaderFrames.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace velk::platform::fbx {
+
+namespace {
+
+namespace frames = reader_frames;
+
+constexpr std::uint64_t kStackBytes = 8 * 1024 * 1024;
+constexpr const char* kCouldNotRead = "the file could not be read: ";
+// A fresh process pays a page fault for every 4 KiB it touches, and the reader touches a few times the file's
+// size: on a virtual machine that cost the reader four fifths of its time. Transparent huge pages for malloc's
+// heap, grown 64 MB at a time, take most of it away.
+constexpr const char* kReaderTunables = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864";
+
+// What the child needs after vfork, all made before it: between vfork and exec the child may only make system
+// calls on memory the parent prepared.
+struct ChildSetup {
+    const char* program = nullptr;
+    char* const* argv = nullptr;
+    char* const* envp = nullptr;
+    const char* folder = nullptr;
+    int input = -1;
+    int output = -1;
+    rlimit memory {};
+    bool limitMemory = false;
+    rlimit cpu {};
+    rlimit stack {};
+    rlimit zero {};
+};
+
+[[noreturn]] void RunChild(const ChildSetup& setup)
+{
+    // The child dies with its parent, even one killed outright.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::dup2(setup.input, STDIN_FILENO) < 0 || ::dup2(setup.output, STDOUT_FILENO) < 0) {
+        ::_exit(127);
+    }
+    // Nothing of the program's but its two ends: no file, socket or device stays open in the reader.
+    if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
+        for (int fd = 3; fd < 4096; ++fd) {
+            ::close(fd);
+        }
+    }
+    if (::chdir(setup.folder) != 0) {
+        ::_exit(127);
+    }
+    if (setup.limitMemory) {
+        ::setrlimit(RLIMIT_AS, &setup.memory);
+    }
+    ::setrlimit(RLIMIT_CPU, &setup.cpu);
+    ::setrlimit(RLIMIT_STACK, &setup.stack);
+    ::setrlimit(RLIMIT_CORE, &setup.zero);
+    ::setrlimit(RLIMIT_FSIZE, &setup.zero);
+    // A signal the program ignores would stay ignored in the reader: the defaults come back.
+    struct sigaction action { };
+    action.sa_handler = SIG_DFL;
+    for (int signal : { SIGPIPE, SIGXCPU, SIGSEGV, SIGABRT, SIGBUS, SIGTERM, SIGINT }) {
+        ::sigaction(signal, &action, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(setup.program, setup.argv, setup.envp);
+    ::_exit(127);
+}
+
+// vfork in a frame of its own, which holds nothing the child could clobber for the parent.
+[[gnu::noinline]] pid_t Spawn(const ChildSetup& setup)
+{
+    const pid_t pid = ::vfork();
+    if (pid == 0) {
+        RunChild(setup);
+    }
+    return pid;
+}
+
+std::string Failed(const char* what)
+{
+    return kCouldNotRead + std::string(what) + " (" + std::strerror(errno) + ")";
+}
+
+void CloseDescriptor(int& fd)
+{
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<ReaderChild> ReaderChild::Start(
+    const std::string& program, std::uint64_t memoryBytes, std::uint64_t cpuSeconds, std::string& error)
+{
+    std::unique_ptr<ReaderChild> child(new ReaderChild());
+    child->m_Program = program;
+    child->m_Memory = memoryBytes;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/quenvar-reader.XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        error = Failed("no private folder for its reader");
+        return nullptr;
+    }
+    child->m_Folder = pattern;
+    int replies[2];
+    if (::pipe2(replies, O_CLOEXEC) != 0) {
+        error = Failed("no pipe for its reader");
+        return nullptr;
+    }
+    child->m_Output = replies[0];
+    // A larger pipe takes the scene in fewer turns between the two processes.
+    ::fcntl(child->m_Output, F_SETPIPE_SZ, 1024 * 1024);
+    // Requests go on a socket, whose sends can fail on a reader that has gone without raising SIGPIPE here.
+    int requests[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, requests) != 0) {
+        ::close(replies[1]);
+        error = Failed("no pipe for its reader");
+        return nullptr;
+    }
+    child->m_Input = requests[0];
+    std::string programCopy = program;
+    std::vector<char*> argv { programCopy.data(), nullptr };
+    std::vector<char*> envp;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (std::strncmp(*variable, "GLIBC_TUNABLES=", 15) != 0) {
+            envp.push_back(*variable);
+        }
+    }
+    std::string tunables = kReaderTunables;
+    envp.push_back(tunables.data());
+    envp.push_back(nullptr);
+    child->m_CpuSoft = cpuSeconds;
+    // The soft limit sends SIGXCPU; the hard one ends a reader that caught it, and caps the reader's whole life.
+    child->m_CpuHard = std::max(kLifetimeCpuSeconds, cpuSeconds + 1);
+    ChildSetup setup;
+    setup.program = program.c_str();
+    setup.argv = argv.data();
+    setup.envp = envp.data();
+    setup.folder = child->m_Folder.c_str();
+    setup.input = requests[1];
+    setup.output = replies[1];
+    setup.limitMemory = memoryBytes > 0;
+    setup.memory.rlim_cur = setup.memory.rlim_max = memoryBytes;
+    setup.cpu.rlim_cur = child->m_CpuSoft;
+    setup.cpu.rlim_max = child->m_CpuHard;
+    setup.stack.rlim_cur = setup.stack.rlim_max = kStackBytes;
+    child->m_Pid = Spawn(setup);
+    const int spawnError = errno;
+    ::close(requests[1]);
+    ::close(replies[1]);
+    if (child->m_Pid < 0) {
+        errno = spawnError;
+        error = Failed("its reader could not start");
+        child->m_Reaped = true;
+        return nullptr;
+    }
+    return child;
+}
+
+ReaderChild::~ReaderChild()
+{
+    CloseInput();
+    CloseOutput();
+    if (m_Pid > 0 && !m_Reaped) {
+        ::kill(m_Pid, SIGKILL);
+        while (::waitpid(m_Pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (!m_Folder.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(m_Folder, error);
+    }
+}
+
+bool ReaderChild::Serves(const std::string& program, std::uint64_t memoryBytes) const
+{
+    return m_Program == program && m_Memory == memoryBytes;
+}
+
+bool ReaderChild::Idle()
+{
+    if (m_Input < 0 || m_Output < 0 || Reap()) {
+        return false;
+    }
+    pollfd fd { m_Output, POLLIN, 0 };
+    return ::poll(&fd, 1, 0) == 0;
+}
+
+bool ReaderChild::ArmCpu(std::uint64_t cpuSeconds)
+{
+    clockid_t clock;
+    timespec used {};
+    if (::clock_getcpuclockid(m_Pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0) {
+        return false;
+    }
+    // Whole seconds, rounded up: the file has at least its budget, whatever the last one left.
+    const std::uint64_t spent = static_cast<std::uint64_t>(used.tv_sec) + (used.tv_nsec > 0 ? 1 : 0);
+    if (spent + cpuSeconds + 1 > m_CpuHard) {
+        return false;
+    }
+    rlimit limit {};
+    limit.rlim_cur = spent + cpuSeconds;
+    limit.rlim_max = m_CpuHard;
+    if (::prlimit(m_Pid, RLIMIT_CPU, &limit, nullptr) != 0) {
+        return false;
+    }
+    m_CpuSoft = limit.rlim_cur;
+    return true;
+}
+
+bool ReaderChild::Request(const std::string& path, std::uint64_t maxNodes)
+{
+    if (m_Input < 0 || path.size() + sizeof(maxNodes) > frames::kMaxRequest) {
+        return false;
+    }
+    const std::uint64_t length = sizeof(maxNodes) + path.size();
+    std::string frame(1, frames::kRequest);
+    frame.append(reinterpret_cast<const char*>(&length), sizeof(length));
+    frame.append(reinterpret_cast<const char*>(&maxNodes), sizeof(maxNodes));
+    frame.append(path);
+    std::size_t at = 0;
+    while (at < frame.size()) {
+        // A reader between files waits for this and has room for it: one that does not take it is no reader.
+        const ssize_t sent = ::send(m_Input, frame.data() + at, frame.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent <= 0) {
+            return false;
+        }
+        at += static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+void ReaderChild::CloseInput()
+{
+    CloseDescriptor(m_Input);
+}
+
+void ReaderChild::CloseOutput()
+{
+    CloseDescriptor(m_Output);
+}
+
+void ReaderChild::Kill()
+{
+    if (m_Pid > 0 && !m_Reaped) {
+        ::kill(m_Pid, SIGKILL);
+    }
+}
+
+bool ReaderChild::Reap()
+{
+    if (m_Reaped) {
+        return true;
+    }
+    const pid_t done = ::wait4(m_Pid, &m_Status, WNOHANG, &m_Usage);
+    if (done == m_Pid || (done < 0 && errno != EINTR)) {
+        m_Reaped = true;
+    }
+    return m_Reaped;
+}
+
+} // namespace velk::platform::fbx

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace velk::platform::fbx {
+
+// One running `quenvar-model-reader`: its process, the two ends the program holds (requests in, replies out) and
+// its private working folder. It lives as long as this object: destroyed, an unreaped reader is killed and reaped,
+// and its folder removed with whatever it left there.
+class ReaderChild {
+public:
+    // A reader has this much processor time over its whole life; a file whose budget would pass it gets a fresh one.
+    static constexpr std::uint64_t kLifetimeCpuSeconds = 600;
+
+    // Starts the reader with an address-space limit of `memoryBytes` (0: none) and a CPU soft limit of
+    // `cpuSeconds`. Null with the user's reason in `error` when it could not be started.
+    static std::unique_ptr<ReaderChild> Start(
+        const std::string& program, std::uint64_t memoryBytes, std::uint64_t cpuSeconds, std::string& error);
+    ~ReaderChild();
+    ReaderChild(const ReaderChild&) = delete;
+    ReaderChild& operator=(const ReaderChild&) = delete;
+
+    // Whether it was started as `program` under `memoryBytes`.
+    bool Serves(const std::string& program, std::uint64_t memoryBytes) const;
+    // Still running, with nothing on its output that nobody asked for: a reader a file can go to.
+    bool Idle();
+    // Lets it use `cpuSeconds` more of processor time from now, whatever it used before; false when that would
+    // pass its lifetime's time, or its limit could not be set.
+    bool ArmCpu(std::uint64_t cpuSeconds);
+    // Hands it a file; false when it no longer takes requests.
+    bool Request(const std::string& path, std::uint64_t maxNodes);
+    // No more requests: a reader between files ends at this.
+    void CloseInput();
+    void CloseOutput();
+    void Kill();
+    // Reaps it if it has ended; true once reaped.
+    bool Reap();
+
+    int Output() const { return m_Output; }
+    bool Reaped() const { return m_Reaped; }
+    int Status() const { return m_Status; }
+    const rusage& Usage() const { return m_Usage; }
+    // The processor time, in seconds of its whole life, at which it gets SIGXCPU.
+    std::uint64_t CpuSoftLimit() const { return m_CpuSoft; }
+
+private:
+    ReaderChild() = default;
+
+    std::string m_Program;
+    std::uint64_t m_Memory = 0;
+    std::string m_Folder;
+    int m_Input = -1;
+    int m_Output = -1;
+    pid_t m_Pid = -1;
+    bool m_Reaped = false;
+    int m_Status = 0;
+    rusage m_Usage {};
+    std::uint64_t m_CpuSoft = 0;
+    std::uint64_t m_CpuHard = 0;
+};
+
+} // namespace velk::platform::fbx
