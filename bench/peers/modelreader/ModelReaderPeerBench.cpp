@@ -9,8 +9,8 @@
 //
 // Each iteration imports the file both ways in alternating order into a new scene. Times are wall-clock, as the
 // user waits for the import: the child's processor time is not the program's. A failed import fails the benchmark;
-// it is never reported as a time. The reader kept between files is measured as it idles afterwards (idle_reader_MB,
-// its resident memory).
+// it is never reported as a time. The reader kept between files is measured as it idles afterwards: its resident
+// memory at once (idle_reader_MB) and once it has given its heap back (idle_reader_trimmed_MB).
 //
 // BM_FirstImport times one import only, the first of the process: run each of its cases alone in a fresh process
 // (--benchmark_filter='BM_FirstImport/model:0/child:1$') to see what a user's first import of a session costs.
@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -134,7 +135,16 @@ void BM_ImportThroughReaderProcess(benchmark::State& state)
         childFirst = !childFirst;
     }
     command::Scene::CreateNew();
-    state.counters["idle_reader_MB"] = IdleReaderMegabytes();
+    const double idle = IdleReaderMegabytes();
+    state.counters["idle_reader_MB"] = idle;
+    // The reader gives its heap back once it has idled a while (10 s): what it keeps after that.
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    double trimmed = idle;
+    while (trimmed > 0.9 * idle && std::chrono::steady_clock::now() < patience) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        trimmed = IdleReaderMegabytes();
+    }
+    state.counters["idle_reader_trimmed_MB"] = trimmed;
     const double n = static_cast<double>(state.iterations());
     state.counters["child_ms"] = child / n;
     state.counters["in_process_ms"] = inProcess / n;

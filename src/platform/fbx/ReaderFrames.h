@@ -9,13 +9,18 @@ namespace velk::platform::fbx::reader_frames {
 // length and that many bytes.
 //
 // A request holds the most nodes the caller builds (64 bits, 0: any) and the file's path. Its answer is progress
-// frames, each a double (percent) and the step's text, then either the encoded scene or the reason the file was
-// refused. After a refusal, or anything it cannot answer, the reader ends: only a reader whose every answer was a
-// scene takes another file.
+// frames, each a double (percent) and the step's text, then either the encoded scene (or where to find it) or the
+// reason the file was refused. After a refusal, or anything it cannot answer, the reader ends: only a reader whose
+// every answer was a scene takes another file.
 constexpr char kRequest = 'R';
 constexpr char kProgress = 'P';
 constexpr char kScene = 'S';
 constexpr char kError = 'E';
+// The encoded scene, written at the start of the memory the program shares with the reader as its descriptor
+// kReplyMemory; the frame's body is only the scene's length (64 bits). A reader that cannot map that memory sends
+// a kScene frame instead. The program copies the scene out before it decodes it: the reader could still write there.
+constexpr char kSceneInMemory = 'M';
+constexpr int kReplyMemory = 3;
 constexpr std::uint64_t kHeaderSize = 1 + 8;
 // Progress and error frames are short texts; a longer one is no reader's.
 constexpr std::uint64_t kMaxTextFrame = 64 * 1024;

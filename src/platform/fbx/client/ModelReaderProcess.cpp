@@ -164,6 +164,7 @@ public:
             if (!Decode(scene, reason)) {
                 return false;
             }
+            m_Child->ForgetLargeReply();
             Keep(std::move(m_Child));
             return true;
         }
@@ -277,12 +278,17 @@ private:
             std::uint64_t length = 0;
             std::memcpy(&length, &m_Buffer[at + 1], sizeof(length));
             const bool text = tag == frames::kProgress || tag == frames::kError;
-            if (!text && tag != frames::kScene) {
+            const bool inMemory = tag == frames::kSceneInMemory;
+            if (!text && !inMemory && tag != frames::kScene) {
                 m_Garbled = "its reply was not understood";
                 return false;
             }
             if (m_SceneAt != std::string::npos || m_ErrorSeen) {
                 m_Garbled = "its reply went on after its end";
+                return false;
+            }
+            if (inMemory && length != sizeof(std::uint64_t)) {
+                m_Garbled = "its reply was not understood";
                 return false;
             }
             if ((text && length > frames::kMaxTextFrame) || (!text && length > ModelWire::kMaxSize)) {
@@ -300,6 +306,7 @@ private:
                 at += frames::kHeaderSize;
                 m_SceneFilled = std::min(m_SceneSize, m_Buffer.size() - at);
                 std::memcpy(m_Scene.data, m_Buffer.data() + at, m_SceneFilled);
+                m_SceneData = m_Scene.data;
                 at += m_SceneFilled;
                 continue;
             }
@@ -308,7 +315,21 @@ private:
                 return true;
             }
             const char* body = &m_Buffer[at + frames::kHeaderSize];
-            if (tag == frames::kProgress) {
+            if (inMemory) {
+                std::uint64_t size = 0;
+                std::memcpy(&size, body, sizeof(size));
+                if (size > ModelWire::kMaxSize) {
+                    m_Garbled = "its reply is larger than 1024 MB";
+                    return false;
+                }
+                m_SceneData = m_Child->CopyReply(size);
+                if (m_SceneData == nullptr) {
+                    m_Garbled = "its reply could not be read";
+                    return false;
+                }
+                m_SceneAt = 0;
+                m_SceneSize = m_SceneFilled = static_cast<std::size_t>(size);
+            } else if (tag == frames::kProgress) {
                 if (length < sizeof(double)) {
                     m_Garbled = "its reply was not understood";
                     return false;
@@ -418,7 +439,7 @@ private:
     {
         FbxScene decoded;
         std::string error;
-        if (!ModelWire::DecodeScene(m_Scene.data, m_SceneSize, decoded, error, m_Limits.maxNodes)) {
+        if (!ModelWire::DecodeScene(m_SceneData, m_SceneSize, decoded, error, m_Limits.maxNodes)) {
             reason = kReasonPrefix + std::string("its reply was not understood (") + error + ")";
             return false;
         }
@@ -447,6 +468,8 @@ private:
     Clock::time_point m_LastReport;
     std::string m_Buffer;
     SceneBuffer m_Scene;
+    // The scene's bytes: in m_Scene, or the copy the child made of the memory it shares with the reader.
+    const char* m_SceneData = nullptr;
     std::size_t m_SceneAt = std::string::npos;
     std::size_t m_SceneSize = 0;
     std::size_t m_SceneFilled = 0;

@@ -1,5 +1,6 @@
 #include "platform/fbx/client/ReaderChild.h"
 
+#include "platform/fbx/ModelWire.h"
 #include "platform/fbx/ReaderFrames.h"
 
 #include <algorithm>
@@ -9,12 +10,14 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -31,8 +34,11 @@ constexpr std::uint64_t kStackBytes = 8 * 1024 * 1024;
 constexpr const char* kCouldNotRead = "the file could not be read: ";
 // A fresh process pays a page fault for every 4 KiB it touches, and the reader touches a few times the file's
 // size: on a virtual machine that cost the reader four fifths of its time. Transparent huge pages for malloc's
-// heap, grown 64 MB at a time, take most of it away.
-constexpr const char* kReaderTunables = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864";
+// heap, grown 64 MB at a time, take most of it away. Between files the heap keeps what it freed (no trimming, no
+// block mapped apart), so that the next file reads in pages already in place; the reader gives them back itself
+// once it has been idle for a while.
+constexpr const char* kReaderTunables = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864"
+                                        ":glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=33554432";
 
 // What the child needs after vfork, all made before it: between vfork and exec the child may only make system
 // calls on memory the parent prepared.
@@ -43,6 +49,7 @@ struct ChildSetup {
     const char* folder = nullptr;
     int input = -1;
     int output = -1;
+    int replyMemory = -1;
     rlimit memory {};
     bool limitMemory = false;
     rlimit cpu {};
@@ -57,9 +64,14 @@ struct ChildSetup {
     if (::dup2(setup.input, STDIN_FILENO) < 0 || ::dup2(setup.output, STDOUT_FILENO) < 0) {
         ::_exit(127);
     }
-    // Nothing of the program's but its two ends: no file, socket or device stays open in the reader.
-    if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
-        for (int fd = 3; fd < 4096; ++fd) {
+    // dup2 onto itself would keep the descriptor's close-on-exec.
+    const int memory = frames::kReplyMemory;
+    if (setup.replyMemory == memory ? ::fcntl(memory, F_SETFD, 0) != 0 : ::dup2(setup.replyMemory, memory) < 0) {
+        ::_exit(127);
+    }
+    // Nothing of the program's but its own three: no file, socket or device stays open in the reader.
+    if (::syscall(SYS_close_range, memory + 1U, ~0U, 0U) != 0) {
+        for (int fd = memory + 1; fd < 4096; ++fd) {
             ::close(fd);
         }
     }
@@ -140,6 +152,16 @@ std::unique_ptr<ReaderChild> ReaderChild::Start(
         return nullptr;
     }
     child->m_Input = requests[0];
+    // The memory the reader puts its scene in: as large as the largest reply, taking pages only where written, and
+    // sealed at that size, so that the reader can neither cut it short under the program nor grow it.
+    child->m_ReplyMemory = ::memfd_create("quenvar-reader-reply", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (child->m_ReplyMemory < 0 || ::ftruncate(child->m_ReplyMemory, static_cast<off_t>(ModelWire::kMaxSize)) != 0
+        || ::fcntl(child->m_ReplyMemory, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+        ::close(replies[1]);
+        ::close(requests[1]);
+        error = Failed("no memory for its reader's reply");
+        return nullptr;
+    }
     std::string programCopy = program;
     std::vector<char*> argv { programCopy.data(), nullptr };
     std::vector<char*> envp;
@@ -161,6 +183,7 @@ std::unique_ptr<ReaderChild> ReaderChild::Start(
     setup.folder = child->m_Folder.c_str();
     setup.input = requests[1];
     setup.output = replies[1];
+    setup.replyMemory = child->m_ReplyMemory;
     setup.limitMemory = memoryBytes > 0;
     setup.memory.rlim_cur = setup.memory.rlim_max = memoryBytes;
     setup.cpu.rlim_cur = child->m_CpuSoft;
@@ -183,10 +206,10 @@ ReaderChild::~ReaderChild()
 {
     CloseInput();
     CloseOutput();
+    CloseDescriptor(m_ReplyMemory);
     if (m_Pid > 0 && !m_Reaped) {
         ::kill(m_Pid, SIGKILL);
-        while (::waitpid(m_Pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(m_Pid, nullptr, 0) < 0 && errno == EINTR) { }
     }
     if (!m_Folder.empty()) {
         std::error_code error;
@@ -282,6 +305,45 @@ bool ReaderChild::Reap()
         m_Reaped = true;
     }
     return m_Reaped;
+}
+
+const char* ReaderChild::CopyReply(std::uint64_t size)
+{
+    if (size > ModelWire::kMaxSize || m_ReplyMemory < 0) {
+        return nullptr;
+    }
+    if (size > m_ReceivedCapacity) {
+        m_Received.reset(new (std::nothrow) char[size]);
+        m_ReceivedCapacity = m_Received != nullptr ? size : 0;
+        if (m_Received == nullptr) {
+            return nullptr;
+        }
+    }
+    std::uint64_t at = 0;
+    while (at < size) {
+        const ssize_t got = ::pread(m_ReplyMemory, m_Received.get() + at, size - at, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return nullptr;
+        }
+        at += static_cast<std::uint64_t>(got);
+    }
+    return m_Received.get();
+}
+
+void ReaderChild::ForgetLargeReply()
+{
+    if (m_ReceivedCapacity <= kKeptReplyBytes) {
+        return;
+    }
+    m_Received.reset();
+    m_ReceivedCapacity = 0;
+    if (m_ReplyMemory >= 0) {
+        ::fallocate(
+            m_ReplyMemory, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(ModelWire::kMaxSize));
+    }
 }
 
 } // namespace velk::platform::fbx

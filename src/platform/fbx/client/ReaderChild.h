@@ -16,6 +16,8 @@ class ReaderChild {
 public:
     // A reader has this much processor time over its whole life; a file whose budget would pass it gets a fresh one.
     static constexpr std::uint64_t kLifetimeCpuSeconds = 600;
+    // Replies up to this size keep their memory, on both sides, for the next file; a larger one gives it back.
+    static constexpr std::uint64_t kKeptReplyBytes = 64ull << 20;
 
     // Starts the reader with an address-space limit of `memoryBytes` (0: none) and a CPU soft limit of
     // `cpuSeconds`. Null with the user's reason in `error` when it could not be started.
@@ -40,6 +42,11 @@ public:
     void Kill();
     // Reaps it if it has ended; true once reaped.
     bool Reap();
+    // The first `size` bytes of the memory the reader put its scene in, copied into the program's own: the reader
+    // cannot change them under the decoder. Null when they cannot be had. Valid until the next copy.
+    const char* CopyReply(std::uint64_t size);
+    // Gives back the memory of a reply larger than is kept.
+    void ForgetLargeReply();
 
     int Output() const { return m_Output; }
     bool Reaped() const { return m_Reaped; }
@@ -56,6 +63,9 @@ private:
     std::string m_Folder;
     int m_Input = -1;
     int m_Output = -1;
+    int m_ReplyMemory = -1;
+    std::unique_ptr<char[]> m_Received;
+    std::uint64_t m_ReceivedCapacity = 0;
     pid_t m_Pid = -1;
     bool m_Reaped = false;
     int m_Status = 0;

@@ -14,11 +14,17 @@
 #include <new>
 #include <string>
 
+#include <malloc.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 namespace frames = velk::platform::fbx::reader_frames;
+
+constexpr int kIdleMilliseconds = 10000;
 
 bool WriteAll(const char* data, std::size_t size)
 {
@@ -80,9 +86,14 @@ struct Request {
 
 enum class Next { Request, End, Invalid };
 
-// The next request, or the input's end between two requests.
+// The next request, or the input's end between two requests. A reader left idle for a while gives the memory its
+// heap kept from the last file back to the system: it may wait for hours.
 Next ReadRequest(Request& request)
 {
+    pollfd input { STDIN_FILENO, POLLIN, 0 };
+    if (::poll(&input, 1, kIdleMilliseconds) == 0) {
+        ::malloc_trim(0);
+    }
     char header[frames::kHeaderSize];
     const std::size_t got = ReadAll(header, sizeof(header));
     if (got == 0) {
@@ -107,6 +118,39 @@ Next ReadRequest(Request& request)
 void OutOfMemory()
 {
     ::_exit(frames::kExitOutOfMemory);
+}
+
+// Puts the scene in the memory the program shared for it, and says so; false when that memory cannot take it,
+// and the scene must go on the pipe. The mapping stays from one file to the next, which then writes into pages
+// already in place.
+bool WriteSceneInMemory(const std::string& body)
+{
+    static char* mapped = nullptr;
+    static std::size_t mappedSize = 0;
+    const std::uint64_t size = body.size() - frames::kHeaderSize;
+    struct stat info { };
+    if (::fstat(frames::kReplyMemory, &info) != 0 || static_cast<std::uint64_t>(info.st_size) < size) {
+        return false;
+    }
+    if (size > mappedSize) {
+        if (mapped != nullptr) {
+            ::munmap(mapped, mappedSize);
+            mapped = nullptr;
+            mappedSize = 0;
+        }
+        void* memory = ::mmap(nullptr, size, PROT_WRITE, MAP_SHARED, frames::kReplyMemory, 0);
+        if (memory == MAP_FAILED) {
+            return false;
+        }
+        mapped = static_cast<char*>(memory);
+        mappedSize = size;
+    }
+    if (size > 0) {
+        std::memcpy(mapped, body.data() + frames::kHeaderSize, size);
+    }
+    std::string frame(frames::kHeaderSize, '\0');
+    frame.append(reinterpret_cast<const char*>(&size), sizeof(size));
+    return WriteFrame(frames::kSceneInMemory, frame);
 }
 
 // Refuses the file and ends the reader: what a refused file left behind never meets the next one.
@@ -138,7 +182,7 @@ void Answer(const Request& request, std::string& body)
     if (body.size() - frames::kHeaderSize > velk::platform::fbx::ModelWire::kMaxSize) {
         Refuse("its scene is larger than 1 GiB");
     }
-    if (!WriteFrame(frames::kScene, body)) {
+    if (!WriteSceneInMemory(body) && !WriteFrame(frames::kScene, body)) {
         ::_exit(3);
     }
     // The scene's tree is freed here, while the program decodes the reply.

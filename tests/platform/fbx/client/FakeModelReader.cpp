@@ -179,6 +179,16 @@ bool Answer(const std::string& word, int& status)
         WriteAll(Frame(frames::kScene, SmallScene()) + Progress(100.0, "Done"));
         return true;
     }
+    if (word == "hugememory") {
+        // A scene in the shared memory, said to be larger than any reply.
+        const std::uint64_t size = (std::uint64_t(1) << 30) + 1;
+        WriteAll(Frame(frames::kSceneInMemory, std::string(reinterpret_cast<const char*>(&size), sizeof(size))));
+        return true;
+    }
+    if (word == "shortmemory") {
+        WriteAll(Frame(frames::kSceneInMemory, "1234"));
+        return true;
+    }
     if (word == "badscene") {
         WriteAll(Frame(frames::kScene, "QVMW\x01\0\0\0 not a scene"));
         return true;

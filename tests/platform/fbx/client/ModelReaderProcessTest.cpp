@@ -145,6 +145,8 @@ TEST_F(ModelReaderProcessTest, AFailingReaderIsRefusedWithItsReason)
         { "garbage", "the file could not be read: its reply was not understood" },
         { "badscene", "the file could not be read: its reply was not understood (" },
         { "oversized", "the file could not be read: its reply is larger than 1024 MB" },
+        { "hugememory", "the file could not be read: its reply is larger than 1024 MB" },
+        { "shortmemory", "the file could not be read: its reply was not understood" },
         { "overtalk", "the file could not be read: its reply went on after its end" },
         { "silent", "the file could not be read: its reader's reply was cut short (exit status 0)" },
         { "sleep", "the file could not be read: its reader took longer than 2 s", 1500 },
@@ -177,14 +179,15 @@ TEST_F(ModelReaderProcessTest, AReaderThatAllocatesPastItsLimitIsRefusedWithTheL
     ExpectUnchanged(scene);
 }
 
-// The reader sees the pipe and /dev/null, and works in a private folder that is gone once the read is over.
+// The reader sees its requests, its replies, the memory for its scene and the standard error, and works in a private
+// folder that is gone once the reader ends.
 TEST_F(ModelReaderProcessTest, TheReaderRunsWithNothingOfTheProgramsOpenAndInAFolderOfItsOwn)
 {
     std::ofstream held(m_Dir + "/held-open.txt");
     FbxScene scene;
     std::string report;
     EXPECT_FALSE(ModelReaderProcess::Read(FileSaying("surroundings"), scene, report, Quick()));
-    EXPECT_NE(std::string::npos, report.find("fds: 0 1 2\n")) << report;
+    EXPECT_NE(std::string::npos, report.find("fds: 0 1 2 3\n")) << report;
     EXPECT_NE(std::string::npos, report.find("\nstdin:socket:[")) << report;
     const std::string cwd = report.substr(report.find("cwd:") + 4, report.find("\nstdin") - report.find("cwd:") - 4);
     EXPECT_EQ(0u, cwd.rfind(m_Tmp + "/quenvar-reader.", 0)) << cwd;
