@@ -31,12 +31,16 @@ constexpr std::size_t kMinCluster = 4 + 4 + 4 + 16 * 8;
 // lets through; the loaders and the tree's destructor recurse over the depth, which must stay bounded here too.
 constexpr std::size_t kMaxDepth = FbxObjectList::kMaxModelDepth + 2;
 
-// Writes into `out`, or, without one, only counts the bytes it would write: the encoder measures the scene first
-// so that the reply is allocated once, not doubled and copied as it grows.
+// Writes into `out`, or into memory measured for it, or, without either, only counts the bytes it would write:
+// the encoder measures the scene first so that the reply is allocated once, not doubled and copied as it grows.
 class Writer {
 public:
     explicit Writer(std::string* out)
         : m_Out(out)
+    {
+    }
+    explicit Writer(char* raw)
+        : m_Raw(raw)
     {
     }
 
@@ -44,10 +48,12 @@ public:
 
     void Bytes(const void* data, std::size_t size)
     {
-        m_Size += size;
-        if (m_Out != nullptr && size > 0) {
+        if (size > 0 && m_Out != nullptr) {
             m_Out->append(static_cast<const char*>(data), size);
+        } else if (size > 0 && m_Raw != nullptr) {
+            std::memcpy(m_Raw + m_Size, data, size);
         }
+        m_Size += size;
     }
     template <typename T> void Put(T value)
     {
@@ -94,7 +100,8 @@ public:
     }
 
 private:
-    std::string* m_Out;
+    std::string* m_Out = nullptr;
+    char* m_Raw = nullptr;
     std::size_t m_Size = 0;
 };
 
@@ -597,10 +604,21 @@ void Encode(Writer& w, const FbxScene& scene)
 
 void ModelWire::EncodeScene(const FbxScene& scene, std::string& out)
 {
-    Writer measure(nullptr);
-    Encode(measure, scene);
-    out.reserve(out.size() + measure.Size());
+    out.reserve(out.size() + EncodedSize(scene));
     Writer w(&out);
+    Encode(w, scene);
+}
+
+std::size_t ModelWire::EncodedSize(const FbxScene& scene)
+{
+    Writer measure(static_cast<std::string*>(nullptr));
+    Encode(measure, scene);
+    return measure.Size();
+}
+
+void ModelWire::EncodeScene(const FbxScene& scene, char* out)
+{
+    Writer w(out);
     Encode(w, scene);
 }
 

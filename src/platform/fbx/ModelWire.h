@@ -22,6 +22,9 @@ public:
     // Appends the encoded scene to `out`.
     static void EncodeScene(const FbxScene& scene, std::string& out);
     static std::string EncodeScene(const FbxScene& scene);
+    // The size of the encoded scene, and the encoding written into `out`, which holds that many bytes.
+    static std::size_t EncodedSize(const FbxScene& scene);
+    static void EncodeScene(const FbxScene& scene, char* out);
     // False with a reason in `error` when the bytes are no whole, valid scene, or hold more than `maxNodes`
     // nodes (0: any number); `scene` is then left empty.
     static bool DecodeScene(

@@ -230,6 +230,11 @@ TEST_F(ModelWireTest, EveryFixtureComesBackAsItWasRead)
         ASSERT_TRUE(ModelWire::DecodeScene(bytes.data(), bytes.size(), decoded, error)) << error;
         ExpectSameScene(read, decoded);
         EXPECT_EQ(bytes, ModelWire::EncodeScene(decoded));
+        // Encoded into memory measured for it, as the reader encodes into the memory it shares, the same bytes.
+        ASSERT_EQ(bytes.size(), ModelWire::EncodedSize(read));
+        std::string raw(bytes.size(), '\0');
+        ModelWire::EncodeScene(read, raw.data());
+        EXPECT_EQ(bytes, raw);
     }
 }
 

@@ -206,6 +206,7 @@ ReaderChild::~ReaderChild()
 {
     CloseInput();
     CloseOutput();
+    UnmapReply();
     CloseDescriptor(m_ReplyMemory);
     if (m_Pid > 0 && !m_Reaped) {
         ::kill(m_Pid, SIGKILL);
@@ -312,6 +313,17 @@ const char* ReaderChild::CopyReply(std::uint64_t size)
     if (size > ModelWire::kMaxSize || m_ReplyMemory < 0) {
         return nullptr;
     }
+    // The reader's memory is mapped once for as large a reply as it gave yet; it was sealed at its size, so no
+    // page of the mapping can vanish under the copy.
+    if (size > m_MappedSize) {
+        UnmapReply();
+        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, m_ReplyMemory, 0);
+        if (mapped == MAP_FAILED) {
+            return nullptr;
+        }
+        m_Mapped = static_cast<const char*>(mapped);
+        m_MappedSize = size;
+    }
     if (size > m_ReceivedCapacity) {
         m_Received.reset(new (std::nothrow) char[size]);
         m_ReceivedCapacity = m_Received != nullptr ? size : 0;
@@ -319,16 +331,8 @@ const char* ReaderChild::CopyReply(std::uint64_t size)
             return nullptr;
         }
     }
-    std::uint64_t at = 0;
-    while (at < size) {
-        const ssize_t got = ::pread(m_ReplyMemory, m_Received.get() + at, size - at, static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return nullptr;
-        }
-        at += static_cast<std::uint64_t>(got);
+    if (size > 0) {
+        std::memcpy(m_Received.get(), m_Mapped, size);
     }
     return m_Received.get();
 }
@@ -340,9 +344,16 @@ void ReaderChild::ForgetLargeReply()
     }
     m_Received.reset();
     m_ReceivedCapacity = 0;
-    if (m_ReplyMemory >= 0) {
-        ::fallocate(
-            m_ReplyMemory, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(ModelWire::kMaxSize));
+    UnmapReply();
+    ::fallocate(m_ReplyMemory, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(ModelWire::kMaxSize));
+}
+
+void ReaderChild::UnmapReply()
+{
+    if (m_Mapped != nullptr) {
+        ::munmap(const_cast<char*>(m_Mapped), m_MappedSize);
+        m_Mapped = nullptr;
+        m_MappedSize = 0;
     }
 }
 

@@ -57,6 +57,7 @@ public:
 
 private:
     ReaderChild() = default;
+    void UnmapReply();
 
     std::string m_Program;
     std::uint64_t m_Memory = 0;
@@ -64,6 +65,8 @@ private:
     int m_Input = -1;
     int m_Output = -1;
     int m_ReplyMemory = -1;
+    const char* m_Mapped = nullptr;
+    std::uint64_t m_MappedSize = 0;
     std::unique_ptr<char[]> m_Received;
     std::uint64_t m_ReceivedCapacity = 0;
     pid_t m_Pid = -1;

@@ -120,17 +120,16 @@ void OutOfMemory()
     ::_exit(frames::kExitOutOfMemory);
 }
 
-// Puts the scene in the memory the program shared for it, and says so; false when that memory cannot take it,
-// and the scene must go on the pipe. The mapping stays from one file to the next, which then writes into pages
-// already in place.
-bool WriteSceneInMemory(const std::string& body)
+// The first `size` bytes of the memory the program shared for the scene, mapped; null when that memory cannot take
+// them, and the scene must go on the pipe. The mapping stays from one file to the next, which then writes into
+// pages already in place.
+char* SharedReply(std::uint64_t size)
 {
     static char* mapped = nullptr;
-    static std::size_t mappedSize = 0;
-    const std::uint64_t size = body.size() - frames::kHeaderSize;
+    static std::uint64_t mappedSize = 0;
     struct stat info { };
-    if (::fstat(frames::kReplyMemory, &info) != 0 || static_cast<std::uint64_t>(info.st_size) < size) {
-        return false;
+    if (size == 0 || ::fstat(frames::kReplyMemory, &info) != 0 || static_cast<std::uint64_t>(info.st_size) < size) {
+        return nullptr;
     }
     if (size > mappedSize) {
         if (mapped != nullptr) {
@@ -138,19 +137,14 @@ bool WriteSceneInMemory(const std::string& body)
             mapped = nullptr;
             mappedSize = 0;
         }
-        void* memory = ::mmap(nullptr, size, PROT_WRITE, MAP_SHARED, frames::kReplyMemory, 0);
+        void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, frames::kReplyMemory, 0);
         if (memory == MAP_FAILED) {
-            return false;
+            return nullptr;
         }
         mapped = static_cast<char*>(memory);
         mappedSize = size;
     }
-    if (size > 0) {
-        std::memcpy(mapped, body.data() + frames::kHeaderSize, size);
-    }
-    std::string frame(frames::kHeaderSize, '\0');
-    frame.append(reinterpret_cast<const char*>(&size), sizeof(size));
-    return WriteFrame(frames::kSceneInMemory, frame);
+    return mapped;
 }
 
 // Refuses the file and ends the reader: what a refused file left behind never meets the next one.
@@ -160,7 +154,7 @@ bool WriteSceneInMemory(const std::string& body)
 }
 
 // Reads one file and sends its scene; ends the process instead when the file is refused.
-void Answer(const Request& request, std::string& body)
+void Answer(const Request& request)
 {
     WriteText(frames::kProgress, "Reading", 0.0);
     velk::platform::fbx::FbxScene scene;
@@ -177,12 +171,22 @@ void Answer(const Request& request, std::string& body)
         Refuse(velk::platform::fbx::ModelWire::TooManyNodes(request.maxNodes));
     }
     WriteText(frames::kProgress, "Sending", 90.0);
-    body.assign(frames::kHeaderSize, '\0');
-    velk::platform::fbx::ModelWire::EncodeScene(scene, body);
-    if (body.size() - frames::kHeaderSize > velk::platform::fbx::ModelWire::kMaxSize) {
+    const std::uint64_t size = velk::platform::fbx::ModelWire::EncodedSize(scene);
+    if (size > velk::platform::fbx::ModelWire::kMaxSize) {
         Refuse("its scene is larger than 1 GiB");
     }
-    if (!WriteSceneInMemory(body) && !WriteFrame(frames::kScene, body)) {
+    if (char* shared = SharedReply(size)) {
+        velk::platform::fbx::ModelWire::EncodeScene(scene, shared);
+        std::string frame(frames::kHeaderSize, '\0');
+        frame.append(reinterpret_cast<const char*>(&size), sizeof(size));
+        if (!WriteFrame(frames::kSceneInMemory, frame)) {
+            ::_exit(3);
+        }
+        return;
+    }
+    std::string body(frames::kHeaderSize, '\0');
+    velk::platform::fbx::ModelWire::EncodeScene(scene, body);
+    if (!WriteFrame(frames::kScene, body)) {
         ::_exit(3);
     }
     // The scene's tree is freed here, while the program decodes the reply.
@@ -197,8 +201,6 @@ int main(int argc, char**)
         WriteText(frames::kError, "the model reader takes its files on its input");
         return 2;
     }
-    // Kept from one file to the next, so that a scene of the size of the last one is encoded into pages in use.
-    std::string body;
     for (;;) {
         Request request;
         const Next next = ReadRequest(request);
@@ -209,6 +211,6 @@ int main(int argc, char**)
             WriteText(frames::kError, "the model reader's request was not understood");
             return 2;
         }
-        Answer(request, body);
+        Answer(request);
     }
 }
