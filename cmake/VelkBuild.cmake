@@ -79,6 +79,13 @@ elseif(QUENVAR_SANITIZE STREQUAL "thread")
   # clears or copies passes through it: the tests get three times their usual time.
   set(VELK_SANITIZER_TIMEOUT_FACTOR 3)
 endif()
+if(QUENVAR_SANITIZE)
+  # Debian's compiler links only the libraries a program uses, except under a sanitizer, where every library on
+  # the link line is loaded at start: a test would then run beside libraries the program never loads for users
+  # (Assimp and the libraries it brings, in every program with the command layer). The sanitizers' own runtimes
+  # are kept whatever this says.
+  add_link_options(LINKER:--as-needed)
+endif()
 
 # Warnings apply to our own targets only; generated parsers get their own flags.
 function(velk_set_warnings target)

@@ -783,16 +783,6 @@ private:
 
 } // namespace
 
-const Double3* FbxSurfaceMaterial::FindProperty(const std::string& propertyName) const
-{
-    for (const auto& property : properties) {
-        if (property.first == propertyName) {
-            return &property.second;
-        }
-    }
-    return nullptr;
-}
-
 bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& error)
 {
     scene = FbxScene();
