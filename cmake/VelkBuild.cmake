@@ -39,6 +39,14 @@ function(velk_precompile_headers target)
   endif()
 endfunction()
 
+# A static library's archive is written with its symbol index in the same pass: CMake's default reads every object
+# of the archive again in a separate ranlib run after writing it.
+foreach(lang C CXX)
+  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcs <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qs <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_FINISH "")
+endforeach()
+
 # lld links the test programs in a sixth of the CPU time of the default linker.
 option(QUENVAR_USE_LLD "Link with lld when the compiler can" ON)
 if(QUENVAR_USE_LLD)
