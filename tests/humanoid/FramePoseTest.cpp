@@ -236,20 +236,12 @@ void FramePoseTest::DragAtAFrame(bool versionAtTheFrame)
     MoveCamera(near);
     test::ExpectSameJointPoses(dragged, Read(), "after an orbit away and back");
 
-    // The undo puts the dragged arm back exactly; the pose it leaves is the frame's own, the one the frame has
-    // when reached again.
+    // The undo gives the scene before the drag back: every joint, the dragged arm and the legs the IK moved alike,
+    // stands where it stood, and the frame reached again keeps that pose.
     ASSERT_TRUE(command::Scene::Undo());
     m_Renderer->RenderUpdate();
     const Pose undone = Read();
-    Pose arm;
-    for (const char* joint : { "LeftShoulder", "LeftArm", "LeftForeArm", "LeftHand" }) {
-        arm[joint] = undone.at(joint);
-    }
-    Pose armBefore;
-    for (const auto& [joint, pose] : arm) {
-        armBefore[joint] = before.at(joint);
-    }
-    test::ExpectSameJointPoses(armBefore, arm, "the arm after the undo");
+    test::ExpectSameJointPoses(before, undone, "after the undo");
     ShowFrame(50.0);
     ShowFrame(23.0);
     test::ExpectSameJointPoses(undone, Read(), "the frame reached again after the undo");
