@@ -297,6 +297,13 @@ void IKManager::Refresh()
     ComputeRefPoseDelta(1.0);
 }
 
+void IKManager::RefreshInfluences()
+{
+    for (Effector* effector : m_Effectors) {
+        effector->RefreshInfluences();
+    }
+}
+
 void IKManager::SetIKMode(int mode)
 {
     const int effective = mode == 2 ? 1 : mode;

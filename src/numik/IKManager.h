@@ -74,6 +74,8 @@ public:
     void SetTopologicalRoot(scene::BaseNode* root);
     scene::BaseNode* GetTopologicalRoot() const { return m_TopologicalRoot; }
     void Refresh();
+    // Every effector's joints from the skeleton as it stands (Effector::RefreshInfluences).
+    void RefreshInfluences();
 
     // Settings.
     void SetIKMode(int mode);

@@ -216,6 +216,9 @@ bool SGNumIKManager::UpdateInternals()
     }
     m_Manager->SetTopologicalRoot(root->GetJoint());
     m_Manager->Refresh();
+    // An effector's joints are read again at each evaluation: which joints it took when it was attached depends
+    // on how far the skeleton's links were made by then, which the order of a file's connections decides.
+    m_Manager->RefreshInfluences();
 
     int mode = static_cast<int>(m_NumIKModeIn->GetValue());
     if (mode < 0 || mode > 2) {

@@ -203,6 +203,13 @@ void FramePoseTest::DragAtAFrame(bool versionAtTheFrame)
         command::Scene::CreateVersion();
     }
     const Pose before = Read();
+    // The pose a farther camera gives the frame, solved again from the frame's start.
+    const maths::Real3 near = CameraPosition();
+    const maths::Real3 far = near * 3.0 + maths::Real3(40.0, 25.0, 0.0);
+    MoveCamera(far);
+    const Pose beforeFar = Read();
+    MoveCamera(near);
+    test::ExpectSameJointPoses(before, Read(), "back at the first camera before the drag");
     const std::string hand = JointNamed("LeftHand");
     DragTool();
     command::Scene::SelectByUuids({ hand }, true, false);
@@ -230,8 +237,7 @@ void FramePoseTest::DragAtAFrame(bool versionAtTheFrame)
     }
     EXPECT_LT((dragged.at("LeftHand").position - path.back()).Length(), 0.1 * mean);
 
-    const maths::Real3 near = CameraPosition();
-    MoveCamera(near * 3.0 + maths::Real3(40.0, 25.0, 0.0));
+    MoveCamera(far);
     EXPECT_LT((Read().at("LeftHand").position - path.back()).Length(), 0.1 * mean);
     MoveCamera(near);
     test::ExpectSameJointPoses(dragged, Read(), "after an orbit away and back");
@@ -242,6 +248,11 @@ void FramePoseTest::DragAtAFrame(bool versionAtTheFrame)
     m_Renderer->RenderUpdate();
     const Pose undone = Read();
     test::ExpectSameJointPoses(before, undone, "after the undo");
+    // Solving the frame again after the undo owes nothing to the layers the drag's effectors built.
+    MoveCamera(far);
+    test::ExpectSameJointPoses(beforeFar, Read(), "the farther camera after the undo");
+    MoveCamera(near);
+    test::ExpectSameJointPoses(before, Read(), "back at the first camera after the undo");
     ShowFrame(50.0);
     ShowFrame(23.0);
     test::ExpectSameJointPoses(undone, Read(), "the frame reached again after the undo");
