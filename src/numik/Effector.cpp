@@ -86,6 +86,7 @@ double Effector::SetUpInfluence(double upInfluence, bool force)
     if (n < 0) {
         return -1.0;
     }
+    m_RequestedUpInfluence = n;
     if (m_Manager != nullptr && m_AttachedJoint != nullptr && !m_Manager->GetJoints().empty()) {
         const std::vector<Node3d*>& joints = m_Manager->GetJoints();
         m_InfluenceBits.assign(joints.size(), false);
@@ -127,6 +128,17 @@ void Effector::UpdateInfluences()
     m_StructuralInfluence.clear();
     for (const Node3d* node : m_Manager->GetJoints()) {
         m_StructuralInfluence.push_back(node->IsOnChainOf(m_AttachedJoint) ? 1 : 0);
+    }
+}
+
+void Effector::RefreshInfluences()
+{
+    if (m_Manager == nullptr) {
+        return;
+    }
+    UpdateInfluences();
+    if (m_UpInfluence >= 0) {
+        SetUpInfluence(m_RequestedUpInfluence, true);
     }
 }
 

@@ -35,6 +35,9 @@ public:
     virtual Convergence* ComputeTask(maths::MatrixNxM& e) = 0;
     virtual void ComputeFrameTask(int frame, maths::MatrixNxM& e) = 0;
     virtual void UpdateInfluences();
+    // The joints the effector may move, taken again from the skeleton as it stands: taken while a file's
+    // joints were still being linked, they would miss every joint above the first link made.
+    void RefreshInfluences();
     virtual void UpdateMaxStep() = 0;
 
     void Update();
@@ -99,6 +102,8 @@ protected:
     double m_Weight = 1.0;
     double m_Gain = 0.0;
     int m_UpInfluence = INT_MAX;
+    // The count last asked for: m_UpInfluence holds the joints found, fewer where the chain ended sooner.
+    int m_RequestedUpInfluence = INT_MAX;
     std::vector<bool> m_InfluenceBits;
     std::vector<int> m_StructuralInfluence;
     std::unique_ptr<Convergence> m_Convergence;

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace velk::numik {
 
@@ -149,6 +150,10 @@ bool IKManager::AddEffector(Effector* effector)
 
 bool IKManager::RemoveEffector(Effector* effector)
 {
+    // Another effector may later be made at the same address.
+    for (auto it = m_EffectorReach.begin(); it != m_EffectorReach.end();) {
+        it = it->first.first == effector ? m_EffectorReach.erase(it) : std::next(it);
+    }
     auto solved = std::find(m_SolvedEffectors.begin(), m_SolvedEffectors.end(), effector);
     if (solved != m_SolvedEffectors.end()) {
         m_SolvedEffectors.erase(solved);
@@ -223,6 +228,44 @@ void IKManager::BuildLayers()
     }
 }
 
+void IKManager::SetTopologicalRoot(scene::BaseNode* root)
+{
+    if (root != m_TopologicalRoot) {
+        m_EffectorReach.clear();
+    }
+    m_TopologicalRoot = root;
+}
+
+void IKManager::MeasureReach()
+{
+    m_EffectorReach.clear();
+    ApplyReach();
+}
+
+void IKManager::ApplyReach()
+{
+    // As BuildLayers measures it: the longest root path to a position effector of the layer or of any before it.
+    double reach = 0.0;
+    for (Layer* layer : m_Layers) {
+        for (const Effector* effector : m_SolvedEffectors) {
+            if (effector->GetLayerIndex() != layer->GetLevel()
+                || dynamic_cast<const PositionEffector*>(effector) == nullptr) {
+                continue;
+            }
+            skeleton::Joint* joint = effector->GetAttachedJoint();
+            auto known = m_EffectorReach.find({ effector, joint });
+            if (known == m_EffectorReach.end()) {
+                known = m_EffectorReach
+                            .emplace(std::make_pair(effector, joint),
+                                GetPathLength(m_TopologicalRoot, anatomy::AsNode(joint)))
+                            .first;
+            }
+            reach = std::max(reach, known->second);
+        }
+        layer->SetReach(reach);
+    }
+}
+
 void IKManager::RebuildLayers()
 {
     ClearLayers();
@@ -252,6 +295,13 @@ void IKManager::Refresh()
         m_TopologicalRoot->UpdateWorldMatrix(maths::Matrix4x4::Identity, maths::Real3(0.0, 0.0, 0.0));
     }
     ComputeRefPoseDelta(1.0);
+}
+
+void IKManager::RefreshInfluences()
+{
+    for (Effector* effector : m_Effectors) {
+        effector->RefreshInfluences();
+    }
 }
 
 void IKManager::SetIKMode(int mode)

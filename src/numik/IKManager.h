@@ -64,10 +64,18 @@ public:
     bool RemoveEffector(Effector* effector);
     void BuildLayers();
     void RebuildLayers();
+    // A layer's reach scales its damping search. BuildLayers measures it at whatever pose the layers are built at
+    // (a drag's temporary effectors rebuild them at the dragged pose); a caller that wants each solve to depend on
+    // the pose it starts from alone measures every effector's reach there, and has the layers take it before
+    // each step. An effector not yet measured is measured when the layers take it.
+    void MeasureReach();
+    void ApplyReach();
     void Reset();
-    void SetTopologicalRoot(scene::BaseNode* root) { m_TopologicalRoot = root; }
+    void SetTopologicalRoot(scene::BaseNode* root);
     scene::BaseNode* GetTopologicalRoot() const { return m_TopologicalRoot; }
     void Refresh();
+    // Every effector's joints from the skeleton as it stands (Effector::RefreshInfluences).
+    void RefreshInfluences();
 
     // Settings.
     void SetIKMode(int mode);
@@ -237,6 +245,8 @@ private:
     std::vector<Effector*> m_SolvedEffectors;
     std::vector<Layer*> m_Layers;
     std::map<int, Layer*> m_LayerMap;
+    // Root path length of each position effector's joint, as MeasureReach found it.
+    std::map<std::pair<const Effector*, const skeleton::Joint*>, double> m_EffectorReach;
     scene::BaseNode* m_TopologicalRoot = nullptr;
     int m_Mode = 0;
     double m_MaxDamping = 10.0;

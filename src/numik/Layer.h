@@ -28,6 +28,7 @@ public:
     void SetWeightSum(double sum) { m_WeightSum = sum; }
     void AddToWeightSum(double value) { m_WeightSum += value; }
     double GetReach() const { return m_Reach; }
+    void SetReach(double reach) { m_Reach = reach; }
 
 private:
     int m_Level;

@@ -216,6 +216,9 @@ bool SGNumIKManager::UpdateInternals()
     }
     m_Manager->SetTopologicalRoot(root->GetJoint());
     m_Manager->Refresh();
+    // An effector's joints are read again at each evaluation: which joints it took when it was attached depends
+    // on how far the skeleton's links were made by then, which the order of a file's connections decides.
+    m_Manager->RefreshInfluences();
 
     int mode = static_cast<int>(m_NumIKModeIn->GetValue());
     if (mode < 0 || mode > 2) {
@@ -367,6 +370,7 @@ bool SGNumIKManager::SolveCurrentFrame()
     LoopState& shared = m_Loop;
     const maths::Real3 cameraPosition = m_CameraPosIn->GetValue();
     m_Manager->Refresh();
+    m_Manager->ApplyReach();
     double positionError = 0.0;
     double orientationError = 0.0;
     m_Manager->GetErrors(positionError, orientationError);
@@ -477,6 +481,9 @@ void SGNumIKManager::TakeSolveStart(bool frameStart, const SolveInputs& inputs)
     m_SolveStartKnown = true;
     m_SolveStartIsFrameStart = frameStart;
     if (frameStart) {
+        // The damping's scale is measured where the frame's solve starts, so that it is the frame's own.
+        m_Manager->Refresh();
+        m_Manager->MeasureReach();
         m_FrameStart = m_SolveStart;
         m_FrameStartInputs = inputs;
         m_FrameStartKnown = true;
@@ -541,8 +548,9 @@ SGNumIKManager::SolveInputs SGNumIKManager::ReadSolveInputs(
     for (const numik::Effector* effector : effectors) {
         AppendPointer(targets, effector);
         AppendPointer(targets, effector->GetAttachedJoint());
+        // Not the gain: a solve sets it from the errors it leaves, so it would tell a redraw that a target moved.
         targets.insert(targets.end(),
-            { effector->GetWeight(), effector->GetGain(), static_cast<double>(effector->GetPriority()),
+            { effector->GetWeight(), static_cast<double>(effector->GetPriority()),
                 static_cast<double>(effector->GetUpInfluence()) });
         if (auto* position = dynamic_cast<const numik::PositionEffector*>(effector)) {
             const maths::Real3 target = position->GetTargetPosition();

@@ -203,6 +203,13 @@ void FramePoseTest::DragAtAFrame(bool versionAtTheFrame)
         command::Scene::CreateVersion();
     }
     const Pose before = Read();
+    // The pose a farther camera gives the frame, solved again from the frame's start.
+    const maths::Real3 near = CameraPosition();
+    const maths::Real3 far = near * 3.0 + maths::Real3(40.0, 25.0, 0.0);
+    MoveCamera(far);
+    const Pose beforeFar = Read();
+    MoveCamera(near);
+    test::ExpectSameJointPoses(before, Read(), "back at the first camera before the drag");
     const std::string hand = JointNamed("LeftHand");
     DragTool();
     command::Scene::SelectByUuids({ hand }, true, false);
@@ -230,26 +237,22 @@ void FramePoseTest::DragAtAFrame(bool versionAtTheFrame)
     }
     EXPECT_LT((dragged.at("LeftHand").position - path.back()).Length(), 0.1 * mean);
 
-    const maths::Real3 near = CameraPosition();
-    MoveCamera(near * 3.0 + maths::Real3(40.0, 25.0, 0.0));
+    MoveCamera(far);
     EXPECT_LT((Read().at("LeftHand").position - path.back()).Length(), 0.1 * mean);
     MoveCamera(near);
     test::ExpectSameJointPoses(dragged, Read(), "after an orbit away and back");
 
-    // The undo puts the dragged arm back exactly; the pose it leaves is the frame's own, the one the frame has
-    // when reached again.
+    // The undo gives the scene before the drag back: every joint, the dragged arm and the legs the IK moved alike,
+    // stands where it stood, and the frame reached again keeps that pose.
     ASSERT_TRUE(command::Scene::Undo());
     m_Renderer->RenderUpdate();
     const Pose undone = Read();
-    Pose arm;
-    for (const char* joint : { "LeftShoulder", "LeftArm", "LeftForeArm", "LeftHand" }) {
-        arm[joint] = undone.at(joint);
-    }
-    Pose armBefore;
-    for (const auto& [joint, pose] : arm) {
-        armBefore[joint] = before.at(joint);
-    }
-    test::ExpectSameJointPoses(armBefore, arm, "the arm after the undo");
+    test::ExpectSameJointPoses(before, undone, "after the undo");
+    // Solving the frame again after the undo owes nothing to the layers the drag's effectors built.
+    MoveCamera(far);
+    test::ExpectSameJointPoses(beforeFar, Read(), "the farther camera after the undo");
+    MoveCamera(near);
+    test::ExpectSameJointPoses(before, Read(), "back at the first camera after the undo");
     ShowFrame(50.0);
     ShowFrame(23.0);
     test::ExpectSameJointPoses(undone, Read(), "the frame reached again after the undo");

@@ -355,6 +355,39 @@ TEST(EffectorTest, UpInfluenceMarksTheAttachedJointAndItsAncestors)
     }
 }
 
+// A file's connections come in any order: an effector may be attached while its joint is not yet linked to the
+// joints above it. Once they are, it moves them as far up as it was asked to, and only them.
+TEST(EffectorTest, InfluencesFollowLinksMadeAfterTheEffectorWasAttached)
+{
+    Rig rig;
+    skeleton::Joint* hips = rig.Add("Hips", nullptr, Real3(0, 0, 0), 5);
+    skeleton::Joint* spine = rig.Add("Spine", hips, Real3(0, 0.2, 0), 5);
+    skeleton::Joint* elbow = rig.Add("Elbow", nullptr, Real3(0.3, 0, 0), 1);
+    rig.Add("Wrist", elbow, Real3(0.25, 0, 0), 5);
+    IKManager manager("m");
+    manager.SetTopologicalRoot(hips);
+    manager.AddJoints(rig.Joints());
+    PositionEffector effector("e");
+    effector.SetAttachedJoint(rig.Find("Wrist"));
+    manager.AddEffector(&effector);
+    effector.SetUpInfluence(2.0, true);
+    const auto marked = [&] {
+        std::vector<std::string> names;
+        for (std::size_t k = 0; k < manager.GetJoints().size(); ++k) {
+            if (effector.Influences(k)) {
+                names.push_back(manager.GetJoints()[k]->GetJoint()->GetName());
+            }
+        }
+        return names;
+    };
+    ASSERT_EQ(marked(), (std::vector<std::string> { "Elbow", "Wrist" }));
+
+    spine->AddChild(elbow);
+    manager.RefreshInfluences();
+    EXPECT_EQ(marked(), (std::vector<std::string> { "Spine", "Elbow", "Wrist" }));
+    EXPECT_EQ(effector.GetUpInfluence(), 2);
+}
+
 TEST(EffectorTest, JointsOutsideTheManagerLeaveTheRowsZero)
 {
     Rig rig;

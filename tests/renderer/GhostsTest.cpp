@@ -271,6 +271,53 @@ TEST_F(GhostsTest, ShownGhostsDrawTheMeshAtTheSampledFrames)
     EXPECT_GT(differing, 20);
 }
 
+// Sampling ghosts solves the IK at other frames of a scene whose legs only the IK moves: the current frame keeps
+// the pose it had before they were shown, while they are, and once they are hidden.
+TEST_F(GhostsTest, ShowingAndHidingGhostsLeavesTheCurrentPoseAsItWas)
+{
+    ASSERT_EQ(command::Scene::OpenFile(std::string(VELK_APP_DIR) + "/Data/Characters/003_Qnvro.qnvr"), "true");
+    // Updates until one more leaves the pose as it was: an update places the view's camera after the solve, and
+    // the camera's distance sets the next solve's tolerance.
+    const auto settled = [this](const std::string& what) {
+        JointPoses pose;
+        for (int update = 0; update < 10; ++update) {
+            m_Graph->SetChanged(true);
+            m_Gl->UpdateRenderer();
+            JointPoses next = ReadJointPoses(*m_Graph);
+            if (update > 0 && next.size() == pose.size()
+                && std::equal(next.begin(), next.end(), pose.begin(), [](const auto& a, const auto& b) {
+                       const maths::Real3 p = a.second.position;
+                       const maths::Real3 q = b.second.position;
+                       return a.first == b.first && p.x == q.x && p.y == q.y && p.z == q.z
+                           && a.second.rotation.x == b.second.rotation.x && a.second.rotation.y == b.second.rotation.y
+                           && a.second.rotation.z == b.second.rotation.z && a.second.rotation.w == b.second.rotation.w;
+                   })) {
+                return next;
+            }
+            pose = std::move(next);
+        }
+        ADD_FAILURE() << what << ": the pose never settled";
+        return pose;
+    };
+    command::Scene::SetCurrentFrame(23.0);
+    const JointPoses before = settled("before the ghosts");
+
+    SetRange(0.0, 99.0, 7.0);
+    SetGhosts("Visibility", true);
+    m_Gl->RequestGhostsUpdate();
+    const JointPoses shown = settled("ghosts shown");
+    ASSERT_EQ(m_Gl->GetGhostFrames().size(), 15U);
+    EXPECT_DOUBLE_EQ(TimeValue("CurrentFrame"), 23.0);
+    ExpectSameJointPoses(before, shown, "ghosts shown");
+
+    SetGhosts("Visibility", false);
+    ExpectSameJointPoses(before, settled("ghosts hidden"), "ghosts hidden");
+    command::Scene::SetCurrentFrame(50.0);
+    settled("at another frame");
+    command::Scene::SetCurrentFrame(23.0);
+    ExpectSameJointPoses(before, settled("back at the frame"), "back at the frame");
+}
+
 } // namespace
 
 } // namespace velk::test
