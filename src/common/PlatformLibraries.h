@@ -7,7 +7,8 @@ namespace velk::common {
 // library is mapped: the GL driver, which goes with the X connection, and the image libraries, which go with the
 // engine's plug-in, still reach blocks of their own through their globals. Unloaded before the check, they would
 // leave those blocks reported as lost, from code no suppression can name. Called by the AddressSanitizer build
-// before the application shuts down.
+// before the application shuts down, and by the renderer once it has loaded the engine's plug-ins, which are
+// unloaded, with the libraries only they brought, each time a renderer stops.
 void KeepPlatformLibrariesLoaded();
 
 } // namespace velk::common

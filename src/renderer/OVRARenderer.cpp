@@ -2,6 +2,7 @@
 
 #include "command/logger/Logger.h"
 #include "common/ElapsedTimer.h"
+#include "common/PlatformLibraries.h"
 #include "common/PrintMessage.h"
 #include "common/Profiler.h"
 #include "ovra/ovra.h"
@@ -135,6 +136,12 @@ void OVRARenderer::Init(int width, int height)
     LoadFonts(24);
     const bool codec = ovra::load_plugin((application + "/plugin_tvk_freeimage_x64.dll").c_str(), false);
     ovra::texture_set_current_loader(codec ? "FreeImage" : "stb");
+#if defined(__SANITIZE_ADDRESS__)
+    // The plug-ins go at each stop, and with them the image libraries they brought (FreeImage, and through it
+    // OpenMP's runtime, which keeps a block of its own from every load in a global). Kept loaded from here,
+    // those libraries stay scanned and named by the leak check at exit; the plug-ins themselves, ours, still go.
+    common::KeepPlatformLibrariesLoaded();
+#endif
 
     InitShaders(m_State.AssetsPath() + "/shaders");
     CreateGrid();
