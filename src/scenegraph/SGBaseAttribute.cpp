@@ -67,9 +67,9 @@ bool SGBaseAttribute::SetUuid(const std::string& uuid)
     return m_Uuid.Text() == uuid;
 }
 
-const std::unordered_set<SGBaseAttribute*>& SGBaseAttribute::NoDestinations()
+const SGDestinationList& SGBaseAttribute::NoDestinations()
 {
-    static const std::unordered_set<SGBaseAttribute*> kNone;
+    static const SGDestinationList kNone;
     return kNone;
 }
 
@@ -123,7 +123,7 @@ bool SGBaseAttribute::AddDestination(SGBaseAttribute* destination)
         return false;
     }
     if (m_Destinations == nullptr) {
-        m_Destinations = std::make_unique<std::unordered_set<SGBaseAttribute*>>();
+        m_Destinations = std::make_unique<SGDestinationList>();
     }
     m_Destinations->insert(destination);
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scenegraph/SGDestinationList.h"
 #include "scenegraph/SGUUID.h"
 #include "scenegraph/SGValueLock.h"
 
@@ -10,7 +11,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace velk::scenegraph {
@@ -79,8 +79,9 @@ public:
     {
         return m_HubLinks != nullptr ? m_HubLinks->elements : NoElements();
     }
-    std::unordered_set<SGBaseAttribute*> GetDestinations() const { return Destinations(); }
-    const std::unordered_set<SGBaseAttribute*>& Destinations() const
+    // In the order they were connected.
+    std::vector<SGBaseAttribute*> GetDestinations() const { return { Destinations().begin(), Destinations().end() }; }
+    const SGDestinationList& Destinations() const
     {
         return m_Destinations != nullptr ? *m_Destinations : NoDestinations();
     }
@@ -137,7 +138,7 @@ protected:
     void AppendElement(SGBaseAttribute* element) { MakeHubLinks().elements.push_back(element); }
     void SetSourceHub(std::string_view hubUuid) { MakeHubLinks().sourceHub.Assign(hubUuid); }
     SGValueLock& Mutex() { return m_Lock; }
-    static const std::unordered_set<SGBaseAttribute*>& NoDestinations();
+    static const SGDestinationList& NoDestinations();
     static const std::vector<SGBaseAttribute*>& NoElements();
     void SetDirtyFlag(bool dirty);
 
@@ -171,9 +172,8 @@ private:
     const std::string* m_Name;
     SGBaseNode* m_Node;
     SGBaseAttribute* m_Source = nullptr;
-    // Made with the first destination: most attributes are inputs and never have one. Kept once made, so the set
-    // is visited in the order it would have had from the start.
-    std::unique_ptr<std::unordered_set<SGBaseAttribute*>> m_Destinations;
+    // Made with the first destination: most attributes are inputs and never have one.
+    std::unique_ptr<SGDestinationList> m_Destinations;
     // Made on first use: most attributes are neither hubs nor elements.
     std::unique_ptr<HubLinks> m_HubLinks;
 };

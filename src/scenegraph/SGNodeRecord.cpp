@@ -17,8 +17,8 @@ QString Text(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
-// Destination sets have no order of their own: the same connections may be listed in another order.
-bool SameDestinations(const std::vector<SGUUID>& recorded, const std::unordered_set<SGBaseAttribute*>& now)
+// The same connections count as unchanged whatever their order: a destination cut and connected again comes last.
+bool SameDestinations(const std::vector<SGUUID>& recorded, const SGDestinationList& now)
 {
     if (recorded.size() != now.size()) {
         return false;
@@ -118,7 +118,7 @@ SGNodeRecord::Attribute SGNodeRecord::Take(SGBaseAttribute& attribute)
     recorded.name = &attribute.NameText();
     recorded.uuid.Assign(attribute.UuidText());
     const SGBaseAttribute* source = attribute.GetSource();
-    const std::unordered_set<SGBaseAttribute*>& destinations = attribute.Destinations();
+    const SGDestinationList& destinations = attribute.Destinations();
     if (!attribute.SourceHubText().empty() || source != nullptr || !destinations.empty()) {
         auto links = std::make_shared<Links>();
         links->sourceHub.Assign(attribute.SourceHubText());

@@ -97,9 +97,9 @@ void FollowRenamedNode(std::set<std::string>& modified, std::vector<std::string>
     }
 }
 
-bool ContainsAttribute(const std::unordered_set<SGBaseAttribute*>& set, SGBaseAttribute* attribute)
+bool ContainsAttribute(const SGDestinationList& list, SGBaseAttribute* attribute)
 {
-    return set.find(attribute) != set.end();
+    return list.count(attribute) != 0;
 }
 
 // The lookups of the document reader on a Qt object; SGJsonTextObject makes the same on a parsed text.

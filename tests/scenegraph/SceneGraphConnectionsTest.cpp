@@ -1,5 +1,9 @@
 #include "SceneGraphFixture.h"
 
+#include <QJsonArray>
+
+#include <memory>
+
 namespace velk::scenegraph::test {
 namespace {
 
@@ -370,6 +374,71 @@ TEST_F(ConnectionTest, ConnectedNodesFollowEachKindOfAttribute)
         (std::vector<std::string> { source->GetUuid(), other->GetUuid() }));
     EXPECT_TRUE(m_Graph->GetConnectedNodes(target->GetUuid(), "Missing", "Out").empty());
     EXPECT_EQ(m_Graph->GetConnectedAttributes(source->GetUuid(), "Out").size(), 2u);
+}
+
+// What walks an output's destinations (the document's text, undo records, the connections undo makes again, the
+// lists given to callers) must not follow where the attributes lie in memory: the nodes are made between blocks
+// of other sizes and connected in another order than they were made, enough of them for the lookup table.
+TEST_F(ConnectionTest, AnOutputListsItsDestinationsInTheOrderTheyWereConnected)
+{
+    constexpr int kCount = 40;
+    std::vector<CountingNode*> made;
+    std::vector<std::unique_ptr<char[]>> decoys;
+    for (int i = 0; i < kCount; ++i) {
+        decoys.push_back(std::make_unique<char[]>(static_cast<std::size_t>(16 + 48 * (i % 7))));
+        made.push_back(AddNode("D" + std::to_string(i)));
+    }
+    std::vector<CountingNode*> order;
+    for (int i = 0; i < kCount; ++i) {
+        order.push_back(made[static_cast<std::size_t>((i * 17 + 5) % kCount)]);
+    }
+    for (CountingNode* node : order) {
+        ASSERT_TRUE(ConnectOut(source, node));
+    }
+    SGBaseAttribute* out = source->GetAttribute("Out");
+    const auto expected = [&order] {
+        std::vector<std::string> nodes;
+        std::vector<std::string> attributes;
+        for (CountingNode* node : order) {
+            nodes.push_back(node->GetUuid());
+            attributes.push_back(node->GetAttribute("In")->GetUuid());
+        }
+        return std::make_pair(nodes, attributes);
+    };
+    const auto listed = [&] {
+        std::vector<std::string> written;
+        for (const QJsonValue& uuid : out->ToJson().value("outboundAttributes").toArray()) {
+            written.push_back(uuid.toString().toStdString());
+        }
+        return written;
+    };
+    const auto check = [&](const std::string& step) {
+        const auto [nodes, attributes] = expected();
+        EXPECT_EQ(m_Graph->GetConnectedNodes(source->GetUuid(), "Out", "In"), nodes) << step;
+        EXPECT_EQ(m_Graph->GetConnectedAttributes(source->GetUuid(), "Out"), attributes) << step;
+        EXPECT_EQ(listed(), attributes) << step;
+        EXPECT_EQ(out->Destinations().size(), order.size()) << step;
+    };
+    check("connected");
+
+    // A destination cut and connected again comes last; the others keep their places, also once most are gone.
+    CountingNode* again = order[3];
+    ASSERT_TRUE(m_Graph->Disconnect(source->GetUuid(), "Out", again->GetUuid(), "In"));
+    order.erase(order.begin() + 3);
+    check("cut");
+    ASSERT_TRUE(ConnectOut(source, again));
+    order.push_back(again);
+    check("connected again");
+    while (order.size() > 5) {
+        CountingNode* leaving = order[order.size() / 2];
+        ASSERT_TRUE(m_Graph->Disconnect(source->GetUuid(), "Out", leaving->GetUuid(), "In"));
+        order.erase(order.begin() + static_cast<std::ptrdiff_t>(order.size() / 2));
+        EXPECT_FALSE(out->HasDestination(leaving->GetAttribute("In")));
+    }
+    check("most cut");
+    for (CountingNode* node : order) {
+        EXPECT_TRUE(out->HasDestination(node->GetAttribute("In")));
+    }
 }
 
 TEST_F(ConnectionTest, CurrentAnimLayerIsReadThroughThePointerNode)
