@@ -209,10 +209,10 @@ TEST_F(ModelReaderProcessTest, TheReaderRunsWithNothingOfTheProgramsOpenAndInAFo
     EXPECT_EQ(0u, cwd.rfind(m_Tmp + "/quenvar-reader.", 0)) << cwd;
     EXPECT_FALSE(std::filesystem::exists(cwd));
     // The limits, as the kernel holds them for the reader.
-    for (const char* limit :
-        { "Max cpu time              60                   600", kFileSizeLimit, "Max stack size            8388608              8388608",
-            "Max core file size        0                    0",
-            kSanitized ? "Max address space" : "Max address space         268435456            268435456" }) {
+    for (const char* limit : { "Max cpu time              60                   600", kFileSizeLimit,
+             "Max stack size            8388608              8388608",
+             "Max core file size        0                    0",
+             kSanitized ? "Max address space" : "Max address space         268435456            268435456" }) {
         EXPECT_NE(std::string::npos, report.find(limit)) << limit;
     }
 }
