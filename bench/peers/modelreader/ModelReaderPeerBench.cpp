@@ -13,7 +13,9 @@
 // memory at once (idle_reader_MB) and once it has given its heap back (idle_reader_trimmed_MB).
 //
 // BM_FirstImport times one import only, the first of the process: run each of its cases alone in a fresh process
-// (--benchmark_filter='BM_FirstImport/model:0/child:1$') to see what a user's first import of a session costs.
+// (--benchmark_filter='BM_FirstImport/model:0/child:1/after_small:0/') to see what a user's first import of a
+// session costs. With after_small:1, a small file of the same kind is imported first the same way: what remains is
+// the large file's own first import, without the reader's start or any code's first use.
 
 #include "command/CommandImpl.h"
 #include "command/Scene.h"
@@ -160,18 +162,43 @@ BENCHMARK(BM_ImportThroughReaderProcess)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// A small file of the same kind as `model`, written once: an import of it before the timed one pays for what any
+// first import pays (the reader's start, Assimp's first use, the program's own), but not for the large file's heap.
+std::string SmallFileLike(Model model)
+{
+    static QTemporaryDir folder;
+    const bool fbx = model == GeneratedFbx || model == PublicFbx;
+    const std::string path = folder.filePath(fbx ? "small.fbx" : "small.dae").toStdString();
+    if (folder.isValid() && !std::filesystem::exists(path)) {
+        const std::unique_ptr<aiScene> scene = test::MakeGeneratedCharacter(4, 4);
+        if (!(fbx ? test::ExportBinaryFbx(*scene, path) : test::ExportGenerated(*scene, "collada", path))) {
+            return std::string();
+        }
+    }
+    return folder.isValid() ? path : std::string();
+}
+
 void BM_FirstImport(benchmark::State& state)
 {
     command::CommandImpl::InstallServices();
     importexport::InstallFbxLoaders();
-    const std::string path = ModelFile(static_cast<Model>(state.range(0)));
+    const Model model = static_cast<Model>(state.range(0));
+    const std::string path = ModelFile(model);
     if (path.empty()) {
         state.SkipWithError("the model file could not be written or is not installed");
         return;
     }
+    const bool inChild = state.range(1) != 0;
+    if (state.range(2) != 0) {
+        const std::string small = SmallFileLike(model);
+        if (small.empty() || TimedImport(small, inChild) < 0.0) {
+            state.SkipWithError("the small file's import failed");
+            return;
+        }
+    }
     double milliseconds = 0.0;
     for (auto _ : state) {
-        milliseconds = TimedImport(path, state.range(1) != 0);
+        milliseconds = TimedImport(path, inChild);
         if (milliseconds < 0.0) {
             state.SkipWithError("the import failed");
             return;
@@ -181,8 +208,8 @@ void BM_FirstImport(benchmark::State& state)
     state.counters["first_ms"] = milliseconds;
 }
 BENCHMARK(BM_FirstImport)
-    ->ArgNames({ "model", "child" })
-    ->ArgsProduct({ { GeneratedFbx, GeneratedCollada, PublicFbx, PublicCollada }, { 0, 1 } })
+    ->ArgNames({ "model", "child", "after_small" })
+    ->ArgsProduct({ { GeneratedFbx, GeneratedCollada, PublicFbx, PublicCollada }, { 0, 1 }, { 0, 1 } })
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

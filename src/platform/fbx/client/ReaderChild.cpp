@@ -84,7 +84,9 @@ struct ChildSetup {
     ::setrlimit(RLIMIT_CPU, &setup.cpu);
     ::setrlimit(RLIMIT_STACK, &setup.stack);
     ::setrlimit(RLIMIT_CORE, &setup.zero);
+#ifndef VELK_MODEL_READER_NO_FILE_SIZE_LIMIT
     ::setrlimit(RLIMIT_FSIZE, &setup.zero);
+#endif
     // A signal the program ignores would stay ignored in the reader: the defaults come back.
     struct sigaction action { };
     action.sa_handler = SIG_DFL;

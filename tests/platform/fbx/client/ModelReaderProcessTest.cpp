@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -23,13 +25,24 @@
 namespace velk::platform::fbx {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // A sanitizer's shadow memory cannot be reserved under a limit on the address space: such a build's readers run
 // without one.
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
 #endif
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer's runtime writes a file as it starts: that build's readers may write files.
+constexpr bool kWritesRefused = false;
+constexpr const char* kFileSizeLimit = "Max file size             unlimited            unlimited";
+#else
+constexpr bool kWritesRefused = true;
+constexpr const char* kFileSizeLimit = "Max file size             0                    0";
+#endif
+
+// How long a test waits for a reader to show a sign it should give at once, before it gives up on it and fails.
+constexpr auto kPatience = std::chrono::seconds(60);
 
 // The reader's private folders are made under TMPDIR: the tests give it one of their own, to see each go.
 class ModelReaderProcessTest : public ::testing::Test {
@@ -157,6 +170,9 @@ TEST_F(ModelReaderProcessTest, AFailingReaderIsRefusedWithItsReason)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);
+        if (!kWritesRefused && std::string(c.word) == "write") {
+            continue;
+        }
         FbxScene scene = Before();
         std::string reason;
         EXPECT_FALSE(
@@ -193,11 +209,10 @@ TEST_F(ModelReaderProcessTest, TheReaderRunsWithNothingOfTheProgramsOpenAndInAFo
     EXPECT_EQ(0u, cwd.rfind(m_Tmp + "/quenvar-reader.", 0)) << cwd;
     EXPECT_FALSE(std::filesystem::exists(cwd));
     // The limits, as the kernel holds them for the reader.
-    for (const char* limit :
-        { "Max cpu time              60                   600", "Max file size             0                    0",
-            "Max stack size            8388608              8388608",
-            "Max core file size        0                    0",
-            kSanitized ? "Max address space" : "Max address space         268435456            268435456" }) {
+    for (const char* limit : { "Max cpu time              60                   600", kFileSizeLimit,
+             "Max stack size            8388608              8388608",
+             "Max core file size        0                    0",
+             kSanitized ? "Max address space" : "Max address space         268435456            268435456" }) {
         EXPECT_NE(std::string::npos, report.find(limit)) << limit;
     }
 }
@@ -217,27 +232,49 @@ TEST_F(ModelReaderProcessTest, StoppingRunningReadsEndsAReadInProgress)
 {
     ModelReaderProcess::Limits patient;
     patient.wallMilliseconds = 600000;
-    std::atomic<bool> reading { false };
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reading = false;
+    bool over = false;
     FbxScene scene = Before();
     std::string reason;
-    std::thread stopper([&reading] {
-        while (!reading.load()) {
-            std::this_thread::yield();
+    // The stopper waits for the read to be under way; a reader that never says so, or a read that ends before it,
+    // must fail the test, never hang it: after its patience, the stopper ends the read all the same.
+    bool sawReading = false;
+    std::thread stopper([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        sawReading = changed.wait_for(lock, kPatience, [&] { return reading || over; }) && reading;
+        if (!over) {
+            ModelReaderProcess::StopRunningReads();
         }
-        ModelReaderProcess::StopRunningReads();
     });
-    const bool read = ModelReaderProcess::Read(FileSaying("sleep"), scene, reason, patient,
-        [&reading](double percent, const std::string&) { reading = reading || percent >= 10.0; });
+    const bool read = ModelReaderProcess::Read(
+        FileSaying("sleep"), scene, reason, patient, [&](double percent, const std::string&) {
+            if (percent >= 10.0) {
+                const std::lock_guard<std::mutex> lock(mutex);
+                reading = true;
+                changed.notify_all();
+            }
+        });
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        over = true;
+        changed.notify_all();
+    }
     stopper.join();
+    EXPECT_TRUE(sawReading) << reason;
     EXPECT_FALSE(read);
     EXPECT_EQ("the file could not be read: its read was cancelled", reason);
     ExpectUnchanged(scene);
     EXPECT_TRUE(NoReaderFolderLeft());
 
     bool cancel = false;
+    const auto giveUp = std::chrono::steady_clock::now() + kPatience;
     EXPECT_FALSE(ModelReaderProcess::Read(
         FileSaying("sleep"), scene, reason, patient,
-        [&cancel](double percent, const std::string&) { cancel = percent >= 10.0; }, [&cancel] { return cancel; }));
+        [&cancel](double percent, const std::string&) { cancel = cancel || percent >= 10.0; },
+        [&cancel, giveUp] { return cancel || std::chrono::steady_clock::now() > giveUp; }));
+    EXPECT_TRUE(cancel);
     EXPECT_EQ("the file could not be read: its read was cancelled", reason);
     // The stopped reader is gone; the next file gets a fresh one.
     EXPECT_NE(0, ReaderOf(FileSaying("scene"), patient));
@@ -302,12 +339,15 @@ TEST_F(ModelReaderProcessTest, AReaderKilledWhileIdleIsReplacedAtTheNextRead)
     ASSERT_NE(0, first);
     ASSERT_EQ(0, ::kill(static_cast<pid_t>(first), SIGKILL));
     // Unreaped, it stays a zombie until the next read looks at it.
-    for (std::string state; state != "Z";) {
+    const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+    std::string state;
+    while (state != "Z" && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::string pid;
         std::string name;
         std::ifstream("/proc/" + std::to_string(first) + "/stat") >> pid >> name >> state;
     }
+    ASSERT_EQ("Z", state);
     const long second = ReaderOf(good, Quick());
     EXPECT_NE(0, second);
     EXPECT_NE(first, second);
@@ -363,7 +403,7 @@ TEST(ModelReaderLimitsTest, DefaultsShareTheMemoryAndGrowTheTimeWithTheFile)
 {
     const ModelReaderProcess::Limits small = ModelReaderProcess::DefaultLimits(0);
     const ModelReaderProcess::Limits large = ModelReaderProcess::DefaultLimits(100ull << 20);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_GE(small.memoryBytes, 256ull << 20);
     EXPECT_LE(small.memoryBytes, 4096ull << 20);
 #endif
