@@ -38,4 +38,15 @@ GLVersion RequireUsableGLVersion(const char* text)
     std::exit(1);
 }
 
+bool IsSoftwareRasteriser(const char* rendererName)
+{
+    if (!rendererName)
+        return false;
+    static const char* const kNames[] = { "llvmpipe", "softpipe", "Software Rasterizer", "GDI Generic", "SwiftShader" };
+    for (const char* name : kNames)
+        if (std::strstr(rendererName, name))
+            return true;
+    return false;
+}
+
 } // namespace velk::renderer

@@ -14,4 +14,8 @@ GLVersion ParseGLVersion(const char* text);
 // log line and a console line: a failed start must not look like a clean exit.
 GLVersion RequireUsableGLVersion(const char* text);
 
+// Whether the GL_RENDERER text names a driver that rasterises on the processor (Mesa's llvmpipe, softpipe and
+// swrast, Windows' generic GDI driver, SwiftShader): there every pixel of every pass costs processor time.
+bool IsSoftwareRasteriser(const char* rendererName);
+
 } // namespace velk::renderer

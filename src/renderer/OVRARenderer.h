@@ -125,6 +125,8 @@ public:
     int GetGLMajor() const { return m_GLMajor; }
     int GetGLMinor() const { return m_GLMinor; }
     const std::vector<ViewportClass*>& GetViewports() const { return m_Viewports; }
+    // How many times the first frame since the start drew every view over; 0 before that frame.
+    int GetWarmUpPasses() const { return m_WarmUpPasses; }
     const std::vector<int>& GetEngineMeshes() const { return m_EngineMeshes.m_Ids; }
     bool IsAnimationPlaying() const { return m_JointUpdateFlag; }
     bool IsManipulating() const { return m_Manipulating; }
@@ -282,6 +284,7 @@ private:
     bool m_ProjectionDirty = true;
     bool m_ShowDebugText = false;
     bool m_DebugViewsSetAside = false;
+    int m_WarmUpPasses = 0;
     BoneMeshes m_EngineMeshes;
     ShapeInstance* m_SphereInstance = nullptr;
     ShapeInstance* m_BoxInstance = nullptr;

@@ -5,6 +5,7 @@
 #include "common/PrintMessage.h"
 #include "common/Profiler.h"
 #include "ovra/ovra.h"
+#include "renderer/GLVersion.h"
 #include "renderer/LightClass.h"
 #include "renderer/ObjectTransforms.h"
 #include "renderer/OverlayShapes.h"
@@ -72,9 +73,12 @@ void OVRARenderer::RenderViewports()
         viewport->RenderViewRT(m_OverlayCamera, 0.0f, 0.0f);
     };
     // The first frame after a start draws every view many times over, so that the driver has built everything
-    // the passes use before the user's first interaction; then only the main view stays enabled.
+    // the passes use before the user's first interaction; then only the main view stays enabled. A driver that
+    // rasterises on the processor has built it all by the end of the first pass, and each pass over costs it as
+    // much as a frame: a window on such a driver would stay blank for seconds or minutes.
     if (!m_DebugViewsSetAside) {
-        for (int pass = 0; pass < kWarmUpPasses; ++pass)
+        m_WarmUpPasses = IsSoftwareRasteriser(ovra::renderer_get_info("GL_RENDERER")) ? 1 : kWarmUpPasses;
+        for (int pass = 0; pass < m_WarmUpPasses; ++pass)
             for (ViewportClass* viewport : m_Viewports)
                 draw(viewport);
         for (std::size_t i = 1; i < m_Viewports.size() && i < 5; ++i)
@@ -246,6 +250,7 @@ void OVRARenderer::ReleaseFrameObjects()
     m_CursorQuad = 0;
     m_DashPolyline = 0;
     m_DebugViewsSetAside = false;
+    m_WarmUpPasses = 0;
     m_FrameTimingStart = 0;
     m_FrameTimingCount = 0;
 }

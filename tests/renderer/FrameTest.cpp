@@ -2,6 +2,7 @@
 // the projections and viewport lookup that picking and the overlays share.
 #include "RendererFixture.h"
 
+#include "renderer/GLVersion.h"
 #include "renderer/MeshLists.h"
 #include "renderer/RendererState.h"
 #include "renderer/SceneValues.h"
@@ -50,6 +51,27 @@ TEST_F(RendererFrame, TheFirstFrameOfEachStartLeavesOnlyTheMainViewEnabled)
             m_Renderer.Init(GlTestContext::kWidth, GlTestContext::kHeight);
         }
     }
+}
+
+// The driver has built what the passes use after one pass; on a processor every pass over costs a whole frame.
+TEST_F(RendererFrame, TheFirstFrameOnAProcessorRasteriserDrawsEachViewOnce)
+{
+    const char* name = ovra::renderer_get_info("GL_RENDERER");
+    if (!IsSoftwareRasteriser(name))
+        GTEST_SKIP() << "the test context rasterises on a graphics card: " << (name ? name : "no name");
+    m_Renderer.LayoutViewports(m_Renderer.State().windowWidth, m_Renderer.State().windowHeight);
+    EXPECT_EQ(m_Renderer.GetWarmUpPasses(), 0);
+    m_Renderer.Render();
+    EXPECT_EQ(m_Renderer.GetWarmUpPasses(), 1);
+    m_Renderer.Render();
+    EXPECT_EQ(m_Renderer.GetWarmUpPasses(), 1);
+    // A new start warms the views up again.
+    m_Renderer.Cleanup();
+    m_Renderer.Init(GlTestContext::kWidth, GlTestContext::kHeight);
+    EXPECT_EQ(m_Renderer.GetWarmUpPasses(), 0);
+    m_Renderer.LayoutViewports(m_Renderer.State().windowWidth, m_Renderer.State().windowHeight);
+    m_Renderer.Render();
+    EXPECT_EQ(m_Renderer.GetWarmUpPasses(), 1);
 }
 
 TEST_F(RendererFrame, TheViewUnderAPointIsTheEnabledOneWithTheGreatestIndex)

@@ -396,6 +396,28 @@ TEST(RendererGLVersion, TheVersionTextGivesTheContextAskedFor)
     }
 }
 
+TEST(RendererGLVersion, TheRendererNameTellsAProcessorRasteriserFromAGraphicsCard)
+{
+    const struct {
+        const char* name;
+        bool software;
+    } cases[] = {
+        { "llvmpipe (LLVM 15.0.6, 256 bits)", true },
+        { "softpipe", true },
+        { "Mesa DRI Intel(R) HD Graphics 620 (KBL GT2)", false },
+        { "Software Rasterizer", true },
+        { "GDI Generic", true },
+        { "Google SwiftShader", true },
+        { "zink (llvmpipe (LLVM 15.0.6, 256 bits))", true },
+        { "NVIDIA GeForce RTX 3060/PCIe/SSE2", false },
+        { "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", false },
+        { "", false },
+        { nullptr, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSoftwareRasteriser(c.name), c.software) << (c.name ? c.name : "no name");
+}
+
 TEST(RendererGLVersionDeathTest, AnUnusableDriverEndsTheStartWithAFailureStatus)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
