@@ -1,9 +1,13 @@
 #pragma once
 
-// The model import as the fuzz targets run it: in one process, so that whatever Assimp's reader does is seen,
-// but over the same road as the reader process's reply. The file is read by the reader library, encoded as the
-// reader program encodes it, decoded by the program's bounded decoder, then built by the scene builder; and the
-// scene the import runs on holds a character whose nodes a refused import must leave as they were.
+// The model import as the fuzz targets run it: in one process, so that the sanitizers and the fuzzer see our
+// reader code, but over the same road as the reader process's reply. The file is read by the reader library,
+// encoded as the reader program encodes it, decoded by the program's bounded decoder, then built by the scene
+// builder; and the scene the import runs on holds a character whose nodes a refused import must leave as they
+// were. What the reader process contains (a stop inside Assimp's reader, a runaway in memory or time) the probe
+// contains too: such a file is refused, as the user's import refuses it.
+
+#include "ReaderProbe.h"
 
 #include "command/CheckedMutex.h"
 #include "platform/fbx/FbxImporter.h"
@@ -33,6 +37,22 @@ inline void Fail(const char* target, const char* what)
 // The reader program's work and the program's decoding of its reply, for LoaderFBX::SetSceneReader.
 inline bool ReadThroughWire(const std::string& path, platform::fbx::FbxScene& scene, std::string& reason)
 {
+    // Well under the fuzzer's own memory limit, which the read in this process must then stay under too.
+    constexpr std::uint64_t kProbeMemory = 1536ull << 20;
+    constexpr double kProbeSeconds = 60;
+    const ProbeResult probe = ProbeInChild(
+        [&path] {
+            platform::fbx::FbxScene read;
+            std::string ignored;
+            if (platform::fbx::FbxImporter::Import(path, read, ignored)) {
+                platform::fbx::ModelWire::EncodeScene(read);
+            }
+        },
+        kProbeMemory, kProbeSeconds);
+    if (probe.contained) {
+        reason = probe.reason;
+        return false;
+    }
     platform::fbx::FbxScene read;
     if (!platform::fbx::FbxImporter::Import(path, read, reason)) {
         // A refusal always says why.

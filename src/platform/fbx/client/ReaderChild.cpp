@@ -20,6 +20,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,7 @@ struct ChildSetup {
     int input = -1;
     int output = -1;
     int replyMemory = -1;
+    int errors = -1;
     rlimit memory {};
     bool limitMemory = false;
     rlimit cpu {};
@@ -61,7 +63,8 @@ struct ChildSetup {
 {
     // The child dies with its parent, even one killed outright.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::dup2(setup.input, STDIN_FILENO) < 0 || ::dup2(setup.output, STDOUT_FILENO) < 0) {
+    if (::dup2(setup.input, STDIN_FILENO) < 0 || ::dup2(setup.output, STDOUT_FILENO) < 0
+        || (setup.errors >= 0 && ::dup2(setup.errors, STDERR_FILENO) < 0)) {
         ::_exit(127);
     }
     // dup2 onto itself would keep the descriptor's close-on-exec.
@@ -164,6 +167,14 @@ std::unique_ptr<ReaderChild> ReaderChild::Start(
         error = Failed("no memory for its reader's reply");
         return nullptr;
     }
+    // The reader may write no file, and its limit on file size would end it at the first message Assimp writes
+    // (an assertion's, before it aborts) were the program's error output a file, as when a desktop session logs
+    // it: the reader's messages then go nowhere, so that it stops for the reason of its own.
+    struct stat errorOutput { };
+    int errors = -1;
+    if (::fstat(STDERR_FILENO, &errorOutput) != 0 || S_ISREG(errorOutput.st_mode)) {
+        errors = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    }
     std::string programCopy = program;
     std::vector<char*> argv { programCopy.data(), nullptr };
     std::vector<char*> envp;
@@ -186,6 +197,7 @@ std::unique_ptr<ReaderChild> ReaderChild::Start(
     setup.input = requests[1];
     setup.output = replies[1];
     setup.replyMemory = child->m_ReplyMemory;
+    setup.errors = errors;
     setup.limitMemory = memoryBytes > 0;
     setup.memory.rlim_cur = setup.memory.rlim_max = memoryBytes;
     setup.cpu.rlim_cur = child->m_CpuSoft;
@@ -195,6 +207,9 @@ std::unique_ptr<ReaderChild> ReaderChild::Start(
     const int spawnError = errno;
     ::close(requests[1]);
     ::close(replies[1]);
+    if (errors >= 0) {
+        ::close(errors);
+    }
     if (child->m_Pid < 0) {
         errno = spawnError;
         error = Failed("its reader could not start");
