@@ -68,8 +68,8 @@ bool RuntimeFrame(const Dl_info& info, bool inExecutable)
     if (!Begins(name, "_Z")) {
         return !Begins(name, "LLVMFuzzer") && std::strcmp(name, "main") != 0;
     }
-    for (const char* runtime : { "_ZN6__asan", "_ZN11__sanitizer", "_ZN7__ubsan", "_ZN6__lsan", "_ZN14__interception",
-             "_ZN8__ubsan" }) {
+    for (const char* runtime :
+        { "_ZN6__asan", "_ZN11__sanitizer", "_ZN7__ubsan", "_ZN6__lsan", "_ZN14__interception", "_ZN8__ubsan" }) {
         if (Begins(name, runtime)) {
             return true;
         }

@@ -3,9 +3,10 @@
 // Model files that ended the program or swamped its memory inside Assimp's readers, in ways no measure written
 // beside those readers could foresee: a COLLADA node nest hidden from a measure behind a DTD conditional section,
 // a node instanced below itself through a character reference longer than the measure decodes, an accessor
-// larger than its array, a skin claiming fifty million weights per vertex, one large geometry instanced by a
-// thousand nodes, and an OBJ file of a million groups. They are generated at test time, not committed: the
-// largest is twenty megabytes of the same few lines.
+// larger than its array, a skin claiming fifty million weights per vertex, a skin weight past its array (an
+// assertion inside the reader, which aborts), one large geometry instanced by a thousand nodes, and an OBJ file of
+// a million groups. They are generated at test time, not committed: the largest is twenty megabytes of the same
+// few lines.
 //
 // Header only.
 
@@ -87,8 +88,8 @@ inline HostileModel AccessorPastItsArray()
         ColladaDocument(geometry + VisualScene("<node id='n' name='n'><instance_geometry url='#g'/></node>\n")) };
 }
 
-// A skinned triangle whose first vertex claims fifty million joint weights.
-inline HostileModel SkinOfFiftyMillionWeights()
+// A triangle skinned to one joint "J" with one weight, whose vertices' weights are `vcount` and `v`.
+inline std::string SkinnedTriangle(const std::string& vcount, const std::string& v)
 {
     const std::string geometry = Geometry("0 0 0 1 0 0 0 1 0", 9, 3, "0 1 2", 1);
     const std::string controller
@@ -107,12 +108,27 @@ inline HostileModel SkinOfFiftyMillionWeights()
           "<input semantic='INV_BIND_MATRIX' source='#skin-binds'/></joints>\n"
           "<vertex_weights count='3'><input semantic='JOINT' source='#skin-joints' offset='0'/>"
           "<input semantic='WEIGHT' source='#skin-weights' offset='1'/>"
-          "<vcount>50000000 1 1</vcount><v>0 0 0 0 0 0</v></vertex_weights>\n"
+          "<vcount>"
+        + vcount + "</vcount><v>" + v
+        + "</v></vertex_weights>\n"
           "</skin></controller></library_controllers>\n";
     const std::string nodes = "<node id='J' name='J' sid='J' type='JOINT'/>\n"
                               "<node id='body' name='body'><instance_controller url='#skin'>"
                               "<skeleton>#J</skeleton></instance_controller></node>\n";
-    return { "skin-fifty-million.dae", ColladaDocument(geometry + controller + VisualScene(nodes)) };
+    return ColladaDocument(geometry + controller + VisualScene(nodes));
+}
+
+// A skinned triangle whose first vertex claims fifty million joint weights.
+inline HostileModel SkinOfFiftyMillionWeights()
+{
+    return { "skin-fifty-million.dae", SkinnedTriangle("50000000 1 1", "0 0 0 0 0 0") };
+}
+
+// A skinned triangle whose second vertex takes the 30th weight of an array of one: Assimp's reader checks that
+// index with an assertion, and aborts.
+inline HostileModel SkinWeightPastItsArray()
+{
+    return { "skin-weight-past-array.dae", SkinnedTriangle("1 1 1", "0 0 0 29 0 0") };
 }
 
 // One geometry of 100,000 triangles over three positions, instanced by 1,000 nodes.
@@ -143,11 +159,11 @@ inline HostileModel MillionObjGroups(int groups = 1000000)
     return { "million-groups.obj", text };
 }
 
-// The six, in the order above.
+// All of them, in the order above.
 inline std::vector<HostileModel> HostileModels()
 {
     return { HiddenNodeNest(), LongReferenceSelfInstance(), AccessorPastItsArray(), SkinOfFiftyMillionWeights(),
-        GeometryInstancedAThousandTimes(), MillionObjGroups() };
+        SkinWeightPastItsArray(), GeometryInstancedAThousandTimes(), MillionObjGroups() };
 }
 
 } // namespace velk::test::hostile_models

@@ -3,11 +3,17 @@
 #include "support/DocumentSnapshot.h"
 #include "support/HostileModels.h"
 
+#include "platform/fbx/client/ModelReaderProcess.h"
+
 #include <QJsonObject>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace velk::test {
 namespace {
@@ -69,6 +75,38 @@ TEST_F(HostileModelImportTest, EachIsRefusedWithItsReasonAndTheSceneStaysAsItWas
         EXPECT_EQ(UnitSystemScale(), unitScale);
         ExpectSameDocument(before, Document());
     }
+}
+
+// A desktop session may send the program's error output to a file. The reader may write no file, so its size
+// limit would end it at the first message of Assimp's (an assertion's, before it aborts), and the refusal would
+// name that instead of the abort; the reader's messages go nowhere then, and the file is left as it was.
+TEST_F(HostileModelImportTest, AReaderAbortIsNamedWhenTheProgramsErrorsGoToAFile)
+{
+    using platform::fbx::ModelReaderProcess;
+    const std::string path = WriteModel(hostile_models::SkinWeightPastItsArray());
+    const std::string log = PathOf("errors.log");
+    const int saved = ::dup(STDERR_FILENO);
+    const int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(file, 0);
+    std::string reason;
+    for (bool fileErrors : { false, true }) {
+        SCOPED_TRACE(fileErrors ? "errors to a file" : "errors as the test's");
+        // The reader takes its error output when it starts.
+        ModelReaderProcess::EndKeptReader();
+        if (fileErrors) {
+            ASSERT_GE(::dup2(file, STDERR_FILENO), 0);
+        }
+        const std::string imported = command::Scene::ImportFile(path);
+        reason = command::Scene::TakeImportRefusal();
+        ModelReaderProcess::EndKeptReader();
+        ::dup2(saved, STDERR_FILENO);
+        EXPECT_NE("true", imported);
+        EXPECT_NE(std::string::npos, reason.find("its reader stopped (signal 6)")) << reason;
+    }
+    ::close(file);
+    ::close(saved);
+    EXPECT_EQ(0u, std::filesystem::file_size(log));
 }
 
 // The import panel's file summary of each is empty, and reading it changes nothing in the scene.
