@@ -20,6 +20,10 @@
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    // Before anything grows the process or starts a thread.
+    if (!velk::fuzz::StartProbeServer(&velk::fuzz::ReadAsTheReaderProgram)) {
+        velk::fuzz::Fail("reader probe", "its server could not start");
+    }
     velk::fuzz::IsolateProcess();
     // The harness's log and scratch folders go under a test home inside the private folder's temporary one.
     velk::test::IsolateUserFolders();

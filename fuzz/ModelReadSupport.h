@@ -34,21 +34,23 @@ inline void Fail(const char* target, const char* what)
     std::abort();
 }
 
+// The reader program's work alone, as the probe runs it (StartProbeServer).
+inline void ReadAsTheReaderProgram(const std::string& path)
+{
+    platform::fbx::FbxScene read;
+    std::string ignored;
+    if (platform::fbx::FbxImporter::Import(path, read, ignored)) {
+        platform::fbx::ModelWire::EncodeScene(read);
+    }
+}
+
 // The reader program's work and the program's decoding of its reply, for LoaderFBX::SetSceneReader.
 inline bool ReadThroughWire(const std::string& path, platform::fbx::FbxScene& scene, std::string& reason)
 {
     // Well under the fuzzer's own memory limit, which the read in this process must then stay under too.
     constexpr std::uint64_t kProbeMemory = 1536ull << 20;
     constexpr double kProbeSeconds = 60;
-    const ProbeResult probe = ProbeInChild(
-        [&path] {
-            platform::fbx::FbxScene read;
-            std::string ignored;
-            if (platform::fbx::FbxImporter::Import(path, read, ignored)) {
-                platform::fbx::ModelWire::EncodeScene(read);
-            }
-        },
-        kProbeMemory, kProbeSeconds);
+    const ProbeResult probe = Probe(path, kProbeMemory, kProbeSeconds);
     if (probe.contained) {
         reason = probe.reason;
         return false;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -12,6 +13,8 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,6 +139,9 @@ namespace velk::fuzz {
 
 namespace {
 
+// The server's end of the socket in the target, -1 before it started.
+int gServer = -1;
+
 std::uint64_t ResidentBytes(pid_t pid)
 {
     std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
@@ -145,7 +151,57 @@ std::uint64_t ResidentBytes(pid_t pid)
     return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
-[[noreturn]] void RunCopy(const std::function<void()>& read)
+bool ReadAll(int fd, void* data, std::size_t size)
+{
+    char* at = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t got = ::read(fd, at, size);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        at += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size)
+{
+    const char* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t sent = ::send(fd, at, size, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent <= 0) {
+            return false;
+        }
+        at += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+bool SendText(int fd, const std::string& text)
+{
+    const std::uint32_t length = static_cast<std::uint32_t>(text.size());
+    return WriteAll(fd, &length, sizeof(length)) && WriteAll(fd, text.data(), text.size());
+}
+
+bool ReceiveText(int fd, std::string& text)
+{
+    std::uint32_t length = 0;
+    if (!ReadAll(fd, &length, sizeof(length)) || length > (1u << 20)) {
+        return false;
+    }
+    text.resize(length);
+    return ReadAll(fd, text.data(), length);
+}
+
+[[noreturn]] void RunCopy(void (*read)(const std::string&), const std::string& path)
 {
     // A stack overflow in the reader is one of the stops to tell: the handler runs on a stack of its own.
     static char alternate[1 << 18];
@@ -172,32 +228,26 @@ std::uint64_t ResidentBytes(pid_t pid)
         ::dup2(null, STDOUT_FILENO);
         ::dup2(null, STDERR_FILENO);
     }
-    read();
+    read(path);
     // No exit handler of the target's may run here: they would remove its private folder under it.
     ::_exit(0);
 }
 
-} // namespace
-
-ProbeResult ProbeInChild(const std::function<void()>& read, std::uint64_t memoryBytes, double seconds)
+// One file in a copy of the server, watched for its budget.
+ProbeResult RunOne(
+    void (*read)(const std::string&), const std::string& path, std::uint64_t memoryBytes, double seconds, int socket)
 {
-    // The unwinder loads its library at its first use, which a signal handler must not do.
-    static const bool unwinderLoaded = [] {
-        void* frame[1];
-        return ::backtrace(frame, 1) >= 0;
-    }();
-    (void)unwinderLoaded;
-    std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid < 0) {
         return {};
     }
     if (pid == 0) {
-        RunCopy(read);
+        ::close(socket);
+        RunCopy(read, path);
     }
     ProbeResult result;
     const auto start = std::chrono::steady_clock::now();
-    auto pause = std::chrono::microseconds(200);
+    auto pause = std::chrono::microseconds(100);
     int status = 0;
     for (;;) {
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
@@ -227,6 +277,71 @@ ProbeResult ProbeInChild(const std::function<void()>& read, std::uint64_t memory
             result.reason = "its reader stopped (a memory error inside the third-party reader)";
         }
     }
+    return result;
+}
+
+[[noreturn]] void Serve(void (*read)(const std::string&), int socket)
+{
+    // The server ends with the target, however the target ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    for (;;) {
+        std::uint64_t memoryBytes = 0;
+        double seconds = 0;
+        std::string path;
+        if (!ReadAll(socket, &memoryBytes, sizeof(memoryBytes)) || !ReadAll(socket, &seconds, sizeof(seconds))
+            || !ReceiveText(socket, path)) {
+            ::_exit(0);
+        }
+        const ProbeResult result = RunOne(read, path, memoryBytes, seconds, socket);
+        const char contained = result.contained ? 1 : 0;
+        if (!WriteAll(socket, &contained, 1) || !SendText(socket, result.reason)) {
+            ::_exit(0);
+        }
+    }
+}
+
+} // namespace
+
+bool StartProbeServer(void (*read)(const std::string& path))
+{
+    if (gServer >= 0) {
+        return true;
+    }
+    // The unwinder loads its library at its first use, which a signal handler must not do.
+    void* frame[1];
+    ::backtrace(frame, 1);
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        return false;
+    }
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return false;
+    }
+    if (pid == 0) {
+        ::close(ends[0]);
+        Serve(read, ends[1]);
+    }
+    ::close(ends[1]);
+    gServer = ends[0];
+    return true;
+}
+
+ProbeResult Probe(const std::string& path, std::uint64_t memoryBytes, double seconds)
+{
+    ProbeResult result;
+    char contained = 0;
+    if (gServer < 0 || !WriteAll(gServer, &memoryBytes, sizeof(memoryBytes))
+        || !WriteAll(gServer, &seconds, sizeof(seconds)) || !SendText(gServer, path) || !ReadAll(gServer, &contained, 1)
+        || !ReceiveText(gServer, result.reason)) {
+        // Without the probe every stop would end the run as ours: better to say so at once.
+        std::fprintf(stderr, "reader probe: the probe's server is not running\n");
+        std::abort();
+    }
+    result.contained = contained != 0;
     return result;
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 // The user's import reads a model file in a process of its own, which a crash, an abort or a runaway allocation
 // inside the third-party reader ends without harm to the program: the import is refused. A fuzz target reads the
 // file in its own process instead, so that the sanitizers and the fuzzer's coverage see our code; but then every
 // such stop inside the third-party reader would end the run as though it were ours. The probe first reads the
-// file in a forked copy of the target, and tells which of the two it was.
+// file in a copy of the target, and tells which of the two it was.
 namespace velk::fuzz {
 
 struct ProbeResult {
@@ -18,11 +17,17 @@ struct ProbeResult {
     std::string reason;
 };
 
-// Runs `read` in a forked copy of this process with `memoryBytes` of resident memory and `seconds` of wall-clock
-// time. A stop by a signal whose innermost frame outside the C and C++ runtimes lies in one of the third-party
-// reader's libraries (Assimp and what it loads), a sanitizer report raised there, or a passed budget, is
-// contained. Anything else (the read finished, or stopped in our own code) is left for the target to meet in
-// its own process, where the fuzzer reports it with the input.
-ProbeResult ProbeInChild(const std::function<void()>& read, std::uint64_t memoryBytes, double seconds);
+// Starts the probe's server: a copy of this process made now, while it is small and has a single thread, which
+// forks a copy of itself for each file and runs `read` on the file there. The target itself is never forked, so
+// that it pays no copy of its memory per input. Call once, first thing in LLVMFuzzerInitialize; false when it
+// could not start.
+bool StartProbeServer(void (*read)(const std::string& path));
+
+// Reads `path` in a copy of the server with `memoryBytes` of resident memory and `seconds` of wall-clock time. A
+// stop by a signal whose innermost frame outside the C and C++ runtimes lies in one of the third-party reader's
+// libraries (Assimp and what it loads), a sanitizer report raised there, or a passed budget, is contained.
+// Anything else (the read finished, or stopped in our own code) is left for the target to meet in its own
+// process, where the fuzzer reports it with the input.
+ProbeResult Probe(const std::string& path, std::uint64_t memoryBytes, double seconds);
 
 } // namespace velk::fuzz

@@ -36,36 +36,48 @@ std::uint64_t OwnResidentBytes()
     aiReleaseImport(scene.get());
 }
 
+// The server's reader: the "file" names what the read does.
+void ReadAsNamed(const std::string& what)
+{
+    if (what == "fault inside Assimp") {
+        FaultInsideAssimp();
+    } else if (what == "abort in our code") {
+        std::abort();
+    } else if (what == "fault raised by our code") {
+        std::raise(SIGSEGV);
+    } else if (what == "runaway allocation") {
+        const std::size_t size = 1024ull << 20;
+        char* block = static_cast<char*>(std::malloc(size));
+        std::memset(block, 1, size);
+        std::free(block);
+    } else if (what == "never ends") {
+        std::this_thread::sleep_for(std::chrono::seconds(600));
+    }
+}
+
 // What the probe contains is what the user's reader process contains and our code did not cause: a stop inside
 // the third-party reader or a passed budget. A stop in our own code, or a read that ends, is left to the target,
-// which reports it.
+// which reports it. The server keeps serving after each.
 TEST(ReaderProbeTest, ContainsOnlyWhatTheThirdPartyReaderOrTheBudgetStopped)
 {
+    ASSERT_TRUE(StartProbeServer(&ReadAsNamed));
     const std::uint64_t memory = OwnResidentBytes() + (256ull << 20);
     const struct {
-        const char* name;
-        void (*read)();
+        const char* read;
         bool contained;
         const char* reason;
     } cases[] = {
-        { "a read that ends", [] {}, false, "" },
-        { "a fault inside Assimp", &FaultInsideAssimp, true, "its reader stopped (signal 11)" },
-        { "an abort in our code", [] { std::abort(); }, false, "" },
-        { "a fault raised by our code", [] { std::raise(SIGSEGV); }, false, "" },
-        { "a runaway allocation",
-            [] {
-                const std::size_t size = 1024ull << 20;
-                char* block = static_cast<char*>(std::malloc(size));
-                std::memset(block, 1, size);
-                std::free(block);
-            },
-            true, "its reader used more than" },
-        { "a read that never ends", [] { std::this_thread::sleep_for(std::chrono::seconds(600)); }, true,
-            "its reader took longer than" },
+        { "ends", false, "" },
+        { "fault inside Assimp", true, "its reader stopped (signal 11)" },
+        { "abort in our code", false, "" },
+        { "fault raised by our code", false, "" },
+        { "runaway allocation", true, "its reader used more than" },
+        { "never ends", true, "its reader took longer than" },
+        { "ends", false, "" },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ProbeResult result = ProbeInChild(c.read, memory, 2);
+        SCOPED_TRACE(c.read);
+        const ProbeResult result = Probe(c.read, memory, 2);
         EXPECT_EQ(c.contained, result.contained) << result.reason;
         EXPECT_EQ(0u, result.reason.rfind(c.reason, 0)) << result.reason;
     }
