@@ -49,6 +49,8 @@ void ReadAsNamed(const std::string& what)
         const std::size_t size = 1024ull << 20;
         char* block = static_cast<char*>(std::malloc(size));
         std::memset(block, 1, size);
+        // The compiler may not drop the writes nobody reads.
+        asm volatile("" : : "r"(block) : "memory");
         std::free(block);
     } else if (what == "never ends") {
         std::this_thread::sleep_for(std::chrono::seconds(600));
