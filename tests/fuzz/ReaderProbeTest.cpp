@@ -49,8 +49,10 @@ void ReadAsNamed(const std::string& what)
         const std::size_t size = 1024ull << 20;
         char* block = static_cast<char*>(std::malloc(size));
         std::memset(block, 1, size);
-        // The compiler may not drop the writes nobody reads.
+        // The compiler may not drop the writes nobody reads, and the memory is held until the probe ends the
+        // read: on a busy machine the watch may come round only after the writes.
         asm volatile("" : : "r"(block) : "memory");
+        std::this_thread::sleep_for(std::chrono::seconds(600));
         std::free(block);
     } else if (what == "never ends") {
         std::this_thread::sleep_for(std::chrono::seconds(600));
@@ -68,18 +70,20 @@ TEST(ReaderProbeTest, ContainsOnlyWhatTheThirdPartyReaderOrTheBudgetStopped)
         const char* read;
         bool contained;
         const char* reason;
+        double seconds;
     } cases[] = {
-        { "ends", false, "" },
-        { "fault inside Assimp", true, "its reader stopped (signal 11)" },
-        { "abort in our code", false, "" },
-        { "fault raised by our code", false, "" },
-        { "runaway allocation", true, "its reader used more than" },
-        { "never ends", true, "its reader took longer than" },
-        { "ends", false, "" },
+        // Time enough for any machine, however busy, but where passing it is the point.
+        { "ends", false, "", 300 },
+        { "fault inside Assimp", true, "its reader stopped (signal 11)", 300 },
+        { "abort in our code", false, "", 300 },
+        { "fault raised by our code", false, "", 300 },
+        { "runaway allocation", true, "its reader used more than", 300 },
+        { "never ends", true, "its reader took longer than", 1 },
+        { "ends", false, "", 300 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.read);
-        const ProbeResult result = Probe(c.read, memory, 2);
+        const ProbeResult result = Probe(c.read, memory, c.seconds);
         EXPECT_EQ(c.contained, result.contained) << result.reason;
         EXPECT_EQ(0u, result.reason.rfind(c.reason, 0)) << result.reason;
     }
