@@ -21,9 +21,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velk::fuzz {
@@ -44,13 +48,29 @@ inline void ReadAsTheReaderProgram(const std::string& path)
     }
 }
 
-// The reader program's work and the program's decoding of its reply, for LoaderFBX::SetSceneReader.
-inline bool ReadThroughWire(const std::string& path, platform::fbx::FbxScene& scene, std::string& reason)
+// The probe's verdict on the file at `path`. The file summary and the import read the same bytes one after the
+// other: the verdict on them is kept for the second, which would otherwise be read once more in a copy.
+inline ProbeResult ProbeOnce(const std::string& path)
 {
     // Well under the fuzzer's own memory limit, which the read in this process must then stay under too.
     constexpr std::uint64_t kProbeMemory = 1536ull << 20;
     constexpr double kProbeSeconds = 60;
-    const ProbeResult probe = Probe(path, kProbeMemory, kProbeSeconds);
+    static std::optional<std::pair<std::string, std::string>> probed;
+    static ProbeResult verdict;
+    std::ifstream file(path, std::ios::binary);
+    std::pair<std::string, std::string> key(path, std::string(std::istreambuf_iterator<char>(file), {}));
+    if (!file.bad() && probed == key) {
+        return verdict;
+    }
+    verdict = Probe(path, kProbeMemory, kProbeSeconds);
+    probed = std::move(key);
+    return verdict;
+}
+
+// The reader program's work and the program's decoding of its reply, for LoaderFBX::SetSceneReader.
+inline bool ReadThroughWire(const std::string& path, platform::fbx::FbxScene& scene, std::string& reason)
+{
+    const ProbeResult probe = ProbeOnce(path);
     if (probe.contained) {
         reason = probe.reason;
         return false;

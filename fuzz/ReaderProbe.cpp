@@ -142,15 +142,6 @@ namespace {
 // The server's end of the socket in the target, -1 before it started.
 int gServer = -1;
 
-std::uint64_t ResidentBytes(pid_t pid)
-{
-    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
-    std::uint64_t size = 0;
-    std::uint64_t resident = 0;
-    statm >> size >> resident;
-    return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-}
-
 bool ReadAll(int fd, void* data, std::size_t size)
 {
     char* at = static_cast<char*>(data);
@@ -301,6 +292,15 @@ ProbeResult RunOne(
 }
 
 } // namespace
+
+std::uint64_t ResidentBytes(pid_t pid)
+{
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    std::uint64_t size = 0;
+    std::uint64_t resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
 
 bool StartProbeServer(void (*read)(const std::string& path))
 {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include <sys/types.h>
+
 // The user's import reads a model file in a process of its own, which a crash, an abort or a runaway allocation
 // inside the third-party reader ends without harm to the program: the import is refused. A fuzz target reads the
 // file in its own process instead, so that the sanitizers and the fuzzer's coverage see our code; but then every
@@ -29,5 +31,8 @@ bool StartProbeServer(void (*read)(const std::string& path));
 // Anything else (the read finished, or stopped in our own code) is left for the target to meet in its own
 // process, where the fuzzer reports it with the input.
 ProbeResult Probe(const std::string& path, std::uint64_t memoryBytes, double seconds);
+
+// The resident memory of process `pid`, as the probe watches it.
+std::uint64_t ResidentBytes(pid_t pid);
 
 } // namespace velk::fuzz

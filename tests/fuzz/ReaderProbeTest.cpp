@@ -9,7 +9,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,15 +17,6 @@
 
 namespace velk::fuzz {
 namespace {
-
-std::uint64_t OwnResidentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t size = 0;
-    std::uint64_t resident = 0;
-    statm >> size >> resident;
-    return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-}
 
 // A scene whose private part points nowhere: Assimp reads through it and faults inside its own code.
 [[gnu::noinline]] void FaultInsideAssimp()
@@ -65,7 +55,7 @@ void ReadAsNamed(const std::string& what)
 TEST(ReaderProbeTest, ContainsOnlyWhatTheThirdPartyReaderOrTheBudgetStopped)
 {
     ASSERT_TRUE(StartProbeServer(&ReadAsNamed));
-    const std::uint64_t memory = OwnResidentBytes() + (256ull << 20);
+    const std::uint64_t memory = ResidentBytes(::getpid()) + (256ull << 20);
     const struct {
         const char* read;
         bool contained;
