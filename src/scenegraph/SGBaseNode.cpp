@@ -280,6 +280,11 @@ QJsonObject SGBaseNode::ToJson()
     return json;
 }
 
+std::optional<QJsonValue> SGBaseNode::DocumentValue(const SGBaseAttribute&) const
+{
+    return std::nullopt;
+}
+
 std::vector<QJsonObject> SGBaseNode::ConnectionsToJson()
 {
     std::vector<QJsonObject> connections;

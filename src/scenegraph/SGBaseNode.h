@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,6 +95,9 @@ public:
 
     QJsonObject ToJson();
     std::vector<QJsonObject> ConnectionsToJson();
+    // The "value" a scene document keeps for one of this node's attributes when it is not the one the attribute
+    // holds now; nothing when it is. A document keeps the scene, never what the frame on screen made of it.
+    virtual std::optional<QJsonValue> DocumentValue(const SGBaseAttribute& attribute) const;
 
     virtual void OnInputConnected(SGBaseAttribute* attribute);
     virtual void OnInputDisconnected(SGBaseAttribute* attribute);

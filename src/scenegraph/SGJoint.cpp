@@ -3,6 +3,7 @@
 #include "common/Profiler.h"
 #include "scenegraph/SGAttributeAccess.h"
 #include "scenegraph/SGExactEquality.h"
+#include "scenegraph/SGValueTypes.h"
 #include "scenegraph/SceneGraph.h"
 #include "skeleton/AnatomicalJoint.h"
 
@@ -255,6 +256,22 @@ void SGJoint::UpdateExternals()
 bool SGJoint::HoldsFramePose() const
 {
     return m_HoldsSolvedValues && m_FramePoseKnown && SameInputs(m_Solved, m_FramePose);
+}
+
+bool SGJoint::InputsHoldSolveResult() const
+{
+    const SolvedInputs read { m_LocalRotationIn->GetValue(), m_CenterIn->GetValue(), m_LocalTranslationIn->GetValue(),
+        m_LocalScaleIn->GetValue() };
+    return (m_HoldsSolvedValues && SameInputs(read, m_Solved)) || (m_FramePoseKnown && SameInputs(read, m_FramePose));
+}
+
+std::optional<QJsonValue> SGJoint::DocumentValue(const SGBaseAttribute& attribute) const
+{
+    const bool rotation = &attribute == m_LocalRotationIn;
+    if ((!rotation && &attribute != m_LocalTranslationIn) || attribute.IsConnected() || !InputsHoldSolveResult()) {
+        return std::nullopt;
+    }
+    return rotation ? ValueToJson(m_StartRotation) : ValueToJson(m_StartTranslation);
 }
 
 bool SGJoint::RestoreStartValues()

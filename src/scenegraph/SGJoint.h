@@ -9,6 +9,7 @@
 #include "skeleton/Joint.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace velk::scenegraph {
@@ -41,6 +42,10 @@ public:
 
     // Whether the inputs still hold what the last UpdateExternals wrote: nothing but the solve has set them since.
     bool HoldsSolvedValues() const { return m_HoldsSolvedValues; }
+    // A rotation or translation that nothing drives and that holds a solve's write-back goes into a document as
+    // its start value, the one the next frame's solve starts from: a file reopens to the scene's pose at every
+    // frame, whichever frame was on screen when it was written.
+    std::optional<QJsonValue> DocumentValue(const SGBaseAttribute& attribute) const override;
     // Takes the rotation and translation that nothing drives back to their start values, the ones last set by
     // anything but a solve, and copies the inputs into the skeleton joint. A solve at another frame starts from
     // there, never from where the solve of the last frame left the joint. True when an input changed.
@@ -77,6 +82,9 @@ public:
     void ResumeSolveStart(const SolveStart& start);
 
 private:
+    // Whether the inputs, as they read now, hold what a solve wrote back rather than a value set since.
+    bool InputsHoldSolveResult() const;
+
     std::unique_ptr<skeleton::Joint> m_Joint;
     int m_UpInfluence = 0;
     int m_DownInfluence = 0;

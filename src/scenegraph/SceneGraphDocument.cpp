@@ -20,6 +20,8 @@
 #include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <map>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
@@ -58,12 +60,43 @@ int DocumentNodeType(const std::string& typeName)
     return scene::StringToNodeType(typeName);
 }
 
+std::optional<QJsonValue> DocumentValueOf(const SGBaseAttribute& attribute)
+{
+    const SGBaseNode* node = attribute.GetNode();
+    return node != nullptr ? node->DocumentValue(attribute) : std::nullopt;
+}
+
+// The node's attribute entries with the values the document keeps where they are not the ones held now.
+void KeepDocumentValues(SGBaseNode& node, QJsonObject& object)
+{
+    std::map<QString, QJsonValue> kept;
+    for (const auto& entry : node.Attributes()) {
+        if (const std::optional<QJsonValue> value = DocumentValueOf(*entry.second)) {
+            kept.emplace(QString::fromStdString(entry.second->GetUuid()), *value);
+        }
+    }
+    if (kept.empty()) {
+        return;
+    }
+    QJsonArray attributes = object.value("attributes").toArray();
+    for (int i = 0; i < attributes.size(); ++i) {
+        QJsonObject attribute = attributes.at(i).toObject();
+        const auto found = kept.find(attribute.value("uuid").toString());
+        if (found != kept.end()) {
+            attribute.insert("value", found->second);
+            attributes.replace(i, attribute);
+        }
+    }
+    object.insert("attributes", attributes);
+}
+
 QJsonObject DocumentNodeObject(SceneGraph& graph, const std::string& uuid)
 {
     QJsonObject object = graph.NodeToJson(uuid);
     SGBaseNode* node = graph.GetNode(uuid);
     if (node != nullptr && !object.isEmpty()) {
         object.insert("type", QString::fromStdString(SceneGraph::DocumentTypeName(*node)));
+        KeepDocumentValues(*node, object);
     }
     return object;
 }
@@ -458,6 +491,13 @@ bool WriteAnyTypedAttributeText(
 
 void WriteAttributeText(SGBaseAttribute* attribute, SGJsonTextWriter& writer)
 {
+    if (const std::optional<QJsonValue> kept = DocumentValueOf(*attribute)) {
+        std::string typeText;
+        attribute->JsonValue(typeText);
+        WriteAttributeObject(
+            attribute, typeText, [&] { writer.Value(*kept); }, writer);
+        return;
+    }
     const std::type_info& type = typeid(*attribute);
     for (const bool byAddress : { true, false }) {
         if (WriteAnyTypedAttributeText<double, std::string, maths::Matrix4x4, maths::Real3, bool, int,
