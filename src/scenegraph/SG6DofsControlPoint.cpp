@@ -19,6 +19,11 @@ SG6DofsControlPoint::SG6DofsControlPoint(spline::QuatControlPoint* rotation, spl
 
 SG6DofsControlPoint::~SG6DofsControlPoint() = default;
 
+std::optional<QJsonValue> SG6DofsControlPoint::DocumentValue(const SGBaseAttribute& attribute) const
+{
+    return m_Held.DocumentTangent(attribute, *m_Rotation);
+}
+
 bool SG6DofsControlPoint::UpdateInternals()
 {
     m_KeyManipulationMode = ApplyHeldShapedKeyInputs(m_Held, *m_Rotation, *m_Translation);

@@ -33,6 +33,11 @@ SGDoubleControlPoint::SGDoubleControlPoint(spline::DoubleControlPoint* controlPo
 
 SGDoubleControlPoint::~SGDoubleControlPoint() = default;
 
+std::optional<QJsonValue> SGDoubleControlPoint::DocumentValue(const SGBaseAttribute& attribute) const
+{
+    return KeyTangentForDocument(attribute, m_InTangentOut, m_OutTangentOut, *m_ControlPoint);
+}
+
 bool SGDoubleControlPoint::UpdateInternals()
 {
     m_ControlPoint->SetValue(ValueOf(m_ValueIn));

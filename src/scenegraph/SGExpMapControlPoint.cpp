@@ -15,6 +15,11 @@ SGExpMapControlPoint::SGExpMapControlPoint(spline::ExpMapControlPoint* controlPo
 
 SGExpMapControlPoint::~SGExpMapControlPoint() = default;
 
+std::optional<QJsonValue> SGExpMapControlPoint::DocumentValue(const SGBaseAttribute& attribute) const
+{
+    return m_Held.DocumentTangent(attribute, *m_ControlPoint);
+}
+
 bool SGExpMapControlPoint::UpdateInternals()
 {
     m_KeyManipulationMode = ApplyHeldShapedKeyInputs(m_Held, *m_ControlPoint);

@@ -21,6 +21,8 @@ public:
 
     bool UpdateInternals() override;
     bool Process() override;
+    // The curve's tangents rather than those the key last published (KeyTangentForDocument).
+    std::optional<QJsonValue> DocumentValue(const SGBaseAttribute& attribute) const override;
     std::string GetName() override { return m_ControlPoint->GetName(); }
 
     spline::ExpMapControlPoint* GetControlPoint() const { return m_ControlPoint.get(); }

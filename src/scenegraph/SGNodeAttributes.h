@@ -9,6 +9,7 @@
 #include "maths/QuatExpMap.h"
 
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 
 namespace velk::scenegraph {
@@ -99,6 +100,24 @@ private:
     SGAttribute<maths::QuatExpMap>* m_WorldRotation = nullptr;
 };
 
+// What a document keeps for a key's tangent output: the control point's tangent as its curve's keys leave it. A key
+// publishes its tangents when it is evaluated, and they follow its neighbours' values, which reach the curve only as
+// those keys are evaluated: what a key last published depends on the order in which the keys happened to be
+// evaluated. A document is written after every curve has taken its keys' values (SGSpline::PullControlPoints), so it
+// keeps the curve's own tangents. Nothing for any other attribute.
+template <typename Tangent, class ControlPoint>
+std::optional<QJsonValue> KeyTangentForDocument(const SGBaseAttribute& attribute, SGAttribute<Tangent>* in,
+    SGAttribute<Tangent>* out, const ControlPoint& controlPoint)
+{
+    const bool isIn = &attribute == in;
+    if (!isIn && &attribute != out) {
+        return std::nullopt;
+    }
+    // A key that belongs to no curve hands its values to its control point when it is evaluated.
+    (isIn ? in : out)->ValueUnderSceneLock();
+    return ValueToJson(isIn ? controlPoint.GetInTangent() : controlPoint.GetOutTangent());
+}
+
 // What the shaped keys read, in the order they hand it to their control points.
 struct ShapedKeySettings {
     double time = 0.0;
@@ -144,6 +163,12 @@ public:
     }
 
     const HeldParentTransform& Parent() const { return m_Parent; }
+
+    template <class ControlPoint>
+    std::optional<QJsonValue> DocumentTangent(const SGBaseAttribute& attribute, const ControlPoint& controlPoint) const
+    {
+        return KeyTangentForDocument(attribute, m_InTangent, m_OutTangent, controlPoint);
+    }
 
     // The key's Process: the control point's tangents, then the parent transform copied through.
     template <class ControlPoint> void Publish(const ControlPoint& controlPoint) const

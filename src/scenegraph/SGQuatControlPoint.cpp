@@ -17,6 +17,11 @@ SGQuatControlPoint::SGQuatControlPoint(spline::QuatControlPoint* controlPoint)
 
 SGQuatControlPoint::~SGQuatControlPoint() = default;
 
+std::optional<QJsonValue> SGQuatControlPoint::DocumentValue(const SGBaseAttribute& attribute) const
+{
+    return m_Held.DocumentTangent(attribute, *m_ControlPoint);
+}
+
 bool SGQuatControlPoint::UpdateInternals()
 {
     m_KeyManipulationMode = ApplyHeldShapedKeyInputs(m_Held, *m_ControlPoint);

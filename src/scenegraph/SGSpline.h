@@ -24,6 +24,10 @@ public:
     double GetFrame() const { return m_Frame; }
     motionedit::AnimLayer::BlendingType GetBlendingType() const { return m_BlendingType; }
     double GetWeight() const { return m_Weight; }
+    // Reads every ControlPoints element, so each changed key hands its settings to its control point before
+    // the spline is evaluated. A key's tangents follow its neighbours' values: once every key has handed its
+    // own, the spline's tangents are the curve's, whichever order the keys were evaluated in.
+    void PullControlPoints();
 
 protected:
     // Frame, blending type and weight into their caches.
@@ -34,9 +38,6 @@ protected:
     static std::string ConnectedKeyUuid(SGBaseAttribute* attribute);
     // The key node a ControlPoints element names, or null.
     static SGBaseNode* ConnectedKey(SGBaseAttribute* attribute);
-    // Reads every ControlPoints element, so each changed key hands its settings to its control point before
-    // the spline is evaluated.
-    void PullControlPoints();
     // One value per whole frame from first to last inclusive; nothing when last comes before first.
     template <class Evaluate> static std::vector<maths::Real3> SampleFrames(int first, int last, Evaluate evaluate)
     {

@@ -17,6 +17,11 @@ SGTCBControlPoint::SGTCBControlPoint(spline::TCBControlPoint* controlPoint)
 
 SGTCBControlPoint::~SGTCBControlPoint() = default;
 
+std::optional<QJsonValue> SGTCBControlPoint::DocumentValue(const SGBaseAttribute& attribute) const
+{
+    return m_Held.DocumentTangent(attribute, *m_ControlPoint);
+}
+
 bool SGTCBControlPoint::UpdateInternals()
 {
     m_KeyManipulationMode = ApplyHeldShapedKeyInputs(m_Held, *m_ControlPoint);

@@ -10,6 +10,7 @@
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGJsonTextReader.h"
 #include "scenegraph/SGJsonTextWriter.h"
+#include "scenegraph/SGSpline.h"
 #include "scenegraph/SceneGraphServices.h"
 
 #include <QJsonArray>
@@ -552,6 +553,17 @@ void WriteConnectionsText(SGBaseNode* node, SGJsonTextWriter& writer, bool& firs
     }
 }
 
+// Before any node is written, each curve takes the values of its changed keys: the document then keeps the curve's
+// tangents for every key (KeyTangentForDocument), never those of whichever keys the writing evaluated first.
+template <class Nodes> void SettleCurves(const Nodes& nodes)
+{
+    for (const auto& entry : nodes) {
+        if (auto* curve = dynamic_cast<SGSpline*>(entry.second)) {
+            curve->PullControlPoints();
+        }
+    }
+}
+
 } // namespace
 
 std::string SceneGraph::DocumentTypeName(const SGBaseNode& node)
@@ -561,6 +573,8 @@ std::string SceneGraph::DocumentTypeName(const SGBaseNode& node)
 
 QJsonDocument SceneGraph::ToJsonDocument()
 {
+    const DocumentWrite write(*this);
+    SettleCurves(m_NodesByUuid);
     QJsonObject document;
     document.insert("Date", QString::fromStdString(common::GetTimeStamp()));
     document.insert("NbNodes", static_cast<int>(m_NodesByUuid.size()));
@@ -641,6 +655,7 @@ bool SceneGraph::WriteJsonText(std::size_t pieceSize, const std::function<void(c
 bool SceneGraph::WriteDocumentText(SGJsonTextWriter& writer, std::size_t* attributesWritten)
 {
     const DocumentWrite write(*this);
+    SettleCurves(m_NodesByUuid);
     writer.Raw("{\"Connections\":[");
     bool first = true;
     for (const auto& entry : m_NodesByUuid) {
