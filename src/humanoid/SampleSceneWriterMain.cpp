@@ -1,11 +1,13 @@
 #include "command/Command.h"
 #include "command/logger/Logger.h"
 #include "humanoid/Humanoid.h"
+#include "scenegraph/SGUUID.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <cstdio>
 
 // Run by the build: writes the two sample character scenes into the folder it is given (the application
@@ -30,16 +32,20 @@ int main(int argc, char** argv)
     velk::command::gLogger.SetLogFolder(log.path());
     velk::command::Command::InitializeOnce();
 
+    // Each scene's identities come from a sequence of its own: a build writes the same files at every run, and
+    // the two samples share none, so either can be merged into the other.
     const struct {
         velk::humanoid::Proportions proportions;
         const char* file;
+        std::uint64_t identities;
     } scenes[] = {
-        { velk::humanoid::Proportions::Qnvro(), "003_Qnvro.qnvr" },
-        { velk::humanoid::Proportions::Viza(), "004_Viza.qnvr" },
+        { velk::humanoid::Proportions::Qnvro(), "003_Qnvro.qnvr", 3 },
+        { velk::humanoid::Proportions::Viza(), "004_Viza.qnvr", 4 },
     };
     for (const auto& scene : scenes) {
         const std::string path = QDir(folder).filePath(QString::fromLatin1(scene.file)).toStdString();
         std::string error;
+        velk::scenegraph::SGUUID::SeedFreshIdentities(scene.identities);
         velk::humanoid::HumanoidOptions options;
         options.proportions = scene.proportions;
         if (!velk::humanoid::WriteHumanoidScene(options, path, &error)) {

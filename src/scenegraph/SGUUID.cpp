@@ -66,6 +66,11 @@ SGUUID::SGUUID()
     WriteFreshText(m_Chars);
 }
 
+void SGUUID::SeedFreshIdentities(std::uint64_t seed)
+{
+    Generator().seed(seed);
+}
+
 SGUUID::SGUUID(std::string_view text)
 {
     Assign(text);

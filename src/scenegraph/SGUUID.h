@@ -18,6 +18,9 @@ public:
     // A fresh random identity: 36 upper-case hexadecimal digits in groups 8-4-4-4-12, no braces.
     SGUUID();
     explicit SGUUID(std::string_view text);
+    // Makes the fresh identities of the calling thread a fixed sequence from `seed`, so that a program which writes
+    // files at build time writes the same identities at every run.
+    static void SeedFreshIdentities(std::uint64_t seed);
     explicit SGUUID(const std::string& text)
         : SGUUID(std::string_view(text))
     {
