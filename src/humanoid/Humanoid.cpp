@@ -179,6 +179,20 @@ bool AttachSmartFeet(const std::vector<HumanoidJoint>& joints, const HumanoidOpt
     return true;
 }
 
+// How far each knee is bent forwards in the stored pose, in radians about its sideways axis. Nothing keys the legs:
+// every frame's solve starts from the stored pose, and from a straight knee which way it bends is the start's
+// chance, so that some frames would bend the knees backwards and playback would flip them in and out.
+constexpr double kKneeBend = 0.3;
+
+void BendKnees(const std::vector<HumanoidJoint>& joints, const HumanoidOptions& options, const Humanoid& built)
+{
+    for (const char* side : { "Left", "Right" }) {
+        const int knee = FindHumanoidJoint(joints, options.prefix, std::string(side) + "Leg");
+        Graph()->SetAttributeValue(
+            built.joints[knee], "LocalRotation", maths::QuatExpMap(maths::Real3(kKneeBend, 0.0, 0.0)));
+    }
+}
+
 std::size_t KeyDance(const std::vector<HumanoidJoint>& joints, const HumanoidOptions& options, const Humanoid& built)
 {
     struct KeyedJoint {
@@ -270,6 +284,7 @@ bool BuildHumanoid(const HumanoidOptions& options, Humanoid& built, std::string*
     if (!AttachSmartFeet(joints, options, built)) {
         return Fail(error, "a smart foot could not be attached");
     }
+    BendKnees(joints, options, built);
     built.keys = KeyDance(joints, options, built);
     SetUpDisplay(joints, built);
     const double last = static_cast<double>(std::max(options.keyedFrames, 1) - 1);
