@@ -24,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <mutex>
+#include <string>
 
 namespace velk::humanoid {
 
@@ -135,7 +137,8 @@ TEST_F(HumanoidTest, BuildsTheCharacterIntoTheOpenScene)
     EXPECT_TRUE(fatal.Messages().empty());
 
     // The skin's bind pose names every joint in the skeleton's order. At frame 0 the dance leaves the hips and
-    // legs at rest: there the bind pose is where the joints are.
+    // legs at rest but for the knees' stored forward bend: there the bind pose is where the joints down to the
+    // knees are, and each shin hangs from its knee turned by the bend.
     const std::vector<std::string> strings = Read<std::vector<std::string>>(built.mesh, "Strings");
     ASSERT_EQ(strings.size(), 1U);
     const auto names = Read<std::vector<std::string>>(strings.front(), "JointNames");
@@ -143,14 +146,28 @@ TEST_F(HumanoidTest, BuildsTheCharacterIntoTheOpenScene)
     ASSERT_EQ(names.size(), built.joints.size());
     ASSERT_EQ(froms.size(), built.joints.size());
     const std::vector<HumanoidJoint> skeleton = MakeHumanoidSkeleton(Proportions::Qnvro(), "");
-    for (const char* joint : { "Hips", "LeftUpLeg", "LeftLeg", "RightFoot", "RightToeBase" }) {
+    const auto world = [&](int index) {
+        return Read<maths::Matrix4x4>(built.joints[index], "WorldTransform").GetTranslation();
+    };
+    for (const char* joint : { "Hips", "LeftUpLeg", "LeftLeg", "RightLeg", "RightFoot", "RightToeBase" }) {
         const int index = FindHumanoidJoint(skeleton, "", joint);
         ASSERT_GE(index, 0);
         EXPECT_EQ(names[index], joint);
         EXPECT_EQ(Read<std::string>(built.joints[index], "Name"), joint);
-        const maths::Real3 world = Read<maths::Matrix4x4>(built.joints[index], "WorldTransform").GetTranslation();
-        EXPECT_TRUE(world.Equals(froms[index].GetTranslation(), 1e-6)) << joint;
-        EXPECT_TRUE(world.Equals(skeleton[index].world, 1e-6)) << joint;
+        EXPECT_TRUE(froms[index].GetTranslation().Equals(skeleton[index].world, 1e-6)) << joint;
+        if (std::string(joint).find("Leg") != std::string::npos || std::string(joint) == "Hips") {
+            EXPECT_TRUE(world(index).Equals(skeleton[index].world, 1e-6)) << joint;
+        }
+    }
+    for (const char* side : { "Left", "Right" }) {
+        const int knee = FindHumanoidJoint(skeleton, "", std::string(side) + "Leg");
+        const int ankle = FindHumanoidJoint(skeleton, "", std::string(side) + "Foot");
+        const maths::Real3 shin = world(ankle) - world(knee);
+        const maths::Real3 bound = skeleton[ankle].world - skeleton[knee].world;
+        EXPECT_NEAR(shin.Length(), bound.Length(), 1e-9) << side;
+        EXPECT_NEAR(std::acos(shin.Dot(bound) / (shin.Length() * bound.Length())), 0.3, 1e-6) << side;
+        // Forwards: the ankle goes back, and the knee stands in front of the line from the hip to the ankle.
+        EXPECT_LT(world(ankle).z, skeleton[ankle].world.z) << side;
     }
 }
 
@@ -255,17 +272,6 @@ TEST_F(HumanoidTest, ASavedCharacterOpensAgain)
     EXPECT_FALSE(command::Scene::IsModified());
 }
 
-QByteArray WithoutDate(QByteArray text)
-{
-    const QByteArray marker = "\"Date\":\"";
-    const int date = text.indexOf(marker);
-    if (date >= 0) {
-        const int start = date + marker.size();
-        text.remove(start, text.indexOf('"', start) - start);
-    }
-    return text;
-}
-
 // The files the build wrote where the interface's Ctrl+2 and Ctrl+3 open them.
 TEST_F(HumanoidTest, TheShippedSampleScenesOpen)
 {
@@ -286,7 +292,7 @@ TEST_F(HumanoidTest, TheShippedSampleScenesOpen)
         const QByteArray text = graph->ToJsonText();
         const QByteArray tree = graph->ToJsonDocument().toJson(QJsonDocument::Compact);
         ASSERT_GT(text.size(), 100000) << file;
-        EXPECT_TRUE(WithoutDate(text) == WithoutDate(tree)) << file;
+        EXPECT_TRUE(test::WithoutDate(text) == test::WithoutDate(tree)) << file;
         // The document reader's own parse, which reads the common values straight from the text, builds the scene
         // Qt's tree builds from the same file.
         QFile saved(QString::fromStdString(path));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +19,18 @@
 #include <vector>
 
 namespace velk::test {
+
+// A document's compact text with the save date left empty.
+inline QByteArray WithoutDate(QByteArray text)
+{
+    const QByteArray marker = "\"Date\":\"";
+    const int date = text.indexOf(marker);
+    if (date >= 0) {
+        const int start = date + marker.size();
+        text.remove(start, text.indexOf('"', start) - start);
+    }
+    return text;
+}
 
 // The document without its date, with the history's placeholders left out and nodes and connections in
 // identity order, so two documents of the same scene compare equal.
