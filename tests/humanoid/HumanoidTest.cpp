@@ -146,9 +146,8 @@ TEST_F(HumanoidTest, BuildsTheCharacterIntoTheOpenScene)
     ASSERT_EQ(names.size(), built.joints.size());
     ASSERT_EQ(froms.size(), built.joints.size());
     const std::vector<HumanoidJoint> skeleton = MakeHumanoidSkeleton(Proportions::Qnvro(), "");
-    const auto world = [&](int index) {
-        return Read<maths::Matrix4x4>(built.joints[index], "WorldTransform").GetTranslation();
-    };
+    const auto world
+        = [&](int index) { return Read<maths::Matrix4x4>(built.joints[index], "WorldTransform").GetTranslation(); };
     for (const char* joint : { "Hips", "LeftUpLeg", "LeftLeg", "RightLeg", "RightFoot", "RightToeBase" }) {
         const int index = FindHumanoidJoint(skeleton, "", joint);
         ASSERT_GE(index, 0);

@@ -116,8 +116,7 @@ void ExpectCurvesOwnTangents(const QByteArray& text, const std::string& what)
     }
 }
 
-class SampleKeysTest : public test::CommandHarness {
-};
+class SampleKeysTest : public test::CommandHarness { };
 
 // The shipped file as the build wrote it, and the document after one key of a curve moved: a key publishes its
 // tangents when it is evaluated, before or after its neighbours, and a document keeps the curve's.
