@@ -307,6 +307,39 @@ TEST_F(LongOperationTest, FunctionsTheInterfaceCallsDirectlyStandBackDuringASave
     test::ExpectSameDocument(before, during);
 }
 
+// What runs without the user asking (the sketch's state made at the view's first frame, the streaming mode sent
+// again as the window comes to the front) waits quietly while a save lets events run: no word to the user, no
+// change for the graph to refuse. Afterwards both run.
+TEST_F(LongOperationTest, WhatNobodyAskedForWaitsQuietlyDuringASave)
+{
+    ImportCharacter();
+    int streamingModes = 0;
+    QObject receiver;
+    QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::streamingModeChanged, &receiver,
+        [&streamingModes] { ++streamingModes; });
+    const unsigned refused = scenegraph::LongOperation::RefusedChangeCount();
+    int initialized = 0;
+    bool resent = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            initialized = Sketch::Initialize();
+            resent = Scene::ResendStreamingMode();
+        },
+        Qt::QueuedConnection);
+    const std::string path = test::MakeTempDir("nobody-asked") + "/during.qnvr";
+    ASSERT_EQ(Scene::Save(path), path);
+    EXPECT_EQ(initialized, -1);
+    EXPECT_FALSE(resent);
+    EXPECT_EQ(streamingModes, 0);
+    EXPECT_EQ(m_Bus->CountReports("a file is being read or written"), 0);
+    EXPECT_EQ(refused, scenegraph::LongOperation::RefusedChangeCount());
+
+    EXPECT_EQ(Sketch::Initialize(), 0);
+    EXPECT_TRUE(Scene::ResendStreamingMode());
+    EXPECT_EQ(streamingModes, 1);
+}
+
 // Every gesture of the interface, from a start that ran to its end, holds long operations back: one asked then
 // (a key, a peer, a script) waits for the release with one word per gesture, and a report lets no events run, so
 // that the release never lands inside an operation, where it would stand back and leave the gesture's undo step
