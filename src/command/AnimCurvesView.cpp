@@ -195,11 +195,19 @@ std::string AnimCurvesView::GetSelectedKeysLeader()
     return CommandRunner::Query(&AnimCurvesViewImpl::GetSelectedKeysLeader);
 }
 
+bool AnimCurvesView::StartManipulateSelectedKeysAndTangents()
+{
+    return !CommandRunner::Query([] { return SceneImpl::StandBackForGestureStart(SceneImpl::Gesture::CurveKeyDrag); });
+}
+
 void AnimCurvesView::ManipulateSelectedKeysAndTangents(double deltaX, double deltaY)
 {
     CommandRunner::Change(
         curveviewcommands::kSignalOnChange,
         [&](CommandStatus& status) {
+            if (SceneImpl::StandBackForGestureStep(SceneImpl::Gesture::CurveKeyDrag)) {
+                return false;
+            }
             AnimCurvesViewImpl::ManipulateSelectedKeysAndTangents(deltaX, deltaY, status);
             return true;
         },
@@ -208,6 +216,9 @@ void AnimCurvesView::ManipulateSelectedKeysAndTangents(double deltaX, double del
 
 void AnimCurvesView::EndManipulateSelectedKeysAndTangents()
 {
+    if (CommandRunner::Query([] { return SceneImpl::StandBackForGestureEnd(SceneImpl::Gesture::CurveKeyDrag); })) {
+        return;
+    }
     Scene::CreateVersion();
     Scene::UpdateSceneGhosts(true);
 }

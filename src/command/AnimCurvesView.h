@@ -37,6 +37,8 @@ public:
 
     static std::vector<std::string> GetSelectedKeys();
     static std::string GetSelectedKeysLeader();
+    // The press of a key drag; false when it stood back, and its moves and release then do too.
+    static bool StartManipulateSelectedKeysAndTangents();
     // One call per pointer movement of a key drag; the release calls EndManipulateSelectedKeysAndTangents,
     // which makes the whole drag one undo step.
     static void ManipulateSelectedKeysAndTangents(double deltaX, double deltaY);

@@ -17,6 +17,7 @@ void CommandState::Reset(Scope scope)
         { Scope::NewScene, &SceneImpl::ClearSceneLines },
         { Scope::NewScene, &SceneImpl::MarkPosesCacheStale },
         { Scope::NewScene, &CommandState::ResetDrag },
+        { Scope::NewScene, &CommandState::ResetGestures },
         { Scope::NewScene, &CommandState::ResetRectangleSelection },
         { Scope::NewScene, &CommandState::ResetCurveRectangleSelection },
         { Scope::Process, &CommandState::ResetMirror },
@@ -26,7 +27,6 @@ void CommandState::Reset(Scope scope)
         { Scope::Process, &CommandState::ResetUndoSystem },
         { Scope::Process, &CommandState::ResetPlayblastRequest },
         { Scope::Process, &CommandState::ResetLastFolders },
-        { Scope::Process, &CommandState::ResetGestures },
     };
     for (const Entry& entry : kEntries) {
         if (entry.scope == Scope::NewScene || scope == Scope::Process) {

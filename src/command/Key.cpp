@@ -2,6 +2,8 @@
 
 #include "command/CommandRunner.h"
 #include "command/KeyImpl.h"
+#include "command/Scene.h"
+#include "command/SceneImpl.h"
 #include "jsengine/bus/GlobalSignals.h"
 
 #include <QString>
@@ -53,12 +55,15 @@ int SetSelectedModes(SelectedModeSetter setter, const std::vector<std::string>& 
 
 // The reference pose follows the moved keys when it is kept automatically; a refused retime signals so the
 // timeline puts the keyframe back.
-void Retime(const std::vector<std::string>& keyUuids, double frame, SignalRule version)
+bool Retime(const std::vector<std::string>& keyUuids, double frame, SignalRule version, bool inDrag)
 {
     const FollowUp followUp { true, version, SignalRule::OnChangeOrAdjustment, SignalRule::Never };
-    CommandRunner::Change(
+    return CommandRunner::Change(
         followUp,
         [&](CommandStatus& status) {
+            if (inDrag && SceneImpl::StandBackForGestureStep(SceneImpl::Gesture::TimelineKeyDrag)) {
+                return false;
+            }
             KeyImpl::SetTime(keyUuids, frame, status);
             return true;
         },
@@ -156,14 +161,29 @@ void Key::SetSelectedKeysLeader(const std::string& keyUuid)
     }
 }
 
-void Key::SetTime(const std::vector<std::string>& keyUuids, double frame)
+bool Key::SetTime(const std::vector<std::string>& keyUuids, double frame)
 {
-    keycommands::Retime(keyUuids, frame, SignalRule::OnChange);
+    return keycommands::Retime(keyUuids, frame, SignalRule::OnChange, false);
 }
 
-void Key::SetTimeInDrag(const std::vector<std::string>& keyUuids, double frame)
+bool Key::SetTimeInDrag(const std::vector<std::string>& keyUuids, double frame)
 {
-    keycommands::Retime(keyUuids, frame, SignalRule::Never);
+    return keycommands::Retime(keyUuids, frame, SignalRule::Never, true);
+}
+
+bool Key::StartTimeDrag()
+{
+    return !CommandRunner::Query(
+        [] { return SceneImpl::StandBackForGestureStart(SceneImpl::Gesture::TimelineKeyDrag); });
+}
+
+bool Key::EndTimeDrag(bool moved)
+{
+    if (CommandRunner::Query([] { return SceneImpl::StandBackForGestureEnd(SceneImpl::Gesture::TimelineKeyDrag); })
+        || !moved) {
+        return false;
+    }
+    return Scene::CreateVersion();
 }
 
 std::string Key::GetAnimatedNode(const std::string& keyUuid)

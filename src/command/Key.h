@@ -27,10 +27,16 @@ public:
     static int SetSelectedKeysZTangentMode(const std::vector<std::string>& keyUuids, int mode);
 
     static void SetSelectedKeysLeader(const std::string& keyUuid);
-    static void SetTime(const std::vector<std::string>& keyUuids, double frame);
-    // A move of a drag: the drag is one undo step, which the caller closes with Scene::CreateVersion at the
-    // release, as the end of every drag does.
-    static void SetTimeInDrag(const std::vector<std::string>& keyUuids, double frame);
+    // Both false when the retime stood back (a long operation holds the scene), which changed nothing.
+    static bool SetTime(const std::vector<std::string>& keyUuids, double frame);
+    // The press of a drag of keys along the timeline; false when it stood back, and its moves and release then do
+    // too.
+    static bool StartTimeDrag();
+    // A move of a drag: the drag is one undo step, which EndTimeDrag closes at the release.
+    static bool SetTimeInDrag(const std::vector<std::string>& keyUuids, double frame);
+    // The release: its undo step when the drag `moved` keys. False when the drag's start stood back (nothing
+    // moved) or no version was made.
+    static bool EndTimeDrag(bool moved);
 
     static std::string GetAnimatedNode(const std::string& keyUuid);
 };

@@ -24,6 +24,7 @@ public:
     void ResizeView(int panelHeight) override;
     void UpdateRenderer() override;
     void UpdateNumIKManagers() override;
+    bool IsLockedByThisThread() const override { return false; }
     void SetAnimationPlaying(bool playing) override;
     void SetCameraUid(const std::string& uuid) override;
     void SetCaptureRequest(int frame) override;

@@ -33,6 +33,10 @@ public:
     // output, which runs the solve.
     virtual void UpdateRenderer() = 0;
     virtual void UpdateNumIKManagers() = 0;
+    // Whether the calling thread holds the renderer's own lock (the frame's update, a pick, a capture): code
+    // running then must not let events run, since the next frame, drawn on that thread by a render loop without
+    // a render thread, would take the lock again. No lock.
+    virtual bool IsLockedByThisThread() const = 0;
 
     virtual void SetAnimationPlaying(bool playing) = 0;
     virtual void SetCameraUid(const std::string& uuid) = 0;

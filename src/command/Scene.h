@@ -254,6 +254,9 @@ public:
     static double SetFbxImportScaling(double scaling);
     // Streaming. SetStreamingMode signals every decided outcome, so the server applies its mode again.
     static unsigned SetStreamingMode(unsigned mode);
+    // The window came back to the front: the server hears the stored mode again. Nobody asked for a change, so a
+    // long operation holds it back without a word; false then.
+    static bool ResendStreamingMode();
     static unsigned SetStreamingFPS(unsigned fps);
     static unsigned SetStreamingJointOrientMode(unsigned mode);
     static unsigned SetStreamingJointSpace(unsigned space);

@@ -29,6 +29,9 @@ void Scene::StartSelectByRect(bool eraseGroup)
     CommandRunner::Change(
         followUp,
         [&](CommandStatus& status) {
+            if (SceneImpl::StandBackForGestureStart(SceneImpl::Gesture::RectangleSelection)) {
+                return false;
+            }
             SceneImpl::StartSelectByRect(eraseGroup, status);
             return true;
         },
@@ -40,6 +43,9 @@ void Scene::SelectByRect(double x1, double y1, double x2, double y2, bool eraseG
     CommandRunner::Change(
         FollowUp {},
         [&](CommandStatus& status) {
+            if (SceneImpl::StandBackForGestureStep(SceneImpl::Gesture::RectangleSelection)) {
+                return false;
+            }
             SceneImpl::SelectByRect(x1, y1, x2, y2, eraseGroup, drawRect, status);
             return true;
         },

@@ -1,6 +1,8 @@
 #include "command/SceneImpl.h"
 
 #include "command/CheckedMutex.h"
+#include "command/CommandImpl.h"
+#include "command/RendererFacade.h"
 #include "command/logger/Logger.h"
 #include "jsengine/bus/GlobalSignals.h"
 #include "maths/ScalarFunctions.h"
@@ -89,7 +91,7 @@ void SceneImpl::ReportProgress(double percent, const std::string& text)
     // The outermost operation lets the events run between its own steps; one pump inside another would hand the
     // events a scene in the middle of the inner operation's step.
     if (operation == nullptr || operation != LongOperation::OutermostOfThisThread() || !operation->IsAtWork()
-        || IsNodeDragOpen()) {
+        || IsGestureOpen() || CommandImpl::GetRenderer()->IsLockedByThisThread()) {
         return;
     }
     const LongOperation::Pump pump(*operation);
@@ -108,24 +110,51 @@ bool OnGuiThreadWithSceneMutex()
         && gSceneMutex.IsHeldByCurrentThread();
 }
 
+// Inside the renderer's lock (the frame's update, which a render loop without a render thread runs on the GUI
+// thread) a solve lets no events run: the next frame, drawn on this same thread, would take that lock again.
+bool InsideTheRenderersLock()
+{
+    return CommandImpl::GetRenderer()->IsLockedByThisThread();
+}
+
+bool SolveLetsEventsRun()
+{
+    return OnGuiThreadWithSceneMutex() && !InsideTheRenderersLock();
+}
+
+// The panel hears of a solve inside the frame's update once that update is over, as it does from a render
+// thread: Qt Quick's items must not change in the middle of a frame's synchronisation.
+template <typename Emit> void EmitOutsideTheFrame(Emit emitSignal)
+{
+    jsengine::GlobalSignals* bus = jsengine::GlobalSignals::GetInstance();
+    if (InsideTheRenderersLock()) {
+        QMetaObject::invokeMethod(
+            bus, [bus, emitSignal] { emitSignal(bus); }, Qt::QueuedConnection);
+        return;
+    }
+    emitSignal(bus);
+}
+
 } // namespace
 
 void SceneImpl::InstallSolveProgress()
 {
     scenegraph::SolveProgress progress;
-    progress.letsEventsRun = &OnGuiThreadWithSceneMutex;
+    progress.letsEventsRun = &SolveLetsEventsRun;
     progress.report = [](double percent, const std::string& text) {
-        if (OnGuiThreadWithSceneMutex()) {
+        if (SolveLetsEventsRun()) {
             ReportProgress(percent, text);
             return;
         }
-        // The render thread's update step: the panel hears it on the GUI thread, once the update is over.
-        emit jsengine::GlobalSignals::GetInstance()->progressChanged(percent, QString::fromStdString(text));
+        // The render thread's update step, or the frame's update on the GUI thread: the signal alone.
+        const QString words = QString::fromStdString(text);
+        EmitOutsideTheFrame(
+            [percent, words](jsengine::GlobalSignals* bus) { emit bus->progressChanged(percent, words); });
     };
     progress.finished = [] {
         // Inside another operation the panel stays up until that one ends.
         if (LongOperation::InnermostOfThisThread() == nullptr) {
-            emit jsengine::GlobalSignals::GetInstance()->progressFinished();
+            EmitOutsideTheFrame([](jsengine::GlobalSignals* bus) { emit bus->progressFinished(); });
         }
     };
     scenegraph::SetSolveProgress(std::move(progress));

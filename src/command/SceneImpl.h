@@ -49,13 +49,14 @@ public:
 
     // For long operations, with the scene mutex held: emits the progress, then lets the event loop run once with
     // the user's presses dropped and the mutex free, and takes the mutex again. Only the outermost operation of
-    // the calling thread lets events run, and none while a node drag is open (its release would land inside the
-    // operation): a report inside another operation, or without one, only reports. Meanwhile a request that
-    // would change the scene stands back (StandBack).
+    // the calling thread lets events run, none while a gesture is open (its release would land inside the
+    // operation) and none inside the renderer's lock (the next frame would take it again): a report inside
+    // another operation, or without one, only reports. Meanwhile a request that would change the scene stands
+    // back (StandBack).
     static void ReportProgress(double percent, const std::string& text);
     // Sends a long solve's progress to the panel: through ReportProgress when the solve runs on the GUI thread
-    // under the scene mutex, where it becomes a long operation of its own, else (the render thread's update step)
-    // by the signal alone.
+    // under the scene mutex, where it becomes a long operation of its own, else (the frame's update step, on the
+    // render thread or inside the renderer's lock on the GUI thread) by the signal alone, heard after the update.
     static void InstallSolveProgress();
     // Lets Qt process the pending events once with the user's presses dropped: for a long operation's progress
     // steps and, once it ends, for the input that arrived while it ran. Takes no lock.
@@ -96,20 +97,27 @@ public:
     // Whether the operation that holds the caller back is a playblast; with `warn`, told as StandBack tells it.
     static bool StandBackForPlayblast(bool warn);
     // For the requests that start a long operation (save, open, merge, import, export, playblast): StandBack,
-    // and while a node drag holds temporary effectors they wait for its release too, so that no file holds a
-    // drag's temporary nodes and no operation lets the release run inside it. Told once per drag.
+    // and while a gesture is open they wait for its release too, so that no file holds a drag's temporary nodes
+    // and no operation lets the release run inside it, where it would stand back and leave the gesture's undo
+    // step open for the next command to join. Told once per gesture.
     static bool StandBackForLongOperation();
 
     // The user's gestures made of a start, steps and an end, each its own request: a node drag, a sketch stroke,
-    // a curve-edit stroke. A gesture whose start stood back refuses its steps and its end too, even once the
-    // operation is over, so that nothing is left half-made; a step or an end stands back on its own while
-    // StandBack does. Under the scene mutex; the end forgets the refused start.
-    enum class Gesture { NodeDrag, Sketch, CurveEdit };
+    // a curve-edit stroke, a rectangle selection, a key drag in the curve view and a key mark dragged along the
+    // timeline. A gesture whose start stood back refuses its steps and its end too, even once the operation is
+    // over, so that nothing is left half-made; a step or an end stands back on its own while StandBack does. A
+    // gesture is open from a start that ran to its end (steps sent without a start, as a script may, open
+    // nothing): no long operation starts and none lets events run meanwhile (StandBackForLongOperation,
+    // ReportProgress), so that its end always runs and closes its undo step. Under the scene mutex; the end
+    // forgets the refused start.
+    enum class Gesture { NodeDrag, Sketch, CurveEdit, RectangleSelection, CurveKeyDrag, TimelineKeyDrag };
     static bool StandBackForGestureStart(Gesture gesture);
     static bool StandBackForGestureStep(Gesture gesture);
     static bool StandBackForGestureEnd(Gesture gesture);
     // A node drag holds temporary effectors from its start to its end.
     static bool IsNodeDragOpen();
+    // Whether any gesture is open (a node drag holding temporary effectors included).
+    static bool IsGestureOpen();
 
     // The single IK manager. The reporting lookup tells the user when there is none or several; the quiet
     // one, for refreshes that run after every frame change, load, undo, redo or drag release, says nothing

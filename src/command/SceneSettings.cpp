@@ -10,6 +10,7 @@
 #include "numik/NumIKOpenCL.h"
 
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -564,6 +565,20 @@ unsigned Scene::SetStreamingMode(unsigned mode)
         [mode, &stored](CommandStatus& status) { return stored = SceneImpl::SetStreamingMode(mode, status); },
         [mode] { return mode; },
         [&stored] { emit SettingsBus()->streamingModeChanged(static_cast<scene::StreamingMode>(stored)); });
+}
+
+bool Scene::ResendStreamingMode()
+{
+    const std::optional<scene::StreamingMode> mode = CommandRunner::Query([]() -> std::optional<scene::StreamingMode> {
+        if (SceneImpl::IsHeldByLongOperation()) {
+            return std::nullopt;
+        }
+        return SceneImpl::GetStreamingMode();
+    });
+    if (mode) {
+        emit SettingsBus()->streamingModeChanged(*mode);
+    }
+    return mode.has_value();
 }
 
 unsigned Scene::SetStreamingFPS(unsigned fps)

@@ -307,7 +307,10 @@ bool Scene::UpdateSceneGhosts(bool redraw)
 
 void Scene::EndSelectByRect()
 {
-    const std::optional<bool> ended = CommandRunner::ChangeUnderLock([] {
+    const bool ended = CommandRunner::Query([] {
+        if (SceneImpl::StandBackForGestureEnd(SceneImpl::Gesture::RectangleSelection)) {
+            return false;
+        }
         SceneImpl::EndSelectByRect();
         return true;
     });

@@ -41,6 +41,10 @@ bool Sketch::ClearSketch()
 int Sketch::Initialize()
 {
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
+    // Nobody asked for it: it waits quietly.
+    if (SceneImpl::IsHeldByLongOperation()) {
+        return -1;
+    }
     return SketchImpl::Initialize();
 }
 

@@ -12,7 +12,8 @@ public:
     static int AddLine(int x, int y);
     // Empties the stroke and removes the sketch's feedback nodes; true.
     static bool ClearSketch();
-    // At the view's first synchronisation, on the render thread; 0.
+    // At the view's first synchronisation, on the render thread; 0. -1, with nothing done, while a long operation
+    // holds the scene (the sketch's feedback nodes belong to it then): the caller asks again later.
     static int Initialize();
 
     // Picking, tool modes, undo and redo, camera navigation.

@@ -82,7 +82,9 @@ void GLViewport::GLSynchronization()
         if (numik::NumIKOpenCL::GetInstance()->IsInitialized()) {
             common::PrintMessage(3, "OpenCL Initialized!\n");
         }
-        command::Sketch::Initialize();
+    }
+    if (!m_SketchInitialized) {
+        m_SketchInitialized = command::Sketch::Initialize() == 0;
     }
     if (m_ResizeWanted.exchange(false)) {
         Resize();

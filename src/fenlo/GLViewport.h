@@ -69,6 +69,9 @@ private:
     // Joined to the bus once, whatever clean-ups come between.
     bool m_RefreshJoined = false;
     std::atomic<bool> m_ResizeWanted { false };
+    // The sketch's state is made at the first synchronisation that no long operation holds back; on the render
+    // thread only.
+    bool m_SketchInitialized = false;
     // Made, read and released on the GUI thread only.
     QTimer* m_RefreshTimer = nullptr;
     std::unique_ptr<common::ElapsedTimer> m_RefreshCounter;

@@ -70,7 +70,7 @@ void JSWrapperFenlo::setActive(bool active)
         application_object::gActiveObserver(active);
     ApplyScreenViews();
     if (active)
-        command::Scene::SetStreamingMode(static_cast<unsigned>(command::Scene::GetStreamingMode()));
+        command::Scene::ResendStreamingMode();
     else
         command::Scene::SendJointsValues(false);
     emit activeChanged();

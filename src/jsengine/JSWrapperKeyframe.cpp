@@ -5,6 +5,7 @@
 #include "common/FatalCheck.h"
 
 #include <cmath>
+#include <utility>
 
 namespace velk::jsengine {
 
@@ -38,13 +39,18 @@ void JSWrapperKeyframe::DragTo(double time)
     MoveTo(time, &command::Key::SetTimeInDrag);
 }
 
-void JSWrapperKeyframe::MoveTo(double time, void (*retime)(const std::vector<std::string>&, double))
+void JSWrapperKeyframe::MoveTo(double time, bool (*retime)(const std::vector<std::string>&, double))
 {
     VELK_CHECK(!m_KeyUuids.empty(), "Keyframe should have on key at least.");
     if (m_KeyUuids.empty() || std::fabs(time - m_Time) <= jswrapper_keyframe::kTimeTolerance)
         return;
-    m_Time = time;
-    retime(m_KeyUuids, time);
+    // The retime's signals find the new time here; one that stood back leaves the keys, and so the timeline's
+    // mark, where they were.
+    const double previous = std::exchange(m_Time, time);
+    if (!retime(m_KeyUuids, time)) {
+        m_Time = previous;
+        return;
+    }
     emit timeChanged();
 }
 

@@ -39,7 +39,7 @@ signals:
     void selectedChanged();
 
 private:
-    void MoveTo(double time, void (*retime)(const std::vector<std::string>&, double));
+    void MoveTo(double time, bool (*retime)(const std::vector<std::string>&, double));
 
     double m_Time = 0.0;
     std::vector<std::string> m_KeyUuids;

@@ -309,8 +309,12 @@ public:
     Q_INVOKABLE void setSelectedKeysZTangentMode(int tangentMode);
     // Rebuilds the layer list, by ascending level, and publishes it as "internalAnimLayersModel".
     Q_INVOKABLE void resetAnimLayersModel();
-    // The end of a key drag on the timeline: one undo step, then timelineKeysRetimingFinished.
-    Q_INVOKABLE void endKeysManipulation();
+    // The press and the end of a key drag on the timeline: the end of a drag that moved keys makes one undo step,
+    // then timelineKeysRetimingFinished. The press is false when it stood back (a long operation holds the scene).
+    Q_INVOKABLE bool startKeysManipulation();
+    Q_INVOKABLE void endKeysManipulation(bool moved = true);
+    // The same for a key drag in the curve view.
+    Q_INVOKABLE bool startManipulateSelectedKeysAndTangents();
     Q_INVOKABLE void endManipulateSelectedKeysAndTangents();
     // Each reads the channel's visibility, then sends its negation.
     Q_INVOKABLE void toggleTxVisibilityInACV();
@@ -344,7 +348,8 @@ public:
     Q_INVOKABLE void setGizmosSensitivity(double gizmosSensitivity);
     Q_INVOKABLE void setCopyPastable(QString nodeType, QString attName, bool copyPastable);
     Q_INVOKABLE void setSceneMode(int sceneMode);
-    Q_INVOKABLE void whiteBackground(bool enable);
+    // False when the scene refused it (during a long operation).
+    Q_INVOKABLE bool whiteBackground(bool enable);
     // No command answers to it: the display does not change.
     Q_INVOKABLE void showTrajectories(bool checked);
     Q_INVOKABLE void createTrails();

@@ -142,9 +142,10 @@ void JSWrapperScene::setSceneMode(int sceneMode)
     ForwardScene(QStringLiteral("setSceneMode"), scene_display::One("sceneMode", scene_answers::Integer(sceneMode)));
 }
 
-void JSWrapperScene::whiteBackground(bool enable)
+bool JSWrapperScene::whiteBackground(bool enable)
 {
-    ForwardScene(QStringLiteral("whiteBackground"), scene_display::One("checked", scene_answers::Flag(enable)));
+    return ForwardScene(QStringLiteral("whiteBackground"), scene_display::One("checked", scene_answers::Flag(enable)))
+        == QLatin1String("true");
 }
 
 void JSWrapperScene::showTrajectories(bool checked)

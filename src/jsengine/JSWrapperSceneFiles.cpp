@@ -271,6 +271,10 @@ void JSWrapperScene::printUndoFromHead()
 
 void JSWrapperScene::saveState(QVariant settings)
 {
+    // The window's size is stored beside the sketch, and only when the scene took the command: one refused during
+    // a long operation stores nothing.
+    if (ForwardScene(QStringLiteral("saveState"), {}) != QLatin1String("true"))
+        return;
     const QVariantMap size = settings.toMap();
     // A store QSettings cannot read safely is left alone; the command reports it.
     if (command::SettingsFileCheck::CheckStore(QStringLiteral("VelkStudio"), QStringLiteral("Quenvar")).isEmpty()) {
@@ -278,18 +282,19 @@ void JSWrapperScene::saveState(QVariant settings)
         store.setValue(QStringLiteral("width"), size.value(QStringLiteral("width")));
         store.setValue(QStringLiteral("height"), size.value(QStringLiteral("height")));
     }
-    ForwardScene(QStringLiteral("saveState"), {});
 }
 
 QVariant JSWrapperScene::loadState()
 {
+    // A load the scene refused leaves the window's size alone too.
     QVariantMap size { { QStringLiteral("width"), 0 }, { QStringLiteral("height"), 0 } };
+    if (ForwardScene(QStringLiteral("loadState"), {}) != QLatin1String("true"))
+        return size;
     if (command::SettingsFileCheck::CheckStore(QStringLiteral("VelkStudio"), QStringLiteral("Quenvar")).isEmpty()) {
         QSettings store(QStringLiteral("VelkStudio"), QStringLiteral("Quenvar"));
         for (const QString& key : { QStringLiteral("width"), QStringLiteral("height") })
             size.insert(key, store.contains(key) ? store.value(key).toInt() : 0);
     }
-    ForwardScene(QStringLiteral("loadState"), {});
     return size;
 }
 

@@ -2,6 +2,7 @@
 
 #include "command/AnimCurvesView.h"
 #include "command/AnimLayer.h"
+#include "command/Key.h"
 #include "command/Scene.h"
 #include "jsengine/JSEngine.h"
 #include "jsengine/JSWrapperAnimLayer.h"
@@ -166,10 +167,21 @@ void JSWrapperScene::resetAnimLayersModel()
         layer->deleteLater();
 }
 
-void JSWrapperScene::endKeysManipulation()
+bool JSWrapperScene::startKeysManipulation()
 {
-    command::Scene::CreateVersion();
-    emit GlobalSignals::GetInstance()->timelineKeysRetimingFinished();
+    return command::Key::StartTimeDrag();
+}
+
+bool JSWrapperScene::startManipulateSelectedKeysAndTangents()
+{
+    return command::AnimCurvesView::StartManipulateSelectedKeysAndTangents();
+}
+
+void JSWrapperScene::endKeysManipulation(bool moved)
+{
+    command::Key::EndTimeDrag(moved);
+    if (moved)
+        emit GlobalSignals::GetInstance()->timelineKeysRetimingFinished();
 }
 
 void JSWrapperScene::endManipulateSelectedKeysAndTangents()

@@ -102,6 +102,7 @@ public:
     void DeletePendings();
     void UpdateRenderer() override;
     void UpdateNumIKManagers() override;
+    bool IsLockedByThisThread() const override { return m_RendererMutex.IsHeldByCurrentThread(); }
     void Render() override;
     void SetCaptureRequest(int frame) override;
     void AddStroke3D(const std::string& annotationUuid, const std::string& strokeName) override;

@@ -3,14 +3,18 @@
 // reaches it from a route that did not stand back.
 
 #include "scenegraph/LongOperation.h"
+#include "command/AnimCurvesView.h"
 #include "command/Camera.h"
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
+#include "command/CommandRunner.h"
+#include "command/CurveEdit.h"
 #include "command/Joint.h"
 #include "command/Key.h"
 #include "command/Node.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
+#include "command/Sketch.h"
 #include "jsengine/bus/GlobalSignals.h"
 #include "maths/Real3.h"
 #include "numik/NumIKOpenCL.h"
@@ -301,6 +305,99 @@ TEST_F(LongOperationTest, FunctionsTheInterfaceCallsDirectlyStandBackDuringASave
     ASSERT_EQ(Scene::Save(path), path);
     EXPECT_TRUE(Scene::IsUndoSystemActive());
     test::ExpectSameDocument(before, during);
+}
+
+// What runs without the user asking (the sketch's state made at the view's first frame, the streaming mode sent
+// again as the window comes to the front) waits quietly while a save lets events run: no word to the user, no
+// change for the graph to refuse. Afterwards both run.
+TEST_F(LongOperationTest, WhatNobodyAskedForWaitsQuietlyDuringASave)
+{
+    ImportCharacter();
+    int streamingModes = 0;
+    QObject receiver;
+    QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::streamingModeChanged, &receiver,
+        [&streamingModes] { ++streamingModes; });
+    const unsigned refused = scenegraph::LongOperation::RefusedChangeCount();
+    int initialized = 0;
+    bool resent = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            initialized = Sketch::Initialize();
+            resent = Scene::ResendStreamingMode();
+        },
+        Qt::QueuedConnection);
+    const std::string path = test::MakeTempDir("nobody-asked") + "/during.qnvr";
+    ASSERT_EQ(Scene::Save(path), path);
+    EXPECT_EQ(initialized, -1);
+    EXPECT_FALSE(resent);
+    EXPECT_EQ(streamingModes, 0);
+    EXPECT_EQ(m_Bus->CountReports("a file is being read or written"), 0);
+    EXPECT_EQ(refused, scenegraph::LongOperation::RefusedChangeCount());
+
+    EXPECT_EQ(Sketch::Initialize(), 0);
+    EXPECT_TRUE(Scene::ResendStreamingMode());
+    EXPECT_EQ(streamingModes, 1);
+}
+
+// Every gesture of the interface, from a start that ran to its end, holds long operations back: one asked then
+// (a key, a peer, a script) waits for the release with one word per gesture, and a report lets no events run, so
+// that the release never lands inside an operation, where it would stand back and leave the gesture's undo step
+// open for the next command to join. Once it ends, both go ahead.
+TEST_F(LongOperationTest, AnOpenGestureHoldsLongOperationsAndTheirEventsBackUntilItsEnd)
+{
+    ImportCharacter();
+    const struct {
+        const char* name;
+        std::function<bool()> start;
+        std::function<void()> end;
+    } gestures[] = {
+        { "node drag", [] { return Scene::StartNodeDrag(); }, [] { Scene::EndNodeDrag(); } },
+        { "sketch", [] { return Sketch::StartSketch(-1, -1) == 0; }, [] { Sketch::EndSketch(-1, -1); } },
+        { "curve edit", [] { return CurveEdit::StartCurveEdit(-1, -1) >= 0; },
+            [] { CurveEdit::EndCurveEdit(-1, -1); } },
+        { "rectangle selection",
+            [] {
+                Scene::StartSelectByRect(true);
+                return true;
+            },
+            [] { Scene::EndSelectByRect(); } },
+        { "key drag in the curve view", [] { return AnimCurvesView::StartManipulateSelectedKeysAndTangents(); },
+            [] { AnimCurvesView::EndManipulateSelectedKeysAndTangents(); } },
+        { "key drag along the timeline", [] { return Key::StartTimeDrag(); }, [] { Key::EndTimeDrag(false); } },
+    };
+    const auto reportLetsEventsRun = [] {
+        bool ran = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&ran] { ran = true; }, Qt::QueuedConnection);
+        {
+            std::lock_guard<CheckedMutex> lock(gSceneMutex);
+            SceneImpl::FileOperation operation;
+            SceneImpl::ReportProgress(10.0, "Saving scene");
+        }
+        const bool ranInside = ran;
+        QCoreApplication::processEvents();
+        return ranInside;
+    };
+    int gesturesSeen = 0;
+    for (const auto& gesture : gestures) {
+        SCOPED_TRACE(gesture.name);
+        ASSERT_TRUE(gesture.start());
+        ++gesturesSeen;
+        EXPECT_TRUE(CommandRunner::Query(&SceneImpl::IsGestureOpen));
+        EXPECT_TRUE(CommandRunner::Query(&SceneImpl::StandBackForLongOperation));
+        EXPECT_TRUE(CommandRunner::Query(&SceneImpl::StandBackForLongOperation));
+        EXPECT_EQ(m_Bus->CountReports("a drag is in progress"), gesturesSeen) << "one word per gesture";
+        EXPECT_FALSE(reportLetsEventsRun());
+        gesture.end();
+        EXPECT_FALSE(CommandRunner::Query(&SceneImpl::IsGestureOpen));
+        EXPECT_FALSE(CommandRunner::Query(&SceneImpl::StandBackForLongOperation));
+        EXPECT_TRUE(reportLetsEventsRun());
+    }
+    // A step sent alone, as a script may send it, opens nothing.
+    Scene::SelectByRect(0.0, 0.0, 10.0, 10.0, true, false);
+    AnimCurvesView::ManipulateSelectedKeysAndTangents(0.0, 1.0);
+    EXPECT_FALSE(CommandRunner::Query(&SceneImpl::IsGestureOpen));
 }
 
 } // namespace

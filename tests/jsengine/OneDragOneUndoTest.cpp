@@ -2,6 +2,7 @@
 // by one redo, however many moves it made.
 
 #include "jsengine/SceneCallFixture.h"
+#include "support/TestEnvironment.h"
 
 #include "command/AnimLayer.h"
 #include "command/AnimLayerImpl.h"
@@ -14,6 +15,7 @@
 #include "maths/Real3.h"
 #include "scene/SceneEnumerations.h"
 
+#include <QCoreApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 
@@ -110,6 +112,46 @@ TEST_P(EveryDrag, IsOneUndoStepClosedAtTheRelease)
     EXPECT_EQ(state(), before);
 }
 
+// A save asked in the middle of the drag (by a key, a peer or a script) would let events run, and the release the
+// user makes meanwhile would stand back, leaving the drag's step open for the next command to join. The release
+// posted before the save runs inside it if the save lets events run. Whatever the save does, the drag ends as one
+// step of its own: the next command is another.
+TEST_P(EveryDrag, IsAStepOfItsOwnWhenASaveIsAskedBeforeItsRelease)
+{
+    const Drag& drag = GetParam();
+    const std::function<std::string()> state = drag.prepare(*this);
+    const std::string before = state();
+    if (*drag.press != '\0')
+        Qml(QString::fromLatin1(drag.press));
+    for (int move = 0; move < 3; ++move)
+        Qml(QString::fromLatin1(drag.move));
+    const std::string moved = state();
+    ASSERT_NE(moved, before) << "the drag moved nothing";
+    bool released = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&drag, &released] {
+            Qml(QString::fromLatin1(drag.release));
+            released = true;
+        },
+        Qt::QueuedConnection);
+    const QString path = QString::fromStdString(MakeTempDir("drag-then-save")) + QStringLiteral("/saved.qnvr");
+    Qml(QStringLiteral("currentScene.save('%1')").arg(QUrl::fromLocalFile(path).toString()));
+    for (int spin = 0; spin < 100 && !released; ++spin)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(released);
+    EXPECT_EQ(state(), moved);
+    EXPECT_EQ(m_Bus->CountReports("a drag is in progress"), 1) << "the save waits for the release";
+
+    Qml(QStringLiteral("currentScene.createNode('Transform', 'AfterTheDrag')"));
+    ASSERT_FALSE(UuidOf("AfterTheDrag").empty());
+    EXPECT_EQ(Undo(), QStringLiteral("Undone"));
+    EXPECT_TRUE(UuidOf("AfterTheDrag").empty());
+    EXPECT_EQ(state(), moved) << "the drag's moves joined the next step";
+    EXPECT_EQ(Undo(), QStringLiteral("Undone"));
+    EXPECT_EQ(state(), before);
+}
+
 const Drag kDrags[] = {
     { "KeyframeOnTheTimeline",
         [](OneDragOneUndoTest& t) -> std::function<std::string()> {
@@ -118,7 +160,8 @@ const Drag kDrags[] = {
             OneDragOneUndoTest::Qml(QStringLiteral("internalKeyframesModel[0].selectAllKeys(true, false)"));
             return &OneDragOneUndoTest::KeyframeTimes;
         },
-        "", "currentScene.offsetSelectedKeyframes(1)", "currentScene.endKeysManipulation()" },
+        "currentScene.startKeysManipulation()", "currentScene.offsetSelectedKeyframes(1)",
+        "currentScene.endKeysManipulation()" },
     { "KeyInTheCurveView",
         [](OneDragOneUndoTest& t) -> std::function<std::string()> {
             const std::string key = t.KeyHipsAt(4.0);
@@ -130,7 +173,8 @@ const Drag kDrags[] = {
                 = command::CommandRunner::Query([&key] { return command::NodeImpl::GetUpstreamTransformNode(key); });
             return [&t, transform] { return t.Translation(transform); };
         },
-        "", "currentScene.manipulateSelectedKeysAndTangents(0, -10)",
+        "currentScene.startManipulateSelectedKeysAndTangents()",
+        "currentScene.manipulateSelectedKeysAndTangents(0, -10)",
         "currentScene.endManipulateSelectedKeysAndTangents()" },
     { "RotationGizmo",
         [](OneDragOneUndoTest& t) -> std::function<std::string()> {

@@ -13,6 +13,7 @@
 #include "scenegraph/SceneGraph.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QQmlApplicationEngine>
@@ -354,6 +355,28 @@ TEST_F(SceneFilesTest, TheWindowSizeIsKeptWithTheSketchState)
     EXPECT_EQ(file.readAll(), hostile);
     file.close();
     EXPECT_TRUE(QFile::remove(path));
+}
+
+// Asked while a save lets events run, the state's commands stand back: the window's size is neither stored nor
+// handed back to resize the window.
+TEST_F(SceneFilesTest, AStateSaveOrLoadThatStoodBackLeavesTheWindowsSizeAlone)
+{
+    Qml(QStringLiteral("currentScene.saveState({width: 1024, height: 768})"));
+    QVariantMap loaded;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&loaded] {
+            Qml(QStringLiteral("currentScene.saveState({width: 640, height: 480})"));
+            loaded = Qml(QStringLiteral("currentScene.loadState()")).toMap();
+        },
+        Qt::QueuedConnection);
+    const std::string path = MakeTempDir("state-during-a-save") + "/saved.qnvr";
+    ASSERT_EQ(command::Scene::Save(path), path);
+    EXPECT_EQ(loaded, (QVariantMap { { "width", 0 }, { "height", 0 } }));
+    QSettings store(QStringLiteral("VelkStudio"), QStringLiteral("Quenvar"));
+    EXPECT_EQ(store.value(QStringLiteral("width")).toInt(), 1024);
+    EXPECT_EQ(store.value(QStringLiteral("height")).toInt(), 768);
+    store.clear();
 }
 
 TEST_F(SceneFilesTest, ChangesWhileTheHistoryIsPausedBecomeOneVersion)

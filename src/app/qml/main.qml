@@ -458,9 +458,10 @@ ApplicationWindow {
     function manipulateSelectedNodes(dx, dy) {
         currentScene.manipulateSelectedNodes(dx, dy)
     }
+    // The view's idle brush is the scene's, which may have refused the change (during a playblast or a save).
     function setBrush(brush) {
         currentScene.setBrush(brush)
-        userInputListener.setIdleBrush(brush)
+        userInputListener.setIdleBrush(readBrush())
     }
     function addSceneLine(x, y) {
         currentScene.addSceneLine(x, y)

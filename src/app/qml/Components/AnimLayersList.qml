@@ -54,9 +54,9 @@ Rectangle {
                 spacing: 4
                 readonly property var animLayer: modelData
 
+                // Not checkable: a click asks the scene, and the mark shows the scene's current layer.
                 Button {
                     objectName: "currentLayerButton"
-                    checkable: true
                     checked: layerRow.animLayer.selected
                     text: "\u2713"
                     implicitWidth: 28
@@ -74,13 +74,19 @@ Rectangle {
                     onEditingFinished: {
                         if (text !== layerRow.animLayer.name)
                             layerRow.animLayer.name = text
+                        // The field shows the name in force, refused or not.
+                        text = Qt.binding(function() { return layerRow.animLayer.name })
                     }
                 }
                 ComboBox {
                     objectName: "layerBlendingBox"
                     model: ["Ignore", "Override", "Additive"]
                     currentIndex: layerRow.animLayer.blendingType
-                    onActivated: layerRow.animLayer.blendingType = index
+                    onActivated: {
+                        layerRow.animLayer.blendingType = index
+                        // The box shows the blending in force, refused or not.
+                        currentIndex = Qt.binding(function() { return layerRow.animLayer.blendingType })
+                    }
                 }
                 TextField {
                     objectName: "layerWeightField"

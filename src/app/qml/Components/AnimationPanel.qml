@@ -430,6 +430,8 @@ Rectangle {
                         property bool moved: false
                         // Whether a move of this press retimed keys: only then is there an undo step to close.
                         property bool retimed: false
+                        // The drag is a gesture of the scene's from its first move to its release.
+                        property bool started: false
                         onPressed: {
                             animationPanel.keyMarkPressed = true
                             moved = false
@@ -447,6 +449,10 @@ Rectangle {
                             if (!keyframe || !keyframe.selected || !(timeline.frameWidth > 0))
                                 return
                             var dx = mapToItem(content, mouse.x, 0).x - pressContentX
+                            if (!started) {
+                                currentScene.startKeysManipulation()
+                                started = true
+                            }
                             moved = true
                             keyMark.dragFrame = keyMark.pressTime + dx / timeline.frameWidth
                             keyMark.snappedFrame = timeline.snap(keyMark.dragFrame - startFrame) + startFrame
@@ -457,10 +463,11 @@ Rectangle {
                         // started, or that lost the mouse, still closes it, so no move joins the next step. A
                         // press that retimed nothing, a click with a shaking hand, has no step to close.
                         function endDrag() {
-                            if (retimed)
-                                currentScene.endKeysManipulation()
+                            if (started)
+                                currentScene.endKeysManipulation(retimed)
                             moved = false
                             retimed = false
+                            started = false
                             animationPanel.keyMarkReleased()
                         }
                         onReleased: endDrag()

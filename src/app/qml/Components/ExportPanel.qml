@@ -76,7 +76,11 @@ Popup {
                     objectName: modelData.name
                     model: modelData.choices
                     implicitWidth: 140
-                    onActivated: currentScene[modelData.setter](index)
+                    // The choice shown is the scene's, which may have refused the change.
+                    onActivated: {
+                        currentScene[modelData.setter](index)
+                        exportPanel.refreshSwitches()
+                    }
                 }
             }
         }

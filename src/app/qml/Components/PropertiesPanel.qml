@@ -492,12 +492,13 @@ ScrollView {
             Layout.fillWidth: true
             title: "Display Settings"
             visible: propertiesPanel.sceneMode === 0
-            // The display actions hold the menu's check marks: a box sets both.
+            // The display actions hold the menu's check marks: a box sets the scene, and both read it back.
             function viaAction(action, setter) {
                 return function (v) {
                     if (propertiesPanel.userActions)
-                        propertiesPanel.userActions[action].checked = v
-                    currentScene[setter](v)
+                        propertiesPanel.userActions.setDisplayMark(setter, v)
+                    else
+                        currentScene[setter](v)
                 }
             }
             function flag(name) {

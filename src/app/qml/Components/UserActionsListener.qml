@@ -232,43 +232,43 @@ Item {
     // Display.
     property BaseAction activateCameraViewModeAction: BaseAction {
         text: "Switch to Camera View"; shortcut: "F2"
-        onTriggered: {
-            quenvar.currentScreenName = "CameraView"
-            currentScene.setSceneMode(0)
-        }
+        onTriggered: actions.showSceneMode(0)
     }
     property BaseAction activateAnimCurvesModeAction: BaseAction {
         text: "Switch to Anim. Curves View"; shortcut: "F3"
         onTriggered: {
-            if (!quenvar.animationCurvesEnabled())
-                return
-            quenvar.currentScreenName = "AnimCurvesView"
-            currentScene.setSceneMode(1)
+            if (quenvar.animationCurvesEnabled())
+                actions.showSceneMode(1)
         }
+    }
+    // The screen named in the usage data is the view the scene shows, which may have refused the switch.
+    function showSceneMode(mode) {
+        currentScene.setSceneMode(mode)
+        quenvar.currentScreenName = window.readSceneMode() === 1 ? "AnimCurvesView" : "CameraView"
     }
     property BaseAction setGridVisibilityAction: BaseAction {
         text: "Grid"; shortcut: "Alt+1"; checkable: true; checked: true
-        onTriggered: currentScene.setGridVisibility(checked)
+        onTriggered: actions.setDisplayMark("setGridVisibility", checked)
     }
     property BaseAction setWireframeVisibilityAction: BaseAction {
         text: "Wireframe"; shortcut: "Alt+2"; checkable: true; checked: false
-        onTriggered: currentScene.setWireframeVisibility(checked)
+        onTriggered: actions.setDisplayMark("setWireframeVisibility", checked)
     }
     property BaseAction setShadowsVisibilityAction: BaseAction {
         text: "Shadows"; shortcut: "Alt+3"; checkable: true; checked: true
-        onTriggered: currentScene.setShadowsVisibility(checked)
+        onTriggered: actions.setDisplayMark("setShadowsVisibility", checked)
     }
     property BaseAction setSkinWeightsVisibilityAction: BaseAction {
         text: "SkinWeights"; checkable: true; checked: false
-        onTriggered: currentScene.setSkinWeightsVisibility(checked)
+        onTriggered: actions.setDisplayMark("setSkinWeightsVisibility", checked)
     }
     property BaseAction setJointsVisibilityAction: BaseAction {
         text: "Joints"; shortcut: "Alt+4"; checkable: true; checked: true
-        onTriggered: currentScene.setJointsVisibility(checked)
+        onTriggered: actions.setDisplayMark("setJointsVisibility", checked)
     }
     property BaseAction setMeshesVisibilityAction: BaseAction {
         text: "Meshes"; shortcut: "Alt+5"; checkable: true; checked: true
-        onTriggered: currentScene.setMeshesVisibility(checked)
+        onTriggered: actions.setDisplayMark("setMeshesVisibility", checked)
     }
     property BaseAction resetWorkspaceAction: BaseAction { text: "Reset Workspace"; onTriggered: window.resetWorkspace() }
     property BaseAction increaseJointsSizeAction: BaseAction {
@@ -330,22 +330,22 @@ Item {
         text: "Toggle Msaa"; checkable: true; checked: true; onTriggered: quenvar.toggleMsaaOnOff()
     }
     property BaseAction visualizeSketchAction: BaseAction {
-        text: "Visualize Sketch"; checkable: true; onTriggered: currentScene.visualizeSketch(checked)
+        text: "Visualize Sketch"; checkable: true; onTriggered: actions.setSketchMark("visualizeSketch", checked)
     }
     property BaseAction verboseSketchAction: BaseAction {
-        text: "Verbose Sketch"; checkable: true; onTriggered: currentScene.verboseSketch(checked)
+        text: "Verbose Sketch"; checkable: true; onTriggered: actions.setSketchMark("verboseSketch", checked)
     }
     property BaseAction cameraNormalAction: BaseAction {
-        text: "Camera Normal"; checkable: true; onTriggered: currentScene.toggleCameraNormal(checked)
+        text: "Camera Normal"; checkable: true; onTriggered: actions.setSketchMark("toggleCameraNormal", checked)
     }
     property BaseAction windowAction: BaseAction {
-        text: "Window"; checkable: true; onTriggered: currentScene.toggleWindow(checked)
+        text: "Window"; checkable: true; onTriggered: actions.setSketchMark("toggleWindow", checked)
     }
     property BaseAction renormalizeAction: BaseAction {
-        text: "Renormalize"; checkable: true; onTriggered: currentScene.toggleRenormalization(checked)
+        text: "Renormalize"; checkable: true; onTriggered: actions.setSketchMark("toggleRenormalization", checked)
     }
     property BaseAction twistRemovalAction: BaseAction {
-        text: "Twist Removal"; checkable: true; onTriggered: currentScene.toggleTwist(checked)
+        text: "Twist Removal"; checkable: true; onTriggered: actions.setSketchMark("toggleTwist", checked)
     }
     property BaseAction saveStateAction: BaseAction {
         text: "Save State"; onTriggered: currentScene.saveState({ "width": window.width, "height": window.height })
@@ -361,7 +361,12 @@ Item {
         }
     }
     property BaseAction whiteBackgroundAction: BaseAction {
-        text: "White Background"; checkable: true; onTriggered: currentScene.whiteBackground(checked)
+        text: "White Background"; checkable: true
+        // The background lives in the renderer: the mark goes back when the scene refused the change.
+        onTriggered: {
+            if (!currentScene.whiteBackground(checked))
+                checked = !checked
+        }
     }
     property BaseAction toggleAnimLayersWindowAction: BaseAction {
         text: "Show / Hide Anim Layers"; onTriggered: window.toggleAnimLayersWindow()
@@ -437,6 +442,16 @@ Item {
     }
     function readDisplayMarks() { readMarks(currentScene.getDefaultDisplaySettings(), displayMarks) }
     function readSketchMarks() { readMarks(currentScene.getDefaultSketchSettings(), sketchMarks) }
+    // A checkable item flips its mark as it is triggered: the mark is read back from the scene, which may have
+    // refused the change (during a playblast or a save) and then signals nothing.
+    function setDisplayMark(setter, checked) {
+        currentScene[setter](checked)
+        readDisplayMarks()
+    }
+    function setSketchMark(setter, checked) {
+        currentScene[setter](checked)
+        readSketchMarks()
+    }
     function readAllMarks() {
         readDisplayMarks()
         readSketchMarks()

@@ -118,6 +118,7 @@ MouseArea {
             break
         case "left":
             if (curves) {
+                currentScene.startManipulateSelectedKeysAndTangents()
                 enterDrag("keys")
                 break
             }
