@@ -29,8 +29,8 @@ bool EffectorInputs::operator==(const EffectorInputs& other) const
 {
     return effector == other.effector && joint == other.joint && ExactlyEqual(weight, other.weight)
         && priority == other.priority && upInfluence == other.upInfluence && target == other.target
-        && std::equal(values.begin(), values.end(), other.values.begin(),
-            [](double x, double y) { return ExactlyEqual(x, y); });
+        && std::equal(
+            values.begin(), values.end(), other.values.begin(), [](double x, double y) { return ExactlyEqual(x, y); });
 }
 
 FrameSolveState FrameSolveState::AtFrame(double frame)

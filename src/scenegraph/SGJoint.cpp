@@ -153,9 +153,29 @@ void SGJoint::OnInputConnected(SGBaseAttribute* attribute)
     }
 }
 
+SGJoint::SolveHold::SolveHold(const std::vector<SGJoint*>& joints)
+{
+    for (SGJoint* joint : joints) {
+        if (joint != nullptr && !joint->m_HeldBySolve) {
+            joint->m_HeldBySolve = true;
+            m_Joints.push_back(joint);
+        }
+    }
+}
+
+SGJoint::SolveHold::~SolveHold()
+{
+    for (SGJoint* joint : m_Joints) {
+        joint->m_HeldBySolve = false;
+    }
+}
+
 bool SGJoint::UpdateInternals()
 {
     common::Profiler profiler("velk::scenegraph::SGJoint::UpdateInternals");
+    if (m_HeldBySolve) {
+        return true;
+    }
     m_LocalRotation = m_LocalRotationIn->GetValue();
     const maths::Real3 center = m_CenterIn->GetValue();
     const maths::Real3 translation = m_LocalTranslationIn->GetValue();

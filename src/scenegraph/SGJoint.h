@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velk::scenegraph {
 
@@ -76,8 +77,23 @@ public:
     // Writes the start's values into the inputs exactly, connected or not, and copies them into the skeleton joint.
     void ResumeSolveStart(const SolveStart& start);
 
+    // While a solve that lets events run holds the skeleton joints it moves, an evaluation of one of their nodes
+    // (a query among those events) leaves the skeleton joint to the solve: its outputs then show the solve's
+    // pose so far.
+    class SolveHold {
+    public:
+        explicit SolveHold(const std::vector<SGJoint*>& joints);
+        ~SolveHold();
+        SolveHold(const SolveHold&) = delete;
+        SolveHold& operator=(const SolveHold&) = delete;
+
+    private:
+        std::vector<SGJoint*> m_Joints;
+    };
+
 private:
     std::unique_ptr<skeleton::Joint> m_Joint;
+    bool m_HeldBySolve = false;
     int m_UpInfluence = 0;
     int m_DownInfluence = 0;
     std::string m_Effector;

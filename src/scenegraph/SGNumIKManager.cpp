@@ -770,7 +770,13 @@ bool SGNumIKManager::SolvePFIK()
 
     const auto started = std::chrono::steady_clock::now();
     SolveProgressScope progress;
-    pfik::ReportFrames(progress, 0, frameCount, 0, m_MaxIterations);
+    // A report may let events run: a query among them that evaluates a joint must leave the skeleton joint this
+    // solve is moving as the solve left it.
+    const auto report = [this, &progress, frameCount](int done, int passes) {
+        const SGJoint::SolveHold hold(m_ControlledJoints);
+        pfik::ReportFrames(progress, done, frameCount, passes, m_MaxIterations);
+    };
+    report(0, 0);
     while (true) {
         m_Manager->Solve(tolerance, true);
         m_Manager->Refresh();
@@ -803,7 +809,7 @@ bool SGNumIKManager::SolvePFIK()
         }
         ++m_Iterations;
         m_SolvedFrames = converged;
-        pfik::ReportFrames(progress, converged, frameCount, m_Iterations, m_MaxIterations);
+        report(converged, m_Iterations);
         if (allConverged || m_Iterations >= m_MaxIterations) {
             break;
         }
