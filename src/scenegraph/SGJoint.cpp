@@ -312,6 +312,30 @@ void SGJoint::RestartFrame()
     UpdateInternals();
 }
 
+SGJoint::HeldPose SGJoint::ShowStartPose()
+{
+    HeldPose held { m_LocalRotationIn->GetValue(), m_LocalTranslationIn->GetValue(), m_LocalRotation, m_StartRotation,
+        m_StartTranslation, m_Solved, m_HoldsSolvedValues, m_FramePose, m_FramePoseKnown };
+    RestoreStartValues();
+    MarkDirty();
+    return held;
+}
+
+void SGJoint::GiveBack(const HeldPose& held)
+{
+    WriteExactly(*m_LocalRotationIn, held.rotation);
+    WriteExactly(*m_LocalTranslationIn, held.translation);
+    m_LocalRotation = held.localRotation;
+    m_StartRotation = held.startRotation;
+    m_StartTranslation = held.startTranslation;
+    m_Solved = held.solved;
+    m_HoldsSolvedValues = held.holdsSolvedValues;
+    m_FramePose = held.framePose;
+    m_FramePoseKnown = held.framePoseKnown;
+    UpdateInternals();
+    MarkDirty();
+}
+
 SGJoint::SolveStart SGJoint::TakeSolveStart() const
 {
     return SolveStart { m_LocalRotationIn->GetValue(), m_LocalTranslationIn->GetValue(), m_StartRotation,

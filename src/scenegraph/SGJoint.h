@@ -77,6 +77,22 @@ public:
     // Writes the start's values into the inputs exactly, connected or not, and copies them into the skeleton joint.
     void ResumeSolveStart(const SolveStart& start);
 
+    // The joint as the frame's solve starts it, shown for a while: its start values, or its source's value for a
+    // driven one. ShowStartPose returns what the joint held; GiveBack puts that back to the bit, flags included.
+    struct HeldPose {
+        maths::QuatExpMap rotation;
+        maths::Real3 translation;
+        maths::QuatExpMap localRotation;
+        maths::QuatExpMap startRotation;
+        maths::Real3 startTranslation;
+        SolvedInputs solved;
+        bool holdsSolvedValues = false;
+        SolvedInputs framePose;
+        bool framePoseKnown = false;
+    };
+    HeldPose ShowStartPose();
+    void GiveBack(const HeldPose& held);
+
     // While a solve that lets events run holds the skeleton joints it moves, an evaluation of one of their nodes
     // (a query among those events) leaves the skeleton joint to the solve: its outputs then show the solve's
     // pose so far.

@@ -535,6 +535,22 @@ void SGNumIKManager::SetSecondRefPoseFromJoints()
     m_Manager->SetSecondRefPose();
 }
 
+SGNumIKManager::FrameStartPose::FrameStartPose(const SGNumIKManager& manager)
+{
+    for (SGJoint* joint : manager.m_ControlledJoints) {
+        if (joint != nullptr) {
+            m_Held.emplace_back(joint, joint->ShowStartPose());
+        }
+    }
+}
+
+SGNumIKManager::FrameStartPose::~FrameStartPose()
+{
+    for (auto held = m_Held.rbegin(); held != m_Held.rend(); ++held) {
+        held->first->GiveBack(held->second);
+    }
+}
+
 void SGNumIKManager::Reset()
 {
     for (SGJoint* joint : m_ControlledJoints) {

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velk::scenegraph {
@@ -40,6 +41,20 @@ public:
     int GetIterationCount() const { return m_Iterations; }
     // Frames of the window that had converged when the last multi-frame solve ended its passes.
     int GetSolvedFrameCount() const { return m_SolvedFrames; }
+
+    // While it lives, every controlled joint shows the frame's start pose, the one a solve at the frame starts
+    // from whatever was solved or shown before: its start value, or its source's value where it is driven. What
+    // the joints held comes back to the bit as it ends.
+    class FrameStartPose {
+    public:
+        explicit FrameStartPose(const SGNumIKManager& manager);
+        ~FrameStartPose();
+        FrameStartPose(const FrameStartPose&) = delete;
+        FrameStartPose& operator=(const FrameStartPose&) = delete;
+
+    private:
+        std::vector<std::pair<SGJoint*, SGJoint::HeldPose>> m_Held;
+    };
 
     // After a scene is opened or merged and after undo and redo.
     void Reset();

@@ -75,12 +75,21 @@ const Path kPaths[] = {
         0 },
 };
 
+// The reference-pose modes a frame is solved in: none, the file's pose taken once by hand, and the automatic one,
+// which follows the frame.
+const scene::RefPoseMode kRefPoseModes[]
+    = { scene::RefPoseMode::Deactivated, scene::RefPoseMode::Manual, scene::RefPoseMode::Auto };
+
 class FramePoseTest : public test::CommandHarness {
 protected:
     void Open()
     {
         command::Scene::CreateNew();
-        ASSERT_EQ(command::Scene::OpenFile(std::string(VELK_SAMPLE_SCENE_DIR) + "/003_Qnvro.qnvr"), "true");
+        ASSERT_EQ(command::Scene::OpenFile(std::string(VELK_SAMPLE_SCENE_DIR) + "/" + m_Sample), "true");
+        if (m_RefPoseMode == scene::RefPoseMode::Manual) {
+            command::Scene::SetCurrentPoseAsRefPose();
+        }
+        command::Scene::SetRefPoseMode(static_cast<unsigned>(m_RefPoseMode));
         m_Renderer->RenderUpdate();
     }
 
@@ -137,6 +146,9 @@ protected:
     // Drags a hand at a frame, orbits away and back, and undoes the drag.
     void DragAtAFrame(bool versionAtTheFrame);
 
+    std::string m_Sample = "003_Qnvro.qnvr";
+    scene::RefPoseMode m_RefPoseMode = scene::RefPoseMode::Deactivated;
+
     Pose Reach(double frame, const Path& path)
     {
         Open();
@@ -156,6 +168,26 @@ TEST_F(FramePoseTest, AFrameHasOnePoseHoweverItIsReached)
         const Pose direct = Reach(frame, kPaths[0]);
         for (const Path& path : kPaths) {
             test::ExpectSameJointPoses(direct, Reach(frame, path), "frame " + std::to_string(frame) + " " + path.name);
+        }
+    }
+}
+
+// The same on both samples in every reference-pose mode: the automatic reference is the frame's own start, never
+// the pose the frame before left.
+TEST_F(FramePoseTest, AFrameHasOnePoseInEveryReferencePoseMode)
+{
+    for (const char* sample : { "003_Qnvro.qnvr", "004_Viza.qnvr" }) {
+        for (const scene::RefPoseMode mode : kRefPoseModes) {
+            m_Sample = sample;
+            m_RefPoseMode = mode;
+            const std::string run = std::string(sample) + " mode " + std::to_string(static_cast<int>(mode)) + " ";
+            for (const double frame : { 23.0, 77.0 }) {
+                const Pose direct = Reach(frame, kPaths[0]);
+                for (const Path& path : kPaths) {
+                    test::ExpectSameJointPoses(
+                        direct, Reach(frame, path), run + "frame " + std::to_string(frame) + " " + path.name);
+                }
+            }
         }
     }
 }
