@@ -3,6 +3,7 @@
 #include "scenegraph/SGExactEquality.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velk::scenegraph {
 
@@ -45,6 +46,22 @@ void FrameSolveState::ForgetSolves()
     loop = LoopState();
     lastSolve.reset();
     solveStart.reset();
+}
+
+void FrameSolveState::Release()
+{
+    frameStartBeforeRelease = frameStart;
+    frameStartInputsBeforeRelease = frameStartInputs;
+}
+
+void FrameSolveState::BackBeforeRelease()
+{
+    if (frameStartBeforeRelease.has_value()) {
+        frameStart = std::move(frameStartBeforeRelease);
+        frameStartInputs = std::move(frameStartInputsBeforeRelease);
+    }
+    frameStartBeforeRelease.reset();
+    frameStartInputsBeforeRelease.reset();
 }
 
 SolveStep FrameSolveState::Plan(const SolveInputs& inputs, const JointFacts& joints) const

@@ -126,6 +126,9 @@ struct FrameSolveState {
     std::optional<SolveStart> frameStart;
     // The inputs the frame's start was last solved with.
     std::optional<SolveInputs> frameStartInputs;
+    // The frame's start and its inputs before the last released edit, for an undo back past it.
+    std::optional<SolveStart> frameStartBeforeRelease;
+    std::optional<SolveInputs> frameStartInputsBeforeRelease;
     LoopState loop;
 
     // The state of a frame just reached.
@@ -133,6 +136,11 @@ struct FrameSolveState {
     // The pose an open or an undo gives starts a solve of its own, as a new frame does, unless it is the pose the
     // frame's solve reached, which the joints recognise; the frame's start stays for that.
     void ForgetSolves();
+
+    // An edit is released: its pose is the frame's start from now on (the next step restarts the frame).
+    void Release();
+    // An undo gave back the frame's pose from before the release: its start is the frame's start again.
+    void BackBeforeRelease();
 
     // The step from this state with these inputs and joints.
     SolveStep Plan(const SolveInputs& inputs, const JointFacts& joints) const;

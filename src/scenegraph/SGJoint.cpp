@@ -6,6 +6,8 @@
 #include "scenegraph/SceneGraph.h"
 #include "skeleton/AnatomicalJoint.h"
 
+#include <utility>
+
 namespace velk::scenegraph {
 
 namespace {
@@ -183,6 +185,15 @@ bool SGJoint::UpdateInternals()
     // Anything but the write-back of a solve that set these makes them the start of the next frame's solve.
     const SolvedInputs read { m_LocalRotation, center, translation, scale };
     m_HoldsSolvedValues = m_HoldsSolvedValues && SameInputs(read, m_Solved);
+    if (!m_HoldsSolvedValues && m_BeforeRelease.has_value() && SameInputs(read, m_BeforeRelease->framePose)) {
+        // An undo past a released edit: the frame's pose before it, with the start it came from.
+        m_StartRotation = m_BeforeRelease->startRotation;
+        m_StartTranslation = m_BeforeRelease->startTranslation;
+        m_FramePose = m_BeforeRelease->framePose;
+        m_FramePoseKnown = true;
+        m_BeforeRelease.reset();
+        m_BackBeforeRelease = true;
+    }
     if (!m_HoldsSolvedValues && m_FramePoseKnown && SameInputs(read, m_FramePose)) {
         // An undo back to the pose the frame's solve reached: the start values it came from stay.
         m_Solved = m_FramePose;
@@ -285,6 +296,8 @@ bool SGJoint::RestoreStartValues()
     changed = RestoreExactly(*m_LocalTranslationIn, m_StartTranslation) || changed;
     m_HoldsSolvedValues = false;
     m_FramePoseKnown = false;
+    m_BeforeRelease.reset();
+    m_BackBeforeRelease = false;
     UpdateInternals();
     return changed;
 }
@@ -312,8 +325,33 @@ void SGJoint::RestartFrame()
     UpdateInternals();
 }
 
+void SGJoint::KeepAsStart()
+{
+    std::optional<BeforeRelease> before;
+    if (m_FramePoseKnown) {
+        before = BeforeRelease { m_StartRotation, m_StartTranslation, m_FramePose };
+    }
+    if (HoldsFramePose()) {
+        // Where the frame's own solve put it: it keeps its start, its source's value where it is driven, since
+        // that write-back only rounded it.
+        RestoreStartValues();
+    } else {
+        m_HoldsSolvedValues = false;
+        m_FramePoseKnown = false;
+        UpdateInternals();
+    }
+    m_BeforeRelease = before;
+}
+
+bool SGJoint::TakeBackBeforeRelease()
+{
+    return std::exchange(m_BackBeforeRelease, false);
+}
+
 SGJoint::HeldPose SGJoint::ShowStartPose()
 {
+    // Values set since the joint was last evaluated (a command's) are its start already.
+    UpdateInternals();
     HeldPose held { m_LocalRotationIn->GetValue(), m_LocalTranslationIn->GetValue(), m_LocalRotation, m_StartRotation,
         m_StartTranslation, m_Solved, m_HoldsSolvedValues, m_FramePose, m_FramePoseKnown };
     RestoreStartValues();

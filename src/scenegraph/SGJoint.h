@@ -9,6 +9,7 @@
 #include "skeleton/Joint.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ public:
     // Back to where a solve of the frame starts: a joint that holds a solve's values as RestoreStartValues takes
     // it; one set since (a command, an undo, a file) keeps what was set, which is its start.
     void RestartFrame();
+    // The values the joint holds become its start, as if set by a command: what a released edit left. The frame's
+    // pose before the release is remembered with its start until the frame changes, so that an undo back to it
+    // finds the start it came from.
+    void KeepAsStart();
+    // Whether an input read since the last ask gave back the frame's pose from before a release; asking clears it.
+    bool TakeBackBeforeRelease();
 
     // The inputs as the last UpdateExternals left them.
     struct SolvedInputs {
@@ -124,6 +131,13 @@ private:
     // The inputs as the first write-back from the start values left them, while those start values hold.
     SolvedInputs m_FramePose;
     bool m_FramePoseKnown = false;
+    struct BeforeRelease {
+        maths::QuatExpMap startRotation;
+        maths::Real3 startTranslation;
+        SolvedInputs framePose;
+    };
+    std::optional<BeforeRelease> m_BeforeRelease;
+    bool m_BackBeforeRelease = false;
 
     SGAttribute<std::string>* m_NameIn = nullptr;
     SGAttribute<maths::Matrix4x4>* m_ParentTransformIn = nullptr;

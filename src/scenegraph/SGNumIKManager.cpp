@@ -38,6 +38,13 @@ bool ErrorsMoved(double lastPositionError, double positionError, double orientat
     return std::fabs(positionError - lastPositionError) > 1e-7 || std::fabs(orientationError - DBL_MAX) > 1e-7;
 }
 
+// Whether a solve moves the joint: it weighs only the joints an effector pulls.
+bool Weighted(const SGJoint* joint)
+{
+    auto* influenced = joint != nullptr ? AttributeAs<bool>(*joint, "UpInfluencedByEffector") : nullptr;
+    return influenced != nullptr && influenced->GetValue();
+}
+
 // Only asks: the context is created on the render thread when the view starts, never by an evaluation.
 bool OpenCLReady()
 {
@@ -126,9 +133,7 @@ double SGNumIKManager::SetUpSolve(const std::vector<numik::Effector*>& effectors
     m_State.loop.lastPositionError = DBL_MAX;
     std::vector<float> weights(m_Manager->GetJoints().size(), 0.0f);
     for (std::size_t k = 0; k < m_ControlledJoints.size() && k < weights.size(); ++k) {
-        SGJoint* joint = m_ControlledJoints[k];
-        auto* influenced = joint != nullptr ? AttributeAs<bool>(*joint, "UpInfluencedByEffector") : nullptr;
-        weights[k] = influenced != nullptr && influenced->GetValue() ? 1.0f : 0.0f;
+        weights[k] = Weighted(m_ControlledJoints[k]) ? 1.0f : 0.0f;
     }
     m_Manager->SetJointWeights(weights.data());
     return PositionTolerance(angleDegrees, NearestEffectorDistance(effectors, cameraPosition, counted));
@@ -320,6 +325,13 @@ bool SGNumIKManager::SolveCurrentFrame()
         StartFrame(frame);
     }
     const SolveInputs inputs = ReadSolveInputs(effectors, frame);
+    bool backBeforeRelease = false;
+    for (SGJoint* joint : m_ControlledJoints) {
+        backBeforeRelease = (joint != nullptr && joint->TakeBackBeforeRelease()) || backBeforeRelease;
+    }
+    if (backBeforeRelease) {
+        m_State.BackBeforeRelease();
+    }
     const SolveStep step = m_State.Plan(inputs, ReadJointFacts());
     TakeStep(step, inputs);
     if (step == SolveStep::Keep || step == SolveStep::KeepFramePose) {
@@ -495,8 +507,7 @@ SolveInputs SGNumIKManager::ReadSolveInputs(const std::vector<numik::Effector*>&
         }
     }
     for (const SGJoint* joint : m_ControlledJoints) {
-        auto* influenced = joint != nullptr ? AttributeAs<bool>(*joint, "UpInfluencedByEffector") : nullptr;
-        settings.joints.push_back({ joint, influenced != nullptr && influenced->GetValue() });
+        settings.joints.push_back({ joint, Weighted(joint) });
     }
     for (const numik::Effector* effector : effectors) {
         EffectorInputs read;
@@ -549,6 +560,21 @@ SGNumIKManager::FrameStartPose::~FrameStartPose()
     for (auto held = m_Held.rbegin(); held != m_Held.rend(); ++held) {
         held->first->GiveBack(held->second);
     }
+}
+
+bool SGNumIKManager::SettleReleasedEdit()
+{
+    const bool goneOn = m_State.solveStart.has_value() && !m_State.solveStart->frameStart;
+    if (!goneOn || !ReadJointFacts().holdLastSolve) {
+        return false;
+    }
+    for (SGJoint* joint : m_ControlledJoints) {
+        if (joint != nullptr) {
+            joint->KeepAsStart();
+        }
+    }
+    m_State.Release();
+    return true;
 }
 
 void SGNumIKManager::Reset()

@@ -58,6 +58,11 @@ public:
 
     // After a scene is opened or merged and after undo and redo.
     void Reset();
+    // An edit is released (its change made a version): when the joints hold a solve that went on from a pose other
+    // than the frame's start (a drag's, a moved target's), what they hold becomes their start, and the frame's solve
+    // starts again from it, so that the pose the user sees is the one the frame gives whenever it is reached.
+    // True when it did.
+    bool SettleReleasedEdit();
     void SetSecondRefPoseFromJoints();
 
     // The solver's per-frame storage and frame window (used by the multi-frame solve).

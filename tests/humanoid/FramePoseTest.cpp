@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -288,6 +289,47 @@ void FramePoseTest::DragAtAFrame(bool versionAtTheFrame)
     ShowFrame(50.0);
     ShowFrame(23.0);
     test::ExpectSameJointPoses(undone, Read(), "the frame reached again after the undo");
+}
+
+// A smart foot moved at a frame and released (its version made) leaves the pose the frame gives whenever it is
+// reached: going away and back changes nothing.
+TEST_F(FramePoseTest, AReleasedMoveOfASmartFootIsTheFramesOwnPose)
+{
+    for (const scene::RefPoseMode mode : kRefPoseModes) {
+        SCOPED_TRACE("reference-pose mode " + std::to_string(static_cast<int>(mode)));
+        m_RefPoseMode = mode;
+        Open();
+        ShowFrame(23.0);
+        const Pose before = Read();
+        std::string foot;
+        {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            const std::vector<std::string> feet = m_Graph->GetNodesOfType(scene::NodeTypes::SmartFoot);
+            ASSERT_FALSE(feet.empty());
+            foot = feet.front();
+        }
+        DragTool();
+        command::Scene::SelectByUuids({ foot }, true, false);
+        command::Scene::TranslateSelectedNodes(0.0, 20.0);
+        m_Renderer->RenderUpdate();
+        ASSERT_TRUE(command::Scene::CreateVersion());
+        m_Renderer->RenderUpdate();
+        const Pose moved = Read();
+        double largest = 0.0;
+        for (const auto& [name, pose] : before) {
+            largest = std::max(largest, (moved.at(name).position - pose.position).Length());
+        }
+        EXPECT_GT(largest, 1e-3) << "the move left every joint in place";
+        // A redraw keeps it, and so does the frame reached again, from either side.
+        Redraw();
+        test::ExpectSameJointPoses(moved, Read(), "redrawn after the release");
+        ShowFrame(30.0);
+        ShowFrame(23.0);
+        test::ExpectSameJointPoses(moved, Read(), "after frame 30 and back");
+        ShowFrame(3.0);
+        ShowFrame(23.0);
+        test::ExpectSameJointPoses(moved, Read(), "after frame 3 and back");
+    }
 }
 
 } // namespace
