@@ -54,16 +54,6 @@ void FrameSolveState::Release()
     frameStartInputsBeforeRelease = frameStartInputs;
 }
 
-void FrameSolveState::BackBeforeRelease()
-{
-    if (frameStartBeforeRelease.has_value()) {
-        frameStart = std::move(frameStartBeforeRelease);
-        frameStartInputs = std::move(frameStartInputsBeforeRelease);
-    }
-    frameStartBeforeRelease.reset();
-    frameStartInputsBeforeRelease.reset();
-}
-
 SolveStep FrameSolveState::Plan(const SolveInputs& inputs, const JointFacts& joints) const
 {
     const bool sameEffectors = lastSolve.has_value() && lastSolve->effectors == inputs.effectors;
@@ -71,8 +61,12 @@ SolveStep FrameSolveState::Plan(const SolveInputs& inputs, const JointFacts& joi
     if (joints.holdLastSolve && sameEffectors && sameSettings) {
         return SolveStep::Keep;
     }
-    if (frameStart.has_value() && frameStartInputs.has_value() && frameStart->joints.size() == joints.count
-        && *frameStartInputs == inputs && joints.holdFramePose) {
+    // After an undo past a released edit, the frame's pose is the one from before the release.
+    const bool beforeRelease = joints.backBeforeRelease && frameStartBeforeRelease.has_value();
+    const std::optional<SolveStart>& start = beforeRelease ? frameStartBeforeRelease : frameStart;
+    const std::optional<SolveInputs>& startInputs = beforeRelease ? frameStartInputsBeforeRelease : frameStartInputs;
+    if (start.has_value() && startInputs.has_value() && start->joints.size() == joints.count && *startInputs == inputs
+        && joints.holdFramePose) {
         return SolveStep::KeepFramePose;
     }
     if (!joints.holdLastSolve) {
@@ -84,12 +78,19 @@ SolveStep FrameSolveState::Plan(const SolveInputs& inputs, const JointFacts& joi
     return SolveStep::GoOn;
 }
 
-void FrameSolveState::Advance(SolveStep step, const SolveInputs& inputs, const SolveStart& taken)
+void FrameSolveState::Advance(
+    SolveStep step, const SolveInputs& inputs, const JointFacts& joints, const SolveStart& taken)
 {
     switch (step) {
     case SolveStep::Keep:
         return;
     case SolveStep::KeepFramePose:
+        if (joints.backBeforeRelease && frameStartBeforeRelease.has_value()) {
+            frameStart = std::move(frameStartBeforeRelease);
+            frameStartInputs = std::move(frameStartInputsBeforeRelease);
+            frameStartBeforeRelease.reset();
+            frameStartInputsBeforeRelease.reset();
+        }
         solveStart = frameStart;
         break;
     case SolveStep::Restart:

@@ -99,6 +99,8 @@ struct JointFacts {
     bool holdLastSolve = false;
     // They hold what the frame's first solve from the start values wrote (an undo of a drag gives it back).
     bool holdFramePose = false;
+    // An undo gave back the frame's pose from before the last released edit.
+    bool backBeforeRelease = false;
 };
 
 // How a per-frame solve goes on from the state it finds.
@@ -137,16 +139,15 @@ struct FrameSolveState {
     // frame's solve reached, which the joints recognise; the frame's start stays for that.
     void ForgetSolves();
 
-    // An edit is released: its pose is the frame's start from now on (the next step restarts the frame).
+    // An edit is released: its pose is the frame's start from now on (the next step restarts the frame), and the
+    // frame's start before it is kept for an undo back past it.
     void Release();
-    // An undo gave back the frame's pose from before the release: its start is the frame's start again.
-    void BackBeforeRelease();
 
     // The step from this state with these inputs and joints.
     SolveStep Plan(const SolveInputs& inputs, const JointFacts& joints) const;
     // The state after `step`, which the caller has carried out on the joints: `taken` is where the solve starts
     // (for Restart and GoOn, taken from the joints once the step set them; ignored otherwise).
-    void Advance(SolveStep step, const SolveInputs& inputs, const SolveStart& taken);
+    void Advance(SolveStep step, const SolveInputs& inputs, const JointFacts& joints, const SolveStart& taken);
 };
 
 } // namespace velk::scenegraph

@@ -6,8 +6,6 @@
 #include "scenegraph/SceneGraph.h"
 #include "skeleton/AnatomicalJoint.h"
 
-#include <utility>
-
 namespace velk::scenegraph {
 
 namespace {
@@ -341,11 +339,7 @@ void SGJoint::KeepAsStart()
         UpdateInternals();
     }
     m_BeforeRelease = before;
-}
-
-bool SGJoint::TakeBackBeforeRelease()
-{
-    return std::exchange(m_BackBeforeRelease, false);
+    m_BackBeforeRelease = false;
 }
 
 SGJoint::HeldPose SGJoint::ShowStartPose()

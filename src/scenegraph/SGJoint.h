@@ -57,8 +57,8 @@ public:
     // pose before the release is remembered with its start until the frame changes, so that an undo back to it
     // finds the start it came from.
     void KeepAsStart();
-    // Whether an input read since the last ask gave back the frame's pose from before a release; asking clears it.
-    bool TakeBackBeforeRelease();
+    // Whether an input read since the last release gave back the frame's pose from before it (an undo past it).
+    bool IsBackBeforeRelease() const { return m_BackBeforeRelease; }
 
     // The inputs as the last UpdateExternals left them.
     struct SolvedInputs {

@@ -325,15 +325,9 @@ bool SGNumIKManager::SolveCurrentFrame()
         StartFrame(frame);
     }
     const SolveInputs inputs = ReadSolveInputs(effectors, frame);
-    bool backBeforeRelease = false;
-    for (SGJoint* joint : m_ControlledJoints) {
-        backBeforeRelease = (joint != nullptr && joint->TakeBackBeforeRelease()) || backBeforeRelease;
-    }
-    if (backBeforeRelease) {
-        m_State.BackBeforeRelease();
-    }
-    const SolveStep step = m_State.Plan(inputs, ReadJointFacts());
-    TakeStep(step, inputs);
+    const JointFacts facts = ReadJointFacts();
+    const SolveStep step = m_State.Plan(inputs, facts);
+    TakeStep(step, inputs, facts);
     if (step == SolveStep::Keep || step == SolveStep::KeepFramePose) {
         return true;
     }
@@ -446,10 +440,12 @@ JointFacts SGNumIKManager::ReadJointFacts() const
         [](const SGJoint* joint) { return joint == nullptr || joint->HoldsSolvedValues(); });
     facts.holdFramePose = std::all_of(m_ControlledJoints.begin(), m_ControlledJoints.end(),
         [](const SGJoint* joint) { return joint == nullptr || joint->HoldsFramePose(); });
+    facts.backBeforeRelease = std::any_of(m_ControlledJoints.begin(), m_ControlledJoints.end(),
+        [](const SGJoint* joint) { return joint != nullptr && joint->IsBackBeforeRelease(); });
     return facts;
 }
 
-void SGNumIKManager::TakeStep(SolveStep step, const SolveInputs& inputs)
+void SGNumIKManager::TakeStep(SolveStep step, const SolveInputs& inputs, const JointFacts& facts)
 {
     SolveStart taken;
     switch (step) {
@@ -480,7 +476,7 @@ void SGNumIKManager::TakeStep(SolveStep step, const SolveInputs& inputs)
             taken.joints.push_back(joint != nullptr ? joint->TakeSolveStart() : SGJoint::SolveStart());
         }
     }
-    m_State.Advance(step, inputs, taken);
+    m_State.Advance(step, inputs, facts, taken);
     if (step == SolveStep::Restart) {
         m_Manager->Refresh();
         m_Manager->MeasureReach();

@@ -91,7 +91,7 @@ private:
     JointFacts ReadJointFacts() const;
     // Sets the joints as `step` asks and moves the state on; for a start of the frame's own, measures the reach
     // that scales the damping there, so that it is the frame's own.
-    void TakeStep(SolveStep step, const SolveInputs& inputs);
+    void TakeStep(SolveStep step, const SolveInputs& inputs, const JointFacts& facts);
 
     bool SolveCurrentFrame();
     // The iteration loop from the given errors, which it updates; true when it ran out of
