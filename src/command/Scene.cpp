@@ -48,6 +48,7 @@ bool Scene::CreateVersion()
     return CommandRunner::Change(
         followUp,
         [](CommandStatus& status) {
+            SceneImpl::SettleReleasedEdits();
             if (!gUndoSystemActive.load()) {
                 return false;
             }

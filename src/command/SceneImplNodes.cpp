@@ -12,9 +12,11 @@
 #include "maths/QuatExpMap.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SGAttribute.h"
+#include "scenegraph/SGNumIKManager.h"
 
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace velk::command {
 
@@ -50,7 +52,10 @@ std::string FindOrCreateRefPose(const std::string& manager)
     return pose;
 }
 
-void CaptureRefPose(SceneImpl::ManagerLookup lookup, CommandStatus& status)
+// Which pose a capture takes: the one on screen, or the one the frame's solve starts from.
+enum class CapturedPose { Current, FrameStart };
+
+void CaptureRefPose(SceneImpl::ManagerLookup lookup, CapturedPose captured, CommandStatus& status)
 {
     status = status::NothingDone;
     const std::string manager = SceneImpl::GetNumIKManager(lookup);
@@ -58,6 +63,13 @@ void CaptureRefPose(SceneImpl::ManagerLookup lookup, CommandStatus& status)
         return;
     }
     const std::string pose = FindOrCreateRefPose(manager);
+    // The automatic reference follows the scene, never the solve: a frame's solved pose would carry the frame the
+    // user came from into the next frame's reference.
+    auto* managerNode = dynamic_cast<scenegraph::SGNumIKManager*>(attributes::Graph()->GetNode(manager));
+    std::optional<scenegraph::SGNumIKManager::FrameStartPose> startPose;
+    if (captured == CapturedPose::FrameStart && managerNode != nullptr) {
+        startPose.emplace(*managerNode);
+    }
     std::vector<std::string> names;
     std::vector<maths::Real3> translations;
     std::vector<maths::Quaternion> rotations;
@@ -79,6 +91,7 @@ void CaptureRefPose(SceneImpl::ManagerLookup lookup, CommandStatus& status)
         parents.push_back(attributes::Read(joint, "ParentTransform", maths::Matrix4x4()));
         worlds.push_back(attributes::Read(joint, "WorldTransform", maths::Matrix4x4()));
     }
+    startPose.reset();
     attributes::Write(pose, "JointNames", names);
     attributes::Write(pose, "LocalTranslations", translations);
     attributes::Write(pose, "LocalRotations", rotations);
@@ -148,12 +161,12 @@ std::string MoveNodesUnderLock(
 
 void SceneImpl::SetCurrentPoseAsRefPose(CommandStatus& status)
 {
-    CaptureRefPose(ManagerLookup::Report, status);
+    CaptureRefPose(ManagerLookup::Report, CapturedPose::Current, status);
 }
 
 void SceneImpl::UpdateRefPose(CommandStatus& status)
 {
-    CaptureRefPose(ManagerLookup::Quiet, status);
+    CaptureRefPose(ManagerLookup::Quiet, CapturedPose::FrameStart, status);
 }
 
 unsigned SceneImpl::SetRefPoseMode(unsigned mode, CommandStatus& status)

@@ -154,6 +154,8 @@ public:
     // on every machine whatever its processor count.
     static constexpr int kReferenceGainCandidates = 8;
     static std::vector<double> ReferenceGainCandidates();
+    // The same for a frame's step of the multi-frame solve, over its own range (0.05 to 1).
+    static std::vector<double> FrameReferenceGainCandidates();
     void ApplyJointWeights(maths::MatrixNxM& step) const;
     // Runs task(0) .. task(taskCount - 1) and returns when all have finished. `taskWork`
     // estimates one task's cost in floating-point operations; a thread is woken only for

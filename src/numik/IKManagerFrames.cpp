@@ -8,7 +8,6 @@
 #include "numik/Node3d.h"
 #include "numik/OrientationEffector.h"
 #include "numik/PositionEffector.h"
-#include "numik/ProcessorCount.h"
 #include "numik/WorkerPool.h"
 
 #include "common/FatalCheck.h"
@@ -469,22 +468,21 @@ maths::MatrixNxM IKManager::SolveFrameStep(const maths::MatrixNxM& parameters, c
     CountStepOutsOfAStep(escape.trialsSpent);
     const maths::MatrixNxM g = GetJointParameters();
     if (m_RefPoseDelta.GetRows() > 0 && m_RefPoseMode != 0 && m_RefPoseDelta.GetRows() == dq.GetRows()) {
-        const int K = 2 * GetProcessorCount();
-        const float v = static_cast<float>(0.95 / static_cast<float>(K - 1));
-        int W = 0;
-        for (int i = 0; i < K; ++i) {
+        const std::vector<double> gains = FrameReferenceGainCandidates();
+        double chosen = gains.front();
+        for (const double gain : gains) {
             maths::MatrixNxM s = dq;
-            ComputeRefPoseDelta(0.05 + i * static_cast<double>(v));
+            ComputeRefPoseDelta(gain);
             const maths::MatrixNxM h = P * m_RefPoseDelta;
             if (static_cast<double>(h.Norm()) > 1e-5) {
                 s += h;
             }
             SetPoseAndRefresh(g + s);
             if (ComputeError() < tolerance) {
-                W = i;
+                chosen = gain;
             }
         }
-        ComputeRefPoseDelta(static_cast<double>(v) * W + 0.05);
+        ComputeRefPoseDelta(chosen);
         const maths::MatrixNxM h = P * m_RefPoseDelta;
         if (static_cast<double>(h.Norm()) > 1e-5) {
             dq += h;

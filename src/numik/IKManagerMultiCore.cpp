@@ -454,6 +454,17 @@ std::vector<double> IKManager::ReferenceGainCandidates()
     return gains;
 }
 
+std::vector<double> IKManager::FrameReferenceGainCandidates()
+{
+    const int K = kReferenceGainCandidates;
+    const float step = static_cast<float>(0.95 / static_cast<float>(K - 1));
+    std::vector<double> gains;
+    for (int i = 0; i < K; ++i) {
+        gains.push_back(0.05 + i * static_cast<double>(step));
+    }
+    return gains;
+}
+
 double IKManager::SearchReferenceGain(
     const maths::MatrixNxM& q0, const maths::MatrixNxM& P, const maths::MatrixNxM& dq, double tolerance)
 {

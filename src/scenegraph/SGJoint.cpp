@@ -154,9 +154,29 @@ void SGJoint::OnInputConnected(SGBaseAttribute* attribute)
     }
 }
 
+SGJoint::SolveHold::SolveHold(const std::vector<SGJoint*>& joints)
+{
+    for (SGJoint* joint : joints) {
+        if (joint != nullptr && !joint->m_HeldBySolve) {
+            joint->m_HeldBySolve = true;
+            m_Joints.push_back(joint);
+        }
+    }
+}
+
+SGJoint::SolveHold::~SolveHold()
+{
+    for (SGJoint* joint : m_Joints) {
+        joint->m_HeldBySolve = false;
+    }
+}
+
 bool SGJoint::UpdateInternals()
 {
     common::Profiler profiler("velk::scenegraph::SGJoint::UpdateInternals");
+    if (m_HeldBySolve) {
+        return true;
+    }
     m_LocalRotation = m_LocalRotationIn->GetValue();
     const maths::Real3 center = m_CenterIn->GetValue();
     const maths::Real3 translation = m_LocalTranslationIn->GetValue();
@@ -164,6 +184,15 @@ bool SGJoint::UpdateInternals()
     // Anything but the write-back of a solve that set these makes them the start of the next frame's solve.
     const SolvedInputs read { m_LocalRotation, center, translation, scale };
     m_HoldsSolvedValues = m_HoldsSolvedValues && SameInputs(read, m_Solved);
+    if (!m_HoldsSolvedValues && m_BeforeRelease.has_value() && SameInputs(read, m_BeforeRelease->framePose)) {
+        // An undo past a released edit: the frame's pose before it, with the start it came from.
+        m_StartRotation = m_BeforeRelease->startRotation;
+        m_StartTranslation = m_BeforeRelease->startTranslation;
+        m_FramePose = m_BeforeRelease->framePose;
+        m_FramePoseKnown = true;
+        m_BeforeRelease.reset();
+        m_BackBeforeRelease = true;
+    }
     if (!m_HoldsSolvedValues && m_FramePoseKnown && SameInputs(read, m_FramePose)) {
         // An undo back to the pose the frame's solve reached: the start values it came from stay.
         m_Solved = m_FramePose;
@@ -282,6 +311,8 @@ bool SGJoint::RestoreStartValues()
     changed = RestoreExactly(*m_LocalTranslationIn, m_StartTranslation) || changed;
     m_HoldsSolvedValues = false;
     m_FramePoseKnown = false;
+    m_BeforeRelease.reset();
+    m_BackBeforeRelease = false;
     UpdateInternals();
     return changed;
 }
@@ -307,6 +338,51 @@ void SGJoint::RestartFrame()
     }
     SettleDrivenRotation();
     UpdateInternals();
+}
+
+void SGJoint::KeepAsStart()
+{
+    std::optional<BeforeRelease> before;
+    if (m_FramePoseKnown) {
+        before = BeforeRelease { m_StartRotation, m_StartTranslation, m_FramePose };
+    }
+    if (HoldsFramePose()) {
+        // Where the frame's own solve put it: it keeps its start, its source's value where it is driven, since
+        // that write-back only rounded it.
+        RestoreStartValues();
+    } else {
+        m_HoldsSolvedValues = false;
+        m_FramePoseKnown = false;
+        UpdateInternals();
+    }
+    m_BeforeRelease = before;
+    m_BackBeforeRelease = false;
+}
+
+SGJoint::HeldPose SGJoint::ShowStartPose()
+{
+    // Values set since the joint was last evaluated (a command's) are its start already.
+    UpdateInternals();
+    HeldPose held { m_LocalRotationIn->GetValue(), m_LocalTranslationIn->GetValue(), m_LocalRotation, m_StartRotation,
+        m_StartTranslation, m_Solved, m_HoldsSolvedValues, m_FramePose, m_FramePoseKnown };
+    RestoreStartValues();
+    MarkDirty();
+    return held;
+}
+
+void SGJoint::GiveBack(const HeldPose& held)
+{
+    WriteExactly(*m_LocalRotationIn, held.rotation);
+    WriteExactly(*m_LocalTranslationIn, held.translation);
+    m_LocalRotation = held.localRotation;
+    m_StartRotation = held.startRotation;
+    m_StartTranslation = held.startTranslation;
+    m_Solved = held.solved;
+    m_HoldsSolvedValues = held.holdsSolvedValues;
+    m_FramePose = held.framePose;
+    m_FramePoseKnown = held.framePoseKnown;
+    UpdateInternals();
+    MarkDirty();
 }
 
 SGJoint::SolveStart SGJoint::TakeSolveStart() const

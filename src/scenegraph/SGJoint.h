@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velk::scenegraph {
 
@@ -56,6 +57,12 @@ public:
     // Back to where a solve of the frame starts: a joint that holds a solve's values as RestoreStartValues takes
     // it; one set since (a command, an undo, a file) keeps what was set, which is its start.
     void RestartFrame();
+    // The values the joint holds become its start, as if set by a command: what a released edit left. The frame's
+    // pose before the release is remembered with its start until the frame changes, so that an undo back to it
+    // finds the start it came from.
+    void KeepAsStart();
+    // Whether an input read since the last release gave back the frame's pose from before it (an undo past it).
+    bool IsBackBeforeRelease() const { return m_BackBeforeRelease; }
 
     // The inputs as the last UpdateExternals left them.
     struct SolvedInputs {
@@ -81,11 +88,42 @@ public:
     // Writes the start's values into the inputs exactly, connected or not, and copies them into the skeleton joint.
     void ResumeSolveStart(const SolveStart& start);
 
+    // The joint as the frame's solve starts it, shown for a while: its start values, or its source's value for a
+    // driven one. ShowStartPose returns what the joint held; GiveBack puts that back to the bit, flags included.
+    struct HeldPose {
+        maths::QuatExpMap rotation;
+        maths::Real3 translation;
+        maths::QuatExpMap localRotation;
+        maths::QuatExpMap startRotation;
+        maths::Real3 startTranslation;
+        SolvedInputs solved;
+        bool holdsSolvedValues = false;
+        SolvedInputs framePose;
+        bool framePoseKnown = false;
+    };
+    HeldPose ShowStartPose();
+    void GiveBack(const HeldPose& held);
+
+    // While a solve that lets events run holds the skeleton joints it moves, an evaluation of one of their nodes
+    // (a query among those events) leaves the skeleton joint to the solve: its outputs then show the solve's
+    // pose so far.
+    class SolveHold {
+    public:
+        explicit SolveHold(const std::vector<SGJoint*>& joints);
+        ~SolveHold();
+        SolveHold(const SolveHold&) = delete;
+        SolveHold& operator=(const SolveHold&) = delete;
+
+    private:
+        std::vector<SGJoint*> m_Joints;
+    };
+
 private:
     // Whether the inputs, as they read now, hold what a solve wrote back rather than a value set since.
     bool InputsHoldSolveResult() const;
 
     std::unique_ptr<skeleton::Joint> m_Joint;
+    bool m_HeldBySolve = false;
     int m_UpInfluence = 0;
     int m_DownInfluence = 0;
     std::string m_Effector;
@@ -100,6 +138,13 @@ private:
     // The inputs as the first write-back from the start values left them, while those start values hold.
     SolvedInputs m_FramePose;
     bool m_FramePoseKnown = false;
+    struct BeforeRelease {
+        maths::QuatExpMap startRotation;
+        maths::Real3 startTranslation;
+        SolvedInputs framePose;
+    };
+    std::optional<BeforeRelease> m_BeforeRelease;
+    bool m_BackBeforeRelease = false;
 
     SGAttribute<std::string>* m_NameIn = nullptr;
     SGAttribute<maths::Matrix4x4>* m_ParentTransformIn = nullptr;

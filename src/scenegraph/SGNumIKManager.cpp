@@ -17,10 +17,9 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <utility>
 
 namespace velk::scenegraph {
 
@@ -39,17 +38,11 @@ bool ErrorsMoved(double lastPositionError, double positionError, double orientat
     return std::fabs(positionError - lastPositionError) > 1e-7 || std::fabs(orientationError - DBL_MAX) > 1e-7;
 }
 
-// Exactly: a solve is skipped only when nothing it reads moved at all.
-bool SameInputs(const std::vector<double>& a, const std::vector<double>& b)
+// Whether a solve moves the joint: it weighs only the joints an effector pulls.
+bool Weighted(const SGJoint* joint)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) {
-        return std::memcmp(&x, &y, sizeof(double)) == 0;
-    });
-}
-
-void AppendPointer(std::vector<double>& values, const void* pointer)
-{
-    values.push_back(static_cast<double>(reinterpret_cast<std::uintptr_t>(pointer)));
+    auto* influenced = joint != nullptr ? AttributeAs<bool>(*joint, "UpInfluencedByEffector") : nullptr;
+    return influenced != nullptr && influenced->GetValue();
 }
 
 // Only asks: the context is created on the render thread when the view starts, never by an evaluation.
@@ -137,12 +130,10 @@ double SGNumIKManager::NearestEffectorDistance(
 double SGNumIKManager::SetUpSolve(const std::vector<numik::Effector*>& effectors, const maths::Real3& cameraPosition,
     ToleranceEffectors counted, double angleDegrees)
 {
-    m_Loop.lastPositionError = DBL_MAX;
+    m_State.loop.lastPositionError = DBL_MAX;
     std::vector<float> weights(m_Manager->GetJoints().size(), 0.0f);
     for (std::size_t k = 0; k < m_ControlledJoints.size() && k < weights.size(); ++k) {
-        SGJoint* joint = m_ControlledJoints[k];
-        auto* influenced = joint != nullptr ? AttributeAs<bool>(*joint, "UpInfluencedByEffector") : nullptr;
-        weights[k] = influenced != nullptr && influenced->GetValue() ? 1.0f : 0.0f;
+        weights[k] = Weighted(m_ControlledJoints[k]) ? 1.0f : 0.0f;
     }
     m_Manager->SetJointWeights(weights.data());
     return PositionTolerance(angleDegrees, NearestEffectorDistance(effectors, cameraPosition, counted));
@@ -299,15 +290,14 @@ bool SGNumIKManager::Process()
     if (m_HeldBack) {
         return true;
     }
-    if (m_PFIKMode == 1) {
-        return SolvePFIK();
-    }
-    return SolveCurrentFrame();
+    const bool result = m_PFIKMode == 1 ? SolvePFIK() : SolveCurrentFrame();
+    m_WriteBackDue = m_Iterations > 0;
+    return result;
 }
 
 bool SGNumIKManager::PostProcess()
 {
-    if (!m_HeldBack && m_Iterations > 0) {
+    if (std::exchange(m_WriteBackDue, false)) {
         for (SGJoint* joint : m_ControlledJoints) {
             if (joint != nullptr) {
                 joint->UpdateExternals();
@@ -330,44 +320,18 @@ bool SGNumIKManager::SolveCurrentFrame()
         return true;
     }
     DefaultTimeValues time;
-    const double frame = ReadDefaultTime(time) ? time.currentFrame : m_Frame;
-    if (!m_FrameKnown || !(frame == m_Frame)) {
-        m_Frame = frame;
-        m_FrameKnown = true;
-        StartFrame();
+    const double frame = ReadDefaultTime(time) ? time.currentFrame : m_State.frame.value_or(0.0);
+    if (!m_State.frame.has_value() || !(frame == *m_State.frame)) {
+        StartFrame(frame);
     }
-    // A redraw with nothing changed since the last solve, whose result the joints still hold, keeps that pose:
-    // solving again from it would move on from wherever the last solve stopped.
-    SolveInputs inputs = ReadSolveInputs(effectors, frame);
-    const bool jointsHoldLastSolve = std::all_of(m_ControlledJoints.begin(), m_ControlledJoints.end(),
-        [](const SGJoint* joint) { return joint == nullptr || joint->HoldsSolvedValues(); });
-    const bool sameEffectors = SameInputs(inputs.effectors, m_LastSolveInputs.effectors);
-    const bool sameSettings = SameInputs(inputs.settings, m_LastSolveInputs.settings);
-    if (jointsHoldLastSolve && sameEffectors && sameSettings) {
+    const SolveInputs inputs = ReadSolveInputs(effectors, frame);
+    const JointFacts facts = ReadJointFacts();
+    const SolveStep step = m_State.Plan(inputs, facts);
+    TakeStep(step, inputs, facts);
+    if (step == SolveStep::Keep || step == SolveStep::KeepFramePose) {
         return true;
     }
-    if (BackAtFramePose(inputs)) {
-        m_LastSolveInputs = std::move(inputs);
-        return true;
-    }
-    if (!jointsHoldLastSolve) {
-        // Values set at this frame (a command, an undo) start the frame's solve anew, as if it were reached
-        // directly: every other joint from its start too, and the loop values afresh.
-        for (SGJoint* joint : m_ControlledJoints) {
-            if (joint != nullptr) {
-                joint->RestartFrame();
-            }
-        }
-        m_Loop = LoopState();
-        TakeSolveStart(true, inputs);
-    } else if (!(sameEffectors && ResumeSolveStart(inputs))) {
-        // Only the camera or a setting moved: the solve starts again where the last one of the user's own
-        // change started, so the pose never drifts with an orbit. A drag moves targets and goes on from the
-        // current pose.
-        TakeSolveStart(false, inputs);
-    }
-    m_LastSolveInputs = std::move(inputs);
-    LoopState& shared = m_Loop;
+    LoopState& shared = m_State.loop;
     const maths::Real3 cameraPosition = m_CameraPosIn->GetValue();
     m_Manager->Refresh();
     m_Manager->ApplyReach();
@@ -419,7 +383,7 @@ bool SGNumIKManager::SolveCurrentFrame()
 
 bool SGNumIKManager::Iterate(double tolerance, double& positionError, double& orientationError)
 {
-    LoopState& shared = m_Loop;
+    LoopState& shared = m_State.loop;
     double previousOrientationError = DBL_MAX;
     bool positionMoving = false;
     bool orientationMoving = false;
@@ -458,111 +422,112 @@ bool SGNumIKManager::Iterate(double tolerance, double& positionError, double& or
     return m_MaxIterations > 0 && (positionMoving || orientationMoving);
 }
 
-void SGNumIKManager::StartFrame()
+void SGNumIKManager::StartFrame(double frame)
 {
     for (SGJoint* joint : m_ControlledJoints) {
         if (joint != nullptr) {
             joint->RestoreStartValues();
         }
     }
-    m_Loop = LoopState();
-    m_LastSolveInputs = SolveInputs();
-    m_SolveStartKnown = false;
-    m_FrameStartKnown = false;
+    m_State = FrameSolveState::AtFrame(frame);
 }
 
-void SGNumIKManager::TakeSolveStart(bool frameStart, const SolveInputs& inputs)
+JointFacts SGNumIKManager::ReadJointFacts() const
 {
-    m_SolveStart.joints.clear();
-    for (const SGJoint* joint : m_ControlledJoints) {
-        m_SolveStart.joints.push_back(joint != nullptr ? joint->TakeSolveStart() : SGJoint::SolveStart());
+    JointFacts facts;
+    facts.count = m_ControlledJoints.size();
+    facts.holdLastSolve = std::all_of(m_ControlledJoints.begin(), m_ControlledJoints.end(),
+        [](const SGJoint* joint) { return joint == nullptr || joint->HoldsSolvedValues(); });
+    facts.holdFramePose = std::all_of(m_ControlledJoints.begin(), m_ControlledJoints.end(),
+        [](const SGJoint* joint) { return joint == nullptr || joint->HoldsFramePose(); });
+    facts.backBeforeRelease = std::any_of(m_ControlledJoints.begin(), m_ControlledJoints.end(),
+        [](const SGJoint* joint) { return joint != nullptr && joint->IsBackBeforeRelease(); });
+    return facts;
+}
+
+void SGNumIKManager::TakeStep(SolveStep step, const SolveInputs& inputs, const JointFacts& facts)
+{
+    SolveStart taken;
+    switch (step) {
+    case SolveStep::Keep:
+    case SolveStep::KeepFramePose:
+        break;
+    case SolveStep::Restart:
+        // Values set at this frame start the frame's solve anew, as if it were reached directly: every other
+        // joint from its start too.
+        for (SGJoint* joint : m_ControlledJoints) {
+            if (joint != nullptr) {
+                joint->RestartFrame();
+            }
+        }
+        break;
+    case SolveStep::Resume:
+        for (std::size_t k = 0; k < m_ControlledJoints.size(); ++k) {
+            if (m_ControlledJoints[k] != nullptr) {
+                m_ControlledJoints[k]->ResumeSolveStart(m_State.solveStart->joints[k]);
+            }
+        }
+        break;
+    case SolveStep::GoOn:
+        break;
     }
-    m_SolveStart.loop = m_Loop;
-    m_SolveStartKnown = true;
-    m_SolveStartIsFrameStart = frameStart;
-    if (frameStart) {
-        // The damping's scale is measured where the frame's solve starts, so that it is the frame's own.
+    if (step == SolveStep::Restart || step == SolveStep::GoOn) {
+        for (const SGJoint* joint : m_ControlledJoints) {
+            taken.joints.push_back(joint != nullptr ? joint->TakeSolveStart() : SGJoint::SolveStart());
+        }
+    }
+    m_State.Advance(step, inputs, facts, taken);
+    if (step == SolveStep::Restart) {
         m_Manager->Refresh();
         m_Manager->MeasureReach();
-        m_FrameStart = m_SolveStart;
-        m_FrameStartInputs = inputs;
-        m_FrameStartKnown = true;
     }
 }
 
-bool SGNumIKManager::ResumeSolveStart(const SolveInputs& inputs)
-{
-    if (!m_SolveStartKnown || m_SolveStart.joints.size() != m_ControlledJoints.size()) {
-        return false;
-    }
-    for (std::size_t k = 0; k < m_ControlledJoints.size(); ++k) {
-        if (m_ControlledJoints[k] != nullptr) {
-            m_ControlledJoints[k]->ResumeSolveStart(m_SolveStart.joints[k]);
-        }
-    }
-    m_Loop = m_SolveStart.loop;
-    if (m_SolveStartIsFrameStart) {
-        m_FrameStartInputs = inputs;
-    }
-    return true;
-}
-
-bool SGNumIKManager::BackAtFramePose(const SolveInputs& inputs)
-{
-    if (!m_FrameStartKnown || m_FrameStart.joints.size() != m_ControlledJoints.size()
-        || !SameInputs(inputs.settings, m_FrameStartInputs.settings)
-        || !SameInputs(inputs.effectors, m_FrameStartInputs.effectors)) {
-        return false;
-    }
-    const bool atFramePose = std::all_of(m_ControlledJoints.begin(), m_ControlledJoints.end(),
-        [](const SGJoint* joint) { return joint == nullptr || joint->HoldsFramePose(); });
-    if (atFramePose) {
-        m_SolveStart = m_FrameStart;
-        m_SolveStartIsFrameStart = true;
-        m_SolveStartKnown = true;
-    }
-    return atFramePose;
-}
-
-SGNumIKManager::SolveInputs SGNumIKManager::ReadSolveInputs(
-    const std::vector<numik::Effector*>& effectors, double frame)
+SolveInputs SGNumIKManager::ReadSolveInputs(const std::vector<numik::Effector*>& effectors, double frame) const
 {
     SolveInputs inputs;
-    std::vector<double>& values = inputs.settings;
-    values = { frame, static_cast<double>(m_MaxIterations), m_MaxDamping, m_RelTransTolerance,
-        static_cast<double>(m_Manager->GetIKMode()), static_cast<double>(m_Manager->GetRefPoseMode()) };
-    const maths::Real3 camera = m_CameraPosIn->GetValue();
-    values.insert(values.end(), { camera.x, camera.y, camera.z });
+    SolveSettings& settings = inputs.settings;
+    settings.frame = frame;
+    settings.maxIterations = m_MaxIterations;
+    settings.maxDamping = m_MaxDamping;
+    settings.relativeTolerance = m_RelTransTolerance;
+    settings.ikMode = m_Manager->GetIKMode();
+    settings.refPoseMode = m_Manager->GetRefPoseMode();
+    settings.camera = m_CameraPosIn->GetValue();
     const maths::MatrixNxM reference = m_Manager->GetRefPose();
+    settings.referenceRows = reference.GetRows();
+    settings.referenceColumns = static_cast<unsigned>(reference.GetCols());
     for (unsigned r = 0; r < reference.GetRows(); ++r) {
         for (unsigned c = 0; c < static_cast<unsigned>(reference.GetCols()); ++c) {
-            values.push_back(reference[r][c]);
+            settings.reference.push_back(reference[r][c]);
         }
     }
-    for (SGJoint* joint : m_ControlledJoints) {
-        AppendPointer(values, joint);
-        auto* influenced = joint != nullptr ? AttributeAs<bool>(*joint, "UpInfluencedByEffector") : nullptr;
-        values.push_back(influenced != nullptr && influenced->GetValue() ? 1.0 : 0.0);
+    for (const SGJoint* joint : m_ControlledJoints) {
+        settings.joints.push_back({ joint, Weighted(joint) });
     }
-    std::vector<double>& targets = inputs.effectors;
     for (const numik::Effector* effector : effectors) {
-        AppendPointer(targets, effector);
-        AppendPointer(targets, effector->GetAttachedJoint());
-        // Not the gain: a solve sets it from the errors it leaves, so it would tell a redraw that a target moved.
-        targets.insert(targets.end(),
-            { effector->GetWeight(), static_cast<double>(effector->GetPriority()),
-                static_cast<double>(effector->GetUpInfluence()) });
+        EffectorInputs read;
+        read.effector = effector;
+        read.joint = effector->GetAttachedJoint();
+        read.weight = effector->GetWeight();
+        read.priority = effector->GetPriority();
+        read.upInfluence = effector->GetUpInfluence();
         if (auto* position = dynamic_cast<const numik::PositionEffector*>(effector)) {
             const maths::Real3 target = position->GetTargetPosition();
             const maths::Real3 offset = position->GetOffset();
-            targets.insert(targets.end(), { target.x, target.y, target.z, offset.x, offset.y, offset.z });
+            read.target = EffectorInputs::Target::Position;
+            read.values = { target.x, target.y, target.z, offset.x, offset.y, offset.z };
         } else if (auto* orientation = dynamic_cast<const numik::OrientationEffector*>(effector)) {
             const maths::Matrix3x3 target = orientation->GetTargetOrientation();
-            for (int r = 0; r < 3; ++r) {
-                const maths::Real3 row = target.GetRow(static_cast<unsigned>(r));
-                targets.insert(targets.end(), { row.x, row.y, row.z });
+            read.target = EffectorInputs::Target::Orientation;
+            for (unsigned r = 0; r < 3; ++r) {
+                const maths::Real3 row = target.GetRow(r);
+                read.values[3 * r] = row.x;
+                read.values[3 * r + 1] = row.y;
+                read.values[3 * r + 2] = row.z;
             }
         }
+        inputs.effectors.push_back(read);
     }
     return inputs;
 }
@@ -577,6 +542,37 @@ void SGNumIKManager::SetSecondRefPoseFromJoints()
     m_Manager->SetSecondRefPose();
 }
 
+SGNumIKManager::FrameStartPose::FrameStartPose(const SGNumIKManager& manager)
+{
+    for (SGJoint* joint : manager.m_ControlledJoints) {
+        if (joint != nullptr) {
+            m_Held.emplace_back(joint, joint->ShowStartPose());
+        }
+    }
+}
+
+SGNumIKManager::FrameStartPose::~FrameStartPose()
+{
+    for (auto held = m_Held.rbegin(); held != m_Held.rend(); ++held) {
+        held->first->GiveBack(held->second);
+    }
+}
+
+bool SGNumIKManager::SettleReleasedEdit()
+{
+    const bool goneOn = m_State.solveStart.has_value() && !m_State.solveStart->frameStart;
+    if (!goneOn || !ReadJointFacts().holdLastSolve) {
+        return false;
+    }
+    for (SGJoint* joint : m_ControlledJoints) {
+        if (joint != nullptr) {
+            joint->KeepAsStart();
+        }
+    }
+    m_State.Release();
+    return true;
+}
+
 void SGNumIKManager::Reset()
 {
     for (SGJoint* joint : m_ControlledJoints) {
@@ -586,11 +582,7 @@ void SGNumIKManager::Reset()
         }
     }
     m_Manager->Reset();
-    // The pose an open or an undo gives starts a solve of its own, as a new frame does, unless it is the pose
-    // the frame's solve reached (an undo of a drag), which the joints recognise.
-    m_Loop = LoopState();
-    m_LastSolveInputs = SolveInputs();
-    m_SolveStartKnown = false;
+    m_State.ForgetSolves();
 }
 
 bool SGNumIKManager::ReadTimeWindow(DefaultTimeValues& values)
@@ -749,7 +741,7 @@ bool SGNumIKManager::SolvePFIK()
     }
     const int frameCount = m_Manager->GetFrameCount();
     const int currentFrame = m_Manager->GetCurrentFrame();
-    LoopState& shared = m_Loop;
+    LoopState& shared = m_State.loop;
     const maths::Real3 cameraPosition = m_CameraPosIn->GetValue();
     m_Manager->Refresh();
     double positionError = 0.0;
@@ -816,7 +808,13 @@ bool SGNumIKManager::SolvePFIK()
 
     const auto started = std::chrono::steady_clock::now();
     SolveProgressScope progress;
-    pfik::ReportFrames(progress, 0, frameCount, 0, m_MaxIterations);
+    // A report may let events run: a query among them that evaluates a joint must leave the skeleton joint this
+    // solve is moving as the solve left it.
+    const auto report = [this, &progress, frameCount](int done, int passes) {
+        const SGJoint::SolveHold hold(m_ControlledJoints);
+        pfik::ReportFrames(progress, done, frameCount, passes, m_MaxIterations);
+    };
+    report(0, 0);
     while (true) {
         m_Manager->Solve(tolerance, true);
         m_Manager->Refresh();
@@ -849,7 +847,7 @@ bool SGNumIKManager::SolvePFIK()
         }
         ++m_Iterations;
         m_SolvedFrames = converged;
-        pfik::ReportFrames(progress, converged, frameCount, m_Iterations, m_MaxIterations);
+        report(converged, m_Iterations);
         if (allConverged || m_Iterations >= m_MaxIterations) {
             break;
         }

@@ -5,13 +5,14 @@
 #include "numik/IKManager.h"
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/DefaultTime.h"
+#include "scenegraph/NumIKSolveState.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGJoint.h"
 
-#include <cfloat>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velk::scenegraph {
@@ -41,8 +42,27 @@ public:
     // Frames of the window that had converged when the last multi-frame solve ended its passes.
     int GetSolvedFrameCount() const { return m_SolvedFrames; }
 
+    // While it lives, every controlled joint shows the frame's start pose, the one a solve at the frame starts
+    // from whatever was solved or shown before: its start value, or its source's value where it is driven. What
+    // the joints held comes back to the bit as it ends.
+    class FrameStartPose {
+    public:
+        explicit FrameStartPose(const SGNumIKManager& manager);
+        ~FrameStartPose();
+        FrameStartPose(const FrameStartPose&) = delete;
+        FrameStartPose& operator=(const FrameStartPose&) = delete;
+
+    private:
+        std::vector<std::pair<SGJoint*, SGJoint::HeldPose>> m_Held;
+    };
+
     // After a scene is opened or merged and after undo and redo.
     void Reset();
+    // An edit is released (its change made a version): when the joints hold a solve that went on from a pose other
+    // than the frame's start (a drag's, a moved target's), what they hold becomes their start, and the frame's solve
+    // starts again from it, so that the pose the user sees is the one the frame gives whenever it is reached.
+    // True when it did.
+    bool SettleReleasedEdit();
     void SetSecondRefPoseFromJoints();
 
     // The solver's per-frame storage and frame window (used by the multi-frame solve).
@@ -64,40 +84,14 @@ public:
         const std::vector<numik::Effector*>& effectors, const maths::Real3& cameraPosition, ToleranceEffectors counted);
 
 private:
-    // Convergence values the per-frame solve carries from one solve to the next while the frame stays, so that a
-    // drag goes on from where the last solve stopped; a new frame starts them afresh.
-    struct LoopState {
-        double lastPositionError = DBL_MAX;
-        float referenceDistance = 1.0f;
-        float previousReferenceDistance = 0.0f;
-        // Summed position and orientation error over the frames after the last multi-frame solve.
-        double summedFrameError = 0.0;
-        bool summedFrameErrorKnown = false;
-    };
-
     // At a frame other than the last solve's: every controlled joint back to its start, driven ones to their
-    // sources, and the loop values afresh, so that the pose at a frame never depends on the frames before.
-    void StartFrame();
-    // Everything a per-frame solve reads besides the joints: two solves with the same values and joints that
-    // still hold the first one's result would find the same pose. The effectors apart: a change of theirs is
-    // the user's own move of a target, a change of the rest (camera, settings) is not.
-    struct SolveInputs {
-        std::vector<double> settings;
-        std::vector<double> effectors;
-    };
-    SolveInputs ReadSolveInputs(const std::vector<numik::Effector*>& effectors, double frame);
-    // Where the last solve of the user's own change (a new frame, joints or targets set) started from.
-    struct SolveStart {
-        std::vector<SGJoint::SolveStart> joints;
-        LoopState loop;
-    };
-    // Taken from joints that do not hold a solve's values, it is also the frame's own start.
-    void TakeSolveStart(bool frameStart, const SolveInputs& inputs);
-    // Back to that start, when it is known for the joints controlled now; false when it is not.
-    bool ResumeSolveStart(const SolveInputs& inputs);
-    // Whether the joints hold again what the frame's first solve reached with these inputs (an undo of a drag
-    // gives it back), which then needs no solve and is the start of the next camera's solve again.
-    bool BackAtFramePose(const SolveInputs& inputs);
+    // sources, and the solve state afresh, so that the pose at a frame never depends on the frames before.
+    void StartFrame(double frame);
+    SolveInputs ReadSolveInputs(const std::vector<numik::Effector*>& effectors, double frame) const;
+    JointFacts ReadJointFacts() const;
+    // Sets the joints as `step` asks and moves the state on; for a start of the frame's own, measures the reach
+    // that scales the damping there, so that it is the frame's own.
+    void TakeStep(SolveStep step, const SolveInputs& inputs, const JointFacts& facts);
 
     bool SolveCurrentFrame();
     // The iteration loop from the given errors, which it updates; true when it ran out of
@@ -124,19 +118,13 @@ private:
     int m_AllocatedEffectorCount = 0;
     bool m_SecondRefPoseSet = false;
     bool m_SnappingReported = false;
-    // The last evaluation was asked by code that a long operation holds back, and did nothing.
+    // This evaluation was asked by code that a long operation holds back: it solves nothing. Read by the
+    // evaluation's own Process alone, before the solve lets any event run.
     bool m_HeldBack = false;
-    LoopState m_Loop;
-    // The frame of the last per-frame solve, and what that solve read.
-    bool m_FrameKnown = false;
-    double m_Frame = 0.0;
-    SolveInputs m_LastSolveInputs;
-    bool m_SolveStartKnown = false;
-    bool m_SolveStartIsFrameStart = false;
-    SolveStart m_SolveStart;
-    bool m_FrameStartKnown = false;
-    SolveStart m_FrameStart;
-    SolveInputs m_FrameStartInputs;
+    FrameSolveState m_State;
+    // The joints are to take the solve's values: set by the solve that stepped, taken by its own PostProcess, so
+    // that an evaluation nested in the solve's progress report cannot cancel it.
+    bool m_WriteBackDue = false;
 
     SGAttribute<std::string>* m_TopologicalRootIn = nullptr;
     SGAttribute<maths::Real3>* m_CameraPosIn = nullptr;

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -75,12 +76,21 @@ const Path kPaths[] = {
         0 },
 };
 
+// The reference-pose modes a frame is solved in: none, the file's pose taken once by hand, and the automatic one,
+// which follows the frame.
+const scene::RefPoseMode kRefPoseModes[]
+    = { scene::RefPoseMode::Deactivated, scene::RefPoseMode::Manual, scene::RefPoseMode::Auto };
+
 class FramePoseTest : public test::CommandHarness {
 protected:
     void Open()
     {
         command::Scene::CreateNew();
-        ASSERT_EQ(command::Scene::OpenFile(std::string(VELK_SAMPLE_SCENE_DIR) + "/003_Qnvro.qnvr"), "true");
+        ASSERT_EQ(command::Scene::OpenFile(std::string(VELK_SAMPLE_SCENE_DIR) + "/" + m_Sample), "true");
+        if (m_RefPoseMode == scene::RefPoseMode::Manual) {
+            command::Scene::SetCurrentPoseAsRefPose();
+        }
+        command::Scene::SetRefPoseMode(static_cast<unsigned>(m_RefPoseMode));
         m_Renderer->RenderUpdate();
     }
 
@@ -137,6 +147,9 @@ protected:
     // Drags a hand at a frame, orbits away and back, and undoes the drag.
     void DragAtAFrame(bool versionAtTheFrame);
 
+    std::string m_Sample = "003_Qnvro.qnvr";
+    scene::RefPoseMode m_RefPoseMode = scene::RefPoseMode::Deactivated;
+
     Pose Reach(double frame, const Path& path)
     {
         Open();
@@ -156,6 +169,26 @@ TEST_F(FramePoseTest, AFrameHasOnePoseHoweverItIsReached)
         const Pose direct = Reach(frame, kPaths[0]);
         for (const Path& path : kPaths) {
             test::ExpectSameJointPoses(direct, Reach(frame, path), "frame " + std::to_string(frame) + " " + path.name);
+        }
+    }
+}
+
+// The same on both samples in every reference-pose mode: the automatic reference is the frame's own start, never
+// the pose the frame before left.
+TEST_F(FramePoseTest, AFrameHasOnePoseInEveryReferencePoseMode)
+{
+    for (const char* sample : { "003_Qnvro.qnvr", "004_Viza.qnvr" }) {
+        for (const scene::RefPoseMode mode : kRefPoseModes) {
+            m_Sample = sample;
+            m_RefPoseMode = mode;
+            const std::string run = std::string(sample) + " mode " + std::to_string(static_cast<int>(mode)) + " ";
+            for (const double frame : { 23.0, 77.0 }) {
+                const Pose direct = Reach(frame, kPaths[0]);
+                for (const Path& path : kPaths) {
+                    test::ExpectSameJointPoses(
+                        direct, Reach(frame, path), run + "frame " + std::to_string(frame) + " " + path.name);
+                }
+            }
         }
     }
 }
@@ -256,6 +289,47 @@ void FramePoseTest::DragAtAFrame(bool versionAtTheFrame)
     ShowFrame(50.0);
     ShowFrame(23.0);
     test::ExpectSameJointPoses(undone, Read(), "the frame reached again after the undo");
+}
+
+// A smart foot moved at a frame and released (its version made) leaves the pose the frame gives whenever it is
+// reached: going away and back changes nothing.
+TEST_F(FramePoseTest, AReleasedMoveOfASmartFootIsTheFramesOwnPose)
+{
+    for (const scene::RefPoseMode mode : kRefPoseModes) {
+        SCOPED_TRACE("reference-pose mode " + std::to_string(static_cast<int>(mode)));
+        m_RefPoseMode = mode;
+        Open();
+        ShowFrame(23.0);
+        const Pose before = Read();
+        std::string foot;
+        {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            const std::vector<std::string> feet = m_Graph->GetNodesOfType(scene::NodeTypes::SmartFoot);
+            ASSERT_FALSE(feet.empty());
+            foot = feet.front();
+        }
+        DragTool();
+        command::Scene::SelectByUuids({ foot }, true, false);
+        command::Scene::TranslateSelectedNodes(0.0, 20.0);
+        m_Renderer->RenderUpdate();
+        ASSERT_TRUE(command::Scene::CreateVersion());
+        m_Renderer->RenderUpdate();
+        const Pose moved = Read();
+        double largest = 0.0;
+        for (const auto& [name, pose] : before) {
+            largest = std::max(largest, (moved.at(name).position - pose.position).Length());
+        }
+        EXPECT_GT(largest, 1e-3) << "the move left every joint in place";
+        // A redraw keeps it, and so does the frame reached again, from either side.
+        Redraw();
+        test::ExpectSameJointPoses(moved, Read(), "redrawn after the release");
+        ShowFrame(30.0);
+        ShowFrame(23.0);
+        test::ExpectSameJointPoses(moved, Read(), "after frame 30 and back");
+        ShowFrame(3.0);
+        ShowFrame(23.0);
+        test::ExpectSameJointPoses(moved, Read(), "after frame 3 and back");
+    }
 }
 
 } // namespace

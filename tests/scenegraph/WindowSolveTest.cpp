@@ -3,8 +3,10 @@
 #include "maths/Matrix4x4.h"
 #include "numik/IKManager.h"
 #include "numik/NumIKOpenCL.h"
+#include "numik/ProcessorCount.h"
 #include "scenegraph/CurveEditProvider.h"
 #include "scenegraph/DefaultTime.h"
+#include "scenegraph/LongOperation.h"
 #include "scenegraph/SGNumIKEffector.h"
 #include "scenegraph/SceneGraphFixture.h"
 #include "scenegraph/SolveProgress.h"
@@ -16,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -90,7 +93,58 @@ protected:
         SetCurveEditProvider(provider);
     }
 
+    // The wrist driven over the window from a fresh character, as a multi-frame solve that reports its progress
+    // and lets events run leaves the joints; `duringReport` runs at each report, inside the solve's pump.
+    std::vector<maths::QuatExpMap> SolveWindow(
+        scene::RefPoseMode refPoseMode, const std::function<void()>& duringReport = nullptr)
+    {
+        m_Character = std::make_unique<SmallCharacter>();
+        SGNumIKEffector* drag = AttachWristEffector();
+        // Every frame's target away from the wrist, the current frame's too, so that the joints move.
+        auto targets = Targets(drag->GetUuid(), 6);
+        targets.erase(targets.begin());
+        Install(targets, 5);
+        m_Effector = drag;
+        SmallCharacter::Set(Manager(), "RefPoseMode", refPoseMode);
+        // The reference is the skeleton's rest, which the targets pull the arm away from.
+        SmallCharacter::Set(Manager(), "RefPose",
+            std::vector<maths::Quaternion>(Manager()->GetControlledJoints().size(), maths::Quaternion()));
+        SolveProgress progress;
+        progress.letsEventsRun = [] { return true; };
+        progress.report = [&duringReport](double, const std::string&) {
+            LongOperation* solve = LongOperation::InnermostOfThisThread();
+            if (solve != nullptr && duringReport) {
+                const LongOperation::Pump pump(*solve);
+                duringReport();
+            }
+        };
+        SetSolveProgress(progress);
+        SmallCharacter::Set(Manager(), "PFIKMode", scene::PFIKMode::PerFrame);
+        m_Character->Solve();
+        EXPECT_GT(Manager()->GetIterationCount(), 0);
+        SetSolveProgress(SolveProgress());
+        std::vector<maths::QuatExpMap> rotations;
+        for (SGJoint* joint : Manager()->GetControlledJoints()) {
+            rotations.push_back(SmallCharacter::Get<maths::QuatExpMap>(joint, "LocalRotation"));
+        }
+        return rotations;
+    }
+
+    static void ExpectSameRotations(
+        const std::vector<maths::QuatExpMap>& expected, const std::vector<maths::QuatExpMap>& actual)
+    {
+        ASSERT_EQ(expected.size(), actual.size());
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            const maths::Real3 a = expected[k].GetExpMap();
+            const maths::Real3 b = actual[k].GetExpMap();
+            EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z)
+                << "joint " << k << ": " << a.x << " " << a.y << " " << a.z << " against " << b.x << " " << b.y << " "
+                << b.z;
+        }
+    }
+
     std::unique_ptr<SmallCharacter> m_Character;
+    SGNumIKEffector* m_Effector = nullptr;
     std::unique_ptr<velk::test::FatalRecorder> m_Fatal;
     bool m_Partial = true;
     int m_PartialWrites = 0;
@@ -220,6 +274,69 @@ TEST_F(SGNumIKManagerPFIKTest, FramesWithoutATargetKeepTheCurrentOne)
     EXPECT_LT((frameTargets[1] - targets[1].at(drag->GetUuid())).Length(), 1e-9);
     EXPECT_LT((frameTargets[2] - current).Length(), 1e-9);
     EXPECT_LT((frameTargets[4] - current).Length(), 1e-9);
+}
+
+// The reference gains a frame's step tries are a fixed series: the machine's processor count changes no pose.
+TEST_F(SGNumIKManagerPFIKTest, TheWindowsPoseIsTheSameWhateverTheProcessorCount)
+{
+    ASSERT_TRUE(numik::NumIKOpenCL::GetInstance()->IsInitialized());
+    static int sCount = 1;
+    const numik::ProcessorCountSource previous = numik::SetProcessorCountSource([] { return sCount; });
+    std::vector<maths::QuatExpMap> first;
+    for (const int count : { 1, 2, 8, 16 }) {
+        SCOPED_TRACE("processors: " + std::to_string(count));
+        sCount = count;
+        const std::vector<maths::QuatExpMap> solved = SolveWindow(scene::RefPoseMode::Manual);
+        if (first.empty()) {
+            first = solved;
+        } else {
+            ExpectSameRotations(first, solved);
+        }
+    }
+    numik::SetProcessorCountSource(previous);
+}
+
+// What a query asks while the solve lets events run (the manager's own state, a joint, the effector) is answered
+// from what the scene holds, and the solve goes on and writes its pose back as if nobody had asked.
+TEST_F(SGNumIKManagerPFIKTest, AQueryWhileTheSolveLetsEventsRunLeavesItsOutcome)
+{
+    ASSERT_TRUE(numik::NumIKOpenCL::GetInstance()->IsInitialized());
+    const std::vector<maths::QuatExpMap> before = [this] {
+        std::vector<maths::QuatExpMap> rotations;
+        for (SGJoint* joint : Manager()->GetControlledJoints()) {
+            rotations.push_back(SmallCharacter::Get<maths::QuatExpMap>(joint, "LocalRotation"));
+        }
+        return rotations;
+    }();
+    const std::vector<maths::QuatExpMap> control = SolveWindow(scene::RefPoseMode::Deactivated, [] {});
+    bool moved = false;
+    for (std::size_t k = 0; k < control.size(); ++k) {
+        moved = moved || !(control[k].GetExpMap() == before[k].GetExpMap());
+    }
+    ASSERT_TRUE(moved) << "the control solve wrote nothing back";
+    struct Query {
+        const char* name;
+        std::function<void()> ask;
+    };
+    const Query queries[] = {
+        { "the manager", [this] { m_Character->Solve(); } },
+        { "a joint",
+            [this] {
+                SGJoint* elbow = m_Character->Joint("LeftElbow");
+                elbow->MarkDirty();
+                m_Character->WorldTransform("LeftWrist");
+                SmallCharacter::Get<maths::QuatExpMap>(elbow, "LocalRotationOut");
+            } },
+        { "the effector",
+            [this] {
+                m_Effector->MarkDirty();
+                SmallCharacter::Get<maths::Matrix4x4>(m_Effector, "WorldTransform");
+            } },
+    };
+    for (const Query& query : queries) {
+        SCOPED_TRACE(query.name);
+        ExpectSameRotations(control, SolveWindow(scene::RefPoseMode::Deactivated, query.ask));
+    }
 }
 
 // Without any OpenCL platform the manager falls back to the per-frame solve. The ICD loader reads its vendor
