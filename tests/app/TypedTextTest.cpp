@@ -282,7 +282,7 @@ TEST_F(TypedTextTest, KeysTypedIntoTextOrAToolWindowNeverRunAShortcut)
 
     struct Target {
         const char* window;
-        const char* item; // empty: the window itself, with no text input in focus
+        const char* item; // empty: no text input in focus, the window's or the panel's own
         const char* open;
     };
     const Target targets[] = {
@@ -296,6 +296,8 @@ TEST_F(TypedTextTest, KeysTypedIntoTextOrAToolWindowNeverRunAShortcut)
         { "mainWindow", "importFileField", "importPanel.open()" },
         { "mainWindow", "exportFileField", "exportPanel.open()" },
         { "mainWindow", "startField", "" },
+        // A panel that asks something, with the focus on the panel rather than on its field.
+        { "mainWindow", "", "importPanel.open(); importPanel.contentItem.forceActiveFocus()" },
     };
     for (const Target& target : targets) {
         SCOPED_TRACE(std::string(target.window) + " " + target.item);
@@ -311,8 +313,9 @@ TEST_F(TypedTextTest, KeysTypedIntoTextOrAToolWindowNeverRunAShortcut)
                     field = item;
             });
         }
-        if (*target.item != '\0')
+        if (*target.item != '\0') {
             ASSERT_NE(field, nullptr);
+        }
         const QString original = field != nullptr ? field->property("text").toString() : QString();
         const QString before = AppHarness::Qml(state).toString();
         for (const QString& sequence : sequences) {
@@ -327,6 +330,8 @@ TEST_F(TypedTextTest, KeysTypedIntoTextOrAToolWindowNeverRunAShortcut)
                 field->setProperty("text", original);
                 field->forceActiveFocus();
                 ASSERT_TRUE(WaitFor([field] { return field->hasActiveFocus(); })) << "waited for the field's focus";
+            } else if (*target.open != '\0') {
+                AppHarness::Qml(QLatin1String(target.open));
             } else {
                 window->contentItem()->forceActiveFocus();
             }
@@ -359,14 +364,15 @@ TEST_F(TypedTextTest, KeysTypedIntoTextOrAToolWindowNeverRunAShortcut)
     EXPECT_EQ(AppHarness::Qml(QStringLiteral("readBrush()")).toInt(), 1);
 }
 
-// A click in the scripting window leaves it over the main window, and Ctrl+Return typed in its script runs the
-// script there.
+// The scripting window stays over the main window, and Ctrl+Return typed in its script runs the script there.
 TEST_F(TypedTextTest, TheScriptingWindowRunsItsScriptWithItsOwnKeys)
 {
     AppHarness::Qml(QStringLiteral("showDialog('scriptingWindow')"));
     QQuickWindow* window = AppHarness::FindWindow(QStringLiteral("scriptWindow"));
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->transientParent(), m_Window) << "the window manager keeps it over the main window";
+    // The window manager keeps a dialog over the window it belongs to; a plain window it would let drop behind.
+    EXPECT_EQ(window->transientParent(), m_Window);
+    EXPECT_EQ(window->type(), Qt::Dialog);
     window->setProperty("jsOutput", QString());
     window->setProperty("jsScript", QStringLiteral("6 * 7"));
     window->requestActivate();

@@ -52,9 +52,11 @@ ApplicationWindow {
         numberFieldFocused: isInNumberField(mainWindow.activeFocusItem)
         menuOpen: mainMenuBar.menuShown
         panelOpen: informationPanels.anyOpen || saveChangesPanel.visible || importPanel.visible || exportPanel.visible
-        // A key typed into another window (the scripting window, a tool window) or into a text field or pane stays
-        // there: the scene's shortcuts take keys from the view and the main window's other controls only.
-        keysReachScene: quenvar.focusWindow === mainWindow && !quenvar.takesText(mainWindow.activeFocusItem)
+        // A key typed into another window (the scripting window, a tool window), into a text field or pane, or over
+        // a panel that asks the user something stays there: the scene's shortcuts take keys from the view and the
+        // main window's other controls only.
+        keysReachScene: quenvar.focusWindow === mainWindow && !panelOpen
+            && !quenvar.takesText(mainWindow.activeFocusItem)
     }
 
     GLViewport {

@@ -13,6 +13,8 @@ Popup {
     padding: 12
 
     property alias fileName: fileField.text
+    // What the user types first is the file's name.
+    onOpened: fileField.forceActiveFocus()
     property var informations: null
     // The suffix of the file the summary describes: an FBX file has a version, the others have a kind.
     property string informedSuffix: ""

@@ -12,6 +12,9 @@ Window {
     width: 600
     height: 800
     visible: false
+    // A dialog of the main window: the window manager keeps it over the main window, where a plain window would
+    // drop behind it at the first click there and leave the keys typed next to the scene.
+    flags: Qt.Dialog
     color: "#303030"
 
     property var userActions: null
