@@ -208,16 +208,26 @@ void ReportSaveFailure(const QString& path, const QString& reason)
 void ReportUnreadMotion(const std::string& path, const motionedit::Animation& animation)
 {
     const std::string& problem = animation.GetLoadProblem();
-    const QString reason
-        = problem.empty() ? QStringLiteral("it could not be read") : ToQString(problem).toHtmlEscaped();
+    const QString reason = problem.empty() ? QStringLiteral("it could not be read") : ToQString(problem);
     // No HTR file can be imported yet, however well it reads.
     const bool htr = QFileInfo(ToQString(path)).suffix().compare(QLatin1String("htr"), Qt::CaseInsensitive) == 0;
-    gLogger.Report(QStringLiteral("Motion file %1 cannot be imported: %2.")
-                       .arg(QDir::toNativeSeparators(ToQString(path)).toHtmlEscaped(), reason),
+    gLogger.Report(
+        QStringLiteral("Motion file %1 cannot be imported: %2.").arg(QDir::toNativeSeparators(ToQString(path)), reason),
         htr ? QStringLiteral("Please import the motion as a BVH file.")
             : QStringLiteral("Only readable BVH and HTR files can be imported: please check the file or export the "
                              "motion again."),
         Logger::Error);
+}
+
+// A file that came in says so, which takes an earlier refusal off the user's line, unless something reported on
+// the way in (a warning) would be hidden by it.
+void ReportImported(const std::string& path, quint64 shownBefore)
+{
+    if (gLogger.GetShownCount() != shownBefore) {
+        return;
+    }
+    gLogger.Report(QStringLiteral("Imported %1.").arg(QDir::toNativeSeparators(ToQString(path))),
+        QStringLiteral("It is framed in the view."), Logger::Success);
 }
 
 bool MarkMeshAnimated(const std::string& meshUuid)
@@ -369,6 +379,7 @@ std::string SceneImpl::ImportFile(const std::string& path, CommandStatus& status
 {
     tImportRefusal.clear();
     FileOperation operation;
+    const quint64 shownBefore = gLogger.GetShownCount();
     const QFileInfo info(ToQString(path));
     const QString suffix = info.suffix().toLower();
     if (suffix != QLatin1String("fbx") && suffix != QLatin1String("dae") && suffix != QLatin1String("obj")) {
@@ -385,6 +396,7 @@ std::string SceneImpl::ImportFile(const std::string& path, CommandStatus& status
     // What came in is shown whole, whatever its size and place: its joints, or its meshes when it has none.
     if (reply == "true") {
         CommandImpl::GetRenderer()->FrameJoints(GetDefaultCamera());
+        ReportImported(path, shownBefore);
     }
     return reply;
 }
@@ -426,6 +438,7 @@ bool SceneImpl::ImportAnimation(const std::string& path, CommandStatus& status)
 {
     status = status::NothingDone;
     FileOperation operation;
+    const quint64 shownBefore = gLogger.GetShownCount();
     ReportProgress(1.0, "Parsing " + QFileInfo(ToQString(path)).suffix().toUpper().toStdString());
     auto animation = std::make_unique<motionedit::Animation>();
     const bool loaded = animation->Load(path);
@@ -452,6 +465,7 @@ bool SceneImpl::ImportAnimation(const std::string& path, CommandStatus& status)
         return false;
     }
     ReportProgress(100.0, "Done");
+    ReportImported(path, shownBefore);
     status = status::Changed;
     return true;
 }

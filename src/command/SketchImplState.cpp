@@ -38,7 +38,7 @@ bool StoreIsReadable(const QString& failure)
     if (problem.isEmpty()) {
         return true;
     }
-    gLogger.Report(failure + QStringLiteral(" (") + problem.toHtmlEscaped() + QStringLiteral(")"),
+    gLogger.Report(failure + QStringLiteral(" (") + problem + QStringLiteral(")"),
         QStringLiteral("Move that settings file aside, then save the sketch state again"), Logger::Warning);
     return false;
 }

@@ -91,7 +91,7 @@ void CloudConnector::CheckForUpdate()
 
 void CloudConnector::ReportCheckFailed(const QString& why)
 {
-    command::gLogger.Report(QStringLiteral("Could not check for updates."), why.toHtmlEscaped(), 2);
+    command::gLogger.Report(QStringLiteral("Could not check for updates."), why, 2);
 }
 
 bool CloudConnector::IsTrustedDownload(const QUrl& link) const
@@ -136,7 +136,7 @@ void CloudConnector::CheckForUpdateFinished()
     if (answer.contains(QStringLiteral("error"))) {
         const QString message
             = answer.value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString();
-        command::gLogger.Report(message.toHtmlEscaped(), command::gLogger.SupportLink, 3);
+        command::gLogger.Report(message, command::gLogger.SupportLink, 3);
         return;
     }
     const QJsonObject data = answer.value(QStringLiteral("data")).toObject();
@@ -172,7 +172,7 @@ void CloudConnector::CheckForUpdateFinished()
     m_NewVersion = parts[0] + QLatin1Char('.') + parts[1] + QLatin1Char('.') + QString::number(remoteBuild);
     const QUrl link(m_DownloadLink, QUrl::TolerantMode);
     if (!IsTrustedDownload(link)) {
-        command::gLogger.Report(QStringLiteral("The update was not downloaded from ") + m_DownloadLink.toHtmlEscaped(),
+        command::gLogger.Report(QStringLiteral("The update was not downloaded from ") + m_DownloadLink,
             QStringLiteral("Updates are only taken from secure (https) addresses. ") + command::gLogger.SupportLink, 3);
         return;
     }

@@ -8,7 +8,9 @@
 #include "jsengine/state/ApplicationState.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QUrl>
+#include <QWindow>
 
 namespace velk::jsengine {
 
@@ -44,6 +46,8 @@ JSWrapperFenlo::JSWrapperFenlo(JSEngine* engine)
     , m_Scene(new JSWrapperScene(engine, std::string()))
     , m_Settings(QStringLiteral("Velk Studio"), QStringLiteral("Quenvar"))
 {
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(application, &QGuiApplication::focusWindowChanged, this, &JSWrapperFenlo::focusWindowChanged);
 }
 
 JSWrapperFenlo::~JSWrapperFenlo()
@@ -190,6 +194,21 @@ bool JSWrapperFenlo::motionEditingEnabled()
 void JSWrapperFenlo::reportToUser(QString error, QString solution, int errorLevel)
 {
     command::gLogger.Report(error, solution, errorLevel);
+}
+
+QString JSWrapperFenlo::richTextOf(QString plain)
+{
+    return command::Logger::ToRichText(plain);
+}
+
+bool JSWrapperFenlo::takesText(QObject* item)
+{
+    return item != nullptr && (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"));
+}
+
+QObject* JSWrapperFenlo::getFocusWindow() const
+{
+    return QGuiApplication::focusWindow();
 }
 
 void JSWrapperFenlo::openLog()

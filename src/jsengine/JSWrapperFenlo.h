@@ -35,6 +35,9 @@ class JSWrapperFenlo : public QObject {
             lastImportedFolderChanged)
     Q_PROPERTY(QString lastExportedFolder READ getLastExportedFolder WRITE setLastExportedFolder NOTIFY
             lastExportedFolderChanged)
+    // The window that has the keyboard, or null: a window counts as active while one of its tool windows has the
+    // keyboard, so that is no measure of where typed keys go.
+    Q_PROPERTY(QObject* focusWindow READ getFocusWindow NOTIFY focusWindowChanged)
 
 public:
     explicit JSWrapperFenlo(JSEngine* engine);
@@ -78,6 +81,12 @@ public:
     Q_INVOKABLE bool streamingEnabled();
     Q_INVOKABLE bool motionEditingEnabled();
     Q_INVOKABLE void reportToUser(QString error, QString solution, int errorLevel);
+    // Outside text (a file's name or content, a reader's reason, a peer's words) as rich text that shows it as
+    // it is spelt, for a line that mixes it with the interface's own markup.
+    Q_INVOKABLE QString richTextOf(QString plain);
+    // True for an item that takes typed text, a text field or a text pane, editable or not: its keys are its own.
+    Q_INVOKABLE bool takesText(QObject* item);
+    QObject* getFocusWindow() const;
     Q_INVOKABLE void openLog();
     Q_INVOKABLE void openLink(QString link);
     Q_INVOKABLE bool checkForUpdate();
@@ -158,6 +167,7 @@ signals:
     void lastOpenedSavedFolderChanged();
     void lastImportedFolderChanged();
     void lastExportedFolderChanged();
+    void focusWindowChanged();
 
 private:
     void ApplyScreenViews();

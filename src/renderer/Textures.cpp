@@ -52,9 +52,12 @@ int LoadSceneTexture(const std::string& path)
             return id;
     }
     common::PrintMessage(2, "Unable to load texture from either %s or %s.\n", full.c_str(), byName.c_str());
-    command::gLogger.WriteLogLine(QStringLiteral("Unable to load texture from either %1 or %2.")
-                                      .arg(QString::fromStdString(full), QString::fromStdString(byName)),
-        1);
+    // Without its texture a model is drawn black: the user hears which file is missing.
+    command::gLogger.Report(
+        QStringLiteral("The texture %1 cannot be read (looked for as %2 and %3).")
+            .arg(QString::fromStdString(path), QString::fromStdString(full), QString::fromStdString(byName)),
+        QStringLiteral("The model is drawn without it: put the texture file beside the model, then import it again."),
+        command::Logger::Warning);
     return 0;
 }
 

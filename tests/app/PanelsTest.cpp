@@ -1293,6 +1293,112 @@ TEST_F(PanelsTest, ARelativeNameTypedForExportIsTakenInTheFolderLastExportedTo)
     EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("takes.v2/run.FBX")))) << "the folder went up";
 }
 
+// The reply of a JSON command typed in the scripting window shows in its JSON output: a query is run for it.
+TEST_F(PanelsTest, ScriptingWindowShowsTheReplyOfAJsonQuery)
+{
+    AppHarness::Qml(QStringLiteral("showDialog('scriptingWindow')"));
+    QQuickWindow* window = AppHarness::FindWindow(QStringLiteral("scriptWindow"));
+    ASSERT_NE(window, nullptr);
+    window->setProperty("jsonOutput", QString());
+    window->setProperty("jsonScript", QStringLiteral(R"({"object":"scene","command":"getNodes","parameters":{}})"));
+    QObject* executeJson = ChildItem(window, QStringLiteral("executeJsonButton"));
+    ASSERT_NE(executeJson, nullptr);
+    QMetaObject::invokeMethod(executeJson, "clicked");
+    AppHarness::Spin(20);
+    const QString output = window->property("jsonOutput").toString();
+    EXPECT_TRUE(output.contains(QStringLiteral("// Json Reply: "))) << output.toStdString();
+    const QString camera = AppHarness::Qml(QStringLiteral("currentScene.getDefaultCamera().getUUID()")).toString();
+    ASSERT_FALSE(camera.isEmpty());
+    EXPECT_TRUE(output.contains(camera)) << output.toStdString();
+    window->close();
+}
+
+// A path typed into the import panel is summarised once the typing pauses, without Enter; a name that is no model
+// file leaves no summary of an earlier one; a file other than FBX is named by its kind, not by an FBX version.
+TEST_F(PanelsTest, ImportPanelSummarisesATypedPathAndNamesTheKindOfFile)
+{
+    FbxTextScene fbx;
+    fbx.Model("TypedRoot", "LimbNode", 0, { 0, 100, 0 });
+    const QString path = sFolder.filePath(QStringLiteral("typed.fbx"));
+    ASSERT_TRUE(fbx.Write(path.toStdString()));
+    QObject* panel = AppHarness::Find(QStringLiteral("importPanel"));
+    ASSERT_NE(panel, nullptr);
+    AppHarness::Qml(QStringLiteral("importPanel.fileName = ''; importPanel.informations = null; importPanel.open()"));
+    AppHarness::Spin(50);
+    QQuickItem* field = AppHarness::FindItem(QStringLiteral("importFileField"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->hasActiveFocus()) << "the name is what the user types first";
+    for (const QChar c : path)
+        QTest::keyClick(AppHarness::MainWindow(), c.toLatin1());
+    QElapsedTimer waited;
+    waited.start();
+    while (!panel->property("informationText").toString().contains(QStringLiteral("Nb Joints: 1"))
+        && waited.elapsed() < 60000)
+        AppHarness::Spin(20);
+    const QString summary = panel->property("informationText").toString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("FBX Version: "))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("Nb Joints: 1"))) << "waited a minute for " << summary.toStdString();
+
+    QTest::keyClick(AppHarness::MainWindow(), Qt::Key_Backspace);
+    AppHarness::Spin(20);
+    EXPECT_EQ(panel->property("informationText").toString(), QStringLiteral("No information available"));
+
+    for (const char* row : { "dae:COLLADA", "obj:OBJ" }) {
+        const QStringList kind = QString::fromLatin1(row).split(QLatin1Char(':'));
+        panel->setProperty("informedSuffix", kind[0]);
+        panel->setProperty("informations", QVariantMap { { QStringLiteral("FBXVersion"), QStringLiteral("Unknown") } });
+        const QString text = panel->property("informationText").toString();
+        EXPECT_TRUE(text.contains(QStringLiteral("File Type: ") + kind[1])) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("FBX Version"))) << text.toStdString();
+    }
+    AppHarness::Qml(QStringLiteral("importPanel.close()"));
+}
+
+// An import that ends well takes an earlier refusal off the user's line.
+TEST_F(PanelsTest, AnImportThatEndsWellReplacesAnEarlierRefusal)
+{
+    const QString empty = sFolder.filePath(QStringLiteral("empty.fbx"));
+    QFile file(empty);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    FbxTextScene fbx;
+    fbx.Model("GoodRoot", "LimbNode", 0, { 0, 100, 0 });
+    const QString good = sFolder.filePath(QStringLiteral("good.fbx"));
+    ASSERT_TRUE(fbx.Write(good.toStdString()));
+    QObject* line = AppHarness::Find(QStringLiteral("messageLine"));
+    ASSERT_NE(line, nullptr);
+
+    AppHarness::Qml(QStringLiteral("currentScene.loadFile('%1')").arg(QUrl::fromLocalFile(empty).toString()));
+    AppHarness::Spin(20);
+    EXPECT_TRUE(line->property("text").toString().contains(QStringLiteral("empty.fbx")))
+        << line->property("text").toString().toStdString();
+    AppHarness::Qml(QStringLiteral("currentScene.loadFile('%1')").arg(QUrl::fromLocalFile(good).toString()));
+    AppHarness::Spin(20);
+    const QString text = line->property("text").toString();
+    EXPECT_FALSE(text.contains(QStringLiteral("empty.fbx"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Imported"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("good.fbx"))) << text.toStdString();
+}
+
+// A panel's file dialog starts in the folder of the path its field holds, whatever folder was remembered.
+TEST_F(PanelsTest, APanelsFileDialogStartsBesideThePathInItsField)
+{
+    QDir(sFolder.path()).mkpath(QStringLiteral("near"));
+    const QString typed = sFolder.filePath(QStringLiteral("near/model.fbx"));
+    AppHarness::Qml(QStringLiteral("quenvar.lastImportedFolder = '%1'")
+                        .arg(QUrl::fromLocalFile(sFolder.filePath(QStringLiteral("x.fbx"))).toString()));
+    for (const char* kind : { "importPanelFile", "exportPanelFile" }) {
+        SCOPED_TRACE(kind);
+        AppHarness::Qml(QStringLiteral("showDialog('%1', '%2')").arg(QLatin1String(kind), typed));
+        AppHarness::Spin(30);
+        ASSERT_EQ(ShownDialog(), QLatin1String(kind));
+        QObject* dialog = FileDialogs()->property("dialog").value<QObject*>();
+        EXPECT_EQ(QDir(dialog->property("folder").toUrl().toLocalFile()).canonicalPath(),
+            QDir(sFolder.filePath(QStringLiteral("near"))).canonicalPath());
+        CloseDialog();
+    }
+}
+
 } // namespace
 
 } // namespace velk::test

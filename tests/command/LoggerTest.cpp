@@ -110,16 +110,46 @@ TEST_F(LoggerTest, LogLevelKeepsTheMessageTheUserSees)
 
 TEST_F(LoggerTest, InternalErrorSolutionClosesTheColourAndLinksSupport)
 {
-    EXPECT_TRUE(m_Logger.SupportLink.startsWith("</font><a href='"));
-    EXPECT_TRUE(m_Logger.SupportLink.endsWith("'><b><font color='#F16521'>Please contact support.</font></b></a>"));
-    EXPECT_EQ(m_Logger.InternalErrorSolution, "Sorry, this is a bug. " + m_Logger.SupportLink);
-
+    const QString link = "</font><a href='https://support.velkstudio.com'><b><font color='#F16521'>Please contact "
+                         "support.</font></b></a>";
+    m_Logger.Initialize();
     m_Logger.Report("More than 1 NumIK Manager in the scene", m_Logger.InternalErrorSolution, Logger::Error);
     ASSERT_EQ(m_Messages.size(), 1);
     EXPECT_EQ(m_Messages.first(),
-        "<font color='#fbeae3'>More than 1 NumIK Manager in the scene<br>-> Sorry, this "
-        "is a bug. "
-            + m_Logger.SupportLink + "</font>");
+        "<font color='#fbeae3'>More than 1 NumIK Manager in the scene<br>-> Sorry, this is a bug. " + link + "</font>");
+    EXPECT_TRUE(ReadLines(LogPath()).last().endsWith(
+        " -> More than 1 NumIK Manager in the scene Sorry, this is a bug. Please contact support."));
+
+    m_Logger.Report("Cannot save update.", QStringLiteral("Retry <later>. ") + m_Logger.SupportLink, Logger::Error);
+    EXPECT_EQ(
+        m_Messages.last(), "<font color='#fbeae3'>Cannot save update.<br>-> Retry &lt;later&gt;. " + link + "</font>");
+}
+
+// Reports quote files, readers and peers: whatever markup they hold reaches the message as the text the user
+// reads, never as an image to load, a font, a link or a table.
+TEST_F(LoggerTest, MarkupInAReportIsShownAsItsText)
+{
+    const struct {
+        const char* outside;
+        const char* shown;
+    } rows[] = {
+        { "<img src=\"file:///dev/zero\">", "&lt;img src=&quot;file:///dev/zero&quot;&gt;" },
+        { "<font size=7 color=red>LOUD</font>", "&lt;font size=7 color=red&gt;LOUD&lt;/font&gt;" },
+        { "<a href='https://example.com'>here</a>", "&lt;a href='https://example.com'&gt;here&lt;/a&gt;" },
+        { "<table><tr><td>x</td></tr></table>",
+            "&lt;table&gt;&lt;tr&gt;&lt;td&gt;x&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;" },
+        { "a &amp; b", "a &amp;amp; b" },
+    };
+    for (const auto& row : rows) {
+        m_Messages.clear();
+        const QString outside = QString::fromUtf8(row.outside);
+        m_Logger.Report("Cannot import " + outside, "Reader said: " + outside, Logger::Warning);
+        ASSERT_EQ(m_Messages.size(), 1) << row.outside;
+        const QString shown = QString::fromUtf8(row.shown);
+        EXPECT_EQ(m_Messages.first(),
+            "<font color='orange'>Cannot import " + shown + "<br>-> Reader said: " + shown + "</font>")
+            << row.outside;
+    }
 }
 
 TEST_F(LoggerTest, RunKeepsThePreviousLogAndSignalsTheFirstStartOnce)

@@ -58,7 +58,8 @@ TEST_F(RendererPictures, WithNoSceneFolderATextureIsTriedAtItsOwnPathOnly)
     EXPECT_EQ(LoadSceneTexture("wood.png"), 0); // tried as it stands, from the current folder, where it is not
 }
 
-// The image plug-in's reason for refusing a texture reaches the user's log, before the renderer's own line.
+// The image plug-in's reason for refusing a texture reaches the user's log, before the renderer's own line, and
+// the user is told of each texture left out: a model without its texture is drawn black.
 TEST_F(RendererPictures, ARefusedTexturesReasonIsInTheLog)
 {
     const std::string folder = velk::test::MakeTempDir("refused-textures");
@@ -80,8 +81,12 @@ TEST_F(RendererPictures, ARefusedTexturesReasonIsInTheLog)
     } cases[] = { { "flat.gif", "cannot be read before its pixels are decoded" }, { "wide.png", "image too large: " } };
     velk::command::gLogger.SetLogFolder(QString::fromStdString(velk::test::MakeTempDir("refused-textures-log")));
     velk::command::gLogger.Initialize();
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        const quint64 shown = velk::command::gLogger.GetShownCount();
         EXPECT_EQ(LoadSceneTexture(folder + "/" + c.file), 0) << c.file;
+        EXPECT_EQ(velk::command::gLogger.GetShownCount(), shown + 1) << c.file;
+        EXPECT_TRUE(velk::command::gLogger.GetLastMessage().contains(QString::fromLatin1(c.file))) << c.file;
+    }
     velk::command::gLogger.Close();
     QFile log(velk::command::gLogger.GetLogFilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly | QIODevice::Text));
@@ -92,7 +97,7 @@ TEST_F(RendererPictures, ARefusedTexturesReasonIsInTheLog)
         for (int i = 0; i < lines.size(); ++i) {
             if (reason < 0 && lines[i].contains(path) && lines[i].contains(QString::fromLatin1(c.reason)))
                 reason = i;
-            if (refusal < 0 && lines[i].contains(QStringLiteral("Unable to load texture from either ") + path))
+            if (refusal < 0 && lines[i].contains(QStringLiteral("cannot be read (looked for as ") + path))
                 refusal = i;
         }
         EXPECT_GE(reason, 0) << c.file << "\n" << lines.join('\n').toStdString();

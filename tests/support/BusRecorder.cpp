@@ -4,6 +4,7 @@
 #include "jsengine/bus/GlobalSignals.h"
 
 #include <QMetaMethod>
+#include <QString>
 #include <QVariant>
 
 #include <algorithm>
@@ -100,9 +101,11 @@ int BusRecorder::Count(const std::string& signal) const
 
 int BusRecorder::CountReports(const std::string& text) const
 {
+    // A report's texts reach its message escaped: "weight is > 0" reads "weight is &gt; 0" there.
+    const std::string escaped = QString::fromStdString(text).toHtmlEscaped().toStdString();
     int count = 0;
     for (const std::string& report : Reports()) {
-        count += report.find(text) != std::string::npos ? 1 : 0;
+        count += report.find(text) != std::string::npos || report.find(escaped) != std::string::npos ? 1 : 0;
     }
     return count;
 }

@@ -26,7 +26,7 @@ public:
     // The shown messages only (HTML), in order.
     std::vector<std::string> Reports() const;
     int Count(const std::string& signal) const;
-    // Shown messages whose text contains `text`.
+    // Shown messages whose text contains `text`, as our own markup spells it or as the message escapes it.
     int CountReports(const std::string& text) const;
     void Clear();
 

@@ -52,6 +52,11 @@ ApplicationWindow {
         numberFieldFocused: isInNumberField(mainWindow.activeFocusItem)
         menuOpen: mainMenuBar.menuShown
         panelOpen: informationPanels.anyOpen || saveChangesPanel.visible || importPanel.visible || exportPanel.visible
+        // A key typed into another window (the scripting window, a tool window), into a text field or pane, or over
+        // a panel that asks the user something stays there: the scene's shortcuts take keys from the view and the
+        // main window's other controls only.
+        keysReachScene: quenvar.focusWindow === mainWindow && !panelOpen
+            && !quenvar.takesText(mainWindow.activeFocusItem)
     }
 
     GLViewport {
@@ -115,7 +120,7 @@ ApplicationWindow {
     ExportPanel {
         id: exportPanel
         anchors.centerIn: Overlay.overlay
-        onBrowseRequested: mainWindow.showDialog("exportPanelFile")
+        onBrowseRequested: mainWindow.showDialog("exportPanelFile", exportPanel.fileName)
     }
     function exportFileChosen(url) {
         exportPanel.fileName = url.toString()
@@ -124,7 +129,7 @@ ApplicationWindow {
     ImportPanel {
         id: importPanel
         anchors.centerIn: Overlay.overlay
-        onBrowseRequested: mainWindow.showDialog("importPanelFile")
+        onBrowseRequested: mainWindow.showDialog("importPanelFile", importPanel.fileName)
     }
     function importFileChosen(url) {
         importPanel.chooseFile(url)
@@ -187,7 +192,7 @@ ApplicationWindow {
     ScriptWindow {
         id: scriptWindow
         userActions: actions
-        onExecuteJsonRequested: mainWindow.executeJsonCommand(command)
+        onExecuteJsonRequested: scriptWindow.appendJsonReply(mainWindow.executeJsonCommand(command))
     }
 
     Loader {
@@ -491,7 +496,8 @@ ApplicationWindow {
     function showSavePanel(step) {
         saveChangesPanel.ask(step)
     }
-    function showDialog(kind) {
+    // `near`: a path the dialog starts beside, as a panel's field holds it.
+    function showDialog(kind, near) {
         if (kind === "exportAnimation") {
             exportPanel.open()
             return
@@ -511,7 +517,7 @@ ApplicationWindow {
         if (fileDialogsLoader.status !== Loader.Ready)
             fileDialogsLoader.source = "Components/FileDialogs.qml"
         if (fileDialogsLoader.item)
-            fileDialogsLoader.item.show(kind)
+            fileDialogsLoader.item.show(kind, near)
     }
     function dialogFinished(kind, accepted) {
         if (kind === "saveAs" && stepAfterSave !== "") {

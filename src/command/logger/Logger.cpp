@@ -15,19 +15,26 @@ const char* const kSupportPage = "https://support.velkstudio.com";
 const char* const kLogFileName = "Quenvar.log.txt";
 const char* const kOldLogFileName = "QuenvarOld.txt";
 
-QString MakeSupportLink()
+const char* const kSupportText = "Please contact support.";
+
+QString SupportLinkMarkup()
 {
-    return QStringLiteral("</font><a href='%1'><b><font color='#F16521'>Please contact support.</font></b></a>")
-        .arg(QLatin1String(kSupportPage));
+    return QStringLiteral("</font><a href='%1'><b><font color='#F16521'>%2</font></b></a>")
+        .arg(QLatin1String(kSupportPage), QLatin1String(kSupportText));
 }
 
 } // namespace
 
+SupportAdvice operator+(const QString& text, const SupportAdvice& advice)
+{
+    return SupportAdvice { text + advice.text };
+}
+
 Logger gLogger;
 
 Logger::Logger()
-    : SupportLink(MakeSupportLink())
-    , InternalErrorSolution(QStringLiteral("Sorry, this is a bug. ") + SupportLink)
+    : SupportLink()
+    , InternalErrorSolution { QStringLiteral("Sorry, this is a bug. ") }
     , m_ExcludedCommands { "camera.orbit", "camera.zoom", "camera.pan", "scene.translateSelectedNodes",
         "scene.clearStroke", "scene.clearSceneLines", "scene.endSelectByRect", "scene.createVersion",
         "scene.getDefaultToolSettings", "node.getAttributeInfos", "node.getName", "node.getType", "node.getInfos",
@@ -177,17 +184,35 @@ void Logger::WriteLogLine(const QString& text, int level)
         + LevelName(level) + QStringLiteral(" -> ") + text);
 }
 
+QString Logger::ToRichText(const QString& plain)
+{
+    return plain.toHtmlEscaped();
+}
+
 void Logger::Report(const QString& error, const QString& solution, int level)
 {
-    WriteLogLine(error + QLatin1Char(' ') + solution, level);
+    Show(error, solution, false, level);
+}
+
+void Logger::Report(const QString& error, const SupportAdvice& solution, int level)
+{
+    Show(error, solution.text, true, level);
+}
+
+void Logger::Show(const QString& error, const QString& solution, bool supportLink, int level)
+{
+    WriteLogLine(
+        error + QLatin1Char(' ') + solution + (supportLink ? QLatin1String(kSupportText) : QLatin1String()), level);
     if (level == Log) {
         return;
     }
-    const QString message = QStringLiteral("<font color='") + LevelColor(level) + QStringLiteral("'>") + error
-        + QStringLiteral("<br>-> ") + solution + QStringLiteral("</font>");
+    const QString message = QStringLiteral("<font color='") + LevelColor(level) + QStringLiteral("'>")
+        + ToRichText(error) + QStringLiteral("<br>-> ") + ToRichText(solution)
+        + (supportLink ? SupportLinkMarkup() : QString()) + QStringLiteral("</font>");
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_LastMessage = message;
+        ++m_ShownCount;
     }
     emit NewTextReported(QVariant(message));
 }
@@ -196,6 +221,12 @@ QString Logger::GetLastMessage() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     return m_LastMessage;
+}
+
+quint64 Logger::GetShownCount() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_ShownCount;
 }
 
 bool Logger::IsRecordedCommand(const QString& objectWord, const QString& commandName) const

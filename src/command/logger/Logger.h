@@ -11,9 +11,18 @@
 
 namespace velk::command {
 
+// Advice that ends with the link to the support page: a plain text with the logger's `SupportLink` appended
+// (`QStringLiteral("Please retry. ") + gLogger.SupportLink`). The link is the only markup a report carries.
+struct SupportAdvice {
+    QString text;
+};
+SupportAdvice operator+(const QString& text, const SupportAdvice& advice);
+
 // The one channel through which the core tells the user what happened: each report is
 // a pair (what happened, what to do) with a level. It goes to the log file as a dated
 // line and, unless the level is Log, to the interface as one coloured HTML message.
+// Both texts are plain: they often quote outside input (a file's name or content, a reader's reason, a peer's
+// words), so the message escapes them and no report can bring markup of its own to the screen.
 class Logger : public QObject {
     Q_OBJECT
 
@@ -38,6 +47,10 @@ public:
     // Appends "(<ISO local date-time>) - <level name> -> <text>" and flushes.
     void WriteLogLine(const QString& text, int level);
     void Report(const QString& error, const QString& solution, int level);
+    void Report(const QString& error, const SupportAdvice& solution, int level);
+
+    // Plain text as the rich text that shows it unchanged: the one escape of outside text for the interface.
+    static QString ToRichText(const QString& plain);
 
     // False for the commands so frequent that the script log leaves their results out.
     bool IsRecordedCommand(const QString& objectWord, const QString& commandName) const;
@@ -49,6 +62,9 @@ public:
 
     // HTML of the most recent message shown to the user.
     QString GetLastMessage() const;
+    // How many messages were shown to the user so far: an operation that ends well tells it only when nothing
+    // it reported on the way (a warning) would be hidden by it.
+    quint64 GetShownCount() const;
     bool IsOpen() const;
 
     static QString LevelName(int level);
@@ -64,10 +80,10 @@ public:
     // user; the application installs the usage-data event here (the logger sits below it).
     void SetFirstStartHandler(std::function<void()> handler);
 
-    // Closes the message's colour and adds a link to the support page.
-    const QString SupportLink;
+    // Appended to a solution: the message's colour closes and a link to the support page follows.
+    const SupportAdvice SupportLink;
     // The solution of reports that signal a broken internal invariant.
-    const QString InternalErrorSolution;
+    const SupportAdvice InternalErrorSolution;
 
 signals:
     void NewTextReported(QVariant text);
@@ -77,12 +93,14 @@ signals:
 private:
     QString LogFolder() const;
     void WriteRawLine(const QString& line);
+    void Show(const QString& error, const QString& solution, bool supportLink, int level);
 
     const std::set<QString> m_ExcludedCommands;
     // Reports arrive from the GUI thread and from the render thread (playblast, GL set-up
     // and clean-up): one writer at a time keeps the lines whole.
     mutable std::mutex m_Mutex;
     QString m_LastMessage;
+    quint64 m_ShownCount = 0;
     QFile m_LogFile;
     QString m_LogFolder;
     std::function<void()> m_FirstStartHandler;

@@ -322,24 +322,50 @@ void ExportFbxClass::ExportCurveKeys()
     }
 }
 
+namespace {
+
+// The scene at a frame, with the reference pose an Auto solver takes there.
+void GoToFrame(double frame)
+{
+    command::CommandStatus status = command::status::NothingDone;
+    command::SceneImpl::SetCurrentFrame(frame, status);
+    if (status != command::status::Rejected && command::SceneImpl::GetRefPoseMode() == 2) {
+        command::CommandStatus refPoseStatus = command::status::NothingDone;
+        command::SceneImpl::UpdateRefPose(refPoseStatus);
+    }
+}
+
+// The samples move the scene from frame to frame: the user's own frame comes back however the sampling ends.
+class KeptCurrentFrame {
+public:
+    KeptCurrentFrame()
+        : m_Frame(command::SceneImpl::GetCurrentFrame())
+    {
+    }
+    ~KeptCurrentFrame() { GoToFrame(m_Frame); }
+    KeptCurrentFrame(const KeptCurrentFrame&) = delete;
+    KeptCurrentFrame& operator=(const KeptCurrentFrame&) = delete;
+
+private:
+    const double m_Frame;
+};
+
+} // namespace
+
 void ExportFbxClass::ExportSampledKeys()
 {
     std::map<std::string, std::vector<AnimKey>> translationKeys;
     std::map<std::string, std::vector<AnimKey>> rotationKeys;
     const std::vector<std::string> joints = command::SceneImpl::GetJoints();
     const std::vector<std::string> managers = Graph()->GetNodesOfType(T::NumIKManager);
+    const KeptCurrentFrame userFrame;
     // Counted, not accumulated, so that a fractional step reaches the range's end exactly.
     for (long long sample = 0;; ++sample) {
         const double u = m_Options.start + static_cast<double>(sample) * m_Options.step;
         if (u > m_Options.end + 1e-9) {
             break;
         }
-        command::CommandStatus status = command::status::NothingDone;
-        command::SceneImpl::SetCurrentFrame(u, status);
-        if (status != command::status::Rejected && command::SceneImpl::GetRefPoseMode() == 2) {
-            command::CommandStatus refPoseStatus = command::status::NothingDone;
-            command::SceneImpl::UpdateRefPose(refPoseStatus);
-        }
+        GoToFrame(u);
         for (const std::string& manager : managers) {
             ReadSetting(manager, "ForceUpdate", false);
         }

@@ -393,20 +393,20 @@ TEST_F(ExportFbxTest, KeysOutsideTheRangeAreLeftOutButEveryKeyedJointKeepsSixCur
     EXPECT_NEAR(hips->mRotationKeys[0].mTime, 5.0, kTolerance);
 }
 
-// The sampled export steps by the snapping from the range's start to its end, leaves the scene at the last
-// sample and keys translation only where a joint can move.
-TEST_F(ExportFbxTest, SampledExportStepsBySnappingAndStopsAtTheLastSample)
+// The sampled export steps by the snapping from the range's start to its end, gives the user's frame back and
+// keys translation only where a joint can move.
+TEST_F(ExportFbxTest, SampledExportStepsBySnappingAndKeepsTheUsersFrame)
 {
     KeyThreePoses();
     SetFbxOption("BakeMode", 1);
     SetTime("PlaybackEndFrame", 10.0);
     command::Scene::SetSnapping(2.5);
-    command::Scene::SetCurrentFrame(0.0);
+    command::Scene::SetCurrentFrame(5.0);
     const std::string path = PathOf("sampled.fbx");
     ASSERT_TRUE(Export(path));
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        EXPECT_DOUBLE_EQ(command::SceneImpl::GetCurrentFrame(), 10.0);
+        EXPECT_DOUBLE_EQ(command::SceneImpl::GetCurrentFrame(), 5.0);
     }
     platform::fbx::FbxObjectList list;
     std::string error;

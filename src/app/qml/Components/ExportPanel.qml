@@ -53,6 +53,8 @@ Popup {
         quenvar.lastExportedFolder = url
     }
     onAboutToShow: refreshSwitches()
+    // What the user types first is the file's name.
+    onOpened: fileField.forceActiveFocus()
 
     ColumnLayout {
         anchors.fill: parent

@@ -31,21 +31,24 @@ Item {
     readonly property var folderProperties: ({ "saved": "lastOpenedSavedFolder", "imported": "lastImportedFolder",
                                                "exported": "lastExportedFolder" })
 
-    // The folder a dialog starts in: a scene that has a file saves beside it; otherwise the folder remembered
-    // for that kind of file.
-    function startFolder(spec) {
-        if (spec.save && spec.folder === "saved") {
-            var working = String(currentScene.getWorkingFileFullPath()).replace(/\\/g, "/")
-            if (working !== "")
-                return "file://" + (working.charAt(0) === "/" ? "" : "/")
-                    + working.substring(0, working.lastIndexOf("/"))
-        }
-        return quenvar[folderProperties[spec.folder]]
+    // The folder a dialog starts in: the folder of the path its panel's field holds; a scene that has a file
+    // saves beside it; otherwise the folder remembered for that kind of file, else the scene's own folder, else
+    // the user's home folder, never the folder the program was started from.
+    function startFolder(spec, near) {
+        var typed = FileNames.folderUrlOf(near || "")
+        if (typed !== "")
+            return typed
+        var working = String(currentScene.getWorkingFileFullPath()).replace(/\\/g, "/")
+        var workingFolder = working === "" ? "" : "file://" + (working.charAt(0) === "/" ? "" : "/")
+            + working.substring(0, working.lastIndexOf("/"))
+        if (spec.save && spec.folder === "saved" && workingFolder !== "")
+            return workingFolder
+        return quenvar[folderProperties[spec.folder]] || workingFolder || dialog.shortcuts.home
     }
 
     // Each dialog is made afresh: one made once would propose its last choice (an imported FBX file's path) as
     // the name of the next, whatever its kind.
-    function show(requested) {
+    function show(requested, near) {
         var spec = kinds[requested]
         if (!spec)
             return
@@ -59,7 +62,7 @@ Item {
             selectMultiple: spec.multiple === true,
             defaultSuffix: spec.suffix || ""
         })
-        var folder = startFolder(spec)
+        var folder = startFolder(spec, near)
         if (folder)
             dialog.folder = folder
         dialog.open()

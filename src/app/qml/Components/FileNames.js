@@ -23,3 +23,30 @@ function typedFileUrl(text, folder) {
     }
     return "file://" + path.split("/").map(encodeURIComponent).join("/")
 }
+
+// The suffix of a file name or URL in lower case, without its dot; empty without one.
+function suffixOf(text) {
+    var name = String(text).substring(String(text).lastIndexOf("/") + 1)
+    var dot = name.lastIndexOf(".")
+    return dot > 0 ? name.substring(dot + 1).toLowerCase() : ""
+}
+
+// True for the name of a character file the import panel reads.
+function isModelFile(text) {
+    return ["fbx", "dae", "obj"].indexOf(suffixOf(text)) !== -1
+}
+
+// The folder URL of a file typed in a field or chosen in a dialog, for a dialog to start in; empty for a name
+// without a folder of its own.
+function folderUrlOf(text) {
+    var url = String(text).trim()
+    if (url === "")
+        return ""
+    if (!/^[a-z][a-z0-9+.-]*:/i.test(url)) {
+        if (url.charAt(0) !== "/")
+            return ""
+        url = typedFileUrl(url, "")
+    }
+    var slash = url.lastIndexOf("/")
+    return slash > "file://".length ? url.substring(0, slash) : ""
+}

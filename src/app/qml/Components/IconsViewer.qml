@@ -10,6 +10,8 @@ Window {
     width: 640
     height: 520
     visible: false
+    // Kept over the main window, as the scripting window is.
+    flags: Qt.Dialog
     color: "#303030"
 
     property string fontFamily: ""

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
+import "FileNames.js" as FileNames
 
 // Import of a character file: the file with its summary, the scale applied to it and whether its lights come in.
 Popup {
@@ -12,7 +13,11 @@ Popup {
     padding: 12
 
     property alias fileName: fileField.text
+    // What the user types first is the file's name.
+    onOpened: fileField.forceActiveFocus()
     property var informations: null
+    // The suffix of the file the summary describes: an FBX file has a version, the others have a kind.
+    property string informedSuffix: ""
     signal browseRequested()
 
     // The lines of the file summary: the label shown and the key of the core's answer.
@@ -21,13 +26,20 @@ Popup {
         ["Unit", "Unit"], ["Coordinate System", "CoordinateSystem"], ["Frame Rate", "FrameRate"],
         ["Nb Nodes", "NbNodes"], ["Nb Joints", "NbJoints"]
     ]
+    readonly property var otherKinds: ({ "dae": "COLLADA", "obj": "OBJ" })
+    // The values come from the file: each is shown as it is spelt, never as markup.
     readonly property string informationText: {
         if (!informations || Object.keys(informations).length === 0)
             return "No information available"
         var lines = ["<b>File Informations</b>"]
         for (var i = 0; i < informationRows.length; ++i) {
+            var label = informationRows[i][0]
             var value = informations[informationRows[i][1]]
-            lines.push(informationRows[i][0] + ": " + (value !== undefined ? value : ""))
+            if (informationRows[i][1] === "FBXVersion" && informedSuffix !== "fbx") {
+                label = "File Type"
+                value = otherKinds[informedSuffix] || informedSuffix.toUpperCase()
+            }
+            lines.push(label + ": " + quenvar.richTextOf(value !== undefined ? String(value) : ""))
         }
         return lines.join("<br>")
     }
@@ -40,9 +52,21 @@ Popup {
         readInformations()
     }
     function readInformations() {
+        summaryTimer.stop()
         var name = fileField.text.trim()
+        informedSuffix = FileNames.suffixOf(name)
         informations = name !== "" ? currentScene.getFBXFileInformations(fileUrl(name)) : null
     }
+    // A typed name is summarised once the typing pauses, when it names a model file; any other name leaves no
+    // summary of an earlier file behind.
+    function typedNameChanged() {
+        summaryTimer.stop()
+        if (FileNames.isModelFile(fileField.text.trim()))
+            summaryTimer.restart()
+        else
+            informations = null
+    }
+    Timer { id: summaryTimer; interval: 400; onTriggered: importPanel.readInformations() }
     function currentScaling() {
         var options = currentScene.getDefaultFbxOptionsSettings()
         var info = options ? options.getAttributeInfos("FbxImportScaling") : null
@@ -81,6 +105,7 @@ Popup {
                 Layout.fillWidth: true
                 selectByMouse: true
                 onAccepted: importPanel.readInformations()
+                onTextEdited: importPanel.typedNameChanged()
             }
             Button { objectName: "importBrowseButton"; text: "Open..."; onClicked: importPanel.browseRequested() }
         }

@@ -8,6 +8,8 @@ Popup {
     id: panel
     property string title: ""
     property string body: ""
+    // A body that quotes outside text whole (a report of the scripts' results) is shown as plain text.
+    property int bodyFormat: Text.RichText
     property var buttons: ["Close"]
     // Shown left of the buttons when set (the getting-started panel's "Don't show this again.").
     property string checkText: ""
@@ -44,7 +46,7 @@ Popup {
                 objectName: "panelBody"
                 // Clear of the scroll bar.
                 width: bodyView.width - 14
-                textFormat: Text.RichText
+                textFormat: panel.bodyFormat
                 wrapMode: Text.Wrap
                 text: panel.body
                 onLinkActivated: quenvar.openLink(link)

@@ -4,6 +4,8 @@ import QtQuick 2.15
 Text {
     id: informationLine
     objectName: "informationLine"
+    // Node names come from files and peers: shown as they are spelt, never as markup.
+    textFormat: Text.PlainText
     height: Math.min(implicitHeight, 60)
     clip: true
     wrapMode: Text.Wrap

@@ -214,6 +214,7 @@ Item {
         id: testResultsPanel
         objectName: "testResultsPanel"
         title: "Test results"
+        bodyFormat: Text.PlainText
     }
 
     Timer { id: showTimer; interval: 1000; onTriggered: tooltip.visible = true }

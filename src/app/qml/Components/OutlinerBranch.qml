@@ -67,6 +67,7 @@ Column {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             color: "#e0e0e0"
+                            textFormat: Text.PlainText
                             text: row.node ? row.node.name : ""
                         }
                     }

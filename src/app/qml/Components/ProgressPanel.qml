@@ -55,6 +55,7 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         color: "white"
+        textFormat: Text.PlainText
         text: progress.text
     }
 }

@@ -216,6 +216,17 @@ ScrollView {
             visible: propertiesPanel.selectedNodes.length > 0
             model: propertiesPanel.selectedNodes
             textRole: "text"
+            // Node names come from files and peers: each entry shows its name as spelt, never as markup.
+            delegate: ItemDelegate {
+                width: selectedNodesList.width
+                highlighted: selectedNodesList.highlightedIndex === index
+                contentItem: Text {
+                    text: modelData.text
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
             currentIndex: {
                 for (var i = 0; i < propertiesPanel.selectedNodes.length; ++i) {
                     if (propertiesPanel.selectedNodes[i].uuid === propertiesPanel.leaderUuid)

@@ -12,6 +12,9 @@ Window {
     width: 600
     height: 800
     visible: false
+    // A dialog of the main window: the window manager keeps it over the main window, where a plain window would
+    // drop behind it at the first click there and leave the keys typed next to the scene.
+    flags: Qt.Dialog
     color: "#303030"
 
     property var userActions: null
@@ -30,6 +33,11 @@ Window {
     function appendResult(result) {
         jsOutputText.text += "// Script Result: " + result + "\n"
     }
+    // A command's reply goes to the JSON output: a query's answer is what the user ran it for.
+    function appendJsonReply(reply) {
+        if (reply)
+            jsonOutputText.text += "// Json Reply: " + reply + "\n"
+    }
     function executeJS() {
         var result = quenvar.executeJSScript(jsScriptText.text)
         appendResult(result)
@@ -37,6 +45,14 @@ Window {
     }
 
     signal executeJsonRequested(string command)
+
+    // The script runs from here too, while the main window's shortcuts leave the keys typed here alone.
+    Shortcut {
+        objectName: "executeScriptShortcut"
+        sequence: "Ctrl+Return"
+        context: Qt.WindowShortcut
+        onActivated: scriptWindow.executeJS()
+    }
 
     // The label is drawn as plain text: a button's own label takes "&" for a mnemonic mark.
     component ScriptButton: Button {
@@ -62,6 +78,8 @@ Window {
             font.pixelSize: 12
             selectByMouse: true
             wrapMode: TextEdit.NoWrap
+            // Scripts, their results and the log quote files and peers: their text, never markup.
+            textFormat: TextEdit.PlainText
             color: "#e0e0e0"
             background: Rectangle { color: area.readOnly ? "#202020" : "#262626" }
         }

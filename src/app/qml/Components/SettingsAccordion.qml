@@ -158,6 +158,7 @@ ColumnLayout {
             Label {
                 id: shownField
                 objectName: "shownField"
+                textFormat: Text.PlainText
                 visible: spec.kind === "shown"
                 Layout.fillWidth: true
                 color: "#c0c0c0"

@@ -18,6 +18,16 @@ Item {
     // holds the key too, and two holders of one key would take it in turns.
     property bool panelOpen: false
     property bool experimentalMenuVisible: false
+    // True while typed keys are the scene's: the main window has the keyboard and none of its text inputs has
+    // the focus. Every action's shortcut follows it.
+    property bool keysReachScene: true
+    function bindKeysReachScene() {
+        for (var name in actions) {
+            var action = actions[name]
+            if (action && action !== actions && action.keysReachScene !== undefined)
+                action.keysReachScene = Qt.binding(function () { return actions.keysReachScene })
+        }
+    }
 
     function cs() { return currentScene }
     function inCurvesView() { return sceneMode === 1 }
@@ -456,7 +466,10 @@ Item {
         readDisplayMarks()
         readSketchMarks()
     }
-    Component.onCompleted: readAllMarks()
+    Component.onCompleted: {
+        bindKeysReachScene()
+        readAllMarks()
+    }
     Connections {
         target: globalSignals
         function onSceneNewCreated() { actions.readAllMarks() }
