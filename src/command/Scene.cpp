@@ -66,7 +66,7 @@ bool Scene::CreateVersion()
 void Scene::PauseUndoSystem()
 {
     // The history's switch is the history's state: it stands back with the rest.
-    if (CommandRunner::Query([] { return SceneImpl::StandBack(); })) {
+    if (CommandRunner::Ask(SceneImpl::Gate::Purpose::Change).Refused()) {
         return;
     }
     CreateVersion();
@@ -75,7 +75,7 @@ void Scene::PauseUndoSystem()
 
 void Scene::RestartUndoSystem()
 {
-    if (CommandRunner::Query([] { return SceneImpl::StandBack(); })) {
+    if (CommandRunner::Ask(SceneImpl::Gate::Purpose::Change).Refused()) {
         return;
     }
     gUndoSystemActive.store(true);
@@ -159,7 +159,7 @@ void Scene::SetAnimationPlaying(bool playing)
 
 bool Scene::MayChangePlayback()
 {
-    return CommandRunner::Query([] { return !SceneImpl::StandBack(); });
+    return CommandRunner::Ask(SceneImpl::Gate::Purpose::Change).Go();
 }
 
 std::string Scene::GetDefaultCamera()

@@ -20,7 +20,7 @@ jsengine::GlobalSignals* FilesBus()
 // unless the command stands back, which then leaves streaming as it was. False when it stands back.
 bool StopStreaming()
 {
-    if (CommandRunner::Query(&SceneImpl::StandBackForLongOperation)) {
+    if (CommandRunner::Ask(SceneImpl::Gate::Purpose::StartOperation).Refused()) {
         return false;
     }
     Scene::SetStreamingMode(static_cast<unsigned>(scene::StreamingMode::Deactivated));
@@ -40,7 +40,7 @@ std::string Scene::CreateNew()
     // A model still being read belongs to the scene that is going: its reader ends first, and the import that
     // waits on it gives up, so that the new scene does not stand back behind it.
     platform::fbx::StopRunningReads();
-    if (CommandRunner::Query([] { return SceneImpl::StandBack(); })) {
+    if (CommandRunner::Ask(SceneImpl::Gate::Purpose::Change).Refused()) {
         return "false";
     }
     Scene::SetStreamingMode(static_cast<unsigned>(scene::StreamingMode::Deactivated));

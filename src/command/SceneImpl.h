@@ -51,7 +51,7 @@ public:
     // the user's presses dropped and the mutex free, and takes the mutex again. Only the outermost operation of
     // the calling thread lets events run, and none while a node drag is open (its release would land inside the
     // operation): a report inside another operation, or without one, only reports. Meanwhile a request that
-    // would change the scene stands back (StandBack).
+    // would change the scene stands back (Ask).
     static void ReportProgress(double percent, const std::string& text);
     // Sends a long solve's progress to the panel: through ReportProgress when the solve runs on the GUI thread
     // under the scene mutex, where it becomes a long operation of its own, else (the render thread's update step)
@@ -86,28 +86,14 @@ public:
         scenegraph::LongOperation m_Operation;
     };
 
-    // Under the scene mutex: true when a request that changes the scene, the selection, tool modes, the undo
-    // history or the playback state must not run now, because a long operation holds the calling code back (it
-    // runs inside that operation's event processing, or on another thread than the operation's own). The user
-    // is told once per operation, in the words of its kind; `reason`, when given, receives those words.
-    static bool StandBack(std::string* reason = nullptr);
-    // The same test without a word to the user, for code that waits quietly (the render thread's update step).
-    static bool IsHeldByLongOperation();
-    // Whether the operation that holds the caller back is a playblast; with `warn`, told as StandBack tells it.
-    static bool StandBackForPlayblast(bool warn);
-    // For the requests that start a long operation (save, open, merge, import, export, playblast): StandBack,
-    // and while a node drag holds temporary effectors they wait for its release too, so that no file holds a
-    // drag's temporary nodes and no operation lets the release run inside it. Told once per drag.
-    static bool StandBackForLongOperation();
-
-    // The user's gestures made of a start, steps and an end, each its own request: a node drag, a sketch stroke,
-    // a curve-edit stroke. A gesture whose start stood back refuses its steps and its end too, even once the
-    // operation is over, so that nothing is left half-made; a step or an end stands back on its own while
-    // StandBack does. Under the scene mutex; the end forgets the refused start.
-    enum class Gesture { NodeDrag, Sketch, CurveEdit };
-    static bool StandBackForGestureStart(Gesture gesture);
-    static bool StandBackForGestureStep(Gesture gesture);
-    static bool StandBackForGestureEnd(Gesture gesture);
+    // The long operations open on the scene, owned by its graph; see LongOperations for who is held back and when.
+    using Gate = scenegraph::LongOperations;
+    static Gate& OpenOperations();
+    // The one check of every request that changes the scene, the selection, tool modes, the undo history or the
+    // playback state, starts a long operation, or makes part of a gesture (Gate::Purpose), under the scene mutex:
+    // OpenOperations().Ask, told of an open node drag. A refusal is told to the user once per operation (once per
+    // drag) in the words of its kind, and `reason`, when given, receives those words; a look tells nobody.
+    static Gate::Verdict Ask(Gate::Request request, std::string* reason = nullptr);
     // A node drag holds temporary effectors from its start to its end.
     static bool IsNodeDragOpen();
 

@@ -30,8 +30,6 @@ struct DragState {
     std::vector<std::string> manipulatedJoints;
     // The dragged effectors first, then the holding ones.
     std::vector<std::string> temporaryEffectors;
-    // A long operation was refused for this drag already; the user is told once.
-    bool longOperationRefused = false;
 };
 
 DragState gDrag;
@@ -136,24 +134,8 @@ bool SceneImpl::IsNodeDragOpen()
     return !dragworkers::gDrag.temporaryEffectors.empty();
 }
 
-bool SceneImpl::StandBackForLongOperation()
-{
-    if (StandBack()) {
-        return true;
-    }
-    if (!IsNodeDragOpen()) {
-        return false;
-    }
-    if (!std::exchange(dragworkers::gDrag.longOperationRefused, true)) {
-        gLogger.Report(QStringLiteral("This action was ignored because a drag is in progress."),
-            QStringLiteral("Please release the mouse button, then try again."), Logger::Warning);
-    }
-    return true;
-}
-
 void SceneImpl::StartNodesManipulation()
 {
-    dragworkers::gDrag.longOperationRefused = false;
     dragworkers::gDrag.manipulatedJoints.clear();
     const bool groupActive = dragworkers::IsDefaultGroupActive();
     dragworkers::gDrag.startLeader = groupActive ? GetDefaultSelectedNodesLeader() : std::string();
@@ -269,7 +251,7 @@ void SceneImpl::EndNodesManipulation()
 std::string SceneImpl::RotateSelectedNodes(const std::vector<std::string>& nodes, double deltaX, double deltaY)
 {
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
-    if (StandBackForGestureStep(Gesture::NodeDrag)) {
+    if (Ask({ Gate::Purpose::GestureStep, Gate::Gesture::NodeDrag }).Refused()) {
         return "false";
     }
     const double sensitivity = attributes::Read(GetDefaultDisplaySettings(), "GizmosSensitivity", 10.0);

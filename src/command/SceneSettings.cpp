@@ -161,7 +161,7 @@ template <typename E> int SetSolverMode(const SolverModeSetting<E>& setting, uns
 {
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        if (SceneImpl::StandBack()) {
+        if (SceneImpl::Ask(SceneImpl::Gate::Purpose::Change).Refused()) {
             return -1;
         }
         const std::string manager = SceneImpl::GetNumIKManager(SceneImpl::ManagerLookup::Report);
@@ -184,7 +184,7 @@ template <typename E> int SetSolverMode(const SolverModeSetting<E>& setting, uns
     }
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        if (SceneImpl::StandBack()) {
+        if (SceneImpl::Ask(SceneImpl::Gate::Purpose::Change).Refused()) {
             return -1;
         }
         const std::string manager = SceneImpl::GetNumIKManager(SceneImpl::ManagerLookup::Quiet);
@@ -297,7 +297,7 @@ int Scene::SetPFIKGhostVis(unsigned flag)
     bool changed = false;
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        if (SceneImpl::StandBack()) {
+        if (SceneImpl::Ask(SceneImpl::Gate::Purpose::Change).Refused()) {
             return 1;
         }
         const std::string manager = SceneImpl::GetNumIKManager(SceneImpl::ManagerLookup::Report);
@@ -670,7 +670,7 @@ void Scene::SetSketchTrackingMode(scene::TrackingMode mode)
     std::vector<BusSignal> pending;
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        if (SceneImpl::StandBack() || SceneImpl::GetSketchTrackingMode() == mode) {
+        if (SceneImpl::Ask(SceneImpl::Gate::Purpose::Change).Refused() || SceneImpl::GetSketchTrackingMode() == mode) {
             return;
         }
         auto step = [&pending](bool (*worker)(bool, CommandStatus&), bool value, BusSignal signal) {

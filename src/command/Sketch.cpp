@@ -14,7 +14,7 @@ int Sketch::AddLine(int x, int y)
     int result = 0;
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        if (SceneImpl::StandBackForGestureStep(SceneImpl::Gesture::Sketch)) {
+        if (SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStep, SceneImpl::Gate::Gesture::Sketch }).Refused()) {
             return result;
         }
         result = SketchImpl::AddLine(x, y);
@@ -28,7 +28,7 @@ bool Sketch::ClearSketch()
     bool result = false;
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        if (SceneImpl::StandBack()) {
+        if (SceneImpl::Ask(SceneImpl::Gate::Purpose::Change).Refused()) {
             return result;
         }
         result = SketchImpl::ClearSketch();
@@ -49,7 +49,7 @@ int Sketch::StartSketch(int x, int y)
     int result = 0;
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        if (SceneImpl::StandBackForGestureStart(SceneImpl::Gesture::Sketch)) {
+        if (SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStart, SceneImpl::Gate::Gesture::Sketch }).Refused()) {
             return result;
         }
         result = SketchImpl::StartSketch(x, y);

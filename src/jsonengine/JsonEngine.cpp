@@ -130,7 +130,7 @@ std::string JsonEngine::ExecuteParsed(const std::string& json, std::string& obje
     // operation lets events run: none of its steps may change the scene the operation holds.
     std::string reason;
     if (callback->GetKind() == CommandKind::Change
-        && command::CommandRunner::Query([&reason] { return command::SceneImpl::StandBack(&reason); })) {
+        && command::CommandRunner::Ask(command::SceneImpl::Gate::Purpose::Change, &reason).Refused()) {
         return callback->Reply(false, reason);
     }
 

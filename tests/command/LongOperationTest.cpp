@@ -163,7 +163,7 @@ TEST_F(LongOperationTest, TheGraphRefusesAChangeThatSlippedPastTheStandBack)
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
         victim = m_Graph->CreateNode(T::Transform, "victim");
     }
-    const unsigned refusedBefore = scenegraph::LongOperation::RefusedChangeCount();
+    const unsigned refusedBefore = scenegraph::SceneGraph::GetInstance()->OpenOperations().RefusedChangeCount();
     std::size_t nodesDuringPump = 0;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -186,7 +186,7 @@ TEST_F(LongOperationTest, TheGraphRefusesAChangeThatSlippedPastTheStandBack)
     }
     EXPECT_EQ(nodesDuringPump, nodes);
     // Each of the three at least once (a write is refused again as it would be recorded).
-    EXPECT_GE(scenegraph::LongOperation::RefusedChangeCount() - refusedBefore, 3U);
+    EXPECT_GE(scenegraph::SceneGraph::GetInstance()->OpenOperations().RefusedChangeCount() - refusedBefore, 3U);
     EXPECT_EQ(m_Bus->CountReports("was refused while a long operation was under way"), 1);
     bool visible = false;
     {
@@ -278,7 +278,7 @@ TEST_F(LongOperationTest, FunctionsTheInterfaceCallsDirectlyStandBackDuringASave
         { "gizmo mode", [] { CommandImpl::UpdateManipulationModeFromGizmo(10.0, 10.0); } },
         { "motion import", [this] { Scene::ImportAnimation(test::MakeTempDir("no-motion") + "/missing.bvh"); } },
     };
-    const unsigned refused = scenegraph::LongOperation::RefusedChangeCount();
+    const unsigned refused = scenegraph::SceneGraph::GetInstance()->OpenOperations().RefusedChangeCount();
     QJsonObject before;
     QJsonObject during;
     QMetaObject::invokeMethod(
@@ -287,7 +287,7 @@ TEST_F(LongOperationTest, FunctionsTheInterfaceCallsDirectlyStandBackDuringASave
             for (const auto& row : rows) {
                 SCOPED_TRACE(row.what);
                 row.call();
-                EXPECT_EQ(refused, scenegraph::LongOperation::RefusedChangeCount());
+                EXPECT_EQ(refused, scenegraph::SceneGraph::GetInstance()->OpenOperations().RefusedChangeCount());
             }
             std::lock_guard<CheckedMutex> lock(gSceneMutex);
             during = test::NormalisedDocument(m_Graph->ToJsonDocument());

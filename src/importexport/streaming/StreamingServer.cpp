@@ -351,9 +351,11 @@ void StreamingServer::GatherJoints()
         joints = m_JointList;
         selectedOnly = m_SelectedOnly;
     }
+    m_Scene->TakeStoodBack();
     const int orientMode = m_Scene->GetJointOrientMode();
     const double scaling = m_Scene->GetFbxImportScaling();
     std::vector<streaming::JointEntry> entries;
+    std::vector<std::pair<std::string, StreamingScene::JointState>> sent;
     for (const std::string& uuid : joints) {
         if (IsStopRequested()) {
             return;
@@ -367,6 +369,15 @@ void StreamingServer::GatherJoints()
             continue;
         }
         entries.push_back(JointToJson(uuid, orientMode));
+        sent.emplace_back(uuid, state);
+    }
+    // A read that stood back for a long operation leaves the gathering part-made: nothing is sent or taken as sent,
+    // and the timer asks again.
+    if (m_Scene->TakeStoodBack()) {
+        emit gather_done(QByteArray());
+        return;
+    }
+    for (const auto& [uuid, state] : sent) {
         StoreJointState(uuid, state);
     }
     emit gather_done(streaming::MakeJointsStreamPacket(entries, scaling));
@@ -854,6 +865,10 @@ void StreamingServer::SendJointsStream(Peer& peer)
 
 void StreamingServer::StartTimer(QByteArray jointsData)
 {
+    if (jointsData.isEmpty()) {
+        EnsureTimer();
+        return;
+    }
     const bool sending = jsengine::ApplicationState::IsActive()
         || (m_Mode == scene::StreamingMode::Auto ? m_StreamInactive : m_SendInactive);
     if (!sending) {
