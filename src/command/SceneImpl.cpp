@@ -179,6 +179,8 @@ constexpr StandBackWords kStandBackWords[] = {
         "Please wait until the playblast has finished, then try again." },
     { LongOperation::Kind::Drag, "This action was ignored because a drag is in progress.",
         "Please release the mouse button, then try again." },
+    { LongOperation::Kind::Query, "This action was ignored because a query may not change the scene.",
+        "Please send a command that changes the scene on its own." },
 };
 
 const StandBackWords& WordsFor(LongOperation::Kind kind)

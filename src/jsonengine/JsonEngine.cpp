@@ -15,6 +15,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace velk::jsonengine {
 
@@ -139,6 +140,11 @@ std::string JsonEngine::ExecuteParsed(const std::string& json, std::string& obje
     parameters.reserve(static_cast<std::size_t>(given.size()));
     for (auto it = given.begin(); it != given.end(); ++it) {
         parameters.emplace(it.key().toStdString(), it.value().toString().toStdString());
+    }
+    // A query answers from what the scene holds: nothing it reaches may change the scene or start a solve.
+    std::optional<scenegraph::LongOperations::QueryScope> answering;
+    if (callback->GetKind() == CommandKind::Query) {
+        answering.emplace(command::SceneImpl::OpenOperations());
     }
     return callback->Execute(parameters);
 }

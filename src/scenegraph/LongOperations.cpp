@@ -16,14 +16,30 @@ void LongOperations::Open(LongOperation& operation)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Open.push_back(&operation);
-    m_OpenCount.store(static_cast<int>(m_Open.size()));
+    m_OpenCount.fetch_add(1);
 }
 
 void LongOperations::Close(LongOperation& operation)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Open.erase(std::remove(m_Open.begin(), m_Open.end(), &operation), m_Open.end());
-    m_OpenCount.store(static_cast<int>(m_Open.size()));
+    m_OpenCount.fetch_sub(1);
+}
+
+LongOperations::QueryScope::QueryScope(LongOperations& operations)
+    : m_Operations(operations)
+{
+    std::lock_guard<std::mutex> lock(m_Operations.m_Mutex);
+    m_Operations.m_Querying.push_back(std::this_thread::get_id());
+    m_Operations.m_OpenCount.fetch_add(1);
+}
+
+LongOperations::QueryScope::~QueryScope()
+{
+    std::lock_guard<std::mutex> lock(m_Operations.m_Mutex);
+    std::vector<std::thread::id>& querying = m_Operations.m_Querying;
+    querying.erase(std::find(querying.begin(), querying.end(), std::this_thread::get_id()));
+    m_Operations.m_OpenCount.fetch_sub(1);
 }
 
 void LongOperations::SetAtWork(LongOperation& operation, bool atWork)
@@ -64,6 +80,9 @@ LongOperations::Verdict LongOperations::Ask(Request request)
         return Verdict {};
     }
     std::lock_guard<std::mutex> lock(m_Mutex);
+    if (std::find(m_Querying.begin(), m_Querying.end(), std::this_thread::get_id()) != m_Querying.end()) {
+        return Verdict { Kind::Query, false };
+    }
     if (purpose == Purpose::Read) {
         const std::thread::id self = std::this_thread::get_id();
         for (auto it = m_Open.rbegin(); it != m_Open.rend(); ++it) {

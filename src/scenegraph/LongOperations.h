@@ -24,9 +24,10 @@ class LongOperation;
 // and whether this is that operation's first refusal of its kind of request, so that the user hears of it once.
 class LongOperations {
 public:
-    // What refuses: an open operation of one of the first three kinds, or a node drag that holds temporary
-    // effectors, which refuses only requests that would start an operation.
-    enum class Kind { File, Solve, Playblast, Drag };
+    // What refuses: an open operation of one of the first three kinds, a node drag that holds temporary
+    // effectors, which refuses only requests that would start an operation, or a query being answered on the
+    // calling thread (QueryScope), inside which nothing changes the scene and no solve starts.
+    enum class Kind { File, Solve, Playblast, Drag, Query };
     // The gestures made of separate requests (start, steps, end).
     enum class Gesture { None, NodeDrag, Sketch, CurveEdit };
 
@@ -97,6 +98,20 @@ public:
     // Forgets the gestures' refused starts and the drag's refusal, for a new scene.
     void ResetGestures();
 
+    // Held while a declared query is answered, on its thread: every ask from that thread is refused with Kind
+    // Query meanwhile, so that whatever the query reaches (a lookup that would make a missing node, an IK
+    // manager that would solve and report) answers from what the scene holds.
+    class QueryScope {
+    public:
+        explicit QueryScope(LongOperations& operations);
+        ~QueryScope();
+        QueryScope(const QueryScope&) = delete;
+        QueryScope& operator=(const QueryScope&) = delete;
+
+    private:
+        LongOperations& m_Operations;
+    };
+
 private:
     friend class LongOperation;
 
@@ -114,6 +129,8 @@ private:
     mutable std::mutex m_Mutex;
     std::vector<LongOperation*> m_Open;
     std::atomic<int> m_OpenCount { 0 };
+    // The threads answering a query, once per nested scope; counted in m_OpenCount too, for the quick path.
+    std::vector<std::thread::id> m_Querying;
     std::atomic<unsigned> m_RefusedChanges { 0 };
     // Per gesture, what refused its start.
     std::array<std::optional<Kind>, 4> m_GestureRefusedBy {};

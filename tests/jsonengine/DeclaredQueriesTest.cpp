@@ -107,30 +107,33 @@ test::json::Keys ParametersFor(const Callback& callback, const Target& target)
     return parameters;
 }
 
-// Every declared query, once per target; each must leave the scene as it found it and stop nothing.
+// Every declared query, once per target; none may change the scene or stop anything.
 void SendEveryQuery(const std::vector<Target>& targets)
 {
     int count = 0;
     const char* const* names = QueryCommandNames(count);
+    const SceneState before = ReadScene();
+    const unsigned refused = scenegraph::SceneGraph::GetInstance()->OpenOperations().RefusedChangeCount();
     for (int i = 0; i < count; ++i) {
         const std::string name = names[i];
+        SCOPED_TRACE(name);
         const std::size_t dot = name.find('.');
         Callback* callback = JsonEngine::GetInstance()->FindCallback(name.substr(0, dot), name.substr(dot + 1));
-        ASSERT_NE(nullptr, callback) << name;
+        ASSERT_NE(nullptr, callback);
         for (const Target& target : targets) {
-            SCOPED_TRACE(name + " of " + target.name);
-            const SceneState before = ReadScene();
-            const unsigned refused = scenegraph::SceneGraph::GetInstance()->OpenOperations().RefusedChangeCount();
-            const test::json::Reply reply
-                = test::json::Send(callback->GetObjectWord(), callback->GetCommandName(), ParametersFor(*callback, target));
-            EXPECT_TRUE(reply.executed);
-            const SceneState after = ReadScene();
-            EXPECT_EQ("", FirstDifference(before, after));
-            EXPECT_EQ(before.versions, after.versions);
-            EXPECT_EQ(before.pending, after.pending);
-            EXPECT_EQ(before.modified, after.modified);
-            EXPECT_EQ(refused, scenegraph::SceneGraph::GetInstance()->OpenOperations().RefusedChangeCount());
-            EXPECT_TRUE(test::FatalCapture::Messages().empty());
+            const test::json::Reply reply = test::json::Send(
+                callback->GetObjectWord(), callback->GetCommandName(), ParametersFor(*callback, target));
+            EXPECT_TRUE(reply.executed) << target.name;
+        }
+        const SceneState after = ReadScene();
+        EXPECT_EQ("", FirstDifference(before, after));
+        EXPECT_EQ(before.versions, after.versions);
+        EXPECT_EQ(before.pending, after.pending);
+        EXPECT_EQ(before.modified, after.modified);
+        EXPECT_EQ(refused, scenegraph::SceneGraph::GetInstance()->OpenOperations().RefusedChangeCount());
+        EXPECT_TRUE(test::FatalCapture::Messages().empty());
+        if (!FirstDifference(before, after).empty()) {
+            return;
         }
     }
 }
@@ -162,13 +165,6 @@ protected:
         } else if (scene == Scene::Sample) {
             ASSERT_EQ("true", command::Scene::OpenFile(std::string(VELK_SAMPLE_SCENE_DIR) + "/003_Qnvro.qnvr"));
         }
-    }
-
-    // The document as a user compares a file with the scene.
-    static QJsonObject SceneDocument()
-    {
-        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        return test::NormalisedDocument(scenegraph::SceneGraph::GetInstance()->ToJsonDocument());
     }
 
     static QJsonObject SavedDocument(const std::string& path)
@@ -205,13 +201,20 @@ TEST_P(DeclaredQueriesTest, NoQueryChangesTheScene)
 
 TEST_P(DeclaredQueriesTest, QueriesDuringASaveNeitherStopNorChangeTheFile)
 {
-    const QJsonObject asked = SceneDocument();
+    // The file a save writes with nothing sent meanwhile, as the one to compare with. The sample's first save
+    // after its open writes some keys' tangents as they were before the open's evaluation settled them: the
+    // second one is compared.
+    const std::string alone = m_Folder + "/alone.qnvr";
+    for (int save = 0; save < 2; ++save) {
+        ASSERT_EQ(alone, test::json::Send("scene", "save", { { "URL", alone } }).response);
+    }
+    const SceneState asked = ReadScene();
     const std::string path = m_Folder + "/during.qnvr";
     std::string answer;
     SendEveryQueryDuring([&] { answer = test::json::Send("scene", "save", { { "URL", path } }).response; });
     EXPECT_EQ(path, answer);
-    velk::test::ExpectSameDocument(asked, SavedDocument(path));
-    velk::test::ExpectSameDocument(asked, SceneDocument());
+    EXPECT_EQ("", FirstDifference(asked, ReadScene()));
+    velk::test::ExpectSameDocument(SavedDocument(alone), SavedDocument(path));
     EXPECT_TRUE(test::FatalCapture::Messages().empty());
 }
 
