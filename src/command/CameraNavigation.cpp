@@ -18,7 +18,7 @@ void Navigate(const std::function<std::string()>& camera, const std::function<vo
 {
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        if (!SceneImpl::Ask(SceneImpl::Gate::Purpose::Change).Refused()) {
+        if (SceneImpl::Ask(SceneImpl::Gate::Purpose::Change).Go()) {
             worker(camera());
         }
     }

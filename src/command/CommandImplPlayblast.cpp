@@ -268,7 +268,7 @@ void CommandImpl::CapturePlayblastFrame(int frame, int pictureNumber)
         RendererFacade* renderer = GetRenderer();
         // A long operation of another thread that lets the event loop run has released the mutex over a half-built
         // scene: the frame shows what the renderer last had.
-        if (!SceneImpl::Ask(SceneImpl::Gate::Purpose::Look).Refused()) {
+        if (SceneImpl::Ask(SceneImpl::Gate::Purpose::Look).Go()) {
             renderer->UpdateRenderer();
         }
         renderer->SetCaptureRequest(pictureNumber);

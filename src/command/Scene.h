@@ -281,11 +281,9 @@ public:
     // "true", or "false" with an Error when the file cannot be loaded; the open scene then stays as it was.
     static std::string OpenFile(const std::string& path);
     static std::string MergeFile(const std::string& path);
-    // A character from an FBX, COLLADA or OBJ file: "true" or "false".
-    static std::string ImportFile(const std::string& path);
-    // Why the calling thread's last ImportFile refused its file ("" when it did not, or said nothing more), taken
-    // once: the JSON reply carries it.
-    static std::string TakeImportRefusal();
+    // A character from an FBX, COLLADA or OBJ file: "true" or "false". When `refusal` is given, it receives why
+    // the file was refused ("" when it was not, or nothing more was said): the JSON reply carries it.
+    static std::string ImportFile(const std::string& path, std::string* refusal = nullptr);
     // A BVH motion as a new keyed skeleton in an empty scene.
     static bool ImportAnimation(const std::string& path);
     // "Animation exported in <path>", or "" when nothing was written.

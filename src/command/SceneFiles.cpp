@@ -69,26 +69,25 @@ std::string Scene::MergeFile(const std::string& path)
         [] { return std::string("false"); }, [] { emit FilesBus()->sceneFileMerged(); });
 }
 
-std::string Scene::ImportFile(const std::string& path)
+std::string Scene::ImportFile(const std::string& path, std::string* refusal)
 {
     if (!StopStreaming()) {
         return "false";
     }
     CommandStatus outcome = status::NothingDone;
+    std::string reason;
     CommandRunner::Operation(
-        pattern::OnChange, [&path](CommandStatus& status) { return SceneImpl::ImportFile(path, status); },
+        pattern::OnChange, [&](CommandStatus& status) { return SceneImpl::ImportFile(path, status, reason); },
         [] { return std::string(); },
         [] {
             emit FilesBus()->sceneDisplaySettingsChanged();
             emit FilesBus()->sceneFileImported();
         },
         &outcome);
+    if (refusal != nullptr) {
+        *refusal = reason;
+    }
     return outcome == status::Changed ? "true" : "false";
-}
-
-std::string Scene::TakeImportRefusal()
-{
-    return SceneImpl::TakeImportRefusal();
 }
 
 bool Scene::ImportAnimation(const std::string& path)

@@ -456,10 +456,8 @@ public:
     static std::string CreateNew(CommandStatus& status);
     static std::string OpenFile(const std::string& path, CommandStatus& status);
     static std::string MergeFile(const std::string& path, CommandStatus& status);
-    static std::string ImportFile(const std::string& path, CommandStatus& status);
-    // A loader's reason for refusing the file being imported on this thread; see Scene::TakeImportRefusal.
-    static void SetImportRefusal(const std::string& reason);
-    static std::string TakeImportRefusal();
+    // A model file; a loader's reason for refusing it goes to `refusal`.
+    static std::string ImportFile(const std::string& path, CommandStatus& status, std::string& refusal);
     // What an import does with the model a loader made: the tree goes into the graph (which takes its objects),
     // the renderer, the default pose and the mirror mapping follow; `folder` becomes the scene's folder.
     static std::string ImportModel(scene::Transform* root, const std::string& folder, CommandStatus& status);

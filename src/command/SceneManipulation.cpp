@@ -71,12 +71,12 @@ bool Scene::EndNodesManipulation()
 
 bool Scene::StartNodeDrag()
 {
-    return !CommandRunner::Ask({ SceneImpl::Gate::Purpose::GestureStart, SceneImpl::Gate::Gesture::NodeDrag }).Refused();
+    return CommandRunner::Ask({ SceneImpl::Gate::Purpose::GestureStart, SceneImpl::Gate::Gesture::NodeDrag }).Go();
 }
 
 bool Scene::EndNodeDrag()
 {
-    return !CommandRunner::Ask({ SceneImpl::Gate::Purpose::GestureEnd, SceneImpl::Gate::Gesture::NodeDrag }).Refused();
+    return CommandRunner::Ask({ SceneImpl::Gate::Purpose::GestureEnd, SceneImpl::Gate::Gesture::NodeDrag }).Go();
 }
 
 std::string Scene::ManipulateSelectedNodes(double deltaX, double deltaY)

@@ -267,7 +267,7 @@ void Scene::TakeScreenShot()
     // Asked under the scene mutex, which the playblast holds while it sets its picture requests: the screenshot
     // would take a playblast frame's place, or the next picture would take its place.
     const bool requested = CommandRunner::Query([] {
-        if ((SceneImpl::Ask(SceneImpl::Gate::Purpose::Look).refusedBy == SceneImpl::Gate::Kind::Playblast)) {
+        if (SceneImpl::Ask(SceneImpl::Gate::Purpose::Look).refusedBy == SceneImpl::Gate::Kind::Playblast) {
             return false;
         }
         CommandImpl::GetRenderer()->RequestScreenshot();

@@ -49,7 +49,7 @@ std::vector<std::string> CommandStreamingScene::GetJoints()
 
 std::string CommandStreamingScene::GetName(const std::string& uuid)
 {
-    return ReadScene([&] { return command::NodeImpl::GetName(uuid); }, std::string());
+    return command::Node::GetName(uuid);
 }
 
 std::string CommandStreamingScene::GetJointByName(const std::string& name)
@@ -87,6 +87,7 @@ StreamingScene::JointState CommandStreamingScene::GetJointState(const std::strin
             if (!state.exists) {
                 return state;
             }
+            state.name = command::NodeImpl::GetName(uuid);
             constexpr int kParent = static_cast<int>(scene::Space::Parent);
             state.rotation = command::NodeImpl::CheckTransformCarrier(uuid, "GetRotation")
                 ? command::NodeImpl::GetRotation(uuid, kParent)
@@ -158,19 +159,20 @@ void CommandStreamingScene::SendUsageEvent(const QString& category, const QStrin
 
 int CommandStreamingScene::GetStreamingFPS()
 {
-    return ReadScene([] { return ReadSetting(command::SceneImpl::GetDefaultStreamingSettings(), "StreamingFPS", 15); }, 15);
+    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+    return ReadSetting(command::SceneImpl::GetDefaultStreamingSettings(), "StreamingFPS", 15);
 }
 
 bool CommandStreamingScene::GetStreamInactive()
 {
-    return ReadScene(
-        [] { return ReadSetting(command::SceneImpl::GetDefaultStreamingSettings(), "StreamInactive", false); }, false);
+    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+    return ReadSetting(command::SceneImpl::GetDefaultStreamingSettings(), "StreamInactive", false);
 }
 
 bool CommandStreamingScene::GetSendInactive()
 {
-    return ReadScene(
-        [] { return ReadSetting(command::SceneImpl::GetDefaultStreamingSettings(), "SendInactive", true); }, true);
+    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+    return ReadSetting(command::SceneImpl::GetDefaultStreamingSettings(), "SendInactive", true);
 }
 
 int CommandStreamingScene::GetJointOrientMode()

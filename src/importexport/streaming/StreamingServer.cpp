@@ -368,7 +368,7 @@ void StreamingServer::GatherJoints()
         if (selectedOnly && !m_Scene->IsSelected(uuid)) {
             continue;
         }
-        entries.push_back(JointToJson(uuid, orientMode));
+        entries.push_back(JointToJson(uuid, state.name, orientMode));
         sent.emplace_back(uuid, state);
     }
     // A read that stood back for a long operation leaves the gathering part-made: nothing is sent or taken as sent,
@@ -406,12 +406,11 @@ void StreamingServer::StoreJointState(const std::string& uuid, const StreamingSc
     }
 }
 
-streaming::JointEntry StreamingServer::JointToJson(const std::string& uuid, int orientMode)
+streaming::JointEntry StreamingServer::JointToJson(const std::string& uuid, const std::string& jointName, int orientMode)
 {
     maths::Quaternion correction;
     maths::Matrix3x3 reference;
-    const std::string name
-        = orientMode == static_cast<int>(scene::StreamingJointOrientMode::Discard) ? m_Scene->GetName(uuid) : "";
+    const std::string name = orientMode == static_cast<int>(scene::StreamingJointOrientMode::Discard) ? jointName : "";
     {
         std::lock_guard<std::mutex> lock(m_TablesMutex);
         if (!name.empty()) {
@@ -849,7 +848,7 @@ void StreamingServer::SendJointsStream(Peer& peer)
         if (!state.exists) {
             continue;
         }
-        entries.push_back(JointToJson(uuid, orientMode));
+        entries.push_back(JointToJson(uuid, state.name, orientMode));
         StoreJointState(uuid, state);
     }
     const QByteArray packet = streaming::MakeJointsStreamPacket(entries, m_Scene->GetFbxImportScaling());
