@@ -34,16 +34,16 @@ int Locked(Worker&& worker, int neutral = 0, bool* stoodBack = nullptr, Gate::Re
 
 int CurveEdit::StartCurveEdit(int x, int y)
 {
-    const int status = curveeditcommands::Locked(
-        [x, y] { return CurveEditImpl::StartCurveEdit(x, y); }, 0, nullptr, { curveeditcommands::Gate::Purpose::GestureStart, curveeditcommands::Gate::Gesture::CurveEdit });
+    const int status = curveeditcommands::Locked([x, y] { return CurveEditImpl::StartCurveEdit(x, y); }, 0, nullptr,
+        { curveeditcommands::Gate::Purpose::GestureStart, curveeditcommands::Gate::Gesture::CurveEdit });
     Scene::ForceRedraw();
     return status;
 }
 
 int CurveEdit::AddLineCurveEdit(int x, int y)
 {
-    const int status = curveeditcommands::Locked(
-        [x, y] { return CurveEditImpl::AddLineCurveEdit(x, y); }, 0, nullptr, { curveeditcommands::Gate::Purpose::GestureStep, curveeditcommands::Gate::Gesture::CurveEdit });
+    const int status = curveeditcommands::Locked([x, y] { return CurveEditImpl::AddLineCurveEdit(x, y); }, 0, nullptr,
+        { curveeditcommands::Gate::Purpose::GestureStep, curveeditcommands::Gate::Gesture::CurveEdit });
     Scene::ForceRedraw();
     return status;
 }
@@ -51,8 +51,8 @@ int CurveEdit::AddLineCurveEdit(int x, int y)
 int CurveEdit::EndCurveEdit(int x, int y)
 {
     bool stoodBack = false;
-    const int status = curveeditcommands::Locked(
-        [x, y] { return CurveEditImpl::EndCurveEdit(x, y); }, 1, &stoodBack, { curveeditcommands::Gate::Purpose::GestureEnd, curveeditcommands::Gate::Gesture::CurveEdit });
+    const int status = curveeditcommands::Locked([x, y] { return CurveEditImpl::EndCurveEdit(x, y); }, 1, &stoodBack,
+        { curveeditcommands::Gate::Purpose::GestureEnd, curveeditcommands::Gate::Gesture::CurveEdit });
     if (stoodBack) {
         return status;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "scenegraph/LongOperations.h"
 #include "scenegraph/SGAttributeRegistry.h"
 #include "scenegraph/SGBaseAttribute.h"
-#include "scenegraph/LongOperations.h"
 #include "scenegraph/SGNodeRecord.h"
 
 #include <QJsonArray>

@@ -164,7 +164,8 @@ TEST_F(AnimLayerKeyCommandsTest, ASceneWithoutLayersListsNone)
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
         m_Graph->Clear();
     }
-    RunSteps("animLayer", { { "getAll", {}, "[]", true }, { "getCurrent", {}, "", true }, { "getAll", {}, "[]", true } });
+    RunSteps(
+        "animLayer", { { "getAll", {}, "[]", true }, { "getCurrent", {}, "", true }, { "getAll", {}, "[]", true } });
 }
 
 // Tension, continuity and bias answer the value in force: [-1, 1] is taken, anything else (NaN included) keeps

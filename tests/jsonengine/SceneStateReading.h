@@ -66,7 +66,8 @@ inline SceneState ReadScene()
 
 // The first node that differs between two readings, or "" when none does; with `typePrefix`, only the nodes of
 // that type.
-inline std::string FirstDifference(const SceneState& before, const SceneState& after, const std::string& typePrefix = "")
+inline std::string FirstDifference(
+    const SceneState& before, const SceneState& after, const std::string& typePrefix = "")
 {
     for (const auto& [uuid, text] : before.nodes) {
         if (text.rfind(typePrefix, 0) != 0) {

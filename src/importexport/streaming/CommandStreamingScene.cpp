@@ -179,7 +179,8 @@ int CommandStreamingScene::GetJointOrientMode()
 {
     constexpr scene::StreamingJointOrientMode kKeep = scene::StreamingJointOrientMode::Keep;
     return static_cast<int>(ReadScene(
-        [] { return ReadSetting(command::SceneImpl::GetDefaultStreamingSettings(), "JointOrientMode", kKeep); }, kKeep));
+        [] { return ReadSetting(command::SceneImpl::GetDefaultStreamingSettings(), "JointOrientMode", kKeep); },
+        kKeep));
 }
 
 double CommandStreamingScene::GetFbxImportScaling()

@@ -18,8 +18,9 @@ namespace velk::importexport {
 // runs on CommandStreamingScene; tests may hand it another to hold a gathering at a chosen point.
 //
 // The reads a gathering makes on the server's thread (the joint states, selections and transforms, the
-// orientation mode, the import scaling) stand back while a long operation is open on another thread: they read nothing, answer their fallback
-// and are remembered, so that the server drops that gathering whole and makes it again later.
+// orientation mode, the import scaling) stand back while a long operation is open on another thread: they read
+// nothing, answer their fallback and are remembered, so that the server drops that gathering whole and makes it
+// again later.
 class StreamingScene {
 public:
     // A joint's name, and its parent-space rotation and translation, what the change test compares.

@@ -406,7 +406,8 @@ void StreamingServer::StoreJointState(const std::string& uuid, const StreamingSc
     }
 }
 
-streaming::JointEntry StreamingServer::JointToJson(const std::string& uuid, const std::string& jointName, int orientMode)
+streaming::JointEntry StreamingServer::JointToJson(
+    const std::string& uuid, const std::string& jointName, int orientMode)
 {
     maths::Quaternion correction;
     maths::Matrix3x3 reference;
