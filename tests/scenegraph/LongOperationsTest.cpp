@@ -2,8 +2,8 @@
 // while nothing is open, while an operation is at work, inside its pump and from another thread, and how the
 // first refusal, a refused gesture, an open drag and a query being answered are told.
 
-#include "scenegraph/LongOperation.h"
 #include "scenegraph/LongOperations.h"
+#include "scenegraph/LongOperation.h"
 
 #include <gtest/gtest.h>
 
