@@ -1,6 +1,6 @@
-// The streaming server's gathering thread while a save lets events run on the GUI thread: the save has let the
-// scene mutex go and holds the scene half-written, so the thread must read nothing until the save ends. Run
-// under ThreadSanitizer too (scripts/check-sanitizers thread).
+// The streaming server's gathering thread while a save or a curve edit's multi-frame solve lets events run on the
+// GUI thread: the operation has let the scene mutex go and holds the scene half-written or half-solved, so the
+// thread must read nothing until it ends. Run under ThreadSanitizer too (scripts/check-sanitizers thread).
 
 #include "importexport/streaming/StreamingServer.h"
 
@@ -9,7 +9,9 @@
 #include "importexport/StreamingTestPeer.h"
 #include "jsengine/bus/GlobalSignals.h"
 #include "jsonengine/JsonEngine.h"
+#include "jsonengine/KeyedElbowScene.h"
 #include "maths/QuatExpMap.h"
+#include "numik/NumIKOpenCL.h"
 #include "scene/SceneEnumerations.h"
 #include "support/CommandHarness.h"
 #include "support/TestEnvironment.h"
@@ -20,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,12 +31,12 @@
 namespace velk::importexport::test {
 namespace {
 
-class StreamingDuringASaveTest : public velk::test::CommandHarness {
+// The keyed elbow's character, whose curve edit solves over many frames, streamed to one peer.
+class StreamingDuringASaveTest : public velk::test::keyed_elbow::KeyedElbowHarness {
 protected:
     void SetUp() override
     {
-        CommandHarness::SetUp();
-        ImportCharacter();
+        KeyedElbowHarness::SetUp();
         m_Folder = velk::test::MakeTempDir("streaming-during-a-save");
         StreamingServer::Create();
         QObject::connect(StreamingServer::GetInstance(), &StreamingServer::gather_done, &m_Receiver,
@@ -42,7 +46,47 @@ protected:
     void TearDown() override
     {
         StreamingServer::Destroy();
+        numik::NumIKOpenCL::Release();
+        unsetenv(numik::NumIKOpenCL::kAllowCpuVariable);
         CommandHarness::TearDown();
+    }
+
+    // A peer that has its first stream, with the server's thread idle.
+    void Connect(TestPeer& peer)
+    {
+        jsonengine::ExecutionStatus status;
+        jsonengine::ExecuteJsonText(
+            QStringLiteral(R"({"object":"scene","command":"setStreamingMode","parameters":{"streamingMode":"%1"}})")
+                .arg(static_cast<int>(scene::StreamingMode::Manual)),
+            status);
+        ASSERT_TRUE(peer.Handshake());
+        ASSERT_TRUE(GatherNow());
+        ASSERT_FALSE(m_Gathered.back().isEmpty());
+        peer.SendType("JointsStreamAck");
+    }
+
+    // Runs `operation`; at its first progress report, with events running inside it, asks for a gathering and
+    // returns what came back.
+    QByteArray GatheredDuring(const std::function<void()>& operation)
+    {
+        bool ran = false;
+        bool gathered = false;
+        QByteArray packet("not gathered");
+        QObject receiver;
+        QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &receiver,
+            [&](double, const QString&) {
+                if (std::exchange(ran, true)) {
+                    return;
+                }
+                QTimer::singleShot(0, [&] {
+                    gathered = GatherNow();
+                    packet = m_Gathered.back();
+                });
+            });
+        operation();
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(gathered);
+        return packet;
     }
 
     // Asks for a gathering and waits, letting events run, until the server has its packet.
@@ -60,38 +104,12 @@ protected:
 
 TEST_F(StreamingDuringASaveTest, TheGatheringReadsNothingUntilTheSaveEndsAndThenStreamsTheChange)
 {
-    jsonengine::ExecutionStatus status;
-    jsonengine::ExecuteJsonText(
-        QStringLiteral(R"({"object":"scene","command":"setStreamingMode","parameters":{"streamingMode":"%1"}})")
-            .arg(static_cast<int>(scene::StreamingMode::Manual)),
-        status);
     TestPeer peer;
-    ASSERT_TRUE(peer.Handshake());
-    // The server's thread is idle now: every gathering asked for has come back.
-    ASSERT_TRUE(GatherNow());
-    ASSERT_FALSE(m_Gathered.back().isEmpty());
-    peer.SendType("JointsStreamAck");
-    const std::string elbow = command::Scene::GetJointByName("LeftElbow");
-    command::Node::SetRotation(elbow, maths::QuatExpMap(0.0, 0.0, 0.4), static_cast<int>(scene::Space::Parent));
+    Connect(peer);
+    command::Node::SetRotation(m_Elbow, maths::QuatExpMap(0.0, 0.0, 0.4), static_cast<int>(scene::Space::Parent));
 
-    bool ran = false;
-    bool gathered = false;
-    QByteArray duringTheSave("not gathered");
-    QObject receiver;
-    QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &receiver,
-        [&](double, const QString&) {
-            if (std::exchange(ran, true)) {
-                return;
-            }
-            QTimer::singleShot(0, [&] {
-                gathered = GatherNow();
-                duringTheSave = m_Gathered.back();
-            });
-        });
     const std::string path = m_Folder + "/during.qnvr";
-    EXPECT_EQ(path, command::Scene::Save(path));
-    ASSERT_TRUE(ran);
-    ASSERT_TRUE(gathered);
+    const QByteArray duringTheSave = GatheredDuring([&] { EXPECT_EQ(path, command::Scene::Save(path)); });
     // Stood back: no packet, and nothing taken as sent.
     EXPECT_TRUE(duringTheSave.isEmpty()) << duringTheSave.toStdString();
 
@@ -105,6 +123,22 @@ TEST_F(StreamingDuringASaveTest, TheGatheringReadsNothingUntilTheSaveEndsAndThen
         elbowSent = elbowSent || joint.toObject().value(QStringLiteral("Name")).toString() == "LeftElbow";
     }
     EXPECT_TRUE(elbowSent);
+}
+
+TEST_F(StreamingDuringASaveTest, TheGatheringReadsNothingWhileAMultiFrameSolveLetsEventsRun)
+{
+    setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
+    numik::NumIKOpenCL::Release();
+    ASSERT_EQ(1, command::Scene::SetPFIKMode(1));
+    velk::test::json::RunSteps({ { "setPartialCurveEdit", { { "mode", "0" } }, "true", true } });
+    TestPeer peer;
+    Connect(peer);
+    const QByteArray duringTheSolve
+        = GatheredDuring([] { EXPECT_EQ("true", velk::test::keyed_elbow::DrawAcrossTheTrail().response); });
+    EXPECT_TRUE(duringTheSolve.isEmpty()) << duringTheSolve.toStdString();
+    // Once the edit has landed, the gathering reads again.
+    ASSERT_TRUE(GatherNow());
+    EXPECT_FALSE(m_Gathered.back().isEmpty());
 }
 
 } // namespace
