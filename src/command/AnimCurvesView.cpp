@@ -197,7 +197,7 @@ std::string AnimCurvesView::GetSelectedKeysLeader()
 
 bool AnimCurvesView::StartManipulateSelectedKeysAndTangents()
 {
-    return !CommandRunner::Query([] { return SceneImpl::StandBackForGestureStart(SceneImpl::Gesture::CurveKeyDrag); });
+    return !CommandRunner::Query([] { return SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStart, SceneImpl::Gate::Gesture::CurveKeyDrag }).Refused(); });
 }
 
 void AnimCurvesView::ManipulateSelectedKeysAndTangents(double deltaX, double deltaY)
@@ -205,7 +205,7 @@ void AnimCurvesView::ManipulateSelectedKeysAndTangents(double deltaX, double del
     CommandRunner::Change(
         curveviewcommands::kSignalOnChange,
         [&](CommandStatus& status) {
-            if (SceneImpl::StandBackForGestureStep(SceneImpl::Gesture::CurveKeyDrag)) {
+            if (SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStep, SceneImpl::Gate::Gesture::CurveKeyDrag }).Refused()) {
                 return false;
             }
             AnimCurvesViewImpl::ManipulateSelectedKeysAndTangents(deltaX, deltaY, status);
@@ -216,7 +216,7 @@ void AnimCurvesView::ManipulateSelectedKeysAndTangents(double deltaX, double del
 
 void AnimCurvesView::EndManipulateSelectedKeysAndTangents()
 {
-    if (CommandRunner::Query([] { return SceneImpl::StandBackForGestureEnd(SceneImpl::Gesture::CurveKeyDrag); })) {
+    if (CommandRunner::Query([] { return SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureEnd, SceneImpl::Gate::Gesture::CurveKeyDrag }).Refused(); })) {
         return;
     }
     Scene::CreateVersion();

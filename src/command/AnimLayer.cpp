@@ -45,7 +45,7 @@ std::string AnimLayer::Select(const std::string& layerUuid)
     const FollowUp followUp { false, SignalRule::Never, SignalRule::OnChangeOrAdjustment, SignalRule::Never };
     return CommandRunner::Change(
         followUp, [&](CommandStatus& status) { return AnimLayerImpl::Select(layerUuid, status); },
-        [] { return AnimLayerImpl::GetCurrent(); }, [] { emit layercommands::Bus()->animLayerCurrentChanged(); });
+        [] { return AnimLayerImpl::FindCurrent(); }, [] { emit layercommands::Bus()->animLayerCurrentChanged(); });
 }
 
 std::vector<std::string> AnimLayer::GetAll()
@@ -60,7 +60,7 @@ std::vector<std::string> AnimLayer::GetAllSorted()
 
 std::string AnimLayer::GetCurrent()
 {
-    return CommandRunner::Query([] { return AnimLayerImpl::GetCurrent(); });
+    return CommandRunner::Query([] { return AnimLayerImpl::FindCurrent(); });
 }
 
 bool AnimLayer::IsCurrent(const std::string& layerUuid)

@@ -131,18 +131,26 @@ std::vector<std::string> AnimLayerImpl::GetAllSorted()
 
 std::string AnimLayerImpl::GetCurrent()
 {
-    std::string current = layerworkers::Graph()->GetCurrentAnimLayer();
-    if (current.empty()) {
-        layerworkers::Graph()->InitAnimLayers();
-        current = layerworkers::Graph()->GetCurrentAnimLayer();
-        VELK_CHECK(!current.empty(), "We should have an animation layer now!");
+    const std::string current = layerworkers::Graph()->GetCurrentAnimLayer();
+    if (!current.empty()) {
+        return current;
     }
-    return current;
+    if (!layerworkers::Graph()->InitAnimLayers()) {
+        gLogger.Report(QStringLiteral("Cannot create Base Anim Layer."), gLogger.InternalErrorSolution, Logger::Error);
+        return std::string();
+    }
+    return layerworkers::Graph()->GetCurrentAnimLayer();
+}
+
+std::string AnimLayerImpl::FindCurrent()
+{
+    const std::string current = layerworkers::Graph()->GetCurrentAnimLayer();
+    return current.empty() ? layerworkers::Graph()->LayerToMakeCurrent() : current;
 }
 
 bool AnimLayerImpl::IsCurrent(const std::string& layerUuid)
 {
-    return layerUuid == GetCurrent();
+    return layerUuid == FindCurrent();
 }
 
 int AnimLayerImpl::GetBlendingType(const std::string& layerUuid)

@@ -29,8 +29,12 @@ public:
     // Unordered, and sorted by ascending level (equal levels by uuid, so the order is always the same).
     static std::vector<std::string> GetAll();
     static std::vector<std::string> GetAllSorted();
-    // Never empty: a scene without a recorded current layer gets "Base Anim Layer" first.
+    // For a change that keys into the current layer: a scene without a recorded current layer gets one first (its
+    // highest layer, else a new "Base Anim Layer"). Empty, with an error for the user, when none could be made.
     static std::string GetCurrent();
+    // For a query, which changes nothing: the recorded current layer, else the layer GetCurrent would record, or
+    // empty when the scene has no layer yet.
+    static std::string FindCurrent();
     static bool IsCurrent(const std::string& layerUuid);
     // -1, 0.0 and 0 when the node or the attribute is missing.
     static int GetBlendingType(const std::string& layerUuid);

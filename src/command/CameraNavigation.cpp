@@ -18,7 +18,7 @@ void Navigate(const std::function<std::string()>& camera, const std::function<vo
 {
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        if (!SceneImpl::StandBack()) {
+        if (SceneImpl::Ask(SceneImpl::Gate::Purpose::Change).Go()) {
             worker(camera());
         }
     }

@@ -23,7 +23,7 @@ void UpdateUnderSceneMutex(RendererFacade* renderer)
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
     // A long operation that lets the event loop run has released the mutex over a half-built scene or a solve
     // under way; the update, which evaluates and solves, waits for the finished one.
-    if (SceneImpl::IsHeldByLongOperation()) {
+    if (SceneImpl::Ask(SceneImpl::Gate::Purpose::Look).Refused()) {
         return;
     }
     renderer->UpdateRenderer();
@@ -85,7 +85,7 @@ bool Command::ResizeView(int x, int panelHeight, int width, int height)
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
         // The view's size is the default camera's, which a file holds: it waits for the end of a long operation.
-        if (SceneImpl::IsHeldByLongOperation()) {
+        if (SceneImpl::Ask(SceneImpl::Gate::Purpose::Look).Refused()) {
             return false;
         }
         const std::string camera = SceneImpl::GetDefaultCamera();

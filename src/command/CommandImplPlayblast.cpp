@@ -268,7 +268,7 @@ void CommandImpl::CapturePlayblastFrame(int frame, int pictureNumber)
         RendererFacade* renderer = GetRenderer();
         // A long operation of another thread that lets the event loop run has released the mutex over a half-built
         // scene: the frame shows what the renderer last had.
-        if (!SceneImpl::IsHeldByLongOperation()) {
+        if (SceneImpl::Ask(SceneImpl::Gate::Purpose::Look).Go()) {
             renderer->UpdateRenderer();
         }
         renderer->SetCaptureRequest(pictureNumber);
@@ -308,7 +308,7 @@ bool CommandImpl::StartPlayblast()
     std::unique_lock<CheckedMutex> lock(gSceneMutex);
     // A long operation waiting for the event loop holds a half-built scene or a solve under way; a node drag holds
     // temporary effectors that the pictures would show.
-    if (SceneImpl::StandBackForLongOperation()) {
+    if (SceneImpl::Ask(SceneImpl::Gate::Purpose::StartOperation).Refused()) {
         return false;
     }
     RemoveOldPictures();

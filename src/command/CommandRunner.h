@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace velk::command {
@@ -42,56 +43,64 @@ constexpr FollowUp DragStep { false, SignalRule::Never, SignalRule::Always, Sign
 } // namespace pattern
 
 // The lock of a public function that changes the scene under a lock of its own making: it takes the scene mutex
-// and asks whether the change must stand back (SceneImpl::StandBack). While Refused(), the function changes
-// nothing and follows up with nothing.
+// and asks the one check (SceneImpl::Ask). While Refused(), the function changes nothing and follows up with
+// nothing.
 class SceneChangeLock {
 public:
-    SceneChangeLock()
+    explicit SceneChangeLock(SceneImpl::Gate::Request request = SceneImpl::Gate::Purpose::Change)
         : m_Lock(gSceneMutex)
-        , m_Refused(SceneImpl::StandBack())
+        , m_Verdict(SceneImpl::Ask(request))
     {
     }
 
-    bool Refused() const { return m_Refused; }
+    bool Refused() const { return m_Verdict.Refused(); }
 
 private:
     std::unique_lock<CheckedMutex> m_Lock;
-    bool m_Refused;
+    SceneImpl::Gate::Verdict m_Verdict;
 };
 
 // The one shape of a public command: preset the status, lock, run the worker, unlock, follow up.
 class CommandRunner {
 public:
-    // A changing command. While a long operation holds the caller back (SceneImpl::StandBack), the worker does
-    // not run: the neutral value (a query, run under the lock) comes back with NothingDone, and no undo version
-    // follows.
+    // A changing command. While the one check refuses it (SceneImpl::Ask), the worker does not run: the neutral
+    // value (a query, run under the lock) comes back with NothingDone, and no undo version follows.
     template <typename Worker, typename Neutral>
     static auto Change(const FollowUp& followUp, Worker&& worker, Neutral&& neutral,
         const std::function<void()>& emitSignals, CommandStatus* outcome = nullptr)
     {
-        return Run([] { return SceneImpl::StandBack(); }, followUp, std::forward<Worker>(worker),
+        return Run(SceneImpl::Gate::Purpose::Change, followUp, std::forward<Worker>(worker),
             std::forward<Neutral>(neutral), emitSignals, outcome);
     }
 
-    // A command that starts a long operation (save, open, merge, import, export): as Change, and it also waits
-    // for an open node drag (SceneImpl::StandBackForLongOperation).
+    // A command that starts a long operation (save, open, merge, import, export): as Change, asked as such, so
+    // that it also waits for an open node drag.
     template <typename Worker, typename Neutral>
     static auto Operation(const FollowUp& followUp, Worker&& worker, Neutral&& neutral,
         const std::function<void()>& emitSignals, CommandStatus* outcome = nullptr)
     {
-        return Run(&SceneImpl::StandBackForLongOperation, followUp, std::forward<Worker>(worker),
+        return Run(SceneImpl::Gate::Purpose::StartOperation, followUp, std::forward<Worker>(worker),
             std::forward<Neutral>(neutral), emitSignals, outcome);
     }
 
     // A change whose public function follows up by itself: the worker's result under the lock, or nothing when
-    // the change stood back (SceneImpl::StandBack).
-    template <typename Worker> static auto ChangeUnderLock(Worker&& worker) -> std::optional<decltype(worker())>
+    // the one check refused it (SceneImpl::Ask).
+    template <typename Worker>
+    static auto ChangeUnderLock(Worker&& worker, SceneImpl::Gate::Request request = SceneImpl::Gate::Purpose::Change)
+        -> std::optional<decltype(worker())>
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        if (SceneImpl::StandBack()) {
+        if (SceneImpl::Ask(request).Refused()) {
             return std::nullopt;
         }
         return worker();
+    }
+
+    // The one check alone, under the lock, for a caller that runs its request itself.
+    static SceneImpl::Gate::Verdict Ask(SceneImpl::Gate::Request request, std::string* reason = nullptr)
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        return SceneImpl::Ask(request, reason);
     }
 
     // A query: the worker's result under the lock, nothing else.
@@ -105,15 +114,15 @@ public:
     static void Finish(const FollowUp& followUp, CommandStatus status, const std::function<void()>& emitSignals);
 
 private:
-    template <typename StandBack, typename Worker, typename Neutral>
-    static auto Run(StandBack&& standBack, const FollowUp& followUp, Worker&& worker, Neutral&& neutral,
+    template <typename Worker, typename Neutral>
+    static auto Run(SceneImpl::Gate::Request request, const FollowUp& followUp, Worker&& worker, Neutral&& neutral,
         const std::function<void()>& emitSignals, CommandStatus* outcome)
     {
         CommandStatus status = status::NothingDone;
         bool stoodBack = false;
         auto result = [&] {
             std::lock_guard<CheckedMutex> lock(gSceneMutex);
-            stoodBack = standBack();
+            stoodBack = SceneImpl::Ask(request).Refused();
             return stoodBack ? neutral() : worker(status);
         }();
         if (outcome != nullptr) {

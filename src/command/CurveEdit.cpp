@@ -12,35 +12,16 @@ namespace velk::command {
 
 namespace curveeditcommands {
 
-bool StandBackAlone()
-{
-    return SceneImpl::StandBack();
-}
-
-// A stroke is a gesture: one whose start stood back adds no line and ends nothing.
-bool StandBackForStart()
-{
-    return SceneImpl::StandBackForGestureStart(SceneImpl::Gesture::CurveEdit);
-}
-
-bool StandBackForLine()
-{
-    return SceneImpl::StandBackForGestureStep(SceneImpl::Gesture::CurveEdit);
-}
-
-bool StandBackForEnd()
-{
-    return SceneImpl::StandBackForGestureEnd(SceneImpl::Gesture::CurveEdit);
-}
+using Gate = SceneImpl::Gate;
 
 // While a long operation lets events run with the mutex free (a release's solve reporting its progress, a
 // playblast between its pictures), a stroke arriving then would change the scene under it: it stands back with
-// `neutral`.
+// `neutral`. A stroke is a gesture: one whose start stood back adds no line and ends nothing.
 template <typename Worker>
-int Locked(Worker&& worker, int neutral = 0, bool* stoodBack = nullptr, bool (*standBack)() = &StandBackAlone)
+int Locked(Worker&& worker, int neutral = 0, bool* stoodBack = nullptr, Gate::Request request = Gate::Purpose::Change)
 {
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
-    if (standBack()) {
+    if (SceneImpl::Ask(request).Refused()) {
         if (stoodBack != nullptr) {
             *stoodBack = true;
         }
@@ -53,16 +34,16 @@ int Locked(Worker&& worker, int neutral = 0, bool* stoodBack = nullptr, bool (*s
 
 int CurveEdit::StartCurveEdit(int x, int y)
 {
-    const int status = curveeditcommands::Locked(
-        [x, y] { return CurveEditImpl::StartCurveEdit(x, y); }, 0, nullptr, &curveeditcommands::StandBackForStart);
+    const int status = curveeditcommands::Locked([x, y] { return CurveEditImpl::StartCurveEdit(x, y); }, 0, nullptr,
+        { curveeditcommands::Gate::Purpose::GestureStart, curveeditcommands::Gate::Gesture::CurveEdit });
     Scene::ForceRedraw();
     return status;
 }
 
 int CurveEdit::AddLineCurveEdit(int x, int y)
 {
-    const int status = curveeditcommands::Locked(
-        [x, y] { return CurveEditImpl::AddLineCurveEdit(x, y); }, 0, nullptr, &curveeditcommands::StandBackForLine);
+    const int status = curveeditcommands::Locked([x, y] { return CurveEditImpl::AddLineCurveEdit(x, y); }, 0, nullptr,
+        { curveeditcommands::Gate::Purpose::GestureStep, curveeditcommands::Gate::Gesture::CurveEdit });
     Scene::ForceRedraw();
     return status;
 }
@@ -70,8 +51,8 @@ int CurveEdit::AddLineCurveEdit(int x, int y)
 int CurveEdit::EndCurveEdit(int x, int y)
 {
     bool stoodBack = false;
-    const int status = curveeditcommands::Locked(
-        [x, y] { return CurveEditImpl::EndCurveEdit(x, y); }, 1, &stoodBack, &curveeditcommands::StandBackForEnd);
+    const int status = curveeditcommands::Locked([x, y] { return CurveEditImpl::EndCurveEdit(x, y); }, 1, &stoodBack,
+        { curveeditcommands::Gate::Purpose::GestureEnd, curveeditcommands::Gate::Gesture::CurveEdit });
     if (stoodBack) {
         return status;
     }

@@ -61,7 +61,7 @@ bool Retime(const std::vector<std::string>& keyUuids, double frame, SignalRule v
     return CommandRunner::Change(
         followUp,
         [&](CommandStatus& status) {
-            if (inDrag && SceneImpl::StandBackForGestureStep(SceneImpl::Gesture::TimelineKeyDrag)) {
+            if (inDrag && SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStep, SceneImpl::Gate::Gesture::TimelineKeyDrag }).Refused()) {
                 return false;
             }
             KeyImpl::SetTime(keyUuids, frame, status);
@@ -174,12 +174,12 @@ bool Key::SetTimeInDrag(const std::vector<std::string>& keyUuids, double frame)
 bool Key::StartTimeDrag()
 {
     return !CommandRunner::Query(
-        [] { return SceneImpl::StandBackForGestureStart(SceneImpl::Gesture::TimelineKeyDrag); });
+        [] { return SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStart, SceneImpl::Gate::Gesture::TimelineKeyDrag }).Refused(); });
 }
 
 bool Key::EndTimeDrag(bool moved)
 {
-    if (CommandRunner::Query([] { return SceneImpl::StandBackForGestureEnd(SceneImpl::Gesture::TimelineKeyDrag); })
+    if (CommandRunner::Query([] { return SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureEnd, SceneImpl::Gate::Gesture::TimelineKeyDrag }).Refused(); })
         || !moved) {
         return false;
     }

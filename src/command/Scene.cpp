@@ -67,7 +67,7 @@ bool Scene::CreateVersion()
 void Scene::PauseUndoSystem()
 {
     // The history's switch is the history's state: it stands back with the rest.
-    if (CommandRunner::Query([] { return SceneImpl::StandBack(); })) {
+    if (CommandRunner::Ask(SceneImpl::Gate::Purpose::Change).Refused()) {
         return;
     }
     CreateVersion();
@@ -76,7 +76,7 @@ void Scene::PauseUndoSystem()
 
 void Scene::RestartUndoSystem()
 {
-    if (CommandRunner::Query([] { return SceneImpl::StandBack(); })) {
+    if (CommandRunner::Ask(SceneImpl::Gate::Purpose::Change).Refused()) {
         return;
     }
     gUndoSystemActive.store(true);
@@ -160,7 +160,7 @@ void Scene::SetAnimationPlaying(bool playing)
 
 bool Scene::MayChangePlayback()
 {
-    return CommandRunner::Query([] { return !SceneImpl::StandBack(); });
+    return CommandRunner::Ask(SceneImpl::Gate::Purpose::Change).Go();
 }
 
 std::string Scene::GetDefaultCamera()

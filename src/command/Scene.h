@@ -157,7 +157,7 @@ public:
     // Trails of the selected joints; true.
     static bool CreateTrails();
     // The drag's press and release for brushes 1 and 2 (the interface makes the version after the release). False
-    // when it stood back: a drag whose press stood back refuses its steps and its release (SceneImpl::Gesture).
+    // when it stood back: a drag whose press stood back refuses its steps and its release (LongOperations::Gesture).
     static bool StartNodesManipulation();
     static bool EndNodesManipulation();
     // The press and release of a drag that hangs no effector (the other brushes): the gesture alone, so that its
@@ -284,11 +284,9 @@ public:
     // "true", or "false" with an Error when the file cannot be loaded; the open scene then stays as it was.
     static std::string OpenFile(const std::string& path);
     static std::string MergeFile(const std::string& path);
-    // A character from an FBX, COLLADA or OBJ file: "true" or "false".
-    static std::string ImportFile(const std::string& path);
-    // Why the calling thread's last ImportFile refused its file ("" when it did not, or said nothing more), taken
-    // once: the JSON reply carries it.
-    static std::string TakeImportRefusal();
+    // A character from an FBX, COLLADA or OBJ file: "true" or "false". When `refusal` is given, it receives why
+    // the file was refused ("" when it was not, or nothing more was said): the JSON reply carries it.
+    static std::string ImportFile(const std::string& path, std::string* refusal = nullptr);
     // A BVH motion as a new keyed skeleton in an empty scene.
     static bool ImportAnimation(const std::string& path);
     // "Animation exported in <path>", or "" when nothing was written.

@@ -20,7 +20,7 @@ jsengine::GlobalSignals* FilesBus()
 // unless the command stands back, which then leaves streaming as it was. False when it stands back.
 bool StopStreaming()
 {
-    if (CommandRunner::Query(&SceneImpl::StandBackForLongOperation)) {
+    if (CommandRunner::Ask(SceneImpl::Gate::Purpose::StartOperation).Refused()) {
         return false;
     }
     Scene::SetStreamingMode(static_cast<unsigned>(scene::StreamingMode::Deactivated));
@@ -40,7 +40,7 @@ std::string Scene::CreateNew()
     // A model still being read belongs to the scene that is going: its reader ends first, and the import that
     // waits on it gives up, so that the new scene does not stand back behind it.
     platform::fbx::StopRunningReads();
-    if (CommandRunner::Query([] { return SceneImpl::StandBack(); })) {
+    if (CommandRunner::Ask(SceneImpl::Gate::Purpose::Change).Refused()) {
         return "false";
     }
     Scene::SetStreamingMode(static_cast<unsigned>(scene::StreamingMode::Deactivated));
@@ -69,26 +69,25 @@ std::string Scene::MergeFile(const std::string& path)
         [] { return std::string("false"); }, [] { emit FilesBus()->sceneFileMerged(); });
 }
 
-std::string Scene::ImportFile(const std::string& path)
+std::string Scene::ImportFile(const std::string& path, std::string* refusal)
 {
     if (!StopStreaming()) {
         return "false";
     }
     CommandStatus outcome = status::NothingDone;
+    std::string reason;
     CommandRunner::Operation(
-        pattern::OnChange, [&path](CommandStatus& status) { return SceneImpl::ImportFile(path, status); },
+        pattern::OnChange, [&](CommandStatus& status) { return SceneImpl::ImportFile(path, status, reason); },
         [] { return std::string(); },
         [] {
             emit FilesBus()->sceneDisplaySettingsChanged();
             emit FilesBus()->sceneFileImported();
         },
         &outcome);
+    if (refusal != nullptr) {
+        *refusal = reason;
+    }
     return outcome == status::Changed ? "true" : "false";
-}
-
-std::string Scene::TakeImportRefusal()
-{
-    return SceneImpl::TakeImportRefusal();
 }
 
 bool Scene::ImportAnimation(const std::string& path)

@@ -87,10 +87,10 @@ bool SceneImpl::ClearNodesStatus()
 void SceneImpl::ReportProgress(double percent, const std::string& text)
 {
     emit jsengine::GlobalSignals::GetInstance()->progressChanged(percent, QString::fromStdString(text));
-    LongOperation* operation = LongOperation::InnermostOfThisThread();
+    LongOperation* operation = OpenOperations().InnermostOfThisThread();
     // The outermost operation lets the events run between its own steps; one pump inside another would hand the
     // events a scene in the middle of the inner operation's step.
-    if (operation == nullptr || operation != LongOperation::OutermostOfThisThread() || !operation->IsAtWork()
+    if (operation == nullptr || operation != OpenOperations().OutermostOfThisThread() || !operation->IsAtWork()
         || IsGestureOpen() || CommandImpl::GetRenderer()->IsLockedByThisThread()) {
         return;
     }
@@ -153,7 +153,7 @@ void SceneImpl::InstallSolveProgress()
     };
     progress.finished = [] {
         // Inside another operation the panel stays up until that one ends.
-        if (LongOperation::InnermostOfThisThread() == nullptr) {
+        if (OpenOperations().InnermostOfThisThread() == nullptr) {
             EmitOutsideTheFrame([](jsengine::GlobalSignals* bus) { emit bus->progressFinished(); });
         }
     };
@@ -175,19 +175,19 @@ void SceneImpl::ProcessEventsWithoutUserInput()
 }
 
 SceneImpl::FileOperation::FileOperation()
-    : m_Operation(LongOperation::Kind::File)
+    : m_Operation(OpenOperations(), LongOperation::Kind::File)
 {
 }
 
 SceneImpl::FileOperation::~FileOperation()
 {
-    if (LongOperation::OutermostOfThisThread() == &m_Operation) {
+    if (OpenOperations().OutermostOfThisThread() == &m_Operation) {
         emit jsengine::GlobalSignals::GetInstance()->progressFinished();
     }
 }
 
 SceneImpl::PlayblastHold::PlayblastHold()
-    : m_Operation(LongOperation::Kind::Playblast, LongOperation::Pace::Stepped)
+    : m_Operation(OpenOperations(), LongOperation::Kind::Playblast, LongOperation::Pace::Stepped)
 {
 }
 
@@ -206,6 +206,10 @@ constexpr StandBackWords kStandBackWords[] = {
         "Please wait until the solve has finished, then try again." },
     { LongOperation::Kind::Playblast, "This action was ignored because a playblast is being made.",
         "Please wait until the playblast has finished, then try again." },
+    { LongOperation::Kind::Drag, "This action was ignored because a drag is in progress.",
+        "Please release the mouse button, then try again." },
+    { LongOperation::Kind::Query, "This action was ignored because a query may not change the scene.",
+        "Please send a command that changes the scene on its own." },
 };
 
 const StandBackWords& WordsFor(LongOperation::Kind kind)
@@ -220,34 +224,28 @@ const StandBackWords& WordsFor(LongOperation::Kind kind)
 
 } // namespace
 
-bool SceneImpl::StandBack(std::string* reason)
+SceneImpl::Gate& SceneImpl::OpenOperations()
 {
-    bool first = false;
-    const std::optional<LongOperation::Kind> holding = LongOperation::StandBack(first);
-    if (!holding) {
-        return false;
+    return Graph()->OpenOperations();
+}
+
+SceneImpl::Gate::Verdict SceneImpl::Ask(Gate::Request request, std::string* reason)
+{
+    if (request.purpose == Gate::Purpose::StartOperation) {
+        request.nodeDragOpen = IsNodeDragOpen();
     }
-    const StandBackWords& words = WordsFor(*holding);
-    if (first) {
+    const Gate::Verdict verdict = OpenOperations().Ask(request);
+    if (verdict.Go() || request.purpose == Gate::Purpose::Look || request.purpose == Gate::Purpose::Read) {
+        return verdict;
+    }
+    const StandBackWords& words = WordsFor(*verdict.refusedBy);
+    if (verdict.first) {
         gLogger.Report(QString::fromUtf8(words.error), QString::fromUtf8(words.solution), Logger::Warning);
     }
     if (reason != nullptr) {
         *reason = words.error;
     }
-    return true;
-}
-
-bool SceneImpl::IsHeldByLongOperation()
-{
-    return LongOperation::Holding().has_value();
-}
-
-bool SceneImpl::StandBackForPlayblast(bool warn)
-{
-    if (LongOperation::Holding() != LongOperation::Kind::Playblast) {
-        return false;
-    }
-    return !warn || StandBack();
+    return verdict;
 }
 
 std::string SceneImpl::GetNumIKManager(ManagerLookup lookup)

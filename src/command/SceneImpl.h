@@ -52,7 +52,7 @@ public:
     // the calling thread lets events run, none while a gesture is open (its release would land inside the
     // operation) and none inside the renderer's lock (the next frame would take it again): a report inside
     // another operation, or without one, only reports. Meanwhile a request that would change the scene stands
-    // back (StandBack).
+    // back (Ask).
     static void ReportProgress(double percent, const std::string& text);
     // Sends a long solve's progress to the panel: through ReportProgress when the solve runs on the GUI thread
     // under the scene mutex, where it becomes a long operation of its own, else (the frame's update step, on the
@@ -87,33 +87,14 @@ public:
         scenegraph::LongOperation m_Operation;
     };
 
-    // Under the scene mutex: true when a request that changes the scene, the selection, tool modes, the undo
-    // history or the playback state must not run now, because a long operation holds the calling code back (it
-    // runs inside that operation's event processing, or on another thread than the operation's own). The user
-    // is told once per operation, in the words of its kind; `reason`, when given, receives those words.
-    static bool StandBack(std::string* reason = nullptr);
-    // The same test without a word to the user, for code that waits quietly (the render thread's update step).
-    static bool IsHeldByLongOperation();
-    // Whether the operation that holds the caller back is a playblast; with `warn`, told as StandBack tells it.
-    static bool StandBackForPlayblast(bool warn);
-    // For the requests that start a long operation (save, open, merge, import, export, playblast): StandBack,
-    // and while a gesture is open they wait for its release too, so that no file holds a drag's temporary nodes
-    // and no operation lets the release run inside it, where it would stand back and leave the gesture's undo
-    // step open for the next command to join. Told once per gesture.
-    static bool StandBackForLongOperation();
-
-    // The user's gestures made of a start, steps and an end, each its own request: a node drag, a sketch stroke,
-    // a curve-edit stroke, a rectangle selection, a key drag in the curve view and a key mark dragged along the
-    // timeline. A gesture whose start stood back refuses its steps and its end too, even once the operation is
-    // over, so that nothing is left half-made; a step or an end stands back on its own while StandBack does. A
-    // gesture is open from a start that ran to its end (steps sent without a start, as a script may, open
-    // nothing): no long operation starts and none lets events run meanwhile (StandBackForLongOperation,
-    // ReportProgress), so that its end always runs and closes its undo step. Under the scene mutex; the end
-    // forgets the refused start.
-    enum class Gesture { NodeDrag, Sketch, CurveEdit, RectangleSelection, CurveKeyDrag, TimelineKeyDrag };
-    static bool StandBackForGestureStart(Gesture gesture);
-    static bool StandBackForGestureStep(Gesture gesture);
-    static bool StandBackForGestureEnd(Gesture gesture);
+    // The long operations open on the scene, owned by its graph; see LongOperations for who is held back and when.
+    using Gate = scenegraph::LongOperations;
+    static Gate& OpenOperations();
+    // The one check of every request that changes the scene, the selection, tool modes, the undo history or the
+    // playback state, starts a long operation, or makes part of a gesture (Gate::Purpose), under the scene mutex:
+    // OpenOperations().Ask, told of an open node drag. A refusal is told to the user once per operation (once per
+    // drag) in the words of its kind, and `reason`, when given, receives those words; a look tells nobody.
+    static Gate::Verdict Ask(Gate::Request request, std::string* reason = nullptr);
     // A node drag holds temporary effectors from its start to its end.
     static bool IsNodeDragOpen();
     // Whether any gesture is open (a node drag holding temporary effectors included).
@@ -481,10 +462,8 @@ public:
     static std::string CreateNew(CommandStatus& status);
     static std::string OpenFile(const std::string& path, CommandStatus& status);
     static std::string MergeFile(const std::string& path, CommandStatus& status);
-    static std::string ImportFile(const std::string& path, CommandStatus& status);
-    // A loader's reason for refusing the file being imported on this thread; see Scene::TakeImportRefusal.
-    static void SetImportRefusal(const std::string& reason);
-    static std::string TakeImportRefusal();
+    // A model file; a loader's reason for refusing it goes to `refusal`.
+    static std::string ImportFile(const std::string& path, CommandStatus& status, std::string& refusal);
     // What an import does with the model a loader made: the tree goes into the graph (which takes its objects),
     // the renderer, the default pose and the mirror mapping follow; `folder` becomes the scene's folder.
     static std::string ImportModel(scene::Transform* root, const std::string& folder, CommandStatus& status);

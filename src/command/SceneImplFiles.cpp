@@ -358,26 +358,8 @@ std::string SceneImpl::MergeFile(const std::string& path, CommandStatus& status)
     return "true";
 }
 
-namespace {
-
-// Set by the loader on the importing thread, taken by the JSON command that asked for the import.
-thread_local std::string tImportRefusal;
-
-} // namespace
-
-void SceneImpl::SetImportRefusal(const std::string& reason)
+std::string SceneImpl::ImportFile(const std::string& path, CommandStatus& status, std::string& refusal)
 {
-    tImportRefusal = reason;
-}
-
-std::string SceneImpl::TakeImportRefusal()
-{
-    return std::exchange(tImportRefusal, std::string());
-}
-
-std::string SceneImpl::ImportFile(const std::string& path, CommandStatus& status)
-{
-    tImportRefusal.clear();
     FileOperation operation;
     const quint64 shownBefore = gLogger.GetShownCount();
     const QFileInfo info(ToQString(path));
@@ -388,7 +370,7 @@ std::string SceneImpl::ImportFile(const std::string& path, CommandStatus& status
         return std::string();
     }
     ReportProgress(1.0, "Parsing " + suffix.toUpper().toStdString());
-    scene::Transform* root = importexport::LoaderQNVR::ImportFile(path);
+    scene::Transform* root = importexport::LoaderQNVR::ImportFile(path, refusal);
     if (root == nullptr) {
         return std::string();
     }

@@ -251,7 +251,7 @@ void SceneImpl::EndNodesManipulation()
 std::string SceneImpl::RotateSelectedNodes(const std::vector<std::string>& nodes, double deltaX, double deltaY)
 {
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
-    if (StandBackForGestureStep(Gesture::NodeDrag)) {
+    if (Ask({ Gate::Purpose::GestureStep, Gate::Gesture::NodeDrag }).Refused()) {
         return "false";
     }
     const double sensitivity = attributes::Read(GetDefaultDisplaySettings(), "GizmosSensitivity", 10.0);

@@ -221,7 +221,7 @@ std::string SceneImpl::TranslateNodes(
     }
     // The brush and the node types are read under the mutex too: the render thread evaluates the same nodes.
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
-    if (StandBackForGestureStep(Gesture::NodeDrag)) {
+    if (Ask({ Gate::Purpose::GestureStep, Gate::Gesture::NodeDrag }).Refused()) {
         return std::string();
     }
     return MoveNodesUnderLock(nodes, deltaX, deltaY, leaderTranslation);

@@ -26,7 +26,7 @@ StepInput ReadStepInput()
 {
     return CommandRunner::Query([] {
         StepInput input;
-        if (SceneImpl::StandBackForGestureStep(SceneImpl::Gesture::NodeDrag)) {
+        if (SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStep, SceneImpl::Gate::Gesture::NodeDrag }).Refused()) {
             return input;
         }
         input.selected = SceneImpl::GetSelectedNodes(0);
@@ -48,7 +48,7 @@ void EmitManipulated()
 bool Scene::StartNodesManipulation()
 {
     return CommandRunner::Query([] {
-        if (SceneImpl::StandBackForGestureStart(SceneImpl::Gesture::NodeDrag)) {
+        if (SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStart, SceneImpl::Gate::Gesture::NodeDrag }).Refused()) {
             return false;
         }
         SceneImpl::StartNodesManipulation();
@@ -61,7 +61,7 @@ bool Scene::EndNodesManipulation()
     // No long operation starts while the drag holds temporary effectors and none lets events run meanwhile, so
     // a release that stands back belongs to a drag that made nothing.
     return CommandRunner::Query([] {
-        if (SceneImpl::StandBackForGestureEnd(SceneImpl::Gesture::NodeDrag)) {
+        if (SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureEnd, SceneImpl::Gate::Gesture::NodeDrag }).Refused()) {
             return false;
         }
         SceneImpl::EndNodesManipulation();
@@ -71,12 +71,12 @@ bool Scene::EndNodesManipulation()
 
 bool Scene::StartNodeDrag()
 {
-    return !CommandRunner::Query([] { return SceneImpl::StandBackForGestureStart(SceneImpl::Gesture::NodeDrag); });
+    return CommandRunner::Ask({ SceneImpl::Gate::Purpose::GestureStart, SceneImpl::Gate::Gesture::NodeDrag }).Go();
 }
 
 bool Scene::EndNodeDrag()
 {
-    return !CommandRunner::Query([] { return SceneImpl::StandBackForGestureEnd(SceneImpl::Gesture::NodeDrag); });
+    return CommandRunner::Ask({ SceneImpl::Gate::Purpose::GestureEnd, SceneImpl::Gate::Gesture::NodeDrag }).Go();
 }
 
 std::string Scene::ManipulateSelectedNodes(double deltaX, double deltaY)

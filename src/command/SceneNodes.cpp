@@ -57,7 +57,7 @@ std::string Scene::TranslateSelectedNodes(double deltaX, double deltaY)
     std::vector<std::string> selected;
     std::vector<std::string> carriers;
     CommandRunner::Query([&] {
-        if (SceneImpl::StandBackForGestureStep(SceneImpl::Gesture::NodeDrag)) {
+        if (SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStep, SceneImpl::Gate::Gesture::NodeDrag }).Refused()) {
             return false;
         }
         selected = SceneImpl::GetSelectedNodes(scene::NodeTypes::NoType);

@@ -162,7 +162,7 @@ template <typename E> int SetSolverMode(const SolverModeSetting<E>& setting, uns
 {
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        if (SceneImpl::StandBack()) {
+        if (SceneImpl::Ask(SceneImpl::Gate::Purpose::Change).Refused()) {
             return -1;
         }
         const std::string manager = SceneImpl::GetNumIKManager(SceneImpl::ManagerLookup::Report);
@@ -185,7 +185,7 @@ template <typename E> int SetSolverMode(const SolverModeSetting<E>& setting, uns
     }
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        if (SceneImpl::StandBack()) {
+        if (SceneImpl::Ask(SceneImpl::Gate::Purpose::Change).Refused()) {
             return -1;
         }
         const std::string manager = SceneImpl::GetNumIKManager(SceneImpl::ManagerLookup::Quiet);
@@ -298,7 +298,7 @@ int Scene::SetPFIKGhostVis(unsigned flag)
     bool changed = false;
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        if (SceneImpl::StandBack()) {
+        if (SceneImpl::Ask(SceneImpl::Gate::Purpose::Change).Refused()) {
             return 1;
         }
         const std::string manager = SceneImpl::GetNumIKManager(SceneImpl::ManagerLookup::Report);
@@ -570,7 +570,7 @@ unsigned Scene::SetStreamingMode(unsigned mode)
 bool Scene::ResendStreamingMode()
 {
     const std::optional<scene::StreamingMode> mode = CommandRunner::Query([]() -> std::optional<scene::StreamingMode> {
-        if (SceneImpl::IsHeldByLongOperation()) {
+        if (SceneImpl::Ask(SceneImpl::Gate::Purpose::Look).Refused()) {
             return std::nullopt;
         }
         return SceneImpl::GetStreamingMode();
@@ -685,7 +685,7 @@ void Scene::SetSketchTrackingMode(scene::TrackingMode mode)
     std::vector<BusSignal> pending;
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        if (SceneImpl::StandBack() || SceneImpl::GetSketchTrackingMode() == mode) {
+        if (SceneImpl::Ask(SceneImpl::Gate::Purpose::Change).Refused() || SceneImpl::GetSketchTrackingMode() == mode) {
             return;
         }
         auto step = [&pending](bool (*worker)(bool, CommandStatus&), bool value, BusSignal signal) {

@@ -267,7 +267,7 @@ void Scene::TakeScreenShot()
     // Asked under the scene mutex, which the playblast holds while it sets its picture requests: the screenshot
     // would take a playblast frame's place, or the next picture would take its place.
     const bool requested = CommandRunner::Query([] {
-        if (SceneImpl::StandBackForPlayblast(false)) {
+        if (SceneImpl::Ask(SceneImpl::Gate::Purpose::Look).refusedBy == SceneImpl::Gate::Kind::Playblast) {
             return false;
         }
         CommandImpl::GetRenderer()->RequestScreenshot();
@@ -308,7 +308,7 @@ bool Scene::UpdateSceneGhosts(bool redraw)
 void Scene::EndSelectByRect()
 {
     const bool ended = CommandRunner::Query([] {
-        if (SceneImpl::StandBackForGestureEnd(SceneImpl::Gesture::RectangleSelection)) {
+        if (SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureEnd, SceneImpl::Gate::Gesture::RectangleSelection }).Refused()) {
             return false;
         }
         SceneImpl::EndSelectByRect();

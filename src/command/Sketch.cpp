@@ -14,7 +14,7 @@ int Sketch::AddLine(int x, int y)
     int result = 0;
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        if (SceneImpl::StandBackForGestureStep(SceneImpl::Gesture::Sketch)) {
+        if (SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStep, SceneImpl::Gate::Gesture::Sketch }).Refused()) {
             return result;
         }
         result = SketchImpl::AddLine(x, y);
@@ -28,7 +28,7 @@ bool Sketch::ClearSketch()
     bool result = false;
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        if (SceneImpl::StandBack()) {
+        if (SceneImpl::Ask(SceneImpl::Gate::Purpose::Change).Refused()) {
             return result;
         }
         result = SketchImpl::ClearSketch();
@@ -42,7 +42,7 @@ int Sketch::Initialize()
 {
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
     // Nobody asked for it: it waits quietly.
-    if (SceneImpl::IsHeldByLongOperation()) {
+    if (SceneImpl::Ask(SceneImpl::Gate::Purpose::Look).Refused()) {
         return -1;
     }
     return SketchImpl::Initialize();
@@ -53,7 +53,7 @@ int Sketch::StartSketch(int x, int y)
     int result = 0;
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        if (SceneImpl::StandBackForGestureStart(SceneImpl::Gesture::Sketch)) {
+        if (SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStart, SceneImpl::Gate::Gesture::Sketch }).Refused()) {
             return result;
         }
         result = SketchImpl::StartSketch(x, y);

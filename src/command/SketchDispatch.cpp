@@ -15,7 +15,7 @@ void Sketch::EndSketch(int x, int y)
     {
         // The render thread waits on the mutex for the whole sketch, so it never draws a half-posed chain.
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        if (!SceneImpl::StandBackForGestureEnd(SceneImpl::Gesture::Sketch)) {
+        if (SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureEnd, SceneImpl::Gate::Gesture::Sketch }).Go()) {
             SketchImpl::EndSketch(x, y, status);
         }
     }

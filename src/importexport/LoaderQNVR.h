@@ -21,8 +21,9 @@ namespace velk::importexport::LoaderQNVR {
 std::vector<std::string> Load(const std::string& path, bool replaceScene);
 
 // FBX, COLLADA or OBJ ("fbx", "dae" or "obj" anywhere in the suffix, any case) into a new scene-model tree
-// that the caller owns; null otherwise, or when the importer fails (it reports its own problems).
-scene::Transform* ImportFile(const std::string& path);
+// that the caller owns; null otherwise, or when the importer fails (it reports its own problems and, when it
+// refused the file, gives its reason in `refusal`).
+scene::Transform* ImportFile(const std::string& path, std::string& refusal);
 // The animated skeleton of the scene into an FBX file; false when nothing was written (reported).
 bool ExportFbx(const std::string& path);
 // What a model file says of itself (format, version, date, unit, up axis, frame rate, counts) before it is
@@ -32,7 +33,7 @@ std::map<QString, QString> GetFileInformations(const QString& path);
 // The model-file importer, the FBX exporter and the file-information reader that the three calls above run.
 // The FBX layer installs them; without one an import reports and yields no tree, an export reports and fails,
 // and the information is empty (a log line). Null restores that.
-using ModelImporter = std::function<scene::Transform*(const std::string& path)>;
+using ModelImporter = std::function<scene::Transform*(const std::string& path, std::string& refusal)>;
 using FbxExporter = std::function<bool(const std::string& path)>;
 using FileInformationReader = std::function<std::map<QString, QString>(const QString& path)>;
 void SetModelImporter(ModelImporter importer);

@@ -15,6 +15,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace velk::jsonengine {
 
@@ -130,7 +131,7 @@ std::string JsonEngine::ExecuteParsed(const std::string& json, std::string& obje
     // operation lets events run: none of its steps may change the scene the operation holds.
     std::string reason;
     if (callback->GetKind() == CommandKind::Change
-        && command::CommandRunner::Query([&reason] { return command::SceneImpl::StandBack(&reason); })) {
+        && command::CommandRunner::Ask(command::SceneImpl::Gate::Purpose::Change, &reason).Refused()) {
         return callback->Reply(false, reason);
     }
 
@@ -139,6 +140,11 @@ std::string JsonEngine::ExecuteParsed(const std::string& json, std::string& obje
     parameters.reserve(static_cast<std::size_t>(given.size()));
     for (auto it = given.begin(); it != given.end(); ++it) {
         parameters.emplace(it.key().toStdString(), it.value().toString().toStdString());
+    }
+    // A query answers from what the scene holds: nothing it reaches may change the scene or start a solve.
+    std::optional<scenegraph::LongOperations::QueryScope> answering;
+    if (callback->GetKind() == CommandKind::Query) {
+        answering.emplace(command::SceneImpl::OpenOperations());
     }
     return callback->Execute(parameters);
 }

@@ -66,11 +66,15 @@ ImportFile::ImportFile()
 
 std::string ImportFile::Execute(const Parameters& parameters)
 {
-    const std::string reply = file_commands::WithUrl(*this, parameters, &command::Scene::ImportFile);
+    const auto url = parameters.find("URL");
+    if (url == parameters.end()) {
+        return Reply(false, "need an URL");
+    }
+    std::string reason;
+    const std::string reply = command::Scene::ImportFile(url->second, &reason);
     // A refused file says why, for a script as for the information line.
-    const std::string reason = command::Scene::TakeImportRefusal();
     if (reason.empty()) {
-        return reply;
+        return Reply(true, reply);
     }
     return MakeReplyWithReason(true, "scene", "importFile", "false", reason);
 }

@@ -313,7 +313,7 @@ void OVRARenderer::FrameKeys()
         // The scene before the renderer lock, as every other entry takes them.
         std::lock_guard<command::CheckedMutex> scene(command::gSceneMutex);
         // The framing is written into the scene's curve-view settings.
-        if (command::SceneImpl::StandBack()) {
+        if (command::SceneImpl::Ask(command::SceneImpl::Gate::Purpose::Change).Refused()) {
             return;
         }
         const auto lock = LockRenderer();
@@ -354,7 +354,7 @@ void OVRARenderer::FrameKeys()
         command::AnimCurvesView::SetPlaybackStart(start);
     }
     std::lock_guard<command::CheckedMutex> scene(command::gSceneMutex);
-    if (command::SceneImpl::StandBack()) {
+    if (command::SceneImpl::Ask(command::SceneImpl::Gate::Purpose::Change).Refused()) {
         return;
     }
     double first = 0.0, last = 0.0, playbackStart = start, playbackEnd = end;

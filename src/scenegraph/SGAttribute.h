@@ -1,6 +1,5 @@
 #pragma once
 
-#include "scenegraph/LongOperation.h"
 #include "scenegraph/SGBaseAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGExactEquality.h"
@@ -89,7 +88,7 @@ public:
 
     void SetValue(const T& value)
     {
-        if (IsInput() && !LongOperation::AdmitChange("an attribute write")) {
+        if (IsInput() && !AdmitChange("an attribute write")) {
             return;
         }
         std::lock_guard<SGValueLock> lock(Mutex());

@@ -211,4 +211,9 @@ std::string SGBaseAttribute::NextElementName(const std::string& requested)
     return name;
 }
 
+bool SGBaseAttribute::AdmitChange(const char* what)
+{
+    return SceneGraph::GetInstance()->OpenOperations().AdmitChange(what);
+}
+
 } // namespace velk::scenegraph

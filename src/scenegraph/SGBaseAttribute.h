@@ -131,6 +131,8 @@ public:
     void RemoveElement(SGBaseAttribute* element);
 
 protected:
+    // The scene's long operations asked for a write to an input (LongOperations::AdmitChange).
+    static bool AdmitChange(const char* what);
     // Writes why an element was refused to a non-hub to the log file.
     void ReportNotAHub() const;
     // The name a hub gives its next element, advancing the counter.

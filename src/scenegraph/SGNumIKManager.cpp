@@ -6,7 +6,7 @@
 #include "maths/ScalarFunctions.h"
 #include "numik/NumIKOpenCL.h"
 #include "scenegraph/CurveEditProvider.h"
-#include "scenegraph/LongOperation.h"
+#include "scenegraph/LongOperations.h"
 #include "scenegraph/SGAttributeAccess.h"
 #include "scenegraph/SGJoint.h"
 #include "scenegraph/SGNumIKEffector.h"
@@ -196,7 +196,8 @@ bool SGNumIKManager::UpdateInternals()
     // run) must not solve: the solve writes the joints and the frame storage that the operation is using, and a
     // multi-frame one would let events run again. Nor does a document's writer: a save writes the values the
     // scene holds. The stored results answer instead.
-    m_HeldBack = LongOperation::Holding().has_value() || SceneGraph::GetInstance()->IsWritingDocument();
+    SceneGraph* graph = SceneGraph::GetInstance();
+    m_HeldBack = !graph->OpenOperations().Ask({ LongOperations::Purpose::Look }).Go() || graph->IsWritingDocument();
     if (m_HeldBack) {
         return true;
     }

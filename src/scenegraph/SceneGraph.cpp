@@ -4,7 +4,6 @@
 #include "common/PrintMessage.h"
 #include "importexport/versions/LoaderQNVRVersions.h"
 #include "scene/NodeType.h"
-#include "scenegraph/LongOperation.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 
@@ -247,7 +246,7 @@ QJsonObject SceneGraph::AttributeToJson(const std::string& nodeUuid, const std::
 bool SceneGraph::SetAttributeFromString(
     const std::string& nodeUuid, const std::string& attributeName, const std::string& text)
 {
-    if (!LongOperation::AdmitChange("an attribute write")) {
+    if (!m_Operations.AdmitChange("an attribute write")) {
         return false;
     }
     SGBaseNode* node = GetNode(nodeUuid);

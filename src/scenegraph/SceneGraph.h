@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scenegraph/LongOperations.h"
 #include "scenegraph/SGAttributeRegistry.h"
 #include "scenegraph/SGBaseAttribute.h"
 #include "scenegraph/SGNodeRecord.h"
@@ -40,6 +41,10 @@ public:
     static SceneGraph* GetInstance();
 
     virtual ~SceneGraph();
+
+    // The long operations open on this scene, which every route that changes or reads it from another thread asks
+    // first; the graph's own writes ask them too.
+    LongOperations& OpenOperations() { return m_Operations; }
 
     // Registration. An identity already present keeps its entry; names are not unique, and a lookup by name
     // gives the earliest registered node still registered.
@@ -198,7 +203,11 @@ public:
     // Default scene.
     std::vector<std::string> Reset();
     std::vector<std::string> Init();
-    void InitAnimLayers();
+    // Makes a current animation layer: the layer of LayerToMakeCurrent, else a new "Base Anim Layer". False when
+    // the layer could not be made (the graph refused the change).
+    bool InitAnimLayers();
+    // The layer InitAnimLayers would make current among the existing ones; empty when the scene has none.
+    std::string LayerToMakeCurrent();
     void SetCurrentAnimLayer(const std::string& layerUuid);
     SGBaseNode* ImportNodeTree(scene::BaseNode* object, std::vector<SGBaseNode*>& created, SGBaseNode* manager);
     std::string GetDefaultCameraUuid() const { return m_DefaultCameraUuid; }
@@ -265,6 +274,7 @@ public:
     void TraceLastUndoRedoSummary() const;
 
 private:
+    LongOperations m_Operations;
     SceneGraph();
 
     // The attribute as a T, or null with a log line when it holds another value type.

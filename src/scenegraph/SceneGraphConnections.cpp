@@ -1,7 +1,6 @@
 #include "scenegraph/SceneGraph.h"
 
 #include "command/logger/Logger.h"
-#include "scenegraph/LongOperation.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 
@@ -130,7 +129,7 @@ bool SceneGraph::WouldCloseCycle(const SGBaseNode* sourceNode, const SGBaseNode*
 
 bool SceneGraph::Connect(SGBaseAttribute* source, SGBaseAttribute* destination)
 {
-    if (!LongOperation::AdmitChange("a connection")) {
+    if (!m_Operations.AdmitChange("a connection")) {
         return false;
     }
     if (source == nullptr || destination == nullptr) {
@@ -280,7 +279,7 @@ bool SceneGraph::Connect(const std::string& sourceAttributeUuid, const std::stri
 bool SceneGraph::Disconnect(const std::string& sourceNodeUuid, const std::string& sourceAttributeName,
     const std::string& destinationNodeUuid, const std::string& destinationAttributeName)
 {
-    if (!LongOperation::AdmitChange("a disconnection")) {
+    if (!m_Operations.AdmitChange("a disconnection")) {
         return false;
     }
     SGBaseNode* sourceNode = GetNode(sourceNodeUuid);
@@ -328,7 +327,7 @@ bool SceneGraph::Disconnect(const std::string& sourceNodeUuid, const std::string
 
 void SceneGraph::DisconnectInput(SGBaseAttribute* input)
 {
-    if (!LongOperation::AdmitChange("a disconnection")) {
+    if (!m_Operations.AdmitChange("a disconnection")) {
         return;
     }
     SGBaseAttribute* source = input->GetSource();

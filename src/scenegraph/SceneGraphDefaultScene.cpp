@@ -10,7 +10,6 @@
 #include "scene/Color.h"
 #include "scene/Mesh.h"
 #include "scene/NodeType.h"
-#include "scenegraph/LongOperation.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 #include "skeleton/AnatomicalJoint.h"
@@ -48,7 +47,7 @@ SGBaseAttribute* AttributeOf(SGBaseNode* node, const char* name)
 
 std::vector<std::string> SceneGraph::Reset()
 {
-    if (!LongOperation::AdmitChange("a new scene")) {
+    if (!m_Operations.AdmitChange("a new scene")) {
         return {};
     }
     Clear();
@@ -153,34 +152,40 @@ std::vector<std::string> SceneGraph::Init()
     return { m_DefaultDirectionalUuid };
 }
 
-void SceneGraph::InitAnimLayers()
+std::string SceneGraph::LayerToMakeCurrent()
+{
+    // Layers without a current one (a document saved without its pointer): the highest level becomes current
+    // instead of a second base layer being made, the layer that the command layer's check after an open picks
+    // too (the last by level, equal levels ordered by uuid).
+    std::vector<std::string> layers = GetNodesOfType(T::AnimLayer);
+    std::sort(layers.begin(), layers.end());
+    std::string chosen;
+    int chosenLevel = 0;
+    for (const std::string& uuid : layers) {
+        int level = 0;
+        GetAttributeValue<int>(uuid, "Level", level);
+        if (chosen.empty() || level >= chosenLevel) {
+            chosen = uuid;
+            chosenLevel = level;
+        }
+    }
+    return chosen;
+}
+
+bool SceneGraph::InitAnimLayers()
 {
     motionedit::AnimLayer::ResetLevelCounter();
-    std::vector<std::string> layers = GetNodesOfType(T::AnimLayer);
-    if (!layers.empty()) {
-        // Layers without a current one (a document saved without its pointer): the highest level becomes
-        // current instead of a second base layer being made, the layer that the command layer's check after an
-        // open picks too (the last by level, equal levels ordered by uuid).
-        std::string chosen;
-        int chosenLevel = 0;
-        std::sort(layers.begin(), layers.end());
-        for (const std::string& uuid : layers) {
-            int level = 0;
-            GetAttributeValue<int>(uuid, "Level", level);
-            if (chosen.empty() || level >= chosenLevel) {
-                chosen = uuid;
-                chosenLevel = level;
-            }
-        }
+    const std::string chosen = LayerToMakeCurrent();
+    if (!chosen.empty()) {
         SetCurrentAnimLayer(chosen);
-        return;
+        return true;
     }
     const std::string layer = CreateNode(T::AnimLayer, "Base Anim Layer");
     if (layer.empty()) {
-        VELK_FATAL("Cannot create Base Anim Layer");
-        return;
+        return false;
     }
     SetCurrentAnimLayer(layer);
+    return true;
 }
 
 void SceneGraph::SetCurrentAnimLayer(const std::string& layerUuid)
@@ -205,7 +210,7 @@ void ReportFailedConnection(
 
 SGBaseNode* SceneGraph::ImportNodeTree(scene::BaseNode* object, std::vector<SGBaseNode*>& created, SGBaseNode* manager)
 {
-    if (!LongOperation::AdmitChange("an import")) {
+    if (!m_Operations.AdmitChange("an import")) {
         return nullptr;
     }
     static int gDepth = 0;

@@ -5,7 +5,6 @@
 #include "common/TimeStamp.h"
 #include "importexport/versions/LoaderQNVRVersions.h"
 #include "scene/NodeType.h"
-#include "scenegraph/LongOperation.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGJsonTextReader.h"
@@ -736,7 +735,7 @@ void SceneGraph::WriteNodeText(SGBaseNode* node, SGJsonTextWriter& writer)
 
 std::vector<std::string> SceneGraph::FromJsonDocument(const QJsonDocument& document, bool open)
 {
-    if (!LongOperation::AdmitChange("a document read")) {
+    if (!m_Operations.AdmitChange("a document read")) {
         return {};
     }
     return ReadDocument(QtJsonObject(document.object()), open);
@@ -744,7 +743,7 @@ std::vector<std::string> SceneGraph::FromJsonDocument(const QJsonDocument& docum
 
 std::vector<std::string> SceneGraph::FromJsonText(const QByteArray& text, bool open)
 {
-    if (!LongOperation::AdmitChange("a document read")) {
+    if (!m_Operations.AdmitChange("a document read")) {
         return {};
     }
     SGJsonTextReader reader;
@@ -756,7 +755,7 @@ std::vector<std::string> SceneGraph::FromJsonText(const QByteArray& text, bool o
 
 std::vector<std::string> SceneGraph::FromJsonText(const SGJsonTextReader& parsed, bool open)
 {
-    if (!LongOperation::AdmitChange("a document read")) {
+    if (!m_Operations.AdmitChange("a document read")) {
         return {};
     }
     return ReadDocument(parsed.Root(), open);
@@ -1181,7 +1180,7 @@ void SceneGraph::RemoveElements(SGBaseNode& node, const QJsonArray& names)
 
 bool SceneGraph::CreateNodeFromJson(const std::string& uuid, const QJsonObject& nodeData, bool whole)
 {
-    if (!LongOperation::AdmitChange("a node creation")) {
+    if (!m_Operations.AdmitChange("a node creation")) {
         return false;
     }
     bool created = false;

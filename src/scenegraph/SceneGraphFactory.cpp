@@ -16,7 +16,6 @@
 #include "scene/Polyline.h"
 #include "scene/Transform.h"
 #include "scene/sketch/Annotation.h"
-#include "scenegraph/LongOperation.h"
 #include "scenegraph/SGAnimLayer.h"
 #include "scenegraph/SGAnnotation.h"
 #include "scenegraph/SGBarycenter.h"
@@ -274,7 +273,7 @@ void SceneGraph::DestroyInstance()
 
 std::string SceneGraph::CreateNode(int nodeType, const std::string& name)
 {
-    if (!LongOperation::AdmitChange("a node creation")) {
+    if (!m_Operations.AdmitChange("a node creation")) {
         return {};
     }
     if (nodeType == T::NumIKEffector) {
@@ -302,7 +301,7 @@ std::string SceneGraph::CreateNode(int nodeType, const std::string& name)
 
 std::string SceneGraph::CreateNode(int nodeType, scene::BaseNode* object)
 {
-    if (!LongOperation::AdmitChange("a node creation")) {
+    if (!m_Operations.AdmitChange("a node creation")) {
         return {};
     }
     if (object == nullptr) {
@@ -331,7 +330,7 @@ std::string SceneGraph::CreateNode(int nodeType, scene::BaseNode* object)
 
 std::string SceneGraph::CreateTEMPNode(int nodeType, const std::string& name)
 {
-    if (!LongOperation::AdmitChange("a node creation")) {
+    if (!m_Operations.AdmitChange("a node creation")) {
         return {};
     }
     SGBaseNode* node = nullptr;
@@ -423,7 +422,7 @@ void SceneGraph::DeleteRegisteredNode(SGBaseNode* node, bool record)
 
 void SceneGraph::DeleteNode(const std::string& uuid)
 {
-    if (!LongOperation::AdmitChange("a node deletion")) {
+    if (!m_Operations.AdmitChange("a node deletion")) {
         return;
     }
     SGBaseNode* node = GetNode(uuid);
@@ -440,7 +439,7 @@ void SceneGraph::DeleteNode(const std::string& uuid)
 
 void SceneGraph::DeleteTEMPNode(const std::string& uuid)
 {
-    if (!LongOperation::AdmitChange("a node deletion")) {
+    if (!m_Operations.AdmitChange("a node deletion")) {
         return;
     }
     SGBaseNode* node = GetNode(uuid);

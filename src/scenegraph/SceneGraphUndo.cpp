@@ -2,7 +2,6 @@
 
 #include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
-#include "scenegraph/LongOperation.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGDiffOperation.h"
 
@@ -96,7 +95,7 @@ bool SGDiffOperation::Apply() const
 
 bool SceneGraph::CommitDiff()
 {
-    if (!LongOperation::AdmitChange("an undo version")) {
+    if (!m_Operations.AdmitChange("an undo version")) {
         return false;
     }
     if (m_ModifiedNodeUuids.empty()) {
@@ -160,7 +159,7 @@ bool SceneGraph::CommitDiff()
 
 bool SceneGraph::Undo()
 {
-    if (!LongOperation::AdmitChange("an undo")) {
+    if (!m_Operations.AdmitChange("an undo")) {
         return false;
     }
     ClearPendingLists();
@@ -194,7 +193,7 @@ bool SceneGraph::Undo()
 
 bool SceneGraph::Redo()
 {
-    if (!LongOperation::AdmitChange("a redo")) {
+    if (!m_Operations.AdmitChange("a redo")) {
         return false;
     }
     ClearPendingLists();

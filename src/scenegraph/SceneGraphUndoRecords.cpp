@@ -1,7 +1,6 @@
 #include "scenegraph/SceneGraph.h"
 
 #include "scene/NodeType.h"
-#include "scenegraph/LongOperation.h"
 #include "scenegraph/SGBaseAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 
@@ -66,7 +65,7 @@ std::vector<SGNodeRecord> TakeRecords(const std::vector<std::pair<const std::str
 
 bool SceneGraph::RecordModification(SGBaseAttribute* attribute)
 {
-    if (!LongOperation::AdmitChange("a recorded change")) {
+    if (!m_Operations.AdmitChange("a recorded change")) {
         return false;
     }
     if (attribute == nullptr) {
@@ -121,7 +120,7 @@ void SceneGraph::RecordValueBeforeWrite(SGBaseAttribute* attribute)
 
 bool SceneGraph::RecordCreation(SGBaseNode* node)
 {
-    if (!LongOperation::AdmitChange("a recorded change")) {
+    if (!m_Operations.AdmitChange("a recorded change")) {
         return false;
     }
     if (!RecordNodeChange(node)) {
@@ -133,7 +132,7 @@ bool SceneGraph::RecordCreation(SGBaseNode* node)
 
 bool SceneGraph::RecordDeletion(SGBaseNode* node)
 {
-    if (!LongOperation::AdmitChange("a recorded change")) {
+    if (!m_Operations.AdmitChange("a recorded change")) {
         return false;
     }
     if (!RecordNodeChange(node)) {
@@ -148,7 +147,7 @@ bool SceneGraph::RecordDeletion(SGBaseNode* node)
 // deleted and created again is listed each time.
 bool SceneGraph::RecordNodeChange(SGBaseNode* node)
 {
-    if (!LongOperation::AdmitChange("a recorded change")) {
+    if (!m_Operations.AdmitChange("a recorded change")) {
         return false;
     }
     if (node == nullptr || !node->IsUndoTracked()) {
@@ -198,7 +197,7 @@ void SceneGraph::RecordRemoval(SGBaseNode& node)
 
 bool SceneGraph::ResetUndoBaseline()
 {
-    if (!LongOperation::AdmitChange("an undo baseline")) {
+    if (!m_Operations.AdmitChange("an undo baseline")) {
         return false;
     }
     m_ModifiedNodeUuids.clear();
@@ -231,7 +230,7 @@ void SceneGraph::ClearPendingLists()
 
 bool SceneGraph::RebaseUndoBaseline()
 {
-    if (!LongOperation::AdmitChange("an undo baseline")) {
+    if (!m_Operations.AdmitChange("an undo baseline")) {
         return false;
     }
     for (const std::string& uuid : m_ModifiedNodeUuids) {

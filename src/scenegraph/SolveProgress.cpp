@@ -1,5 +1,7 @@
 #include "scenegraph/SolveProgress.h"
 
+#include "scenegraph/SceneGraph.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -35,7 +37,7 @@ void SolveProgressScope::Report(double percent, const std::string& text)
 {
     if (Hooks().report) {
         if (!m_Reported && Hooks().letsEventsRun && Hooks().letsEventsRun()) {
-            m_Operation.emplace(LongOperation::Kind::Solve);
+            m_Operation.emplace(SceneGraph::GetInstance()->OpenOperations(), LongOperation::Kind::Solve);
         }
         m_Percent = m_Reported ? std::max(m_Percent, percent) : percent;
         m_Reported = true;

@@ -168,5 +168,77 @@ TEST_F(PeersDuringASaveTest, TheFileHoldsTheCharacterAndTheProgramKeepsRunning)
     EXPECT_EQ(command::Scene::GetCurrentFrame(), 3.0);
 }
 
+// A model imported into a new scene has no animation layer. A peer asking for the current layer while another peer's
+// save lets events run gets an answer that makes none: the program keeps running and the file holds the scene as
+// the save was asked for it.
+TEST_F(PeersDuringASaveTest, AQueryDuringTheSaveOfAnImportedModelChangesNothing)
+{
+    const std::string folder = MakeTempDir("peers-query-during-a-save");
+    const QString model = QString::fromStdString(folder) + QStringLiteral("/grid.obj");
+    {
+        QFile file(model);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray text("o Grid\n");
+        constexpr int kSide = 20;
+        for (int y = 0; y <= kSide; ++y) {
+            for (int x = 0; x <= kSide; ++x) {
+                text += QByteArray("v ") + QByteArray::number(x) + " " + QByteArray::number(y) + " 0\n";
+            }
+        }
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                const int corner = y * (kSide + 1) + x + 1;
+                text += "f " + QByteArray::number(corner) + " " + QByteArray::number(corner + 1) + " "
+                    + QByteArray::number(corner + kSide + 2) + "\n";
+            }
+        }
+        file.write(text);
+    }
+    ASSERT_EQ(Send("scene", "createNew"), QStringLiteral("true"));
+    ASSERT_EQ(Send("scene", "importFile", { { "URL", model } }), QStringLiteral("true"));
+    const auto layers = [] {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        return scenegraph::SceneGraph::GetInstance()->GetNodesOfType(T::AnimLayer).size();
+    };
+    ASSERT_EQ(layers(), 0U);
+    Send("scene", "setStreamingMode", { { "streamingMode", "1" } });
+    ASSERT_TRUE(AppHarness::WaitForFrames(3));
+
+    TestPeer saver;
+    TestPeer asker;
+    ASSERT_TRUE(saver.WaitConnected());
+    ASSERT_TRUE(asker.WaitConnected());
+    const QJsonObject asked = SceneDocument();
+    const QString path = QString::fromStdString(folder) + QStringLiteral("/saved.qnvr");
+    bool sent = false;
+    bool saved = false;
+    QObject receiver;
+    QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &receiver,
+        [&](double, const QString& text) {
+            if (text != QLatin1String("Saving scene") || std::exchange(sent, true)) {
+                return;
+            }
+            asker.Send(Packet("animLayer", "getCurrent", {}) + Packet("animLayer", "getAll", {}));
+            asker.Socket().waitForBytesWritten();
+        });
+    QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::sceneFileSaved, &receiver,
+        [&saved] { saved = true; });
+    saver.Send(Packet("scene", "save", { { "URL", path } }));
+    AppHarness::WaitUntil([&saved] { return saved; });
+    ASSERT_TRUE(sent);
+
+    EXPECT_EQ(layers(), 0U);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject written = QJsonDocument::fromJson(qUncompress(file.readAll())).object();
+    EXPECT_EQ(NodeUuids(written, nullptr), NodeUuids(asked, nullptr));
+    EXPECT_TRUE(NodeUuids(written, "AnimLayer").empty());
+    EXPECT_FALSE(command::Scene::IsModified());
+    // The program still serves its peers.
+    asker.Send(Packet("scene", "setCurrentFrame", { { "currentFrame", "3" } }));
+    AppHarness::WaitUntil([] { return command::Scene::GetCurrentFrame() == 3.0; });
+    EXPECT_EQ(command::Scene::GetCurrentFrame(), 3.0);
+}
+
 } // namespace
 } // namespace velk::test

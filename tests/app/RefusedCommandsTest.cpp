@@ -125,13 +125,15 @@ protected:
     // Every key, then every action, at once; whether a long operation held the scene throughout.
     bool PressEverything(bool withKeys)
     {
-        const bool heldBefore = command::CommandRunner::Query(&command::SceneImpl::IsHeldByLongOperation);
+        const bool heldBefore = command::CommandRunner::Query(
+            [] { return command::SceneImpl::Ask(command::SceneImpl::Gate::Purpose::Look).Refused(); });
         if (withKeys)
             for (const auto& row : kKeys)
                 Click(m_Window, row.key, row.modifiers);
         for (const char* action : kActions)
             AppHarness::Qml(QStringLiteral("actions.%1.trigger()").arg(QLatin1String(action)));
-        return heldBefore && command::CommandRunner::Query(&command::SceneImpl::IsHeldByLongOperation);
+        return heldBefore && command::CommandRunner::Query(
+            [] { return command::SceneImpl::Ask(command::SceneImpl::Gate::Purpose::Look).Refused(); });
     }
 
     int Reports(const char* words) const { return m_Reports.filter(QLatin1String(words)).size(); }

@@ -167,7 +167,7 @@ TEST_F(LongOperationTest, TheGraphRefusesAChangeThatSlippedPastTheStandBack)
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
         victim = m_Graph->CreateNode(T::Transform, "victim");
     }
-    const unsigned refusedBefore = scenegraph::LongOperation::RefusedChangeCount();
+    const unsigned refusedBefore = scenegraph::SceneGraph::GetInstance()->OpenOperations().RefusedChangeCount();
     std::size_t nodesDuringPump = 0;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -190,7 +190,7 @@ TEST_F(LongOperationTest, TheGraphRefusesAChangeThatSlippedPastTheStandBack)
     }
     EXPECT_EQ(nodesDuringPump, nodes);
     // Each of the three at least once (a write is refused again as it would be recorded).
-    EXPECT_GE(scenegraph::LongOperation::RefusedChangeCount() - refusedBefore, 3U);
+    EXPECT_GE(scenegraph::SceneGraph::GetInstance()->OpenOperations().RefusedChangeCount() - refusedBefore, 3U);
     EXPECT_EQ(m_Bus->CountReports("was refused while a long operation was under way"), 1);
     bool visible = false;
     {
@@ -282,7 +282,7 @@ TEST_F(LongOperationTest, FunctionsTheInterfaceCallsDirectlyStandBackDuringASave
         { "gizmo mode", [] { CommandImpl::UpdateManipulationModeFromGizmo(10.0, 10.0); } },
         { "motion import", [this] { Scene::ImportAnimation(test::MakeTempDir("no-motion") + "/missing.bvh"); } },
     };
-    const unsigned refused = scenegraph::LongOperation::RefusedChangeCount();
+    const unsigned refused = scenegraph::SceneGraph::GetInstance()->OpenOperations().RefusedChangeCount();
     QJsonObject before;
     QJsonObject during;
     QMetaObject::invokeMethod(
@@ -291,7 +291,7 @@ TEST_F(LongOperationTest, FunctionsTheInterfaceCallsDirectlyStandBackDuringASave
             for (const auto& row : rows) {
                 SCOPED_TRACE(row.what);
                 row.call();
-                EXPECT_EQ(refused, scenegraph::LongOperation::RefusedChangeCount());
+                EXPECT_EQ(refused, scenegraph::SceneGraph::GetInstance()->OpenOperations().RefusedChangeCount());
             }
             std::lock_guard<CheckedMutex> lock(gSceneMutex);
             during = test::NormalisedDocument(m_Graph->ToJsonDocument());
@@ -379,19 +379,22 @@ TEST_F(LongOperationTest, AnOpenGestureHoldsLongOperationsAndTheirEventsBackUnti
         QCoreApplication::processEvents();
         return ranInside;
     };
+    const auto startRefused = [] {
+        return CommandRunner::Query([] { return SceneImpl::Ask(SceneImpl::Gate::Purpose::StartOperation).Refused(); });
+    };
     int gesturesSeen = 0;
     for (const auto& gesture : gestures) {
         SCOPED_TRACE(gesture.name);
         ASSERT_TRUE(gesture.start());
         ++gesturesSeen;
         EXPECT_TRUE(CommandRunner::Query(&SceneImpl::IsGestureOpen));
-        EXPECT_TRUE(CommandRunner::Query(&SceneImpl::StandBackForLongOperation));
-        EXPECT_TRUE(CommandRunner::Query(&SceneImpl::StandBackForLongOperation));
+        EXPECT_TRUE(startRefused());
+        EXPECT_TRUE(startRefused());
         EXPECT_EQ(m_Bus->CountReports("a drag is in progress"), gesturesSeen) << "one word per gesture";
         EXPECT_FALSE(reportLetsEventsRun());
         gesture.end();
         EXPECT_FALSE(CommandRunner::Query(&SceneImpl::IsGestureOpen));
-        EXPECT_FALSE(CommandRunner::Query(&SceneImpl::StandBackForLongOperation));
+        EXPECT_FALSE(startRefused());
         EXPECT_TRUE(reportLetsEventsRun());
     }
     // A step sent alone, as a script may send it, opens nothing.

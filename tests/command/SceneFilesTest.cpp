@@ -459,7 +459,7 @@ TEST_F(SceneFilesTest, ANewerFileSystemWarnsAtBothStagesAndStillOpens)
 
 TEST_F(SceneFilesTest, ALegacyFileMarksTheMeshesOfItsSixDegreesOfFreedomJointsAnimated)
 {
-    LoaderQNVR::SetModelImporter([](const std::string&) { return BuildModelTree(); });
+    LoaderQNVR::SetModelImporter([](const std::string&, std::string&) { return BuildModelTree(); });
     ASSERT_EQ(command::Scene::ImportFile(PathOf("model.fbx")), "true");
     const std::string mesh = command::Scene::GetNodeByName("Mesh", "ModelBody");
     ASSERT_FALSE(mesh.empty());
@@ -503,14 +503,15 @@ TEST_F(SceneFilesTest, ImportRoutesByTypeAndKeepsNoWorkingFile)
     }
 
     std::vector<std::string> asked;
-    LoaderQNVR::SetModelImporter([&asked](const std::string& path) {
+    LoaderQNVR::SetModelImporter([&asked](const std::string& path, std::string&) {
         asked.push_back(path);
         return BuildModelTree();
     });
     // The loader's own routing is a substring test, so "take.objx" reaches the importer there.
-    EXPECT_EQ(LoaderQNVR::ImportFile("scene.txt"), nullptr);
+    std::string refusal;
+    EXPECT_EQ(LoaderQNVR::ImportFile("scene.txt", refusal), nullptr);
     EXPECT_TRUE(asked.empty());
-    DeleteTree(LoaderQNVR::ImportFile(PathOf("take.objx")));
+    DeleteTree(LoaderQNVR::ImportFile(PathOf("take.objx"), refusal));
     EXPECT_EQ(asked.size(), 1U);
 
     const std::string path = PathOf("Character.Dae");

@@ -100,7 +100,7 @@ TEST_F(SceneMutexTest, ChangingCommandStandsBackWhileAFileOperationWaits)
         SceneImpl::FileOperation operation;
         SceneImpl::ReportProgress(50.0, "Loading");
         EXPECT_TRUE(gSceneMutex.IsHeldByCurrentThread());
-        EXPECT_FALSE(SceneImpl::IsHeldByLongOperation());
+        EXPECT_FALSE(SceneImpl::Ask(SceneImpl::Gate::Purpose::Look).Refused());
     }
     EXPECT_TRUE(fatal.Messages().empty());
     EXPECT_EQ(refused, 3.0);

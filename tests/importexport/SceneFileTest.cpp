@@ -399,20 +399,25 @@ TEST_F(SceneFileTest, ATextPastWhatQtTakesInIsReadByTheCompiledParserAlone)
 TEST(LoaderQNVRRoutingTest, ImportRoutesByASubstringOfTheSuffixAndExportReportsItsResult)
 {
     std::vector<std::string> asked;
-    LoaderQNVR::SetModelImporter([&asked](const std::string& path) {
+    LoaderQNVR::SetModelImporter([&asked](const std::string& path, std::string& refusal) {
         asked.push_back(path);
+        refusal = "refused " + path;
         return static_cast<scene::Transform*>(nullptr);
     });
+    std::string refusal;
     for (const char* path : { "scene.txt", "noSuffix", "model.fbx.bak" }) {
-        EXPECT_EQ(LoaderQNVR::ImportFile(path), nullptr);
+        EXPECT_EQ(LoaderQNVR::ImportFile(path, refusal), nullptr);
     }
     EXPECT_TRUE(asked.empty());
+    EXPECT_EQ("", refusal);
     for (const char* path : { "Character.FBX", "take.objx", "room.Dae", "fbx" }) {
-        LoaderQNVR::ImportFile(path);
+        LoaderQNVR::ImportFile(path, refusal);
+        // The importer's reason comes back to the caller as a value.
+        EXPECT_EQ("refused " + std::string(path), refusal);
     }
     EXPECT_EQ(asked, (std::vector<std::string> { "Character.FBX", "take.objx", "room.Dae", "fbx" }));
     LoaderQNVR::SetModelImporter(nullptr);
-    EXPECT_EQ(LoaderQNVR::ImportFile("Character.fbx"), nullptr);
+    EXPECT_EQ(LoaderQNVR::ImportFile("Character.fbx", refusal), nullptr);
 
     EXPECT_FALSE(LoaderQNVR::ExportFbx("take.fbx"));
     LoaderQNVR::SetFbxExporter([](const std::string& path) { return path == "good.fbx"; });

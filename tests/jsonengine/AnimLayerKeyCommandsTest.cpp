@@ -156,17 +156,16 @@ TEST_F(AnimLayerKeyCommandsTest, LayersAreListedCreatedAndSelected)
     EXPECT_TRUE(m_Bus->Reports().empty());
 }
 
-// An empty graph lists no layer, "[]"; asking for the current layer then makes the base layer.
+// An empty graph lists no layer, "[]"; asking for the current layer answers none and makes none, as a query
+// changes nothing: the first key made makes the base layer.
 TEST_F(AnimLayerKeyCommandsTest, ASceneWithoutLayersListsNone)
 {
     {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
         m_Graph->Clear();
     }
-    RunSteps("animLayer", { { "getAll", {}, "[]", true } });
-    const Reply current = Send("animLayer", "getCurrent");
-    ASSERT_EQ(36u, current.response.size());
-    RunSteps("animLayer", { { "getAll", {}, "[" + current.response + "]", true } });
+    RunSteps(
+        "animLayer", { { "getAll", {}, "[]", true }, { "getCurrent", {}, "", true }, { "getAll", {}, "[]", true } });
 }
 
 // Tension, continuity and bias answer the value in force: [-1, 1] is taken, anything else (NaN included) keeps

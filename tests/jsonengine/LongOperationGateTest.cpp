@@ -32,6 +32,7 @@
 #include <QTimer>
 
 #include "KeyedElbowScene.h"
+#include "SceneStateReading.h"
 
 #include <gtest/gtest.h>
 
@@ -47,74 +48,11 @@
 
 namespace velk::jsonengine::long_operation_gate_test {
 
+using test::scene_state::FirstDifference;
+using test::scene_state::ReadScene;
+using test::scene_state::SceneState;
+
 namespace T = velk::scene::NodeTypes;
-
-// What a command could change, read without evaluating anything: every node with its name, the value stored in
-// each input that no connection feeds (outputs and fed inputs follow from them) and each connection; the
-// history, its pending records and the modified flag.
-struct SceneState {
-    std::map<std::string, std::string> nodes;
-    std::size_t versions = 0;
-    std::set<std::string> pending;
-    bool modified = false;
-};
-
-std::string NodeText(scenegraph::SGBaseNode& node)
-{
-    std::string text = node.GetTypeName() + " " + node.GetName() + ":";
-    for (const auto& [name, attribute] : node.Attributes()) {
-        text += " " + std::string(name);
-        if (scenegraph::SGBaseAttribute* source = attribute->GetSource()) {
-            text += "<-" + source->GetUuid();
-        } else if (attribute->IsInput()) {
-            std::string type;
-            const QJsonValue value = attribute->TakeSnapshot()->ToJson(type);
-            text += "=" + QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact).toStdString();
-        }
-    }
-    return text;
-}
-
-SceneState ReadScene()
-{
-    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
-    SceneState state;
-    for (const std::string& uuid : graph->GetAllNodeUuids()) {
-        scenegraph::SGBaseNode* node = graph->GetNode(uuid);
-        if (node->GetType() != T::Diff && node->GetType() != T::Branch) {
-            state.nodes[uuid] = NodeText(*node);
-        }
-    }
-    state.versions = graph->GetNodesOfType(T::Diff).size();
-    state.pending = graph->GetModifiedNodeUuids();
-    state.modified = graph->IsModified();
-    return state;
-}
-
-// The first node that differs between two readings, or "" when none does; with `typePrefix`, only the nodes of
-// that type.
-std::string FirstDifference(const SceneState& before, const SceneState& after, const std::string& typePrefix = "")
-{
-    for (const auto& [uuid, text] : before.nodes) {
-        if (text.rfind(typePrefix, 0) != 0) {
-            continue;
-        }
-        const auto found = after.nodes.find(uuid);
-        if (found == after.nodes.end()) {
-            return "gone: " + text;
-        }
-        if (found->second != text) {
-            return "was " + text + "\nnow " + found->second;
-        }
-    }
-    for (const auto& [uuid, text] : after.nodes) {
-        if (before.nodes.count(uuid) == 0 && text.rfind(typePrefix, 0) == 0) {
-            return "new: " + text;
-        }
-    }
-    return std::string();
-}
 
 // The document a save wrote, or the scene's, as a user compares them.
 QJsonObject SceneDocument()
@@ -232,11 +170,11 @@ protected:
                 }
                 QTimer::singleShot(0, [&] { RunTable(route, reason); });
             });
-        m_Refused = scenegraph::LongOperation::RefusedChangeCount();
+        m_Refused = scenegraph::SceneGraph::GetInstance()->OpenOperations().RefusedChangeCount();
         operation();
         EXPECT_TRUE(ran);
         EXPECT_EQ(m_Tried, JsonEngine::GetInstance()->GetCallbacks().size());
-        EXPECT_EQ(m_Refused, scenegraph::LongOperation::RefusedChangeCount());
+        EXPECT_EQ(m_Refused, scenegraph::SceneGraph::GetInstance()->OpenOperations().RefusedChangeCount());
     }
 
     void RunTable(Route route, const std::string& reason)
@@ -247,7 +185,7 @@ protected:
             const std::string name = callback->GetObjectWord() + "." + callback->GetCommandName();
             SCOPED_TRACE(name);
             const test::json::Keys parameters = AimedParameters(*callback);
-            const unsigned refused = scenegraph::LongOperation::RefusedChangeCount();
+            const unsigned refused = scenegraph::SceneGraph::GetInstance()->OpenOperations().RefusedChangeCount();
             if (route == Route::Engine) {
                 const test::json::Reply reply
                     = test::json::Send(callback->GetObjectWord(), callback->GetCommandName(), parameters);
@@ -266,7 +204,7 @@ protected:
             EXPECT_EQ(before.modified, after.modified);
             const std::string difference = FirstDifference(before, after);
             EXPECT_EQ("", difference);
-            EXPECT_EQ(refused, scenegraph::LongOperation::RefusedChangeCount());
+            EXPECT_EQ(refused, scenegraph::SceneGraph::GetInstance()->OpenOperations().RefusedChangeCount());
             if (!difference.empty()) {
                 return;
             }
@@ -360,7 +298,7 @@ TEST_F(LongOperationGateTest, AMotionDroppedDuringASolveStandsBackWholeAndUndoTa
     command::Scene::CreateVersion();
     const std::string motion = velk::test::WriteTextFile(m_Folder, "dropped.bvh", velk::test::kStandardBVH);
     const SceneState start = ReadScene();
-    const unsigned refused = scenegraph::LongOperation::RefusedChangeCount();
+    const unsigned refused = scenegraph::SceneGraph::GetInstance()->OpenOperations().RefusedChangeCount();
     bool dropped = true;
     bool ran = false;
     QObject receiver;
@@ -376,7 +314,7 @@ TEST_F(LongOperationGateTest, AMotionDroppedDuringASolveStandsBackWholeAndUndoTa
     EXPECT_FALSE(dropped);
     EXPECT_EQ(0, m_Bus->Count("sceneAnimationImported"));
     // Stood back before the graph had to refuse anything.
-    EXPECT_EQ(refused, scenegraph::LongOperation::RefusedChangeCount());
+    EXPECT_EQ(refused, scenegraph::SceneGraph::GetInstance()->OpenOperations().RefusedChangeCount());
     EXPECT_NE("", FirstDifference(start, ReadScene(), "ExpMapKey "));
 
     test::json::RunSteps({ { "undo", {}, "Undone", true } });

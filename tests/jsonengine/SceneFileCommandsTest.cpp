@@ -164,7 +164,7 @@ TEST_F(SceneFileCommandsTest, RepliesFollowTheOutcomeOfTheFileOperation)
     EXPECT_EQ(saved, command::Scene::GetWorkingFileFullPath());
 
     // With an importer and an exporter installed, the same commands succeed.
-    importexport::LoaderQNVR::SetModelImporter([](const std::string&) {
+    importexport::LoaderQNVR::SetModelImporter([](const std::string&, std::string&) {
         auto* root = new scene::Transform("Model", T::Transform);
         root->AddChild(new skeleton::Joint("ModelHips"));
         return root;

@@ -14,18 +14,19 @@ namespace {
 
 TEST(LongOperationThreadsTest, EachThreadFindsItsOwnOperationsWhileAnotherOpensAndClosesMany)
 {
-    LongOperation mine(LongOperation::Kind::File);
+    LongOperations operations;
+    LongOperation mine(operations, LongOperation::Kind::File);
     std::atomic<bool> done { false };
     std::atomic<int> othersSeen { 0 };
     // The other thread's operations grow and shrink the list of open operations, which moves its storage.
-    std::thread other([&done, &othersSeen] {
+    std::thread other([&operations, &done, &othersSeen] {
         for (int round = 0; round < 400; ++round) {
             std::vector<std::unique_ptr<LongOperation>> nested;
             for (int depth = 0; depth < 1 + round % 17; ++depth) {
-                nested.push_back(std::make_unique<LongOperation>(LongOperation::Kind::Solve));
+                nested.push_back(std::make_unique<LongOperation>(operations, LongOperation::Kind::Solve));
             }
-            if (LongOperation::OutermostOfThisThread() == nested.front().get()
-                && LongOperation::InnermostOfThisThread() == nested.back().get()) {
+            if (operations.OutermostOfThisThread() == nested.front().get()
+                && operations.InnermostOfThisThread() == nested.back().get()) {
                 ++othersSeen;
             }
             while (!nested.empty()) {
@@ -36,14 +37,14 @@ TEST(LongOperationThreadsTest, EachThreadFindsItsOwnOperationsWhileAnotherOpensA
     });
     int mismatches = 0;
     do {
-        if (LongOperation::InnermostOfThisThread() != &mine || LongOperation::OutermostOfThisThread() != &mine) {
+        if (operations.InnermostOfThisThread() != &mine || operations.OutermostOfThisThread() != &mine) {
             ++mismatches;
         }
     } while (!done.load());
     other.join();
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(othersSeen.load(), 400);
-    EXPECT_EQ(LongOperation::InnermostOfThisThread(), &mine);
+    EXPECT_EQ(operations.InnermostOfThisThread(), &mine);
 }
 
 } // namespace

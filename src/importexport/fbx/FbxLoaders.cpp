@@ -8,7 +8,7 @@ namespace velk::importexport {
 
 void InstallFbxLoaders()
 {
-    LoaderQNVR::SetModelImporter([](const std::string& path) { return LoaderFBX::Import(path); });
+    LoaderQNVR::SetModelImporter(&LoaderFBX::Import);
     LoaderQNVR::SetFbxExporter([](const std::string& path) { return ExportFbxClass().Export(path); });
     LoaderQNVR::SetFileInformationReader(&LoaderFBX::GetFBXFileInformations);
 }

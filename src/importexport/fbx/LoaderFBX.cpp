@@ -125,10 +125,11 @@ LoaderFBX::LoaderFBX(const std::string& path)
 
 LoaderFBX::~LoaderFBX() = default;
 
-scene::Transform* LoaderFBX::Import(const std::string& path)
+scene::Transform* LoaderFBX::Import(const std::string& path, std::string& refusal)
 {
     LoaderFBX loader(path);
     if (!loader.Initialize()) {
+        refusal = loader.m_Refusal;
         return nullptr;
     }
     return loader.ConvertScene(nullptr);
@@ -153,7 +154,7 @@ bool LoaderFBX::Initialize()
         const QString text = QStringLiteral("File %1 is too large to import.").arg(Q(m_Path));
         gLogger.WriteLogLine(text, Logger::Log);
         gLogger.Report(text, QStringLiteral("Please import a smaller scene: %1.").arg(Q(excess)), Logger::Error);
-        command::SceneImpl::SetImportRefusal(excess);
+        m_Refusal = excess;
         return false;
     };
     if (!(reader != nullptr ? reader(m_Path, *scene, reason)
@@ -161,7 +162,7 @@ bool LoaderFBX::Initialize()
         if (reason == fbx::ModelWire::TooManyNodes(limits.maxNodes)) {
             return refuseAsTooLarge(reason);
         }
-        command::SceneImpl::SetImportRefusal(reason);
+        m_Refusal = reason;
         common::PrintMessage(3, "File %s is not a valid FBX file.\n", m_Path.c_str());
         const QString text = QStringLiteral("File %1 is not a valid FBX file.").arg(Q(m_Path));
         gLogger.WriteLogLine(text, Logger::Log);

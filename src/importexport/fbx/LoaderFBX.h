@@ -40,8 +40,9 @@ public:
     LoaderFBX(const LoaderFBX&) = delete;
     LoaderFBX& operator=(const LoaderFBX&) = delete;
 
-    // The whole import of one file: a new tree the caller owns, or null (reported).
-    static scene::Transform* Import(const std::string& path);
+    // The whole import of one file: a new tree the caller owns, or null (reported), with the reason in
+    // `refusal` when the file was refused.
+    static scene::Transform* Import(const std::string& path, std::string& refusal);
     // What an FBX file says of itself, read without building a scene: "CreationDate", "FBXVersion",
     // "FileFormat", "Unit", "CoordinateSystem", "FrameRate", "NbNodes" (the scene's root counted) and
     // "NbJoints". Empty, with a console and a log line, when the file is not a readable FBX file.
@@ -104,6 +105,8 @@ private:
     static void LogMaterial(const std::string& nodeName, const std::string& materialName, scene::Material& material);
 
     std::string m_Path;
+    // Why Initialize refused the file, for the reply of the command that asked for it.
+    std::string m_Refusal;
     std::unique_ptr<platform::fbx::FbxScene> m_Scene;
     double m_UnitScale = 1.0;
     std::vector<float> m_DiffuseColors;

@@ -3,8 +3,11 @@
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
 #include "command/Joint.h"
+#include "command/JointImpl.h"
 #include "command/Node.h"
+#include "command/NodeImpl.h"
 #include "command/Scene.h"
+#include "command/SceneImpl.h"
 #include "jsonengine/JsonEngine.h"
 #include "scenegraph/SceneGraph.h"
 
@@ -13,12 +16,26 @@
 
 namespace velk::importexport {
 
-namespace {
-
-// One setting of a default node under the scene mutex, or `fallback`.
-template <typename V> V ReadSetting(const std::string& nodeUuid, const char* attributeName, V fallback)
+template <typename Read, typename V> V CommandStreamingScene::ReadScene(Read&& read, V fallback)
 {
     std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+    if (command::SceneImpl::Ask(command::SceneImpl::Gate::Purpose::Read).Refused()) {
+        m_StoodBack.store(true);
+        return fallback;
+    }
+    return read();
+}
+
+bool CommandStreamingScene::TakeStoodBack()
+{
+    return m_StoodBack.exchange(false);
+}
+
+namespace {
+
+// One setting of a default node, or `fallback`; under the scene mutex.
+template <typename V> V ReadSetting(const std::string& nodeUuid, const char* attributeName, V fallback)
+{
     V value = fallback;
     return scenegraph::GetAttributeValue(nodeUuid, attributeName, value) ? value : fallback;
 }
@@ -63,33 +80,41 @@ maths::Matrix3x3 CommandStreamingScene::GetParentWorldRotation(const std::string
 
 StreamingScene::JointState CommandStreamingScene::GetJointState(const std::string& uuid)
 {
-    JointState state;
-    {
-        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        state.exists = scenegraph::SceneGraph::GetInstance()->GetNode(uuid) != nullptr;
-    }
-    if (!state.exists) {
-        return state;
-    }
-    constexpr int kParent = static_cast<int>(scene::Space::Parent);
-    state.rotation = command::Node::GetRotation(uuid, kParent);
-    state.is6DoFs = command::Joint::Is6DoFs(uuid);
-    if (state.is6DoFs) {
-        state.translation = command::Node::GetTranslation(uuid, kParent);
-    }
-    return state;
+    return ReadScene(
+        [&] {
+            JointState state;
+            state.exists = scenegraph::SceneGraph::GetInstance()->GetNode(uuid) != nullptr;
+            if (!state.exists) {
+                return state;
+            }
+            state.name = command::NodeImpl::GetName(uuid);
+            constexpr int kParent = static_cast<int>(scene::Space::Parent);
+            state.rotation = command::NodeImpl::CheckTransformCarrier(uuid, "GetRotation")
+                ? command::NodeImpl::GetRotation(uuid, kParent)
+                : maths::QuatExpMap();
+            state.is6DoFs = command::JointImpl::IsJoint(uuid) && command::JointImpl::Is6DoFs(uuid);
+            if (state.is6DoFs) {
+                state.translation = command::NodeImpl::GetTranslation(uuid, kParent);
+            }
+            return state;
+        },
+        JointState());
 }
 
 bool CommandStreamingScene::IsSelected(const std::string& uuid)
 {
-    return command::Node::IsSelected(uuid);
+    return ReadScene([&] { return command::NodeImpl::IsSelected(uuid); }, false);
 }
 
 streaming::JointEntry CommandStreamingScene::GetStreamingTransform(
     const std::string& uuid, const maths::Quaternion& orient, const maths::Matrix3x3& reference)
 {
-    const command::StreamedJoint joint = command::Joint::GetStreamingTransform(uuid, orient, reference);
-    return { joint.name, joint.anatomicalType, joint.rotation, joint.translation };
+    return ReadScene(
+        [&] {
+            const command::StreamedJoint joint = command::JointImpl::GetStreamingTransform(uuid, orient, reference);
+            return streaming::JointEntry { joint.name, joint.anatomicalType, joint.rotation, joint.translation };
+        },
+        streaming::JointEntry {});
 }
 
 void CommandStreamingScene::SetJointsValues(const std::vector<streaming::ReceivedJoint>& joints)
@@ -134,28 +159,34 @@ void CommandStreamingScene::SendUsageEvent(const QString& category, const QStrin
 
 int CommandStreamingScene::GetStreamingFPS()
 {
-    return ReadSetting(command::Scene::GetDefaultStreamingSettings(), "StreamingFPS", 15);
+    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+    return ReadSetting(command::SceneImpl::GetDefaultStreamingSettings(), "StreamingFPS", 15);
 }
 
 bool CommandStreamingScene::GetStreamInactive()
 {
-    return ReadSetting(command::Scene::GetDefaultStreamingSettings(), "StreamInactive", false);
+    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+    return ReadSetting(command::SceneImpl::GetDefaultStreamingSettings(), "StreamInactive", false);
 }
 
 bool CommandStreamingScene::GetSendInactive()
 {
-    return ReadSetting(command::Scene::GetDefaultStreamingSettings(), "SendInactive", true);
+    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+    return ReadSetting(command::SceneImpl::GetDefaultStreamingSettings(), "SendInactive", true);
 }
 
 int CommandStreamingScene::GetJointOrientMode()
 {
-    return static_cast<int>(ReadSetting(
-        command::Scene::GetDefaultStreamingSettings(), "JointOrientMode", scene::StreamingJointOrientMode::Keep));
+    constexpr scene::StreamingJointOrientMode kKeep = scene::StreamingJointOrientMode::Keep;
+    return static_cast<int>(ReadScene(
+        [] { return ReadSetting(command::SceneImpl::GetDefaultStreamingSettings(), "JointOrientMode", kKeep); },
+        kKeep));
 }
 
 double CommandStreamingScene::GetFbxImportScaling()
 {
-    return ReadSetting(command::Scene::GetDefaultFbxOptionsSettings(), "FbxImportScaling", 1.0);
+    return ReadScene(
+        [] { return ReadSetting(command::SceneImpl::GetDefaultFbxOptionsSettings(), "FbxImportScaling", 1.0); }, 1.0);
 }
 
 } // namespace velk::importexport

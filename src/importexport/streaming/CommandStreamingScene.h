@@ -2,6 +2,8 @@
 
 #include "importexport/streaming/StreamingScene.h"
 
+#include <atomic>
+
 namespace velk::importexport {
 
 // The streaming server's scene: the command layer's queries and commands, the JSON command engine and the
@@ -27,6 +29,14 @@ public:
     bool GetSendInactive() override;
     int GetJointOrientMode() override;
     double GetFbxImportScaling() override;
+    bool TakeStoodBack() override;
+
+private:
+    // Runs `read` under the scene mutex unless the scene's long operations refuse this thread a read; then
+    // remembers that it stood back and answers `fallback`.
+    template <typename Read, typename V> V ReadScene(Read&& read, V fallback);
+
+    std::atomic<bool> m_StoodBack { false };
 };
 
 } // namespace velk::importexport

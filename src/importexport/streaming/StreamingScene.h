@@ -16,11 +16,17 @@ namespace velk::importexport {
 // What the streaming server asks of the layers below it. Each call takes the scene mutex for its own duration
 // and none is made with a lock held, so the server's thread and the GUI thread may call at once. The server
 // runs on CommandStreamingScene; tests may hand it another to hold a gathering at a chosen point.
+//
+// The reads a gathering makes on the server's thread (the joint states, selections and transforms, the
+// orientation mode, the import scaling) stand back while a long operation is open on another thread: they read
+// nothing, answer their fallback and are remembered, so that the server drops that gathering whole and makes it
+// again later.
 class StreamingScene {
 public:
-    // A joint's parent-space rotation and translation, what the change test compares.
+    // A joint's name, and its parent-space rotation and translation, what the change test compares.
     struct JointState {
         bool exists = false;
+        std::string name;
         bool is6DoFs = false;
         maths::QuatExpMap rotation;
         maths::Real3 translation;
@@ -53,6 +59,9 @@ public:
     virtual bool GetSendInactive() = 0;
     virtual int GetJointOrientMode() = 0;
     virtual double GetFbxImportScaling() = 0;
+
+    // Whether a read stood back since the last call; forgets it.
+    virtual bool TakeStoodBack() { return false; }
 };
 
 } // namespace velk::importexport

@@ -351,9 +351,11 @@ void StreamingServer::GatherJoints()
         joints = m_JointList;
         selectedOnly = m_SelectedOnly;
     }
+    m_Scene->TakeStoodBack();
     const int orientMode = m_Scene->GetJointOrientMode();
     const double scaling = m_Scene->GetFbxImportScaling();
     std::vector<streaming::JointEntry> entries;
+    std::vector<std::pair<std::string, StreamingScene::JointState>> sent;
     for (const std::string& uuid : joints) {
         if (IsStopRequested()) {
             return;
@@ -366,7 +368,16 @@ void StreamingServer::GatherJoints()
         if (selectedOnly && !m_Scene->IsSelected(uuid)) {
             continue;
         }
-        entries.push_back(JointToJson(uuid, orientMode));
+        entries.push_back(JointToJson(uuid, state.name, orientMode));
+        sent.emplace_back(uuid, state);
+    }
+    // A read that stood back for a long operation leaves the gathering part-made: nothing is sent or taken as sent,
+    // and the timer asks again.
+    if (m_Scene->TakeStoodBack()) {
+        emit gather_done(QByteArray());
+        return;
+    }
+    for (const auto& [uuid, state] : sent) {
         StoreJointState(uuid, state);
     }
     emit gather_done(streaming::MakeJointsStreamPacket(entries, scaling));
@@ -395,12 +406,12 @@ void StreamingServer::StoreJointState(const std::string& uuid, const StreamingSc
     }
 }
 
-streaming::JointEntry StreamingServer::JointToJson(const std::string& uuid, int orientMode)
+streaming::JointEntry StreamingServer::JointToJson(
+    const std::string& uuid, const std::string& jointName, int orientMode)
 {
     maths::Quaternion correction;
     maths::Matrix3x3 reference;
-    const std::string name
-        = orientMode == static_cast<int>(scene::StreamingJointOrientMode::Discard) ? m_Scene->GetName(uuid) : "";
+    const std::string name = orientMode == static_cast<int>(scene::StreamingJointOrientMode::Discard) ? jointName : "";
     {
         std::lock_guard<std::mutex> lock(m_TablesMutex);
         if (!name.empty()) {
@@ -838,7 +849,7 @@ void StreamingServer::SendJointsStream(Peer& peer)
         if (!state.exists) {
             continue;
         }
-        entries.push_back(JointToJson(uuid, orientMode));
+        entries.push_back(JointToJson(uuid, state.name, orientMode));
         StoreJointState(uuid, state);
     }
     const QByteArray packet = streaming::MakeJointsStreamPacket(entries, m_Scene->GetFbxImportScaling());
@@ -854,6 +865,10 @@ void StreamingServer::SendJointsStream(Peer& peer)
 
 void StreamingServer::StartTimer(QByteArray jointsData)
 {
+    if (jointsData.isEmpty()) {
+        EnsureTimer();
+        return;
+    }
     const bool sending = jsengine::ApplicationState::IsActive()
         || (m_Mode == scene::StreamingMode::Auto ? m_StreamInactive : m_SendInactive);
     if (!sending) {

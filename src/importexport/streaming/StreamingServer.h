@@ -82,7 +82,7 @@ private:
     void GatherJoints();
     bool HasJointChanged(const std::string& uuid, const StreamingScene::JointState& state);
     void StoreJointState(const std::string& uuid, const StreamingScene::JointState& state);
-    streaming::JointEntry JointToJson(const std::string& uuid, int orientMode);
+    streaming::JointEntry JointToJson(const std::string& uuid, const std::string& name, int orientMode);
 
     Peer* FindPeer(const QTcpSocket* socket);
     void ReadPeer(QPointer<QTcpSocket> socket);

@@ -68,8 +68,9 @@ TEST_F(HostileModelImportTest, EachIsRefusedWithItsReasonAndTheSceneStaysAsItWas
         const QJsonObject before = Document();
         const double unitScale = UnitSystemScale();
         m_Bus->Clear();
-        EXPECT_NE(command::Scene::ImportFile(path), "true");
-        EXPECT_NE(command::Scene::TakeImportRefusal(), "");
+        std::string refusal;
+        EXPECT_NE(command::Scene::ImportFile(path, &refusal), "true");
+        EXPECT_NE(refusal, "");
         EXPECT_EQ(Refusals(path), 1);
         EXPECT_EQ(m_Bus->Count("sceneFileImported"), 0);
         EXPECT_EQ(UnitSystemScale(), unitScale);
@@ -97,8 +98,7 @@ TEST_F(HostileModelImportTest, AReaderAbortIsNamedWhenTheProgramsErrorsGoToAFile
         if (fileErrors) {
             ASSERT_GE(::dup2(file, STDERR_FILENO), 0);
         }
-        const std::string imported = command::Scene::ImportFile(path);
-        reason = command::Scene::TakeImportRefusal();
+        const std::string imported = command::Scene::ImportFile(path, &reason);
         ModelReaderProcess::EndKeptReader();
         ::dup2(saved, STDERR_FILENO);
         EXPECT_NE("true", imported);

@@ -196,7 +196,8 @@ TEST_F(LoaderFBXTest, ModelFilesOfOtherKindsAreRefusedBeforeAssimpGuessesTheirFo
     std::ofstream(path, std::ios::binary) << hostile_collada::NestedJoints(2);
     {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        EXPECT_EQ(importexport::LoaderQNVR::ImportFile(path), nullptr);
+        std::string refusal;
+        EXPECT_EQ(importexport::LoaderQNVR::ImportFile(path, refusal), nullptr);
     }
     EXPECT_EQ(m_Bus->CountReports("only FBX, COLLADA (.dae) and OBJ (.obj) files are read"), 1);
     EXPECT_TRUE(command::Scene::GetFBXFileInformations(QString::fromStdString(path)).empty());
