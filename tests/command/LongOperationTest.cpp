@@ -317,7 +317,7 @@ TEST_F(LongOperationTest, WhatNobodyAskedForWaitsQuietlyDuringASave)
     QObject receiver;
     QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::streamingModeChanged, &receiver,
         [&streamingModes] { ++streamingModes; });
-    const unsigned refused = scenegraph::LongOperation::RefusedChangeCount();
+    const unsigned refused = scenegraph::SceneGraph::GetInstance()->OpenOperations().RefusedChangeCount();
     int initialized = 0;
     bool resent = true;
     QMetaObject::invokeMethod(
@@ -333,7 +333,7 @@ TEST_F(LongOperationTest, WhatNobodyAskedForWaitsQuietlyDuringASave)
     EXPECT_FALSE(resent);
     EXPECT_EQ(streamingModes, 0);
     EXPECT_EQ(m_Bus->CountReports("a file is being read or written"), 0);
-    EXPECT_EQ(refused, scenegraph::LongOperation::RefusedChangeCount());
+    EXPECT_EQ(refused, scenegraph::SceneGraph::GetInstance()->OpenOperations().RefusedChangeCount());
 
     EXPECT_EQ(Sketch::Initialize(), 0);
     EXPECT_TRUE(Scene::ResendStreamingMode());

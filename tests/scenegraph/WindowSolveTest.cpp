@@ -112,7 +112,7 @@ protected:
         SolveProgress progress;
         progress.letsEventsRun = [] { return true; };
         progress.report = [&duringReport](double, const std::string&) {
-            LongOperation* solve = LongOperation::InnermostOfThisThread();
+            LongOperation* solve = SceneGraph::GetInstance()->OpenOperations().InnermostOfThisThread();
             if (solve != nullptr && duringReport) {
                 const LongOperation::Pump pump(*solve);
                 duringReport();
