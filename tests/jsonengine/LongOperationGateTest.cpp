@@ -31,11 +31,12 @@
 #include <QObject>
 #include <QTimer>
 
+#include "AimedParameters.h"
 #include "KeyedElbowScene.h"
+#include "SceneState.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -48,73 +49,9 @@
 namespace velk::jsonengine::long_operation_gate_test {
 
 namespace T = velk::scene::NodeTypes;
-
-// What a command could change, read without evaluating anything: every node with its name, the value stored in
-// each input that no connection feeds (outputs and fed inputs follow from them) and each connection; the
-// history, its pending records and the modified flag.
-struct SceneState {
-    std::map<std::string, std::string> nodes;
-    std::size_t versions = 0;
-    std::set<std::string> pending;
-    bool modified = false;
-};
-
-std::string NodeText(scenegraph::SGBaseNode& node)
-{
-    std::string text = node.GetTypeName() + " " + node.GetName() + ":";
-    for (const auto& [name, attribute] : node.Attributes()) {
-        text += " " + std::string(name);
-        if (scenegraph::SGBaseAttribute* source = attribute->GetSource()) {
-            text += "<-" + source->GetUuid();
-        } else if (attribute->IsInput()) {
-            std::string type;
-            const QJsonValue value = attribute->TakeSnapshot()->ToJson(type);
-            text += "=" + QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact).toStdString();
-        }
-    }
-    return text;
-}
-
-SceneState ReadScene()
-{
-    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
-    SceneState state;
-    for (const std::string& uuid : graph->GetAllNodeUuids()) {
-        scenegraph::SGBaseNode* node = graph->GetNode(uuid);
-        if (node->GetType() != T::Diff && node->GetType() != T::Branch) {
-            state.nodes[uuid] = NodeText(*node);
-        }
-    }
-    state.versions = graph->GetNodesOfType(T::Diff).size();
-    state.pending = graph->GetModifiedNodeUuids();
-    state.modified = graph->IsModified();
-    return state;
-}
-
-// The first node that differs between two readings, or "" when none does; with `typePrefix`, only the nodes of
-// that type.
-std::string FirstDifference(const SceneState& before, const SceneState& after, const std::string& typePrefix = "")
-{
-    for (const auto& [uuid, text] : before.nodes) {
-        if (text.rfind(typePrefix, 0) != 0) {
-            continue;
-        }
-        const auto found = after.nodes.find(uuid);
-        if (found == after.nodes.end()) {
-            return "gone: " + text;
-        }
-        if (found->second != text) {
-            return "was " + text + "\nnow " + found->second;
-        }
-    }
-    for (const auto& [uuid, text] : after.nodes) {
-        if (before.nodes.count(uuid) == 0 && text.rfind(typePrefix, 0) == 0) {
-            return "new: " + text;
-        }
-    }
-    return std::string();
-}
+using test::scene_state::FirstDifference;
+using test::scene_state::ReadScene;
+using test::scene_state::SceneState;
 
 // The document a save wrote, or the scene's, as a user compares them.
 QJsonObject SceneDocument()
@@ -155,68 +92,11 @@ protected:
         CommandHarness::TearDown();
     }
 
-    // A value for each declared parameter that the command would act on if it ran: the nodes of the fixture, a
-    // file, a changed setting.
     test::json::Keys AimedParameters(const Callback& callback) const
     {
-        const std::string name = callback.GetObjectWord() + "." + callback.GetCommandName();
-        test::json::Keys parameters;
-        for (const auto& [key, type] : callback.GetDeclaredParameters()) {
-            parameters[key] = AimedValue(callback.GetObjectWord(), name, key, type);
-        }
-        if (name == "node.getAttributeInfos") {
-            // The always-dirty output whose evaluation solves.
-            parameters = { { "uuid", m_Manager }, { "attName", "ForceUpdate" } };
-        } else if (name == "node.setAttributeValue") {
-            parameters = { { "uuid", m_Elbow }, { "attName", "Visible" }, { "attValue", "false" } };
-        }
-        return parameters;
-    }
-
-    std::string AimedValue(
-        const std::string& object, const std::string& name, const std::string& key, const std::string& type) const
-    {
-        std::string lower;
-        for (const char c : key) {
-            lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        if (lower.find("uuid") != std::string::npos) {
-            if (object == "key") {
-                return m_Key;
-            }
-            if (object == "animlayer" || object == "animLayer") {
-                return m_Layer;
-            }
-            if (object == "camera") {
-                return m_Camera;
-            }
-            return lower.find("dest") != std::string::npos ? m_Wrist : m_Elbow;
-        }
-        if (lower == "url") {
-            if (name == "scene.save") {
-                return m_Folder + "/other.qnvr";
-            }
-            return name == "scene.exportAnimation" ? m_Folder + "/other.fbx" : m_Saved;
-        }
-        if (lower.find("attname") != std::string::npos) {
-            return lower.find("dest") != std::string::npos ? "ParentTransform" : "WorldTransform";
-        }
-        if (lower == "name") {
-            return "Renamed";
-        }
-        if (lower == "nodetype" || (lower == "type" && type == "string")) {
-            return "Transform";
-        }
-        if (lower == "visible" || lower == "visibility" || lower == "active") {
-            return "false";
-        }
-        if (type == "boolean") {
-            return "true";
-        }
-        if (lower == "x" || lower == "y" || lower.find("mouse") != std::string::npos) {
-            return "120";
-        }
-        return lower == "fps" ? "48" : "3";
+        const test::keyed_elbow::AimedTargets targets { m_Elbow, m_Wrist, m_Manager, m_Key, m_Layer, m_Camera, m_Folder,
+            m_Saved };
+        return test::keyed_elbow::AimedParameters(targets, callback);
     }
 
     // Runs every registered command by `route` at the first progress report of `operation`, checking after each
