@@ -1,7 +1,8 @@
 // The modified flag says whether the scene differs from its file: every changing command of the registry, an
-// import, a merge and a motion import, each on a freshly opened file, leaves the flag set exactly when the document
-// a save would write differs from the one the file holds. Quit, New and Open ask before they throw the scene
-// away on that flag alone, so a change that leaves it clear is lost without a word.
+// import, a merge and a motion import, each on a freshly opened file, leaves the flag set exactly when what a save
+// would write of the user's work (names, input values, connections; outputs are computed again when the file is
+// read) differs from what the file holds. Quit, New and Open ask before they throw the scene away on that flag
+// alone, so a change that leaves it clear is lost without a word.
 
 #include "command/CheckedMutex.h"
 #include "command/Scene.h"
@@ -18,7 +19,6 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 
 #include "AimedParameters.h"
@@ -27,7 +27,7 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
