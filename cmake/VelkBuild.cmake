@@ -95,6 +95,26 @@ if(QUENVAR_SANITIZE)
   add_link_options(LINKER:--as-needed)
 endif()
 
+# In a sanitizer build no program unloads a library before it ends (tests/support/KeepLibrariesLoaded.cpp says
+# why). Called once every folder has added its targets (the top-level file defers it to its end): the closing
+# call is the program's own, exported so that the libraries it loads later reach it too.
+function(velk_keep_libraries_loaded_under_sanitizers)
+  if(NOT QUENVAR_SANITIZE)
+    return()
+  endif()
+  set(source ${PROJECT_SOURCE_DIR}/tests/support/KeepLibrariesLoaded.cpp)
+  velk_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_sources(${target} PRIVATE ${source})
+      set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES
+        SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+      target_link_options(${target} PRIVATE LINKER:--export-dynamic-symbol=dlclose)
+    endif()
+  endforeach()
+endfunction()
+
 # Warnings apply to our own targets only; generated parsers get their own flags.
 function(velk_set_warnings target)
   target_compile_options(${target} PRIVATE

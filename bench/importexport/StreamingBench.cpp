@@ -29,6 +29,7 @@
 namespace {
 
 using namespace velk;
+using importexport::test::OwnStreamingPort;
 using importexport::test::TestPeer;
 using importexport::test::WaitUntil;
 
@@ -104,6 +105,7 @@ BENCHMARK(BM_GatherChangedJoints)->Unit(benchmark::kMillisecond);
 // From a send request on the GUI thread to the whole change stream of 60 changed joints at a loopback peer.
 void BM_SendRequestToPeer(benchmark::State& state)
 {
+    const OwnStreamingPort port;
     Character character;
     importexport::StreamingServer::Create();
     command::Scene::SetStreamingMode(static_cast<unsigned>(scene::StreamingMode::Manual));
@@ -139,6 +141,7 @@ BENCHMARK(BM_SendRequestToPeer)->Unit(benchmark::kMillisecond);
 // stream at once: change streams per second each peer receives over one second.
 void BM_AutoModePeers(benchmark::State& state)
 {
+    const OwnStreamingPort port;
     Character character;
     importexport::StreamingServer::Create();
     command::Scene::SetStreamingFPS(60);

@@ -54,11 +54,8 @@ bool Scene::CreateVersion()
             }
             scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
             const bool committed = graph->CommitDiff();
-            status = status::Unchanged;
-            if (!graph->IsModified()) {
-                graph->SetModified(true);
-                status = status::Changed;
-            }
+            // The changes themselves marked the scene modified, a step that changed nothing leaves it as it was.
+            status = graph->TakeModifiedNews() ? status::Changed : status::Unchanged;
             return committed;
         },
         [] { return false; }, [] { emit Bus()->sceneModified(); });

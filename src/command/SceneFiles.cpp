@@ -27,6 +27,15 @@ bool StopStreaming()
     return true;
 }
 
+// A file that extended the scene made it differ from its own file: the interface marks its title. Its changes,
+// which no undo version holds, marked the scene modified.
+void AnnounceModified()
+{
+    if (scenegraph::SceneGraph::GetInstance()->TakeModifiedNews()) {
+        emit FilesBus()->sceneModified();
+    }
+}
+
 // Open and merge: on a load, the reference pose, the signal and the redraw.
 constexpr FollowUp kFileLoaded { true, SignalRule::Never, SignalRule::OnChange, SignalRule::OnChange };
 
@@ -66,7 +75,11 @@ std::string Scene::MergeFile(const std::string& path)
     }
     return CommandRunner::Operation(
         kFileLoaded, [&path](CommandStatus& status) { return SceneImpl::MergeFile(path, status); },
-        [] { return std::string("false"); }, [] { emit FilesBus()->sceneFileMerged(); });
+        [] { return std::string("false"); },
+        [] {
+            emit FilesBus()->sceneFileMerged();
+            AnnounceModified();
+        });
 }
 
 std::string Scene::ImportFile(const std::string& path, std::string* refusal)
@@ -82,6 +95,7 @@ std::string Scene::ImportFile(const std::string& path, std::string* refusal)
         [] {
             emit FilesBus()->sceneDisplaySettingsChanged();
             emit FilesBus()->sceneFileImported();
+            AnnounceModified();
         },
         &outcome);
     if (refusal != nullptr) {
@@ -114,6 +128,7 @@ bool Scene::ImportAnimation(const std::string& path)
     CommandRunner::Query(&SceneImpl::ClearNodesStatus);
     if (outcome == status::Changed) {
         emit FilesBus()->sceneAnimationImported();
+        AnnounceModified();
     }
     // Presses that came while the last stretch of the import ran are dropped too.
     SceneImpl::ProcessEventsWithoutUserInput();

@@ -99,8 +99,11 @@ public:
             m_Value = value;
             // Marking takes no attribute lock, so it may run under this one. A Passive input marks its node
             // too: only changes arriving from upstream are ignored.
-            if (IsInput() && GetNode() != nullptr) {
-                GetNode()->MarkDirty();
+            if (IsInput()) {
+                NoteInputChange();
+                if (GetNode() != nullptr) {
+                    GetNode()->MarkDirty();
+                }
             }
         } else if (IsDirty()) {
             Clean();
@@ -327,8 +330,11 @@ private:
         std::lock_guard<SGValueLock> lock(Mutex());
         if (!ExactlyEqual(value, m_Value)) {
             m_Value = value;
-            if (IsInput() && GetNode() != nullptr) {
-                GetNode()->MarkDirty();
+            if (IsInput()) {
+                NoteInputChange();
+                if (GetNode() != nullptr) {
+                    GetNode()->MarkDirty();
+                }
             }
         }
     }

@@ -89,8 +89,16 @@ SGBaseAttribute::HubLinks& SGBaseAttribute::MakeHubLinks()
 
 bool SGBaseAttribute::SetSource(SGBaseAttribute* source)
 {
-    m_Source = source;
+    if (m_Source != source) {
+        m_Source = source;
+        NoteInputChange();
+    }
     return true;
+}
+
+void SGBaseAttribute::NoteInputChange()
+{
+    SceneGraph::GetInstance()->NoteDocumentChange(m_Node);
 }
 
 bool SGBaseAttribute::IsConnected() const

@@ -74,6 +74,8 @@ public:
     SGBaseAttribute* GetSource() const { return m_Source; }
     // Does not touch any destination set: the caller keeps both ends in step.
     bool SetSource(SGBaseAttribute* source);
+    // The scene now differs from its file: an input took another value or another source.
+    void NoteInputChange();
     std::vector<SGBaseAttribute*> GetElements() const { return Elements(); }
     const std::vector<SGBaseAttribute*>& Elements() const
     {

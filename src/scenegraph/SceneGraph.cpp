@@ -101,8 +101,44 @@ SceneGraph::SceneGraph() = default;
 
 SceneGraph::~SceneGraph() = default;
 
+void SceneGraph::SetModified(bool modified)
+{
+    m_Modified.store(modified, std::memory_order_relaxed);
+    if (!modified) {
+        m_ModifiedAnnounced.store(false, std::memory_order_relaxed);
+    }
+}
+
+void SceneGraph::NoteDocumentChange(const SGBaseNode* node)
+{
+    if (m_Modified.load(std::memory_order_relaxed) || m_ViewStateWrites.load(std::memory_order_relaxed) > 0) {
+        return;
+    }
+    if (node != nullptr && (node->GetType() == scene::NodeTypes::Diff || node->GetType() == scene::NodeTypes::Branch)) {
+        return;
+    }
+    m_Modified.store(true, std::memory_order_relaxed);
+}
+
+SceneGraph::ViewStateWrite::ViewStateWrite(SceneGraph& graph)
+    : m_Graph(graph)
+{
+    m_Graph.m_ViewStateWrites.fetch_add(1);
+}
+
+SceneGraph::ViewStateWrite::~ViewStateWrite()
+{
+    m_Graph.m_ViewStateWrites.fetch_sub(1);
+}
+
+bool SceneGraph::TakeModifiedNews()
+{
+    return m_Modified.load(std::memory_order_relaxed) && !m_ModifiedAnnounced.exchange(true);
+}
+
 void SceneGraph::RegisterNode(SGBaseNode* node)
 {
+    NoteDocumentChange(node);
     const std::string uuid = node->GetUuid();
     const std::string name = node->GetName();
     const int type = node->GetType();
@@ -117,6 +153,7 @@ void SceneGraph::RegisterNode(SGBaseNode* node)
 
 void SceneGraph::UnregisterNode(SGBaseNode* node)
 {
+    NoteDocumentChange(node);
     const std::string uuid = node->GetUuid();
     const std::string name = node->GetName();
     auto found = m_NodesByUuid.find(uuid);

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -94,8 +95,30 @@ public:
         SceneGraph& m_Graph;
     };
 
-    bool IsModified() const { return m_Modified; }
-    void SetModified(bool modified) { m_Modified = modified; }
+    // Whether the scene differs from its file: set by every change a save would keep (NoteDocumentChange),
+    // cleared when the scene is its file again (saved, opened, new).
+    bool IsModified() const { return m_Modified.load(std::memory_order_relaxed); }
+    void SetModified(bool modified);
+    // Called by every change a save would keep, whatever made it: an input's value, a connection, a node made or
+    // removed. The history's own nodes, written as placeholders, are not the document.
+    void NoteDocumentChange(const SGBaseNode* node);
+    // True once each time the scene has become modified since it was last its file: the word the interface marks
+    // its title on.
+    bool TakeModifiedNews();
+
+    // Held while the view writes into the scene what it derives from the window (the camera's view size, the
+    // curve view's scales for the pointer): the file holds those values, yet they are no work of the user's, so
+    // they leave the scene as modified as it was.
+    class ViewStateWrite {
+    public:
+        explicit ViewStateWrite(SceneGraph& graph);
+        ~ViewStateWrite();
+        ViewStateWrite(const ViewStateWrite&) = delete;
+        ViewStateWrite& operator=(const ViewStateWrite&) = delete;
+
+    private:
+        SceneGraph& m_Graph;
+    };
     // Raised by every MarkDirty; the renderer reads and clears it each frame.
     bool IsChanged() const { return m_GraphChanged; }
     void SetChanged(bool changed) { m_GraphChanged = changed; }
@@ -320,7 +343,10 @@ private:
     std::string m_SceneFolder;
     std::string m_SceneFileName;
     std::string m_MergedFileFolder;
-    bool m_Modified = false;
+    // Set from the threads that evaluate the graph too.
+    std::atomic<bool> m_Modified { false };
+    std::atomic<bool> m_ModifiedAnnounced { false };
+    std::atomic<int> m_ViewStateWrites { 0 };
     std::map<int, std::unordered_map<std::string, SGBaseNode*>> m_NodesByTypeAndUuid;
     // Per name, the nodes by the order of their registration (names are not unique): taking one out does not
     // walk all the others of its name, which thousands of keys share.

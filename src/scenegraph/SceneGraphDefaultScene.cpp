@@ -147,7 +147,7 @@ std::vector<std::string> SceneGraph::Init()
 
     m_ModifiedNodeUuids.clear();
     ResetUndoBaseline();
-    m_Modified = false;
+    SetModified(false);
     m_GraphChanged = true;
     return { m_DefaultDirectionalUuid };
 }

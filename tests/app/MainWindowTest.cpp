@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -168,6 +169,65 @@ TEST_F(MainWindowTest, ClosingAModifiedSceneAsksToSaveInsteadOfClosing)
     AppHarness::Spin(50);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool());
+}
+
+// Lets events run until the condition holds (a window's new geometry comes back through the X server); false
+// when it still does not after the time-out, which only ends a wait for what never comes.
+bool SpinUntil(const std::function<bool()>& condition, int timeoutMs = 120000)
+{
+    for (int waited = 0; waited < timeoutMs && !condition(); waited += 10) {
+        AppHarness::Spin(10);
+    }
+    return condition();
+}
+
+// A model dropped on a freshly opened scene makes it differ from its file: New, Open, Quit and the close button
+// each ask before they throw it away. Drawing the opened scene, before, left it its file.
+TEST_F(MainWindowTest, NewOpenQuitAndCloseAskAfterAModelIsDroppedOnAnOpenedScene)
+{
+    QQuickWindow* window = AppHarness::MainWindow();
+    const QString sample = QStringLiteral(VELK_SAMPLE_SCENE_DIR "/003_Qnvro.qnvr");
+    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.openFile('file://%1')").arg(sample)).toBool());
+    ASSERT_TRUE(AppHarness::WaitForFrames(3));
+    AppHarness::Spin(50);
+    EXPECT_FALSE(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool());
+    EXPECT_FALSE(window->title().endsWith(QLatin1Char('*'))) << window->title().toStdString();
+
+    const QString folder = QString::fromStdString(MakeTempDir("dropped-on-an-opened-scene"));
+    FbxTextScene box;
+    box.Cube(box.Model("Box", "Mesh", 0, { 0, 50, 0 }), 20.0, false);
+    ASSERT_TRUE(box.Write((folder + QStringLiteral("/box.fbx")).toStdString()));
+    AppHarness::Qml(QStringLiteral("openDroppedFiles(['file://%1/box.fbx'])").arg(folder));
+    ASSERT_TRUE(SpinUntil([] { return AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool(); }))
+        << "the dropped model to mark the scene modified";
+    EXPECT_TRUE(window->title().endsWith(QStringLiteral("Untitled*"))) << window->title().toStdString();
+
+    QObject* panel = AppHarness::Find(QStringLiteral("saveChangesPanel"));
+    ASSERT_NE(panel, nullptr);
+    const int joints = AppHarness::Qml(QStringLiteral("currentScene.getJoints().length")).toInt();
+    const struct {
+        const char* what;
+        std::function<void()> ask;
+    } rows[] = {
+        { "Ctrl+N", [window] { QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier); } },
+        { "Ctrl+O", [window] { QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier); } },
+        { "Ctrl+Q", [window] { QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier); } },
+        { "the close button", [window] { window->close(); } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        window->requestActivate();
+        AppHarness::Spin(20);
+        row.ask();
+        EXPECT_TRUE(SpinUntil([panel] { return panel->property("opened").toBool(); }))
+            << "the save-before panel after " << row.what;
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(AppHarness::Qml(QStringLiteral("currentScene.getJoints().length")).toInt(), joints);
+        AppHarness::Qml(QStringLiteral("saveChangesPanel.close()"));
+        EXPECT_TRUE(SpinUntil([panel] { return !panel->property("visible").toBool(); }));
+    }
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    AppHarness::Spin(50);
 }
 
 TEST_F(MainWindowTest, AViewWithoutAWindowSaysItCannotUpdate)
@@ -686,16 +746,6 @@ TEST_F(MainWindowTest, APlayblastFromTheMenuEncodesThePlaybackRangeAndOpensTheVi
     }
     AppHarness::Qml(QStringLiteral("createNewScene()"));
     AppHarness::Spin(50);
-}
-
-// Lets events run until the condition holds (a window's new geometry comes back through the X server); false
-// when it still does not after the time-out, which only ends a wait for what never comes.
-bool SpinUntil(const std::function<bool()>& condition, int timeoutMs = 120000)
-{
-    for (int waited = 0; waited < timeoutMs && !condition(); waited += 10) {
-        AppHarness::Spin(10);
-    }
-    return condition();
 }
 
 // The view's size as the scene's camera holds it, which the renderer draws at.

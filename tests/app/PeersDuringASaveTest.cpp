@@ -39,6 +39,7 @@ namespace velk::test {
 
 namespace {
 
+using importexport::test::OwnStreamingPort;
 using importexport::test::TestPeer;
 namespace T = velk::scene::NodeTypes;
 constexpr int kWorld = static_cast<int>(velk::scene::Space::World);
@@ -80,10 +81,13 @@ protected:
     {
         // The multi-frame solve runs on the processor's OpenCL device, as on a machine without a GPU.
         qputenv(numik::NumIKOpenCL::kAllowCpuVariable, "1");
+        ASSERT_NE(m_Port.Port(), 0U) << "no free loopback port for the streaming server";
         QString error;
         ASSERT_TRUE(AppHarness::Start(&error)) << error.toStdString();
         ASSERT_TRUE(AppHarness::WaitForFrames(2));
     }
+
+    OwnStreamingPort m_Port;
 };
 
 TEST_F(PeersDuringASaveTest, TheFileHoldsTheCharacterAndTheProgramKeepsRunning)
@@ -104,6 +108,7 @@ TEST_F(PeersDuringASaveTest, TheFileHoldsTheCharacterAndTheProgramKeepsRunning)
     Send("scene", "setBrush", { { "brush", "1" } });
     Send("scene", "setStreamingMode", { { "streamingMode", "1" } });
     ASSERT_TRUE(AppHarness::WaitForFrames(3));
+    ASSERT_EQ(importexport::test::OwnServerPort(), m_Port.Port()) << "the program's streaming server is not listening";
 
     TestPeer saver;
     TestPeer changer;
@@ -142,7 +147,7 @@ TEST_F(PeersDuringASaveTest, TheFileHoldsTheCharacterAndTheProgramKeepsRunning)
     QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::sceneFileSaved, &receiver,
         [&saved] { saved = true; });
     saver.Send(Packet("scene", "save", { { "URL", path } }));
-    AppHarness::WaitUntil([&saved] { return saved; });
+    ASSERT_TRUE(importexport::test::WaitUntil([&saved] { return saved; })) << "the save asked by the first peer";
     ASSERT_TRUE(sent);
 
     // The second peer's changes arrived during the save and stood back, with one word to the user.
@@ -164,7 +169,8 @@ TEST_F(PeersDuringASaveTest, TheFileHoldsTheCharacterAndTheProgramKeepsRunning)
     EXPECT_EQ(saver.Socket().state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(changer.Socket().state(), QAbstractSocket::ConnectedState);
     changer.Send(Packet("scene", "setCurrentFrame", { { "currentFrame", "3" } }));
-    AppHarness::WaitUntil([] { return command::Scene::GetCurrentFrame() == 3.0; });
+    EXPECT_TRUE(importexport::test::WaitUntil([] { return command::Scene::GetCurrentFrame() == 3.0; }))
+        << "the frame change from the second peer";
     EXPECT_EQ(command::Scene::GetCurrentFrame(), 3.0);
 }
 

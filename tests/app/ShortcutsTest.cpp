@@ -215,6 +215,10 @@ TEST_F(ShortcutsTest, ANewSceneEmptiesTheInformationLine)
                                                          "return joint.getName() })()"))
                               .toString();
     ASSERT_EQ(line->property("text").toString().toStdString(), joint.toStdString() + " (Joint)");
+    // The file keeps the selection: saved, the scene is its file again and Ctrl+N asks nothing.
+    const QString saved = QString::fromStdString(MakeTempDir("new-scene-after-a-selection")) + "/selected.qnvr";
+    ASSERT_TRUE(
+        AppHarness::Qml(QStringLiteral("currentScene.save('%1')").arg(QUrl::fromLocalFile(saved).toString())).toBool());
     ASSERT_FALSE(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool());
 
     const QStringList commands = Press(Qt::Key_N, Qt::ControlModifier);

@@ -5,6 +5,7 @@
 // tool tips are then used through the display's own pointer, which reaches whichever window is on top.
 
 #include "support/AppHarness.h"
+#include "support/TestEnvironment.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QQuickWindow>
 #include <QRegion>
 #include <QScreen>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -514,9 +516,13 @@ TEST_F(UnderAWindowManagerTest, MenusOpenClearOfTheToolWindowsAndTheirFirstItems
     for (const bool expanded : { false, true }) {
         SCOPED_TRACE(expanded ? "tool windows expanded" : "tool windows collapsed");
         SetToolWindowsExpanded(expanded);
-        // Unmodified, so that New runs without asking to save first.
         AppHarness::Qml(QStringLiteral("createNewScene()"));
         AppHarness::Qml(QStringLiteral("setBrush(0)"));
+        // The file keeps the brush: saved, the scene is unmodified, so that New runs without asking to save first.
+        const QString saved = QString::fromStdString(MakeTempDir("menus-clear-of-tool-windows")) + "/brush.qnvr";
+        ASSERT_TRUE(
+            AppHarness::Qml(QStringLiteral("currentScene.save('%1')").arg(QUrl::fromLocalFile(saved).toString()))
+                .toBool());
         AppHarness::Spin(100);
         const QRegion toolWindows = ToolWindowsOnScreen();
         for (const MenuCase& row : menus) {

@@ -98,7 +98,8 @@ TEST_F(CameraPropertiesTest, ProjectionIsZeroOrOneWithoutAVersion)
     Camera::SetProjection(m_Camera, 0);
     EXPECT_EQ(Value<scene::Projection>(m_Camera, "Projection"), scene::Projection::Orthographic);
     EXPECT_EQ(m_Bus->Signals(), (List { "cameraProjectionChanged", "glViewportChanged" }));
-    EXPECT_FALSE(m_Graph->IsModified());
+    // No version, but the file holds the camera.
+    EXPECT_TRUE(m_Graph->IsModified());
     m_Bus->Clear();
     Camera::SetProjection(m_Camera, 0);
     EXPECT_TRUE(m_Bus->Events().empty());
@@ -116,7 +117,7 @@ TEST_F(CameraPropertiesTest, PositionCarriesTheLookAtAlongAndLookAtStandsAlone)
     ExpectNear(Value<maths::Real3>(m_Camera, "LookAt"), maths::Real3(4.0, 4.0, 4.0), "look-at");
     EXPECT_EQ(m_Bus->Signals(),
         (List { "cameraPositionChanged", "glViewportChanged", "cameraLookAtChanged", "glViewportChanged" }));
-    EXPECT_FALSE(m_Graph->IsModified());
+    EXPECT_TRUE(m_Graph->IsModified());
 
     m_Bus->Clear();
     Camera::SetLookAt(m_Camera, 1.0, kCameraNaN, 0.0);

@@ -47,6 +47,8 @@ TEST_F(CommandRunnerTest, FollowUpRunsOutsideTheMutexInOrder)
         followUp,
         [](CommandStatus& status) {
             EXPECT_TRUE(gSceneMutex.IsHeldByCurrentThread());
+            // Stands for the change: the version then announces it.
+            scenegraph::SceneGraph::GetInstance()->NoteDocumentChange(nullptr);
             status = status::Changed;
             return 7.0;
         },
@@ -84,6 +86,9 @@ TEST_F(CommandRunnerTest, StatusDecidesWhichFollowUpStepsRun)
             followUp,
             [&c](CommandStatus& status) {
                 EXPECT_EQ(status, status::NothingDone);
+                if (c.status == status::Changed) {
+                    scenegraph::SceneGraph::GetInstance()->NoteDocumentChange(nullptr);
+                }
                 status = c.status;
                 return 0;
             },

@@ -116,6 +116,7 @@ TEST_F(DeletionTest, EffectorFreesItsJointAndTheCascadeIsOneUndoableVersion)
 TEST_F(DeletionTest, RefusedNodesKeepEverythingAndAnnounceNothing)
 {
     const std::string pivot = Create(T::Pivot, "pivot");
+    m_Graph->SetModified(false);
     struct Case {
         std::string uuid;
         const char* warning; // nullptr: refused silently

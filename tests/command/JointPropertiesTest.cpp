@@ -181,7 +181,8 @@ TEST_F(JointPropertiesTest, StreamedBatchStopsAtAnUnknownNameOrABadValue)
         EXPECT_EQ(Value<maths::QuatExpMap>(J("Chest"), "LocalRotation"), chestBefore);
         EXPECT_EQ(Value<maths::QuatExpMap>(J("LeftHip"), "LocalRotation"), maths::QuatExpMap());
         EXPECT_TRUE(m_Bus->Events().empty());
-        EXPECT_FALSE(m_Graph->IsModified());
+        // The values before the bad one stay, without a version: the scene differs from its file.
+        EXPECT_TRUE(m_Graph->IsModified());
     }
 }
 

@@ -141,7 +141,7 @@ TEST_F(NodeQueriesTest, FlagSettersEmitOncePerChange)
         EXPECT_TRUE(c.setter(spine, true));
         EXPECT_EQ(m_Bus->Signals(), (List { c.signal, c.signal })) << c.signal;
     }
-    EXPECT_FALSE(m_Graph->IsModified());
+    EXPECT_TRUE(m_Graph->IsModified());
 }
 
 TEST_F(NodeQueriesTest, SelectionCountsNodesAndCurveViewKeys)

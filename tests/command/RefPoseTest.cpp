@@ -136,7 +136,8 @@ TEST_F(RefPoseTest, VisibilityMakesTheNodeOnFirstNeed)
     m_Bus->Clear();
     Scene::SetRefPoseVisibility(false);
     EXPECT_TRUE(m_Bus->Signals().empty());
-    EXPECT_FALSE(m_Graph->IsModified());
+    // The pose node it made is saved with the scene.
+    EXPECT_TRUE(m_Graph->IsModified());
 }
 
 TEST_F(RefPoseTest, ModeAutoCapturesOnTheSwitchAndAfterFrameChanges)

@@ -138,7 +138,8 @@ TEST_F(ScreenRaysTest, TranslateSelectedNodesMovesEachByTheSameWorldOffset)
     EXPECT_NE(Value<maths::Real3>(wrist, "LocalTranslation") - wristLocal,
         Value<maths::Real3>(knee, "LocalTranslation") - kneeLocal);
     EXPECT_EQ(m_Bus->Signals(), (List { "sceneSelectedNodesManipulated", "glViewportChanged" }));
-    EXPECT_FALSE(m_Graph->IsModified());
+    // A drag step makes no version; the joints it moved differ from the file all the same.
+    EXPECT_TRUE(m_Graph->IsModified());
 
     // Locked to X in world space, a diagonal drag moves along x by the drag's whole length.
     SetValue(Scene::GetDefaultToolSettings(), "ManipulationMode", scene::ManipulationMode::X);

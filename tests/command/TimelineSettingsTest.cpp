@@ -148,13 +148,14 @@ TEST_F(TimelineSettingsTest, RatesRefuseZeroAndNegatives)
     });
 }
 
-// The time node is not undo-tracked: no timeline setter makes a version or marks the scene modified.
+// The time node is not undo-tracked: no timeline setter makes a version, yet the file holds the timeline, so the
+// scene differs from it.
 TEST_F(TimelineSettingsTest, TimelineChangesAreNotVersioned)
 {
     Scene::SetEndFrame(40);
     Scene::SetFPS(12);
     EXPECT_EQ(m_Bus->Count("sceneModified"), 0);
-    EXPECT_FALSE(m_Graph->IsModified());
+    EXPECT_TRUE(m_Graph->IsModified());
 }
 
 } // namespace

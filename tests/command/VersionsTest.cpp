@@ -45,12 +45,16 @@ protected:
     std::string m_Root;
 };
 
-TEST_F(VersionsTest, FirstVersionMarksTheSceneModifiedOnce)
+TEST_F(VersionsTest, TheFirstChangeMarksTheSceneModifiedAndItsVersionAnnouncesItOnce)
 {
     EXPECT_FALSE(m_Graph->IsModified());
-    EXPECT_FALSE(Scene::CreateVersion()); // nothing recorded: no step, yet the scene becomes modified
-    EXPECT_TRUE(m_Graph->IsModified());
+    EXPECT_FALSE(Scene::CreateVersion()); // nothing recorded: no step, and the scene is still its file
+    EXPECT_FALSE(m_Graph->IsModified());
+    EXPECT_EQ(m_Bus->Count("sceneModified"), 0);
     SetUpInfluence(2);
+    EXPECT_TRUE(m_Graph->IsModified());
+    EXPECT_TRUE(Scene::CreateVersion());
+    SetUpInfluence(3);
     EXPECT_TRUE(Scene::CreateVersion());
     EXPECT_EQ(m_Bus->Count("sceneModified"), 1);
 }

@@ -90,6 +90,7 @@ protected:
     void SetUp() override
     {
         CommandHarness::SetUp();
+        ASSERT_NE(m_Port.Port(), 0U) << "no free loopback port for the streaming server";
         ImportCharacter();
         StreamingServer::Create();
     }
@@ -100,6 +101,8 @@ protected:
         CommandHarness::TearDown();
     }
     StreamingServer* Server() { return StreamingServer::GetInstance(); }
+
+    OwnStreamingPort m_Port;
     // Acknowledges the last stream and waits until the server has taken the acknowledgement.
     void Acknowledge(TestPeer& peer)
     {
@@ -242,7 +245,8 @@ TEST_F(StreamingServerTest, PeerThatNeverReadsIsDroppedOthersCarryOn)
     // This peer's socket takes no more than a byte from the system, so the server's replies pile up.
     QTcpSocket deaf;
     deaf.setReadBufferSize(1);
-    deaf.connectToHost(QHostAddress(QHostAddress::LocalHost), streaming::kPort);
+    ASSERT_EQ(OwnServerPort(), m_Port.Port());
+    deaf.connectToHost(QHostAddress(QHostAddress::LocalHost), OwnServerPort());
     ASSERT_TRUE(WaitUntil([&] { return Server()->GetPeerCount() == 2; }));
     QByteArray requests;
     for (int i = 0; i < 4000; ++i) {
@@ -461,7 +465,7 @@ TEST_F(StreamingServerTest, ASecondCreateIsABrokenInvariant)
 TEST_F(StreamingServerTest, ListeningOnABusyPortWarnsAndRetriesOnTheNextNotification)
 {
     QTcpServer squatter;
-    ASSERT_TRUE(squatter.listen(QHostAddress(QHostAddress::LocalHost), streaming::kPort));
+    ASSERT_TRUE(squatter.listen(QHostAddress(QHostAddress::LocalHost), m_Port.Port()));
     SetStreamingMode(StreamingMode::Manual);
     EXPECT_FALSE(Server()->IsListening());
     EXPECT_EQ(Server()->GetMode(), StreamingMode::Deactivated);
@@ -469,6 +473,25 @@ TEST_F(StreamingServerTest, ListeningOnABusyPortWarnsAndRetriesOnTheNextNotifica
     squatter.close();
     SetStreamingMode(StreamingMode::Manual);
     EXPECT_TRUE(Server()->IsListening());
+}
+
+TEST_F(StreamingServerTest, APortSettingThatIsNoPortWarnsAndFallsBackToTheUsualPort)
+{
+    // The usual port is held, by this squatter or by another program, so the server never listens there.
+    QTcpServer squatter;
+    squatter.listen(QHostAddress(QHostAddress::LocalHost), streaming::kDefaultPort);
+    for (const char* setting : { "abc", "0", "65536", "-1", "16094x" }) {
+        SCOPED_TRACE(setting);
+        qputenv(StreamingServer::kPortVariable, setting);
+        const std::string warning = std::string("Streaming port '") + setting + "' is not a port number";
+        const int warned = m_Bus->CountReports(warning);
+        const int refused = m_Bus->CountReports("Couldn't start server");
+        SetStreamingMode(StreamingMode::Manual);
+        EXPECT_EQ(m_Bus->CountReports(warning), warned + 1);
+        EXPECT_EQ(m_Bus->CountReports("Couldn't start server"), refused + 1);
+        EXPECT_FALSE(Server()->IsListening());
+        SetStreamingMode(StreamingMode::Deactivated);
+    }
 }
 
 // A scene whose gathering can be caught in the middle: each joint read takes a little while.
@@ -514,6 +537,8 @@ private:
 
 TEST(StreamingServerThreadTest, DestroyWhileTheWorkerGathers)
 {
+    OwnStreamingPort port;
+    ASSERT_NE(port.Port(), 0U) << "no free loopback port for the streaming server";
     std::atomic<int> reads { 0 };
     StreamingServer::Create(std::make_unique<SlowScene>(reads));
     emit jsengine::GlobalSignals::GetInstance()->streamingModeChanged(StreamingMode::Manual);

@@ -1,10 +1,12 @@
 #pragma once
 
-// A streaming peer in the test process: a QTcpSocket on 127.0.0.1:16094 that cuts the server's packets by
-// parsing, as a real peer must, and waits for them on the event loop with a time-out.
+// A streaming peer in the test process: a QTcpSocket on loopback that cuts the server's packets by parsing, as a
+// real peer must, and waits for them on the event loop with a time-out. It connects only to the server of its own
+// process, on the port the test gave that server (OwnStreamingPort), never to whatever else listens on the machine.
 
 #include "importexport/streaming/StreamingLineReader.h"
 #include "importexport/streaming/StreamingProtocol.h"
+#include "importexport/streaming/StreamingServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,9 +15,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,18 +52,64 @@ inline void RunEventsFor(int ms)
     WaitUntil([] { return false; }, ms);
 }
 
+// For its lifetime the process's streaming server listens on a port of the test's own, free when it was chosen,
+// instead of the program's usual one, which another program on the machine may hold.
+class OwnStreamingPort {
+public:
+    OwnStreamingPort()
+        : m_Previous(qgetenv(StreamingServer::kPortVariable))
+        , m_HadPrevious(qEnvironmentVariableIsSet(StreamingServer::kPortVariable))
+    {
+        QTcpServer probe;
+        if (probe.listen(QHostAddress(QHostAddress::LocalHost), 0)) {
+            m_Port = probe.serverPort();
+        }
+        qputenv(StreamingServer::kPortVariable, QByteArray::number(m_Port));
+    }
+    ~OwnStreamingPort()
+    {
+        if (m_HadPrevious) {
+            qputenv(StreamingServer::kPortVariable, m_Previous);
+        } else {
+            qunsetenv(StreamingServer::kPortVariable);
+        }
+    }
+    OwnStreamingPort(const OwnStreamingPort&) = delete;
+    OwnStreamingPort& operator=(const OwnStreamingPort&) = delete;
+
+    // 0 when no free port could be found.
+    std::uint16_t Port() const { return m_Port; }
+
+private:
+    QByteArray m_Previous;
+    bool m_HadPrevious = false;
+    std::uint16_t m_Port = 0;
+};
+
+// The port of this process's streaming server, 0 when there is none or it does not listen: a peer connects there
+// only, as no other program can hold a loopback port that server holds.
+inline std::uint16_t OwnServerPort()
+{
+    const StreamingServer* server = StreamingServer::GetInstance();
+    return server == nullptr ? 0 : server->GetListeningPort();
+}
+
 class TestPeer {
 public:
     TestPeer()
+        : m_Port(OwnServerPort())
     {
         m_Socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        m_Socket.connectToHost(QHostAddress(QHostAddress::LocalHost), streaming::kPort);
         QObject::connect(&m_Socket, &QTcpSocket::readyRead, [this] { Read(); });
+        if (m_Port != 0) {
+            m_Socket.connectToHost(QHostAddress(QHostAddress::LocalHost), m_Port);
+        }
     }
 
+    // False at once when the process's own server was not listening as the peer was made.
     bool WaitConnected()
     {
-        return WaitUntil([this] { return m_Socket.state() == QAbstractSocket::ConnectedState; });
+        return m_Port != 0 && WaitUntil([this] { return m_Socket.state() == QAbstractSocket::ConnectedState; });
     }
     bool WaitDisconnected()
     {
@@ -123,6 +173,7 @@ private:
         }
     }
 
+    std::uint16_t m_Port = 0;
     QTcpSocket m_Socket;
     StreamingLineReader m_Reader;
     std::vector<QJsonObject> m_Packets;

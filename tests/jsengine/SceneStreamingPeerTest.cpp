@@ -12,6 +12,7 @@ namespace velk::test {
 
 namespace scene_streaming_peer_test {
 
+using importexport::test::OwnStreamingPort;
 using importexport::test::TestPeer;
 using importexport::test::WaitUntil;
 
@@ -20,6 +21,7 @@ protected:
     void SetUp() override
     {
         BridgeFixture::SetUp();
+        ASSERT_NE(m_Port.Port(), 0U) << "no free loopback port for the streaming server";
         importexport::StreamingServer::Create();
     }
     void TearDown() override
@@ -34,6 +36,8 @@ protected:
         peer.SendType("JointsStreamAck");
         ASSERT_TRUE(WaitUntil([&] { return m_Bus->Count("receiverDone") > heard; }));
     }
+    OwnStreamingPort m_Port;
+
     static std::vector<std::string> Names(const QJsonObject& packet)
     {
         std::vector<std::string> names;
@@ -46,7 +50,7 @@ protected:
 TEST_F(SceneStreamingPeerTest, SendJointsValuesReachesTheConnectedPeerOnceAllOrSelected)
 {
     Qml(QStringLiteral("currentScene.setStreamingMode(1)"));
-    ASSERT_TRUE(importexport::StreamingServer::GetInstance()->IsListening());
+    ASSERT_EQ(importexport::test::OwnServerPort(), m_Port.Port());
     TestPeer peer;
     ASSERT_TRUE(peer.Handshake());
     Acknowledge(peer);

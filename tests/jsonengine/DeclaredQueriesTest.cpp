@@ -23,7 +23,7 @@
 #include <QTimer>
 
 #include "KeyedElbowScene.h"
-#include "SceneStateReading.h"
+#include "SceneState.h"
 
 #include <gtest/gtest.h>
 

@@ -31,12 +31,12 @@
 #include <QObject>
 #include <QTimer>
 
+#include "AimedParameters.h"
 #include "KeyedElbowScene.h"
-#include "SceneStateReading.h"
+#include "SceneState.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -93,68 +93,11 @@ protected:
         CommandHarness::TearDown();
     }
 
-    // A value for each declared parameter that the command would act on if it ran: the nodes of the fixture, a
-    // file, a changed setting.
     test::json::Keys AimedParameters(const Callback& callback) const
     {
-        const std::string name = callback.GetObjectWord() + "." + callback.GetCommandName();
-        test::json::Keys parameters;
-        for (const auto& [key, type] : callback.GetDeclaredParameters()) {
-            parameters[key] = AimedValue(callback.GetObjectWord(), name, key, type);
-        }
-        if (name == "node.getAttributeInfos") {
-            // The always-dirty output whose evaluation solves.
-            parameters = { { "uuid", m_Manager }, { "attName", "ForceUpdate" } };
-        } else if (name == "node.setAttributeValue") {
-            parameters = { { "uuid", m_Elbow }, { "attName", "Visible" }, { "attValue", "false" } };
-        }
-        return parameters;
-    }
-
-    std::string AimedValue(
-        const std::string& object, const std::string& name, const std::string& key, const std::string& type) const
-    {
-        std::string lower;
-        for (const char c : key) {
-            lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        if (lower.find("uuid") != std::string::npos) {
-            if (object == "key") {
-                return m_Key;
-            }
-            if (object == "animlayer" || object == "animLayer") {
-                return m_Layer;
-            }
-            if (object == "camera") {
-                return m_Camera;
-            }
-            return lower.find("dest") != std::string::npos ? m_Wrist : m_Elbow;
-        }
-        if (lower == "url") {
-            if (name == "scene.save") {
-                return m_Folder + "/other.qnvr";
-            }
-            return name == "scene.exportAnimation" ? m_Folder + "/other.fbx" : m_Saved;
-        }
-        if (lower.find("attname") != std::string::npos) {
-            return lower.find("dest") != std::string::npos ? "ParentTransform" : "WorldTransform";
-        }
-        if (lower == "name") {
-            return "Renamed";
-        }
-        if (lower == "nodetype" || (lower == "type" && type == "string")) {
-            return "Transform";
-        }
-        if (lower == "visible" || lower == "visibility" || lower == "active") {
-            return "false";
-        }
-        if (type == "boolean") {
-            return "true";
-        }
-        if (lower == "x" || lower == "y" || lower.find("mouse") != std::string::npos) {
-            return "120";
-        }
-        return lower == "fps" ? "48" : "3";
+        const test::keyed_elbow::AimedTargets targets { m_Elbow, m_Wrist, m_Manager, m_Key, m_Layer, m_Camera, m_Folder,
+            m_Saved };
+        return test::keyed_elbow::AimedParameters(targets, callback);
     }
 
     // Runs every registered command by `route` at the first progress report of `operation`, checking after each

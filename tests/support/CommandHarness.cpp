@@ -65,6 +65,8 @@ void CommandHarness::SetUp()
         // A fresh process's command layer: the sketch as the view's first synchronisation leaves it, no
         // clipboard, gesture, counter or flag of an earlier test.
         command::CommandState::Reset(command::CommandState::Scope::Process);
+        // A new scene, which has no file to differ from.
+        m_Graph->SetModified(false);
     }
     m_Renderer = std::make_unique<HarnessRenderer>();
     command::CommandImpl::SetRenderer(m_Renderer.get());

@@ -19,7 +19,8 @@ namespace velk::importexport {
 // the packets a peer sends. Packets are compact JSON objects named by their "Type".
 namespace streaming {
 
-constexpr std::uint16_t kPort = 16094;
+// The port the server listens on unless the environment names another (StreamingServer::kPortVariable).
+constexpr std::uint16_t kDefaultPort = 16094;
 
 // The acknowledgement codes that receiverDone carries.
 constexpr int kAckHierarchy = 0;

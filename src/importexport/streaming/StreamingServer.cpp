@@ -73,6 +73,25 @@ QHostAddress ListeningAddress()
     return address;
 }
 
+std::uint16_t ListeningPort()
+{
+    const QString setting = qEnvironmentVariable(StreamingServer::kPortVariable).trimmed();
+    if (setting.isEmpty()) {
+        return streaming::kDefaultPort;
+    }
+    bool isNumber = false;
+    const uint port = setting.toUInt(&isNumber);
+    if (!isNumber || port == 0 || port > 65535) {
+        command::gLogger.Report(QStringLiteral("Streaming port '%1' is not a port number").arg(setting),
+            QStringLiteral("Please set %1 to a number from 1 to 65535; listening on port %2")
+                .arg(QLatin1String(StreamingServer::kPortVariable))
+                .arg(streaming::kDefaultPort),
+            kWarningLevel);
+        return streaming::kDefaultPort;
+    }
+    return static_cast<std::uint16_t>(port);
+}
+
 void ReportNoSkeleton()
 {
     command::gLogger.Report(
@@ -161,6 +180,11 @@ bool StreamingServer::IsListening() const
     return m_TcpServer->isListening();
 }
 
+std::uint16_t StreamingServer::GetListeningPort() const
+{
+    return m_TcpServer->isListening() ? m_TcpServer->serverPort() : 0;
+}
+
 // ---- Mode, rate and requests (GUI thread) ----
 
 void StreamingServer::EnsureTimer()
@@ -236,12 +260,12 @@ void StreamingServer::StartServer()
             QStringLiteral("Server's already listening on %1.").arg(m_TcpServer->serverPort()), kLogLevel);
         return;
     }
-    if (!m_TcpServer->listen(ListeningAddress(), streaming::kPort)) {
+    const std::uint16_t port = ListeningPort();
+    if (!m_TcpServer->listen(ListeningAddress(), port)) {
         const QString error = m_TcpServer->errorString();
         common::PrintMessage(3, "Couldn't start server: %s\n", error.toLocal8Bit().constData());
         command::gLogger.Report(QStringLiteral("Couldn't start server: %1.").arg(error),
-            QStringLiteral("Please close the program using port %1, then choose the streaming mode again")
-                .arg(streaming::kPort),
+            QStringLiteral("Please close the program using port %1, then choose the streaming mode again").arg(port),
             kWarningLevel);
         // Not listening is mode 0, so that the next notification tries again.
         m_Mode = scene::StreamingMode::Deactivated;

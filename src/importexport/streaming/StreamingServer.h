@@ -25,13 +25,16 @@ namespace velk::importexport {
 
 // The server side of the streaming protocol, one per process. The object lives on the GUI thread, where it
 // accepts peers, reads and runs their packets and writes packets; the thread it owns only gathers the joint
-// values of a change stream and hands the packet back through gather_done. It listens on port 16094 while the
-// streaming mode is Manual or Auto, on the loopback address unless QUENVAR_STREAMING_ADDRESS says "any" or
-// names an address. The command layer drives it through the signal bus.
+// values of a change stream and hands the packet back through gather_done. It listens on port 16094, or the one
+// QUENVAR_STREAMING_PORT names, while the streaming mode is Manual or Auto, on the loopback address unless
+// QUENVAR_STREAMING_ADDRESS says "any" or names an address. The command layer drives it through the signal bus.
 class StreamingServer : public QThread {
     Q_OBJECT
 
 public:
+    // Read each time the server starts to listen.
+    static constexpr const char* kPortVariable = "QUENVAR_STREAMING_PORT";
+
     // Makes the instance on the GUI thread, after the bus and the first scene exist. A second call while one
     // exists is a broken invariant.
     static void Create();
@@ -44,6 +47,8 @@ public:
     scene::StreamingMode GetMode() const { return m_Mode; }
     int GetPeriod() const { return m_Period; }
     bool IsListening() const;
+    // The port it listens on, 0 while it does not.
+    std::uint16_t GetListeningPort() const;
     int GetPeerCount() const { return static_cast<int>(m_Peers.size()); }
 
 signals:

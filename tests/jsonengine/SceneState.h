@@ -1,7 +1,9 @@
 #pragma once
 
-// A reading of everything a command could change in the scene, taken without evaluating anything, and the first
-// difference between two readings: for the tests that send commands while a long operation lets events run.
+// What a command could change, read from the live graph without evaluating anything: every node with its name,
+// the value stored in each input that no connection feeds and each connection, which is what a saved file keeps
+// of the user's work (outputs and fed inputs are computed again when it is read); the history, its pending records
+// and the modified flag. The tables that send every command of the registry compare two readings.
 
 #include "command/CheckedMutex.h"
 #include "scene/NodeType.h"
@@ -19,11 +21,6 @@
 
 namespace velk::test::scene_state {
 
-namespace T = velk::scene::NodeTypes;
-
-// What a command could change, read without evaluating anything: every node with its name, the value stored in
-// each input that no connection feeds (outputs and fed inputs follow from them) and each connection; the
-// history, its pending records and the modified flag.
 struct SceneState {
     std::map<std::string, std::string> nodes;
     std::size_t versions = 0;
@@ -31,14 +28,24 @@ struct SceneState {
     bool modified = false;
 };
 
-inline std::string NodeText(scenegraph::SGBaseNode& node)
+// Which inputs a reading holds the value of.
+enum class Inputs {
+    // Those no connection feeds.
+    Unfed,
+    // Every input: a value written over a connection's stays, and is saved, until the source moves.
+    All
+};
+
+inline std::string NodeText(scenegraph::SGBaseNode& node, Inputs inputs = Inputs::Unfed)
 {
     std::string text = node.GetTypeName() + " " + node.GetName() + ":";
     for (const auto& [name, attribute] : node.Attributes()) {
         text += " " + std::string(name);
-        if (scenegraph::SGBaseAttribute* source = attribute->GetSource()) {
+        scenegraph::SGBaseAttribute* source = attribute->GetSource();
+        if (source != nullptr) {
             text += "<-" + source->GetUuid();
-        } else if (attribute->IsInput()) {
+        }
+        if (attribute->IsInput() && (source == nullptr || inputs == Inputs::All)) {
             std::string type;
             const QJsonValue value = attribute->TakeSnapshot()->ToJson(type);
             text += "=" + QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact).toStdString();
@@ -47,18 +54,18 @@ inline std::string NodeText(scenegraph::SGBaseNode& node)
     return text;
 }
 
-inline SceneState ReadScene()
+inline SceneState ReadScene(Inputs inputs = Inputs::Unfed)
 {
     std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
     scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
     SceneState state;
     for (const std::string& uuid : graph->GetAllNodeUuids()) {
         scenegraph::SGBaseNode* node = graph->GetNode(uuid);
-        if (node->GetType() != T::Diff && node->GetType() != T::Branch) {
-            state.nodes[uuid] = NodeText(*node);
+        if (node->GetType() != velk::scene::NodeTypes::Diff && node->GetType() != velk::scene::NodeTypes::Branch) {
+            state.nodes[uuid] = NodeText(*node, inputs);
         }
     }
-    state.versions = graph->GetNodesOfType(T::Diff).size();
+    state.versions = graph->GetNodesOfType(velk::scene::NodeTypes::Diff).size();
     state.pending = graph->GetModifiedNodeUuids();
     state.modified = graph->IsModified();
     return state;
