@@ -132,7 +132,7 @@ TEST_F(ModifiedFlagTest, EveryChangingCommandSetsTheFlagExactlyWhenTheSavedTextW
 
 TEST_F(ModifiedFlagTest, ImportMergeAndMotionImportSetTheFlag)
 {
-    importexport::LoaderQNVR::SetModelImporter([](const std::string&) {
+    importexport::LoaderQNVR::SetModelImporter([](const std::string&, std::string&) {
         auto* root = new scene::Transform("Model", T::Transform);
         root->AddChild(new skeleton::Joint("ModelHips"));
         return root;
