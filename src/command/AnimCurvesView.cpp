@@ -197,7 +197,10 @@ std::string AnimCurvesView::GetSelectedKeysLeader()
 
 bool AnimCurvesView::StartManipulateSelectedKeysAndTangents()
 {
-    return !CommandRunner::Query([] { return SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStart, SceneImpl::Gate::Gesture::CurveKeyDrag }).Refused(); });
+    return !CommandRunner::Query([] {
+        return SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStart, SceneImpl::Gate::Gesture::CurveKeyDrag })
+            .Refused();
+    });
 }
 
 void AnimCurvesView::ManipulateSelectedKeysAndTangents(double deltaX, double deltaY)
@@ -205,7 +208,8 @@ void AnimCurvesView::ManipulateSelectedKeysAndTangents(double deltaX, double del
     CommandRunner::Change(
         curveviewcommands::kSignalOnChange,
         [&](CommandStatus& status) {
-            if (SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStep, SceneImpl::Gate::Gesture::CurveKeyDrag }).Refused()) {
+            if (SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStep, SceneImpl::Gate::Gesture::CurveKeyDrag })
+                    .Refused()) {
                 return false;
             }
             AnimCurvesViewImpl::ManipulateSelectedKeysAndTangents(deltaX, deltaY, status);
@@ -216,7 +220,10 @@ void AnimCurvesView::ManipulateSelectedKeysAndTangents(double deltaX, double del
 
 void AnimCurvesView::EndManipulateSelectedKeysAndTangents()
 {
-    if (CommandRunner::Query([] { return SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureEnd, SceneImpl::Gate::Gesture::CurveKeyDrag }).Refused(); })) {
+    if (CommandRunner::Query([] {
+            return SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureEnd, SceneImpl::Gate::Gesture::CurveKeyDrag })
+                .Refused();
+        })) {
         return;
     }
     Scene::CreateVersion();

@@ -61,7 +61,9 @@ bool Retime(const std::vector<std::string>& keyUuids, double frame, SignalRule v
     return CommandRunner::Change(
         followUp,
         [&](CommandStatus& status) {
-            if (inDrag && SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStep, SceneImpl::Gate::Gesture::TimelineKeyDrag }).Refused()) {
+            if (inDrag
+                && SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStep, SceneImpl::Gate::Gesture::TimelineKeyDrag })
+                       .Refused()) {
                 return false;
             }
             KeyImpl::SetTime(keyUuids, frame, status);
@@ -173,13 +175,18 @@ bool Key::SetTimeInDrag(const std::vector<std::string>& keyUuids, double frame)
 
 bool Key::StartTimeDrag()
 {
-    return !CommandRunner::Query(
-        [] { return SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStart, SceneImpl::Gate::Gesture::TimelineKeyDrag }).Refused(); });
+    return !CommandRunner::Query([] {
+        return SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStart, SceneImpl::Gate::Gesture::TimelineKeyDrag })
+            .Refused();
+    });
 }
 
 bool Key::EndTimeDrag(bool moved)
 {
-    if (CommandRunner::Query([] { return SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureEnd, SceneImpl::Gate::Gesture::TimelineKeyDrag }).Refused(); })
+    if (CommandRunner::Query([] {
+            return SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureEnd, SceneImpl::Gate::Gesture::TimelineKeyDrag })
+                .Refused();
+        })
         || !moved) {
         return false;
     }

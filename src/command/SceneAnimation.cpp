@@ -29,7 +29,8 @@ void Scene::StartSelectByRect(bool eraseGroup)
     CommandRunner::Change(
         followUp,
         [&](CommandStatus& status) {
-            if (SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStart, SceneImpl::Gate::Gesture::RectangleSelection }).Refused()) {
+            if (SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStart, SceneImpl::Gate::Gesture::RectangleSelection })
+                    .Refused()) {
                 return false;
             }
             SceneImpl::StartSelectByRect(eraseGroup, status);
@@ -43,7 +44,8 @@ void Scene::SelectByRect(double x1, double y1, double x2, double y2, bool eraseG
     CommandRunner::Change(
         FollowUp {},
         [&](CommandStatus& status) {
-            if (SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStep, SceneImpl::Gate::Gesture::RectangleSelection }).Refused()) {
+            if (SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStep, SceneImpl::Gate::Gesture::RectangleSelection })
+                    .Refused()) {
                 return false;
             }
             SceneImpl::SelectByRect(x1, y1, x2, y2, eraseGroup, drawRect, status);

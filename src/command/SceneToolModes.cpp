@@ -308,7 +308,8 @@ bool Scene::UpdateSceneGhosts(bool redraw)
 void Scene::EndSelectByRect()
 {
     const bool ended = CommandRunner::Query([] {
-        if (SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureEnd, SceneImpl::Gate::Gesture::RectangleSelection }).Refused()) {
+        if (SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureEnd, SceneImpl::Gate::Gesture::RectangleSelection })
+                .Refused()) {
             return false;
         }
         SceneImpl::EndSelectByRect();

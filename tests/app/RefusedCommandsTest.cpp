@@ -132,8 +132,9 @@ protected:
                 Click(m_Window, row.key, row.modifiers);
         for (const char* action : kActions)
             AppHarness::Qml(QStringLiteral("actions.%1.trigger()").arg(QLatin1String(action)));
-        return heldBefore && command::CommandRunner::Query(
-            [] { return command::SceneImpl::Ask(command::SceneImpl::Gate::Purpose::Look).Refused(); });
+        return heldBefore && command::CommandRunner::Query([] {
+            return command::SceneImpl::Ask(command::SceneImpl::Gate::Purpose::Look).Refused();
+        });
     }
 
     int Reports(const char* words) const { return m_Reports.filter(QLatin1String(words)).size(); }
