@@ -1,9 +1,11 @@
 #include "app/Shell.h"
 
 #include "app/DoubleClickAsClick.h"
+#include "app/ReaderCancelControls.h"
 #include "app/SaveDialogSuffix.h"
 #include "command/Command.h"
 #include "command/CommandImpl.h"
+#include "command/ModelReadWait.h"
 #include "command/Scene.h"
 #include "command/logger/Logger.h"
 #include "common/PlatformLibraries.h"
@@ -190,6 +192,7 @@ void InstallServices()
             Qt::AutoConnection);
     });
     importexport::InstallFbxLoaders();
+    command::ModelReadWait::SetCancelControlTest(&IsOnReaderCancelControl);
 }
 
 QStringList TrimArguments(QStringList arguments)

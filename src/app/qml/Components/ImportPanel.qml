@@ -13,6 +13,9 @@ Popup {
 
     property alias fileName: fileField.text
     property var informations: null
+    // While the summary's file is read: its progress, and Cancel ends the read as well as the panel.
+    property bool reading: false
+    property real readProgress: 0
     signal browseRequested()
 
     // The lines of the file summary: the label shown and the key of the core's answer.
@@ -41,7 +44,15 @@ Popup {
     }
     function readInformations() {
         var name = fileField.text.trim()
+        readProgress = 0
+        reading = name !== ""
         informations = name !== "" ? currentScene.getFBXFileInformations(fileUrl(name)) : null
+        reading = false
+    }
+    Connections {
+        target: globalSignals
+        enabled: importPanel.reading
+        function onProgressChanged(progressValue, progressText) { importPanel.readProgress = progressValue }
     }
     function currentScaling() {
         var options = currentScene.getDefaultFbxOptionsSettings()
@@ -83,6 +94,13 @@ Popup {
                 onAccepted: importPanel.readInformations()
             }
             Button { objectName: "importBrowseButton"; text: "Open..."; onClicked: importPanel.browseRequested() }
+        }
+        ProgressBar {
+            objectName: "importReadProgress"
+            Layout.fillWidth: true
+            visible: importPanel.reading
+            from: 0; to: 100
+            value: importPanel.readProgress
         }
         Frame {
             Layout.fillWidth: true
@@ -127,7 +145,15 @@ Popup {
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight
-            Button { objectName: "importCancelButton"; text: "Cancel"; onClicked: importPanel.close() }
+            Button {
+                objectName: "importCancelButton"
+                property bool cancelsModelRead: true
+                text: "Cancel"
+                onClicked: {
+                    currentScene.cancelModelRead()
+                    importPanel.close()
+                }
+            }
             Button { id: importButton; objectName: "importButton"; text: "Import"; onClicked: importPanel.importFile() }
         }
     }
