@@ -324,7 +324,7 @@ QString SettingsFileCheck::CheckStore(const QString& organization, const QString
             continue;
         }
         const common::FileCheck kind = common::CheckRegularFile(QFile::encodeName(path).toStdString());
-        if (!kind.IsRegular()) {
+        if (kind.NamesNoFile()) {
             return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), QString::fromStdString(kind.reason));
         }
         if (!file.open(QIODevice::ReadOnly)) {

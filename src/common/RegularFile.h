@@ -15,6 +15,9 @@ struct FileCheck {
     std::string reason;
 
     bool IsRegular() const { return kind == FileKind::Regular; }
+    // A folder, a FIFO, a device or a socket: refused here. A missing or unreadable file is left to the reader's
+    // own words for it.
+    bool NamesNoFile() const { return kind == FileKind::Folder || kind == FileKind::NotRegular; }
 };
 
 // Looks at what `path` names (symbolic links followed) without opening anything that is not a regular file,

@@ -162,7 +162,7 @@ bool SceneFile::Read(const std::string& path)
     m_QtDocument = QJsonDocument();
     m_Problem.clear();
     const common::FileCheck kind = common::CheckRegularFile(path);
-    if (!kind.IsRegular()) {
+    if (kind.NamesNoFile()) {
         return Fail(kind.reason);
     }
     QFile file(QString::fromStdString(path));

@@ -127,7 +127,7 @@ bool Animation::Load(const std::string& path)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     m_LoadProblem.clear();
     const common::FileCheck file = common::CheckRegularFile(path);
-    if (!file.IsRegular())
+    if (file.NamesNoFile())
         return Refuse(file.reason);
     if (suffix == "bvh")
         return LoadBVH(path);

@@ -160,7 +160,7 @@ bool LoaderFBX::Initialize()
     auto scene = std::make_unique<fbx::FbxScene>();
     std::string reason;
     const common::FileCheck file = common::CheckRegularFile(m_Path);
-    if (!file.IsRegular()) {
+    if (file.NamesNoFile()) {
         return RefuseUnreadable(file.reason);
     }
     // The file is read by a child process: whatever it makes the reader do ends that process only. While it

@@ -819,7 +819,7 @@ bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& 
 {
     scene = FbxScene();
     const common::FileCheck file = common::CheckRegularFile(path);
-    if (!file.IsRegular()) {
+    if (file.NamesNoFile()) {
         error = file.reason;
         return false;
     }
