@@ -22,8 +22,11 @@ int LoadTextureFile(const std::string& path, const char* pixelFormat)
 {
     const common::FileCheck file = common::CheckRegularFile(path);
     if (!file.IsRegular()) {
-        if (file.kind != common::FileKind::Missing) {
+        if (file.NamesNoFile()) {
             common::PrintMessage(2, "Texture %s not loaded: %s.\n", path.c_str(), file.reason.c_str());
+            command::gLogger.WriteLogLine(QStringLiteral("Texture %1 not loaded: %2.")
+                                              .arg(QString::fromStdString(path), QString::fromStdString(file.reason)),
+                1);
         }
         return 0;
     }
