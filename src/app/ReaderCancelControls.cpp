@@ -4,6 +4,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <algorithm>
+
 namespace velk::app {
 
 namespace {
@@ -29,6 +31,20 @@ bool Hits(const QQuickItem& control, const QPointF& scenePoint)
     return control.isVisible() && control.isEnabled() && control.contains(control.mapFromScene(scenePoint));
 }
 
+// The window's item tree holds the open popups too, under its overlay; a hidden branch holds no visible control.
+bool HitsAControl(const QQuickItem& item, const QPointF& scenePoint)
+{
+    if (!item.isVisible()) {
+        return false;
+    }
+    if (item.property(kMarker).toBool() && Hits(item, scenePoint)) {
+        return true;
+    }
+    const QList<QQuickItem*> children = item.childItems();
+    return std::any_of(children.begin(), children.end(),
+        [&scenePoint](const QQuickItem* child) { return HitsAControl(*child, scenePoint); });
+}
+
 } // namespace
 
 bool IsOnReaderCancelControl(QObject* receiver, const QEvent& event)
@@ -41,13 +57,7 @@ bool IsOnReaderCancelControl(QObject* receiver, const QEvent& event)
     if (window == nullptr) {
         return false;
     }
-    // Items of the QML tree are the window's QObject descendants, those of its popups included.
-    for (const QQuickItem* item : window->findChildren<QQuickItem*>()) {
-        if (item->property(kMarker).toBool() && Hits(*item, scenePoint)) {
-            return true;
-        }
-    }
-    return false;
+    return HitsAControl(*window->contentItem(), scenePoint);
 }
 
 } // namespace velk::app
