@@ -159,8 +159,8 @@ QByteArray TypedBytes(
     const QString joined = QStringLiteral("--") + option + QLatin1Char('=');
     const int count = std::min(arguments.size(), static_cast<int>(bytes.size()));
     for (int i = count - 1; i > 0; --i) {
-        const bool afterOption = arguments[i - 1] == QStringLiteral("--") + option
-            || arguments[i - 1] == QStringLiteral("-") + option;
+        const bool afterOption
+            = arguments[i - 1] == QStringLiteral("--") + option || arguments[i - 1] == QStringLiteral("-") + option;
         if (afterOption && arguments[i] == value) {
             return bytes[static_cast<std::size_t>(i)];
         }

@@ -43,7 +43,8 @@ QString ReadText(const QString& path)
 {
     const common::FileCheck kind = common::CheckRegularFile(QFile::encodeName(path).toStdString());
     if (kind.NamesNoFile()) {
-        command::gLogger.Report(QStringLiteral("Script %1 cannot be read: %2.").arg(path, QString::fromStdString(kind.reason)),
+        command::gLogger.Report(
+            QStringLiteral("Script %1 cannot be read: %2.").arg(path, QString::fromStdString(kind.reason)),
             QStringLiteral("Please choose a script file."), command::Logger::Error);
         return QString();
     }

@@ -9,8 +9,8 @@
 #include "ovra/ovra.h"
 #include "renderer/RendererState.h"
 #include "renderer/ShaderPrograms.h"
-#include "renderer/Textures.h"
 #include "renderer/ShapeInstance.h"
+#include "renderer/Textures.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
 

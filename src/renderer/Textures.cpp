@@ -38,8 +38,7 @@ int GetTexture(RendererState& state, bool sceneRelative, const std::string& path
     const auto cached = state.textureCache.find(path);
     if (cached != state.textureCache.end())
         return cached->second;
-    const int id = sceneRelative ? LoadSceneTexture(path)
-                                 : LoadTextureFile(state.AssetsPath() + path, kTextureFormat);
+    const int id = sceneRelative ? LoadSceneTexture(path) : LoadTextureFile(state.AssetsPath() + path, kTextureFormat);
     if (id <= 0)
         common::PrintMessage(2, "Box Couldn't load %s\n", path.c_str());
     else

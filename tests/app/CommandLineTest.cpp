@@ -261,8 +261,8 @@ TEST_F(CommandLineTest, ImportFindsTheFileTheUserNamed)
     };
     {
         SCOPED_TRACE("relative to the current folder");
-        expectImported(Start({ QStringLiteral("--import"), QStringLiteral("models/Character.fbx"),
-            QStringLiteral("--runTests") }));
+        expectImported(Start(
+            { QStringLiteral("--import"), QStringLiteral("models/Character.fbx"), QStringLiteral("--runTests") }));
         expectImported(Start({ QStringLiteral("--import=Character.fbx"), QStringLiteral("--runTests") }, models));
     }
     {
@@ -273,8 +273,8 @@ TEST_F(CommandLineTest, ImportFindsTheFileTheUserNamed)
     {
         SCOPED_TRACE("TMPDIR names a missing folder");
         m_Environment.insert(QStringLiteral("TMPDIR"), m_Folder + QStringLiteral("/gone"));
-        expectImported(Start({ QStringLiteral("--import"), models + QStringLiteral("/Character.fbx"),
-            QStringLiteral("--runTests") }));
+        expectImported(Start(
+            { QStringLiteral("--import"), models + QStringLiteral("/Character.fbx"), QStringLiteral("--runTests") }));
     }
 }
 

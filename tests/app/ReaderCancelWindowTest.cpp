@@ -53,9 +53,8 @@ public:
     explicit ClickOnceWaiting(const char* objectName)
         : m_Name(QString::fromLatin1(objectName))
     {
-        QObject::connect(AppHarness::MainWindow(), &QQuickWindow::frameSwapped, &m_Timer, [this] {
-            m_Frames += command::ModelReadWait::AnyRunning() ? 1 : 0;
-        });
+        QObject::connect(AppHarness::MainWindow(), &QQuickWindow::frameSwapped, &m_Timer,
+            [this] { m_Frames += command::ModelReadWait::AnyRunning() ? 1 : 0; });
         m_Timer.setInterval(20);
         QObject::connect(&m_Timer, &QTimer::timeout, [this] { ClickWhenDue(); });
         m_Timer.start();

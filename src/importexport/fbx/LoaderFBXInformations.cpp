@@ -135,9 +135,11 @@ std::map<QString, QString> LoaderFBX::GetFBXFileInformations(const QString& file
     std::string error;
     const common::FileCheck file = common::CheckRegularFile(fileName.toStdString());
     if (file.NamesNoFile()) {
-        const QString text = QStringLiteral("File %1 cannot be read: %2.").arg(fileName, QString::fromStdString(file.reason));
+        const QString text
+            = QStringLiteral("File %1 cannot be read: %2.").arg(fileName, QString::fromStdString(file.reason));
         command::gLogger.WriteLogLine(text, command::Logger::Log);
-        command::gLogger.Report(text, QStringLiteral("Please choose an FBX, COLLADA or OBJ file."), command::Logger::Error);
+        command::gLogger.Report(
+            text, QStringLiteral("Please choose an FBX, COLLADA or OBJ file."), command::Logger::Error);
         return informations;
     }
     const QString suffix = QFileInfo(fileName).suffix().toLower();

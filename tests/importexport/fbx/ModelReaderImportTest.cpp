@@ -190,9 +190,10 @@ TEST_F(ModelReaderImportTest, CancelEndsASummaryWaitingOnAStoppedReader)
     EXPECT_EQ(4, m_Bus->Count("progressCancellable")) << "each wait says when it may be cancelled and when no longer";
     EXPECT_EQ(2, m_Bus->Count("progressFinished"));
     // The summary of a file the reader reads whole still comes back.
-    EXPECT_EQ("2", command::Scene::GetFBXFileInformations(QString::fromStdString(FileSaying("scene", "good.obj")))
-                       .at(QStringLiteral("NbNodes"))
-                       .toStdString());
+    EXPECT_EQ("2",
+        command::Scene::GetFBXFileInformations(QString::fromStdString(FileSaying("scene", "good.obj")))
+            .at(QStringLiteral("NbNodes"))
+            .toStdString());
 }
 
 } // namespace

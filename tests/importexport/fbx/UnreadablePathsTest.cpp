@@ -72,8 +72,8 @@ TEST_F(UnreadablePathsTest, AnObjsMaterialLibraryMustBeARegularFile)
         std::ofstream(model) << "mtllib " << row.path.substr(row.path.rfind('/') + 1)
                              << "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl skin\nf 1 2 3\n";
         EXPECT_EQ("false", command::Scene::ImportFile(model));
-        EXPECT_EQ("it names " + row.path + ", which cannot be read: " + row.reason,
-            command::Scene::TakeImportRefusal());
+        EXPECT_EQ(
+            "it names " + row.path + ", which cannot be read: " + row.reason, command::Scene::TakeImportRefusal());
         EXPECT_EQ(before, AllNodes());
     }
     EXPECT_FALSE(watchdog.HadToUnblock()) << "the reader opened a FIFO and waited on it";
