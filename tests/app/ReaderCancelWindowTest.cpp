@@ -140,9 +140,7 @@ TEST_F(ReaderCancelWindowTest, TheImportPanelsCancelEndsASummaryWhoseReaderStopp
     EXPECT_GE(click.FramesWhileWaiting(), 1) << "the window drew nothing while it waited";
     EXPECT_FALSE(command::ModelReadWait::AnyRunning());
     EXPECT_TRUE(LastMessageSays("was cancelled")) << command::gLogger.GetLastMessage().toStdString();
-    if (click.Clicked()) {
-        AppHarness::WaitUntil([panel] { return !panel->property("visible").toBool(); });
-    }
+    EXPECT_FALSE(panel->property("opened").toBool()) << "the Cancel closes the panel too";
 }
 
 TEST_F(ReaderCancelWindowTest, TheSummaryOfAFifoIsRefusedAtOnce)
