@@ -67,6 +67,12 @@ void ModelReadWait::Report(double percent) const
     SceneImpl::ReportProgress(m_From + (m_To - m_From) * percent / 100.0, m_Step);
 }
 
+bool ModelReadWait::StopsReader()
+{
+    m_EndedByCancel = m_EndedByCancel || m_Cancelled.load();
+    return m_EndedByCancel;
+}
+
 bool ModelReadWait::CancelRunning()
 {
     std::lock_guard<std::mutex> lock(Running().mutex);

@@ -21,9 +21,11 @@ public:
     ModelReadWait(const ModelReadWait&) = delete;
     ModelReadWait& operator=(const ModelReadWait&) = delete;
 
-    // For the reader's progress and cancel calls, on the waiting thread.
+    // For the reader's progress and cancel calls, on the waiting thread. The reader asks StopsReader while it
+    // waits; once it answered true the reader was ended for the Cancel, and EndedByCancel tells so afterwards.
     void Report(double percent) const;
-    bool Cancelled() const { return m_Cancelled.load(); }
+    bool StopsReader();
+    bool EndedByCancel() const { return m_EndedByCancel; }
 
     // The user's Cancel: ends every running wait. False when none was running.
     static bool CancelRunning();
@@ -40,6 +42,7 @@ private:
     double m_From;
     double m_To;
     std::atomic<bool> m_Cancelled { false };
+    bool m_EndedByCancel = false;
 };
 
 } // namespace velk::command

@@ -166,9 +166,9 @@ bool LoaderFBX::Initialize()
     // The file is read by a child process: whatever it makes the reader do ends that process only. While it
     // reads, the import's first step stays on the panel, the interface keeps running and Cancel ends the reader.
     const std::string suffix = QFileInfo(Q(m_Path)).suffix().toUpper().toStdString();
-    const command::ModelReadWait wait("Parsing " + suffix, 1.0, 9.0);
+    command::ModelReadWait wait("Parsing " + suffix, 1.0, 9.0);
     const auto progress = [&wait](double percent, const std::string&) { wait.Report(percent); };
-    const auto cancel = [&wait] { return wait.Cancelled(); };
+    const auto cancel = [&wait] { return wait.StopsReader(); };
     const SceneReader reader = Reader();
     // The reader refuses a scene of more nodes than the builder takes before sending it.
     fbx::ModelReaderProcess::Limits limits;
@@ -183,7 +183,7 @@ bool LoaderFBX::Initialize()
     };
     if (!(reader != nullptr ? reader(m_Path, *scene, reason)
                             : fbx::ModelReaderProcess::Read(m_Path, *scene, reason, limits, progress, cancel))) {
-        if (wait.Cancelled()) {
+        if (wait.EndedByCancel()) {
             return RefuseAsCancelled();
         }
         if (reason == fbx::ModelWire::TooManyNodes(limits.maxNodes)) {

@@ -91,13 +91,13 @@ bool ReadOtherModelFile(const QString& fileName, LoaderFBX::SceneReader reader, 
     const std::string path = fileName.toStdString();
     platform::fbx::ModelReaderProcess::Limits limits;
     limits.maxNodes = bounds.maxNodes;
-    const command::ModelReadWait wait("Reading " + QFileInfo(fileName).fileName().toStdString(), 0.0, 100.0);
+    command::ModelReadWait wait("Reading " + QFileInfo(fileName).fileName().toStdString(), 0.0, 100.0);
     const auto progress = [&wait](double percent, const std::string&) { wait.Report(percent); };
-    const auto cancel = [&wait] { return wait.Cancelled(); };
+    const auto cancel = [&wait] { return wait.StopsReader(); };
     const bool read = reader != nullptr
         ? reader(path, scene, error)
         : platform::fbx::ModelReaderProcess::Read(path, scene, error, limits, progress, cancel);
-    if (wait.Cancelled()) {
+    if (wait.EndedByCancel()) {
         command::gLogger.Report(QStringLiteral("The summary of %1 was cancelled.").arg(fileName),
             QStringLiteral("Choose the file again to read its summary."), command::Logger::Warning);
         cancelled = true;
