@@ -1,9 +1,11 @@
 #include "app/Shell.h"
 
 #include "app/DoubleClickAsClick.h"
+#include "app/ReaderCancelControls.h"
 #include "app/SaveDialogSuffix.h"
 #include "command/Command.h"
 #include "command/CommandImpl.h"
+#include "command/ModelReadWait.h"
 #include "command/Scene.h"
 #include "command/logger/Logger.h"
 #include "common/PlatformLibraries.h"
@@ -27,6 +29,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
@@ -148,6 +151,52 @@ bool WriteReport(const QString& xml)
     return file.error() == QFile::NoError;
 }
 
+// The bytes the user typed for an option's value: those of the last argument that reads as the value after its
+// option, or as "--option=value"; the value's own encoding when none was given (a test's list of texts).
+QByteArray TypedBytes(
+    const QString& option, const QString& value, const QStringList& arguments, const std::vector<QByteArray>& bytes)
+{
+    const QString joined = QStringLiteral("--") + option + QLatin1Char('=');
+    const int count = std::min(arguments.size(), static_cast<int>(bytes.size()));
+    for (int i = count - 1; i > 0; --i) {
+        const bool afterOption
+            = arguments[i - 1] == QStringLiteral("--") + option || arguments[i - 1] == QStringLiteral("-") + option;
+        if (afterOption && arguments[i] == value) {
+            return bytes[static_cast<std::size_t>(i)];
+        }
+        if (arguments[i] == joined + value) {
+            return bytes[static_cast<std::size_t>(i)].mid(joined.toLatin1().size());
+        }
+    }
+    return QFile::encodeName(value);
+}
+
+// A relative path is the user's, from the folder the program was started in, not from the program's own folder.
+QByteArray AbsolutePath(const QByteArray& path)
+{
+    if (path.isEmpty() || path.startsWith('/')) {
+        return path;
+    }
+    return QFile::encodeName(QDir::currentPath()) + '/' + path;
+}
+
+// A file name whose bytes are no text in the locale's encoding cannot travel through the interface's routes,
+// which carry text: it goes to the scene's own commands as the bytes the user typed.
+void RunFileByItsBytes(const QString& option, const std::string& path)
+{
+    const QString kind = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).suffix().toLower();
+    if (option == QLatin1String("open")) {
+        command::Scene::OpenFile(path);
+    } else if (option == QLatin1String("merge")) {
+        command::Scene::MergeFile(path);
+    } else if (kind == QLatin1String("bvh") || kind == QLatin1String("htr")) {
+        command::Scene::ImportAnimation(path);
+    } else {
+        command::Scene::ImportFile(path);
+    }
+    jsengine::JSEngine::GetInstance()->PublishContextProperties();
+}
+
 // Motion capture takes the road a dropped motion file takes, the animation import; characters the FBX import.
 void ImportFile(jsengine::JSWrapperScene& scene, const QString& path)
 {
@@ -156,7 +205,7 @@ void ImportFile(jsengine::JSWrapperScene& scene, const QString& path)
         scene.importAnimation(QVariant(QVariantList { QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()) }));
         return;
     }
-    scene.importFiles(QVariant(QVariantList { path }));
+    scene.importFiles(QVariant(QVariantList { QUrl::fromLocalFile(path) }));
 }
 
 } // namespace
@@ -190,6 +239,7 @@ void InstallServices()
             Qt::AutoConnection);
     });
     importexport::InstallFbxLoaders();
+    command::ModelReadWait::SetCancelControlTest(&IsOnReaderCancelControl);
 }
 
 QStringList TrimArguments(QStringList arguments)
@@ -227,8 +277,9 @@ QQuickWindow* Shell::GetMainWindow() const
     return qobject_cast<QQuickWindow*>(m_QmlEngine->rootObjects().front());
 }
 
-int Shell::Start(const QStringList& arguments)
+int Shell::Start(const QStringList& arguments, const std::vector<QByteArray>& argumentBytes)
 {
+    m_ArgumentBytes = argumentBytes;
     // The list of options needs nothing of the program, the window least of all.
     if (PrintOptionsWhenAsked(arguments)) {
         return 0;
@@ -272,15 +323,16 @@ int Shell::Start(const QStringList& arguments)
         StopForEarlyExit();
         return 1;
     }
-    return HandleOptions(parser);
+    return HandleOptions(parser, TrimArguments(arguments));
 }
 
-int Shell::HandleOptions(const QCommandLineParser& parser)
+int Shell::HandleOptions(const QCommandLineParser& parser, const QStringList& arguments)
 {
     for (const char* name : { "open", "merge", "import" }) {
         const QString option = QString::fromLatin1(name);
         if (parser.isSet(option)) {
-            m_PendingFiles.emplace_back(option, parser.value(option));
+            const QByteArray typed = TypedBytes(option, parser.value(option), arguments, m_ArgumentBytes);
+            m_PendingFiles.emplace_back(option, AbsolutePath(typed));
         }
     }
     if (parser.isSet(QStringLiteral("runScript"))) {
@@ -309,15 +361,20 @@ int Shell::HandleOptions(const QCommandLineParser& parser)
 
 void Shell::RunPendingFiles()
 {
-    const std::vector<std::pair<QString, QString>> files = std::move(m_PendingFiles);
+    const std::vector<std::pair<QString, QByteArray>> files = std::move(m_PendingFiles);
     m_PendingFiles.clear();
-    for (const auto& [option, value] : files) {
+    for (const auto& [option, bytes] : files) {
+        const QString value = QFile::decodeName(bytes);
+        if (QFile::encodeName(value) != bytes) {
+            RunFileByItsBytes(option, bytes.toStdString());
+            continue;
+        }
         // Fetched again each time: an open replaces the scene object.
         jsengine::JSWrapperScene* scene = CurrentScene();
         if (option == QLatin1String("open")) {
             scene->openFile(QVariant(QUrl::fromLocalFile(value)));
         } else if (option == QLatin1String("merge")) {
-            scene->mergeFiles(QVariant(QVariantList { value }));
+            scene->mergeFiles(QVariant(QVariantList { QUrl::fromLocalFile(value) }));
         } else {
             ImportFile(*scene, value);
         }
@@ -452,8 +509,13 @@ int Main(int argc, char** argv)
         return 0;
     }
     QApplication application(argc, argv);
+    // The application takes its own options out of argv, which then holds what arguments() holds, as bytes.
+    std::vector<QByteArray> bytes;
+    for (int i = 0; i < argc; ++i) {
+        bytes.emplace_back(argv[i]);
+    }
     Shell shell;
-    const int status = shell.Start(QApplication::arguments());
+    const int status = shell.Start(QApplication::arguments(), bytes);
     if (status != Shell::kContinue) {
         return status;
     }

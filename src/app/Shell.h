@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -39,7 +40,9 @@ public:
     // `arguments` as the application's arguments() gives them, program name first. kContinue, or the exit
     // status of a mode that ends the program before the event loop (the list of options, which builds nothing, the
     // test mode, a bad option, a main window that did not load).
-    int Start(const QStringList& arguments);
+    // `argumentBytes`, when given, holds the same arguments as the bytes the user typed (main's argv): a file name
+    // that is no text in the locale's encoding is read by those bytes, not by its lossy text.
+    int Start(const QStringList& arguments, const std::vector<QByteArray>& argumentBytes = {});
     // The event loop, then ShutDown; the loop's status.
     int Run();
     // Rendering stops, the OpenCL context is released, the streaming server, the window with its view, the bus,
@@ -57,7 +60,7 @@ public:
 
 private:
     // Options after the argument list was parsed; kContinue or an exit status.
-    int HandleOptions(const QCommandLineParser& parser);
+    int HandleOptions(const QCommandLineParser& parser, const QStringList& arguments);
     int RunTests(bool interactive);
     // The files in the order the options are acted on (open, merge, import), then the script; each once.
     void RunPendingFiles();
@@ -71,8 +74,9 @@ private:
     void StopForEarlyExit();
 
     std::unique_ptr<QQmlApplicationEngine> m_QmlEngine;
-    // Option name and value.
-    std::vector<std::pair<QString, QString>> m_PendingFiles;
+    // Option name and the file's absolute path, as the bytes the user typed.
+    std::vector<std::pair<QString, QByteArray>> m_PendingFiles;
+    std::vector<QByteArray> m_ArgumentBytes;
     QString m_PendingScript;
     // Set while the files and the script wait for the first frame or are being read.
     bool m_CommandLinePending = false;

@@ -291,8 +291,13 @@ public:
     static bool ImportAnimation(const std::string& path);
     // "Animation exported in <path>", or "" when nothing was written.
     static std::string ExportAnimation(const std::string& path);
-    // What an FBX, COLLADA or OBJ file says of itself, read under the mutex; empty when it cannot be read.
+    // What an FBX, COLLADA or OBJ file says of itself, read under the mutex as a file operation of its own, whose
+    // wait on the model reader lets events run and may be cancelled; empty when it cannot be read, was cancelled,
+    // or stood back behind another long operation.
     static std::map<QString, QString> GetFBXFileInformations(const QString& path);
+    // The user's Cancel of the running waits on the model reader (an import's, a summary's): their readers end at
+    // once. False when none was running. Takes no lock: it comes while a wait lets events run.
+    static bool CancelModelRead();
     // An empty path saves to the working file. The full path written, or "" ("Cannot save file" for a scene
     // too large to write); sceneFileSaved follows a successful save only.
     static std::string Save(const std::string& path);

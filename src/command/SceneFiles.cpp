@@ -1,6 +1,7 @@
 #include "command/Scene.h"
 
 #include "command/CommandRunner.h"
+#include "command/ModelReadWait.h"
 #include "command/SceneImpl.h"
 #include "importexport/LoaderQNVR.h"
 #include "jsengine/bus/GlobalSignals.h"
@@ -145,7 +146,19 @@ std::string Scene::ExportAnimation(const std::string& path)
 
 std::map<QString, QString> Scene::GetFBXFileInformations(const QString& path)
 {
-    return CommandRunner::Query([&path] { return importexport::LoaderQNVR::GetFileInformations(path); });
+    return CommandRunner::Query([&path] {
+        // Inside another operation's pump the read could neither show its progress nor be cancelled.
+        if (SceneImpl::Ask(SceneImpl::Gate::Purpose::StartOperation).Refused()) {
+            return std::map<QString, QString>();
+        }
+        const SceneImpl::FileOperation operation;
+        return importexport::LoaderQNVR::GetFileInformations(path);
+    });
+}
+
+bool Scene::CancelModelRead()
+{
+    return ModelReadWait::CancelRunning();
 }
 
 std::string Scene::Save(const std::string& path)

@@ -3,6 +3,7 @@
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
 #include "command/RendererFacade.h"
+#include "command/ModelReadWait.h"
 #include "command/logger/Logger.h"
 #include "jsengine/bus/GlobalSignals.h"
 #include "maths/ScalarFunctions.h"
@@ -54,6 +55,10 @@ class UserInputDrop : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // A Cancel control ends a wait for the model reader and starts nothing.
+        if (ModelReadWait::PassesInputDrop(watched, *event)) {
+            return QObject::eventFilter(watched, event);
+        }
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::ShortcutOverride:

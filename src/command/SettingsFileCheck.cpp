@@ -1,4 +1,5 @@
 #include "command/SettingsFileCheck.h"
+#include "common/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -319,7 +320,14 @@ QString SettingsFileCheck::CheckStore(const QString& organization, const QString
 {
     for (const QString& path : StoreFiles(organization, application)) {
         QFile file(path);
-        if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+        if (!file.exists()) {
+            continue;
+        }
+        const common::FileCheck kind = common::CheckRegularFile(QFile::encodeName(path).toStdString());
+        if (kind.NamesNoFile()) {
+            return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), QString::fromStdString(kind.reason));
+        }
+        if (!file.open(QIODevice::ReadOnly)) {
             continue;
         }
         const QString problem = file.size() > kMaxFileSize

@@ -2,6 +2,7 @@
 
 #include "common/ByteBuffer.h"
 #include "common/LargeBuffer.h"
+#include "common/RegularFile.h"
 #include "importexport/Adler32.h"
 #include "importexport/SceneFileCompressor.h"
 #include "scenegraph/SGJsonTextReader.h"
@@ -160,6 +161,10 @@ bool SceneFile::Read(const std::string& path)
     m_Parsed.reset();
     m_QtDocument = QJsonDocument();
     m_Problem.clear();
+    const common::FileCheck kind = common::CheckRegularFile(path);
+    if (kind.NamesNoFile()) {
+        return Fail(kind.reason);
+    }
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) {
         return Fail("the file cannot be read (" + file.errorString().toStdString() + ")");

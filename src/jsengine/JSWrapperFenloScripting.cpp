@@ -6,6 +6,7 @@
 #include "command/RendererFacade.h"
 #include "command/Scene.h"
 #include "command/logger/Logger.h"
+#include "common/RegularFile.h"
 #include "jsengine/GAnalytics.h"
 #include "jsengine/JSEngine.h"
 #include "jsengine/bus/GlobalSignals.h"
@@ -37,9 +38,16 @@ bool HasScriptSuffix(const QString& path)
     return QFileInfo(path).suffix().compare(QLatin1String("js"), Qt::CaseInsensitive) == 0;
 }
 
-// The whole file as UTF-8; empty when it cannot be opened.
+// The whole file as UTF-8; empty when it cannot be opened or is no regular file.
 QString ReadText(const QString& path)
 {
+    const common::FileCheck kind = common::CheckRegularFile(QFile::encodeName(path).toStdString());
+    if (kind.NamesNoFile()) {
+        command::gLogger.Report(
+            QStringLiteral("Script %1 cannot be read: %2.").arg(path, QString::fromStdString(kind.reason)),
+            QStringLiteral("Please choose a script file."), command::Logger::Error);
+        return QString();
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();

@@ -56,6 +56,8 @@ public:
     Q_INVOKABLE bool openVizaScene();
     // Empty until model files can be read; other kinds are refused with a warning.
     Q_INVOKABLE QVariantMap getFBXFileInformations(QVariant fileUrlVariant);
+    // Ends the running waits on the model reader (Cancel of the progress and import panels); false when none ran.
+    Q_INVOKABLE bool cancelModelRead();
     Q_INVOKABLE QString getWorkingFileFullPath();
     Q_INVOKABLE bool isModified();
     // While paused, the changes made wait for the one version that the restart creates.

@@ -244,6 +244,11 @@ QVariantMap JSWrapperScene::getFBXFileInformations(QVariant fileUrlVariant)
     return informations;
 }
 
+bool JSWrapperScene::cancelModelRead()
+{
+    return command::Scene::CancelModelRead();
+}
+
 QString JSWrapperScene::getWorkingFileFullPath()
 {
     return QString::fromStdString(command::Scene::GetWorkingFileFullPath());

@@ -4,6 +4,7 @@
 #include "motionedit/grammars/MocapParsing.h"
 
 #include "common/PrintMessage.h"
+#include "common/RegularFile.h"
 #include "maths/MathsConstants.h"
 #include "scene/Transform.h"
 #include "skeleton/Joint.h"
@@ -125,6 +126,9 @@ bool Animation::Load(const std::string& path)
     for (char& c : suffix)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     m_LoadProblem.clear();
+    const common::FileCheck file = common::CheckRegularFile(path);
+    if (file.NamesNoFile())
+        return Refuse(file.reason);
     if (suffix == "bvh")
         return LoadBVH(path);
     if (suffix == "htr")

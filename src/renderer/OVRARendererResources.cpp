@@ -146,7 +146,7 @@ void OVRARenderer::CreateGround()
     const char* const maps[] = { "CobblestoneAlbedo.png", "CobblestoneNormal.png", "CobblestoneSpec.png" };
     for (int slot = 0; slot < 3; ++slot) {
         const std::string path = m_State.AssetsPath() + "/Engine/" + maps[slot];
-        const int id = ovra::texture_create_from_file(path.c_str(), "PF_U8_RGBA");
+        const int id = LoadTextureFile(path, "PF_U8_RGBA");
         if (id == 0) {
             if (slot == 0)
                 break; // without its albedo the ground stays plain
@@ -171,7 +171,7 @@ void OVRARenderer::LoadCapturedFrames()
             common::PrintMessage(3, "Done loading %d pictures.\n", static_cast<int>(m_State.capturedFrames.size()));
             return;
         }
-        const int id = ovra::texture_create_from_file(QFile::encodeName(path).constData(), "PF_U8_RGBA");
+        const int id = LoadTextureFile(QFile::encodeName(path).toStdString(), "PF_U8_RGBA");
         if (id > 0)
             m_State.capturedFrames.push_back(id);
         else if (id == 0)

@@ -2,6 +2,7 @@
 
 #include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
+#include "common/RegularFile.h"
 #include "ovra/ovra.h"
 #include "renderer/RendererState.h"
 #include "scenegraph/SceneGraph.h"
@@ -17,13 +18,27 @@ constexpr const char* kTextureFormat = "PF_U8_RGBA";
 
 } // namespace
 
+int LoadTextureFile(const std::string& path, const char* pixelFormat)
+{
+    const common::FileCheck file = common::CheckRegularFile(path);
+    if (!file.IsRegular()) {
+        if (file.NamesNoFile()) {
+            common::PrintMessage(2, "Texture %s not loaded: %s.\n", path.c_str(), file.reason.c_str());
+            command::gLogger.WriteLogLine(QStringLiteral("Texture %1 not loaded: %2.")
+                                              .arg(QString::fromStdString(path), QString::fromStdString(file.reason)),
+                1);
+        }
+        return 0;
+    }
+    return ovra::texture_create_from_file(path.c_str(), pixelFormat);
+}
+
 int GetTexture(RendererState& state, bool sceneRelative, const std::string& path)
 {
     const auto cached = state.textureCache.find(path);
     if (cached != state.textureCache.end())
         return cached->second;
-    const int id = sceneRelative ? LoadSceneTexture(path)
-                                 : ovra::texture_create_from_file((state.AssetsPath() + path).c_str(), kTextureFormat);
+    const int id = sceneRelative ? LoadSceneTexture(path) : LoadTextureFile(state.AssetsPath() + path, kTextureFormat);
     if (id <= 0)
         common::PrintMessage(2, "Box Couldn't load %s\n", path.c_str());
     else
@@ -40,14 +55,14 @@ int LoadSceneTexture(const std::string& path)
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     const std::string full = folder + path;
-    int id = ovra::texture_create_from_file(full.c_str(), kTextureFormat);
+    int id = LoadTextureFile(full, kTextureFormat);
     if (id >= 1)
         return id;
     // With no scene folder known there is no other place to look: the path is tried as it stands only.
     const std::string byName
         = folder.empty() ? full : folder + QFileInfo(QString::fromStdString(path)).fileName().toStdString();
     if (!folder.empty()) {
-        id = ovra::texture_create_from_file(byName.c_str(), kTextureFormat);
+        id = LoadTextureFile(byName, kTextureFormat);
         if (id > 0)
             return id;
     }

@@ -12,6 +12,10 @@ int GetTexture(RendererState& state, bool sceneRelative, const std::string& path
 // A texture next to the scene: at its path under the scene folder, else by its file name there; 0 when neither
 // loads (logged). Not cached.
 int LoadSceneTexture(const std::string& path);
+// Every texture the renderer loads from a file comes through here: only a regular file reaches the image
+// codec, whose open would block the render thread on a FIFO for good. 0 when the file is refused or does not
+// load; a refusal other than a missing file is printed with its reason.
+int LoadTextureFile(const std::string& path, const char* pixelFormat);
 // Kills the loaded playblast pictures.
 void ReleaseCapturedFrames(RendererState& state);
 

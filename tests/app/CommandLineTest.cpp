@@ -12,6 +12,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -58,8 +60,35 @@ protected:
 
     Outcome Start(const QStringList& arguments, const QString& workingFolder = QString(), bool display = true)
     {
+        return Run(m_Program, arguments, workingFolder, display);
+    }
+
+    // The program started by a shell with `arguments` as bytes, which a list of texts cannot carry: each byte
+    // outside printable ASCII, and each one printf would read as more than itself (a leading dash is an option to
+    // it), is written as printf's octal escape.
+    Outcome StartWithBytes(const QList<QByteArray>& arguments, const QString& workingFolder = QString())
+    {
+        QString script = QStringLiteral("exec \"$0\"");
+        for (const QByteArray& argument : arguments) {
+            QString escaped;
+            for (const char byte : argument) {
+                const auto value = static_cast<unsigned char>(byte);
+                escaped += value >= 0x20 && value < 0x7f && byte != '\'' && byte != '\\' && byte != '%' && byte != '-'
+                    ? QString(QLatin1Char(byte))
+                    : QStringLiteral("\\%1").arg(value, 3, 8, QLatin1Char('0'));
+            }
+            script += QStringLiteral(" \"$(printf '%1')\"").arg(escaped);
+        }
+        return Run(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), script, m_Program }, workingFolder, true);
+    }
+
+    Outcome Run(const QString& program, const QStringList& arguments, const QString& workingFolder, bool display)
+    {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (auto variable = m_Environment.constBegin(); variable != m_Environment.constEnd(); ++variable) {
+            environment.insert(variable.key(), variable.value());
+        }
         if (!display) {
             environment.remove(QStringLiteral("DISPLAY"));
             environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -77,7 +106,7 @@ protected:
         }
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(workingFolder.isEmpty() ? m_Folder + QStringLiteral("/work") : workingFolder);
-        process.start(m_Program, arguments);
+        process.start(program, arguments);
         Outcome run;
         if (!process.waitForFinished(kRunMs)) {
             process.kill();
@@ -97,6 +126,8 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
+    // Variables every start adds to the test's environment.
+    QMap<QString, QString> m_Environment;
     QString m_Folder;
     QString m_Program;
 };
@@ -207,6 +238,44 @@ TEST_F(CommandLineTest, ImportOfAMotionFileBringsItsSkeletonIn)
     EXPECT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("FUNCTIONAL TESTS RESULTS: 1 / 1"))) << run.out.toStdString();
     EXPECT_FALSE(run.out.contains(QStringLiteral("Unsupported file type."))) << run.out.toStdString();
+}
+
+// A character given with --import is found as the user named it: from the folder the program was started in,
+// by the bytes the user typed when they are no UTF-8 text, and with TMPDIR naming a folder that is gone, where
+// the model reader's private folder goes to /tmp instead.
+TEST_F(CommandLineTest, ImportFindsTheFileTheUserNamed)
+{
+    AddTestScript(QStringLiteral("check.js"),
+        "var s = quenvar.getCurrentScene();"
+        "var hips = s.getJointByName('Hips'), head = s.getJointByName('Head');"
+        "(hips && head && hips.exists() && head.exists()) ? '1;0;' : '1;1;'");
+    const QString models = m_Folder + QStringLiteral("/work/models");
+    ASSERT_TRUE(QDir().mkpath(models));
+    const QByteArray latin1Name = QByteArray("Charact\xe9r.fbx");
+    const QByteArray folderBytes = QFile::encodeName(models);
+    ASSERT_TRUE(ExportBinaryFbx(*MakeGeneratedCharacter(), (folderBytes + "/" + latin1Name).toStdString()));
+    ASSERT_TRUE(ExportBinaryFbx(*MakeGeneratedCharacter(), (folderBytes + "/Character.fbx").toStdString()));
+    const auto expectImported = [](const Outcome& run) {
+        EXPECT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("FUNCTIONAL TESTS RESULTS: 1 / 1"))) << run.out.toStdString();
+    };
+    {
+        SCOPED_TRACE("relative to the current folder");
+        expectImported(Start(
+            { QStringLiteral("--import"), QStringLiteral("models/Character.fbx"), QStringLiteral("--runTests") }));
+        expectImported(Start({ QStringLiteral("--import=Character.fbx"), QStringLiteral("--runTests") }, models));
+    }
+    {
+        SCOPED_TRACE("a name of bytes that are no UTF-8");
+        expectImported(StartWithBytes({ "--import", "models/" + latin1Name, "--runTests" }));
+        expectImported(StartWithBytes({ "--import=" + latin1Name, "--runTests" }, models));
+    }
+    {
+        SCOPED_TRACE("TMPDIR names a missing folder");
+        m_Environment.insert(QStringLiteral("TMPDIR"), m_Folder + QStringLiteral("/gone"));
+        expectImported(Start(
+            { QStringLiteral("--import"), models + QStringLiteral("/Character.fbx"), QStringLiteral("--runTests") }));
+    }
 }
 
 TEST_F(CommandLineTest, BadOptionsEndWithTheParsersMessage)

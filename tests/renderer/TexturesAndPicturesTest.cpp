@@ -7,11 +7,16 @@
 #include "renderer/Textures.h"
 #include "renderer/ViewportClass.h"
 #include "scenegraph/SceneGraph.h"
+#include "support/UnreadablePaths.h"
 
 #include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+
+#include <chrono>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -102,6 +107,38 @@ TEST_F(RendererPictures, ARefusedTexturesReasonIsInTheLog)
         }
         EXPECT_GE(reason, 0) << c.file << "\n" << lines.join('\n').toStdString();
         EXPECT_GT(refusal, reason) << c.file;
+    }
+}
+
+// A texture a model names that is no regular file never reaches the image plug-in, whose open() would hold the
+// render thread on a FIFO for good: it is refused at once, with its reason in the log.
+TEST_F(RendererPictures, ATextureThatIsNoRegularFileIsRefusedWithItsReasonWithoutBeingOpened)
+{
+    const std::string folder = velk::test::MakeTempDir("unreadable-textures");
+    const std::vector<velk::test::UnreadablePath> rows = velk::test::MakeUnreadablePaths(folder, ".png");
+    std::vector<std::string> fifos;
+    for (const auto& row : rows)
+        fifos.push_back(row.path);
+    velk::scenegraph::SceneGraph::GetInstance()->SetSceneFolder(folder);
+    velk::command::gLogger.SetLogFolder(QString::fromStdString(velk::test::MakeTempDir("unreadable-textures-log")));
+    velk::command::gLogger.Initialize();
+    {
+        const velk::test::FifoWatchdog watchdog(fifos, std::chrono::seconds(20));
+        for (const auto& row : rows) {
+            const std::string name = row.path.substr(folder.size() + 1);
+            EXPECT_EQ(LoadSceneTexture(name), 0) << row.kind;
+            EXPECT_EQ(GetTexture(m_Renderer.State(), true, name), 0) << row.kind;
+        }
+        EXPECT_FALSE(watchdog.HadToUnblock()) << "the image plug-in opened a FIFO and waited on it";
+    }
+    velk::command::gLogger.Close();
+    QFile log(velk::command::gLogger.GetLogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(log.readAll());
+    for (const auto& row : rows) {
+        const QString line = QStringLiteral("Texture %1 not loaded: %2.")
+                                 .arg(QString::fromStdString(row.path), QString::fromLatin1(row.reason));
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
     }
 }
 

@@ -1,9 +1,11 @@
 #include "importexport/fbx/LoaderFBX.h"
 
 #include "command/CommandStatus.h"
+#include "command/ModelReadWait.h"
 #include "command/SceneImpl.h"
 #include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
+#include "common/RegularFile.h"
 #include "platform/fbx/ModelWire.h"
 #include "platform/fbx/client/ModelReaderProcess.h"
 #include "scene/Color.h"
@@ -125,6 +127,25 @@ LoaderFBX::LoaderFBX(const std::string& path)
 
 LoaderFBX::~LoaderFBX() = default;
 
+bool LoaderFBX::RefuseUnreadable(const std::string& reason)
+{
+    common::PrintMessage(3, "File %s cannot be imported: %s.\n", m_Path.c_str(), reason.c_str());
+    const QString text = QStringLiteral("File %1 cannot be imported: %2.").arg(Q(m_Path), Q(reason));
+    gLogger.WriteLogLine(text, Logger::Log);
+    gLogger.Report(text, QStringLiteral("Please choose an FBX, COLLADA or OBJ file."), Logger::Error);
+    m_Refusal = reason;
+    return false;
+}
+
+bool LoaderFBX::RefuseAsCancelled()
+{
+    const QString text = QStringLiteral("The import of %1 was cancelled.").arg(Q(m_Path));
+    gLogger.WriteLogLine(text, Logger::Log);
+    gLogger.Report(text, QStringLiteral("The scene is as it was before the import."), Logger::Warning);
+    m_Refusal = "the import was cancelled";
+    return false;
+}
+
 scene::Transform* LoaderFBX::Import(const std::string& path, std::string& refusal)
 {
     LoaderFBX loader(path);
@@ -139,12 +160,16 @@ bool LoaderFBX::Initialize()
 {
     auto scene = std::make_unique<fbx::FbxScene>();
     std::string reason;
+    const common::FileCheck file = common::CheckRegularFile(m_Path);
+    if (file.NamesNoFile()) {
+        return RefuseUnreadable(file.reason);
+    }
     // The file is read by a child process: whatever it makes the reader do ends that process only. While it
-    // reads, the import's first step stays on the panel and the interface keeps running.
+    // reads, the import's first step stays on the panel, the interface keeps running and Cancel ends the reader.
     const std::string suffix = QFileInfo(Q(m_Path)).suffix().toUpper().toStdString();
-    const auto progress = [&suffix](double percent, const std::string&) {
-        command::SceneImpl::ReportProgress(1.0 + percent * 0.08, "Parsing " + suffix);
-    };
+    command::ModelReadWait wait("Parsing " + suffix, 1.0, 9.0);
+    const auto progress = [&wait](double percent, const std::string&) { wait.Report(percent); };
+    const auto cancel = [&wait] { return wait.StopsReader(); };
     const SceneReader reader = Reader();
     // The reader refuses a scene of more nodes than the builder takes before sending it.
     fbx::ModelReaderProcess::Limits limits;
@@ -158,7 +183,10 @@ bool LoaderFBX::Initialize()
         return false;
     };
     if (!(reader != nullptr ? reader(m_Path, *scene, reason)
-                            : fbx::ModelReaderProcess::Read(m_Path, *scene, reason, limits, progress))) {
+                            : fbx::ModelReaderProcess::Read(m_Path, *scene, reason, limits, progress, cancel))) {
+        if (wait.EndedByCancel()) {
+            return RefuseAsCancelled();
+        }
         if (reason == fbx::ModelWire::TooManyNodes(limits.maxNodes)) {
             return refuseAsTooLarge(reason);
         }

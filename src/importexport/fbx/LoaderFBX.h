@@ -69,6 +69,9 @@ public:
 
 private:
     static SceneBounds& Bounds();
+    // Initialize's refusals of a path that is no regular file and of a read the user cancelled: reported, false.
+    bool RefuseUnreadable(const std::string& reason);
+    bool RefuseAsCancelled();
     static SceneReader& Reader();
 
     // The node's object with its subtree; null when the node yields none, and then the objects of its children

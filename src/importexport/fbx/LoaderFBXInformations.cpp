@@ -1,7 +1,9 @@
 #include "importexport/fbx/LoaderFBX.h"
 
+#include "command/ModelReadWait.h"
 #include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
+#include "common/RegularFile.h"
 #include "platform/fbx/FbxObjectList.h"
 #include "platform/fbx/FbxScene.h"
 #include "platform/fbx/FbxTimeModes.h"
@@ -80,16 +82,27 @@ void CountNodes(const platform::fbx::FbxNode& node, int& nodes, int& joints)
 // COLLADA and OBJ files say nothing of an FBX version, date or frame rate: what the import layer reads of them.
 // A scene the import would refuse as past the builder's bounds has no summary either.
 bool ReadOtherModelFile(const QString& fileName, LoaderFBX::SceneReader reader, const SceneBounds& bounds,
-    std::map<QString, QString>& informations)
+    std::map<QString, QString>& informations, bool& cancelled)
 {
     platform::fbx::FbxScene scene;
     std::string error;
-    // Read by a child process (or the reader the imports were given), as an import reads it.
+    // Read by a child process (or the reader the imports were given), as an import reads it, with its progress
+    // shown and Cancel ending it.
     const std::string path = fileName.toStdString();
     platform::fbx::ModelReaderProcess::Limits limits;
     limits.maxNodes = bounds.maxNodes;
-    const bool read = reader != nullptr ? reader(path, scene, error)
-                                        : platform::fbx::ModelReaderProcess::Read(path, scene, error, limits);
+    command::ModelReadWait wait("Reading " + QFileInfo(fileName).fileName().toStdString(), 0.0, 100.0);
+    const auto progress = [&wait](double percent, const std::string&) { wait.Report(percent); };
+    const auto cancel = [&wait] { return wait.StopsReader(); };
+    const bool read = reader != nullptr
+        ? reader(path, scene, error)
+        : platform::fbx::ModelReaderProcess::Read(path, scene, error, limits, progress, cancel);
+    if (wait.EndedByCancel()) {
+        command::gLogger.Report(QStringLiteral("The summary of %1 was cancelled.").arg(fileName),
+            QStringLiteral("Choose the file again to read its summary."), command::Logger::Warning);
+        cancelled = true;
+        return false;
+    }
     if (!read || !scene.root) {
         return false;
     }
@@ -120,11 +133,24 @@ std::map<QString, QString> LoaderFBX::GetFBXFileInformations(const QString& file
     std::map<QString, QString> informations;
     FbxObjectList list;
     std::string error;
+    const common::FileCheck file = common::CheckRegularFile(fileName.toStdString());
+    if (file.NamesNoFile()) {
+        const QString text
+            = QStringLiteral("File %1 cannot be read: %2.").arg(fileName, QString::fromStdString(file.reason));
+        command::gLogger.WriteLogLine(text, command::Logger::Log);
+        command::gLogger.Report(
+            text, QStringLiteral("Please choose an FBX, COLLADA or OBJ file."), command::Logger::Error);
+        return informations;
+    }
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     const bool otherModel = !suffix.contains(QLatin1String("fbx"))
         && (suffix.contains(QLatin1String("dae")) || suffix.contains(QLatin1String("obj")));
-    const bool read = otherModel ? ReadOtherModelFile(fileName, Reader(), Bounds(), informations)
+    bool cancelled = false;
+    const bool read = otherModel ? ReadOtherModelFile(fileName, Reader(), Bounds(), informations, cancelled)
                                  : list.ReadFile(fileName.toStdString(), error);
+    if (cancelled) {
+        return std::map<QString, QString>();
+    }
     if (!read) {
         common::PrintMessage(3, "File %s is not a valid FBX file.\n", fileName.toUtf8().constData());
         command::gLogger.WriteLogLine(QStringLiteral("File %1 is not a valid FBX file.").arg(fileName), 1);

@@ -189,6 +189,8 @@ signals:
     void progressChanged(double progressValue, QString progressText);
     // The long operation that reported progress has ended, however it ended.
     void progressFinished();
+    // Whether the running long operation is a wait that the user may cancel (the model reader's).
+    void progressCancellable(bool cancellable);
     void newUpdateAvailable(QString version, QString updatePath, double fileSize);
 
 private:

@@ -3,6 +3,9 @@
 #include "platform/fbx/ColladaNodeCheck.h"
 #include "platform/fbx/FbxObjectList.h"
 
+#include "common/RegularFile.h"
+
+#include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
 #include <assimp/material.h>
@@ -38,6 +41,35 @@ std::string Lower(std::string text)
     }
     return text;
 }
+
+// Every file Assimp looks at or opens (the model, an OBJ's material library) must be a regular file: a FIFO
+// named as a material would hold the reader until its time runs out, and the default system's own test of
+// whether a file exists opens it. The first refusal is kept as the user's reason.
+class RegularFilesOnly : public Assimp::DefaultIOSystem {
+public:
+    bool Exists(const char* file) const override { return Check(file); }
+
+    Assimp::IOStream* Open(const char* file, const char* mode) override
+    {
+        return Check(file) ? DefaultIOSystem::Open(file, mode) : nullptr;
+    }
+
+    const std::string& Refusal() const { return m_Refusal; }
+
+private:
+    bool Check(const char* file) const
+    {
+        const std::string path = file != nullptr ? file : "";
+        const common::FileCheck check = common::CheckRegularFile(path);
+        const bool refused = check.kind == common::FileKind::Folder || check.kind == common::FileKind::NotRegular;
+        if (refused && m_Refusal.empty()) {
+            m_Refusal = "it names " + path + ", which cannot be read: " + check.reason;
+        }
+        return check.IsRegular();
+    }
+
+    mutable std::string m_Refusal;
+};
 
 bool LooksLikeFbx(const std::string& path)
 {
@@ -786,6 +818,11 @@ private:
 bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& error)
 {
     scene = FbxScene();
+    const common::FileCheck file = common::CheckRegularFile(path);
+    if (file.NamesNoFile()) {
+        error = file.reason;
+        return false;
+    }
     std::ifstream probe(path, std::ios::binary);
     if (!probe) {
         error = "the file cannot be opened";
@@ -811,12 +848,20 @@ bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& 
             return false;
         }
         Assimp::Importer importer;
+        // Owned by the importer from here.
+        auto* files = new RegularFilesOnly();
+        importer.SetIOHandler(files);
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, false);
         // Without it a file of joints alone gets a mesh of Assimp's making, which would become the character's
         // geometry; the joints are found without it (SceneBuilder).
         importer.SetPropertyBool(AI_CONFIG_IMPORT_NO_SKELETON_MESHES, true);
         const aiScene* ai = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
+        if (!files->Refusal().empty()) {
+            error = files->Refusal();
+            scene = FbxScene();
+            return false;
+        }
         // A skeleton without meshes is a whole scene for us, though Assimp flags it incomplete; a file with
         // nothing at all in it is none.
         const bool empty = ai != nullptr && ai->mRootNode != nullptr && ai->mRootNode->mNumChildren == 0

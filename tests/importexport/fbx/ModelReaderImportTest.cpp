@@ -1,5 +1,6 @@
 #include "FbxImportHarness.h"
 
+#include "command/ModelReadWait.h"
 #include "command/Scene.h"
 #include "jsonengine/SceneFileCommands.h"
 #include "platform/fbx/client/ModelReaderProcess.h"
@@ -123,6 +124,76 @@ TEST_F(ModelReaderImportTest, NewEndsARunningRead)
     const QJsonObject next = ImportByJson(FileSaying("scene", "next.fbx"));
     EXPECT_EQ("true", next.value(QStringLiteral("response")).toString().toStdString())
         << next.value(QStringLiteral("reason")).toString().toStdString();
+}
+
+// The user's Cancel, pressed while a read lets events run, as a timer stands in for the press: it comes as soon as
+// the wait on the reader has begun.
+class CancelOnceWaiting {
+public:
+    CancelOnceWaiting()
+    {
+        m_Timer.setInterval(5);
+        QObject::connect(&m_Timer, &QTimer::timeout, [this] {
+            if (command::ModelReadWait::AnyRunning()) {
+                m_Timer.stop();
+                m_Cancelled = command::Scene::CancelModelRead();
+            }
+        });
+        m_Timer.start();
+    }
+
+    bool Cancelled() const { return m_Cancelled; }
+
+private:
+    QTimer m_Timer;
+    bool m_Cancelled = false;
+};
+
+// A reader stopped by a signal in the middle of an import, then the user's Cancel: the reader ends at once, the
+// import is refused as cancelled, the user is told so, and the next import reads through a fresh reader. Without
+// the Cancel the import waited out the reader's whole wall-clock budget, which stays this test's ceiling.
+TEST_F(ModelReaderImportTest, CancelEndsAnImportWaitingOnAStoppedReader)
+{
+    ImportCharacter();
+    const std::set<std::string> before = AllNodes();
+    for (const char* suffix : { ".fbx", ".dae", ".obj" }) {
+        SCOPED_TRACE(suffix);
+        const CancelOnceWaiting cancel;
+        const QJsonObject reply = ImportByJson(FileSaying("stop", std::string("stopped") + suffix));
+        EXPECT_TRUE(cancel.Cancelled()) << "the import never waited on its reader";
+        EXPECT_EQ("false", reply.value(QStringLiteral("response")).toString().toStdString());
+        EXPECT_EQ("the import was cancelled", reply.value(QStringLiteral("reason")).toString().toStdString());
+        EXPECT_EQ(before, AllNodes());
+    }
+    EXPECT_EQ(3, m_Bus->CountReports("was cancelled."));
+    EXPECT_FALSE(command::ModelReadWait::AnyRunning());
+    EXPECT_FALSE(command::Scene::CancelModelRead()) << "a Cancel with no read running reaches nothing";
+    const QJsonObject next = ImportByJson(FileSaying("scene", "next.obj"));
+    EXPECT_EQ("true", next.value(QStringLiteral("response")).toString().toStdString())
+        << next.value(QStringLiteral("reason")).toString().toStdString();
+}
+
+// The file summary of a COLLADA or OBJ file waits on the reader as the import does: as a file operation whose
+// progress lets events run and says it may be cancelled, and a Cancel ends it with an empty summary.
+TEST_F(ModelReaderImportTest, CancelEndsASummaryWaitingOnAStoppedReader)
+{
+    const std::set<std::string> before = AllNodes();
+    for (const char* suffix : { ".dae", ".obj" }) {
+        SCOPED_TRACE(suffix);
+        const CancelOnceWaiting cancel;
+        const std::string path = FileSaying("stop", std::string("stopped") + suffix);
+        EXPECT_TRUE(command::Scene::GetFBXFileInformations(QString::fromStdString(path)).empty());
+        EXPECT_TRUE(cancel.Cancelled()) << "the summary never waited on its reader";
+        EXPECT_EQ(before, AllNodes());
+    }
+    EXPECT_EQ(2, m_Bus->CountReports("was cancelled."));
+    EXPECT_EQ(4, m_Bus->Count("progressCancellable")) << "each wait says when it may be cancelled and when no longer";
+    EXPECT_EQ(2, m_Bus->Count("progressFinished"));
+    // The summary of a file the reader reads whole still comes back.
+    EXPECT_EQ("2",
+        command::Scene::GetFBXFileInformations(QString::fromStdString(FileSaying("scene", "good.obj")))
+            .at(QStringLiteral("NbNodes"))
+            .toStdString());
 }
 
 } // namespace

@@ -18,6 +18,9 @@ Popup {
     property var informations: null
     // The suffix of the file the summary describes: an FBX file has a version, the others have a kind.
     property string informedSuffix: ""
+    // While the summary's file is read: its progress, and Cancel ends the read as well as the panel.
+    property bool reading: false
+    property real readProgress: 0
     signal browseRequested()
 
     // The lines of the file summary: the label shown and the key of the core's answer.
@@ -55,7 +58,15 @@ Popup {
         summaryTimer.stop()
         var name = fileField.text.trim()
         informedSuffix = FileNames.suffixOf(name)
+        readProgress = 0
+        reading = name !== ""
         informations = name !== "" ? currentScene.getFBXFileInformations(fileUrl(name)) : null
+        reading = false
+    }
+    Connections {
+        target: globalSignals
+        enabled: importPanel.reading
+        function onProgressChanged(progressValue, progressText) { importPanel.readProgress = progressValue }
     }
     // A typed name is summarised once the typing pauses, when it names a model file; any other name leaves no
     // summary of an earlier file behind.
@@ -109,6 +120,13 @@ Popup {
             }
             Button { objectName: "importBrowseButton"; text: "Open..."; onClicked: importPanel.browseRequested() }
         }
+        ProgressBar {
+            objectName: "importReadProgress"
+            Layout.fillWidth: true
+            visible: importPanel.reading
+            from: 0; to: 100
+            value: importPanel.readProgress
+        }
         Frame {
             Layout.fillWidth: true
             Label {
@@ -152,7 +170,15 @@ Popup {
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight
-            Button { objectName: "importCancelButton"; text: "Cancel"; onClicked: importPanel.close() }
+            Button {
+                objectName: "importCancelButton"
+                property bool cancelsModelRead: true
+                text: "Cancel"
+                onClicked: {
+                    currentScene.cancelModelRead()
+                    importPanel.close()
+                }
+            }
             Button { id: importButton; objectName: "importButton"; text: "Import"; onClicked: importPanel.importFile() }
         }
     }

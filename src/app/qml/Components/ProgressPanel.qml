@@ -11,6 +11,8 @@ Item {
     width: 140; height: 140
     property real value: 0
     property string text: ""
+    // A wait on the model reader may be cancelled: its reader ends at once.
+    property bool cancellable: false
     // Every report is a percentage: the first step of an operation, 1, is a ring just begun, not a full one.
     readonly property real fraction: Math.max(0, Math.min(1, value / 100))
     // Emitted as the panel comes up, before the operation goes on: what covers the window is put away.
@@ -31,6 +33,10 @@ Item {
             progress.visible = false
             progress.value = 0
             progress.text = ""
+            progress.cancellable = false
+        }
+        function onProgressCancellable(cancellable) {
+            progress.cancellable = cancellable
         }
     }
     onValueChanged: arc.requestPaint()
@@ -48,6 +54,17 @@ Item {
             ctx.arc(width / 2, height / 2, width / 2 - 8, -Math.PI / 2, -Math.PI / 2 + progress.fraction * 2 * Math.PI)
             ctx.stroke()
         }
+    }
+    // Pressed while the operation runs: the core lets presses on it through while all others are dropped.
+    Button {
+        objectName: "progressCancelButton"
+        property bool cancelsModelRead: true
+        anchors.top: parent.bottom
+        anchors.topMargin: 8
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: progress.cancellable
+        text: "Cancel"
+        onClicked: currentScene.cancelModelRead()
     }
     Label {
         anchors.centerIn: parent

@@ -1,5 +1,6 @@
 #include "platform/fbx/client/ReaderChild.h"
 
+#include "common/TemporaryFolder.h"
 #include "platform/fbx/ModelWire.h"
 #include "platform/fbx/ReaderFrames.h"
 
@@ -134,8 +135,7 @@ std::unique_ptr<ReaderChild> ReaderChild::Start(
     std::unique_ptr<ReaderChild> child(new ReaderChild());
     child->m_Program = program;
     child->m_Memory = memoryBytes;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/quenvar-reader.XXXXXX";
+    std::string pattern = common::TemporaryFolder() + "/quenvar-reader.XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         error = Failed("no private folder for its reader");
         return nullptr;

@@ -202,6 +202,14 @@ bool Answer(const std::string& word, int& status)
         status = 0;
         return false;
     }
+    if (word == "stop") {
+        // Stopped by a signal after its first step, as a debugger or a job control stop would leave it.
+        WriteAll(Progress(10.0, "Reading"));
+        ::raise(SIGSTOP);
+        for (;;) {
+            ::pause();
+        }
+    }
     if (word == "sleep") {
         WriteAll(Progress(10.0, "Reading"));
         for (;;) {

@@ -1,0 +1,110 @@
+#include "command/ModelReadWait.h"
+
+#include "command/SceneImpl.h"
+#include "jsengine/bus/GlobalSignals.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace velk::command {
+
+namespace {
+
+// The waits open now, on whichever thread; the Cancel reaches them all.
+struct RunningWaits {
+    std::mutex mutex;
+    std::vector<ModelReadWait*> waits;
+    ModelReadWait::CancelControlTest cancelControl;
+};
+
+RunningWaits& Running()
+{
+    static RunningWaits running;
+    return running;
+}
+
+void Announce(bool cancellable)
+{
+    emit jsengine::GlobalSignals::GetInstance()->progressCancellable(cancellable);
+}
+
+} // namespace
+
+ModelReadWait::ModelReadWait(std::string step, double from, double to)
+    : m_Step(std::move(step))
+    , m_From(from)
+    , m_To(to)
+{
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(Running().mutex);
+        first = Running().waits.empty();
+        Running().waits.push_back(this);
+    }
+    if (first) {
+        Announce(true);
+    }
+}
+
+ModelReadWait::~ModelReadWait()
+{
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> lock(Running().mutex);
+        auto& waits = Running().waits;
+        waits.erase(std::remove(waits.begin(), waits.end(), this), waits.end());
+        last = waits.empty();
+    }
+    if (last) {
+        Announce(false);
+    }
+}
+
+void ModelReadWait::Report(double percent) const
+{
+    SceneImpl::ReportProgress(m_From + (m_To - m_From) * percent / 100.0, m_Step);
+}
+
+bool ModelReadWait::StopsReader()
+{
+    m_EndedByCancel = m_EndedByCancel || m_Cancelled.load();
+    return m_EndedByCancel;
+}
+
+bool ModelReadWait::CancelRunning()
+{
+    std::lock_guard<std::mutex> lock(Running().mutex);
+    for (ModelReadWait* wait : Running().waits) {
+        wait->m_Cancelled.store(true);
+    }
+    return !Running().waits.empty();
+}
+
+bool ModelReadWait::AnyRunning()
+{
+    std::lock_guard<std::mutex> lock(Running().mutex);
+    return !Running().waits.empty();
+}
+
+void ModelReadWait::SetCancelControlTest(CancelControlTest test)
+{
+    std::lock_guard<std::mutex> lock(Running().mutex);
+    Running().cancelControl = std::move(test);
+}
+
+bool ModelReadWait::PassesInputDrop(QObject* receiver, const QEvent& event)
+{
+    CancelControlTest test;
+    {
+        std::lock_guard<std::mutex> lock(Running().mutex);
+        if (Running().waits.empty() || !Running().cancelControl) {
+            return false;
+        }
+        test = Running().cancelControl;
+    }
+    return test(receiver, event);
+}
+
+} // namespace velk::command
