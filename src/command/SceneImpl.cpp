@@ -2,8 +2,8 @@
 
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
-#include "command/RendererFacade.h"
 #include "command/ModelReadWait.h"
+#include "command/RendererFacade.h"
 #include "command/logger/Logger.h"
 #include "jsengine/bus/GlobalSignals.h"
 #include "maths/ScalarFunctions.h"

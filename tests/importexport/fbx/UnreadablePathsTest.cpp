@@ -46,8 +46,9 @@ TEST_F(UnreadablePathsTest, ModelImportsAndSummariesRefuseThemWithTheirReason)
         const FifoWatchdog watchdog(Fifos(rows), kCeiling);
         for (const UnreadablePath& row : rows) {
             SCOPED_TRACE(std::string(row.kind) + " " + suffix);
-            EXPECT_EQ("false", command::Scene::ImportFile(row.path));
-            EXPECT_EQ(row.reason, command::Scene::TakeImportRefusal());
+            std::string refusal;
+            EXPECT_EQ("false", command::Scene::ImportFile(row.path, &refusal));
+            EXPECT_EQ(row.reason, refusal);
             EXPECT_TRUE(command::Scene::GetFBXFileInformations(QString::fromStdString(row.path)).empty());
             EXPECT_EQ(2, m_Bus->CountReports(row.path + " cannot be")) << "the import's and the summary's words";
             EXPECT_EQ(before, AllNodes());
@@ -71,9 +72,9 @@ TEST_F(UnreadablePathsTest, AnObjsMaterialLibraryMustBeARegularFile)
         const std::string model = PathOf("with-material.obj");
         std::ofstream(model) << "mtllib " << row.path.substr(row.path.rfind('/') + 1)
                              << "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl skin\nf 1 2 3\n";
-        EXPECT_EQ("false", command::Scene::ImportFile(model));
-        EXPECT_EQ(
-            "it names " + row.path + ", which cannot be read: " + row.reason, command::Scene::TakeImportRefusal());
+        std::string refusal;
+        EXPECT_EQ("false", command::Scene::ImportFile(model, &refusal));
+        EXPECT_EQ("it names " + row.path + ", which cannot be read: " + row.reason, refusal);
         EXPECT_EQ(before, AllNodes());
     }
     EXPECT_FALSE(watchdog.HadToUnblock()) << "the reader opened a FIFO and waited on it";
