@@ -137,7 +137,6 @@ scene::Transform* LoaderFBX::Import(const std::string& path)
 bool LoaderFBX::Initialize()
 {
     auto scene = std::make_unique<fbx::FbxScene>();
-    std::string reason;
     // The file is read by a child process: whatever it makes the reader do ends that process only. While it
     // reads, the import's first step stays on the panel and the interface keeps running.
     const std::string suffix = QFileInfo(Q(m_Path)).suffix().toUpper().toStdString();
@@ -145,9 +144,9 @@ bool LoaderFBX::Initialize()
         command::SceneImpl::ReportProgress(1.0 + percent * 0.08, "Parsing " + suffix);
     };
     const SceneReader reader = Reader();
-    // The reader refuses a scene of more nodes than the builder takes before sending it.
+    // The reader refuses a scene past the builder's bounds before sending it.
     fbx::ModelReaderProcess::Limits limits;
-    limits.maxNodes = Bounds().maxNodes;
+    limits.bounds = Bounds();
     const auto refuseAsTooLarge = [this](const std::string& excess) {
         common::PrintMessage(3, "File %s is too large to import: %s.\n", m_Path.c_str(), excess.c_str());
         const QString text = QStringLiteral("File %1 is too large to import.").arg(Q(m_Path));
@@ -156,11 +155,18 @@ bool LoaderFBX::Initialize()
         command::SceneImpl::SetImportRefusal(excess);
         return false;
     };
-    if (!(reader != nullptr ? reader(m_Path, *scene, reason)
-                            : fbx::ModelReaderProcess::Read(m_Path, *scene, reason, limits, progress))) {
-        if (reason == fbx::ModelWire::TooManyNodes(limits.maxNodes)) {
-            return refuseAsTooLarge(reason);
-        }
+    fbx::ModelReaderProcess::Result read;
+    if (reader != nullptr) {
+        read.failure = reader(m_Path, *scene, read.reason) ? fbx::ModelReaderProcess::Failure::None
+                                                           : fbx::ModelReaderProcess::Failure::NotAModel;
+    } else {
+        read = fbx::ModelReaderProcess::Read(m_Path, *scene, limits, progress);
+    }
+    if (read.failure == fbx::ModelReaderProcess::Failure::TooLarge) {
+        return refuseAsTooLarge(read.reason);
+    }
+    if (!read.Read()) {
+        const std::string& reason = read.reason;
         command::SceneImpl::SetImportRefusal(reason);
         common::PrintMessage(3, "File %s is not a valid FBX file.\n", m_Path.c_str());
         const QString text = QStringLiteral("File %1 is not a valid FBX file.").arg(Q(m_Path));

@@ -87,7 +87,7 @@ bool ReadOtherModelFile(const QString& fileName, LoaderFBX::SceneReader reader, 
     // Read by a child process (or the reader the imports were given), as an import reads it.
     const std::string path = fileName.toStdString();
     platform::fbx::ModelReaderProcess::Limits limits;
-    limits.maxNodes = bounds.maxNodes;
+    limits.bounds = bounds;
     const bool read = reader != nullptr ? reader(path, scene, error)
                                         : platform::fbx::ModelReaderProcess::Read(path, scene, error, limits);
     if (!read || !scene.root) {

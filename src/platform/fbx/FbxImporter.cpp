@@ -3,6 +3,7 @@
 #include "platform/fbx/ColladaNodeCheck.h"
 #include "platform/fbx/FbxObjectList.h"
 
+#include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
 #include <assimp/material.h>
@@ -11,15 +12,75 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <map>
 #include <unordered_set>
+#include <utility>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace velk::platform::fbx {
 
 namespace {
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+constexpr std::uint64_t kUnlimitedReadBudget = 1024 * kMiB;
+
+// What a file may make the reader take in before Assimp reads it: what its arrays state (Assimp makes room for
+// each before it inflates it) and the files it names (an OBJ's material library, read whole). Assimp holds what
+// it read several times over as it converts it, so a quarter of the address space; where that has no limit, as
+// much as an address space of 4 GB would give.
+std::uint64_t ReadBudget()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        return static_cast<std::uint64_t>(limit.rlim_cur) / 4;
+    }
+    return kUnlimitedReadBudget;
+}
+
+std::string InMegabytes(std::uint64_t bytes)
+{
+    return std::to_string((bytes + kMiB - 1) / kMiB) + " MB";
+}
+
+// Assimp's files, with every file but the model itself weighed against the read budget before it is opened: a
+// material library that names a file of gigabytes is refused, not read whole.
+class BudgetedIOSystem : public Assimp::DefaultIOSystem {
+public:
+    BudgetedIOSystem(std::string model, std::uint64_t budget)
+        : m_Model(std::move(model))
+        , m_Left(budget)
+    {
+    }
+
+    Assimp::IOStream* Open(const char* file, const char* mode) override
+    {
+        if (file != nullptr && m_Model != file) {
+            struct stat info { };
+            const std::uint64_t size = ::stat(file, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+            if (size > m_Left) {
+                m_Refusal = "it names " + std::string(file) + ", of " + InMegabytes(size)
+                    + ", more than the reader may take in (" + InMegabytes(m_Left) + ")";
+                return nullptr;
+            }
+            m_Left -= size;
+        }
+        return Assimp::DefaultIOSystem::Open(file, mode);
+    }
+
+    // Why a file the model names was not read; empty when none was refused.
+    const std::string& Refusal() const { return m_Refusal; }
+
+private:
+    const std::string m_Model;
+    std::uint64_t m_Left;
+    std::string m_Refusal;
+};
 
 constexpr double kPi = 3.14159265358979323846;
 const char kAssimpHelperTag[] = "_$AssimpFbx$_";
@@ -783,8 +844,11 @@ private:
 
 } // namespace
 
-bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& error)
+bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& error, Failure* failure)
 {
+    if (failure != nullptr) {
+        *failure = Failure::NotReadable;
+    }
     scene = FbxScene();
     std::ifstream probe(path, std::ios::binary);
     if (!probe) {
@@ -805,12 +869,23 @@ bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& 
                 scene = FbxScene();
                 return false;
             }
+            if (objects->GetStatedArrayBytes() > ReadBudget()) {
+                if (failure != nullptr) {
+                    *failure = Failure::TooLarge;
+                }
+                error = "its arrays state " + InMegabytes(objects->GetStatedArrayBytes())
+                    + ", more than the reader may take in (" + InMegabytes(ReadBudget()) + ")";
+                scene = FbxScene();
+                return false;
+            }
             scene.format = objects->GetFormat() == FbxFileFormat::Binary ? "Binary" : "ASCII";
             objects->GetVersion(scene.versionMajor, scene.versionMinor, scene.versionRevision);
         } else if (!CheckOtherModelFile(path, error)) {
             return false;
         }
         Assimp::Importer importer;
+        auto* files = new BudgetedIOSystem(path, ReadBudget());
+        importer.SetIOHandler(files);
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, false);
         // Without it a file of joints alone gets a mesh of Assimp's making, which would become the character's
@@ -821,6 +896,13 @@ bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& 
         // nothing at all in it is none.
         const bool empty = ai != nullptr && ai->mRootNode != nullptr && ai->mRootNode->mNumChildren == 0
             && ai->mNumMeshes == 0 && ai->mNumLights == 0 && ai->mNumCameras == 0;
+        if (!files->Refusal().empty()) {
+            if (failure != nullptr) {
+                *failure = Failure::TooLarge;
+            }
+            error = files->Refusal();
+            return false;
+        }
         if (ai == nullptr || ai->mRootNode == nullptr || empty) {
             error = ai == nullptr ? importer.GetErrorString() : std::string();
             if (error.empty()) {
@@ -833,6 +915,9 @@ bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& 
             scene.format = dot == std::string::npos ? std::string() : Lower(path.substr(dot + 1));
         }
         SceneBuilder(*ai, objects.get(), path, scene).Build();
+        if (failure != nullptr) {
+            *failure = Failure::None;
+        }
     } catch (const std::exception& exception) {
         error = exception.what();
         scene = FbxScene();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fbx/SceneBounds.h"
+
 #include <sys/resource.h>
 #include <sys/types.h>
 
@@ -34,8 +36,8 @@ public:
     // Lets it use `cpuSeconds` more of processor time from now, whatever it used before; false when that would
     // pass its lifetime's time, or its limit could not be set.
     bool ArmCpu(std::uint64_t cpuSeconds);
-    // Hands it a file; false when it no longer takes requests.
-    bool Request(const std::string& path, std::uint64_t maxNodes);
+    // Hands it a file, with the bounds its scene must keep; false when it no longer takes requests.
+    bool Request(const std::string& path, const SceneBounds& bounds);
     // No more requests: a reader between files ends at this.
     void CloseInput();
     void CloseOutput();
