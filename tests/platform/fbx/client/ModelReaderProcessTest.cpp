@@ -288,7 +288,8 @@ TEST_F(ModelReaderProcessTest, WhateverTheReaderStartsEndsWithIt)
 {
     FbxScene scene = Before();
     std::string report;
-    EXPECT_FALSE(ModelReaderProcess::Read(FileSaying("grandchild"), scene, report, Quick()));
+    // A grandchild left running would hold the reply open: the read would wait out its budget.
+    EXPECT_FALSE(ModelReaderProcess::Read(FileSaying("grandchild"), scene, report, Quick(60000)));
     ASSERT_EQ(0u, report.rfind("grandchild:", 0)) << report;
     EXPECT_NE(std::string::npos, report.find(" setsid:denied")) << report;
     EXPECT_NE(std::string::npos, report.find(" setpgid:denied")) << report;
