@@ -435,8 +435,16 @@ const char* ReaderChild::CopyReply(std::uint64_t size)
             return nullptr;
         }
     }
-    if (size > 0) {
-        std::memcpy(m_Received.get(), m_Mapped, size);
+    // Copied whole, a reply larger than is kept would cost the program twice its size: the shared memory's pages
+    // are given back as each piece of it is copied, so the copy costs at most one piece more than the reply.
+    const bool giveBack = size > kKeptReplyBytes;
+    for (std::uint64_t at = 0; at < size; at += kCopyPieceBytes) {
+        const std::uint64_t piece = std::min(kCopyPieceBytes, size - at);
+        std::memcpy(m_Received.get() + at, m_Mapped + at, piece);
+        if (giveBack) {
+            ::fallocate(m_ReplyMemory, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at),
+                static_cast<off_t>(piece));
+        }
     }
     return m_Received.get();
 }

@@ -20,6 +20,8 @@ public:
     static constexpr std::uint64_t kLifetimeCpuSeconds = 600;
     // Replies up to this size keep their memory, on both sides, for the next file; a larger one gives it back.
     static constexpr std::uint64_t kKeptReplyBytes = 64ull << 20;
+    // A larger reply is copied out of the shared memory this much at a time.
+    static constexpr std::uint64_t kCopyPieceBytes = 16ull << 20;
 
     // Starts the reader with an address-space limit of `memoryBytes` (0: none) and a CPU soft limit of
     // `cpuSeconds`. Null with the user's reason in `error` when it could not be started.

@@ -20,6 +20,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -263,6 +264,23 @@ bool Answer(const std::string& word, const std::string& argument, int& status)
     if (word == "hugememory") {
         // A scene in the shared memory, said to be larger than any reply.
         const std::uint64_t size = (std::uint64_t(1) << 30) + 1;
+        WriteAll(Frame(frames::kSceneInMemory, std::string(reinterpret_cast<const char*>(&size), sizeof(size))));
+        return true;
+    }
+    if (word == "largememory") {
+        // A scene of 320 MB of control points, in the shared memory.
+        velk::platform::fbx::FbxScene scene;
+        scene.format = "large";
+        scene.root = std::make_unique<velk::platform::fbx::FbxNode>();
+        scene.root->name = "RootNode";
+        scene.root->meshes.emplace_back();
+        scene.root->meshes.back().controlPoints.resize(320 * 1024 * 1024 / sizeof(velk::platform::fbx::Double3));
+        const std::uint64_t size = velk::platform::fbx::ModelWire::EncodedSize(scene);
+        void* shared = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, frames::kReplyMemory, 0);
+        if (shared == MAP_FAILED) {
+            std::_Exit(5);
+        }
+        velk::platform::fbx::ModelWire::EncodeScene(scene, static_cast<char*>(shared));
         WriteAll(Frame(frames::kSceneInMemory, std::string(reinterpret_cast<const char*>(&size), sizeof(size))));
         return true;
     }

@@ -359,6 +359,48 @@ TEST_F(ModelReaderProcessTest, AScenePastTheBoundsIsTooLargeWhereverItIsFound)
     EXPECT_EQ(ModelReaderProcess::Failure::ReaderFailed, result.failure);
 }
 
+// The resident memory this process holds now, in bytes; its peak ("VmHWM") is counted again from here.
+std::uint64_t ResetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stoull(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
+}
+
+std::uint64_t PeakResident()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stoull(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
+}
+
+// A large reply in the shared memory costs the program its copy and the decoded scene, not the shared pages
+// beside them as well.
+TEST_F(ModelReaderProcessTest, ALargeSharedReplyCostsTheProgramNoSecondCopy)
+{
+    constexpr std::uint64_t kReply = 320ull << 20;
+    FbxScene scene;
+    std::string reason;
+    const std::uint64_t start = ResetPeakResident();
+    ModelReaderProcess::Limits roomy = Quick();
+    roomy.memoryBytes = kSanitized ? 0 : 2048ull << 20;
+    ASSERT_TRUE(ModelReaderProcess::Read(FileSaying("largememory"), scene, reason, roomy)) << reason;
+    const std::uint64_t peak = PeakResident();
+    ASSERT_EQ(1u, scene.root->meshes.size());
+    EXPECT_EQ(kReply / sizeof(Double3), scene.root->meshes[0].controlPoints.size());
+    EXPECT_LT(peak - start, 2 * kReply + (100ull << 20))
+        << "from " << (start >> 20) << " MB to " << (peak >> 20) << " MB";
+}
+
 TEST_F(ModelReaderProcessTest, AMissingReaderIsRefusedWithItsName)
 {
     ModelReaderProcess::SetReaderProgram(m_Dir + "/no-such-reader");
