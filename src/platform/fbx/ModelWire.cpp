@@ -636,26 +636,6 @@ std::string ModelWire::TooManyNodes(std::uint64_t maxNodes)
     return "the scene holds more than " + std::to_string(maxNodes) + " nodes, the most it can build";
 }
 
-bool ModelWire::HasMoreNodesThan(const FbxScene& scene, std::uint64_t maxNodes)
-{
-    if (scene.root == nullptr) {
-        return false;
-    }
-    std::uint64_t count = 0;
-    std::vector<const FbxNode*> stack { scene.root.get() };
-    while (!stack.empty()) {
-        const FbxNode* node = stack.back();
-        stack.pop_back();
-        if (++count > maxNodes) {
-            return true;
-        }
-        for (const auto& child : node->children) {
-            stack.push_back(child.get());
-        }
-    }
-    return false;
-}
-
 bool ModelWire::DecodeScene(const char* data, std::size_t size, FbxScene& scene, std::string& error,
     std::uint64_t maxNodes, DecodeFailure* failure)
 {

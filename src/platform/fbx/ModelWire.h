@@ -33,8 +33,6 @@ public:
         std::uint64_t maxNodes = 0, DecodeFailure* failure = nullptr);
     // The refusal of a scene of more than `maxNodes` nodes, as the reader and the scene builder word it.
     static std::string TooManyNodes(std::uint64_t maxNodes);
-    // Whether the scene holds more than `maxNodes` nodes; counts no further than that, without recursion.
-    static bool HasMoreNodesThan(const FbxScene& scene, std::uint64_t maxNodes);
 };
 
 } // namespace velk::platform::fbx

@@ -570,7 +570,8 @@ TEST_F(ModelReaderProcessTest, TheRealReaderGivesTheSceneOfTheInProcessReader)
     EXPECT_FALSE(ModelWire::DecodeScene(encoded.data(), encoded.size(), decoded, error, 2));
     EXPECT_EQ(ModelWire::TooManyNodes(2), error);
     fewNodes.bounds.maxNodes = 3;
-    while (ModelWire::HasMoreNodesThan(inProcess, fewNodes.bounds.maxNodes)) {
+    std::string excess;
+    while (!fewNodes.bounds.Check(inProcess, excess)) {
         ++fewNodes.bounds.maxNodes;
     }
     EXPECT_TRUE(ModelReaderProcess::Read(path, tooLarge, reason, fewNodes)) << reason;
