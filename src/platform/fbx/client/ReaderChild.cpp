@@ -61,8 +61,11 @@ const ReaderConfinement::Program* FilesFilter(std::string& error)
     static ReaderConfinement::Program program;
     static std::string failure;
     std::call_once(once, [] { ReaderConfinement::Build(ReaderConfinement::Filter::Files, program, failure); });
-    error = kCouldNotRead + failure;
-    return program.empty() ? nullptr : &program;
+    if (program.empty()) {
+        error = kCouldNotRead + failure;
+        return nullptr;
+    }
+    return &program;
 }
 
 // Removes the private folders in `folder` that programs of this user left when they were killed: those whose
