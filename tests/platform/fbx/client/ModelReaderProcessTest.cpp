@@ -3,6 +3,7 @@
 #include "platform/fbx/FbxImporter.h"
 #include "platform/fbx/ModelWire.h"
 #include "support/FbxTextScene.h"
+#include "support/HostileFbx.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -399,6 +400,26 @@ TEST_F(ModelReaderProcessTest, ALargeSharedReplyCostsTheProgramNoSecondCopy)
     EXPECT_EQ(kReply / sizeof(Double3), scene.root->meshes[0].controlPoints.size());
     EXPECT_LT(peak - start, 2 * kReply + (100ull << 20))
         << "from " << (start >> 20) << " MB to " << (peak >> 20) << " MB";
+}
+
+// What a file's arrays state they hold counts against the reader's memory before Assimp makes room for them,
+// even when each array is within its own bound and inflates to what it states.
+TEST_F(ModelReaderProcessTest, ArraysStatingMoreThanTheReaderMayHoldAreRefusedAsTooLarge)
+{
+    if (kSanitized) {
+        GTEST_SKIP() << "a sanitizer's shadow memory cannot be reserved under a limit on the address space";
+    }
+    ModelReaderProcess::SetReaderProgram(std::string());
+    const std::string zeros(48ull << 20, '\0');
+    const std::string array
+        = test::hostile_fbx::CompressedArray('d', static_cast<std::uint32_t>(zeros.size() / 8), zeros);
+    const std::string path = m_Dir + "/stated.fbx";
+    std::ofstream(path, std::ios::binary) << test::hostile_fbx::GeometryWithArray("Vertices", array + array, 2);
+    FbxScene scene = Before();
+    const ModelReaderProcess::Result result = ModelReaderProcess::Read(path, scene, Quick());
+    EXPECT_EQ(ModelReaderProcess::Failure::TooLarge, result.failure) << result.reason;
+    EXPECT_EQ("its arrays state 96 MB, more than the reader may take in (64 MB)", result.reason);
+    ExpectUnchanged(scene);
 }
 
 TEST_F(ModelReaderProcessTest, AMissingReaderIsRefusedWithItsName)
