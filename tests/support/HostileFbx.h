@@ -198,6 +198,9 @@ inline std::vector<HostileFile> HostileFiles()
         { "inside-wide-header.fbx", insideWideHeader, "inside its own header", true },
         { "array-of-gigabytes.fbx", GeometryWithArray("Vertices", CompressedArray('d', 0x40000000u, "0")),
             "more than the 512 MiB", true },
+        // Just under the bound of one array, from a stream of a few bytes: Assimp would make room for all of it.
+        { "lying-array.fbx", GeometryWithArray("Vertices", CompressedArray('d', 60000000u, "0")), "can inflate to",
+            true },
         { "inflating-past-its-size.fbx", GeometryWithArray("Vertices", pastItsSize, 2),
             "does not inflate to its stated size", true },
         { "model-cycle.fbx", ModelCycle(), "linked below itself", false },

@@ -56,7 +56,8 @@ inline std::string Geometry(
         + "</p></triangles>\n</mesh></geometry></library_geometries>\n";
 }
 
-// 10,000 nodes nested inside one another behind `<!DOCTYPE COLLADA [ <![ " ]]> ]>`.
+// 10,000 nodes nested inside one another behind `<!DOCTYPE COLLADA [ <![ " ]]> ]>`: a double quote inside a
+// conditional section, which delimits nothing there.
 inline HostileModel HiddenNodeNest(int depth = 10000)
 {
     std::string nodes;
@@ -67,7 +68,8 @@ inline HostileModel HiddenNodeNest(int depth = 10000)
         nodes += "</node>";
     }
     nodes += "\n";
-    return { "hidden-nest.dae", ColladaDocument(VisualScene(nodes), "<!DOCTYPE COLLADA [ <![ \" ]]> ]>\n") };
+    return { "hidden-nest-" + std::to_string(depth) + ".dae",
+        ColladaDocument(VisualScene(nodes), "<!DOCTYPE COLLADA [ <![ \" ]]> ]>\n") };
 }
 
 // Library node "a" instances itself through the URL "&#x000000023;a": "#a" once its nine-digit character
@@ -146,6 +148,39 @@ inline HostileModel GeometryInstancedAThousandTimes(int triangles = 100000, int 
     }
     return { "instanced-geometry.dae",
         ColladaDocument(Geometry("0 0 0 1 0 0 0 1 0", 9, 3, indices, triangles) + VisualScene(nodes)) };
+}
+
+// One geometry of 100,000 triangles over three positions, instanced by `materials` nodes, each binding it to a
+// material of its own: the reader makes a mesh of 300,000 corners for each binding.
+inline HostileModel GeometryBoundToManyMaterials(int triangles = 100000, int materials = 400)
+{
+    std::string indices;
+    indices.reserve(static_cast<std::size_t>(triangles) * 6);
+    for (int i = 0; i < triangles; ++i) {
+        indices += "0 1 2 ";
+    }
+    const std::string geometry = "<library_geometries><geometry id='g' name='g'><mesh>\n"
+                                 "<source id='g-pos'><float_array id='g-pos-array' count='9'>0 0 0 1 0 0 0 1 0"
+                                 "</float_array>\n<technique_common><accessor source='#g-pos-array' count='3' "
+                                 "stride='3'><param name='X' type='float'/><param name='Y' type='float'/>"
+                                 "<param name='Z' type='float'/></accessor></technique_common></source>\n"
+                                 "<vertices id='g-vtx'><input semantic='POSITION' source='#g-pos'/></vertices>\n"
+                                 "<triangles material='surface' count='"
+        + std::to_string(triangles) + "'><input semantic='VERTEX' source='#g-vtx' offset='0'/><p>" + indices
+        + "</p></triangles>\n</mesh></geometry></library_geometries>\n";
+    std::string library = "<library_effects><effect id='e'><profile_COMMON><technique sid='t'><phong/></technique>"
+                          "</profile_COMMON></effect></library_effects>\n<library_materials>\n";
+    std::string nodes;
+    for (int i = 0; i < materials; ++i) {
+        const std::string index = std::to_string(i);
+        library += "<material id='m" + index + "' name='m" + index + "'><instance_effect url='#e'/></material>\n";
+        nodes += "<node id='n" + index + "' name='n" + index
+            + "'><instance_geometry url='#g'><bind_material><technique_common>"
+              "<instance_material symbol='surface' target='#m"
+            + index + "'/></technique_common></bind_material></instance_geometry></node>\n";
+    }
+    library += "</library_materials>\n";
+    return { "geometry-of-many-materials.dae", ColladaDocument(library + geometry + VisualScene(nodes)) };
 }
 
 // An OBJ file of a million groups of one triangle each.

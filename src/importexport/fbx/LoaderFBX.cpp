@@ -159,7 +159,6 @@ scene::Transform* LoaderFBX::Import(const std::string& path, std::string& refusa
 bool LoaderFBX::Initialize()
 {
     auto scene = std::make_unique<fbx::FbxScene>();
-    std::string reason;
     const common::FileCheck file = common::CheckRegularFile(m_Path);
     if (file.NamesNoFile()) {
         return RefuseUnreadable(file.reason);
@@ -171,9 +170,9 @@ bool LoaderFBX::Initialize()
     const auto progress = [&wait](double percent, const std::string&) { wait.Report(percent); };
     const auto cancel = [&wait] { return wait.StopsReader(); };
     const SceneReader reader = Reader();
-    // The reader refuses a scene of more nodes than the builder takes before sending it.
+    // The reader refuses a scene past the builder's bounds before sending it.
     fbx::ModelReaderProcess::Limits limits;
-    limits.maxNodes = Bounds().maxNodes;
+    limits.bounds = Bounds();
     const auto refuseAsTooLarge = [this](const std::string& excess) {
         common::PrintMessage(3, "File %s is too large to import: %s.\n", m_Path.c_str(), excess.c_str());
         const QString text = QStringLiteral("File %1 is too large to import.").arg(Q(m_Path));
@@ -182,14 +181,21 @@ bool LoaderFBX::Initialize()
         m_Refusal = excess;
         return false;
     };
-    if (!(reader != nullptr ? reader(m_Path, *scene, reason)
-                            : fbx::ModelReaderProcess::Read(m_Path, *scene, reason, limits, progress, cancel))) {
-        if (wait.EndedByCancel()) {
-            return RefuseAsCancelled();
-        }
-        if (reason == fbx::ModelWire::TooManyNodes(limits.maxNodes)) {
-            return refuseAsTooLarge(reason);
-        }
+    fbx::ModelReaderProcess::Result read;
+    if (reader != nullptr) {
+        read.failure = reader(m_Path, *scene, read.reason) ? fbx::ModelReaderProcess::Failure::None
+                                                           : fbx::ModelReaderProcess::Failure::NotAModel;
+    } else {
+        read = fbx::ModelReaderProcess::Read(m_Path, *scene, limits, progress, cancel);
+    }
+    if (read.failure == fbx::ModelReaderProcess::Failure::Cancelled && wait.EndedByCancel()) {
+        return RefuseAsCancelled();
+    }
+    if (read.failure == fbx::ModelReaderProcess::Failure::TooLarge) {
+        return refuseAsTooLarge(read.reason);
+    }
+    if (!read.Read()) {
+        const std::string& reason = read.reason;
         m_Refusal = reason;
         common::PrintMessage(3, "File %s is not a valid FBX file.\n", m_Path.c_str());
         const QString text = QStringLiteral("File %1 is not a valid FBX file.").arg(Q(m_Path));

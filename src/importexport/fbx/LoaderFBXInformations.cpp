@@ -84,31 +84,40 @@ void CountNodes(const platform::fbx::FbxNode& node, int& nodes, int& joints)
 bool ReadOtherModelFile(const QString& fileName, LoaderFBX::SceneReader reader, const SceneBounds& bounds,
     std::map<QString, QString>& informations, bool& cancelled)
 {
+    using platform::fbx::ModelReaderProcess;
     platform::fbx::FbxScene scene;
-    std::string error;
     // Read by a child process (or the reader the imports were given), as an import reads it, with its progress
     // shown and Cancel ending it.
     const std::string path = fileName.toStdString();
-    platform::fbx::ModelReaderProcess::Limits limits;
-    limits.maxNodes = bounds.maxNodes;
+    ModelReaderProcess::Limits limits;
+    limits.bounds = bounds;
     command::ModelReadWait wait("Reading " + QFileInfo(fileName).fileName().toStdString(), 0.0, 100.0);
     const auto progress = [&wait](double percent, const std::string&) { wait.Report(percent); };
     const auto cancel = [&wait] { return wait.StopsReader(); };
-    const bool read = reader != nullptr
-        ? reader(path, scene, error)
-        : platform::fbx::ModelReaderProcess::Read(path, scene, error, limits, progress, cancel);
+    ModelReaderProcess::Result result;
+    if (reader != nullptr) {
+        result.failure = reader(path, scene, result.reason) ? ModelReaderProcess::Failure::None
+                                                            : ModelReaderProcess::Failure::NotAModel;
+    } else {
+        result = ModelReaderProcess::Read(path, scene, limits, progress, cancel);
+    }
     if (wait.EndedByCancel()) {
         command::gLogger.Report(QStringLiteral("The summary of %1 was cancelled.").arg(fileName),
             QStringLiteral("Choose the file again to read its summary."), command::Logger::Warning);
         cancelled = true;
         return false;
     }
-    if (!read || !scene.root) {
+    // A reader given to the imports may apply no bounds: the scene is held to them here too.
+    if (result.Read() && scene.root && !bounds.Check(scene, result.reason)) {
+        result.failure = ModelReaderProcess::Failure::TooLarge;
+    }
+    if (result.failure == ModelReaderProcess::Failure::TooLarge) {
+        command::gLogger.WriteLogLine(
+            QStringLiteral("File %1 is too large to import: %2.").arg(fileName, QString::fromStdString(result.reason)),
+            1);
         return false;
     }
-    if (!bounds.Check(scene, error)) {
-        command::gLogger.WriteLogLine(
-            QStringLiteral("File %1 is too large to import: %2.").arg(fileName, QString::fromStdString(error)), 1);
+    if (!result.Read() || !scene.root) {
         return false;
     }
     int nodes = 0;

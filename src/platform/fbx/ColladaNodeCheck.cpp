@@ -415,8 +415,25 @@ private:
         m_Open.pop_back();
     }
 
+    // After "<![" in a declaration: a conditional section, skipped as the reader skips it, to its matching "]]>"
+    // with sections nested in it counted and nothing else, quotes included, taken for markup.
+    void SkipConditionalSection()
+    {
+        std::size_t depth = 0;
+        std::size_t brackets = 0; // the "]" just before
+        for (int c = m_Source.Get(); c != -1; c = m_Source.Get()) {
+            if (c == '>' && brackets >= 2 && depth-- == 0) {
+                return;
+            }
+            brackets = c == ']' ? brackets + 1 : 0;
+            if (c == '<' && m_Source.Take("![")) {
+                ++depth;
+            }
+        }
+    }
+
     // After "<!": a comment, a character data section, or a declaration, whose internal subset may hold
-    // quoted texts, comments, instructions and declarations of its own.
+    // quoted texts, comments, instructions, conditional sections and declarations of its own.
     void SkipDeclaration()
     {
         if (m_Source.Take("--")) {
@@ -435,6 +452,8 @@ private:
             } else if (c == '<' && m_Source.Take("!")) {
                 if (m_Source.Take("--")) {
                     m_Source.SkipPast("-->");
+                } else if (m_Source.Take("[")) {
+                    SkipConditionalSection();
                 } else {
                     ++depth;
                 }

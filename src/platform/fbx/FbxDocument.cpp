@@ -223,9 +223,10 @@ std::vector<std::int64_t> ArrayIntegers(const std::string& bytes, unsigned width
 constexpr std::uint64_t kMaxInflationRatio = 1032;
 constexpr std::uint64_t kUncheckedInflation = std::uint64_t(64) << 20;
 
-// What the compressed arrays not inflated so far could inflate to, at most.
+// What the compressed arrays not inflated so far could inflate to, at most, and what all arrays state.
 struct InflationBudget {
     std::uint64_t unchecked = 0;
+    std::uint64_t stated = 0;
 };
 
 // `integers`, when given, receives the contents of an integer array.
@@ -255,6 +256,14 @@ bool ReadArray(BinaryCursor& cursor, char type, std::vector<std::int64_t>* integ
         error = "an array's size does not match its length";
         return false;
     }
+    // Assimp makes room for the stated size before it inflates: a size no stream of the stored length can
+    // inflate to is refused before anything is made of it.
+    if (encoding == 1 && bytes > stored * kMaxInflationRatio) {
+        error = "a compressed array states " + std::to_string(bytes) + " bytes, more than its " + std::to_string(stored)
+            + " bytes can inflate to";
+        return false;
+    }
+    budget.stated += bytes;
     value.arrayLength = length;
     const bool keep = integers != nullptr && (type == 'i' || type == 'l');
     // Kept as 64-bit numbers: one for each of sixteen million polygons is 128 MiB, beyond any mesh we import.
@@ -370,6 +379,8 @@ public:
     {
     }
 
+    std::uint64_t StatedArrayBytes() const { return m_Budget.stated; }
+
     // Elements until a null record or until `end`; `closed` tells which.
     bool ReadList(std::vector<FbxElement>& out, std::size_t end, int depth, bool& closed, std::string& error)
     {
@@ -484,7 +495,9 @@ bool FbxDocument::ParseBinary(BinaryCursor& cursor, std::string& error)
     m_Version = static_cast<int>(version);
     BinaryReader reader(cursor, version >= 7500);
     bool closed = false;
-    if (!reader.ReadList(m_Elements, cursor.Size(), 0, closed, error)) {
+    const bool read = reader.ReadList(m_Elements, cursor.Size(), 0, closed, error);
+    m_StatedArrayBytes = reader.StatedArrayBytes();
+    if (!read) {
         m_Elements.clear();
         return false;
     }

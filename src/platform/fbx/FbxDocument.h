@@ -59,6 +59,8 @@ public:
     int GetVersion() const { return m_Version; }
     const std::vector<FbxElement>& GetElements() const { return m_Elements; }
     const FbxElement* Find(const std::string& name) const;
+    // What the arrays of a binary file state they hold, in all: what Assimp makes room for as it reads them.
+    std::uint64_t GetStatedArrayBytes() const { return m_StatedArrayBytes; }
 
     // True when the bytes start as a binary FBX file does.
     static bool HasBinaryMagic(const std::string& bytes);
@@ -70,6 +72,7 @@ private:
 
     FbxFileFormat m_Format = FbxFileFormat::Ascii;
     int m_Version = 0;
+    std::uint64_t m_StatedArrayBytes = 0;
     std::vector<FbxElement> m_Elements;
 };
 

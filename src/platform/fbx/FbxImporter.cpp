@@ -14,15 +14,105 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <map>
 #include <unordered_set>
+#include <utility>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace velk::platform::fbx {
 
 namespace {
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+constexpr std::uint64_t kUnlimitedReadBudget = 1024 * kMiB;
+
+// What a file may make the reader take in before Assimp reads it: what its arrays state (Assimp makes room for
+// each before it inflates it) and the files it names (an OBJ's material library, read whole). Assimp holds what
+// it read several times over as it converts it, so a quarter of the address space; where that has no limit, as
+// much as an address space of 4 GB would give.
+std::uint64_t ReadBudget()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        return static_cast<std::uint64_t>(limit.rlim_cur) / 4;
+    }
+    return kUnlimitedReadBudget;
+}
+
+std::string InMegabytes(std::uint64_t bytes)
+{
+    return std::to_string((bytes + kMiB - 1) / kMiB) + " MB";
+}
+
+// Assimp's files, with every file but the model itself weighed against the read budget before it is opened: a
+// material library that names a file of gigabytes is refused, not read whole.
+class BudgetedIOSystem : public Assimp::DefaultIOSystem {
+public:
+    BudgetedIOSystem(std::string model, std::uint64_t budget)
+        : m_Model(std::move(model))
+        , m_Left(budget)
+    {
+    }
+
+    bool Exists(const char* file) const override { return IsRegular(file); }
+
+    Assimp::IOStream* Open(const char* file, const char* mode) override
+    {
+        if (!IsRegular(file)) {
+            return nullptr;
+        }
+        if (file != nullptr && m_Model != file) {
+            struct stat info { };
+            const std::uint64_t size = ::stat(file, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+            if (size > m_Left) {
+                Refuse("it names " + std::string(file) + ", of " + InMegabytes(size)
+                        + ", more than the reader may take in (" + InMegabytes(m_Left) + ")",
+                    true);
+                return nullptr;
+            }
+            m_Left -= size;
+        }
+        return Assimp::DefaultIOSystem::Open(file, mode);
+    }
+
+    // Why a file the model names was not read; empty when none was refused. The first refusal is the user's.
+    const std::string& Refusal() const { return m_Refusal; }
+    // Whether that refusal is the reader's budget rather than the kind of the file.
+    bool RefusedAsTooLarge() const { return m_TooLarge; }
+
+private:
+    // Every file Assimp looks at or opens (the model, an OBJ's material library) must be a regular file: a FIFO
+    // named as a material would hold the reader until its time runs out, and the default system's own test of
+    // whether a file exists opens it.
+    bool IsRegular(const char* file) const
+    {
+        const std::string path = file != nullptr ? file : "";
+        const common::FileCheck check = common::CheckRegularFile(path);
+        if (check.NamesNoFile()) {
+            Refuse("it names " + path + ", which cannot be read: " + check.reason, false);
+        }
+        return check.IsRegular();
+    }
+
+    void Refuse(std::string reason, bool tooLarge) const
+    {
+        if (m_Refusal.empty()) {
+            m_Refusal = std::move(reason);
+            m_TooLarge = tooLarge;
+        }
+    }
+
+    const std::string m_Model;
+    std::uint64_t m_Left;
+    mutable std::string m_Refusal;
+    mutable bool m_TooLarge = false;
+};
 
 constexpr double kPi = 3.14159265358979323846;
 const char kAssimpHelperTag[] = "_$AssimpFbx$_";
@@ -41,35 +131,6 @@ std::string Lower(std::string text)
     }
     return text;
 }
-
-// Every file Assimp looks at or opens (the model, an OBJ's material library) must be a regular file: a FIFO
-// named as a material would hold the reader until its time runs out, and the default system's own test of
-// whether a file exists opens it. The first refusal is kept as the user's reason.
-class RegularFilesOnly : public Assimp::DefaultIOSystem {
-public:
-    bool Exists(const char* file) const override { return Check(file); }
-
-    Assimp::IOStream* Open(const char* file, const char* mode) override
-    {
-        return Check(file) ? DefaultIOSystem::Open(file, mode) : nullptr;
-    }
-
-    const std::string& Refusal() const { return m_Refusal; }
-
-private:
-    bool Check(const char* file) const
-    {
-        const std::string path = file != nullptr ? file : "";
-        const common::FileCheck check = common::CheckRegularFile(path);
-        const bool refused = check.kind == common::FileKind::Folder || check.kind == common::FileKind::NotRegular;
-        if (refused && m_Refusal.empty()) {
-            m_Refusal = "it names " + path + ", which cannot be read: " + check.reason;
-        }
-        return check.IsRegular();
-    }
-
-    mutable std::string m_Refusal;
-};
 
 bool LooksLikeFbx(const std::string& path)
 {
@@ -815,8 +876,11 @@ private:
 
 } // namespace
 
-bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& error)
+bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& error, Failure* failure)
 {
+    if (failure != nullptr) {
+        *failure = Failure::NotReadable;
+    }
     scene = FbxScene();
     const common::FileCheck file = common::CheckRegularFile(path);
     if (file.NamesNoFile()) {
@@ -842,6 +906,15 @@ bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& 
                 scene = FbxScene();
                 return false;
             }
+            if (objects->GetStatedArrayBytes() > ReadBudget()) {
+                if (failure != nullptr) {
+                    *failure = Failure::TooLarge;
+                }
+                error = "its arrays state " + InMegabytes(objects->GetStatedArrayBytes())
+                    + ", more than the reader may take in (" + InMegabytes(ReadBudget()) + ")";
+                scene = FbxScene();
+                return false;
+            }
             scene.format = objects->GetFormat() == FbxFileFormat::Binary ? "Binary" : "ASCII";
             objects->GetVersion(scene.versionMajor, scene.versionMinor, scene.versionRevision);
         } else if (!CheckOtherModelFile(path, error)) {
@@ -849,7 +922,7 @@ bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& 
         }
         Assimp::Importer importer;
         // Owned by the importer from here.
-        auto* files = new RegularFilesOnly();
+        auto* files = new BudgetedIOSystem(path, ReadBudget());
         importer.SetIOHandler(files);
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, false);
@@ -857,15 +930,18 @@ bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& 
         // geometry; the joints are found without it (SceneBuilder).
         importer.SetPropertyBool(AI_CONFIG_IMPORT_NO_SKELETON_MESHES, true);
         const aiScene* ai = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
-        if (!files->Refusal().empty()) {
-            error = files->Refusal();
-            scene = FbxScene();
-            return false;
-        }
         // A skeleton without meshes is a whole scene for us, though Assimp flags it incomplete; a file with
         // nothing at all in it is none.
         const bool empty = ai != nullptr && ai->mRootNode != nullptr && ai->mRootNode->mNumChildren == 0
             && ai->mNumMeshes == 0 && ai->mNumLights == 0 && ai->mNumCameras == 0;
+        if (!files->Refusal().empty()) {
+            if (failure != nullptr && files->RefusedAsTooLarge()) {
+                *failure = Failure::TooLarge;
+            }
+            error = files->Refusal();
+            scene = FbxScene();
+            return false;
+        }
         if (ai == nullptr || ai->mRootNode == nullptr || empty) {
             error = ai == nullptr ? importer.GetErrorString() : std::string();
             if (error.empty()) {
@@ -878,6 +954,9 @@ bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& 
             scene.format = dot == std::string::npos ? std::string() : Lower(path.substr(dot + 1));
         }
         SceneBuilder(*ai, objects.get(), path, scene).Build();
+        if (failure != nullptr) {
+            *failure = Failure::None;
+        }
     } catch (const std::exception& exception) {
         error = exception.what();
         scene = FbxScene();

@@ -14,9 +14,13 @@ namespace velk::platform::fbx {
 // at this layer.
 class FbxImporter {
 public:
-    // False with a reason in `error` when the file is missing, empty, cut short, garbled, holds no scene, would
-    // exhaust Assimp's reader or is of another kind.
-    static bool Import(const std::string& path, FbxScene& scene, std::string& error);
+    // Why a file was not read: it is no model Assimp can read (missing, empty, cut short, garbled, holding no
+    // scene, of another kind, or one that would crash its reader), or it would make the reader take in more than
+    // its address space allows (the arrays it states, the files it names).
+    enum class Failure { None, NotReadable, TooLarge };
+
+    // False with a reason in `error`, and its kind in `failure` when given, when the file is not read.
+    static bool Import(const std::string& path, FbxScene& scene, std::string& error, Failure* failure = nullptr);
 };
 
 } // namespace velk::platform::fbx

@@ -127,6 +127,7 @@ void FbxObjectList::ReadHeader(const FbxDocument& document)
 {
     m_Format = document.GetFormat();
     m_Version = document.GetVersion();
+    m_StatedArrayBytes = document.GetStatedArrayBytes();
     if (const FbxElement* header = document.Find("FBXHeaderExtension")) {
         if (const FbxElement* stamp = header->Find("CreationTimeStamp")) {
             m_CreationTimeStamp.present = true;

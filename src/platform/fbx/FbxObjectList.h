@@ -79,6 +79,8 @@ public:
     int GetVersion() const { return m_Version; }
     void GetVersion(int& major, int& minor, int& revision) const;
     const FbxTimeStamp& GetCreationTimeStamp() const { return m_CreationTimeStamp; }
+    // What the file's arrays state they hold, in all (FbxDocument::GetStatedArrayBytes).
+    std::uint64_t GetStatedArrayBytes() const { return m_StatedArrayBytes; }
 
     const std::vector<FbxProperty>& GetGlobalSettings() const { return m_GlobalSettings; }
     const FbxProperty* FindGlobalSetting(const std::string& name) const;
@@ -110,6 +112,7 @@ private:
 
     FbxFileFormat m_Format = FbxFileFormat::Ascii;
     int m_Version = 0;
+    std::uint64_t m_StatedArrayBytes = 0;
     FbxTimeStamp m_CreationTimeStamp;
     std::vector<FbxProperty> m_GlobalSettings;
     // Template properties by class name and template name ("NodeAttribute/FbxLight").

@@ -1,6 +1,7 @@
 #include "platform/fbx/ModelWire.h"
 
 #include "platform/fbx/FbxObjectList.h"
+#include "platform/fbx/ReaderFrames.h"
 
 #include <cstring>
 #include <limits>
@@ -452,7 +453,7 @@ std::size_t CountNodes(const FbxNode& root)
     return count;
 }
 
-bool Decode(Reader& r, FbxScene& scene, std::uint64_t maxNodes)
+bool Decode(Reader& r, FbxScene& scene, std::uint64_t maxNodes, bool& tooManyNodes)
 {
     char magic[4];
     for (char& c : magic) {
@@ -516,6 +517,7 @@ bool Decode(Reader& r, FbxScene& scene, std::uint64_t maxNodes)
         return r.Fail("the reply's node tree is malformed");
     }
     if (maxNodes != 0 && count > maxNodes) {
+        tooManyNodes = true;
         return r.Fail(ModelWire::TooManyNodes(maxNodes));
     }
     // Nodes come in pre-order, each after its parent: a plain list of pointers rebuilds the tree.
@@ -634,41 +636,25 @@ std::string ModelWire::TooManyNodes(std::uint64_t maxNodes)
     return "the scene holds more than " + std::to_string(maxNodes) + " nodes, the most it can build";
 }
 
-bool ModelWire::HasMoreNodesThan(const FbxScene& scene, std::uint64_t maxNodes)
-{
-    if (scene.root == nullptr) {
-        return false;
-    }
-    std::uint64_t count = 0;
-    std::vector<const FbxNode*> stack { scene.root.get() };
-    while (!stack.empty()) {
-        const FbxNode* node = stack.back();
-        stack.pop_back();
-        if (++count > maxNodes) {
-            return true;
-        }
-        for (const auto& child : node->children) {
-            stack.push_back(child.get());
-        }
-    }
-    return false;
-}
-
-bool ModelWire::DecodeScene(
-    const char* data, std::size_t size, FbxScene& scene, std::string& error, std::uint64_t maxNodes)
+bool ModelWire::DecodeScene(const char* data, std::size_t size, FbxScene& scene, std::string& error,
+    std::uint64_t maxNodes, DecodeFailure* failure)
 {
     scene = FbxScene();
-    if (size > kMaxSize) {
-        error = "the reply is larger than 1 GiB";
-        return false;
-    }
+    DecodeFailure kind = DecodeFailure::None;
+    bool tooManyNodes = false;
     Reader r(data, size);
-    if (!Decode(r, scene, maxNodes)) {
+    if (size > reader_frames::kMaxReply) {
+        error = std::string("the reply is larger than ") + reader_frames::kMaxReplyText;
+        kind = DecodeFailure::Malformed;
+    } else if (!Decode(r, scene, maxNodes, tooManyNodes)) {
         error = r.Failed() ? r.Error() : "the reply is malformed";
         scene = FbxScene();
-        return false;
+        kind = tooManyNodes ? DecodeFailure::TooManyNodes : DecodeFailure::Malformed;
     }
-    return true;
+    if (failure != nullptr) {
+        *failure = kind;
+    }
+    return kind == DecodeFailure::None;
 }
 
 } // namespace velk::platform::fbx

@@ -15,9 +15,10 @@ namespace velk::platform::fbx {
 // is allocated, every index and enumeration against its range.
 class ModelWire {
 public:
-    // The largest encoded scene either side accepts.
-    static constexpr std::uint64_t kMaxSize = std::uint64_t(1) << 30;
     static constexpr std::uint32_t kVersion = 1;
+
+    // Why bytes are no scene the caller takes: a tree past its node bound is a scene too large, not a bad reply.
+    enum class DecodeFailure { None, Malformed, TooManyNodes };
 
     // Appends the encoded scene to `out`.
     static void EncodeScene(const FbxScene& scene, std::string& out);
@@ -25,14 +26,13 @@ public:
     // The size of the encoded scene, and the encoding written into `out`, which holds that many bytes.
     static std::size_t EncodedSize(const FbxScene& scene);
     static void EncodeScene(const FbxScene& scene, char* out);
-    // False with a reason in `error` when the bytes are no whole, valid scene, or hold more than `maxNodes`
-    // nodes (0: any number); `scene` is then left empty.
-    static bool DecodeScene(
-        const char* data, std::size_t size, FbxScene& scene, std::string& error, std::uint64_t maxNodes = 0);
+    // False with a reason in `error`, and its kind in `failure` when given, when the bytes are no whole, valid
+    // scene (at most reader_frames::kMaxReply), or hold more than `maxNodes` nodes (0: any number); `scene` is
+    // then left empty.
+    static bool DecodeScene(const char* data, std::size_t size, FbxScene& scene, std::string& error,
+        std::uint64_t maxNodes = 0, DecodeFailure* failure = nullptr);
     // The refusal of a scene of more than `maxNodes` nodes, as the reader and the scene builder word it.
     static std::string TooManyNodes(std::uint64_t maxNodes);
-    // Whether the scene holds more than `maxNodes` nodes; counts no further than that, without recursion.
-    static bool HasMoreNodesThan(const FbxScene& scene, std::uint64_t maxNodes);
 };
 
 } // namespace velk::platform::fbx

@@ -8,25 +8,48 @@ namespace velk::platform::fbx::reader_frames {
 // one file after another, until its input ends. Both ways travel as frames of a tag byte, a little-endian 64-bit
 // length and that many bytes.
 //
-// A request holds the most nodes the caller builds (64 bits, 0: any) and the file's path. Its answer is progress
-// frames, each a double (percent) and the step's text, then either the encoded scene (or where to find it) or the
-// reason the file was refused. After a refusal, or anything it cannot answer, the reader ends: only a reader whose
-// every answer was a scene takes another file.
+// A request holds the scene bounds the caller builds within (five 64-bit numbers: nodes, joints, depth, corners,
+// skin weights), then the file's path. Its answer is progress frames, each a double (percent) and the step's
+// text, then either the encoded scene (or where to find it) or the reason the file was refused. After a refusal,
+// or anything it cannot answer, the reader ends: only a reader whose every answer was a scene takes another file.
 constexpr char kRequest = 'R';
 constexpr char kProgress = 'P';
 constexpr char kScene = 'S';
+// The file is no model the reader can read.
 constexpr char kError = 'E';
+// The file's scene goes past a bound of the request: too large, not invalid.
+constexpr char kTooLarge = 'L';
 // The encoded scene, written at the start of the memory the program shares with the reader as its descriptor
 // kReplyMemory; the frame's body is only the scene's length (64 bits). A reader that cannot map that memory sends
 // a kScene frame instead. The program copies the scene out before it decodes it: the reader could still write there.
 constexpr char kSceneInMemory = 'M';
 constexpr int kReplyMemory = 3;
 constexpr std::uint64_t kHeaderSize = 1 + 8;
+constexpr std::uint64_t kRequestBounds = 5 * 8;
 // Progress and error frames are short texts; a longer one is no reader's.
 constexpr std::uint64_t kMaxTextFrame = 64 * 1024;
 // A request's path is at most this long.
 constexpr std::uint64_t kMaxRequest = 64 * 1024;
-// The reader's exit status when an allocation failed: its address space ran out.
+// The largest encoded scene either side accepts, and its words in a refusal.
+constexpr std::uint64_t kMaxReply = std::uint64_t(1) << 30;
+constexpr const char* kMaxReplyText = "1 GiB";
+
+// The reader's exit statuses.
+// It refused the file, having said why.
+constexpr int kExitRefused = 1;
+// Its request, or its command line, was not understood.
+constexpr int kExitNotUnderstood = 2;
+// Its reply could not be written: the program stopped listening.
+constexpr int kExitReplyLost = 3;
+// An allocation failed: its address space ran out.
 constexpr int kExitOutOfMemory = 86;
+// It could not be started (set up or executed) after its process was made.
+constexpr int kExitCouldNotStart = 127;
+
+// A reader that sleeps or waits is ended once the wall clock passes twice its processor budget.
+constexpr std::uint64_t WallMilliseconds(std::uint64_t cpuSeconds)
+{
+    return 2 * cpuSeconds * 1000;
+}
 
 } // namespace velk::platform::fbx::reader_frames

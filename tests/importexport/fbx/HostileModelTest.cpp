@@ -1,16 +1,19 @@
 #include "importexport/fbx/FbxImportHarness.h"
 
 #include "support/DocumentSnapshot.h"
+#include "support/HostileFbx.h"
 #include "support/HostileModels.h"
 
 #include "platform/fbx/client/ModelReaderProcess.h"
 
 #include <QJsonObject>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -56,6 +59,28 @@ protected:
 };
 
 class HostileModelImportTest : public HostileModelHarness { };
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+// A figure of this process's memory from /proc/self/status ("VmRSS", "VmHWM"), in bytes.
+std::uint64_t ResidentFigure(const std::string& name)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(name + ":", 0) == 0) {
+            return std::stoull(line.substr(name.size() + 1)) * 1024;
+        }
+    }
+    ADD_FAILURE() << "no " << name << " in /proc/self/status";
+    return 0;
+}
+
+// The resident memory this process holds now; its peak is counted again from here.
+std::uint64_t ResetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return ResidentFigure("VmRSS");
+}
 class HostileModelSummaryTest : public HostileModelHarness { };
 
 // The import refuses each with one report and a reason for the JSON reply, and the scene is as it was: its whole
@@ -107,6 +132,44 @@ TEST_F(HostileModelImportTest, AReaderAbortIsNamedWhenTheProgramsErrorsGoToAFile
     ::close(file);
     ::close(saved);
     EXPECT_EQ(0u, std::filesystem::file_size(log));
+}
+
+// What the scene's bounds or the reader's own limits refuse, the reader refuses before it sends anything: the
+// program's memory stays where it was (the reply of the geometry bound to many materials once took it to
+// 934 MB), and each is refused with its own reason. A lying array is refused before anything inflates it.
+TEST_F(HostileModelImportTest, TheReaderRefusesPastItsBoundsBeforeTheProgramHoldsAnything)
+{
+    const std::string library = PathOf("library.mtl");
+    {
+        // Two gigabytes the file system does not hold: a sparse file.
+        std::ofstream(library) << "newmtl m\n";
+        std::filesystem::resize_file(library, 2048 * kMiB);
+    }
+    const struct {
+        hostile_models::HostileModel model;
+        const char* reason;
+    } cases[] = {
+        { hostile_models::GeometryBoundToManyMaterials(), "the scene holds more than 10000000 mesh corners" },
+        { hostile_models::HiddenNodeNest(10000), "it nests nodes deeper than 1000" },
+        { hostile_models::HiddenNodeNest(50000), "it nests nodes deeper than 1000" },
+        { { "lying-array.fbx",
+              hostile_fbx::GeometryWithArray("Vertices", hostile_fbx::CompressedArray('d', 60000000u, "0")) },
+            "a compressed array states 480000000 bytes, more than its " },
+        { { "huge-material-library.obj", "mtllib library.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n" }, "it names " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model.name);
+        const std::string path = WriteModel(c.model);
+        const QJsonObject before = Document();
+        const std::uint64_t start = ResetPeakResident();
+        EXPECT_NE(command::Scene::ImportFile(path), "true");
+        const std::uint64_t peak = ResidentFigure("VmHWM");
+        const std::string reason = command::Scene::TakeImportRefusal();
+        EXPECT_NE(std::string::npos, reason.find(c.reason)) << reason;
+        EXPECT_LT(peak, start + 100 * kMiB) << "from " << start / kMiB << " MB to " << peak / kMiB << " MB";
+        ExpectSameDocument(before, Document());
+    }
+    std::filesystem::remove(library);
 }
 
 // The import panel's file summary of each is empty, and reading it changes nothing in the scene.

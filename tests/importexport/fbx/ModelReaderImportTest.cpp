@@ -2,6 +2,7 @@
 
 #include "command/ModelReadWait.h"
 #include "command/Scene.h"
+#include "importexport/fbx/LoaderFBX.h"
 #include "jsonengine/SceneFileCommands.h"
 #include "platform/fbx/client/ModelReaderProcess.h"
 #include "support/FbxTextScene.h"
@@ -97,6 +98,37 @@ TEST_F(ModelReaderImportTest, AFailingReaderRefusesTheImportWithItsReasonAndTheS
     const QJsonObject accepted = ImportByJson(Write(scene, "other.fbx"));
     EXPECT_EQ("true", accepted.value(QStringLiteral("response")).toString().toStdString());
     EXPECT_FALSE(accepted.contains(QStringLiteral("reason")));
+}
+
+// A scene past the builder's bounds is too large to import, not an invalid file, whoever finds it: a reader that
+// sends it anyway has it refused by the program's decoder (nodes) or by its check of the scene (joints).
+TEST_F(ModelReaderImportTest, AScenePastTheBoundsIsTooLargeWhereverItIsFound)
+{
+    ImportCharacter();
+    const std::set<std::string> before = AllNodes();
+    importexport::SceneBounds oneNode;
+    oneNode.maxNodes = 1;
+    importexport::SceneBounds noJoint;
+    noJoint.maxJoints = 0;
+    const struct {
+        importexport::SceneBounds bounds;
+        const char* reason;
+    } cases[] = {
+        { oneNode, "the scene holds more than 1 nodes, the most it can build" },
+        { noJoint, "the scene holds more than 0 joints, the most it can build" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        importexport::LoaderFBX::SetSceneBounds(c.bounds);
+        m_Bus->Clear();
+        const QJsonObject reply = ImportByJson(FileSaying("scene", "past-the-bounds.fbx"));
+        importexport::LoaderFBX::SetSceneBounds(importexport::SceneBounds());
+        EXPECT_EQ("false", reply.value(QStringLiteral("response")).toString().toStdString());
+        EXPECT_EQ(c.reason, reply.value(QStringLiteral("reason")).toString().toStdString());
+        EXPECT_EQ(1, m_Bus->CountReports("is too large to import."));
+        EXPECT_EQ(0, m_Bus->CountReports("is not a valid FBX file."));
+        EXPECT_EQ(before, AllNodes());
+    }
 }
 
 // New while a file is still being read (its request arrives while the import lets events run) ends the reader,

@@ -83,6 +83,10 @@ TEST(ColladaNodeCheckTest, ADeclarationsInternalSubsetHidesNoMarkup)
     const std::string declarations[] = {
         "<!DOCTYPE COLLADA [ <!ENTITY e \"]>\"> <!-- ]> --> <?pi ]> ?> ]>",
         "<!DOCTYPE COLLADA SYSTEM 'x>y'>",
+        // Conditional sections end at their "]]>", nested ones counted, and quotes delimit nothing in them.
+        "<!DOCTYPE COLLADA [ <![ \" ]]> ]>",
+        "<!DOCTYPE COLLADA [ <![ ' ]]> ]>",
+        "<!DOCTYPE COLLADA [ <![ <![ \" ]]> ' ]]]> ]>",
     };
     for (const std::string& declaration : declarations) {
         std::string text = chain;

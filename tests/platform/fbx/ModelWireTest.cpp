@@ -1,5 +1,6 @@
 #include "platform/fbx/ModelWire.h"
 #include "platform/fbx/FbxImporter.h"
+#include "platform/fbx/ReaderFrames.h"
 #include "support/BinaryFbx.h"
 #include "support/FbxTextScene.h"
 #include "support/GeneratedCharacter.h"
@@ -356,7 +357,7 @@ TEST_F(ModelWireTest, CountsAndLinksTheBytesCannotHoldAreRefused)
     }
     FbxScene decoded;
     std::string error;
-    EXPECT_FALSE(ModelWire::DecodeScene(bytes.data(), std::size_t(ModelWire::kMaxSize) + 1, decoded, error));
+    EXPECT_FALSE(ModelWire::DecodeScene(bytes.data(), std::size_t(reader_frames::kMaxReply) + 1, decoded, error));
     EXPECT_EQ("the reply is larger than 1 GiB", error);
 }
 

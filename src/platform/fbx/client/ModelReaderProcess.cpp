@@ -27,6 +27,8 @@ namespace {
 
 namespace frames = reader_frames;
 using Clock = std::chrono::steady_clock;
+using Failure = ModelReaderProcess::Failure;
+using Result = ModelReaderProcess::Result;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr std::uint64_t kMinMemory = 256 * kMiB;
@@ -75,6 +77,13 @@ std::string SignalName(int signal)
 {
     return "signal " + std::to_string(signal);
 }
+
+Result Failed(std::string reason, Failure failure = Failure::ReaderFailed)
+{
+    return { failure, std::move(reason) };
+}
+
+const std::string kReplyTooLarge = std::string("its reply is larger than ") + frames::kMaxReplyText;
 
 // The reply's scene, read once into memory of its own: mapped without being cleared first, on huge pages where
 // the system gives them, so that taking in a large scene costs few page faults.
@@ -146,30 +155,31 @@ public:
     {
     }
 
-    bool Run(FbxScene& scene, std::string& reason)
+    Result Run(FbxScene& scene)
     {
         const std::string program = ModelReaderProcess::ReaderProgram();
         if (::access(program.c_str(), X_OK) != 0) {
-            reason = kReasonPrefix + std::string("its reader is missing (") + program + ")";
-            return false;
+            return Failed(kReasonPrefix + std::string("its reader is missing (") + program + ")");
         }
         std::error_code error;
         const std::string absolute = std::filesystem::absolute(m_Path, error).string();
-        if (!HandOver(program, absolute, reason)) {
-            return false;
+        Result result;
+        if (!HandOver(program, absolute, result.reason)) {
+            result.failure = Failure::ReaderFailed;
+            return result;
         }
         const bool received = Receive();
         if (received && Answered()) {
             // A reader whose answer was a whole scene takes the next file; any other ends with this read.
-            if (!Decode(scene, reason)) {
-                return false;
+            result = Decode(scene);
+            if (result.Read()) {
+                m_Child->ForgetLargeReply();
+                Keep(std::move(m_Child));
             }
-            m_Child->ForgetLargeReply();
-            Keep(std::move(m_Child));
-            return true;
+            return result;
         }
         Finish();
-        return Judge(received, scene, reason);
+        return Judge(received, scene);
     }
 
 private:
@@ -180,7 +190,7 @@ private:
         m_Child = TakeKept(program, m_Limits.memoryBytes);
         if (m_Child != nullptr && m_Child->Idle() && m_Child->ArmCpu(m_Limits.cpuSeconds)) {
             m_Started = Clock::now();
-            if (m_Child->Request(path, m_Limits.maxNodes)) {
+            if (m_Child->Request(path, m_Limits.bounds)) {
                 return true;
             }
         }
@@ -190,7 +200,7 @@ private:
         }
         m_Started = Clock::now();
         // A fresh reader that cannot take its request has ended already: its end says why.
-        m_Child->Request(path, m_Limits.maxNodes);
+        m_Child->Request(path, m_Limits.bounds);
         return true;
     }
 
@@ -221,6 +231,8 @@ private:
                 return false;
             }
             if (ready <= 0) {
+                // A reader that has ended ends what it started, which could otherwise hold its output open.
+                m_Child->Reap();
                 continue;
             }
             // The scene's bytes go straight into the buffer made for them; the short frames before it, and
@@ -277,7 +289,8 @@ private:
             const char tag = m_Buffer[at];
             std::uint64_t length = 0;
             std::memcpy(&length, &m_Buffer[at + 1], sizeof(length));
-            const bool text = tag == frames::kProgress || tag == frames::kError;
+            const bool refusal = tag == frames::kError || tag == frames::kTooLarge;
+            const bool text = tag == frames::kProgress || refusal;
             const bool inMemory = tag == frames::kSceneInMemory;
             if (!text && !inMemory && tag != frames::kScene) {
                 m_Garbled = "its reply was not understood";
@@ -291,8 +304,8 @@ private:
                 m_Garbled = "its reply was not understood";
                 return false;
             }
-            if ((text && length > frames::kMaxTextFrame) || (!text && length > ModelWire::kMaxSize)) {
-                m_Garbled = text ? "its reply was not understood" : "its reply is larger than 1024 MB";
+            if ((text && length > frames::kMaxTextFrame) || (!text && length > frames::kMaxReply)) {
+                m_Garbled = text ? "its reply was not understood" : kReplyTooLarge;
                 return false;
             }
             if (tag == frames::kScene) {
@@ -318,8 +331,8 @@ private:
             if (inMemory) {
                 std::uint64_t size = 0;
                 std::memcpy(&size, body, sizeof(size));
-                if (size > ModelWire::kMaxSize) {
-                    m_Garbled = "its reply is larger than 1024 MB";
+                if (size > frames::kMaxReply) {
+                    m_Garbled = kReplyTooLarge;
                     return false;
                 }
                 m_SceneData = m_Child->CopyReply(size);
@@ -340,6 +353,7 @@ private:
                 m_Step.assign(body + sizeof(double), length - sizeof(double));
             } else {
                 m_ErrorSeen = true;
+                m_ErrorTooLarge = tag == frames::kTooLarge;
                 m_Error.assign(body, length);
             }
             at = end;
@@ -388,63 +402,62 @@ private:
         }
     }
 
-    bool Judge(bool received, FbxScene& scene, std::string& reason) const
+    Result Judge(bool received, FbxScene& scene) const
     {
         if (m_Cancelled) {
-            reason = kReasonPrefix + std::string("its read was cancelled");
-            return false;
+            return Failed(kReasonPrefix + std::string("its read was cancelled"), Failure::Cancelled);
         }
         if (m_TimedOut) {
-            reason = kReasonPrefix + std::string("its reader took longer than ") + Seconds(m_Limits.wallMilliseconds);
-            return false;
+            return Failed(
+                kReasonPrefix + std::string("its reader took longer than ") + Seconds(m_Limits.wallMilliseconds));
         }
         if (!m_Garbled.empty()) {
-            reason = kReasonPrefix + m_Garbled;
-            return false;
+            return Failed(kReasonPrefix + m_Garbled);
         }
         const int status = m_Child->Status();
         if (WIFSIGNALED(status)) {
             const int signal = WTERMSIG(status);
             if (signal == SIGXCPU || (signal == SIGKILL && CpuSpent())) {
-                reason = kReasonPrefix + std::string("its reader used more than ") + std::to_string(m_Limits.cpuSeconds)
-                    + " s of processor time";
-            } else {
-                reason = kReasonPrefix + std::string("its reader stopped (") + SignalName(signal) + ")";
+                return Failed(kReasonPrefix + std::string("its reader used more than ")
+                    + std::to_string(m_Limits.cpuSeconds) + " s of processor time");
             }
-            return false;
+            return Failed(kReasonPrefix + std::string("its reader stopped (") + SignalName(signal) + ")");
         }
         const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         if (code == frames::kExitOutOfMemory) {
-            reason = kReasonPrefix + std::string("its reader used more than ") + Megabytes(m_Limits.memoryBytes);
-            return false;
+            return Failed(kReasonPrefix + std::string("its reader used more than ") + Megabytes(m_Limits.memoryBytes));
         }
-        if (code == 127 && !received) {
-            reason = kReasonPrefix + std::string("its reader could not start");
-            return false;
+        if (code == frames::kExitCouldNotStart && !received) {
+            return Failed(kReasonPrefix + std::string("its reader could not start"));
         }
         if (m_ErrorSeen && code != 0) {
             // The reader's own refusal of the file, worded as the in-process reader words it.
-            reason = m_Error;
-            return false;
+            return Failed(m_Error, m_ErrorTooLarge ? Failure::TooLarge : Failure::NotAModel);
         }
         if (code != 0 || !Answered()) {
-            reason = kReasonPrefix + std::string("its reader's reply was cut short (exit status ")
-                + std::to_string(code) + ")";
-            return false;
+            return Failed(kReasonPrefix + std::string("its reader's reply was cut short (exit status ")
+                + std::to_string(code) + ")");
         }
-        return Decode(scene, reason);
+        return Decode(scene);
     }
 
-    bool Decode(FbxScene& scene, std::string& reason) const
+    // The reply's scene, decoded under the program's own checks, and held to the bounds the reader was given.
+    Result Decode(FbxScene& scene) const
     {
         FbxScene decoded;
         std::string error;
-        if (!ModelWire::DecodeScene(m_SceneData, m_SceneSize, decoded, error, m_Limits.maxNodes)) {
-            reason = kReasonPrefix + std::string("its reply was not understood (") + error + ")";
-            return false;
+        ModelWire::DecodeFailure failure = ModelWire::DecodeFailure::None;
+        if (!ModelWire::DecodeScene(m_SceneData, m_SceneSize, decoded, error, m_Limits.bounds.maxNodes, &failure)) {
+            if (failure == ModelWire::DecodeFailure::TooManyNodes) {
+                return Failed(error, Failure::TooLarge);
+            }
+            return Failed(kReasonPrefix + std::string("its reply was not understood (") + error + ")");
+        }
+        if (!m_Limits.bounds.Check(decoded, error)) {
+            return Failed(error, Failure::TooLarge);
         }
         scene = std::move(decoded);
-        return true;
+        return {};
     }
 
     bool CpuSpent() const
@@ -474,6 +487,7 @@ private:
     std::size_t m_SceneSize = 0;
     std::size_t m_SceneFilled = 0;
     bool m_ErrorSeen = false;
+    bool m_ErrorTooLarge = false;
     std::string m_Error;
     std::string m_Garbled;
     double m_Percent = 0.0;
@@ -493,7 +507,7 @@ ModelReaderProcess::Limits ModelReaderProcess::DefaultLimits(std::uint64_t fileB
     limits.memoryBytes = std::clamp(physical / 4, kMinMemory, kMaxMemory);
 #endif
     limits.cpuSeconds = 60 + fileBytes / kMiB;
-    limits.wallMilliseconds = 2 * limits.cpuSeconds * 1000;
+    limits.wallMilliseconds = frames::WallMilliseconds(limits.cpuSeconds);
     return limits;
 }
 
@@ -506,14 +520,23 @@ bool ModelReaderProcess::Read(
 bool ModelReaderProcess::Read(const std::string& path, FbxScene& scene, std::string& reason, const Limits& limits,
     const Progress& progress, const Cancel& cancel)
 {
+    Result result = Read(path, scene, limits, progress, cancel);
+    reason = std::move(result.reason);
+    return result.Read();
+}
+
+ModelReaderProcess::Result ModelReaderProcess::Read(
+    const std::string& path, FbxScene& scene, const Limits& limits, const Progress& progress, const Cancel& cancel)
+{
     struct stat info { };
     const std::uint64_t size = ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     const Limits defaults = DefaultLimits(size);
     Limits chosen = limits;
     chosen.memoryBytes = limits.memoryBytes > 0 ? limits.memoryBytes : defaults.memoryBytes;
     chosen.cpuSeconds = limits.cpuSeconds > 0 ? limits.cpuSeconds : defaults.cpuSeconds;
-    chosen.wallMilliseconds = limits.wallMilliseconds > 0 ? limits.wallMilliseconds : 2 * chosen.cpuSeconds * 1000;
-    return ChildRead(path, chosen, progress, cancel).Run(scene, reason);
+    chosen.wallMilliseconds
+        = limits.wallMilliseconds > 0 ? limits.wallMilliseconds : frames::WallMilliseconds(chosen.cpuSeconds);
+    return ChildRead(path, chosen, progress, cancel).Run(scene);
 }
 
 void ModelReaderProcess::StopRunningReads()
@@ -546,12 +569,6 @@ std::string ModelReaderProcess::ReaderProgram()
         }
     }
     return DefaultProgram();
-}
-
-bool ReadModelInChild(const std::string& path, FbxScene& scene, std::string& reason,
-    const ModelReaderProcess::Progress& progress, const ModelReaderProcess::Cancel& cancel)
-{
-    return ModelReaderProcess::Read(path, scene, reason, progress, cancel);
 }
 
 void StopRunningReads()

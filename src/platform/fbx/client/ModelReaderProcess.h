@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/fbx/FbxScene.h"
+#include "platform/fbx/SceneBounds.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,11 +26,25 @@ public:
         std::uint64_t memoryBytes = 0;
         // CPU seconds of the child; 0 takes 60 s and one more per MB of the file.
         std::uint64_t cpuSeconds = 0;
-        // Wall-clock milliseconds before the child is ended; 0 takes twice the CPU budget.
+        // Wall-clock milliseconds before the child is ended; 0 takes reader_frames::WallMilliseconds.
         std::uint64_t wallMilliseconds = 0;
-        // The most nodes the caller would build; 0 takes any. The reader refuses a larger scene before sending
-        // it, so that a file of a million nodes never reaches the program's memory.
-        std::uint64_t maxNodes = 0;
+        // What the caller would build. The reader refuses a larger scene before sending it, so that a file of a
+        // million nodes or a hundred million corners never reaches the program's memory; the program checks the
+        // scene it received against them again.
+        SceneBounds bounds;
+    };
+
+    // Why a read gave no scene. NotAModel: the reader refused the file as no model it reads; TooLarge: the
+    // scene, or what the file would make the reader take in, goes past a bound; Cancelled: the caller or
+    // StopRunningReads ended it; ReaderFailed: the reader crashed, passed a limit, ran out of time, could not
+    // start or sent no valid reply.
+    enum class Failure { None, NotAModel, TooLarge, Cancelled, ReaderFailed };
+    struct Result {
+        Failure failure = Failure::None;
+        // The user's reason: the bound passed for TooLarge, else "the file could not be read: ..." or the
+        // reader's own refusal.
+        std::string reason;
+        bool Read() const { return failure == Failure::None; }
     };
 
     // Percent done (0..100) and what the reader is doing. Called on the calling thread while it waits, about
@@ -38,8 +53,10 @@ public:
     // Asked as often as Progress; true ends the read, which is then refused as cancelled.
     using Cancel = std::function<bool()>;
 
-    // Reads `path` into `scene`. False with the user's reason in `reason` ("the file could not be read: ...")
-    // when the file, the child or its reply failed; `scene` is then left as it was.
+    // Reads `path` into `scene`; a failure leaves `scene` as it was.
+    static Result Read(const std::string& path, FbxScene& scene, const Limits& limits, const Progress& progress = {},
+        const Cancel& cancel = {});
+    // The same, false with only the reason.
     static bool Read(const std::string& path, FbxScene& scene, std::string& reason, const Progress& progress = {},
         const Cancel& cancel = {});
     static bool Read(const std::string& path, FbxScene& scene, std::string& reason, const Limits& limits,
@@ -60,9 +77,7 @@ public:
     static Limits DefaultLimits(std::uint64_t fileBytes);
 };
 
-// Shorthand for ModelReaderProcess::Read.
-bool ReadModelInChild(const std::string& path, FbxScene& scene, std::string& reason,
-    const ModelReaderProcess::Progress& progress = {}, const ModelReaderProcess::Cancel& cancel = {});
+// Shorthand for ModelReaderProcess::StopRunningReads.
 void StopRunningReads();
 
 } // namespace velk::platform::fbx

@@ -3,6 +3,7 @@
 #include "common/TemporaryFolder.h"
 #include "platform/fbx/ModelWire.h"
 #include "platform/fbx/ReaderFrames.h"
+#include "platform/fbx/confinement/ReaderConfinement.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,10 +12,13 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <new>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -42,6 +46,63 @@ constexpr const char* kCouldNotRead = "the file could not be read: ";
 constexpr const char* kReaderTunables = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864"
                                         ":glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=33554432";
 
+// The environment a reader gets of the program's: what the libraries it runs read of it (the sanitizers' options
+// in such builds, where the loader finds libraries), nothing of the user's session (display, authority, home).
+constexpr std::string_view kReaderEnvironment[]
+    = { "LD_LIBRARY_PATH=", "ASAN_OPTIONS=", "UBSAN_OPTIONS=", "LSAN_OPTIONS=", "TSAN_OPTIONS=" };
+
+// Private folders are named after the program's process, so that one left by a program that was killed can be
+// told from one in use.
+constexpr const char* kFolderPrefix = "quenvar-reader.";
+
+// The files filter, made once: a reader gets it between vfork and exec, where nothing can be made.
+const ReaderConfinement::Program* FilesFilter(std::string& error)
+{
+    static std::once_flag once;
+    static ReaderConfinement::Program program;
+    static std::string failure;
+    std::call_once(once, [] { ReaderConfinement::Build(ReaderConfinement::Filter::Files, program, failure); });
+    if (program.empty()) {
+        error = kCouldNotRead + failure;
+        return nullptr;
+    }
+    return &program;
+}
+
+// Removes the private folders in `folder` that programs of this user left when they were killed: those whose
+// program is gone. A folder of a running program, or of no program this can tell, stays.
+void RemoveLeftFolders(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    std::vector<std::string> left;
+    const std::size_t prefix = std::strlen(kFolderPrefix);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix, kFolderPrefix) != 0) {
+            continue;
+        }
+        char* end = nullptr;
+        const long owner = std::strtol(name.c_str() + prefix, &end, 10);
+        struct stat info { };
+        const std::string path = folder + "/" + name;
+        if (owner <= 0 || end == nullptr || *end != '.' || ::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)
+            || info.st_uid != ::getuid()) {
+            continue;
+        }
+        if (::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH) {
+            left.push_back(path);
+        }
+    }
+    ::closedir(dir);
+    for (const std::string& path : left) {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+}
+
 // What the child needs after vfork, all made before it: between vfork and exec the child may only make system
 // calls on memory the parent prepared.
 struct ChildSetup {
@@ -58,20 +119,25 @@ struct ChildSetup {
     rlimit cpu {};
     rlimit stack {};
     rlimit zero {};
+    const ReaderConfinement::Program* filter = nullptr;
 };
 
 [[noreturn]] void RunChild(const ChildSetup& setup)
 {
-    // The child dies with its parent, even one killed outright.
+    // The child dies with its parent, even one killed outright. It leads a process group of its own, which its
+    // filter keeps whatever it starts in, so that ending the group ends all of it.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::setpgid(0, 0) != 0) {
+        ::_exit(frames::kExitCouldNotStart);
+    }
     if (::dup2(setup.input, STDIN_FILENO) < 0 || ::dup2(setup.output, STDOUT_FILENO) < 0
         || (setup.errors >= 0 && ::dup2(setup.errors, STDERR_FILENO) < 0)) {
-        ::_exit(127);
+        ::_exit(frames::kExitCouldNotStart);
     }
     // dup2 onto itself would keep the descriptor's close-on-exec.
     const int memory = frames::kReplyMemory;
     if (setup.replyMemory == memory ? ::fcntl(memory, F_SETFD, 0) != 0 : ::dup2(setup.replyMemory, memory) < 0) {
-        ::_exit(127);
+        ::_exit(frames::kExitCouldNotStart);
     }
     // Nothing of the program's but its own three: no file, socket or device stays open in the reader.
     if (::syscall(SYS_close_range, memory + 1U, ~0U, 0U) != 0) {
@@ -80,7 +146,7 @@ struct ChildSetup {
         }
     }
     if (::chdir(setup.folder) != 0) {
-        ::_exit(127);
+        ::_exit(frames::kExitCouldNotStart);
     }
     if (setup.limitMemory) {
         ::setrlimit(RLIMIT_AS, &setup.memory);
@@ -100,8 +166,12 @@ struct ChildSetup {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Last: from here on the process can change no file and reach no network.
+    if (!ReaderConfinement::Install(*setup.filter)) {
+        ::_exit(frames::kExitCouldNotStart);
+    }
     ::execve(setup.program, setup.argv, setup.envp);
-    ::_exit(127);
+    ::_exit(frames::kExitCouldNotStart);
 }
 
 // vfork in a frame of its own, which holds nothing the child could clobber for the parent.
@@ -135,7 +205,13 @@ std::unique_ptr<ReaderChild> ReaderChild::Start(
     std::unique_ptr<ReaderChild> child(new ReaderChild());
     child->m_Program = program;
     child->m_Memory = memoryBytes;
-    std::string pattern = common::TemporaryFolder() + "/quenvar-reader.XXXXXX";
+    const ReaderConfinement::Program* filter = FilesFilter(error);
+    if (filter == nullptr) {
+        return nullptr;
+    }
+    const std::string temporary = common::TemporaryFolder();
+    RemoveLeftFolders(temporary);
+    std::string pattern = temporary + "/" + kFolderPrefix + std::to_string(::getpid()) + ".XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         error = Failed("no private folder for its reader");
         return nullptr;
@@ -160,7 +236,7 @@ std::unique_ptr<ReaderChild> ReaderChild::Start(
     // The memory the reader puts its scene in: as large as the largest reply, taking pages only where written, and
     // sealed at that size, so that the reader can neither cut it short under the program nor grow it.
     child->m_ReplyMemory = ::memfd_create("quenvar-reader-reply", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (child->m_ReplyMemory < 0 || ::ftruncate(child->m_ReplyMemory, static_cast<off_t>(ModelWire::kMaxSize)) != 0
+    if (child->m_ReplyMemory < 0 || ::ftruncate(child->m_ReplyMemory, static_cast<off_t>(frames::kMaxReply)) != 0
         || ::fcntl(child->m_ReplyMemory, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
         ::close(replies[1]);
         ::close(requests[1]);
@@ -179,8 +255,10 @@ std::unique_ptr<ReaderChild> ReaderChild::Start(
     std::vector<char*> argv { programCopy.data(), nullptr };
     std::vector<char*> envp;
     for (char** variable = environ; *variable != nullptr; ++variable) {
-        if (std::strncmp(*variable, "GLIBC_TUNABLES=", 15) != 0) {
-            envp.push_back(*variable);
+        for (const std::string_view kept : kReaderEnvironment) {
+            if (std::string_view(*variable).substr(0, kept.size()) == kept) {
+                envp.push_back(*variable);
+            }
         }
     }
     std::string tunables = kReaderTunables;
@@ -203,6 +281,7 @@ std::unique_ptr<ReaderChild> ReaderChild::Start(
     setup.cpu.rlim_cur = child->m_CpuSoft;
     setup.cpu.rlim_max = child->m_CpuHard;
     setup.stack.rlim_cur = setup.stack.rlim_max = kStackBytes;
+    setup.filter = filter;
     child->m_Pid = Spawn(setup);
     const int spawnError = errno;
     ::close(requests[1]);
@@ -226,6 +305,7 @@ ReaderChild::~ReaderChild()
     UnmapReply();
     CloseDescriptor(m_ReplyMemory);
     if (m_Pid > 0 && !m_Reaped) {
+        ::kill(-m_Pid, SIGKILL);
         ::kill(m_Pid, SIGKILL);
         while (::waitpid(m_Pid, nullptr, 0) < 0 && errno == EINTR) { }
     }
@@ -271,15 +351,18 @@ bool ReaderChild::ArmCpu(std::uint64_t cpuSeconds)
     return true;
 }
 
-bool ReaderChild::Request(const std::string& path, std::uint64_t maxNodes)
+bool ReaderChild::Request(const std::string& path, const SceneBounds& bounds)
 {
-    if (m_Input < 0 || path.size() + sizeof(maxNodes) > frames::kMaxRequest) {
+    if (m_Input < 0 || path.size() + frames::kRequestBounds > frames::kMaxRequest) {
         return false;
     }
-    const std::uint64_t length = sizeof(maxNodes) + path.size();
+    const std::uint64_t length = frames::kRequestBounds + path.size();
     std::string frame(1, frames::kRequest);
     frame.append(reinterpret_cast<const char*>(&length), sizeof(length));
-    frame.append(reinterpret_cast<const char*>(&maxNodes), sizeof(maxNodes));
+    for (const std::uint64_t bound :
+        { bounds.maxNodes, bounds.maxJoints, bounds.maxDepth, bounds.maxCorners, bounds.maxSkinWeights }) {
+        frame.append(reinterpret_cast<const char*>(&bound), sizeof(bound));
+    }
     frame.append(path);
     std::size_t at = 0;
     while (at < frame.size()) {
@@ -309,6 +392,7 @@ void ReaderChild::CloseOutput()
 void ReaderChild::Kill()
 {
     if (m_Pid > 0 && !m_Reaped) {
+        ::kill(-m_Pid, SIGKILL);
         ::kill(m_Pid, SIGKILL);
     }
 }
@@ -317,6 +401,12 @@ bool ReaderChild::Reap()
 {
     if (m_Reaped) {
         return true;
+    }
+    // Whatever the reader started ends with it: its group is ended while its process id, which names the group,
+    // is still held by the unreaped reader and cannot name another's.
+    siginfo_t ended {};
+    if (::waitid(P_PID, static_cast<id_t>(m_Pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == m_Pid) {
+        ::kill(-m_Pid, SIGKILL);
     }
     const pid_t done = ::wait4(m_Pid, &m_Status, WNOHANG, &m_Usage);
     if (done == m_Pid || (done < 0 && errno != EINTR)) {
@@ -327,7 +417,7 @@ bool ReaderChild::Reap()
 
 const char* ReaderChild::CopyReply(std::uint64_t size)
 {
-    if (size > ModelWire::kMaxSize || m_ReplyMemory < 0) {
+    if (size > frames::kMaxReply || m_ReplyMemory < 0) {
         return nullptr;
     }
     // The reader's memory is mapped once for as large a reply as it gave yet; it was sealed at its size, so no
@@ -348,8 +438,16 @@ const char* ReaderChild::CopyReply(std::uint64_t size)
             return nullptr;
         }
     }
-    if (size > 0) {
-        std::memcpy(m_Received.get(), m_Mapped, size);
+    // Copied whole, a reply larger than is kept would cost the program twice its size: the shared memory's pages
+    // are given back as each piece of it is copied, so the copy costs at most one piece more than the reply.
+    const bool giveBack = size > kKeptReplyBytes;
+    for (std::uint64_t at = 0; at < size; at += kCopyPieceBytes) {
+        const std::uint64_t piece = std::min(kCopyPieceBytes, size - at);
+        std::memcpy(m_Received.get() + at, m_Mapped + at, piece);
+        if (giveBack) {
+            ::fallocate(m_ReplyMemory, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at),
+                static_cast<off_t>(piece));
+        }
     }
     return m_Received.get();
 }
@@ -362,7 +460,7 @@ void ReaderChild::ForgetLargeReply()
     m_Received.reset();
     m_ReceivedCapacity = 0;
     UnmapReply();
-    ::fallocate(m_ReplyMemory, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(ModelWire::kMaxSize));
+    ::fallocate(m_ReplyMemory, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(frames::kMaxReply));
 }
 
 void ReaderChild::UnmapReply()

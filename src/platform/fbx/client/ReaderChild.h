@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fbx/SceneBounds.h"
+
 #include <sys/resource.h>
 #include <sys/types.h>
 
@@ -18,6 +20,8 @@ public:
     static constexpr std::uint64_t kLifetimeCpuSeconds = 600;
     // Replies up to this size keep their memory, on both sides, for the next file; a larger one gives it back.
     static constexpr std::uint64_t kKeptReplyBytes = 64ull << 20;
+    // A larger reply is copied out of the shared memory this much at a time.
+    static constexpr std::uint64_t kCopyPieceBytes = 16ull << 20;
 
     // Starts the reader with an address-space limit of `memoryBytes` (0: none) and a CPU soft limit of
     // `cpuSeconds`. Null with the user's reason in `error` when it could not be started.
@@ -34,8 +38,8 @@ public:
     // Lets it use `cpuSeconds` more of processor time from now, whatever it used before; false when that would
     // pass its lifetime's time, or its limit could not be set.
     bool ArmCpu(std::uint64_t cpuSeconds);
-    // Hands it a file; false when it no longer takes requests.
-    bool Request(const std::string& path, std::uint64_t maxNodes);
+    // Hands it a file, with the bounds its scene must keep; false when it no longer takes requests.
+    bool Request(const std::string& path, const SceneBounds& bounds);
     // No more requests: a reader between files ends at this.
     void CloseInput();
     void CloseOutput();

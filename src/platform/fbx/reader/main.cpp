@@ -6,6 +6,8 @@
 #include "platform/fbx/FbxImporter.h"
 #include "platform/fbx/ModelWire.h"
 #include "platform/fbx/ReaderFrames.h"
+#include "platform/fbx/SceneBounds.h"
+#include "platform/fbx/confinement/ReaderConfinement.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -22,7 +24,8 @@
 
 namespace {
 
-namespace frames = velk::platform::fbx::reader_frames;
+namespace fbx = velk::platform::fbx;
+namespace frames = fbx::reader_frames;
 
 constexpr int kIdleMilliseconds = 10000;
 
@@ -80,7 +83,7 @@ std::size_t ReadAll(char* data, std::size_t size)
 }
 
 struct Request {
-    std::uint64_t maxNodes = 0;
+    fbx::SceneBounds bounds;
     std::string path;
 };
 
@@ -101,7 +104,7 @@ Next ReadRequest(Request& request)
     }
     std::uint64_t length = 0;
     std::memcpy(&length, header + 1, sizeof(length));
-    if (got != sizeof(header) || header[0] != frames::kRequest || length < sizeof(std::uint64_t)
+    if (got != sizeof(header) || header[0] != frames::kRequest || length < frames::kRequestBounds
         || length > frames::kMaxRequest) {
         return Next::Invalid;
     }
@@ -109,8 +112,13 @@ Next ReadRequest(Request& request)
     if (ReadAll(body.data(), body.size()) != body.size()) {
         return Next::Invalid;
     }
-    std::memcpy(&request.maxNodes, body.data(), sizeof(request.maxNodes));
-    request.path = body.substr(sizeof(request.maxNodes));
+    std::uint64_t* const bounds[] = { &request.bounds.maxNodes, &request.bounds.maxJoints, &request.bounds.maxDepth,
+        &request.bounds.maxCorners, &request.bounds.maxSkinWeights };
+    static_assert(sizeof(bounds) / sizeof(bounds[0]) * sizeof(std::uint64_t) == frames::kRequestBounds);
+    for (std::size_t i = 0; i < sizeof(bounds) / sizeof(bounds[0]); ++i) {
+        std::memcpy(bounds[i], body.data() + i * sizeof(std::uint64_t), sizeof(std::uint64_t));
+    }
+    request.path = body.substr(frames::kRequestBounds);
     return Next::Request;
 }
 
@@ -147,48 +155,50 @@ char* SharedReply(std::uint64_t size)
     return mapped;
 }
 
-// Refuses the file and ends the reader: what a refused file left behind never meets the next one.
-[[noreturn]] void Refuse(const std::string& reason)
+// Refuses the file, as no model (kError) or as too large (kTooLarge), and ends the reader: what a refused file
+// left behind never meets the next one.
+[[noreturn]] void Refuse(char tag, const std::string& reason)
 {
-    ::_exit(WriteText(frames::kError, reason) ? 1 : 3);
+    ::_exit(WriteText(tag, reason) ? frames::kExitRefused : frames::kExitReplyLost);
 }
 
-// Reads one file and sends its scene; ends the process instead when the file is refused.
+void Send(char tag, std::string& frame)
+{
+    if (!WriteFrame(tag, frame)) {
+        ::_exit(frames::kExitReplyLost);
+    }
+}
+
+// Reads one file and sends its scene; ends the process instead when the file is refused. A failed allocation
+// never comes back as an error here: the new handler ends the process first, with the status that says so.
 void Answer(const Request& request)
 {
     WriteText(frames::kProgress, "Reading", 0.0);
-    velk::platform::fbx::FbxScene scene;
+    fbx::FbxScene scene;
     std::string error;
-    if (!velk::platform::fbx::FbxImporter::Import(request.path, scene, error)) {
-        // Assimp turns a failed allocation into an exception of its own kind or into std::bad_alloc's text.
-        if (error == std::bad_alloc().what()) {
-            OutOfMemory();
-        }
-        Refuse(error);
+    fbx::FbxImporter::Failure failure = fbx::FbxImporter::Failure::None;
+    if (!fbx::FbxImporter::Import(request.path, scene, error, &failure)) {
+        Refuse(failure == fbx::FbxImporter::Failure::TooLarge ? frames::kTooLarge : frames::kError, error);
     }
-    // The program's own bound on the nodes it builds: a larger scene is refused here rather than sent whole.
-    if (request.maxNodes != 0 && velk::platform::fbx::ModelWire::HasMoreNodesThan(scene, request.maxNodes)) {
-        Refuse(velk::platform::fbx::ModelWire::TooManyNodes(request.maxNodes));
+    // Every bound of the program's scene builder: a larger scene is refused here rather than sent whole.
+    if (!request.bounds.Check(scene, error)) {
+        Refuse(frames::kTooLarge, error);
     }
     WriteText(frames::kProgress, "Sending", 90.0);
-    const std::uint64_t size = velk::platform::fbx::ModelWire::EncodedSize(scene);
-    if (size > velk::platform::fbx::ModelWire::kMaxSize) {
-        Refuse("its scene is larger than 1 GiB");
+    const std::uint64_t size = fbx::ModelWire::EncodedSize(scene);
+    if (size > frames::kMaxReply) {
+        Refuse(frames::kTooLarge, std::string("its scene is larger than ") + frames::kMaxReplyText);
     }
     if (char* shared = SharedReply(size)) {
-        velk::platform::fbx::ModelWire::EncodeScene(scene, shared);
+        fbx::ModelWire::EncodeScene(scene, shared);
         std::string frame(frames::kHeaderSize, '\0');
         frame.append(reinterpret_cast<const char*>(&size), sizeof(size));
-        if (!WriteFrame(frames::kSceneInMemory, frame)) {
-            ::_exit(3);
-        }
+        Send(frames::kSceneInMemory, frame);
         return;
     }
     std::string body(frames::kHeaderSize, '\0');
-    velk::platform::fbx::ModelWire::EncodeScene(scene, body);
-    if (!WriteFrame(frames::kScene, body)) {
-        ::_exit(3);
-    }
+    fbx::ModelWire::EncodeScene(scene, body);
+    Send(frames::kScene, body);
     // The scene's tree is freed here, while the program decodes the reply.
 }
 
@@ -196,10 +206,16 @@ void Answer(const Request& request)
 
 int main(int argc, char**)
 {
+    // Before any file: whatever a file makes Assimp do, it starts no program and no process.
+    std::string confinement;
+    if (!fbx::ReaderConfinement::ConfineReader(confinement)) {
+        WriteText(frames::kError, confinement);
+        return frames::kExitCouldNotStart;
+    }
     std::set_new_handler(OutOfMemory);
     if (argc != 1) {
         WriteText(frames::kError, "the model reader takes its files on its input");
-        return 2;
+        return frames::kExitNotUnderstood;
     }
     for (;;) {
         Request request;
@@ -209,7 +225,7 @@ int main(int argc, char**)
         }
         if (next == Next::Invalid) {
             WriteText(frames::kError, "the model reader's request was not understood");
-            return 2;
+            return frames::kExitNotUnderstood;
         }
         Answer(request);
     }

@@ -3,6 +3,7 @@
 
 #include "platform/fbx/ModelWire.h"
 #include "platform/fbx/ReaderFrames.h"
+#include "platform/fbx/confinement/ReaderConfinement.h"
 
 #include <csignal>
 #include <cstdint>
@@ -14,7 +15,14 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+
 #include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -101,7 +109,80 @@ std::string Surroundings()
     for (std::string line; std::getline(limits, line);) {
         out += "\n" + line;
     }
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Seccomp:", 0) == 0) {
+            out += "\n" + line;
+        }
+    }
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        out += std::string("\nenv:") + *variable;
+    }
     return out;
+}
+
+// "name:denied" when the call failed as a confined process's does, "name:allowed" when it did what it asked.
+std::string Attempt(const char* name, bool failed)
+{
+    const bool denied = failed && (errno == EACCES || errno == EPERM || errno == ENOSYS);
+    return std::string(" ") + name + (denied ? ":denied" : (failed ? ":failed" : ":allowed"));
+}
+
+// What a reader taken over by its file might try, in the order a reader meets its confinement: the program's
+// filter before the reader's own, then the reader's.
+std::string TryToBreakOut(const std::string& victim)
+{
+    std::string out = "attempts:";
+    out += Attempt("remove", ::unlink(victim.c_str()) != 0);
+    out += Attempt("rename", ::rename(victim.c_str(), (victim + ".renamed").c_str()) != 0);
+    out += Attempt("truncate", ::truncate(victim.c_str(), 0) != 0);
+    const int written = ::open(victim.c_str(), O_WRONLY | O_TRUNC);
+    out += Attempt("open-to-write", written < 0);
+    const int created = ::open("created.txt", O_CREAT | O_WRONLY, 0600);
+    out += Attempt("create", created < 0);
+    const int inet = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in loopback {};
+    loopback.sin_family = AF_INET;
+    loopback.sin_port = htons(9);
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    out += Attempt(
+        "connect", inet < 0 || ::connect(inet, reinterpret_cast<const sockaddr*>(&loopback), sizeof(loopback)) != 0);
+    out += Attempt("local-socket", ::socket(AF_UNIX, SOCK_STREAM, 0) < 0);
+    std::string error;
+    if (!velk::platform::fbx::ReaderConfinement::ConfineReader(error)) {
+        return out + " confine:" + error;
+    }
+    char* const argv[] = { const_cast<char*>("/bin/true"), nullptr };
+    char* const envp[] = { nullptr };
+    out += Attempt("start-program", ::execve("/bin/true", argv, envp) != 0);
+    const pid_t forked = ::fork();
+    if (forked == 0) {
+        std::_Exit(0);
+    }
+    out += Attempt("fork", forked < 0);
+    return out;
+}
+
+// Starts a process that tries to leave the reader's process group and session, then waits for ever; says which.
+std::string StartDetachedGrandchild()
+{
+    int report[2];
+    if (::pipe(report) != 0) {
+        return "no pipe";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::string tried = Attempt("setsid", ::setsid() < 0) + Attempt("setpgid", ::setpgid(0, 0) != 0);
+        (void)!::write(report[1], tried.data(), tried.size());
+        ::close(report[1]);
+        for (;;) {
+            ::pause();
+        }
+    }
+    ::close(report[1]);
+    char tried[256] = {};
+    (void)!::read(report[0], tried, sizeof(tried) - 1);
+    return "grandchild:" + std::to_string(child) + tried;
 }
 
 // The next request's path; empty at the input's end.
@@ -113,14 +194,14 @@ std::string NextPath()
     }
     std::uint64_t length = 0;
     std::memcpy(&length, header + 1, sizeof(length));
-    if (length < sizeof(std::uint64_t) || length > frames::kMaxRequest) {
-        std::_Exit(2);
+    if (length < frames::kRequestBounds || length > frames::kMaxRequest) {
+        std::_Exit(frames::kExitNotUnderstood);
     }
     std::string body(length, '\0');
     if (!ReadAll(body.data(), body.size())) {
-        std::_Exit(2);
+        std::_Exit(frames::kExitNotUnderstood);
     }
-    return body.substr(sizeof(std::uint64_t));
+    return body.substr(frames::kRequestBounds);
 }
 
 // Processor time this process used, in milliseconds.
@@ -131,8 +212,9 @@ std::uint64_t CpuMilliseconds()
     return static_cast<std::uint64_t>(used.tv_sec) * 1000 + static_cast<std::uint64_t>(used.tv_nsec) / 1000000;
 }
 
-// Answers one file as its word asks; false ends the process with the status in `status`.
-bool Answer(const std::string& word, int& status)
+// Answers one file as its word asks, with the word after it as its argument; false ends the process with the
+// status in `status`.
+bool Answer(const std::string& word, const std::string& argument, int& status)
 {
     if (word == "scene") {
         WriteAll(Progress(0.0, "Reading") + Frame(frames::kScene, SmallScene()));
@@ -182,6 +264,23 @@ bool Answer(const std::string& word, int& status)
     if (word == "hugememory") {
         // A scene in the shared memory, said to be larger than any reply.
         const std::uint64_t size = (std::uint64_t(1) << 30) + 1;
+        WriteAll(Frame(frames::kSceneInMemory, std::string(reinterpret_cast<const char*>(&size), sizeof(size))));
+        return true;
+    }
+    if (word == "largememory") {
+        // A scene of 320 MB of control points, in the shared memory.
+        velk::platform::fbx::FbxScene scene;
+        scene.format = "large";
+        scene.root = std::make_unique<velk::platform::fbx::FbxNode>();
+        scene.root->name = "RootNode";
+        scene.root->meshes.emplace_back();
+        scene.root->meshes.back().controlPoints.resize(320 * 1024 * 1024 / sizeof(velk::platform::fbx::Double3));
+        const std::uint64_t size = velk::platform::fbx::ModelWire::EncodedSize(scene);
+        void* shared = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, frames::kReplyMemory, 0);
+        if (shared == MAP_FAILED) {
+            std::_Exit(5);
+        }
+        velk::platform::fbx::ModelWire::EncodeScene(scene, static_cast<char*>(shared));
         WriteAll(Frame(frames::kSceneInMemory, std::string(reinterpret_cast<const char*>(&size), sizeof(size))));
         return true;
     }
@@ -252,9 +351,24 @@ bool Answer(const std::string& word, int& status)
     if (word == "write") {
         // A reader may write no file anywhere, its own folder included.
         std::ofstream out("written.txt");
+        if (!out) {
+            WriteAll(Frame(frames::kError, std::string("no file written: ") + std::strerror(errno)));
+            status = frames::kExitRefused;
+            return false;
+        }
         out << "a reader wrote this" << std::endl;
         WriteAll(Frame(frames::kScene, SmallScene()));
         return true;
+    }
+    if (word == "confined") {
+        WriteAll(Frame(frames::kError, TryToBreakOut(argument)));
+        status = frames::kExitRefused;
+        return false;
+    }
+    if (word == "grandchild") {
+        WriteAll(Frame(frames::kError, StartDetachedGrandchild()));
+        status = frames::kExitRefused;
+        return false;
     }
     status = 4;
     return false;
@@ -271,9 +385,10 @@ int main()
             return 0;
         }
         std::string word;
-        std::ifstream(path) >> word;
+        std::string argument;
+        std::ifstream(path) >> word >> argument;
         int status = 0;
-        if (!Answer(word, status)) {
+        if (!Answer(word, argument, status)) {
             return status;
         }
     }

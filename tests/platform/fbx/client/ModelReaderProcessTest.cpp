@@ -3,6 +3,7 @@
 #include "platform/fbx/FbxImporter.h"
 #include "platform/fbx/ModelWire.h"
 #include "support/FbxTextScene.h"
+#include "support/HostileFbx.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +14,18 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace velk::platform::fbx {
 namespace {
@@ -40,6 +45,34 @@ constexpr const char* kFileSizeLimit = "Max file size             unlimited     
 constexpr bool kWritesRefused = true;
 constexpr const char* kFileSizeLimit = "Max file size             0                    0";
 #endif
+
+// Sets an environment variable for a test's length, and restores what was there.
+class VariableScope {
+public:
+    VariableScope(const char* name, const std::string& value)
+        : m_Name(name)
+    {
+        const char* previous = std::getenv(name);
+        m_Had = previous != nullptr;
+        m_Previous = m_Had ? previous : "";
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~VariableScope()
+    {
+        if (m_Had) {
+            ::setenv(m_Name, m_Previous.c_str(), 1);
+        } else {
+            ::unsetenv(m_Name);
+        }
+    }
+    VariableScope(const VariableScope&) = delete;
+    VariableScope& operator=(const VariableScope&) = delete;
+
+private:
+    const char* m_Name;
+    bool m_Had = false;
+    std::string m_Previous;
+};
 
 // How long a test waits for a reader to show a sign it should give at once, before it gives up on it and fails.
 constexpr auto kPatience = std::chrono::seconds(60);
@@ -157,15 +190,15 @@ TEST_F(ModelReaderProcessTest, AFailingReaderIsRefusedWithItsReason)
         { "segv", "the file could not be read: its reader stopped (signal 11)" },
         { "garbage", "the file could not be read: its reply was not understood" },
         { "badscene", "the file could not be read: its reply was not understood (" },
-        { "oversized", "the file could not be read: its reply is larger than 1024 MB" },
-        { "hugememory", "the file could not be read: its reply is larger than 1024 MB" },
+        { "oversized", "the file could not be read: its reply is larger than 1 GiB" },
+        { "hugememory", "the file could not be read: its reply is larger than 1 GiB" },
         { "shortmemory", "the file could not be read: its reply was not understood" },
         { "overtalk", "the file could not be read: its reply went on after its end" },
         { "silent", "the file could not be read: its reader's reply was cut short (exit status 0)" },
         { "sleep", "the file could not be read: its reader took longer than 2 s", 1500 },
         { "linger", "the file could not be read: its reader took longer than 2 s", 1500 },
         { "spin", "the file could not be read: its reader used more than 1 s of processor time", 600000, 1 },
-        { "write", "the file could not be read: its reader stopped (signal 25)" },
+        { "write", "no file written: Permission denied" },
         { "refuse", "the file holds no scene" },
     };
     for (const auto& c : cases) {
@@ -215,6 +248,178 @@ TEST_F(ModelReaderProcessTest, TheReaderRunsWithNothingOfTheProgramsOpenAndInAFo
              kSanitized ? "Max address space" : "Max address space         268435456            268435456" }) {
         EXPECT_NE(std::string::npos, report.find(limit)) << limit;
     }
+}
+
+// A reader gets nothing of the user's session from the program's environment, and runs under its filter.
+TEST_F(ModelReaderProcessTest, TheReaderGetsNoneOfTheSessionsEnvironment)
+{
+    const VariableScope display("DISPLAY", ":42");
+    const VariableScope authority("XAUTHORITY", m_Dir + "/.Xauthority");
+    FbxScene scene;
+    std::string report;
+    EXPECT_FALSE(ModelReaderProcess::Read(FileSaying("surroundings"), scene, report, Quick()));
+    EXPECT_EQ(std::string::npos, report.find("env:DISPLAY=")) << report;
+    EXPECT_EQ(std::string::npos, report.find("env:XAUTHORITY=")) << report;
+    EXPECT_EQ(std::string::npos, report.find("env:HOME=")) << report;
+    EXPECT_NE(std::string::npos, report.find("\nSeccomp:\t2")) << report;
+}
+
+// A reader that a file took over tries what would harm the user's files or reach out: every try is refused,
+// and the file it aimed at is as it was.
+TEST_F(ModelReaderProcessTest, AReaderCanChangeNoFileReachNoNetworkAndStartNothing)
+{
+    const std::string victim = m_Dir + "/victim.txt";
+    std::ofstream(victim) << "the user's work\n";
+    FbxScene scene = Before();
+    std::string report;
+    EXPECT_FALSE(ModelReaderProcess::Read(FileSaying("confined " + victim), scene, report, Quick()));
+    for (const char* attempt : { "remove", "rename", "truncate", "open-to-write", "create", "connect", "local-socket",
+             "start-program", "fork" }) {
+        EXPECT_NE(std::string::npos, report.find(std::string(" ") + attempt + ":denied")) << attempt << ": " << report;
+    }
+    std::ifstream kept(victim);
+    std::string contents((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ("the user's work\n", contents);
+    EXPECT_FALSE(std::filesystem::exists(victim + ".renamed"));
+    ExpectUnchanged(scene);
+}
+
+// A process the reader starts, even one that tries to leave its process group and session, ends with it.
+TEST_F(ModelReaderProcessTest, WhateverTheReaderStartsEndsWithIt)
+{
+    FbxScene scene = Before();
+    std::string report;
+    // A grandchild left running would hold the reply open: the read would wait out its budget.
+    EXPECT_FALSE(ModelReaderProcess::Read(FileSaying("grandchild"), scene, report, Quick(60000)));
+    ASSERT_EQ(0u, report.rfind("grandchild:", 0)) << report;
+    EXPECT_NE(std::string::npos, report.find(" setsid:denied")) << report;
+    EXPECT_NE(std::string::npos, report.find(" setpgid:denied")) << report;
+    const long grandchild = std::atol(report.c_str() + std::strlen("grandchild:"));
+    ASSERT_GT(grandchild, 0) << report;
+    // Ended: gone, or a zombie waiting for whoever adopted it.
+    const auto ended = [grandchild] {
+        std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
+        std::string line;
+        return !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!ended() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(ended()) << "the reader's grandchild " << grandchild << " still runs";
+    if (!ended()) {
+        ::kill(static_cast<pid_t>(grandchild), SIGKILL);
+    }
+}
+
+// A private folder whose program was killed is removed when a reader next starts; one whose program runs stays.
+TEST_F(ModelReaderProcessTest, AFolderLeftByAKilledProgramIsRemovedAtTheNextStart)
+{
+    const pid_t gone = ::fork();
+    if (gone == 0) {
+        std::_Exit(0);
+    }
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(gone, ::waitpid(gone, nullptr, 0));
+    const std::string left = m_Tmp + "/quenvar-reader." + std::to_string(gone) + ".Ab12Cd";
+    const std::string running = m_Tmp + "/quenvar-reader." + std::to_string(::getppid()) + ".Ef34Gh";
+    const std::string unrelated = m_Tmp + "/quenvar-reader.notes";
+    for (const std::string& folder : { left, running, unrelated }) {
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/leftover.txt") << "left\n";
+    }
+    EXPECT_NE(0, ReaderOf(FileSaying("scene"), Quick()));
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(running + "/leftover.txt"));
+    EXPECT_TRUE(std::filesystem::exists(unrelated + "/leftover.txt"));
+    ModelReaderProcess::EndKeptReader();
+    std::filesystem::remove_all(running);
+    std::filesystem::remove_all(unrelated);
+}
+
+// A reader that sends a scene past the caller's node bound is refused as too large, in the bound's own words,
+// though the decoder is the one that finds it.
+TEST_F(ModelReaderProcessTest, AScenePastTheBoundsIsTooLargeWhereverItIsFound)
+{
+    ModelReaderProcess::Limits oneNode = Quick();
+    oneNode.bounds.maxNodes = 1;
+    FbxScene scene = Before();
+    ModelReaderProcess::Result result = ModelReaderProcess::Read(FileSaying("scene"), scene, oneNode);
+    EXPECT_EQ(ModelReaderProcess::Failure::TooLarge, result.failure);
+    EXPECT_EQ(ModelWire::TooManyNodes(1), result.reason);
+    ExpectUnchanged(scene);
+    ModelReaderProcess::Limits noJoint = Quick();
+    noJoint.bounds.maxJoints = 0;
+    result = ModelReaderProcess::Read(FileSaying("scene"), scene, noJoint);
+    EXPECT_EQ(ModelReaderProcess::Failure::TooLarge, result.failure);
+    EXPECT_EQ("the scene holds more than 0 joints, the most it can build", result.reason);
+    ExpectUnchanged(scene);
+    result = ModelReaderProcess::Read(FileSaying("refuse"), scene, Quick());
+    EXPECT_EQ(ModelReaderProcess::Failure::NotAModel, result.failure);
+    result = ModelReaderProcess::Read(FileSaying("segv"), scene, Quick());
+    EXPECT_EQ(ModelReaderProcess::Failure::ReaderFailed, result.failure);
+}
+
+// The resident memory this process holds now, in bytes; its peak ("VmHWM") is counted again from here.
+std::uint64_t ResetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stoull(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
+}
+
+std::uint64_t PeakResident()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stoull(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
+}
+
+// A large reply in the shared memory costs the program its copy and the decoded scene, not the shared pages
+// beside them as well.
+TEST_F(ModelReaderProcessTest, ALargeSharedReplyCostsTheProgramNoSecondCopy)
+{
+    constexpr std::uint64_t kReply = 320ull << 20;
+    FbxScene scene;
+    std::string reason;
+    const std::uint64_t start = ResetPeakResident();
+    ModelReaderProcess::Limits roomy = Quick();
+    roomy.memoryBytes = kSanitized ? 0 : 2048ull << 20;
+    ASSERT_TRUE(ModelReaderProcess::Read(FileSaying("largememory"), scene, reason, roomy)) << reason;
+    const std::uint64_t peak = PeakResident();
+    ASSERT_EQ(1u, scene.root->meshes.size());
+    EXPECT_EQ(kReply / sizeof(Double3), scene.root->meshes[0].controlPoints.size());
+    EXPECT_LT(peak - start, 2 * kReply + (100ull << 20))
+        << "from " << (start >> 20) << " MB to " << (peak >> 20) << " MB";
+}
+
+// What a file's arrays state they hold counts against the reader's memory before Assimp makes room for them,
+// even when each array is within its own bound and inflates to what it states.
+TEST_F(ModelReaderProcessTest, ArraysStatingMoreThanTheReaderMayHoldAreRefusedAsTooLarge)
+{
+    if (kSanitized) {
+        GTEST_SKIP() << "a sanitizer's shadow memory cannot be reserved under a limit on the address space";
+    }
+    ModelReaderProcess::SetReaderProgram(std::string());
+    const std::string zeros(48ull << 20, '\0');
+    const std::string array
+        = test::hostile_fbx::CompressedArray('d', static_cast<std::uint32_t>(zeros.size() / 8), zeros);
+    const std::string path = m_Dir + "/stated.fbx";
+    std::ofstream(path, std::ios::binary) << test::hostile_fbx::GeometryWithArray("Vertices", array + array, 2);
+    FbxScene scene = Before();
+    const ModelReaderProcess::Result result = ModelReaderProcess::Read(path, scene, Quick());
+    EXPECT_EQ(ModelReaderProcess::Failure::TooLarge, result.failure) << result.reason;
+    EXPECT_EQ("its arrays state 96 MB, more than the reader may take in (64 MB)", result.reason);
+    ExpectUnchanged(scene);
 }
 
 TEST_F(ModelReaderProcessTest, AMissingReaderIsRefusedWithItsName)
@@ -376,7 +581,7 @@ TEST_F(ModelReaderProcessTest, TheRealReaderGivesTheSceneOfTheInProcessReader)
     // A scene of more nodes than the caller builds is refused by the reader before it is sent, and by the
     // decoder should a reader send it anyway.
     ModelReaderProcess::Limits fewNodes;
-    fewNodes.maxNodes = 2;
+    fewNodes.bounds.maxNodes = 2;
     FbxScene tooLarge = Before();
     EXPECT_FALSE(ModelReaderProcess::Read(path, tooLarge, reason, fewNodes));
     EXPECT_EQ(ModelWire::TooManyNodes(2), reason);
@@ -385,9 +590,10 @@ TEST_F(ModelReaderProcessTest, TheRealReaderGivesTheSceneOfTheInProcessReader)
     FbxScene decoded;
     EXPECT_FALSE(ModelWire::DecodeScene(encoded.data(), encoded.size(), decoded, error, 2));
     EXPECT_EQ(ModelWire::TooManyNodes(2), error);
-    fewNodes.maxNodes = 3;
-    while (ModelWire::HasMoreNodesThan(inProcess, fewNodes.maxNodes)) {
-        ++fewNodes.maxNodes;
+    fewNodes.bounds.maxNodes = 3;
+    std::string excess;
+    while (!fewNodes.bounds.Check(inProcess, excess)) {
+        ++fewNodes.bounds.maxNodes;
     }
     EXPECT_TRUE(ModelReaderProcess::Read(path, tooLarge, reason, fewNodes)) << reason;
 

@@ -1,11 +1,9 @@
-#include "importexport/fbx/SceneBounds.h"
+#include "platform/fbx/SceneBounds.h"
 
 #include <utility>
 #include <vector>
 
-namespace velk::importexport {
-
-namespace fbx = platform::fbx;
+namespace velk::platform::fbx {
 
 namespace {
 
@@ -16,7 +14,7 @@ std::string MoreThan(std::uint64_t bound, const char* what)
 
 } // namespace
 
-bool SceneBounds::Check(const fbx::FbxScene& scene, std::string& reason) const
+bool SceneBounds::Check(const FbxScene& scene, std::string& reason) const
 {
     if (scene.root == nullptr) {
         return true;
@@ -25,7 +23,7 @@ bool SceneBounds::Check(const fbx::FbxScene& scene, std::string& reason) const
     std::uint64_t joints = 0;
     std::uint64_t corners = 0;
     std::uint64_t weights = 0;
-    std::vector<std::pair<const fbx::FbxNode*, std::uint64_t>> stack { { scene.root.get(), 0 } };
+    std::vector<std::pair<const FbxNode*, std::uint64_t>> stack { { scene.root.get(), 0 } };
     while (!stack.empty()) {
         const auto [node, depth] = stack.back();
         stack.pop_back();
@@ -38,14 +36,14 @@ bool SceneBounds::Check(const fbx::FbxScene& scene, std::string& reason) const
                 + " levels deep, the most it can build";
             return false;
         }
-        if (node->hasAttribute && node->type == fbx::AttributeType::Skeleton && ++joints > maxJoints) {
+        if (node->hasAttribute && node->type == AttributeType::Skeleton && ++joints > maxJoints) {
             reason = MoreThan(maxJoints, "joints");
             return false;
         }
-        for (const fbx::FbxMesh& mesh : node->meshes) {
+        for (const FbxMesh& mesh : node->meshes) {
             corners += mesh.polygonVertices.size();
-            for (const fbx::FbxSkin& skin : mesh.skins) {
-                for (const fbx::FbxCluster& cluster : skin.clusters) {
+            for (const FbxSkin& skin : mesh.skins) {
+                for (const FbxCluster& cluster : skin.clusters) {
                     weights += cluster.controlPoints.size();
                 }
             }
@@ -65,4 +63,4 @@ bool SceneBounds::Check(const fbx::FbxScene& scene, std::string& reason) const
     return true;
 }
 
-} // namespace velk::importexport
+} // namespace velk::platform::fbx
