@@ -259,7 +259,10 @@ TEST_F(CloudConnectorTest, ServiceErrorsAreShownAsText)
     m_CheckAnswer.Body = R"({"error": {"message": "<b>Service closed</b>"}})";
     Check();
     EXPECT_TRUE(Reported("&lt;b&gt;Service closed&lt;/b&gt;"));
-    EXPECT_FALSE(Reported("<b>Service closed</b>"));
+    // The message holds the service's words escaped, never as markup the line would draw.
+    for (const std::string& report : m_Bus->Reports()) {
+        EXPECT_EQ(report.find("<b>Service closed"), std::string::npos) << report;
+    }
     EXPECT_EQ(m_Server->Requests().size(), 1);
 }
 

@@ -79,9 +79,12 @@ protected:
         CommandHarness::TearDown();
     }
 
-    // Opens the file afresh and draws it once, as the view does: the scene is the file's and not modified.
+    // Opens the file afresh and draws it once, as the view does: the scene is the file's and not modified. A new
+    // scene first, as a user's New, forgets a gesture the previous row started and left open, which would hold the
+    // open back until its end.
     void OpenAfresh(const std::string& path)
     {
+        command::Scene::CreateNew();
         ASSERT_EQ("true", command::Scene::OpenFile(path));
         ASSERT_FALSE(command::Scene::IsModified()) << "just opened " << path;
     }

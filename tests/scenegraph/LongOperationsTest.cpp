@@ -119,7 +119,39 @@ TEST(LongOperationsTest, AnOpenDragRefusesOperationsOncePerDrag)
     EXPECT_TRUE(operations.Ask({ Purpose::GestureStart, Gesture::NodeDrag }).Go());
     EXPECT_TRUE(operations.Ask(start).first);
     start.nodeDragOpen = false;
+    EXPECT_TRUE(operations.Ask({ Purpose::GestureEnd, Gesture::NodeDrag }).Go());
     EXPECT_TRUE(operations.Ask(start).Go());
+}
+
+// Every gesture, from a start that went ahead to its end, refuses the start of an operation as a drag does, once
+// until none is open; a start replaces a gesture left open, and only the open gesture's end closes it.
+TEST(LongOperationsTest, EveryOpenGestureRefusesOperationsUntilItsEnd)
+{
+    for (const Gesture gesture : { Gesture::NodeDrag, Gesture::Sketch, Gesture::CurveEdit,
+             Gesture::RectangleSelection, Gesture::CurveKeyDrag, Gesture::TimelineKeyDrag }) {
+        SCOPED_TRACE(static_cast<int>(gesture));
+        LongOperations operations;
+        EXPECT_FALSE(operations.IsGestureOpen());
+        EXPECT_TRUE(operations.Ask({ Purpose::GestureStep, gesture }).Go());
+        EXPECT_FALSE(operations.IsGestureOpen()) << "a step sent alone opens nothing";
+        EXPECT_TRUE(operations.Ask({ Purpose::GestureStart, gesture }).Go());
+        EXPECT_TRUE(operations.IsGestureOpen());
+        const Verdict first = operations.Ask(Purpose::StartOperation);
+        EXPECT_EQ(Kind::Drag, first.refusedBy);
+        EXPECT_TRUE(first.first);
+        EXPECT_FALSE(operations.Ask(Purpose::StartOperation).first);
+        EXPECT_TRUE(operations.Ask(Purpose::Change).Go()) << "only operations wait for the release";
+        const Gesture other = gesture == Gesture::Sketch ? Gesture::CurveEdit : Gesture::Sketch;
+        EXPECT_TRUE(operations.Ask({ Purpose::GestureEnd, other }).Go());
+        EXPECT_TRUE(operations.IsGestureOpen()) << "another gesture's end leaves it open";
+        EXPECT_TRUE(operations.Ask({ Purpose::GestureEnd, gesture }).Go());
+        EXPECT_FALSE(operations.IsGestureOpen());
+        EXPECT_TRUE(operations.Ask(Purpose::StartOperation).Go());
+        EXPECT_TRUE(operations.Ask({ Purpose::GestureStart, gesture }).Go());
+        EXPECT_TRUE(operations.Ask({ Purpose::GestureStart, other }).Go());
+        EXPECT_TRUE(operations.Ask({ Purpose::GestureEnd, other }).Go());
+        EXPECT_FALSE(operations.IsGestureOpen()) << "a start replaces the gesture left open";
+    }
 }
 
 // While a query is answered on a thread, nothing asked from that thread goes, and the graph refuses its writes;
