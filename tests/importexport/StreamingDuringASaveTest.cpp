@@ -97,6 +97,8 @@ protected:
         return WaitUntil([&] { return m_Gathered.size() > before; });
     }
 
+    // Before the server is made: it listens on a port of the test's own.
+    OwnStreamingPort m_Port;
     std::string m_Folder;
     QObject m_Receiver;
     std::vector<QByteArray> m_Gathered;

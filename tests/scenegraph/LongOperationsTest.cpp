@@ -127,8 +127,8 @@ TEST(LongOperationsTest, AnOpenDragRefusesOperationsOncePerDrag)
 // until none is open; a start replaces a gesture left open, and only the open gesture's end closes it.
 TEST(LongOperationsTest, EveryOpenGestureRefusesOperationsUntilItsEnd)
 {
-    for (const Gesture gesture : { Gesture::NodeDrag, Gesture::Sketch, Gesture::CurveEdit,
-             Gesture::RectangleSelection, Gesture::CurveKeyDrag, Gesture::TimelineKeyDrag }) {
+    for (const Gesture gesture : { Gesture::NodeDrag, Gesture::Sketch, Gesture::CurveEdit, Gesture::RectangleSelection,
+             Gesture::CurveKeyDrag, Gesture::TimelineKeyDrag }) {
         SCOPED_TRACE(static_cast<int>(gesture));
         LongOperations operations;
         EXPECT_FALSE(operations.IsGestureOpen());

@@ -35,6 +35,12 @@
 
 namespace {
 
+// The importer as the imports' reader takes it, inside this process.
+bool ReadInProcess(const std::string& path, velk::platform::fbx::FbxScene& scene, std::string& error)
+{
+    return velk::platform::fbx::FbxImporter::Import(path, scene, error);
+}
+
 using namespace velk;
 
 double ProcessSeconds()
@@ -97,7 +103,7 @@ bool ImportWithAssimp(const std::string& path)
 
 // While it lives, imports read their files inside this process.
 struct InProcessReads {
-    InProcessReads() { importexport::LoaderFBX::SetSceneReader(&platform::fbx::FbxImporter::Import); }
+    InProcessReads() { importexport::LoaderFBX::SetSceneReader(&ReadInProcess); }
     ~InProcessReads() { importexport::LoaderFBX::SetSceneReader(nullptr); }
     InProcessReads(const InProcessReads&) = delete;
     InProcessReads& operator=(const InProcessReads&) = delete;

@@ -41,6 +41,12 @@
 
 namespace {
 
+// The importer as the imports' reader takes it, inside this process.
+bool ReadInProcess(const std::string& path, velk::platform::fbx::FbxScene& scene, std::string& error)
+{
+    return velk::platform::fbx::FbxImporter::Import(path, scene, error);
+}
+
 using namespace velk;
 
 // Rings and sides of the generated mesh: about 10 MB as binary FBX.
@@ -77,7 +83,7 @@ std::string ModelFile(Model model)
 double TimedImport(const std::string& path, bool inChild)
 {
     command::Scene::CreateNew();
-    importexport::LoaderFBX::SetSceneReader(inChild ? nullptr : &platform::fbx::FbxImporter::Import);
+    importexport::LoaderFBX::SetSceneReader(inChild ? nullptr : &ReadInProcess);
     const test::SilencedStdout silenced;
     const auto start = std::chrono::steady_clock::now();
     const bool imported = command::Scene::ImportFile(path) == "true";

@@ -162,9 +162,9 @@ TEST_F(HostileModelImportTest, TheReaderRefusesPastItsBoundsBeforeTheProgramHold
         const std::string path = WriteModel(c.model);
         const QJsonObject before = Document();
         const std::uint64_t start = ResetPeakResident();
-        EXPECT_NE(command::Scene::ImportFile(path), "true");
+        std::string reason;
+        EXPECT_NE(command::Scene::ImportFile(path, &reason), "true");
         const std::uint64_t peak = ResidentFigure("VmHWM");
-        const std::string reason = command::Scene::TakeImportRefusal();
         EXPECT_NE(std::string::npos, reason.find(c.reason)) << reason;
         EXPECT_LT(peak, start + 100 * kMiB) << "from " << start / kMiB << " MB to " << peak / kMiB << " MB";
         ExpectSameDocument(before, Document());
