@@ -41,6 +41,12 @@ protected:
         StreamingServer::Create();
         QObject::connect(StreamingServer::GetInstance(), &StreamingServer::gather_done, &m_Receiver,
             [this](const QByteArray& packet) { m_Gathered.push_back(packet); });
+        // Listening before any peer is made: a peer connects only to the port this process's server holds.
+        jsonengine::ExecutionStatus status;
+        jsonengine::ExecuteJsonText(
+            QStringLiteral(R"({"object":"scene","command":"setStreamingMode","parameters":{"streamingMode":"%1"}})")
+                .arg(static_cast<int>(scene::StreamingMode::Manual)),
+            status);
     }
 
     void TearDown() override
@@ -54,11 +60,6 @@ protected:
     // A peer that has its first stream, with the server's thread idle.
     void Connect(TestPeer& peer)
     {
-        jsonengine::ExecutionStatus status;
-        jsonengine::ExecuteJsonText(
-            QStringLiteral(R"({"object":"scene","command":"setStreamingMode","parameters":{"streamingMode":"%1"}})")
-                .arg(static_cast<int>(scene::StreamingMode::Manual)),
-            status);
         ASSERT_TRUE(peer.Handshake());
         ASSERT_TRUE(GatherNow());
         ASSERT_FALSE(m_Gathered.back().isEmpty());
