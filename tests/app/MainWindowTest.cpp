@@ -362,6 +362,51 @@ TEST_F(MainWindowTest, ImportsComeInAtTheirSizeAndInView)
     AppHarness::Qml(QStringLiteral("createNewScene()"));
 }
 
+// A model imported into an empty scene stays in sight while the import or the export panel is open: the panels
+// stand clear of the view's middle, where the import framed it, on a window wide enough to have room for that.
+// Whether the meshes are shown or hidden then changes the picture behind the panel.
+TEST_F(MainWindowTest, AnImportedModelStaysInSightBehindTheImportAndExportPanels)
+{
+    QQuickWindow* window = AppHarness::MainWindow();
+    const QSize before = window->size();
+    const QSize wide(1280, 720);
+    window->resize(wide);
+    ASSERT_TRUE(SpinUntil([window, wide] { return window->size() == wide; }));
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    const QString file = QString::fromStdString(MakeTempDir("model-behind-panels")) + QStringLiteral("/box.fbx");
+    FbxTextScene box;
+    box.Cube(box.Model("Box", "Mesh", 0, { 500, 0, 0 }), 1.0, false);
+    ASSERT_TRUE(box.Write(file.toStdString()));
+    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.importFiles(['file://%1'])").arg(file)).toBool());
+    const auto pictureWithMeshes = [](bool shown) {
+        AppHarness::Qml(QStringLiteral("currentScene.setMeshesVisibility(%1)").arg(shown ? "true" : "false"));
+        return GrabAfterFrames(3);
+    };
+    const QImage hidden = pictureWithMeshes(false);
+    const int model = CountDifferent(pictureWithMeshes(true), hidden);
+    ASSERT_GT(model, 1000) << "the model in the view";
+
+    for (const char* name : { "importPanel", "exportPanel" }) {
+        SCOPED_TRACE(name);
+        QObject* panel = AppHarness::Find(QString::fromLatin1(name));
+        ASSERT_NE(panel, nullptr);
+        QMetaObject::invokeMethod(panel, "open");
+        ASSERT_TRUE(SpinUntil([panel] { return panel->property("opened").toBool(); })) << "the panel to open";
+        const QImage hiddenBehind = pictureWithMeshes(false);
+        const QImage shownBehind = pictureWithMeshes(true);
+        EXPECT_FALSE(AppHarness::SaveScreenshot(shownBehind, QStringLiteral("model-behind-%1").arg(QLatin1String(name)))
+                         .isEmpty());
+        // The panel's dimming halves the model's contrast: some of its pixels no longer count as changed.
+        EXPECT_GT(CountDifferent(shownBehind, hiddenBehind), model / 3) << "of " << model << " pixels of the model";
+        QMetaObject::invokeMethod(panel, "close");
+        ASSERT_TRUE(SpinUntil([panel] { return !panel->property("visible").toBool(); })) << "the panel to close";
+    }
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    window->resize(before);
+    EXPECT_TRUE(SpinUntil([window, before] { return window->size() == before; }));
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+}
+
 // The first sample character in the view: lit with its shadow on the ground, then in wireframe, then during its
 // playback.
 TEST_F(MainWindowTest, ScreenshotsOfTheSampleCharacterLitInWireframeAndPlaying)

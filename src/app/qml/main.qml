@@ -117,9 +117,14 @@ ApplicationWindow {
         height: 130
     }
 
+    // The import and export panels stand at the right of the view, clear of its middle, where an import frames
+    // the model: the scene stays in sight behind them. A window too narrow for that has them as far right as
+    // they fit, and a window too low pushes them up into it.
     ExportPanel {
         id: exportPanel
-        anchors.centerIn: Overlay.overlay
+        x: mainWindow.besideTheViewsMiddle(exportPanel)
+        y: 12
+        margins: 0
         onBrowseRequested: mainWindow.showDialog("exportPanelFile", exportPanel.fileName)
     }
     function exportFileChosen(url) {
@@ -128,8 +133,13 @@ ApplicationWindow {
 
     ImportPanel {
         id: importPanel
-        anchors.centerIn: Overlay.overlay
+        x: mainWindow.besideTheViewsMiddle(importPanel)
+        y: 12
+        margins: 0
         onBrowseRequested: mainWindow.showDialog("importPanelFile", importPanel.fileName)
+    }
+    function besideTheViewsMiddle(panel) {
+        return Math.max(0, glViewport.width - panel.width - 12)
     }
     function importFileChosen(url) {
         importPanel.chooseFile(url)
