@@ -42,6 +42,18 @@ QString Send(const QString& object, const QString& command, const QMap<QString, 
     return jsonengine::ExecuteCommand(object, command, parameters, status);
 }
 
+// The joint whose name ends with `name` (a sample's names carry the character's prefix), or empty.
+std::string JointNamedLike(const std::string& name)
+{
+    for (const std::string& joint : command::Scene::GetJoints()) {
+        const std::string named = command::Node::GetName(joint);
+        if (named.size() >= name.size() && named.compare(named.size() - name.size(), name.size(), name) == 0) {
+            return joint;
+        }
+    }
+    return std::string();
+}
+
 // Lets events run until `condition` holds or the ceiling passes; whether it held.
 bool SpinUntil(const std::function<bool()>& condition, int ceilingMs = 120000)
 {
@@ -87,10 +99,12 @@ TEST_F(RenderLoopsTest, AMultiFrameSolveInTheFramesUpdateThenASave)
     FatalRecorder fatal;
     const QString sample = QUrl::fromLocalFile(QStringLiteral(VELK_SAMPLE_SCENE_DIR "/003_Qnvro.qnvr")).toString();
     ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.openFile('%1')").arg(sample)).toBool());
-    const std::vector<std::string> joints = command::Scene::GetJoints();
-    ASSERT_GT(joints.size(), 2U);
+    // A hand: the turns of the arm above it move it wherever a translation pin pulls it. Not whichever joint the
+    // graph lists last, which hangs on the scene's identities and may be one that no joint above it can move.
+    const std::string hand = JointNamedLike("LeftHand");
+    ASSERT_FALSE(hand.empty()) << "the sample's left hand";
     Send("scene", "selectByUuid",
-        { { "uuid", QString::fromStdString(joints.back()) }, { "eraseGroup", "1" }, { "toggleIfSelected", "0" } });
+        { { "uuid", QString::fromStdString(hand) }, { "eraseGroup", "1" }, { "toggleIfSelected", "0" } });
     Send("scene", "attachNumIKEffector");
     const std::vector<std::string> selected = command::Scene::GetSelectedNodes(T::NumIKEffector);
     ASSERT_EQ(selected.size(), 1U);
@@ -107,7 +121,7 @@ TEST_F(RenderLoopsTest, AMultiFrameSolveInTheFramesUpdateThenASave)
         [&reports](double, const QString& text) { reports.append(text); });
     QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressFinished, &receiver,
         [&finished] { finished = true; });
-    const maths::Real3 before = command::Node::GetTranslation(joints.back(), kWorld);
+    const maths::Real3 before = command::Node::GetTranslation(hand, kWorld);
     Send("scene", "translateSelectedNodes", { { "deltaX", "40" }, { "deltaY", "25" } });
     command::Scene::ForceRedraw();
     EXPECT_TRUE(SpinUntil([&] { return finished; })) << "the multi-frame solve's end";
@@ -115,7 +129,7 @@ TEST_F(RenderLoopsTest, AMultiFrameSolveInTheFramesUpdateThenASave)
     EXPECT_EQ(fatal.Count(), 0) << fatal.Message();
     ASSERT_FALSE(reports.isEmpty());
     EXPECT_TRUE(reports.front().startsWith(QStringLiteral("Multi-frame IK"))) << reports.front().toStdString();
-    EXPECT_FALSE(command::Node::GetTranslation(joints.back(), kWorld).Equals(before, 1e-6))
+    EXPECT_FALSE(command::Node::GetTranslation(hand, kWorld).Equals(before, 1e-6))
         << "the dragged joint follows its effector";
 
     const QString path = QString::fromStdString(MakeTempDir("render-loops")) + QStringLiteral("/saved.qnvr");
