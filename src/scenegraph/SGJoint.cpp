@@ -69,6 +69,36 @@ float SquaredPercentage(double percentage)
 
 } // namespace
 
+// A solve's write-back, the start pose shown for a capture and given back, a frame's restart: a joint holding a
+// solve's result is saved at the start values the solve came from, so these writes leave the document as it was
+// unless the start itself moved (a released edit kept as the start). Only that is a change of the user's work;
+// an opened file merely drawn stays its file.
+class SGJoint::OwnWrite {
+public:
+    explicit OwnWrite(SGJoint& joint)
+        : m_Joint(joint)
+        , m_Before(joint.SavedInputs())
+    {
+        m_Hold.emplace(*SceneGraph::GetInstance());
+    }
+
+    ~OwnWrite()
+    {
+        m_Hold.reset();
+        if (m_Joint.SavedInputs() != m_Before) {
+            SceneGraph::GetInstance()->NoteDocumentChange(&m_Joint);
+        }
+    }
+
+    OwnWrite(const OwnWrite&) = delete;
+    OwnWrite& operator=(const OwnWrite&) = delete;
+
+private:
+    SGJoint& m_Joint;
+    const std::vector<QJsonValue> m_Before;
+    std::optional<SceneGraph::SelfNotedWrite> m_Hold;
+};
+
 SGJoint::SGJoint(skeleton::Joint* joint)
     : SGBaseNode(scene::NodeTypes::Joint, joint->GetName(), true)
     , m_Joint(joint)
@@ -254,6 +284,7 @@ std::string SGJoint::GetName()
 
 void SGJoint::UpdateExternals()
 {
+    const OwnWrite ownWrite(*this);
     common::Profiler profiler("velk::scenegraph::SGJoint::UpdateExternals");
     const maths::Quaternion rotation = m_Joint->GetRotation();
     const maths::Real3 translation = m_Joint->GetTranslation();
@@ -294,6 +325,17 @@ bool SGJoint::InputsHoldSolveResult() const
     return (m_HoldsSolvedValues && SameInputs(read, m_Solved)) || (m_FramePoseKnown && SameInputs(read, m_FramePose));
 }
 
+std::vector<QJsonValue> SGJoint::SavedInputs()
+{
+    std::vector<QJsonValue> saved;
+    for (SGBaseAttribute* input : std::initializer_list<SGBaseAttribute*> {
+             m_LocalRotationIn, m_LocalTranslationIn, m_CenterIn, m_LocalScaleIn, m_EffectorIn }) {
+        std::string typeText;
+        saved.push_back(DocumentValue(*input).value_or(input->JsonValue(typeText)));
+    }
+    return saved;
+}
+
 std::optional<QJsonValue> SGJoint::DocumentValue(const SGBaseAttribute& attribute) const
 {
     const bool rotation = &attribute == m_LocalRotationIn;
@@ -305,6 +347,7 @@ std::optional<QJsonValue> SGJoint::DocumentValue(const SGBaseAttribute& attribut
 
 bool SGJoint::RestoreStartValues()
 {
+    const OwnWrite ownWrite(*this);
     // Exactly, not within the tolerance an ordinary write allows: a value a hair from the last solve's would
     // otherwise stay, and the pose would depend on the frames visited before.
     bool changed = RestoreExactly(*m_LocalRotationIn, m_StartRotation);
@@ -319,6 +362,7 @@ bool SGJoint::RestoreStartValues()
 
 void SGJoint::SettleDrivenRotation()
 {
+    const OwnWrite ownWrite(*this);
     auto* source = dynamic_cast<SGAttribute<maths::QuatExpMap>*>(m_LocalRotationIn->GetSource());
     if (source == nullptr) {
         return;
@@ -342,6 +386,7 @@ void SGJoint::RestartFrame()
 
 void SGJoint::KeepAsStart()
 {
+    const OwnWrite ownWrite(*this);
     std::optional<BeforeRelease> before;
     if (m_FramePoseKnown) {
         before = BeforeRelease { m_StartRotation, m_StartTranslation, m_FramePose };
@@ -361,6 +406,7 @@ void SGJoint::KeepAsStart()
 
 SGJoint::HeldPose SGJoint::ShowStartPose()
 {
+    const OwnWrite ownWrite(*this);
     // Values set since the joint was last evaluated (a command's) are its start already.
     UpdateInternals();
     HeldPose held { m_LocalRotationIn->GetValue(), m_LocalTranslationIn->GetValue(), m_LocalRotation, m_StartRotation,
@@ -372,6 +418,7 @@ SGJoint::HeldPose SGJoint::ShowStartPose()
 
 void SGJoint::GiveBack(const HeldPose& held)
 {
+    const OwnWrite ownWrite(*this);
     WriteExactly(*m_LocalRotationIn, held.rotation);
     WriteExactly(*m_LocalTranslationIn, held.translation);
     m_LocalRotation = held.localRotation;
@@ -393,6 +440,7 @@ SGJoint::SolveStart SGJoint::TakeSolveStart() const
 
 void SGJoint::ResumeSolveStart(const SolveStart& start)
 {
+    const OwnWrite ownWrite(*this);
     WriteExactly(*m_LocalRotationIn, start.rotation);
     WriteExactly(*m_LocalTranslationIn, start.translation);
     m_StartRotation = start.startRotation;

@@ -121,6 +121,10 @@ public:
 private:
     // Whether the inputs, as they read now, hold what a solve wrote back rather than a value set since.
     bool InputsHoldSolveResult() const;
+    // The values a save would keep of the inputs the joint writes itself.
+    std::vector<QJsonValue> SavedInputs();
+    // Held around the joint's own writes into its inputs: they change the document only where SavedInputs moved.
+    class OwnWrite;
 
     std::unique_ptr<skeleton::Joint> m_Joint;
     bool m_HeldBySolve = false;

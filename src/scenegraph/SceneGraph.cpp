@@ -111,7 +111,7 @@ void SceneGraph::SetModified(bool modified)
 
 void SceneGraph::NoteDocumentChange(const SGBaseNode* node)
 {
-    if (m_Modified.load(std::memory_order_relaxed) || m_ViewStateWrites.load(std::memory_order_relaxed) > 0) {
+    if (m_Modified.load(std::memory_order_relaxed) || m_UnnotedWrites.load(std::memory_order_relaxed) > 0) {
         return;
     }
     if (node != nullptr && (node->GetType() == scene::NodeTypes::Diff || node->GetType() == scene::NodeTypes::Branch)) {
@@ -123,12 +123,23 @@ void SceneGraph::NoteDocumentChange(const SGBaseNode* node)
 SceneGraph::ViewStateWrite::ViewStateWrite(SceneGraph& graph)
     : m_Graph(graph)
 {
-    m_Graph.m_ViewStateWrites.fetch_add(1);
+    m_Graph.m_UnnotedWrites.fetch_add(1);
 }
 
 SceneGraph::ViewStateWrite::~ViewStateWrite()
 {
-    m_Graph.m_ViewStateWrites.fetch_sub(1);
+    m_Graph.m_UnnotedWrites.fetch_sub(1);
+}
+
+SceneGraph::SelfNotedWrite::SelfNotedWrite(SceneGraph& graph)
+    : m_Graph(graph)
+{
+    m_Graph.m_UnnotedWrites.fetch_add(1);
+}
+
+SceneGraph::SelfNotedWrite::~SelfNotedWrite()
+{
+    m_Graph.m_UnnotedWrites.fetch_sub(1);
 }
 
 bool SceneGraph::TakeModifiedNews()

@@ -119,6 +119,18 @@ public:
     private:
         SceneGraph& m_Graph;
     };
+    // Held while a node rewrites inputs whose saved value it derives itself (a joint's solve written back, its start
+    // pose shown and given back): the node notes the change itself when what a save keeps of it has moved.
+    class SelfNotedWrite {
+    public:
+        explicit SelfNotedWrite(SceneGraph& graph);
+        ~SelfNotedWrite();
+        SelfNotedWrite(const SelfNotedWrite&) = delete;
+        SelfNotedWrite& operator=(const SelfNotedWrite&) = delete;
+
+    private:
+        SceneGraph& m_Graph;
+    };
     // Raised by every MarkDirty; the renderer reads and clears it each frame.
     bool IsChanged() const { return m_GraphChanged; }
     void SetChanged(bool changed) { m_GraphChanged = changed; }
@@ -346,7 +358,7 @@ private:
     // Set from the threads that evaluate the graph too.
     std::atomic<bool> m_Modified { false };
     std::atomic<bool> m_ModifiedAnnounced { false };
-    std::atomic<int> m_ViewStateWrites { 0 };
+    std::atomic<int> m_UnnotedWrites { 0 };
     std::map<int, std::unordered_map<std::string, SGBaseNode*>> m_NodesByTypeAndUuid;
     // Per name, the nodes by the order of their registration (names are not unique): taking one out does not
     // walk all the others of its name, which thousands of keys share.

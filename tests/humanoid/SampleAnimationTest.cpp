@@ -1,15 +1,29 @@
 // The sample characters' animation as the scene holds it: the same after a save at any frame, played without a
-// joint flipping from one frame to the next, with the knees bent the way knees bend.
+// joint flipping from one frame to the next, with the knees bent the way knees bend; opened and drawn, a sample is
+// still its file.
 
+#include "command/CheckedMutex.h"
 #include "command/Scene.h"
 #include "maths/Real3.h"
+#include "scene/NodeType.h"
+#include "scene/SceneEnumerations.h"
+#include "scenegraph/SGBaseAttribute.h"
+#include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
 #include "support/JointPoses.h"
 #include "support/TestEnvironment.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -90,6 +104,97 @@ TEST_F(SampleAnimationTest, ASaveAtAnyFrameReopensToTheSamePoses)
             }
         }
     }
+}
+
+// The inputs whose value a save would write otherwise than the file at `path` holds it; outputs and fed inputs are
+// computed again when a file is read.
+std::vector<std::string> InputsApartFromFile(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+    std::map<QString, QJsonValue> kept;
+    for (const QJsonValue& node :
+        QJsonDocument::fromJson(qUncompress(file.readAll())).object().value("Nodes").toArray()) {
+        for (const QJsonValue& attribute : node.toObject().value("attributes").toArray()) {
+            kept[attribute.toObject().value("uuid").toString()] = attribute.toObject().value("value");
+        }
+    }
+    std::vector<std::string> apart;
+    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
+    for (const std::string& uuid : graph->GetAllNodeUuids()) {
+        scenegraph::SGBaseNode* node = graph->GetNode(uuid);
+        if (node->GetType() == scene::NodeTypes::Diff || node->GetType() == scene::NodeTypes::Branch) {
+            continue;
+        }
+        for (const auto& [name, attribute] : node->Attributes()) {
+            if (!attribute->IsInput() || attribute->GetSource() != nullptr) {
+                continue;
+            }
+            std::string type;
+            const QJsonValue value = node->DocumentValue(*attribute).value_or(attribute->TakeSnapshot()->ToJson(type));
+            const auto found = kept.find(QString::fromStdString(attribute->GetUuid()));
+            if (found == kept.end() || found->second != value) {
+                apart.push_back(node->GetName() + "." + std::string(name));
+            }
+        }
+    }
+    return apart;
+}
+
+// A sample opened and drawn, its legs solved, is its file: a user who only looks at it is not asked to save. Other
+// frames visited and left leave what a save writes as it was; only the frame shown is the scene's news meanwhile.
+TEST_F(SampleAnimationTest, AnOpenedSampleDrawnAtAnyFrameIsStillItsFile)
+{
+    for (const char* sample : kSamples) {
+        SCOPED_TRACE(sample);
+        const std::string path = SamplePath(sample);
+        Open(path);
+        m_Renderer->RenderUpdate();
+        EXPECT_FALSE(command::Scene::IsModified());
+        EXPECT_EQ(InputsApartFromFile(path), std::vector<std::string>());
+
+        const double opened = command::Scene::GetCurrentFrame();
+        Frames({ 7.0, 42.0, 77.0, opened });
+        EXPECT_EQ(InputsApartFromFile(path), std::vector<std::string>());
+    }
+}
+
+// A hand dragged by the IK on an opened sample and released is the user's work: the pose the solve left becomes the
+// joints' start, which a save keeps, and the scene differs from its file.
+TEST_F(SampleAnimationTest, AnIKDragReleasedOnAnOpenedSampleMakesItDifferFromItsFile)
+{
+    const std::string path = SamplePath(kSamples[0]);
+    Open(path);
+    ASSERT_FALSE(command::Scene::IsModified());
+    std::string hand;
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        for (const std::string& joint : m_Graph->GetNodesOfType(scene::NodeTypes::Joint)) {
+            if (m_Graph->GetNode(joint)->GetName() == "LeftHand") {
+                hand = joint;
+            }
+        }
+        const std::string tool = m_Graph->GetDefaultToolSettingsUuid();
+        EXPECT_TRUE(m_Graph->SetAttributeValue(tool, "Brush", scene::Brush::TranslateIK));
+        EXPECT_TRUE(m_Graph->SetAttributeValue(tool, "ManipulationMode", scene::ManipulationMode::CameraPlane));
+    }
+    ASSERT_FALSE(hand.empty());
+    command::Scene::SelectByUuids({ hand }, true, false);
+    command::Scene::StartNodesManipulation();
+    m_Renderer->RenderUpdate();
+    for (int move = 0; move < 4; ++move) {
+        command::Scene::ManipulateSelectedNodes(0.0, 4.0);
+        m_Renderer->RenderUpdate();
+    }
+    command::Scene::EndNodesManipulation();
+    m_Renderer->RenderUpdate();
+    ASSERT_TRUE(command::Scene::CreateVersion());
+    EXPECT_TRUE(command::Scene::IsModified());
+    const std::vector<std::string> apart = InputsApartFromFile(path);
+    EXPECT_TRUE(std::any_of(apart.begin(), apart.end(), [](const std::string& input) {
+        return input.size() > 14 && input.compare(input.size() - 14, 14, ".LocalRotation") == 0;
+    })) << "no joint's saved rotation moved";
 }
 
 // Played frame after frame over the whole range, no joint turns far from one frame to the next, and the knees
