@@ -219,8 +219,17 @@ void GLViewport::EndGLViewportTimer()
 
 void GLViewport::CleanUp()
 {
+    // The threaded loop tells both ways, one after the other.
+    if (m_CleanedUp.exchange(true)) {
+        return;
+    }
     command::Command::CleanUpGL();
     ReleaseRefreshTimerLater();
+}
+
+void GLViewport::invalidateSceneGraph()
+{
+    CleanUp();
 }
 
 } // namespace velk::fenlo

@@ -45,7 +45,12 @@ public slots:
     void Resize();
     void Resize(int width, int height);
     void ForceResize(int width, int height);
+    // Once, with the window's context current, on the thread that renders it.
     void CleanUp();
+    // Qt Quick calls the slot of this name on every item with contents of a window whose scene graph goes, with
+    // the context current. The window's sceneGraphInvalidated alone is not enough: under the basic render loop
+    // the context is shared by every window and goes only with the last one, after this window and its view.
+    void invalidateSceneGraph();
     void ScheduleUpdate();
     void EndGLViewportTimer();
 
@@ -72,6 +77,7 @@ private:
     // The sketch's state is made at the first synchronisation that no long operation holds back; on the render
     // thread only.
     bool m_SketchInitialized = false;
+    std::atomic<bool> m_CleanedUp { false };
     // Made, read and released on the GUI thread only.
     QTimer* m_RefreshTimer = nullptr;
     std::unique_ptr<common::ElapsedTimer> m_RefreshCounter;
