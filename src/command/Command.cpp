@@ -27,8 +27,12 @@ void Command::InitializeOnce()
     gLogger.SetFirstStartHandler(
         [] { CommandImpl::SendUsageEvent(QStringLiteral("Application"), QStringLiteral("FirstStart"), true, true); });
     // No other thread uses the scene yet at this point of the start-up order.
-    gPendingRendererNodes = scenegraph::SceneGraph::GetInstance()->Reset();
+    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
+    gPendingRendererNodes = graph->Reset();
     Camera::ResetDefaultCamera();
+    // The scene the program starts on holds nothing to save, as after New: placing its camera is no change of
+    // the user's.
+    graph->SetModified(false);
     // Through the command layer's path, which reports a data folder that cannot be made.
     CommandImpl::GetLogFilePath();
     gLogger.Initialize();
