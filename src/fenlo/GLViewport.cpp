@@ -11,6 +11,7 @@
 
 #include <QQuickWindow>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -69,6 +70,11 @@ void GLViewport::GLSynchronization()
     QQuickWindow* win = window();
     if (win == nullptr) {
         return;
+    }
+    if (!m_DrawingThreadKnown) {
+        m_DrawingThreadKnown = true;
+        m_DrawsOnGuiThread.store(QThread::currentThread() == thread());
+        QMetaObject::invokeMethod(this, &GLViewport::drawingThreadKnown, Qt::QueuedConnection);
     }
     if (!gFirstSynchronizationDone.load()) {
         StorePixelRatio(win->effectiveDevicePixelRatio());

@@ -20,12 +20,17 @@ namespace velk::fenlo {
 class GLViewport : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(double pixelRatio READ GetPixelRatio NOTIFY pixelRatioChanged)
+    // Whether the window's scene graph draws on the GUI thread (Qt's basic and windows render loops), known from
+    // the first synchronisation on. Those loops draw every window of the program with one context, made for the
+    // first window to draw.
+    Q_PROPERTY(bool drawsOnGuiThread READ DrawsOnGuiThread NOTIFY drawingThreadKnown)
 
 public:
     explicit GLViewport(QQuickItem* parent = nullptr);
     ~GLViewport() override;
 
     double GetPixelRatio() const { return m_PixelRatio; }
+    bool DrawsOnGuiThread() const { return m_DrawsOnGuiThread.load(); }
 
     // First call: joins the bus's startGLViewportTimer and makes the stopped timer. Later calls (each
     // startGLViewportTimer) restart the 1875 ms span of 25 ms window updates, making the timer again when a
@@ -37,6 +42,7 @@ public:
 
 signals:
     void pixelRatioChanged();
+    void drawingThreadKnown();
 
 public slots:
     void GLSynchronization();
@@ -77,6 +83,9 @@ private:
     // The sketch's state is made at the first synchronisation that no long operation holds back; on the render
     // thread only.
     bool m_SketchInitialized = false;
+    // Set once, at the first synchronisation, on the thread that draws.
+    bool m_DrawingThreadKnown = false;
+    std::atomic<bool> m_DrawsOnGuiThread { false };
     std::atomic<bool> m_CleanedUp { false };
     // Made, read and released on the GUI thread only.
     QTimer* m_RefreshTimer = nullptr;

@@ -16,10 +16,14 @@
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QImage>
 #include <QObject>
+#include <QPixmap>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QThread>
 #include <QUrl>
 
@@ -88,6 +92,30 @@ TEST_F(RenderLoopsTest, TheFramesUpdateRunsWhereTheRenderLoopSays)
     ASSERT_NE(synchronizing.load(), nullptr);
     const bool onGuiThread = synchronizing.load() == QCoreApplication::instance()->thread();
     EXPECT_EQ(onGuiThread, qgetenv("QSG_RENDER_LOOP") == "basic") << qgetenv("QSG_RENDER_LOOP").toStdString();
+}
+
+// What the display shows of each tool window's button: its face, never the black of a window that no context could
+// draw (the basic loop draws every window with the main window's context, whose pixels have no alpha).
+TEST_F(RenderLoopsTest, EveryToolWindowsButtonIsOnTheDisplay)
+{
+    // The layers window starts hidden.
+    for (const char* name : { "brushesWindow", "propertiesWindow", "sceneViewerWindow" }) {
+        SCOPED_TRACE(name);
+        QQuickWindow* window = nullptr;
+        ASSERT_TRUE(SpinUntil([&window, name] {
+            window = AppHarness::FindWindow(QString::fromLatin1(name));
+            return window != nullptr && window->isExposed();
+        })) << "the tool window on show";
+        const QPoint centre = window->geometry().topLeft() + QPoint(20, 20);
+        const auto face = [window, centre] {
+            const QImage grabbed = window->screen()->grabWindow(0, centre.x(), centre.y(), 1, 1).toImage();
+            return grabbed.isNull() ? QColor() : grabbed.pixelColor(0, 0);
+        };
+        // The button's face (#3c3c3c) with its icon's glyph over part of it: the centre is the glyph's or the
+        // face's, both far from black.
+        EXPECT_TRUE(SpinUntil([&face] { return face().isValid() && face().lightness() >= 0x30; }, 20000))
+            << face().name().toStdString();
+    }
 }
 
 // A pinned effector dragged in multi-frame mode: the next frame's update solves every frame of the playback range

@@ -323,6 +323,21 @@ ApplicationWindow {
         for (var i = 0; i < toolWindowLoaders.length; ++i)
             toolWindowLoaders[i].active = true
     }
+    // Qt's render loops that draw on the GUI thread draw every window with the one context made for the main
+    // window, whose pixels have no alpha: a tool window with a see-through background needs pixels with alpha,
+    // which that context cannot draw, and would stay black. There the tool windows are opaque, and one made
+    // before the loop was known is made again (its place and state are kept in the settings).
+    readonly property bool toolWindowsOpaque: glViewport.drawsOnGuiThread
+    onToolWindowsOpaqueChanged: {
+        if (!toolWindowsOpaque)
+            return
+        for (var i = 0; i < toolWindowLoaders.length; ++i) {
+            if (toolWindowLoaders[i].active) {
+                toolWindowLoaders[i].active = false
+                toolWindowLoaders[i].active = true
+            }
+        }
+    }
 
     // The close button never closes a modified scene's window directly.
     onClosing: {

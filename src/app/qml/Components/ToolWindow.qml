@@ -40,7 +40,7 @@ Window {
 
     flags: Qt.Tool | Qt.FramelessWindowHint
     transientParent: hostWindow
-    color: "transparent"
+    color: hostWindow && hostWindow.toolWindowsOpaque ? "#2b2b2b" : "transparent"
     width: expanded ? expandedWidth : buttonSize
     height: expanded ? expandedHeight : buttonSize
 
