@@ -299,6 +299,52 @@ TEST_F(SceneDocumentTextTest, ValuesOfEveryKindReadAsQtReadsThem)
     }
 }
 
+// The lists a character holds, its mesh's skin weights among them, read straight from the parsed text as Qt's tree
+// reads them: entries of the wrong kind, refused matrices, short or missing joint lists, texts Qt reads itself.
+TEST_F(SceneDocumentTextTest, ListsOfEveryKindReadAsQtReadsThem)
+{
+    const std::string mesh = m_Graph->CreateNode(T::Mesh, "Mesh");
+    const std::string material = m_Graph->CreateNode(T::Material, "Material");
+    const std::string pose = m_Graph->CreateNode(T::StaticPose, "Pose");
+    const QByteArray base = m_Graph->ToJsonDocument().toJson(QJsonDocument::Compact);
+    const struct {
+        std::string node;
+        const char* attribute;
+    } attributes[] = {
+        { mesh, "Positions" }, // floats
+        { mesh, "FacesIndices" }, // unsigned integers
+        { mesh, "WeightsInfos" }, // skin weights
+        { mesh, "Strings" }, // strings
+        { mesh, "DeltaPose" }, // matrices
+        { material, "TexturesUsage" }, // integers
+        { pose, "LocalTranslations" }, // Real3s
+        { pose, "LocalRotations" }, // Quaternions
+    };
+    const char* values[] = { "null", "7", "\"text\"", "{}", "[]",
+        "[null,true,\"a\",7,-2.5,1e300,4294967295,-2147483649,9007199254740993,[],{}]", "[[1,2,3],[4,5,6,7,8],[0.5]]",
+        "[[[1,2,3,4],[5,6,7,8],[9,10,11,12],[13,14,15,16]],[[1,2,3,4]],5,[[1,2,3,4],[5,6,7],[9,10,11,12],[13,14,15,16]]"
+        "]",
+        "[{\"vertexID\":3,\"weights\":[0.5,0.25],\"boneIndices\":[1]},7,{\"weights\":1},"
+        "{\"vertexID\":2.7,\"weights\":[1,\"w\",3],\"boneIndices\":[4,null,6,9],\"vertexID\":-1e10},"
+        "{\"vertexID\":5,\"boneIndices\":[2],\"weights\":[0.1]}]",
+        "[\"a\",3,\"\",\"T\u00eate\"]", "[\"a\",\"T\xc3\xaate\"]" };
+    for (const auto& entry : attributes) {
+        SGBaseNode* node = m_Graph->GetNode(entry.node);
+        ASSERT_NE(node, nullptr) << entry.attribute;
+        ASSERT_NE(node->GetAttribute(entry.attribute), nullptr) << entry.attribute;
+        const QByteArray marker = "\"uuid\":\""
+            + QByteArray::fromStdString(node->GetAttribute(entry.attribute)->GetUuid()) + "\",\"value\":";
+        const int value = base.indexOf(marker);
+        ASSERT_GE(value, 0) << entry.attribute;
+        const int start = value + marker.size();
+        const int end = base.indexOf('}', start);
+        for (const char* list : values) {
+            SCOPED_TRACE(std::string(entry.attribute) + " = " + list);
+            ExpectSameReading(QByteArray(base).replace(start, end - start, list), true);
+        }
+    }
+}
+
 // The compiled parser writes an escaped lone low surrogate as bytes Qt would read differently: such a text is
 // left to Qt, wherever the escape stands, while texts with other escapes or other three-byte characters are read
 // as Qt reads them.
