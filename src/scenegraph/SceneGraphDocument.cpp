@@ -26,6 +26,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 
 namespace velk::scenegraph {
 
@@ -334,7 +335,7 @@ template <typename T> bool SetTextValue(SGBaseAttribute* attribute, const rapidj
     auto* typed = static_cast<SGAttribute<T>*>(attribute);
     T read {};
     if (ReadTextValue(value, read)) {
-        typed->SetReadValue(read);
+        typed->SetReadValue(std::move(read));
     }
     typed->SettleAfterRead();
     return true;
@@ -355,7 +356,7 @@ template <> bool SetTextValue<std::string>(SGBaseAttribute* attribute, const rap
         read.assign(text, length);
     }
     auto* typed = static_cast<SGAttribute<std::string>*>(attribute);
-    typed->SetReadValue(read);
+    typed->SetReadValue(std::move(read));
     typed->SettleAfterRead();
     return true;
 }
@@ -381,7 +382,7 @@ template <> bool SetTextValue<std::vector<std::string>>(SGBaseAttribute* attribu
         }
     }
     auto* typed = static_cast<SGAttribute<std::vector<std::string>>*>(attribute);
-    typed->SetReadValue(read);
+    typed->SetReadValue(std::move(read));
     typed->SettleAfterRead();
     return true;
 }
