@@ -508,6 +508,47 @@ void WriteValueText(const std::vector<std::string>& value, SGJsonTextWriter& wri
     writer.Raw(']');
 }
 
+void WriteValueText(float value, SGJsonTextWriter& writer)
+{
+    writer.Number(static_cast<double>(value));
+}
+
+// A skin-weight record as SGValueForm writes it: the members in Qt's sorted key order, as many joints as weights.
+void WriteValueText(const scene::Mesh::WeightsInfos& value, SGJsonTextWriter& writer)
+{
+    writer.Raw("{\"boneIndices\":[");
+    for (std::size_t i = 0; i < value.weights.size(); ++i) {
+        if (i > 0) {
+            writer.Raw(',');
+        }
+        writer.Number(i < value.boneIndices.size() ? static_cast<double>(value.boneIndices[i]) : 0.0);
+    }
+    writer.Raw("],\"vertexID\":");
+    writer.Number(static_cast<double>(static_cast<int>(value.vertexID)));
+    writer.Raw(",\"weights\":[");
+    for (std::size_t i = 0; i < value.weights.size(); ++i) {
+        if (i > 0) {
+            writer.Raw(',');
+        }
+        writer.Number(static_cast<double>(value.weights[i]));
+    }
+    writer.Raw("]}");
+}
+
+template <typename E> void WriteValueText(const std::vector<E>& value, SGJsonTextWriter& writer)
+{
+    writer.Raw('[');
+    bool first = true;
+    for (const E& element : value) {
+        if (!first) {
+            writer.Raw(',');
+        }
+        first = false;
+        WriteValueText(element, writer);
+    }
+    writer.Raw(']');
+}
+
 // Attribute objects list their members in Qt's sorted key order; the writer follows it by hand. The value is
 // read before anything else is written, as the tree writer reads it.
 template <typename WriteValue>
@@ -578,7 +619,9 @@ void WriteAttributeText(SGBaseAttribute* attribute, SGJsonTextWriter& writer)
     const std::type_info& type = typeid(*attribute);
     for (const bool byAddress : { true, false }) {
         if (WriteAnyTypedAttributeText<double, std::string, maths::Matrix4x4, maths::Real3, bool, int,
-                maths::QuatExpMap, maths::Quaternion, unsigned int, std::vector<std::string>>(
+                maths::QuatExpMap, maths::Quaternion, unsigned int, std::vector<std::string>, std::vector<float>,
+                std::vector<unsigned int>, std::vector<int>, std::vector<maths::Matrix4x4>, std::vector<maths::Real3>,
+                std::vector<maths::Quaternion>, std::vector<scene::Mesh::WeightsInfos>>(
                 attribute, type, byAddress, writer)) {
             return;
         }

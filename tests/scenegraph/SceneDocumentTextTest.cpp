@@ -11,6 +11,8 @@
 #include <limits>
 #include <locale>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace velk::scenegraph::test {
 namespace {
@@ -343,6 +345,39 @@ TEST_F(SceneDocumentTextTest, ListsOfEveryKindReadAsQtReadsThem)
             ExpectSameReading(QByteArray(base).replace(start, end - start, list), true);
         }
     }
+}
+
+// The same lists written straight from the values give the bytes of Qt's tree: awkward numbers, skin-weight records
+// whose joint lists are shorter or longer than their weights, empty lists.
+TEST_F(SceneDocumentTextTest, ListsAreWrittenAsQtWritesThem)
+{
+    using Weights = scene::Mesh::WeightsInfos;
+    const std::string mesh = m_Graph->CreateNode(T::Mesh, "Mesh");
+    const std::string material = m_Graph->CreateNode(T::Material, "Material");
+    const std::string pose = m_Graph->CreateNode(T::StaticPose, "Pose");
+    const float infinity = std::numeric_limits<float>::infinity();
+    const std::vector<float> floats { 0.1f, -0.0f, 1e-45f, 3.4e38f, std::nanf(""), infinity, -infinity, 16777217.0f,
+        -2.5e-7f, 1.0f / 3.0f };
+    EXPECT_TRUE(m_Graph->SetAttributeValue(mesh, "Positions", floats));
+    EXPECT_TRUE(m_Graph->SetAttributeValue(mesh, "UVs", std::vector<float>()));
+    EXPECT_TRUE(m_Graph->SetAttributeValue(
+        mesh, "FacesIndices", std::vector<unsigned int> { 0u, 7u, 2147483648u, 4294967295u }));
+    EXPECT_TRUE(m_Graph->SetAttributeValue(mesh, "WeightsInfos",
+        std::vector<Weights> { Weights(3, { 0.5f, 0.25f }, { 1.0f }), Weights(-7, { 0.1f }, { 2.0f, 9.0f }),
+            Weights(2147483647, {}, { 4.0f }), Weights(), Weights(1, { std::nanf(""), infinity, -0.0f }, {}) }));
+    maths::Matrix4x4 matrix;
+    matrix[1][2] = 1e300;
+    matrix[3][0] = -0.1;
+    EXPECT_TRUE(
+        m_Graph->SetAttributeValue(mesh, "DeltaPose", std::vector<maths::Matrix4x4> { matrix, maths::Matrix4x4() }));
+    EXPECT_TRUE(m_Graph->SetAttributeValue(material, "TexturesUsage", std::vector<int> { -1, 0, 2147483647 }));
+    EXPECT_TRUE(m_Graph->SetAttributeValue(
+        pose, "LocalTranslations", std::vector<maths::Real3> { maths::Real3(0.1, -0.0, 1e21), maths::Real3() }));
+    EXPECT_TRUE(m_Graph->SetAttributeValue(
+        pose, "LocalRotations", std::vector<maths::Quaternion> { maths::Quaternion(0.5, 0.5, 0.5, 0.5) }));
+    const QByteArray qt = m_Graph->ToJsonDocument().toJson(QJsonDocument::Compact);
+    const QByteArray text = m_Graph->ToJsonText();
+    EXPECT_EQ(Dateless(text), Dateless(qt));
 }
 
 // The compiled parser writes an escaped lone low surrogate as bytes Qt would read differently: such a text is
