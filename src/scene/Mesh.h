@@ -23,6 +23,10 @@ public:
         }
         WeightsInfos(const WeightsInfos&) = default;
         WeightsInfos& operator=(const WeightsInfos&) = default;
+        // The virtual destructor would otherwise leave the record without moves: a mesh's list would copy every
+        // record's two lists whenever it grows.
+        WeightsInfos(WeightsInfos&&) noexcept = default;
+        WeightsInfos& operator=(WeightsInfos&&) noexcept = default;
         virtual ~WeightsInfos() = default;
 
         bool operator==(const WeightsInfos& other) const

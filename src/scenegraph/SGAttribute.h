@@ -86,29 +86,7 @@ public:
         return m_Value;
     }
 
-    void SetValue(const T& value)
-    {
-        if (IsInput() && !AdmitChange("an attribute write")) {
-            return;
-        }
-        std::lock_guard<SGValueLock> lock(Mutex());
-        // An output holds what its node computed, to the bit: one left within tolerance of a value computed for an
-        // earlier frame would make the pose depend on the frames shown before.
-        if (IsInput() ? !ValuesEqual(value, m_Value) : !PulledValuesEqual(value, m_Value)) {
-            Clean();
-            m_Value = value;
-            // Marking takes no attribute lock, so it may run under this one. A Passive input marks its node
-            // too: only changes arriving from upstream are ignored.
-            if (IsInput()) {
-                NoteInputChange();
-                if (GetNode() != nullptr) {
-                    GetNode()->MarkDirty();
-                }
-            }
-        } else if (IsDirty()) {
-            Clean();
-        }
-    }
+    void SetValue(const T& value) { Write(value); }
 
     // Called without this attribute's lock: the source is read first, then the value stored under it.
     void UpdateFromSource(SGBaseAttribute* source)
@@ -184,6 +162,15 @@ public:
     {
         SetValue(value);
         StoreExactly(value);
+    }
+
+    // The same for a value the reader gives up: a value the write takes is moved in, and then held exactly already.
+    void SetReadValue(T&& value)
+    {
+        if (!Write(std::move(value))) {
+            // Not taken, so still whole.
+            StoreExactly(value);
+        }
     }
 
     void SettleAfterRead()
@@ -313,6 +300,34 @@ private:
 
         T m_Value;
     };
+
+    // SetValue's write. True when the value was stored, which only then takes it from an rvalue.
+    template <typename V> bool Write(V&& value)
+    {
+        if (IsInput() && !AdmitChange("an attribute write")) {
+            return false;
+        }
+        std::lock_guard<SGValueLock> lock(Mutex());
+        // An output holds what its node computed, to the bit: one left within tolerance of a value computed for an
+        // earlier frame would make the pose depend on the frames shown before.
+        if (IsInput() ? !ValuesEqual(value, m_Value) : !PulledValuesEqual(value, m_Value)) {
+            Clean();
+            m_Value = std::forward<V>(value);
+            // Marking takes no attribute lock, so it may run under this one. A Passive input marks its node
+            // too: only changes arriving from upstream are ignored.
+            if (IsInput()) {
+                NoteInputChange();
+                if (GetNode() != nullptr) {
+                    GetNode()->MarkDirty();
+                }
+            }
+            return true;
+        }
+        if (IsDirty()) {
+            Clean();
+        }
+        return false;
+    }
 
     void StoreFromSource(const T& value)
     {

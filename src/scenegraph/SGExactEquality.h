@@ -4,8 +4,10 @@
 #include "maths/QuatExpMap.h"
 #include "maths/Quaternion.h"
 #include "maths/Real3.h"
+#include "scene/Mesh.h"
 #include "scenegraph/SGValueTypes.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -39,6 +41,30 @@ inline bool ExactlyEqual(const maths::QuatExpMap& a, const maths::QuatExpMap& b)
 inline bool ExactlyEqual(const maths::Matrix4x4& a, const maths::Matrix4x4& b)
 {
     return std::memcmp(a.m, b.m, sizeof(a.m)) == 0;
+}
+
+// Skin weights compare as their document forms do, without building them: the vertex, as many weights, and for
+// each weight the weight and its joint (0 past the end of a shorter joint list). Qt's values hold the numbers as
+// doubles, equal when they are (0 and -0 too) or when their bits are (a NaN and the same NaN).
+inline bool ExactlyEqual(const scene::Mesh::WeightsInfos& a, const scene::Mesh::WeightsInfos& b)
+{
+    const auto sameNumber = [](float x, float y) {
+        const double first = x;
+        const double second = y;
+        return first == second || std::memcmp(&first, &second, sizeof(double)) == 0;
+    };
+    const auto boneAt = [](const scene::Mesh::WeightsInfos& record, std::size_t i) {
+        return i < record.boneIndices.size() ? record.boneIndices[i] : 0.0f;
+    };
+    if (a.vertexID != b.vertexID || a.weights.size() != b.weights.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.weights.size(); ++i) {
+        if (!sameNumber(a.weights[i], b.weights[i]) || !sameNumber(boneAt(a, i), boneAt(b, i))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 template <typename T> bool ExactlyEqual(const T& a, const T& b);

@@ -4,6 +4,7 @@
 #include "common/PrintMessage.h"
 #include "common/TimeStamp.h"
 #include "importexport/versions/LoaderQNVRVersions.h"
+#include "maths/ScalarFunctions.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
@@ -25,6 +26,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 
 namespace velk::scenegraph {
 
@@ -283,12 +285,57 @@ template <typename E> std::enable_if_t<std::is_enum_v<E>, bool> ReadTextValue(co
     return true;
 }
 
+bool ReadTextValue(const rapidjson::Value* value, float& target)
+{
+    target = static_cast<float>(TextNumber(value));
+    return true;
+}
+
+// A record that is no object reads as an empty one; a joint list shorter than the weights gives 0 for the rest.
+bool ReadTextValue(const rapidjson::Value* value, scene::Mesh::WeightsInfos& target)
+{
+    static const std::string_view kKeys[] = { "vertexID", "weights", "boneIndices" };
+    const rapidjson::Value* found[3];
+    SGJsonTextObject(value).FindMembers(kKeys, found);
+    target.vertexID = maths::TruncateToInt(TextNumber(found[0]));
+    target.weights.clear();
+    target.boneIndices.clear();
+    if (found[1] == nullptr || !found[1]->IsArray()) {
+        return true;
+    }
+    const rapidjson::SizeType count = found[1]->Size();
+    target.weights.reserve(count);
+    target.boneIndices.reserve(count);
+    for (rapidjson::SizeType i = 0; i < count; ++i) {
+        target.weights.push_back(static_cast<float>(TextNumber(&(*found[1])[i])));
+        target.boneIndices.push_back(static_cast<float>(TextArrayNumber(found[2], i)));
+    }
+    return true;
+}
+
+// A value that is no array reads as an empty list; a refused entry (a malformed matrix) is left out.
+template <typename E> bool ReadTextValue(const rapidjson::Value* value, std::vector<E>& target)
+{
+    target.clear();
+    if (value == nullptr || !value->IsArray()) {
+        return true;
+    }
+    target.reserve(value->Size());
+    for (const rapidjson::Value& entry : value->GetArray()) {
+        E element {};
+        if (ReadTextValue(&entry, element)) {
+            target.push_back(std::move(element));
+        }
+    }
+    return true;
+}
+
 template <typename T> bool SetTextValue(SGBaseAttribute* attribute, const rapidjson::Value* value)
 {
     auto* typed = static_cast<SGAttribute<T>*>(attribute);
     T read {};
     if (ReadTextValue(value, read)) {
-        typed->SetReadValue(read);
+        typed->SetReadValue(std::move(read));
     }
     typed->SettleAfterRead();
     return true;
@@ -309,7 +356,33 @@ template <> bool SetTextValue<std::string>(SGBaseAttribute* attribute, const rap
         read.assign(text, length);
     }
     auto* typed = static_cast<SGAttribute<std::string>*>(attribute);
-    typed->SetReadValue(read);
+    typed->SetReadValue(std::move(read));
+    typed->SettleAfterRead();
+    return true;
+}
+
+// Texts as above: a list holding any other text is left to Qt.
+template <> bool SetTextValue<std::vector<std::string>>(SGBaseAttribute* attribute, const rapidjson::Value* value)
+{
+    std::vector<std::string> read;
+    if (value != nullptr && value->IsArray()) {
+        read.reserve(value->Size());
+        for (const rapidjson::Value& entry : value->GetArray()) {
+            std::string& text = read.emplace_back();
+            if (!entry.IsString()) {
+                continue;
+            }
+            const char* characters = entry.GetString();
+            const rapidjson::SizeType length = entry.GetStringLength();
+            const auto ascii = [](char character) { return static_cast<unsigned char>(character) < 0x80; };
+            if (!std::all_of(characters, characters + length, ascii)) {
+                return false;
+            }
+            text.assign(characters, length);
+        }
+    }
+    auto* typed = static_cast<SGAttribute<std::vector<std::string>>*>(attribute);
+    typed->SetReadValue(std::move(read));
     typed->SettleAfterRead();
     return true;
 }
@@ -328,7 +401,11 @@ template <typename T> TextValueSetter SetterOf()
 
 const TextValueSetter kTextValueSetters[] = { SetterOf<double>(), SetterOf<std::string>(), SetterOf<maths::Matrix4x4>(),
     SetterOf<maths::QuatExpMap>(), SetterOf<bool>(), SetterOf<maths::Real3>(), SetterOf<scene::KeyTangentMode>(),
-    SetterOf<scene::KeyManipulationMode>(), SetterOf<int>(), SetterOf<unsigned int>(), SetterOf<maths::Quaternion>() };
+    SetterOf<scene::KeyManipulationMode>(), SetterOf<int>(), SetterOf<unsigned int>(), SetterOf<maths::Quaternion>(),
+    SetterOf<std::vector<float>>(), SetterOf<std::vector<unsigned int>>(), SetterOf<std::vector<int>>(),
+    SetterOf<std::vector<maths::Matrix4x4>>(), SetterOf<std::vector<maths::Real3>>(),
+    SetterOf<std::vector<maths::Quaternion>>(), SetterOf<std::vector<scene::Mesh::WeightsInfos>>(),
+    SetterOf<std::vector<std::string>>() };
 
 void SetValueFromEntry(SGBaseAttribute* attribute, const QtJsonObject& object, const AttributeEntry&)
 {
@@ -431,6 +508,47 @@ void WriteValueText(const std::vector<std::string>& value, SGJsonTextWriter& wri
     writer.Raw(']');
 }
 
+void WriteValueText(float value, SGJsonTextWriter& writer)
+{
+    writer.Number(static_cast<double>(value));
+}
+
+// A skin-weight record as SGValueForm writes it: the members in Qt's sorted key order, as many joints as weights.
+void WriteValueText(const scene::Mesh::WeightsInfos& value, SGJsonTextWriter& writer)
+{
+    writer.Raw("{\"boneIndices\":[");
+    for (std::size_t i = 0; i < value.weights.size(); ++i) {
+        if (i > 0) {
+            writer.Raw(',');
+        }
+        writer.Number(i < value.boneIndices.size() ? static_cast<double>(value.boneIndices[i]) : 0.0);
+    }
+    writer.Raw("],\"vertexID\":");
+    writer.Number(static_cast<double>(static_cast<int>(value.vertexID)));
+    writer.Raw(",\"weights\":[");
+    for (std::size_t i = 0; i < value.weights.size(); ++i) {
+        if (i > 0) {
+            writer.Raw(',');
+        }
+        writer.Number(static_cast<double>(value.weights[i]));
+    }
+    writer.Raw("]}");
+}
+
+template <typename E> void WriteValueText(const std::vector<E>& value, SGJsonTextWriter& writer)
+{
+    writer.Raw('[');
+    bool first = true;
+    for (const E& element : value) {
+        if (!first) {
+            writer.Raw(',');
+        }
+        first = false;
+        WriteValueText(element, writer);
+    }
+    writer.Raw(']');
+}
+
 // Attribute objects list their members in Qt's sorted key order; the writer follows it by hand. The value is
 // read before anything else is written, as the tree writer reads it.
 template <typename WriteValue>
@@ -501,7 +619,9 @@ void WriteAttributeText(SGBaseAttribute* attribute, SGJsonTextWriter& writer)
     const std::type_info& type = typeid(*attribute);
     for (const bool byAddress : { true, false }) {
         if (WriteAnyTypedAttributeText<double, std::string, maths::Matrix4x4, maths::Real3, bool, int,
-                maths::QuatExpMap, maths::Quaternion, unsigned int, std::vector<std::string>>(
+                maths::QuatExpMap, maths::Quaternion, unsigned int, std::vector<std::string>, std::vector<float>,
+                std::vector<unsigned int>, std::vector<int>, std::vector<maths::Matrix4x4>, std::vector<maths::Real3>,
+                std::vector<maths::Quaternion>, std::vector<scene::Mesh::WeightsInfos>>(
                 attribute, type, byAddress, writer)) {
             return;
         }

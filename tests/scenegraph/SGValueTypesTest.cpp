@@ -1,12 +1,16 @@
 #include "scenegraph/SGValueTypes.h"
 
+#include "scenegraph/SGExactEquality.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <string>
 
 namespace velk::scenegraph {
 namespace {
@@ -442,6 +446,32 @@ TEST(SGValueTypes, SkinWeightsWithMissingBoneIndicesWriteZero)
     const scene::Mesh::WeightsInfos broken(1, { 0.5f, 0.5f }, { 2.0f });
     const QJsonObject json = ValueToJson(std::vector<scene::Mesh::WeightsInfos> { broken }).toArray().at(0).toObject();
     EXPECT_EQ(json.value("boneIndices"), Parse("[2,0]"));
+}
+
+// Skin weights are exactly equal when their document forms are, whatever the records hold past what is written.
+TEST(SGValueTypes, SkinWeightsAreExactlyEqualWhenWrittenAlike)
+{
+    using Weights = scene::Mesh::WeightsInfos;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const Weights records[] = { Weights(1, { 0.5f, 0.25f }, { 2.0f, 3.0f }),
+        Weights(2, { 0.5f, 0.25f }, { 2.0f, 3.0f }), Weights(1, { 0.5f }, { 2.0f }),
+        Weights(1, { 0.5f, 0.25f }, { 2.0f }), Weights(1, { 0.5f, 0.25f }, { 2.0f, 0.0f }),
+        Weights(1, { 0.5f, 0.25f }, { 2.0f, 3.0f, 4.0f }), Weights(1, { 0.5f, 0.5f }, { 2.0f, 3.0f }),
+        Weights(1, { 0.0f }, { 1.0f }), Weights(1, { -0.0f }, { 1.0f }), Weights(1, { nan }, { 1.0f }),
+        Weights(1, { -nan }, { 1.0f }), Weights(1, { std::numeric_limits<float>::signaling_NaN() }, { 1.0f }),
+        Weights(1, { infinity }, { 1.0f }), Weights(1, { -infinity }, { 1.0f }), Weights(1, { 1.0f }, { nan }),
+        Weights(1, { 1.0f }, {}), Weights(1, {}, { 1.0f }), Weights() };
+    for (std::size_t i = 0; i < std::size(records); ++i) {
+        for (std::size_t j = 0; j < std::size(records); ++j) {
+            SCOPED_TRACE("records " + std::to_string(i) + " and " + std::to_string(j));
+            const Weights& a = records[i];
+            const Weights& b = records[j];
+            EXPECT_EQ(ExactlyEqual(a, b), ValueToJson(a) == ValueToJson(b));
+            EXPECT_EQ(ExactlyEqual(std::vector<Weights> { a, a }, std::vector<Weights> { a, b }),
+                ValueToJson(a) == ValueToJson(b));
+        }
+    }
 }
 
 TEST(SGValueTypes, StrokeAndSkinWeightListsHaveNoTextForm)

@@ -11,6 +11,8 @@
 #include <limits>
 #include <locale>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace velk::scenegraph::test {
 namespace {
@@ -297,6 +299,85 @@ TEST_F(SceneDocumentTextTest, ValuesOfEveryKindReadAsQtReadsThem)
             ExpectSameReading(QByteArray(base).replace(start, end - start, number), true);
         }
     }
+}
+
+// The lists a character holds, its mesh's skin weights among them, read straight from the parsed text as Qt's tree
+// reads them: entries of the wrong kind, refused matrices, short or missing joint lists, texts Qt reads itself.
+TEST_F(SceneDocumentTextTest, ListsOfEveryKindReadAsQtReadsThem)
+{
+    const std::string mesh = m_Graph->CreateNode(T::Mesh, "Mesh");
+    const std::string material = m_Graph->CreateNode(T::Material, "Material");
+    const std::string pose = m_Graph->CreateNode(T::StaticPose, "Pose");
+    const QByteArray base = m_Graph->ToJsonDocument().toJson(QJsonDocument::Compact);
+    const struct {
+        std::string node;
+        const char* attribute;
+    } attributes[] = {
+        { mesh, "Positions" }, // floats
+        { mesh, "FacesIndices" }, // unsigned integers
+        { mesh, "WeightsInfos" }, // skin weights
+        { mesh, "Strings" }, // strings
+        { mesh, "DeltaPose" }, // matrices
+        { material, "TexturesUsage" }, // integers
+        { pose, "LocalTranslations" }, // Real3s
+        { pose, "LocalRotations" }, // Quaternions
+    };
+    const char* values[] = { "null", "7", "\"text\"", "{}", "[]",
+        "[null,true,\"a\",7,-2.5,1e300,4294967295,-2147483649,9007199254740993,[],{}]", "[[1,2,3],[4,5,6,7,8],[0.5]]",
+        "[[[1,2,3,4],[5,6,7,8],[9,10,11,12],[13,14,15,16]],[[1,2,3,4]],5,[[1,2,3,4],[5,6,7],[9,10,11,12],[13,14,15,16]]"
+        "]",
+        "[{\"vertexID\":3,\"weights\":[0.5,0.25],\"boneIndices\":[1]},7,{\"weights\":1},"
+        "{\"vertexID\":2.7,\"weights\":[1,\"w\",3],\"boneIndices\":[4,null,6,9],\"vertexID\":-1e10},"
+        "{\"vertexID\":5,\"boneIndices\":[2],\"weights\":[0.1]}]",
+        "[\"a\",3,\"\",\"T\u00eate\"]", "[\"a\",\"T\xc3\xaate\"]" };
+    for (const auto& entry : attributes) {
+        SGBaseNode* node = m_Graph->GetNode(entry.node);
+        ASSERT_NE(node, nullptr) << entry.attribute;
+        ASSERT_NE(node->GetAttribute(entry.attribute), nullptr) << entry.attribute;
+        const QByteArray marker = "\"uuid\":\""
+            + QByteArray::fromStdString(node->GetAttribute(entry.attribute)->GetUuid()) + "\",\"value\":";
+        const int value = base.indexOf(marker);
+        ASSERT_GE(value, 0) << entry.attribute;
+        const int start = value + marker.size();
+        const int end = base.indexOf('}', start);
+        for (const char* list : values) {
+            SCOPED_TRACE(std::string(entry.attribute) + " = " + list);
+            ExpectSameReading(QByteArray(base).replace(start, end - start, list), true);
+        }
+    }
+}
+
+// The same lists written straight from the values give the bytes of Qt's tree: awkward numbers, skin-weight records
+// whose joint lists are shorter or longer than their weights, empty lists.
+TEST_F(SceneDocumentTextTest, ListsAreWrittenAsQtWritesThem)
+{
+    using Weights = scene::Mesh::WeightsInfos;
+    const std::string mesh = m_Graph->CreateNode(T::Mesh, "Mesh");
+    const std::string material = m_Graph->CreateNode(T::Material, "Material");
+    const std::string pose = m_Graph->CreateNode(T::StaticPose, "Pose");
+    const float infinity = std::numeric_limits<float>::infinity();
+    const std::vector<float> floats { 0.1f, -0.0f, 1e-45f, 3.4e38f, std::nanf(""), infinity, -infinity, 16777217.0f,
+        -2.5e-7f, 1.0f / 3.0f };
+    EXPECT_TRUE(m_Graph->SetAttributeValue(mesh, "Positions", floats));
+    EXPECT_TRUE(m_Graph->SetAttributeValue(mesh, "UVs", std::vector<float>()));
+    EXPECT_TRUE(m_Graph->SetAttributeValue(
+        mesh, "FacesIndices", std::vector<unsigned int> { 0u, 7u, 2147483648u, 4294967295u }));
+    EXPECT_TRUE(m_Graph->SetAttributeValue(mesh, "WeightsInfos",
+        std::vector<Weights> { Weights(3, { 0.5f, 0.25f }, { 1.0f }), Weights(-7, { 0.1f }, { 2.0f, 9.0f }),
+            Weights(2147483647, {}, { 4.0f }), Weights(), Weights(1, { std::nanf(""), infinity, -0.0f }, {}) }));
+    maths::Matrix4x4 matrix;
+    matrix[1][2] = 1e300;
+    matrix[3][0] = -0.1;
+    EXPECT_TRUE(
+        m_Graph->SetAttributeValue(mesh, "DeltaPose", std::vector<maths::Matrix4x4> { matrix, maths::Matrix4x4() }));
+    EXPECT_TRUE(m_Graph->SetAttributeValue(material, "TexturesUsage", std::vector<int> { -1, 0, 2147483647 }));
+    EXPECT_TRUE(m_Graph->SetAttributeValue(
+        pose, "LocalTranslations", std::vector<maths::Real3> { maths::Real3(0.1, -0.0, 1e21), maths::Real3() }));
+    EXPECT_TRUE(m_Graph->SetAttributeValue(
+        pose, "LocalRotations", std::vector<maths::Quaternion> { maths::Quaternion(0.5, 0.5, 0.5, 0.5) }));
+    const QByteArray qt = m_Graph->ToJsonDocument().toJson(QJsonDocument::Compact);
+    const QByteArray text = m_Graph->ToJsonText();
+    EXPECT_EQ(Dateless(text), Dateless(qt));
 }
 
 // The compiled parser writes an escaped lone low surrogate as bytes Qt would read differently: such a text is

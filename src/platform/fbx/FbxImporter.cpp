@@ -272,6 +272,12 @@ std::size_t HashBits(const BitsKey& key)
     return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
+// Word by word: the array's own comparison calls memcmp at every probe of every corner.
+bool SameBits(const BitsKey& a, const BitsKey& b)
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
 // Numbers distinct keys in order of first sight; open addressing in one table sized for every key at once.
 class BitsNumbering {
 public:
@@ -295,7 +301,7 @@ public:
                 m_Keys.push_back(key);
                 return { m_Slots[slot], true };
             }
-            if (m_Keys[static_cast<std::size_t>(number)] == key) {
+            if (SameBits(m_Keys[static_cast<std::size_t>(number)], key)) {
                 return { number, false };
             }
         }
