@@ -95,6 +95,16 @@ if(QUENVAR_SANITIZE)
   add_link_options(LINKER:--as-needed)
 endif()
 
+# GCC collects its own garbage each time its heap has doubled since the last collection, from 128 MB on, and a
+# unity batch of the suite's build allocates one to two gigabytes: a tenth of its compile time went to those
+# collections. Starting them at a gigabyte leaves the objects byte for byte the same and raises a large batch's
+# peak memory by about a quarter. Sanitized code needs more of the compiler's memory, so those builds keep the
+# default.
+if(CMAKE_BUILD_TYPE STREQUAL "Check" AND NOT QUENVAR_SANITIZE)
+  add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:--param=ggc-min-heapsize=1048576>
+    $<$<COMPILE_LANG_AND_ID:C,GNU>:--param=ggc-min-heapsize=1048576>)
+endif()
+
 # In a sanitizer build no program unloads a library before it ends (tests/support/KeepLibrariesLoaded.cpp says
 # why). Called once every folder has added its targets (the top-level file defers it to its end): the closing
 # call is the program's own, exported so that the libraries it loads later reach it too.
