@@ -214,7 +214,7 @@ function(velk_add_shared_headers family)
 endfunction()
 
 # The test programs' family: a test program is an executable, compiled as a position-independent executable
-# unless Qt asks for more.
+# unless Qt asks for more. The harnesses with Qt and GoogleTest, compiled as lightly, join it too.
 function(velk_add_shared_test_headers)
   if(NOT VELK_SHARED_PRECOMPILED_HEADERS)
     return()
