@@ -31,7 +31,7 @@ set(VELK_PCH_MIN_TEST_SOURCES 4)
 
 # velk_precompile_headers(<target> <header>...)
 # A target compiled as a single batch (the suite's own build) parses its headers once anyway, so there a
-# precompiled header would only add a compile of its own.
+# precompiled header of its own would only add a compile; its family's shared one serves it instead.
 function(velk_precompile_headers target)
   if(QUENVAR_PRECOMPILED_HEADERS AND NOT (CMAKE_BUILD_TYPE STREQUAL "Check" AND QUENVAR_UNITY_LIBRARIES
       AND QUENVAR_UNITY_TESTS))
@@ -95,6 +95,16 @@ if(QUENVAR_SANITIZE)
   add_link_options(LINKER:--as-needed)
 endif()
 
+# GCC collects its own garbage each time its heap has doubled since the last collection, from 128 MB on, and a
+# unity batch of the suite's build allocates one to two gigabytes: a tenth of its compile time went to those
+# collections. Starting them at a gigabyte leaves the objects byte for byte the same and raises a large batch's
+# peak memory by about a quarter. Sanitized code needs more of the compiler's memory, so those builds keep the
+# default.
+if(CMAKE_BUILD_TYPE STREQUAL "Check" AND NOT QUENVAR_SANITIZE)
+  add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:--param=ggc-min-heapsize=1048576>
+    $<$<COMPILE_LANG_AND_ID:C,GNU>:--param=ggc-min-heapsize=1048576>)
+endif()
+
 # In a sanitizer build no program unloads a library before it ends (tests/support/KeepLibrariesLoaded.cpp says
 # why). Called once every folder has added its targets (the top-level file defers it to its end): the closing
 # call is the program's own, exported so that the libraries it loads later reach it too.
@@ -146,6 +156,7 @@ function(velk_add_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   velk_set_warnings(${name})
+  set_target_properties(${name} PROPERTIES VELK_SHARED_HEADERS library)
   if(QUENVAR_UNITY_LIBRARIES)
     # A library's sources share most of their headers: compiling them in batches parses those once a batch.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELK_UNITY_LIBRARY_BATCH})
@@ -165,6 +176,135 @@ function(velk_light_test_sources target)
   if(QUENVAR_LIGHT_TEST_SOURCES AND NOT QUENVAR_SANITIZE)
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:$<IF:$<CONFIG:Check>,-O0,-O1> -g0>)
   endif()
+endfunction()
+
+# The suite's own build compiles each target as one batch, where a precompiled header of the target's own would not
+# pay; but every batch parses the same standard, Qt, GoogleTest or benchmark headers again, about three seconds
+# each. There they are precompiled once for each family of targets (libraries, test programs, fuzz targets,
+# benchmarks) instead, in two variants: one with Qt Core's usage requirements (its macros and position-independent
+# code, which a precompiled header must match to be used) and one without. GCC says when a target's flags do not
+# match its variant's (-Winvalid-pch), and then parses the headers themselves. A target opts out with an empty
+# VELK_SHARED_HEADERS property.
+if(QUENVAR_PRECOMPILED_HEADERS AND CMAKE_BUILD_TYPE STREQUAL "Check" AND QUENVAR_UNITY_LIBRARIES
+    AND QUENVAR_UNITY_TESTS AND NOT QUENVAR_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(VELK_SHARED_PRECOMPILED_HEADERS ON)
+else()
+  set(VELK_SHARED_PRECOMPILED_HEADERS OFF)
+endif()
+
+# velk_add_shared_headers(<family> VARIANTS plain|qt... [HEADERS <header>...]): a family's precompiled headers, one
+# per variant, with a batch's own warning flag; the family adds the flags its programs compile with. Called once for
+# each family, before the first program that uses it.
+function(velk_add_shared_headers family)
+  cmake_parse_arguments(ARG "" "" "VARIANTS;HEADERS" ${ARGN})
+  foreach(variant ${ARG_VARIANTS})
+    set(target velk_${family}_headers_${variant})
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Compiles the precompiled header only.\n")
+    add_library(${target} OBJECT ${source})
+    velk_set_warnings(${target})
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    if(variant STREQUAL "qt")
+      target_link_libraries(${target} PRIVATE Qt5::Core)
+      target_precompile_headers(${target} PRIVATE ${ARG_HEADERS} ${VELK_PCH_STANDARD} ${VELK_PCH_QT_JSON})
+    else()
+      target_precompile_headers(${target} PRIVATE ${ARG_HEADERS} ${VELK_PCH_STANDARD})
+    endif()
+  endforeach()
+endfunction()
+
+# The test programs' family: a test program is an executable, compiled as a position-independent executable
+# unless Qt asks for more. The harnesses with Qt and GoogleTest, compiled as lightly, join it too.
+function(velk_add_shared_test_headers)
+  if(NOT VELK_SHARED_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  velk_add_shared_headers(test VARIANTS plain qt HEADERS <gtest/gtest.h>)
+  foreach(variant plain qt)
+    target_link_libraries(velk_test_headers_${variant} PRIVATE GTest::gtest)
+    velk_light_test_sources(velk_test_headers_${variant})
+  endforeach()
+  set_target_properties(velk_test_headers_plain PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(velk_test_headers_plain PRIVATE -fPIE)
+endfunction()
+
+# The fuzz targets' family: each links the fuzz support, and with it Qt.
+function(velk_add_shared_fuzz_headers)
+  if(NOT VELK_SHARED_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  velk_add_shared_headers(fuzz VARIANTS qt)
+  velk_light_test_sources(velk_fuzz_headers_qt)
+endfunction()
+
+# The benchmarks' family, for their compile-only check: each benchmark is then an object library.
+function(velk_add_shared_bench_headers)
+  if(NOT VELK_SHARED_PRECOMPILED_HEADERS OR NOT QUENVAR_BENCHMARKS_COMPILE_ONLY)
+    return()
+  endif()
+  velk_add_shared_headers(bench VARIANTS plain qt HEADERS <benchmark/benchmark.h>)
+  foreach(variant plain qt)
+    target_link_libraries(velk_bench_headers_${variant} PRIVATE benchmark::benchmark)
+    velk_light_benchmark_sources(velk_bench_headers_${variant})
+  endforeach()
+endfunction()
+
+# The libraries' family: a library is compiled as shared code at the build type's own flags.
+function(velk_add_shared_library_headers)
+  if(NOT VELK_SHARED_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  velk_add_shared_headers(library VARIANTS plain qt)
+endfunction()
+
+# velk_compiles_with_qt(<target> <out>): whether Qt Core's usage requirements reach the target's compile, that is
+# whether it links Qt5::Core through its own links and the public links below them.
+function(velk_compiles_with_qt target out)
+  get_target_property(queue ${target} LINK_LIBRARIES)
+  set(seen "")
+  set(found OFF)
+  while(queue)
+    list(POP_FRONT queue lib)
+    if(lib MATCHES "^(\\$<|::@)" OR NOT TARGET "${lib}" OR lib IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    if(lib STREQUAL "Qt5::Core")
+      set(found ON)
+      break()
+    endif()
+    get_target_property(interface ${lib} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND queue ${interface})
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Gives each target of a family its variant of the family's precompiled header. Called once every folder has added
+# its targets (the top-level file defers it to its end), when each target's links are known.
+function(velk_use_shared_headers)
+  if(NOT VELK_SHARED_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  velk_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  foreach(target ${targets})
+    get_target_property(family ${target} VELK_SHARED_HEADERS)
+    get_target_property(sources ${target} SOURCES)
+    # The headers are precompiled for C++ only.
+    if(NOT family OR sources MATCHES "\\.c(;|$)")
+      continue()
+    endif()
+    velk_compiles_with_qt(${target} qt)
+    if(qt)
+      set(headers velk_${family}_headers_qt)
+    else()
+      set(headers velk_${family}_headers_plain)
+    endif()
+    if(TARGET ${headers})
+      target_precompile_headers(${target} REUSE_FROM ${headers})
+    endif()
+  endforeach()
 endfunction()
 
 # velk_add_test(<name> SOURCES ... [LIBS ...] [MAIN plain|qt|gui] [TIMEOUT s] [RESOURCE_LOCK name]
@@ -201,6 +341,7 @@ function(velk_add_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   velk_set_warnings(${name})
   velk_light_test_sources(${name})
+  set_target_properties(${name} PROPERTIES VELK_SHARED_HEADERS test)
   list(LENGTH ARG_SOURCES source_count)
   if(source_count GREATER_EQUAL VELK_PCH_MIN_TEST_SOURCES)
     if(ARG_MAIN STREQUAL "plain")
@@ -304,22 +445,28 @@ endif()
 option(QUENVAR_BENCHMARKS_COMPILE_ONLY "Check that the benchmarks compile without building their programs"
   ${VELK_BENCHMARKS_COMPILE_ONLY_DEFAULT})
 
+# velk_light_benchmark_sources(<target>): the suite's build compiles the benchmarks unoptimised, since they are
+# measured in the application's build.
+function(velk_light_benchmark_sources target)
+  if(NOT QUENVAR_SANITIZE)
+    target_compile_options(${target} PRIVATE $<$<AND:$<CONFIG:Check>,$<COMPILE_LANGUAGE:CXX>>:-O0 -g0>)
+  endif()
+endfunction()
+
 # velk_add_benchmark(<name> SOURCES ... [LIBS ...]): built with the tree, run by hand. Compiled only (an object
 # library whose sources are checked, not compiled to code) under QUENVAR_BENCHMARKS_COMPILE_ONLY.
 function(velk_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   if(QUENVAR_BENCHMARKS_COMPILE_ONLY)
     add_library(${name} OBJECT ${ARG_SOURCES})
-    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER ${VELK_BUILD_MODULE_DIR}/CompileOnly.sh)
+    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER ${VELK_BUILD_MODULE_DIR}/CompileOnly.sh
+      VELK_SHARED_HEADERS bench)
   else()
     add_executable(${name} ${ARG_SOURCES})
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
   velk_set_warnings(${name})
-  # The suite's build compiles them unoptimised: they are measured in the application's build.
-  if(NOT QUENVAR_SANITIZE)
-    target_compile_options(${name} PRIVATE $<$<AND:$<CONFIG:Check>,$<COMPILE_LANGUAGE:CXX>>:-O0 -g0>)
-  endif()
+  velk_light_benchmark_sources(${name})
   if(QUENVAR_UNITY_TESTS)
     # Benchmark sources share their headers as test sources do. Their optimisation stays the build type's:
     # the peers' code is compiled inside them.
