@@ -96,6 +96,25 @@ protected:
     }
 
     QJsonDocument m_DefaultScene;
+
+    // Reads `base` with each of `values` in place of the attribute's value, both ways (ExpectSameReading).
+    void ExpectSameReadingOfEachValue(
+        const QByteArray& base, const std::string& uuid, const char* attribute, const std::vector<const char*>& values)
+    {
+        SGBaseNode* node = m_Graph->GetNode(uuid);
+        ASSERT_NE(node, nullptr) << attribute;
+        ASSERT_NE(node->GetAttribute(attribute), nullptr) << attribute;
+        const QByteArray marker
+            = "\"uuid\":\"" + QByteArray::fromStdString(node->GetAttribute(attribute)->GetUuid()) + "\",\"value\":";
+        const int value = base.indexOf(marker);
+        ASSERT_GE(value, 0) << attribute;
+        const int start = value + marker.size();
+        const int end = base.indexOf('}', start);
+        for (const char* text : values) {
+            SCOPED_TRACE(std::string(attribute) + " = " + text);
+            ExpectSameReading(QByteArray(base).replace(start, end - start, text), true);
+        }
+    }
 };
 
 TEST_F(SceneDocumentTextTest, TextPathWritesTheBytesOfQtsTree)
@@ -281,23 +300,12 @@ TEST_F(SceneDocumentTextTest, ValuesOfEveryKindReadAsQtReadsThem)
         { camera, "Width" }, // unsigned int
         { camera, "Orientation" }, // Quaternion
     };
-    const char* values[] = { "null", "true", "false", "\"text\"", "\"T\u00eate\"", "\"T\xc3\xaate\"", "\"\"", "7",
-        "-2.5", "1e300", "4294967295", "-2147483649", "9007199254740993", "[]", "[1,2]", "[0.5,\"a\",3,4,5]",
-        "[[1,2,3,4],[5,6,7,8],[9,10,11,12],[13,14,15,16]]", "[[1,2,3,4],[5,6,7],[9,10,11,12],[13,14,15,16]]",
-        "[[1,2,3,4],[5,6,7,8],[9,10,11,12]]", "{}" };
+    const std::vector<const char*> values { "null", "true", "false", "\"text\"", "\"T\u00eate\"", "\"T\xc3\xaate\"",
+        "\"\"", "7", "-2.5", "1e300", "4294967295", "-2147483649", "9007199254740993", "[]", "[1,2]",
+        "[0.5,\"a\",3,4,5]", "[[1,2,3,4],[5,6,7,8],[9,10,11,12],[13,14,15,16]]",
+        "[[1,2,3,4],[5,6,7],[9,10,11,12],[13,14,15,16]]", "[[1,2,3,4],[5,6,7,8],[9,10,11,12]]", "{}" };
     for (const auto& entry : attributes) {
-        SGBaseNode* node = m_Graph->GetNode(entry.node);
-        ASSERT_NE(node, nullptr) << entry.attribute;
-        const QByteArray marker = "\"uuid\":\""
-            + QByteArray::fromStdString(node->GetAttribute(entry.attribute)->GetUuid()) + "\",\"value\":";
-        const int value = base.indexOf(marker);
-        ASSERT_GE(value, 0) << entry.attribute;
-        const int start = value + marker.size();
-        const int end = base.indexOf('}', start);
-        for (const char* number : values) {
-            SCOPED_TRACE(std::string(entry.attribute) + " = " + number);
-            ExpectSameReading(QByteArray(base).replace(start, end - start, number), true);
-        }
+        ExpectSameReadingOfEachValue(base, entry.node, entry.attribute, values);
     }
 }
 
@@ -322,7 +330,7 @@ TEST_F(SceneDocumentTextTest, ListsOfEveryKindReadAsQtReadsThem)
         { pose, "LocalTranslations" }, // Real3s
         { pose, "LocalRotations" }, // Quaternions
     };
-    const char* values[] = { "null", "7", "\"text\"", "{}", "[]",
+    const std::vector<const char*> values { "null", "7", "\"text\"", "{}", "[]",
         "[null,true,\"a\",7,-2.5,1e300,4294967295,-2147483649,9007199254740993,[],{}]", "[[1,2,3],[4,5,6,7,8],[0.5]]",
         "[[[1,2,3,4],[5,6,7,8],[9,10,11,12],[13,14,15,16]],[[1,2,3,4]],5,[[1,2,3,4],[5,6,7],[9,10,11,12],[13,14,15,16]]"
         "]",
@@ -331,19 +339,7 @@ TEST_F(SceneDocumentTextTest, ListsOfEveryKindReadAsQtReadsThem)
         "{\"vertexID\":5,\"boneIndices\":[2],\"weights\":[0.1]}]",
         "[\"a\",3,\"\",\"T\u00eate\"]", "[\"a\",\"T\xc3\xaate\"]" };
     for (const auto& entry : attributes) {
-        SGBaseNode* node = m_Graph->GetNode(entry.node);
-        ASSERT_NE(node, nullptr) << entry.attribute;
-        ASSERT_NE(node->GetAttribute(entry.attribute), nullptr) << entry.attribute;
-        const QByteArray marker = "\"uuid\":\""
-            + QByteArray::fromStdString(node->GetAttribute(entry.attribute)->GetUuid()) + "\",\"value\":";
-        const int value = base.indexOf(marker);
-        ASSERT_GE(value, 0) << entry.attribute;
-        const int start = value + marker.size();
-        const int end = base.indexOf('}', start);
-        for (const char* list : values) {
-            SCOPED_TRACE(std::string(entry.attribute) + " = " + list);
-            ExpectSameReading(QByteArray(base).replace(start, end - start, list), true);
-        }
+        ExpectSameReadingOfEachValue(base, entry.node, entry.attribute, values);
     }
 }
 
