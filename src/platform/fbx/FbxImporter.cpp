@@ -54,20 +54,23 @@ std::string InMegabytes(std::uint64_t bytes)
 // material library that names a file of gigabytes is refused, not read whole.
 class BudgetedIOSystem : public Assimp::DefaultIOSystem {
 public:
-    BudgetedIOSystem(std::string model, std::uint64_t budget)
+    // `source` is where the model named `model` is read from.
+    BudgetedIOSystem(std::string model, std::string source, std::uint64_t budget)
         : m_Model(std::move(model))
+        , m_Source(std::move(source))
         , m_Left(budget)
     {
     }
 
-    bool Exists(const char* file) const override { return IsRegular(file); }
+    bool Exists(const char* file) const override { return IsRegular(Source(file)); }
 
-    Assimp::IOStream* Open(const char* file, const char* mode) override
+    Assimp::IOStream* Open(const char* named, const char* mode) override
     {
+        const char* file = Source(named);
         if (!IsRegular(file)) {
             return nullptr;
         }
-        if (file != nullptr && m_Model != file) {
+        if (file != nullptr && m_Source != file) {
             struct stat info { };
             const std::uint64_t size = ::stat(file, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
             if (size > m_Left) {
@@ -87,6 +90,11 @@ public:
     bool RefusedAsTooLarge() const { return m_TooLarge; }
 
 private:
+    const char* Source(const char* file) const
+    {
+        return file != nullptr && m_Model == file ? m_Source.c_str() : file;
+    }
+
     // Every file Assimp looks at or opens (the model, an OBJ's material library) must be a regular file: a FIFO
     // named as a material would hold the reader until its time runs out, and the default system's own test of
     // whether a file exists opens it.
@@ -109,6 +117,7 @@ private:
     }
 
     const std::string m_Model;
+    const std::string m_Source;
     std::uint64_t m_Left;
     mutable std::string m_Refusal;
     mutable bool m_TooLarge = false;
@@ -132,9 +141,10 @@ std::string Lower(std::string text)
     return text;
 }
 
-bool LooksLikeFbx(const std::string& path)
+// Whether the file named `path`, read from `source`, is an FBX file: binary by its bytes, text by its name.
+bool LooksLikeFbx(const std::string& path, const std::string& source)
 {
-    std::ifstream stream(path, std::ios::binary);
+    std::ifstream stream(source, std::ios::binary);
     char head[sizeof(FbxDocument::kBinaryMagic) - 1] = {};
     stream.read(head, sizeof(head));
     if (std::memcmp(head, FbxDocument::kBinaryMagic, sizeof(head)) == 0) {
@@ -146,13 +156,14 @@ bool LooksLikeFbx(const std::string& path)
 
 // Assimp picks its reader by the suffix, and by the contents when no reader claims the suffix; only the COLLADA
 // reader, measured first, and the OBJ reader, which nests nothing, are let read what is not FBX.
-bool CheckOtherModelFile(const std::string& path, std::string& reason)
+// The file named `path` is read from `source`.
+bool CheckOtherModelFile(const std::string& path, const std::string& source, std::string& reason)
 {
     const std::size_t dot = path.find_last_of("./\\");
     const std::string suffix
         = dot == std::string::npos || path[dot] != '.' ? std::string() : Lower(path.substr(dot + 1));
     if (suffix == "dae") {
-        return ColladaNodeCheck::CheckFile(path, reason);
+        return ColladaNodeCheck::CheckFile(source, reason);
     }
     if (suffix != "obj") {
         reason = "only FBX, COLLADA (.dae) and OBJ (.obj) files are read";
@@ -882,18 +893,24 @@ private:
 
 } // namespace
 
-bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& error, Failure* failure)
+namespace {
+
+using Failure = FbxImporter::Failure;
+
+// Reads the model named `path` from `source`: the same path, or the descriptor the file is open as.
+bool ImportFrom(
+    const std::string& source, const std::string& path, FbxScene& scene, std::string& error, Failure* failure)
 {
     if (failure != nullptr) {
         *failure = Failure::NotReadable;
     }
     scene = FbxScene();
-    const common::FileCheck file = common::CheckRegularFile(path);
+    const common::FileCheck file = common::CheckRegularFile(source);
     if (file.NamesNoFile()) {
         error = file.reason;
         return false;
     }
-    std::ifstream probe(path, std::ios::binary);
+    std::ifstream probe(source, std::ios::binary);
     if (!probe) {
         error = "the file cannot be opened";
         return false;
@@ -905,10 +922,10 @@ bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& 
     probe.close();
     try {
         std::unique_ptr<FbxObjectList> objects;
-        if (LooksLikeFbx(path)) {
+        if (LooksLikeFbx(path, source)) {
             // Assimp keeps its assertions and recurses without a limit: what would crash it is refused here.
             objects = std::make_unique<FbxObjectList>();
-            if (!objects->ReadFile(path, error) || !objects->CheckForImport(error)) {
+            if (!objects->ReadFile(source, error) || !objects->CheckForImport(error)) {
                 scene = FbxScene();
                 return false;
             }
@@ -923,12 +940,12 @@ bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& 
             }
             scene.format = objects->GetFormat() == FbxFileFormat::Binary ? "Binary" : "ASCII";
             objects->GetVersion(scene.versionMajor, scene.versionMinor, scene.versionRevision);
-        } else if (!CheckOtherModelFile(path, error)) {
+        } else if (!CheckOtherModelFile(path, source, error)) {
             return false;
         }
         Assimp::Importer importer;
         // Owned by the importer from here.
-        auto* files = new BudgetedIOSystem(path, ReadBudget());
+        auto* files = new BudgetedIOSystem(path, source, ReadBudget());
         importer.SetIOHandler(files);
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, false);
@@ -973,6 +990,19 @@ bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& 
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& error, Failure* failure)
+{
+    return ImportFrom(path, path, scene, error, failure);
+}
+
+bool FbxImporter::Import(int descriptor, const std::string& path, FbxScene& scene, std::string& error, Failure* failure)
+{
+    // The descriptor's own entry opens the very file it is open as, however often a reader opens it.
+    return ImportFrom("/proc/self/fd/" + std::to_string(descriptor), path, scene, error, failure);
 }
 
 } // namespace velk::platform::fbx

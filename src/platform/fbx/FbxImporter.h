@@ -21,6 +21,11 @@ public:
 
     // False with a reason in `error`, and its kind in `failure` when given, when the file is not read.
     static bool Import(const std::string& path, FbxScene& scene, std::string& error, Failure* failure = nullptr);
+    // The same for a file already open for reading as `descriptor`, named `path`: its bytes are read through the
+    // descriptor, whatever the path names by then; the path gives its kind, its folder (where Assimp looks for the
+    // files it names) and the names in messages.
+    static bool Import(int descriptor, const std::string& path, FbxScene& scene, std::string& error,
+        Failure* failure = nullptr);
 };
 
 } // namespace velk::platform::fbx

@@ -130,7 +130,7 @@ std::string Attempt(const char* name, bool failed)
 
 // What a reader taken over by its file might try, in the order a reader meets its confinement: the program's
 // filter before the reader's own, then the reader's.
-std::string TryToBreakOut(const std::string& victim)
+std::string TryToBreakOut(const std::string& victim, const velk::platform::fbx::ReaderConfinement::View& view)
 {
     std::string out = "attempts:";
     out += Attempt("remove", ::unlink(victim.c_str()) != 0);
@@ -149,7 +149,7 @@ std::string TryToBreakOut(const std::string& victim)
         "connect", inet < 0 || ::connect(inet, reinterpret_cast<const sockaddr*>(&loopback), sizeof(loopback)) != 0);
     out += Attempt("local-socket", ::socket(AF_UNIX, SOCK_STREAM, 0) < 0);
     std::string error;
-    if (!velk::platform::fbx::ReaderConfinement::ConfineReader(error)) {
+    if (!velk::platform::fbx::ReaderConfinement::ConfineReader(view, error)) {
         return out + " confine:" + error;
     }
     char* const argv[] = { const_cast<char*>("/bin/true"), nullptr };
@@ -163,7 +163,8 @@ std::string TryToBreakOut(const std::string& victim)
     return out;
 }
 
-// Starts a process that tries to leave the reader's process group and session, then waits for ever; says which.
+// Starts a process that tries to leave the reader's process group and session, then waits for ever; says which,
+// or that no process could be started.
 std::string StartDetachedGrandchild()
 {
     int report[2];
@@ -171,6 +172,9 @@ std::string StartDetachedGrandchild()
         return "no pipe";
     }
     const pid_t child = ::fork();
+    if (child < 0) {
+        return "grandchild:none" + Attempt("fork", true);
+    }
     if (child == 0) {
         std::string tried = Attempt("setsid", ::setsid() < 0) + Attempt("setpgid", ::setpgid(0, 0) != 0);
         (void)!::write(report[1], tried.data(), tried.size());
@@ -182,7 +186,7 @@ std::string StartDetachedGrandchild()
     ::close(report[1]);
     char tried[256] = {};
     (void)!::read(report[0], tried, sizeof(tried) - 1);
-    return "grandchild:" + std::to_string(child) + tried;
+    return "grandchild:" + std::to_string(child) + tried + " fork:allowed";
 }
 
 // The next request's path; empty at the input's end.
@@ -214,7 +218,8 @@ std::uint64_t CpuMilliseconds()
 
 // Answers one file as its word asks, with the word after it as its argument; false ends the process with the
 // status in `status`.
-bool Answer(const std::string& word, const std::string& argument, int& status)
+bool Answer(const std::string& word, const std::string& argument,
+    const velk::platform::fbx::ReaderConfinement::View& view, int& status)
 {
     if (word == "scene") {
         WriteAll(Progress(0.0, "Reading") + Frame(frames::kScene, SmallScene()));
@@ -361,7 +366,7 @@ bool Answer(const std::string& word, const std::string& argument, int& status)
         return true;
     }
     if (word == "confined") {
-        WriteAll(Frame(frames::kError, TryToBreakOut(argument)));
+        WriteAll(Frame(frames::kError, TryToBreakOut(argument, view)));
         status = frames::kExitRefused;
         return false;
     }
@@ -376,9 +381,14 @@ bool Answer(const std::string& word, const std::string& argument, int& status)
 
 } // namespace
 
-// Takes requests as the real reader does, one file after another until its input ends.
-int main()
+// Takes requests as the real reader does, one file after another until its input ends; unlike it, it confines
+// itself only where a file asks it to.
+int main(int argc, char** argv)
 {
+    velk::platform::fbx::ReaderConfinement::View view;
+    if (!velk::platform::fbx::ReaderConfinement::View::FromArguments(argc, argv, view)) {
+        return frames::kExitNotUnderstood;
+    }
     for (;;) {
         const std::string path = NextPath();
         if (path.empty()) {
@@ -388,7 +398,7 @@ int main()
         std::string argument;
         std::ifstream(path) >> word >> argument;
         int status = 0;
-        if (!Answer(word, argument, status)) {
+        if (!Answer(word, argument, view, status)) {
             return status;
         }
     }

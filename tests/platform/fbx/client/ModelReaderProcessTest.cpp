@@ -284,30 +284,18 @@ TEST_F(ModelReaderProcessTest, AReaderCanChangeNoFileReachNoNetworkAndStartNothi
     ExpectUnchanged(scene);
 }
 
-// A process the reader starts, even one that tries to leave its process group and session, ends with it.
-TEST_F(ModelReaderProcessTest, WhateverTheReaderStartsEndsWithIt)
+// A reader starts no process, not even before it confines itself: the filter the program installs as it starts
+// the reader refuses every new task that is no thread, so nothing could leave the reader's group or outlive it.
+TEST_F(ModelReaderProcessTest, AReaderStartsNoProcessEvenBeforeItConfinesItself)
 {
     FbxScene scene = Before();
     std::string report;
     // A grandchild left running would hold the reply open: the read would wait out its budget.
     EXPECT_FALSE(ModelReaderProcess::Read(FileSaying("grandchild"), scene, report, Quick(60000)));
     ASSERT_EQ(0u, report.rfind("grandchild:", 0)) << report;
-    EXPECT_NE(std::string::npos, report.find(" setsid:denied")) << report;
-    EXPECT_NE(std::string::npos, report.find(" setpgid:denied")) << report;
+    EXPECT_NE(std::string::npos, report.find(" fork:denied")) << report;
     const long grandchild = std::atol(report.c_str() + std::strlen("grandchild:"));
-    ASSERT_GT(grandchild, 0) << report;
-    // Ended: gone, or a zombie waiting for whoever adopted it.
-    const auto ended = [grandchild] {
-        std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
-        std::string line;
-        return !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
-    };
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!ended() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(ended()) << "the reader's grandchild " << grandchild << " still runs";
-    if (!ended()) {
+    if (grandchild > 0) {
         ::kill(static_cast<pid_t>(grandchild), SIGKILL);
     }
 }
