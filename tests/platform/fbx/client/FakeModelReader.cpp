@@ -102,9 +102,18 @@ std::string Surroundings()
     }
     char cwd[4096] = {};
     char input[4096] = {};
+    char errors[4096] = {};
     const ssize_t length = ::readlink("/proc/self/fd/0", input, sizeof(input) - 1);
+    const ssize_t errorsLength = ::readlink("/proc/self/fd/2", errors, sizeof(errors) - 1);
     out += std::string("\ncwd:") + (::getcwd(cwd, sizeof(cwd)) != nullptr ? cwd : "?");
     out += std::string("\nstdin:") + (length > 0 ? input : "?");
+    out += std::string("\nstderr:") + (errorsLength > 0 ? errors : "?");
+    // Its controlling terminal, if it has one.
+    const int terminal = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    out += std::string("\nterminal:") + (terminal >= 0 ? "open" : std::strerror(errno));
+    if (terminal >= 0) {
+        ::close(terminal);
+    }
     std::ifstream limits("/proc/self/limits");
     for (std::string line; std::getline(limits, line);) {
         out += "\n" + line;
@@ -223,6 +232,13 @@ bool Answer(const std::string& word, const std::string& argument,
 {
     if (word == "scene") {
         WriteAll(Progress(0.0, "Reading") + Frame(frames::kScene, SmallScene()));
+        return true;
+    }
+    if (word == "shout") {
+        // A terminal's controls on the error output (a window title, a cleared screen), then a scene.
+        const char words[] = "\x1b]0;taken over\x07\x1b[2Jthe reader says \xc3\xa9\n";
+        (void)!::write(STDERR_FILENO, words, sizeof(words) - 1);
+        WriteAll(Frame(frames::kScene, SmallScene()));
         return true;
     }
     if (word == "burn") {
