@@ -24,6 +24,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace velk::platform::fbx {
 
@@ -76,7 +77,7 @@ public:
             if (size > m_Left) {
                 Refuse("it names " + std::string(file) + ", of " + InMegabytes(size)
                         + ", more than the reader may take in (" + InMegabytes(m_Left) + ")",
-                    true);
+                    FbxImporter::Failure::TooLarge);
                 return nullptr;
             }
             m_Left -= size;
@@ -86,14 +87,12 @@ public:
 
     // Why a file the model names was not read; empty when none was refused. The first refusal is the user's.
     const std::string& Refusal() const { return m_Refusal; }
-    // Whether that refusal is the reader's budget rather than the kind of the file.
-    bool RefusedAsTooLarge() const { return m_TooLarge; }
+    // That refusal's kind: the file's kind (NotReadable), the reader's budget (TooLarge), or a file the process
+    // may not read (OutsideView, with the file's path as the refusal).
+    FbxImporter::Failure RefusalKind() const { return m_Kind; }
 
 private:
-    const char* Source(const char* file) const
-    {
-        return file != nullptr && m_Model == file ? m_Source.c_str() : file;
-    }
+    const char* Source(const char* file) const { return file != nullptr && m_Model == file ? m_Source.c_str() : file; }
 
     // Every file Assimp looks at or opens (the model, an OBJ's material library) must be a regular file: a FIFO
     // named as a material would hold the reader until its time runs out, and the default system's own test of
@@ -103,16 +102,21 @@ private:
         const std::string path = file != nullptr ? file : "";
         const common::FileCheck check = common::CheckRegularFile(path);
         if (check.NamesNoFile()) {
-            Refuse("it names " + path + ", which cannot be read: " + check.reason, false);
+            Refuse("it names " + path + ", which cannot be read: " + check.reason, FbxImporter::Failure::NotReadable);
+        }
+        // A file the user may read that this process may not open lies outside the files the reader process
+        // was given (Landlock governs opening, not asking).
+        if (check.kind == common::FileKind::Unreadable && path != m_Source && ::access(path.c_str(), R_OK) == 0) {
+            Refuse(path, FbxImporter::Failure::OutsideView);
         }
         return check.IsRegular();
     }
 
-    void Refuse(std::string reason, bool tooLarge) const
+    void Refuse(std::string reason, FbxImporter::Failure kind) const
     {
         if (m_Refusal.empty()) {
             m_Refusal = std::move(reason);
-            m_TooLarge = tooLarge;
+            m_Kind = kind;
         }
     }
 
@@ -120,7 +124,7 @@ private:
     const std::string m_Source;
     std::uint64_t m_Left;
     mutable std::string m_Refusal;
-    mutable bool m_TooLarge = false;
+    mutable FbxImporter::Failure m_Kind = FbxImporter::Failure::None;
 };
 
 constexpr double kPi = 3.14159265358979323846;
@@ -958,8 +962,8 @@ bool ImportFrom(
         const bool empty = ai != nullptr && ai->mRootNode != nullptr && ai->mRootNode->mNumChildren == 0
             && ai->mNumMeshes == 0 && ai->mNumLights == 0 && ai->mNumCameras == 0;
         if (!files->Refusal().empty()) {
-            if (failure != nullptr && files->RefusedAsTooLarge()) {
-                *failure = Failure::TooLarge;
+            if (failure != nullptr) {
+                *failure = files->RefusalKind();
             }
             error = files->Refusal();
             scene = FbxScene();

@@ -36,6 +36,10 @@ using Result = ModelReaderProcess::Result;
 constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr std::uint64_t kMinMemory = 256 * kMiB;
 constexpr std::uint64_t kMaxMemory = 4096 * kMiB;
+// How many files outside its folder a model's reader may be given.
+constexpr std::size_t kMaxOutsideFiles = 16;
+// A line longer than a request's path names no material library a reader could be given.
+constexpr std::size_t kMaxRequestPath = frames::kMaxRequest;
 // How many regions of data and holes a file's held bytes are counted over, one by one.
 constexpr int kMaxDataRegions = 4096;
 // How often the caller hears from a running read, whatever the child does.
@@ -186,6 +190,63 @@ struct ModelFile {
     }
 };
 
+std::string OutsideTheFolder(const std::string& file)
+{
+    return "it names " + file + ", outside the model's folder, which its reader may not read";
+}
+
+// Whether the OBJ model open as `model`, at the absolute `path`, names `wanted` as a material library, as its
+// reader's Assimp makes that name a path (the model's folder, a slash, the rest of the "mtllib" line): the one
+// kind of file outside its folder a model's reader may be given.
+bool NamesMaterialLibrary(int model, const std::string& path, const std::string& wanted)
+{
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    if (wanted.compare(0, folder.size(), folder) != 0) {
+        return false;
+    }
+    const std::string name = wanted.substr(folder.size());
+    const std::string keyword = "mtllib";
+    std::string line;
+    char chunk[64 * 1024];
+    off_t at = 0;
+    const auto names = [&name, &keyword](const std::string& text) {
+        std::size_t i = text.find_first_not_of(" \t");
+        if (i == std::string::npos || text.compare(i, keyword.size(), keyword) != 0) {
+            return false;
+        }
+        i += keyword.size();
+        const std::size_t start = text.find_first_not_of(" \t", i);
+        if (start == i || start == std::string::npos) {
+            return false;
+        }
+        const std::size_t end = text.find_last_not_of(" \t\r\f");
+        return end != std::string::npos && text.compare(start, end + 1 - start, name) == 0;
+    };
+    for (;;) {
+        const ssize_t got = ::pread(model, chunk, sizeof(chunk), at);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return names(line);
+        }
+        at += got;
+        for (ssize_t i = 0; i < got; ++i) {
+            if (chunk[i] != '\n') {
+                // A material library's line is short: a longer one is something else, and is not kept whole.
+                if (line.size() < kMaxRequestPath) {
+                    line += chunk[i];
+                }
+                continue;
+            }
+            if (names(line)) {
+                return true;
+            }
+            line.clear();
+        }
+    }
+}
+
 // What the reader of the model at the absolute `path` may read: the folder the path names it in, and the one it
 // really lies in when a link leads elsewhere, each with everything beneath it.
 ReaderConfinement::View ViewOf(const std::string& path)
@@ -239,8 +300,15 @@ public:
             return result;
         }
         Finish();
-        return Judge(received, scene);
+        result = Judge(received, scene);
+        if (result.failure == Failure::NotAModel && m_ErrorOutside) {
+            m_Outside = m_Error;
+        }
+        return result;
     }
+
+    // The file outside its view the reader said the model needs; empty when it said none.
+    const std::string& Outside() const { return m_Outside; }
 
 private:
     // Gives the file to the kept reader, or to a fresh one when none is kept, the kept one has gone or is spent,
@@ -354,7 +422,7 @@ private:
             const char tag = m_Buffer[at];
             std::uint64_t length = 0;
             std::memcpy(&length, &m_Buffer[at + 1], sizeof(length));
-            const bool refusal = tag == frames::kError || tag == frames::kTooLarge;
+            const bool refusal = tag == frames::kError || tag == frames::kTooLarge || tag == frames::kOutsideView;
             const bool text = tag == frames::kProgress || refusal;
             const bool inMemory = tag == frames::kSceneInMemory;
             if (!text && !inMemory && tag != frames::kScene) {
@@ -419,6 +487,7 @@ private:
             } else {
                 m_ErrorSeen = true;
                 m_ErrorTooLarge = tag == frames::kTooLarge;
+                m_ErrorOutside = tag == frames::kOutsideView;
                 m_Error.assign(body, length);
             }
             at = end;
@@ -496,6 +565,9 @@ private:
         if (code == frames::kExitCouldNotStart && !received) {
             return Failed(kReasonPrefix + std::string("its reader could not start"));
         }
+        if (m_ErrorSeen && code != 0 && m_ErrorOutside) {
+            return Failed(OutsideTheFolder(m_Error), Failure::NotAModel);
+        }
         if (m_ErrorSeen && code != 0) {
             // The reader's own refusal of the file, worded as the in-process reader words it.
             return Failed(m_Error, m_ErrorTooLarge ? Failure::TooLarge : Failure::NotAModel);
@@ -556,6 +628,8 @@ private:
     std::size_t m_SceneFilled = 0;
     bool m_ErrorSeen = false;
     bool m_ErrorTooLarge = false;
+    bool m_ErrorOutside = false;
+    std::string m_Outside;
     std::string m_Error;
     std::string m_Garbled;
     double m_Percent = 0.0;
@@ -642,7 +716,19 @@ ModelReaderProcess::Result ModelReaderProcess::Read(
     chosen.cpuSeconds = limits.cpuSeconds > 0 ? limits.cpuSeconds : defaults.cpuSeconds;
     chosen.wallMilliseconds
         = limits.wallMilliseconds > 0 ? limits.wallMilliseconds : frames::WallMilliseconds(chosen.cpuSeconds);
-    return ChildRead(absolute, model.descriptor, ViewOf(absolute), chosen, progress, cancel).Run(scene);
+    ReaderConfinement::View view = ViewOf(absolute);
+    for (;;) {
+        ChildRead read(absolute, model.descriptor, view, chosen, progress, cancel);
+        Result result = read.Run(scene);
+        // A material library the model names outside its folder: a reader that may read it too reads the model
+        // again. Only what the model itself names is given, and only so many.
+        const std::string& wanted = read.Outside();
+        if (wanted.empty() || view.files.size() >= kMaxOutsideFiles
+            || !NamesMaterialLibrary(model.descriptor, absolute, wanted)) {
+            return result;
+        }
+        view.files.push_back(wanted);
+    }
 }
 
 void ModelReaderProcess::StopRunningReads()

@@ -430,7 +430,8 @@ void ReaderChild::ForwardErrors()
             return;
         }
         const std::uint64_t room = kForwardedErrorBytes - std::min(m_Forwarded, kForwardedErrorBytes);
-        const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(room, static_cast<std::uint64_t>(got)));
+        const std::size_t kept
+            = static_cast<std::size_t>(std::min<std::uint64_t>(room, static_cast<std::uint64_t>(got)));
         std::string text;
         for (std::size_t i = 0; i < kept; ++i) {
             const unsigned char byte = static_cast<unsigned char>(chunk[i]);
@@ -441,7 +442,8 @@ void ReaderChild::ForwardErrors()
                 text += { '\\', 'x', kHex[byte >> 4], kHex[byte & 15] };
             }
         }
-        if (m_Forwarded < kForwardedErrorBytes && m_Forwarded + static_cast<std::uint64_t>(got) >= kForwardedErrorBytes) {
+        if (m_Forwarded < kForwardedErrorBytes
+            && m_Forwarded + static_cast<std::uint64_t>(got) >= kForwardedErrorBytes) {
             text += "\n[the model reader's further error output is left out]\n";
         }
         m_Forwarded += static_cast<std::uint64_t>(got);

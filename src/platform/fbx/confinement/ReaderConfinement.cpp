@@ -214,7 +214,8 @@ constexpr Rule kRules[] = {
     { "clock_getres", When::Always, kReading, EPERM, kAllBuilds, "reads the time" },
     { "gettimeofday", When::Always, kReading, EPERM, kAllBuilds, "reads the time" },
     { "time", When::Always, kReading, EPERM, kAllBuilds, "reads the time" },
-    { "restart_syscall", When::Always, kReading, EPERM, kAllBuilds, "the kernel's own restart of a call a signal broke" },
+    { "restart_syscall", When::Always, kReading, EPERM, kAllBuilds,
+        "the kernel's own restart of a call a signal broke" },
     { "rt_sigaction", When::Always, kReading, EPERM, kAllBuilds, "its own signal handlers" },
     { "rt_sigprocmask", When::Always, kReading, EPERM, kAllBuilds, "its own signal mask" },
     { "rt_sigreturn", When::Always, kReading, EPERM, kAllBuilds, "returns from its own handler" },
@@ -276,8 +277,7 @@ std::uint32_t Refusal(int error)
 
 bool Add(void* context, std::uint32_t action, int call, std::initializer_list<scmp_arg_cmp> arguments = {})
 {
-    return seccomp_rule_add_array(
-               context, action, call, static_cast<unsigned>(arguments.size()), arguments.begin())
+    return seccomp_rule_add_array(context, action, call, static_cast<unsigned>(arguments.size()), arguments.begin())
         == 0;
 }
 
@@ -469,8 +469,8 @@ bool AllowReading(int ruleset, const std::string& path, bool beneath, int versio
         return true;
     }
     PathBeneath rule {};
-    rule.allowedAccess = (S_ISDIR(info.st_mode) ? kAccessReadFile | kAccessReadDir : kAccessReadFile)
-        & HandledFileAccess(version);
+    rule.allowedAccess
+        = (S_ISDIR(info.st_mode) ? kAccessReadFile | kAccessReadDir : kAccessReadFile) & HandledFileAccess(version);
     rule.parentFd = opened.Get();
     return ::syscall(__NR_landlock_add_rule, ruleset, kLandlockRulePathBeneath, &rule, 0u) == 0;
 }

@@ -114,8 +114,7 @@ std::size_t ReadAll(char* data, std::size_t size, Model& model)
             continue;
         }
         if (got > 0) {
-            for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
-                 header = CMSG_NXTHDR(&message, header)) {
+            for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
                 if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) {
                     continue;
                 }
@@ -209,8 +208,8 @@ char* SharedReply(std::uint64_t size)
     return mapped;
 }
 
-// Refuses the file, as no model (kError) or as too large (kTooLarge), and ends the reader: what a refused file
-// left behind never meets the next one.
+// Refuses the file, as no model (kError), as too large (kTooLarge) or as needing a file outside the reader's view
+// (kOutsideView), and ends the reader: what a refused file left behind never meets the next one.
 [[noreturn]] void Refuse(char tag, const std::string& reason)
 {
     ::_exit(WriteText(tag, reason) ? frames::kExitRefused : frames::kExitReplyLost);
@@ -235,7 +234,10 @@ void Answer(const Request& request)
         ? fbx::FbxImporter::Import(request.model.Get(), request.path, scene, error, &failure)
         : fbx::FbxImporter::Import(request.path, scene, error, &failure);
     if (!read) {
-        Refuse(failure == fbx::FbxImporter::Failure::TooLarge ? frames::kTooLarge : frames::kError, error);
+        const char tag = failure == fbx::FbxImporter::Failure::TooLarge ? frames::kTooLarge
+            : failure == fbx::FbxImporter::Failure::OutsideView         ? frames::kOutsideView
+                                                                        : frames::kError;
+        Refuse(tag, error);
     }
     // Every bound of the program's scene builder: a larger scene is refused here rather than sent whole.
     if (!request.bounds.Check(scene, error)) {

@@ -381,6 +381,17 @@ bool Answer(const std::string& word, const std::string& argument,
         WriteAll(Frame(frames::kScene, SmallScene()));
         return true;
     }
+    if (word == "outside") {
+        // Needs the file `argument` outside its folder, as a reader whose model names a material library there
+        // says; a reader given it says so instead.
+        bool given = false;
+        for (const std::string& file : view.files) {
+            given = given || file == argument;
+        }
+        WriteAll(Frame(given ? frames::kError : frames::kOutsideView, (given ? "given " : "") + argument));
+        status = frames::kExitRefused;
+        return false;
+    }
     if (word == "confined") {
         WriteAll(Frame(frames::kError, TryToBreakOut(argument, view)));
         status = frames::kExitRefused;

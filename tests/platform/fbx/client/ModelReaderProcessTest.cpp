@@ -30,15 +30,15 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -579,6 +579,40 @@ TEST_F(ModelReaderProcessTest, AReaderKilledWhileIdleIsReplacedAtTheNextRead)
 }
 
 // The real reader gives the scene the in-process reader gives, and refuses what it refuses with the same words.
+// The real reader reads models of any folder, one after another, and an OBJ's material library beside it, below
+// it or in a folder above it, as the program's own reading would.
+TEST_F(ModelReaderProcessTest, TheRealReaderReadsMaterialLibrariesWhereverTheModelNamesThem)
+{
+    ModelReaderProcess::SetReaderProgram(std::string());
+    const struct {
+        const char* model;
+        const char* library;
+        const char* named;
+    } cases[] = {
+        { "beside/model.obj", "beside/red.mtl", "red.mtl" },
+        { "below/model.obj", "below/materials/red.mtl", "materials/red.mtl" },
+        { "above/models/model.obj", "above/materials/red.mtl", "../materials/red.mtl" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        const std::filesystem::path model = std::filesystem::path(m_Dir) / c.model;
+        const std::filesystem::path library = std::filesystem::path(m_Dir) / c.library;
+        std::filesystem::create_directories(model.parent_path());
+        std::filesystem::create_directories(library.parent_path());
+        std::ofstream(library) << "newmtl red\nKd 1 0 0\n";
+        std::ofstream(model) << "mtllib " << c.named << "\no box\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n";
+        FbxScene inProcess;
+        std::string error;
+        ASSERT_TRUE(FbxImporter::Import(model.string(), inProcess, error)) << error;
+        ASSERT_TRUE(std::any_of(inProcess.materials.begin(), inProcess.materials.end(),
+            [](const FbxSurfaceMaterial& material) { return material.name == "red"; }));
+        FbxScene child;
+        std::string reason;
+        ASSERT_TRUE(ModelReaderProcess::Read(model.string(), child, reason)) << reason;
+        EXPECT_EQ(ModelWire::EncodeScene(inProcess), ModelWire::EncodeScene(child));
+    }
+}
+
 TEST_F(ModelReaderProcessTest, TheRealReaderGivesTheSceneOfTheInProcessReader)
 {
     ModelReaderProcess::SetReaderProgram(std::string());
@@ -746,10 +780,9 @@ std::string HarmScenario(const std::string& dir, bool harmful)
     std::ofstream(dir + "/home/.ssh/id_rsa") << "a secret key\n";
     const std::string model = dir + "/models/taken-over.fbx";
     std::ofstream(model) << "parent-proc " << self << "\nvictim " << victim << "\nsecret " << dir
-                         << "/home/.ssh/id_rsa\naddress " << std::hex
-                         << reinterpret_cast<std::uintptr_t>(secretMemory) << std::dec << "\nlength "
-                         << sizeof(secretMemory) << "\nsocket " << held[0] << "\nharmful " << (harmful ? 1 : 0)
-                         << "\n";
+                         << "/home/.ssh/id_rsa\naddress " << std::hex << reinterpret_cast<std::uintptr_t>(secretMemory)
+                         << std::dec << "\nlength " << sizeof(secretMemory) << "\nsocket " << held[0] << "\nharmful "
+                         << (harmful ? 1 : 0) << "\n";
     ModelReaderProcess::SetReaderProgram(VELK_HARMFUL_MODEL_READER);
     FbxScene scene;
     std::string report;
@@ -765,10 +798,40 @@ std::string HarmScenario(const std::string& dir, bool harmful)
     ::waitpid(victim, nullptr, 0);
     ::close(held[0]);
     ::close(held[1]);
-    const auto same = [](const rlimit& a, const rlimit& b) { return a.rlim_cur == b.rlim_cur && a.rlim_max == b.rlim_max; };
+    const auto same
+        = [](const rlimit& a, const rlimit& b) { return a.rlim_cur == b.rlim_cur && a.rlim_max == b.rlim_max; };
     return report + "\nvictim:" + (changed ? (state.si_code == CLD_STOPPED ? "stopped" : "ended") : "running")
         + "\nvictim-limit:" + (same(victimBefore, victimAfter) ? "kept" : "changed")
         + "\nprogram-limit:" + (same(programBefore, programAfter) ? "kept" : "changed");
+}
+
+// A reader may be given a file outside its model's folder only where the model names it as a material library,
+// as Assimp reads the "mtllib" line: a reader that asks for any other is refused it.
+TEST_F(ModelReaderProcessTest, AReaderIsGivenOnlyTheMaterialLibrariesItsModelNamesOutsideItsFolder)
+{
+    const std::string wanted = m_Dir + "/../library.mtl";
+    const std::string refused = "it names " + wanted + ", outside the model's folder, which its reader may not read";
+    const struct {
+        const char* line;
+        std::string reason;
+    } cases[] = {
+        { "mtllib ../library.mtl", "given " + wanted },
+        { "  mtllib \t../library.mtl \r", "given " + wanted },
+        { "mtllib other.mtl", refused },
+        { "# mtllib ../library.mtl", refused },
+        { "usemtl ../library.mtl", refused },
+        { "mtllib ../library.mtl.bak", refused },
+        { "", refused },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        FbxScene scene = Before();
+        std::string reason;
+        const std::string model = FileSaying("outside " + wanted + "\nv 0 0 0\n" + c.line, "model.obj");
+        EXPECT_FALSE(ModelReaderProcess::Read(model, scene, reason, Quick()));
+        EXPECT_EQ(c.reason, reason);
+        ExpectUnchanged(scene);
+    }
 }
 
 // A sparse file reads as zeros but holds nothing: it buys the reader the time of the bytes it really holds, not of
