@@ -4,11 +4,13 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <set>
+#include <sstream>
 
 #include <fcntl.h>
 #include <linux/seccomp.h>
@@ -115,6 +117,7 @@ constexpr Rule kRules[] = {
     { "readlink", When::Always, kReading, EPERM, kAllBuilds, "follows a link by hand (the runtimes' own paths)" },
     { "readlinkat", When::Always, kReading, EPERM, kAllBuilds, "the same, as newer libraries ask" },
     { "getdents64", When::Always, kReading, EPERM, kAllBuilds, "lists a folder of its view" },
+    { "getdents", When::Always, kReading, EPERM, kAllBuilds, "the same, as the sanitizers' runtimes ask" },
     { "getcwd", When::Always, kReading, EPERM, kAllBuilds, "makes a relative path whole" },
     { "fcntl", When::DescriptorFlags, kReading, EPERM, kAllBuilds,
         "a descriptor's own flags; F_SETOWN would have the kernel signal another process for it" },
@@ -124,8 +127,13 @@ constexpr Rule kRules[] = {
     { "poll", When::Always, kReading, EPERM, kAllBuilds, "waits for its next request" },
     { "ppoll", When::Always, kReading, EPERM, kAllBuilds, "the same, as newer libraries ask" },
     { "recvmsg", When::Requests, kReading, EPERM, kAllBuilds, "takes a request with the model's descriptor" },
-    { "write", When::GivenOutputs, kReading, EPERM, kAllBuilds, "writes only its reply and its error output" },
-    { "writev", When::GivenOutputs, kReading, EPERM, kAllBuilds, "the same, in pieces" },
+    { "write", When::GivenOutputs, kReading, EPERM, kPlain, "writes only its reply and its error output" },
+    { "writev", When::GivenOutputs, kReading, EPERM, kPlain, "the same, in pieces" },
+    { "write", When::Always, kReading, EPERM, kSanitizedBuilds,
+        "the sanitizers learn whether memory can be read by writing it into a pipe of their own" },
+    { "writev", When::Always, kReading, EPERM, kSanitizedBuilds, "the same, in pieces" },
+    { "pipe2", When::Always, kReading, EPERM, kSanitizedBuilds, "the sanitizers' pipe for testing memory" },
+    { "pipe", When::Always, kReading, EPERM, kSanitizedBuilds, "the same, as older runtimes ask" },
     // Changes to files and the network, refused from the start.
     { "creat", When::Never, kBoth, EACCES, kAllBuilds, "creates no file" },
     { "unlink", When::Never, kBoth, EACCES, kAllBuilds, "removes no file" },
@@ -459,27 +467,48 @@ private:
     int m_Fd;
 };
 
-// Lets the ruleset read `path`: a folder with what lies beneath it when `beneath`, else a file alone. A path that
-// cannot be opened, or a folder named as a file, is left out: nothing is read there.
-bool AllowReading(int ruleset, const std::string& path, bool beneath, int version)
+// How a path of the view may be read.
+enum class Reading {
+    // A folder with everything beneath it, or a file.
+    Beneath,
+    // A regular file alone; anything else is left out.
+    File,
+    // The names in a folder and beneath it, not what its files hold.
+    Names,
+};
+
+// Lets the ruleset read `path` as `how` says. A path that cannot be opened is left out: nothing is read there.
+bool AllowReading(int ruleset, const std::string& path, Reading how, int version)
 {
     const Descriptor opened(::open(path.c_str(), O_PATH | O_CLOEXEC));
     struct stat info { };
-    if (opened.Get() < 0 || ::fstat(opened.Get(), &info) != 0 || (!beneath && !S_ISREG(info.st_mode))) {
+    if (opened.Get() < 0 || ::fstat(opened.Get(), &info) != 0 || (how == Reading::File && !S_ISREG(info.st_mode))
+        || (how == Reading::Names && !S_ISDIR(info.st_mode))) {
         return true;
     }
+    const std::uint64_t access = how == Reading::Names ? kAccessReadDir
+        : S_ISDIR(info.st_mode)                        ? kAccessReadFile | kAccessReadDir
+                                                       : kAccessReadFile;
     PathBeneath rule {};
-    rule.allowedAccess
-        = (S_ISDIR(info.st_mode) ? kAccessReadFile | kAccessReadDir : kAccessReadFile) & HandledFileAccess(version);
+    rule.allowedAccess = access & HandledFileAccess(version);
     rule.parentFd = opened.Get();
     return ::syscall(__NR_landlock_add_rule, ruleset, kLandlockRulePathBeneath, &rule, 0u) == 0;
 }
 
-// What the sanitizers' runtimes read once the reader runs: its own /proc entries (the memory map, its threads)
-// and the files it was loaded from, for the names in their reports.
+// What the sanitizers' runtimes read once the reader runs: their suppression files, and the files the reader was
+// loaded from, for the names in their reports. (LeakSanitizer also lists the reader's threads in /proc.)
 std::set<std::string> SanitizerReads()
 {
     std::set<std::string> paths;
+    for (const char* options : { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS" }) {
+        const char* value = std::getenv(options);
+        std::stringstream list(value != nullptr ? value : "");
+        for (std::string option; std::getline(list, option, ':');) {
+            if (option.rfind("suppressions=", 0) == 0) {
+                paths.insert(option.substr(std::strlen("suppressions=")));
+            }
+        }
+    }
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);) {
         const std::size_t slash = line.find('/');
@@ -511,15 +540,17 @@ bool TakeView(const ReaderConfinement::View& view, std::string& error)
     const Descriptor ruleset(static_cast<int>(::syscall(__NR_landlock_create_ruleset, &attributes, size, 0u)));
     bool allowed = ruleset.Get() >= 0;
     for (const std::string& folder : view.folders) {
-        allowed = allowed && AllowReading(ruleset.Get(), folder, true, version);
+        allowed = allowed && AllowReading(ruleset.Get(), folder, Reading::Beneath, version);
     }
     for (const std::string& file : view.files) {
-        allowed = allowed && AllowReading(ruleset.Get(), file, false, version);
+        allowed = allowed && AllowReading(ruleset.Get(), file, Reading::File, version);
     }
     if (kUnderSanitizer) {
-        allowed = allowed && AllowReading(ruleset.Get(), "/proc/" + std::to_string(::getpid()), true, version);
-        for (const std::string& file : SanitizerReads()) {
-            allowed = allowed && AllowReading(ruleset.Get(), file, false, version);
+        // The names in /proc only: a rule on the reader's own entry would not last (/proc makes a new one whenever
+        // its cache lets the old one go), and what other processes' entries hold stays closed.
+        allowed = allowed && AllowReading(ruleset.Get(), "/proc", Reading::Names, version);
+        for (const std::string& path : SanitizerReads()) {
+            allowed = allowed && AllowReading(ruleset.Get(), path, Reading::File, version);
         }
     }
     if (!allowed || ::syscall(__NR_landlock_restrict_self, ruleset.Get(), 0u) != 0) {
