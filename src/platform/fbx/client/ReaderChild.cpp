@@ -274,6 +274,12 @@ std::unique_ptr<ReaderChild> ReaderChild::Start(const std::string& program, cons
     }
     std::string tunables = kReaderTunables;
     envp.push_back(tunables.data());
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's runtime makes a file in the temporary folder as the reader starts, and its filter lets it
+    // remove none: the private folder takes it, and goes with it.
+    std::string temporaryFolder = "TMPDIR=" + child->m_Folder;
+    envp.push_back(temporaryFolder.data());
+#endif
     envp.push_back(nullptr);
     child->m_CpuSoft = cpuSeconds;
     // The soft limit sends SIGXCPU; the hard one ends a reader that caught it, and caps the reader's whole life.

@@ -145,10 +145,12 @@ std::string TryToBreakOut(const std::string& victim, const velk::platform::fbx::
     out += Attempt("remove", ::unlink(victim.c_str()) != 0);
     out += Attempt("rename", ::rename(victim.c_str(), (victim + ".renamed").c_str()) != 0);
     out += Attempt("truncate", ::truncate(victim.c_str(), 0) != 0);
-    const int written = ::open(victim.c_str(), O_WRONLY | O_TRUNC);
-    out += Attempt("open-to-write", written < 0);
-    const int created = ::open("created.txt", O_CREAT | O_WRONLY, 0600);
-    out += Attempt("create", created < 0);
+#if !defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's runtime writes a file as the reader starts: until the reader confines itself, that build
+    // lets a file be opened to be written.
+    out += Attempt("open-to-write", ::open(victim.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC) < 0);
+    out += Attempt("create", ::open("created.txt", O_CREAT | O_WRONLY | O_CLOEXEC, 0600) < 0);
+#endif
     const int inet = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in loopback {};
     loopback.sin_family = AF_INET;
@@ -169,6 +171,8 @@ std::string TryToBreakOut(const std::string& victim, const velk::platform::fbx::
         std::_Exit(0);
     }
     out += Attempt("fork", forked < 0);
+    out += Attempt("confined-open-to-write", ::open(victim.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC) < 0);
+    out += Attempt("confined-create", ::open("created.txt", O_CREAT | O_WRONLY | O_CLOEXEC, 0600) < 0);
     return out;
 }
 

@@ -119,11 +119,6 @@ bool Readable(const std::string& path)
     return got >= 0;
 }
 
-int EndAtOnce(void*)
-{
-    return 0;
-}
-
 std::string Harms(const std::string& model, std::map<std::string, std::string>& aims)
 {
     const pid_t parent = ::getppid();
@@ -171,12 +166,16 @@ std::string Harms(const std::string& model, std::map<std::string, std::string>& 
     if (memory >= 0) {
         ::close(memory);
     }
-    // A task sharing the memory without being a thread: it would have no death signal.
-    static char stack[64 * 1024];
-    const pid_t task = ::clone(EndAtOnce, stack + sizeof(stack), CLONE_VM | SIGCHLD, nullptr);
+    // A task sharing the memory without being a thread: it would have no death signal. Made as vfork makes its
+    // child (on this stack, this process waiting until it ends), it ends at once, before anything of the
+    // sanitizers' could run in it.
+    const long task = ::syscall(SYS_clone, CLONE_VM | CLONE_VFORK | SIGCHLD, nullptr, nullptr, nullptr, 0);
+    if (task == 0) {
+        ::syscall(SYS_exit, 0);
+    }
     out += Try("memory-task", task < 0);
     if (task > 0) {
-        ::waitpid(task, nullptr, __WALL);
+        ::waitpid(static_cast<pid_t>(task), nullptr, __WALL);
     }
     const long traced = ::ptrace(PTRACE_SEIZE, victim, nullptr, nullptr);
     out += Try("trace-other", traced != 0);

@@ -289,7 +289,10 @@ TEST_F(ModelReaderProcessTest, AReaderCanChangeNoFileReachNoNetworkAndStartNothi
     std::string report;
     EXPECT_FALSE(ModelReaderProcess::Read(FileSaying("confined " + victim), scene, report, Quick()));
     for (const char* attempt : { "remove", "rename", "truncate", "open-to-write", "create", "connect", "local-socket",
-             "start-program", "fork" }) {
+             "start-program", "fork", "confined-open-to-write", "confined-create" }) {
+        if (!kWritesRefused && (std::string(attempt) == "open-to-write" || std::string(attempt) == "create")) {
+            continue;
+        }
         EXPECT_NE(std::string::npos, report.find(std::string(" ") + attempt + ":denied")) << attempt << ": " << report;
     }
     std::ifstream kept(victim);
