@@ -136,7 +136,8 @@ TEST_F(HostileModelImportTest, AReaderAbortIsNamedWhenTheProgramsErrorsGoToAFile
     ::close(saved);
     std::ifstream written(log, std::ios::binary);
     const std::string words((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
-    EXPECT_NE(std::string::npos, words.find("Assertion")) << words;
+    // Assimp's own words for its failed assertion, or the C library's.
+    EXPECT_TRUE(words.find("ai_assert") != std::string::npos || words.find("Assertion") != std::string::npos) << words;
     EXPECT_TRUE(std::all_of(words.begin(), words.end(), [](char c) { return c == '\n' || (c >= 0x20 && c < 0x7f); }))
         << words;
 }
