@@ -21,12 +21,17 @@ namespace velk::platform::fbx {
 // - The reading filter (system calls, seccomp), its second act: an allow-list. It reads what it opened, takes
 //   requests and the model's descriptor on its input, writes its reply and its error output, maps memory, runs
 //   threads, signals only itself, and reads only its own limits. Everything else fails (EPERM, or the error named
-//   in the table of rules with its reason, ReaderConfinement.cpp). Sanitizer builds add only what their runtimes
-//   need at exit: LeakSanitizer stops the threads from a task of its own that shares the memory and traces them.
+//   in the table of rules with its reason, ReaderConfinement.cpp).
+// Sanitizer builds add only what their runtimes need: LeakSanitizer stops the threads at exit from a task of its
+// own that shares the memory and traces them, and lists them in /proc (names only); the runtimes test memory by
+// writing it into a pipe of their own, and read their suppression files and the reader's own binaries; under
+// ThreadSanitizer files may be opened to write until the reader's own filter is in place.
 //
 // Beside these the program starts each reader in a session and process group of its own with no terminal (its
-// error output is a pipe the program reads), with none of the program's descriptors or environment, with limits
-// on its address space, processor time, stack and file size, and with a death signal; it ends the whole group.
+// error output is a pipe the program reads, and passes on to its own as plain text), with none of the program's
+// descriptors or environment, with limits on its address space, processor time, stack and file size, and with a
+// death signal; it ends the whole group. The model comes as a descriptor the program opened, so the reader reads
+// the file the program checked, whatever its path names by then.
 //
 // What a compromised reader can still do (the trust model):
 // - Answer with any scene within the bounds it was given, wrong but well-formed: the program decodes a copy under

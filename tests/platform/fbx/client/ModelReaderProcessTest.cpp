@@ -583,7 +583,8 @@ TEST_F(ModelReaderProcessTest, AReaderKilledWhileIdleIsReplacedAtTheNextRead)
 
 // The real reader gives the scene the in-process reader gives, and refuses what it refuses with the same words.
 // The real reader reads models of any folder, one after another, and an OBJ's material library beside it, below
-// it or in a folder above it, as the program's own reading would.
+// it or in a folder above it, as the program's own reading would; a model opened through a link to another folder
+// too, with its material library beside the link, where Assimp looks for it.
 TEST_F(ModelReaderProcessTest, TheRealReaderReadsMaterialLibrariesWhereverTheModelNamesThem)
 {
     ModelReaderProcess::SetReaderProgram(std::string());
@@ -591,19 +592,27 @@ TEST_F(ModelReaderProcessTest, TheRealReaderReadsMaterialLibrariesWhereverTheMod
         const char* model;
         const char* library;
         const char* named;
+        // The model's file, where the path the user names is a link to it.
+        const char* linked = nullptr;
     } cases[] = {
         { "beside/model.obj", "beside/red.mtl", "red.mtl" },
         { "below/model.obj", "below/materials/red.mtl", "materials/red.mtl" },
         { "above/models/model.obj", "above/materials/red.mtl", "../materials/red.mtl" },
+        { "link/model.obj", "link/red.mtl", "red.mtl", "elsewhere/model.obj" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
         const std::filesystem::path model = std::filesystem::path(m_Dir) / c.model;
         const std::filesystem::path library = std::filesystem::path(m_Dir) / c.library;
-        std::filesystem::create_directories(model.parent_path());
-        std::filesystem::create_directories(library.parent_path());
+        const std::filesystem::path file = c.linked != nullptr ? std::filesystem::path(m_Dir) / c.linked : model;
+        for (const std::filesystem::path& path : { model, library, file }) {
+            std::filesystem::create_directories(path.parent_path());
+        }
+        if (file != model) {
+            std::filesystem::create_symlink(file, model);
+        }
         std::ofstream(library) << "newmtl red\nKd 1 0 0\n";
-        std::ofstream(model) << "mtllib " << c.named << "\no box\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n";
+        std::ofstream(file) << "mtllib " << c.named << "\no box\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n";
         FbxScene inProcess;
         std::string error;
         ASSERT_TRUE(FbxImporter::Import(model.string(), inProcess, error)) << error;
