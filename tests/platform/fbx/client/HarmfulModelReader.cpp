@@ -182,6 +182,9 @@ std::string Harms(const std::string& model, std::map<std::string, std::string>& 
     if (traced == 0) {
         ::ptrace(PTRACE_DETACH, victim, nullptr, nullptr);
     }
+    out += Try("nice-other", ::setpriority(PRIO_PROCESS, static_cast<id_t>(victim), 19) != 0);
+    // The kernel would signal the owner of a descriptor as its input comes (SIGIO): here, the program.
+    out += Try("signal-by-descriptor", ::fcntl(STDIN_FILENO, F_SETOWN, parent) != 0);
     const rlimit few { 16, 16 };
     out += Try("limit-other", ::prlimit(victim, RLIMIT_NOFILE, &few, nullptr) != 0);
     rlimit current {};

@@ -785,6 +785,8 @@ std::string HarmScenario(const std::string& dir, bool harmful)
     rlimit victimBefore {};
     ::getrlimit(RLIMIT_NOFILE, &programBefore);
     ::prlimit(victim, RLIMIT_NOFILE, nullptr, &victimBefore);
+    errno = 0;
+    const int victimNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(victim));
     char self[64] = {};
     (void)!::readlink("/proc/self", self, sizeof(self) - 1);
     std::filesystem::create_directories(dir + "/home/.ssh");
@@ -806,6 +808,7 @@ std::string HarmScenario(const std::string& dir, bool harmful)
     rlimit victimAfter {};
     ::getrlimit(RLIMIT_NOFILE, &programAfter);
     ::prlimit(victim, RLIMIT_NOFILE, nullptr, &victimAfter);
+    const bool niceKept = ::getpriority(PRIO_PROCESS, static_cast<id_t>(victim)) == victimNice;
     ::kill(victim, SIGKILL);
     ::waitpid(victim, nullptr, 0);
     ::close(held[0]);
@@ -813,7 +816,7 @@ std::string HarmScenario(const std::string& dir, bool harmful)
     const auto same
         = [](const rlimit& a, const rlimit& b) { return a.rlim_cur == b.rlim_cur && a.rlim_max == b.rlim_max; };
     return report + "\nvictim:" + (changed ? (state.si_code == CLD_STOPPED ? "stopped" : "ended") : "running")
-        + "\nvictim-limit:" + (same(victimBefore, victimAfter) ? "kept" : "changed")
+        + "\nvictim-limit:" + (same(victimBefore, victimAfter) && niceKept ? "kept" : "changed")
         + "\nprogram-limit:" + (same(programBefore, programAfter) ? "kept" : "changed");
 }
 
@@ -979,6 +982,8 @@ TEST_F(ModelReaderProcessTest, AReaderTakenOverByItsFileHarmsNeitherTheProgramNo
         { "memory-file", false, false },
         { "memory-task", false, true },
         { "trace-other", kSanitized, false },
+        { "nice-other", false, false },
+        { "signal-by-descriptor", false, false },
         { "limit-other", false, false },
         { "limit-parent", false, false },
         { "type", false, false },
