@@ -724,6 +724,7 @@ ModelReaderProcess::Result ModelReaderProcess::Read(
         // again. Only what the model itself names is given, and only so many.
         const std::string& wanted = read.Outside();
         if (wanted.empty() || view.files.size() >= kMaxOutsideFiles
+            || std::find(view.files.begin(), view.files.end(), wanted) != view.files.end()
             || !NamesMaterialLibrary(model.descriptor, absolute, wanted)) {
             return result;
         }
