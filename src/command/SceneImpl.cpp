@@ -2,6 +2,7 @@
 
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
+#include "command/CommandStream.h"
 #include "command/ModelReadWait.h"
 #include "command/RendererFacade.h"
 #include "command/logger/Logger.h"
@@ -211,7 +212,8 @@ constexpr StandBackWords kStandBackWords[] = {
         "Please wait until the solve has finished, then try again." },
     { LongOperation::Kind::Playblast, "This action was ignored because a playblast is being made.",
         "Please wait until the playblast has finished, then try again." },
-    { LongOperation::Kind::Drag, "This action was ignored because a drag is in progress.",
+    // The words of an open gesture are made by RefusalByGesture.
+    { LongOperation::Kind::Drag, "This action was ignored because a drag is open.",
         "Please release the mouse button, then try again." },
     { LongOperation::Kind::Query, "This action was ignored because a query may not change the scene.",
         "Please send a command that changes the scene on its own." },
@@ -239,13 +241,17 @@ SceneImpl::Gate::Verdict SceneImpl::Ask(Gate::Request request, std::string* reas
     if (request.purpose == Gate::Purpose::StartOperation) {
         request.nodeDragOpen = IsNodeDragOpen();
     }
+    request.owner = CommandStream::Current();
     const Gate::Verdict verdict = OpenOperations().Ask(request);
     if (verdict.Go() || request.purpose == Gate::Purpose::Look || request.purpose == Gate::Purpose::Read) {
         return verdict;
     }
-    const StandBackWords& words = WordsFor(*verdict.refusedBy);
+    GestureWords words { WordsFor(*verdict.refusedBy).error, WordsFor(*verdict.refusedBy).solution };
+    if (*verdict.refusedBy == LongOperation::Kind::Drag) {
+        words = RefusalByGesture(OpenOperations().GetOpenGesture());
+    }
     if (verdict.first) {
-        gLogger.Report(QString::fromUtf8(words.error), QString::fromUtf8(words.solution), Logger::Warning);
+        gLogger.Report(QString::fromStdString(words.error), QString::fromStdString(words.solution), Logger::Warning);
     }
     if (reason != nullptr) {
         *reason = words.error;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command/CommandStatus.h"
+#include "command/CommandStream.h"
 #include "command/PoseTypes.h"
 #include "command/PosesCache.h"
 #include "maths/Matrix4x4.h"
@@ -92,13 +93,24 @@ public:
     static Gate& OpenOperations();
     // The one check of every request that changes the scene, the selection, tool modes, the undo history or the
     // playback state, starts a long operation, or makes part of a gesture (Gate::Purpose), under the scene mutex:
-    // OpenOperations().Ask, told of an open node drag. A refusal is told to the user once per operation (once per
-    // drag) in the words of its kind, and `reason`, when given, receives those words; a look tells nobody.
+    // OpenOperations().Ask, told of an open node drag and of the stream that asks (CommandStream). A refusal is
+    // told to the user once per operation in the words of its kind, and each time an open gesture refuses, in
+    // words that say which gesture is open, whose it is and how to end it; `reason`, when given, receives those
+    // words; a look tells nobody.
     static Gate::Verdict Ask(Gate::Request request, std::string* reason = nullptr);
     // A node drag holds temporary effectors from its start to its end.
     static bool IsNodeDragOpen();
     // Whether any gesture is open (a node drag holding temporary effectors included).
     static bool IsGestureOpen();
+    // What the user reads of an open gesture that refused an operation: what is open, whose it is, how to end it.
+    struct GestureWords {
+        std::string error;
+        std::string solution;
+    };
+    static GestureWords RefusalByGesture(const Gate::OpenGesture& open);
+    // What the user reads of a gesture ended because its owner went (Scene::EndGestureOf).
+    static GestureWords EndedWithItsOwner(
+        Gate::Gesture gesture, const CommandStream::Description& owner, const char* when);
 
     // The single IK manager. The reporting lookup tells the user when there is none or several; the quiet
     // one, for refreshes that run after every frame change, load, undo, redo or drag release, says nothing
