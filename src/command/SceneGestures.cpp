@@ -75,7 +75,7 @@ bool Scene::EndGestureOf(scenegraph::LongOperations::Owner owner, const char* wh
     }
     const CommandStream::Description who = CommandStream::Describe(owner);
     EndLeftOpen(open.gesture);
-    const SceneImpl::GestureWords words = SceneImpl::EndedWithItsOwner(open.gesture, who, when);
+    const SceneImpl::UserWords words = SceneImpl::EndedWithItsOwner(open.gesture, who, when);
     gLogger.Report(QString::fromStdString(words.error), QString::fromStdString(words.solution), Logger::Warning);
     return true;
 }

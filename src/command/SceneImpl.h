@@ -59,9 +59,11 @@ public:
     // under the scene mutex, where it becomes a long operation of its own, else (the frame's update step, on the
     // render thread or inside the renderer's lock on the GUI thread) by the signal alone, heard after the update.
     static void InstallSolveProgress();
-    // Lets Qt process the pending events once with the user's presses dropped: for a long operation's progress
-    // steps and, once it ends, for the input that arrived while it ran. Takes no lock.
-    static void ProcessEventsWithoutUserInput();
+    // Lets Qt process the pending events once with the user's presses dropped, each told to the user as held
+    // back by an operation of `kind`: for a long operation's progress steps and, once it ends, for the input that
+    // arrived while it ran. Takes no lock.
+    static void ProcessEventsWithoutUserInput(
+        scenegraph::LongOperations::Kind kind = scenegraph::LongOperations::Kind::File);
     // Opened by a file worker around its whole operation (save, open, merge, import, export), under the scene
     // mutex: a long operation of kind File. The outermost operation of the thread emits progressFinished as it
     // closes, on every path, so that the interface takes its progress down.
@@ -102,14 +104,18 @@ public:
     static bool IsNodeDragOpen();
     // Whether any gesture is open (a node drag holding temporary effectors included).
     static bool IsGestureOpen();
-    // What the user reads of an open gesture that refused an operation: what is open, whose it is, how to end it.
-    struct GestureWords {
+    // A report's two texts: what happened, what to do.
+    struct UserWords {
         std::string error;
         std::string solution;
     };
-    static GestureWords RefusalByGesture(const Gate::OpenGesture& open);
+    // What the user reads when `what` ("This action", "The key Ctrl+S") was held back by an open operation of
+    // `kind`: "<what> was ignored because a file is being read or written." and how long to wait.
+    static UserWords HeldBack(Gate::Kind kind, const std::string& what);
+    // What the user reads of an open gesture that refused an operation: what is open, whose it is, how to end it.
+    static UserWords RefusalByGesture(const Gate::OpenGesture& open);
     // What the user reads of a gesture ended because its owner went (Scene::EndGestureOf).
-    static GestureWords EndedWithItsOwner(
+    static UserWords EndedWithItsOwner(
         Gate::Gesture gesture, const CommandStream::Description& owner, const char* when);
 
     // The single IK manager. The reporting lookup tells the user when there is none or several; the quiet

@@ -60,7 +60,7 @@ bool SceneImpl::IsGestureOpen()
     return OpenOperations().IsGestureOpen() || IsNodeDragOpen();
 }
 
-SceneImpl::GestureWords SceneImpl::RefusalByGesture(const Gate::OpenGesture& open)
+SceneImpl::UserWords SceneImpl::RefusalByGesture(const Gate::OpenGesture& open)
 {
     const GestureName& name = NameOf(open.gesture);
     const CommandStream::Description owner = CommandStream::Describe(open.owner);
@@ -78,7 +78,7 @@ SceneImpl::GestureWords SceneImpl::RefusalByGesture(const Gate::OpenGesture& ope
     return { what + "in the view.", "Please release the mouse button, then try again." };
 }
 
-SceneImpl::GestureWords SceneImpl::EndedWithItsOwner(
+SceneImpl::UserWords SceneImpl::EndedWithItsOwner(
     Gesture gesture, const CommandStream::Description& owner, const char* when)
 {
     const GestureName& name = NameOf(gesture);
