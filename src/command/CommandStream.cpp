@@ -44,9 +44,9 @@ CommandStream::~CommandStream()
     streams.live.erase(m_Id);
 }
 
-void CommandStream::End(const char* when) const
+bool CommandStream::End(const char* when) const
 {
-    Scene::EndGestureOf(m_Id, when);
+    return Scene::EndGestureOf(m_Id, when);
 }
 
 CommandStream::Scope::Scope(const CommandStream& stream)

@@ -28,8 +28,8 @@ public:
     Id GetId() const { return m_Id; }
 
     // Ends the gesture this stream left open, if any, and tells the user; `when` finishes the sentence ("when
-    // the script returned"). Never with the scene mutex held.
-    void End(const char* when) const;
+    // the script returned"). False when it had none open. Never with the scene mutex held.
+    bool End(const char* when) const;
 
     // While it lives, the commands run on this thread come from the stream.
     class Scope {
