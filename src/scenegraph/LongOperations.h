@@ -33,7 +33,8 @@ public:
     // The user's gestures made of separate requests (start, steps, end): a node drag, a sketch stroke, a
     // curve-edit stroke, a rectangle selection, a key drag in the curve view and a key mark dragged along the
     // timeline. A gesture is open from a start that went ahead to its end (steps sent without a start, as a
-    // script may, open nothing); one pointer makes one gesture at a time, so a start replaces any other left open.
+    // script may, open nothing); one pointer makes one gesture at a time, so a start replaces any other left open
+    // (the command layer ends that one first) and makes its sender the owner.
     enum class Gesture { None, NodeDrag, Sketch, CurveEdit, RectangleSelection, CurveKeyDrag, TimelineKeyDrag };
     static constexpr std::size_t kGestureCount = static_cast<std::size_t>(Gesture::TimelineKeyDrag) + 1;
     // Who sent a gesture's start, as the command layer numbers the streams of commands (the interface, a script
