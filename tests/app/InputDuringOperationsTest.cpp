@@ -42,8 +42,8 @@ protected:
         m_Window = AppHarness::MainWindow();
         QObject::connect(&command::gLogger, &command::Logger::NewTextReported, &m_Receiver,
             [this](const QVariant& text) { m_Messages << text.toString(); });
-        QObject::connect(jsengine::JSEngine::GetInstance()->GetQmlEngine(), &QQmlEngine::quit, &m_Receiver,
-            [this] { ++m_Quits; });
+        QObject::connect(
+            jsengine::JSEngine::GetInstance()->GetQmlEngine(), &QQmlEngine::quit, &m_Receiver, [this] { ++m_Quits; });
         m_Folder = QString::fromStdString(MakeTempDir("input-during-operations"));
     }
 
@@ -60,8 +60,8 @@ protected:
     void DuringTheFirstReport(std::function<void()> give)
     {
         auto given = std::make_shared<bool>(false);
-        QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged,
-            &m_Receiver, [this, given, give](double, const QString&) {
+        QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &m_Receiver,
+            [this, given, give](double, const QString&) {
                 if (!std::exchange(*given, true)) {
                     QTimer::singleShot(0, m_Window, give);
                 }
@@ -161,8 +161,8 @@ TEST_F(InputDuringOperationsTest, CtrlQDuringASaveQuitsOnceTheFileIsWritten)
         [this, &quitsWhenSaved] { quitsWhenSaved = m_Quits; });
     DuringTheFirstReport([this] { Press(Qt::Key_Q); });
     const QString path = m_Folder + QStringLiteral("/quit.qnvr");
-    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.save('%1')").arg(QUrl::fromLocalFile(path).toString()))
-                    .toBool());
+    ASSERT_TRUE(
+        AppHarness::Qml(QStringLiteral("currentScene.save('%1')").arg(QUrl::fromLocalFile(path).toString())).toBool());
     ASSERT_TRUE(*m_Given);
     EXPECT_EQ(quitsWhenSaved, 0) << "nothing quits in the middle of the save";
     EXPECT_EQ(Count(QStringLiteral("Ctrl+Q runs once the operation under way has finished.")), 1)
