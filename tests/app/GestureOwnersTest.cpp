@@ -53,8 +53,8 @@ protected:
         m_Window = AppHarness::MainWindow();
         QObject::connect(&command::gLogger, &command::Logger::NewTextReported, &m_Receiver,
             [this](const QVariant& text) { m_Messages << text.toString(); });
-        QObject::connect(jsengine::JSEngine::GetInstance()->GetQmlEngine(), &QQmlEngine::quit, &m_Receiver,
-            [this] { ++m_Quits; });
+        QObject::connect(
+            jsengine::JSEngine::GetInstance()->GetQmlEngine(), &QQmlEngine::quit, &m_Receiver, [this] { ++m_Quits; });
         // A scene with a working file and a change to save.
         m_Path = QString::fromStdString(MakeTempDir("gesture-owners")) + QStringLiteral("/owned.qnvr");
         ASSERT_TRUE(Qml(QStringLiteral("currentScene.save('%1')").arg(QUrl::fromLocalFile(m_Path).toString())));
