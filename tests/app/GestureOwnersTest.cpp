@@ -116,6 +116,34 @@ protected:
     int m_Quits = 0;
 };
 
+// The view's stroke ends when a dialog that a key opened in the middle of it takes the pointer: the button's
+// release over the dialog never reaches the view, and the stroke would hold the next save back.
+TEST_F(GestureOwnersTest, AStrokeWhoseButtonIsReleasedOverAFileDialogEndsWithTheDialog)
+{
+    AppHarness::Qml(QStringLiteral("setBrush(5)"));
+    QQuickItem* view = AppHarness::FindItem(QStringLiteral("userInputListener"));
+    ASSERT_NE(view, nullptr);
+    const QPoint from = view->mapToScene(QPointF(view->width() / 3, view->height() / 2)).toPoint();
+    QTest::mousePress(m_Window, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 4; ++step) {
+        QTest::mouseMove(m_Window, from + QPoint(12 * step, 4 * step));
+    }
+    ASSERT_TRUE(Open()) << "the stroke under way";
+    Press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QObject* dialog = AppHarness::Qml(QStringLiteral("fileDialogsLoader.item.dialog")).value<QObject*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(WaitUntil([dialog] { return dialog->property("visible").toBool(); })) << "the save-as dialog";
+    EXPECT_TRUE(WaitUntil([] { return !Open(); })) << "the stroke ends as the dialog takes the pointer";
+    // The release lands over the dialog, where the view never sees it.
+    QTest::mouseRelease(m_Window, Qt::LeftButton, Qt::NoModifier, from + QPoint(60, 20));
+    AppHarness::Qml(QStringLiteral("fileDialogsLoader.item.dialog.reject()"));
+    AppHarness::Spin(20);
+
+    Press(Qt::Key_S);
+    EXPECT_FALSE(Modified()) << m_Messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Written());
+}
+
 TEST_F(GestureOwnersTest, AStrokeAScriptLeftOpenEndsAsTheScriptReturns)
 {
     jsengine::JSEngine::GetInstance()->ExecuteJSScript(QStringLiteral(
