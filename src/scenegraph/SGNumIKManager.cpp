@@ -195,12 +195,16 @@ bool SGNumIKManager::UpdateInternals()
     // A read from code that a long operation holds back (a query answered while a save or a solve lets events
     // run) must not solve: the solve writes the joints and the frame storage that the operation is using, and a
     // multi-frame one would let events run again. Nor does a document's writer: a save writes the values the
-    // scene holds. The stored results answer instead.
+    // scene holds. The stored results answer instead. A query answered otherwise solves: it asks for the frame's
+    // pose.
     SceneGraph* graph = SceneGraph::GetInstance();
-    m_HeldBack = !graph->OpenOperations().Ask({ LongOperations::Purpose::Look }).Go() || graph->IsWritingDocument();
+    m_HeldBack = graph->OpenOperations().Ask({ LongOperations::Purpose::Evaluate }).Refused() || graph->IsWritingDocument();
     if (m_HeldBack) {
         return true;
     }
+    m_SolvingForQuery.emplace(graph->OpenOperations());
+    // A setting mended here is written back by an evaluation outside a query, which changes nothing a save keeps.
+    const bool mayMend = !graph->OpenOperations().IsAnsweringQuery();
     auto* root = dynamic_cast<SGJoint*>(
         SceneGraph::GetInstance()->GetNode(scene::NodeTypes::Joint, m_TopologicalRootIn->GetValue()));
     if (root == nullptr) {
@@ -218,7 +222,9 @@ bool SGNumIKManager::UpdateInternals()
             "Please use 0 (serial), 1 (multi-core) or 2 (OpenCL).");
     }
     if (mode != 0 && mode != 1) {
-        m_NumIKModeIn->SetValue(scene::NumIKMode::MultiCore);
+        if (mayMend) {
+            m_NumIKModeIn->SetValue(scene::NumIKMode::MultiCore);
+        }
         mode = 1;
     }
     m_Manager->SetIKMode(mode);
@@ -228,7 +234,9 @@ bool SGNumIKManager::UpdateInternals()
         ReportSetting(
             QString("Reference pose mode %1 is not supported: the reference pose is turned off").arg(refPoseMode),
             "Please use 0 (off), 1 (manual) or 2 (automatic).");
-        m_RefPoseModeIn->SetValue(scene::RefPoseMode::Deactivated);
+        if (mayMend) {
+            m_RefPoseModeIn->SetValue(scene::RefPoseMode::Deactivated);
+        }
         refPoseMode = 0;
     }
     m_Manager->SetRefPoseMode(refPoseMode);
@@ -257,7 +265,9 @@ bool SGNumIKManager::UpdateInternals()
 
     m_PFIKMode = static_cast<int>(m_PFIKModeIn->GetValue());
     if (m_PFIKMode == 1 && !OpenCLReady()) {
-        m_PFIKModeIn->SetValue(scene::PFIKMode::SingleFrame);
+        if (mayMend) {
+            m_PFIKModeIn->SetValue(scene::PFIKMode::SingleFrame);
+        }
         m_PFIKMode = 0;
     }
 
@@ -305,6 +315,7 @@ bool SGNumIKManager::PostProcess()
             }
         }
     }
+    m_SolvingForQuery.reset();
     return true;
 }
 
