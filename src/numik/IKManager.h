@@ -239,6 +239,9 @@ private:
     bool JacobiansStillCurrent();
     bool ValidFrame(int frame) const { return frame >= 0 && frame < m_FrameCount; }
     void SetPoseAndRefresh(const maths::MatrixNxM& parameters);
+    // A trial pose whose reference pull is computed again before it is read: the joints and their world matrices,
+    // without the pull that Refresh computes too.
+    void SetTrialPose(const maths::MatrixNxM& parameters);
 
     std::vector<Node3d*> m_Joints;
     int m_NbParameters = 0;

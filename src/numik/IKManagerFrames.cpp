@@ -477,7 +477,7 @@ maths::MatrixNxM IKManager::SolveFrameStep(const maths::MatrixNxM& parameters, c
             if (static_cast<double>(h.Norm()) > 1e-5) {
                 s += h;
             }
-            SetPoseAndRefresh(g + s);
+            SetTrialPose(g + s);
             if (ComputeError() < tolerance) {
                 chosen = gain;
             }
