@@ -827,6 +827,10 @@ bool SGNumIKManager::SolvePFIK()
         pfik::ReportFrames(progress, done, frameCount, passes, m_MaxIterations);
     };
     report(0, 0);
+    // A frame that has converged is not stepped again: one frame still moving would otherwise make every pass
+    // solve the whole window, up to NumIKMaxIters passes of it.
+    std::vector<bool> settled(static_cast<std::size_t>(frameCount), false);
+    m_Manager->SetSettledFrames(settled);
     while (true) {
         m_Manager->Solve(tolerance, true);
         m_Manager->Refresh();
@@ -855,8 +859,10 @@ bool SGNumIKManager::SolvePFIK()
                 allConverged = false;
             } else {
                 ++converged;
+                settled[static_cast<std::size_t>(i)] = true;
             }
         }
+        m_Manager->SetSettledFrames(settled);
         ++m_Iterations;
         m_SolvedFrames = converged;
         report(converged, m_Iterations);
@@ -864,6 +870,7 @@ bool SGNumIKManager::SolvePFIK()
             break;
         }
     }
+    m_Manager->SetSettledFrames({});
     shared.summedFrameError = pfik::SumErrors(frames);
     shared.summedFrameErrorKnown = true;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
