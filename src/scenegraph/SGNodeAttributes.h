@@ -166,7 +166,8 @@ public:
     const HeldParentTransform& Parent() const { return m_Parent; }
 
     template <class ControlPoint>
-    std::optional<SGDocumentValue> DocumentTangent(const SGBaseAttribute& attribute, const ControlPoint& controlPoint) const
+    std::optional<SGDocumentValue> DocumentTangent(
+        const SGBaseAttribute& attribute, const ControlPoint& controlPoint) const
     {
         return KeyTangentForDocument(attribute, m_InTangent, m_OutTangent, controlPoint);
     }

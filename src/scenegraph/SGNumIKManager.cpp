@@ -198,7 +198,8 @@ bool SGNumIKManager::UpdateInternals()
     // scene holds. The stored results answer instead. A query answered otherwise solves: it asks for the frame's
     // pose.
     SceneGraph* graph = SceneGraph::GetInstance();
-    m_HeldBack = graph->OpenOperations().Ask({ LongOperations::Purpose::Evaluate }).Refused() || graph->IsWritingDocument();
+    m_HeldBack
+        = graph->OpenOperations().Ask({ LongOperations::Purpose::Evaluate }).Refused() || graph->IsWritingDocument();
     if (m_HeldBack) {
         return true;
     }

@@ -135,7 +135,8 @@ std::vector<std::string> InputsApartFromFile(const std::string& path)
             }
             std::string type;
             const std::optional<scenegraph::SGDocumentValue> documentValue = node->DocumentValue(*attribute);
-            const QJsonValue value = documentValue.has_value() ? documentValue->ToJson() : attribute->TakeSnapshot()->ToJson(type);
+            const QJsonValue value
+                = documentValue.has_value() ? documentValue->ToJson() : attribute->TakeSnapshot()->ToJson(type);
             const auto found = kept.find(QString::fromStdString(attribute->GetUuid()));
             if (found == kept.end() || found->second != value) {
                 apart.push_back(node->GetName() + "." + std::string(name));

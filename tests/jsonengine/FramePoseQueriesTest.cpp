@@ -141,15 +141,15 @@ protected:
 
     static void SetFrame(double frame)
     {
-        EXPECT_TRUE(test::json::Send("scene", "setCurrentFrame", { { "currentFrame", std::to_string(frame) } })
-                        .succeeded);
+        EXPECT_TRUE(
+            test::json::Send("scene", "setCurrentFrame", { { "currentFrame", std::to_string(frame) } }).succeeded);
     }
 
     void MoveFoot()
     {
-        EXPECT_TRUE(
-            test::json::Send("scene", "selectByUuid", { { "uuid", m_Foot }, { "eraseGroup", "1" }, { "toggleIfSelected", "0" } })
-                .succeeded);
+        EXPECT_TRUE(test::json::Send(
+            "scene", "selectByUuid", { { "uuid", m_Foot }, { "eraseGroup", "1" }, { "toggleIfSelected", "0" } })
+                        .succeeded);
         EXPECT_TRUE(
             test::json::Send("scene", "translateSelectedNodes", { { "deltaX", "0" }, { "deltaY", "20" } }).succeeded);
     }

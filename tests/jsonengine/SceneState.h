@@ -16,8 +16,8 @@
 #include <QJsonDocument>
 
 #include <map>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
