@@ -80,12 +80,33 @@ std::vector<double> AskedValue(const std::string& joint, const char* attribute)
     return numbers;
 }
 
+// The value of each named attribute in a node.getInfos answer.
+Pose InfosPose(const std::string& joint)
+{
+    const test::json::Reply reply = test::json::Send("node", "getInfos", { { "uuid", joint } });
+    EXPECT_TRUE(reply.succeeded);
+    Pose pose;
+    const QJsonArray attributes
+        = QJsonDocument::fromJson(QByteArray::fromStdString(reply.response)).object().value("attributes").toArray();
+    for (const QJsonValue& attribute : attributes) {
+        const QString name = attribute.toObject().value("name").toString();
+        if (name == QLatin1String("LocalRotation")) {
+            Flatten(attribute.toObject().value("value"), pose.rotation);
+        } else if (name == QLatin1String("WorldTransform")) {
+            Flatten(attribute.toObject().value("value"), pose.world);
+        }
+    }
+    EXPECT_FALSE(pose.rotation.empty() || pose.world.empty());
+    return pose;
+}
+
 const Route kRoutes[] = {
     // A script's or a peer's JSON query, as the scripting window and the streaming peers send it.
     { "node.getAttributeInfos",
         [](const std::string& joint) {
             return Pose { AskedValue(joint, "LocalRotation"), AskedValue(joint, "WorldTransform") };
         } },
+    { "node.getInfos", &InfosPose },
     // What the scripts' node wrappers call for getRotation and getTranslation.
     { "the node wrappers' getters",
         [](const std::string& joint) {
