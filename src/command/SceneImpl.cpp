@@ -243,6 +243,9 @@ SceneImpl::Gate& SceneImpl::OpenOperations()
 
 void SceneImpl::SolveFramePose()
 {
+    // A reader's solve is a query's, whoever reads (a script's getter, the joint stream, a declared query): it
+    // changes nothing a save keeps and lets no event run inside the reader's call.
+    const Gate::QueryScope reading(OpenOperations());
     Graph()->SolveFramePose();
 }
 

@@ -258,32 +258,36 @@ TEST_F(FramePoseQueriesTest, EveryReaderRouteAnswersThePoseTheNextRedrawShows)
     }
 }
 
-// In the multi-frame mode the frame's solve reports its progress. Inside a query it lets no event run (one would be
-// a command that the query's thread refuses), and the panel hears of the solve once the query has answered.
-TEST_F(FramePoseQueriesTest, AMultiFrameSolveInAQueryLetsNoEventRun)
+// In the multi-frame mode the frame's solve reports its progress. Inside a reader's call it lets no event run (one
+// would be a command that a query's thread refuses, or a script's code run again inside its own getter), and the
+// panel hears of the solve once the reader has its answer.
+TEST_F(FramePoseQueriesTest, AMultiFrameSolveForAReaderLetsNoEventRun)
 {
     setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
     numik::NumIKOpenCL::Release();
-    Open("003_Qnvro.qnvr");
-    ASSERT_EQ(1, command::Scene::SetPFIKMode(1));
-    SetFrame(23.0);
-    bool eventRan = false;
-    QTimer::singleShot(0, [&eventRan] { eventRan = true; });
-    int reports = 0;
-    QObject receiver;
-    QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &receiver,
-        [&reports](double, const QString&) { ++reports; });
-    const Poses asked = Ask(kRoutes[0]);
-    EXPECT_FALSE(eventRan);
-    EXPECT_EQ(0, reports);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(eventRan);
-    EXPECT_GT(reports, 0) << "no multi-frame solve ran for the query";
-    m_Renderer->RenderUpdate();
-    const Poses redrawn = Ask(kRoutes[0]);
-    for (const auto& [name, pose] : redrawn) {
-        EXPECT_EQ(pose.rotation, asked.at(name).rotation) << name;
-        EXPECT_EQ(pose.world, asked.at(name).world) << name;
+    for (const Route& route : kRoutes) {
+        SCOPED_TRACE(route.name);
+        Open("003_Qnvro.qnvr");
+        ASSERT_EQ(1, command::Scene::SetPFIKMode(1));
+        SetFrame(23.0);
+        bool eventRan = false;
+        QTimer::singleShot(0, [&eventRan] { eventRan = true; });
+        int reports = 0;
+        QObject receiver;
+        QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &receiver,
+            [&reports](double, const QString&) { ++reports; });
+        const Poses asked = Ask(route);
+        EXPECT_FALSE(eventRan);
+        EXPECT_EQ(0, reports);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(eventRan);
+        EXPECT_GT(reports, 0) << "no multi-frame solve ran for the reader";
+        m_Renderer->RenderUpdate();
+        const Poses redrawn = Ask(route);
+        for (const auto& [name, pose] : redrawn) {
+            EXPECT_EQ(pose.rotation, asked.at(name).rotation) << name;
+            EXPECT_EQ(pose.world, asked.at(name).world) << name;
+        }
     }
 }
 
