@@ -134,17 +134,24 @@ bool InsideTheRenderersLock()
     return CommandImpl::GetRenderer()->IsLockedByThisThread();
 }
 
-bool SolveLetsEventsRun()
+// A query answered on this thread changes nothing and lets no events run: the solve of the frame it asks for
+// reports as the frame's update does.
+bool AnsweringAQuery()
 {
-    return OnGuiThreadWithSceneMutex() && !InsideTheRenderersLock();
+    return SceneImpl::OpenOperations().IsAnsweringQuery();
 }
 
-// The panel hears of a solve inside the frame's update once that update is over, as it does from a render
+bool SolveLetsEventsRun()
+{
+    return OnGuiThreadWithSceneMutex() && !InsideTheRenderersLock() && !AnsweringAQuery();
+}
+
+// The panel hears of a solve inside the frame's update, or inside a query, once that is over, as it does from a render
 // thread: Qt Quick's items must not change in the middle of a frame's synchronisation.
 template <typename Emit> void EmitOutsideTheFrame(Emit emitSignal)
 {
     jsengine::GlobalSignals* bus = jsengine::GlobalSignals::GetInstance();
-    if (InsideTheRenderersLock()) {
+    if (InsideTheRenderersLock() || AnsweringAQuery()) {
         QMetaObject::invokeMethod(
             bus, [bus, emitSignal] { emitSignal(bus); }, Qt::QueuedConnection);
         return;
@@ -250,6 +257,14 @@ SceneImpl::UserWords SceneImpl::HeldBack(LongOperation::Kind kind, const std::st
 SceneImpl::Gate& SceneImpl::OpenOperations()
 {
     return Graph()->OpenOperations();
+}
+
+void SceneImpl::SolveFramePose()
+{
+    // A reader's solve is a query's, whoever reads (a script's getter, the joint stream, a declared query): it
+    // changes nothing a save keeps and lets no event run inside the reader's call.
+    const Gate::QueryScope reading(OpenOperations());
+    Graph()->SolveFramePose();
 }
 
 SceneImpl::Gate::Verdict SceneImpl::Ask(Gate::Request request, std::string* reason)

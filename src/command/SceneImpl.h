@@ -100,6 +100,9 @@ public:
     // words that say which gesture is open, whose it is and how to end it; `reason`, when given, receives those
     // words; a look tells nobody.
     static Gate::Verdict Ask(Gate::Request request, std::string* reason = nullptr);
+    // The frame's pose as the view's next update shows it (SceneGraph::SolveFramePose), for the readers of what a
+    // solve sets; under the scene mutex.
+    static void SolveFramePose();
     // A node drag holds temporary effectors from its start to its end.
     static bool IsNodeDragOpen();
     // Whether any gesture is open (a node drag holding temporary effectors included).

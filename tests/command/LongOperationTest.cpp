@@ -144,9 +144,11 @@ TEST_F(LongOperationTest, ASaveWritesTheStoredPoseAndNeverSolves)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonObject document = QJsonDocument::fromJson(qUncompress(file.readAll())).object();
     EXPECT_EQ(DocumentValue(document, elbow, "LocalRotation"), stored);
-    // The pull the save left to the next reader does solve, so the effector above was a real pull.
+    // The pull the save left to the next reader does solve, so the effector above was a real pull. A reader's solve
+    // reports once the reader has its answer.
     m_Progress.clear();
     Node::GetAttributeInfos(m_Graph->GetNodesOfType(T::NumIKManager).front(), "ForceUpdate");
+    QCoreApplication::processEvents();
     ASSERT_FALSE(m_Progress.empty());
     EXPECT_EQ(m_Progress.front().rfind("Multi-frame IK", 0), 0U) << m_Progress.front();
 }
