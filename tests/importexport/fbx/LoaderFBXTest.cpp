@@ -2,6 +2,7 @@
 
 #include "command/logger/Logger.h"
 #include "importexport/LoaderQNVR.h"
+#include "importexport/ModelImportSteps.h"
 #include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
 #include "maths/Quaternion.h"
@@ -197,7 +198,8 @@ TEST_F(LoaderFBXTest, ModelFilesOfOtherKindsAreRefusedBeforeAssimpGuessesTheirFo
     {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
         std::string refusal;
-        EXPECT_EQ(importexport::LoaderQNVR::ImportFile(path, refusal), nullptr);
+        EXPECT_EQ(
+            importexport::LoaderQNVR::ImportFile(path, refusal, importexport::QuietImportSteps::Shared()), nullptr);
     }
     EXPECT_EQ(m_Bus->CountReports("only FBX, COLLADA (.dae) and OBJ (.obj) files are read"), 1);
     EXPECT_TRUE(command::Scene::GetFBXFileInformations(QString::fromStdString(path)).empty());
