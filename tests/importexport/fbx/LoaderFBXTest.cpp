@@ -322,6 +322,25 @@ TEST_F(LoaderFBXTest, JointsTakeTheirRotationAndCentreAndReportAScaleTheyIgnore)
     ExpectNear(Value<maths::Real3>(big, "LocalScale"), { 1, 1, 1 });
 }
 
+// A rig whose joints all carry a scale gives the user one warning, with their count, and the log one line: not one
+// of each per joint.
+TEST_F(LoaderFBXTest, ManyScaledJointsGiveOneWarning)
+{
+    FbxTextScene scene;
+    auto parent = scene.Model("Root", "LimbNode", 0, { 0, 100, 0 }, { 0, 0, 0 }, { 3, 3, 3 });
+    for (const char* name : { "A", "B", "C" }) {
+        parent = scene.Model(name, "LimbNode", parent, { 0, 10, 0 }, { 0, 0, 0 }, { 2, 2, 2 });
+    }
+    const std::size_t before = LogText().size();
+    ASSERT_EQ(command::Scene::ImportFile(Write(scene, "scaled.fbx")), "true");
+    EXPECT_EQ(m_Bus->CountReports("Scaling component detected"), 1);
+    EXPECT_EQ(m_Bus->CountReports("Scaling component detected (and ignored) on 4 joints, the first Joint "), 1)
+        << testing::PrintToString(m_Bus->Reports());
+    const std::string written = LogText().substr(before);
+    ASSERT_NE(written.find("Scaling component is: "), std::string::npos);
+    EXPECT_EQ(written.find("Scaling component is: "), written.rfind("Scaling component is: "));
+}
+
 // The world position of each named node as Assimp reads the same file, in the file's units, below the root node
 // (where Assimp puts its own unit and axis conversion).
 std::map<std::string, Vec3> AssimpWorldPositions(const std::string& path, const std::vector<std::string>& names)
