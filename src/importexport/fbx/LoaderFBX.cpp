@@ -245,7 +245,7 @@ void LoaderFBX::Commit()
     const ScaledJoint& first = m_ScaledJoints.front();
     const QString joints = m_ScaledJoints.size() == 1
         ? QStringLiteral("Joint ") + Q(first.name)
-        : QStringLiteral("%1 joints, the first Joint %2").arg(m_ScaledJoints.size()).arg(Q(first.name));
+        : QStringLiteral("%1 joints, such as Joint %2").arg(m_ScaledJoints.size()).arg(Q(first.name));
     gLogger.Report(QStringLiteral("Scaling component detected (and ignored) on ") + joints,
         QStringLiteral("That may lead to unexpected results."), Logger::Warning);
     const std::array<double, 3>& s = first.scale;

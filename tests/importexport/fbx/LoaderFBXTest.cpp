@@ -334,7 +334,7 @@ TEST_F(LoaderFBXTest, ManyScaledJointsGiveOneWarning)
     const std::size_t before = LogText().size();
     ASSERT_EQ(command::Scene::ImportFile(Write(scene, "scaled.fbx")), "true");
     EXPECT_EQ(m_Bus->CountReports("Scaling component detected"), 1);
-    EXPECT_EQ(m_Bus->CountReports("Scaling component detected (and ignored) on 4 joints, the first Joint "), 1)
+    EXPECT_EQ(m_Bus->CountReports("Scaling component detected (and ignored) on 4 joints, such as Joint "), 1)
         << testing::PrintToString(m_Bus->Reports());
     const std::string written = LogText().substr(before);
     ASSERT_NE(written.find("Scaling component is: "), std::string::npos);
