@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace velk::importexport {
@@ -97,9 +98,11 @@ template <typename T> T FbxOption(const char* name, T fallback)
 constexpr double kReadFrom = 1.0;
 constexpr double kReadTo = 6.0;
 constexpr double kBuildTo = 9.5;
-// Units of the walk's work between two reports: a few hundred a second, so the window draws while a large mesh is
-// built and a report costs nothing beside the work.
-constexpr std::uint64_t kReportEvery = 1 << 15;
+// The walk looks at the clock every so many units of its work, and reports when the last report is that old. A
+// report lets the events run, and with them the window draws a frame, which a software renderer may take tens of
+// milliseconds for: by the clock, the frames take a share of the build whatever the model's size.
+constexpr std::uint64_t kUnitsBetweenLooks = 1 << 12;
+constexpr std::chrono::milliseconds kReportEvery(100);
 
 // The walk's units of a node and of what it holds: the node, then each mesh's corners and, at most as many, its
 // vertices.
@@ -198,16 +201,23 @@ void LoaderFBX::StartBuild(const fbx::FbxNode& root)
 {
     m_BuildTotal = std::max<std::uint64_t>(1, CountWork(root));
     m_BuildDone = 0;
-    m_NextReport = 0;
+    m_NextLook = 0;
+    m_LastReport.reset();
 }
 
 bool LoaderFBX::Advance(std::uint64_t units, const std::string& what)
 {
     m_BuildDone += units;
-    if (m_Cancelled || m_BuildDone < m_NextReport) {
+    if (m_Cancelled || m_BuildDone < m_NextLook) {
         return !m_Cancelled;
     }
-    m_NextReport = m_BuildDone + kReportEvery;
+    m_NextLook = m_BuildDone + kUnitsBetweenLooks;
+    const auto now = std::chrono::steady_clock::now();
+    // The first report comes at once: a Cancel clicked while the reader's reply was taken in is heard there.
+    if (m_LastReport && now - *m_LastReport < kReportEvery) {
+        return true;
+    }
+    m_LastReport = now;
     const double share = std::min(1.0, static_cast<double>(m_BuildDone) / static_cast<double>(m_BuildTotal));
     m_Steps.Report(kReadTo + (kBuildTo - kReadTo) * share, "Building " + what);
     m_Cancelled = m_Steps.Cancelled();

@@ -10,10 +10,12 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -91,8 +93,9 @@ private:
     bool RefuseAsCancelled();
     static SceneReader& Reader();
 
-    // The walk's part of the import's progress. Work is counted in nodes, mesh corners and mesh vertices; every
-    // kReportEvery units the progress is reported, which lets the events run, and the Cancel is asked.
+    // The walk's part of the import's progress. Work is counted in nodes, mesh corners and mesh vertices; at the
+    // first unit and then every kReportEvery of time the progress is reported, which lets the events run, and the
+    // Cancel is asked.
     void StartBuild(const platform::fbx::FbxNode& root);
     // False, from then on, once the user cancelled.
     bool Advance(std::uint64_t units, const std::string& what);
@@ -164,7 +167,8 @@ private:
     scene::Color m_Ambient;
     std::uint64_t m_BuildTotal = 1;
     std::uint64_t m_BuildDone = 0;
-    std::uint64_t m_NextReport = 0;
+    std::uint64_t m_NextLook = 0;
+    std::optional<std::chrono::steady_clock::time_point> m_LastReport;
     bool m_Cancelled = false;
     std::vector<PendingNode> m_Pending;
     std::vector<MeshLinks> m_MeshLinks;

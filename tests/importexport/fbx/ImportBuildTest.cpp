@@ -21,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -104,17 +106,6 @@ protected:
         reply = command::Scene::ImportFile(path);
         return reports;
     }
-
-    static std::vector<Report> BuildReports(const std::vector<Report>& reports)
-    {
-        std::vector<Report> building;
-        for (const Report& report : reports) {
-            if (report.step.startsWith(QLatin1String("Building "))) {
-                building.push_back(report);
-            }
-        }
-        return building;
-    }
 };
 
 TEST_F(ImportBuildTest, AMeshWithoutNormalsWarnsOnceAndItsBuildLetsTheEventsRun)
@@ -129,15 +120,20 @@ TEST_F(ImportBuildTest, AMeshWithoutNormalsWarnsOnceAndItsBuildLetsTheEventsRun)
     ASSERT_EQ(warnings.size(), 1) << warnings.mid(0, 3).join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(warnings.front().contains(QStringLiteral("90000 vertices"))) << warnings.front().toStdString();
 
-    // The build reports as it goes, in order, and the events ran between its first and its last report.
-    const std::vector<Report> building = BuildReports(reports);
-    ASSERT_GE(building.size(), 2U) << "the build reported no progress of its own";
-    for (std::size_t i = 1; i < building.size(); ++i) {
-        EXPECT_GE(building[i].percent, building[i - 1].percent);
+    // The build reports at its start, and then as time goes by, and the events run at each report: between its
+    // first report and the model's going into the scene, they ran.
+    const auto building = std::find_if(reports.begin(), reports.end(),
+        [](const Report& report) { return report.step.startsWith(QLatin1String("Building ")); });
+    const auto inserting = std::find_if(reports.begin(), reports.end(),
+        [](const Report& report) { return report.step == QLatin1String("Importing nodes in SG"); });
+    ASSERT_NE(building, reports.end()) << "the build reported no progress of its own";
+    ASSERT_NE(inserting, reports.end());
+    EXPECT_EQ(building->step.toStdString(), "Building Grid");
+    EXPECT_LT(building, inserting);
+    EXPECT_GT(inserting->fired, building->fired) << "no event ran while the model was built";
+    for (auto report = std::next(reports.begin()); report != reports.end(); ++report) {
+        EXPECT_GE(report->percent, std::prev(report)->percent) << report->step.toStdString();
     }
-    EXPECT_GT(building.back().percent, building.front().percent);
-    EXPECT_GT(building.back().fired, building.front().fired) << "no event ran while the model was built";
-    EXPECT_EQ(building.front().step.toStdString(), "Building Grid");
 }
 
 // A Cancel that reaches the import before its model starts to go into the scene ends it, with the scene as it was
