@@ -135,7 +135,13 @@ protected:
         ASSERT_EQ(peer.Socket().state(), QAbstractSocket::ConnectedState);
         const int before = static_cast<int>(peer.Packets().size());
         peer.SendType("HierarchyInitializedAck");
-        ASSERT_TRUE(peer.WaitPackets(before + 1)) << "the peer's request went unanswered";
+        // A peer the server dropped fails here at once rather than at the wait's ceiling.
+        WaitUntil([&peer, before] {
+            return static_cast<int>(peer.Packets().size()) > before
+                || peer.Socket().state() != QAbstractSocket::ConnectedState;
+        });
+        ASSERT_EQ(peer.Socket().state(), QAbstractSocket::ConnectedState) << "the server dropped the peer";
+        ASSERT_GT(static_cast<int>(peer.Packets().size()), before) << "the peer's request went unanswered";
         EXPECT_EQ(peer.Last().value(QStringLiteral("Type")).toString().toStdString(), "JointsUuids");
     }
 
