@@ -10,6 +10,7 @@
 #include "jsengine/bus/GlobalSignals.h"
 #include "maths/ScalarFunctions.h"
 #include "scene/NodeType.h"
+#include "scene/SceneEnumerations.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGNumIKManager.h"
@@ -115,6 +116,25 @@ void SceneImpl::ReportProgress(double percent, const std::string& text)
     gSceneMutex.unlock();
     // User input could start a command on the half-built scene whose nodes the suspended operation holds.
     ProcessEventsWithoutUserInput(operation->GetKind());
+    gSceneMutex.lock();
+}
+
+void SceneImpl::StopStreamingForFile(bool sceneReplaced)
+{
+    const auto stopped = scene::StreamingMode::Deactivated;
+    if (!sceneReplaced) {
+        CommandStatus ignored = status::NothingDone;
+        SetStreamingMode(static_cast<unsigned>(stopped), ignored);
+    }
+    // The server stops by joining its gathering thread, which may be waiting for the mutex. Meanwhile whatever
+    // runs on this thread stands back as in a progress report.
+    LongOperation* operation = OpenOperations().InnermostOfThisThread();
+    std::optional<LongOperation::Pump> pump;
+    if (operation != nullptr) {
+        pump.emplace(*operation);
+    }
+    gSceneMutex.unlock();
+    emit jsengine::GlobalSignals::GetInstance()->streamingModeChanged(stopped);
     gSceneMutex.lock();
 }
 

@@ -483,8 +483,17 @@ public:
     static std::string CreateNew(CommandStatus& status);
     static std::string OpenFile(const std::string& path, CommandStatus& status);
     static std::string MergeFile(const std::string& path, CommandStatus& status);
-    // A model file; a loader's reason for refusing it goes to `refusal`.
+    // A model file; a loader's reason for refusing it goes to `refusal`. From the read until the file is accepted
+    // the import changes nothing and the user's Cancel ends it.
     static std::string ImportFile(const std::string& path, CommandStatus& status, std::string& refusal);
+    // Tells the user that the import of `path` was cancelled and left the scene as it was; the refusal's reason.
+    static std::string RefuseImportAsCancelled(const std::string& path);
+    // A file worker whose file was accepted: streaming stops, its setting written as Deactivated (an open only
+    // tells the server, since the file's scene comes with its own setting) and the server told with the scene
+    // mutex let go, so that no refused, failed or cancelled file stops it. An import calls it once its model is
+    // read and built, before the scene changes; an open and a merge once the file's nodes are in, since only then
+    // is it known that the file builds any (the operation holds every other reader of the scene back meanwhile).
+    static void StopStreamingForFile(bool sceneReplaced = false);
     // What an import does with the model a loader made: the tree goes into the graph (which takes its objects),
     // the renderer, the default pose and the mirror mapping follow; `folder` becomes the scene's folder.
     static std::string ImportModel(scene::Transform* root, const std::string& folder, CommandStatus& status);

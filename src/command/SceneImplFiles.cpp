@@ -4,12 +4,14 @@
 #include "command/CommandImpl.h"
 #include "command/CommandState.h"
 #include "command/MirrorImpl.h"
+#include "command/ModelReadWait.h"
 #include "command/MotionImport.h"
 #include "command/RendererFacade.h"
 #include "command/logger/Logger.h"
 #include "common/ElapsedTimer.h"
 #include "common/PrintMessage.h"
 #include "importexport/LoaderQNVR.h"
+#include "importexport/ModelImportSteps.h"
 #include "importexport/SceneFile.h"
 #include "importexport/SceneFileCompressor.h"
 #include "motionedit/Animation.h"
@@ -260,6 +262,47 @@ void MarkMeshesFedBy(const std::string& uuid)
     }
 }
 
+// The import command's side of a model import: its progress on the panel, the user's Cancel through a model wait
+// that stands from the read to the import's end, and streaming stopped once the file is accepted.
+class ImportSteps final : public importexport::ModelImportSteps {
+public:
+    ImportSteps(double percent, std::string step)
+        : m_Percent(percent)
+        , m_Step(std::move(step))
+    {
+    }
+
+    void Report(double percent, const std::string& step) override
+    {
+        m_Percent = percent;
+        m_Step = step;
+        SceneImpl::ReportProgress(percent, step);
+    }
+
+    bool Cancelled() override { return m_Wait.Cancelled(); }
+
+    bool Accept() override
+    {
+        if (m_Accepted) {
+            return true;
+        }
+        // A click on Cancel that came while the import worked is taken now, while it still cancels.
+        SceneImpl::ReportProgress(m_Percent, m_Step);
+        if (!m_Wait.Accept()) {
+            return false;
+        }
+        m_Accepted = true;
+        SceneImpl::StopStreamingForFile();
+        return true;
+    }
+
+private:
+    ModelReadWait m_Wait;
+    double m_Percent;
+    std::string m_Step;
+    bool m_Accepted = false;
+};
+
 } // namespace
 
 std::string SceneImpl::CreateNew(CommandStatus& status)
@@ -314,6 +357,7 @@ std::string SceneImpl::OpenFile(const std::string& path, CommandStatus& status)
         return "false";
     }
     snapshot.reset();
+    StopStreamingForFile(true);
     WriteKeptViewSize(size);
     ReportProgress(55.0, "Initializing default settings");
     const QFileInfo info(ToQString(path));
@@ -346,6 +390,7 @@ std::string SceneImpl::MergeFile(const std::string& path, CommandStatus& status)
         ReportUnloadable(path, "the program could not build any of its nodes");
         return "false";
     }
+    StopStreamingForFile();
     FilesGraph()->SetMergedFileFolder(FolderOf(QFileInfo(ToQString(path))));
     ReportProgress(70.0, "Inserting nodes in renderer");
     CommandImpl::AddNodesToRenderer(nodes);
@@ -369,9 +414,17 @@ std::string SceneImpl::ImportFile(const std::string& path, CommandStatus& status
             QStringLiteral("Please retry with FBX, DAE or OBJ file."), Logger::Error);
         return std::string();
     }
-    ReportProgress(1.0, "Parsing " + suffix.toUpper().toStdString());
-    scene::Transform* root = importexport::LoaderQNVR::ImportFile(path, refusal);
+    const std::string parsing = "Parsing " + suffix.toUpper().toStdString();
+    ImportSteps steps(1.0, parsing);
+    steps.Report(1.0, parsing);
+    scene::Transform* root = importexport::LoaderQNVR::ImportFile(path, refusal, steps);
     if (root == nullptr) {
+        return std::string();
+    }
+    // An importer that made its tree without asking: the file is accepted here.
+    if (!steps.Accept()) {
+        scene::BaseNode::DeleteTree(root);
+        refusal = RefuseImportAsCancelled(path);
         return std::string();
     }
     const std::string reply = ImportModel(root, FolderOf(info), status);
@@ -381,6 +434,14 @@ std::string SceneImpl::ImportFile(const std::string& path, CommandStatus& status
         ReportImported(path, shownBefore);
     }
     return reply;
+}
+
+std::string SceneImpl::RefuseImportAsCancelled(const std::string& path)
+{
+    const QString text = QStringLiteral("The import of %1 was cancelled.").arg(ToQString(path));
+    gLogger.WriteLogLine(text, Logger::Log);
+    gLogger.Report(text, QStringLiteral("The scene is as it was before the import."), Logger::Warning);
+    return "the import was cancelled";
 }
 
 std::string SceneImpl::ImportModel(scene::Transform* root, const std::string& folder, CommandStatus& status)
@@ -432,6 +493,10 @@ bool SceneImpl::ImportAnimation(const std::string& path, CommandStatus& status)
         ReportUnreadMotion(path, *animation);
         return false;
     }
+    if (!MotionImport::CanCreateSkeleton(*animation, true)) {
+        return false;
+    }
+    StopStreamingForFile();
     std::vector<std::string> created;
     MotionImport::CreateSkeletonFromAnimation(created, animation.get(), true);
     ReportProgress(95.0, "Inserting nodes in renderer");

@@ -2,6 +2,7 @@
 
 #include "command/logger/Logger.h"
 #include "importexport/LoaderQNVR.h"
+#include "importexport/ModelImportSteps.h"
 #include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
 #include "maths/Quaternion.h"
@@ -197,7 +198,8 @@ TEST_F(LoaderFBXTest, ModelFilesOfOtherKindsAreRefusedBeforeAssimpGuessesTheirFo
     {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
         std::string refusal;
-        EXPECT_EQ(importexport::LoaderQNVR::ImportFile(path, refusal), nullptr);
+        EXPECT_EQ(
+            importexport::LoaderQNVR::ImportFile(path, refusal, importexport::QuietImportSteps::Shared()), nullptr);
     }
     EXPECT_EQ(m_Bus->CountReports("only FBX, COLLADA (.dae) and OBJ (.obj) files are read"), 1);
     EXPECT_TRUE(command::Scene::GetFBXFileInformations(QString::fromStdString(path)).empty());
@@ -318,6 +320,25 @@ TEST_F(LoaderFBXTest, JointsTakeTheirRotationAndCentreAndReportAScaleTheyIgnore)
     const std::string big = Node(T::Joint, "Big");
     ExpectNear(Value<maths::Real3>(big, "Center"), { 0, 0.3, 0 });
     ExpectNear(Value<maths::Real3>(big, "LocalScale"), { 1, 1, 1 });
+}
+
+// A rig whose joints all carry a scale gives the user one warning, with their count, and the log one line: not one
+// of each per joint.
+TEST_F(LoaderFBXTest, ManyScaledJointsGiveOneWarning)
+{
+    FbxTextScene scene;
+    auto parent = scene.Model("Root", "LimbNode", 0, { 0, 100, 0 }, { 0, 0, 0 }, { 3, 3, 3 });
+    for (const char* name : { "A", "B", "C" }) {
+        parent = scene.Model(name, "LimbNode", parent, { 0, 10, 0 }, { 0, 0, 0 }, { 2, 2, 2 });
+    }
+    const std::size_t before = LogText().size();
+    ASSERT_EQ(command::Scene::ImportFile(Write(scene, "scaled.fbx")), "true");
+    EXPECT_EQ(m_Bus->CountReports("Scaling component detected"), 1);
+    EXPECT_EQ(m_Bus->CountReports("Scaling component detected (and ignored) on 4 joints, such as Joint "), 1)
+        << testing::PrintToString(m_Bus->Reports());
+    const std::string written = LogText().substr(before);
+    ASSERT_NE(written.find("Scaling component is: "), std::string::npos);
+    EXPECT_EQ(written.find("Scaling component is: "), written.rfind("Scaling component is: "));
 }
 
 // The world position of each named node as Assimp reads the same file, in the file's units, below the root node
