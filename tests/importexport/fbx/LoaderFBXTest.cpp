@@ -112,15 +112,18 @@ TEST_F(LoaderFBXTest, AFileThatHoldsNoSceneIsRefusedClearlyAndTheSceneIsUntouche
         const char* name;
         std::string bytes; // written unless the case is a missing file
         bool missing;
+        // The refusal and its advice name the file's own kind.
+        const char* kind;
     };
     const Case cases[] = {
-        { "missing.fbx", "", true },
-        { "empty.fbx", "", false },
-        { "cut.fbx", whole.substr(0, whole.size() / 2), false },
-        { "garbled.fbx", std::string("Kaydara FBX Binary  \0\x1a\0\xe8\x1c\0\0garbage", 32), false },
-        { "words.fbx", "these are not the objects you are looking for", false },
-        { "broken.dae", "<?xml version=\"1.0\"?><COLLADA><library_visual_scenes>", false },
-        { "nothing.obj", "# no geometry at all\n", false },
+        { "missing.fbx", "", true, "FBX" },
+        { "empty.fbx", "", false, "FBX" },
+        { "cut.fbx", whole.substr(0, whole.size() / 2), false, "FBX" },
+        { "garbled.FBX", std::string("Kaydara FBX Binary  \0\x1a\0\xe8\x1c\0\0garbage", 32), false, "FBX" },
+        { "words.fbx", "these are not the objects you are looking for", false, "FBX" },
+        { "broken.dae", "<?xml version=\"1.0\"?><COLLADA><library_visual_scenes>", false, "COLLADA" },
+        { "nothing.obj", "# no geometry at all\n", false, "OBJ" },
+        { "cut.DAE", "<?xml version=\"1.0\"?><COLLADA", false, "COLLADA" },
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -131,7 +134,8 @@ TEST_F(LoaderFBXTest, AFileThatHoldsNoSceneIsRefusedClearlyAndTheSceneIsUntouche
         const std::set<std::string> before = AllNodes();
         m_Bus->Clear();
         EXPECT_NE(command::Scene::ImportFile(path), "true");
-        EXPECT_EQ(m_Bus->CountReports("is not a valid FBX file."), 1);
+        EXPECT_EQ(m_Bus->CountReports("is not a valid " + std::string(entry.kind) + " file."), 1);
+        EXPECT_EQ(m_Bus->CountReports("Please check that it is a complete " + std::string(entry.kind) + " file ("), 1);
         EXPECT_EQ(m_Bus->Count("sceneFileImported"), 0);
         EXPECT_EQ(AllNodes(), before);
     }
@@ -168,7 +172,7 @@ TEST_F(LoaderFBXTest, ColladaNodeTreesThatWouldEndTheProcessAreRefusedWithTheirR
         const std::set<std::string> before = AllNodes();
         m_Bus->Clear();
         EXPECT_NE(command::Scene::ImportFile(path), "true");
-        EXPECT_EQ(m_Bus->CountReports("is not a valid FBX file."), 1);
+        EXPECT_EQ(m_Bus->CountReports("is not a valid COLLADA file."), 1);
         EXPECT_EQ(m_Bus->CountReports(file.reason), 1);
         EXPECT_EQ(m_Bus->Count("sceneFileImported"), 0);
         EXPECT_EQ(AllNodes(), before);
