@@ -160,6 +160,25 @@ TEST_F(LoaderFBXTest, FilesThatWouldEndTheProcessAreRefusedWithTheirReason)
     }
 }
 
+// Fine public files that the FBX check once refused while Assimp read them: three text files with an embedded
+// texture written "Content: ," with its data on the next line, two binary files with a thumbnail stored as an
+// array of bytes. Each imports through the reader as the user imports it, with its box.
+TEST_F(LoaderFBXTest, PublicFbxFilesWithEmbeddedTexturesOrByteArraysAreImported)
+{
+    for (const char* name : { "embedded_ascii/box.FBX", "embedded_ascii/box_embedded_texture_fragmented.fbx",
+             "box_orphant_embedded_texture.fbx", "boxWithCompressedCTypeArray.FBX",
+             "boxWithUncompressedCTypeArray.FBX" }) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string("/usr/share/assimp/models/FBX/") + name;
+        ASSERT_TRUE(QFile::exists(QString::fromStdString(path))) << "scripts/install-deps installs assimp-testmodels";
+        const std::size_t meshes = NodesOfType(T::Mesh).size();
+        m_Bus->Clear();
+        EXPECT_EQ(command::Scene::ImportFile(path), "true");
+        EXPECT_EQ(m_Bus->CountReports("is not a valid"), 0);
+        EXPECT_EQ(NodesOfType(T::Mesh).size(), meshes + 1);
+    }
+}
+
 // COLLADA node trees that ended the process inside Assimp's reader: each refused with its reason before Assimp
 // reads it, the scene keeping its character, and the import panel's file summary empty.
 TEST_F(LoaderFBXTest, ColladaNodeTreesThatWouldEndTheProcessAreRefusedWithTheirReason)
