@@ -153,7 +153,7 @@ TEST_F(ImportedTextures, AnObjsTexturesAreFoundFromItsMaterialLibrarysFolder)
     const struct {
         const char* what;
         const char* library; // the material library, from the model's folder
-        std::string named;   // the texture, as the library names it
+        std::string named; // the texture, as the library names it
         std::string picture; // where the picture is: from the folder holding the model's folder, or absolute
     } layouts[] = {
         { "in a folder below the model", "square.mtl", "textures/skin.jpg", "model/textures/skin.jpg" },

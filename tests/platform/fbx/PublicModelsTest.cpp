@@ -113,7 +113,8 @@ std::vector<std::filesystem::path> PublicModels()
     for (const char* folder : { "FBX", "Collada", "OBJ", "invalid" }) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(kModels / folder)) {
             std::string suffix = entry.path().extension().string();
-            std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
+            std::transform(
+                suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
             if (entry.is_regular_file() && (suffix == ".fbx" || suffix == ".dae" || suffix == ".obj")) {
                 files.push_back(entry.path());
             }
