@@ -112,6 +112,9 @@ public:
     Q_INVOKABLE void writeSVWSettings(QVariant settings);
     Q_INVOKABLE QVariant readALWSettings(int minWidth, int minHeight);
     Q_INVOKABLE void writeALWSettings(QVariant settings);
+    // False, with the reason told to the user, when a settings store a file dialog reads as it is made is no file to
+    // read: Qt's own ("QtProject", the widget dialog's) or the window settings store (the QML dialog's).
+    Q_INVOKABLE bool canShowFileDialog();
 
     // Scripts, JSON text and the functional tests.
     Q_INVOKABLE QString executeJSScript(QString jsScript);

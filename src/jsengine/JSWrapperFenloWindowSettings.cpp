@@ -1,6 +1,7 @@
 #include "jsengine/JSWrapperFenlo.h"
 
 #include "command/CommandImpl.h"
+#include "command/SettingsFileCheck.h"
 #include "command/logger/Logger.h"
 #include "jsengine/GAnalytics.h"
 
@@ -9,6 +10,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <utility>
 
 namespace velk::jsengine {
 
@@ -144,6 +146,22 @@ void JSWrapperFenlo::WriteToolWindowSettings(const QString& prefix, const QVaria
     const QString expanded = window_settings::Key(prefix, "_expanded");
     m_Settings->setValue(expanded, map.value(expanded).toBool());
     SyncSettings();
+}
+
+bool JSWrapperFenlo::canShowFileDialog()
+{
+    // Qt's dialogs open these stores without a check: a FIFO among them would hold the program in its open for ever.
+    const std::pair<QString, QString> stores[]
+        = { { QStringLiteral("QtProject"), QString() }, { QStringLiteral("Velk Studio"), QStringLiteral("Quenvar") } };
+    for (const auto& [organization, application] : stores) {
+        const QString problem = command::SettingsFileCheck::CheckStore(organization, application);
+        if (!problem.isEmpty()) {
+            command::gLogger.Report(QStringLiteral("The file dialog cannot open (%1).").arg(problem),
+                QStringLiteral("Move that settings file aside, then try again."), command::Logger::Warning);
+            return false;
+        }
+    }
+    return true;
 }
 
 QVariant JSWrapperFenlo::StoredValue(const QString& key, const QVariant& fallback) const

@@ -193,7 +193,7 @@ TEST_F(StartUpFilesTest, ASettingsStoreThatIsNoFileIsLeftUnreadWithItsReason)
     } rows[] = {
         { "settings-fifo", [](const char* at) { return ::mkfifo(at, 0600); }, kSpecialReason, S_IFIFO },
         { "settings-folder", [](const char* at) { return ::mkdir(at, 0700); }, kFolderReason, S_IFDIR },
-        { "settings-device", [](const char* at) { return ::symlink("/dev/zero", at); }, kSpecialReason, S_IFCHR },
+        { "settings-device", [](const char* at) { return MakeDevice(at); }, kSpecialReason, S_IFCHR },
     };
     for (const auto& row : rows) {
         if (kind != QLatin1String(row.kind)) {
