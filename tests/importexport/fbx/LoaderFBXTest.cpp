@@ -17,6 +17,7 @@
 #include <assimp/cimport.h>
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -176,6 +177,34 @@ TEST_F(LoaderFBXTest, PublicFbxFilesWithEmbeddedTexturesOrByteArraysAreImported)
         EXPECT_EQ(command::Scene::ImportFile(path), "true");
         EXPECT_EQ(m_Bus->CountReports("is not a valid"), 0);
         EXPECT_EQ(NodesOfType(T::Mesh).size(), meshes + 1);
+    }
+}
+
+// A file's name is outside text: one holding a line break and what looks like a dated line leaves one line in the
+// log for each report that names it, imported or refused, and no line of its own.
+TEST_F(LoaderFBXTest, AFileNameWithALineBreakForgesNoLineOfTheLog)
+{
+    const std::string forged = "(2026-12-17T00:00:00) - Success -> FORGED LOG LINE";
+    const struct {
+        std::string name;
+        std::string content;
+    } files[] = {
+        { "x\n" + forged + ".obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n" },
+        { "y\r\n" + forged + ".dae", "<?xml version=\"1.0\"?><COLLADA" },
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        std::ofstream(PathOf(file.name), std::ios::binary) << file.content;
+        const std::size_t before = LogText().size();
+        command::Scene::ImportFile(PathOf(file.name));
+        const std::string written = LogText().substr(before);
+        EXPECT_NE(written.find(forged), std::string::npos) << written;
+        EXPECT_EQ(written.find('\r'), std::string::npos) << written;
+        for (std::size_t at = 0; at < written.size();) {
+            const std::size_t end = std::min(written.find('\n', at), written.size());
+            EXPECT_NE(written.compare(at, forged.size(), forged), 0) << written.substr(at, end - at);
+            at = end + 1;
+        }
     }
 }
 
