@@ -19,35 +19,6 @@ const char* const kOldLogFileName = "QuenvarOld.txt";
 
 const char* const kSupportText = "Please contact support.";
 
-// Every character that would break a line or steer a terminal, as the log writes it. A tab stays: the program's
-// own material lines start with one, and it breaks no line.
-QString EscapedForLog(const QString& text)
-{
-    const auto escaped = [](QChar c) {
-        const ushort code = c.unicode();
-        return (code < 0x20 && code != '\t') || code == 0x7f || code == 0x85 || code == 0x2028 || code == 0x2029;
-    };
-    if (std::none_of(text.begin(), text.end(), escaped)) {
-        return text;
-    }
-    QString out;
-    out.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        if (!escaped(c)) {
-            out += c;
-        } else if (c == QLatin1Char('\n')) {
-            out += QLatin1String("\\n");
-        } else if (c == QLatin1Char('\r')) {
-            out += QLatin1String("\\r");
-        } else if (c.unicode() < 0x100) {
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        } else {
-            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        }
-    }
-    return out;
-}
-
 QString SupportLinkMarkup()
 {
     return QStringLiteral("</font><a href='%1'><b><font color='#F16521'>%2</font></b></a>")
@@ -213,6 +184,33 @@ void Logger::WriteLogLine(const QString& text, int level)
     std::lock_guard<std::mutex> lock(m_Mutex);
     WriteRawLine(QStringLiteral("(") + QDateTime::currentDateTime().toString(Qt::ISODate) + QStringLiteral(") - ")
         + LevelName(level) + QStringLiteral(" -> ") + EscapedForLog(text));
+}
+
+QString Logger::EscapedForLog(const QString& text)
+{
+    const auto escaped = [](QChar c) {
+        const ushort code = c.unicode();
+        return (code < 0x20 && code != '\t') || code == 0x7f || code == 0x85 || code == 0x2028 || code == 0x2029;
+    };
+    if (std::none_of(text.begin(), text.end(), escaped)) {
+        return text;
+    }
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (!escaped(c)) {
+            out += c;
+        } else if (c == QLatin1Char('\n')) {
+            out += QLatin1String("\\n");
+        } else if (c == QLatin1Char('\r')) {
+            out += QLatin1String("\\r");
+        } else if (c.unicode() < 0x100) {
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        } else {
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return out;
 }
 
 QString Logger::ToRichText(const QString& plain)
