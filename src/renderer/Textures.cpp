@@ -126,10 +126,13 @@ int LoadSceneTexture(const std::string& path)
                          "log says why); save it as a PNG or JPEG picture, then %1.")
               .arg(reload)
         : QStringLiteral("The model is drawn without it: put the texture file at %1, then %2.")
-              .arg(places.empty() ? QStringLiteral("the place the model names") : JoinedPlaces(places, "or"), reload);
-    command::gLogger.Report(QStringLiteral("The texture %1 cannot be read (looked for as %2).")
-                                .arg(QString::fromStdString(path), places.empty() ? QStringLiteral("nothing") : tried),
-        advice, command::Logger::Warning);
+              .arg(places.empty() ? QStringLiteral("the model's folder") : JoinedPlaces(places, "or"), reload);
+    // A drive of another system with no folder known to look in: there was no place to look.
+    const QString error = places.empty()
+        ? QStringLiteral("The texture %1 cannot be read (it names no place on this system).")
+              .arg(QString::fromStdString(path))
+        : QStringLiteral("The texture %1 cannot be read (looked for as %2).").arg(QString::fromStdString(path), tried);
+    command::gLogger.Report(error, advice, command::Logger::Warning);
     return 0;
 }
 
