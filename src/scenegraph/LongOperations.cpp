@@ -98,8 +98,8 @@ LongOperations::Verdict LongOperations::Ask(Request request)
     }
     if (purpose == Purpose::GestureEnd) {
         // The end closes the gesture before its own work runs, so that work (a curve edit's solve) may report.
-        if (m_OpenGesture == request.gesture) {
-            m_OpenGesture = Gesture::None;
+        if (m_OpenGesture.gesture == request.gesture) {
+            m_OpenGesture = OpenGesture {};
         }
         if (gestureRefusedBy) {
             return Verdict { std::exchange(gestureRefusedBy, std::nullopt), false };
@@ -108,11 +108,8 @@ LongOperations::Verdict LongOperations::Ask(Request request)
     LongOperation* holding = HoldingLocked(std::this_thread::get_id());
     if (purpose == Purpose::GestureStart) {
         gestureRefusedBy = holding != nullptr ? std::optional<Kind>(holding->m_Kind) : std::nullopt;
-        if (holding == nullptr && request.gesture != Gesture::None && m_OpenGesture != request.gesture) {
-            if (m_OpenGesture == Gesture::None && !request.nodeDragOpen) {
-                m_DragRefused = false;
-            }
-            m_OpenGesture = request.gesture;
+        if (holding == nullptr && request.gesture != Gesture::None) {
+            m_OpenGesture = OpenGesture { request.gesture, request.owner };
         }
     }
     if (holding != nullptr) {
@@ -126,8 +123,8 @@ LongOperations::Verdict LongOperations::Ask(Request request)
             return Refused(holding->m_Kind, holding->m_Refused);
         }
     }
-    if (purpose == Purpose::StartOperation && (request.nodeDragOpen || m_OpenGesture != Gesture::None)) {
-        return Refused(Kind::Drag, m_DragRefused);
+    if (purpose == Purpose::StartOperation && (request.nodeDragOpen || m_OpenGesture.gesture != Gesture::None)) {
+        return Verdict { Kind::Drag, true };
     }
     return Verdict {};
 }
@@ -179,15 +176,20 @@ LongOperation* LongOperations::OutermostOfThisThread()
 bool LongOperations::IsGestureOpen() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_OpenGesture != Gesture::None;
+    return m_OpenGesture.gesture != Gesture::None;
+}
+
+LongOperations::OpenGesture LongOperations::GetOpenGesture() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_OpenGesture;
 }
 
 void LongOperations::ResetGestures()
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_GestureRefusedBy = {};
-    m_OpenGesture = Gesture::None;
-    m_DragRefused = false;
+    m_OpenGesture = OpenGesture {};
 }
 
 } // namespace velk::scenegraph

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -32,9 +33,13 @@ public:
     // The user's gestures made of separate requests (start, steps, end): a node drag, a sketch stroke, a
     // curve-edit stroke, a rectangle selection, a key drag in the curve view and a key mark dragged along the
     // timeline. A gesture is open from a start that went ahead to its end (steps sent without a start, as a
-    // script may, open nothing); one pointer makes one gesture at a time, so a start replaces any other left open.
+    // script may, open nothing); one pointer makes one gesture at a time, so a start replaces any other left open
+    // (the command layer ends that one first) and makes its sender the owner.
     enum class Gesture { None, NodeDrag, Sketch, CurveEdit, RectangleSelection, CurveKeyDrag, TimelineKeyDrag };
     static constexpr std::size_t kGestureCount = static_cast<std::size_t>(Gesture::TimelineKeyDrag) + 1;
+    // Who sent a gesture's start, as the command layer numbers the streams of commands (the interface, a script
+    // run, a streaming peer): the gesture belongs to it, and ends when it goes.
+    using Owner = std::uint64_t;
 
     enum class Purpose {
         // A change to the scene, the selection, tool modes, the undo history or the playback state.
@@ -42,7 +47,8 @@ public:
         // A request that starts a long operation (save, open, merge, import, export, playblast): as Change, and
         // also refused while a gesture is open (or a node drag, `nodeDragOpen`), so that no file holds a drag's
         // temporary nodes and no operation lets a release run inside it, where it would be refused and leave the
-        // gesture's undo step open for the next command to join. The gestures refuse once until none is open.
+        // gesture's undo step open for the next command to join. Each of these refusals is a first: the user asked
+        // for the operation each time, and is told each time what holds it back.
         StartOperation,
         // A gesture's start, step or end. A gesture whose start was refused refuses its steps and its end too,
         // even once the operation is over, so that nothing is left half-made; the end forgets the refused start.
@@ -72,6 +78,14 @@ public:
         Purpose purpose;
         Gesture gesture;
         bool nodeDragOpen = false;
+        // Who asks, for a gesture's start.
+        Owner owner = 0;
+    };
+
+    // The gesture whose start went ahead and whose end has not come yet, and who started it.
+    struct OpenGesture {
+        Gesture gesture = Gesture::None;
+        Owner owner = 0;
     };
 
     struct Verdict {
@@ -103,6 +117,7 @@ public:
 
     // Whether a gesture's start went ahead and its end has not come yet.
     bool IsGestureOpen() const;
+    OpenGesture GetOpenGesture() const;
 
     // Forgets the gestures' refused starts, the open gesture and the drag's refusal, for a new scene.
     void ResetGestures();
@@ -144,9 +159,7 @@ private:
     // Per gesture, what refused its start.
     std::array<std::optional<Kind>, kGestureCount> m_GestureRefusedBy {};
     // The gesture whose start went ahead, until its end.
-    Gesture m_OpenGesture = Gesture::None;
-    // The open gestures refused an operation already.
-    bool m_DragRefused = false;
+    OpenGesture m_OpenGesture;
 };
 
 } // namespace velk::scenegraph
