@@ -3,6 +3,9 @@
 
 #include "support/AppHarness.h"
 #include "support/FbxTextScene.h"
+#include "support/UnreadablePaths.h"
+
+#include "command/SettingsFileCheck.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -22,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -1053,6 +1057,34 @@ TEST_F(PanelsTest, FileDialogsStartAfreshInTheFolderOfTheirKind)
             QDir(withWorkingFile ? QFileInfo(scene).path() : sFolder.path()).canonicalPath());
         CloseDialog();
     }
+}
+
+// Qt's file dialog reads its own settings store as it is made: while that store is a FIFO, which would hold the
+// program in its open for ever, no dialog is made and the message line says why; moved aside, the dialog opens.
+TEST_F(PanelsTest, NoFileDialogIsMadeWhileQtsSettingsStoreIsAFifo)
+{
+    const QString store = command::SettingsFileCheck::StoreFiles(QStringLiteral("QtProject"), QString()).front();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(store).path()));
+    QFile::remove(store);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(store).constData(), 0600), 0);
+    {
+        const FifoWatchdog watchdog({ QFile::encodeName(store).toStdString() }, std::chrono::seconds(60));
+        AppHarness::Qml(QStringLiteral("showDialog('importPanelFile')"));
+        AppHarness::Spin(30);
+        EXPECT_EQ(ShownDialog(), QString());
+        if (!ShownDialog().isEmpty())
+            CloseDialog();
+        const QString line = AppHarness::Find(QStringLiteral("messageLine"))->property("text").toString();
+        EXPECT_TRUE(line.contains(
+            QStringLiteral("The file dialog cannot open (%1: %2).").arg(store, QLatin1String(kSpecialReason))))
+            << line.toStdString();
+        EXPECT_FALSE(watchdog.HadToUnblock()) << "the store was opened";
+    }
+    ASSERT_TRUE(QFile::remove(store));
+    AppHarness::Qml(QStringLiteral("showDialog('importPanelFile')"));
+    AppHarness::Spin(30);
+    EXPECT_EQ(ShownDialog(), QStringLiteral("importPanelFile"));
+    CloseDialog();
 }
 
 // The properties window's labels are never cut: the label column is as wide as the longest label.

@@ -50,6 +50,13 @@ TEST_F(RendererPictures, ASceneTextureIsFoundAtItsPathOrByItsFileNameInTheSceneF
     EXPECT_GT(LoadSceneTexture("maps/stone.png"), 0);
     EXPECT_GT(LoadSceneTexture("textures/wood.png"), 0); // no such sub-folder: found by its file name
     EXPECT_EQ(LoadSceneTexture("textures/none.png"), 0);
+    // An absolute path is taken as it is, never below the scene's folder; a drive of another system names no file
+    // here, and its bare name is looked for beside the scene.
+    const std::string elsewhere = velk::test::MakeTempDir("textures-elsewhere");
+    SavePicture(QString::fromStdString(elsewhere + "/rock.png"));
+    EXPECT_GT(LoadSceneTexture(elsewhere + "/rock.png"), 0);
+    EXPECT_GT(LoadSceneTexture("C:/Users/artist/wood.png"), 0);
+    EXPECT_GT(LoadSceneTexture("D:\\maps\\wood.png"), 0);
 
     const int first = GetTexture(m_Renderer.State(), true, "maps/stone.png");
     EXPECT_EQ(GetTexture(m_Renderer.State(), true, "maps/stone.png"), first); // cached: loaded once

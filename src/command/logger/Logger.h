@@ -51,6 +51,10 @@ public:
 
     // Plain text as the rich text that shows it unchanged: the one escape of outside text for the interface.
     static QString ToRichText(const QString& plain);
+    // Text as a log file writes it: every character that would break its line or steer a terminal (C0 controls but
+    // the tab, DEL, NEL, the Unicode line and paragraph separators) as an escape ("\n", "\r", "\x1b", "\u2028"), so
+    // that outside text cannot add lines of its own.
+    static QString EscapedForLog(const QString& text);
 
     // False for the commands so frequent that the script log leaves their results out.
     bool IsRecordedCommand(const QString& objectWord, const QString& commandName) const;

@@ -308,11 +308,11 @@ bool LoaderFBX::Initialize()
     if (!read.Read()) {
         const std::string& reason = read.reason;
         m_Refusal = reason;
-        common::PrintMessage(3, "File %s is not a valid FBX file.\n", m_Path.c_str());
-        const QString text = QStringLiteral("File %1 is not a valid FBX file.").arg(Q(m_Path));
+        const QString kind = FileKindName(Q(m_Path));
+        common::PrintMessage(3, "File %s is not a valid %s file.\n", m_Path.c_str(), kind.toUtf8().constData());
+        const QString text = QStringLiteral("File %1 is not a valid %2 file.").arg(Q(m_Path), kind);
         gLogger.WriteLogLine(text, Logger::Log);
-        gLogger.Report(text,
-            QStringLiteral("Please check that it is a complete FBX, COLLADA or OBJ file (%1).").arg(Q(reason)),
+        gLogger.Report(text, QStringLiteral("Please check that it is a complete %1 file (%2).").arg(kind, Q(reason)),
             Logger::Error);
         return false;
     }
@@ -345,7 +345,7 @@ bool LoaderFBX::Initialize()
     }
     const double factor = scene->unitScaleFactor / 100.0;
     if (!std::isfinite(factor) || factor <= 0.0) {
-        const QString text = QStringLiteral("File %1 is not a valid FBX file.").arg(Q(m_Path));
+        const QString text = QStringLiteral("File %1 is not a valid %2 file.").arg(Q(m_Path), FileKindName(Q(m_Path)));
         gLogger.WriteLogLine(text, Logger::Log);
         gLogger.Report(text, QStringLiteral("Its unit scale factor is not a positive number."), Logger::Error);
         return false;
@@ -364,6 +364,21 @@ bool LoaderFBX::Initialize()
     m_ImportCameras = FbxOption<bool>("FbxImportCameras", true);
     m_Scene = std::move(scene);
     return true;
+}
+
+QString LoaderFBX::FileKindName(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("fbx")) {
+        return QStringLiteral("FBX");
+    }
+    if (suffix == QLatin1String("dae")) {
+        return QStringLiteral("COLLADA");
+    }
+    if (suffix == QLatin1String("obj")) {
+        return QStringLiteral("OBJ");
+    }
+    return QStringLiteral("model");
 }
 
 const char* LoaderFBX::GetAttributeTypeName(int type)

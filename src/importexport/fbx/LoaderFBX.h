@@ -74,6 +74,9 @@ public:
     void Commit();
 
     static const char* GetAttributeTypeName(int type);
+    // The kind of model file a path names, as its refusals call it: "FBX", "COLLADA" or "OBJ" by its extension
+    // (any case), "model" for another.
+    static QString FileKindName(const QString& path);
 
     // What every import builds at most from now on; a scene past it is refused before anything is made. Tests
     // set small bounds here and restore the defaults with SceneBounds().

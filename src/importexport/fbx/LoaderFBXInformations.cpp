@@ -161,8 +161,10 @@ std::map<QString, QString> LoaderFBX::GetFBXFileInformations(const QString& file
         return std::map<QString, QString>();
     }
     if (!read) {
-        common::PrintMessage(3, "File %s is not a valid FBX file.\n", fileName.toUtf8().constData());
-        command::gLogger.WriteLogLine(QStringLiteral("File %1 is not a valid FBX file.").arg(fileName), 1);
+        const QString kind = FileKindName(fileName);
+        common::PrintMessage(
+            3, "File %s is not a valid %s file.\n", fileName.toUtf8().constData(), kind.toUtf8().constData());
+        command::gLogger.WriteLogLine(QStringLiteral("File %1 is not a valid %2 file.").arg(fileName, kind), 1);
         return std::map<QString, QString>();
     }
     if (otherModel) {

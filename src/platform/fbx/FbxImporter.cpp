@@ -2,6 +2,7 @@
 
 #include "platform/fbx/ColladaNodeCheck.h"
 #include "platform/fbx/FbxObjectList.h"
+#include "platform/fbx/TexturePaths.h"
 
 #include "common/RegularFile.h"
 
@@ -82,8 +83,15 @@ public:
             }
             m_Left -= size;
         }
-        return Assimp::DefaultIOSystem::Open(file, mode);
+        Assimp::IOStream* stream = Assimp::DefaultIOSystem::Open(file, mode);
+        if (stream != nullptr && file != nullptr && m_Model != file) {
+            m_Named.emplace_back(file);
+        }
+        return stream;
     }
+
+    // The files other than the model that were opened, in order: an OBJ's material libraries.
+    const std::vector<std::string>& Named() const { return m_Named; }
 
     // Why a file the model names was not read; empty when none was refused. The first refusal is the user's.
     const std::string& Refusal() const { return m_Refusal; }
@@ -123,6 +131,7 @@ private:
     const std::string m_Model;
     const std::string m_Source;
     std::uint64_t m_Left;
+    std::vector<std::string> m_Named;
     mutable std::string m_Refusal;
     mutable FbxImporter::Failure m_Kind = FbxImporter::Failure::None;
 };
@@ -338,12 +347,25 @@ Double3 PropertyTriple(const FbxProperty& property)
 
 class SceneBuilder {
 public:
-    SceneBuilder(const aiScene& ai, const FbxObjectList* objects, const std::string& path, FbxScene& scene)
+    // `libraries`: the files the model named that were read with it (an OBJ's material libraries), whose own
+    // folders their relative texture names start from.
+    SceneBuilder(const aiScene& ai, const FbxObjectList* objects, const std::string& path,
+        const std::vector<std::string>& libraries, FbxScene& scene)
         : m_Ai(ai)
         , m_Objects(objects)
         , m_Folder(FolderOf(path))
         , m_Scene(scene)
     {
+        for (const std::string& library : libraries) {
+            const std::string folder = FolderOf(library);
+            if (std::find(m_TextureFolders.begin(), m_TextureFolders.end(), folder) == m_TextureFolders.end()) {
+                m_TextureFolders.push_back(folder);
+            }
+        }
+        // Some writers name textures from the model's folder even so: tried last.
+        if (std::find(m_TextureFolders.begin(), m_TextureFolders.end(), m_Folder) == m_TextureFolders.end()) {
+            m_TextureFolders.push_back(m_Folder);
+        }
     }
 
     void Build()
@@ -799,10 +821,16 @@ private:
     {
         FbxTexture out;
         out.channel = channel;
-        out.fileName = texture.Text("FileName");
-        if (out.fileName.empty() && !texture.Text("RelativeFilename").empty()) {
-            out.fileName = m_Folder + texture.Text("RelativeFilename");
+        // The file names the texture twice: where it was when the file was written, and relative to the file. The
+        // first that reaches a file here wins.
+        std::vector<std::string> candidates;
+        for (const char* key : { "FileName", "RelativeFilename" }) {
+            const std::string named = TexturePaths::Resolve(texture.Text(key), { m_Folder });
+            if (!named.empty()) {
+                candidates.push_back(named);
+            }
         }
+        out.fileName = TexturePaths::FirstExisting(candidates);
         if (const FbxProperty* scaling = m_Objects->FindProperty(texture, "Scaling")) {
             out.scaleU = scaling->Real(0, 1.0);
             out.scaleV = scaling->Real(1, 1.0);
@@ -868,13 +896,7 @@ private:
                 }
                 FbxTexture texture;
                 texture.channel = channel.fbxName;
-                texture.fileName = path.C_Str();
-                const bool absolute = !texture.fileName.empty()
-                    && (texture.fileName[0] == '/' || texture.fileName[0] == '\\'
-                        || (texture.fileName.size() > 1 && texture.fileName[1] == ':'));
-                if (!texture.fileName.empty() && !absolute && texture.fileName[0] != '*') {
-                    texture.fileName = m_Folder + texture.fileName;
-                }
+                texture.fileName = TexturePaths::Resolve(path.C_Str(), m_TextureFolders);
                 aiUVTransform transform;
                 if (ai.Get(AI_MATKEY_UVTRANSFORM(channel.type, i), transform) == AI_SUCCESS) {
                     texture.scaleU = transform.mScaling.x;
@@ -888,6 +910,8 @@ private:
     const aiScene& m_Ai;
     const FbxObjectList* m_Objects;
     std::string m_Folder;
+    // Where relative texture names start from, in the order they are tried.
+    std::vector<std::string> m_TextureFolders;
     FbxScene& m_Scene;
     AMatrix m_RootConversion;
     std::map<std::string, std::vector<const FbxObject*>> m_ModelsByName;
@@ -980,7 +1004,7 @@ bool ImportFrom(
             const std::size_t dot = path.find_last_of('.');
             scene.format = dot == std::string::npos ? std::string() : Lower(path.substr(dot + 1));
         }
-        SceneBuilder(*ai, objects.get(), path, scene).Build();
+        SceneBuilder(*ai, objects.get(), path, files->Named(), scene).Build();
         if (failure != nullptr) {
             *failure = Failure::None;
         }

@@ -4,6 +4,7 @@
 #include "support/HostileFbx.h"
 #include "support/HostileModels.h"
 
+#include "importexport/fbx/LoaderFBX.h"
 #include "platform/fbx/client/ModelReaderProcess.h"
 
 #include <QJsonObject>
@@ -52,7 +53,10 @@ protected:
     {
         int count = 0;
         for (const std::string& report : m_Bus->Reports()) {
-            const bool refusal = report.find("is not a valid FBX file.") != std::string::npos
+            const bool refusal
+                = report.find("is not a valid "
+                      + importexport::LoaderFBX::FileKindName(QString::fromStdString(path)).toStdString() + " file.")
+                    != std::string::npos
                 || report.find("is too large to import.") != std::string::npos;
             count += refusal && report.find(path) != std::string::npos ? 1 : 0;
         }

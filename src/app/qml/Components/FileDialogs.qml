@@ -53,6 +53,11 @@ Item {
         if (!spec)
             return
         kind = requested
+        // A dialog reads settings stores as it is made; one that is no file to read would hold the program.
+        if (!quenvar.canShowFileDialog()) {
+            finished(kind, false)
+            return
+        }
         if (dialog)
             dialog.destroy()
         dialog = dialogComponent.createObject(dialogs, {
