@@ -84,7 +84,8 @@ public:
             m_Left -= size;
         }
         Assimp::IOStream* stream = Assimp::DefaultIOSystem::Open(file, mode);
-        if (stream != nullptr && file != nullptr && m_Model != file) {
+        // The model itself may be opened by the descriptor it came as: that entry is no file the model named.
+        if (stream != nullptr && file != nullptr && m_Model != file && m_Source != file) {
             m_Named.emplace_back(file);
         }
         return stream;
