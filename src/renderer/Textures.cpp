@@ -9,6 +9,11 @@
 
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace velk::renderer {
 
@@ -49,28 +54,39 @@ int GetTexture(RendererState& state, bool sceneRelative, const std::string& path
 int LoadSceneTexture(const std::string& path)
 {
     scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
-    std::string folder = graph->GetSceneFolder();
-    if (folder.empty())
-        folder = graph->GetMergedFileFolder();
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    const std::string full = folder + path;
-    int id = LoadTextureFile(full, kTextureFormat);
-    if (id >= 1)
-        return id;
-    // With no scene folder known there is no other place to look: the path is tried as it stands only.
-    const std::string byName
-        = folder.empty() ? full : folder + QFileInfo(QString::fromStdString(path)).fileName().toStdString();
-    if (!folder.empty()) {
-        id = LoadTextureFile(byName, kTextureFormat);
-        if (id > 0)
-            return id;
+    // The scene's own folder, then the folder of the file merged or the model imported last, whose textures lie
+    // beside it: in each, at the path's place under it, then by the file name alone.
+    std::vector<std::string> folders;
+    for (std::string folder : { graph->GetSceneFolder(), graph->GetMergedFileFolder() }) {
+        if (!folder.empty() && folder.back() != '/')
+            folder += '/';
+        if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
     }
-    common::PrintMessage(2, "Unable to load texture from either %s or %s.\n", full.c_str(), byName.c_str());
+    // With no folder known there is no other place to look: the path is tried as it stands only.
+    if (folders.empty())
+        folders.emplace_back();
+    const std::string name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+    QStringList tried;
+    for (const std::string& folder : folders) {
+        const std::string full = folder + path;
+        const std::string byName = folder.empty() ? full : folder + name;
+        for (const std::string& candidate : { full, byName }) {
+            if (tried.contains(QString::fromStdString(candidate)))
+                continue;
+            tried.push_back(QString::fromStdString(candidate));
+            const int id = LoadTextureFile(candidate, kTextureFormat);
+            if (id > 0)
+                return id;
+        }
+        common::PrintMessage(2, "Unable to load texture from either %s or %s.\n", full.c_str(), byName.c_str());
+    }
+    const QString last = tried.takeLast();
+    const QString lookedFor
+        = tried.isEmpty() ? last : tried.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
     // Without its texture a model is drawn black: the user hears which file is missing.
-    command::gLogger.Report(
-        QStringLiteral("The texture %1 cannot be read (looked for as %2 and %3).")
-            .arg(QString::fromStdString(path), QString::fromStdString(full), QString::fromStdString(byName)),
+    command::gLogger.Report(QStringLiteral("The texture %1 cannot be read (looked for as %2).")
+                                .arg(QString::fromStdString(path), lookedFor),
         QStringLiteral("The model is drawn without it: put the texture file beside the model, then import it again."),
         command::Logger::Warning);
     return 0;
