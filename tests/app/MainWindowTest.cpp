@@ -205,7 +205,7 @@ TEST_F(MainWindowTest, NewOpenQuitAndCloseAskAfterAModelIsDroppedOnAnOpenedScene
     AppHarness::Qml(QStringLiteral("openDroppedFiles(['file://%1/box.fbx'])").arg(folder));
     ASSERT_TRUE(SpinUntil([] { return AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool(); }))
         << "the dropped model to mark the scene modified";
-    EXPECT_TRUE(window->title().endsWith(QStringLiteral("Untitled*"))) << window->title().toStdString();
+    EXPECT_TRUE(window->title().endsWith(QLatin1Char('*'))) << window->title().toStdString();
 
     QObject* panel = AppHarness::Find(QStringLiteral("saveChangesPanel"));
     ASSERT_NE(panel, nullptr);

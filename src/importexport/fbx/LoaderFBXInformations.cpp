@@ -160,8 +160,9 @@ std::map<QString, QString> LoaderFBX::GetFBXFileInformations(const QString& file
         return std::map<QString, QString>();
     }
     if (!read) {
+        common::PrintMessage(3, "File %s is not a valid FBX file.\n", fileName.toUtf8().constData());
+        command::gLogger.WriteLogLine(QStringLiteral("File %1 is not a valid FBX file.").arg(fileName), 1);
         // The panel shows no summary; the user hears why, as a reader that takes long to fail leaves them waiting.
-        common::PrintMessage(3, "File %s has no summary: %s.\n", fileName.toUtf8().constData(), error.c_str());
         command::gLogger.Report(
             QStringLiteral("The summary of %1 cannot be read: %2.")
                 .arg(fileName, QString::fromStdString(error.empty() ? "it is no model file" : error)),
