@@ -62,14 +62,22 @@ std::optional<QString> ReadText(const QString& path)
         ReportUnrunScript(path, QStringLiteral("the file cannot be opened (%1)").arg(file.errorString()));
         return std::nullopt;
     }
-    const qint64 size = file.size();
-    if (size > kMaxScriptBytes) {
-        ReportUnrunScript(path, QStringLiteral("the file is over 1 GiB, larger than any script"));
+    // Looked at before and after the read: the file may grow meanwhile.
+    const auto tooLarge = [&path](qint64 size) {
+        if (size > kMaxScriptBytes) {
+            ReportUnrunScript(path, QStringLiteral("the file is over 1 GiB, larger than any script"));
+        }
+        return size > kMaxScriptBytes;
+    };
+    if (tooLarge(file.size())) {
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();
-    if (bytes.size() != size) {
+    if (file.error() != QFileDevice::NoError) {
         ReportUnrunScript(path, QStringLiteral("the file could not be read whole (%1)").arg(file.errorString()));
+        return std::nullopt;
+    }
+    if (tooLarge(bytes.size())) {
         return std::nullopt;
     }
     return QString::fromUtf8(bytes);
