@@ -1,6 +1,7 @@
 #include "app/Shell.h"
 
 #include "app/DoubleClickAsClick.h"
+#include "app/DroppedPresses.h"
 #include "app/ReaderCancelControls.h"
 #include "app/SaveDialogSuffix.h"
 #include "command/Command.h"
@@ -240,6 +241,7 @@ void InstallServices()
     });
     importexport::InstallFbxLoaders();
     command::ModelReadWait::SetCancelControlTest(&IsOnReaderCancelControl);
+    command::DroppedInput::SetReading(&ReadDroppedPress);
 }
 
 QStringList TrimArguments(QStringList arguments)

@@ -2,6 +2,7 @@
 
 #include "scenegraph/SGAttributeMap.h"
 #include "scenegraph/SGBaseAttribute.h"
+#include "scenegraph/SGDocumentValue.h"
 #include "scenegraph/SGUUID.h"
 
 #include <QJsonObject>
@@ -97,7 +98,7 @@ public:
     std::vector<QJsonObject> ConnectionsToJson();
     // The "value" a scene document keeps for one of this node's attributes when it is not the one the attribute
     // holds now; nothing when it is. A document keeps the scene, never what the frame on screen made of it.
-    virtual std::optional<QJsonValue> DocumentValue(const SGBaseAttribute& attribute) const;
+    virtual std::optional<SGDocumentValue> DocumentValue(const SGBaseAttribute& attribute) const;
 
     virtual void OnInputConnected(SGBaseAttribute* attribute);
     virtual void OnInputDisconnected(SGBaseAttribute* attribute);

@@ -331,18 +331,19 @@ std::vector<QJsonValue> SGJoint::SavedInputs()
     for (SGBaseAttribute* input : std::initializer_list<SGBaseAttribute*> {
              m_LocalRotationIn, m_LocalTranslationIn, m_CenterIn, m_LocalScaleIn, m_EffectorIn }) {
         std::string typeText;
-        saved.push_back(DocumentValue(*input).value_or(input->JsonValue(typeText)));
+        const std::optional<SGDocumentValue> kept = DocumentValue(*input);
+        saved.push_back(kept.has_value() ? kept->ToJson() : input->JsonValue(typeText));
     }
     return saved;
 }
 
-std::optional<QJsonValue> SGJoint::DocumentValue(const SGBaseAttribute& attribute) const
+std::optional<SGDocumentValue> SGJoint::DocumentValue(const SGBaseAttribute& attribute) const
 {
     const bool rotation = &attribute == m_LocalRotationIn;
     if ((!rotation && &attribute != m_LocalTranslationIn) || attribute.IsConnected() || !InputsHoldSolveResult()) {
         return std::nullopt;
     }
-    return rotation ? ValueToJson(m_StartRotation) : ValueToJson(m_StartTranslation);
+    return rotation ? SGDocumentValue(m_StartRotation) : SGDocumentValue(m_StartTranslation);
 }
 
 bool SGJoint::RestoreStartValues()

@@ -46,7 +46,7 @@ public:
     // A rotation or translation that nothing drives and that holds a solve's write-back goes into a document as
     // its start value, the one the next frame's solve starts from: a file reopens to the scene's pose at every
     // frame, whichever frame was on screen when it was written.
-    std::optional<QJsonValue> DocumentValue(const SGBaseAttribute& attribute) const override;
+    std::optional<SGDocumentValue> DocumentValue(const SGBaseAttribute& attribute) const override;
     // Takes the rotation and translation that nothing drives back to their start values, the ones last set by
     // anything but a solve, and copies the inputs into the skeleton joint. A solve at another frame starts from
     // there, never from where the solve of the last frame left the joint. True when an input changed.

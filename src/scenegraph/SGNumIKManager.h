@@ -5,12 +5,14 @@
 #include "numik/IKManager.h"
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/DefaultTime.h"
+#include "scenegraph/LongOperations.h"
 #include "scenegraph/NumIKSolveState.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGJoint.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,6 +123,9 @@ private:
     // This evaluation was asked by code that a long operation holds back: it solves nothing. Read by the
     // evaluation's own Process alone, before the solve lets any event run.
     bool m_HeldBack = false;
+    // From this evaluation's UpdateInternals to its PostProcess: the solve's writes into the joints go ahead when it
+    // answers a query.
+    std::optional<LongOperations::SolveForQuery> m_SolvingForQuery;
     FrameSolveState m_State;
     // The joints are to take the solve's values: set by the solve that stepped, taken by its own PostProcess, so
     // that an evaluation nested in the solve's progress report cannot cancel it.

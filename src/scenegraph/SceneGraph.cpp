@@ -290,6 +290,20 @@ QJsonObject SceneGraph::NodeToJson(const std::string& uuid) const
     return node->ToJson();
 }
 
+void SceneGraph::SolveFramePose()
+{
+    if (m_FramePoseSolvedAt == m_Changes || IsWritingDocument()
+        || m_Operations.Ask({ LongOperations::Purpose::Evaluate }).Refused()) {
+        return;
+    }
+    // Reading a manager's always-dirty output evaluates it, and its evaluation is the solve, as in the view's update.
+    for (const std::string& manager : GetNodesOfType(scene::NodeTypes::NumIKManager)) {
+        bool value = false;
+        GetAttributeValue(manager, "ForceUpdate", value);
+    }
+    m_FramePoseSolvedAt = m_Changes;
+}
+
 QJsonObject SceneGraph::AttributeToJson(const std::string& nodeUuid, const std::string& attributeName) const
 {
     SGBaseNode* node = GetNode(nodeUuid);

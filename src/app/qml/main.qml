@@ -563,18 +563,32 @@ ApplicationWindow {
             stepAfterSave = ""
             if (accepted && !currentScene.isModified())
                 continueWith(step, true)
+            else if (accepted)
+                saveChangesPanel.tellFailure(step, messagesSince(savesAskedAt))
         }
     }
+    // The messages shown to the user, counted: what a save said is the last one when the count moved.
+    property int messagesShown: 0
+    property int savesAskedAt: 0
+    function messagesSince(count) {
+        return messagesShown !== count ? animationPanel.messageText : ""
+    }
     // The save button of the save-before panels: the save-as dialog for a scene without a file, else the
-    // working file; the step follows only a save that went through.
+    // working file; the step follows only a save that went through, else the panel stays and says why.
     function saveThen(step) {
+        savesAskedAt = messagesShown
         if (currentScene.getWorkingFileFullPath() === "") {
             stepAfterSave = step
+            saveChangesPanel.close()
             showDialog("saveAs")
             return
         }
-        if (currentScene.save(""))
+        if (currentScene.save("")) {
+            saveChangesPanel.close()
             continueWith(step, true)
+        } else {
+            saveChangesPanel.tellFailure(step, messagesSince(savesAskedAt))
+        }
     }
     // After a save, a sample scene opens in a new scene; without one it opens directly.
     function continueWith(step, saved) {
@@ -612,6 +626,9 @@ ApplicationWindow {
     function onNewTextReported(text) {
         animationPanel.messageText = text
         importPanel.heardWhileReading(text)
+        // An empty text takes the last message off the line (a new scene): it tells nothing.
+        if (text !== "")
+            messagesShown += 1
     }
     function onLogTextAppended(jsText, jsonText) {
         scriptWindow.appendLogText(jsText, jsonText)

@@ -107,6 +107,7 @@ private:
     // Queues the bytes on the peer's socket; false when the peer was dropped for not reading.
     bool WritePeer(Peer& peer, const QByteArray& bytes);
     void DropPeer(QTcpSocket* socket, const QString& reason);
+    void EndStreamLater(const Peer& peer);
     void RestartTimerFor(const Peer& peer);
 
     std::unique_ptr<StreamingScene> m_Scene;
