@@ -303,6 +303,19 @@ private:
     bool m_Accepted = false;
 };
 
+// A character imported into a scene that has a file joins that file: the next save writes it there. Its textures
+// are looked for beside the model, the renderer's second folder. A scene without a file takes the model's folder,
+// where its textures lie, and still has no file.
+void KeepWorkingFileThroughImport(const std::string& modelFolder)
+{
+    scenegraph::SceneGraph* graph = FilesGraph();
+    if (!graph->GetSceneFileName().empty()) {
+        graph->SetMergedFileFolder(modelFolder);
+        return;
+    }
+    graph->SetSceneFolder(modelFolder);
+}
+
 } // namespace
 
 std::string SceneImpl::CreateNew(CommandStatus& status)
@@ -322,6 +335,8 @@ std::string SceneImpl::CreateNew(CommandStatus& status)
     // The new scene's sketch settings replace the old ones; the old stroke, scene line and gestures go.
     CommandState::Reset(CommandState::Scope::NewScene);
     ResetNumIKManagers();
+    // What the user was last told spoke of the scene that went ("Imported ..."): the new one starts with a clear line.
+    gLogger.ClearShown();
     // A new scene holds nothing to save; the previous scene's flag would ask to save it.
     graph->SetModified(false);
     status = status::Changed;
@@ -462,8 +477,7 @@ std::string SceneImpl::ImportModel(scene::Transform* root, const std::string& fo
             SetAnimatedMeshes(node->GetUuid());
         }
     }
-    FilesGraph()->SetSceneFolder(folder);
-    FilesGraph()->SetSceneFileName(std::string());
+    KeepWorkingFileThroughImport(folder);
     CommandImpl::AddNodesToRenderer(uuids);
     CommandImpl::GetRenderer()->FitDisplaySizesToScene();
     AfterNodesChanged();

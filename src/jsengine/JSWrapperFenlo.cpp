@@ -232,6 +232,18 @@ QObject* JSWrapperFenlo::getFocusWindow() const
     return QGuiApplication::focusWindow();
 }
 
+bool JSWrapperFenlo::giveKeyboardToModalWindow()
+{
+    QWindow* modal = QGuiApplication::modalWindow();
+    if (modal == nullptr) {
+        return false;
+    }
+    if (QGuiApplication::focusWindow() != modal) {
+        modal->requestActivate();
+    }
+    return true;
+}
+
 void JSWrapperFenlo::openLog()
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(command::CommandImpl::GetLogFilePath()));

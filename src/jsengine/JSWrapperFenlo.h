@@ -93,6 +93,9 @@ public:
     // True for an item that takes typed text, a text field or a text pane, editable or not: its keys are its own.
     Q_INVOKABLE bool takesText(QObject* item);
     QObject* getFocusWindow() const;
+    // Hands the keyboard to the dialog that blocks the others (a file dialog), where the window manager left it
+    // with a window the dialog blocks, which takes no typed key; false when no dialog blocks them.
+    Q_INVOKABLE bool giveKeyboardToModalWindow();
     Q_INVOKABLE void openLog();
     Q_INVOKABLE void openLink(QString link);
     Q_INVOKABLE bool checkForUpdate();

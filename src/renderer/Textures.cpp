@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace velk::renderer {
@@ -97,14 +98,31 @@ int GetTexture(RendererState& state, bool sceneRelative, const std::string& path
 int LoadSceneTexture(const std::string& path)
 {
     scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
-    std::string folder = graph->GetSceneFolder();
-    // A scene opened or merged from its file, rather than a model imported, is loaded again by opening it.
-    bool fromSceneFile = !graph->GetSceneFileName().empty();
-    if (folder.empty()) {
-        folder = graph->GetMergedFileFolder();
-        fromSceneFile = !folder.empty();
+    // The scene's own folder, then the folder of the file merged or the model imported last, whose textures lie
+    // beside it (a model imported into a scene that has a file keeps that file's folder as the scene's).
+    const std::string sceneFolder = graph->GetSceneFolder();
+    const std::string mergedFolder = graph->GetMergedFileFolder();
+    // A scene opened or merged from its file, rather than a model imported into nothing, is loaded again by
+    // opening it.
+    const bool fromSceneFile = !graph->GetSceneFileName().empty() || (sceneFolder.empty() && !mergedFolder.empty());
+    std::vector<std::string> folders;
+    for (const std::string& folder : { sceneFolder, mergedFolder }) {
+        if (!folder.empty()) {
+            folders.push_back(folder);
+        }
     }
-    const std::vector<std::string> places = SceneTexturePlaces(path, folder);
+    // With no folder known a relative name is tried from where the program runs.
+    if (folders.empty()) {
+        folders.emplace_back();
+    }
+    std::vector<std::string> places;
+    for (const std::string& folder : folders) {
+        for (const std::string& place : SceneTexturePlaces(path, folder)) {
+            if (std::find(places.begin(), places.end(), place) == places.end()) {
+                places.push_back(place);
+            }
+        }
+    }
     bool found = false;
     for (const std::string& place : places) {
         if (common::CheckRegularFile(place).kind == common::FileKind::Missing) {

@@ -1386,6 +1386,48 @@ TEST_F(PanelsTest, ImportPanelSummarisesATypedPathAndNamesTheKindOfFile)
     AppHarness::Qml(QStringLiteral("importPanel.close()"));
 }
 
+// A file whose summary cannot be read leaves the panel saying why under "No information available", whichever
+// reader refused it: the model reader (COLLADA, OBJ), the FBX reader, or the check of what the path names.
+TEST_F(PanelsTest, ImportPanelSaysWhyAFilesSummaryCannotBeRead)
+{
+    QObject* panel = AppHarness::Find(QStringLiteral("importPanel"));
+    ASSERT_NE(panel, nullptr);
+    AppHarness::Qml(QStringLiteral("importPanel.fileName = ''; importPanel.informations = null; importPanel.open()"));
+    ASSERT_TRUE(QDir(sFolder.path()).mkpath(QStringLiteral("folder.fbx")));
+    const struct {
+        const char* name;
+        QByteArray bytes; // written unless empty
+        const char* reason;
+    } rows[] = {
+        { "nothing.obj", "# no geometry at all\n", "cannot be read: " },
+        { "broken.dae", "<?xml version=\"1.0\"?><COLLADA><library_visual_scenes>", "cannot be read: " },
+        { "words.fbx", "these are not the objects you are looking for", "cannot be read: " },
+        { "missing.obj", "", "cannot be read: " },
+        { "folder.fbx", "", "the file is a folder" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = sFolder.filePath(QLatin1String(row.name));
+        if (!row.bytes.isEmpty()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(row.bytes);
+        }
+        AppHarness::Qml(QStringLiteral("importPanel.chooseFile('%1')").arg(QUrl::fromLocalFile(path).toString()));
+        const QString text = panel->property("informationText").toString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("No information available<br>"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(row.reason))) << text.toStdString();
+    }
+    // A file that reads leaves no reason behind.
+    FbxTextScene fbx;
+    fbx.Model("ReadRoot", "LimbNode", 0, { 0, 100, 0 });
+    const QString path = sFolder.filePath(QStringLiteral("read.fbx"));
+    ASSERT_TRUE(fbx.Write(path.toStdString()));
+    AppHarness::Qml(QStringLiteral("importPanel.chooseFile('%1')").arg(QUrl::fromLocalFile(path).toString()));
+    EXPECT_TRUE(panel->property("informationText").toString().startsWith(QStringLiteral("<b>File Informations</b>")));
+    AppHarness::Qml(QStringLiteral("importPanel.close()"));
+}
+
 // An import that ends well takes an earlier refusal off the user's line.
 TEST_F(PanelsTest, AnImportThatEndsWellReplacesAnEarlierRefusal)
 {

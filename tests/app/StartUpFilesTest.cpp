@@ -166,9 +166,10 @@ TEST_F(StartUpFilesTest, AFileThatCannotBeOpenedLeavesItsReasonInTheStatusLine)
     const QString line = StatusLine();
     EXPECT_TRUE(line.contains(QStringLiteral("missing.qnvr"))) << line.toStdString();
     EXPECT_TRUE(line.contains(QStringLiteral("The current scene was kept"))) << line.toStdString();
-    EXPECT_EQ(Title(), ProgramName() + QStringLiteral(" - Untitled*"));
+    // The kept scene is the one the program starts on, which holds nothing to save: Quit and New need not ask, and
+    // the title has no star.
+    EXPECT_EQ(Title(), ProgramName() + QStringLiteral(" - Untitled"));
     EXPECT_FALSE(AppHarness::Find(QStringLiteral("progressPanel"))->property("visible").toBool());
-    // The kept scene is the one the program starts on, which holds nothing to save: Quit and New need not ask.
     EXPECT_FALSE(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool());
 }
 

@@ -197,7 +197,7 @@ TEST(GlobalSignals, TheBusCarriesItsSignalsWithTheirParameterNames)
                 = method.methodSignature().toStdString() + " " + method.parameterNames().join(',').toStdString();
         }
     }
-    EXPECT_EQ(signatures.size(), 129U);
+    EXPECT_EQ(signatures.size(), 130U);
     const std::map<std::string, std::string> samples = {
         { "progressChanged", "progressChanged(double,QString) progressValue,progressText" },
         { "progressCancellable", "progressCancellable(bool) cancellable" },

@@ -246,6 +246,15 @@ void Logger::Show(const QString& error, const QString& solution, bool supportLin
     emit NewTextReported(QVariant(message));
 }
 
+void Logger::ClearShown()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_LastMessage.clear();
+    }
+    emit NewTextReported(QVariant(QString()));
+}
+
 QString Logger::GetLastMessage() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);

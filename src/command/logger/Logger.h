@@ -64,7 +64,10 @@ public:
     QString FormatConnection(const QString& sourceNode, const QString& sourceAttribute, const QString& destinationNode,
         const QString& destinationAttribute) const;
 
-    // HTML of the most recent message shown to the user.
+    // Takes the last message off the user's line: it spoke of a scene that has gone. The count of shown messages
+    // stays.
+    void ClearShown();
+    // HTML of the most recent message shown to the user, empty once cleared.
     QString GetLastMessage() const;
     // How many messages were shown to the user so far: an operation that ends well tells it only when nothing
     // it reported on the way (a warning) would be hidden by it.

@@ -74,25 +74,6 @@ QHostAddress ListeningAddress()
     return address;
 }
 
-std::uint16_t ListeningPort()
-{
-    const QString setting = qEnvironmentVariable(StreamingServer::kPortVariable).trimmed();
-    if (setting.isEmpty()) {
-        return streaming::kDefaultPort;
-    }
-    bool isNumber = false;
-    const uint port = setting.toUInt(&isNumber);
-    if (!isNumber || port == 0 || port > 65535) {
-        command::gLogger.Report(QStringLiteral("Streaming port '%1' is not a port number").arg(setting),
-            QStringLiteral("Please set %1 to a number from 1 to 65535; listening on port %2")
-                .arg(QLatin1String(StreamingServer::kPortVariable))
-                .arg(streaming::kDefaultPort),
-            kWarningLevel);
-        return streaming::kDefaultPort;
-    }
-    return static_cast<std::uint16_t>(port);
-}
-
 void ReportNoSkeleton()
 {
     command::gLogger.Report(
@@ -115,6 +96,25 @@ struct StreamingServer::Peer {
     // Its commands' stream: a gesture it starts is its own, and ends when the connection does.
     std::shared_ptr<command::CommandStream> stream;
 };
+
+std::uint16_t StreamingServer::ChoosePort()
+{
+    const QString setting = qEnvironmentVariable(StreamingServer::kPortVariable).trimmed();
+    if (setting.isEmpty()) {
+        return streaming::kDefaultPort;
+    }
+    bool isNumber = false;
+    const uint port = setting.toUInt(&isNumber);
+    if (!isNumber || port == 0 || port > 65535) {
+        command::gLogger.Report(QStringLiteral("Streaming port '%1' is not a port number").arg(setting),
+            QStringLiteral("Please set %1 to a number from 1 to 65535; listening on port %2")
+                .arg(QLatin1String(StreamingServer::kPortVariable))
+                .arg(streaming::kDefaultPort),
+            kWarningLevel);
+        return streaming::kDefaultPort;
+    }
+    return static_cast<std::uint16_t>(port);
+}
 
 void StreamingServer::Create()
 {
@@ -263,7 +263,7 @@ void StreamingServer::StartServer()
             QStringLiteral("Server's already listening on %1.").arg(m_TcpServer->serverPort()), kLogLevel);
         return;
     }
-    const std::uint16_t port = ListeningPort();
+    const std::uint16_t port = ChoosePort();
     if (!m_TcpServer->listen(ListeningAddress(), port)) {
         const QString error = m_TcpServer->errorString();
         common::PrintMessage(3, "Couldn't start server: %s\n", error.toLocal8Bit().constData());

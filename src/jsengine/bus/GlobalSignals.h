@@ -35,6 +35,9 @@ signals:
     void sceneFileSaved();
     void sceneAnimationImported();
     void sceneModified();
+    // The modified flag turned either way, by any route (a change, a save, an open, New): the title's star reads
+    // the flag again. Emitted on the GUI thread, after the scene mutex is let go.
+    void sceneModifiedChanged();
     void sceneUndone();
     void sceneRedone();
 
