@@ -18,6 +18,7 @@
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
 #include "support/DocumentSnapshot.h"
+#include "support/GridObj.h"
 #include "support/TestEnvironment.h"
 #include "support/UnreadablePaths.h"
 
@@ -29,10 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,27 +45,6 @@ QByteArray Packet(const char* object, const char* command, const QJsonObject& pa
     const QJsonObject packet { { "Type", "QuenvarCommand" }, { "object", object }, { "command", command },
         { "parameters", parameters } };
     return QJsonDocument(packet).toJson(QJsonDocument::Compact) + "\n";
-}
-
-// A flat grid of n x n points in an OBJ file without normals.
-std::string WriteGrid(const std::string& path, int n)
-{
-    std::ostringstream text;
-    text << "o Grid\n";
-    for (int j = 0; j < n; ++j) {
-        for (int i = 0; i < n; ++i) {
-            text << "v " << i << ' ' << j << " 0\n";
-        }
-    }
-    for (int j = 0; j + 1 < n; ++j) {
-        for (int i = 0; i + 1 < n; ++i) {
-            const int a = j * n + i + 1;
-            text << "f " << a << ' ' << a + 1 << ' ' << a + n + 1 << "\nf " << a << ' ' << a + n + 1 << ' ' << a + n
-                 << '\n';
-        }
-    }
-    std::ofstream(path) << text.str();
-    return path;
 }
 
 // When the user's Cancel comes, if at all: as soon as the import's progress shows a step starting with these
@@ -163,7 +141,7 @@ TEST_F(StreamingThroughRefusedFilesTest, ARefusedOrCancelledFileCommandLeavesSce
     const QByteArray savedBytes = saved.readAll();
     const std::string truncatedScene = Write("truncated.qnvr", savedBytes.left(savedBytes.size() / 2).toStdString());
     const std::string stopped = Write("stopped.obj", "stop\n");
-    const std::string grid = WriteGrid(m_Folder + "/grid.obj", 120);
+    const std::string grid = velk::test::WriteGrid(m_Folder + "/grid.obj", 120);
     const std::string bvh = Write("walk.bvh", velk::test::kStandardBVH);
 
     using Scene = command::Scene;

@@ -13,6 +13,7 @@
 #include "jsengine/bus/GlobalSignals.h"
 #include "platform/fbx/FbxImporter.h"
 #include "support/LogFileLines.h"
+#include "support/GridObj.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -22,37 +23,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace velk::test {
 namespace {
-
-// A flat grid of n x n points in an OBJ file without normals.
-std::string WriteGrid(const std::string& path, int n)
-{
-    std::ostringstream text;
-    text << "o Grid\n";
-    for (int j = 0; j < n; ++j) {
-        for (int i = 0; i < n; ++i) {
-            text << "v " << i << ' ' << j << " 0\n";
-        }
-    }
-    for (int j = 0; j + 1 < n; ++j) {
-        for (int i = 0; i + 1 < n; ++i) {
-            const int a = j * n + i + 1;
-            text << "f " << a << ' ' << a + 1 << ' ' << a + n + 1 << "\nf " << a << ' ' << a + n + 1 << ' ' << a + n
-                 << '\n';
-        }
-    }
-    std::ofstream(path) << text.str();
-    return path;
-}
 
 // The user's Cancel, as the click's handler sends it.
 void Cancel()
