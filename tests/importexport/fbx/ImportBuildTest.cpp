@@ -12,8 +12,8 @@
 #include "importexport/fbx/LoaderFBX.h"
 #include "jsengine/bus/GlobalSignals.h"
 #include "platform/fbx/FbxImporter.h"
-#include "support/LogFileLines.h"
 #include "support/GridObj.h"
+#include "support/LogFileLines.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
