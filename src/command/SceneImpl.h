@@ -113,9 +113,6 @@ public:
     // Makes the pose the frame's solve starts from the solvers' reference pose again.
     static void UpdateRefPose(CommandStatus& status);
     static std::string ResetNumIKManagers();
-    // A change is committed: a pose an edit left at the frame becomes the frame's own in every manager (and the
-    // automatic reference pose follows it).
-    static void SettleReleasedEdits();
 
     // Timeline. A refused or missing frame leaves the current frame as it is.
     static double SetCurrentFrame(double frame, CommandStatus& status);

@@ -5,6 +5,7 @@
 #include "command/CommandState.h"
 #include "command/MirrorImpl.h"
 #include "command/MotionImport.h"
+#include "command/PreferredBends.h"
 #include "command/RendererFacade.h"
 #include "command/logger/Logger.h"
 #include "common/ElapsedTimer.h"
@@ -394,8 +395,12 @@ std::string SceneImpl::ImportModel(scene::Transform* root, const std::string& fo
     for (scenegraph::SGBaseNode* node : created) {
         uuids.push_back(node->GetUuid());
     }
+    std::vector<std::string> joints;
     for (scenegraph::SGBaseNode* node : created) {
         int type = 0;
+        if (node->GetType() == T::Joint) {
+            joints.push_back(node->GetUuid());
+        }
         if (node->GetType() == T::Joint && FilesGraph()->GetAttributeValue(node->GetUuid(), "AnatomicalType", type)
             && type == skeleton::AnatomicalJoint::SixDoFs) {
             SetAnimatedMeshes(node->GetUuid());
@@ -407,6 +412,7 @@ std::string SceneImpl::ImportModel(scene::Transform* root, const std::string& fo
     CommandImpl::GetRenderer()->FitDisplaySizesToScene();
     AfterNodesChanged();
     ReportProgress(90.0, "Creating default poses");
+    PreferredBends::DeriveDefaults(joints);
     CreateDefaultPose();
     ReportProgress(95.0, "Looking for mirror mapping");
     MirrorImpl::ComputeMirrorMapping();

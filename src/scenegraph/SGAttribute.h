@@ -225,6 +225,9 @@ public:
         return std::make_shared<const Snapshot>(std::move(value));
     }
 
+    // A copy of a value of this attribute's type that it does not hold: a node's kept value of it.
+    std::shared_ptr<const SGValueSnapshot> SnapshotOf(T value) const { return std::make_shared<const Snapshot>(std::move(value)); }
+
     bool SameAs(const SGValueSnapshot& snapshot) override
     {
         const auto* typed = dynamic_cast<const Snapshot*>(&snapshot);
@@ -296,6 +299,12 @@ private:
         {
             typeText = ValueTypeName(m_Value);
             return ValueToJson(m_Value);
+        }
+
+        bool SameValue(const SGValueSnapshot& other) const override
+        {
+            const auto* typed = dynamic_cast<const Snapshot*>(&other);
+            return typed != nullptr && ExactlyEqual(m_Value, typed->m_Value);
         }
 
         T m_Value;

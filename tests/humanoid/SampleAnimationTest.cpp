@@ -160,31 +160,31 @@ TEST_F(SampleAnimationTest, AnOpenedSampleDrawnAtAnyFrameIsStillItsFile)
     }
 }
 
-// A hand dragged by the IK on an opened sample and released is the user's work: the pose the solve left becomes the
-// joints' start, which a save keeps, and the scene differs from its file.
+// A knee, which no key drives, dragged by the IK on an opened sample and released is the user's work: the pose the
+// drag left becomes the leg's start, which a save keeps, and the scene differs from its file.
 TEST_F(SampleAnimationTest, AnIKDragReleasedOnAnOpenedSampleMakesItDifferFromItsFile)
 {
     const std::string path = SamplePath(kSamples[0]);
     Open(path);
     ASSERT_FALSE(command::Scene::IsModified());
-    std::string hand;
+    std::string knee;
     {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
         for (const std::string& joint : m_Graph->GetNodesOfType(scene::NodeTypes::Joint)) {
-            if (m_Graph->GetNode(joint)->GetName() == "LeftHand") {
-                hand = joint;
+            if (m_Graph->GetNode(joint)->GetName() == "LeftLeg") {
+                knee = joint;
             }
         }
         const std::string tool = m_Graph->GetDefaultToolSettingsUuid();
         EXPECT_TRUE(m_Graph->SetAttributeValue(tool, "Brush", scene::Brush::TranslateIK));
         EXPECT_TRUE(m_Graph->SetAttributeValue(tool, "ManipulationMode", scene::ManipulationMode::CameraPlane));
     }
-    ASSERT_FALSE(hand.empty());
-    command::Scene::SelectByUuids({ hand }, true, false);
+    ASSERT_FALSE(knee.empty());
+    command::Scene::SelectByUuids({ knee }, true, false);
     command::Scene::StartNodesManipulation();
     m_Renderer->RenderUpdate();
     for (int move = 0; move < 4; ++move) {
-        command::Scene::ManipulateSelectedNodes(0.0, 4.0);
+        command::Scene::ManipulateSelectedNodes(4.0, 0.0);
         m_Renderer->RenderUpdate();
     }
     command::Scene::EndNodesManipulation();

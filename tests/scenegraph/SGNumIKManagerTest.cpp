@@ -89,10 +89,11 @@ TEST_F(SGNumIKManagerTest, DraggedEffectorMovesTheChainAndPinnedFeetStay)
     EXPECT_LT(Distance(Character().WorldPosition("LeftWrist"), wrist + offset), 5e-3);
     EXPECT_LT(Distance(Character().WorldPosition("LeftAnkle"), leftAnkle), 2e-3);
     EXPECT_LT(Distance(Character().WorldPosition("RightAnkle"), rightAnkle), 2e-3);
-    // The solved pose lives in the joint inputs now, recorded for undo.
+    // The solved pose lives in the joint inputs now; what undo keeps of the joint is its start, which the solve
+    // left as it was.
     SGJoint* elbow = Character().Joint("LeftElbow");
     EXPECT_GT(SmallCharacter::Get<maths::QuatExpMap>(elbow, "LocalRotation").GetExpMap().Length(), 1e-3);
-    EXPECT_EQ(m_Graph->GetModifiedNodeUuids().count(elbow->GetUuid()), 1u);
+    EXPECT_EQ(m_Graph->GetModifiedNodeUuids().count(elbow->GetUuid()), 0u);
     EXPECT_EQ(m_Graph->GetModifiedNodeUuids().count(Manager()->GetUuid()), 0u);
 }
 
