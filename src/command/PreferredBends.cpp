@@ -6,6 +6,7 @@
 #include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
 #include "maths/Real3.h"
+#include "scenegraph/SGExactEquality.h"
 #include "scenegraph/SGJoint.h"
 
 #include <algorithm>
@@ -128,12 +129,6 @@ double Height(const std::vector<std::string>& joints)
     return high - low;
 }
 
-bool HasSide(const std::string& joint)
-{
-    return attributes::Read(joint, "PreferredRotation", maths::QuatExpMap()).GetExpMap().Length()
-        >= scenegraph::SGJoint::kSmallestBendSide;
-}
-
 // Gives the joint the side whose bend moves its child about `axis`: its own bend when it already has one that way.
 void GiveSide(const Limb& limb, const maths::Real3& axis)
 {
@@ -173,7 +168,7 @@ int PreferredBends::DeriveDefaults(const std::vector<std::string>& joints)
     }
     int given = 0;
     for (const Limb& knee : knees) {
-        if (!HasSide(knee.joint)) {
+        if (!PreferredBends::HasSide(knee.joint)) {
             GiveSide(knee, Direction(Direction(knee.lower).Cross(*forward * -1.0)));
             ++given;
         }
@@ -187,7 +182,7 @@ int PreferredBends::DeriveDefaults(const std::vector<std::string>& joints)
                 >= limb->upper.Length() + limb->lower.Length()) {
             continue;
         }
-        if (!HasSide(joint)) {
+        if (!PreferredBends::HasSide(joint)) {
             GiveSide(*limb, Direction(Direction(limb->lower).Cross(*forward)));
             ++given;
         }
@@ -199,16 +194,36 @@ bool PreferredBends::IsStraightWithoutSide(const std::string& joint)
 {
     using namespace bendworkers;
     const std::optional<Limb> limb = LimbAt(joint);
-    if (!limb.has_value() || HasSide(joint)) {
+    if (!limb.has_value() || PreferredBends::HasSide(joint)) {
         return false;
     }
     const double cosine = Direction(limb->upper).Dot(Direction(limb->lower));
     return cosine > std::cos(kStraight);
 }
 
-void PreferredBends::SetFromCurrentPose(const std::vector<std::string>& joints)
+bool PreferredBends::HasSide(const std::string& joint)
 {
+    return attributes::Read(joint, "PreferredRotation", maths::QuatExpMap()).GetExpMap().Length()
+        >= scenegraph::SGJoint::kSmallestBendSide;
+}
+
+bool PreferredBends::SetFromCurrentPose(const std::vector<std::string>& joints)
+{
+    bool changed = false;
     for (const std::string& joint : joints) {
+        const maths::QuatExpMap current = JointImpl::GetLocalRotation(joint);
+        const maths::QuatExpMap preferred = attributes::Read(joint, "PreferredRotation", maths::QuatExpMap());
+        if (!scenegraph::ExactlyEqual(current, preferred)) {
+            attributes::Write(joint, "PreferredRotation", current);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void PreferredBends::FollowRotation(const std::string& joint)
+{
+    if (HasSide(joint)) {
         attributes::Write(joint, "PreferredRotation", JointImpl::GetLocalRotation(joint));
     }
 }

@@ -23,7 +23,15 @@ public:
     static bool IsStraightWithoutSide(const std::string& joint);
 
     // The joints' preferred rotations become their rotations now; the ones whose rotation is straight keep no side.
-    static void SetFromCurrentPose(const std::vector<std::string>& joints);
+    // True when one changed.
+    static bool SetFromCurrentPose(const std::vector<std::string>& joints);
+
+    // A joint turned by hand (a rotation of the joint itself, not an IK drag nor a sketch) that keeps a side takes
+    // its preferred rotation along: the user bent it, and bends it that way from now on.
+    static void FollowRotation(const std::string& joint);
+
+    // Whether the joint's preferred rotation bends it enough to give it a side.
+    static bool HasSide(const std::string& joint);
 };
 
 } // namespace velk::command

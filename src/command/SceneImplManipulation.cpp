@@ -6,6 +6,7 @@
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/PostureImpl.h"
+#include "command/PreferredBends.h"
 #include "command/SketchImpl.h"
 #include "command/logger/Logger.h"
 #include "maths/MathsConstants.h"
@@ -304,6 +305,9 @@ std::string SceneImpl::RotateSelectedNodes(const std::vector<std::string>& nodes
         maths::QuatExpMap turn = step * space.GetRotationMatrix();
         turn *= parent.GetRotationMatrix().Transposed();
         attributes::Write(node, "LocalRotation", turn * attributes::Read(node, "LocalRotation", maths::QuatExpMap()));
+        if (NodeImpl::GetTypeId(node) == scene::NodeTypes::Joint) {
+            PreferredBends::FollowRotation(node);
+        }
         // A carrier follows its joint, which the solve may have moved, so that it turns about the joint.
         const std::vector<std::string> fed
             = attributes::Graph()->GetConnectedNodes(node, "WorldTransform", "ParentTransform");

@@ -464,6 +464,9 @@ void SGNumIKManager::RestartFromFrameStart()
     }
     m_Manager->Refresh();
     m_Manager->MeasureReach();
+    // The rest pose the reference terms pull towards last is the frame's start too: taken once, it was whatever the
+    // joints held at the node's first evaluation, which the frame a file was opened at decided.
+    m_Manager->SetSecondRefPose();
 }
 
 std::vector<numik::BendSide> SGNumIKManager::ReadBendSides() const

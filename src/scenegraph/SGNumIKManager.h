@@ -102,7 +102,8 @@ private:
     std::vector<numik::BendSide> ReadBendSides() const;
     // Whether every controlled joint still holds the last solve's write-back.
     bool JointsHoldLastSolve() const;
-    // Every joint back to the frame's start, and the reach that scales the damping measured there.
+    // Every joint back to the frame's start, and the reach that scales the damping and the second reference pose
+    // taken there.
     void RestartFromFrameStart();
 
     bool SolveCurrentFrame();
