@@ -135,8 +135,8 @@ void GiveSide(const Limb& limb, const maths::Real3& axis)
     const maths::Real3 local = axis * JointImpl::GetParentTransform(limb.joint).GetRotationMatrix().Transposed();
     const maths::QuatExpMap rotation = JointImpl::GetLocalRotation(limb.joint);
     const bool bentThatWay = rotation.GetExpMap().Dot(local) >= PreferredBends::kDefaultBend;
-    attributes::Write(limb.joint, "PreferredRotation",
-        bentThatWay ? rotation : Bent(limb.joint, axis, PreferredBends::kDefaultBend));
+    attributes::Write(
+        limb.joint, "PreferredRotation", bentThatWay ? rotation : Bent(limb.joint, axis, PreferredBends::kDefaultBend));
 }
 
 } // namespace bendworkers

@@ -143,9 +143,8 @@ void KeepDraggedPose(const std::vector<std::string>& effectors)
             continue;
         }
         const auto solverEffectors = node->GetEffectors();
-        for (const numik::Effector* effector :
-            { static_cast<const numik::Effector*>(solverEffectors.first),
-                static_cast<const numik::Effector*>(solverEffectors.second) }) {
+        for (const numik::Effector* effector : { static_cast<const numik::Effector*>(solverEffectors.first),
+                 static_cast<const numik::Effector*>(solverEffectors.second) }) {
             const numik::IKManager* solver = effector->GetManager();
             for (const std::string& manager : attributes::Graph()->GetNodesOfType(scene::NodeTypes::NumIKManager)) {
                 auto* managerNode = dynamic_cast<scenegraph::SGNumIKManager*>(attributes::Graph()->GetNode(manager));

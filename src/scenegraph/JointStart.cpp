@@ -6,7 +6,8 @@ namespace velk::scenegraph {
 
 bool JointValues::operator==(const JointValues& other) const
 {
-    return ExactlyEqual(rotation, other.rotation) && ExactlyEqual(rotation.GetQuaternion(), other.rotation.GetQuaternion())
+    return ExactlyEqual(rotation, other.rotation)
+        && ExactlyEqual(rotation.GetQuaternion(), other.rotation.GetQuaternion())
         && ExactlyEqual(translation, other.translation);
 }
 

@@ -226,7 +226,10 @@ public:
     }
 
     // A copy of a value of this attribute's type that it does not hold: a node's kept value of it.
-    std::shared_ptr<const SGValueSnapshot> SnapshotOf(T value) const { return std::make_shared<const Snapshot>(std::move(value)); }
+    std::shared_ptr<const SGValueSnapshot> SnapshotOf(T value) const
+    {
+        return std::make_shared<const Snapshot>(std::move(value));
+    }
 
     bool SameAs(const SGValueSnapshot& snapshot) override
     {

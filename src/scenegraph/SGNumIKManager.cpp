@@ -474,14 +474,14 @@ std::vector<numik::BendSide> SGNumIKManager::ReadBendSides() const
     std::vector<numik::BendSide> sides;
     for (std::size_t k = 0; k < m_ControlledJoints.size(); ++k) {
         const SGJoint* joint = m_ControlledJoints[k];
-        const skeleton::AnatomicalJoint* anatomy
-            = joint != nullptr ? joint->GetJoint()->GetAnatomicalJoint() : nullptr;
+        const skeleton::AnatomicalJoint* anatomy = joint != nullptr ? joint->GetJoint()->GetAnatomicalJoint() : nullptr;
         if (anatomy == nullptr) {
             continue;
         }
+        // A joint no effector moves is left as it stands.
         const int bendCount = BendParameterCount(anatomy->GetType());
         const maths::QuatExpMap preferred = joint->GetPreferredRotation();
-        if (bendCount == 0 || preferred.GetExpMap().Length() < SGJoint::kSmallestBendSide) {
+        if (bendCount == 0 || preferred.GetExpMap().Length() < SGJoint::kSmallestBendSide || !Weighted(joint)) {
             continue;
         }
         float parameters[6] = {};

@@ -331,6 +331,25 @@ TEST_F(PosingTest, AReleasedDragIsTheFramesOwnPoseAfterAFrameChangeAndAReopening
     }
 }
 
+// A drag of the knee keeps the pose it leaves in the leg; undone at another frame, it gives every frame the pose it
+// had before, as an undo at the frame does.
+TEST_F(PosingTest, AnUndoAfterLeavingTheFrameGivesThePosesBeforeTheDragBack)
+{
+    OpenSample("003_Qnvro.qnvr");
+    UseTranslateIK();
+    Show(50.0);
+    const Pose before50 = test::ReadJointPoses(*m_Graph);
+    Show(23.0);
+    const Pose before23 = test::ReadJointPoses(*m_Graph);
+    Drag(Named(scene::NodeTypes::Joint, "RightLeg"), 6.0, -5.0);
+    Show(50.0);
+    ASSERT_TRUE(command::Scene::Undo());
+    m_Renderer->RenderUpdate();
+    test::ExpectSameJointPoses(before50, test::ReadJointPoses(*m_Graph), "undone at frame 50");
+    Show(23.0);
+    test::ExpectSameJointPoses(before23, test::ReadJointPoses(*m_Graph), "back at the dragged frame");
+}
+
 // Every joint's preferred rotation, by name.
 using Preferred = std::map<std::string, maths::Real3>;
 
@@ -354,11 +373,10 @@ TEST_F(PosingTest, ThePreferredPoseChangesOnlyWhenTheUserSetsIt)
         return preferred;
     };
     const auto same = [](const Preferred& a, const Preferred& b) {
-        return a.size() == b.size()
-            && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
-                   return x.first == y.first && x.second.x == y.second.x && x.second.y == y.second.y
-                       && x.second.z == y.second.z;
-               });
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+            return x.first == y.first && x.second.x == y.second.x && x.second.y == y.second.y
+                && x.second.z == y.second.z;
+        });
     };
     const Preferred opened = read();
     ASSERT_GT(opened.at("LeftLeg").Length(), 0.05) << "the sample's knees keep a side";
@@ -373,20 +391,23 @@ TEST_F(PosingTest, ThePreferredPoseChangesOnlyWhenTheUserSetsIt)
         { "undone", [] { EXPECT_TRUE(command::Scene::Undo()); } },
         { "redone", [] { EXPECT_TRUE(command::Scene::Redo()); } },
         { "another frame", [&] { Show(61.0); } },
-        { "the automatic reference pose and back", [&] {
-             command::Scene::SetRefPoseMode(static_cast<unsigned>(scene::RefPoseMode::Auto));
-             Show(23.0);
-             command::Scene::SetRefPoseMode(static_cast<unsigned>(scene::RefPoseMode::Deactivated));
-         } },
-        { "the joints reset", [&] {
-             command::Scene::SelectByUuids({ Named(scene::NodeTypes::Joint, "LeftLeg") }, true, false);
-             command::Scene::ResetSelectedJoints();
-         } },
-        { "saved and opened again", [&] {
-             ASSERT_FALSE(command::Scene::Save(copy).empty());
-             command::Scene::CreateNew();
-             ASSERT_EQ(command::Scene::OpenFile(copy), "true");
-         } },
+        { "the automatic reference pose and back",
+            [&] {
+                command::Scene::SetRefPoseMode(static_cast<unsigned>(scene::RefPoseMode::Auto));
+                Show(23.0);
+                command::Scene::SetRefPoseMode(static_cast<unsigned>(scene::RefPoseMode::Deactivated));
+            } },
+        { "the joints reset",
+            [&] {
+                command::Scene::SelectByUuids({ Named(scene::NodeTypes::Joint, "LeftLeg") }, true, false);
+                command::Scene::ResetSelectedJoints();
+            } },
+        { "saved and opened again",
+            [&] {
+                ASSERT_FALSE(command::Scene::Save(copy).empty());
+                command::Scene::CreateNew();
+                ASSERT_EQ(command::Scene::OpenFile(copy), "true");
+            } },
         { "a character merged beside it", [&] { ASSERT_EQ(command::Scene::MergeFile(copy), "true"); } },
     };
     for (const auto& [what, edit] : edits) {
@@ -433,12 +454,14 @@ TEST_F(PosingTest, ThePreferredPoseChangesOnlyWhenTheUserSetsIt)
     const Preferred taken = read();
     EXPECT_LT((taken.at("LeftForeArm") - shown[0]).Length(), 1e-12);
     EXPECT_LT((taken.at("RightForeArm") - shown[1]).Length(), 1e-12);
-    EXPECT_TRUE(same(turned, [&] {
-        Preferred rest = taken;
-        rest["LeftForeArm"] = turned.at("LeftForeArm");
-        rest["RightForeArm"] = turned.at("RightForeArm");
-        return rest;
-    }())) << "only the selected joints took the pose";
+    EXPECT_TRUE(same(turned,
+        [&] {
+            Preferred rest = taken;
+            rest["LeftForeArm"] = turned.at("LeftForeArm");
+            rest["RightForeArm"] = turned.at("RightForeArm");
+            return rest;
+        }()))
+        << "only the selected joints took the pose";
 }
 
 } // namespace
