@@ -4,8 +4,13 @@
 
 #include "command/AnimLayer.h"
 #include "command/CheckedMutex.h"
+#include "command/CommandRunner.h"
 #include "command/Joint.h"
+#include "command/NodeAttributes.h"
+#include "command/PostureImpl.h"
 #include "command/Scene.h"
+#include "command/SceneImpl.h"
+#include "command/Sketch.h"
 #include "humanoid/Humanoid.h"
 #include "maths/Matrix3x3.h"
 #include "maths/Matrix4x4.h"
@@ -193,6 +198,41 @@ protected:
     {
         command::Scene::SetCurrentFrame(frame);
         m_Renderer->RenderUpdate();
+    }
+
+    // A stroke from the left elbow past the wrist, bending down, with the view of a 640-pixel window: the forearm
+    // follows it.
+    void SketchLeftForearm()
+    {
+        command::CommandRunner::Query([] {
+            const std::string camera = command::SceneImpl::GetDefaultCamera();
+            command::attributes::Write<unsigned>(camera, "Width", 640U);
+            command::attributes::Write<unsigned>(camera, "Height", 640U);
+            command::attributes::Write<maths::Real3>(camera, "Position", maths::Real3(0.0, 1.3, 3.0));
+            return command::attributes::Write<maths::Real3>(camera, "LookAt", maths::Real3(0.0, 1.3, 0.0));
+        });
+        command::Scene::DeselectAll();
+        {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            EXPECT_TRUE(
+                m_Graph->SetAttributeValue(m_Graph->GetDefaultToolSettingsUuid(), "Brush", scene::Brush::Sketch));
+        }
+        m_Renderer->RenderUpdate();
+        const auto screen = [](const std::string& name) {
+            return command::CommandRunner::Query([&name] {
+                return command::PostureImpl::GetScreenPoint(command::SceneImpl::GetJointByName(name)).screenPosition;
+            });
+        };
+        const maths::Real3 a = screen("LeftForeArm");
+        const maths::Real3 b = screen("LeftHand");
+        command::Sketch::StartSketch(static_cast<int>(a.x), static_cast<int>(a.y));
+        for (int i = 1; i < 20; ++i) {
+            const maths::Real3 point = a * (1.0 - i / 20.0) + b * (i / 20.0) + maths::Real3(0.0, 2.0 * i, 0.0);
+            command::Sketch::AddLine(static_cast<int>(point.x), static_cast<int>(point.y));
+        }
+        const maths::Real3 end = b + maths::Real3(0.0, 40.0, 0.0);
+        command::Sketch::EndSketch(static_cast<int>(end.x), static_cast<int>(end.y));
+        UseTranslateIK();
     }
 
     Limbs ReadLimbs()
@@ -390,6 +430,20 @@ TEST_F(PosingTest, ThePreferredPoseChangesOnlyWhenTheUserSetsIt)
         { "a knee dragged", [&] { Drag(Named(scene::NodeTypes::Joint, "LeftLeg"), 6.0, 0.0); } },
         { "undone", [] { EXPECT_TRUE(command::Scene::Undo()); } },
         { "redone", [] { EXPECT_TRUE(command::Scene::Redo()); } },
+        { "a sketch",
+            [&] {
+                // The rotations it sets, which the hand's effector then pulls back towards its target.
+                const auto forearm = [this] {
+                    const std::string joint = Named(scene::NodeTypes::Joint, "LeftForeArm");
+                    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+                    maths::QuatExpMap rotation;
+                    EXPECT_TRUE(m_Graph->GetAttributeValue(joint, "LocalRotation", rotation));
+                    return rotation.GetExpMap();
+                };
+                const maths::Real3 before = forearm();
+                SketchLeftForearm();
+                EXPECT_GT((forearm() - before).Length(), 0.01) << "the sketch posed nothing";
+            } },
         { "another frame", [&] { Show(61.0); } },
         { "the automatic reference pose and back",
             [&] {
