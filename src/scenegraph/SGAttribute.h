@@ -88,6 +88,10 @@ public:
 
     void SetValue(const T& value) { Write(value); }
 
+    // The value held now, as a record takes it: never brought up to date, so that nothing is evaluated, which the
+    // threads taking an undo baseline must not do.
+    T HeldValue() { return StoredValue(); }
+
     // Called without this attribute's lock: the source is read first, then the value stored under it.
     void UpdateFromSource(SGBaseAttribute* source)
     {

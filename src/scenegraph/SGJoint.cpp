@@ -251,13 +251,16 @@ std::optional<QJsonValue> SGJoint::DocumentValue(const SGBaseAttribute& attribut
 
 std::shared_ptr<const SGValueSnapshot> SGJoint::KeptValue(const SGBaseAttribute& attribute) const
 {
-    if (&attribute == m_LocalRotationIn) {
-        return HoldsWriteBack() ? m_LocalRotationIn->SnapshotOf(m_Start.start.rotation) : nullptr;
+    const bool rotation = &attribute == m_LocalRotationIn;
+    if (!rotation && &attribute != m_LocalTranslationIn) {
+        return nullptr;
     }
-    if (&attribute == m_LocalTranslationIn) {
-        return HoldsWriteBack() ? m_LocalTranslationIn->SnapshotOf(m_Start.start.translation) : nullptr;
+    // The values as held, not pulled: an undo baseline is taken on several threads, none of which may evaluate.
+    if (!m_Start.HoldsWriteBack(JointValues { m_LocalRotationIn->HeldValue(), m_LocalTranslationIn->HeldValue() })) {
+        return nullptr;
     }
-    return nullptr;
+    return rotation ? m_LocalRotationIn->SnapshotOf(m_Start.start.rotation)
+                    : m_LocalTranslationIn->SnapshotOf(m_Start.start.translation);
 }
 
 void SGJoint::RestartFrame()
