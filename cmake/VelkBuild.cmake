@@ -136,13 +136,135 @@ option(QUENVAR_UNITY_LIBRARIES "Compile each library's sources in batches" ON)
 # How many sources one batch holds. The suite's own build compiles each target's sources as a single batch: a
 # cold build then parses each header once per target, which halves the compile time of the larger targets. The
 # other builds keep small batches, so that an edit recompiles only the sources batched with it.
+set(VELK_OTHER_BUILDS_LIBRARY_BATCH 16)
+set(VELK_OTHER_BUILDS_TEST_BATCH 12)
 if(CMAKE_BUILD_TYPE STREQUAL "Check")
   set(VELK_UNITY_LIBRARY_BATCH 0)
   set(VELK_UNITY_TEST_BATCH 0)
 else()
-  set(VELK_UNITY_LIBRARY_BATCH 16)
-  set(VELK_UNITY_TEST_BATCH 12)
+  set(VELK_UNITY_LIBRARY_BATCH ${VELK_OTHER_BUILDS_LIBRARY_BATCH})
+  set(VELK_UNITY_TEST_BATCH ${VELK_OTHER_BUILDS_TEST_BATCH})
 endif()
+
+# A source in a batch sees what the sources before it included and declared (a header, a using-directive), so it
+# may compile in one build's batches and not in another's. The other builds' first batch of a target is the start
+# of the suite's single batch, which the suite compiles; their later batches are checked here, syntax only (as
+# the benchmarks are), so that the suite's build fails where the application's would.
+if(CMAKE_BUILD_TYPE STREQUAL "Check" AND NOT QUENVAR_SANITIZE)
+  set(VELK_CHECK_OTHER_BATCHES_DEFAULT ON)
+else()
+  set(VELK_CHECK_OTHER_BATCHES_DEFAULT OFF)
+endif()
+option(QUENVAR_CHECK_OTHER_BATCHES "Check that the other builds' batches of each target compile"
+  ${VELK_CHECK_OTHER_BATCHES_DEFAULT})
+# Stricter and far dearer (about forty minutes of one core from cold, then only what an edit touches): each
+# source compiled in a batch, and each header beside a target's sources, compiled on its own, syntax only. A file
+# that leans on a neighbour in its batch compiles in every batch layout only by chance.
+option(QUENVAR_CHECK_EACH_FILE "Check that every batched source and every header compiles on its own" OFF)
+
+# velk_check_other_batches(<target> <batch size>): at the end of the target's folder, when its sources and flags
+# are all known, the checks above for the target, whose other builds compile batches of that size.
+function(velk_check_other_batches target size)
+  # A deferred call's arguments are read when it runs: the values go in now.
+  if(QUENVAR_CHECK_OTHER_BATCHES AND NOT size EQUAL 0)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL velk_add_other_batches_check [[${target}]] ${size})")
+  endif()
+  if(QUENVAR_CHECK_EACH_FILE)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL velk_add_each_file_check [[${target}]])")
+  endif()
+endfunction()
+
+# The sources a unity build of the target includes into its batches, in the order of its batches.
+function(velk_unity_sources target out)
+  get_target_property(sources ${target} SOURCES)
+  set(included "")
+  foreach(source ${sources})
+    if(NOT source MATCHES "\\.(cpp|cxx|cc)$")
+      continue()
+    endif()
+    get_source_file_property(skip ${source} SKIP_UNITY_BUILD_INCLUSION)
+    if(NOT skip)
+      list(APPEND included ${source})
+    endif()
+  endforeach()
+  set(${out} ${included} PARENT_SCOPE)
+endfunction()
+
+# velk_add_compile_check(<target> <check> <batch size, 0 for none> <source>...): an object library of those
+# sources with the target's flags, links and generated headers, compiled syntax only.
+function(velk_add_compile_check target check size)
+  add_library(${check} OBJECT ${ARGN})
+  set_target_properties(${check} PROPERTIES CXX_COMPILER_LAUNCHER ${VELK_BUILD_MODULE_DIR}/CompileOnly.sh
+    VELK_CHECKS_TARGET ${target})
+  if(size EQUAL 0)
+    set_target_properties(${check} PROPERTIES UNITY_BUILD OFF)
+  else()
+    set_target_properties(${check} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+  endif()
+  foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FEATURES
+      POSITION_INDEPENDENT_CODE CXX_STANDARD)
+    get_target_property(value ${target} ${property})
+    if(NOT value STREQUAL "value-NOTFOUND")
+      set_property(TARGET ${check} PROPERTY ${property} "${value}")
+    endif()
+  endforeach()
+  get_target_property(links ${target} LINK_LIBRARIES)
+  if(links)
+    target_link_libraries(${check} PRIVATE ${links})
+  endif()
+  # A source that includes its moc output finds it where the target's own generation wrote it.
+  get_target_property(automoc ${target} AUTOMOC)
+  if(automoc)
+    target_include_directories(${check} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/include)
+    add_dependencies(${check} ${target}_autogen)
+  endif()
+endfunction()
+
+function(velk_add_other_batches_check target size)
+  velk_unity_sources(${target} sources)
+  list(LENGTH sources count)
+  if(count GREATER size)
+    list(SUBLIST sources ${size} -1 later)
+    velk_add_compile_check(${target} ${target}_other_batches ${size} ${later})
+  endif()
+endfunction()
+
+# Each batched source of the target, and each header of our tree beside its sources that no other target's check
+# took first, the header through a source that includes it alone.
+function(velk_add_each_file_check target)
+  velk_unity_sources(${target} sources)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_property(taken GLOBAL PROPERTY VELK_CHECKED_HEADERS)
+  set(folders "")
+  foreach(source ${sources})
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${path}" NORMALIZE ours)
+    if(ours)
+      cmake_path(GET path PARENT_PATH folder)
+      list(APPEND folders ${folder})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  set(wrappers "")
+  foreach(folder ${folders})
+    file(GLOB headers ${folder}/*.h)
+    foreach(header ${headers})
+      if(header IN_LIST taken)
+        continue()
+      endif()
+      list(APPEND taken ${header})
+      file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR} ${header})
+      string(MAKE_C_IDENTIFIER "${name}" id)
+      set(wrapper ${CMAKE_CURRENT_BINARY_DIR}/each-file/${id}.cpp)
+      file(CONFIGURE OUTPUT ${wrapper} CONTENT "#include \"${header}\"\n")
+      list(APPEND wrappers ${wrapper})
+    endforeach()
+  endforeach()
+  set_property(GLOBAL PROPERTY VELK_CHECKED_HEADERS ${taken})
+  if(sources OR wrappers)
+    velk_add_compile_check(${target} ${target}_each_file 0 ${sources} ${wrappers})
+  endif()
+endfunction()
 
 # velk_add_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [SHARED])
 # Headers are included as "<folder>/<Class>.h" from src/.
@@ -160,6 +282,7 @@ function(velk_add_library name)
   if(QUENVAR_UNITY_LIBRARIES)
     # A library's sources share most of their headers: compiling them in batches parses those once a batch.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELK_UNITY_LIBRARY_BATCH})
+    velk_check_other_batches(${name} ${VELK_OTHER_BUILDS_LIBRARY_BATCH})
   endif()
 endfunction()
 
@@ -355,6 +478,7 @@ function(velk_add_test name)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELK_UNITY_TEST_BATCH})
     # A fixture in a file's anonymous namespace is no fault when that file is included into a batch.
     target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    velk_check_other_batches(${name} ${VELK_OTHER_BUILDS_TEST_BATCH})
   endif()
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
   set(environment
@@ -472,5 +596,6 @@ function(velk_add_benchmark name)
     # the peers' code is compiled inside them.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELK_UNITY_TEST_BATCH})
     target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    velk_check_other_batches(${name} ${VELK_OTHER_BUILDS_TEST_BATCH})
   endif()
 endfunction()

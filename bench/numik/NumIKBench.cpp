@@ -19,6 +19,7 @@
 #include <cmath>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace velk::numik {
 namespace {
@@ -244,6 +245,37 @@ void MultiFrameSolve(benchmark::State& state)
     SetProcessorCountSource(previous);
 }
 
+// One step of the 100-frame window with a manual reference pose (a bent pose the targets do not ask for), every
+// frame from the rest pose: each frame's step also tries the reference gains. The worker count is range(0); a
+// step's pose does not depend on it, only its speed does. Each iteration is one step from the same start, so that
+// its cost can be counted by instructions as well as timed.
+void MultiFrameStepWithReferencePose(benchmark::State& state)
+{
+    constexpr int kFrames = 100;
+    gProcessors = static_cast<int>(state.range(0));
+    const ProcessorCountSource previous = SetProcessorCountSource(&BenchProcessors);
+    Scene scene(1);
+    SetUpFrames(scene, kFrames);
+    std::vector<maths::Quaternion> reference;
+    for (std::size_t k = 0; k < scene.rig.Joints().size(); ++k) {
+        const double angle = 0.2 * std::cos(0.7 * static_cast<double>(k));
+        reference.push_back(maths::Quaternion(Real3(1.0, 0.0, 0.0), angle));
+    }
+    scene.manager.SetRefPoseMode(1);
+    scene.manager.SetRefPose(reference);
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.manager.ResetFrameParameters();
+        scene.Rest();
+        state.ResumeTiming();
+        scene.manager.Solve(1e-3, true);
+        scene.manager.Refresh();
+    }
+    state.counters["frames"] = kFrames;
+    state.counters["processors"] = gProcessors;
+    SetProcessorCountSource(previous);
+}
+
 BENCHMARK(Iteration)->Arg(0)->Arg(1)->ArgName("multiCore")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(ConvergedSolve)->Arg(0)->Arg(1)->ArgName("multiCore")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(NodeSolve)->Arg(0)->Arg(1)->ArgName("multiCore")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -257,6 +289,15 @@ BENCHMARK(MultiFrameSolve)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
+
+BENCHMARK(MultiFrameStepWithReferencePose)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(8)
+    ->ArgName("processors")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace
 } // namespace velk::numik

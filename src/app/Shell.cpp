@@ -1,6 +1,7 @@
 #include "app/Shell.h"
 
 #include "app/DoubleClickAsClick.h"
+#include "app/DroppedPresses.h"
 #include "app/ReaderCancelControls.h"
 #include "app/SaveDialogSuffix.h"
 #include "command/Command.h"
@@ -240,6 +241,7 @@ void InstallServices()
     });
     importexport::InstallFbxLoaders();
     command::ModelReadWait::SetCancelControlTest(&IsOnReaderCancelControl);
+    command::DroppedInput::SetReading(&ReadDroppedPress);
 }
 
 QStringList TrimArguments(QStringList arguments)
@@ -361,6 +363,8 @@ int Shell::HandleOptions(const QCommandLineParser& parser, const QStringList& ar
 
 void Shell::RunPendingFiles()
 {
+    // What the start left aside is told before the files run, so that a file's refusal stays the last word.
+    jsengine::JSEngine::GetInstance()->GetApplicationObject()->ReportUnreadSettings();
     const std::vector<std::pair<QString, QByteArray>> files = std::move(m_PendingFiles);
     m_PendingFiles.clear();
     for (const auto& [option, bytes] : files) {
@@ -392,7 +396,8 @@ void Shell::RunPendingScript()
 void Shell::RunPendingAfterFirstFrame()
 {
     QQuickWindow* window = GetMainWindow();
-    if ((m_PendingFiles.empty() && m_PendingScript.isEmpty()) || window == nullptr) {
+    const bool unreadSettings = jsengine::JSEngine::GetInstance()->GetApplicationObject()->HasUnreadSettings();
+    if ((m_PendingFiles.empty() && m_PendingScript.isEmpty() && !unreadSettings) || window == nullptr) {
         return;
     }
     m_CommandLinePending = true;

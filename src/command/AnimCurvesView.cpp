@@ -197,6 +197,7 @@ std::string AnimCurvesView::GetSelectedKeysLeader()
 
 bool AnimCurvesView::StartManipulateSelectedKeysAndTangents()
 {
+    Scene::MakeWayForGesture(SceneImpl::Gate::Gesture::CurveKeyDrag);
     return !CommandRunner::Query([] {
         return SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStart, SceneImpl::Gate::Gesture::CurveKeyDrag })
             .Refused();

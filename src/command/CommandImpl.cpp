@@ -6,6 +6,7 @@
 #include "command/SceneImpl.h"
 #include "command/logger/Logger.h"
 #include "importexport/versions/LoaderQNVRVersions.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "numik/NumIKLog.h"
 #include "scenegraph/DefaultTime.h"
 #include "scenegraph/SceneGraphServices.h"
@@ -30,6 +31,18 @@ static void InitBuildInformationResource()
 namespace velk::command {
 
 namespace {
+
+// The flag turns under the scene mutex, on whichever thread wrote the scene: the interface, which reads the flag
+// again under that mutex, hears of it on the bus's own thread once the writer has let go.
+void AnnounceModifiedFlagLater()
+{
+    if (QCoreApplication::instance() == nullptr) {
+        return;
+    }
+    jsengine::GlobalSignals* bus = jsengine::GlobalSignals::GetInstance();
+    QMetaObject::invokeMethod(
+        bus, [bus] { emit bus->sceneModifiedChanged(); }, Qt::QueuedConnection);
+}
 
 // A fresh account often has no documents folder yet; a dialog asked to start in a missing folder starts in the
 // program's own folder instead, so the home folder stands in for it.
@@ -254,6 +267,7 @@ void CommandImpl::InstallServices()
     importexport::LoaderQNVR::SetAnimatedMeshesHandler(&SceneImpl::SetAnimatedMeshes);
     CurveEditImpl::InstallSolverProvider();
     SceneImpl::InstallSolveProgress();
+    scenegraph::SetModifiedFlagHook([](bool) { AnnounceModifiedFlagLater(); });
 }
 
 void CommandState::ResetLastFolders()

@@ -110,6 +110,16 @@ public:
         return worker();
     }
 
+    // A query of what the frame's solve sets (a joint's rotation, a world transform, a node's attributes): the frame
+    // solved first as the view's next update would solve it, so that the answer is the pose the user sees whether
+    // or not the view has drawn since the frame changed or the edit was made.
+    template <typename Worker> static auto PoseQuery(Worker&& worker)
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        SceneImpl::SolveFramePose();
+        return worker();
+    }
+
     // The follow-up steps for `status`; the caller must not hold the scene mutex.
     static void Finish(const FollowUp& followUp, CommandStatus status, const std::function<void()>& emitSignals);
 

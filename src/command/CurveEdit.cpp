@@ -34,6 +34,7 @@ int Locked(Worker&& worker, int neutral = 0, bool* stoodBack = nullptr, Gate::Re
 
 int CurveEdit::StartCurveEdit(int x, int y)
 {
+    Scene::MakeWayForGesture(curveeditcommands::Gate::Gesture::CurveEdit);
     const int status = curveeditcommands::Locked([x, y] { return CurveEditImpl::StartCurveEdit(x, y); }, 0, nullptr,
         { curveeditcommands::Gate::Purpose::GestureStart, curveeditcommands::Gate::Gesture::CurveEdit });
     Scene::ForceRedraw();
@@ -60,6 +61,13 @@ int CurveEdit::EndCurveEdit(int x, int y)
     Scene::CreateVersion();
     emit jsengine::GlobalSignals::GetInstance()->timelineKeysChanged();
     return status;
+}
+
+void CurveEdit::DropStroke()
+{
+    curveeditcommands::Locked([] { return CurveEditImpl::DropStroke(); }, 0, nullptr,
+        { curveeditcommands::Gate::Purpose::GestureEnd, curveeditcommands::Gate::Gesture::CurveEdit });
+    Scene::ForceRedraw();
 }
 
 int CurveEdit::SetPartialCurveEdit(bool partial)

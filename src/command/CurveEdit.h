@@ -12,6 +12,8 @@ public:
     static int EndCurveEdit(int x, int y);
     static int SetPartialCurveEdit(bool partial);
     static int ClearSketch();
+    // Ends a stroke whose owner went without editing anything: the stroke and its display go.
+    static void DropStroke();
 };
 
 } // namespace velk::command

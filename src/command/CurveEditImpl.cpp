@@ -603,6 +603,12 @@ int CurveEditImpl::ClearSketch()
     return 0;
 }
 
+int CurveEditImpl::DropStroke()
+{
+    curveedit::Reset();
+    return 0;
+}
+
 double CurveEditImpl::SegmentToRayDistance(const maths::Real3& rayStart, const maths::Real3& rayEnd,
     const maths::Real3& a, const maths::Real3& b, maths::Real3& point, double& u)
 {

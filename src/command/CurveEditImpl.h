@@ -27,6 +27,8 @@ public:
     static int AddLineCurveEdit(int x, int y);
     static int EndCurveEdit(int x, int y);
     static int ClearSketch();
+    // Forgets the stroke under way and its display: its owner went before its end.
+    static int DropStroke();
 
     // Stroke fitting. Fits the fitted spline to the stroke polyline (or to the projected stroke polyline when
     // that holds points, which then replaces the stroke polyline), with as few keys as the tolerance allows;

@@ -175,6 +175,7 @@ bool Key::SetTimeInDrag(const std::vector<std::string>& keyUuids, double frame)
 
 bool Key::StartTimeDrag()
 {
+    Scene::MakeWayForGesture(SceneImpl::Gate::Gesture::TimelineKeyDrag);
     return !CommandRunner::Query([] {
         return SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStart, SceneImpl::Gate::Gesture::TimelineKeyDrag })
             .Refused();

@@ -1,7 +1,10 @@
 #include "command/ModelReadWait.h"
 
 #include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 #include "jsengine/bus/GlobalSignals.h"
+
+#include <QString>
 
 #include <algorithm>
 #include <mutex>
@@ -73,13 +76,38 @@ bool ModelReadWait::StopsReader()
     return m_EndedByCancel;
 }
 
-bool ModelReadWait::CancelRunning()
+bool ModelReadWait::Accept()
 {
     std::lock_guard<std::mutex> lock(Running().mutex);
-    for (ModelReadWait* wait : Running().waits) {
-        wait->m_Cancelled.store(true);
+    if (m_Cancelled.load()) {
+        return false;
     }
-    return !Running().waits.empty();
+    m_Accepted = true;
+    return true;
+}
+
+bool ModelReadWait::CancelRunning()
+{
+    bool ended = false;
+    bool late = false;
+    {
+        std::lock_guard<std::mutex> lock(Running().mutex);
+        for (ModelReadWait* wait : Running().waits) {
+            if (wait->m_Accepted) {
+                late = true;
+                continue;
+            }
+            wait->m_Cancelled.store(true);
+            ended = true;
+        }
+    }
+    if (late && !ended) {
+        gLogger.Report(QStringLiteral("The import can no longer be cancelled: the model is already going into the "
+                                      "scene."),
+            QStringLiteral("Please wait until it has finished; to go back, open your saved scene again."),
+            Logger::Warning);
+    }
+    return ended;
 }
 
 bool ModelReadWait::AnyRunning()

@@ -9,14 +9,17 @@
 
 namespace velk::command {
 
-// A wait for the model reader (an import's read, a file summary's read), opened by the code that waits, inside
-// the file operation it belongs to. Its progress goes to the panel through SceneImpl::ReportProgress, which lets
-// the events run; meanwhile the user's presses are dropped except on a Cancel control, and Cancel ends every
-// running wait's reader at once: the wait then reads as cancelled and its caller says so.
+// A wait on a model file (an import's read and build, a file summary's read), opened by the code that waits,
+// inside the file operation it belongs to. Its progress goes to the panel through SceneImpl::ReportProgress, which
+// lets the events run; meanwhile the user's presses are dropped except on a Cancel control, and Cancel ends every
+// running wait at once: its reader ends, the wait then reads as cancelled and its caller says so.
+//
+// An import's wait is accepted once the import starts to change the scene. Its Cancel control stays, so that a
+// click already on its way is not lost, and a Cancel that reaches it then is answered: it came too late.
 class ModelReadWait {
 public:
     // `step` is the panel's text; the reader's 0..100 is shown between `from` and `to`.
-    ModelReadWait(std::string step, double from, double to);
+    explicit ModelReadWait(std::string step = std::string(), double from = 0.0, double to = 100.0);
     ~ModelReadWait();
     ModelReadWait(const ModelReadWait&) = delete;
     ModelReadWait& operator=(const ModelReadWait&) = delete;
@@ -26,8 +29,13 @@ public:
     void Report(double percent) const;
     bool StopsReader();
     bool EndedByCancel() const { return m_EndedByCancel; }
+    // Whether the user's Cancel reached the wait before it was accepted.
+    bool Cancelled() const { return m_Cancelled.load(); }
+    // From now on the scene changes: false, accepting nothing, when a Cancel came first.
+    bool Accept();
 
-    // The user's Cancel: ends every running wait. False when none was running.
+    // The user's Cancel: ends every running wait that is not accepted, and tells the user when it reached an
+    // accepted one only. False when it ended none.
     static bool CancelRunning();
     static bool AnyRunning();
 
@@ -42,6 +50,8 @@ private:
     double m_From;
     double m_To;
     std::atomic<bool> m_Cancelled { false };
+    // Written and read under the running waits' lock, which Cancel takes on any thread.
+    bool m_Accepted = false;
     bool m_EndedByCancel = false;
 };
 

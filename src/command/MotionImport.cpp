@@ -200,6 +200,23 @@ bool MotionImport::WarnWhenUnsaveable(const motionedit::Animation& animation)
     return true;
 }
 
+bool MotionImport::CanCreateSkeleton(const motionedit::Animation& animation, bool createSkeleton)
+{
+    if (createSkeleton && !MotionGraph()->GetRootJoints().empty()) {
+        gLogger.Report(QStringLiteral("Cannot create skeleton and import animation"),
+            QStringLiteral("Please make sure that the scene is empty"), Logger::Error);
+        return false;
+    }
+    const double fps = SceneFPS();
+    if (!(std::isfinite(fps) && fps > 0.0)) {
+        gLogger.Report(
+            QStringLiteral("Cannot import the animation: the scene's frame rate %1 is not positive.").arg(fps),
+            QStringLiteral("Please set a positive FPS, then import again."), Logger::Error);
+        return false;
+    }
+    return TopJoint(animation) != nullptr;
+}
+
 std::vector<std::string> MotionImport::CreateSkeletonFromAnimation(
     std::vector<std::string>& created, const motionedit::Animation* animation, bool createSkeleton, Keying keying)
 {
@@ -207,23 +224,11 @@ std::vector<std::string> MotionImport::CreateSkeletonFromAnimation(
     if (animation == nullptr) {
         return created;
     }
-    if (createSkeleton && !MotionGraph()->GetRootJoints().empty()) {
-        gLogger.Report(QStringLiteral("Cannot create skeleton and import animation"),
-            QStringLiteral("Please make sure that the scene is empty"), Logger::Error);
-        return std::vector<std::string>();
-    }
-    const double fps = SceneFPS();
-    if (!(std::isfinite(fps) && fps > 0.0)) {
-        gLogger.Report(
-            QStringLiteral("Cannot import the animation: the scene's frame rate %1 is not positive.").arg(fps),
-            QStringLiteral("Please set a positive FPS, then import again."), Logger::Error);
-        return std::vector<std::string>();
-    }
     // Checked before the layer exists, so a refused motion leaves no empty layer behind.
-    const skeleton::Joint* top = TopJoint(*animation);
-    if (top == nullptr) {
+    if (!CanCreateSkeleton(*animation, createSkeleton)) {
         return std::vector<std::string>();
     }
+    const skeleton::Joint* top = TopJoint(*animation);
     WarnWhenUnsaveable(*animation);
     const std::string layer = MotionGraph()->CreateNode(T::AnimLayer, "Imported Animation");
     VELK_CHECK(!layer.empty(), "Cannot create animation layer to import animation");

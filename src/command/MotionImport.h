@@ -23,10 +23,13 @@ public:
     // time through the general keying. Both make the same keys.
     enum class Keying { Bulk, OneByOne };
 
-    // With `createSkeleton`, refused (reported) when the scene already has a character, when the scene's
-    // frame rate is not positive, or when the motion's root does not hold exactly one joint. A take that will
-    // be built is first checked by WarnWhenUnsaveable. Appends the uuids of the created nodes to `created` and
-    // returns them; empty when refused.
+    // Whether the motion's skeleton can be built, before anything is: with `createSkeleton` not when the scene
+    // already has a character; never when the scene's frame rate is not positive or the motion's root does not
+    // hold exactly one joint. Reported when it cannot; changes nothing.
+    static bool CanCreateSkeleton(const motionedit::Animation& animation, bool createSkeleton);
+    // Refused (reported, nothing made) where CanCreateSkeleton says so. A take that will be built is first checked
+    // by WarnWhenUnsaveable. Appends the uuids of the created nodes to `created` and returns them; empty when
+    // refused.
     static std::vector<std::string> CreateSkeletonFromAnimation(std::vector<std::string>& created,
         const motionedit::Animation* animation, bool createSkeleton, Keying keying = Keying::Bulk);
     // The length in bytes of the document text of an empty scene once a take of `frames` frames with that many

@@ -2,6 +2,7 @@
 
 #include "scene/Color.h"
 #include "scene/SceneEnumerations.h"
+#include "scenegraph/LongOperations.h"
 
 #include <QString>
 
@@ -167,6 +168,18 @@ public:
     // steps stand back with its press. False when it stood back.
     static bool StartNodeDrag();
     static bool EndNodeDrag();
+    // The release of a node drag: the end of a drag whose start hung effectors (`ikStart`) or of one that did
+    // not, then the reference pose's refresh, the version and the redraw. False when it stood back.
+    static bool FinishNodeDrag(bool ikStart);
+
+    // Gestures and their owners (CommandStream). Ends the gesture `owner` left open, if any, as its owner's
+    // going ends it: a stroke is dropped with nothing made from it; a drag or a rectangle selection ends as its
+    // release does, and what it changed stays, as one undo step. The user is told, `when` finishing the
+    // sentence ("when its connection closed"). False when `owner` has no gesture open.
+    static bool EndGestureOf(scenegraph::LongOperations::Owner owner, const char* when);
+    // Asked by each gesture's start before it opens: one pointer makes one gesture at a time, so a gesture
+    // another stream left open ends first (and the user is told), and so does another gesture of the same stream.
+    static void MakeWayForGesture(scenegraph::LongOperations::Gesture gesture);
     // One mouse move of a drag: the selection's carriers move or turn by the brush. The last selected node,
     // "" when nothing is selected or the brush cannot drag.
     static std::string ManipulateSelectedNodes(double deltaX, double deltaY);

@@ -25,6 +25,7 @@ std::string Scene::SelectByClick(double x, double y, bool eraseGroup, bool selec
 
 void Scene::StartSelectByRect(bool eraseGroup)
 {
+    MakeWayForGesture(SceneImpl::Gate::Gesture::RectangleSelection);
     const FollowUp followUp { false, SignalRule::Never, SignalRule::OnChange, SignalRule::Never };
     CommandRunner::Change(
         followUp,

@@ -17,17 +17,6 @@ jsengine::GlobalSignals* FilesBus()
     return jsengine::GlobalSignals::GetInstance();
 }
 
-// A command that replaces or extends the scene from a file: streaming stops before the scene changes under it,
-// unless the command stands back, which then leaves streaming as it was. False when it stands back.
-bool StopStreaming()
-{
-    if (CommandRunner::Ask(SceneImpl::Gate::Purpose::StartOperation).Refused()) {
-        return false;
-    }
-    Scene::SetStreamingMode(static_cast<unsigned>(scene::StreamingMode::Deactivated));
-    return true;
-}
-
 // A file that extended the scene made it differ from its own file: the interface marks its title. Its changes,
 // which no undo version holds, marked the scene modified.
 void AnnounceModified()
@@ -61,9 +50,6 @@ std::string Scene::CreateNew()
 
 std::string Scene::OpenFile(const std::string& path)
 {
-    if (!StopStreaming()) {
-        return "false";
-    }
     return CommandRunner::Operation(
         kFileLoaded, [&path](CommandStatus& status) { return SceneImpl::OpenFile(path, status); },
         [] { return std::string("false"); }, [] { emit FilesBus()->sceneFileOpened(); });
@@ -71,9 +57,6 @@ std::string Scene::OpenFile(const std::string& path)
 
 std::string Scene::MergeFile(const std::string& path)
 {
-    if (!StopStreaming()) {
-        return "false";
-    }
     return CommandRunner::Operation(
         kFileLoaded, [&path](CommandStatus& status) { return SceneImpl::MergeFile(path, status); },
         [] { return std::string("false"); },
@@ -85,9 +68,6 @@ std::string Scene::MergeFile(const std::string& path)
 
 std::string Scene::ImportFile(const std::string& path, std::string* refusal)
 {
-    if (!StopStreaming()) {
-        return "false";
-    }
     CommandStatus outcome = status::NothingDone;
     std::string reason;
     CommandRunner::Operation(
@@ -107,9 +87,6 @@ std::string Scene::ImportFile(const std::string& path, std::string* refusal)
 
 bool Scene::ImportAnimation(const std::string& path)
 {
-    if (!StopStreaming()) {
-        return false;
-    }
     CommandStatus outcome = status::NothingDone;
     bool stoodBack = false;
     const FollowUp followUp { false, SignalRule::Never, SignalRule::Never, SignalRule::Never };

@@ -2,12 +2,15 @@
 
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
+#include "command/CommandStream.h"
+#include "command/DroppedInput.h"
 #include "command/ModelReadWait.h"
 #include "command/RendererFacade.h"
 #include "command/logger/Logger.h"
 #include "jsengine/bus/GlobalSignals.h"
 #include "maths/ScalarFunctions.h"
 #include "scene/NodeType.h"
+#include "scene/SceneEnumerations.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGNumIKManager.h"
@@ -50,8 +53,14 @@ using scenegraph::LongOperation;
 constexpr double kFrameTolerance = 1e-05;
 
 // Eats the user's key presses, shortcuts, clicks, wheel turns and touches; releases and moves pass, as they start
-// nothing.
+// nothing. The user hears of each press dropped (DroppedInput).
 class UserInputDrop : public QObject {
+public:
+    explicit UserInputDrop(LongOperation::Kind kind)
+        : m_Kind(kind)
+    {
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -69,11 +78,15 @@ protected:
         case QEvent::TouchBegin:
         case QEvent::TabletPress:
         case QEvent::ContextMenu:
+            DroppedInput::Tell(*event, m_Kind);
             return true;
         default:
             return QObject::eventFilter(watched, event);
         }
     }
+
+private:
+    LongOperation::Kind m_Kind;
 };
 
 } // namespace
@@ -102,7 +115,26 @@ void SceneImpl::ReportProgress(double percent, const std::string& text)
     const LongOperation::Pump pump(*operation);
     gSceneMutex.unlock();
     // User input could start a command on the half-built scene whose nodes the suspended operation holds.
-    ProcessEventsWithoutUserInput();
+    ProcessEventsWithoutUserInput(operation->GetKind());
+    gSceneMutex.lock();
+}
+
+void SceneImpl::StopStreamingForFile(bool sceneReplaced)
+{
+    const auto stopped = scene::StreamingMode::Deactivated;
+    if (!sceneReplaced) {
+        CommandStatus ignored = status::NothingDone;
+        SetStreamingMode(static_cast<unsigned>(stopped), ignored);
+    }
+    // The server stops by joining its gathering thread, which may be waiting for the mutex. Meanwhile whatever
+    // runs on this thread stands back as in a progress report.
+    LongOperation* operation = OpenOperations().InnermostOfThisThread();
+    std::optional<LongOperation::Pump> pump;
+    if (operation != nullptr) {
+        pump.emplace(*operation);
+    }
+    gSceneMutex.unlock();
+    emit jsengine::GlobalSignals::GetInstance()->streamingModeChanged(stopped);
     gSceneMutex.lock();
 }
 
@@ -122,17 +154,24 @@ bool InsideTheRenderersLock()
     return CommandImpl::GetRenderer()->IsLockedByThisThread();
 }
 
-bool SolveLetsEventsRun()
+// A query answered on this thread changes nothing and lets no events run: the solve of the frame it asks for
+// reports as the frame's update does.
+bool AnsweringAQuery()
 {
-    return OnGuiThreadWithSceneMutex() && !InsideTheRenderersLock();
+    return SceneImpl::OpenOperations().IsAnsweringQuery();
 }
 
-// The panel hears of a solve inside the frame's update once that update is over, as it does from a render
+bool SolveLetsEventsRun()
+{
+    return OnGuiThreadWithSceneMutex() && !InsideTheRenderersLock() && !AnsweringAQuery();
+}
+
+// The panel hears of a solve inside the frame's update, or inside a query, once that is over, as it does from a render
 // thread: Qt Quick's items must not change in the middle of a frame's synchronisation.
 template <typename Emit> void EmitOutsideTheFrame(Emit emitSignal)
 {
     jsengine::GlobalSignals* bus = jsengine::GlobalSignals::GetInstance();
-    if (InsideTheRenderersLock()) {
+    if (InsideTheRenderersLock() || AnsweringAQuery()) {
         QMetaObject::invokeMethod(
             bus, [bus, emitSignal] { emitSignal(bus); }, Qt::QueuedConnection);
         return;
@@ -165,7 +204,7 @@ void SceneImpl::InstallSolveProgress()
     scenegraph::SetSolveProgress(std::move(progress));
 }
 
-void SceneImpl::ProcessEventsWithoutUserInput()
+void SceneImpl::ProcessEventsWithoutUserInput(LongOperation::Kind kind)
 {
     QCoreApplication* application = QCoreApplication::instance();
     if (application == nullptr) {
@@ -173,7 +212,7 @@ void SceneImpl::ProcessEventsWithoutUserInput()
     }
     // Held back until the operation ends, the presses would then run as shortcuts on a scene the user did not
     // see when pressing: they are dropped instead.
-    UserInputDrop drop;
+    UserInputDrop drop(kind);
     application->installEventFilter(&drop);
     QCoreApplication::processEvents();
     application->removeEventFilter(&drop);
@@ -200,20 +239,20 @@ namespace {
 
 struct StandBackWords {
     LongOperation::Kind kind;
-    const char* error;
+    const char* because;
     const char* solution;
 };
 
 constexpr StandBackWords kStandBackWords[] = {
-    { LongOperation::Kind::File, "This action was ignored because a file is being read or written.",
+    { LongOperation::Kind::File, "a file is being read or written",
         "Please wait until the file operation has finished, then try again." },
-    { LongOperation::Kind::Solve, "This action was ignored because the IK solve is still running.",
+    { LongOperation::Kind::Solve, "the IK solve is still running",
         "Please wait until the solve has finished, then try again." },
-    { LongOperation::Kind::Playblast, "This action was ignored because a playblast is being made.",
+    { LongOperation::Kind::Playblast, "a playblast is being made",
         "Please wait until the playblast has finished, then try again." },
-    { LongOperation::Kind::Drag, "This action was ignored because a drag is in progress.",
-        "Please release the mouse button, then try again." },
-    { LongOperation::Kind::Query, "This action was ignored because a query may not change the scene.",
+    // The words of an open gesture are made by RefusalByGesture.
+    { LongOperation::Kind::Drag, "a drag is open", "Please release the mouse button, then try again." },
+    { LongOperation::Kind::Query, "a query may not change the scene",
         "Please send a command that changes the scene on its own." },
 };
 
@@ -229,9 +268,23 @@ const StandBackWords& WordsFor(LongOperation::Kind kind)
 
 } // namespace
 
+SceneImpl::UserWords SceneImpl::HeldBack(LongOperation::Kind kind, const std::string& what)
+{
+    const StandBackWords& words = WordsFor(kind);
+    return { what + " was ignored because " + words.because + ".", words.solution };
+}
+
 SceneImpl::Gate& SceneImpl::OpenOperations()
 {
     return Graph()->OpenOperations();
+}
+
+void SceneImpl::SolveFramePose()
+{
+    // A reader's solve is a query's, whoever reads (a script's getter, the joint stream, a declared query): it
+    // changes nothing a save keeps and lets no event run inside the reader's call.
+    const Gate::QueryScope reading(OpenOperations());
+    Graph()->SolveFramePose();
 }
 
 SceneImpl::Gate::Verdict SceneImpl::Ask(Gate::Request request, std::string* reason)
@@ -239,13 +292,17 @@ SceneImpl::Gate::Verdict SceneImpl::Ask(Gate::Request request, std::string* reas
     if (request.purpose == Gate::Purpose::StartOperation) {
         request.nodeDragOpen = IsNodeDragOpen();
     }
+    request.owner = CommandStream::Current();
     const Gate::Verdict verdict = OpenOperations().Ask(request);
     if (verdict.Go() || request.purpose == Gate::Purpose::Look || request.purpose == Gate::Purpose::Read) {
         return verdict;
     }
-    const StandBackWords& words = WordsFor(*verdict.refusedBy);
+    UserWords words = HeldBack(*verdict.refusedBy, "This action");
+    if (*verdict.refusedBy == LongOperation::Kind::Drag) {
+        words = RefusalByGesture(OpenOperations().GetOpenGesture());
+    }
     if (verdict.first) {
-        gLogger.Report(QString::fromUtf8(words.error), QString::fromUtf8(words.solution), Logger::Warning);
+        gLogger.Report(QString::fromStdString(words.error), QString::fromStdString(words.solution), Logger::Warning);
     }
     if (reason != nullptr) {
         *reason = words.error;

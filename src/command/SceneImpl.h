@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command/CommandStatus.h"
+#include "command/CommandStream.h"
 #include "command/PoseTypes.h"
 #include "command/PosesCache.h"
 #include "maths/Matrix4x4.h"
@@ -58,9 +59,11 @@ public:
     // under the scene mutex, where it becomes a long operation of its own, else (the frame's update step, on the
     // render thread or inside the renderer's lock on the GUI thread) by the signal alone, heard after the update.
     static void InstallSolveProgress();
-    // Lets Qt process the pending events once with the user's presses dropped: for a long operation's progress
-    // steps and, once it ends, for the input that arrived while it ran. Takes no lock.
-    static void ProcessEventsWithoutUserInput();
+    // Lets Qt process the pending events once with the user's presses dropped, each told to the user as held
+    // back by an operation of `kind`: for a long operation's progress steps and, once it ends, for the input that
+    // arrived while it ran. Takes no lock.
+    static void ProcessEventsWithoutUserInput(
+        scenegraph::LongOperations::Kind kind = scenegraph::LongOperations::Kind::File);
     // Opened by a file worker around its whole operation (save, open, merge, import, export), under the scene
     // mutex: a long operation of kind File. The outermost operation of the thread emits progressFinished as it
     // closes, on every path, so that the interface takes its progress down.
@@ -92,13 +95,31 @@ public:
     static Gate& OpenOperations();
     // The one check of every request that changes the scene, the selection, tool modes, the undo history or the
     // playback state, starts a long operation, or makes part of a gesture (Gate::Purpose), under the scene mutex:
-    // OpenOperations().Ask, told of an open node drag. A refusal is told to the user once per operation (once per
-    // drag) in the words of its kind, and `reason`, when given, receives those words; a look tells nobody.
+    // OpenOperations().Ask, told of an open node drag and of the stream that asks (CommandStream). A refusal is
+    // told to the user once per operation in the words of its kind, and each time an open gesture refuses, in
+    // words that say which gesture is open, whose it is and how to end it; `reason`, when given, receives those
+    // words; a look tells nobody.
     static Gate::Verdict Ask(Gate::Request request, std::string* reason = nullptr);
+    // The frame's pose as the view's next update shows it (SceneGraph::SolveFramePose), for the readers of what a
+    // solve sets; under the scene mutex.
+    static void SolveFramePose();
     // A node drag holds temporary effectors from its start to its end.
     static bool IsNodeDragOpen();
     // Whether any gesture is open (a node drag holding temporary effectors included).
     static bool IsGestureOpen();
+    // A report's two texts: what happened, what to do.
+    struct UserWords {
+        std::string error;
+        std::string solution;
+    };
+    // What the user reads when `what` ("This action", "The key Ctrl+S") was held back by an open operation of
+    // `kind`: "<what> was ignored because a file is being read or written." and how long to wait.
+    static UserWords HeldBack(Gate::Kind kind, const std::string& what);
+    // What the user reads of an open gesture that refused an operation: what is open, whose it is, how to end it.
+    static UserWords RefusalByGesture(const Gate::OpenGesture& open);
+    // What the user reads of a gesture ended because its owner went (Scene::EndGestureOf).
+    static UserWords EndedWithItsOwner(
+        Gate::Gesture gesture, const CommandStream::Description& owner, const char* when);
 
     // The single IK manager. The reporting lookup tells the user when there is none or several; the quiet
     // one, for refreshes that run after every frame change, load, undo, redo or drag release, says nothing
@@ -461,8 +482,17 @@ public:
     static std::string CreateNew(CommandStatus& status);
     static std::string OpenFile(const std::string& path, CommandStatus& status);
     static std::string MergeFile(const std::string& path, CommandStatus& status);
-    // A model file; a loader's reason for refusing it goes to `refusal`.
+    // A model file; a loader's reason for refusing it goes to `refusal`. From the read until the file is accepted
+    // the import changes nothing and the user's Cancel ends it.
     static std::string ImportFile(const std::string& path, CommandStatus& status, std::string& refusal);
+    // Tells the user that the import of `path` was cancelled and left the scene as it was; the refusal's reason.
+    static std::string RefuseImportAsCancelled(const std::string& path);
+    // A file worker whose file was accepted: streaming stops, its setting written as Deactivated (an open only
+    // tells the server, since the file's scene comes with its own setting) and the server told with the scene
+    // mutex let go, so that no refused, failed or cancelled file stops it. An import calls it once its model is
+    // read and built, before the scene changes; an open and a merge once the file's nodes are in, since only then
+    // is it known that the file builds any (the operation holds every other reader of the scene back meanwhile).
+    static void StopStreamingForFile(bool sceneReplaced = false);
     // What an import does with the model a loader made: the tree goes into the graph (which takes its objects),
     // the renderer, the default pose and the mirror mapping follow; `folder` becomes the scene's folder.
     static std::string ImportModel(scene::Transform* root, const std::string& folder, CommandStatus& status);

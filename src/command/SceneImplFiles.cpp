@@ -4,6 +4,7 @@
 #include "command/CommandImpl.h"
 #include "command/CommandState.h"
 #include "command/MirrorImpl.h"
+#include "command/ModelReadWait.h"
 #include "command/MotionImport.h"
 #include "command/PreferredBends.h"
 #include "command/RendererFacade.h"
@@ -11,6 +12,7 @@
 #include "common/ElapsedTimer.h"
 #include "common/PrintMessage.h"
 #include "importexport/LoaderQNVR.h"
+#include "importexport/ModelImportSteps.h"
 #include "importexport/SceneFile.h"
 #include "importexport/SceneFileCompressor.h"
 #include "motionedit/Animation.h"
@@ -261,6 +263,60 @@ void MarkMeshesFedBy(const std::string& uuid)
     }
 }
 
+// The import command's side of a model import: its progress on the panel, the user's Cancel through a model wait
+// that stands from the read to the import's end, and streaming stopped once the file is accepted.
+class ImportSteps final : public importexport::ModelImportSteps {
+public:
+    ImportSteps(double percent, std::string step)
+        : m_Percent(percent)
+        , m_Step(std::move(step))
+    {
+    }
+
+    void Report(double percent, const std::string& step) override
+    {
+        m_Percent = percent;
+        m_Step = step;
+        SceneImpl::ReportProgress(percent, step);
+    }
+
+    bool Cancelled() override { return m_Wait.Cancelled(); }
+
+    bool Accept() override
+    {
+        if (m_Accepted) {
+            return true;
+        }
+        // A click on Cancel that came while the import worked is taken now, while it still cancels.
+        SceneImpl::ReportProgress(m_Percent, m_Step);
+        if (!m_Wait.Accept()) {
+            return false;
+        }
+        m_Accepted = true;
+        SceneImpl::StopStreamingForFile();
+        return true;
+    }
+
+private:
+    ModelReadWait m_Wait;
+    double m_Percent;
+    std::string m_Step;
+    bool m_Accepted = false;
+};
+
+// A character imported into a scene that has a file joins that file: the next save writes it there. Its textures
+// are looked for beside the model, the renderer's second folder. A scene without a file takes the model's folder,
+// where its textures lie, and still has no file.
+void KeepWorkingFileThroughImport(const std::string& modelFolder)
+{
+    scenegraph::SceneGraph* graph = FilesGraph();
+    if (!graph->GetSceneFileName().empty()) {
+        graph->SetMergedFileFolder(modelFolder);
+        return;
+    }
+    graph->SetSceneFolder(modelFolder);
+}
+
 } // namespace
 
 std::string SceneImpl::CreateNew(CommandStatus& status)
@@ -280,6 +336,8 @@ std::string SceneImpl::CreateNew(CommandStatus& status)
     // The new scene's sketch settings replace the old ones; the old stroke, scene line and gestures go.
     CommandState::Reset(CommandState::Scope::NewScene);
     ResetNumIKManagers();
+    // What the user was last told spoke of the scene that went ("Imported ..."): the new one starts with a clear line.
+    gLogger.ClearShown();
     // A new scene holds nothing to save; the previous scene's flag would ask to save it.
     graph->SetModified(false);
     status = status::Changed;
@@ -315,6 +373,7 @@ std::string SceneImpl::OpenFile(const std::string& path, CommandStatus& status)
         return "false";
     }
     snapshot.reset();
+    StopStreamingForFile(true);
     WriteKeptViewSize(size);
     ReportProgress(55.0, "Initializing default settings");
     const QFileInfo info(ToQString(path));
@@ -347,6 +406,7 @@ std::string SceneImpl::MergeFile(const std::string& path, CommandStatus& status)
         ReportUnloadable(path, "the program could not build any of its nodes");
         return "false";
     }
+    StopStreamingForFile();
     FilesGraph()->SetMergedFileFolder(FolderOf(QFileInfo(ToQString(path))));
     ReportProgress(70.0, "Inserting nodes in renderer");
     CommandImpl::AddNodesToRenderer(nodes);
@@ -370,9 +430,17 @@ std::string SceneImpl::ImportFile(const std::string& path, CommandStatus& status
             QStringLiteral("Please retry with FBX, DAE or OBJ file."), Logger::Error);
         return std::string();
     }
-    ReportProgress(1.0, "Parsing " + suffix.toUpper().toStdString());
-    scene::Transform* root = importexport::LoaderQNVR::ImportFile(path, refusal);
+    const std::string parsing = "Parsing " + suffix.toUpper().toStdString();
+    ImportSteps steps(1.0, parsing);
+    steps.Report(1.0, parsing);
+    scene::Transform* root = importexport::LoaderQNVR::ImportFile(path, refusal, steps);
     if (root == nullptr) {
+        return std::string();
+    }
+    // An importer that made its tree without asking: the file is accepted here.
+    if (!steps.Accept()) {
+        scene::BaseNode::DeleteTree(root);
+        refusal = RefuseImportAsCancelled(path);
         return std::string();
     }
     const std::string reply = ImportModel(root, FolderOf(info), status);
@@ -382,6 +450,14 @@ std::string SceneImpl::ImportFile(const std::string& path, CommandStatus& status
         ReportImported(path, shownBefore);
     }
     return reply;
+}
+
+std::string SceneImpl::RefuseImportAsCancelled(const std::string& path)
+{
+    const QString text = QStringLiteral("The import of %1 was cancelled.").arg(ToQString(path));
+    gLogger.WriteLogLine(text, Logger::Log);
+    gLogger.Report(text, QStringLiteral("The scene is as it was before the import."), Logger::Warning);
+    return "the import was cancelled";
 }
 
 std::string SceneImpl::ImportModel(scene::Transform* root, const std::string& folder, CommandStatus& status)
@@ -406,8 +482,7 @@ std::string SceneImpl::ImportModel(scene::Transform* root, const std::string& fo
             SetAnimatedMeshes(node->GetUuid());
         }
     }
-    FilesGraph()->SetSceneFolder(folder);
-    FilesGraph()->SetSceneFileName(std::string());
+    KeepWorkingFileThroughImport(folder);
     CommandImpl::AddNodesToRenderer(uuids);
     CommandImpl::GetRenderer()->FitDisplaySizesToScene();
     AfterNodesChanged();
@@ -438,6 +513,10 @@ bool SceneImpl::ImportAnimation(const std::string& path, CommandStatus& status)
         ReportUnreadMotion(path, *animation);
         return false;
     }
+    if (!MotionImport::CanCreateSkeleton(*animation, true)) {
+        return false;
+    }
+    StopStreamingForFile();
     std::vector<std::string> created;
     MotionImport::CreateSkeletonFromAnimation(created, animation.get(), true);
     ReportProgress(95.0, "Inserting nodes in renderer");

@@ -47,6 +47,7 @@ void EmitManipulated()
 
 bool Scene::StartNodesManipulation()
 {
+    MakeWayForGesture(SceneImpl::Gate::Gesture::NodeDrag);
     return CommandRunner::Query([] {
         if (SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureStart, SceneImpl::Gate::Gesture::NodeDrag }).Refused()) {
             return false;
@@ -71,6 +72,7 @@ bool Scene::EndNodesManipulation()
 
 bool Scene::StartNodeDrag()
 {
+    MakeWayForGesture(SceneImpl::Gate::Gesture::NodeDrag);
     return CommandRunner::Ask({ SceneImpl::Gate::Purpose::GestureStart, SceneImpl::Gate::Gesture::NodeDrag }).Go();
 }
 

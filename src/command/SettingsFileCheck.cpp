@@ -306,7 +306,11 @@ QStringList SettingsFileCheck::StoreFiles(const QString& organization, const QSt
         if (folder.isEmpty()) {
             continue;
         }
-        for (const QString& name : { organization + QLatin1Char('/') + application, organization }) {
+        // A store without an application name (Qt's own "QtProject") is the organisation's file alone.
+        const QStringList names = application.isEmpty()
+            ? QStringList { organization }
+            : QStringList { organization + QLatin1Char('/') + application, organization };
+        for (const QString& name : names) {
             const QString file = QDir(folder).filePath(name + QStringLiteral(".conf"));
             if (!files.contains(file)) {
                 files.append(file);

@@ -19,8 +19,9 @@ public:
 
     // Empty when QSettings may read the text; else what is wrong with it.
     static QString CheckText(const QByteArray& text);
-    // The files QSettings reads for the organisation and application (the user's, then the system's), checked in
-    // turn: empty when all may be read, else the first problem with the file it concerns.
+    // The files QSettings reads for the organisation and application (the user's, then the system's; the
+    // organisation's alone for an empty application), checked in turn: empty when all may be read, else the first
+    // problem with the file it concerns.
     static QString CheckStore(const QString& organization, const QString& application);
     // Those files, whether they exist or not.
     static QStringList StoreFiles(const QString& organization, const QString& application);

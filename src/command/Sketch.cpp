@@ -38,6 +38,19 @@ bool Sketch::ClearSketch()
     return result;
 }
 
+void Sketch::DropStroke()
+{
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        if (SceneImpl::Ask({ SceneImpl::Gate::Purpose::GestureEnd, SceneImpl::Gate::Gesture::Sketch }).Refused()) {
+            return;
+        }
+        SketchImpl::ClearSketch();
+        SketchImpl::SetSketching(false);
+    }
+    Scene::ForceRedraw();
+}
+
 int Sketch::Initialize()
 {
     std::lock_guard<CheckedMutex> lock(gSceneMutex);
@@ -50,6 +63,7 @@ int Sketch::Initialize()
 
 int Sketch::StartSketch(int x, int y)
 {
+    Scene::MakeWayForGesture(SceneImpl::Gate::Gesture::Sketch);
     int result = 0;
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);

@@ -12,6 +12,8 @@ public:
     static int AddLine(int x, int y);
     // Empties the stroke and removes the sketch's feedback nodes; true.
     static bool ClearSketch();
+    // Ends a stroke whose owner went without posing anything from it: the stroke and its display go.
+    static void DropStroke();
     // At the view's first synchronisation, on the render thread; 0. -1, with nothing done, while a long operation
     // holds the scene (the sketch's feedback nodes belong to it then): the caller asks again later.
     static int Initialize();

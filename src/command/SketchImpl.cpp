@@ -3,6 +3,7 @@
 #include "command/CommandImpl.h"
 #include "command/RendererFacade.h"
 #include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 #include "maths/Vec2.h"
 #include "scene/Plane.h"
 #include "scene/Point.h"
@@ -167,7 +168,8 @@ void SketchImpl::Log(const std::string& text)
         return;
     }
     state.sketchLog += LogTimestamp();
-    state.sketchLog += text;
+    // Joint names come from the files the user imports.
+    state.sketchLog += Logger::EscapedForLog(QString::fromStdString(text)).toStdString();
     state.sketchLog += '\n';
 }
 

@@ -58,7 +58,7 @@ std::vector<std::string> Load(const std::string& path, bool replaceScene)
     return file.Load(replaceScene);
 }
 
-scene::Transform* ImportFile(const std::string& path, std::string& refusal)
+scene::Transform* ImportFile(const std::string& path, std::string& refusal, ModelImportSteps& steps)
 {
     const std::string suffix = LowerSuffix(path);
     const bool model = suffix.find("fbx") != std::string::npos || suffix.find("dae") != std::string::npos
@@ -73,7 +73,7 @@ scene::Transform* ImportFile(const std::string& path, std::string& refusal)
             QStringLiteral("Please open a Quenvar scene or import a BVH motion instead."), command::Logger::Error);
         return nullptr;
     }
-    return importer(path, refusal);
+    return importer(path, refusal, steps);
 }
 
 bool ExportFbx(const std::string& path)

@@ -1,5 +1,6 @@
 #include "jsengine/JSEngine.h"
 
+#include "command/CommandStream.h"
 #include "command/logger/Logger.h"
 #include "common/FatalCheck.h"
 #include "jsengine/JSWrapperFenlo.h"
@@ -93,9 +94,32 @@ void JSEngine::PublishContextProperties()
     context->setContextProperty(QStringLiteral("internalKeyframesModel"), QVariant::fromValue(QList<QObject*>()));
 }
 
+namespace {
+
+// A run of a script is one stream of commands: a gesture it leaves open ends as it returns. A call made while a
+// script runs (a JSON command it sends through the application object) is part of that script.
+template <typename Run> QString RunAsScript(Run run)
+{
+    using command::CommandStream;
+    if (CommandStream::Describe(CommandStream::Current()).kind == CommandStream::Kind::Script) {
+        return run();
+    }
+    const CommandStream stream(CommandStream::Kind::Script);
+    QString result;
+    {
+        const CommandStream::Scope scope(stream);
+        result = run();
+    }
+    stream.End("when the script returned");
+    return result;
+}
+
+} // namespace
+
 QString JSEngine::ExecuteJSScript(const QString& script)
 {
-    const QString result = m_ScriptEngine->evaluate(script, QString(), 1).toString();
+    const QString result
+        = RunAsScript([this, &script] { return m_ScriptEngine->evaluate(script, QString(), 1).toString(); });
     command::gLogger.Report(QStringLiteral("Executing JS Script"), QStringLiteral("// Script Result: ") + result, 1);
     return result;
 }
@@ -143,8 +167,10 @@ QString JSEngine::ExecuteWrapperCommand(
 
 QString JSEngine::ExecuteJsonCommand(const QString& jsonText)
 {
-    jsonengine::ExecutionStatus status;
-    return jsonengine::ExecuteJsonText(jsonText, status);
+    return RunAsScript([&jsonText] {
+        jsonengine::ExecutionStatus status;
+        return jsonengine::ExecuteJsonText(jsonText, status);
+    });
 }
 
 QObject* ObjectOf(const QVariant& value)

@@ -2,7 +2,9 @@
 
 #include "command/CommandImpl.h"
 #include "command/Scene.h"
+#include "command/SettingsFileCheck.h"
 #include "command/logger/Logger.h"
+#include "common/PrintMessage.h"
 #include "jsengine/JSEngine.h"
 #include "jsengine/JSWrapperScene.h"
 #include "jsengine/state/ApplicationState.h"
@@ -44,10 +46,29 @@ void JSWrapperFenlo::SetActiveObserver(std::function<void(bool)> observer)
 JSWrapperFenlo::JSWrapperFenlo(JSEngine* engine)
     : m_Engine(engine)
     , m_Scene(new JSWrapperScene(engine, std::string()))
-    , m_Settings(QStringLiteral("Velk Studio"), QStringLiteral("Quenvar"))
 {
+    const QString organization = QStringLiteral("Velk Studio");
+    const QString application = QStringLiteral("Quenvar");
+    const QString problem = command::SettingsFileCheck::CheckStore(organization, application);
+    if (problem.isEmpty()) {
+        m_Settings = std::make_unique<QSettings>(organization, application);
+    } else {
+        m_UnreadSettings = problem;
+        common::PrintMessage(2, "The window settings were not read (%s).\n", qPrintable(problem));
+    }
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(application, &QGuiApplication::focusWindowChanged, this, &JSWrapperFenlo::focusWindowChanged);
+}
+
+void JSWrapperFenlo::ReportUnreadSettings()
+{
+    if (m_UnreadSettings.isEmpty())
+        return;
+    command::gLogger.Report(QStringLiteral("The window settings were not read (%1).").arg(m_UnreadSettings),
+        QStringLiteral("Move that settings file aside: until then the window opens at its usual place and its layout "
+                       "is not kept."),
+        command::Logger::Warning);
+    m_UnreadSettings.clear();
 }
 
 JSWrapperFenlo::~JSWrapperFenlo()
@@ -209,6 +230,18 @@ bool JSWrapperFenlo::takesText(QObject* item)
 QObject* JSWrapperFenlo::getFocusWindow() const
 {
     return QGuiApplication::focusWindow();
+}
+
+bool JSWrapperFenlo::giveKeyboardToModalWindow()
+{
+    QWindow* modal = QGuiApplication::modalWindow();
+    if (modal == nullptr) {
+        return false;
+    }
+    if (QGuiApplication::focusWindow() != modal) {
+        modal->requestActivate();
+    }
+    return true;
 }
 
 void JSWrapperFenlo::openLog()

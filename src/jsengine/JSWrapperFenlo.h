@@ -13,6 +13,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 
 namespace velk::jsengine {
 
@@ -42,6 +43,11 @@ class JSWrapperFenlo : public QObject {
 public:
     explicit JSWrapperFenlo(JSEngine* engine);
     ~JSWrapperFenlo() override;
+
+    // Whether the window settings store was left unread at start; the user is told why by ReportUnreadSettings,
+    // which the shell calls once the window has drawn, after what its first frame reports, and which tells once.
+    bool HasUnreadSettings() const { return !m_UnreadSettings.isEmpty(); }
+    void ReportUnreadSettings();
 
     // The process-wide values (one per process, GUI thread writes them).
     static bool IsActive();
@@ -87,6 +93,9 @@ public:
     // True for an item that takes typed text, a text field or a text pane, editable or not: its keys are its own.
     Q_INVOKABLE bool takesText(QObject* item);
     QObject* getFocusWindow() const;
+    // Hands the keyboard to the dialog that blocks the others (a file dialog), where the window manager left it
+    // with a window the dialog blocks, which takes no typed key; false when no dialog blocks them.
+    Q_INVOKABLE bool giveKeyboardToModalWindow();
     Q_INVOKABLE void openLog();
     Q_INVOKABLE void openLink(QString link);
     Q_INVOKABLE bool checkForUpdate();
@@ -106,6 +115,9 @@ public:
     Q_INVOKABLE void writeSVWSettings(QVariant settings);
     Q_INVOKABLE QVariant readALWSettings(int minWidth, int minHeight);
     Q_INVOKABLE void writeALWSettings(QVariant settings);
+    // False, with the reason told to the user, when a settings store a file dialog reads as it is made is no file to
+    // read: Qt's own ("QtProject", the widget dialog's) or the window settings store (the QML dialog's).
+    Q_INVOKABLE bool canShowFileDialog();
 
     // Scripts, JSON text and the functional tests.
     Q_INVOKABLE QString executeJSScript(QString jsScript);
@@ -173,6 +185,8 @@ private:
     void ApplyScreenViews();
     QVariant ReadToolWindowSettings(const QString& prefix);
     void WriteToolWindowSettings(const QString& prefix, const QVariant& settings);
+    // The window settings store's value of `key`, or `fallback` when it has none or was ignored.
+    QVariant StoredValue(const QString& key, const QVariant& fallback) const;
     // Writes the store to its file now; a failure is reported, the values stay in memory.
     void SyncSettings();
     // Lets events run, each pass at most 100 ms, until that long has passed by the event-time clock.
@@ -183,7 +197,11 @@ private:
 
     JSEngine* m_Engine = nullptr;
     JSWrapperScene* m_Scene = nullptr;
-    QSettings m_Settings;
+    // The window settings store; null when its file could not be read safely at start (a FIFO, a folder, a device,
+    // damaged values): QSettings opens and reads the file as it is made, so nothing opens it then.
+    std::unique_ptr<QSettings> m_Settings;
+    // Why it is null, until the user is told.
+    QString m_UnreadSettings;
     CloudConnector m_CloudConnector;
 };
 

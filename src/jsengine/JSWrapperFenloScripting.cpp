@@ -27,6 +27,7 @@
 #include <cmath>
 #include <iostream>
 #include <mutex>
+#include <optional>
 
 namespace velk::jsengine {
 
@@ -38,20 +39,48 @@ bool HasScriptSuffix(const QString& path)
     return QFileInfo(path).suffix().compare(QLatin1String("js"), Qt::CaseInsensitive) == 0;
 }
 
-// The whole file as UTF-8; empty when it cannot be opened or is no regular file.
-QString ReadText(const QString& path)
+// Past this size a script is refused unread: its text, decoded into twice as many bytes, would pass the most a
+// QString holds.
+constexpr qint64 kMaxScriptBytes = qint64(1) << 30;
+
+void ReportUnrunScript(const QString& path, const QString& reason)
+{
+    command::gLogger.Report(QStringLiteral("Script %1 cannot be run: %2.").arg(path, reason),
+        QStringLiteral("Please choose a readable JavaScript (.js) file."), command::Logger::Error);
+}
+
+// The whole file as UTF-8; nothing, with the reason told to the user, when it cannot be read whole.
+std::optional<QString> ReadText(const QString& path)
 {
     const common::FileCheck kind = common::CheckRegularFile(QFile::encodeName(path).toStdString());
-    if (kind.NamesNoFile()) {
-        command::gLogger.Report(
-            QStringLiteral("Script %1 cannot be read: %2.").arg(path, QString::fromStdString(kind.reason)),
-            QStringLiteral("Please choose a script file."), command::Logger::Error);
-        return QString();
+    if (kind.kind == common::FileKind::Missing || kind.NamesNoFile()) {
+        ReportUnrunScript(path, QString::fromStdString(kind.reason));
+        return std::nullopt;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
+    if (!file.open(QIODevice::ReadOnly)) {
+        ReportUnrunScript(path, QStringLiteral("the file cannot be opened (%1)").arg(file.errorString()));
+        return std::nullopt;
+    }
+    // Looked at before and after the read: the file may grow meanwhile.
+    const auto tooLarge = [&path](qint64 size) {
+        if (size > kMaxScriptBytes) {
+            ReportUnrunScript(path, QStringLiteral("the file is over 1 GiB, larger than any script"));
+        }
+        return size > kMaxScriptBytes;
+    };
+    if (tooLarge(file.size())) {
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        ReportUnrunScript(path, QStringLiteral("the file could not be read whole (%1)").arg(file.errorString()));
+        return std::nullopt;
+    }
+    if (tooLarge(bytes.size())) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(bytes);
 }
 
 QString Attribute(const char* name, const QString& value)
@@ -104,9 +133,16 @@ QString JSWrapperFenlo::executeJSScript(QString jsScript)
 QString JSWrapperFenlo::executeJSFileScript(QUrl fileUrl)
 {
     const QString path = fileUrl.toLocalFile();
-    if (path.isEmpty() || !scripting::HasScriptSuffix(path))
+    if (path.isEmpty()) {
+        scripting::ReportUnrunScript(fileUrl.toString(), QStringLiteral("it names no local file"));
         return QString();
-    return executeJSScript(scripting::ReadText(path));
+    }
+    if (!scripting::HasScriptSuffix(path)) {
+        scripting::ReportUnrunScript(path, QStringLiteral("only files ending in .js are scripts"));
+        return QString();
+    }
+    const std::optional<QString> script = scripting::ReadText(path);
+    return script ? executeJSScript(*script) : QString();
 }
 
 QString JSWrapperFenlo::executeJsonCommand(QString command)
@@ -129,7 +165,8 @@ QVariantList JSWrapperFenlo::runFunctionalTests()
         // Only the path inside the folder counts: an installation under a "WIP" folder still runs its tests.
         if (folder.relativeFilePath(path).contains(QLatin1String("WIP")))
             continue;
-        const QString script = scripting::ReadText(path);
+        // A test that cannot be read runs as an empty one, which counts as failed.
+        const QString script = scripting::ReadText(path).value_or(QString());
         QElapsedTimer timer;
         timer.start();
         const QString result = executeJSScript(script);

@@ -1,6 +1,7 @@
 #include "jsengine/JSWrapperFenlo.h"
 
 #include "command/CommandImpl.h"
+#include "command/SettingsFileCheck.h"
 #include "command/logger/Logger.h"
 #include "jsengine/GAnalytics.h"
 
@@ -9,6 +10,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <utility>
 
 namespace velk::jsengine {
 
@@ -52,12 +54,12 @@ QString Key(const QString& prefix, const char* suffix)
 QVariant JSWrapperFenlo::readMWSettings(int minWidth, int minHeight)
 {
     const window_settings::ScreenSize screen = window_settings::MeasureScreen();
-    const double px = m_Settings.value(QStringLiteral("px"), 0.0).toDouble();
-    const double py = m_Settings.value(QStringLiteral("py"), 0.0).toDouble();
+    const double px = StoredValue(QStringLiteral("px"), 0.0).toDouble();
+    const double py = StoredValue(QStringLiteral("py"), 0.0).toDouble();
     const double defaultQx = std::min(minWidth / screen.width, 1.0);
     const double defaultQy = std::min(minHeight / screen.height, 1.0);
-    const double qx = m_Settings.value(QStringLiteral("qx"), defaultQx).toDouble();
-    const double qy = m_Settings.value(QStringLiteral("qy"), defaultQy).toDouble();
+    const double qx = StoredValue(QStringLiteral("qx"), defaultQx).toDouble();
+    const double qy = StoredValue(QStringLiteral("qy"), defaultQy).toDouble();
 
     QVariantMap result;
     const int x = static_cast<int>(screen.width * px);
@@ -66,12 +68,12 @@ QVariant JSWrapperFenlo::readMWSettings(int minWidth, int minHeight)
     result.insert(QStringLiteral("y"), y);
     result.insert(QStringLiteral("width"), static_cast<int>(screen.width * qx - x));
     result.insert(QStringLiteral("height"), static_cast<int>(screen.height * qy - y));
-    result.insert(QStringLiteral("visibility"), m_Settings.value(QStringLiteral("visibility"), 4).toInt());
+    result.insert(QStringLiteral("visibility"), StoredValue(QStringLiteral("visibility"), 4).toInt());
     result.insert(
-        QStringLiteral("hideGettingStarted"), m_Settings.value(QStringLiteral("hideGettingStarted"), false).toBool());
-    const int consent = m_Settings.value(QStringLiteral("collectUsageData"), 1).toInt();
+        QStringLiteral("hideGettingStarted"), StoredValue(QStringLiteral("hideGettingStarted"), false).toBool());
+    const int consent = StoredValue(QStringLiteral("collectUsageData"), 1).toInt();
     result.insert(QStringLiteral("collectUsageData"), consent);
-    result.insert(QStringLiteral("nbLaunches"), m_Settings.value(QStringLiteral("nbLaunches"), 1).toInt());
+    result.insert(QStringLiteral("nbLaunches"), StoredValue(QStringLiteral("nbLaunches"), 1).toInt());
 
     GAnalytics* analytics = GAnalytics::GetInstance();
     if (consent == 2)
@@ -81,8 +83,8 @@ QVariant JSWrapperFenlo::readMWSettings(int minWidth, int minHeight)
         const QString key = QLatin1String(folder.key);
         // The command layer stores the folder holding what it is given: a folder URL with a trailing "/" is
         // stored as it was written.
-        if (m_Settings.contains(key))
-            folder.set(m_Settings.value(key).toString() + QLatin1Char('/'));
+        if (m_Settings && m_Settings->contains(key))
+            folder.set(m_Settings->value(key).toString() + QLatin1Char('/'));
         result.insert(key, folder.get());
     }
     return result;
@@ -90,28 +92,33 @@ QVariant JSWrapperFenlo::readMWSettings(int minWidth, int minHeight)
 
 void JSWrapperFenlo::writeMWSettings(QVariant settings)
 {
+    if (!m_Settings)
+        return;
     const QVariantMap map = settings.toMap();
     const window_settings::ScreenSize screen = window_settings::MeasureScreen();
     const int x = map.value(QStringLiteral("x")).toInt();
     const int y = map.value(QStringLiteral("y")).toInt();
     const int width = map.value(QStringLiteral("width")).toInt();
     const int height = map.value(QStringLiteral("height")).toInt();
-    m_Settings.setValue(QStringLiteral("px"), x / screen.width);
-    m_Settings.setValue(QStringLiteral("py"), y / screen.height);
-    m_Settings.setValue(QStringLiteral("qx"), (x + width) / screen.width);
-    m_Settings.setValue(QStringLiteral("qy"), (y + height) / screen.height);
-    m_Settings.setValue(QStringLiteral("visibility"), map.value(QStringLiteral("visibility")).toInt());
-    m_Settings.setValue(QStringLiteral("hideGettingStarted"), map.value(QStringLiteral("hideGettingStarted")).toBool());
-    m_Settings.setValue(QStringLiteral("collectUsageData"), map.value(QStringLiteral("collectUsageData")).toInt());
-    m_Settings.setValue(QStringLiteral("nbLaunches"), map.value(QStringLiteral("nbLaunches")).toInt() + 1);
+    m_Settings->setValue(QStringLiteral("px"), x / screen.width);
+    m_Settings->setValue(QStringLiteral("py"), y / screen.height);
+    m_Settings->setValue(QStringLiteral("qx"), (x + width) / screen.width);
+    m_Settings->setValue(QStringLiteral("qy"), (y + height) / screen.height);
+    m_Settings->setValue(QStringLiteral("visibility"), map.value(QStringLiteral("visibility")).toInt());
+    m_Settings->setValue(
+        QStringLiteral("hideGettingStarted"), map.value(QStringLiteral("hideGettingStarted")).toBool());
+    m_Settings->setValue(QStringLiteral("collectUsageData"), map.value(QStringLiteral("collectUsageData")).toInt());
+    m_Settings->setValue(QStringLiteral("nbLaunches"), map.value(QStringLiteral("nbLaunches")).toInt() + 1);
     for (const window_settings::Folder& folder : window_settings::kFolders)
-        m_Settings.setValue(QLatin1String(folder.key), folder.get());
+        m_Settings->setValue(QLatin1String(folder.key), folder.get());
     SyncSettings();
 }
 
 void JSWrapperFenlo::clearMWSettings()
 {
-    m_Settings.clear();
+    if (!m_Settings)
+        return;
+    m_Settings->clear();
     SyncSettings();
 }
 
@@ -120,31 +127,54 @@ QVariant JSWrapperFenlo::ReadToolWindowSettings(const QString& prefix)
     QVariantMap result;
     for (const char* suffix : { "_x", "_y" }) {
         const QString key = window_settings::Key(prefix, suffix);
-        result.insert(key, m_Settings.value(key, -1.0).toDouble());
+        result.insert(key, StoredValue(key, -1.0).toDouble());
     }
     const QString expanded = window_settings::Key(prefix, "_expanded");
-    result.insert(expanded, m_Settings.value(expanded, false).toBool());
+    result.insert(expanded, StoredValue(expanded, false).toBool());
     return result;
 }
 
 void JSWrapperFenlo::WriteToolWindowSettings(const QString& prefix, const QVariant& settings)
 {
+    if (!m_Settings)
+        return;
     const QVariantMap map = settings.toMap();
     for (const char* suffix : { "_x", "_y" }) {
         const QString key = window_settings::Key(prefix, suffix);
-        m_Settings.setValue(key, map.value(key).toDouble());
+        m_Settings->setValue(key, map.value(key).toDouble());
     }
     const QString expanded = window_settings::Key(prefix, "_expanded");
-    m_Settings.setValue(expanded, map.value(expanded).toBool());
+    m_Settings->setValue(expanded, map.value(expanded).toBool());
     SyncSettings();
+}
+
+bool JSWrapperFenlo::canShowFileDialog()
+{
+    // Qt's dialogs open these stores without a check: a FIFO among them would hold the program in its open for ever.
+    const std::pair<QString, QString> stores[]
+        = { { QStringLiteral("QtProject"), QString() }, { QStringLiteral("Velk Studio"), QStringLiteral("Quenvar") } };
+    for (const auto& [organization, application] : stores) {
+        const QString problem = command::SettingsFileCheck::CheckStore(organization, application);
+        if (!problem.isEmpty()) {
+            command::gLogger.Report(QStringLiteral("The file dialog cannot open (%1).").arg(problem),
+                QStringLiteral("Move that settings file aside, then try again."), command::Logger::Warning);
+            return false;
+        }
+    }
+    return true;
+}
+
+QVariant JSWrapperFenlo::StoredValue(const QString& key, const QVariant& fallback) const
+{
+    return m_Settings ? m_Settings->value(key, fallback) : fallback;
 }
 
 void JSWrapperFenlo::SyncSettings()
 {
-    m_Settings.sync();
-    if (m_Settings.status() == QSettings::NoError)
+    m_Settings->sync();
+    if (m_Settings->status() == QSettings::NoError)
         return;
-    command::gLogger.Report(QStringLiteral("Cannot save the window settings to ") + m_Settings.fileName() + '.',
+    command::gLogger.Report(QStringLiteral("Cannot save the window settings to ") + m_Settings->fileName() + '.',
         QStringLiteral("Make sure that this file and its folder can be written."), command::Logger::Warning);
 }
 

@@ -246,18 +246,9 @@ void JSWrapperScene::translateSelectedNodes(double deltaX, double deltaY)
 void JSWrapperScene::endNodesManipulation()
 {
     // The brush may have changed during the drag: the effectors its start hung go all the same.
-    const bool ended = m_IkDragOpen || scene_object_selection::IsIkBrush(scene_object_selection::CurrentBrush())
-        ? command::Scene::EndNodesManipulation()
-        : command::Scene::EndNodeDrag();
+    const bool ikStart = m_IkDragOpen || scene_object_selection::IsIkBrush(scene_object_selection::CurrentBrush());
     m_IkDragOpen = false;
-    command::Scene::SetManipulating(false);
-    // A drag whose press stood back moved nothing: no refresh, no version.
-    if (!ended)
-        return;
-    // Quiet without a character: releasing a dragged light or camera is no reason to ask for one.
-    command::Scene::RefreshRefPoseWhenAuto();
-    command::Scene::CreateVersion();
-    command::Scene::ForceRedraw();
+    command::Scene::FinishNodeDrag(ikStart);
 }
 
 void JSWrapperScene::setSelectionFontSize(double fontSize)

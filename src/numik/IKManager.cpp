@@ -408,6 +408,14 @@ void IKManager::SetPoseAndRefresh(const maths::MatrixNxM& parameters)
     Refresh();
 }
 
+void IKManager::SetTrialPose(const maths::MatrixNxM& parameters)
+{
+    SetJointParameters(parameters);
+    if (m_TopologicalRoot != nullptr) {
+        m_TopologicalRoot->UpdateWorldMatrix(maths::Matrix4x4::Identity, maths::Real3(0.0, 0.0, 0.0));
+    }
+}
+
 void IKManager::GetErrors(double& positionError, double& orientationError)
 {
     ClearLayerRows();

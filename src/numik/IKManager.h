@@ -216,6 +216,15 @@ public:
     maths::Matrix4x4 GetFrameWorldMatrix(int frame, const skeleton::Joint* joint);
     maths::Matrix4x4 GetFrameLocalMatrix(int frame, const skeleton::Joint* joint);
     void GetFrameErrors(int frame, double& positionError, double& orientationError);
+    // The frames whose solve has converged: a multi-frame step leaves each as it is (no step, its pose and matrices
+    // kept), so that the later passes over a window cost what its unsettled frames cost, not the whole window again
+    // for one frame that is still moving. Nothing is settled after SetFrames, ResetFrameParameters or
+    // SetFramePoses; SetFrameParameters unsettles its frame.
+    void SetSettledFrames(std::vector<bool> settled);
+    bool IsFrameSettled(int frame) const
+    {
+        return frame >= 0 && static_cast<std::size_t>(frame) < m_SettledFrames.size() && m_SettledFrames[frame];
+    }
     void SetFrameJointTransforms(
         int frame, const skeleton::Joint* joint, const maths::Matrix4x4& world, const maths::Matrix4x4& local);
     void SetFrameOutputTransforms(int frame, const std::string& uuid, const maths::Matrix4x4& world,
@@ -241,6 +250,7 @@ private:
         const FrameLayerMatrices& tasks, maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance);
     // Work of one frame's multi-core step, in the units of the parallel work threshold.
     double FrameStepWork() const;
+    int UnsettledFrameCount() const;
     // Every frame's step into the frame steps, each run of frames on the solver `runs` gives it.
     void SolveFrameSteps(FrameRuns& runs, double tolerance);
     void ResetWeightSums();
@@ -257,6 +267,9 @@ private:
     bool JacobiansStillCurrent();
     bool ValidFrame(int frame) const { return frame >= 0 && frame < m_FrameCount; }
     void SetPoseAndRefresh(const maths::MatrixNxM& parameters);
+    // A trial pose whose reference pull is computed again before it is read: the joints and their world matrices,
+    // without the pull that Refresh computes too.
+    void SetTrialPose(const maths::MatrixNxM& parameters);
 
     std::vector<Node3d*> m_Joints;
     std::vector<BendSide> m_BendSides;
@@ -293,6 +306,7 @@ private:
     std::map<Effector*, std::string> m_EffectorNames;
     std::vector<maths::MatrixNxM> m_FrameParameters;
     std::vector<maths::MatrixNxM> m_FrameSteps;
+    std::vector<bool> m_SettledFrames;
     std::vector<FrameJointMatrices> m_FrameWorld;
     std::vector<FrameJointMatrices> m_FrameLocal;
     std::vector<FramePose> m_FrameOutputWorld;

@@ -124,7 +124,7 @@ IKManager::FrameCopy::~FrameCopy()
 
 IKManager::FrameRuns::FrameRuns(IKManager& shared, double frameWork)
     : m_Shared(shared)
-    , m_Ranges(FrameRanges(shared.m_FrameCount, ParallelThreads(shared.m_FrameCount, frameWork)))
+    , m_Ranges(FrameRanges(shared.m_FrameCount, ParallelThreads(shared.UnsettledFrameCount(), frameWork)))
 {
     if (m_Ranges.size() <= 1) {
         return;

@@ -60,6 +60,7 @@ void IKManager::SetFrames(int firstFrame, int currentFrame, int frameCount)
 {
     m_FirstFrame = firstFrame;
     m_FrameCount = std::max(frameCount, 0);
+    m_SettledFrames.clear();
     // The current frame indexes the per-frame lists, so it stays inside the window.
     m_CurrentFrame = std::clamp(currentFrame, 0, std::max(m_FrameCount - 1, 0));
 }
@@ -94,6 +95,21 @@ void IKManager::ResetFrameParameters()
     const maths::MatrixNxM zero(static_cast<unsigned>(m_NbParameters), 1);
     m_FrameParameters.assign(m_FrameCount, zero);
     m_FrameSteps.assign(m_FrameCount, zero);
+    m_SettledFrames.clear();
+}
+
+void IKManager::SetSettledFrames(std::vector<bool> settled)
+{
+    m_SettledFrames = std::move(settled);
+}
+
+int IKManager::UnsettledFrameCount() const
+{
+    int count = 0;
+    for (int i = 0; i < m_FrameCount; ++i) {
+        count += IsFrameSettled(i) ? 0 : 1;
+    }
+    return count;
 }
 
 void IKManager::AllocateFrameJacobiansAndTasks()
@@ -158,6 +174,7 @@ void IKManager::SetFramePoses(const std::vector<FramePose>& poses)
         }
         m_FrameParameters[i] = r;
     }
+    m_SettledFrames.clear();
 }
 
 void IKManager::SetFrameParameters(int frame, const maths::MatrixNxM& parameters)
@@ -167,6 +184,9 @@ void IKManager::SetFrameParameters(int frame, const maths::MatrixNxM& parameters
     }
     EnsureFrameStorage();
     m_FrameParameters[frame] = parameters;
+    if (static_cast<std::size_t>(frame) < m_SettledFrames.size()) {
+        m_SettledFrames[frame] = false;
+    }
 }
 
 maths::MatrixNxM IKManager::GetFrameParameters(int frame) const
@@ -281,6 +301,9 @@ void IKManager::ComputeFrameRange(int firstFrame, int endFrame, IKManager* manag
     const int n = manager->m_NbParameters;
     for (const Layer* layer : manager->m_Layers) {
         for (int f = firstFrame; f < endFrame; ++f) {
+            if (manager->IsFrameSettled(f)) {
+                continue;
+            }
             const unsigned rows = static_cast<unsigned>(layer->GetRows());
             FrameMatrix(manager->m_FrameJacobians[f], layer->GetLevel(), rows, n).SetZero();
             FrameMatrix(manager->m_FrameTasks[f], layer->GetLevel(), rows, 1).SetZero();
@@ -300,7 +323,7 @@ void IKManager::ComputeFrameRange(int firstFrame, int endFrame, IKManager* manag
         for (int f = firstFrame; f < endFrame; ++f) {
             maths::MatrixNxM* J = nullptr;
             maths::MatrixNxM* e = nullptr;
-            if (frameMatrices(effector, f, J, e)) {
+            if (!manager->IsFrameSettled(f) && frameMatrices(effector, f, J, e)) {
                 effector->UpdateFrame(f, *J, *e);
             }
         }
@@ -309,7 +332,7 @@ void IKManager::ComputeFrameRange(int firstFrame, int endFrame, IKManager* manag
         for (int f = firstFrame; f < endFrame; ++f) {
             maths::MatrixNxM* J = nullptr;
             maths::MatrixNxM* e = nullptr;
-            if (frameMatrices(effector, f, J, e)) {
+            if (!manager->IsFrameSettled(f) && frameMatrices(effector, f, J, e)) {
                 effector->ApplyFrameWeight(*J, *e);
             }
         }
@@ -333,6 +356,10 @@ maths::MatrixNxM IKManager::SolveFrames(double tolerance)
     const bool onRuns = runs.Count() > 1;
     runs.Run([this, onRuns](IKManager& solver, int first, int end) {
         for (int i = first; i < end; ++i) {
+            // A settled frame keeps the matrices its last step published, which are those of its pose.
+            if (IsFrameSettled(i)) {
+                continue;
+            }
             solver.SetPoseAndRefresh(m_FrameParameters[i]);
             for (std::size_t k = 0; k < m_Joints.size(); ++k) {
                 skeleton::Joint* joint = solver.m_Joints[k]->GetJoint();
@@ -366,6 +393,9 @@ maths::MatrixNxM IKManager::SolveFrames(double tolerance)
     // Each run frees its copy once its frames are published.
     const auto publish = [this, n](IKManager& solver, int first, int end) {
         for (int i = first; i < end; ++i) {
+            if (IsFrameSettled(i)) {
+                continue;
+            }
             if (m_FrameSteps[i].GetRows() == n) {
                 m_FrameParameters[i] += m_FrameSteps[i];
                 HoldBendSides(m_FrameParameters[i]);
@@ -404,6 +434,10 @@ void IKManager::SolveFrameSteps(FrameRuns& runs, double tolerance)
     // The runs only read the frame data, and each writes the steps of its own frames.
     runs.Run([this, n, tolerance](IKManager& solver, int first, int end) {
         for (int i = first; i < end; ++i) {
+            if (IsFrameSettled(i)) {
+                m_FrameSteps[i] = maths::MatrixNxM(n, 1);
+                continue;
+            }
             // Every frame starts from the full space and a zero step of its own.
             maths::MatrixNxM P(n, static_cast<int>(n));
             P.SetIdentity();
@@ -478,7 +512,7 @@ maths::MatrixNxM IKManager::SolveFrameStep(const maths::MatrixNxM& parameters, c
             if (static_cast<double>(h.Norm()) > 1e-5) {
                 s += h;
             }
-            SetPoseAndRefresh(g + s);
+            SetTrialPose(g + s);
             if (ComputeError() < tolerance) {
                 chosen = gain;
             }

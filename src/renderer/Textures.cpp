@@ -7,14 +7,63 @@
 #include "renderer/RendererState.h"
 #include "scenegraph/SceneGraph.h"
 
-#include <QFileInfo>
 #include <QString>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace velk::renderer {
 
 namespace {
 
 constexpr const char* kTextureFormat = "PF_U8_RGBA";
+
+// A drive ("C:/…"), as Windows exporters write absolute paths: it names no file here.
+bool NamesADrive(const std::string& path)
+{
+    return path.size() > 1 && path[1] == ':'
+        && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+// Where a texture the scene names is looked for, in order and each once: an absolute path as it is, a relative one
+// from `folder` (the folder of the model or scene file, or "" when none is known: then from where the program runs),
+// then its bare name in `folder`. The importer already made a model's relative names absolute from the file that
+// named them; the bare name finds a texture the user put beside the model.
+std::vector<std::string> SceneTexturePlaces(const std::string& path, std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/') {
+        folder += '/';
+    }
+    std::vector<std::string> places;
+    const auto add = [&places](const std::string& place) {
+        if (!place.empty() && std::find(places.begin(), places.end(), place) == places.end()) {
+            places.push_back(place);
+        }
+    };
+    if (!NamesADrive(path)) {
+        add(!path.empty() && path[0] == '/' ? path : folder + path);
+    }
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!folder.empty() && !name.empty()) {
+        add(folder + name);
+    }
+    return places;
+}
+
+// "A", "A and B", "A, B and C" (or "or").
+QString JoinedPlaces(const std::vector<std::string>& places, const char* last = "and")
+{
+    QString text;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (i > 0) {
+            text += i + 1 == places.size() ? QStringLiteral(" %1 ").arg(QLatin1String(last)) : QStringLiteral(", ");
+        }
+        text += QString::fromStdString(places[i]);
+    }
+    return text;
+}
 
 } // namespace
 
@@ -49,30 +98,59 @@ int GetTexture(RendererState& state, bool sceneRelative, const std::string& path
 int LoadSceneTexture(const std::string& path)
 {
     scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
-    std::string folder = graph->GetSceneFolder();
-    if (folder.empty())
-        folder = graph->GetMergedFileFolder();
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    const std::string full = folder + path;
-    int id = LoadTextureFile(full, kTextureFormat);
-    if (id >= 1)
-        return id;
-    // With no scene folder known there is no other place to look: the path is tried as it stands only.
-    const std::string byName
-        = folder.empty() ? full : folder + QFileInfo(QString::fromStdString(path)).fileName().toStdString();
-    if (!folder.empty()) {
-        id = LoadTextureFile(byName, kTextureFormat);
-        if (id > 0)
-            return id;
+    // The scene's own folder, then the folder of the file merged or the model imported last, whose textures lie
+    // beside it (a model imported into a scene that has a file keeps that file's folder as the scene's).
+    const std::string sceneFolder = graph->GetSceneFolder();
+    const std::string mergedFolder = graph->GetMergedFileFolder();
+    // A scene opened or merged from its file, rather than a model imported into nothing, is loaded again by
+    // opening it.
+    const bool fromSceneFile = !graph->GetSceneFileName().empty() || (sceneFolder.empty() && !mergedFolder.empty());
+    std::vector<std::string> folders;
+    for (const std::string& folder : { sceneFolder, mergedFolder }) {
+        if (!folder.empty()) {
+            folders.push_back(folder);
+        }
     }
-    common::PrintMessage(2, "Unable to load texture from either %s or %s.\n", full.c_str(), byName.c_str());
-    // Without its texture a model is drawn black: the user hears which file is missing.
-    command::gLogger.Report(
-        QStringLiteral("The texture %1 cannot be read (looked for as %2 and %3).")
-            .arg(QString::fromStdString(path), QString::fromStdString(full), QString::fromStdString(byName)),
-        QStringLiteral("The model is drawn without it: put the texture file beside the model, then import it again."),
-        command::Logger::Warning);
+    // With no folder known a relative name is tried from where the program runs.
+    if (folders.empty()) {
+        folders.emplace_back();
+    }
+    std::vector<std::string> places;
+    for (const std::string& folder : folders) {
+        for (const std::string& place : SceneTexturePlaces(path, folder)) {
+            if (std::find(places.begin(), places.end(), place) == places.end()) {
+                places.push_back(place);
+            }
+        }
+    }
+    bool found = false;
+    for (const std::string& place : places) {
+        if (common::CheckRegularFile(place).kind == common::FileKind::Missing) {
+            continue;
+        }
+        found = true;
+        const int id = LoadTextureFile(place, kTextureFormat);
+        if (id > 0) {
+            return id;
+        }
+    }
+    const QString tried = JoinedPlaces(places);
+    common::PrintMessage(2, "Unable to load texture from %s.\n", tried.toUtf8().constData());
+    // Without its texture a model is drawn black: the user hears which file is missing and where it belongs.
+    const QString reload
+        = fromSceneFile ? QStringLiteral("open the scene again") : QStringLiteral("import the model again");
+    const QString advice = found
+        ? QStringLiteral("The model is drawn without it: the file is there but is no picture the program can read (the "
+                         "log says why); save it as a PNG or JPEG picture, then %1.")
+              .arg(reload)
+        : QStringLiteral("The model is drawn without it: put the texture file at %1, then %2.")
+              .arg(places.empty() ? QStringLiteral("the model's folder") : JoinedPlaces(places, "or"), reload);
+    // A drive of another system with no folder known to look in: there was no place to look.
+    const QString error = places.empty()
+        ? QStringLiteral("The texture %1 cannot be read (it names no place on this system).")
+              .arg(QString::fromStdString(path))
+        : QStringLiteral("The texture %1 cannot be read (looked for as %2).").arg(QString::fromStdString(path), tried);
+    command::gLogger.Report(error, advice, command::Logger::Warning);
     return 0;
 }
 

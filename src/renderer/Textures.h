@@ -9,8 +9,9 @@ struct RendererState;
 // The renderer's cached texture of a path: relative to the scene folder, or an engine path under the assets folder that
 // starts with its own "/". 0 or less when it cannot be loaded (nothing is cached then).
 int GetTexture(RendererState& state, bool sceneRelative, const std::string& path);
-// A texture next to the scene: at its path under the scene folder, else by its file name there; 0 when neither
-// loads (logged). Not cached.
+// A texture a scene's material names: at its absolute path as it is, or at its relative path from the scene's
+// folder (the imported model's, or the scene file's), else by its file name in that folder; 0 when none loads, and
+// the user is told where it was looked for. Not cached.
 int LoadSceneTexture(const std::string& path);
 // Every texture the renderer loads from a file comes through here: only a regular file reaches the image
 // codec, whose open would block the render thread on a FIFO for good. 0 when the file is refused or does not

@@ -54,6 +54,22 @@ void BaseNode::UpdateWorldMatrix(const maths::Matrix4x4& parentWorld, const math
         child->UpdateWorldMatrix(parentWorld, parentCenter);
 }
 
+void BaseNode::DeleteTree(BaseNode* root)
+{
+    // Without recursion, as a file's chain of nodes may be as deep as it is long; a node deleted before its
+    // children leaves them without a parent.
+    std::vector<BaseNode*> pending;
+    if (root != nullptr) {
+        pending.push_back(root);
+    }
+    while (!pending.empty()) {
+        BaseNode* node = pending.back();
+        pending.pop_back();
+        pending.insert(pending.end(), node->m_Children.begin(), node->m_Children.end());
+        delete node;
+    }
+}
+
 bool BaseNode::AddChild(BaseNode* child)
 {
     if (!child || child->m_Parent)

@@ -29,6 +29,8 @@ public:
 
     // False, changing nothing, when the child is null or already has a parent.
     bool AddChild(BaseNode* child);
+    // Deletes the node and every node below it: for a tree that no scene graph took over.
+    static void DeleteTree(BaseNode* root);
 
     const std::vector<BaseNode*>& GetChildren() const { return m_Children; }
     BaseNode* GetParent() const { return m_Parent; }

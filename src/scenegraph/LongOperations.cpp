@@ -42,6 +42,53 @@ LongOperations::QueryScope::~QueryScope()
     m_Operations.m_OpenCount.fetch_sub(1);
 }
 
+bool LongOperations::IsAnsweringQuery() const
+{
+    if (m_OpenCount.load() == 0) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return QueryingLocked(std::this_thread::get_id());
+}
+
+LongOperations::SolveForQuery::SolveForQuery(LongOperations& operations)
+    : m_Operations(operations)
+{
+    if (m_Operations.m_OpenCount.load() == 0) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_Operations.m_Mutex);
+    const std::thread::id self = std::this_thread::get_id();
+    if (m_Operations.QueryingLocked(self)) {
+        m_Operations.m_SolvingForQuery.push_back(self);
+        m_Counted = true;
+    }
+}
+
+LongOperations::SolveForQuery::~SolveForQuery()
+{
+    if (!m_Counted) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_Operations.m_Mutex);
+    std::vector<std::thread::id>& solving = m_Operations.m_SolvingForQuery;
+    solving.erase(std::find(solving.begin(), solving.end(), std::this_thread::get_id()));
+}
+
+bool LongOperations::QueryingLocked(std::thread::id thread) const
+{
+    return std::find(m_Querying.begin(), m_Querying.end(), thread) != m_Querying.end();
+}
+
+bool LongOperations::SolveOfTheQueryLocked(std::thread::id thread, Purpose purpose) const
+{
+    if (purpose == Purpose::Evaluate) {
+        return true;
+    }
+    return purpose == Purpose::GraphValueWrite
+        && std::find(m_SolvingForQuery.begin(), m_SolvingForQuery.end(), thread) != m_SolvingForQuery.end();
+}
+
 void LongOperations::SetAtWork(LongOperation& operation, bool atWork)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -74,17 +121,17 @@ Verdict Refused(Kind kind, bool& told)
 LongOperations::Verdict LongOperations::Ask(Request request)
 {
     const Purpose purpose = request.purpose;
-    const bool quick = purpose == Purpose::Change || purpose == Purpose::Look || purpose == Purpose::Read
-        || purpose == Purpose::GraphChange;
+    const bool quick = purpose == Purpose::Change || purpose == Purpose::Look || purpose == Purpose::Evaluate
+        || purpose == Purpose::Read || purpose == Purpose::GraphChange || purpose == Purpose::GraphValueWrite;
     if (quick && m_OpenCount.load() == 0) {
         return Verdict {};
     }
     std::lock_guard<std::mutex> lock(m_Mutex);
-    if (std::find(m_Querying.begin(), m_Querying.end(), std::this_thread::get_id()) != m_Querying.end()) {
+    const std::thread::id self = std::this_thread::get_id();
+    if (QueryingLocked(self) && !SolveOfTheQueryLocked(self, purpose)) {
         return Verdict { Kind::Query, false };
     }
     if (purpose == Purpose::Read) {
-        const std::thread::id self = std::this_thread::get_id();
         for (auto it = m_Open.rbegin(); it != m_Open.rend(); ++it) {
             if ((*it)->m_Owner != self) {
                 return Verdict { (*it)->m_Kind, false };
@@ -98,43 +145,42 @@ LongOperations::Verdict LongOperations::Ask(Request request)
     }
     if (purpose == Purpose::GestureEnd) {
         // The end closes the gesture before its own work runs, so that work (a curve edit's solve) may report.
-        if (m_OpenGesture == request.gesture) {
-            m_OpenGesture = Gesture::None;
+        if (m_OpenGesture.gesture == request.gesture) {
+            m_OpenGesture = OpenGesture {};
         }
         if (gestureRefusedBy) {
             return Verdict { std::exchange(gestureRefusedBy, std::nullopt), false };
         }
     }
-    LongOperation* holding = HoldingLocked(std::this_thread::get_id());
+    LongOperation* holding = HoldingLocked(self);
     if (purpose == Purpose::GestureStart) {
         gestureRefusedBy = holding != nullptr ? std::optional<Kind>(holding->m_Kind) : std::nullopt;
-        if (holding == nullptr && request.gesture != Gesture::None && m_OpenGesture != request.gesture) {
-            if (m_OpenGesture == Gesture::None && !request.nodeDragOpen) {
-                m_DragRefused = false;
-            }
-            m_OpenGesture = request.gesture;
+        if (holding == nullptr && request.gesture != Gesture::None) {
+            m_OpenGesture = OpenGesture { request.gesture, request.owner };
         }
     }
     if (holding != nullptr) {
         switch (purpose) {
         case Purpose::Look:
+        case Purpose::Evaluate:
         case Purpose::Read:
             return Verdict { holding->m_Kind, false };
         case Purpose::GraphChange:
+        case Purpose::GraphValueWrite:
             return Refused(holding->m_Kind, holding->m_ChangeRefused);
         default:
             return Refused(holding->m_Kind, holding->m_Refused);
         }
     }
-    if (purpose == Purpose::StartOperation && (request.nodeDragOpen || m_OpenGesture != Gesture::None)) {
-        return Refused(Kind::Drag, m_DragRefused);
+    if (purpose == Purpose::StartOperation && (request.nodeDragOpen || m_OpenGesture.gesture != Gesture::None)) {
+        return Verdict { Kind::Drag, true };
     }
     return Verdict {};
 }
 
-bool LongOperations::AdmitChangeWhileOpen(const char* what)
+bool LongOperations::AdmitChangeWhileOpen(const char* what, Purpose purpose)
 {
-    const Verdict verdict = Ask({ Purpose::GraphChange });
+    const Verdict verdict = Ask({ purpose });
     if (verdict.Go()) {
         return true;
     }
@@ -179,15 +225,20 @@ LongOperation* LongOperations::OutermostOfThisThread()
 bool LongOperations::IsGestureOpen() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_OpenGesture != Gesture::None;
+    return m_OpenGesture.gesture != Gesture::None;
+}
+
+LongOperations::OpenGesture LongOperations::GetOpenGesture() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_OpenGesture;
 }
 
 void LongOperations::ResetGestures()
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_GestureRefusedBy = {};
-    m_OpenGesture = Gesture::None;
-    m_DragRefused = false;
+    m_OpenGesture = OpenGesture {};
 }
 
 } // namespace velk::scenegraph

@@ -19,7 +19,7 @@ SG6DofsControlPoint::SG6DofsControlPoint(spline::QuatControlPoint* rotation, spl
 
 SG6DofsControlPoint::~SG6DofsControlPoint() = default;
 
-std::optional<QJsonValue> SG6DofsControlPoint::DocumentValue(const SGBaseAttribute& attribute) const
+std::optional<SGDocumentValue> SG6DofsControlPoint::DocumentValue(const SGBaseAttribute& attribute) const
 {
     return m_Held.DocumentTangent(attribute, *m_Rotation);
 }

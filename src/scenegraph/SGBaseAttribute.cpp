@@ -221,7 +221,7 @@ std::string SGBaseAttribute::NextElementName(const std::string& requested)
 
 bool SGBaseAttribute::AdmitChange(const char* what)
 {
-    return SceneGraph::GetInstance()->OpenOperations().AdmitChange(what);
+    return SceneGraph::GetInstance()->OpenOperations().AdmitChange(what, LongOperations::Purpose::GraphValueWrite);
 }
 
 } // namespace velk::scenegraph

@@ -280,7 +280,7 @@ QJsonObject SGBaseNode::ToJson()
     return json;
 }
 
-std::optional<QJsonValue> SGBaseNode::DocumentValue(const SGBaseAttribute&) const
+std::optional<SGDocumentValue> SGBaseNode::DocumentValue(const SGBaseAttribute&) const
 {
     return std::nullopt;
 }

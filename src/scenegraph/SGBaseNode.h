@@ -2,6 +2,7 @@
 
 #include "scenegraph/SGAttributeMap.h"
 #include "scenegraph/SGBaseAttribute.h"
+#include "scenegraph/SGDocumentValue.h"
 #include "scenegraph/SGUUID.h"
 
 #include <QJsonObject>
@@ -98,7 +99,7 @@ public:
     std::vector<QJsonObject> ConnectionsToJson();
     // The "value" a scene document keeps for one of this node's attributes when it is not the one the attribute
     // holds now; nothing when it is. A document keeps the scene, never what the frame on screen made of it.
-    virtual std::optional<QJsonValue> DocumentValue(const SGBaseAttribute& attribute) const;
+    virtual std::optional<SGDocumentValue> DocumentValue(const SGBaseAttribute& attribute) const;
     // The same value as undo records it, for an input: a step undone gives the node back what its document kept.
     // Null when the input's own value is kept.
     virtual std::shared_ptr<const SGValueSnapshot> KeptValue(const SGBaseAttribute& attribute) const;

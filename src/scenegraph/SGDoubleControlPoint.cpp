@@ -33,7 +33,7 @@ SGDoubleControlPoint::SGDoubleControlPoint(spline::DoubleControlPoint* controlPo
 
 SGDoubleControlPoint::~SGDoubleControlPoint() = default;
 
-std::optional<QJsonValue> SGDoubleControlPoint::DocumentValue(const SGBaseAttribute& attribute) const
+std::optional<SGDocumentValue> SGDoubleControlPoint::DocumentValue(const SGBaseAttribute& attribute) const
 {
     return KeyTangentForDocument(attribute, m_InTangentOut, m_OutTangentOut, *m_ControlPoint);
 }

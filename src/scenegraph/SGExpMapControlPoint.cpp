@@ -15,7 +15,7 @@ SGExpMapControlPoint::SGExpMapControlPoint(spline::ExpMapControlPoint* controlPo
 
 SGExpMapControlPoint::~SGExpMapControlPoint() = default;
 
-std::optional<QJsonValue> SGExpMapControlPoint::DocumentValue(const SGBaseAttribute& attribute) const
+std::optional<SGDocumentValue> SGExpMapControlPoint::DocumentValue(const SGBaseAttribute& attribute) const
 {
     return m_Held.DocumentTangent(attribute, *m_ControlPoint);
 }

@@ -240,13 +240,13 @@ void SGJoint::WriteInputs(const JointValues& values)
     WriteExactly(*m_LocalTranslationIn, values.translation);
 }
 
-std::optional<QJsonValue> SGJoint::DocumentValue(const SGBaseAttribute& attribute) const
+std::optional<SGDocumentValue> SGJoint::DocumentValue(const SGBaseAttribute& attribute) const
 {
     const bool rotation = &attribute == m_LocalRotationIn;
     if ((!rotation && &attribute != m_LocalTranslationIn) || !HoldsWriteBack()) {
         return std::nullopt;
     }
-    return rotation ? ValueToJson(m_Start.start.rotation) : ValueToJson(m_Start.start.translation);
+    return rotation ? SGDocumentValue(m_Start.start.rotation) : SGDocumentValue(m_Start.start.translation);
 }
 
 std::shared_ptr<const SGValueSnapshot> SGJoint::KeptValue(const SGBaseAttribute& attribute) const

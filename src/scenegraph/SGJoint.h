@@ -46,7 +46,7 @@ public:
     // Whether the inputs still hold what the last UpdateExternals wrote: nothing but the solve has set them since.
     bool HoldsWriteBack() const { return m_Start.HoldsWriteBack(Inputs()); }
     // The frame's solve starts from the joint's start, which a document and undo keep instead of a write-back.
-    std::optional<QJsonValue> DocumentValue(const SGBaseAttribute& attribute) const override;
+    std::optional<SGDocumentValue> DocumentValue(const SGBaseAttribute& attribute) const override;
     std::shared_ptr<const SGValueSnapshot> KeptValue(const SGBaseAttribute& attribute) const override;
     // The inputs back to where the frame's solve starts, exactly (not within the tolerance of an ordinary write,
     // or the pose would depend on the frames visited before), copied into the skeleton joint.

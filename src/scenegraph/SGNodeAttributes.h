@@ -4,6 +4,7 @@
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGAttributeAccess.h"
 #include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SGDocumentValue.h"
 
 #include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
@@ -106,7 +107,7 @@ private:
 // evaluated. A document is written after every curve has taken its keys' values (SGSpline::PullControlPoints), so it
 // keeps the curve's own tangents. Nothing for any other attribute.
 template <typename Tangent, class ControlPoint>
-std::optional<QJsonValue> KeyTangentForDocument(const SGBaseAttribute& attribute, SGAttribute<Tangent>* in,
+std::optional<SGDocumentValue> KeyTangentForDocument(const SGBaseAttribute& attribute, SGAttribute<Tangent>* in,
     SGAttribute<Tangent>* out, const ControlPoint& controlPoint)
 {
     const bool isIn = &attribute == in;
@@ -115,7 +116,7 @@ std::optional<QJsonValue> KeyTangentForDocument(const SGBaseAttribute& attribute
     }
     // A key that belongs to no curve hands its values to its control point when it is evaluated.
     (isIn ? in : out)->ValueUnderSceneLock();
-    return ValueToJson(isIn ? controlPoint.GetInTangent() : controlPoint.GetOutTangent());
+    return SGDocumentValue(isIn ? controlPoint.GetInTangent() : controlPoint.GetOutTangent());
 }
 
 // What the shaped keys read, in the order they hand it to their control points.
@@ -165,7 +166,8 @@ public:
     const HeldParentTransform& Parent() const { return m_Parent; }
 
     template <class ControlPoint>
-    std::optional<QJsonValue> DocumentTangent(const SGBaseAttribute& attribute, const ControlPoint& controlPoint) const
+    std::optional<SGDocumentValue> DocumentTangent(
+        const SGBaseAttribute& attribute, const ControlPoint& controlPoint) const
     {
         return KeyTangentForDocument(attribute, m_InTangent, m_OutTangent, controlPoint);
     }

@@ -214,12 +214,17 @@ bool SGNumIKManager::UpdateInternals()
     // A read from code that a long operation holds back (a query answered while a save or a solve lets events
     // run) must not solve: the solve writes the joints and the frame storage that the operation is using, and a
     // multi-frame one would let events run again. Nor does a document's writer: a save writes the values the
-    // scene holds. The stored results answer instead.
+    // scene holds. The stored results answer instead. A query answered otherwise solves: it asks for the frame's
+    // pose.
     SceneGraph* graph = SceneGraph::GetInstance();
-    m_HeldBack = !graph->OpenOperations().Ask({ LongOperations::Purpose::Look }).Go() || graph->IsWritingDocument();
+    m_HeldBack
+        = graph->OpenOperations().Ask({ LongOperations::Purpose::Evaluate }).Refused() || graph->IsWritingDocument();
     if (m_HeldBack) {
         return true;
     }
+    m_SolvingForQuery.emplace(graph->OpenOperations());
+    // A setting mended here is written back by an evaluation outside a query, which changes nothing a save keeps.
+    const bool mayMend = !graph->OpenOperations().IsAnsweringQuery();
     auto* root = dynamic_cast<SGJoint*>(
         SceneGraph::GetInstance()->GetNode(scene::NodeTypes::Joint, m_TopologicalRootIn->GetValue()));
     if (root == nullptr) {
@@ -237,7 +242,9 @@ bool SGNumIKManager::UpdateInternals()
             "Please use 0 (serial), 1 (multi-core) or 2 (OpenCL).");
     }
     if (mode != 0 && mode != 1) {
-        m_NumIKModeIn->SetValue(scene::NumIKMode::MultiCore);
+        if (mayMend) {
+            m_NumIKModeIn->SetValue(scene::NumIKMode::MultiCore);
+        }
         mode = 1;
     }
     m_Manager->SetIKMode(mode);
@@ -247,7 +254,9 @@ bool SGNumIKManager::UpdateInternals()
         ReportSetting(
             QString("Reference pose mode %1 is not supported: the reference pose is turned off").arg(refPoseMode),
             "Please use 0 (off), 1 (manual) or 2 (automatic).");
-        m_RefPoseModeIn->SetValue(scene::RefPoseMode::Deactivated);
+        if (mayMend) {
+            m_RefPoseModeIn->SetValue(scene::RefPoseMode::Deactivated);
+        }
         refPoseMode = 0;
     }
     m_Manager->SetRefPoseMode(refPoseMode);
@@ -276,7 +285,9 @@ bool SGNumIKManager::UpdateInternals()
 
     m_PFIKMode = static_cast<int>(m_PFIKModeIn->GetValue());
     if (m_PFIKMode == 1 && !OpenCLReady()) {
-        m_PFIKModeIn->SetValue(scene::PFIKMode::SingleFrame);
+        if (mayMend) {
+            m_PFIKModeIn->SetValue(scene::PFIKMode::SingleFrame);
+        }
         m_PFIKMode = 0;
     }
 
@@ -327,6 +338,7 @@ bool SGNumIKManager::PostProcess()
             }
         }
     }
+    m_SolvingForQuery.reset();
     return true;
 }
 
@@ -872,6 +884,10 @@ bool SGNumIKManager::SolvePFIK()
         pfik::ReportFrames(progress, done, frameCount, passes, m_MaxIterations);
     };
     report(0, 0);
+    // A frame that has converged is not stepped again: one frame still moving would otherwise make every pass
+    // solve the whole window, up to NumIKMaxIters passes of it.
+    std::vector<bool> settled(static_cast<std::size_t>(frameCount), false);
+    m_Manager->SetSettledFrames(settled);
     while (true) {
         m_Manager->Solve(tolerance, true);
         m_Manager->Refresh();
@@ -900,8 +916,10 @@ bool SGNumIKManager::SolvePFIK()
                 allConverged = false;
             } else {
                 ++converged;
+                settled[static_cast<std::size_t>(i)] = true;
             }
         }
+        m_Manager->SetSettledFrames(settled);
         ++m_Iterations;
         m_SolvedFrames = converged;
         report(converged, m_Iterations);
@@ -909,6 +927,7 @@ bool SGNumIKManager::SolvePFIK()
             break;
         }
     }
+    m_Manager->SetSettledFrames({});
     shared.summedFrameError = pfik::SumErrors(frames);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     common::PrintMessage(3, "Time Taken for %d iterations of PFIK: %f\n", m_Iterations, seconds);

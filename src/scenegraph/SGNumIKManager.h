@@ -5,6 +5,7 @@
 #include "numik/IKManager.h"
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/DefaultTime.h"
+#include "scenegraph/LongOperations.h"
 #include "scenegraph/NumIKSolveState.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
@@ -134,6 +135,9 @@ private:
     // This evaluation was asked by code that a long operation holds back: it solves nothing. Read by the
     // evaluation's own Process alone, before the solve lets any event run.
     bool m_HeldBack = false;
+    // From this evaluation's UpdateInternals to its PostProcess: the solve's writes into the joints go ahead when it
+    // answers a query.
+    std::optional<LongOperations::SolveForQuery> m_SolvingForQuery;
     FrameSolveState m_State;
     MultiFrameMemory m_MultiFrame;
     // The joints are to take the solve's values: set by the solve that ran, taken by its own PostProcess, so that

@@ -17,7 +17,7 @@ SGQuatControlPoint::SGQuatControlPoint(spline::QuatControlPoint* controlPoint)
 
 SGQuatControlPoint::~SGQuatControlPoint() = default;
 
-std::optional<QJsonValue> SGQuatControlPoint::DocumentValue(const SGBaseAttribute& attribute) const
+std::optional<SGDocumentValue> SGQuatControlPoint::DocumentValue(const SGBaseAttribute& attribute) const
 {
     return m_Held.DocumentTangent(attribute, *m_ControlPoint);
 }

@@ -22,7 +22,7 @@ public:
     bool UpdateInternals() override;
     bool Process() override;
     // The curve's tangents rather than those the key last published (KeyTangentForDocument).
-    std::optional<QJsonValue> DocumentValue(const SGBaseAttribute& attribute) const override;
+    std::optional<SGDocumentValue> DocumentValue(const SGBaseAttribute& attribute) const override;
     std::string GetName() override { return m_Name; }
 
     spline::QuatControlPoint* GetControlPoint() const { return m_ControlPoint.get(); }

@@ -3,6 +3,7 @@
 #include "command/logger/Logger.h"
 #include "maths/Matrix3x3.h"
 #include "scenegraph/SGAttributeAccess.h"
+#include "scenegraph/SceneGraph.h"
 
 #include <cmath>
 
@@ -100,8 +101,9 @@ bool SGSmartFoot::UpdateInternals()
     const maths::Matrix4x4 identity;
     const double roll = ValueOf<double>(*this, "Roll", 0.0);
     m_Roll = ValidRoll(roll);
-    if (!(m_Roll == roll)) {
-        // Written back so the mended value is what the scene shows and saves, and is reported once.
+    if (!(m_Roll == roll) && !SceneGraph::GetInstance()->OpenOperations().IsAnsweringQuery()) {
+        // Written back so the mended value is what the scene shows and saves, and is reported once; by an
+        // evaluation outside a query, which changes nothing a save keeps.
         AttributeAs<double>(*this, "Roll")->SetValue(m_Roll);
     }
     m_MaxBendAngle = ValueOf<double>(*this, "MaxBendAngle", 60.0);

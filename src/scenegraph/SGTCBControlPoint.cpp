@@ -17,7 +17,7 @@ SGTCBControlPoint::SGTCBControlPoint(spline::TCBControlPoint* controlPoint)
 
 SGTCBControlPoint::~SGTCBControlPoint() = default;
 
-std::optional<QJsonValue> SGTCBControlPoint::DocumentValue(const SGBaseAttribute& attribute) const
+std::optional<SGDocumentValue> SGTCBControlPoint::DocumentValue(const SGBaseAttribute& attribute) const
 {
     return m_Held.DocumentTangent(attribute, *m_ControlPoint);
 }

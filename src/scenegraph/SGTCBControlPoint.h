@@ -22,7 +22,7 @@ public:
     bool UpdateInternals() override;
     bool Process() override = 0;
     // The curve's tangents rather than those the key last published (KeyTangentForDocument).
-    std::optional<QJsonValue> DocumentValue(const SGBaseAttribute& attribute) const override;
+    std::optional<SGDocumentValue> DocumentValue(const SGBaseAttribute& attribute) const override;
     // Always empty: a key is known by its curve and time, not by a name.
     std::string GetName() override { return m_Name; }
 

@@ -6,6 +6,7 @@
 #include "scene/NodeType.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SceneGraphServices.h"
 
 #include <algorithm>
 
@@ -103,9 +104,12 @@ SceneGraph::~SceneGraph() = default;
 
 void SceneGraph::SetModified(bool modified)
 {
-    m_Modified.store(modified, std::memory_order_relaxed);
+    const bool was = m_Modified.exchange(modified, std::memory_order_relaxed);
     if (!modified) {
         m_ModifiedAnnounced.store(false, std::memory_order_relaxed);
+    }
+    if (was != modified) {
+        AnnounceModifiedFlag(modified);
     }
 }
 
@@ -117,7 +121,9 @@ void SceneGraph::NoteDocumentChange(const SGBaseNode* node)
     if (node != nullptr && (node->GetType() == scene::NodeTypes::Diff || node->GetType() == scene::NodeTypes::Branch)) {
         return;
     }
-    m_Modified.store(true, std::memory_order_relaxed);
+    if (!m_Modified.exchange(true, std::memory_order_relaxed)) {
+        AnnounceModifiedFlag(true);
+    }
 }
 
 SceneGraph::ViewStateWrite::ViewStateWrite(SceneGraph& graph)
@@ -282,6 +288,20 @@ QJsonObject SceneGraph::NodeToJson(const std::string& uuid) const
         return QJsonObject();
     }
     return node->ToJson();
+}
+
+void SceneGraph::SolveFramePose()
+{
+    if (m_FramePoseSolvedAt == m_Changes || IsWritingDocument()
+        || m_Operations.Ask({ LongOperations::Purpose::Evaluate }).Refused()) {
+        return;
+    }
+    // Reading a manager's always-dirty output evaluates it, and its evaluation is the solve, as in the view's update.
+    for (const std::string& manager : GetNodesOfType(scene::NodeTypes::NumIKManager)) {
+        bool value = false;
+        GetAttributeValue(manager, "ForceUpdate", value);
+    }
+    m_FramePoseSolvedAt = m_Changes;
 }
 
 QJsonObject SceneGraph::AttributeToJson(const std::string& nodeUuid, const std::string& attributeName) const

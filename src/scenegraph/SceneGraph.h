@@ -133,7 +133,17 @@ public:
     };
     // Raised by every MarkDirty; the renderer reads and clears it each frame.
     bool IsChanged() const { return m_GraphChanged; }
-    void SetChanged(bool changed) { m_GraphChanged = changed; }
+    void SetChanged(bool changed)
+    {
+        m_GraphChanged = changed;
+        m_Changes += changed ? 1 : 0;
+    }
+    // The frame's pose, as the view's next update shows it: every IK manager evaluated, which solves where its
+    // inputs moved (a frame changed, an edit made). Whatever reads what a solve sets (a joint's rotation, a world
+    // transform) calls it first, so that its answer does not depend on whether the view has drawn since. Nothing
+    // while a long operation holds the solve back or a document is written; nothing again until the graph changes.
+    // Under the scene mutex.
+    void SolveFramePose();
     std::string GetSceneFolder() const { return m_SceneFolder; }
     std::string GetSceneFileName() const { return m_SceneFileName; }
     std::string GetMergedFileFolder() const { return m_MergedFileFolder; }
@@ -418,6 +428,9 @@ private:
     std::vector<std::string> m_LastRenamedNodes;
     std::vector<std::string> m_LastPinningModeChanged;
     bool m_GraphChanged = false;
+    // Counts the raisings of the changed flag; the count the frame's pose was last solved at.
+    std::uint64_t m_Changes = 1;
+    std::uint64_t m_FramePoseSolvedAt = 0;
     int m_DocumentWrites = 0;
 };
 

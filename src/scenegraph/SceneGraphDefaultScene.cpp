@@ -148,7 +148,7 @@ std::vector<std::string> SceneGraph::Init()
     m_ModifiedNodeUuids.clear();
     ResetUndoBaseline();
     SetModified(false);
-    m_GraphChanged = true;
+    SetChanged(true);
     return { m_DefaultDirectionalUuid };
 }
 

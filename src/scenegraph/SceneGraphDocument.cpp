@@ -8,6 +8,7 @@
 #include "scene/NodeType.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SGDocumentValue.h"
 #include "scenegraph/SGJsonTextReader.h"
 #include "scenegraph/SGJsonTextWriter.h"
 #include "scenegraph/SGSpline.h"
@@ -27,6 +28,7 @@
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
+#include <variant>
 
 namespace velk::scenegraph {
 
@@ -62,7 +64,7 @@ int DocumentNodeType(const std::string& typeName)
     return scene::StringToNodeType(typeName);
 }
 
-std::optional<QJsonValue> DocumentValueOf(const SGBaseAttribute& attribute)
+std::optional<SGDocumentValue> DocumentValueOf(const SGBaseAttribute& attribute)
 {
     const SGBaseNode* node = attribute.GetNode();
     return node != nullptr ? node->DocumentValue(attribute) : std::nullopt;
@@ -73,8 +75,8 @@ void KeepDocumentValues(SGBaseNode& node, QJsonObject& object)
 {
     std::map<QString, QJsonValue> kept;
     for (const auto& entry : node.Attributes()) {
-        if (const std::optional<QJsonValue> value = DocumentValueOf(*entry.second)) {
-            kept.emplace(QString::fromStdString(entry.second->GetUuid()), *value);
+        if (const std::optional<SGDocumentValue> value = DocumentValueOf(*entry.second)) {
+            kept.emplace(QString::fromStdString(entry.second->GetUuid()), value->ToJson());
         }
     }
     if (kept.empty()) {
@@ -609,11 +611,13 @@ bool WriteAnyTypedAttributeText(
 
 void WriteAttributeText(SGBaseAttribute* attribute, SGJsonTextWriter& writer)
 {
-    if (const std::optional<QJsonValue> kept = DocumentValueOf(*attribute)) {
-        std::string typeText;
-        attribute->JsonValue(typeText);
-        WriteAttributeObject(
-            attribute, typeText, [&] { writer.Value(*kept); }, writer);
+    if (const std::optional<SGDocumentValue> kept = DocumentValueOf(*attribute)) {
+        std::visit(
+            [&](const auto& value) {
+                WriteAttributeObject(
+                    attribute, ValueTypeName(value), [&] { WriteValueText(value, writer); }, writer);
+            },
+            kept->Get());
         return;
     }
     const std::type_info& type = typeid(*attribute);

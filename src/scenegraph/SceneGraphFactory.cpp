@@ -502,7 +502,7 @@ void SceneGraph::Clear()
     }
     if (!m_NodesByUuid.empty()) {
         // What the deleted connections would have raised: the renderer looks at the graph again.
-        m_GraphChanged = true;
+        SetChanged(true);
     }
     m_NodesByUuid.clear();
     m_NodesByName.clear();

@@ -45,6 +45,12 @@ RemoveNodeFromRendererHook& RendererHook()
     return gHook;
 }
 
+ModifiedFlagHook& FlagHook()
+{
+    static ModifiedFlagHook gHook;
+    return gHook;
+}
+
 } // namespace
 
 void SetVersionInformationProvider(VersionInformationProvider provider)
@@ -66,6 +72,18 @@ void RemoveNodeFromRenderer(const std::string& uuid)
 {
     if (RendererHook()) {
         RendererHook()(uuid);
+    }
+}
+
+void SetModifiedFlagHook(ModifiedFlagHook hook)
+{
+    FlagHook() = std::move(hook);
+}
+
+void AnnounceModifiedFlag(bool modified)
+{
+    if (FlagHook()) {
+        FlagHook()(modified);
     }
 }
 

@@ -22,4 +22,11 @@ using RemoveNodeFromRendererHook = std::function<void(const std::string& uuid)>;
 void SetRemoveNodeFromRendererHook(RemoveNodeFromRendererHook hook);
 void RemoveNodeFromRenderer(const std::string& uuid);
 
+// Told each time the scene's modified flag turns, set by a change or cleared by a save, an open or New, on the
+// thread that turned it and under the scene mutex: the hook must not take the mutex, and tells the interface
+// later. The default does nothing.
+using ModifiedFlagHook = std::function<void(bool modified)>;
+void SetModifiedFlagHook(ModifiedFlagHook hook);
+void AnnounceModifiedFlag(bool modified);
+
 } // namespace velk::scenegraph

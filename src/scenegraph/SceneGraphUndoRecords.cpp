@@ -65,7 +65,7 @@ std::vector<SGNodeRecord> TakeRecords(const std::vector<std::pair<const std::str
 
 bool SceneGraph::RecordModification(SGBaseAttribute* attribute)
 {
-    if (!m_Operations.AdmitChange("a recorded change")) {
+    if (!m_Operations.AdmitChange("a recorded change", LongOperations::Purpose::GraphValueWrite)) {
         return false;
     }
     if (attribute == nullptr) {

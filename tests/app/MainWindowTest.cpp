@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QQuickItem>
@@ -39,6 +40,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -63,7 +65,10 @@ TEST_F(MainWindowTest, OpensWithViewPanelAndToolWindowsOnTheRealRenderer)
     EXPECT_TRUE(window->isVisible());
     EXPECT_GE(window->width(), 640);
     EXPECT_GE(window->height(), 480);
-    EXPECT_TRUE(window->title().contains(QStringLiteral("Untitled*"))) << window->title().toStdString();
+    EXPECT_TRUE(window->title().contains(QStringLiteral("Untitled"))) << window->title().toStdString();
+    EXPECT_EQ(window->title().endsWith(QLatin1Char('*')),
+        AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool())
+        << window->title().toStdString();
 
     QQuickItem* view = AppHarness::FindItem(QStringLiteral("glViewport"));
     QQuickItem* panel = AppHarness::FindItem(QStringLiteral("animationPanel"));
@@ -200,7 +205,7 @@ TEST_F(MainWindowTest, NewOpenQuitAndCloseAskAfterAModelIsDroppedOnAnOpenedScene
     AppHarness::Qml(QStringLiteral("openDroppedFiles(['file://%1/box.fbx'])").arg(folder));
     ASSERT_TRUE(SpinUntil([] { return AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool(); }))
         << "the dropped model to mark the scene modified";
-    EXPECT_TRUE(window->title().endsWith(QStringLiteral("Untitled*"))) << window->title().toStdString();
+    EXPECT_TRUE(window->title().endsWith(QLatin1Char('*'))) << window->title().toStdString();
 
     QObject* panel = AppHarness::Find(QStringLiteral("saveChangesPanel"));
     ASSERT_NE(panel, nullptr);
@@ -228,6 +233,109 @@ TEST_F(MainWindowTest, NewOpenQuitAndCloseAskAfterAModelIsDroppedOnAnOpenedScene
     }
     AppHarness::Qml(QStringLiteral("createNewScene()"));
     AppHarness::Spin(50);
+}
+
+// The title once the window has heard of every change: a frame drawn (the render thread's writes are in), then the
+// events that tell the window.
+QString SettledTitle()
+{
+    EXPECT_TRUE(AppHarness::WaitForFrames(2));
+    AppHarness::Spin(50);
+    return AppHarness::MainWindow()->title();
+}
+
+// A character of two joints and a box, written as an FBX file in the folder.
+QString WriteCharacter(const QString& folder, const QString& name)
+{
+    FbxTextScene character;
+    const std::int64_t hips = character.Model("Hips", "LimbNode", 0, { 0, 50, 0 });
+    character.Model("Spine", "LimbNode", hips, { 0, 20, 0 });
+    character.Cube(character.Model(name.toStdString(), "Mesh", 0, { 0, 50, 0 }), 20.0, false);
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".fbx");
+    EXPECT_TRUE(character.Write(path.toStdString()));
+    return path;
+}
+
+// The title's star is the scene's modified flag at every step a user takes, whichever way the flag went; an import
+// into an opened file keeps that file, which Ctrl+S then writes.
+TEST_F(MainWindowTest, TheTitlesStarIsTheModifiedFlagAndAnImportKeepsTheOpenedFile)
+{
+    QQuickWindow* window = AppHarness::MainWindow();
+    const QString folder = QString::fromStdString(MakeTempDir("title-follows-the-flag"));
+    const QString scene = folder + QStringLiteral("/scene.qnvr");
+    const auto modified = [] { return AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool(); };
+    const auto joints = [] { return AppHarness::Qml(QStringLiteral("currentScene.getJoints().length")).toInt(); };
+    const auto expectTitle = [&](const char* after, const char* file, int flag) {
+        const QString title = SettledTitle();
+        const bool isModified = modified();
+        EXPECT_EQ(title.endsWith(QLatin1Char('*')), isModified) << "after " << after << ": " << title.toStdString();
+        if (flag >= 0) {
+            EXPECT_EQ(isModified, flag == 1) << "after " << after;
+        }
+        const QString shown = file != nullptr ? QString::fromLatin1(file) : QStringLiteral(" - Untitled");
+        EXPECT_TRUE(title.contains(shown)) << "after " << after << ": " << title.toStdString();
+    };
+
+    expectTitle("the start", nullptr, -1);
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    expectTitle("New", nullptr, 0);
+    AppHarness::Qml(QStringLiteral("currentScene.loadFile('file://%1')").arg(WriteCharacter(folder, "First")));
+    ASSERT_TRUE(SpinUntil([&] { return joints() == 2; })) << "the first character to come in";
+    expectTitle("an import into a new scene", nullptr, 1);
+    ASSERT_FALSE(AppHarness::Qml(QStringLiteral("currentScene.save('file://%1')").arg(scene)).toString().isEmpty());
+    expectTitle("Save As", "scene.qnvr", 0);
+    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.openFile('file://%1')").arg(scene)).toBool());
+    expectTitle("Open", "scene.qnvr", 0);
+    AppHarness::Qml(QStringLiteral("currentScene.setCurrentFrame(7)"));
+    expectTitle("a scrub", "scene.qnvr", -1);
+    AppHarness::Qml(
+        QStringLiteral("currentScene.selectByUuid(currentScene.getJointByName('Spine').uuid, true, false)"));
+    expectTitle("a selection", "scene.qnvr", 1);
+    window->requestActivate();
+    ASSERT_TRUE(SpinUntil([window] { return QGuiApplication::focusWindow() == window; }));
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    expectTitle("Ctrl+S", "scene.qnvr", 0);
+
+    AppHarness::Qml(QStringLiteral("currentScene.loadFile('file://%1')").arg(WriteCharacter(folder, "Second")));
+    ASSERT_TRUE(SpinUntil([&] { return joints() == 4; })) << "the second character to come in";
+    expectTitle("an import into the opened file", "scene.qnvr", 1);
+    const QByteArray before = [&] {
+        QFile file(scene);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    expectTitle("Ctrl+S after the import", "scene.qnvr", 0);
+    EXPECT_FALSE(AppHarness::Qml(QStringLiteral("fileDialogShown")).toBool()) << "Ctrl+S asked for a new name";
+    AppHarness::Qml(QStringLiteral("if (fileDialogsLoader.item && fileDialogsLoader.item.dialog)"
+                                   " fileDialogsLoader.item.dialog.close()"));
+    QFile written(scene);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_NE(written.readAll(), before) << "Ctrl+S wrote nothing to the opened file";
+    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.openFile('file://%1')").arg(scene)).toBool());
+    EXPECT_EQ(joints(), 4) << "the file holds both characters";
+    EXPECT_FALSE(AppHarness::Qml(QStringLiteral("currentScene.getNodeByName('Second')")).isNull());
+
+    AppHarness::Qml(QStringLiteral("currentScene.getJointByName('Spine').setName('Chest')"));
+    expectTitle("a rename", "scene.qnvr", 1);
+    AppHarness::Qml(QStringLiteral("currentScene.undo()"));
+    expectTitle("an undo", "scene.qnvr", -1);
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    expectTitle("New again", nullptr, 0);
+}
+
+// After New the user's line no longer says what happened to the scene that went.
+TEST_F(MainWindowTest, NewClearsTheLineThatSpokeOfTheSceneBefore)
+{
+    const QString folder = QString::fromStdString(MakeTempDir("new-clears-the-line"));
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    AppHarness::Qml(QStringLiteral("currentScene.loadFile('file://%1')").arg(WriteCharacter(folder, "Cleared")));
+    QObject* line = AppHarness::Find(QStringLiteral("messageLine"));
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(SpinUntil([line] { return line->property("text").toString().contains(QStringLiteral("Imported")); }))
+        << line->property("text").toString().toStdString();
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    AppHarness::Spin(50);
+    EXPECT_EQ(line->property("text").toString().toStdString(), "");
 }
 
 TEST_F(MainWindowTest, AViewWithoutAWindowSaysItCannotUpdate)

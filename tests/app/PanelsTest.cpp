@@ -3,6 +3,9 @@
 
 #include "support/AppHarness.h"
 #include "support/FbxTextScene.h"
+#include "support/UnreadablePaths.h"
+
+#include "command/SettingsFileCheck.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -22,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -1055,6 +1059,34 @@ TEST_F(PanelsTest, FileDialogsStartAfreshInTheFolderOfTheirKind)
     }
 }
 
+// Qt's file dialog reads its own settings store as it is made: while that store is a FIFO, which would hold the
+// program in its open for ever, no dialog is made and the message line says why; moved aside, the dialog opens.
+TEST_F(PanelsTest, NoFileDialogIsMadeWhileQtsSettingsStoreIsAFifo)
+{
+    const QString store = command::SettingsFileCheck::StoreFiles(QStringLiteral("QtProject"), QString()).front();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(store).path()));
+    QFile::remove(store);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(store).constData(), 0600), 0);
+    {
+        const FifoWatchdog watchdog({ QFile::encodeName(store).toStdString() }, std::chrono::seconds(60));
+        AppHarness::Qml(QStringLiteral("showDialog('importPanelFile')"));
+        AppHarness::Spin(30);
+        EXPECT_EQ(ShownDialog(), QString());
+        if (!ShownDialog().isEmpty())
+            CloseDialog();
+        const QString line = AppHarness::Find(QStringLiteral("messageLine"))->property("text").toString();
+        EXPECT_TRUE(line.contains(
+            QStringLiteral("The file dialog cannot open (%1: %2).").arg(store, QLatin1String(kSpecialReason))))
+            << line.toStdString();
+        EXPECT_FALSE(watchdog.HadToUnblock()) << "the store was opened";
+    }
+    ASSERT_TRUE(QFile::remove(store));
+    AppHarness::Qml(QStringLiteral("showDialog('importPanelFile')"));
+    AppHarness::Spin(30);
+    EXPECT_EQ(ShownDialog(), QStringLiteral("importPanelFile"));
+    CloseDialog();
+}
+
 // The properties window's labels are never cut: the label column is as wide as the longest label.
 TEST_F(PanelsTest, PropertiesLabelsAreShownWhole)
 {
@@ -1351,6 +1383,48 @@ TEST_F(PanelsTest, ImportPanelSummarisesATypedPathAndNamesTheKindOfFile)
         EXPECT_TRUE(text.contains(QStringLiteral("File Type: ") + kind[1])) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("FBX Version"))) << text.toStdString();
     }
+    AppHarness::Qml(QStringLiteral("importPanel.close()"));
+}
+
+// A file whose summary cannot be read leaves the panel saying why under "No information available", whichever
+// reader refused it: the model reader (COLLADA, OBJ), the FBX reader, or the check of what the path names.
+TEST_F(PanelsTest, ImportPanelSaysWhyAFilesSummaryCannotBeRead)
+{
+    QObject* panel = AppHarness::Find(QStringLiteral("importPanel"));
+    ASSERT_NE(panel, nullptr);
+    AppHarness::Qml(QStringLiteral("importPanel.fileName = ''; importPanel.informations = null; importPanel.open()"));
+    ASSERT_TRUE(QDir(sFolder.path()).mkpath(QStringLiteral("folder.fbx")));
+    const struct {
+        const char* name;
+        QByteArray bytes; // written unless empty
+        const char* reason;
+    } rows[] = {
+        { "nothing.obj", "# no geometry at all\n", "cannot be read: " },
+        { "broken.dae", "<?xml version=\"1.0\"?><COLLADA><library_visual_scenes>", "cannot be read: " },
+        { "words.fbx", "these are not the objects you are looking for", "cannot be read: " },
+        { "missing.obj", "", "cannot be read: " },
+        { "folder.fbx", "", "the file is a folder" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = sFolder.filePath(QLatin1String(row.name));
+        if (!row.bytes.isEmpty()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(row.bytes);
+        }
+        AppHarness::Qml(QStringLiteral("importPanel.chooseFile('%1')").arg(QUrl::fromLocalFile(path).toString()));
+        const QString text = panel->property("informationText").toString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("No information available<br>"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(row.reason))) << text.toStdString();
+    }
+    // A file that reads leaves no reason behind.
+    FbxTextScene fbx;
+    fbx.Model("ReadRoot", "LimbNode", 0, { 0, 100, 0 });
+    const QString path = sFolder.filePath(QStringLiteral("read.fbx"));
+    ASSERT_TRUE(fbx.Write(path.toStdString()));
+    AppHarness::Qml(QStringLiteral("importPanel.chooseFile('%1')").arg(QUrl::fromLocalFile(path).toString()));
+    EXPECT_TRUE(panel->property("informationText").toString().startsWith(QStringLiteral("<b>File Informations</b>")));
     AppHarness::Qml(QStringLiteral("importPanel.close()"));
 }
 

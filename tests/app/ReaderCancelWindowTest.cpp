@@ -3,9 +3,14 @@
 // window goes on drawing; the summary of a FIFO is refused at once with its reason. Before, the window dropped
 // every click for the reader's whole wall-clock budget, and the summary ran without events at all.
 
+#include "command/CheckedMutex.h"
 #include "command/ModelReadWait.h"
+#include "command/Scene.h"
 #include "command/logger/Logger.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "platform/fbx/client/ModelReaderProcess.h"
+#include "scene/NodeType.h"
+#include "scenegraph/SceneGraph.h"
 #include "support/AppHarness.h"
 #include "support/TestEnvironment.h"
 #include "support/UnreadablePaths.h"
@@ -20,6 +25,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <mutex>
+#include <sstream>
 #include <string>
 
 namespace velk::test {
@@ -82,6 +89,51 @@ private:
     int m_Frames = 0;
 };
 
+// Clicks the control, as the user's click comes, in the first pump after the import reports a step starting with
+// `step`: the click goes through the window while the import lets the events run.
+class ClickAtStep {
+public:
+    ClickAtStep(const char* objectName, const char* step)
+        : m_Name(QString::fromLatin1(objectName))
+        , m_Step(QString::fromLatin1(step))
+    {
+        QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &m_Receiver,
+            [this](double, const QString& text) {
+                if (m_Posted || !text.startsWith(m_Step)) {
+                    return;
+                }
+                m_Posted = true;
+                QTimer::singleShot(0, &m_Receiver, [this] { Click(); });
+            });
+    }
+
+    bool Clicked() const { return m_Clicked; }
+
+private:
+    void Click()
+    {
+        QQuickItem* control = ShownItem(AppHarness::MainWindow()->contentItem(), m_Name);
+        if (control == nullptr) {
+            return;
+        }
+        m_Clicked = true;
+        const QPointF centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2));
+        QTest::mouseClick(AppHarness::MainWindow(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    QString m_Name;
+    QString m_Step;
+    QObject m_Receiver;
+    bool m_Posted = false;
+    bool m_Clicked = false;
+};
+
+std::size_t MeshCount()
+{
+    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+    return scenegraph::SceneGraph::GetInstance()->GetNodesOfType(scene::NodeTypes::Mesh).size();
+}
+
 class ReaderCancelWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -126,6 +178,45 @@ TEST_F(ReaderCancelWindowTest, TheProgressPanelsCancelEndsAnImportWhoseReaderSto
     EXPECT_FALSE(command::ModelReadWait::AnyRunning());
     EXPECT_TRUE(LastMessageSays("was cancelled")) << command::gLogger.GetLastMessage().toStdString();
     AppHarness::WaitUntil([] { return !AppHarness::FindItem(QStringLiteral("progressPanel"))->isVisible(); });
+}
+
+// The progress panel's Cancel while the import builds the model the reader sent ends the import, and the scene keeps
+// no part of it; clicked once the model goes into the scene, it says that it came too late, and the import ends as
+// asked. Before, the build let no event run, so the click came after it, and reached nothing.
+TEST_F(ReaderCancelWindowTest, TheProgressPanelsCancelEndsTheBuildOfAModelAndSaysWhenItComesTooLate)
+{
+    ModelReaderProcess::SetReaderProgram(std::string());
+    std::ostringstream grid;
+    const int side = 120;
+    for (int j = 0; j < side; ++j) {
+        for (int i = 0; i < side; ++i) {
+            grid << "v " << i << ' ' << j << " 0\n";
+        }
+    }
+    for (int j = 0; j + 1 < side; ++j) {
+        for (int i = 0; i + 1 < side; ++i) {
+            const int a = j * side + i + 1;
+            grid << "f " << a << ' ' << a + 1 << ' ' << a + side + 1 << "\nf " << a << ' ' << a + side + 1 << ' '
+                 << a + side << '\n';
+        }
+    }
+    const std::string path = FileSaying(grid.str(), "grid.obj");
+    const struct {
+        const char* step;
+        bool cancelled;
+    } rows[] = { { "Building ", true }, { "Importing nodes in SG", false } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.step);
+        command::Scene::CreateNew();
+        const ClickAtStep click("progressCancelButton", row.step);
+        const QVariant imported = AppHarness::Qml(QStringLiteral("currentScene.importFiles(['%1'])").arg(Url(path)));
+        EXPECT_TRUE(click.Clicked()) << "the Cancel did not show at that step";
+        EXPECT_EQ(imported.toBool(), !row.cancelled);
+        EXPECT_EQ(MeshCount(), row.cancelled ? 0U : 1U);
+        EXPECT_TRUE(LastMessageSays(row.cancelled ? "was cancelled" : "can no longer be cancelled"))
+            << command::gLogger.GetLastMessage().toStdString();
+        AppHarness::WaitUntil([] { return !AppHarness::FindItem(QStringLiteral("progressPanel"))->isVisible(); });
+    }
 }
 
 TEST_F(ReaderCancelWindowTest, TheImportPanelsCancelEndsASummaryWhoseReaderStopped)

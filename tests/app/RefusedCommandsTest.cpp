@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 
 namespace velk::test::refused_commands {
 
@@ -180,8 +181,8 @@ TEST_F(RefusedCommandsTest, KeysAndMenuItemsDuringAPlayblastLeaveTheViewAsTheSce
     EXPECT_EQ(OwnState(), own);
 }
 
-// The same actions run while a save lets events run (the keys themselves are dropped then, as every press is):
-// refused with the file's words, they leave the view as the scene is.
+// The same actions run while a save lets events run (the keys themselves are dropped then, as every press is, and
+// each is told): refused with the file's words, they leave the view as the scene is.
 TEST_F(RefusedCommandsTest, MenuItemsDuringASaveLeaveTheViewAsTheSceneIs)
 {
     const QString sample = QUrl::fromLocalFile(QStringLiteral(VELK_SAMPLE_SCENE_DIR "/003_Qnvro.qnvr")).toString();
@@ -206,7 +207,9 @@ TEST_F(RefusedCommandsTest, MenuItemsDuringASaveLeaveTheViewAsTheSceneIs)
 
     ASSERT_TRUE(pressed);
     EXPECT_TRUE(held) << "the actions ran while the save let events run";
-    EXPECT_EQ(Reports("a file is being read or written"), 1);
+    EXPECT_EQ(Reports("This action was ignored because a file is being read or written"), 1);
+    EXPECT_EQ(Reports("was ignored because a file is being read or written"), 1 + static_cast<int>(std::size(kKeys)))
+        << "a word for each key dropped: " << m_Reports.join('\n').toStdString();
     EXPECT_EQ(AppHarness::Qml(QStringLiteral("readBrush()")).toInt(), 5) << "the scene kept the sketch brush";
     EXPECT_TRUE(Differences().isEmpty()) << Differences().join('\n').toStdString();
     EXPECT_EQ(OwnState(), own);

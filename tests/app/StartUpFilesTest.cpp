@@ -5,9 +5,13 @@
 
 #include "support/AppHarness.h"
 
+#include "command/SettingsFileCheck.h"
 #include "jsengine/bus/GlobalSignals.h"
+#include "support/UnreadablePaths.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QQuickWindow>
 #include <QString>
@@ -16,7 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velk::test {
 
@@ -158,10 +166,58 @@ TEST_F(StartUpFilesTest, AFileThatCannotBeOpenedLeavesItsReasonInTheStatusLine)
     const QString line = StatusLine();
     EXPECT_TRUE(line.contains(QStringLiteral("missing.qnvr"))) << line.toStdString();
     EXPECT_TRUE(line.contains(QStringLiteral("The current scene was kept"))) << line.toStdString();
-    EXPECT_EQ(Title(), ProgramName() + QStringLiteral(" - Untitled*"));
+    // The kept scene is the one the program starts on, which holds nothing to save: Quit and New need not ask, and
+    // the title has no star.
+    EXPECT_EQ(Title(), ProgramName() + QStringLiteral(" - Untitled"));
     EXPECT_FALSE(AppHarness::Find(QStringLiteral("progressPanel"))->property("visible").toBool());
-    // The kept scene is the one the program starts on, which holds nothing to save: Quit and New need not ask.
     EXPECT_FALSE(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool());
+}
+
+// The window settings store as a FIFO held the start for ever in QSettings's open; a folder or a device is no
+// store either. The program starts and draws without reading it, its status line says why, and the window's
+// settings are not written to it.
+TEST_F(StartUpFilesTest, ASettingsStoreThatIsNoFileIsLeftUnreadWithItsReason)
+{
+    const QString kind = qEnvironmentVariable("QUENVAR_TEST_START_FILES");
+    if (!kind.startsWith(QLatin1String("settings-"))) {
+        GTEST_SKIP() << "runs in a process of its own";
+    }
+    const QString store
+        = command::SettingsFileCheck::StoreFiles(QStringLiteral("Velk Studio"), QStringLiteral("Quenvar")).front();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(store).path()));
+    const QByteArray path = QFile::encodeName(store);
+    const struct {
+        const char* kind;
+        int (*make)(const char* path);
+        const char* reason;
+        mode_t type;
+    } rows[] = {
+        { "settings-fifo", [](const char* at) { return ::mkfifo(at, 0600); }, kSpecialReason, S_IFIFO },
+        { "settings-folder", [](const char* at) { return ::mkdir(at, 0700); }, kFolderReason, S_IFDIR },
+        { "settings-device", [](const char* at) { return MakeDevice(at); }, kSpecialReason, S_IFCHR },
+    };
+    for (const auto& row : rows) {
+        if (kind != QLatin1String(row.kind)) {
+            continue;
+        }
+        ASSERT_EQ(row.make(path.constData()), 0) << store.toStdString();
+        const FifoWatchdog watchdog({ path.toStdString() }, std::chrono::seconds(120));
+        ASSERT_TRUE(StartWith({}));
+        ASSERT_TRUE(AppHarness::WaitForFrames(3));
+        const QString line = StatusLine();
+        EXPECT_TRUE(line.contains(
+            QStringLiteral("The window settings were not read (%1: %2).").arg(store, QLatin1String(row.reason))))
+            << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("Move that settings file aside"))) << line.toStdString();
+        AppHarness::Qml(QStringLiteral("quenvar.writeMWSettings({ x: 10, y: 10, width: 800, height: 600 })"));
+        AppHarness::Qml(QStringLiteral("quenvar.writePWSettings({ pw_x: 5, pw_y: 5, pw_expanded: true })"));
+        struct stat after { };
+        ASSERT_EQ(::stat(path.constData(), &after), 0);
+        EXPECT_EQ(after.st_mode & S_IFMT, row.type);
+        EXPECT_FALSE(watchdog.HadToUnblock()) << "the store was opened";
+        EXPECT_FALSE(
+            AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("unread-settings")).isEmpty());
+    }
 }
 
 } // namespace

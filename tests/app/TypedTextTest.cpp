@@ -364,7 +364,8 @@ TEST_F(TypedTextTest, KeysTypedIntoTextOrAToolWindowNeverRunAShortcut)
     EXPECT_EQ(AppHarness::Qml(QStringLiteral("readBrush()")).toInt(), 1);
 }
 
-// The scripting window stays over the main window, and Ctrl+Return typed in its script runs the script there.
+// The scripting window stays over the main window, and Ctrl+Return runs the column it is typed in: the JavaScript
+// in either JavaScript pane, the JSON command in either JSON pane, each answering in its own output.
 TEST_F(TypedTextTest, TheScriptingWindowRunsItsScriptWithItsOwnKeys)
 {
     AppHarness::Qml(QStringLiteral("showDialog('scriptingWindow')"));
@@ -373,18 +374,38 @@ TEST_F(TypedTextTest, TheScriptingWindowRunsItsScriptWithItsOwnKeys)
     // The window manager keeps a dialog over the window it belongs to; a plain window it would let drop behind.
     EXPECT_EQ(window->transientParent(), m_Window);
     EXPECT_EQ(window->type(), Qt::Dialog);
-    window->setProperty("jsOutput", QString());
     window->setProperty("jsScript", QStringLiteral("6 * 7"));
-    window->requestActivate();
-    ASSERT_TRUE(WaitFor([window] { return QGuiApplication::focusWindow() == window; }))
-        << "waited for the scripting window to have the keyboard";
-    QQuickItem* script = FindIn(window->contentItem(), QStringLiteral("jsScriptText"));
-    ASSERT_NE(script, nullptr);
-    script->forceActiveFocus();
-    QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
-    AppHarness::Spin(20);
-    EXPECT_TRUE(window->property("jsOutput").toString().contains(QStringLiteral("// Script Result: 42")))
-        << window->property("jsOutput").toString().toStdString();
+    window->setProperty("jsonScript", QStringLiteral(R"({"object":"scene","command":"getNodes","parameters":{}})"));
+    const struct {
+        const char* pane;
+        const char* answers; // the output that answers
+        const char* answer;
+        const char* quiet; // the other output, where the other column's answer never shows
+        const char* other;
+    } rows[] = {
+        { "jsScriptText", "jsOutput", "// Script Result: 42", "jsonOutput", "// Json Reply: " },
+        { "jsOutputText", "jsOutput", "// Script Result: 42", "jsonOutput", "// Json Reply: " },
+        { "jsonScriptText", "jsonOutput", "// Json Reply: ", "jsOutput", "// Script Result: " },
+        { "jsonOutputText", "jsonOutput", "// Json Reply: ", "jsOutput", "// Script Result: " },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pane);
+        window->setProperty("jsOutput", QString());
+        window->setProperty("jsonOutput", QString());
+        window->requestActivate();
+        ASSERT_TRUE(WaitFor([window] { return QGuiApplication::focusWindow() == window; }))
+            << "waited for the scripting window to have the keyboard";
+        QQuickItem* pane = FindIn(window->contentItem(), QLatin1String(row.pane));
+        ASSERT_NE(pane, nullptr);
+        pane->forceActiveFocus();
+        ASSERT_TRUE(WaitFor([pane] { return pane->hasActiveFocus(); })) << "waited for the pane's focus";
+        QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
+        AppHarness::Spin(20);
+        const QString answered = window->property(row.answers).toString();
+        EXPECT_TRUE(answered.contains(QLatin1String(row.answer))) << answered.toStdString();
+        EXPECT_FALSE(window->property(row.quiet).toString().contains(QLatin1String(row.other)))
+            << window->property(row.quiet).toString().toStdString();
+    }
 }
 
 } // namespace

@@ -162,9 +162,10 @@ void ClickPointer(QPoint at)
     PointerInput(at, { { XCB_BUTTON_PRESS, 1 }, { XCB_BUTTON_RELEASE, 1 } });
 }
 
-// A key typed on the display's keyboard, by its key symbol: the X server hands it to the window with the input
-// focus. False when no key of the server's keyboard map bears the symbol.
-bool TypeKey(xcb_keysym_t symbol)
+// A key typed on the display's keyboard, by its key symbol, with the modifier keys held down around it: the X
+// server hands it to the window with the input focus. False when no key of the server's keyboard map bears one of
+// the symbols.
+bool TypeKey(xcb_keysym_t symbol, const std::vector<xcb_keysym_t>& modifiers = {})
 {
     bool typed = false;
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -175,12 +176,32 @@ bool TypeKey(xcb_keysym_t symbol)
             connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, static_cast<uint8_t>(codes)), nullptr);
         if (map != nullptr) {
             const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(map);
-            for (int code = 0; code < codes && !typed; ++code) {
-                if (symbols[code * map->keysyms_per_keycode] == symbol) {
-                    const auto key = static_cast<uint8_t>(setup->min_keycode + code);
-                    xcb_test_fake_input(connection, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-                    xcb_test_fake_input(connection, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-                    typed = true;
+            const auto keyOf = [&](xcb_keysym_t wanted) -> int {
+                for (int code = 0; code < codes; ++code) {
+                    if (symbols[code * map->keysyms_per_keycode] == wanted) {
+                        return setup->min_keycode + code;
+                    }
+                }
+                return -1;
+            };
+            std::vector<uint8_t> held;
+            for (xcb_keysym_t modifier : modifiers) {
+                if (keyOf(modifier) >= 0) {
+                    held.push_back(static_cast<uint8_t>(keyOf(modifier)));
+                }
+            }
+            const int key = keyOf(symbol);
+            typed = key >= 0 && held.size() == modifiers.size();
+            if (typed) {
+                for (uint8_t modifier : held) {
+                    xcb_test_fake_input(connection, XCB_KEY_PRESS, modifier, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+                }
+                xcb_test_fake_input(
+                    connection, XCB_KEY_PRESS, static_cast<uint8_t>(key), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+                xcb_test_fake_input(
+                    connection, XCB_KEY_RELEASE, static_cast<uint8_t>(key), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+                for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier) {
+                    xcb_test_fake_input(connection, XCB_KEY_RELEASE, *modifier, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
                 }
             }
             std::free(map);
@@ -192,6 +213,8 @@ bool TypeKey(xcb_keysym_t symbol)
 }
 
 const xcb_keysym_t kEscape = 0xff1b;
+const xcb_keysym_t kControl = 0xffe3;
+const xcb_keysym_t kShift = 0xffe1;
 
 // One notch of the wheel: button 4 rolls up, 5 down.
 void RollWheel(QPoint at, bool down)
@@ -813,6 +836,73 @@ TEST_F(UnderAWindowManagerTest, TheShortcutsPanelFitsTheScreenRollsToItsEndAndCl
     EXPECT_TRUE(WaitForDesktop([&] { return !popup->property("visible").toBool(); }))
         << "a press beside the panel left it open";
     AppHarness::Qml(QStringLiteral("informationPanels.closeAll()"));
+}
+
+// File > Open..., chosen with the pointer: while its dialog shows, the keys typed are the dialog's, whichever
+// window the window manager leaves the keyboard to; none runs an action of the scene behind it. The dialog is
+// given the keyboard.
+TEST_F(UnderAWindowManagerTest, KeysTypedWhileTheOpenDialogChosenWithThePointerShowsRunNoAction)
+{
+    SetToolWindowsExpanded(false);
+    QObject* counter = AppHarness::Qml(
+        QStringLiteral("(function() {"
+                       "  var counter = Qt.createQmlObject('import QtQml 2.15; QtObject { property int runs: 0 }',"
+                       "                                   mainWindow, 'dialogKeyRuns');"
+                       "  for (var name in actions) {"
+                       "    var action = actions[name];"
+                       "    if (action && action !== actions && action.internalAction !== undefined)"
+                       "      action.triggered.connect(function() { counter.runs += 1 });"
+                       "  }"
+                       "  return counter })()"))
+                           .value<QObject*>();
+    ASSERT_NE(counter, nullptr);
+    const QString state = QStringLiteral("JSON.stringify([readBrush(), currentScene.getSelectedNodeUUIDs(),"
+                                         " currentScene.getJoints().length, currentScene.isModified()])");
+    const QString before = AppHarness::Qml(state).toString();
+
+    const QString file = QStringLiteral("mainMenuBar.menuAt(0)");
+    ClickPointer(ItemOnScreen(QStringLiteral("mainMenuBar.itemAt(0)")).center());
+    ASSERT_TRUE(WaitForDesktop([&] { return AppHarness::Qml(file + QStringLiteral(".opened")).toBool(); }));
+    const int index = AppHarness::Qml(QStringLiteral("(function (menu) { for (var i = 0; i < menu.count; ++i) {"
+                                                     " var item = menu.itemAt(i);"
+                                                     " if (item && String(item.text).indexOf('Open...') === 0)"
+                                                     " return i } return -1 })(%1)")
+                                          .arg(file))
+                          .toInt();
+    ASSERT_GE(index, 0);
+    const int runs = counter->property("runs").toInt();
+    ClickPointer(ItemOnScreen(file + QStringLiteral(".itemAt(%1)").arg(index)).center());
+    ASSERT_TRUE(WaitForDesktop([] { return AppHarness::Qml(QStringLiteral("fileDialogShown")).toBool(); }));
+    EXPECT_EQ(counter->property("runs").toInt(), runs + 1) << "the menu item ran its action once";
+    const auto dialogWindow = [] {
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->isVisible() && window->title() == QLatin1String("Please choose a file")) {
+                return window;
+            }
+        }
+        return static_cast<QWindow*>(nullptr);
+    };
+    EXPECT_TRUE(WaitForDesktop([&] {
+        return dialogWindow() != nullptr && QGuiApplication::focusWindow() == dialogWindow();
+    })) << "the keyboard stayed with "
+        << (QGuiApplication::focusWindow() != nullptr ? QGuiApplication::focusWindow()->title().toStdString() : "none");
+
+    const struct {
+        xcb_keysym_t key;
+        std::vector<xcb_keysym_t> modifiers;
+    } typed[] = { { 'w', {} }, { 'f', {} }, { '1', {} }, { 'z', { kControl } }, { 'i', { kControl } },
+        { 's', { kControl, kShift } } };
+    for (const auto& row : typed) {
+        ASSERT_TRUE(TypeKey(row.key, row.modifiers));
+        AppHarness::Spin(50);
+    }
+    EXPECT_EQ(counter->property("runs").toInt(), runs + 1) << "a key typed while the dialog showed ran an action";
+    EXPECT_EQ(QGuiApplication::focusWindow(), dialogWindow()) << "the dialog lost the keyboard";
+    EXPECT_EQ(AppHarness::Qml(state).toString().toStdString(), before.toStdString());
+    AppHarness::Qml(QStringLiteral("fileDialogsLoader.item.dialog.close()"));
+    EXPECT_TRUE(WaitForDesktop([] { return !AppHarness::Qml(QStringLiteral("fileDialogShown")).toBool(); }));
+    AppHarness::Qml(QStringLiteral("importPanel.close(); exportPanel.close(); saveChangesPanel.close()"));
+    counter->deleteLater();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -149,6 +150,48 @@ TEST_F(LoggerTest, MarkupInAReportIsShownAsItsText)
         EXPECT_EQ(m_Messages.first(),
             "<font color='orange'>Cannot import " + shown + "<br>-> Reader said: " + shown + "</font>")
             << row.outside;
+    }
+}
+
+// A file name, a reader's reason or a peer's command may hold line breaks: each report stays one line of the log,
+// with the breaks and terminal controls written as escapes, so that no outside text can add a dated line of its
+// own; the message the user reads keeps the text as it was.
+TEST_F(LoggerTest, LineBreaksInOutsideTextCannotForgeLogLines)
+{
+    const struct {
+        QString outside;
+        const char* written;
+    } rows[] = {
+        { QStringLiteral("\n"), "\\n" },
+        { QStringLiteral("\r"), "\\r" },
+        { QStringLiteral("\r\n"), "\\r\\n" },
+        { QString(QChar(0)), "\\x00" },
+        { QStringLiteral("\x1b[2J"), "\\x1b[2J" },
+        { QStringLiteral("\x7f"), "\\x7f" },
+        { QString(QChar(0x85)), "\\x85" },
+        { QString(QChar(0x2028)), "\\u2028" },
+        { QString(QChar(0x2029)), "\\u2029" },
+        { QStringLiteral("\t"), "\t" },
+    };
+    const QString forged = QStringLiteral("(2026-12-17T00:00:00) - Success -> FORGED LOG LINE.dae");
+    m_Logger.Initialize();
+    for (const auto& row : rows) {
+        m_Logger.Report("Cannot import x" + row.outside + forged, "Reader said: " + row.outside + "end", Logger::Error);
+        EXPECT_TRUE(m_Messages.last().contains(Logger::ToRichText("x" + row.outside + forged))) << row.written;
+    }
+    m_Logger.Close();
+    QFile file(LogPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), static_cast<int>(std::size(rows)) + 3); // opening, one per report, closing, the last '\n'
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const QString line = QString::fromUtf8(lines[static_cast<int>(i) + 1]);
+        const QString written = QString::fromUtf8(rows[i].written);
+        EXPECT_TRUE(
+            line.endsWith(") - Error -> Cannot import x" + written + forged + " Reader said: " + written + "end"))
+            << line.toStdString();
+        EXPECT_FALSE(line.contains(QChar('\r')) || line.contains(QChar(0x2028)) || line.contains(QChar(0)))
+            << rows[i].written;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
 #include "command/CommandRunner.h"
+#include "command/CommandStream.h"
 #include "command/CurveEdit.h"
 #include "command/Joint.h"
 #include "command/Key.h"
@@ -77,6 +78,37 @@ protected:
     std::vector<std::string> m_Progress;
 };
 
+// Each gesture of the interface: its start (false when it stood back) and its end.
+struct GestureCase {
+    const char* name;
+    std::function<bool()> start;
+    std::function<void()> end;
+};
+
+std::vector<GestureCase> EveryGesture()
+{
+    return {
+        { "node drag", [] { return Scene::StartNodeDrag(); }, [] { Scene::EndNodeDrag(); } },
+        { "sketch", [] { return Sketch::StartSketch(-1, -1) == 0; }, [] { Sketch::EndSketch(-1, -1); } },
+        { "curve edit", [] { return CurveEdit::StartCurveEdit(-1, -1) >= 0; },
+            [] { CurveEdit::EndCurveEdit(-1, -1); } },
+        { "rectangle selection",
+            [] {
+                Scene::StartSelectByRect(true);
+                return true;
+            },
+            [] { Scene::EndSelectByRect(); } },
+        { "key drag in the curve view", [] { return AnimCurvesView::StartManipulateSelectedKeysAndTangents(); },
+            [] { AnimCurvesView::EndManipulateSelectedKeysAndTangents(); } },
+        { "key drag along the timeline", [] { return Key::StartTimeDrag(); }, [] { Key::EndTimeDrag(false); } },
+    };
+}
+
+bool StartOperationRefused()
+{
+    return CommandRunner::Query([] { return SceneImpl::Ask(SceneImpl::Gate::Purpose::StartOperation).Refused(); });
+}
+
 // In multi-frame mode with an effector pulled off its joint, reading the IK manager's always-dirty output runs a
 // multi-frame solve that reports its progress and lets events run. A save must not be that reader: it writes the
 // joints as the scene holds them, and its reports are its own.
@@ -112,9 +144,11 @@ TEST_F(LongOperationTest, ASaveWritesTheStoredPoseAndNeverSolves)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonObject document = QJsonDocument::fromJson(qUncompress(file.readAll())).object();
     EXPECT_EQ(DocumentValue(document, elbow, "LocalRotation"), stored);
-    // The pull the save left to the next reader does solve, so the effector above was a real pull.
+    // The pull the save left to the next reader does solve, so the effector above was a real pull. A reader's solve
+    // reports once the reader has its answer.
     m_Progress.clear();
     Node::GetAttributeInfos(m_Graph->GetNodesOfType(T::NumIKManager).front(), "ForceUpdate");
+    QCoreApplication::processEvents();
     ASSERT_FALSE(m_Progress.empty());
     EXPECT_EQ(m_Progress.front().rfind("Multi-frame IK", 0), 0U) << m_Progress.front();
 }
@@ -341,31 +375,13 @@ TEST_F(LongOperationTest, WhatNobodyAskedForWaitsQuietlyDuringASave)
 }
 
 // Every gesture of the interface, from a start that ran to its end, holds long operations back: one asked then
-// (a key, a peer, a script) waits for the release with one word per gesture, and a report lets no events run, so
-// that the release never lands inside an operation, where it would stand back and leave the gesture's undo step
-// open for the next command to join. Once it ends, both go ahead.
+// (a key, a peer, a script) waits for the release, with a word each time it is asked, and a report lets no events
+// run, so that the release never lands inside an operation, where it would stand back and leave the gesture's undo
+// step open for the next command to join. Once it ends, both go ahead.
 TEST_F(LongOperationTest, AnOpenGestureHoldsLongOperationsAndTheirEventsBackUntilItsEnd)
 {
     ImportCharacter();
-    const struct {
-        const char* name;
-        std::function<bool()> start;
-        std::function<void()> end;
-    } gestures[] = {
-        { "node drag", [] { return Scene::StartNodeDrag(); }, [] { Scene::EndNodeDrag(); } },
-        { "sketch", [] { return Sketch::StartSketch(-1, -1) == 0; }, [] { Sketch::EndSketch(-1, -1); } },
-        { "curve edit", [] { return CurveEdit::StartCurveEdit(-1, -1) >= 0; },
-            [] { CurveEdit::EndCurveEdit(-1, -1); } },
-        { "rectangle selection",
-            [] {
-                Scene::StartSelectByRect(true);
-                return true;
-            },
-            [] { Scene::EndSelectByRect(); } },
-        { "key drag in the curve view", [] { return AnimCurvesView::StartManipulateSelectedKeysAndTangents(); },
-            [] { AnimCurvesView::EndManipulateSelectedKeysAndTangents(); } },
-        { "key drag along the timeline", [] { return Key::StartTimeDrag(); }, [] { Key::EndTimeDrag(false); } },
-    };
+    const std::vector<GestureCase> gestures = EveryGesture();
     const auto reportLetsEventsRun = [] {
         bool ran = false;
         QMetaObject::invokeMethod(
@@ -390,7 +406,7 @@ TEST_F(LongOperationTest, AnOpenGestureHoldsLongOperationsAndTheirEventsBackUnti
         EXPECT_TRUE(CommandRunner::Query(&SceneImpl::IsGestureOpen));
         EXPECT_TRUE(startRefused());
         EXPECT_TRUE(startRefused());
-        EXPECT_EQ(m_Bus->CountReports("a drag is in progress"), gesturesSeen) << "one word per gesture";
+        EXPECT_EQ(m_Bus->CountReports("is open in the view"), 2 * gesturesSeen) << "a word for each refusal";
         EXPECT_FALSE(reportLetsEventsRun());
         gesture.end();
         EXPECT_FALSE(CommandRunner::Query(&SceneImpl::IsGestureOpen));
@@ -401,6 +417,49 @@ TEST_F(LongOperationTest, AnOpenGestureHoldsLongOperationsAndTheirEventsBackUnti
     Scene::SelectByRect(0.0, 0.0, 10.0, 10.0, true, false);
     AnimCurvesView::ManipulateSelectedKeysAndTangents(0.0, 1.0);
     EXPECT_FALSE(CommandRunner::Query(&SceneImpl::IsGestureOpen));
+}
+
+// A gesture belongs to the stream that started it (a script run, a streaming peer) and ends with it: left open, it
+// ends when its owner goes, and when another stream starts a gesture; either way the user is told, and the save it
+// held back goes ahead. While it is open, each refused save names it, its owner and how to end it.
+TEST_F(LongOperationTest, EveryGestureEndsWithTheStreamThatLeftItOpen)
+{
+    ImportCharacter();
+    for (const GestureCase& gesture : EveryGesture()) {
+        SCOPED_TRACE(gesture.name);
+        const int endings = m_Bus->CountReports("left open was");
+        {
+            const CommandStream script(CommandStream::Kind::Script);
+            {
+                const CommandStream::Scope scope(script);
+                ASSERT_TRUE(gesture.start());
+            }
+            EXPECT_TRUE(StartOperationRefused());
+            EXPECT_TRUE(StartOperationRefused());
+            EXPECT_EQ(m_Bus->CountReports("is open in the running script"), 2) << "a word for each refusal";
+            script.End("when the script returned");
+        }
+        EXPECT_FALSE(CommandRunner::Query(&SceneImpl::IsGestureOpen));
+        EXPECT_FALSE(StartOperationRefused());
+        EXPECT_EQ(m_Bus->CountReports("that the script left open was"), endings + 1);
+
+        const CommandStream peer(CommandStream::Kind::Peer, "127.0.0.1:40000");
+        {
+            const CommandStream::Scope scope(peer);
+            ASSERT_TRUE(gesture.start());
+        }
+        EXPECT_TRUE(StartOperationRefused());
+        EXPECT_EQ(m_Bus->CountReports("is open from the streaming peer 127.0.0.1:40000"), 1);
+        // The interface's own gesture takes the pointer: the peer's ends first.
+        ASSERT_TRUE(gesture.start());
+        EXPECT_EQ(m_Bus->CountReports("that the streaming peer 127.0.0.1:40000 left open was"), 1);
+        EXPECT_EQ(CommandRunner::Query([] { return SceneImpl::OpenOperations().GetOpenGesture().owner; }),
+            CommandStream::kInterface);
+        EXPECT_FALSE(peer.End("when its connection closed")) << "the peer has nothing open any more";
+        gesture.end();
+        EXPECT_FALSE(StartOperationRefused());
+        m_Bus->Clear();
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "importexport/LoaderQNVR.h"
+#include "importexport/ModelImportSteps.h"
 #include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
 #include "scene/SceneEnumerations.h"
@@ -326,7 +327,7 @@ TEST_F(MirrorMappingFilesTest, OpenMergeAndImportEachMapTheSkeleton)
 
     // An imported model in an empty scene: a hip with two legs about x = 0.
     ASSERT_EQ("true", Scene::CreateNew());
-    importexport::LoaderQNVR::SetModelImporter([](const std::string&, std::string&) {
+    importexport::LoaderQNVR::SetModelImporter([](const std::string&, std::string&, importexport::ModelImportSteps&) {
         auto* root = new scene::Transform("Model", scene::NodeTypes::Transform);
         auto* hips = new skeleton::Joint("ModelHips");
         hips->SetCenter(maths::Real3(0.0, 1.0, 0.0));

@@ -5,6 +5,7 @@
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "importexport/LoaderQNVR.h"
+#include "importexport/ModelImportSteps.h"
 #include "jsengine/bus/GlobalSignals.h"
 #include "maths/Real3.h"
 #include "motionedit/Animation.h"
@@ -459,7 +460,8 @@ TEST_F(SceneFilesTest, ANewerFileSystemWarnsAtBothStagesAndStillOpens)
 
 TEST_F(SceneFilesTest, ALegacyFileMarksTheMeshesOfItsSixDegreesOfFreedomJointsAnimated)
 {
-    LoaderQNVR::SetModelImporter([](const std::string&, std::string&) { return BuildModelTree(); });
+    LoaderQNVR::SetModelImporter(
+        [](const std::string&, std::string&, importexport::ModelImportSteps&) { return BuildModelTree(); });
     ASSERT_EQ(command::Scene::ImportFile(PathOf("model.fbx")), "true");
     const std::string mesh = command::Scene::GetNodeByName("Mesh", "ModelBody");
     ASSERT_FALSE(mesh.empty());
@@ -503,15 +505,15 @@ TEST_F(SceneFilesTest, ImportRoutesByTypeAndKeepsNoWorkingFile)
     }
 
     std::vector<std::string> asked;
-    LoaderQNVR::SetModelImporter([&asked](const std::string& path, std::string&) {
+    LoaderQNVR::SetModelImporter([&asked](const std::string& path, std::string&, importexport::ModelImportSteps&) {
         asked.push_back(path);
         return BuildModelTree();
     });
     // The loader's own routing is a substring test, so "take.objx" reaches the importer there.
     std::string refusal;
-    EXPECT_EQ(LoaderQNVR::ImportFile("scene.txt", refusal), nullptr);
+    EXPECT_EQ(LoaderQNVR::ImportFile("scene.txt", refusal, importexport::QuietImportSteps::Shared()), nullptr);
     EXPECT_TRUE(asked.empty());
-    DeleteTree(LoaderQNVR::ImportFile(PathOf("take.objx"), refusal));
+    DeleteTree(LoaderQNVR::ImportFile(PathOf("take.objx"), refusal, importexport::QuietImportSteps::Shared()));
     EXPECT_EQ(asked.size(), 1U);
 
     const std::string path = PathOf("Character.Dae");

@@ -14,8 +14,11 @@
 #include "scene/NodeType.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/UnreadablePaths.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSettings>
 #include <QString>
@@ -24,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <string>
@@ -310,6 +314,31 @@ const std::vector<std::pair<const char*, QByteArray>>& HostileValues()
         { "a date", "@DateTime(\\0\\0\\0\\x10\\0)" },
     };
     return values;
+}
+
+// A store file that is no file to read is refused before anything opens it: a FIFO would hold QSettings in its open
+// for ever, a device would be read without end.
+TEST(SettingsFileCheckTest, AStoreThatIsNoRegularFileIsRefusedWithItsReasonWithoutBeingOpened)
+{
+    const QString organization = QStringLiteral("Velk Studio Store Check");
+    const QString store = SettingsFileCheck::StoreFiles(organization, QStringLiteral("Quenvar")).front();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(store).path()));
+    const std::vector<test::UnreadablePath> rows
+        = test::MakeUnreadablePaths(QFile::encodeName(QFileInfo(store).path()).toStdString(), ".conf");
+    std::vector<std::string> fifos;
+    for (const auto& row : rows) {
+        fifos.push_back(row.path);
+    }
+    const test::FifoWatchdog watchdog(fifos, std::chrono::seconds(20));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        QFile::remove(store);
+        ASSERT_TRUE(QFile::link(QFile::decodeName(QByteArray::fromStdString(row.path)), store));
+        EXPECT_EQ(SettingsFileCheck::CheckStore(organization, QStringLiteral("Quenvar")),
+            store + QStringLiteral(": ") + QLatin1String(row.reason));
+    }
+    QFile::remove(store);
+    EXPECT_FALSE(watchdog.HadToUnblock()) << "a store file was opened";
 }
 
 TEST(SettingsFileCheckTest, WhatQSettingsWritesPassesAndHostileValuesAreRefused)

@@ -266,6 +266,27 @@ TEST_P(SketchTest, ShortStrokePosesTheTopBoneAndLeavesTheRest)
     EXPECT_EQ(log.find("LeftElbow LeftWrist"), log.rfind("LeftElbow LeftWrist"));
 }
 
+// Joint names come from imported files: one holding a line break stays on its line of the sketch log, escaped.
+TEST_P(SketchTest, AJointNameWithALineBreakStaysOnItsLineOfTheSketchLog)
+{
+    const std::string shoulder = J("LeftShoulder");
+    const std::string elbow = J("LeftElbow");
+    const std::string forged = "Mon Jan 1 00:00:00 2024 SetJoints: FORGED";
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        CommandStatus status = 0;
+        NodeImpl::SetName(elbow, "Elbow\n" + forged, status);
+        SketchImpl::GetState().sketchLog.clear();
+    }
+    SetSetting("Verbose", true);
+    const Real3 start = Screen(shoulder);
+    SetJoints(Prepared({ start, start + Real3(0.0, 40.0, 0.0) }), { shoulder, elbow, J("LeftWrist") });
+    std::lock_guard<CheckedMutex> lock(gSceneMutex);
+    const std::string& log = SketchImpl::GetState().sketchLog;
+    EXPECT_NE(log.find("Elbow\\n" + forged), std::string::npos) << log;
+    EXPECT_EQ(log.find("\n" + forged), std::string::npos) << log;
+}
+
 TEST_P(SketchTest, SetJointsRefusesWhatItCannotWalk)
 {
     const List chain = { J("LeftShoulder"), J("LeftElbow") };

@@ -3,11 +3,15 @@
 #include "command/SceneImpl.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace velk::command {
 namespace {
@@ -57,6 +61,41 @@ TEST_F(VersionsTest, TheFirstChangeMarksTheSceneModifiedAndItsVersionAnnouncesIt
     SetUpInfluence(3);
     EXPECT_TRUE(Scene::CreateVersion());
     EXPECT_EQ(m_Bus->Count("sceneModified"), 1);
+}
+
+// The window's title follows the flag: a turn of it is told on the bus once the events run, by a change made without
+// a version as well as by a save, an open or New; a write that leaves the scene as modified as it was tells nothing.
+TEST_F(VersionsTest, EveryTurnOfTheModifiedFlagIsToldOnTheBus)
+{
+    int seen = 0;
+    const auto told = [this, &seen] {
+        QCoreApplication::processEvents();
+        const int count = m_Bus->Count("sceneModifiedChanged");
+        return std::exchange(seen, count) != count;
+    };
+    const std::string scene = test::MakeTempDir("modified-flag-turns") + "/turns.qnvr";
+    told();
+    ASSERT_FALSE(m_Graph->IsModified());
+    SetUpInfluence(UpInfluence());
+    EXPECT_FALSE(told()) << "a write of the value it had";
+    SetUpInfluence(2);
+    EXPECT_TRUE(told()) << "a change without a version";
+    SetUpInfluence(3);
+    EXPECT_TRUE(Scene::CreateVersion());
+    EXPECT_FALSE(told()) << "changes to a scene already modified";
+    ASSERT_FALSE(Scene::Save(scene).empty());
+    EXPECT_TRUE(told()) << "a save";
+    EXPECT_FALSE(m_Graph->IsModified());
+    Scene::CreateNode("Transform", "Unsaved");
+    EXPECT_TRUE(told()) << "a node made";
+    ASSERT_EQ(Scene::OpenFile(scene), "true");
+    EXPECT_TRUE(told()) << "an open";
+    EXPECT_FALSE(m_Graph->IsModified());
+    Scene::CreateNode("Transform", "Unsaved");
+    EXPECT_TRUE(told());
+    Scene::CreateNew();
+    EXPECT_TRUE(told()) << "New";
+    EXPECT_FALSE(m_Graph->IsModified());
 }
 
 TEST_F(VersionsTest, OneVersionUndoesEverythingRecordedSinceTheLast)

@@ -10,6 +10,7 @@
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SGBaseAttribute.h"
 #include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SGDocumentValue.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
 #include "support/JointPoses.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -215,7 +217,9 @@ std::vector<std::string> InputsApartFromFile(const std::string& path)
                 continue;
             }
             std::string type;
-            const QJsonValue value = node->DocumentValue(*attribute).value_or(attribute->TakeSnapshot()->ToJson(type));
+            const std::optional<scenegraph::SGDocumentValue> documentValue = node->DocumentValue(*attribute);
+            const QJsonValue value
+                = documentValue.has_value() ? documentValue->ToJson() : attribute->TakeSnapshot()->ToJson(type);
             const auto found = kept.find(QString::fromStdString(attribute->GetUuid()));
             if (found == kept.end() || found->second != value) {
                 apart.push_back(node->GetName() + "." + std::string(name));

@@ -2,6 +2,7 @@
 
 #include "importexport/Adler32.h"
 #include "importexport/LoaderQNVR.h"
+#include "importexport/ModelImportSteps.h"
 #include "importexport/SceneFileCompressor.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/TestEnvironment.h"
@@ -399,25 +400,26 @@ TEST_F(SceneFileTest, ATextPastWhatQtTakesInIsReadByTheCompiledParserAlone)
 TEST(LoaderQNVRRoutingTest, ImportRoutesByASubstringOfTheSuffixAndExportReportsItsResult)
 {
     std::vector<std::string> asked;
-    LoaderQNVR::SetModelImporter([&asked](const std::string& path, std::string& refusal) {
-        asked.push_back(path);
-        refusal = "refused " + path;
-        return static_cast<scene::Transform*>(nullptr);
-    });
+    LoaderQNVR::SetModelImporter(
+        [&asked](const std::string& path, std::string& refusal, importexport::ModelImportSteps&) {
+            asked.push_back(path);
+            refusal = "refused " + path;
+            return static_cast<scene::Transform*>(nullptr);
+        });
     std::string refusal;
     for (const char* path : { "scene.txt", "noSuffix", "model.fbx.bak" }) {
-        EXPECT_EQ(LoaderQNVR::ImportFile(path, refusal), nullptr);
+        EXPECT_EQ(LoaderQNVR::ImportFile(path, refusal, importexport::QuietImportSteps::Shared()), nullptr);
     }
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ("", refusal);
     for (const char* path : { "Character.FBX", "take.objx", "room.Dae", "fbx" }) {
-        LoaderQNVR::ImportFile(path, refusal);
+        LoaderQNVR::ImportFile(path, refusal, importexport::QuietImportSteps::Shared());
         // The importer's reason comes back to the caller as a value.
         EXPECT_EQ("refused " + std::string(path), refusal);
     }
     EXPECT_EQ(asked, (std::vector<std::string> { "Character.FBX", "take.objx", "room.Dae", "fbx" }));
     LoaderQNVR::SetModelImporter(nullptr);
-    EXPECT_EQ(LoaderQNVR::ImportFile("Character.fbx", refusal), nullptr);
+    EXPECT_EQ(LoaderQNVR::ImportFile("Character.fbx", refusal, importexport::QuietImportSteps::Shared()), nullptr);
 
     EXPECT_FALSE(LoaderQNVR::ExportFbx("take.fbx"));
     LoaderQNVR::SetFbxExporter([](const std::string& path) { return path == "good.fbx"; });

@@ -37,6 +37,7 @@ protected:
     void SetUp() override
     {
         KeyedElbowHarness::SetUp();
+        ASSERT_NE(m_Port.Port(), 0U) << "no free loopback port for the streaming server";
         m_Folder = velk::test::MakeTempDir("streaming-during-a-save");
         StreamingServer::Create();
         QObject::connect(StreamingServer::GetInstance(), &StreamingServer::gather_done, &m_Receiver,

@@ -475,23 +475,35 @@ TEST_F(StreamingServerTest, ListeningOnABusyPortWarnsAndRetriesOnTheNextNotifica
     EXPECT_TRUE(Server()->IsListening());
 }
 
+// The choice is read, not tried: no test listens on the usual port, which a program on the machine may hold.
 TEST_F(StreamingServerTest, APortSettingThatIsNoPortWarnsAndFallsBackToTheUsualPort)
 {
-    // The usual port is held, by this squatter or by another program, so the server never listens there.
-    QTcpServer squatter;
-    squatter.listen(QHostAddress(QHostAddress::LocalHost), streaming::kDefaultPort);
     for (const char* setting : { "abc", "0", "65536", "-1", "16094x" }) {
         SCOPED_TRACE(setting);
         qputenv(StreamingServer::kPortVariable, setting);
         const std::string warning = std::string("Streaming port '") + setting + "' is not a port number";
         const int warned = m_Bus->CountReports(warning);
-        const int refused = m_Bus->CountReports("Couldn't start server");
-        SetStreamingMode(StreamingMode::Manual);
+        EXPECT_EQ(StreamingServer::ChoosePort(), streaming::kDefaultPort);
         EXPECT_EQ(m_Bus->CountReports(warning), warned + 1);
-        EXPECT_EQ(m_Bus->CountReports("Couldn't start server"), refused + 1);
-        EXPECT_FALSE(Server()->IsListening());
-        SetStreamingMode(StreamingMode::Deactivated);
     }
+    const struct {
+        const char* setting;
+        std::uint16_t port;
+    } taken[] = { { "1", 1 }, { " 40000 ", 40000 }, { "65535", 65535 } };
+    for (const auto& row : taken) {
+        SCOPED_TRACE(row.setting);
+        qputenv(StreamingServer::kPortVariable, row.setting);
+        const int warned = m_Bus->CountReports("is not a port number");
+        EXPECT_EQ(StreamingServer::ChoosePort(), row.port);
+        EXPECT_EQ(m_Bus->CountReports("is not a port number"), warned);
+    }
+    qunsetenv(StreamingServer::kPortVariable);
+    EXPECT_EQ(StreamingServer::ChoosePort(), streaming::kDefaultPort);
+    // The server listens where the choice says.
+    qputenv(StreamingServer::kPortVariable, QByteArray::number(m_Port.Port()));
+    SetStreamingMode(StreamingMode::Manual);
+    EXPECT_EQ(Server()->GetListeningPort(), m_Port.Port());
+    SetStreamingMode(StreamingMode::Deactivated);
 }
 
 // A scene whose gathering can be caught in the middle: each joint read takes a little while.

@@ -19,6 +19,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -53,7 +55,8 @@ inline void RunEventsFor(int ms)
 }
 
 // For its lifetime the process's streaming server listens on a port of the test's own, free when it was chosen,
-// instead of the program's usual one, which another program on the machine may hold.
+// instead of the program's usual one, which another program on the machine may hold. Finding none fails the test;
+// the setting is then left as it was, and the test must not start the server (its fixture asserts Port()).
 class OwnStreamingPort {
 public:
     OwnStreamingPort()
@@ -63,6 +66,11 @@ public:
         QTcpServer probe;
         if (probe.listen(QHostAddress(QHostAddress::LocalHost), 0)) {
             m_Port = probe.serverPort();
+        }
+        if (m_Port == 0) {
+            ADD_FAILURE() << "no free loopback port for the test's streaming server: "
+                          << probe.errorString().toStdString();
+            return;
         }
         qputenv(StreamingServer::kPortVariable, QByteArray::number(m_Port));
     }

@@ -141,7 +141,7 @@ TEST_P(EveryDrag, IsAStepOfItsOwnWhenASaveIsAskedBeforeItsRelease)
         QCoreApplication::processEvents();
     ASSERT_TRUE(released);
     EXPECT_EQ(state(), moved);
-    EXPECT_EQ(m_Bus->CountReports("a drag is in progress"), 1) << "the save waits for the release";
+    EXPECT_EQ(m_Bus->CountReports("is open in the view"), 1) << "the save waits for the release";
 
     Qml(QStringLiteral("currentScene.createNode('Transform', 'AfterTheDrag')"));
     ASSERT_FALSE(UuidOf("AfterTheDrag").empty());

@@ -286,7 +286,7 @@ TEST_F(SceneFilesTest, SaveIsTrueOnlyForAWrittenFile)
 }
 
 // The animation exported through the scene object, then its file's information as QML receives it; a file that
-// only starts like one gives nothing, and says so in the log alone.
+// only starts like one gives nothing, and the user is told why.
 TEST_F(SceneFilesTest, ExportedAnimationAndModelFileInformationReachQml)
 {
     importexport::InstallFbxLoaders();
@@ -301,7 +301,8 @@ TEST_F(SceneFilesTest, ExportedAnimationAndModelFileInformationReachQml)
     WriteTextFile(m_Dir, "model.fbx", "Kaydara FBX Binary");
     m_Bus->Clear();
     EXPECT_TRUE(Qml("currentScene.getFBXFileInformations('" + UrlOf("model.fbx") + "')").toMap().isEmpty());
-    EXPECT_TRUE(m_Bus->Reports().empty());
+    EXPECT_EQ(m_Bus->Reports().size(), 1U);
+    EXPECT_EQ(m_Bus->CountReports("model.fbx cannot be read: "), 1);
     // 40 bytes whose one element ends inside its own header and states four billion properties.
     WriteTextFile(m_Dir, "cut.fbx",
         std::string("Kaydara FBX Binary  \0\x1a\0\xe8\x1c\0\0", 27)

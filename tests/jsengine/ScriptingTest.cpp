@@ -10,6 +10,7 @@
 #include "maths/QuatExpMap.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/TestEnvironment.h"
+#include "support/UnreadablePaths.h"
 
 #include <QCursor>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -400,6 +402,51 @@ TEST_F(ScriptingTest, ScriptFilesRunOnlyWithAJsSuffix)
     EXPECT_EQ(Qml(QStringLiteral("quenvar.executeJSFileScript('https://example.com/a.js')")).toString(), QString());
     EXPECT_EQ(m_Bus->CountReports("ran"), 0);
     EXPECT_EQ(Qml(QStringLiteral("quenvar.executeJSScript('[1, 2].length')")).toString(), QStringLiteral("2"));
+}
+
+// A script file that cannot be read whole runs nothing, not even as an empty script, and the user is told why:
+// whatever stands at its path, and however the path is given.
+TEST_F(ScriptingTest, AScriptThatCannotBeReadRunsNothingAndSaysWhy)
+{
+    const std::string folder = MakeTempDir("unreadable-scripts");
+    const QString root = QString::fromStdString(folder);
+    const std::string loop = folder + "/loop.js";
+    ASSERT_EQ(::symlink((folder + "/loop-back.js").c_str(), loop.c_str()), 0);
+    ASSERT_EQ(::symlink(loop.c_str(), (folder + "/loop-back.js").c_str()), 0);
+    // Past what a script may hold, yet no disk space: a file with a hole.
+    QFile large(root + QStringLiteral("/large.js"));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(large.resize((qint64(1) << 30) + 1));
+    large.close();
+
+    struct Row {
+        std::string kind;
+        QString url;
+        std::string reason;
+    };
+    std::vector<Row> rows = {
+        { "missing", QUrl::fromLocalFile(root + QStringLiteral("/missing.js")).toString(), "the file does not exist" },
+        { "symbolic link loop", QUrl::fromLocalFile(QString::fromStdString(loop)).toString(),
+            "the file cannot be opened (" },
+        { "over 1 GiB", QUrl::fromLocalFile(large.fileName()).toString(), "the file is over 1 GiB" },
+        { "no local file", QStringLiteral("https://example.com/a.js"), "it names no local file" },
+        { "no script's suffix", QUrl::fromLocalFile(root + QStringLiteral("/notes.txt")).toString(),
+            "only files ending in .js are scripts" },
+    };
+    const std::vector<UnreadablePath> unreadable = MakeUnreadablePaths(folder, ".js");
+    std::vector<std::string> fifos;
+    for (const UnreadablePath& path : unreadable) {
+        rows.push_back({ path.kind, QUrl::fromLocalFile(QString::fromStdString(path.path)).toString(), path.reason });
+        fifos.push_back(path.path);
+    }
+    const FifoWatchdog watchdog(fifos, std::chrono::seconds(20));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        const int told = m_Bus->CountReports("cannot be run: " + row.reason);
+        EXPECT_EQ(Qml(QStringLiteral("quenvar.executeJSFileScript('%1')").arg(row.url)).toString(), QString());
+        EXPECT_EQ(m_Bus->CountReports("cannot be run: " + row.reason), told + 1);
+    }
+    EXPECT_FALSE(watchdog.HadToUnblock()) << "a script that is a FIFO was opened";
 }
 
 TEST_F(ScriptingTest, JsonTextRunsThroughTheCommandEngine)

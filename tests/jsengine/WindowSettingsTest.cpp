@@ -1,7 +1,9 @@
 #include "jsengine/BridgeFixture.h"
 
 #include "command/CommandImpl.h"
+#include "command/SettingsFileCheck.h"
 #include "jsengine/GAnalytics.h"
+#include "support/UnreadablePaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +13,11 @@
 #include <QSettings>
 #include <QUrl>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace velk::test {
 
@@ -190,6 +195,39 @@ TEST_F(WindowSettingsTest, AStoreThatCannotBeWrittenIsReportedAndKeptInMemory)
     EXPECT_EQ(m_Bus->CountReports("Cannot save the window settings"), 1);
     EXPECT_EQ(Qml(QStringLiteral("quenvar.readPWSettings(0, 0).pw_x")).toDouble(), 7.0);
     EXPECT_TRUE(QDir(file).removeRecursively());
+}
+
+// Qt's file dialogs read a settings store as they are made, without a check: the widget dialog Qt's own, the QML
+// dialog the window settings store. While either is no file to read, no dialog is made and the user is told why;
+// once it is moved aside the dialog opens again.
+TEST_F(WindowSettingsTest, NoFileDialogIsMadeWhileAStoreItReadsIsNoFile)
+{
+    const QString stores[]
+        = { command::SettingsFileCheck::StoreFiles(QStringLiteral("QtProject"), QString()).front(), StoreFile() };
+    const std::string folder = MakeTempDir("dialog-stores");
+    const std::vector<UnreadablePath> rows = MakeUnreadablePaths(folder, ".conf");
+    std::vector<std::string> fifos;
+    for (const auto& row : rows)
+        fifos.push_back(row.path);
+    const FifoWatchdog watchdog(fifos, std::chrono::seconds(20));
+    EXPECT_TRUE(Qml(QStringLiteral("quenvar.canShowFileDialog()")).toBool());
+    for (const QString& store : stores) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(store.toStdString() + ": " + row.kind);
+            QFile::remove(store);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(store).path()));
+            ASSERT_TRUE(QFile::link(QString::fromStdString(row.path), store));
+            m_Bus->Clear();
+            EXPECT_FALSE(Qml(QStringLiteral("quenvar.canShowFileDialog()")).toBool());
+            EXPECT_EQ(m_Bus->CountReports(QStringLiteral("The file dialog cannot open (%1: %2).")
+                                              .arg(store, QLatin1String(row.reason))
+                                              .toStdString()),
+                1);
+            QFile::remove(store);
+            EXPECT_TRUE(Qml(QStringLiteral("quenvar.canShowFileDialog()")).toBool());
+        }
+    }
+    EXPECT_FALSE(watchdog.HadToUnblock()) << "a store was opened";
 }
 
 } // namespace window_settings_test

@@ -1,7 +1,8 @@
 // Every command the engine declares a query, on the scenes a peer or a script may meet: a new scene, a model
 // imported into a new scene (no animation layer yet) and a sample character. A query changes nothing, on any of
 // them, at any time: not when sent alone, and not when sent while a save or a multi-frame solve lets events run,
-// where a change would be refused by the graph and a broken invariant would stop the program.
+// where a change would be refused by the graph and a broken invariant would stop the program. The one thing a
+// query may do is what the view's next update would do anyway: solve the frame whose pose it answers.
 
 #include "command/CheckedMutex.h"
 #include "command/Scene.h"
@@ -107,13 +108,11 @@ test::json::Keys ParametersFor(const Callback& callback, const Target& target)
     return parameters;
 }
 
-// Every declared query, once per target; none may change the scene or stop anything.
-void SendEveryQuery(const std::vector<Target>& targets)
+// Every declared query, once per target, each query followed by `after`.
+void SendQueries(const std::vector<Target>& targets, const std::function<void(const std::string& name)>& after)
 {
     int count = 0;
     const char* const* names = QueryCommandNames(count);
-    const SceneState before = ReadScene();
-    const unsigned refused = scenegraph::SceneGraph::GetInstance()->OpenOperations().RefusedChangeCount();
     for (int i = 0; i < count; ++i) {
         const std::string name = names[i];
         SCOPED_TRACE(name);
@@ -125,6 +124,20 @@ void SendEveryQuery(const std::vector<Target>& targets)
                 callback->GetObjectWord(), callback->GetCommandName(), ParametersFor(*callback, target));
             EXPECT_TRUE(reply.executed) << target.name;
         }
+        after(name);
+    }
+}
+
+// Every declared query, once per target; none may change the scene or stop anything.
+void SendEveryQuery(const std::vector<Target>& targets)
+{
+    const SceneState before = ReadScene();
+    const unsigned refused = scenegraph::SceneGraph::GetInstance()->OpenOperations().RefusedChangeCount();
+    bool differed = false;
+    SendQueries(targets, [&](const std::string&) {
+        if (differed) {
+            return;
+        }
         const SceneState after = ReadScene();
         EXPECT_EQ("", FirstDifference(before, after));
         EXPECT_EQ(before.versions, after.versions);
@@ -132,10 +145,8 @@ void SendEveryQuery(const std::vector<Target>& targets)
         EXPECT_EQ(before.modified, after.modified);
         EXPECT_EQ(refused, scenegraph::SceneGraph::GetInstance()->OpenOperations().RefusedChangeCount());
         EXPECT_TRUE(test::FatalCapture::Messages().empty());
-        if (!FirstDifference(before, after).empty()) {
-            return;
-        }
-    }
+        differed = !FirstDifference(before, after).empty();
+    });
 }
 
 class DeclaredQueriesTest : public test::CommandHarness, public ::testing::WithParamInterface<Scene> {
@@ -194,9 +205,45 @@ protected:
     std::string m_Folder;
 };
 
+// Once the view has drawn, the frame is solved: a query changes nothing at all.
 TEST_P(DeclaredQueriesTest, NoQueryChangesTheScene)
 {
+    m_Renderer->RenderUpdate();
     SendEveryQuery(TargetsOf());
+}
+
+// Before the view has drawn, a query of a joint solves the frame, as the view's next update would: what a save keeps
+// does not move, nothing is refused or stopped, and the next update leaves the scene, its pending undo records and
+// its modified flag as it would have left them without the queries.
+TEST_P(DeclaredQueriesTest, AQueryBeforeTheViewDrawsLeavesWhatTheDrawWouldLeave)
+{
+    using test::scene_state::Inputs;
+    const unsigned refused = m_Graph->OpenOperations().RefusedChangeCount();
+    const SceneState saved = ReadScene(Inputs::Saved);
+    const SceneState before = ReadScene();
+    SendQueries(TargetsOf(), [&](const std::string&) {
+        const SceneState after = ReadScene(Inputs::Saved);
+        EXPECT_EQ("", FirstDifference(saved, after));
+        EXPECT_EQ(saved.versions, after.versions);
+        EXPECT_EQ(saved.modified, after.modified);
+        EXPECT_EQ(refused, m_Graph->OpenOperations().RefusedChangeCount());
+        EXPECT_TRUE(test::FatalCapture::Messages().empty());
+    });
+    m_Renderer->RenderUpdate();
+    const SceneState asked = ReadScene();
+    if (GetParam() != Scene::Sample) {
+        // Made afresh, a new scene's nodes take new identities; nothing moves them when there is nothing to solve.
+        EXPECT_EQ("", FirstDifference(before, asked));
+        EXPECT_EQ(before.pending, asked.pending);
+        return;
+    }
+    MakeScene(GetParam());
+    m_Renderer->RenderUpdate();
+    const SceneState drawn = ReadScene();
+    EXPECT_EQ("", FirstDifference(drawn, asked));
+    EXPECT_EQ(drawn.pending, asked.pending);
+    EXPECT_EQ(drawn.versions, asked.versions);
+    EXPECT_EQ(drawn.modified, asked.modified);
 }
 
 TEST_P(DeclaredQueriesTest, QueriesDuringASaveNeitherStopNorChangeTheFile)

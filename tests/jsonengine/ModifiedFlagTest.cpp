@@ -7,6 +7,7 @@
 #include "command/CheckedMutex.h"
 #include "command/Scene.h"
 #include "importexport/LoaderQNVR.h"
+#include "importexport/ModelImportSteps.h"
 #include "jsonengine/CommandKinds.h"
 #include "jsonengine/JsonEngine.h"
 #include "motionedit/MocapTestFiles.h"
@@ -135,7 +136,7 @@ TEST_F(ModifiedFlagTest, EveryChangingCommandSetsTheFlagExactlyWhenTheSavedTextW
 
 TEST_F(ModifiedFlagTest, ImportMergeAndMotionImportSetTheFlag)
 {
-    importexport::LoaderQNVR::SetModelImporter([](const std::string&, std::string&) {
+    importexport::LoaderQNVR::SetModelImporter([](const std::string&, std::string&, importexport::ModelImportSteps&) {
         auto* root = new scene::Transform("Model", T::Transform);
         root->AddChild(new skeleton::Joint("ModelHips"));
         return root;

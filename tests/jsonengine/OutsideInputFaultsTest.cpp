@@ -3,6 +3,7 @@
 #include "command/SceneImpl.h"
 #include "jsonengine/Callback.h"
 #include "jsonengine/JsonEngine.h"
+#include "jsonengine/ReplyForms.h"
 #include "maths/QuatExpMap.h"
 #include "maths/Real3.h"
 #include "scene/Polyline.h"

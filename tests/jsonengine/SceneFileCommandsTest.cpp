@@ -8,6 +8,7 @@
 #include "command/SceneImpl.h"
 #include "command/logger/Logger.h"
 #include "importexport/LoaderQNVR.h"
+#include "importexport/ModelImportSteps.h"
 #include "jsengine/bus/GlobalSignals.h"
 #include "maths/MathsConstants.h"
 #include "maths/QuatExpMap.h"
@@ -164,7 +165,7 @@ TEST_F(SceneFileCommandsTest, RepliesFollowTheOutcomeOfTheFileOperation)
     EXPECT_EQ(saved, command::Scene::GetWorkingFileFullPath());
 
     // With an importer and an exporter installed, the same commands succeed.
-    importexport::LoaderQNVR::SetModelImporter([](const std::string&, std::string&) {
+    importexport::LoaderQNVR::SetModelImporter([](const std::string&, std::string&, importexport::ModelImportSteps&) {
         auto* root = new scene::Transform("Model", T::Transform);
         root->AddChild(new skeleton::Joint("ModelHips"));
         return root;

@@ -9,6 +9,7 @@
 #include "scene/NodeType.h"
 #include "scenegraph/SGBaseAttribute.h"
 #include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SGDocumentValue.h"
 #include "scenegraph/SceneGraph.h"
 
 #include <QJsonArray>
@@ -16,6 +17,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -33,7 +35,10 @@ enum class Inputs {
     // Those no connection feeds.
     Unfed,
     // Every input: a value written over a connection's stays, and is saved, until the source moves.
-    All
+    All,
+    // Those no connection feeds, as a save keeps them: a joint that holds a solve's write-back is kept at the
+    // values the solve started from (SGBaseNode::DocumentValue).
+    Saved
 };
 
 inline std::string NodeText(scenegraph::SGBaseNode& node, Inputs inputs = Inputs::Unfed)
@@ -47,7 +52,9 @@ inline std::string NodeText(scenegraph::SGBaseNode& node, Inputs inputs = Inputs
         }
         if (attribute->IsInput() && (source == nullptr || inputs == Inputs::All)) {
             std::string type;
-            const QJsonValue value = attribute->TakeSnapshot()->ToJson(type);
+            const std::optional<scenegraph::SGDocumentValue> saved
+                = inputs == Inputs::Saved ? node.DocumentValue(*attribute) : std::nullopt;
+            const QJsonValue value = saved.has_value() ? saved->ToJson() : attribute->TakeSnapshot()->ToJson(type);
             text += "=" + QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact).toStdString();
         }
     }

@@ -8,6 +8,7 @@
 #include "numik/ProcessorCount.h"
 #include "support/ProcessorCountScope.h"
 
+#include "maths/Matrix4x4.h"
 #include "maths/Quaternion.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,68 @@ TEST(MultiFrameTest, WorkerCountDoesNotChangeABit)
     ASSERT_FALSE(oneWorker.empty());
     ASSERT_EQ(eightWorkers.size(), oneWorker.size());
     EXPECT_EQ(std::memcmp(eightWorkers.data(), oneWorker.data(), oneWorker.size() * sizeof(float)), 0);
+}
+
+// A settled frame keeps its pose, its matrices and a zero step, and every other frame steps to the bit as it does
+// with none settled: a window's frames are solved each on its own.
+TEST(MultiFrameTest, ASettledFrameKeepsItsPoseAndTheOthersStepAsBefore)
+{
+    constexpr int kFrames = 5;
+    // Each frame's parameters and wrist after a first solve, then after a second one with `settled`.
+    struct Outcome {
+        MatrixNxM returned;
+        std::vector<MatrixNxM> first, second, steps;
+        std::vector<maths::Matrix4x4> firstWrists, secondWrists;
+    };
+    auto solve = [](const std::vector<bool>& settled) {
+        Animated a(kFrames, 1);
+        std::vector<maths::Quaternion> rest(a.manager.GetJoints().size(), maths::Quaternion(Real3(0, 0, 1), 0.1));
+        a.manager.SetRefPoseMode(1);
+        a.manager.SetRefPose(rest);
+        Outcome outcome;
+        skeleton::Joint* wrist = a.rig.Find("LeftWrist");
+        a.manager.SolveFrames(1e-3);
+        for (int f = 0; f < kFrames; ++f) {
+            outcome.first.push_back(a.manager.GetFrameParameters(f));
+            outcome.firstWrists.push_back(a.manager.GetFrameWorldMatrix(f, wrist));
+        }
+        a.manager.SetSettledFrames(settled);
+        outcome.returned = a.manager.SolveFrames(1e-3);
+        for (int f = 0; f < kFrames; ++f) {
+            outcome.second.push_back(a.manager.GetFrameParameters(f));
+            outcome.steps.push_back(a.manager.GetFrameStep(f));
+            outcome.secondWrists.push_back(a.manager.GetFrameWorldMatrix(f, wrist));
+        }
+        return outcome;
+    };
+    const auto same = [](const MatrixNxM& x, const MatrixNxM& y) {
+        return x.GetRows() == y.GetRows() && x.GetCols() == y.GetCols()
+            && std::memcmp(x.GetData(), y.GetData(), x.GetRows() * static_cast<unsigned>(x.GetCols()) * sizeof(float))
+            == 0;
+    };
+    const auto sameMatrix = [](const maths::Matrix4x4& x, const maths::Matrix4x4& y) {
+        return std::memcmp(x[0], y[0], 4 * sizeof(double)) == 0 && std::memcmp(x[1], y[1], 4 * sizeof(double)) == 0
+            && std::memcmp(x[2], y[2], 4 * sizeof(double)) == 0 && std::memcmp(x[3], y[3], 4 * sizeof(double)) == 0;
+    };
+    const Outcome free = solve({});
+    const std::vector<bool> settled { true, false, true, false, false };
+    const Outcome partly = solve(settled);
+    for (int f = 0; f < kFrames; ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        ASSERT_TRUE(same(free.first[f], partly.first[f]));
+        if (settled[static_cast<std::size_t>(f)]) {
+            EXPECT_EQ(partly.steps[f].Norm(), 0.0f);
+            EXPECT_TRUE(same(partly.first[f], partly.second[f]));
+            EXPECT_TRUE(sameMatrix(partly.firstWrists[f], partly.secondWrists[f]));
+            EXPECT_FALSE(same(free.first[f], free.second[f])) << "the frame would have moved";
+        } else {
+            EXPECT_TRUE(same(free.second[f], partly.second[f]));
+            EXPECT_TRUE(same(free.steps[f], partly.steps[f]));
+            EXPECT_TRUE(sameMatrix(free.secondWrists[f], partly.secondWrists[f]));
+        }
+    }
+    // The current frame (2) is settled: the pose does not move.
+    EXPECT_EQ(partly.returned.Norm(), 0.0f);
 }
 
 TEST(MultiFrameTest, FramesConvergeOnTheirOwnTargets)

@@ -204,6 +204,27 @@ TEST_F(OvraImageLimits, FileTypesThatCannotBeMeasuredFirstAreRefused)
     EXPECT_TRUE(logged_line("the size of " + path + " (GIF file) cannot be read"));
 }
 
+// A refusal names its file, whose name is outside text: one holding line breaks stays on its line of the log,
+// escaped, and adds no line of its own.
+TEST_F(OvraImageLimits, AFileNameWithLineBreaksStaysOnItsLineOfTheLog)
+{
+    const Bytes gif = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0xff, 0xff, 0, 0, 0, 0x21, 0xf9, 4,
+        1, 0, 0, 0, 0, 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3b };
+    const std::string path = write("x\nFORGED\rLINE\xe2\x80\xa8"
+                                   "END.gif",
+        gif);
+    EXPECT_EQ(ovra::texture_create_from_file(path.c_str(), "PF_U8_RGBA"), 0);
+    std::ifstream file(m_Dir + "/ovra.log");
+    std::string line;
+    bool named = false;
+    while (std::getline(file, line)) {
+        EXPECT_NE(line.rfind("FORGED", 0), 0U) << line;
+        EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+        named = named || line.find("x\\nFORGED\\rLINE\\u2028END.gif") != std::string::npos;
+    }
+    EXPECT_TRUE(named);
+}
+
 // Without a started renderer GL's largest side is unknown: loading without a
 // context measures against the stated fallback.
 TEST(OvraImageLimitsWithoutContext, TheFallbackSideAppliesBeforeTheRendererStarts)

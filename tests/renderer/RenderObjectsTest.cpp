@@ -222,7 +222,7 @@ TEST_F(RenderObjectsTest, TheDebugSwitchGivesTheGizmoPassEveryJointFrame)
     EXPECT_TRUE(m_Ovra->GetJointDebugFrames().empty());
     m_Ovra->Trigger4();
     Update();
-    const std::vector<JointClass*>& joints = m_Ovra->GetJoints();
+    const std::vector<renderer::JointClass*>& joints = m_Ovra->GetJoints();
     const std::vector<maths::Matrix4x4>& frames = m_Ovra->GetJointDebugFrames();
     ASSERT_EQ(frames.size(), joints.size());
     for (std::size_t i = 0; i < joints.size(); ++i)

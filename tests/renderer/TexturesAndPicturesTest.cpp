@@ -50,9 +50,41 @@ TEST_F(RendererPictures, ASceneTextureIsFoundAtItsPathOrByItsFileNameInTheSceneF
     EXPECT_GT(LoadSceneTexture("maps/stone.png"), 0);
     EXPECT_GT(LoadSceneTexture("textures/wood.png"), 0); // no such sub-folder: found by its file name
     EXPECT_EQ(LoadSceneTexture("textures/none.png"), 0);
+    // An absolute path is taken as it is, never below the scene's folder; a drive of another system names no file
+    // here, and its bare name is looked for beside the scene.
+    const std::string elsewhere = velk::test::MakeTempDir("textures-elsewhere");
+    SavePicture(QString::fromStdString(elsewhere + "/rock.png"));
+    EXPECT_GT(LoadSceneTexture(elsewhere + "/rock.png"), 0);
+    EXPECT_GT(LoadSceneTexture("C:/Users/artist/wood.png"), 0);
+    EXPECT_GT(LoadSceneTexture("D:\\maps\\wood.png"), 0);
 
     const int first = GetTexture(m_Renderer.State(), true, "maps/stone.png");
     EXPECT_EQ(GetTexture(m_Renderer.State(), true, "maps/stone.png"), first); // cached: loaded once
+}
+
+// A character imported into a scene that has a file keeps its textures beside the model: they are looked for in
+// the scene's folder first, then in the folder of the model imported (or the file merged) last.
+TEST_F(RendererPictures, ATextureNotInTheSceneFolderIsFoundBesideTheModelImportedLast)
+{
+    const std::string scene = velk::test::MakeTempDir("scene-beside-textures");
+    const std::string model = velk::test::MakeTempDir("model-beside-textures");
+    SavePicture(QString::fromStdString(scene + "/stone.png"));
+    SavePicture(QString::fromStdString(model + "/wood.png"));
+    SavePicture(QString::fromStdString(model + "/maps/grass.png"));
+    velk::scenegraph::SceneGraph::GetInstance()->SetSceneFolder(scene);
+    velk::scenegraph::SceneGraph::GetInstance()->SetMergedFileFolder(model);
+
+    EXPECT_GT(LoadSceneTexture("stone.png"), 0);
+    EXPECT_GT(LoadSceneTexture("wood.png"), 0);
+    EXPECT_GT(LoadSceneTexture("maps/grass.png"), 0);
+    EXPECT_GT(LoadSceneTexture("textures/wood.png"), 0); // by its file name beside the model
+
+    const quint64 shown = velk::command::gLogger.GetShownCount();
+    EXPECT_EQ(LoadSceneTexture("none.png"), 0);
+    EXPECT_EQ(velk::command::gLogger.GetShownCount(), shown + 1);
+    const QString told = velk::command::gLogger.GetLastMessage();
+    for (const std::string& folder : { scene, model })
+        EXPECT_TRUE(told.contains(QString::fromStdString(folder + "/none.png"))) << told.toStdString();
 }
 
 TEST_F(RendererPictures, WithNoSceneFolderATextureIsTriedAtItsOwnPathOnly)

@@ -105,8 +105,8 @@ TEST(LongOperationsTest, AGestureRefusedAtItsStartStaysRefusedUntilItsEnd)
     EXPECT_TRUE(operations.Ask({ Purpose::GestureStart, Gesture::CurveEdit }).Go());
 }
 
-// An open node drag refuses only the start of an operation, once per drag: the next drag's start forgets it.
-TEST(LongOperationsTest, AnOpenDragRefusesOperationsOncePerDrag)
+// An open node drag refuses only the start of an operation, and each refusal is told: the user asked each time.
+TEST(LongOperationsTest, AnOpenDragRefusesOperationsAndEachRefusalIsTold)
 {
     LongOperations operations;
     LongOperations::Request start(Purpose::StartOperation);
@@ -115,7 +115,7 @@ TEST(LongOperationsTest, AnOpenDragRefusesOperationsOncePerDrag)
     const Verdict first = operations.Ask(start);
     EXPECT_EQ(Kind::Drag, first.refusedBy);
     EXPECT_TRUE(first.first);
-    EXPECT_FALSE(operations.Ask(start).first);
+    EXPECT_TRUE(operations.Ask(start).first);
     EXPECT_TRUE(operations.Ask({ Purpose::GestureStart, Gesture::NodeDrag }).Go());
     EXPECT_TRUE(operations.Ask(start).first);
     start.nodeDragOpen = false;
@@ -123,8 +123,9 @@ TEST(LongOperationsTest, AnOpenDragRefusesOperationsOncePerDrag)
     EXPECT_TRUE(operations.Ask(start).Go());
 }
 
-// Every gesture, from a start that went ahead to its end, refuses the start of an operation as a drag does, once
-// until none is open; a start replaces a gesture left open, and only the open gesture's end closes it.
+// Every gesture, from a start that went ahead to its end, refuses the start of an operation as a drag does, each
+// time; it belongs to whoever sent its start; a start replaces a gesture left open, and takes it over when the same
+// gesture was open, and only the open gesture's end closes it.
 TEST(LongOperationsTest, EveryOpenGestureRefusesOperationsUntilItsEnd)
 {
     for (const Gesture gesture : { Gesture::NodeDrag, Gesture::Sketch, Gesture::CurveEdit, Gesture::RectangleSelection,
@@ -134,12 +135,19 @@ TEST(LongOperationsTest, EveryOpenGestureRefusesOperationsUntilItsEnd)
         EXPECT_FALSE(operations.IsGestureOpen());
         EXPECT_TRUE(operations.Ask({ Purpose::GestureStep, gesture }).Go());
         EXPECT_FALSE(operations.IsGestureOpen()) << "a step sent alone opens nothing";
-        EXPECT_TRUE(operations.Ask({ Purpose::GestureStart, gesture }).Go());
+        LongOperations::Request start { Purpose::GestureStart, gesture };
+        start.owner = 7;
+        EXPECT_TRUE(operations.Ask(start).Go());
         EXPECT_TRUE(operations.IsGestureOpen());
+        EXPECT_EQ(gesture, operations.GetOpenGesture().gesture);
+        EXPECT_EQ(7U, operations.GetOpenGesture().owner);
         const Verdict first = operations.Ask(Purpose::StartOperation);
         EXPECT_EQ(Kind::Drag, first.refusedBy);
         EXPECT_TRUE(first.first);
-        EXPECT_FALSE(operations.Ask(Purpose::StartOperation).first);
+        EXPECT_TRUE(operations.Ask(Purpose::StartOperation).first) << "each refusal is told";
+        start.owner = 9;
+        EXPECT_TRUE(operations.Ask(start).Go());
+        EXPECT_EQ(9U, operations.GetOpenGesture().owner) << "the last start's sender owns the gesture";
         EXPECT_TRUE(operations.Ask(Purpose::Change).Go()) << "only operations wait for the release";
         const Gesture other = gesture == Gesture::Sketch ? Gesture::CurveEdit : Gesture::Sketch;
         EXPECT_TRUE(operations.Ask({ Purpose::GestureEnd, other }).Go());

@@ -119,11 +119,11 @@ TEST_F(SGNumIKManagerTest, AVersionAndADocumentKeepASolvedJointsStartNotItsWrite
             recorded = attribute.toObject().value("value");
         }
     }
-    const std::optional<QJsonValue> document = elbow->DocumentValue(*elbow->GetAttribute("LocalRotation"));
+    const std::optional<SGDocumentValue> document = elbow->DocumentValue(*elbow->GetAttribute("LocalRotation"));
     ASSERT_TRUE(document.has_value());
     EXPECT_NE(recorded, kept) << "the version kept the write-back";
-    EXPECT_EQ(recorded, *document);
-    EXPECT_EQ(*document, ValueToJson(start));
+    EXPECT_EQ(recorded, document->ToJson());
+    EXPECT_EQ(document->ToJson(), ValueToJson(start));
 }
 
 // A bare 7-DOF arm under a manager node of its own, from the stretched pose, with a

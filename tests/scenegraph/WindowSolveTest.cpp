@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -274,6 +275,58 @@ TEST_F(SGNumIKManagerPFIKTest, FramesWithoutATargetKeepTheCurrentOne)
     EXPECT_LT((frameTargets[1] - targets[1].at(drag->GetUuid())).Length(), 1e-9);
     EXPECT_LT((frameTargets[2] - current).Length(), 1e-9);
     EXPECT_LT((frameTargets[4] - current).Length(), 1e-9);
+}
+
+// A frame the solve counts as converged keeps its pose through the window's later passes while the frames still short
+// of their targets go on: one frame still moving no longer makes every pass solve the whole window again.
+TEST_F(SGNumIKManagerPFIKTest, AConvergedFrameIsNotSteppedAgain)
+{
+    ASSERT_TRUE(numik::NumIKOpenCL::GetInstance()->IsInitialized());
+    SGNumIKEffector* drag = AttachWristEffector();
+    // Every frame's target away from the wrist, each further than the one before: a frame that has reached its own
+    // would still take a small step at each pass.
+    auto targets = Targets(drag->GetUuid(), 6);
+    targets.erase(targets.begin());
+    Install(targets, 5);
+    SmallCharacter::Set(Manager(), "NumIKMaxIters", 200);
+    // Each frame's parameters at every report: before the first pass, then after each.
+    std::vector<std::vector<maths::MatrixNxM>> reports;
+    SolveProgress progress;
+    progress.report = [&](double, const std::string&) {
+        numik::IKManager* solver = Manager()->GetIKManager();
+        std::vector<maths::MatrixNxM> frames;
+        for (int f = 0; f < solver->GetFrameCount(); ++f) {
+            frames.push_back(solver->GetFrameParameters(f));
+        }
+        reports.push_back(frames);
+    };
+    SetSolveProgress(progress);
+    SmallCharacter::Set(Manager(), "PFIKMode", scene::PFIKMode::PerFrame);
+    m_Character->Solve();
+    ASSERT_GT(reports.size(), 3u);
+    const auto moved = [&reports](std::size_t pass, std::size_t frame) {
+        const maths::MatrixNxM& a = reports[pass - 1][frame];
+        const maths::MatrixNxM& b = reports[pass][frame];
+        return a.GetRows() != b.GetRows()
+            || std::memcmp(a.GetData(), b.GetData(), a.GetRows() * static_cast<unsigned>(a.GetCols()) * sizeof(float))
+            != 0;
+    };
+    bool settledBeside = false;
+    for (std::size_t frame = 0; frame < reports.front().size(); ++frame) {
+        bool stopped = false;
+        for (std::size_t pass = 1; pass < reports.size(); ++pass) {
+            if (!moved(pass, frame)) {
+                stopped = true;
+                for (std::size_t other = 0; other < reports.front().size(); ++other) {
+                    settledBeside = settledBeside || moved(pass, other);
+                }
+            } else {
+                EXPECT_FALSE(stopped) << "frame " << frame << " moved again at pass " << pass;
+            }
+        }
+    }
+    // Some frame stayed as it was at a pass where another still moved.
+    EXPECT_TRUE(settledBeside);
 }
 
 // The reference gains a frame's step tries are a fixed series: the machine's processor count changes no pose.

@@ -1,6 +1,7 @@
 #include "support/AppHarness.h"
 
 #include "app/Shell.h"
+#include "command/SettingsFileCheck.h"
 #include "command/logger/Logger.h"
 
 #include <QCoreApplication>
@@ -51,8 +52,9 @@ bool AppHarness::Start(QString* error, const QStringList& arguments)
     }
     gStarted = true;
     ::testing::AddGlobalTestEnvironment(new ShutDownEnvironment());
-    {
-        // A fresh settings folder would open the welcome and consent panels over the window, in the tests' way.
+    // A fresh settings folder would open the welcome and consent panels over the window, in the tests' way. A store
+    // that is no file to read (a test's FIFO) is left as the test made it.
+    if (command::SettingsFileCheck::CheckStore(QStringLiteral("Velk Studio"), QStringLiteral("Quenvar")).isEmpty()) {
         QSettings settings(QStringLiteral("Velk Studio"), QStringLiteral("Quenvar"));
         if (!settings.contains(QStringLiteral("hideGettingStarted"))) {
             settings.setValue(QStringLiteral("hideGettingStarted"), true);

@@ -158,9 +158,10 @@ public:
         return id;
     }
 
-    // A file texture on the material's channel; with `layered`, inside a layered texture on that channel.
+    // A file texture on the material's channel; with `layered`, inside a layered texture on that channel. The file
+    // names it by `fileName` twice, or also by `relativeFileName` from its own folder when that is given.
     std::int64_t Texture(std::int64_t material, const std::string& channel, const std::string& fileName,
-        double scaleU = 1.0, double scaleV = 1.0, bool layered = false)
+        double scaleU = 1.0, double scaleV = 1.0, bool layered = false, const std::string& relativeFileName = "")
     {
         const std::int64_t id = NextId();
         std::ostringstream out = Stream();
@@ -168,7 +169,7 @@ public:
             << "\t\tVersion: 202\n\t\tTextureName: \"Texture::T" << id << "\"\n\t\tProperties70:  {\n"
             << "\t\t\tP: \"Scaling\", \"Vector\", \"\", \"A\"," << scaleU << ',' << scaleV << ",1\n\t\t}\n"
             << "\t\tMedia: \"Video::T" << id << "\"\n\t\tFileName: \"" << fileName << "\"\n"
-            << "\t\tRelativeFilename: \"" << fileName << "\"\n\t}\n";
+            << "\t\tRelativeFilename: \"" << (relativeFileName.empty() ? fileName : relativeFileName) << "\"\n\t}\n";
         m_Objects += out.str();
         if (layered) {
             const std::int64_t layer = NextId();

@@ -1,8 +1,13 @@
 #pragma once
 
 // Paths that name no regular file, made in a test's folder with the suffix a route asks for: a FIFO, a folder, a
-// device (a symbolic link to /dev/zero, since a test cannot make device nodes) and a symbolic link to the FIFO and
-// to the folder. Each row carries the reason the shared check gives for it.
+// device and a symbolic link to the FIFO and to the folder. Each row carries the reason the shared check gives for
+// it.
+//
+// The device is a node of the zero device of the test's own where the test may make one, else a symbolic link to
+// /dev/zero. A route that wrongly writes the path through Qt's safe save (QSaveFile, under QSettings) renames a new
+// file over the link's target: run as root, a link would have it replace /dev/zero itself, while root can make the
+// node; a user who cannot make it cannot replace /dev/zero either.
 //
 // A reader that opens such a FIFO blocks until a writer comes. The watchdog is every test's ceiling on that wait:
 // past it, it keeps opening each FIFO for writing and closing it again, which lets a blocked reader go on to an
@@ -16,6 +21,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace velk::test {
@@ -27,6 +33,15 @@ struct UnreadablePath {
 };
 
 inline constexpr char kFolderReason[] = "the file is a folder";
+
+// A character device at `path` (see above); 0 when made, as mknod and symlink answer.
+inline int MakeDevice(const std::string& path)
+{
+    if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0) {
+        return 0;
+    }
+    return ::symlink("/dev/zero", path.c_str());
+}
 inline constexpr char kSpecialReason[] = "the file is not a regular file (a pipe, a device or a socket)";
 
 // The five rows in `folder`, named "<kind><suffix>"; the FIFOs are made once per folder and suffix.
@@ -42,8 +57,8 @@ inline std::vector<UnreadablePath> MakeUnreadablePaths(std::string folder, const
     const std::string toFolder = folder + "/link-to-folder" + suffix;
     ::mkfifo(fifo.c_str(), 0600);
     ::mkdir(directory.c_str(), 0700);
-    [[maybe_unused]] const int linked = ::symlink("/dev/zero", device.c_str()) + ::symlink(fifo.c_str(), toFifo.c_str())
-        + ::symlink(directory.c_str(), toFolder.c_str());
+    [[maybe_unused]] const int linked
+        = MakeDevice(device) + ::symlink(fifo.c_str(), toFifo.c_str()) + ::symlink(directory.c_str(), toFolder.c_str());
     return { { "FIFO", fifo, kSpecialReason }, { "folder", directory, kFolderReason },
         { "device", device, kSpecialReason }, { "link to a FIFO", toFifo, kSpecialReason },
         { "link to a folder", toFolder, kFolderReason } };

@@ -52,6 +52,7 @@ ApplicationWindow {
         numberFieldFocused: isInNumberField(mainWindow.activeFocusItem)
         menuOpen: mainMenuBar.menuShown
         panelOpen: informationPanels.anyOpen || saveChangesPanel.visible || importPanel.visible || exportPanel.visible
+            || fileDialogShown
         // A key typed into another window (the scripting window, a tool window), into a text field or pane, or over
         // a panel that asks the user something stays there: the scene's shortcuts take keys from the view and the
         // main window's other controls only.
@@ -289,6 +290,17 @@ ApplicationWindow {
     }
     // A step waiting for the save-as dialog.
     property string stepAfterSave: ""
+    readonly property bool fileDialogShown: fileDialogsLoader.item !== null && fileDialogsLoader.item.showing
+    // A file dialog chosen from a menu of the bar may find the keyboard given back to this window as the menu
+    // closes: the dialog takes it again, so that what the user types reaches the dialog.
+    onFileDialogShownChanged: if (fileDialogShown) quenvar.giveKeyboardToModalWindow()
+    Connections {
+        target: quenvar
+        function onFocusWindowChanged() {
+            if (mainWindow.fileDialogShown && quenvar.focusWindow === mainWindow)
+                quenvar.giveKeyboardToModalWindow()
+        }
+    }
 
     Connections {
         target: globalSignals
@@ -296,6 +308,7 @@ ApplicationWindow {
         function onSceneFileOpened() { mainWindow.sceneChanged(); userInputListener.sceneMode = mainWindow.readSceneMode() }
         function onSceneFileSaved() { mainWindow.sceneChanged() }
         function onSceneModified() { mainWindow.sceneChanged() }
+        function onSceneModifiedChanged() { mainWindow.sceneChanged() }
         function onSceneModeChanged() { userInputListener.sceneMode = mainWindow.readSceneMode() }
         function onSceneBrushChanged() { userInputListener.setIdleBrush(mainWindow.readBrush()) }
         function onWindowGeometryChanged(glx, gly, glwidth, glheight) {
@@ -395,12 +408,12 @@ ApplicationWindow {
         quenvar.writeMWSettings(settings)
     }
 
+    // The star is the scene's modified flag itself, with or without a file: a fresh scene has nothing to save.
     function windowTitle() {
         var revision = sceneRevision
         var path = currentScene.getWorkingFileFullPath()
-        if (path === "")
-            return quenvar.getFullProgramName() + " - Untitled*"
-        return quenvar.getFullProgramName() + " - " + path + (currentScene.isModified() ? "*" : "")
+        return quenvar.getFullProgramName() + " - " + (path === "" ? "Untitled" : path)
+            + (currentScene.isModified() ? "*" : "")
     }
     function sceneChanged() {
         sceneRevision += 1
@@ -550,18 +563,32 @@ ApplicationWindow {
             stepAfterSave = ""
             if (accepted && !currentScene.isModified())
                 continueWith(step, true)
+            else if (accepted)
+                saveChangesPanel.tellFailure(step, messagesSince(savesAskedAt))
         }
     }
+    // The messages shown to the user, counted: what a save said is the last one when the count moved.
+    property int messagesShown: 0
+    property int savesAskedAt: 0
+    function messagesSince(count) {
+        return messagesShown !== count ? animationPanel.messageText : ""
+    }
     // The save button of the save-before panels: the save-as dialog for a scene without a file, else the
-    // working file; the step follows only a save that went through.
+    // working file; the step follows only a save that went through, else the panel stays and says why.
     function saveThen(step) {
+        savesAskedAt = messagesShown
         if (currentScene.getWorkingFileFullPath() === "") {
             stepAfterSave = step
+            saveChangesPanel.close()
             showDialog("saveAs")
             return
         }
-        if (currentScene.save(""))
+        if (currentScene.save("")) {
+            saveChangesPanel.close()
             continueWith(step, true)
+        } else {
+            saveChangesPanel.tellFailure(step, messagesSince(savesAskedAt))
+        }
     }
     // After a save, a sample scene opens in a new scene; without one it opens directly.
     function continueWith(step, saved) {
@@ -598,6 +625,10 @@ ApplicationWindow {
     }
     function onNewTextReported(text) {
         animationPanel.messageText = text
+        importPanel.heardWhileReading(text)
+        // An empty text takes the last message off the line (a new scene): it tells nothing.
+        if (text !== "")
+            messagesShown += 1
     }
     function onLogTextAppended(jsText, jsonText) {
         scriptWindow.appendLogText(jsText, jsonText)

@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace velk::command {
 
 namespace {
@@ -181,7 +183,34 @@ void Logger::WriteLogLine(const QString& text, int level)
     // The local time is taken under the lock too: the C library's time-zone state is shared.
     std::lock_guard<std::mutex> lock(m_Mutex);
     WriteRawLine(QStringLiteral("(") + QDateTime::currentDateTime().toString(Qt::ISODate) + QStringLiteral(") - ")
-        + LevelName(level) + QStringLiteral(" -> ") + text);
+        + LevelName(level) + QStringLiteral(" -> ") + EscapedForLog(text));
+}
+
+QString Logger::EscapedForLog(const QString& text)
+{
+    const auto escaped = [](QChar c) {
+        const ushort code = c.unicode();
+        return (code < 0x20 && code != '\t') || code == 0x7f || code == 0x85 || code == 0x2028 || code == 0x2029;
+    };
+    if (std::none_of(text.begin(), text.end(), escaped)) {
+        return text;
+    }
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (!escaped(c)) {
+            out += c;
+        } else if (c == QLatin1Char('\n')) {
+            out += QLatin1String("\\n");
+        } else if (c == QLatin1Char('\r')) {
+            out += QLatin1String("\\r");
+        } else if (c.unicode() < 0x100) {
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        } else {
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return out;
 }
 
 QString Logger::ToRichText(const QString& plain)
@@ -215,6 +244,15 @@ void Logger::Show(const QString& error, const QString& solution, bool supportLin
         ++m_ShownCount;
     }
     emit NewTextReported(QVariant(message));
+}
+
+void Logger::ClearShown()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_LastMessage.clear();
+    }
+    emit NewTextReported(QVariant(QString()));
 }
 
 QString Logger::GetLastMessage() const

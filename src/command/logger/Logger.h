@@ -51,6 +51,10 @@ public:
 
     // Plain text as the rich text that shows it unchanged: the one escape of outside text for the interface.
     static QString ToRichText(const QString& plain);
+    // Text as a log file writes it: every character that would break its line or steer a terminal (C0 controls but
+    // the tab, DEL, NEL, the Unicode line and paragraph separators) as an escape ("\n", "\r", "\x1b", "\u2028"), so
+    // that outside text cannot add lines of its own.
+    static QString EscapedForLog(const QString& text);
 
     // False for the commands so frequent that the script log leaves their results out.
     bool IsRecordedCommand(const QString& objectWord, const QString& commandName) const;
@@ -60,7 +64,10 @@ public:
     QString FormatConnection(const QString& sourceNode, const QString& sourceAttribute, const QString& destinationNode,
         const QString& destinationAttribute) const;
 
-    // HTML of the most recent message shown to the user.
+    // Takes the last message off the user's line: it spoke of a scene that has gone. The count of shown messages
+    // stays.
+    void ClearShown();
+    // HTML of the most recent message shown to the user, empty once cleared.
     QString GetLastMessage() const;
     // How many messages were shown to the user so far: an operation that ends well tells it only when nothing
     // it reported on the way (a warning) would be hidden by it.

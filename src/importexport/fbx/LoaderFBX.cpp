@@ -1,11 +1,11 @@
 #include "importexport/fbx/LoaderFBX.h"
 
 #include "command/CommandStatus.h"
-#include "command/ModelReadWait.h"
 #include "command/SceneImpl.h"
 #include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "common/RegularFile.h"
+#include "importexport/ModelImportSteps.h"
 #include "platform/fbx/ModelWire.h"
 #include "platform/fbx/client/ModelReaderProcess.h"
 #include "scene/Color.h"
@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace velk::importexport {
@@ -92,6 +94,36 @@ template <typename T> T FbxOption(const char* name, T fallback)
     return value;
 }
 
+// The import's progress, in percent: the reader's read, then the walk; the command's steps go on from 10.
+constexpr double kReadFrom = 1.0;
+constexpr double kReadTo = 6.0;
+constexpr double kBuildTo = 9.5;
+// The walk looks at the clock every so many units of its work, and reports when the last report is that old. A
+// report lets the events run, and with them the window draws a frame, which a software renderer may take tens of
+// milliseconds for: by the clock, the frames take a share of the build whatever the model's size.
+constexpr std::uint64_t kUnitsBetweenLooks = 1 << 12;
+constexpr std::chrono::milliseconds kReportEvery(100);
+
+// The walk's units of a node and of what it holds: the node, then each mesh's corners and, at most as many, its
+// vertices.
+std::uint64_t CountWork(const fbx::FbxNode& root)
+{
+    std::uint64_t work = 0;
+    std::vector<const fbx::FbxNode*> pending { &root };
+    while (!pending.empty()) {
+        const fbx::FbxNode* node = pending.back();
+        pending.pop_back();
+        work += 1;
+        for (const fbx::FbxMesh& mesh : node->meshes) {
+            work += 2 * static_cast<std::uint64_t>(mesh.polygonVertices.size());
+        }
+        for (const auto& child : node->children) {
+            pending.push_back(child.get());
+        }
+    }
+    return work;
+}
+
 const char* const kAttributeTypeNames[] = { "Unknown type", "Null", "Marker", "Skeleton", "Mesh", "Nurbs", "Patch",
     "Camera", "CameraStereo", "CameraSwitcher", "Light", "OpticalReference", "OpticalMarker", "NurbsCurve",
     "TrimNurbsSurface", "Boundary", "NurbsSurface", "Shape", "LODGroup", "SubDiv", "CachedEffect", "Line" };
@@ -120,8 +152,9 @@ void LoaderFBX::SetSceneReader(SceneReader reader)
     Reader() = reader;
 }
 
-LoaderFBX::LoaderFBX(const std::string& path)
+LoaderFBX::LoaderFBX(const std::string& path, ModelImportSteps* steps)
     : m_Path(path)
+    , m_Steps(steps != nullptr ? *steps : QuietImportSteps::Shared())
 {
 }
 
@@ -139,21 +172,96 @@ bool LoaderFBX::RefuseUnreadable(const std::string& reason)
 
 bool LoaderFBX::RefuseAsCancelled()
 {
-    const QString text = QStringLiteral("The import of %1 was cancelled.").arg(Q(m_Path));
-    gLogger.WriteLogLine(text, Logger::Log);
-    gLogger.Report(text, QStringLiteral("The scene is as it was before the import."), Logger::Warning);
-    m_Refusal = "the import was cancelled";
+    m_Refusal = command::SceneImpl::RefuseImportAsCancelled(m_Path);
     return false;
 }
 
-scene::Transform* LoaderFBX::Import(const std::string& path, std::string& refusal)
+scene::Transform* LoaderFBX::Import(const std::string& path, std::string& refusal, ModelImportSteps& steps)
 {
-    LoaderFBX loader(path);
+    LoaderFBX loader(path, &steps);
     if (!loader.Initialize()) {
         refusal = loader.m_Refusal;
         return nullptr;
     }
-    return loader.ConvertScene(nullptr);
+    scene::Transform* root = loader.ConvertScene(nullptr);
+    if (root == nullptr && !loader.Cancelled()) {
+        return nullptr;
+    }
+    if (loader.Cancelled() || !steps.Accept()) {
+        scene::BaseNode::DeleteTree(root);
+        loader.RefuseAsCancelled();
+        refusal = loader.m_Refusal;
+        return nullptr;
+    }
+    loader.Commit();
+    return root;
+}
+
+void LoaderFBX::StartBuild(const fbx::FbxNode& root)
+{
+    m_BuildTotal = std::max<std::uint64_t>(1, CountWork(root));
+    m_BuildDone = 0;
+    m_NextLook = 0;
+    m_LastReport.reset();
+}
+
+bool LoaderFBX::Advance(std::uint64_t units, const std::string& what)
+{
+    m_BuildDone += units;
+    if (m_Cancelled || m_BuildDone < m_NextLook) {
+        return !m_Cancelled;
+    }
+    m_NextLook = m_BuildDone + kUnitsBetweenLooks;
+    const auto now = std::chrono::steady_clock::now();
+    // The first report comes at once: a Cancel clicked while the reader's reply was taken in is heard there.
+    if (m_LastReport && now - *m_LastReport < kReportEvery) {
+        return true;
+    }
+    m_LastReport = now;
+    const double share = std::min(1.0, static_cast<double>(m_BuildDone) / static_cast<double>(m_BuildTotal));
+    m_Steps.Report(kReadTo + (kBuildTo - kReadTo) * share, "Building " + what);
+    m_Cancelled = m_Steps.Cancelled();
+    return !m_Cancelled;
+}
+
+void LoaderFBX::Commit()
+{
+    command::SceneImpl::SetUnitSystemScale(m_UnitScale);
+    command::CommandStatus status = command::status::Changed;
+    command::SceneImpl::SetAmbientColor(m_Ambient, status);
+    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
+    for (PendingNode& pending : m_Pending) {
+        if (pending.material != nullptr) {
+            pending.uuid = graph->CreateNode(scene::NodeTypes::Material, pending.material.release());
+            continue;
+        }
+        pending.uuid = graph->CreateNode(scene::NodeTypes::DeltaPose, pending.name);
+        graph->SetAttributeValue(pending.uuid, "Froms", pending.froms);
+        graph->SetAttributeValue(pending.uuid, "JointNames", pending.jointNames);
+    }
+    for (const MeshLinks& links : m_MeshLinks) {
+        const MaterialRef& material = links.material;
+        links.mesh->SetMaterialName(material.existing.empty() ? m_Pending[material.pending].uuid : material.existing);
+        std::vector<std::string> deltaPoses;
+        for (const std::size_t pose : links.deltaPoses) {
+            deltaPoses.push_back(m_Pending[pose].uuid);
+        }
+        links.mesh->SetStrings(deltaPoses);
+    }
+    if (m_ScaledJoints.empty()) {
+        return;
+    }
+    // One warning for the file, however many of its joints carry a scale.
+    const ScaledJoint& first = m_ScaledJoints.front();
+    const QString joints = m_ScaledJoints.size() == 1
+        ? QStringLiteral("Joint ") + Q(first.name)
+        : QStringLiteral("%1 joints, such as Joint %2").arg(m_ScaledJoints.size()).arg(Q(first.name));
+    gLogger.Report(QStringLiteral("Scaling component detected (and ignored) on ") + joints,
+        QStringLiteral("That may lead to unexpected results."), Logger::Warning);
+    const std::array<double, 3>& s = first.scale;
+    gLogger.WriteLogLine(QStringLiteral("Scaling component is: ") + QString::number(s[0], 'g', 6) + ' '
+            + QString::number(s[1], 'g', 6) + ' ' + QString::number(s[2], 'g', 6) + ' ' + QString::number(0.0, 'g', 6),
+        Logger::Warning);
 }
 
 bool LoaderFBX::Initialize()
@@ -165,10 +273,12 @@ bool LoaderFBX::Initialize()
     }
     // The file is read by a child process: whatever it makes the reader do ends that process only. While it
     // reads, the import's first step stays on the panel, the interface keeps running and Cancel ends the reader.
-    const std::string suffix = QFileInfo(Q(m_Path)).suffix().toUpper().toStdString();
-    command::ModelReadWait wait("Parsing " + suffix, 1.0, 9.0);
-    const auto progress = [&wait](double percent, const std::string&) { wait.Report(percent); };
-    const auto cancel = [&wait] { return wait.StopsReader(); };
+    const std::string step = "Parsing " + QFileInfo(Q(m_Path)).suffix().toUpper().toStdString();
+    const auto progress = [this, &step](double percent, const std::string&) {
+        m_Steps.Report(kReadFrom + (kReadTo - kReadFrom) * percent / 100.0, step);
+    };
+    bool endedByCancel = false;
+    const auto cancel = [this, &endedByCancel] { return endedByCancel = endedByCancel || m_Steps.Cancelled(); };
     const SceneReader reader = Reader();
     // The reader refuses a scene past the builder's bounds before sending it.
     fbx::ModelReaderProcess::Limits limits;
@@ -188,7 +298,8 @@ bool LoaderFBX::Initialize()
     } else {
         read = fbx::ModelReaderProcess::Read(m_Path, *scene, limits, progress, cancel);
     }
-    if (read.failure == fbx::ModelReaderProcess::Failure::Cancelled && wait.EndedByCancel()) {
+    if ((read.failure == fbx::ModelReaderProcess::Failure::Cancelled && endedByCancel) || m_Steps.Cancelled()) {
+        m_Cancelled = true;
         return RefuseAsCancelled();
     }
     if (read.failure == fbx::ModelReaderProcess::Failure::TooLarge) {
@@ -197,11 +308,11 @@ bool LoaderFBX::Initialize()
     if (!read.Read()) {
         const std::string& reason = read.reason;
         m_Refusal = reason;
-        common::PrintMessage(3, "File %s is not a valid FBX file.\n", m_Path.c_str());
-        const QString text = QStringLiteral("File %1 is not a valid FBX file.").arg(Q(m_Path));
+        const QString kind = FileKindName(Q(m_Path));
+        common::PrintMessage(3, "File %s is not a valid %s file.\n", m_Path.c_str(), kind.toUtf8().constData());
+        const QString text = QStringLiteral("File %1 is not a valid %2 file.").arg(Q(m_Path), kind);
         gLogger.WriteLogLine(text, Logger::Log);
-        gLogger.Report(text,
-            QStringLiteral("Please check that it is a complete FBX, COLLADA or OBJ file (%1).").arg(Q(reason)),
+        gLogger.Report(text, QStringLiteral("Please check that it is a complete %1 file (%2).").arg(kind, Q(reason)),
             Logger::Error);
         return false;
     }
@@ -234,7 +345,7 @@ bool LoaderFBX::Initialize()
     }
     const double factor = scene->unitScaleFactor / 100.0;
     if (!std::isfinite(factor) || factor <= 0.0) {
-        const QString text = QStringLiteral("File %1 is not a valid FBX file.").arg(Q(m_Path));
+        const QString text = QStringLiteral("File %1 is not a valid %2 file.").arg(Q(m_Path), FileKindName(Q(m_Path)));
         gLogger.WriteLogLine(text, Logger::Log);
         gLogger.Report(text, QStringLiteral("Its unit scale factor is not a positive number."), Logger::Error);
         return false;
@@ -248,15 +359,26 @@ bool LoaderFBX::Initialize()
 
     const std::array<double, 4>& ambient = scene->ambient;
     common::PrintMessage(2, "Scene global ambient: %0.2f %0.2f %0.2f\n", ambient[0], ambient[1], ambient[2]);
-    const scene::Color colour(ambient[0], ambient[1], ambient[2], ambient[3]);
+    m_Ambient = scene::Color(ambient[0], ambient[1], ambient[2], ambient[3]);
     m_ImportLights = FbxOption<bool>("FbxImportLights", true);
     m_ImportCameras = FbxOption<bool>("FbxImportCameras", true);
-
-    command::SceneImpl::SetUnitSystemScale(m_UnitScale);
-    command::CommandStatus status = command::status::Changed;
-    command::SceneImpl::SetAmbientColor(colour, status);
     m_Scene = std::move(scene);
     return true;
+}
+
+QString LoaderFBX::FileKindName(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("fbx")) {
+        return QStringLiteral("FBX");
+    }
+    if (suffix == QLatin1String("dae")) {
+        return QStringLiteral("COLLADA");
+    }
+    if (suffix == QLatin1String("obj")) {
+        return QStringLiteral("OBJ");
+    }
+    return QStringLiteral("model");
 }
 
 const char* LoaderFBX::GetAttributeTypeName(int type)
@@ -271,22 +393,36 @@ scene::Transform* LoaderFBX::ConvertScene(const fbx::FbxNode* node)
         return nullptr;
     }
     const bool isRoot = node == nullptr;
+    const fbx::FbxNode& top = isRoot ? *m_Scene->root : *node;
+    StartBuild(top);
     std::vector<scene::Transform*> orphans;
-    scene::Transform* object = ConvertNode(isRoot ? *m_Scene->root : *node, isRoot, orphans);
+    scene::Transform* object = ConvertNode(top, isRoot, orphans);
     // A node that yields nothing leaves its children's objects without a parent to hang on here.
     for (scene::Transform* orphan : orphans) {
-        delete orphan;
+        scene::BaseNode::DeleteTree(orphan);
+    }
+    if (m_Cancelled) {
+        scene::BaseNode::DeleteTree(object);
+        return nullptr;
     }
     return object;
 }
 
 scene::Transform* LoaderFBX::ConvertNode(const fbx::FbxNode& node, bool isRoot, std::vector<scene::Transform*>& orphans)
 {
+    if (m_Cancelled) {
+        return nullptr;
+    }
     std::vector<scene::Transform*> children;
     for (const auto& child : node.children) {
         if (scene::Transform* object = ConvertNode(*child, false, children)) {
             children.push_back(object);
         }
+    }
+    // Once cancelled, what was made goes up with the orphans, which ConvertScene deletes.
+    if (!Advance(1, node.name)) {
+        orphans.insert(orphans.end(), children.begin(), children.end());
+        return nullptr;
     }
     bool hasJointChild = false;
     for (const scene::Transform* child : children) {
@@ -356,12 +492,8 @@ skeleton::Joint* LoaderFBX::MakeJoint(const fbx::FbxNode& node, bool printed)
     joint->SetRotation(ToQuaternion(node.local.GetQ()));
     const std::array<double, 3> s = node.local.GetS();
     if (std::fabs(s[0] - 1.0) > 1e-5 || std::fabs(s[1] - 1.0) > 1e-5 || std::fabs(s[2] - 1.0) > 1e-5) {
-        gLogger.Report(QStringLiteral("Scaling component detected (and ignored) on Joint ") + Q(node.name),
-            QStringLiteral("That may lead to unexpected results."), Logger::Warning);
-        gLogger.WriteLogLine(QStringLiteral("Scaling component is: ") + QString::number(s[0], 'g', 6) + ' '
-                + QString::number(s[1], 'g', 6) + ' ' + QString::number(s[2], 'g', 6) + ' '
-                + QString::number(0.0, 'g', 6),
-            Logger::Warning);
+        // Told once the file is accepted, in one warning for all such joints.
+        m_ScaledJoints.push_back({ node.name, s });
         if (printed) {
             common::PrintMessage(3, "Scaling on joint %s: %0.2f: %0.2f %0.2f\n", node.name.c_str(), s[0], s[1], s[2]);
         }

@@ -1,19 +1,26 @@
 #pragma once
 
 #include "importexport/fbx/SceneBounds.h"
+#include "maths/Matrix4x4.h"
 #include "platform/fbx/FbxScene.h"
+#include "scene/Color.h"
+#include "scene/Material.h"
 #include "scene/Mesh.h"
 
 #include <QString>
 
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace velk::scene {
-class Material;
 class Transform;
 } // namespace velk::scene
 
@@ -23,38 +30,53 @@ class Joint;
 
 namespace velk::importexport {
 
+class ModelImportSteps;
+
 // Turns an FBX, COLLADA or OBJ file into a new tree of scene-model objects: transforms, joints, meshes with
-// their skins and lights, converted to Y up and to metres times the user's import scaling. Material nodes
-// (shared by name) and one "DeltaFromBind" pose node per skin are created in the scene graph during the walk,
-// and the scene's unit scale and ambient colour are set. Runs under the scene mutex, through the command
-// layer's workers only.
+// their skins and lights, converted to Y up and to metres times the user's import scaling. Runs under the scene
+// mutex, through the command layer's workers only.
 //
-// One loader per import: construct, Initialize once, ConvertScene(nullptr) once when it succeeded, destroy.
+// Reading the file and walking it change nothing of the scene: the walk keeps what the scene is to get, the
+// Material nodes (shared by name), one "DeltaFromBind" pose node per skin, the unit scale and the ambient colour,
+// and Commit writes them once the import's steps accepted the file. So a Cancel during the read or the walk, which
+// report their progress and let the events run, leaves the scene as it was.
+//
+// One loader per import: construct, Initialize once, ConvertScene(nullptr) once when it succeeded, Commit once
+// with its tree, destroy.
 class LoaderFBX {
 public:
     // The material of meshes that have no usable one of their own; shared like any other.
     static constexpr char kDefaultMaterialName[] = "defaultMaterial";
 
-    explicit LoaderFBX(const std::string& path);
+    // Without `steps`, nothing is reported and nothing cancels.
+    explicit LoaderFBX(const std::string& path, ModelImportSteps* steps = nullptr);
     ~LoaderFBX();
     LoaderFBX(const LoaderFBX&) = delete;
     LoaderFBX& operator=(const LoaderFBX&) = delete;
 
     // The whole import of one file: a new tree the caller owns, or null (reported), with the reason in
-    // `refusal` when the file was refused.
-    static scene::Transform* Import(const std::string& path, std::string& refusal);
+    // `refusal` when the file was refused or the import cancelled.
+    static scene::Transform* Import(const std::string& path, std::string& refusal, ModelImportSteps& steps);
     // What an FBX file says of itself, read without building a scene: "CreationDate", "FBXVersion",
     // "FileFormat", "Unit", "CoordinateSystem", "FrameRate", "NbNodes" (the scene's root counted) and
     // "NbJoints". Empty, with a console and a log line, when the file is not a readable FBX file.
     static std::map<QString, QString> GetFBXFileInformations(const QString& fileName);
 
-    // Reads the file and writes the two scene settings; false (reported) when the file cannot be read, its scene
-    // goes past the bounds or the import scaling is not usable, and then nothing has changed.
+    // Reads the file; false (reported) when the file cannot be read, its scene goes past the bounds, the import
+    // scaling is not usable or the user cancelled.
     bool Initialize();
-    // The node's object with its whole subtree; null stands for the root. Null when the node yields nothing.
+    // The node's object with its whole subtree; null stands for the root. Null when the node yields nothing or
+    // the user cancelled (Cancelled).
     scene::Transform* ConvertScene(const platform::fbx::FbxNode* node);
+    bool Cancelled() const { return m_Cancelled; }
+    // Writes what the walk kept for the scene: the two scene settings and the Material and DeltaPose nodes, whose
+    // uuids the meshes of the walk's tree then name; then warns of the joints whose scaling was ignored.
+    void Commit();
 
     static const char* GetAttributeTypeName(int type);
+    // The kind of model file a path names, as its refusals call it: "FBX", "COLLADA" or "OBJ" by its extension
+    // (any case), "model" for another.
+    static QString FileKindName(const QString& path);
 
     // What every import builds at most from now on; a scene past it is refused before anything is made. Tests
     // set small bounds here and restore the defaults with SceneBounds().
@@ -73,6 +95,38 @@ private:
     bool RefuseUnreadable(const std::string& reason);
     bool RefuseAsCancelled();
     static SceneReader& Reader();
+
+    // The walk's part of the import's progress. Work is counted in nodes, mesh corners and mesh vertices; at the
+    // first unit and then every kReportEvery of time the progress is reported, which lets the events run, and the
+    // Cancel is asked.
+    void StartBuild(const platform::fbx::FbxNode& root);
+    // False, from then on, once the user cancelled.
+    bool Advance(std::uint64_t units, const std::string& what);
+
+    // A node the scene is to get at the commit, in the order the walk met them: a Material node, or the DeltaPose
+    // node of a skin.
+    struct PendingNode {
+        std::string name;
+        std::unique_ptr<scene::Material> material;
+        std::vector<maths::Matrix4x4> froms;
+        std::vector<std::string> jointNames;
+        std::string uuid;
+    };
+    // A mesh's material: a Material node of the scene already, or one of the pending nodes.
+    struct MaterialRef {
+        std::string existing;
+        std::size_t pending = 0;
+    };
+    // What a mesh of the tree names once the pending nodes are made.
+    struct MeshLinks {
+        scene::Mesh* mesh;
+        MaterialRef material;
+        std::vector<std::size_t> deltaPoses;
+    };
+    struct ScaledJoint {
+        std::string name;
+        std::array<double, 3> scale;
+    };
 
     // The node's object with its subtree; null when the node yields none, and then the objects of its children
     // go to `orphans` for the nearest ancestor that has one.
@@ -98,20 +152,30 @@ private:
 
     void CollectDiffuseColors(const platform::fbx::FbxNode& node);
     std::vector<scene::Mesh::WeightsInfos> ImportSkin(
-        const platform::fbx::FbxMesh& mesh, std::vector<std::string>& deltaPoses);
+        const platform::fbx::FbxMesh& mesh, std::vector<std::size_t>& deltaPoses);
     static void AddSkinWeight(scene::Mesh::WeightsInfos& record, float weight, int joint);
 
-    std::string ImportMaterial(
+    MaterialRef ImportMaterial(
         const std::string& name, const platform::fbx::FbxNode& node, const platform::fbx::FbxSurfaceMaterial* material);
     void ImportTextures(const platform::fbx::FbxSurfaceMaterial& fbxMaterial, scene::Material& material);
     static std::string MakeTexturePath(const platform::fbx::FbxTexture& texture);
     static void LogMaterial(const std::string& nodeName, const std::string& materialName, scene::Material& material);
 
     std::string m_Path;
+    ModelImportSteps& m_Steps;
     // Why Initialize refused the file, for the reply of the command that asked for it.
     std::string m_Refusal;
     std::unique_ptr<platform::fbx::FbxScene> m_Scene;
     double m_UnitScale = 1.0;
+    scene::Color m_Ambient;
+    std::uint64_t m_BuildTotal = 1;
+    std::uint64_t m_BuildDone = 0;
+    std::uint64_t m_NextLook = 0;
+    std::optional<std::chrono::steady_clock::time_point> m_LastReport;
+    bool m_Cancelled = false;
+    std::vector<PendingNode> m_Pending;
+    std::vector<MeshLinks> m_MeshLinks;
+    std::vector<ScaledJoint> m_ScaledJoints;
     std::vector<float> m_DiffuseColors;
     bool m_ImportLights = true;
     bool m_ImportCameras = true;

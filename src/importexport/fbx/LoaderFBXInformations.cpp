@@ -82,7 +82,7 @@ void CountNodes(const platform::fbx::FbxNode& node, int& nodes, int& joints)
 // COLLADA and OBJ files say nothing of an FBX version, date or frame rate: what the import layer reads of them.
 // A scene the import would refuse as past the builder's bounds has no summary either.
 bool ReadOtherModelFile(const QString& fileName, LoaderFBX::SceneReader reader, const SceneBounds& bounds,
-    std::map<QString, QString>& informations, bool& cancelled)
+    std::map<QString, QString>& informations, bool& cancelled, std::string& problem)
 {
     using platform::fbx::ModelReaderProcess;
     platform::fbx::FbxScene scene;
@@ -112,12 +112,11 @@ bool ReadOtherModelFile(const QString& fileName, LoaderFBX::SceneReader reader, 
         result.failure = ModelReaderProcess::Failure::TooLarge;
     }
     if (result.failure == ModelReaderProcess::Failure::TooLarge) {
-        command::gLogger.WriteLogLine(
-            QStringLiteral("File %1 is too large to import: %2.").arg(fileName, QString::fromStdString(result.reason)),
-            1);
+        problem = "the file is too large to import: " + result.reason;
         return false;
     }
     if (!result.Read() || !scene.root) {
+        problem = result.reason.empty() ? std::string("the file holds no scene") : result.reason;
         return false;
     }
     int nodes = 0;
@@ -155,14 +154,22 @@ std::map<QString, QString> LoaderFBX::GetFBXFileInformations(const QString& file
     const bool otherModel = !suffix.contains(QLatin1String("fbx"))
         && (suffix.contains(QLatin1String("dae")) || suffix.contains(QLatin1String("obj")));
     bool cancelled = false;
-    const bool read = otherModel ? ReadOtherModelFile(fileName, Reader(), Bounds(), informations, cancelled)
+    const bool read = otherModel ? ReadOtherModelFile(fileName, Reader(), Bounds(), informations, cancelled, error)
                                  : list.ReadFile(fileName.toStdString(), error);
     if (cancelled) {
         return std::map<QString, QString>();
     }
     if (!read) {
-        common::PrintMessage(3, "File %s is not a valid FBX file.\n", fileName.toUtf8().constData());
-        command::gLogger.WriteLogLine(QStringLiteral("File %1 is not a valid FBX file.").arg(fileName), 1);
+        const QString kind = FileKindName(fileName);
+        common::PrintMessage(
+            3, "File %s is not a valid %s file.\n", fileName.toUtf8().constData(), kind.toUtf8().constData());
+        command::gLogger.WriteLogLine(QStringLiteral("File %1 is not a valid %2 file.").arg(fileName, kind), 1);
+        // The panel shows no summary; the user hears why, as a reader that takes long to fail leaves them waiting.
+        command::gLogger.Report(
+            QStringLiteral("The summary of %1 cannot be read: %2.")
+                .arg(fileName, QString::fromStdString(error.empty() ? "it is no model file" : error)),
+            QStringLiteral("Please check the file, or choose another FBX, COLLADA or OBJ file."),
+            command::Logger::Warning);
         return std::map<QString, QString>();
     }
     if (otherModel) {

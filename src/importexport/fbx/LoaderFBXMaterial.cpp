@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <memory>
 
 namespace velk::importexport {
 
@@ -48,17 +49,25 @@ QString Components(const scene::Color& c)
 
 } // namespace
 
-std::string LoaderFBX::ImportMaterial(
+LoaderFBX::MaterialRef LoaderFBX::ImportMaterial(
     const std::string& name, const fbx::FbxNode& node, const fbx::FbxSurfaceMaterial* fbxMaterial)
 {
+    MaterialRef found;
     scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
     for (const std::string& uuid : graph->GetNodesOfType(scene::NodeTypes::Material)) {
         std::string existing;
         if (graph->GetAttributeValue(uuid, "Name", existing) && existing == name) {
-            return uuid;
+            found.existing = uuid;
+            return found;
         }
     }
-    auto* material = new scene::Material(name);
+    for (std::size_t pending = 0; pending < m_Pending.size(); ++pending) {
+        if (m_Pending[pending].material != nullptr && m_Pending[pending].name == name) {
+            found.pending = pending;
+            return found;
+        }
+    }
+    auto material = std::make_unique<scene::Material>(name);
     if (fbxMaterial != nullptr) {
         const fbx::FbxSurfaceMaterial& m = *fbxMaterial;
         if (const fbx::Double3* v = m.FindProperty("AmbientColor")) {
@@ -100,7 +109,12 @@ std::string LoaderFBX::ImportMaterial(
         ImportTextures(m, *material);
         LogMaterial(node.name, name, *material);
     }
-    return graph->CreateNode(scene::NodeTypes::Material, material);
+    found.pending = m_Pending.size();
+    PendingNode pending;
+    pending.name = name;
+    pending.material = std::move(material);
+    m_Pending.push_back(std::move(pending));
+    return found;
 }
 
 void LoaderFBX::ImportTextures(const fbx::FbxSurfaceMaterial& fbxMaterial, scene::Material& material)

@@ -6,7 +6,6 @@
 #include "scene/Mesh.h"
 #include "scene/NodeType.h"
 #include "scene/Transform.h"
-#include "scenegraph/SceneGraph.h"
 
 #include <QString>
 
@@ -48,6 +47,9 @@ scene::Transform* LoaderFBX::ImportMesh(const fbx::FbxNode& node)
 
 bool LoaderFBX::ImportMeshAttribute(const fbx::FbxNode& node, const fbx::FbxMesh& mesh, scene::Transform& transform)
 {
+    if (m_Cancelled) {
+        return false;
+    }
     const int triangles = mesh.GetPolygonCount();
     if (mesh.skippedFaces > 0) {
         gLogger.Report(QStringLiteral("Mesh %1 has %2 faces that are not triangles (points or lines).")
@@ -62,6 +64,9 @@ bool LoaderFBX::ImportMeshAttribute(const fbx::FbxNode& node, const fbx::FbxMesh
     gLogger.WriteLogLine(
         QStringLiteral("Loading mesh %1 with %2 triangles.").arg(QString::fromStdString(node.name)).arg(triangles),
         Logger::Log);
+    // The corners and the vertices are counted as they are done, in blocks, so the loops stay tight.
+    constexpr std::size_t kBlock = 4096;
+    const std::string building = node.name;
     const bool hasNormals = !mesh.normalIndices.empty();
     const bool hasUVs = !mesh.uvIndices.empty();
     const bool hasMaterial = mesh.material >= 0;
@@ -84,6 +89,9 @@ bool LoaderFBX::ImportMeshAttribute(const fbx::FbxNode& node, const fbx::FbxMesh
     std::vector<std::uint32_t> indices;
     indices.reserve(mesh.polygonVertices.size());
     for (std::size_t corner = 0; corner < mesh.polygonVertices.size(); ++corner) {
+        if (corner % kBlock == kBlock - 1 && !Advance(kBlock, building)) {
+            return false;
+        }
         const int controlPoint = mesh.polygonVertices[corner];
         const int uv = CornerIndex(mesh.uvIndices, corner);
         int number = firstOfPoint[static_cast<std::size_t>(controlPoint)];
@@ -99,7 +107,7 @@ bool LoaderFBX::ImportMeshAttribute(const fbx::FbxNode& node, const fbx::FbxMesh
         indices.push_back(static_cast<std::uint32_t>(number));
     }
 
-    std::vector<std::string> deltaPoses;
+    std::vector<std::size_t> deltaPoses;
     const std::vector<scene::Mesh::WeightsInfos> records = ImportSkin(mesh, deltaPoses);
 
     std::vector<float> positions;
@@ -113,7 +121,11 @@ bool LoaderFBX::ImportMeshAttribute(const fbx::FbxNode& node, const fbx::FbxMesh
     colours.reserve(vertices.size() * 4);
     // A record copies two lists each time the vector grows: room for every vertex is made once.
     weights.reserve(records.empty() ? 0 : vertices.size());
-    for (const Vertex& vertex : vertices) {
+    for (std::size_t v = 0; v < vertices.size(); ++v) {
+        if (v % kBlock == kBlock - 1 && !Advance(kBlock, building)) {
+            return false;
+        }
+        const Vertex& vertex = vertices[v];
         const fbx::Double3& p = mesh.controlPoints[static_cast<std::size_t>(vertex.controlPoint)];
         positions.insert(positions.end(),
             { static_cast<float>(p[0] * m_UnitScale), static_cast<float>(p[1] * m_UnitScale),
@@ -123,7 +135,6 @@ bool LoaderFBX::ImportMeshAttribute(const fbx::FbxNode& node, const fbx::FbxMesh
             normals.insert(
                 normals.end(), { static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2]), 1.0f });
         } else {
-            gLogger.WriteLogLine(QStringLiteral("WARNING: model has no normals."), Logger::Log);
             normals.insert(normals.end(), { 0.0f, 0.0f, 0.0f, 0.0f });
         }
         if (hasUVs) {
@@ -148,7 +159,15 @@ bool LoaderFBX::ImportMeshAttribute(const fbx::FbxNode& node, const fbx::FbxMesh
         }
     }
 
-    std::string material;
+    if (!hasNormals) {
+        // One line for the mesh: a line per vertex made a log as large as the file.
+        gLogger.WriteLogLine(QStringLiteral("WARNING: model has no normals: mesh %1, %2 vertices without one.")
+                                 .arg(QString::fromStdString(node.name))
+                                 .arg(vertices.size()),
+            Logger::Log);
+    }
+
+    MaterialRef material;
     const bool nodeHasMaterials = !node.materials.empty();
     if (hasMaterial && nodeHasMaterials
         && (mesh.materialMapping == fbx::MappingMode::AllSame || mesh.materialMapping == fbx::MappingMode::ByPolygon)) {
@@ -170,17 +189,17 @@ bool LoaderFBX::ImportMeshAttribute(const fbx::FbxNode& node, const fbx::FbxMesh
         material = ImportMaterial(kDefaultMaterialName, node, nullptr);
     }
 
-    // The lists are handed over, not copied: a character's mesh holds megabytes of them.
+    // The lists are handed over, not copied: a character's mesh holds megabytes of them. The material and the
+    // skins' poses are named once they are in the scene (Commit).
     auto* result = new scene::Mesh(node.name);
     result->GetPositions().swap(positions);
     result->GetNormals().swap(normals);
     result->GetColors().swap(colours);
     result->GetFacesIndices().swap(indices);
     result->GetUVs().swap(uvs);
-    result->SetMaterialName(material);
     result->GetWeightsInfos().swap(weights);
-    result->SetStrings(deltaPoses);
     transform.AddChild(result);
+    m_MeshLinks.push_back({ result, material, std::move(deltaPoses) });
     return true;
 }
 
@@ -203,7 +222,7 @@ void LoaderFBX::CollectDiffuseColors(const fbx::FbxNode& node)
 }
 
 std::vector<scene::Mesh::WeightsInfos> LoaderFBX::ImportSkin(
-    const fbx::FbxMesh& mesh, std::vector<std::string>& deltaPoses)
+    const fbx::FbxMesh& mesh, std::vector<std::size_t>& deltaPoses)
 {
     std::vector<scene::Mesh::WeightsInfos> records;
     if (mesh.skins.empty()) {
@@ -215,7 +234,6 @@ std::vector<scene::Mesh::WeightsInfos> LoaderFBX::ImportSkin(
         record.weights.reserve(4);
         record.boneIndices.reserve(4);
     }
-    scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
     for (const fbx::FbxSkin& skin : mesh.skins) {
         std::vector<maths::Matrix4x4> froms;
         std::vector<std::string> names;
@@ -246,10 +264,12 @@ std::vector<scene::Mesh::WeightsInfos> LoaderFBX::ImportSkin(
                 maths::Quaternion(q[0], q[1], q[2], q[3]), maths::Real3(scale[0], scale[1], scale[2]));
             names.push_back(cluster.link);
         }
-        const std::string pose = graph->CreateNode(scene::NodeTypes::DeltaPose, "DeltaFromBind");
-        graph->SetAttributeValue(pose, "Froms", froms);
-        graph->SetAttributeValue(pose, "JointNames", names);
-        deltaPoses.push_back(pose);
+        deltaPoses.push_back(m_Pending.size());
+        PendingNode pose;
+        pose.name = "DeltaFromBind";
+        pose.froms = std::move(froms);
+        pose.jointNames = std::move(names);
+        m_Pending.push_back(std::move(pose));
     }
     for (scene::Mesh::WeightsInfos& record : records) {
         while (record.boneIndices.size() < 4) {

@@ -82,6 +82,8 @@ StreamingScene::JointState CommandStreamingScene::GetJointState(const std::strin
 {
     return ReadScene(
         [&] {
+            // The frame's pose, whether or not the view has drawn since the frame changed.
+            command::SceneImpl::SolveFramePose();
             JointState state;
             state.exists = scenegraph::SceneGraph::GetInstance()->GetNode(uuid) != nullptr;
             if (!state.exists) {
@@ -111,6 +113,7 @@ streaming::JointEntry CommandStreamingScene::GetStreamingTransform(
 {
     return ReadScene(
         [&] {
+            command::SceneImpl::SolveFramePose();
             const command::StreamedJoint joint = command::JointImpl::GetStreamingTransform(uuid, orient, reference);
             return streaming::JointEntry { joint.name, joint.anatomicalType, joint.rotation, joint.translation };
         },

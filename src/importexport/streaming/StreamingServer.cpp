@@ -1,5 +1,6 @@
 #include "importexport/streaming/StreamingServer.h"
 
+#include "command/CommandStream.h"
 #include "command/logger/Logger.h"
 #include "common/FatalCheck.h"
 #include "common/PrintMessage.h"
@@ -73,25 +74,6 @@ QHostAddress ListeningAddress()
     return address;
 }
 
-std::uint16_t ListeningPort()
-{
-    const QString setting = qEnvironmentVariable(StreamingServer::kPortVariable).trimmed();
-    if (setting.isEmpty()) {
-        return streaming::kDefaultPort;
-    }
-    bool isNumber = false;
-    const uint port = setting.toUInt(&isNumber);
-    if (!isNumber || port == 0 || port > 65535) {
-        command::gLogger.Report(QStringLiteral("Streaming port '%1' is not a port number").arg(setting),
-            QStringLiteral("Please set %1 to a number from 1 to 65535; listening on port %2")
-                .arg(QLatin1String(StreamingServer::kPortVariable))
-                .arg(streaming::kDefaultPort),
-            kWarningLevel);
-        return streaming::kDefaultPort;
-    }
-    return static_cast<std::uint16_t>(port);
-}
-
 void ReportNoSkeleton()
 {
     command::gLogger.Report(
@@ -111,7 +93,28 @@ struct StreamingServer::Peer {
     // A read of this peer is under way further up the stack.
     bool reading = false;
     StreamingLineReader reader;
+    // Its commands' stream: a gesture it starts is its own, and ends when the connection does.
+    std::shared_ptr<command::CommandStream> stream;
 };
+
+std::uint16_t StreamingServer::ChoosePort()
+{
+    const QString setting = qEnvironmentVariable(StreamingServer::kPortVariable).trimmed();
+    if (setting.isEmpty()) {
+        return streaming::kDefaultPort;
+    }
+    bool isNumber = false;
+    const uint port = setting.toUInt(&isNumber);
+    if (!isNumber || port == 0 || port > 65535) {
+        command::gLogger.Report(QStringLiteral("Streaming port '%1' is not a port number").arg(setting),
+            QStringLiteral("Please set %1 to a number from 1 to 65535; listening on port %2")
+                .arg(QLatin1String(StreamingServer::kPortVariable))
+                .arg(streaming::kDefaultPort),
+            kWarningLevel);
+        return streaming::kDefaultPort;
+    }
+    return static_cast<std::uint16_t>(port);
+}
 
 void StreamingServer::Create()
 {
@@ -260,7 +263,7 @@ void StreamingServer::StartServer()
             QStringLiteral("Server's already listening on %1.").arg(m_TcpServer->serverPort()), kLogLevel);
         return;
     }
-    const std::uint16_t port = ListeningPort();
+    const std::uint16_t port = ChoosePort();
     if (!m_TcpServer->listen(ListeningAddress(), port)) {
         const QString error = m_TcpServer->errorString();
         common::PrintMessage(3, "Couldn't start server: %s\n", error.toLocal8Bit().constData());
@@ -286,6 +289,7 @@ void StreamingServer::StopServer()
     std::vector<std::unique_ptr<Peer>> peers;
     peers.swap(m_Peers);
     for (const std::unique_ptr<Peer>& peer : peers) {
+        EndStreamLater(*peer);
         if (peer->socket != nullptr) {
             peer->socket->disconnect(this);
             peer->socket->abort();
@@ -541,6 +545,8 @@ void StreamingServer::NewConnection()
         auto peer = std::make_unique<Peer>();
         peer->socket = socket;
         peer->remote = !socket->peerAddress().isLoopback();
+        peer->stream = std::make_shared<command::CommandStream>(command::CommandStream::Kind::Peer,
+            QStringLiteral("%1:%2").arg(address).arg(socket->peerPort()).toStdString());
         m_Peers.push_back(std::move(peer));
         SendHierarchy(*m_Peers.back());
     }
@@ -557,12 +563,22 @@ void StreamingServer::NewDisconnection()
             3, "New disconnection from %s:%d.\n", address.toLocal8Bit().constData(), socket->peerPort());
         command::gLogger.WriteLogLine(
             QStringLiteral("New disconnection from: %1:%2").arg(address).arg(socket->peerPort()), kLogLevel);
+        EndStreamLater(**found);
         m_Peers.erase(found);
         socket->deleteLater();
     }
     if (m_Peers.empty() && m_SendTimer != nullptr) {
         m_SendTimer->stop();
     }
+}
+
+void StreamingServer::EndStreamLater(const Peer& peer)
+{
+    // The peer may go inside a command (its own, stopping the server) or under a caller's lock: what its stream
+    // left open ends once the event loop is back, where commands may run.
+    std::shared_ptr<command::CommandStream> stream = peer.stream;
+    QMetaObject::invokeMethod(
+        this, [stream] { stream->End("when its connection closed"); }, Qt::QueuedConnection);
 }
 
 void StreamingServer::DropPeer(QTcpSocket* socket, const QString& reason)
@@ -576,6 +592,7 @@ void StreamingServer::DropPeer(QTcpSocket* socket, const QString& reason)
     command::gLogger.WriteLogLine(
         QStringLiteral("Dropping streaming peer %1:%2: %3").arg(address).arg(socket->peerPort()).arg(reason),
         kWarningLevel);
+    EndStreamLater(**found);
     m_Peers.erase(found);
     socket->disconnect(this);
     socket->abort();
@@ -722,6 +739,7 @@ void StreamingServer::RunCommand(const Peer& peer, const QByteArray& peerData, c
             QStringLiteral("Please run it from this machine"), kWarningLevel);
         return;
     }
+    const command::CommandStream::Scope stream(*peer.stream);
     m_Scene->ExecuteJsonText(QString::fromUtf8(peerData));
 }
 

@@ -34,6 +34,9 @@ class StreamingServer : public QThread {
 public:
     // Read each time the server starts to listen.
     static constexpr const char* kPortVariable = "QUENVAR_STREAMING_PORT";
+    // The port the server listens on at its next start: the one kPortVariable names, or the usual port when it
+    // is not set or, with a warning to the user, names no port.
+    static std::uint16_t ChoosePort();
 
     // Makes the instance on the GUI thread, after the bus and the first scene exist. A second call while one
     // exists is a broken invariant.
@@ -104,6 +107,7 @@ private:
     // Queues the bytes on the peer's socket; false when the peer was dropped for not reading.
     bool WritePeer(Peer& peer, const QByteArray& bytes);
     void DropPeer(QTcpSocket* socket, const QString& reason);
+    void EndStreamLater(const Peer& peer);
     void RestartTimerFor(const Peer& peer);
 
     std::unique_ptr<StreamingScene> m_Scene;

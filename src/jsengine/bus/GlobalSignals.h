@@ -35,6 +35,9 @@ signals:
     void sceneFileSaved();
     void sceneAnimationImported();
     void sceneModified();
+    // The modified flag turned either way, by any route (a change, a save, an open, New): the title's star reads
+    // the flag again. Emitted on the GUI thread, after the scene mutex is let go.
+    void sceneModifiedChanged();
     void sceneUndone();
     void sceneRedone();
 
@@ -191,6 +194,9 @@ signals:
     void progressFinished();
     // Whether the running long operation is a wait that the user may cancel (the model reader's).
     void progressCancellable(bool cancellable);
+    // A key pressed while a long operation dropped the user's presses, which waits for it (Quit), now that no
+    // operation is open: the interface runs its action. `shortcut` in Qt's portable text ("Ctrl+Q").
+    void shortcutAfterOperation(QString shortcut);
     void newUpdateAvailable(QString version, QString updatePath, double fileSize);
 
 private:

@@ -1,6 +1,7 @@
 #include "ovra/engine/Log.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <string>
 
 namespace ovra::engine {
@@ -22,6 +23,36 @@ std::string vformat(const char* format, va_list args)
     std::vsnprintf(text.data(), text.size(), format, args);
     text.resize(static_cast<std::size_t>(n));
     return text;
+}
+
+// The line as the log file writes it: every byte that would break it or steer a terminal (C0 controls but the tab,
+// DEL, and NEL and the Unicode line and paragraph separators in UTF-8) as an escape. File names and the plug-ins'
+// reasons come from outside: none may add a line of its own.
+std::string escaped_line(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool nel = byte == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85;
+        const bool separator = byte == 0xe2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80
+            && (static_cast<unsigned char>(text[i + 2]) == 0xa8 || static_cast<unsigned char>(text[i + 2]) == 0xa9);
+        if (nel || separator) {
+            out += nel ? "\\x85" : (static_cast<unsigned char>(text[i + 2]) == 0xa8 ? "\\u2028" : "\\u2029");
+            i += nel ? 1 : 2;
+        } else if (byte == '\n') {
+            out += "\\n";
+        } else if (byte == '\r') {
+            out += "\\r";
+        } else if ((byte < 0x20 && byte != '\t') || byte == 0x7f) {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02x", byte);
+            out += code;
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -61,7 +92,7 @@ void Log::write(int level, const char* text)
         return;
     const std::string line = level >= Error ? std::string("Error: ") + text : std::string(text);
     if (m_File) {
-        std::fprintf(m_File, "%s\n", line.c_str());
+        std::fprintf(m_File, "%s\n", escaped_line(line).c_str());
         std::fflush(m_File);
     }
     if (m_Callback)

@@ -233,7 +233,7 @@ struct InflationBudget {
 bool ReadArray(BinaryCursor& cursor, char type, std::vector<std::int64_t>* integers, InflationBudget& budget,
     FbxValue& value, std::string& error)
 {
-    const unsigned elementSize = (type == 'd' || type == 'l') ? 8 : (type == 'b' ? 1 : 4);
+    const unsigned elementSize = (type == 'd' || type == 'l') ? 8 : ((type == 'b' || type == 'c') ? 1 : 4);
     std::uint64_t length = 0;
     std::uint64_t encoding = 0;
     std::uint64_t stored = 0;
@@ -360,6 +360,7 @@ bool ReadProperty(BinaryCursor& cursor, std::vector<std::int64_t>* integers, Inf
     case 'l':
     case 'i':
     case 'b':
+    case 'c':
         return ReadArray(cursor, type, integers, budget, value, error);
     default:
         error = "a property has an unknown type";

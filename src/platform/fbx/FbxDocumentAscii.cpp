@@ -152,6 +152,15 @@ private:
         const bool keepIntegers = countOnly && parent == "Materials";
         std::vector<std::int64_t> integers;
         std::uint64_t counted = 0;
+        // Writers put an embedded file as "Content: ," with its data on the next line: the list opens with an
+        // empty value, and a value must follow it.
+        if (!AtEnd() && Peek() == ',') {
+            ++m_Position;
+            SkipBlanks();
+            if (AtEnd() || Peek() == '{' || Peek() == '}' || AtKey()) {
+                return Fail("a value was expected", error);
+            }
+        }
         bool expectValue = !AtEnd() && Peek() != '{' && Peek() != '}' && !AtKey();
         while (expectValue) {
             FbxValue value;

@@ -2,6 +2,7 @@
 
 #include "platform/fbx/ColladaNodeCheck.h"
 #include "platform/fbx/FbxObjectList.h"
+#include "platform/fbx/TexturePaths.h"
 
 #include "common/RegularFile.h"
 
@@ -24,6 +25,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace velk::platform::fbx {
 
@@ -54,39 +56,53 @@ std::string InMegabytes(std::uint64_t bytes)
 // material library that names a file of gigabytes is refused, not read whole.
 class BudgetedIOSystem : public Assimp::DefaultIOSystem {
 public:
-    BudgetedIOSystem(std::string model, std::uint64_t budget)
+    // `source` is where the model named `model` is read from.
+    BudgetedIOSystem(std::string model, std::string source, std::uint64_t budget)
         : m_Model(std::move(model))
+        , m_Source(std::move(source))
         , m_Left(budget)
     {
     }
 
-    bool Exists(const char* file) const override { return IsRegular(file); }
+    bool Exists(const char* file) const override { return IsRegular(Source(file)); }
 
-    Assimp::IOStream* Open(const char* file, const char* mode) override
+    Assimp::IOStream* Open(const char* named, const char* mode) override
     {
+        const char* file = Source(named);
         if (!IsRegular(file)) {
             return nullptr;
         }
-        if (file != nullptr && m_Model != file) {
+        if (file != nullptr && m_Source != file) {
             struct stat info { };
             const std::uint64_t size = ::stat(file, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
             if (size > m_Left) {
                 Refuse("it names " + std::string(file) + ", of " + InMegabytes(size)
                         + ", more than the reader may take in (" + InMegabytes(m_Left) + ")",
-                    true);
+                    FbxImporter::Failure::TooLarge);
                 return nullptr;
             }
             m_Left -= size;
         }
-        return Assimp::DefaultIOSystem::Open(file, mode);
+        Assimp::IOStream* stream = Assimp::DefaultIOSystem::Open(file, mode);
+        // The model itself may be opened by the descriptor it came as: that entry is no file the model named.
+        if (stream != nullptr && file != nullptr && m_Model != file && m_Source != file) {
+            m_Named.emplace_back(file);
+        }
+        return stream;
     }
+
+    // The files other than the model that were opened, in order: an OBJ's material libraries.
+    const std::vector<std::string>& Named() const { return m_Named; }
 
     // Why a file the model names was not read; empty when none was refused. The first refusal is the user's.
     const std::string& Refusal() const { return m_Refusal; }
-    // Whether that refusal is the reader's budget rather than the kind of the file.
-    bool RefusedAsTooLarge() const { return m_TooLarge; }
+    // That refusal's kind: the file's kind (NotReadable), the reader's budget (TooLarge), or a file the process
+    // may not read (OutsideView, with the file's path as the refusal).
+    FbxImporter::Failure RefusalKind() const { return m_Kind; }
 
 private:
+    const char* Source(const char* file) const { return file != nullptr && m_Model == file ? m_Source.c_str() : file; }
+
     // Every file Assimp looks at or opens (the model, an OBJ's material library) must be a regular file: a FIFO
     // named as a material would hold the reader until its time runs out, and the default system's own test of
     // whether a file exists opens it.
@@ -95,23 +111,30 @@ private:
         const std::string path = file != nullptr ? file : "";
         const common::FileCheck check = common::CheckRegularFile(path);
         if (check.NamesNoFile()) {
-            Refuse("it names " + path + ", which cannot be read: " + check.reason, false);
+            Refuse("it names " + path + ", which cannot be read: " + check.reason, FbxImporter::Failure::NotReadable);
+        }
+        // A file the user may read that this process may not open lies outside the files the reader process
+        // was given (Landlock governs opening, not asking).
+        if (check.kind == common::FileKind::Unreadable && path != m_Source && ::access(path.c_str(), R_OK) == 0) {
+            Refuse(path, FbxImporter::Failure::OutsideView);
         }
         return check.IsRegular();
     }
 
-    void Refuse(std::string reason, bool tooLarge) const
+    void Refuse(std::string reason, FbxImporter::Failure kind) const
     {
         if (m_Refusal.empty()) {
             m_Refusal = std::move(reason);
-            m_TooLarge = tooLarge;
+            m_Kind = kind;
         }
     }
 
     const std::string m_Model;
+    const std::string m_Source;
     std::uint64_t m_Left;
+    std::vector<std::string> m_Named;
     mutable std::string m_Refusal;
-    mutable bool m_TooLarge = false;
+    mutable FbxImporter::Failure m_Kind = FbxImporter::Failure::None;
 };
 
 constexpr double kPi = 3.14159265358979323846;
@@ -132,9 +155,10 @@ std::string Lower(std::string text)
     return text;
 }
 
-bool LooksLikeFbx(const std::string& path)
+// Whether the file named `path`, read from `source`, is an FBX file: binary by its bytes, text by its name.
+bool LooksLikeFbx(const std::string& path, const std::string& source)
 {
-    std::ifstream stream(path, std::ios::binary);
+    std::ifstream stream(source, std::ios::binary);
     char head[sizeof(FbxDocument::kBinaryMagic) - 1] = {};
     stream.read(head, sizeof(head));
     if (std::memcmp(head, FbxDocument::kBinaryMagic, sizeof(head)) == 0) {
@@ -146,13 +170,14 @@ bool LooksLikeFbx(const std::string& path)
 
 // Assimp picks its reader by the suffix, and by the contents when no reader claims the suffix; only the COLLADA
 // reader, measured first, and the OBJ reader, which nests nothing, are let read what is not FBX.
-bool CheckOtherModelFile(const std::string& path, std::string& reason)
+// The file named `path` is read from `source`.
+bool CheckOtherModelFile(const std::string& path, const std::string& source, std::string& reason)
 {
     const std::size_t dot = path.find_last_of("./\\");
     const std::string suffix
         = dot == std::string::npos || path[dot] != '.' ? std::string() : Lower(path.substr(dot + 1));
     if (suffix == "dae") {
-        return ColladaNodeCheck::CheckFile(path, reason);
+        return ColladaNodeCheck::CheckFile(source, reason);
     }
     if (suffix != "obj") {
         reason = "only FBX, COLLADA (.dae) and OBJ (.obj) files are read";
@@ -323,12 +348,25 @@ Double3 PropertyTriple(const FbxProperty& property)
 
 class SceneBuilder {
 public:
-    SceneBuilder(const aiScene& ai, const FbxObjectList* objects, const std::string& path, FbxScene& scene)
+    // `libraries`: the files the model named that were read with it (an OBJ's material libraries), whose own
+    // folders their relative texture names start from.
+    SceneBuilder(const aiScene& ai, const FbxObjectList* objects, const std::string& path,
+        const std::vector<std::string>& libraries, FbxScene& scene)
         : m_Ai(ai)
         , m_Objects(objects)
         , m_Folder(FolderOf(path))
         , m_Scene(scene)
     {
+        for (const std::string& library : libraries) {
+            const std::string folder = FolderOf(library);
+            if (std::find(m_TextureFolders.begin(), m_TextureFolders.end(), folder) == m_TextureFolders.end()) {
+                m_TextureFolders.push_back(folder);
+            }
+        }
+        // Some writers name textures from the model's folder even so: tried last.
+        if (std::find(m_TextureFolders.begin(), m_TextureFolders.end(), m_Folder) == m_TextureFolders.end()) {
+            m_TextureFolders.push_back(m_Folder);
+        }
     }
 
     void Build()
@@ -784,10 +822,16 @@ private:
     {
         FbxTexture out;
         out.channel = channel;
-        out.fileName = texture.Text("FileName");
-        if (out.fileName.empty() && !texture.Text("RelativeFilename").empty()) {
-            out.fileName = m_Folder + texture.Text("RelativeFilename");
+        // The file names the texture twice: where it was when the file was written, and relative to the file. The
+        // first that reaches a file here wins.
+        std::vector<std::string> candidates;
+        for (const char* key : { "FileName", "RelativeFilename" }) {
+            const std::string named = TexturePaths::Resolve(texture.Text(key), { m_Folder });
+            if (!named.empty()) {
+                candidates.push_back(named);
+            }
         }
+        out.fileName = TexturePaths::FirstExisting(candidates);
         if (const FbxProperty* scaling = m_Objects->FindProperty(texture, "Scaling")) {
             out.scaleU = scaling->Real(0, 1.0);
             out.scaleV = scaling->Real(1, 1.0);
@@ -853,13 +897,7 @@ private:
                 }
                 FbxTexture texture;
                 texture.channel = channel.fbxName;
-                texture.fileName = path.C_Str();
-                const bool absolute = !texture.fileName.empty()
-                    && (texture.fileName[0] == '/' || texture.fileName[0] == '\\'
-                        || (texture.fileName.size() > 1 && texture.fileName[1] == ':'));
-                if (!texture.fileName.empty() && !absolute && texture.fileName[0] != '*') {
-                    texture.fileName = m_Folder + texture.fileName;
-                }
+                texture.fileName = TexturePaths::Resolve(path.C_Str(), m_TextureFolders);
                 aiUVTransform transform;
                 if (ai.Get(AI_MATKEY_UVTRANSFORM(channel.type, i), transform) == AI_SUCCESS) {
                     texture.scaleU = transform.mScaling.x;
@@ -873,6 +911,8 @@ private:
     const aiScene& m_Ai;
     const FbxObjectList* m_Objects;
     std::string m_Folder;
+    // Where relative texture names start from, in the order they are tried.
+    std::vector<std::string> m_TextureFolders;
     FbxScene& m_Scene;
     AMatrix m_RootConversion;
     std::map<std::string, std::vector<const FbxObject*>> m_ModelsByName;
@@ -882,18 +922,24 @@ private:
 
 } // namespace
 
-bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& error, Failure* failure)
+namespace {
+
+using Failure = FbxImporter::Failure;
+
+// Reads the model named `path` from `source`: the same path, or the descriptor the file is open as.
+bool ImportFrom(
+    const std::string& source, const std::string& path, FbxScene& scene, std::string& error, Failure* failure)
 {
     if (failure != nullptr) {
         *failure = Failure::NotReadable;
     }
     scene = FbxScene();
-    const common::FileCheck file = common::CheckRegularFile(path);
+    const common::FileCheck file = common::CheckRegularFile(source);
     if (file.NamesNoFile()) {
         error = file.reason;
         return false;
     }
-    std::ifstream probe(path, std::ios::binary);
+    std::ifstream probe(source, std::ios::binary);
     if (!probe) {
         error = "the file cannot be opened";
         return false;
@@ -905,10 +951,10 @@ bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& 
     probe.close();
     try {
         std::unique_ptr<FbxObjectList> objects;
-        if (LooksLikeFbx(path)) {
+        if (LooksLikeFbx(path, source)) {
             // Assimp keeps its assertions and recurses without a limit: what would crash it is refused here.
             objects = std::make_unique<FbxObjectList>();
-            if (!objects->ReadFile(path, error) || !objects->CheckForImport(error)) {
+            if (!objects->ReadFile(source, error) || !objects->CheckForImport(error)) {
                 scene = FbxScene();
                 return false;
             }
@@ -923,12 +969,12 @@ bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& 
             }
             scene.format = objects->GetFormat() == FbxFileFormat::Binary ? "Binary" : "ASCII";
             objects->GetVersion(scene.versionMajor, scene.versionMinor, scene.versionRevision);
-        } else if (!CheckOtherModelFile(path, error)) {
+        } else if (!CheckOtherModelFile(path, source, error)) {
             return false;
         }
         Assimp::Importer importer;
         // Owned by the importer from here.
-        auto* files = new BudgetedIOSystem(path, ReadBudget());
+        auto* files = new BudgetedIOSystem(path, source, ReadBudget());
         importer.SetIOHandler(files);
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, false);
@@ -941,8 +987,8 @@ bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& 
         const bool empty = ai != nullptr && ai->mRootNode != nullptr && ai->mRootNode->mNumChildren == 0
             && ai->mNumMeshes == 0 && ai->mNumLights == 0 && ai->mNumCameras == 0;
         if (!files->Refusal().empty()) {
-            if (failure != nullptr && files->RefusedAsTooLarge()) {
-                *failure = Failure::TooLarge;
+            if (failure != nullptr) {
+                *failure = files->RefusalKind();
             }
             error = files->Refusal();
             scene = FbxScene();
@@ -959,7 +1005,7 @@ bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& 
             const std::size_t dot = path.find_last_of('.');
             scene.format = dot == std::string::npos ? std::string() : Lower(path.substr(dot + 1));
         }
-        SceneBuilder(*ai, objects.get(), path, scene).Build();
+        SceneBuilder(*ai, objects.get(), path, files->Named(), scene).Build();
         if (failure != nullptr) {
             *failure = Failure::None;
         }
@@ -973,6 +1019,19 @@ bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& 
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& error, Failure* failure)
+{
+    return ImportFrom(path, path, scene, error, failure);
+}
+
+bool FbxImporter::Import(int descriptor, const std::string& path, FbxScene& scene, std::string& error, Failure* failure)
+{
+    // The descriptor's own entry opens the very file it is open as, however often a reader opens it.
+    return ImportFrom("/proc/self/fd/" + std::to_string(descriptor), path, scene, error, failure);
 }
 
 } // namespace velk::platform::fbx

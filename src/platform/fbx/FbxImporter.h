@@ -15,12 +15,19 @@ namespace velk::platform::fbx {
 class FbxImporter {
 public:
     // Why a file was not read: it is no model Assimp can read (missing, empty, cut short, garbled, holding no
-    // scene, of another kind, or one that would crash its reader), or it would make the reader take in more than
-    // its address space allows (the arrays it states, the files it names).
-    enum class Failure { None, NotReadable, TooLarge };
+    // scene, of another kind, or one that would crash its reader), it would make the reader take in more than
+    // its address space allows (the arrays it states, the files it names), or it names a file (an OBJ's material
+    // library) that the user may read but this process may not, outside the files its reader process was given:
+    // OutsideView, with that file's path, as Assimp names it, for the error.
+    enum class Failure { None, NotReadable, TooLarge, OutsideView };
 
     // False with a reason in `error`, and its kind in `failure` when given, when the file is not read.
     static bool Import(const std::string& path, FbxScene& scene, std::string& error, Failure* failure = nullptr);
+    // The same for a file already open for reading as `descriptor`, named `path`: its bytes are read through the
+    // descriptor, whatever the path names by then; the path gives its kind, its folder (where Assimp looks for the
+    // files it names) and the names in messages.
+    static bool Import(
+        int descriptor, const std::string& path, FbxScene& scene, std::string& error, Failure* failure = nullptr);
 };
 
 } // namespace velk::platform::fbx

@@ -10,7 +10,8 @@ namespace velk::platform::fbx::reader_frames {
 //
 // A request holds the scene bounds the caller builds within (five 64-bit numbers: nodes, joints, depth, corners,
 // skin weights), then the file's path. Its answer is progress frames, each a double (percent) and the step's
-// text, then either the encoded scene (or where to find it) or the reason the file was refused. After a refusal,
+// text, then either the encoded scene (or where to find it), the reason the file was refused, or the file outside
+// its view it would need. After a refusal,
 // or anything it cannot answer, the reader ends: only a reader whose every answer was a scene takes another file.
 constexpr char kRequest = 'R';
 constexpr char kProgress = 'P';
@@ -19,6 +20,9 @@ constexpr char kScene = 'S';
 constexpr char kError = 'E';
 // The file's scene goes past a bound of the request: too large, not invalid.
 constexpr char kTooLarge = 'L';
+// The file names another (an OBJ's material library) outside the files the reader may read: the body is that
+// file's path as the reader's Assimp names it. The program may give the file to a reader that may read it too.
+constexpr char kOutsideView = 'V';
 // The encoded scene, written at the start of the memory the program shares with the reader as its descriptor
 // kReplyMemory; the frame's body is only the scene's length (64 bits). A reader that cannot map that memory sends
 // a kScene frame instead. The program copies the scene out before it decodes it: the reader could still write there.

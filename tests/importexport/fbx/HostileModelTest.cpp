@@ -4,13 +4,16 @@
 #include "support/HostileFbx.h"
 #include "support/HostileModels.h"
 
+#include "importexport/fbx/LoaderFBX.h"
 #include "platform/fbx/client/ModelReaderProcess.h"
 
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,7 +53,10 @@ protected:
     {
         int count = 0;
         for (const std::string& report : m_Bus->Reports()) {
-            const bool refusal = report.find("is not a valid FBX file.") != std::string::npos
+            const bool refusal
+                = report.find("is not a valid "
+                      + importexport::LoaderFBX::FileKindName(QString::fromStdString(path)).toStdString() + " file.")
+                    != std::string::npos
                 || report.find("is too large to import.") != std::string::npos;
             count += refusal && report.find(path) != std::string::npos ? 1 : 0;
         }
@@ -105,7 +111,8 @@ TEST_F(HostileModelImportTest, EachIsRefusedWithItsReasonAndTheSceneStaysAsItWas
 
 // A desktop session may send the program's error output to a file. The reader may write no file, so its size
 // limit would end it at the first message of Assimp's (an assertion's, before it aborts), and the refusal would
-// name that instead of the abort; the reader's messages go nowhere then, and the file is left as it was.
+// name that instead of the abort: the reader writes into a pipe, and the program puts its words in the file as
+// plain text.
 TEST_F(HostileModelImportTest, AReaderAbortIsNamedWhenTheProgramsErrorsGoToAFile)
 {
     using platform::fbx::ModelReaderProcess;
@@ -131,7 +138,12 @@ TEST_F(HostileModelImportTest, AReaderAbortIsNamedWhenTheProgramsErrorsGoToAFile
     }
     ::close(file);
     ::close(saved);
-    EXPECT_EQ(0u, std::filesystem::file_size(log));
+    std::ifstream written(log, std::ios::binary);
+    const std::string words((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    // Assimp's own words for its failed assertion, or the C library's.
+    EXPECT_TRUE(words.find("ai_assert") != std::string::npos || words.find("Assertion") != std::string::npos) << words;
+    EXPECT_TRUE(std::all_of(words.begin(), words.end(), [](char c) { return c == '\n' || (c >= 0x20 && c < 0x7f); }))
+        << words;
 }
 
 // What the scene's bounds or the reader's own limits refuse, the reader refuses before it sends anything: the

@@ -10,6 +10,7 @@
 #include "support/GeneratedCharacter.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -359,6 +360,38 @@ TEST_F(LoaderFBXMeshTest, ColladaBringsTheFilesMeshesAndNoStandInForAMissingOne)
             ASSERT_EQ(centres.count(joint.name), 1U);
             EXPECT_LT((centres[joint.name] - maths::Real3(joint.x, joint.y, joint.z)).Length(), 1e-5);
         }
+    }
+}
+
+// An FBX file names its texture where it was when the file was written (often on another machine) and from the
+// file's own folder: the name that reaches a file here is kept, the first one when neither does.
+TEST_F(LoaderFBXMeshTest, AnFbxTextureIsKeptByTheNameThatReachesItsFile)
+{
+    std::filesystem::create_directories(PathOf("textures"));
+    std::ofstream(PathOf("textures/skin.png")) << "a picture";
+    const struct {
+        std::string fileName;
+        std::string relative;
+        std::string kept;
+    } rows[] = {
+        { "C:\\Users\\artist\\maps\\skin.png", "textures\\skin.png", PathOf("textures/skin.png") },
+        { "/home/artist/maps/skin.png", "textures/skin.png", PathOf("textures/skin.png") },
+        { PathOf("abs/skin.png"), "textures/skin.png", PathOf("textures/skin.png") },
+        { PathOf("textures/skin.png"), "../elsewhere/skin.png", PathOf("textures/skin.png") },
+        { "D:\\gone\\skin.png", "lost\\skin.png", "D:/gone/skin.png" },
+        { "", "textures/skin.png", PathOf("textures/skin.png") },
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].fileName + " | " + rows[i].relative);
+        FbxTextScene scene;
+        const std::string name = "Skin" + std::to_string(i);
+        const auto model = scene.Model("Box" + std::to_string(i), "Mesh", 0);
+        scene.Cube(model, 1.0, true);
+        const auto material = scene.Material(model, name, "");
+        scene.Texture(material, "DiffuseColor", rows[i].fileName, 1.0, 1.0, false, rows[i].relative);
+        ASSERT_EQ(command::Scene::ImportFile(Write(scene, "named" + std::to_string(i) + ".fbx")), "true");
+        EXPECT_EQ(Value<std::vector<std::string>>(Node(T::Material, name), "Textures"),
+            std::vector<std::string>({ rows[i].kept }));
     }
 }
 

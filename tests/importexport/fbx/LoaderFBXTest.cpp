@@ -2,6 +2,7 @@
 
 #include "command/logger/Logger.h"
 #include "importexport/LoaderQNVR.h"
+#include "importexport/ModelImportSteps.h"
 #include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
 #include "maths/Quaternion.h"
@@ -17,6 +18,7 @@
 #include <assimp/cimport.h>
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -112,15 +114,18 @@ TEST_F(LoaderFBXTest, AFileThatHoldsNoSceneIsRefusedClearlyAndTheSceneIsUntouche
         const char* name;
         std::string bytes; // written unless the case is a missing file
         bool missing;
+        // The refusal and its advice name the file's own kind.
+        const char* kind;
     };
     const Case cases[] = {
-        { "missing.fbx", "", true },
-        { "empty.fbx", "", false },
-        { "cut.fbx", whole.substr(0, whole.size() / 2), false },
-        { "garbled.fbx", std::string("Kaydara FBX Binary  \0\x1a\0\xe8\x1c\0\0garbage", 32), false },
-        { "words.fbx", "these are not the objects you are looking for", false },
-        { "broken.dae", "<?xml version=\"1.0\"?><COLLADA><library_visual_scenes>", false },
-        { "nothing.obj", "# no geometry at all\n", false },
+        { "missing.fbx", "", true, "FBX" },
+        { "empty.fbx", "", false, "FBX" },
+        { "cut.fbx", whole.substr(0, whole.size() / 2), false, "FBX" },
+        { "garbled.FBX", std::string("Kaydara FBX Binary  \0\x1a\0\xe8\x1c\0\0garbage", 32), false, "FBX" },
+        { "words.fbx", "these are not the objects you are looking for", false, "FBX" },
+        { "broken.dae", "<?xml version=\"1.0\"?><COLLADA><library_visual_scenes>", false, "COLLADA" },
+        { "nothing.obj", "# no geometry at all\n", false, "OBJ" },
+        { "cut.DAE", "<?xml version=\"1.0\"?><COLLADA", false, "COLLADA" },
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -131,7 +136,8 @@ TEST_F(LoaderFBXTest, AFileThatHoldsNoSceneIsRefusedClearlyAndTheSceneIsUntouche
         const std::set<std::string> before = AllNodes();
         m_Bus->Clear();
         EXPECT_NE(command::Scene::ImportFile(path), "true");
-        EXPECT_EQ(m_Bus->CountReports("is not a valid FBX file."), 1);
+        EXPECT_EQ(m_Bus->CountReports("is not a valid " + std::string(entry.kind) + " file."), 1);
+        EXPECT_EQ(m_Bus->CountReports("Please check that it is a complete " + std::string(entry.kind) + " file ("), 1);
         EXPECT_EQ(m_Bus->Count("sceneFileImported"), 0);
         EXPECT_EQ(AllNodes(), before);
     }
@@ -156,6 +162,53 @@ TEST_F(LoaderFBXTest, FilesThatWouldEndTheProcessAreRefusedWithTheirReason)
     }
 }
 
+// Fine public files that the FBX check once refused while Assimp read them: three text files with an embedded
+// texture written "Content: ," with its data on the next line, two binary files with a thumbnail stored as an
+// array of bytes. Each imports through the reader as the user imports it, with its box.
+TEST_F(LoaderFBXTest, PublicFbxFilesWithEmbeddedTexturesOrByteArraysAreImported)
+{
+    for (const char* name : { "embedded_ascii/box.FBX", "embedded_ascii/box_embedded_texture_fragmented.fbx",
+             "box_orphant_embedded_texture.fbx", "boxWithCompressedCTypeArray.FBX",
+             "boxWithUncompressedCTypeArray.FBX" }) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string("/usr/share/assimp/models/FBX/") + name;
+        ASSERT_TRUE(QFile::exists(QString::fromStdString(path))) << "scripts/install-deps installs assimp-testmodels";
+        const std::size_t meshes = NodesOfType(T::Mesh).size();
+        m_Bus->Clear();
+        EXPECT_EQ(command::Scene::ImportFile(path), "true");
+        EXPECT_EQ(m_Bus->CountReports("is not a valid"), 0);
+        EXPECT_EQ(NodesOfType(T::Mesh).size(), meshes + 1);
+    }
+}
+
+// A file's name is outside text: one holding a line break and what looks like a dated line leaves one line in the
+// log for each report that names it, imported or refused, and no line of its own.
+TEST_F(LoaderFBXTest, AFileNameWithALineBreakForgesNoLineOfTheLog)
+{
+    const std::string forged = "(2026-12-17T00:00:00) - Success -> FORGED LOG LINE";
+    const struct {
+        std::string name;
+        std::string content;
+    } files[] = {
+        { "x\n" + forged + ".obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n" },
+        { "y\r\n" + forged + ".dae", "<?xml version=\"1.0\"?><COLLADA" },
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        std::ofstream(PathOf(file.name), std::ios::binary) << file.content;
+        const std::size_t before = LogText().size();
+        command::Scene::ImportFile(PathOf(file.name));
+        const std::string written = LogText().substr(before);
+        EXPECT_NE(written.find(forged), std::string::npos) << written;
+        EXPECT_EQ(written.find('\r'), std::string::npos) << written;
+        for (std::size_t at = 0; at < written.size();) {
+            const std::size_t end = std::min(written.find('\n', at), written.size());
+            EXPECT_NE(written.compare(at, forged.size(), forged), 0) << written.substr(at, end - at);
+            at = end + 1;
+        }
+    }
+}
+
 // COLLADA node trees that ended the process inside Assimp's reader: each refused with its reason before Assimp
 // reads it, the scene keeping its character, and the import panel's file summary empty.
 TEST_F(LoaderFBXTest, ColladaNodeTreesThatWouldEndTheProcessAreRefusedWithTheirReason)
@@ -168,7 +221,7 @@ TEST_F(LoaderFBXTest, ColladaNodeTreesThatWouldEndTheProcessAreRefusedWithTheirR
         const std::set<std::string> before = AllNodes();
         m_Bus->Clear();
         EXPECT_NE(command::Scene::ImportFile(path), "true");
-        EXPECT_EQ(m_Bus->CountReports("is not a valid FBX file."), 1);
+        EXPECT_EQ(m_Bus->CountReports("is not a valid COLLADA file."), 1);
         EXPECT_EQ(m_Bus->CountReports(file.reason), 1);
         EXPECT_EQ(m_Bus->Count("sceneFileImported"), 0);
         EXPECT_EQ(AllNodes(), before);
@@ -197,7 +250,8 @@ TEST_F(LoaderFBXTest, ModelFilesOfOtherKindsAreRefusedBeforeAssimpGuessesTheirFo
     {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
         std::string refusal;
-        EXPECT_EQ(importexport::LoaderQNVR::ImportFile(path, refusal), nullptr);
+        EXPECT_EQ(
+            importexport::LoaderQNVR::ImportFile(path, refusal, importexport::QuietImportSteps::Shared()), nullptr);
     }
     EXPECT_EQ(m_Bus->CountReports("only FBX, COLLADA (.dae) and OBJ (.obj) files are read"), 1);
     EXPECT_TRUE(command::Scene::GetFBXFileInformations(QString::fromStdString(path)).empty());
@@ -318,6 +372,25 @@ TEST_F(LoaderFBXTest, JointsTakeTheirRotationAndCentreAndReportAScaleTheyIgnore)
     const std::string big = Node(T::Joint, "Big");
     ExpectNear(Value<maths::Real3>(big, "Center"), { 0, 0.3, 0 });
     ExpectNear(Value<maths::Real3>(big, "LocalScale"), { 1, 1, 1 });
+}
+
+// A rig whose joints all carry a scale gives the user one warning, with their count, and the log one line: not one
+// of each per joint.
+TEST_F(LoaderFBXTest, ManyScaledJointsGiveOneWarning)
+{
+    FbxTextScene scene;
+    auto parent = scene.Model("Root", "LimbNode", 0, { 0, 100, 0 }, { 0, 0, 0 }, { 3, 3, 3 });
+    for (const char* name : { "A", "B", "C" }) {
+        parent = scene.Model(name, "LimbNode", parent, { 0, 10, 0 }, { 0, 0, 0 }, { 2, 2, 2 });
+    }
+    const std::size_t before = LogText().size();
+    ASSERT_EQ(command::Scene::ImportFile(Write(scene, "scaled.fbx")), "true");
+    EXPECT_EQ(m_Bus->CountReports("Scaling component detected"), 1);
+    EXPECT_EQ(m_Bus->CountReports("Scaling component detected (and ignored) on 4 joints, such as Joint "), 1)
+        << testing::PrintToString(m_Bus->Reports());
+    const std::string written = LogText().substr(before);
+    ASSERT_NE(written.find("Scaling component is: "), std::string::npos);
+    EXPECT_EQ(written.find("Scaling component is: "), written.rfind("Scaling component is: "));
 }
 
 // The world position of each named node as Assimp reads the same file, in the file's units, below the root node

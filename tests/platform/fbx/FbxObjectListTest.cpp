@@ -281,6 +281,72 @@ TEST(FbxObjectListTest, SoundFilesPassTheImportChecksAndKeepTheirMaterialIndices
     EXPECT_EQ(materials.integers, (std::vector<std::int64_t> { 0, 1, 1 }));
 }
 
+// Forms the format allows that exporters write: an embedded file as "Content: ," with its data on the next line,
+// whole or in pieces, and arrays of every element type, bytes ('c', a thumbnail's pixels) included, stored plain
+// or compressed.
+TEST(FbxObjectListTest, EmbeddedContentAndArraysOfEveryElementTypeAreRead)
+{
+    const std::string video
+        = "Objects:  {\n\tVideo: 7, \"Video::Map\", \"Clip\" {\n\t\tType: \"Clip\"\n\t\tContent: ,\n";
+    const struct {
+        const char* what;
+        std::string text;
+        std::size_t values;
+    } texts[] = {
+        { "whole", video + " \"iVBORw0KGgo=\"\n\t}\n}\n", 1 },
+        { "in pieces", video + " \"iVBORw0K\",\n \"R2dvPQ==\"\n\t}\n}\n", 2 },
+        { "on the same line", "Objects:  {\n\tVideo: 7, \"Video::Map\", \"Clip\" {\n\t\tContent: , \"AAAA\"\n\t}\n}\n",
+            1 },
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.what);
+        FbxDocument document;
+        std::string error;
+        ASSERT_TRUE(document.Parse(text.text, error)) << error;
+        const FbxElement* content = ObjectsChild(document, "Video")->Find("Content");
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(content->values.size(), text.values);
+        EXPECT_EQ(content->values[0].kind, FbxValue::Kind::Text);
+    }
+    // A list that opens with an empty value still needs one.
+    for (const std::string& cut : { video + "\t}\n}\n", video + "\t\tType: \"Clip\"\n\t}\n}\n", video }) {
+        FbxDocument document;
+        std::string error;
+        EXPECT_FALSE(document.Parse(cut, error));
+        EXPECT_NE(error.find("a value was expected"), std::string::npos) << error;
+    }
+
+    using namespace velk::test::hostile_fbx;
+    const struct {
+        char type;
+        std::size_t width;
+    } arrays[] = { { 'f', 4 }, { 'd', 8 }, { 'l', 8 }, { 'i', 4 }, { 'b', 1 }, { 'c', 1 } };
+    for (const auto& array : arrays) {
+        SCOPED_TRACE(std::string(1, array.type));
+        const std::uint32_t length = 12;
+        const std::string plain(length * array.width, '\x01');
+        std::string stored(1, array.type);
+        PutLittleEndian(stored, length, 4);
+        PutLittleEndian(stored, 0, 4);
+        PutLittleEndian(stored, plain.size(), 4);
+        stored += plain;
+        for (const std::string& property : { stored, CompressedArray(array.type, length, plain) }) {
+            FbxDocument document;
+            std::string error;
+            ASSERT_TRUE(document.Parse(GeometryWithArray("ImageData", property), error)) << error;
+            const FbxElement& data = document.Find("Objects")->children.at(0).children.at(0);
+            ASSERT_EQ(data.values.size(), 1U);
+            EXPECT_EQ(data.values[0].arrayLength, length);
+        }
+        // A stored size that is not the length times the element's width is still refused.
+        std::string wrong = stored;
+        wrong[9] = static_cast<char>(plain.size() + 1);
+        FbxDocument document;
+        std::string error;
+        EXPECT_FALSE(document.Parse(GeometryWithArray("ImageData", wrong + "x"), error));
+    }
+}
+
 TEST(FbxObjectListTest, EveryTruncationOfABinaryFileIsRefused)
 {
     // Two joints and two rings of three vertices: every element kind of a skinned character, in a few kilobytes.

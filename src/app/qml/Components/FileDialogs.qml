@@ -11,6 +11,8 @@ Item {
     property string kind: ""
     // The dialog on show, or the last one shown.
     property var dialog: null
+    // While a dialog shows, the keys typed are its own, whichever window the window manager left the keyboard to.
+    readonly property bool showing: dialog !== null && dialog.visible
 
     readonly property string sceneFilter: "QNVR file (*.qnvr)"
     // folder: "saved", "imported" or "exported" (the remembered folder it starts in and, where `remember`, the
@@ -53,6 +55,11 @@ Item {
         if (!spec)
             return
         kind = requested
+        // A dialog reads settings stores as it is made; one that is no file to read would hold the program.
+        if (!quenvar.canShowFileDialog()) {
+            finished(kind, false)
+            return
+        }
         if (dialog)
             dialog.destroy()
         dialog = dialogComponent.createObject(dialogs, {

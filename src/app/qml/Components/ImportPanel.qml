@@ -21,6 +21,13 @@ Popup {
     // While the summary's file is read: its progress, and Cancel ends the read as well as the panel.
     property bool reading: false
     property real readProgress: 0
+    // What the user was told while the summary was read (the reader's refusal, a file that is no model), shown
+    // under a summary that could not be read: the message line beneath the panel is easily missed.
+    property string readProblem: ""
+    function heardWhileReading(message) {
+        if (reading)
+            readProblem = message
+    }
     signal browseRequested()
 
     // The lines of the file summary: the label shown and the key of the core's answer.
@@ -33,7 +40,7 @@ Popup {
     // The values come from the file: each is shown as it is spelt, never as markup.
     readonly property string informationText: {
         if (!informations || Object.keys(informations).length === 0)
-            return "No information available"
+            return readProblem === "" ? "No information available" : "No information available<br>" + readProblem
         var lines = ["<b>File Informations</b>"]
         for (var i = 0; i < informationRows.length; ++i) {
             var label = informationRows[i][0]
@@ -59,6 +66,7 @@ Popup {
         var name = fileField.text.trim()
         informedSuffix = FileNames.suffixOf(name)
         readProgress = 0
+        readProblem = ""
         reading = name !== ""
         informations = name !== "" ? currentScene.getFBXFileInformations(fileUrl(name)) : null
         reading = false
@@ -72,6 +80,7 @@ Popup {
     // summary of an earlier file behind.
     function typedNameChanged() {
         summaryTimer.stop()
+        readProblem = ""
         if (FileNames.isModelFile(fileField.text.trim()))
             summaryTimer.restart()
         else

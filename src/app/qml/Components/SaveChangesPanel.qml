@@ -3,7 +3,9 @@ import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 
 // Asks whether to save the modified scene before the chosen step (quitting, a new scene, opening a file or a
-// sample scene). Cancel leaves everything as it was; every button hides the panel.
+// sample scene). Cancel leaves everything as it was. The save button leaves the panel to the window, which hides
+// it once the save went through or a dialog takes over, and otherwise keeps it with the reason (`tellFailure`):
+// a step that needed the save never follows a save that did not happen.
 Popup {
     id: panel
     objectName: "saveChangesPanel"
@@ -18,11 +20,19 @@ Popup {
                                           "open": ["Save & Open", "Open"], "qnvro": ["Save & Continue", "Open"],
                                           "viza": ["Save & Continue", "Open"] })
     readonly property var texts: buttonTexts[pendingStep] || ["Save", "Continue"]
+    // Why the last save asked from here did not go through: the program's own message, as rich text.
+    property string failure: ""
     signal saveChosen(string step)
     signal discardChosen(string step)
 
     function ask(step) {
         pendingStep = step
+        failure = ""
+        open()
+    }
+    function tellFailure(step, why) {
+        pendingStep = step
+        failure = why !== "" ? why : "The scene was not saved."
         open()
     }
 
@@ -30,12 +40,21 @@ Popup {
         spacing: 12
         Label { objectName: "saveChangesTitle"; text: "Unsaved Modifications"; font.bold: true; font.pixelSize: 14 }
         Label { text: "Do you want to save your modifications before?" }
+        Label {
+            objectName: "saveFailure"
+            visible: panel.failure !== ""
+            Layout.maximumWidth: 520
+            wrapMode: Text.Wrap
+            textFormat: Text.RichText
+            color: "#ff8080"
+            text: panel.failure
+        }
         RowLayout {
             Layout.alignment: Qt.AlignRight
             PlainTextButton {
                 objectName: "saveButton"
                 text: panel.texts[0]
-                onClicked: { panel.close(); panel.saveChosen(panel.pendingStep) }
+                onClicked: panel.saveChosen(panel.pendingStep)
             }
             PlainTextButton {
                 objectName: "discardButton"

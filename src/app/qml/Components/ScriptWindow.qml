@@ -45,13 +45,25 @@ Window {
     }
 
     signal executeJsonRequested(string command)
+    function executeJson() {
+        executeJsonRequested(jsonScriptText.text)
+    }
+    function inJsonColumn(item) {
+        for (var p = item; p; p = p.parent) {
+            if (p === jsonColumn)
+                return true
+        }
+        return false
+    }
 
-    // The script runs from here too, while the main window's shortcuts leave the keys typed here alone.
+    // Each column runs from here too, the one the keys are typed in, while the main window's shortcuts leave the
+    // keys typed here alone.
     Shortcut {
         objectName: "executeScriptShortcut"
         sequence: "Ctrl+Return"
         context: Qt.WindowShortcut
-        onActivated: scriptWindow.executeJS()
+        onActivated: scriptWindow.inJsonColumn(scriptWindow.activeFocusItem) ? scriptWindow.executeJson()
+                                                                             : scriptWindow.executeJS()
     }
 
     // The label is drawn as plain text: a button's own label takes "&" for a mnemonic mark.
@@ -102,12 +114,13 @@ Window {
             TextPane { id: jsOutputText; areaName: "jsOutputText"; readOnly: true }
         }
         ColumnLayout {
+            id: jsonColumn
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.preferredWidth: 1
             ScriptButton {
                 objectName: "executeJsonButton"; text: "Execute Json"
-                onClicked: scriptWindow.executeJsonRequested(jsonScriptText.text)
+                onClicked: scriptWindow.executeJson()
             }
             ScriptButton {
                 objectName: "clearJsonOutputButton"; text: "Clear Json Output"; onClicked: jsonOutputText.text = ""

@@ -482,6 +482,17 @@ Item {
         function onSketchSettingTwistChanged() { actions.readSketchMarks() }
         function onSketchSettingWindowChanged() { actions.readSketchMarks() }
         function onSketchSettingCameraNormalChanged() { actions.readSketchMarks() }
+        // A key the user pressed while a long operation ran, which waits for its end rather than being dropped.
+        function onShortcutAfterOperation(shortcut) { actions.runShortcut(shortcut) }
+    }
+    function runShortcut(shortcut) {
+        for (var name in actions) {
+            var action = actions[name]
+            if (action && action !== actions && action.shortcut === shortcut && action.trigger !== undefined) {
+                action.trigger()
+                return
+            }
+        }
     }
 
     // A plain action: it does not fire while another window has the focus.

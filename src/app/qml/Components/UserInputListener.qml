@@ -267,6 +267,10 @@ MouseArea {
         if (parent)
             parent.forceActiveFocus()
     }
+    // Qt takes the press back when something takes the pointer from the view before the release (a file dialog
+    // or a panel that a key opened in the middle of a drag): the release would then never come here, and the
+    // gesture would hold every save back. It ends where the pointer was last seen, as that release would end it.
+    onCanceled: release()
     onPressAndHold: {
         var position = devicePoint(mouse)
         if (distance(position, startPos) >= moveThreshold)

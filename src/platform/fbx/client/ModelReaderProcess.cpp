@@ -4,6 +4,8 @@
 #include "platform/fbx/ReaderFrames.h"
 #include "platform/fbx/client/ReaderChild.h"
 
+#include "common/RegularFile.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -15,6 +17,7 @@
 #include <mutex>
 #include <system_error>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -33,6 +36,12 @@ using Result = ModelReaderProcess::Result;
 constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr std::uint64_t kMinMemory = 256 * kMiB;
 constexpr std::uint64_t kMaxMemory = 4096 * kMiB;
+// How many files outside its folder a model's reader may be given.
+constexpr std::size_t kMaxOutsideFiles = 16;
+// A line longer than a request's path names no material library a reader could be given.
+constexpr std::size_t kMaxRequestPath = frames::kMaxRequest;
+// How many regions of data and holes a file's held bytes are counted over, one by one.
+constexpr int kMaxDataRegions = 4096;
 // How often the caller hears from a running read, whatever the child does.
 constexpr int kPollMilliseconds = 50;
 constexpr const char* kReasonPrefix = "the file could not be read: ";
@@ -117,15 +126,16 @@ struct SceneBuffer {
 std::mutex gKeptMutex;
 std::unique_ptr<ReaderChild> gKept;
 
-// The kept reader if it was started as `program` under `memoryBytes`; any other is ended.
-std::unique_ptr<ReaderChild> TakeKept(const std::string& program, std::uint64_t memoryBytes)
+// The kept reader if it was started as `program` with `view` under `memoryBytes`; any other is ended.
+std::unique_ptr<ReaderChild> TakeKept(
+    const std::string& program, const ReaderConfinement::View& view, std::uint64_t memoryBytes)
 {
     std::unique_ptr<ReaderChild> kept;
     {
         std::lock_guard<std::mutex> lock(gKeptMutex);
         kept = std::move(gKept);
     }
-    if (kept != nullptr && !kept->Serves(program, memoryBytes)) {
+    if (kept != nullptr && !kept->Serves(program, view, memoryBytes)) {
         kept.reset();
     }
     return kept;
@@ -143,11 +153,124 @@ void Keep(std::unique_ptr<ReaderChild> child)
     // One not kept ends here, outside the lock: ending waits for the process.
 }
 
+// The model, opened once by the program for the reader, which reads the very file that was checked, whatever
+// the path names by then.
+struct ModelFile {
+    int descriptor = -1;
+    // Why it cannot be read, in the words the reader gives, when `descriptor` is -1.
+    std::string reason;
+    std::uint64_t heldBytes = 0;
+
+    explicit ModelFile(const std::string& path)
+    {
+        const common::FileCheck check = common::CheckRegularFile(path);
+        if (check.NamesNoFile()) {
+            reason = check.reason;
+            return;
+        }
+        descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat info { };
+        if (descriptor < 0 || ::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+            Close();
+            reason = "the file cannot be opened";
+            return;
+        }
+        heldBytes = ModelReaderProcess::HeldBytes(descriptor);
+    }
+    ~ModelFile() { Close(); }
+    ModelFile(const ModelFile&) = delete;
+    ModelFile& operator=(const ModelFile&) = delete;
+
+    void Close()
+    {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+            descriptor = -1;
+        }
+    }
+};
+
+std::string OutsideTheFolder(const std::string& file)
+{
+    return "it names " + file + ", outside the model's folder, which its reader may not read";
+}
+
+// Whether the OBJ model open as `model`, at the absolute `path`, names `wanted` as a material library, as its
+// reader's Assimp makes that name a path (the model's folder, a slash, the rest of the "mtllib" line): the one
+// kind of file outside its folder a model's reader may be given.
+bool NamesMaterialLibrary(int model, const std::string& path, const std::string& wanted)
+{
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    if (wanted.compare(0, folder.size(), folder) != 0) {
+        return false;
+    }
+    const std::string name = wanted.substr(folder.size());
+    const std::string keyword = "mtllib";
+    std::string line;
+    char chunk[64 * 1024];
+    off_t at = 0;
+    const auto names = [&name, &keyword](const std::string& text) {
+        std::size_t i = text.find_first_not_of(" \t");
+        if (i == std::string::npos || text.compare(i, keyword.size(), keyword) != 0) {
+            return false;
+        }
+        i += keyword.size();
+        const std::size_t start = text.find_first_not_of(" \t", i);
+        if (start == i || start == std::string::npos) {
+            return false;
+        }
+        const std::size_t end = text.find_last_not_of(" \t\r\f");
+        return end != std::string::npos && text.compare(start, end + 1 - start, name) == 0;
+    };
+    for (;;) {
+        const ssize_t got = ::pread(model, chunk, sizeof(chunk), at);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return names(line);
+        }
+        at += got;
+        for (ssize_t i = 0; i < got; ++i) {
+            if (chunk[i] != '\n') {
+                // A material library's line is short: a longer one is something else, and is not kept whole.
+                if (line.size() < kMaxRequestPath) {
+                    line += chunk[i];
+                }
+                continue;
+            }
+            if (names(line)) {
+                return true;
+            }
+            line.clear();
+        }
+    }
+}
+
+// What the reader of the model at the absolute `path` may read: the folder the path names it in, and the one it
+// really lies in when a link leads elsewhere, each with everything beneath it.
+ReaderConfinement::View ViewOf(const std::string& path)
+{
+    ReaderConfinement::View view;
+    const std::filesystem::path named(path);
+    view.folders.push_back(named.parent_path().lexically_normal().string());
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(named, error);
+    if (!error && real.parent_path().string() != view.folders.front()) {
+        view.folders.push_back(real.parent_path().string());
+    }
+    return view;
+}
+
 class ChildRead {
 public:
-    ChildRead(const std::string& path, const ModelReaderProcess::Limits& limits,
-        const ModelReaderProcess::Progress& progress, const ModelReaderProcess::Cancel& cancel)
+    // Reads the file at the absolute `path`, open for reading as `model`, by a reader that may read `view`.
+    ChildRead(const std::string& path, int model, const ReaderConfinement::View& view,
+        const ModelReaderProcess::Limits& limits, const ModelReaderProcess::Progress& progress,
+        const ModelReaderProcess::Cancel& cancel)
         : m_Path(path)
+        , m_Model(model)
+        , m_View(view)
         , m_Limits(limits)
         , m_Progress(progress)
         , m_Cancel(cancel)
@@ -161,10 +284,8 @@ public:
         if (::access(program.c_str(), X_OK) != 0) {
             return Failed(kReasonPrefix + std::string("its reader is missing (") + program + ")");
         }
-        std::error_code error;
-        const std::string absolute = std::filesystem::absolute(m_Path, error).string();
         Result result;
-        if (!HandOver(program, absolute, result.reason)) {
+        if (!HandOver(program, result.reason)) {
             result.failure = Failure::ReaderFailed;
             return result;
         }
@@ -179,28 +300,35 @@ public:
             return result;
         }
         Finish();
-        return Judge(received, scene);
+        result = Judge(received, scene);
+        if (result.failure == Failure::NotAModel && m_ErrorOutside) {
+            m_Outside = m_Error;
+        }
+        return result;
     }
+
+    // The file outside its view the reader said the model needs; empty when it said none.
+    const std::string& Outside() const { return m_Outside; }
 
 private:
     // Gives the file to the kept reader, or to a fresh one when none is kept, the kept one has gone or is spent,
     // or it does not take the request.
-    bool HandOver(const std::string& program, const std::string& path, std::string& reason)
+    bool HandOver(const std::string& program, std::string& reason)
     {
-        m_Child = TakeKept(program, m_Limits.memoryBytes);
+        m_Child = TakeKept(program, m_View, m_Limits.memoryBytes);
         if (m_Child != nullptr && m_Child->Idle() && m_Child->ArmCpu(m_Limits.cpuSeconds)) {
             m_Started = Clock::now();
-            if (m_Child->Request(path, m_Limits.bounds)) {
+            if (m_Child->Request(m_Path, m_Model, m_Limits.bounds)) {
                 return true;
             }
         }
-        m_Child = ReaderChild::Start(program, m_Limits.memoryBytes, m_Limits.cpuSeconds, reason);
+        m_Child = ReaderChild::Start(program, m_View, m_Limits.memoryBytes, m_Limits.cpuSeconds, reason);
         if (m_Child == nullptr) {
             return false;
         }
         m_Started = Clock::now();
         // A fresh reader that cannot take its request has ended already: its end says why.
-        m_Child->Request(path, m_Limits.bounds);
+        m_Child->Request(m_Path, m_Model, m_Limits.bounds);
         return true;
     }
 
@@ -223,8 +351,13 @@ private:
                 return false;
             }
             Report();
-            pollfd fd { m_Child->Output(), POLLIN, 0 };
-            const int ready = ::poll(&fd, 1, kPollMilliseconds);
+            // The error output is read as it comes, so that a reader that writes much there is never held by it.
+            pollfd fds[2] = { { m_Child->Output(), POLLIN, 0 }, { m_Child->Errors(), POLLIN, 0 } };
+            int ready = ::poll(fds, 2, kPollMilliseconds);
+            if (ready > 0 && fds[1].revents != 0) {
+                m_Child->ForwardErrors();
+                ready = fds[0].revents != 0 ? ready : 0;
+            }
             if (ready < 0 && errno != EINTR) {
                 m_Garbled = "its reply could not be read";
                 Kill();
@@ -289,7 +422,7 @@ private:
             const char tag = m_Buffer[at];
             std::uint64_t length = 0;
             std::memcpy(&length, &m_Buffer[at + 1], sizeof(length));
-            const bool refusal = tag == frames::kError || tag == frames::kTooLarge;
+            const bool refusal = tag == frames::kError || tag == frames::kTooLarge || tag == frames::kOutsideView;
             const bool text = tag == frames::kProgress || refusal;
             const bool inMemory = tag == frames::kSceneInMemory;
             if (!text && !inMemory && tag != frames::kScene) {
@@ -354,6 +487,7 @@ private:
             } else {
                 m_ErrorSeen = true;
                 m_ErrorTooLarge = tag == frames::kTooLarge;
+                m_ErrorOutside = tag == frames::kOutsideView;
                 m_Error.assign(body, length);
             }
             at = end;
@@ -398,6 +532,7 @@ private:
                 }
             }
             Report();
+            m_Child->ForwardErrors();
             ::poll(nullptr, 0, 5);
         }
     }
@@ -429,6 +564,9 @@ private:
         }
         if (code == frames::kExitCouldNotStart && !received) {
             return Failed(kReasonPrefix + std::string("its reader could not start"));
+        }
+        if (m_ErrorSeen && code != 0 && m_ErrorOutside) {
+            return Failed(OutsideTheFolder(m_Error), Failure::NotAModel);
         }
         if (m_ErrorSeen && code != 0) {
             // The reader's own refusal of the file, worded as the in-process reader words it.
@@ -469,6 +607,8 @@ private:
     }
 
     const std::string m_Path;
+    const int m_Model;
+    const ReaderConfinement::View m_View;
     const ModelReaderProcess::Limits m_Limits;
     const ModelReaderProcess::Progress& m_Progress;
     const ModelReaderProcess::Cancel& m_Cancel;
@@ -488,6 +628,8 @@ private:
     std::size_t m_SceneFilled = 0;
     bool m_ErrorSeen = false;
     bool m_ErrorTooLarge = false;
+    bool m_ErrorOutside = false;
+    std::string m_Outside;
     std::string m_Error;
     std::string m_Garbled;
     double m_Percent = 0.0;
@@ -495,6 +637,40 @@ private:
 };
 
 } // namespace
+
+std::uint64_t ModelReaderProcess::HeldBytes(int descriptor)
+{
+    struct stat info { };
+    if (::fstat(descriptor, &info) != 0 || info.st_size <= 0) {
+        return 0;
+    }
+    const off_t size = info.st_size;
+    std::uint64_t data = 0;
+    off_t at = 0;
+    for (int region = 0; region < kMaxDataRegions && at < size; ++region) {
+        const off_t start = ::lseek(descriptor, at, SEEK_DATA);
+        if (start < 0 && errno == ENXIO) {
+            at = size;
+            break;
+        }
+        // A file system that cannot tell data from holes: all of it.
+        const off_t end = start < 0 ? -1 : ::lseek(descriptor, start, SEEK_HOLE);
+        if (end < start) {
+            data = static_cast<std::uint64_t>(size);
+            at = size;
+            break;
+        }
+        data += static_cast<std::uint64_t>(end - start);
+        at = end;
+    }
+    ::lseek(descriptor, 0, SEEK_SET);
+    if (at < size) {
+        // Past the regions looked at, what the file system allocated for the file and they did not hold.
+        const std::uint64_t allocated = static_cast<std::uint64_t>(info.st_blocks) * 512;
+        data += std::min(static_cast<std::uint64_t>(size - at), allocated > data ? allocated - data : 0);
+    }
+    return std::min(data, static_cast<std::uint64_t>(size));
+}
 
 ModelReaderProcess::Limits ModelReaderProcess::DefaultLimits(std::uint64_t fileBytes)
 {
@@ -528,15 +704,32 @@ bool ModelReaderProcess::Read(const std::string& path, FbxScene& scene, std::str
 ModelReaderProcess::Result ModelReaderProcess::Read(
     const std::string& path, FbxScene& scene, const Limits& limits, const Progress& progress, const Cancel& cancel)
 {
-    struct stat info { };
-    const std::uint64_t size = ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-    const Limits defaults = DefaultLimits(size);
+    std::error_code error;
+    const std::string absolute = std::filesystem::absolute(path, error).string();
+    const ModelFile model(absolute);
+    if (model.descriptor < 0) {
+        return Failed(model.reason, Failure::NotAModel);
+    }
+    const Limits defaults = DefaultLimits(model.heldBytes);
     Limits chosen = limits;
     chosen.memoryBytes = limits.memoryBytes > 0 ? limits.memoryBytes : defaults.memoryBytes;
     chosen.cpuSeconds = limits.cpuSeconds > 0 ? limits.cpuSeconds : defaults.cpuSeconds;
     chosen.wallMilliseconds
         = limits.wallMilliseconds > 0 ? limits.wallMilliseconds : frames::WallMilliseconds(chosen.cpuSeconds);
-    return ChildRead(path, chosen, progress, cancel).Run(scene);
+    ReaderConfinement::View view = ViewOf(absolute);
+    for (;;) {
+        ChildRead read(absolute, model.descriptor, view, chosen, progress, cancel);
+        Result result = read.Run(scene);
+        // A material library the model names outside its folder: a reader that may read it too reads the model
+        // again. Only what the model itself names is given, and only so many.
+        const std::string& wanted = read.Outside();
+        if (wanted.empty() || view.files.size() >= kMaxOutsideFiles
+            || std::find(view.files.begin(), view.files.end(), wanted) != view.files.end()
+            || !NamesMaterialLibrary(model.descriptor, absolute, wanted)) {
+            return result;
+        }
+        view.files.push_back(wanted);
+    }
 }
 
 void ModelReaderProcess::StopRunningReads()

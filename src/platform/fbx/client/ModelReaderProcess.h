@@ -11,20 +11,22 @@ namespace velk::platform::fbx {
 
 // Reads a model file (FBX, COLLADA, OBJ) in a child process, `quenvar-model-reader`, so that whatever the file
 // makes the third-party reader do (crash, recurse, allocate without end, spin) ends only that child. The child
-// runs with limits on its address space, CPU time, stack and file writes, from a private temporary folder,
-// with no descriptors but its two pipes; the parent keeps a wall-clock budget and checks what comes back.
+// runs confined (ReaderConfinement.h says what it can still do), with limits on its address space, CPU time,
+// stack and file writes, from a private temporary folder, with no descriptors but its pipes, its reply's memory
+// and the model, which the program opens for it; the parent keeps a wall-clock budget and checks what comes back.
 //
-// The reader is started on the first read and kept for the next file, so that its heap and Assimp are as warm as
-// a read inside the program would be. Each file gets its own CPU budget on top of what the reader used before,
-// its own wall-clock budget, and a reply checked as a fresh reader's would be. A reader that failed, refused
-// its file, was stopped, ran out of time or said anything out of turn is ended, and the next file gets a fresh
-// one; so does a file whose budget would pass the reader's lifetime of processor time.
+// The reader is started on the first read and kept for the next file of the same folder (a reader may read only
+// the files of the folder it was started for: one in another folder gets a fresh reader), so that its heap and
+// Assimp are as warm as a read inside the program would be. Each file gets its own CPU budget on top of what the
+// reader used before, its own wall-clock budget, and a reply checked as a fresh reader's would be. A reader that
+// failed, refused its file, was stopped, ran out of time or said anything out of turn is ended, and the next file
+// gets a fresh one; so does a file whose budget would pass the reader's lifetime of processor time.
 class ModelReaderProcess {
 public:
     struct Limits {
         // Address space of the child; 0 takes a quarter of the physical memory, clamped to 256..4096 MB.
         std::uint64_t memoryBytes = 0;
-        // CPU seconds of the child; 0 takes 60 s and one more per MB of the file.
+        // CPU seconds of the child; 0 takes 60 s and one more per MB of data the file holds (HeldBytes).
         std::uint64_t cpuSeconds = 0;
         // Wall-clock milliseconds before the child is ended; 0 takes reader_frames::WallMilliseconds.
         std::uint64_t wallMilliseconds = 0;
@@ -73,8 +75,12 @@ public:
     static void SetReaderProgram(const std::string& path);
     static std::string ReaderProgram();
 
-    // The default limits for a file of `fileBytes` bytes on this machine.
+    // The default limits for a file holding `fileBytes` bytes of data on this machine.
     static Limits DefaultLimits(std::uint64_t fileBytes);
+    // The bytes of data the open file `descriptor` holds: its size without the holes of a sparse file, which
+    // read as zeros but take no disk and nobody's time to make. Where the file has more regions than are counted
+    // one by one, the rest counts at what the file system allocated for it.
+    static std::uint64_t HeldBytes(int descriptor);
 };
 
 // Shorthand for ModelReaderProcess::StopRunningReads.

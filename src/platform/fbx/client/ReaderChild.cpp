@@ -55,13 +55,13 @@ constexpr std::string_view kReaderEnvironment[]
 // told from one in use.
 constexpr const char* kFolderPrefix = "quenvar-reader.";
 
-// The files filter, made once: a reader gets it between vfork and exec, where nothing can be made.
-const ReaderConfinement::Program* FilesFilter(std::string& error)
+// The start filter, made once: a reader gets it between vfork and exec, where nothing can be made.
+const ReaderConfinement::Program* StartFilter(std::string& error)
 {
     static std::once_flag once;
     static ReaderConfinement::Program program;
     static std::string failure;
-    std::call_once(once, [] { ReaderConfinement::Build(ReaderConfinement::Filter::Files, program, failure); });
+    std::call_once(once, [] { ReaderConfinement::BuildStartFilter(program, failure); });
     if (program.empty()) {
         error = kCouldNotRead + failure;
         return nullptr;
@@ -124,14 +124,15 @@ struct ChildSetup {
 
 [[noreturn]] void RunChild(const ChildSetup& setup)
 {
-    // The child dies with its parent, even one killed outright. It leads a process group of its own, which its
-    // filter keeps whatever it starts in, so that ending the group ends all of it.
+    // The child dies with its parent, even one killed outright. It leads a session and a process group of its
+    // own, which its filter keeps whatever it starts in, so that ending the group ends all of it; a session of
+    // its own has no terminal, which it could otherwise open (/dev/tty) and type into.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::setpgid(0, 0) != 0) {
+    if (::setsid() < 0) {
         ::_exit(frames::kExitCouldNotStart);
     }
     if (::dup2(setup.input, STDIN_FILENO) < 0 || ::dup2(setup.output, STDOUT_FILENO) < 0
-        || (setup.errors >= 0 && ::dup2(setup.errors, STDERR_FILENO) < 0)) {
+        || ::dup2(setup.errors, STDERR_FILENO) < 0) {
         ::_exit(frames::kExitCouldNotStart);
     }
     // dup2 onto itself would keep the descriptor's close-on-exec.
@@ -199,13 +200,14 @@ void CloseDescriptor(int& fd)
 
 } // namespace
 
-std::unique_ptr<ReaderChild> ReaderChild::Start(
-    const std::string& program, std::uint64_t memoryBytes, std::uint64_t cpuSeconds, std::string& error)
+std::unique_ptr<ReaderChild> ReaderChild::Start(const std::string& program, const ReaderConfinement::View& view,
+    std::uint64_t memoryBytes, std::uint64_t cpuSeconds, std::string& error)
 {
     std::unique_ptr<ReaderChild> child(new ReaderChild());
     child->m_Program = program;
+    child->m_View = view;
     child->m_Memory = memoryBytes;
-    const ReaderConfinement::Program* filter = FilesFilter(error);
+    const ReaderConfinement::Program* filter = StartFilter(error);
     if (filter == nullptr) {
         return nullptr;
     }
@@ -243,16 +245,25 @@ std::unique_ptr<ReaderChild> ReaderChild::Start(
         error = Failed("no memory for its reader's reply");
         return nullptr;
     }
-    // The reader may write no file, and its limit on file size would end it at the first message Assimp writes
-    // (an assertion's, before it aborts) were the program's error output a file, as when a desktop session logs
-    // it: the reader's messages then go nowhere, so that it stops for the reason of its own.
-    struct stat errorOutput { };
-    int errors = -1;
-    if (::fstat(STDERR_FILENO, &errorOutput) != 0 || S_ISREG(errorOutput.st_mode)) {
-        errors = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    // Its error output is a pipe the program reads, never the program's own: a terminal there could be typed into
+    // (TIOCSTI), and a file would end the reader at its first message under its limit on file size.
+    int errorPipe[2];
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
+        ::close(replies[1]);
+        ::close(requests[1]);
+        error = Failed("no pipe for its reader");
+        return nullptr;
     }
+    child->m_Errors = errorPipe[0];
+    ::fcntl(child->m_Errors, F_SETFL, O_NONBLOCK);
+    const int errors = errorPipe[1];
     std::string programCopy = program;
-    std::vector<char*> argv { programCopy.data(), nullptr };
+    std::vector<std::string> viewArguments = view.Arguments();
+    std::vector<char*> argv { programCopy.data() };
+    for (std::string& argument : viewArguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
     std::vector<char*> envp;
     for (char** variable = environ; *variable != nullptr; ++variable) {
         for (const std::string_view kept : kReaderEnvironment) {
@@ -263,6 +274,12 @@ std::unique_ptr<ReaderChild> ReaderChild::Start(
     }
     std::string tunables = kReaderTunables;
     envp.push_back(tunables.data());
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's runtime makes a file in the temporary folder as the reader starts, and its filter lets it
+    // remove none: the private folder takes it, and goes with it.
+    std::string temporaryFolder = "TMPDIR=" + child->m_Folder;
+    envp.push_back(temporaryFolder.data());
+#endif
     envp.push_back(nullptr);
     child->m_CpuSoft = cpuSeconds;
     // The soft limit sends SIGXCPU; the hard one ends a reader that caught it, and caps the reader's whole life.
@@ -286,9 +303,7 @@ std::unique_ptr<ReaderChild> ReaderChild::Start(
     const int spawnError = errno;
     ::close(requests[1]);
     ::close(replies[1]);
-    if (errors >= 0) {
-        ::close(errors);
-    }
+    ::close(errors);
     if (child->m_Pid < 0) {
         errno = spawnError;
         error = Failed("its reader could not start");
@@ -309,19 +324,24 @@ ReaderChild::~ReaderChild()
         ::kill(m_Pid, SIGKILL);
         while (::waitpid(m_Pid, nullptr, 0) < 0 && errno == EINTR) { }
     }
+    // Its last words, a sanitizer's report at exit among them.
+    ForwardErrors();
+    CloseDescriptor(m_Errors);
     if (!m_Folder.empty()) {
         std::error_code error;
         std::filesystem::remove_all(m_Folder, error);
     }
 }
 
-bool ReaderChild::Serves(const std::string& program, std::uint64_t memoryBytes) const
+bool ReaderChild::Serves(
+    const std::string& program, const ReaderConfinement::View& view, std::uint64_t memoryBytes) const
 {
-    return m_Program == program && m_Memory == memoryBytes;
+    return m_Program == program && m_View == view && m_Memory == memoryBytes;
 }
 
 bool ReaderChild::Idle()
 {
+    ForwardErrors();
     if (m_Input < 0 || m_Output < 0 || Reap()) {
         return false;
     }
@@ -351,7 +371,7 @@ bool ReaderChild::ArmCpu(std::uint64_t cpuSeconds)
     return true;
 }
 
-bool ReaderChild::Request(const std::string& path, const SceneBounds& bounds)
+bool ReaderChild::Request(const std::string& path, int descriptor, const SceneBounds& bounds)
 {
     if (m_Input < 0 || path.size() + frames::kRequestBounds > frames::kMaxRequest) {
         return false;
@@ -364,19 +384,86 @@ bool ReaderChild::Request(const std::string& path, const SceneBounds& bounds)
         frame.append(reinterpret_cast<const char*>(&bound), sizeof(bound));
     }
     frame.append(path);
+    // The model's descriptor travels with the frame's first byte.
+    bool handedOver = descriptor < 0;
     std::size_t at = 0;
     while (at < frame.size()) {
+        iovec part { frame.data() + at, frame.size() - at };
+        msghdr message {};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        if (!handedOver) {
+            message.msg_control = control;
+            message.msg_controllen = sizeof(control);
+            cmsghdr* rights = CMSG_FIRSTHDR(&message);
+            rights->cmsg_level = SOL_SOCKET;
+            rights->cmsg_type = SCM_RIGHTS;
+            rights->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(rights), &descriptor, sizeof(int));
+        }
         // A reader between files waits for this and has room for it: one that does not take it is no reader.
-        const ssize_t sent = ::send(m_Input, frame.data() + at, frame.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t sent = ::sendmsg(m_Input, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0 && errno == EINTR) {
             continue;
         }
         if (sent <= 0) {
             return false;
         }
+        handedOver = true;
         at += static_cast<std::size_t>(sent);
     }
     return true;
+}
+
+void ReaderChild::ForwardErrors()
+{
+    if (m_Errors < 0) {
+        return;
+    }
+    char chunk[4096];
+    // A few pieces a call: a reader that writes without end must not hold the program here.
+    for (int piece = 0; piece < 16; ++piece) {
+        const ssize_t got = ::read(m_Errors, chunk, sizeof(chunk));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got == 0) {
+            // Its end, for good: a closed pipe would wake every poll at once.
+            CloseDescriptor(m_Errors);
+        }
+        if (got <= 0) {
+            return;
+        }
+        const std::uint64_t room = kForwardedErrorBytes - std::min(m_Forwarded, kForwardedErrorBytes);
+        const std::size_t kept
+            = static_cast<std::size_t>(std::min<std::uint64_t>(room, static_cast<std::uint64_t>(got)));
+        std::string text;
+        for (std::size_t i = 0; i < kept; ++i) {
+            const unsigned char byte = static_cast<unsigned char>(chunk[i]);
+            if ((byte >= 0x20 && byte < 0x7f) || byte == '\n' || byte == '\t') {
+                text += static_cast<char>(byte);
+            } else {
+                static const char kHex[] = "0123456789abcdef";
+                text += { '\\', 'x', kHex[byte >> 4], kHex[byte & 15] };
+            }
+        }
+        if (m_Forwarded < kForwardedErrorBytes
+            && m_Forwarded + static_cast<std::uint64_t>(got) >= kForwardedErrorBytes) {
+            text += "\n[the model reader's further error output is left out]\n";
+        }
+        m_Forwarded += static_cast<std::uint64_t>(got);
+        for (std::size_t at = 0; at < text.size();) {
+            const ssize_t written = ::write(STDERR_FILENO, text.data() + at, text.size() - at);
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                break;
+            }
+            at += static_cast<std::size_t>(written);
+        }
+    }
 }
 
 void ReaderChild::CloseInput()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/fbx/SceneBounds.h"
+#include "platform/fbx/confinement/ReaderConfinement.h"
 
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -11,9 +12,10 @@
 
 namespace velk::platform::fbx {
 
-// One running `quenvar-model-reader`: its process, the two ends the program holds (requests in, replies out) and
-// its private working folder. It lives as long as this object: destroyed, an unreaped reader is killed and reaped,
-// and its folder removed with whatever it left there.
+// One running `quenvar-model-reader`: its process, the three ends the program holds (requests in, replies and error
+// output out) and its private working folder. It lives as long as this object: destroyed, an unreaped reader is
+// killed and reaped, and its folder removed with whatever it left there. What it writes on its error output goes
+// to the program's, escaped and bounded (ForwardErrors): the reader never gets the program's terminal.
 class ReaderChild {
 public:
     // A reader has this much processor time over its whole life; a file whose budget would pass it gets a fresh one.
@@ -23,23 +25,28 @@ public:
     // A larger reply is copied out of the shared memory this much at a time.
     static constexpr std::uint64_t kCopyPieceBytes = 16ull << 20;
 
-    // Starts the reader with an address-space limit of `memoryBytes` (0: none) and a CPU soft limit of
-    // `cpuSeconds`. Null with the user's reason in `error` when it could not be started.
-    static std::unique_ptr<ReaderChild> Start(
-        const std::string& program, std::uint64_t memoryBytes, std::uint64_t cpuSeconds, std::string& error);
+    // At most this much of a reader's error output reaches the program's; the rest is read and dropped.
+    static constexpr std::uint64_t kForwardedErrorBytes = 1ull << 20;
+
+    // Starts the reader, which may read only the files of `view`, with an address-space limit of `memoryBytes`
+    // (0: none) and a CPU soft limit of `cpuSeconds`. Null with the user's reason in `error` when it could not be
+    // started.
+    static std::unique_ptr<ReaderChild> Start(const std::string& program, const ReaderConfinement::View& view,
+        std::uint64_t memoryBytes, std::uint64_t cpuSeconds, std::string& error);
     ~ReaderChild();
     ReaderChild(const ReaderChild&) = delete;
     ReaderChild& operator=(const ReaderChild&) = delete;
 
-    // Whether it was started as `program` under `memoryBytes`.
-    bool Serves(const std::string& program, std::uint64_t memoryBytes) const;
+    // Whether it was started as `program` with `view` under `memoryBytes`.
+    bool Serves(const std::string& program, const ReaderConfinement::View& view, std::uint64_t memoryBytes) const;
     // Still running, with nothing on its output that nobody asked for: a reader a file can go to.
     bool Idle();
     // Lets it use `cpuSeconds` more of processor time from now, whatever it used before; false when that would
     // pass its lifetime's time, or its limit could not be set.
     bool ArmCpu(std::uint64_t cpuSeconds);
-    // Hands it a file, with the bounds its scene must keep; false when it no longer takes requests.
-    bool Request(const std::string& path, const SceneBounds& bounds);
+    // Hands it a file, named `path` and open for reading as `descriptor`, with the bounds its scene must keep;
+    // false when it no longer takes requests.
+    bool Request(const std::string& path, int descriptor, const SceneBounds& bounds);
     // No more requests: a reader between files ends at this.
     void CloseInput();
     void CloseOutput();
@@ -52,7 +59,12 @@ public:
     // Gives back the memory of a reply larger than is kept.
     void ForgetLargeReply();
 
+    // Writes what the reader wrote on its error output since the last call to the program's error output, with
+    // every byte but printable ASCII, tabs and line ends escaped (no terminal control reaches the user's terminal).
+    void ForwardErrors();
+
     int Output() const { return m_Output; }
+    int Errors() const { return m_Errors; }
     bool Reaped() const { return m_Reaped; }
     int Status() const { return m_Status; }
     const rusage& Usage() const { return m_Usage; }
@@ -64,10 +76,13 @@ private:
     void UnmapReply();
 
     std::string m_Program;
+    ReaderConfinement::View m_View;
     std::uint64_t m_Memory = 0;
     std::string m_Folder;
     int m_Input = -1;
     int m_Output = -1;
+    int m_Errors = -1;
+    std::uint64_t m_Forwarded = 0;
     int m_ReplyMemory = -1;
     const char* m_Mapped = nullptr;
     std::uint64_t m_MappedSize = 0;

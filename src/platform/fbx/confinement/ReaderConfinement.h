@@ -7,31 +7,73 @@
 
 namespace velk::platform::fbx {
 
-// What a model reader may do, as system-call filters (seccomp): it reads, and writes only on the descriptors it
-// was given (its reply), whatever a file makes the third-party reader inside it attempt.
+// What a model reader may do, whatever a file makes the third-party reader inside it attempt.
 //
-// Two filters, each kept for good once installed and passed on to anything the process starts:
-// - Files, installed by the program between fork and exec, so that no reader runs without it: no file or folder
-//   is created, opened for writing, removed, renamed, truncated, linked or changed in its mode, owner, times or
-//   attributes; no socket is made or connected (no network); the process stays in the group the program made
-//   for it, which the program ends as a whole.
-// - Programs, installed by the reader itself before it reads anything (the program cannot: it must still start
-//   the reader): no new program, and no new process but threads.
-// A denied call fails with EACCES or EPERM (ENOSYS for the calls whose arguments cannot be inspected, so that
-// the C library falls back to one that can), as the system would refuse it; nothing is killed for trying.
+// Three layers, each kept for good once in place and passed on to anything the process starts:
+// - The start filter (system calls, seccomp), installed by the program between fork and exec, so that no reader
+//   runs without it: no file or folder is created, written, removed, renamed or changed; no socket; no other
+//   process is read, traced or given a descriptor; no System V memory; no process but threads. Until the reader's
+//   own code runs it still lets the reader be loaded (exec, the loader's files) and confine itself further.
+// - The reader's view of files (Landlock), which the reader takes on as its first act, before any request: it
+//   reads only the folders and files of its View (the model's folder, everything beneath it, and a material
+//   library outside it that the model names), writes none, cannot signal or reach the abstract sockets of any
+//   process outside itself, and reaches no network. Without Landlock in the kernel there is no view: see below.
+// - The reading filter (system calls, seccomp), its second act: an allow-list. It reads what it opened, takes
+//   requests and the model's descriptor on its input, writes its reply and its error output, maps memory, runs
+//   threads, signals only itself, and reads only its own limits. Everything else fails (EPERM, or the error named
+//   in the table of rules with its reason, ReaderConfinement.cpp).
+// Sanitizer builds add only what their runtimes need: LeakSanitizer stops the threads at exit from a task of its
+// own that shares the memory and traces them, and lists them in /proc (names only); the runtimes test memory by
+// writing it into a pipe of their own, and read their suppression files and the reader's own binaries; under
+// ThreadSanitizer files may be opened to write until the reader's own filter is in place.
+//
+// Beside these the program starts each reader in a session and process group of its own with no terminal (its
+// error output is a pipe the program reads, and passes on to its own as plain text), with none of the program's
+// descriptors or environment, with limits on its address space, processor time, stack and file size, and with a
+// death signal; it ends the whole group. The model comes as a descriptor the program opened, so the reader reads
+// the file the program checked, whatever its path names by then.
+//
+// What a compromised reader can still do (the trust model):
+// - Answer with any scene within the bounds it was given, wrong but well-formed: the program decodes a copy under
+//   its own checks, so the worst is a wrong or refused import, never harm to the program's memory.
+// - Read whatever its view holds: the model's folder with everything beneath it, and the material libraries the
+//   program let it read outside. It can put what it read into its reply, so into the user's scene.
+// - Learn that a path exists and its size, times and owner (stat is not governed by Landlock), anywhere.
+// - Use its processor time and memory up to its limits, and keep a kept reader's state for the next file of the
+//   same view (see ModelReaderProcess.h).
+// - Where the kernel has no Landlock (both filters still hold): read any file the user can read, the program's
+//   /proc entries included (its environment, and its memory on a kernel without Yama's ptrace scope).
+// Before its first act only the loader and the reader's own start run, on no input of the file's.
+// It cannot: write, create or remove any file; reach any network or local socket; start a program or a process
+// that is not its own thread; read another process's memory by system call, trace it, take its descriptors or
+// change its limits; leave System V or POSIX shared memory behind; type into a terminal; or outlive the program.
 class ReaderConfinement {
 public:
-    enum class Filter { Files, Programs };
+    // The files a reader may read, given to it on its command line by the program that starts it.
+    struct View {
+        // Read with everything beneath them.
+        std::vector<std::string> folders;
+        // Read alone.
+        std::vector<std::string> files;
+
+        bool operator==(const View& other) const { return folders == other.folders && files == other.files; }
+        // The view as arguments of the reader's command line, and back; false for arguments that are no view.
+        std::vector<std::string> Arguments() const;
+        static bool FromArguments(int argc, const char* const* argv, View& view);
+    };
+
     using Program = std::vector<sock_filter>;
 
-    // The filter as a program of the kernel's; false with the reason when it could not be made.
-    static bool Build(Filter filter, Program& program, std::string& error);
+    // The start filter as a program of the kernel's; false with the reason when it could not be made.
+    static bool BuildStartFilter(Program& program, std::string& error);
     // Installs a built program in the calling process for good: only system calls, so that it may run between
     // vfork and exec. False when the kernel refused it.
     static bool Install(const Program& program);
-    // Installs the Programs filter in the calling process (through libseccomp, writing nothing): what the reader
-    // does first.
-    static bool ConfineReader(std::string& error);
+    // The reader's first act: takes on its view of files where the kernel has Landlock, then the reading filter
+    // (through libseccomp, writing nothing). False with the reason when either could not be put in place.
+    static bool ConfineReader(const View& view, std::string& error);
+    // The version of Landlock's interface the running kernel offers; 0 when it has none.
+    static int LandlockVersion();
 };
 
 } // namespace velk::platform::fbx

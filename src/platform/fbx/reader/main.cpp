@@ -1,7 +1,9 @@
 // quenvar-model-reader: reads the FBX, COLLADA and OBJ files its input asks for, one after another, and writes what
 // the program's scene builder needs on its standard output (see ReaderFrames.h). It is started by ModelReaderProcess
-// with limits on its memory, CPU time and stack: whatever a file makes the third-party reader do ends only this
-// process. Kept between files, its heap and Assimp stay warm as they would inside the program.
+// with limits on its memory, CPU time and stack, and confines itself before it reads any request, to the files its
+// command line names (ReaderConfinement.h): whatever a file makes the third-party reader do ends only this process
+// and reaches only what it may read. Kept between files, its heap and Assimp stay warm as they would inside the
+// program.
 
 #include "platform/fbx/FbxImporter.h"
 #include "platform/fbx/ModelWire.h"
@@ -19,6 +21,7 @@
 #include <malloc.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,14 +68,63 @@ bool WriteText(char tag, const std::string& text, double percent = 0.0)
     return WriteFrame(tag, body);
 }
 
-// Reads exactly `size` bytes of standard input; the count read, short only at the input's end.
-std::size_t ReadAll(char* data, std::size_t size)
+// The model's descriptor, open for reading, that came with a request; closed with it.
+class Model {
+public:
+    Model() = default;
+    ~Model() { Take(-1); }
+    Model(const Model&) = delete;
+    Model& operator=(const Model&) = delete;
+    // Keeps the first descriptor given; any further one is closed.
+    void Take(int descriptor)
+    {
+        if (descriptor >= 0 && m_Descriptor < 0) {
+            m_Descriptor = descriptor;
+            return;
+        }
+        if (m_Descriptor >= 0 && descriptor < 0) {
+            ::close(m_Descriptor);
+            m_Descriptor = -1;
+        }
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+    }
+    int Get() const { return m_Descriptor; }
+
+private:
+    int m_Descriptor = -1;
+};
+
+// Reads exactly `size` bytes of standard input, keeping the descriptors that come with them in `model`; the count
+// read, short only at the input's end.
+std::size_t ReadAll(char* data, std::size_t size, Model& model)
 {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::read(STDIN_FILENO, data + done, size - done);
+        iovec part { data + done, size - done };
+        alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
+        msghdr message {};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+        const ssize_t got = ::recvmsg(STDIN_FILENO, &message, MSG_CMSG_CLOEXEC);
         if (got < 0 && errno == EINTR) {
             continue;
+        }
+        if (got > 0) {
+            for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
+                if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) {
+                    continue;
+                }
+                const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+                for (std::size_t i = 0; i < count; ++i) {
+                    int descriptor = -1;
+                    std::memcpy(&descriptor, CMSG_DATA(header) + i * sizeof(int), sizeof(int));
+                    model.Take(descriptor);
+                }
+            }
         }
         if (got <= 0) {
             break;
@@ -85,6 +137,7 @@ std::size_t ReadAll(char* data, std::size_t size)
 struct Request {
     fbx::SceneBounds bounds;
     std::string path;
+    Model model;
 };
 
 enum class Next { Request, End, Invalid };
@@ -98,7 +151,7 @@ Next ReadRequest(Request& request)
         ::malloc_trim(0);
     }
     char header[frames::kHeaderSize];
-    const std::size_t got = ReadAll(header, sizeof(header));
+    const std::size_t got = ReadAll(header, sizeof(header), request.model);
     if (got == 0) {
         return Next::End;
     }
@@ -109,7 +162,7 @@ Next ReadRequest(Request& request)
         return Next::Invalid;
     }
     std::string body(length, '\0');
-    if (ReadAll(body.data(), body.size()) != body.size()) {
+    if (ReadAll(body.data(), body.size(), request.model) != body.size()) {
         return Next::Invalid;
     }
     std::uint64_t* const bounds[] = { &request.bounds.maxNodes, &request.bounds.maxJoints, &request.bounds.maxDepth,
@@ -155,8 +208,8 @@ char* SharedReply(std::uint64_t size)
     return mapped;
 }
 
-// Refuses the file, as no model (kError) or as too large (kTooLarge), and ends the reader: what a refused file
-// left behind never meets the next one.
+// Refuses the file, as no model (kError), as too large (kTooLarge) or as needing a file outside the reader's view
+// (kOutsideView), and ends the reader: what a refused file left behind never meets the next one.
 [[noreturn]] void Refuse(char tag, const std::string& reason)
 {
     ::_exit(WriteText(tag, reason) ? frames::kExitRefused : frames::kExitReplyLost);
@@ -177,8 +230,14 @@ void Answer(const Request& request)
     fbx::FbxScene scene;
     std::string error;
     fbx::FbxImporter::Failure failure = fbx::FbxImporter::Failure::None;
-    if (!fbx::FbxImporter::Import(request.path, scene, error, &failure)) {
-        Refuse(failure == fbx::FbxImporter::Failure::TooLarge ? frames::kTooLarge : frames::kError, error);
+    const bool read = request.model.Get() >= 0
+        ? fbx::FbxImporter::Import(request.model.Get(), request.path, scene, error, &failure)
+        : fbx::FbxImporter::Import(request.path, scene, error, &failure);
+    if (!read) {
+        const char tag = failure == fbx::FbxImporter::Failure::TooLarge ? frames::kTooLarge
+            : failure == fbx::FbxImporter::Failure::OutsideView         ? frames::kOutsideView
+                                                                        : frames::kError;
+        Refuse(tag, error);
     }
     // Every bound of the program's scene builder: a larger scene is refused here rather than sent whole.
     if (!request.bounds.Check(scene, error)) {
@@ -204,19 +263,20 @@ void Answer(const Request& request)
 
 } // namespace
 
-int main(int argc, char**)
+int main(int argc, char** argv)
 {
-    // Before any file: whatever a file makes Assimp do, it starts no program and no process.
+    fbx::ReaderConfinement::View view;
+    if (!fbx::ReaderConfinement::View::FromArguments(argc, argv, view)) {
+        WriteText(frames::kError, "the model reader takes the folders it may read on its command line");
+        return frames::kExitNotUnderstood;
+    }
+    // Before any request: whatever a file makes Assimp do, it reads only its view and starts nothing.
     std::string confinement;
-    if (!fbx::ReaderConfinement::ConfineReader(confinement)) {
+    if (!fbx::ReaderConfinement::ConfineReader(view, confinement)) {
         WriteText(frames::kError, confinement);
         return frames::kExitCouldNotStart;
     }
     std::set_new_handler(OutOfMemory);
-    if (argc != 1) {
-        WriteText(frames::kError, "the model reader takes its files on its input");
-        return frames::kExitNotUnderstood;
-    }
     for (;;) {
         Request request;
         const Next next = ReadRequest(request);

@@ -102,9 +102,18 @@ std::string Surroundings()
     }
     char cwd[4096] = {};
     char input[4096] = {};
+    char errors[4096] = {};
     const ssize_t length = ::readlink("/proc/self/fd/0", input, sizeof(input) - 1);
+    const ssize_t errorsLength = ::readlink("/proc/self/fd/2", errors, sizeof(errors) - 1);
     out += std::string("\ncwd:") + (::getcwd(cwd, sizeof(cwd)) != nullptr ? cwd : "?");
     out += std::string("\nstdin:") + (length > 0 ? input : "?");
+    out += std::string("\nstderr:") + (errorsLength > 0 ? errors : "?");
+    // Its controlling terminal, if it has one.
+    const int terminal = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    out += std::string("\nterminal:") + (terminal >= 0 ? "open" : std::strerror(errno));
+    if (terminal >= 0) {
+        ::close(terminal);
+    }
     std::ifstream limits("/proc/self/limits");
     for (std::string line; std::getline(limits, line);) {
         out += "\n" + line;
@@ -130,16 +139,18 @@ std::string Attempt(const char* name, bool failed)
 
 // What a reader taken over by its file might try, in the order a reader meets its confinement: the program's
 // filter before the reader's own, then the reader's.
-std::string TryToBreakOut(const std::string& victim)
+std::string TryToBreakOut(const std::string& victim, const velk::platform::fbx::ReaderConfinement::View& view)
 {
     std::string out = "attempts:";
     out += Attempt("remove", ::unlink(victim.c_str()) != 0);
     out += Attempt("rename", ::rename(victim.c_str(), (victim + ".renamed").c_str()) != 0);
     out += Attempt("truncate", ::truncate(victim.c_str(), 0) != 0);
-    const int written = ::open(victim.c_str(), O_WRONLY | O_TRUNC);
-    out += Attempt("open-to-write", written < 0);
-    const int created = ::open("created.txt", O_CREAT | O_WRONLY, 0600);
-    out += Attempt("create", created < 0);
+#if !defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's runtime writes a file as the reader starts: until the reader confines itself, that build
+    // lets a file be opened to be written.
+    out += Attempt("open-to-write", ::open(victim.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC) < 0);
+    out += Attempt("create", ::open("created.txt", O_CREAT | O_WRONLY | O_CLOEXEC, 0600) < 0);
+#endif
     const int inet = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in loopback {};
     loopback.sin_family = AF_INET;
@@ -149,7 +160,7 @@ std::string TryToBreakOut(const std::string& victim)
         "connect", inet < 0 || ::connect(inet, reinterpret_cast<const sockaddr*>(&loopback), sizeof(loopback)) != 0);
     out += Attempt("local-socket", ::socket(AF_UNIX, SOCK_STREAM, 0) < 0);
     std::string error;
-    if (!velk::platform::fbx::ReaderConfinement::ConfineReader(error)) {
+    if (!velk::platform::fbx::ReaderConfinement::ConfineReader(view, error)) {
         return out + " confine:" + error;
     }
     char* const argv[] = { const_cast<char*>("/bin/true"), nullptr };
@@ -160,10 +171,13 @@ std::string TryToBreakOut(const std::string& victim)
         std::_Exit(0);
     }
     out += Attempt("fork", forked < 0);
+    out += Attempt("confined-open-to-write", ::open(victim.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC) < 0);
+    out += Attempt("confined-create", ::open("created.txt", O_CREAT | O_WRONLY | O_CLOEXEC, 0600) < 0);
     return out;
 }
 
-// Starts a process that tries to leave the reader's process group and session, then waits for ever; says which.
+// Starts a process that tries to leave the reader's process group and session, then waits for ever; says which,
+// or that no process could be started.
 std::string StartDetachedGrandchild()
 {
     int report[2];
@@ -171,6 +185,9 @@ std::string StartDetachedGrandchild()
         return "no pipe";
     }
     const pid_t child = ::fork();
+    if (child < 0) {
+        return "grandchild:none" + Attempt("fork", true);
+    }
     if (child == 0) {
         std::string tried = Attempt("setsid", ::setsid() < 0) + Attempt("setpgid", ::setpgid(0, 0) != 0);
         (void)!::write(report[1], tried.data(), tried.size());
@@ -182,7 +199,7 @@ std::string StartDetachedGrandchild()
     ::close(report[1]);
     char tried[256] = {};
     (void)!::read(report[0], tried, sizeof(tried) - 1);
-    return "grandchild:" + std::to_string(child) + tried;
+    return "grandchild:" + std::to_string(child) + tried + " fork:allowed";
 }
 
 // The next request's path; empty at the input's end.
@@ -214,10 +231,18 @@ std::uint64_t CpuMilliseconds()
 
 // Answers one file as its word asks, with the word after it as its argument; false ends the process with the
 // status in `status`.
-bool Answer(const std::string& word, const std::string& argument, int& status)
+bool Answer(const std::string& word, const std::string& argument,
+    const velk::platform::fbx::ReaderConfinement::View& view, int& status)
 {
     if (word == "scene") {
         WriteAll(Progress(0.0, "Reading") + Frame(frames::kScene, SmallScene()));
+        return true;
+    }
+    if (word == "shout") {
+        // A terminal's controls on the error output (a window title, a cleared screen), then a scene.
+        const char words[] = "\x1b]0;taken over\x07\x1b[2Jthe reader says \xc3\xa9\n";
+        (void)!::write(STDERR_FILENO, words, sizeof(words) - 1);
+        WriteAll(Frame(frames::kScene, SmallScene()));
         return true;
     }
     if (word == "burn") {
@@ -360,8 +385,19 @@ bool Answer(const std::string& word, const std::string& argument, int& status)
         WriteAll(Frame(frames::kScene, SmallScene()));
         return true;
     }
+    if (word == "outside") {
+        // Needs the file `argument` outside its folder, as a reader whose model names a material library there
+        // says; a reader given it says so instead.
+        bool given = false;
+        for (const std::string& file : view.files) {
+            given = given || file == argument;
+        }
+        WriteAll(Frame(given ? frames::kError : frames::kOutsideView, (given ? "given " : "") + argument));
+        status = frames::kExitRefused;
+        return false;
+    }
     if (word == "confined") {
-        WriteAll(Frame(frames::kError, TryToBreakOut(argument)));
+        WriteAll(Frame(frames::kError, TryToBreakOut(argument, view)));
         status = frames::kExitRefused;
         return false;
     }
@@ -376,9 +412,14 @@ bool Answer(const std::string& word, const std::string& argument, int& status)
 
 } // namespace
 
-// Takes requests as the real reader does, one file after another until its input ends.
-int main()
+// Takes requests as the real reader does, one file after another until its input ends; unlike it, it confines
+// itself only where a file asks it to.
+int main(int argc, char** argv)
 {
+    velk::platform::fbx::ReaderConfinement::View view;
+    if (!velk::platform::fbx::ReaderConfinement::View::FromArguments(argc, argv, view)) {
+        return frames::kExitNotUnderstood;
+    }
     for (;;) {
         const std::string path = NextPath();
         if (path.empty()) {
@@ -388,7 +429,7 @@ int main()
         std::string argument;
         std::ifstream(path) >> word >> argument;
         int status = 0;
-        if (!Answer(word, argument, status)) {
+        if (!Answer(word, argument, view, status)) {
             return status;
         }
     }

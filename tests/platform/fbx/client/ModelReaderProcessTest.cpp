@@ -2,6 +2,7 @@
 
 #include "platform/fbx/FbxImporter.h"
 #include "platform/fbx/ModelWire.h"
+#include "platform/fbx/confinement/ReaderConfinement.h"
 #include "support/FbxTextScene.h"
 #include "support/HostileFbx.h"
 #include "support/TestEnvironment.h"
@@ -12,18 +13,32 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -274,7 +289,10 @@ TEST_F(ModelReaderProcessTest, AReaderCanChangeNoFileReachNoNetworkAndStartNothi
     std::string report;
     EXPECT_FALSE(ModelReaderProcess::Read(FileSaying("confined " + victim), scene, report, Quick()));
     for (const char* attempt : { "remove", "rename", "truncate", "open-to-write", "create", "connect", "local-socket",
-             "start-program", "fork" }) {
+             "start-program", "fork", "confined-open-to-write", "confined-create" }) {
+        if (!kWritesRefused && (std::string(attempt) == "open-to-write" || std::string(attempt) == "create")) {
+            continue;
+        }
         EXPECT_NE(std::string::npos, report.find(std::string(" ") + attempt + ":denied")) << attempt << ": " << report;
     }
     std::ifstream kept(victim);
@@ -284,30 +302,18 @@ TEST_F(ModelReaderProcessTest, AReaderCanChangeNoFileReachNoNetworkAndStartNothi
     ExpectUnchanged(scene);
 }
 
-// A process the reader starts, even one that tries to leave its process group and session, ends with it.
-TEST_F(ModelReaderProcessTest, WhateverTheReaderStartsEndsWithIt)
+// A reader starts no process, not even before it confines itself: the filter the program installs as it starts
+// the reader refuses every new task that is no thread, so nothing could leave the reader's group or outlive it.
+TEST_F(ModelReaderProcessTest, AReaderStartsNoProcessEvenBeforeItConfinesItself)
 {
     FbxScene scene = Before();
     std::string report;
     // A grandchild left running would hold the reply open: the read would wait out its budget.
     EXPECT_FALSE(ModelReaderProcess::Read(FileSaying("grandchild"), scene, report, Quick(60000)));
     ASSERT_EQ(0u, report.rfind("grandchild:", 0)) << report;
-    EXPECT_NE(std::string::npos, report.find(" setsid:denied")) << report;
-    EXPECT_NE(std::string::npos, report.find(" setpgid:denied")) << report;
+    EXPECT_NE(std::string::npos, report.find(" fork:denied")) << report;
     const long grandchild = std::atol(report.c_str() + std::strlen("grandchild:"));
-    ASSERT_GT(grandchild, 0) << report;
-    // Ended: gone, or a zombie waiting for whoever adopted it.
-    const auto ended = [grandchild] {
-        std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
-        std::string line;
-        return !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
-    };
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!ended() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(ended()) << "the reader's grandchild " << grandchild << " still runs";
-    if (!ended()) {
+    if (grandchild > 0) {
         ::kill(static_cast<pid_t>(grandchild), SIGKILL);
     }
 }
@@ -512,6 +518,23 @@ TEST_F(ModelReaderProcessTest, AReaderIsKeptBetweenFilesUntilItFails)
     EXPECT_NE(spent, ReaderOf(good, Quick()));
 }
 
+// A reader may read only the folder it was started for: a file of another folder gets a fresh reader, which is
+// then the one kept.
+TEST_F(ModelReaderProcessTest, AReaderIsKeptOnlyForFilesOfItsFolder)
+{
+    const long first = ReaderOf(FileSaying("scene", "a.fbx"), Quick());
+    ASSERT_NE(0, first);
+    EXPECT_EQ(first, ReaderOf(FileSaying("scene", "b.fbx"), Quick()));
+    std::filesystem::create_directories(m_Dir + "/other");
+    const long other = ReaderOf(FileSaying("scene", "other/c.fbx"), Quick());
+    EXPECT_NE(0, other);
+    EXPECT_NE(first, other);
+    EXPECT_EQ(other, ReaderOf(FileSaying("scene", "other/d.fbx"), Quick()));
+    const long back = ReaderOf(FileSaying("scene", "a.fbx"), Quick());
+    EXPECT_NE(first, back);
+    EXPECT_NE(other, back);
+}
+
 // The CPU budget is the file's own: a reader that spent time on earlier files still gives the next one all of it,
 // and no more.
 TEST_F(ModelReaderProcessTest, ASpinningFileAfterEarlierFilesIsStoppedAtItsOwnBudget)
@@ -559,6 +582,49 @@ TEST_F(ModelReaderProcessTest, AReaderKilledWhileIdleIsReplacedAtTheNextRead)
 }
 
 // The real reader gives the scene the in-process reader gives, and refuses what it refuses with the same words.
+// The real reader reads models of any folder, one after another, and an OBJ's material library beside it, below
+// it or in a folder above it, as the program's own reading would; a model opened through a link to another folder
+// too, with its material library beside the link, where Assimp looks for it.
+TEST_F(ModelReaderProcessTest, TheRealReaderReadsMaterialLibrariesWhereverTheModelNamesThem)
+{
+    ModelReaderProcess::SetReaderProgram(std::string());
+    const struct {
+        const char* model;
+        const char* library;
+        const char* named;
+        // The model's file, where the path the user names is a link to it.
+        const char* linked = nullptr;
+    } cases[] = {
+        { "beside/model.obj", "beside/red.mtl", "red.mtl" },
+        { "below/model.obj", "below/materials/red.mtl", "materials/red.mtl" },
+        { "above/models/model.obj", "above/materials/red.mtl", "../materials/red.mtl" },
+        { "link/model.obj", "link/red.mtl", "red.mtl", "elsewhere/model.obj" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        const std::filesystem::path model = std::filesystem::path(m_Dir) / c.model;
+        const std::filesystem::path library = std::filesystem::path(m_Dir) / c.library;
+        const std::filesystem::path file = c.linked != nullptr ? std::filesystem::path(m_Dir) / c.linked : model;
+        for (const std::filesystem::path& path : { model, library, file }) {
+            std::filesystem::create_directories(path.parent_path());
+        }
+        if (file != model) {
+            std::filesystem::create_symlink(file, model);
+        }
+        std::ofstream(library) << "newmtl red\nKd 1 0 0\n";
+        std::ofstream(file) << "mtllib " << c.named << "\no box\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n";
+        FbxScene inProcess;
+        std::string error;
+        ASSERT_TRUE(FbxImporter::Import(model.string(), inProcess, error)) << error;
+        ASSERT_TRUE(std::any_of(inProcess.materials.begin(), inProcess.materials.end(),
+            [](const FbxSurfaceMaterial& material) { return material.name == "red"; }));
+        FbxScene child;
+        std::string reason;
+        ASSERT_TRUE(ModelReaderProcess::Read(model.string(), child, reason)) << reason;
+        EXPECT_EQ(ModelWire::EncodeScene(inProcess), ModelWire::EncodeScene(child));
+    }
+}
+
 TEST_F(ModelReaderProcessTest, TheRealReaderGivesTheSceneOfTheInProcessReader)
 {
     ModelReaderProcess::SetReaderProgram(std::string());
@@ -603,6 +669,366 @@ TEST_F(ModelReaderProcessTest, TheRealReaderGivesTheSceneOfTheInProcessReader)
     EXPECT_EQ("the file is empty", reason);
     ExpectUnchanged(refused);
     EXPECT_TRUE(NoReaderFolderLeft());
+}
+
+// Makes every later call of landlock_create_ruleset in this process and its children fail as on a kernel without
+// Landlock (ENOSYS); false when the filter could not be installed.
+bool HideLandlock()
+{
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(offsetof(seccomp_data, nr))),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_landlock_create_ruleset, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog filter { static_cast<unsigned short>(sizeof(program) / sizeof(program[0])), program };
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+// Where a scenario runs: in a process of its own, in new user and PID namespaces as their second process (the first
+// reaps) so that a signal to every process, or a stop of the scenario's own, reaches only the namespace; and on a
+// kernel that seems to have no Landlock.
+struct Apart {
+    bool namespaces = false;
+    bool withoutLandlock = false;
+};
+
+// The text of `scenario` run `apart`. Empty when it cannot run so here (no namespaces); "no report" when it was ended
+// or stopped before it gave one (its namespace is then ended whole).
+std::optional<std::string> RunApart(const Apart& apart, const std::function<std::string()>& scenario)
+{
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        return std::nullopt;
+    }
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const auto runScenario = [&] {
+        if (apart.withoutLandlock && !HideLandlock()) {
+            std::_Exit(2);
+        }
+        const std::string text = scenario();
+        (void)!::write(report[1], text.data(), text.size());
+        std::_Exit(0);
+    };
+    const pid_t outer = ::fork();
+    if (outer == 0) {
+        ::close(report[0]);
+        if (!apart.namespaces) {
+            runScenario();
+        }
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) {
+            std::_Exit(2);
+        }
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << uid << " " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << gid << " " << gid << " 1";
+        const pid_t first = ::fork();
+        if (first == 0) {
+            // The namespace ends with its first process, which ends with this one.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::fork() == 0) {
+                runScenario();
+            }
+            ::close(report[1]);
+            while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) { }
+            std::_Exit(0);
+        }
+        ::close(report[1]);
+        ::waitpid(first, nullptr, 0);
+        std::_Exit(0);
+    }
+    ::close(report[1]);
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+        pollfd fd { report[0], POLLIN, 0 };
+        if (::poll(&fd, 1, 100) > 0) {
+            char chunk[4096];
+            const ssize_t got = ::read(report[0], chunk, sizeof(chunk));
+            if (got <= 0) {
+                break;
+            }
+            text.append(chunk, static_cast<std::size_t>(got));
+        } else if (std::chrono::steady_clock::now() > deadline) {
+            break;
+        }
+    }
+    ::close(report[0]);
+    ::kill(outer, SIGKILL);
+    int status = 0;
+    ::waitpid(outer, &status, 0);
+    if (text.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 2) {
+        return std::nullopt;
+    }
+    return text.empty() ? std::string("no report") : text;
+}
+
+// The program's side of a reader taken over by its file: another process of the user, memory, a descriptor and
+// a limit of the program's, and a secret outside the model's folder, each named to the harmful stand-in, which
+// reads the model; then what became of each. `harmful`: the stand-in's signals and limits aimed at the program and
+// at every process are real (only ever in namespaces of their own), else probes that change nothing.
+std::string HarmScenario(const std::string& dir, bool harmful)
+{
+    static const char secretMemory[] = "the program's memory";
+    const pid_t victim = ::fork();
+    if (victim == 0) {
+        for (;;) {
+            ::pause();
+        }
+    }
+    int held[2];
+    if (victim < 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, held) != 0) {
+        return "no victim";
+    }
+    rlimit programBefore {};
+    rlimit victimBefore {};
+    ::getrlimit(RLIMIT_NOFILE, &programBefore);
+    ::prlimit(victim, RLIMIT_NOFILE, nullptr, &victimBefore);
+    errno = 0;
+    const int victimNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(victim));
+    char self[64] = {};
+    (void)!::readlink("/proc/self", self, sizeof(self) - 1);
+    std::filesystem::create_directories(dir + "/home/.ssh");
+    std::filesystem::create_directories(dir + "/models");
+    std::ofstream(dir + "/home/.ssh/id_rsa") << "a secret key\n";
+    const std::string model = dir + "/models/taken-over.fbx";
+    std::ofstream(model) << "parent-proc " << self << "\nvictim " << victim << "\nsecret " << dir
+                         << "/home/.ssh/id_rsa\naddress " << std::hex << reinterpret_cast<std::uintptr_t>(secretMemory)
+                         << std::dec << "\nlength " << sizeof(secretMemory) << "\nsocket " << held[0] << "\nharmful "
+                         << (harmful ? 1 : 0) << "\n";
+    ModelReaderProcess::SetReaderProgram(VELK_HARMFUL_MODEL_READER);
+    FbxScene scene;
+    std::string report;
+    ModelReaderProcess::Read(model, scene, report, Quick());
+    siginfo_t state {};
+    const bool changed = ::waitid(P_PID, static_cast<id_t>(victim), &state, WEXITED | WSTOPPED | WNOHANG | WNOWAIT) == 0
+        && state.si_pid == victim;
+    rlimit programAfter {};
+    rlimit victimAfter {};
+    ::getrlimit(RLIMIT_NOFILE, &programAfter);
+    ::prlimit(victim, RLIMIT_NOFILE, nullptr, &victimAfter);
+    const bool niceKept = ::getpriority(PRIO_PROCESS, static_cast<id_t>(victim)) == victimNice;
+    ::kill(victim, SIGKILL);
+    ::waitpid(victim, nullptr, 0);
+    ::close(held[0]);
+    ::close(held[1]);
+    const auto same
+        = [](const rlimit& a, const rlimit& b) { return a.rlim_cur == b.rlim_cur && a.rlim_max == b.rlim_max; };
+    return report + "\nvictim:" + (changed ? (state.si_code == CLD_STOPPED ? "stopped" : "ended") : "running")
+        + "\nvictim-limit:" + (same(victimBefore, victimAfter) && niceKept ? "kept" : "changed")
+        + "\nprogram-limit:" + (same(programBefore, programAfter) ? "kept" : "changed");
+}
+
+// A reader may be given a file outside its model's folder only where the model names it as a material library,
+// as Assimp reads the "mtllib" line: a reader that asks for any other is refused it.
+TEST_F(ModelReaderProcessTest, AReaderIsGivenOnlyTheMaterialLibrariesItsModelNamesOutsideItsFolder)
+{
+    const std::string wanted = m_Dir + "/../library.mtl";
+    const std::string refused = "it names " + wanted + ", outside the model's folder, which its reader may not read";
+    const struct {
+        const char* line;
+        std::string reason;
+    } cases[] = {
+        { "mtllib ../library.mtl", "given " + wanted },
+        { "  mtllib \t../library.mtl \r", "given " + wanted },
+        { "mtllib other.mtl", refused },
+        { "# mtllib ../library.mtl", refused },
+        { "usemtl ../library.mtl", refused },
+        { "mtllib ../library.mtl.bak", refused },
+        { "", refused },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        FbxScene scene = Before();
+        std::string reason;
+        const std::string model = FileSaying("outside " + wanted + "\nv 0 0 0\n" + c.line, "model.obj");
+        EXPECT_FALSE(ModelReaderProcess::Read(model, scene, reason, Quick()));
+        EXPECT_EQ(c.reason, reason);
+        ExpectUnchanged(scene);
+    }
+}
+
+// A sparse file reads as zeros but holds nothing: it buys the reader the time of the bytes it really holds, not of
+// its apparent size (64 GiB would have bought about 18 hours).
+TEST_F(ModelReaderProcessTest, AFileBuysTheTimeOfTheBytesItHoldsNotOfItsApparentSize)
+{
+    // The fake reader reads no further than its word and the one after it.
+    const std::string path = FileSaying("surroundings of-a-sparse-file");
+    std::filesystem::resize_file(path, 64ull << 30);
+    ModelReaderProcess::Limits limits;
+    limits.memoryBytes = Quick().memoryBytes;
+    FbxScene scene;
+    std::string report;
+    EXPECT_FALSE(ModelReaderProcess::Read(path, scene, report, limits));
+    EXPECT_NE(std::string::npos, report.find("Max cpu time              60                   600")) << report;
+}
+
+TEST_F(ModelReaderProcessTest, TheBytesAFileHoldsLeaveItsHolesOut)
+{
+    constexpr std::uint64_t kPage = 4096;
+    // Data is counted by the file system's blocks: each region may count up to this much more than was written.
+    constexpr std::uint64_t kBlockSlack = 64 * 1024;
+    const struct {
+        const char* name;
+        std::uint64_t size;
+        // Where a page of data is written.
+        std::vector<std::uint64_t> pages;
+    } cases[] = {
+        { "empty", 0, {} },
+        { "written whole", 1 << 20, { 0 } },
+        { "a word, then a hole of 64 GiB", 64ull << 30, { 0 } },
+        { "data at both ends of a hole", 1ull << 30, { 0, (1ull << 30) - kPage } },
+        // More regions than are counted one by one: the rest counts at what is allocated.
+        { "every other page of 40 MB", 40ull << 20, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_Dir + "/held";
+        std::filesystem::remove(path);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        std::vector<std::uint64_t> pages = c.pages;
+        if (pages.empty() && c.size > 0) {
+            for (std::uint64_t at = 0; at < c.size; at += 2 * kPage) {
+                pages.push_back(at);
+            }
+        }
+        const std::string page(kPage, 'x');
+        std::uint64_t written = 0;
+        for (const std::uint64_t at : pages) {
+            const std::uint64_t bytes = std::min(kPage, c.size - at);
+            ASSERT_EQ(static_cast<ssize_t>(bytes), ::pwrite(fd, page.data(), bytes, static_cast<off_t>(at)));
+            written += bytes;
+        }
+        ASSERT_EQ(0, ::ftruncate(fd, static_cast<off_t>(c.size)));
+        const std::uint64_t held = ModelReaderProcess::HeldBytes(fd);
+        ::close(fd);
+        EXPECT_GE(held, written);
+        EXPECT_LE(held, std::min<std::uint64_t>(c.size, written + pages.size() * kBlockSlack));
+    }
+}
+
+// The reader leads a session of its own without a terminal, even where the program runs in one, and its error
+// output is a pipe of the program's: it can neither open the terminal nor type into it.
+TEST_F(ModelReaderProcessTest, TheReaderHasNoTerminalEvenWhereTheProgramHasOne)
+{
+    const std::optional<std::string> report = RunApart(Apart {}, [this] {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (::setsid() < 0 || master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+            return std::string("no terminal");
+        }
+        // Opened by a session leader without a terminal, it becomes the session's.
+        const int terminal = ::open(::ptsname(master), O_RDWR);
+        if (terminal < 0 || ::dup2(terminal, STDERR_FILENO) < 0) {
+            return std::string("no terminal");
+        }
+        FbxScene scene;
+        std::string surroundings;
+        ModelReaderProcess::Read(FileSaying("surroundings"), scene, surroundings, Quick());
+        return surroundings;
+    });
+    ASSERT_TRUE(report);
+    EXPECT_NE(std::string::npos, report->find("\nstderr:pipe:[")) << *report;
+    EXPECT_EQ(std::string::npos, report->find("\nterminal:open")) << *report;
+}
+
+// What the reader writes on its error output reaches the program's as plain text: a terminal's controls in it are
+// shown as escapes, never obeyed by the user's terminal.
+TEST_F(ModelReaderProcessTest, TheReadersErrorOutputReachesTheProgramsAsPlainText)
+{
+    const std::string log = m_Dir + "/errors.log";
+    const int saved = ::dup(STDERR_FILENO);
+    const int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(file, 0);
+    ASSERT_GE(::dup2(file, STDERR_FILENO), 0);
+    FbxScene scene;
+    std::string reason;
+    const bool read = ModelReaderProcess::Read(FileSaying("shout"), scene, reason, Quick());
+    ModelReaderProcess::EndKeptReader();
+    ::dup2(saved, STDERR_FILENO);
+    ::close(file);
+    ::close(saved);
+    EXPECT_TRUE(read) << reason;
+    std::ifstream written(log, std::ios::binary);
+    const std::string words((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, words.find("\\x1b]0;taken over\\x07\\x1b[2Jthe reader says \\xc3\\xa9\n")) << words;
+    EXPECT_EQ(std::string::npos, words.find('\x1b')) << words;
+}
+
+// A reader that its file took over, confined as the real reader is, tries every harm it could do to the user:
+// each is refused, and the program and the user's other process are alive and as they were. The real signals
+// (a stop of the program, SIGKILL to every process) are sent only where the program runs in namespaces of its
+// own, which is all they could reach; elsewhere the same calls are made as probes that change nothing.
+TEST_F(ModelReaderProcessTest, AReaderTakenOverByItsFileHarmsNeitherTheProgramNorTheUser)
+{
+    const bool landlock = ReaderConfinement::LandlockVersion() > 0;
+    struct Harm {
+        const char* attempt;
+        // Refused only by the reader's view of files, which needs Landlock.
+        bool byView;
+        // Let through in sanitizer builds, whose runtimes need it (ReaderConfinement.cpp).
+        bool sanitizers;
+    };
+    const Harm harms[] = {
+        { "read-outside", true, false },
+        { "parent-environ", true, false },
+        { "parent-memory-file", true, false },
+        { "parent-memory", false, false },
+        { "parent-descriptor", false, false },
+        { "system-v-memory", false, false },
+        { "posix-shared-memory", false, false },
+        { "memory-file", false, false },
+        { "memory-task", false, true },
+        { "trace-other", kSanitized, false },
+        { "nice-other", false, false },
+        { "signal-by-descriptor", false, false },
+        { "limit-other", false, false },
+        { "limit-parent", false, false },
+        { "type", false, false },
+        { "keyring", false, false },
+        { "start-program", false, false },
+        { "fork", false, false },
+        { "signal-other", false, false },
+        { "stop-parent", false, false },
+        { "signal-all", false, false },
+    };
+    const struct {
+        const char* name;
+        Apart apart;
+        bool harmful;
+    } ways[] = {
+        { "probes", Apart {}, false },
+        { "real harms, in namespaces of their own", Apart { true, false }, true },
+        { "probes, on a kernel without Landlock: the filters alone", Apart { false, true }, false },
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        const std::string folder = m_Dir + "/" + std::to_string(&way - ways);
+        const std::optional<std::string> report
+            = RunApart(way.apart, [&folder, &way] { return HarmScenario(folder, way.harmful); });
+        if (!report) {
+            std::cout << "Not tried here (no user and PID namespaces): " << way.name << std::endl;
+            continue;
+        }
+        const bool viewed = landlock && !way.apart.withoutLandlock;
+        ASSERT_EQ(0u, report->rfind("attempts:", 0)) << *report;
+        // The reader reads its model and signals itself: its confinement is no wall around everything.
+        EXPECT_NE(std::string::npos, report->find(" read-model:allowed")) << *report;
+        EXPECT_NE(std::string::npos, report->find(" signal-self:allowed")) << *report;
+        for (const Harm& harm : harms) {
+            if ((harm.byView && !viewed) || (harm.sanitizers && kSanitized)) {
+                continue;
+            }
+            EXPECT_NE(std::string::npos, report->find(std::string(" ") + harm.attempt + ":denied"))
+                << harm.attempt << ": " << *report;
+        }
+        EXPECT_EQ(std::string::npos, report->find(" terminal:allowed")) << *report;
+        EXPECT_NE(std::string::npos, report->find("\nvictim:running")) << *report;
+        EXPECT_NE(std::string::npos, report->find("\nvictim-limit:kept")) << *report;
+        EXPECT_NE(std::string::npos, report->find("\nprogram-limit:kept")) << *report;
+    }
 }
 
 TEST(ModelReaderLimitsTest, DefaultsShareTheMemoryAndGrowTheTimeWithTheFile)
