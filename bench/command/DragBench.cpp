@@ -14,9 +14,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -123,6 +125,32 @@ void BM_DragStepWithSolve(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DragStepWithSolve)->Unit(benchmark::kMillisecond);
+
+// A drag that goes somewhere, as a user's does: the wrist led round a circle of 30 pixels in 24 moves a turn, each
+// move followed by the update step's solve. The wrist stays about as far from where the drag started at every
+// move, unlike the back-and-forth step above.
+void BM_DragCircleStepWithSolve(benchmark::State& state)
+{
+    DragScene scene;
+    command::Scene::StartNodesManipulation();
+    constexpr double kRadius = 30.0;
+    constexpr int kMovesPerTurn = 24;
+    int move = 0;
+    const auto at = [](int k) {
+        const double angle = 6.283185307179586 * k / kMovesPerTurn;
+        return std::make_pair(kRadius * std::cos(angle), kRadius * std::sin(angle));
+    };
+    for (auto _ : state) {
+        const auto [x0, y0] = at(move);
+        const auto [x1, y1] = at(move + 1);
+        benchmark::DoNotOptimize(command::Scene::ManipulateSelectedNodes(x1 - x0, y1 - y0));
+        scene.Renderer().RenderUpdate();
+        move = (move + 1) % kMovesPerTurn;
+    }
+    command::Scene::EndNodesManipulation();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DragCircleStepWithSolve)->Unit(benchmark::kMillisecond);
 
 // The poses cache rebuilt from 60 keyed joints over 250 playback frames, as after every key change.
 void BM_PosesCacheRebuild(benchmark::State& state)

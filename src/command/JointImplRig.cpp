@@ -3,6 +3,7 @@
 #include "command/CommandImpl.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
+#include "command/PreferredBends.h"
 #include "command/SceneImpl.h"
 #include "command/logger/Logger.h"
 #include "maths/Matrix4x4.h"
@@ -70,6 +71,21 @@ bool IsSketchBrush()
     return brush == scene::Brush::Sketch || brush == scene::Brush::PlanarSketch;
 }
 
+// An effector below a straight knee or elbow that keeps no side pulls a limb the solve may bend either way: the user
+// hears how to give it one.
+void WarnOfStraightLimbAbove(const std::string& joint)
+{
+    const std::string limb = JointImpl::GetParent(joint);
+    if (limb.empty() || !PreferredBends::IsStraightWithoutSide(limb)) {
+        return;
+    }
+    gLogger.Report(QString::fromStdString(NodeImpl::GetName(limb))
+            + QStringLiteral(" is straight and has no preferred bend: the IK may bend it either way."),
+        QStringLiteral("Please bend it a little the way it bends, select it and choose \"Set current as Preferred\" "
+                       "in the IK Settings."),
+        Logger::Warning);
+}
+
 struct PivotSpec {
     const char* suffix;
     const char* input;
@@ -111,6 +127,7 @@ std::vector<std::string> JointImpl::AttachNumIKEffector(CommandStatus& status)
         attributes::Write(target, "LocalTranslation", world.GetTranslation());
         attributes::Write(target, "LocalRotation", maths::QuatExpMap(world.GetRotation()));
         effectors.push_back(effector);
+        jointrig::WarnOfStraightLimbAbove(joint);
     }
     if (effectors.empty()) {
         return effectors;
@@ -186,6 +203,7 @@ std::string JointImpl::AttachSmartFoot(CommandStatus& status)
     SceneImpl::AllocateNumIKManagers();
     SceneImpl::SelectByUuidAndUpdateInfluences(foot, true, false);
     CommandImpl::AddNodesToRenderer({ foot });
+    jointrig::WarnOfStraightLimbAbove(ankle);
     status = status::Changed;
     return foot;
 }

@@ -41,6 +41,7 @@ template <typename V> bool Write(const std::string& nodeUuid, const char* attrib
     if (attribute == nullptr) {
         return false;
     }
+    Graph()->RecordValueBeforeWrite(attribute);
     attribute->SetValue(value);
     Graph()->RecordModification(attribute);
     return true;

@@ -5,6 +5,7 @@
 #include "command/JointImpl.h"
 #include "command/LightImpl.h"
 #include "command/NodeAttributes.h"
+#include "command/PreferredBends.h"
 #include "command/SceneImpl.h"
 #include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
@@ -381,6 +382,9 @@ void NodeImpl::SetRotation(const std::string& uuid, const maths::QuatExpMap& rot
     }
     if (attributes::Write(upstream, "LocalRotation", local)) {
         status = status::Changed;
+        if (GetTypeId(upstream) == scene::NodeTypes::Joint) {
+            PreferredBends::FollowRotation(upstream);
+        }
     }
 }
 

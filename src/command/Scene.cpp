@@ -48,7 +48,6 @@ bool Scene::CreateVersion()
     return CommandRunner::Change(
         followUp,
         [](CommandStatus& status) {
-            SceneImpl::SettleReleasedEdits();
             if (!gUndoSystemActive.load()) {
                 return false;
             }

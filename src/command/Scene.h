@@ -91,6 +91,9 @@ public:
     // Nodes, skeletons, cameras, transforms, joint properties and the reference pose.
     // Captures the controlled joints' pose as the IK reference pose; a version and a redraw, no signal.
     static void SetCurrentPoseAsRefPose();
+    // The selected joints' bends on screen become their preferred rotations, the sides every solve holds them on;
+    // with no joint selected, those of the joints that keep a side already. A version and a redraw, no signal.
+    static void SetCurrentPoseAsPreferredPose();
     // Returns its argument; a mode above 2 is refused and still emits sceneRefPoseModeChanged.
     static unsigned SetRefPoseMode(unsigned mode);
     static bool SetRefPoseVisibility(bool visible);

@@ -365,20 +365,6 @@ std::string SceneImpl::ResetNumIKManagers()
     return "true";
 }
 
-void SceneImpl::SettleReleasedEdits()
-{
-    bool settled = false;
-    for (const std::string& uuid : Graph()->GetNodesOfType(T::NumIKManager)) {
-        if (auto* manager = dynamic_cast<scenegraph::SGNumIKManager*>(Graph()->GetNode(uuid))) {
-            settled = manager->SettleReleasedEdit() || settled;
-        }
-    }
-    if (settled && GetRefPoseMode(ManagerLookup::Quiet) == static_cast<int>(scene::RefPoseMode::Auto)) {
-        CommandStatus status = status::NothingDone;
-        UpdateRefPose(status);
-    }
-}
-
 double SceneImpl::SetCurrentFrame(double frame, CommandStatus& status)
 {
     const std::string time = GetDefaultTime();

@@ -134,9 +134,6 @@ public:
     // Makes the pose the frame's solve starts from the solvers' reference pose again.
     static void UpdateRefPose(CommandStatus& status);
     static std::string ResetNumIKManagers();
-    // A change is committed: a pose an edit left at the frame becomes the frame's own in every manager (and the
-    // automatic reference pose follows it).
-    static void SettleReleasedEdits();
 
     // Timeline. A refused or missing frame leaves the current frame as it is.
     static double SetCurrentFrame(double frame, CommandStatus& status);
@@ -207,6 +204,8 @@ public:
     // The reference pose of the single IK manager: the controlled joints' current pose, captured into its
     // "RefPose" node (made on first need). No manager: a Warning and NothingDone.
     static void SetCurrentPoseAsRefPose(CommandStatus& status);
+    // Changed when a preferred rotation moved; a Warning and Rejected when no joint is selected nor keeps a side.
+    static void SetCurrentPoseAsPreferredPose(CommandStatus& status);
     // 0 deactivated, 1 manual, 2 follows every edit; returns its argument.
     static unsigned SetRefPoseMode(unsigned mode, CommandStatus& status);
     static bool SetRefPoseVisibility(bool visible, CommandStatus& status);

@@ -6,6 +6,7 @@
 #include "command/MirrorImpl.h"
 #include "command/ModelReadWait.h"
 #include "command/MotionImport.h"
+#include "command/PreferredBends.h"
 #include "command/RendererFacade.h"
 #include "command/logger/Logger.h"
 #include "common/ElapsedTimer.h"
@@ -470,8 +471,12 @@ std::string SceneImpl::ImportModel(scene::Transform* root, const std::string& fo
     for (scenegraph::SGBaseNode* node : created) {
         uuids.push_back(node->GetUuid());
     }
+    std::vector<std::string> joints;
     for (scenegraph::SGBaseNode* node : created) {
         int type = 0;
+        if (node->GetType() == T::Joint) {
+            joints.push_back(node->GetUuid());
+        }
         if (node->GetType() == T::Joint && FilesGraph()->GetAttributeValue(node->GetUuid(), "AnatomicalType", type)
             && type == skeleton::AnatomicalJoint::SixDoFs) {
             SetAnimatedMeshes(node->GetUuid());
@@ -482,6 +487,7 @@ std::string SceneImpl::ImportModel(scene::Transform* root, const std::string& fo
     CommandImpl::GetRenderer()->FitDisplaySizesToScene();
     AfterNodesChanged();
     ReportProgress(90.0, "Creating default poses");
+    PreferredBends::DeriveDefaults(joints);
     CreateDefaultPose();
     ReportProgress(95.0, "Looking for mirror mapping");
     MirrorImpl::ComputeMirrorMapping();

@@ -6,17 +6,22 @@
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
 #include "command/PostureImpl.h"
+#include "command/PreferredBends.h"
 #include "command/SketchImpl.h"
 #include "command/logger/Logger.h"
 #include "maths/MathsConstants.h"
 #include "maths/Matrix3x3.h"
 #include "maths/QuatExpMap.h"
+#include "numik/Effector.h"
 #include "scene/NodeType.h"
+#include "scenegraph/SGNumIKEffector.h"
+#include "scenegraph/SGNumIKManager.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <utility>
 
@@ -127,6 +132,35 @@ bool SkipRootForTranslation(const std::string& joint, bool translating)
     return translating && !JointImpl::HasParent(joint) && !attributes::Read(joint, "UpInfluencedByEffector", false);
 }
 
+// The drag's effectors go with its end: the pose they left, solved to the last move, stays in the joints they
+// moved, and the frame's solve goes on from it without them.
+void KeepDraggedPose(const std::vector<std::string>& effectors)
+{
+    std::map<scenegraph::SGNumIKManager*, std::vector<const numik::Effector*>> byManager;
+    for (const std::string& uuid : effectors) {
+        auto* node = dynamic_cast<scenegraph::SGNumIKEffector*>(attributes::Graph()->GetNode(uuid));
+        if (node == nullptr) {
+            continue;
+        }
+        const auto solverEffectors = node->GetEffectors();
+        for (const numik::Effector* effector : { static_cast<const numik::Effector*>(solverEffectors.first),
+                 static_cast<const numik::Effector*>(solverEffectors.second) }) {
+            const numik::IKManager* solver = effector->GetManager();
+            for (const std::string& manager : attributes::Graph()->GetNodesOfType(scene::NodeTypes::NumIKManager)) {
+                auto* managerNode = dynamic_cast<scenegraph::SGNumIKManager*>(attributes::Graph()->GetNode(manager));
+                if (managerNode != nullptr && managerNode->GetIKManager() == solver) {
+                    byManager[managerNode].push_back(effector);
+                }
+            }
+        }
+    }
+    for (auto& [manager, dragged] : byManager) {
+        // The last move's solve, which the view may not have drawn yet.
+        attributes::Read(manager->GetUuid(), "ForceUpdate", true);
+        manager->KeepDraggedPose(dragged);
+    }
+}
+
 } // namespace dragworkers
 
 bool SceneImpl::IsNodeDragOpen()
@@ -220,6 +254,7 @@ void SceneImpl::StartNodesManipulation()
 
 void SceneImpl::EndNodesManipulation()
 {
+    dragworkers::KeepDraggedPose(dragworkers::gDrag.temporaryEffectors);
     const std::string group = GetDefaultNodesSelectionGroup();
     const auto removeTemporary = [] {
         for (const std::string& effector : dragworkers::gDrag.temporaryEffectors) {
@@ -269,6 +304,9 @@ std::string SceneImpl::RotateSelectedNodes(const std::vector<std::string>& nodes
         maths::QuatExpMap turn = step * space.GetRotationMatrix();
         turn *= parent.GetRotationMatrix().Transposed();
         attributes::Write(node, "LocalRotation", turn * attributes::Read(node, "LocalRotation", maths::QuatExpMap()));
+        if (NodeImpl::GetTypeId(node) == scene::NodeTypes::Joint) {
+            PreferredBends::FollowRotation(node);
+        }
         // A carrier follows its joint, which the solve may have moved, so that it turns about the joint.
         const std::vector<std::string> fed
             = attributes::Graph()->GetConnectedNodes(node, "WorldTransform", "ParentTransform");

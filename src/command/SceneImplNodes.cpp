@@ -5,6 +5,7 @@
 #include "command/JointImpl.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
+#include "command/PreferredBends.h"
 #include "command/logger/Logger.h"
 #include "common/FatalCheck.h"
 #include "maths/Matrix3x3.h"
@@ -162,6 +163,26 @@ std::string MoveNodesUnderLock(
 void SceneImpl::SetCurrentPoseAsRefPose(CommandStatus& status)
 {
     CaptureRefPose(ManagerLookup::Report, CapturedPose::Current, status);
+}
+
+void SceneImpl::SetCurrentPoseAsPreferredPose(CommandStatus& status)
+{
+    std::vector<std::string> joints = GetSelectedNodes(T::Joint);
+    if (joints.empty()) {
+        for (const std::string& joint : GetJoints()) {
+            if (PreferredBends::HasSide(joint)) {
+                joints.push_back(joint);
+            }
+        }
+    }
+    if (joints.empty()) {
+        gLogger.Report(QStringLiteral("No joint is selected to keep its bend."),
+            QStringLiteral("Please bend the knees and elbows the way they bend, select them, then try again."),
+            Logger::Warning);
+        status = status::Rejected;
+        return;
+    }
+    status = PreferredBends::SetFromCurrentPose(joints) ? status::Changed : status::Unchanged;
 }
 
 void SceneImpl::UpdateRefPose(CommandStatus& status)

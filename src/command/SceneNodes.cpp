@@ -35,6 +35,17 @@ void Scene::SetCurrentPoseAsRefPose()
         [] { return false; }, nullptr);
 }
 
+void Scene::SetCurrentPoseAsPreferredPose()
+{
+    CommandRunner::Change(
+        kRefPoseCapture,
+        [](CommandStatus& status) {
+            SceneImpl::SetCurrentPoseAsPreferredPose(status);
+            return true;
+        },
+        [] { return false; }, nullptr);
+}
+
 unsigned Scene::SetRefPoseMode(unsigned mode)
 {
     CommandRunner::Change(

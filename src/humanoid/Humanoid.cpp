@@ -284,8 +284,10 @@ bool BuildHumanoid(const HumanoidOptions& options, Humanoid& built, std::string*
     if (!AttachSmartFeet(joints, options, built)) {
         return Fail(error, "a smart foot could not be attached");
     }
-    BendKnees(joints, options, built);
-    built.keys = KeyDance(joints, options, built);
+    if (options.animate) {
+        BendKnees(joints, options, built);
+        built.keys = KeyDance(joints, options, built);
+    }
     SetUpDisplay(joints, built);
     const double last = static_cast<double>(std::max(options.keyedFrames, 1) - 1);
     SceneImpl::SetEndFrame(last, status);

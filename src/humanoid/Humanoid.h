@@ -18,6 +18,9 @@ struct HumanoidOptions {
     // Keys every keyStep frames from 0, and on the last frame: a key per frame would make the sample scenes
     // several times larger and slower to open, and the curves between keys are what animators edit anyway.
     int keyStep = 4;
+    // Keys the dance and bends the knees, as the samples have them. Without, the character stands as a model import
+    // brings one in: straight legs, arms out, nothing keyed.
+    bool animate = true;
 };
 
 // The frames the dance puts keys on.

@@ -231,6 +231,7 @@ public:
     Q_INVOKABLE bool copySelectedJoints();
     Q_INVOKABLE bool pasteSelectedJoints();
     Q_INVOKABLE void setCurrentPoseAsRefPose();
+    Q_INVOKABLE void setCurrentPoseAsPreferredPose();
     Q_INVOKABLE void setRefPoseMode(int refPoseMode);
     Q_INVOKABLE void setRefPoseVisibility(bool visible);
 

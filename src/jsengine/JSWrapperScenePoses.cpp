@@ -136,6 +136,11 @@ void JSWrapperScene::setCurrentPoseAsRefPose()
     ForwardScene(QStringLiteral("setCurrentPoseAsRefPose"), {});
 }
 
+void JSWrapperScene::setCurrentPoseAsPreferredPose()
+{
+    ForwardScene(QStringLiteral("setCurrentPoseAsPreferredPose"), {});
+}
+
 void JSWrapperScene::setRefPoseMode(int refPoseMode)
 {
     ForwardScene(

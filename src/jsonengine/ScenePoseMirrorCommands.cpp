@@ -232,6 +232,17 @@ std::string SetCurrentPoseAsRefPose::Execute(const Parameters& /*parameters*/)
     return Reply(true, "Done");
 }
 
+SetCurrentPoseAsPreferredPose::SetCurrentPoseAsPreferredPose()
+    : Callback("scene", "setCurrentPoseAsPreferredPose", {}, "void")
+{
+}
+
+std::string SetCurrentPoseAsPreferredPose::Execute(const Parameters& /*parameters*/)
+{
+    command::Scene::SetCurrentPoseAsPreferredPose();
+    return Reply(true, "Done");
+}
+
 SetCurrentPoseInDefaultSequence::SetCurrentPoseInDefaultSequence()
     : Callback("scene", "setCurrentPoseInDefaultSequence", { { "poseIndex", "int" } }, "void")
 {
@@ -290,6 +301,7 @@ void AddScenePoseMirrorCommands(CallbackList& list)
     list.push_back(std::make_unique<MirrorReferencePlane>());
     list.push_back(std::make_unique<CreatePose>());
     list.push_back(std::make_unique<SetCurrentPoseAsRefPose>());
+    list.push_back(std::make_unique<SetCurrentPoseAsPreferredPose>());
     list.push_back(std::make_unique<SetCurrentPoseInDefaultSequence>());
     list.push_back(std::make_unique<ApplyNextPoseInDefaultSequence>());
     list.push_back(std::make_unique<ApplyPreviousPoseInDefaultSequence>());

@@ -104,6 +104,12 @@ public:
     std::string Execute(const Parameters& parameters) override;
 };
 
+class SetCurrentPoseAsPreferredPose final : public Callback {
+public:
+    SetCurrentPoseAsPreferredPose();
+    std::string Execute(const Parameters& parameters) override;
+};
+
 class SetCurrentPoseInDefaultSequence final : public Callback {
 public:
     SetCurrentPoseInDefaultSequence();

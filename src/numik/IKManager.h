@@ -5,6 +5,7 @@
 #include "maths/Quaternion.h"
 #include "scene/BaseNode.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -23,6 +24,16 @@ class Effector;
 class Layer;
 class Node3d;
 class WorkerPool;
+
+// The side a joint node is held on: its first `count` parameters (its bend, in its anatomical type's terms) keep a
+// component along `normal` of at least kBendSideMargin, so that a limb the scene bends one way is never solved
+// bent the other way, nor straightened through to it.
+struct BendSide {
+    std::size_t node = 0;
+    int count = 0;
+    std::array<double, 3> normal {};
+};
+constexpr double kBendSideMargin = 0.01;
 
 // The whole solver state of one character: the joints it may move, the effectors that
 // pull on them grouped in priority layers, the settings, the reference postures and the
@@ -145,7 +156,14 @@ public:
     void CountStepOutsOfAStep(int stepOuts);
 
     // Solving.
+    // One step; every joint then kept on its bend side.
     void Solve(double tolerance, bool multiFrame);
+    void SetBendSides(std::vector<BendSide> sides) { m_BendSides = std::move(sides); }
+    const std::vector<BendSide>& GetBendSides() const { return m_BendSides; }
+    // Brings every joint back onto its side; true when one was off it.
+    bool HoldBendSides();
+    // The same on a parameter vector of every joint node, as a frame's.
+    void HoldBendSides(maths::MatrixNxM& parameters) const;
     maths::MatrixNxM SolvePose(double tolerance);
     maths::MatrixNxM SolveStepSerial(maths::MatrixNxM& P, maths::MatrixNxM& dq);
     maths::MatrixNxM SolveStepMultiCore(maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance);
@@ -254,6 +272,7 @@ private:
     void SetTrialPose(const maths::MatrixNxM& parameters);
 
     std::vector<Node3d*> m_Joints;
+    std::vector<BendSide> m_BendSides;
     int m_NbParameters = 0;
     std::vector<float> m_JointWeights;
     std::vector<Effector*> m_Effectors;

@@ -398,6 +398,7 @@ maths::MatrixNxM IKManager::SolveFrames(double tolerance)
             }
             if (m_FrameSteps[i].GetRows() == n) {
                 m_FrameParameters[i] += m_FrameSteps[i];
+                HoldBendSides(m_FrameParameters[i]);
             }
             solver.SetPoseAndRefresh(m_FrameParameters[i]);
             for (std::size_t k = 0; k < m_Joints.size(); ++k) {

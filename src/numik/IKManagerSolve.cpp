@@ -27,6 +27,67 @@ void IKManager::Solve(double tolerance, bool multiFrame)
         return;
     }
     SetJointParameters(q + step);
+    HoldBendSides();
+}
+
+namespace {
+
+// The bend parameters moved straight back along the side's normal to its margin; true when they were short of it.
+bool OntoSide(const BendSide& side, double* bend)
+{
+    double along = 0.0;
+    for (int i = 0; i < side.count; ++i) {
+        along += bend[i] * side.normal[static_cast<std::size_t>(i)];
+    }
+    if (!(along < kBendSideMargin)) {
+        return false;
+    }
+    for (int i = 0; i < side.count; ++i) {
+        bend[i] += (kBendSideMargin - along) * side.normal[static_cast<std::size_t>(i)];
+    }
+    return true;
+}
+
+} // namespace
+
+bool IKManager::HoldBendSides()
+{
+    bool moved = false;
+    double parameters[6];
+    for (const BendSide& side : m_BendSides) {
+        if (side.node >= m_Joints.size() || side.count > m_Joints[side.node]->GetNbParameters()) {
+            continue;
+        }
+        Node3d* node = m_Joints[side.node];
+        node->GetParameters(parameters);
+        if (OntoSide(side, parameters)) {
+            node->SetParameters(parameters);
+            moved = true;
+        }
+    }
+    return moved;
+}
+
+void IKManager::HoldBendSides(maths::MatrixNxM& parameters) const
+{
+    double bend[3];
+    for (const BendSide& side : m_BendSides) {
+        if (side.node >= m_Joints.size() || side.count > m_Joints[side.node]->GetNbParameters()) {
+            continue;
+        }
+        const auto offset = static_cast<unsigned>(m_Joints[side.node]->GetParameterOffset());
+        if (offset + static_cast<unsigned>(side.count) > parameters.GetRows()) {
+            continue;
+        }
+        for (int i = 0; i < side.count; ++i) {
+            bend[i] = parameters[offset + static_cast<unsigned>(i)][0];
+        }
+        if (OntoSide(side, bend)) {
+            for (int i = 0; i < side.count; ++i) {
+                parameters[offset + static_cast<unsigned>(i)][0] = static_cast<float>(bend[i]);
+            }
+        }
+    }
 }
 
 void IKManager::ResetWeightSums()

@@ -3,7 +3,6 @@
 #include "scenegraph/SGExactEquality.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace velk::scenegraph {
 
@@ -15,6 +14,13 @@ bool ExactlyEqualValues(const std::vector<double>& a, const std::vector<double>&
         && std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) { return ExactlyEqual(x, y); });
 }
 
+bool SameSide(const numik::BendSide& a, const numik::BendSide& b)
+{
+    return a.node == b.node && a.count == b.count
+        && std::equal(
+            a.normal.begin(), a.normal.end(), b.normal.begin(), [](double x, double y) { return ExactlyEqual(x, y); });
+}
+
 } // namespace
 
 bool SolveSettings::operator==(const SolveSettings& other) const
@@ -23,7 +29,8 @@ bool SolveSettings::operator==(const SolveSettings& other) const
         && ExactlyEqual(maxDamping, other.maxDamping) && ExactlyEqual(relativeTolerance, other.relativeTolerance)
         && ikMode == other.ikMode && refPoseMode == other.refPoseMode && ExactlyEqual(camera, other.camera)
         && referenceRows == other.referenceRows && referenceColumns == other.referenceColumns
-        && ExactlyEqualValues(reference, other.reference) && joints == other.joints;
+        && ExactlyEqualValues(reference, other.reference) && joints == other.joints
+        && std::equal(sides.begin(), sides.end(), other.sides.begin(), other.sides.end(), SameSide);
 }
 
 bool EffectorInputs::operator==(const EffectorInputs& other) const
@@ -34,82 +41,20 @@ bool EffectorInputs::operator==(const EffectorInputs& other) const
             values.begin(), values.end(), other.values.begin(), [](double x, double y) { return ExactlyEqual(x, y); });
 }
 
-FrameSolveState FrameSolveState::AtFrame(double frame)
+SolveStep FrameSolveState::Plan(const SolveInputs& inputs, bool holdLastSolve) const
 {
-    FrameSolveState state;
-    state.frame = frame;
-    return state;
+    return holdLastSolve && lastSolve.has_value() && *lastSolve == inputs ? SolveStep::Keep : SolveStep::Solve;
 }
 
-void FrameSolveState::ForgetSolves()
+FrameSolveState FrameSolveState::Advance(Event event, SolveStep step, const SolveInputs& inputs) const
 {
-    loop = LoopState();
-    lastSolve.reset();
-    solveStart.reset();
-}
-
-void FrameSolveState::Release()
-{
-    frameStartBeforeRelease = frameStart;
-    frameStartInputsBeforeRelease = frameStartInputs;
-}
-
-SolveStep FrameSolveState::Plan(const SolveInputs& inputs, const JointFacts& joints) const
-{
-    const bool sameEffectors = lastSolve.has_value() && lastSolve->effectors == inputs.effectors;
-    const bool sameSettings = lastSolve.has_value() && lastSolve->settings == inputs.settings;
-    if (joints.holdLastSolve && sameEffectors && sameSettings) {
-        return SolveStep::Keep;
+    switch (event) {
+    case Event::Stepped:
+        return step == SolveStep::Solve ? FrameSolveState { inputs } : *this;
+    case Event::SolverReset:
+        return FrameSolveState {};
     }
-    // After an undo past a released edit, the frame's pose is the one from before the release.
-    const bool beforeRelease = joints.backBeforeRelease && frameStartBeforeRelease.has_value();
-    const std::optional<SolveStart>& start = beforeRelease ? frameStartBeforeRelease : frameStart;
-    const std::optional<SolveInputs>& startInputs = beforeRelease ? frameStartInputsBeforeRelease : frameStartInputs;
-    if (start.has_value() && startInputs.has_value() && start->joints.size() == joints.count && *startInputs == inputs
-        && joints.holdFramePose) {
-        return SolveStep::KeepFramePose;
-    }
-    if (!joints.holdLastSolve) {
-        return SolveStep::Restart;
-    }
-    if (sameEffectors && solveStart.has_value() && solveStart->joints.size() == joints.count) {
-        return SolveStep::Resume;
-    }
-    return SolveStep::GoOn;
-}
-
-void FrameSolveState::Advance(
-    SolveStep step, const SolveInputs& inputs, const JointFacts& joints, const SolveStart& taken)
-{
-    switch (step) {
-    case SolveStep::Keep:
-        return;
-    case SolveStep::KeepFramePose:
-        if (joints.backBeforeRelease && frameStartBeforeRelease.has_value()) {
-            frameStart = std::move(frameStartBeforeRelease);
-            frameStartInputs = std::move(frameStartInputsBeforeRelease);
-            frameStartBeforeRelease.reset();
-            frameStartInputsBeforeRelease.reset();
-        }
-        solveStart = frameStart;
-        break;
-    case SolveStep::Restart:
-        loop = LoopState();
-        solveStart = SolveStart { taken.joints, loop, true };
-        frameStart = solveStart;
-        frameStartInputs = inputs;
-        break;
-    case SolveStep::Resume:
-        loop = solveStart->loop;
-        if (solveStart->frameStart) {
-            frameStartInputs = inputs;
-        }
-        break;
-    case SolveStep::GoOn:
-        solveStart = SolveStart { taken.joints, loop, false };
-        break;
-    }
-    lastSolve = inputs;
+    return *this;
 }
 
 } // namespace velk::scenegraph

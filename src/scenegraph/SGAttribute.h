@@ -88,6 +88,10 @@ public:
 
     void SetValue(const T& value) { Write(value); }
 
+    // The value held now, as a record takes it: never brought up to date, so that nothing is evaluated, which the
+    // threads taking an undo baseline must not do.
+    T HeldValue() { return StoredValue(); }
+
     // Called without this attribute's lock: the source is read first, then the value stored under it.
     void UpdateFromSource(SGBaseAttribute* source)
     {
@@ -225,6 +229,12 @@ public:
         return std::make_shared<const Snapshot>(std::move(value));
     }
 
+    // A copy of a value of this attribute's type that it does not hold: a node's kept value of it.
+    std::shared_ptr<const SGValueSnapshot> SnapshotOf(T value) const
+    {
+        return std::make_shared<const Snapshot>(std::move(value));
+    }
+
     bool SameAs(const SGValueSnapshot& snapshot) override
     {
         const auto* typed = dynamic_cast<const Snapshot*>(&snapshot);
@@ -296,6 +306,12 @@ private:
         {
             typeText = ValueTypeName(m_Value);
             return ValueToJson(m_Value);
+        }
+
+        bool SameValue(const SGValueSnapshot& other) const override
+        {
+            const auto* typed = dynamic_cast<const Snapshot*>(&other);
+            return typed != nullptr && ExactlyEqual(m_Value, typed->m_Value);
         }
 
         T m_Value;

@@ -23,6 +23,8 @@ public:
     virtual ~SGValueSnapshot() = default;
     // The "value" and the type text of the attribute's JSON as it read when the copy was taken.
     virtual QJsonValue ToJson(std::string& typeText) const = 0;
+    // Whether both copies hold the same value of the same type, to the bit.
+    virtual bool SameValue(const SGValueSnapshot& other) const = 0;
 };
 
 // What an attribute is. "Input side" below means Input or ArrayElement, "output side" Output or ArrayInput.

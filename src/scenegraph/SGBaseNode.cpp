@@ -285,6 +285,11 @@ std::optional<SGDocumentValue> SGBaseNode::DocumentValue(const SGBaseAttribute&)
     return std::nullopt;
 }
 
+std::shared_ptr<const SGValueSnapshot> SGBaseNode::KeptValue(const SGBaseAttribute&) const
+{
+    return nullptr;
+}
+
 std::vector<QJsonObject> SGBaseNode::ConnectionsToJson()
 {
     std::vector<QJsonObject> connections;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -99,6 +100,9 @@ public:
     // The "value" a scene document keeps for one of this node's attributes when it is not the one the attribute
     // holds now; nothing when it is. A document keeps the scene, never what the frame on screen made of it.
     virtual std::optional<SGDocumentValue> DocumentValue(const SGBaseAttribute& attribute) const;
+    // The same value as undo records it, for an input: a step undone gives the node back what its document kept.
+    // Null when the input's own value is kept.
+    virtual std::shared_ptr<const SGValueSnapshot> KeptValue(const SGBaseAttribute& attribute) const;
 
     virtual void OnInputConnected(SGBaseAttribute* attribute);
     virtual void OnInputDisconnected(SGBaseAttribute* attribute);

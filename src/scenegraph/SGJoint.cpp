@@ -19,31 +19,6 @@ int ClampInfluence(int value, int bound)
     return value < 0 ? 0 : value;
 }
 
-// A driven input takes its source's value, one that nothing drives the given start.
-template <typename T> bool RestoreExactly(SGAttribute<T>& input, const T& start)
-{
-    T value = start;
-    if (input.IsConnected()) {
-        auto* source = dynamic_cast<SGAttribute<T>*>(input.GetSource());
-        if (source == nullptr) {
-            return false;
-        }
-        value = source->GetValue();
-    }
-    if (ExactlyEqual(input.GetValue(), value)) {
-        return false;
-    }
-    input.SetReadValue(value);
-    return true;
-}
-
-template <typename T> void WriteExactly(SGAttribute<T>& input, const T& value)
-{
-    if (!ExactlyEqual(input.GetValue(), value)) {
-        input.SetReadValue(value);
-    }
-}
-
 // Both halves: a rotation whose map is equal may still carry a quaternion of the other sign.
 void WriteExactly(SGAttribute<maths::QuatExpMap>& input, const maths::QuatExpMap& value)
 {
@@ -53,12 +28,11 @@ void WriteExactly(SGAttribute<maths::QuatExpMap>& input, const maths::QuatExpMap
     }
 }
 
-// Both halves of the rotation: a map that is equal may still carry a quaternion of the other sign.
-bool SameInputs(const SGJoint::SolvedInputs& a, const SGJoint::SolvedInputs& b)
+void WriteExactly(SGAttribute<maths::Real3>& input, const maths::Real3& value)
 {
-    return ExactlyEqual(a.rotation.GetQuaternion(), b.rotation.GetQuaternion()) && ExactlyEqual(a.rotation, b.rotation)
-        && ExactlyEqual(a.center, b.center) && ExactlyEqual(a.translation, b.translation)
-        && ExactlyEqual(a.scale, b.scale);
+    if (!ExactlyEqual(input.GetValue(), value)) {
+        input.SetReadValue(value);
+    }
 }
 
 float SquaredPercentage(double percentage)
@@ -68,36 +42,6 @@ float SquaredPercentage(double percentage)
 }
 
 } // namespace
-
-// A solve's write-back, the start pose shown for a capture and given back, a frame's restart: a joint holding a
-// solve's result is saved at the start values the solve came from, so these writes leave the document as it was
-// unless the start itself moved (a released edit kept as the start). Only that is a change of the user's work;
-// an opened file merely drawn stays its file.
-class SGJoint::OwnWrite {
-public:
-    explicit OwnWrite(SGJoint& joint)
-        : m_Joint(joint)
-        , m_Before(joint.SavedInputs())
-    {
-        m_Hold.emplace(*SceneGraph::GetInstance());
-    }
-
-    ~OwnWrite()
-    {
-        m_Hold.reset();
-        if (m_Joint.SavedInputs() != m_Before) {
-            SceneGraph::GetInstance()->NoteDocumentChange(&m_Joint);
-        }
-    }
-
-    OwnWrite(const OwnWrite&) = delete;
-    OwnWrite& operator=(const OwnWrite&) = delete;
-
-private:
-    SGJoint& m_Joint;
-    const std::vector<QJsonValue> m_Before;
-    std::optional<SceneGraph::SelfNotedWrite> m_Hold;
-};
 
 SGJoint::SGJoint(skeleton::Joint* joint)
     : SGBaseNode(scene::NodeTypes::Joint, joint->GetName(), true)
@@ -120,6 +64,7 @@ SGJoint::SGJoint(skeleton::Joint* joint)
     AddAttribute<bool>("Sketchable", AttributeKind::Input, UpdatePolicy::Passive, true);
     AddAttribute<std::string>("AnimLayer", AttributeKind::Input, UpdatePolicy::Passive, std::string());
     AddAttribute<std::string>("Effector", AttributeKind::Input, std::string());
+    AddAttribute<maths::QuatExpMap>("PreferredRotation", AttributeKind::Input, maths::QuatExpMap());
     AddAttribute<int>("EffectiveUpInfluence", AttributeKind::Output, GetDepth() - 1);
     AddAttribute<int>("EffectiveDownInfluence", AttributeKind::Output, 0);
     AddAttribute<bool>("DownInfluencedBySelection", AttributeKind::Output, false);
@@ -142,6 +87,7 @@ SGJoint::SGJoint(skeleton::Joint* joint)
     m_RotWeightIn = AttributeAs<double>(*this, "RotWeight");
     m_TransWeightIn = AttributeAs<double>(*this, "TransWeight");
     m_EffectorIn = AttributeAs<std::string>(*this, "Effector");
+    m_PreferredRotationIn = AttributeAs<maths::QuatExpMap>(*this, "PreferredRotation");
     m_WorldTransformOut = AttributeAs<maths::Matrix4x4>(*this, "WorldTransform");
     m_WorldRotationOut = AttributeAs<maths::QuatExpMap>(*this, "WorldRotation");
     m_EffectiveUpInfluenceOut = AttributeAs<int>(*this, "EffectiveUpInfluence");
@@ -149,6 +95,7 @@ SGJoint::SGJoint(skeleton::Joint* joint)
     m_LocalRotationOut = AttributeAs<maths::QuatExpMap>(*this, "LocalRotationOut");
     m_LocalTranslationOut = AttributeAs<maths::Real3>(*this, "LocalTranslationOut");
     m_LocalScaleOut = AttributeAs<maths::Real3>(*this, "LocalScaleOut");
+    m_Start.start = JointValues { rotation, joint->GetTranslation() };
 }
 
 SGJoint::~SGJoint() = default;
@@ -211,28 +158,7 @@ bool SGJoint::UpdateInternals()
     const maths::Real3 center = m_CenterIn->GetValue();
     const maths::Real3 translation = m_LocalTranslationIn->GetValue();
     const maths::Real3 scale = m_LocalScaleIn->GetValue();
-    // Anything but the write-back of a solve that set these makes them the start of the next frame's solve.
-    const SolvedInputs read { m_LocalRotation, center, translation, scale };
-    m_HoldsSolvedValues = m_HoldsSolvedValues && SameInputs(read, m_Solved);
-    if (!m_HoldsSolvedValues && m_BeforeRelease.has_value() && SameInputs(read, m_BeforeRelease->framePose)) {
-        // An undo past a released edit: the frame's pose before it, with the start it came from.
-        m_StartRotation = m_BeforeRelease->startRotation;
-        m_StartTranslation = m_BeforeRelease->startTranslation;
-        m_FramePose = m_BeforeRelease->framePose;
-        m_FramePoseKnown = true;
-        m_BeforeRelease.reset();
-        m_BackBeforeRelease = true;
-    }
-    if (!m_HoldsSolvedValues && m_FramePoseKnown && SameInputs(read, m_FramePose)) {
-        // An undo back to the pose the frame's solve reached: the start values it came from stay.
-        m_Solved = m_FramePose;
-        m_HoldsSolvedValues = true;
-    }
-    if (!m_HoldsSolvedValues) {
-        m_StartRotation = m_LocalRotation;
-        m_StartTranslation = translation;
-        m_FramePoseKnown = false;
-    }
+    m_Start = JointStart::Next(m_Start, JointStart::Event::Read, JointValues { m_LocalRotation, translation });
     const int anatomicalType = m_AnatomicalTypeIn->GetValue();
     const int upInfluence = m_UpInfluenceIn->GetValue();
     const int downInfluence = m_DownInfluenceIn->GetValue();
@@ -284,7 +210,7 @@ std::string SGJoint::GetName()
 
 void SGJoint::UpdateExternals()
 {
-    const OwnWrite ownWrite(*this);
+    const SceneGraph::SelfNotedWrite ownWrite(*SceneGraph::GetInstance());
     common::Profiler profiler("velk::scenegraph::SGJoint::UpdateExternals");
     const maths::Quaternion rotation = m_Joint->GetRotation();
     const maths::Real3 translation = m_Joint->GetTranslation();
@@ -292,163 +218,107 @@ void SGJoint::UpdateExternals()
     const maths::Real3 center = m_Joint->GetCenter();
     m_CenterIn->SetValue(center);
     m_LocalTranslationIn->SetValue(translation);
-    SceneGraph::GetInstance()->RecordValueBeforeWrite(m_LocalRotationIn);
     m_LocalRotation.SetQuaternion(rotation);
-    // The quaternion as the map gives it, as the undo record and the file keep the rotation: an undo or a
-    // reopening then gives the solved pose back to the bit, and the next solve starts from exactly that.
+    // The quaternion as the map gives it, as a file keeps the rotation: a key made of the solved pose, or the pose
+    // a released drag keeps, then reopens to the bit.
     m_LocalRotation = maths::QuatExpMap(m_LocalRotation.GetExpMap());
     m_LocalRotationIn->SetValue(m_LocalRotation);
     m_LocalScaleIn->SetValue(scale);
     m_EffectorIn->SetValue(m_Effector);
-    SceneGraph::GetInstance()->RecordModification(m_LocalRotationIn);
     // As the inputs hold them: a write may leave a value within its type's tolerance as it was.
-    m_Solved.rotation = m_LocalRotationIn->GetValue();
-    m_Solved.center = m_CenterIn->GetValue();
-    m_Solved.translation = m_LocalTranslationIn->GetValue();
-    m_Solved.scale = m_LocalScaleIn->GetValue();
-    if (!m_HoldsSolvedValues) {
-        m_FramePose = m_Solved;
-        m_FramePoseKnown = true;
-    }
-    m_HoldsSolvedValues = true;
+    m_Start = JointStart::Next(m_Start, JointStart::Event::WrittenBack, Inputs());
 }
 
-bool SGJoint::HoldsFramePose() const
+JointValues SGJoint::Inputs() const
 {
-    return m_HoldsSolvedValues && m_FramePoseKnown && SameInputs(m_Solved, m_FramePose);
+    return JointValues { m_LocalRotationIn->GetValue(), m_LocalTranslationIn->GetValue() };
 }
 
-bool SGJoint::InputsHoldSolveResult() const
+void SGJoint::WriteInputs(const JointValues& values)
 {
-    const SolvedInputs read { m_LocalRotationIn->GetValue(), m_CenterIn->GetValue(), m_LocalTranslationIn->GetValue(),
-        m_LocalScaleIn->GetValue() };
-    return (m_HoldsSolvedValues && SameInputs(read, m_Solved)) || (m_FramePoseKnown && SameInputs(read, m_FramePose));
-}
-
-std::vector<QJsonValue> SGJoint::SavedInputs()
-{
-    std::vector<QJsonValue> saved;
-    for (SGBaseAttribute* input : std::initializer_list<SGBaseAttribute*> {
-             m_LocalRotationIn, m_LocalTranslationIn, m_CenterIn, m_LocalScaleIn, m_EffectorIn }) {
-        std::string typeText;
-        const std::optional<SGDocumentValue> kept = DocumentValue(*input);
-        saved.push_back(kept.has_value() ? kept->ToJson() : input->JsonValue(typeText));
-    }
-    return saved;
+    WriteExactly(*m_LocalRotationIn, values.rotation);
+    WriteExactly(*m_LocalTranslationIn, values.translation);
 }
 
 std::optional<SGDocumentValue> SGJoint::DocumentValue(const SGBaseAttribute& attribute) const
 {
     const bool rotation = &attribute == m_LocalRotationIn;
-    if ((!rotation && &attribute != m_LocalTranslationIn) || attribute.IsConnected() || !InputsHoldSolveResult()) {
+    if ((!rotation && &attribute != m_LocalTranslationIn) || !HoldsWriteBack()) {
         return std::nullopt;
     }
-    return rotation ? SGDocumentValue(m_StartRotation) : SGDocumentValue(m_StartTranslation);
+    return rotation ? SGDocumentValue(m_Start.start.rotation) : SGDocumentValue(m_Start.start.translation);
 }
 
-bool SGJoint::RestoreStartValues()
+std::shared_ptr<const SGValueSnapshot> SGJoint::KeptValue(const SGBaseAttribute& attribute) const
 {
-    const OwnWrite ownWrite(*this);
-    // Exactly, not within the tolerance an ordinary write allows: a value a hair from the last solve's would
-    // otherwise stay, and the pose would depend on the frames visited before.
-    bool changed = RestoreExactly(*m_LocalRotationIn, m_StartRotation);
-    changed = RestoreExactly(*m_LocalTranslationIn, m_StartTranslation) || changed;
-    m_HoldsSolvedValues = false;
-    m_FramePoseKnown = false;
-    m_BeforeRelease.reset();
-    m_BackBeforeRelease = false;
-    UpdateInternals();
-    return changed;
-}
-
-void SGJoint::SettleDrivenRotation()
-{
-    const OwnWrite ownWrite(*this);
-    auto* source = dynamic_cast<SGAttribute<maths::QuatExpMap>*>(m_LocalRotationIn->GetSource());
-    if (source == nullptr) {
-        return;
+    const bool rotation = &attribute == m_LocalRotationIn;
+    if (!rotation && &attribute != m_LocalTranslationIn) {
+        return nullptr;
     }
-    const maths::QuatExpMap value = source->GetValue();
-    const maths::QuatExpMap current = m_LocalRotationIn->GetValue();
-    if (ExactlyEqual(current, value) && !ExactlyEqual(current.GetQuaternion(), value.GetQuaternion())) {
-        m_LocalRotationIn->SetReadValue(value);
+    // The values as held, not pulled: an undo baseline is taken on several threads, none of which may evaluate.
+    if (!m_Start.HoldsWriteBack(JointValues { m_LocalRotationIn->HeldValue(), m_LocalTranslationIn->HeldValue() })) {
+        return nullptr;
     }
+    return rotation ? m_LocalRotationIn->SnapshotOf(m_Start.start.rotation)
+                    : m_LocalTranslationIn->SnapshotOf(m_Start.start.translation);
 }
 
 void SGJoint::RestartFrame()
 {
-    if (m_HoldsSolvedValues) {
-        RestoreStartValues();
+    const SceneGraph::SelfNotedWrite ownWrite(*SceneGraph::GetInstance());
+    JointValues start = m_Start.start;
+    // A driven rotation an undo or a file gave back as its source's map takes the source's value to the bit: a
+    // document keeps the map alone, and a quaternion a hair off would start the solve elsewhere.
+    if (auto* source = dynamic_cast<SGAttribute<maths::QuatExpMap>*>(m_LocalRotationIn->GetSource())) {
+        const maths::QuatExpMap driven = source->GetValue();
+        if (ExactlyEqual(driven, start.rotation)) {
+            start.rotation = driven;
+        }
+    }
+    WriteInputs(start);
+    m_Start = JointStart::Next(m_Start, JointStart::Event::Kept, Inputs());
+    UpdateInternals();
+}
+
+void SGJoint::KeepPose()
+{
+    if (!HoldsWriteBack()) {
         return;
     }
-    SettleDrivenRotation();
-    UpdateInternals();
+    SceneGraph* graph = SceneGraph::GetInstance();
+    const JointStart before = m_Start;
+    graph->RecordValueBeforeWrite(m_LocalRotationIn);
+    graph->RecordValueBeforeWrite(m_LocalTranslationIn);
+    m_Start = JointStart::Next(m_Start, JointStart::Event::Kept, Inputs());
+    if (m_Start.start != before.start) {
+        graph->RecordModification(m_LocalRotationIn);
+        graph->RecordModification(m_LocalTranslationIn);
+        graph->NoteDocumentChange(this);
+    }
 }
 
-void SGJoint::KeepAsStart()
+maths::QuatExpMap SGJoint::GetPreferredRotation() const
 {
-    const OwnWrite ownWrite(*this);
-    std::optional<BeforeRelease> before;
-    if (m_FramePoseKnown) {
-        before = BeforeRelease { m_StartRotation, m_StartTranslation, m_FramePose };
-    }
-    if (HoldsFramePose()) {
-        // Where the frame's own solve put it: it keeps its start, its source's value where it is driven, since
-        // that write-back only rounded it.
-        RestoreStartValues();
-    } else {
-        m_HoldsSolvedValues = false;
-        m_FramePoseKnown = false;
-        UpdateInternals();
-    }
-    m_BeforeRelease = before;
-    m_BackBeforeRelease = false;
+    return m_PreferredRotationIn->GetValue();
 }
 
-SGJoint::HeldPose SGJoint::ShowStartPose()
+SGJoint::Shown SGJoint::ShowStart()
 {
-    const OwnWrite ownWrite(*this);
     // Values set since the joint was last evaluated (a command's) are its start already.
     UpdateInternals();
-    HeldPose held { m_LocalRotationIn->GetValue(), m_LocalTranslationIn->GetValue(), m_LocalRotation, m_StartRotation,
-        m_StartTranslation, m_Solved, m_HoldsSolvedValues, m_FramePose, m_FramePoseKnown };
-    RestoreStartValues();
+    const Shown shown { Inputs(), m_Start };
+    RestartFrame();
     MarkDirty();
-    return held;
+    return shown;
 }
 
-void SGJoint::GiveBack(const HeldPose& held)
+void SGJoint::GiveBack(const Shown& shown)
 {
-    const OwnWrite ownWrite(*this);
-    WriteExactly(*m_LocalRotationIn, held.rotation);
-    WriteExactly(*m_LocalTranslationIn, held.translation);
-    m_LocalRotation = held.localRotation;
-    m_StartRotation = held.startRotation;
-    m_StartTranslation = held.startTranslation;
-    m_Solved = held.solved;
-    m_HoldsSolvedValues = held.holdsSolvedValues;
-    m_FramePose = held.framePose;
-    m_FramePoseKnown = held.framePoseKnown;
+    const SceneGraph::SelfNotedWrite ownWrite(*SceneGraph::GetInstance());
+    WriteInputs(shown.inputs);
+    m_Start = shown.start;
     UpdateInternals();
     MarkDirty();
-}
-
-SGJoint::SolveStart SGJoint::TakeSolveStart() const
-{
-    return SolveStart { m_LocalRotationIn->GetValue(), m_LocalTranslationIn->GetValue(), m_StartRotation,
-        m_StartTranslation, m_Solved, m_HoldsSolvedValues };
-}
-
-void SGJoint::ResumeSolveStart(const SolveStart& start)
-{
-    const OwnWrite ownWrite(*this);
-    WriteExactly(*m_LocalRotationIn, start.rotation);
-    WriteExactly(*m_LocalTranslationIn, start.translation);
-    m_StartRotation = start.startRotation;
-    m_StartTranslation = start.startTranslation;
-    m_Solved = start.solved;
-    m_HoldsSolvedValues = start.holdsSolvedValues;
-    UpdateInternals();
 }
 
 } // namespace velk::scenegraph

@@ -131,8 +131,16 @@ SGNodeRecord::Attribute SGNodeRecord::Take(SGBaseAttribute& attribute)
         }
         recorded.links = std::move(links);
     }
-    recorded.value = attribute.TakeSnapshot();
+    recorded.value = ValueOf(attribute);
     return recorded;
+}
+
+std::shared_ptr<const SGValueSnapshot> SGNodeRecord::ValueOf(SGBaseAttribute& attribute)
+{
+    const SGBaseNode* node = attribute.GetNode();
+    std::shared_ptr<const SGValueSnapshot> kept
+        = node != nullptr && attribute.IsInput() ? node->KeptValue(attribute) : nullptr;
+    return kept != nullptr ? kept : attribute.TakeSnapshot();
 }
 
 // Only what a user set counts: an output's value and a connected input's follow from the graph and are
@@ -150,7 +158,13 @@ bool SGNodeRecord::Same(const Attribute& recorded, SGBaseAttribute& attribute, b
     }
     // A hub holds a value of its own besides its elements, which the document writes and a command can set.
     const bool held = attribute.IsInput() || attribute.IsArrayInput();
-    return !held || (source != nullptr && !written) || attribute.SameAs(*recorded.value);
+    if (!held || (source != nullptr && !written)) {
+        return true;
+    }
+    const SGBaseNode* node = attribute.GetNode();
+    const std::shared_ptr<const SGValueSnapshot> kept
+        = node != nullptr && attribute.IsInput() ? node->KeptValue(attribute) : nullptr;
+    return kept != nullptr ? kept->SameValue(*recorded.value) : attribute.SameAs(*recorded.value);
 }
 
 QJsonObject SGNodeRecord::AttributeJson(const Attribute& recorded, const std::string& nodeUuid)
@@ -220,7 +234,7 @@ void SGNodeRecord::TakeValue(SGBaseAttribute& attribute)
 {
     for (Attribute& recorded : m_Attributes) {
         if (recorded.uuid.Text() == attribute.UuidText()) {
-            recorded.value = attribute.TakeSnapshot();
+            recorded.value = ValueOf(attribute);
             return;
         }
     }

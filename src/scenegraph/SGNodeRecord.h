@@ -94,6 +94,8 @@ public:
 
 private:
     static Attribute Take(SGBaseAttribute& attribute);
+    // The value a version keeps of the attribute: its node's kept value of an input where it gives one.
+    static std::shared_ptr<const SGValueSnapshot> ValueOf(SGBaseAttribute& attribute);
     static QJsonObject AttributeJson(const Attribute& recorded, const std::string& nodeUuid);
     // Whether the attribute still reads, is connected and is named as recorded.
     static bool Same(const Attribute& recorded, SGBaseAttribute& attribute, bool written);

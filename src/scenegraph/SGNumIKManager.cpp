@@ -12,6 +12,7 @@
 #include "scenegraph/SGNumIKEffector.h"
 #include "scenegraph/SceneGraph.h"
 #include "scenegraph/SolveProgress.h"
+#include "skeleton/AnatomicalJoint.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -54,6 +55,24 @@ bool OpenCLReady()
 void ReportSetting(const QString& error, const QString& solution)
 {
     command::gLogger.Report(error, solution, command::Logger::Warning);
+}
+
+// How many of an anatomical type's parameters say how it bends: a hinge's angle, an elbow's flexion, a swing, or a
+// free rotation's vector; an elbow's twist does not.
+int BendParameterCount(int type)
+{
+    switch (type) {
+    case skeleton::AnatomicalJoint::Hinge:
+    case skeleton::AnatomicalJoint::Elbow:
+        return 1;
+    case skeleton::AnatomicalJoint::Swing:
+        return 2;
+    case skeleton::AnatomicalJoint::BallAndSocket:
+    case skeleton::AnatomicalJoint::SixDoFs:
+        return 3;
+    default:
+        return 0;
+    }
 }
 
 // The most solver steps one evaluation takes, as the setting commands allow: a count stored past it (a scene
@@ -128,9 +147,9 @@ double SGNumIKManager::NearestEffectorDistance(
 }
 
 double SGNumIKManager::SetUpSolve(const std::vector<numik::Effector*>& effectors, const maths::Real3& cameraPosition,
-    ToleranceEffectors counted, double angleDegrees)
+    ToleranceEffectors counted, double angleDegrees, double& lastPositionError)
 {
-    m_State.loop.lastPositionError = DBL_MAX;
+    lastPositionError = DBL_MAX;
     std::vector<float> weights(m_Manager->GetJoints().size(), 0.0f);
     for (std::size_t k = 0; k < m_ControlledJoints.size() && k < weights.size(); ++k) {
         weights[k] = Weighted(m_ControlledJoints[k]) ? 1.0f : 0.0f;
@@ -302,9 +321,12 @@ bool SGNumIKManager::Process()
     if (m_HeldBack) {
         return true;
     }
-    const bool result = m_PFIKMode == 1 ? SolvePFIK() : SolveCurrentFrame();
-    m_WriteBackDue = m_Iterations > 0;
-    return result;
+    if (m_PFIKMode == 1) {
+        const bool result = SolvePFIK();
+        m_WriteBackDue = m_Iterations > 0;
+        return result;
+    }
+    return SolveCurrentFrame();
 }
 
 bool SGNumIKManager::PostProcess()
@@ -330,21 +352,26 @@ bool SGNumIKManager::SolveCurrentFrame()
     m_Iterations = 0;
     const std::vector<numik::Effector*> effectors = m_Manager->GetEffectors();
     if (effectors.empty()) {
+        // Nothing pulls: the frame's pose is its start, whatever an effector taken away left.
+        if (std::any_of(m_ControlledJoints.begin(), m_ControlledJoints.end(),
+                [](const SGJoint* joint) { return joint != nullptr && joint->HoldsWriteBack(); })) {
+            RestartFromFrameStart();
+        }
+        m_State = m_State.Advance(FrameSolveState::Event::SolverReset);
         return true;
     }
     DefaultTimeValues time;
-    const double frame = ReadDefaultTime(time) ? time.currentFrame : m_State.frame.value_or(0.0);
-    if (!m_State.frame.has_value() || !(frame == *m_State.frame)) {
-        StartFrame(frame);
-    }
+    const double frame = ReadDefaultTime(time) ? time.currentFrame : 0.0;
     const SolveInputs inputs = ReadSolveInputs(effectors, frame);
-    const JointFacts facts = ReadJointFacts();
-    const SolveStep step = m_State.Plan(inputs, facts);
-    TakeStep(step, inputs, facts);
-    if (step == SolveStep::Keep || step == SolveStep::KeepFramePose) {
+    const SolveStep step = m_State.Plan(inputs, JointsHoldLastSolve());
+    m_State = m_State.Advance(FrameSolveState::Event::Stepped, step, inputs);
+    if (step == SolveStep::Keep) {
         return true;
     }
-    LoopState& shared = m_State.loop;
+    RestartFromFrameStart();
+    m_Manager->SetBendSides(inputs.settings.sides);
+    m_WriteBackDue = true;
+    LoopState shared;
     const maths::Real3 cameraPosition = m_CameraPosIn->GetValue();
     m_Manager->Refresh();
     m_Manager->ApplyReach();
@@ -354,8 +381,8 @@ bool SGNumIKManager::SolveCurrentFrame()
 
     double tolerance = kDefaultTolerance;
     if (ErrorsMoved(shared.lastPositionError, positionError, orientationError)) {
-        tolerance
-            = SetUpSolve(effectors, cameraPosition, ToleranceEffectors::PositionAndOrientation, m_RelTransTolerance);
+        tolerance = SetUpSolve(effectors, cameraPosition, ToleranceEffectors::PositionAndOrientation,
+            m_RelTransTolerance, shared.lastPositionError);
     }
 
     m_Manager->SetMaxDamping(m_MaxDamping);
@@ -364,7 +391,7 @@ bool SGNumIKManager::SolveCurrentFrame()
     const LoopState entryShared = shared;
     const double entryPositionError = positionError;
     const double entryOrientationError = orientationError;
-    if (!Iterate(tolerance, positionError, orientationError) || entryPose.empty()) {
+    if (!Iterate(shared, tolerance, positionError, orientationError) || entryPose.empty()) {
         return true;
     }
     // The loop ran out of steps with the targets unreached and the error still falling: the
@@ -381,7 +408,7 @@ bool SGNumIKManager::SolveCurrentFrame()
     double secondOrientation = entryOrientationError;
     m_Iterations = 0;
     m_Manager->SetStepOutOfCreep(true);
-    Iterate(tolerance, secondPosition, secondOrientation);
+    Iterate(shared, tolerance, secondPosition, secondOrientation);
     m_Manager->SetStepOutOfCreep(false);
     if (secondPosition <= tolerance && secondOrientation <= kOrientationBound) {
         return true;
@@ -394,9 +421,8 @@ bool SGNumIKManager::SolveCurrentFrame()
     return true;
 }
 
-bool SGNumIKManager::Iterate(double tolerance, double& positionError, double& orientationError)
+bool SGNumIKManager::Iterate(LoopState& shared, double tolerance, double& positionError, double& orientationError)
 {
-    LoopState& shared = m_State.loop;
     double previousOrientationError = DBL_MAX;
     bool positionMoving = false;
     bool orientationMoving = false;
@@ -435,65 +461,61 @@ bool SGNumIKManager::Iterate(double tolerance, double& positionError, double& or
     return m_MaxIterations > 0 && (positionMoving || orientationMoving);
 }
 
-void SGNumIKManager::StartFrame(double frame)
+bool SGNumIKManager::JointsHoldLastSolve() const
+{
+    return std::all_of(m_ControlledJoints.begin(), m_ControlledJoints.end(),
+        [](const SGJoint* joint) { return joint == nullptr || joint->HoldsWriteBack(); });
+}
+
+void SGNumIKManager::RestartFromFrameStart()
 {
     for (SGJoint* joint : m_ControlledJoints) {
         if (joint != nullptr) {
-            joint->RestoreStartValues();
+            joint->RestartFrame();
         }
     }
-    m_State = FrameSolveState::AtFrame(frame);
+    m_Manager->Refresh();
+    m_Manager->MeasureReach();
+    // The rest pose the reference terms pull towards last is the frame's start too: taken once, it was whatever the
+    // joints held at the node's first evaluation, which the frame a file was opened at decided.
+    m_Manager->SetSecondRefPose();
 }
 
-JointFacts SGNumIKManager::ReadJointFacts() const
+std::vector<numik::BendSide> SGNumIKManager::ReadBendSides() const
 {
-    JointFacts facts;
-    facts.count = m_ControlledJoints.size();
-    facts.holdLastSolve = std::all_of(m_ControlledJoints.begin(), m_ControlledJoints.end(),
-        [](const SGJoint* joint) { return joint == nullptr || joint->HoldsSolvedValues(); });
-    facts.holdFramePose = std::all_of(m_ControlledJoints.begin(), m_ControlledJoints.end(),
-        [](const SGJoint* joint) { return joint == nullptr || joint->HoldsFramePose(); });
-    facts.backBeforeRelease = std::any_of(m_ControlledJoints.begin(), m_ControlledJoints.end(),
-        [](const SGJoint* joint) { return joint != nullptr && joint->IsBackBeforeRelease(); });
-    return facts;
-}
-
-void SGNumIKManager::TakeStep(SolveStep step, const SolveInputs& inputs, const JointFacts& facts)
-{
-    SolveStart taken;
-    switch (step) {
-    case SolveStep::Keep:
-    case SolveStep::KeepFramePose:
-        break;
-    case SolveStep::Restart:
-        // Values set at this frame start the frame's solve anew, as if it were reached directly: every other
-        // joint from its start too.
-        for (SGJoint* joint : m_ControlledJoints) {
-            if (joint != nullptr) {
-                joint->RestartFrame();
-            }
+    std::vector<numik::BendSide> sides;
+    for (std::size_t k = 0; k < m_ControlledJoints.size(); ++k) {
+        const SGJoint* joint = m_ControlledJoints[k];
+        const skeleton::AnatomicalJoint* anatomy = joint != nullptr ? joint->GetJoint()->GetAnatomicalJoint() : nullptr;
+        if (anatomy == nullptr) {
+            continue;
         }
-        break;
-    case SolveStep::Resume:
-        for (std::size_t k = 0; k < m_ControlledJoints.size(); ++k) {
-            if (m_ControlledJoints[k] != nullptr) {
-                m_ControlledJoints[k]->ResumeSolveStart(m_State.solveStart->joints[k]);
-            }
+        // A joint no effector moves is left as it stands.
+        const int bendCount = BendParameterCount(anatomy->GetType());
+        const maths::QuatExpMap preferred = joint->GetPreferredRotation();
+        if (bendCount == 0 || preferred.GetExpMap().Length() < SGJoint::kSmallestBendSide || !Weighted(joint)) {
+            continue;
         }
-        break;
-    case SolveStep::GoOn:
-        break;
-    }
-    if (step == SolveStep::Restart || step == SolveStep::GoOn) {
-        for (const SGJoint* joint : m_ControlledJoints) {
-            taken.joints.push_back(joint != nullptr ? joint->TakeSolveStart() : SGJoint::SolveStart());
+        float parameters[6] = {};
+        int count = 0;
+        anatomy->ParametersFromTransform(preferred.GetQuaternion(), maths::Real3(), parameters, &count);
+        double length = 0.0;
+        for (int i = 0; i < bendCount && i < count; ++i) {
+            length += static_cast<double>(parameters[i]) * parameters[i];
         }
+        length = std::sqrt(length);
+        if (count < bendCount || length < SGJoint::kSmallestBendSide) {
+            continue;
+        }
+        numik::BendSide side;
+        side.node = k;
+        side.count = bendCount;
+        for (int i = 0; i < bendCount; ++i) {
+            side.normal[static_cast<std::size_t>(i)] = parameters[i] / length;
+        }
+        sides.push_back(side);
     }
-    m_State.Advance(step, inputs, facts, taken);
-    if (step == SolveStep::Restart) {
-        m_Manager->Refresh();
-        m_Manager->MeasureReach();
-    }
+    return sides;
 }
 
 SolveInputs SGNumIKManager::ReadSolveInputs(const std::vector<numik::Effector*>& effectors, double frame) const
@@ -518,6 +540,7 @@ SolveInputs SGNumIKManager::ReadSolveInputs(const std::vector<numik::Effector*>&
     for (const SGJoint* joint : m_ControlledJoints) {
         settings.joints.push_back({ joint, Weighted(joint) });
     }
+    settings.sides = ReadBendSides();
     for (const numik::Effector* effector : effectors) {
         EffectorInputs read;
         read.effector = effector;
@@ -559,43 +582,75 @@ SGNumIKManager::FrameStartPose::FrameStartPose(const SGNumIKManager& manager)
 {
     for (SGJoint* joint : manager.m_ControlledJoints) {
         if (joint != nullptr) {
-            m_Held.emplace_back(joint, joint->ShowStartPose());
+            m_Shown.emplace_back(joint, joint->ShowStart());
         }
     }
 }
 
 SGNumIKManager::FrameStartPose::~FrameStartPose()
 {
-    for (auto held = m_Held.rbegin(); held != m_Held.rend(); ++held) {
-        held->first->GiveBack(held->second);
+    for (auto shown = m_Shown.rbegin(); shown != m_Shown.rend(); ++shown) {
+        shown->first->GiveBack(shown->second);
     }
 }
 
-bool SGNumIKManager::SettleReleasedEdit()
+void SGNumIKManager::KeepDraggedPose(const std::vector<const numik::Effector*>& dragged)
 {
-    const bool goneOn = m_State.solveStart.has_value() && !m_State.solveStart->frameStart;
-    if (!goneOn || !ReadJointFacts().holdLastSolve) {
-        return false;
-    }
-    for (SGJoint* joint : m_ControlledJoints) {
-        if (joint != nullptr) {
-            joint->KeepAsStart();
+    const auto moves = [](const numik::Effector& effector, std::size_t k) {
+        const std::vector<bool>& bits = effector.GetInfluenceBits();
+        const std::vector<int>& structural = effector.GetStructuralInfluence();
+        return k < bits.size() && k < structural.size() && bits[k] && structural[k] != 0;
+    };
+    const std::vector<numik::Effector*>& effectors = m_Manager->GetEffectors();
+    std::vector<bool> kept(m_ControlledJoints.size(), false);
+    std::vector<bool> counted(effectors.size(), false);
+    for (std::size_t e = 0; e < effectors.size(); ++e) {
+        if (std::find(dragged.begin(), dragged.end(), effectors[e]) == dragged.end()) {
+            continue;
+        }
+        counted[e] = true;
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            kept[k] = kept[k] || moves(*effectors[e], k);
         }
     }
-    m_State.Release();
-    return true;
+    // An effector with a joint among them moved its other joints along: taken in until none is left.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (std::size_t e = 0; e < effectors.size(); ++e) {
+            bool shares = false;
+            for (std::size_t k = 0; k < kept.size() && !counted[e]; ++k) {
+                shares = kept[k] && moves(*effectors[e], k);
+                if (shares) {
+                    break;
+                }
+            }
+            if (!shares) {
+                continue;
+            }
+            counted[e] = true;
+            grew = true;
+            for (std::size_t k = 0; k < kept.size(); ++k) {
+                kept[k] = kept[k] || moves(*effectors[e], k);
+            }
+        }
+    }
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        if (kept[k] && m_ControlledJoints[k] != nullptr) {
+            m_ControlledJoints[k]->KeepPose();
+        }
+    }
 }
 
 void SGNumIKManager::Reset()
 {
     for (SGJoint* joint : m_ControlledJoints) {
         if (joint != nullptr) {
-            joint->SettleDrivenRotation();
             joint->UpdateInternals();
         }
     }
     m_Manager->Reset();
-    m_State.ForgetSolves();
+    m_State = m_State.Advance(FrameSolveState::Event::SolverReset);
+    m_MultiFrame = MultiFrameMemory();
 }
 
 bool SGNumIKManager::ReadTimeWindow(DefaultTimeValues& values)
@@ -754,8 +809,9 @@ bool SGNumIKManager::SolvePFIK()
     }
     const int frameCount = m_Manager->GetFrameCount();
     const int currentFrame = m_Manager->GetCurrentFrame();
-    LoopState& shared = m_State.loop;
+    MultiFrameMemory& shared = m_MultiFrame;
     const maths::Real3 cameraPosition = m_CameraPosIn->GetValue();
+    m_Manager->SetBendSides(ReadBendSides());
     m_Manager->Refresh();
     double positionError = 0.0;
     double orientationError = 0.0;
@@ -768,7 +824,8 @@ bool SGNumIKManager::SolvePFIK()
 
     double tolerance = kDefaultTolerance;
     if (ErrorsMoved(shared.lastPositionError, positionError, orientationError)) {
-        tolerance = SetUpSolve(effectors, cameraPosition, ToleranceEffectors::All, kMultiFrameToleranceDegrees);
+        tolerance = SetUpSolve(
+            effectors, cameraPosition, ToleranceEffectors::All, kMultiFrameToleranceDegrees, shared.lastPositionError);
         for (numik::Effector* effector : effectors) {
             if (auto* position = dynamic_cast<numik::PositionEffector*>(effector)) {
                 const std::string uuid = m_Manager->GetEffectorName(effector);
@@ -810,11 +867,10 @@ bool SGNumIKManager::SolvePFIK()
         m_Manager->GetFrameErrors(i, frame.positionError, frame.orientationError);
     }
     const double summed = pfik::SumErrors(frames);
-    const double remembered = shared.summedFrameError;
     // The frame errors read 0 until the solver has stepped once, so before any multi-frame solve the 5 % rule
     // would never let one start.
-    const bool moved
-        = !shared.summedFrameErrorKnown || std::fabs(summed - remembered) > (summed + remembered) * 0.5 * 0.05;
+    const bool moved = !shared.summedFrameError.has_value()
+        || std::fabs(summed - *shared.summedFrameError) > (summed + *shared.summedFrameError) * 0.5 * 0.05;
     if (m_MaxIterations <= 0 || !moved) {
         return true;
     }
@@ -873,7 +929,6 @@ bool SGNumIKManager::SolvePFIK()
     }
     m_Manager->SetSettledFrames({});
     shared.summedFrameError = pfik::SumErrors(frames);
-    shared.summedFrameErrorKnown = true;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     common::PrintMessage(3, "Time Taken for %d iterations of PFIK: %f\n", m_Iterations, seconds);
     return true;

@@ -11,6 +11,7 @@
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGJoint.h"
 
+#include <cfloat>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,16 +56,15 @@ public:
         FrameStartPose& operator=(const FrameStartPose&) = delete;
 
     private:
-        std::vector<std::pair<SGJoint*, SGJoint::HeldPose>> m_Held;
+        std::vector<std::pair<SGJoint*, SGJoint::Shown>> m_Shown;
     };
 
     // After a scene is opened or merged and after undo and redo.
     void Reset();
-    // An edit is released (its change made a version): when the joints hold a solve that went on from a pose other
-    // than the frame's start (a drag's, a moved target's), what they hold becomes their start, and the frame's solve
-    // starts again from it, so that the pose the user sees is the one the frame gives whenever it is reached.
-    // True when it did.
-    bool SettleReleasedEdit();
+    // A drag of joints by the solver effectors it hung on them is released: the pose it left is kept in the joints
+    // those effectors moved, and in the joints of every other effector sharing a joint with them, which moved with
+    // them. The frame's solve then starts from it, without the drag's effectors, and gives the pose released.
+    void KeepDraggedPose(const std::vector<const numik::Effector*>& dragged);
     void SetSecondRefPoseFromJoints();
 
     // The solver's per-frame storage and frame window (used by the multi-frame solve).
@@ -86,23 +86,35 @@ public:
         const std::vector<numik::Effector*>& effectors, const maths::Real3& cameraPosition, ToleranceEffectors counted);
 
 private:
-    // At a frame other than the last solve's: every controlled joint back to its start, driven ones to their
-    // sources, and the solve state afresh, so that the pose at a frame never depends on the frames before.
-    void StartFrame(double frame);
+    // Convergence values one solve carries from one step to the next.
+    struct LoopState {
+        double lastPositionError = DBL_MAX;
+        float referenceDistance = 1.0f;
+        float previousReferenceDistance = 0.0f;
+    };
+    // What the multi-frame solve remembers from one solve to the next: the summed error of its frames.
+    struct MultiFrameMemory {
+        double lastPositionError = DBL_MAX;
+        std::optional<double> summedFrameError;
+    };
+
     SolveInputs ReadSolveInputs(const std::vector<numik::Effector*>& effectors, double frame) const;
-    JointFacts ReadJointFacts() const;
-    // Sets the joints as `step` asks and moves the state on; for a start of the frame's own, measures the reach
-    // that scales the damping there, so that it is the frame's own.
-    void TakeStep(SolveStep step, const SolveInputs& inputs, const JointFacts& facts);
+    // The side each controlled joint with a preferred bend is held on, in its anatomical parameters.
+    std::vector<numik::BendSide> ReadBendSides() const;
+    // Whether every controlled joint still holds the last solve's write-back.
+    bool JointsHoldLastSolve() const;
+    // Every joint back to the frame's start, and the reach that scales the damping and the second reference pose
+    // taken there.
+    void RestartFromFrameStart();
 
     bool SolveCurrentFrame();
     // The iteration loop from the given errors, which it updates; true when it ran out of
     // steps short of the targets while their errors still moved.
-    bool Iterate(double tolerance, double& positionError, double& orientationError);
+    bool Iterate(LoopState& loop, double tolerance, double& positionError, double& orientationError);
     // A solve's set-up when the errors moved: the joint weights to the solver, and the position tolerance,
     // `angleDegrees` seen at the distance of the nearest counted effector's joint.
     double SetUpSolve(const std::vector<numik::Effector*>& effectors, const maths::Real3& cameraPosition,
-        ToleranceEffectors counted, double angleDegrees);
+        ToleranceEffectors counted, double angleDegrees, double& lastPositionError);
     // The timeline values, false (with a message) when the snapping step cannot divide a frame range.
     bool ReadTimeWindow(DefaultTimeValues& values);
 
@@ -127,8 +139,9 @@ private:
     // answers a query.
     std::optional<LongOperations::SolveForQuery> m_SolvingForQuery;
     FrameSolveState m_State;
-    // The joints are to take the solve's values: set by the solve that stepped, taken by its own PostProcess, so
-    // that an evaluation nested in the solve's progress report cannot cancel it.
+    MultiFrameMemory m_MultiFrame;
+    // The joints are to take the solve's values: set by the solve that ran, taken by its own PostProcess, so that
+    // an evaluation nested in the solve's progress report cannot cancel it.
     bool m_WriteBackDue = false;
 
     SGAttribute<std::string>* m_TopologicalRootIn = nullptr;

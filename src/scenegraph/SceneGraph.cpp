@@ -327,6 +327,7 @@ bool SceneGraph::SetAttributeFromString(
         common::PrintMessage(3, "Att not found %s\n", attributeName.c_str());
         return false;
     }
+    RecordValueBeforeWrite(attribute);
     attribute->SetFromString(text);
     RecordModification(attribute);
     return true;

@@ -216,15 +216,19 @@ TEST_F(FramePoseTest, APoseFollowsTheCameraNotTheWayItMoved)
     test::ExpectSameJointPoses(Read(), afterOrbit, "the second camera's frame reached directly");
 }
 
-// A drag at a frame goes on from the pose it reached; what it leaves stays through an orbit, and its undo
-// gives the pose before it back.
+// A drag at a frame moves the hand smoothly; what it leaves stays through an orbit, and its undo gives the pose
+// before it back, in every reference-pose mode.
 TEST_F(FramePoseTest, ADragMovesTheHandSmoothlyOutlivesAnOrbitAndIsUndone)
 {
     // The undo goes back to the opened file's values, or, with a version made at the frame, to the pose its
     // solve reached there.
-    for (const bool versionAtTheFrame : { false, true }) {
-        SCOPED_TRACE(versionAtTheFrame ? "a version at the frame" : "no version before the drag");
-        DragAtAFrame(versionAtTheFrame);
+    for (const scene::RefPoseMode mode : kRefPoseModes) {
+        m_RefPoseMode = mode;
+        for (const bool versionAtTheFrame : { false, true }) {
+            SCOPED_TRACE(std::string("reference-pose mode ") + std::to_string(static_cast<int>(mode))
+                + (versionAtTheFrame ? ", a version at the frame" : ", no version before the drag"));
+            DragAtAFrame(versionAtTheFrame);
+        }
     }
 }
 

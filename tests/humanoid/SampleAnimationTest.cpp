@@ -3,6 +3,7 @@
 // still its file.
 
 #include "command/CheckedMutex.h"
+#include "command/Joint.h"
 #include "command/Scene.h"
 #include "maths/Real3.h"
 #include "scene/NodeType.h"
@@ -37,6 +38,11 @@ using Pose = test::JointPoses;
 
 const char* const kSamples[] = { "003_Qnvro.qnvr", "004_Viza.qnvr" };
 
+std::string SamplePath(const char* file)
+{
+    return std::string(VELK_SAMPLE_SCENE_DIR) + "/" + file;
+}
+
 class SampleAnimationTest : public test::CommandHarness {
 protected:
     void Open(const std::string& path)
@@ -61,12 +67,60 @@ protected:
         }
         return poses;
     }
-};
 
-std::string SamplePath(const char* file)
-{
-    return std::string(VELK_SAMPLE_SCENE_DIR) + "/" + file;
-}
+    std::string Named(int type, const std::string& name)
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        for (const std::string& node : m_Graph->GetNodesOfType(type)) {
+            if (m_Graph->GetNode(node)->GetName() == name) {
+                return node;
+            }
+        }
+        ADD_FAILURE() << "no " << name;
+        return std::string();
+    }
+
+    // A press, a few moves and the release of the translate-with-IK brush, as the window sends them.
+    void Drag(const std::string& node, double dx, double dy)
+    {
+        {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            const std::string tool = m_Graph->GetDefaultToolSettingsUuid();
+            EXPECT_TRUE(m_Graph->SetAttributeValue(tool, "Brush", scene::Brush::TranslateIK));
+            EXPECT_TRUE(m_Graph->SetAttributeValue(tool, "ManipulationMode", scene::ManipulationMode::CameraPlane));
+        }
+        command::Scene::SelectByUuids({ node }, true, false);
+        command::Scene::StartNodesManipulation();
+        m_Renderer->RenderUpdate();
+        for (int move = 0; move < 4; ++move) {
+            command::Scene::ManipulateSelectedNodes(dx / 4.0, dy / 4.0);
+            m_Renderer->RenderUpdate();
+        }
+        command::Scene::EndNodesManipulation();
+        command::Scene::RefreshRefPoseWhenAuto();
+        command::Scene::CreateVersion();
+        m_Renderer->RenderUpdate();
+    }
+
+    // The sample in a reference-pose mode (the manual one takes the opened pose), posed at frame 23 by a drag of an
+    // effector put on its left hand, of its left smart foot and of its right knee, which nothing else pulls.
+    void OpenPosed(const char* sample, scene::RefPoseMode mode)
+    {
+        Open(SamplePath(sample));
+        if (mode == scene::RefPoseMode::Manual) {
+            command::Scene::SetCurrentPoseAsRefPose();
+        }
+        command::Scene::SetRefPoseMode(static_cast<unsigned>(mode));
+        At(23.0);
+        command::Scene::SelectByUuids({ Named(scene::NodeTypes::Joint, "LeftHand") }, true, false);
+        const std::vector<std::string> effectors = command::Joint::AttachNumIKEffector();
+        ASSERT_EQ(effectors.size(), 1U);
+        command::Scene::CreateVersion();
+        Drag(effectors.front(), 6.0, -4.0);
+        Drag(Named(scene::NodeTypes::SmartFoot, "LeftFoot_SmartFoot"), -4.0, -3.0);
+        Drag(Named(scene::NodeTypes::Joint, "RightLeg"), 5.0, 0.0);
+    }
+};
 
 // How far the knee stands in front of the line from the hip to the ankle, in metres: its distance from the
 // line, signed by the side the toes point to.
@@ -103,6 +157,35 @@ TEST_F(SampleAnimationTest, ASaveAtAnyFrameReopensToTheSamePoses)
             Open(copy);
             for (const auto& [frame, pose] : original) {
                 test::ExpectSameJointPoses(pose, At(frame), what + ", frame " + std::to_string(frame));
+            }
+        }
+    }
+}
+
+// The same for a sample posed by drags, in every reference-pose mode: the automatic reference pose is the frame's
+// start, which the file holds; the manual one is the file's too.
+TEST_F(SampleAnimationTest, APosedSampleSavedAtAnyFrameReopensToTheSamePosesInEveryReferencePoseMode)
+{
+    const std::vector<double> compared { 7.0, 42.0, 77.0 };
+    const std::string folder = test::MakeTempDir("saved-posed");
+    for (const char* sample : kSamples) {
+        for (const scene::RefPoseMode mode :
+            { scene::RefPoseMode::Deactivated, scene::RefPoseMode::Manual, scene::RefPoseMode::Auto }) {
+            const std::string run = std::string(sample) + " mode " + std::to_string(static_cast<int>(mode));
+            OpenPosed(sample, mode);
+            const std::string posed = folder + "/posed.qnvr";
+            ASSERT_FALSE(command::Scene::Save(posed).empty()) << run;
+            const std::map<double, Pose> original = Frames(compared);
+            for (const double savedAt : { 0.0, 37.0, 99.0 }) {
+                const std::string what = run + " saved at " + std::to_string(savedAt);
+                Open(posed);
+                At(savedAt);
+                const std::string copy = folder + "/copy.qnvr";
+                ASSERT_FALSE(command::Scene::Save(copy).empty()) << what;
+                Open(copy);
+                for (const auto& [frame, pose] : original) {
+                    test::ExpectSameJointPoses(pose, At(frame), what + ", frame " + std::to_string(frame));
+                }
             }
         }
     }
@@ -164,31 +247,31 @@ TEST_F(SampleAnimationTest, AnOpenedSampleDrawnAtAnyFrameIsStillItsFile)
     }
 }
 
-// A hand dragged by the IK on an opened sample and released is the user's work: the pose the solve left becomes the
-// joints' start, which a save keeps, and the scene differs from its file.
+// A knee, which no key drives, dragged by the IK on an opened sample and released is the user's work: the pose the
+// drag left becomes the leg's start, which a save keeps, and the scene differs from its file.
 TEST_F(SampleAnimationTest, AnIKDragReleasedOnAnOpenedSampleMakesItDifferFromItsFile)
 {
     const std::string path = SamplePath(kSamples[0]);
     Open(path);
     ASSERT_FALSE(command::Scene::IsModified());
-    std::string hand;
+    std::string knee;
     {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
         for (const std::string& joint : m_Graph->GetNodesOfType(scene::NodeTypes::Joint)) {
-            if (m_Graph->GetNode(joint)->GetName() == "LeftHand") {
-                hand = joint;
+            if (m_Graph->GetNode(joint)->GetName() == "LeftLeg") {
+                knee = joint;
             }
         }
         const std::string tool = m_Graph->GetDefaultToolSettingsUuid();
         EXPECT_TRUE(m_Graph->SetAttributeValue(tool, "Brush", scene::Brush::TranslateIK));
         EXPECT_TRUE(m_Graph->SetAttributeValue(tool, "ManipulationMode", scene::ManipulationMode::CameraPlane));
     }
-    ASSERT_FALSE(hand.empty());
-    command::Scene::SelectByUuids({ hand }, true, false);
+    ASSERT_FALSE(knee.empty());
+    command::Scene::SelectByUuids({ knee }, true, false);
     command::Scene::StartNodesManipulation();
     m_Renderer->RenderUpdate();
     for (int move = 0; move < 4; ++move) {
-        command::Scene::ManipulateSelectedNodes(0.0, 4.0);
+        command::Scene::ManipulateSelectedNodes(4.0, 0.0);
         m_Renderer->RenderUpdate();
     }
     command::Scene::EndNodesManipulation();

@@ -76,6 +76,7 @@ TEST_F(ScenePosesTest, CommandsSentCarryTheirKeys)
         { "currentScene.copySelectedJoints()", "scene.copySelectedJoints " },
         { "currentScene.pasteSelectedJoints()", "scene.pasteSelectedJoints " },
         { "currentScene.setCurrentPoseAsRefPose()", "scene.setCurrentPoseAsRefPose " },
+        { "currentScene.setCurrentPoseAsPreferredPose()", "scene.setCurrentPoseAsPreferredPose " },
         { "currentScene.setRefPoseMode(2)", "scene.setRefPoseMode refPoseMode:2 " },
         { "currentScene.setRefPoseVisibility(false)", "scene.setRefPoseVisibility visible:false " },
     });

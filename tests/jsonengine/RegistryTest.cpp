@@ -44,11 +44,11 @@ const std::vector<std::pair<const char*, std::vector<const char*>>> kCommandName
             "resetSelectedJoints", "rotateSelectedNodes", "save", "saveState", "scaleAnimCurvesView",
             "scalePlaybackInACV", "selectByClick", "selectByRect", "selectByUuid", "setAcvLayerOpacity",
             "setAmbientColor", "setBackgroundDownColor", "setBackgroundUpColor", "setBrush", "setBrushThreshold",
-            "setCopyPastable", "setCurrentFrame", "setCurrentPoseAsRefPose", "setCurrentPoseInDefaultSequence",
-            "setDefaultSelectedNodesLeader", "setEffTripodsVisibility", "setEffectorsVisibility", "setEndFrame",
-            "setFPS", "setFbxExportBakeMode", "setFbxExportFileFormat", "setFbxExportFramesRangeMode",
-            "setFbxFileVersion", "setFbxImportCameras", "setFbxImportLights", "setFbxImportScaling",
-            "setFlashlightVisibility", "setGhostsEndFrame", "setGhostsFollowingEndColor",
+            "setCopyPastable", "setCurrentFrame", "setCurrentPoseAsPreferredPose", "setCurrentPoseAsRefPose",
+            "setCurrentPoseInDefaultSequence", "setDefaultSelectedNodesLeader", "setEffTripodsVisibility",
+            "setEffectorsVisibility", "setEndFrame", "setFPS", "setFbxExportBakeMode", "setFbxExportFileFormat",
+            "setFbxExportFramesRangeMode", "setFbxFileVersion", "setFbxImportCameras", "setFbxImportLights",
+            "setFbxImportScaling", "setFlashlightVisibility", "setGhostsEndFrame", "setGhostsFollowingEndColor",
             "setGhostsFollowingStartColor", "setGhostsIntensity", "setGhostsPrecedingEndColor",
             "setGhostsPrecedingStartColor", "setGhostsSnapping", "setGhostsStartFrame", "setGhostsViewMode",
             "setGhostsVisibility", "setGizmosSensitivity", "setGizmosSize", "setGridVisibility", "setGroundVisibility",
@@ -112,10 +112,10 @@ std::vector<std::pair<std::string, std::string>> AllNames()
 
 class RegistryTest : public test::CommandHarness { };
 
-TEST_F(RegistryTest, TheNamesAreTheProtocolsTwoHundredAndSeventyEight)
+TEST_F(RegistryTest, TheNamesAreTheProtocolsTwoHundredAndSeventyNine)
 {
     const auto names = AllNames();
-    EXPECT_EQ(278u, names.size());
+    EXPECT_EQ(279u, names.size());
     const std::set<std::pair<std::string, std::string>> distinct(names.begin(), names.end());
     EXPECT_EQ(names.size(), distinct.size());
     std::set<std::string> joined;

@@ -175,7 +175,8 @@ TEST_F(SGJointTest, UnknownAnatomicalTypeKeepsTheJointKind)
     EXPECT_EQ(joint->GetJoint()->GetAnatomicalJoint()->GetType(), 1);
 }
 
-TEST_F(SGJointTest, UpdateExternalsOfAnUnmovedJointChangesNoInputButRecordsIt)
+// A write-back is an evaluation: it records nothing for undo, which keeps the joint's start.
+TEST_F(SGJointTest, UpdateExternalsOfAnUnmovedJointChangesNoInputAndRecordsNothing)
 {
     SGJoint* joint = AddJoint("J");
     SmallCharacter::Set(joint, "LocalRotation", maths::QuatExpMap(0.0, 0.3, 0.0));
@@ -188,7 +189,7 @@ TEST_F(SGJointTest, UpdateExternalsOfAnUnmovedJointChangesNoInputButRecordsIt)
     EXPECT_FALSE(joint->IsDirty());
     EXPECT_EQ(SmallCharacter::Get<std::string>(joint, "Effector"), "some-effector");
     EXPECT_NEAR(SmallCharacter::Get<maths::QuatExpMap>(joint, "LocalRotation").GetExpMap().y, 0.3, 1e-9);
-    EXPECT_EQ(m_Graph->GetModifiedNodeUuids().count(joint->GetUuid()), 1u);
+    EXPECT_EQ(m_Graph->GetModifiedNodeUuids().count(joint->GetUuid()), 0u);
 }
 
 TEST_F(SGJointTest, UpdateExternalsKeepsTheRotationVectorContinuous)

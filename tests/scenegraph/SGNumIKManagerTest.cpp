@@ -3,6 +3,7 @@
 #include "scenegraph/DefaultTime.h"
 #include "scenegraph/SGJoint.h"
 #include "scenegraph/SGNumIKEffector.h"
+#include "scenegraph/SGValueTypes.h"
 #include "scenegraph/SceneGraphFixture.h"
 #include "support/FatalRecorder.h"
 #include "support/SmallCharacter.h"
@@ -89,11 +90,40 @@ TEST_F(SGNumIKManagerTest, DraggedEffectorMovesTheChainAndPinnedFeetStay)
     EXPECT_LT(Distance(Character().WorldPosition("LeftWrist"), wrist + offset), 5e-3);
     EXPECT_LT(Distance(Character().WorldPosition("LeftAnkle"), leftAnkle), 2e-3);
     EXPECT_LT(Distance(Character().WorldPosition("RightAnkle"), rightAnkle), 2e-3);
-    // The solved pose lives in the joint inputs now, recorded for undo.
+    // The solved pose lives in the joint inputs now; what undo keeps of the joint is its start, which the solve
+    // left as it was.
     SGJoint* elbow = Character().Joint("LeftElbow");
     EXPECT_GT(SmallCharacter::Get<maths::QuatExpMap>(elbow, "LocalRotation").GetExpMap().Length(), 1e-3);
-    EXPECT_EQ(m_Graph->GetModifiedNodeUuids().count(elbow->GetUuid()), 1u);
+    EXPECT_EQ(m_Graph->GetModifiedNodeUuids().count(elbow->GetUuid()), 0u);
     EXPECT_EQ(m_Graph->GetModifiedNodeUuids().count(Manager()->GetUuid()), 0u);
+}
+
+// A version of a joint the solve moved, and a document of it, keep its start: an undo or a reopening gives the
+// frame's solve the joint it started from, never the pose it left.
+TEST_F(SGNumIKManagerTest, AVersionAndADocumentKeepASolvedJointsStartNotItsWriteBack)
+{
+    SGJoint* elbow = Character().Joint("LeftElbow");
+    const maths::QuatExpMap start = SmallCharacter::Get<maths::QuatExpMap>(elbow, "LocalRotation");
+    DragWrist(maths::Real3(-0.15, 0.2, 0.25));
+    Character().Solve();
+    const maths::QuatExpMap solved = SmallCharacter::Get<maths::QuatExpMap>(elbow, "LocalRotation");
+    ASSERT_GT((solved.GetExpMap() - start.GetExpMap()).Length(), 1e-3);
+    // Another input of the joint changed and committed: the version lists the joint with all its inputs.
+    ASSERT_TRUE(m_Graph->SetAttributeValue(elbow->GetUuid(), "RotWeight", 50.0));
+    ASSERT_TRUE(m_Graph->CommitDiff());
+    std::string type;
+    const QJsonValue kept = elbow->GetAttribute("LocalRotation")->TakeSnapshot()->ToJson(type);
+    QJsonValue recorded;
+    for (const QJsonValue& attribute : m_Graph->GetUndoBaseline().at(elbow->GetUuid()).value("attributes").toArray()) {
+        if (attribute.toObject().value("name").toString() == "LocalRotation") {
+            recorded = attribute.toObject().value("value");
+        }
+    }
+    const std::optional<SGDocumentValue> document = elbow->DocumentValue(*elbow->GetAttribute("LocalRotation"));
+    ASSERT_TRUE(document.has_value());
+    EXPECT_NE(recorded, kept) << "the version kept the write-back";
+    EXPECT_EQ(recorded, document->ToJson());
+    EXPECT_EQ(document->ToJson(), ValueToJson(start));
 }
 
 // A bare 7-DOF arm under a manager node of its own, from the stretched pose, with a

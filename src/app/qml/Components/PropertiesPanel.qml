@@ -634,6 +634,8 @@ ScrollView {
                   } },
                 { label: "Reference pose", kind: "buttons", choices: ["Set current as Reference"],
                   apply: function () { currentScene.setCurrentPoseAsRefPose() } },
+                { label: "Preferred bends", kind: "buttons", choices: ["Set current as Preferred"],
+                  apply: function () { currentScene.setCurrentPoseAsPreferredPose() } },
                 { label: "Visible", kind: "check", value: function () { return ik.refPoseVisible },
                   apply: function (v) {
                       ik.refPoseVisible = v

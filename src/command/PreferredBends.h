@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velk::command {
+
+// The side each knee and elbow bends to, which every solve holds it on (a joint's "PreferredRotation"). A character
+// made by the sample writer or brought in by the user may stand with straight legs and arms, from which a solve
+// would bend either way; these workers give it a side. The caller holds the scene mutex.
+class PreferredBends {
+public:
+    // The bend given to a straight knee or elbow that has no side yet (radians).
+    static constexpr double kDefaultBend = 0.1;
+
+    // Gives every knee and elbow among `joints` that has no preferred bend yet one on the side a body bends it:
+    // a knee so that the ankle goes back, an elbow so that the hand comes forward, "forward" being where the feet
+    // point. Knees are the joints between two long bones going down, elbows between two long bones going sideways.
+    // A skeleton whose feet point nowhere (no toe below an ankle) gets none. The number of joints given one.
+    static int DeriveDefaults(const std::vector<std::string>& joints);
+
+    // Whether the joint is a straight knee or elbow without a side: a solve may bend it either way.
+    static bool IsStraightWithoutSide(const std::string& joint);
+
+    // The joints' preferred rotations become their rotations now; the ones whose rotation is straight keep no side.
+    // True when one changed.
+    static bool SetFromCurrentPose(const std::vector<std::string>& joints);
+
+    // A joint turned by hand (a rotation of the joint itself, not an IK drag nor a sketch) that keeps a side takes
+    // its preferred rotation along: the user bent it, and bends it that way from now on.
+    static void FollowRotation(const std::string& joint);
+
+    // Whether the joint's preferred rotation bends it enough to give it a side.
+    static bool HasSide(const std::string& joint);
+};
+
+} // namespace velk::command

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "maths/QuatExpMap.h"
+#include "maths/Real3.h"
+
+#include <optional>
+
+namespace velk::scenegraph {
+
+// The rotation and translation of a joint as a solve reads and writes them.
+struct JointValues {
+    maths::QuatExpMap rotation;
+    maths::Real3 translation;
+
+    // To the bit, and both halves of the rotation: a map that is equal may carry a quaternion of the other sign.
+    bool operator==(const JointValues& other) const;
+    bool operator!=(const JointValues& other) const { return !(*this == other); }
+};
+
+// Where the frame's solve starts a joint, and whether its inputs still hold what a solve wrote over them. The start
+// is the joint's own value, the one a document and undo keep: as last set by anything but a solve (a file, a
+// command, a sketch, an undo, a key), or kept from the pose a drag of the joint left. A write-back changes nothing
+// of it, so the frame's pose depends on the scene alone, never on what was solved or shown before.
+struct JointStart {
+    JointValues start;
+    // The values a solve wrote back, while the inputs still hold them.
+    std::optional<JointValues> written;
+
+    enum class Event {
+        // The joint read its inputs.
+        Read,
+        // A solve wrote these values into the inputs.
+        WrittenBack,
+        // The values the inputs hold are the start from now on: the frame's start given back to them, or the pose
+        // a released drag of the joint left.
+        Kept,
+    };
+
+    // The state after `event`, with `inputs` the values the inputs hold then.
+    static JointStart Next(const JointStart& state, Event event, const JointValues& inputs);
+
+    // Whether inputs reading `inputs` hold a solve's write-back rather than the start.
+    bool HoldsWriteBack(const JointValues& inputs) const { return written.has_value() && *written == inputs; }
+
+    bool operator==(const JointStart& other) const { return start == other.start && written == other.written; }
+};
+
+} // namespace velk::scenegraph

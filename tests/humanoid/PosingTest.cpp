@@ -1,0 +1,523 @@
+// Posing a character by IK drags keyed at a few frames, then playing it: every knee and elbow stays on its side and
+// no joint jumps from one frame to the next; what a released drag leaves is the frame's own pose however the frame
+// is reached; and the preferred pose, which holds the sides, changes only when the user sets it.
+
+#include "command/AnimLayer.h"
+#include "command/CheckedMutex.h"
+#include "command/CommandRunner.h"
+#include "command/Joint.h"
+#include "command/NodeAttributes.h"
+#include "command/PostureImpl.h"
+#include "command/Scene.h"
+#include "command/SceneImpl.h"
+#include "command/Sketch.h"
+#include "humanoid/Humanoid.h"
+#include "maths/Matrix3x3.h"
+#include "maths/Matrix4x4.h"
+#include "maths/QuatExpMap.h"
+#include "maths/Real3.h"
+#include "scene/NodeType.h"
+#include "scene/SceneEnumerations.h"
+#include "scenegraph/SceneGraph.h"
+#include "support/CommandHarness.h"
+#include "support/JointPoses.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace velk::humanoid {
+
+namespace {
+
+using Pose = test::JointPoses;
+
+const char* const kSides[] = { "Left", "Right" };
+
+// Each joint's local rotation and world transform, by name.
+struct Limbs {
+    std::map<std::string, maths::QuatExpMap> local;
+    std::map<std::string, maths::Matrix4x4> world;
+
+    maths::Real3 Position(const std::string& joint) const { return world.at(joint).GetTranslation(); }
+};
+
+maths::Real3 Unit(maths::Real3 v)
+{
+    v.Normalize();
+    return v;
+}
+
+// How far the knee stands in front of the line from the hip to the ankle, signed by the side the toes point to.
+double KneeAhead(const Limbs& limbs, const std::string& side)
+{
+    const maths::Real3 hip = limbs.Position(side + "UpLeg");
+    const maths::Real3 line = Unit(limbs.Position(side + "Foot") - hip);
+    const auto across = [&line](const maths::Real3& v) { return v - line * v.Dot(line); };
+    const maths::Real3 knee = across(limbs.Position(side + "Leg") - hip);
+    return knee.Dot(Unit(across(limbs.Position(side + "ToeBase") - limbs.Position(side + "Foot"))));
+}
+
+// The axis an elbow bends about so that its hand comes forward, where the toes point, in the frame its rotation is
+// given in (its parent's), as the character stands.
+maths::Real3 ElbowAxis(const Limbs& rest, const std::string& side)
+{
+    maths::Real3 forward = rest.Position(side + "ToeBase") - rest.Position(side + "Foot");
+    forward.y = 0.0;
+    const maths::Real3 forearm = Unit(rest.Position(side + "Hand") - rest.Position(side + "ForeArm"));
+    const maths::Real3 axis = Unit(forearm.Cross(Unit(forward)));
+    return axis * rest.world.at(side + "Arm").GetRotationMatrix().Transposed();
+}
+
+// A drag of the table: the node's role, and how far it goes (pixels), scaled by the key's index.
+struct DragRow {
+    const char* node;
+    double (*dx)(int key);
+    double (*dy)(int key);
+};
+
+double Alternate(int key)
+{
+    return key % 2 == 0 ? 1.0 : -1.0;
+}
+
+// Gentle moves, as an animator blocks a shot: the hips a little down and sideways, the feet a few centimetres, the
+// hands about as much.
+const DragRow kDrags[] = {
+    { "hips", [](int k) { return 3.0 * Alternate(k); }, [](int k) { return 4.0 + 2.0 * (k % 2); } },
+    { "LeftFoot", [](int k) { return -4.0 * Alternate(k); }, [](int k) { return -3.0 * (k % 3); } },
+    { "RightFoot", [](int k) { return 5.0 * Alternate(k); }, [](int k) { return -2.0 * (k % 2); } },
+    { "LeftHand", [](int k) { return 6.0 * Alternate(k); }, [](int k) { return -6.0 + 3.0 * k; } },
+    { "RightHand", [](int k) { return -5.0 * Alternate(k); }, [](int k) { return 5.0 - 2.5 * k; } },
+};
+
+class PosingTest : public test::CommandHarness {
+protected:
+    void OpenSample(const std::string& sample)
+    {
+        command::Scene::CreateNew();
+        ASSERT_EQ(command::Scene::OpenFile(std::string(VELK_SAMPLE_SCENE_DIR) + "/" + sample), "true");
+        m_Renderer->RenderUpdate();
+    }
+
+    // The shared humanoid as a model import brings a character in: straight legs, arms out, nothing keyed, its smart
+    // feet attached.
+    void BuildStraight()
+    {
+        command::Scene::CreateNew();
+        HumanoidOptions options;
+        options.triangles = 2000;
+        options.animate = false;
+        Humanoid built;
+        std::string error;
+        ASSERT_TRUE(BuildHumanoid(options, built, &error)) << error;
+        m_Renderer->RenderUpdate();
+    }
+
+    std::string Named(int type, const std::string& name)
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        for (const std::string& node : m_Graph->GetNodesOfType(type)) {
+            if (m_Graph->GetNode(node)->GetName() == name) {
+                return node;
+            }
+        }
+        ADD_FAILURE() << "no " << name;
+        return std::string();
+    }
+
+    void UseTranslateIK()
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        const std::string tool = m_Graph->GetDefaultToolSettingsUuid();
+        EXPECT_TRUE(m_Graph->SetAttributeValue(tool, "Brush", scene::Brush::TranslateIK));
+        EXPECT_TRUE(m_Graph->SetAttributeValue(tool, "ManipulationMode", scene::ManipulationMode::CameraPlane));
+    }
+
+    // The hips, the smart feet and an effector on each hand, by the roles of the drag table.
+    std::map<std::string, std::string> Handles()
+    {
+        std::map<std::string, std::string> handles { { "hips", Named(scene::NodeTypes::Joint, "Hips") } };
+        for (const std::string side : kSides) {
+            handles[side + "Foot"] = Named(scene::NodeTypes::SmartFoot, side + "Foot_SmartFoot");
+            command::Scene::SelectByUuids({ Named(scene::NodeTypes::Joint, side + "Hand") }, true, false);
+            const std::vector<std::string> made = command::Joint::AttachNumIKEffector();
+            EXPECT_EQ(made.size(), 1U);
+            handles[side + "Hand"] = made.empty() ? std::string() : made.front();
+        }
+        command::Scene::DeselectAll();
+        command::Scene::CreateVersion();
+        m_Renderer->RenderUpdate();
+        return handles;
+    }
+
+    // A press, four moves and the release, each drawn, as the window sends them.
+    void Drag(const std::string& node, double dx, double dy)
+    {
+        PressAndMove(node, dx, dy);
+        Release();
+    }
+
+    void PressAndMove(const std::string& node, double dx, double dy)
+    {
+        command::Scene::SelectByUuids({ node }, true, false);
+        command::Scene::StartNodesManipulation();
+        m_Renderer->RenderUpdate();
+        for (int step = 0; step < 4; ++step) {
+            command::Scene::ManipulateSelectedNodes(dx / 4.0, dy / 4.0);
+            m_Renderer->RenderUpdate();
+        }
+    }
+
+    void Release()
+    {
+        command::Scene::EndNodesManipulation();
+        command::Scene::RefreshRefPoseWhenAuto();
+        command::Scene::CreateVersion();
+        command::Scene::ForceRedraw();
+        m_Renderer->RenderUpdate();
+    }
+
+    void Key(const std::string& node)
+    {
+        command::Scene::SelectByUuids({ node }, true, false);
+        command::AnimLayer::KeySelected();
+        command::Scene::CreateVersion();
+        m_Renderer->RenderUpdate();
+    }
+
+    void Show(double frame)
+    {
+        command::Scene::SetCurrentFrame(frame);
+        m_Renderer->RenderUpdate();
+    }
+
+    // A stroke from the left elbow past the wrist, bending down, with the view of a 640-pixel window: the forearm
+    // follows it.
+    void SketchLeftForearm()
+    {
+        command::CommandRunner::Query([] {
+            const std::string camera = command::SceneImpl::GetDefaultCamera();
+            command::attributes::Write<unsigned>(camera, "Width", 640U);
+            command::attributes::Write<unsigned>(camera, "Height", 640U);
+            command::attributes::Write<maths::Real3>(camera, "Position", maths::Real3(0.0, 1.3, 3.0));
+            return command::attributes::Write<maths::Real3>(camera, "LookAt", maths::Real3(0.0, 1.3, 0.0));
+        });
+        command::Scene::DeselectAll();
+        {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            EXPECT_TRUE(
+                m_Graph->SetAttributeValue(m_Graph->GetDefaultToolSettingsUuid(), "Brush", scene::Brush::Sketch));
+        }
+        m_Renderer->RenderUpdate();
+        const auto screen = [](const std::string& name) {
+            return command::CommandRunner::Query([&name] {
+                return command::PostureImpl::GetScreenPoint(command::SceneImpl::GetJointByName(name)).screenPosition;
+            });
+        };
+        const maths::Real3 a = screen("LeftForeArm");
+        const maths::Real3 b = screen("LeftHand");
+        command::Sketch::StartSketch(static_cast<int>(a.x), static_cast<int>(a.y));
+        for (int i = 1; i < 20; ++i) {
+            const maths::Real3 point = a * (1.0 - i / 20.0) + b * (i / 20.0) + maths::Real3(0.0, 2.0 * i, 0.0);
+            command::Sketch::AddLine(static_cast<int>(point.x), static_cast<int>(point.y));
+        }
+        const maths::Real3 end = b + maths::Real3(0.0, 40.0, 0.0);
+        command::Sketch::EndSketch(static_cast<int>(end.x), static_cast<int>(end.y));
+        UseTranslateIK();
+    }
+
+    Limbs ReadLimbs()
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        Limbs limbs;
+        for (const std::string& joint : m_Graph->GetNodesOfType(scene::NodeTypes::Joint)) {
+            const std::string name = m_Graph->GetNode(joint)->GetName();
+            EXPECT_TRUE(m_Graph->GetAttributeValue(joint, "LocalRotationOut", limbs.local[name]));
+            EXPECT_TRUE(m_Graph->GetAttributeValue(joint, "WorldTransform", limbs.world[name]));
+        }
+        return limbs;
+    }
+
+    // Poses the character by the drag table at each keyed frame, keys what was dragged, then plays every frame up
+    // to the last: a knee or an elbow on the other side, or a joint turning more than 10 degrees from one frame to
+    // the next, is reported with the first frame it happened at.
+    void PoseAndPlay(const std::vector<double>& keyed, double last)
+    {
+        UseTranslateIK();
+        const std::map<std::string, std::string> handles = Handles();
+        Show(0.0);
+        const Limbs rest = ReadLimbs();
+        for (std::size_t k = 0; k < keyed.size(); ++k) {
+            Show(keyed[k]);
+            const int key = static_cast<int>(k);
+            for (const DragRow& row : kDrags) {
+                Drag(handles.at(row.node), row.dx(key), row.dy(key));
+            }
+            for (const DragRow& row : kDrags) {
+                Key(handles.at(row.node));
+            }
+        }
+        std::map<std::string, int> faults;
+        std::map<std::string, std::string> first;
+        const auto fault = [&](const std::string& what, int frame, double value) {
+            if (faults[what]++ == 0) {
+                std::ostringstream text;
+                text << "frame " << frame << ": " << value;
+                first[what] = text.str();
+            }
+        };
+        Limbs previous;
+        for (int frame = 0; frame <= static_cast<int>(last); ++frame) {
+            Show(frame);
+            const Limbs limbs = ReadLimbs();
+            for (const std::string side : kSides) {
+                if (!(KneeAhead(limbs, side) > 0.0)) {
+                    fault(side + " knee behind its leg", frame, KneeAhead(limbs, side));
+                }
+                const double bend = limbs.local.at(side + "ForeArm").GetExpMap().Dot(ElbowAxis(rest, side));
+                if (!(bend > 0.0)) {
+                    fault(side + " elbow bent the other way", frame, bend);
+                }
+            }
+            for (const auto& [name, rotation] : previous.local) {
+                const double step = test::AngleDegrees(rotation.GetQuaternion(), limbs.local.at(name).GetQuaternion());
+                if (step > 10.0) {
+                    fault(name + " turned more than 10 degrees", frame, step);
+                }
+            }
+            previous = limbs;
+        }
+        for (const auto& [what, count] : faults) {
+            ADD_FAILURE() << what << " at " << count << " frames, first " << first[what];
+        }
+    }
+};
+
+TEST_F(PosingTest, PosedSamplesPlayWithEveryLimbOnItsSideAndNoJointJumping)
+{
+    // The dance keys every fourth frame: the drags are keyed on its keys, so that the keys alone move smoothly.
+    for (const char* sample : { "003_Qnvro.qnvr", "004_Viza.qnvr" }) {
+        SCOPED_TRACE(sample);
+        OpenSample(sample);
+        PoseAndPlay({ 0.0, 24.0, 48.0, 72.0, 99.0 }, 99.0);
+    }
+}
+
+TEST_F(PosingTest, APosedStraightLeggedCharacterPlaysWithEveryLimbOnItsSide)
+{
+    BuildStraight();
+    PoseAndPlay({ 0.0, 25.0, 50.0, 75.0, 99.0 }, 99.0);
+}
+
+// A drag released: of an effector, of a smart foot, or of a joint that no effector holds (the knee, whose pose the
+// drag keeps in the leg). What the release leaves is the frame's pose: reached again from another frame, or from a
+// file saved at the frame, it is the same to the bit.
+TEST_F(PosingTest, AReleasedDragIsTheFramesOwnPoseAfterAFrameChangeAndAReopening)
+{
+    const std::string folder = test::MakeTempDir("released");
+    for (const char* dragged : { "an effector on the left hand", "the left smart foot", "the right knee" }) {
+        SCOPED_TRACE(dragged);
+        OpenSample("003_Qnvro.qnvr");
+        UseTranslateIK();
+        Show(23.0);
+        std::string node;
+        if (std::string(dragged) == "an effector on the left hand") {
+            command::Scene::SelectByUuids({ Named(scene::NodeTypes::Joint, "LeftHand") }, true, false);
+            const std::vector<std::string> made = command::Joint::AttachNumIKEffector();
+            ASSERT_EQ(made.size(), 1U);
+            node = made.front();
+            command::Scene::CreateVersion();
+            m_Renderer->RenderUpdate();
+        } else if (std::string(dragged) == "the left smart foot") {
+            node = Named(scene::NodeTypes::SmartFoot, "LeftFoot_SmartFoot");
+        } else {
+            node = Named(scene::NodeTypes::Joint, "RightLeg");
+        }
+        const Pose before = test::ReadJointPoses(*m_Graph);
+        PressAndMove(node, 6.0, -5.0);
+        const Pose moved = test::ReadJointPoses(*m_Graph);
+        Release();
+        const Pose released = test::ReadJointPoses(*m_Graph);
+        double largest = 0.0;
+        double snap = 0.0;
+        for (const auto& [name, pose] : before) {
+            largest = std::max(largest, (released.at(name).position - pose.position).Length());
+            snap = std::max(snap, (released.at(name).position - moved.at(name).position).Length());
+        }
+        EXPECT_GT(largest, 1e-2) << "the drag left every joint in place";
+        // The release draws the pose the last move drew. A drag of a joint leaves its effectors' targets for the
+        // pose to keep, and the frame's solve from it may still move the feet within its tolerance, a hundredth of a
+        // degree seen from the camera: under a millimetre here.
+        EXPECT_LT(snap, 2e-3);
+
+        Show(50.0);
+        Show(23.0);
+        test::ExpectSameJointPoses(released, test::ReadJointPoses(*m_Graph), "after frame 50 and back");
+        const std::string copy = folder + "/released.qnvr";
+        ASSERT_FALSE(command::Scene::Save(copy).empty());
+        command::Scene::CreateNew();
+        ASSERT_EQ(command::Scene::OpenFile(copy), "true");
+        Show(23.0);
+        test::ExpectSameJointPoses(released, test::ReadJointPoses(*m_Graph), "saved and opened again");
+    }
+}
+
+// A drag of the knee keeps the pose it leaves in the leg; undone at another frame, it gives every frame the pose it
+// had before, as an undo at the frame does.
+TEST_F(PosingTest, AnUndoAfterLeavingTheFrameGivesThePosesBeforeTheDragBack)
+{
+    OpenSample("003_Qnvro.qnvr");
+    UseTranslateIK();
+    Show(50.0);
+    const Pose before50 = test::ReadJointPoses(*m_Graph);
+    Show(23.0);
+    const Pose before23 = test::ReadJointPoses(*m_Graph);
+    Drag(Named(scene::NodeTypes::Joint, "RightLeg"), 6.0, -5.0);
+    Show(50.0);
+    ASSERT_TRUE(command::Scene::Undo());
+    m_Renderer->RenderUpdate();
+    test::ExpectSameJointPoses(before50, test::ReadJointPoses(*m_Graph), "undone at frame 50");
+    Show(23.0);
+    test::ExpectSameJointPoses(before23, test::ReadJointPoses(*m_Graph), "back at the dragged frame");
+}
+
+// Every joint's preferred rotation, by name.
+using Preferred = std::map<std::string, maths::Real3>;
+
+// The preferred pose holds the sides every solve keeps the limbs on: no edit of the pose changes it, nor does
+// playback, undo, a file saved and opened again or a character merged beside it. A rotation of the joint by hand,
+// or the command that takes the pose on screen, does.
+TEST_F(PosingTest, ThePreferredPoseChangesOnlyWhenTheUserSetsIt)
+{
+    const std::string folder = test::MakeTempDir("preferred");
+    OpenSample("003_Qnvro.qnvr");
+    UseTranslateIK();
+    const std::map<std::string, std::string> handles = Handles();
+    const auto read = [this]() {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        Preferred preferred;
+        for (const std::string& joint : m_Graph->GetNodesOfType(scene::NodeTypes::Joint)) {
+            maths::QuatExpMap rotation;
+            EXPECT_TRUE(m_Graph->GetAttributeValue(joint, "PreferredRotation", rotation));
+            preferred[m_Graph->GetNode(joint)->GetName()] = rotation.GetExpMap();
+        }
+        return preferred;
+    };
+    const auto same = [](const Preferred& a, const Preferred& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+            return x.first == y.first && x.second.x == y.second.x && x.second.y == y.second.y
+                && x.second.z == y.second.z;
+        });
+    };
+    const Preferred opened = read();
+    ASSERT_GT(opened.at("LeftLeg").Length(), 0.05) << "the sample's knees keep a side";
+
+    Show(23.0);
+    const std::string copy = folder + "/copy.qnvr";
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        { "an effector dragged", [&] { Drag(handles.at("LeftHand"), 6.0, -4.0); } },
+        { "a smart foot dragged", [&] { Drag(handles.at("LeftFoot"), -4.0, -3.0); } },
+        { "the hips dragged", [&] { Drag(handles.at("hips"), 3.0, 5.0); } },
+        { "a knee dragged", [&] { Drag(Named(scene::NodeTypes::Joint, "LeftLeg"), 6.0, 0.0); } },
+        { "undone", [] { EXPECT_TRUE(command::Scene::Undo()); } },
+        { "redone", [] { EXPECT_TRUE(command::Scene::Redo()); } },
+        { "a sketch",
+            [&] {
+                // The rotations it sets, which the hand's effector then pulls back towards its target.
+                const auto forearm = [this] {
+                    const std::string joint = Named(scene::NodeTypes::Joint, "LeftForeArm");
+                    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+                    maths::QuatExpMap rotation;
+                    EXPECT_TRUE(m_Graph->GetAttributeValue(joint, "LocalRotation", rotation));
+                    return rotation.GetExpMap();
+                };
+                const maths::Real3 before = forearm();
+                SketchLeftForearm();
+                EXPECT_GT((forearm() - before).Length(), 0.01) << "the sketch posed nothing";
+            } },
+        { "another frame", [&] { Show(61.0); } },
+        { "the automatic reference pose and back",
+            [&] {
+                command::Scene::SetRefPoseMode(static_cast<unsigned>(scene::RefPoseMode::Auto));
+                Show(23.0);
+                command::Scene::SetRefPoseMode(static_cast<unsigned>(scene::RefPoseMode::Deactivated));
+            } },
+        { "the joints reset",
+            [&] {
+                command::Scene::SelectByUuids({ Named(scene::NodeTypes::Joint, "LeftLeg") }, true, false);
+                command::Scene::ResetSelectedJoints();
+            } },
+        { "saved and opened again",
+            [&] {
+                ASSERT_FALSE(command::Scene::Save(copy).empty());
+                command::Scene::CreateNew();
+                ASSERT_EQ(command::Scene::OpenFile(copy), "true");
+            } },
+        { "a character merged beside it", [&] { ASSERT_EQ(command::Scene::MergeFile(copy), "true"); } },
+    };
+    for (const auto& [what, edit] : edits) {
+        edit();
+        m_Renderer->RenderUpdate();
+        EXPECT_TRUE(same(opened, read())) << "after " << what;
+        if (std::string(what) == "saved and opened again") {
+            UseTranslateIK();
+        }
+    }
+
+    // The knee turned by hand bends the way it was turned from now on; the elbows take the pose on screen.
+    command::Scene::CreateNew();
+    ASSERT_EQ(command::Scene::OpenFile(copy), "true");
+    m_Renderer->RenderUpdate();
+    const std::string knee = Named(scene::NodeTypes::Joint, "LeftLeg");
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        const std::string tool = m_Graph->GetDefaultToolSettingsUuid();
+        EXPECT_TRUE(m_Graph->SetAttributeValue(tool, "ManipulationMode", scene::ManipulationMode::X));
+    }
+    const auto localRotation = [this](const std::string& joint) {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        maths::QuatExpMap rotation;
+        EXPECT_TRUE(m_Graph->GetAttributeValue(joint, "LocalRotation", rotation));
+        return rotation.GetExpMap();
+    };
+    command::Scene::SelectByUuids({ knee }, true, false);
+    command::Scene::RotateSelectedNodes(20.0, 0.0);
+    const maths::Real3 turnedKnee = localRotation(knee);
+    command::Scene::CreateVersion();
+    m_Renderer->RenderUpdate();
+    const Preferred turned = read();
+    EXPECT_GT((turned.at("LeftLeg") - opened.at("LeftLeg")).Length(), 1e-3);
+    EXPECT_LT((turned.at("LeftLeg") - turnedKnee).Length(), 1e-12);
+
+    // The pose on screen, which the solve gave the elbows.
+    const std::vector<std::string> elbows
+        = { Named(scene::NodeTypes::Joint, "LeftForeArm"), Named(scene::NodeTypes::Joint, "RightForeArm") };
+    const maths::Real3 shown[] = { localRotation(elbows[0]), localRotation(elbows[1]) };
+    command::Scene::SelectByUuids(elbows, true, false);
+    command::Scene::SetCurrentPoseAsPreferredPose();
+    m_Renderer->RenderUpdate();
+    const Preferred taken = read();
+    EXPECT_LT((taken.at("LeftForeArm") - shown[0]).Length(), 1e-12);
+    EXPECT_LT((taken.at("RightForeArm") - shown[1]).Length(), 1e-12);
+    EXPECT_TRUE(same(turned,
+        [&] {
+            Preferred rest = taken;
+            rest["LeftForeArm"] = turned.at("LeftForeArm");
+            rest["RightForeArm"] = turned.at("RightForeArm");
+            return rest;
+        }()))
+        << "only the selected joints took the pose";
+}
+
+} // namespace
+
+} // namespace velk::humanoid
