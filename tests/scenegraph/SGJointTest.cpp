@@ -8,6 +8,9 @@
 #include "skeleton/AnatomicalJoint.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace velk::scenegraph::test {
 namespace {
@@ -203,6 +206,31 @@ TEST_F(SGJointTest, UpdateExternalsKeepsTheRotationVectorContinuous)
     joint->GetJoint()->SetRotation(maths::Real3(0.0, 0.0, angle).ToQuaternion());
     joint->UpdateExternals();
     EXPECT_NEAR(SmallCharacter::Get<maths::QuatExpMap>(joint, "LocalRotation").GetExpMap().z, angle, 1e-6);
+}
+
+// A baseline of a scene as large as an import's is taken on several threads, which must evaluate nothing: a joint
+// whose rotation follows another's is recorded as its inputs hold, and its source is left to its next reader.
+TEST_F(SGJointTest, ALargeBaselineOfFollowingJointsEvaluatesNothing)
+{
+    std::vector<std::pair<SGJoint*, SGJoint*>> pairs;
+    for (int i = 0; i < 550; ++i) {
+        SGJoint* source = AddJoint("S" + std::to_string(i));
+        SGJoint* follower = AddJoint("F" + std::to_string(i));
+        SmallCharacter::Connect(source, "LocalRotationOut", follower, "LocalRotation");
+        pairs.emplace_back(source, follower);
+    }
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        SmallCharacter::Set(pairs[i].first, "LocalRotation", maths::QuatExpMap(0.0, 0.001 * (i + 1), 0.0));
+    }
+    m_Graph->ResetUndoBaseline();
+    EXPECT_EQ(m_Graph->GetUndoBaseline().size(), 2 * pairs.size());
+    for (const auto& [source, follower] : pairs) {
+        ASSERT_TRUE(source->IsDirty()) << source->GetName() << " was evaluated by the baseline";
+    }
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        EXPECT_NEAR(SmallCharacter::Get<maths::QuatExpMap>(pairs[i].second, "LocalRotation").GetExpMap().y,
+            0.001 * (i + 1), 1e-12);
+    }
 }
 
 } // namespace
