@@ -226,6 +226,12 @@ function(velk_add_other_batches_check target size)
   if(count GREATER size)
     list(SUBLIST sources ${size} -1 later)
     velk_add_compile_check(${target} ${target}_other_batches ${size} ${later})
+    # The batches see the system headers the target's own batch sees, precompiled once for its family; the check
+    # on its own (below) parses them itself, so that a missing include of a system header shows there.
+    get_target_property(family ${target} VELK_SHARED_HEADERS)
+    if(family)
+      set_target_properties(${target}_other_batches PROPERTIES VELK_SHARED_HEADERS ${family})
+    endif()
   endif()
 endfunction()
 
