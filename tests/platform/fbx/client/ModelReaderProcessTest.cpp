@@ -518,6 +518,19 @@ TEST_F(ModelReaderProcessTest, AReaderIsKeptBetweenFilesUntilItFails)
     EXPECT_NE(spent, ReaderOf(good, Quick()));
 }
 
+// A reader that holds a task besides its own, made before its filter was in place, is given no other file: the
+// next file gets a fresh reader, and the old one is gone with its thread.
+TEST_F(ModelReaderProcessTest, AReaderHoldingAThreadIsNotKept)
+{
+    const long holder = ReaderOf(FileSaying("thread"), Quick());
+    ASSERT_NE(0, holder);
+    const long next = ReaderOf(FileSaying("scene"), Quick());
+    EXPECT_NE(0, next);
+    EXPECT_NE(holder, next);
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(holder)));
+    EXPECT_EQ(next, ReaderOf(FileSaying("scene"), Quick()));
+}
+
 // A reader may read only the folder it was started for: a file of another folder gets a fresh reader, which is
 // then the one kept.
 TEST_F(ModelReaderProcessTest, AReaderIsKeptOnlyForFilesOfItsFolder)
@@ -801,6 +814,13 @@ std::string HarmScenario(const std::string& dir, bool harmful)
     FbxScene scene;
     std::string report;
     ModelReaderProcess::Read(model, scene, report, Quick());
+    // The user's other processes can still start one.
+    const pid_t forked = ::fork();
+    if (forked == 0) {
+        std::_Exit(0);
+    }
+    int forkedStatus = -1;
+    const bool forks = forked > 0 && ::waitpid(forked, &forkedStatus, 0) == forked && forkedStatus == 0;
     siginfo_t state {};
     const bool changed = ::waitid(P_PID, static_cast<id_t>(victim), &state, WEXITED | WSTOPPED | WNOHANG | WNOWAIT) == 0
         && state.si_pid == victim;
@@ -815,7 +835,8 @@ std::string HarmScenario(const std::string& dir, bool harmful)
     ::close(held[1]);
     const auto same
         = [](const rlimit& a, const rlimit& b) { return a.rlim_cur == b.rlim_cur && a.rlim_max == b.rlim_max; };
-    return report + "\nvictim:" + (changed ? (state.si_code == CLD_STOPPED ? "stopped" : "ended") : "running")
+    return report + "\nforks:" + (forks ? "yes" : "no")
+        + "\nvictim:" + (changed ? (state.si_code == CLD_STOPPED ? "stopped" : "ended") : "running")
         + "\nvictim-limit:" + (same(victimBefore, victimAfter) && niceKept ? "kept" : "changed")
         + "\nprogram-limit:" + (same(programBefore, programAfter) ? "kept" : "changed");
 }
@@ -1025,6 +1046,9 @@ TEST_F(ModelReaderProcessTest, AReaderTakenOverByItsFileHarmsNeitherTheProgramNo
                 << harm.attempt << ": " << *report;
         }
         EXPECT_EQ(std::string::npos, report->find(" terminal:allowed")) << *report;
+        // Threads made without end would leave the user's programs no process id to start one with.
+        EXPECT_NE(std::string::npos, report->find(" threads:0 ")) << *report;
+        EXPECT_NE(std::string::npos, report->find("\nforks:yes")) << *report;
         EXPECT_NE(std::string::npos, report->find("\nvictim:running")) << *report;
         EXPECT_NE(std::string::npos, report->find("\nvictim-limit:kept")) << *report;
         EXPECT_NE(std::string::npos, report->find("\nprogram-limit:kept")) << *report;
