@@ -638,6 +638,25 @@ TEST_F(ModelReaderProcessTest, TheRealReaderReadsMaterialLibrariesWhereverTheMod
     }
 }
 
+// The zipped COLLADA files of Assimp's public test models (scripts/install-deps installs them): the confined reader
+// measures each archive through the descriptor it was given, then gives the scene the in-process reader gives.
+TEST_F(ModelReaderProcessTest, TheRealReaderReadsZippedColladaAsTheInProcessReader)
+{
+    ModelReaderProcess::SetReaderProgram(std::string());
+    for (const char* name : { "duck.zae", "duck_nomanifest.zae", "human.zae" }) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string("/usr/share/assimp/models/Collada/") + name;
+        FbxScene inProcess;
+        std::string error;
+        ASSERT_TRUE(FbxImporter::Import(path, inProcess, error)) << error;
+        FbxScene child;
+        std::string reason;
+        ASSERT_TRUE(ModelReaderProcess::Read(path, child, reason)) << reason;
+        EXPECT_EQ(ModelWire::EncodeScene(inProcess), ModelWire::EncodeScene(child));
+        EXPECT_EQ("zae", child.format);
+    }
+}
+
 TEST_F(ModelReaderProcessTest, TheRealReaderGivesTheSceneOfTheInProcessReader)
 {
     ModelReaderProcess::SetReaderProgram(std::string());
