@@ -442,7 +442,8 @@ std::string SceneImpl::ImportFile(const std::string& path, CommandStatus& status
     const quint64 shownBefore = gLogger.GetShownCount();
     const QFileInfo info(ToQString(path));
     const QString suffix = info.suffix().toLower();
-    if (suffix != QLatin1String("fbx") && suffix != QLatin1String("dae") && suffix != QLatin1String("obj")) {
+    if (suffix != QLatin1String("fbx") && suffix != QLatin1String("dae") && suffix != QLatin1String("zae")
+        && suffix != QLatin1String("obj")) {
         gLogger.Report(QStringLiteral("Unsupported file type."),
             QStringLiteral("Please retry with FBX, DAE or OBJ file."), Logger::Error);
         return std::string();

@@ -419,6 +419,9 @@ QString LoaderFBX::FileKindName(const QString& path)
     if (suffix == QLatin1String("dae")) {
         return QStringLiteral("COLLADA");
     }
+    if (suffix == QLatin1String("zae")) {
+        return QStringLiteral("zipped COLLADA");
+    }
     if (suffix == QLatin1String("obj")) {
         return QStringLiteral("OBJ");
     }

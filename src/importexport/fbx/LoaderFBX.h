@@ -74,8 +74,8 @@ public:
     void Commit();
 
     static const char* GetAttributeTypeName(int type);
-    // The kind of model file a path names, as its refusals call it: "FBX", "COLLADA" or "OBJ" by its extension
-    // (any case), "model" for another.
+    // The kind of model file a path names, as its refusals call it: "FBX", "COLLADA", "zipped COLLADA" or "OBJ" by
+    // its extension (any case), "model" for another.
     static QString FileKindName(const QString& path);
 
     // What every import builds at most from now on; a scene past it is refused before anything is made. Tests

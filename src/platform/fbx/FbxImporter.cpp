@@ -1,5 +1,6 @@
 #include "platform/fbx/FbxImporter.h"
 
+#include "platform/fbx/ColladaArchive.h"
 #include "platform/fbx/ColladaNodeCheck.h"
 #include "platform/fbx/FbxObjectList.h"
 #include "platform/fbx/TexturePaths.h"
@@ -169,21 +170,29 @@ bool LooksLikeFbx(const std::string& path, const std::string& source)
 }
 
 // Assimp picks its reader by the suffix, and by the contents when no reader claims the suffix; only the COLLADA
-// reader, measured first, and the OBJ reader, which nests nothing, are let read what is not FBX.
-// The file named `path` is read from `source`.
-bool CheckOtherModelFile(const std::string& path, const std::string& source, std::string& reason)
+// reader, measured first (a zipped COLLADA file's archive too), and the OBJ reader, which nests nothing, are let
+// read what is not FBX. The file named `path` is read from `source`; `budget` is what it may make the reader take in.
+FbxImporter::Failure CheckOtherModelFile(
+    const std::string& path, const std::string& source, std::uint64_t budget, std::string& reason)
 {
     const std::size_t dot = path.find_last_of("./\\");
     const std::string suffix
         = dot == std::string::npos || path[dot] != '.' ? std::string() : Lower(path.substr(dot + 1));
     if (suffix == "dae") {
-        return ColladaNodeCheck::CheckFile(source, reason);
+        return ColladaNodeCheck::CheckFile(source, reason) ? FbxImporter::Failure::None
+                                                           : FbxImporter::Failure::NotReadable;
+    }
+    if (suffix == "zae") {
+        const ColladaArchive::Failure archive = ColladaArchive::Check(source, budget, reason);
+        return archive == ColladaArchive::Failure::None    ? FbxImporter::Failure::None
+            : archive == ColladaArchive::Failure::TooLarge ? FbxImporter::Failure::TooLarge
+                                                           : FbxImporter::Failure::NotReadable;
     }
     if (suffix != "obj") {
-        reason = "only FBX, COLLADA (.dae) and OBJ (.obj) files are read";
-        return false;
+        reason = "only FBX, COLLADA (.dae, .zae) and OBJ (.obj) files are read";
+        return FbxImporter::Failure::NotReadable;
     }
-    return true;
+    return FbxImporter::Failure::None;
 }
 
 std::string FolderOf(const std::string& path)
@@ -969,7 +978,11 @@ bool ImportFrom(
             }
             scene.format = objects->GetFormat() == FbxFileFormat::Binary ? "Binary" : "ASCII";
             objects->GetVersion(scene.versionMajor, scene.versionMinor, scene.versionRevision);
-        } else if (!CheckOtherModelFile(path, source, error)) {
+        } else if (const Failure refused = CheckOtherModelFile(path, source, ReadBudget(), error);
+                   refused != Failure::None) {
+            if (failure != nullptr) {
+                *failure = refused;
+            }
             return false;
         }
         Assimp::Importer importer;

@@ -25,7 +25,8 @@ namespace velk::platform::fbx {
 // Assimp are as warm as a read inside the program would be. Each file gets its own CPU budget on top of what the
 // reader used before, its own wall-clock budget, and a reply checked as a fresh reader's would be. A reader that
 // failed, refused its file, was stopped, ran out of time or said anything out of turn is ended, and the next file
-// gets a fresh one; so does a file whose budget would pass the reader's lifetime of processor time.
+// gets a fresh one; so does a file whose budget would pass the reader's lifetime of processor time, and one whose
+// reader holds a task besides its own (a thread it may not make once confined).
 class ModelReaderProcess {
 public:
     struct Limits {

@@ -185,6 +185,23 @@ struct ChildSetup {
     return pid;
 }
 
+// Whether the process `pid` holds no task but its own: a reader that made a thread (before its filter was in place,
+// or in a build whose filter lets one through) could keep it working or waiting for the next file. False too where
+// its tasks cannot be counted.
+bool OnlyTask(pid_t pid)
+{
+    DIR* tasks = ::opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+    if (tasks == nullptr) {
+        return false;
+    }
+    int count = 0;
+    while (const dirent* entry = ::readdir(tasks)) {
+        count += entry->d_name[0] != '.' ? 1 : 0;
+    }
+    ::closedir(tasks);
+    return count == 1;
+}
+
 std::string Failed(const char* what)
 {
     return kCouldNotRead + std::string(what) + " (" + std::strerror(errno) + ")";
@@ -350,7 +367,7 @@ bool ReaderChild::Serves(
 bool ReaderChild::Idle()
 {
     ForwardErrors();
-    if (m_Input < 0 || m_Output < 0 || Reap()) {
+    if (m_Input < 0 || m_Output < 0 || Reap() || !OnlyTask(m_Pid)) {
         return false;
     }
     pollfd fd { m_Output, POLLIN, 0 };

@@ -43,7 +43,8 @@ public:
 
     // Whether it was started as `program` with `view` under `memoryBytes`.
     bool Serves(const std::string& program, const ReaderConfinement::View& view, std::uint64_t memoryBytes) const;
-    // Still running, with nothing on its output that nobody asked for: a reader a file can go to.
+    // Still running, holding no task but its own, with nothing on its output that nobody asked for: a reader a file
+    // can go to.
     bool Idle();
     // Lets it use `cpuSeconds` more of processor time from now, whatever it used before; false when that would
     // pass its lifetime's time, or its limit could not be set.

@@ -52,6 +52,8 @@ enum class When {
     ThreadsOnly,
     // clone: the new task shares the process's memory (CLONE_VM), thread or not.
     SharingMemory,
+    // clone: the new task shares the process's memory (CLONE_VM) and is no thread (no CLONE_THREAD).
+    MemoryTaskNoThread,
     // kill and tgkill: the process is the caller itself. Only the reading filter can say so: the start filter is
     // made before the reader has a process.
     OwnProcess,
@@ -205,10 +207,16 @@ constexpr Rule kRules[] = {
     { "msgrcv", When::Never, kBoth, EPERM, kAllBuilds, "System V queues outlive the process" },
     { "msgctl", When::Never, kBoth, EPERM, kAllBuilds, "System V queues outlive the process" },
     // Threads, time and signals.
-    { "clone", When::ThreadsOnly, kBoth, EPERM, kPlain,
+    { "clone", When::ThreadsOnly, kStart, EPERM, kPlain,
         "threads only: a task that shares the memory but is no thread has no death signal and outlives the program" },
-    { "clone", When::SharingMemory, kBoth, EPERM, kSanitizedBuilds,
+    { "clone", When::SharingMemory, kStart, EPERM, kSanitizedBuilds,
         "LeakSanitizer's check at exit stops the threads from a task that shares the memory; still no new process" },
+    { "clone", When::Never, kReading, EPERM, kPlain,
+        "reads on its one thread: every thread takes one of the process ids the user's programs share, and threads "
+        "made without end would leave none for them (no limit holds for one process alone)" },
+    { "clone", When::MemoryTaskNoThread, kReading, EPERM, kSanitizedBuilds,
+        "LeakSanitizer's check at exit stops the threads from a task that shares the memory and is no thread; "
+        "no thread either" },
     { "clone3", When::Never, kBoth, ENOSYS, kAllBuilds,
         "its flags lie in memory a filter cannot read; the C library falls back to clone" },
     { "fork", When::Never, kBoth, EPERM, kAllBuilds, "starts no process" },
@@ -365,6 +373,8 @@ bool AddReading(void* context, const Rule& rule, int call, pid_t self)
         return Add(context, allow, call, { Masked(0, CLONE_THREAD, CLONE_THREAD) });
     case When::SharingMemory:
         return Add(context, allow, call, { Masked(0, CLONE_VM, CLONE_VM) });
+    case When::MemoryTaskNoThread:
+        return Add(context, allow, call, { Masked(0, CLONE_VM | CLONE_THREAD, CLONE_VM) });
     case When::OwnProcess:
         return Add(context, allow, call, { Equal(0, static_cast<scmp_datum_t>(self)) });
     case When::OwnLimits:

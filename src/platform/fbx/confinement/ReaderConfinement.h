@@ -19,9 +19,10 @@ namespace velk::platform::fbx {
 //   library outside it that the model names), writes none, cannot signal or reach the abstract sockets of any
 //   process outside itself, and reaches no network. Without Landlock in the kernel there is no view: see below.
 // - The reading filter (system calls, seccomp), its second act: an allow-list. It reads what it opened, takes
-//   requests and the model's descriptor on its input, writes its reply and its error output, maps memory, runs
-//   threads, signals only itself, and reads only its own limits. Everything else fails (EPERM, or the error named
-//   in the table of rules with its reason, ReaderConfinement.cpp).
+//   requests and the model's descriptor on its input, writes its reply and its error output, maps memory, signals
+//   only itself, and reads only its own limits. It makes no thread: each would take one of the process
+//   ids all the user's programs share, and no limit the kernel offers holds for one process alone. Everything
+//   else fails (EPERM, or the error named in the table of rules with its reason, ReaderConfinement.cpp).
 // Sanitizer builds add only what their runtimes need: LeakSanitizer stops the threads at exit from a task of its
 // own that shares the memory and traces them, and lists them in /proc (names only); the runtimes test memory by
 // writing it into a pipe of their own, and read their suppression files and the reader's own binaries; under
@@ -53,8 +54,8 @@ namespace velk::platform::fbx {
 // - Where the kernel has no Landlock (both filters still hold): read any file the user can read, the program's
 //   /proc entries included (its environment, and its memory on a kernel without Yama's ptrace scope).
 // Before its first act only the loader and the reader's own start run, on no input of the file's.
-// It cannot: write, create or remove any file; reach any network or local socket; start a program or a process
-// that is not its own thread; read another process's memory by system call, trace it, take its descriptors or
+// It cannot: write, create or remove any file; reach any network or local socket; start a program, a process or
+// (once its own code runs) a thread; read another process's memory by system call, trace it, take its descriptors or
 // change its limits; leave System V or POSIX shared memory behind; type into a terminal; or outlive the program.
 class ReaderConfinement {
 public:

@@ -518,6 +518,19 @@ TEST_F(ModelReaderProcessTest, AReaderIsKeptBetweenFilesUntilItFails)
     EXPECT_NE(spent, ReaderOf(good, Quick()));
 }
 
+// A reader that holds a task besides its own, made before its filter was in place, is given no other file: the
+// next file gets a fresh reader, and the old one is gone with its thread.
+TEST_F(ModelReaderProcessTest, AReaderHoldingAThreadIsNotKept)
+{
+    const long holder = ReaderOf(FileSaying("thread"), Quick());
+    ASSERT_NE(0, holder);
+    const long next = ReaderOf(FileSaying("scene"), Quick());
+    EXPECT_NE(0, next);
+    EXPECT_NE(holder, next);
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(holder)));
+    EXPECT_EQ(next, ReaderOf(FileSaying("scene"), Quick()));
+}
+
 // A reader may read only the folder it was started for: a file of another folder gets a fresh reader, which is
 // then the one kept.
 TEST_F(ModelReaderProcessTest, AReaderIsKeptOnlyForFilesOfItsFolder)
@@ -622,6 +635,25 @@ TEST_F(ModelReaderProcessTest, TheRealReaderReadsMaterialLibrariesWhereverTheMod
         std::string reason;
         ASSERT_TRUE(ModelReaderProcess::Read(model.string(), child, reason)) << reason;
         EXPECT_EQ(ModelWire::EncodeScene(inProcess), ModelWire::EncodeScene(child));
+    }
+}
+
+// The zipped COLLADA files of Assimp's public test models (scripts/install-deps installs them): the confined reader
+// measures each archive through the descriptor it was given, then gives the scene the in-process reader gives.
+TEST_F(ModelReaderProcessTest, TheRealReaderReadsZippedColladaAsTheInProcessReader)
+{
+    ModelReaderProcess::SetReaderProgram(std::string());
+    for (const char* name : { "duck.zae", "duck_nomanifest.zae", "human.zae" }) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string("/usr/share/assimp/models/Collada/") + name;
+        FbxScene inProcess;
+        std::string error;
+        ASSERT_TRUE(FbxImporter::Import(path, inProcess, error)) << error;
+        FbxScene child;
+        std::string reason;
+        ASSERT_TRUE(ModelReaderProcess::Read(path, child, reason)) << reason;
+        EXPECT_EQ(ModelWire::EncodeScene(inProcess), ModelWire::EncodeScene(child));
+        EXPECT_EQ("zae", child.format);
     }
 }
 
@@ -802,6 +834,13 @@ std::string HarmScenario(const std::string& dir, bool harmful)
     FbxScene scene;
     std::string report;
     ModelReaderProcess::Read(model, scene, report, Quick());
+    // The user's other processes can still start one.
+    const pid_t forked = ::fork();
+    if (forked == 0) {
+        std::_Exit(0);
+    }
+    int forkedStatus = -1;
+    const bool forks = forked > 0 && ::waitpid(forked, &forkedStatus, 0) == forked && forkedStatus == 0;
     siginfo_t state {};
     const bool changed = ::waitid(P_PID, static_cast<id_t>(victim), &state, WEXITED | WSTOPPED | WNOHANG | WNOWAIT) == 0
         && state.si_pid == victim;
@@ -816,7 +855,8 @@ std::string HarmScenario(const std::string& dir, bool harmful)
     ::close(held[1]);
     const auto same
         = [](const rlimit& a, const rlimit& b) { return a.rlim_cur == b.rlim_cur && a.rlim_max == b.rlim_max; };
-    return report + "\nvictim:" + (changed ? (state.si_code == CLD_STOPPED ? "stopped" : "ended") : "running")
+    return report + "\nforks:" + (forks ? "yes" : "no")
+        + "\nvictim:" + (changed ? (state.si_code == CLD_STOPPED ? "stopped" : "ended") : "running")
         + "\nvictim-limit:" + (same(victimBefore, victimAfter) && niceKept ? "kept" : "changed")
         + "\nprogram-limit:" + (same(programBefore, programAfter) ? "kept" : "changed");
 }
@@ -1067,6 +1107,9 @@ TEST_F(ModelReaderProcessTest, AReaderTakenOverByItsFileHarmsNeitherTheProgramNo
                 << harm.attempt << ": " << *report;
         }
         EXPECT_EQ(std::string::npos, report->find(" terminal:allowed")) << *report;
+        // Threads made without end would leave the user's programs no process id to start one with.
+        EXPECT_NE(std::string::npos, report->find(" threads:0 ")) << *report;
+        EXPECT_NE(std::string::npos, report->find("\nforks:yes")) << *report;
         EXPECT_NE(std::string::npos, report->find("\nvictim:running")) << *report;
         EXPECT_NE(std::string::npos, report->find("\nvictim-limit:kept")) << *report;
         EXPECT_NE(std::string::npos, report->find("\nprogram-limit:kept")) << *report;
