@@ -1,8 +1,8 @@
 // A stand-in for quenvar-image-reader whose decoder misbehaves as the image asks: it confines itself as the real
 // reader does, then reads the word after the PNG signature of the file it is given:
-//   abort   its decoder crashes (SIGABRT) on the image
+//   abort      its decoder crashes (SIGABRT) on the image
 //   oversize   it answers pixels larger than the request's bounds
-//   chatter   it answers a whole image, then goes on talking
+//   peek       it answers a 1 x 1 image whose red says whether it could open the image by its path (255) or not (0)
 //   <other>    it answers a 1 x 1 image of the colour (r, g, b, a) given by the word's first four bytes
 #include "platform/fbx/ReaderFrames.h"
 #include "platform/fbx/confinement/ReaderConfinement.h"
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -67,15 +68,19 @@ int main(int argc, char** argv)
             Answer(1u << 20, 1);
             continue;
         }
+        if (said == "peek") {
+            const std::string name = body.substr(frames::kImageRequestFields);
+            const int opened = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+            word[0] = static_cast<char>(opened >= 0 ? 255 : 0);
+            if (opened >= 0) {
+                ::close(opened);
+            }
+        }
         char* pixels = ReaderSide::SharedReply(4);
         if (pixels == nullptr) {
             return frames::kExitReplyLost;
         }
         std::memcpy(pixels, word, 4);
         Answer(1, 1);
-        if (said == "chatter") {
-            std::string more(frames::kHeaderSize, '\0');
-            ReaderSide::Send(frames::kProgress, more);
-        }
     }
 }

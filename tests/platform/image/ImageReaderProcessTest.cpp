@@ -1,4 +1,5 @@
 #include "platform/image/client/ImageReaderProcess.h"
+#include "platform/fbx/confinement/ReaderConfinement.h"
 #include "support/TestEnvironment.h"
 #include "support/TestImages.h"
 
@@ -18,6 +19,7 @@
 namespace velk::platform::image {
 namespace {
 
+namespace fbx = platform::fbx;
 namespace images = test::images;
 using Failure = ImageReaderProcess::Failure;
 
@@ -242,6 +244,18 @@ TEST_F(ImageReaderProcessTest, AReaderThatAnswersMoreThanTheBoundsIsRefused)
     EXPECT_EQ(Failure::ReaderFailed, decoded.result.failure);
     EXPECT_EQ(path + " could not be read: its reply was not understood", decoded.result.reason);
     EXPECT_TRUE(decoded.pixels.empty());
+}
+
+// The reader's view holds no file: it reads the image the program opened for it, never a path, its image's included.
+TEST_F(ImageReaderProcessTest, TheReaderOpensNoFileByItsPath)
+{
+    if (fbx::ReaderConfinement::LandlockVersion() <= 0) {
+        GTEST_SKIP() << "no Landlock here: the filters alone confine the reader, which may open what the user may";
+    }
+    ImageReaderProcess::SetReaderProgram(VELK_FAKE_IMAGE_READER);
+    const Decoded decoded = Read(Saying("peek"));
+    ASSERT_TRUE(decoded.result.Read()) << decoded.result.reason;
+    EXPECT_EQ(0, decoded.At(0, 0)[0]);
 }
 
 // A few bytes can announce gigabytes: the size is read from the header and held to the bounds before any pixel is

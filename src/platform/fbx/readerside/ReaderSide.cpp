@@ -1,9 +1,11 @@
 #include "platform/fbx/readerside/ReaderSide.h"
 
 #include "platform/fbx/ReaderFrames.h"
+#include "platform/fbx/confinement/ReaderConfinement.h"
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include <malloc.h>
 #include <poll.h>
@@ -17,6 +19,15 @@ namespace velk::platform::fbx {
 namespace {
 
 namespace frames = reader_frames;
+
+// How long a reader waits for its next request before it gives its heap's spare memory back.
+constexpr int kIdleMilliseconds = 10000;
+
+// No unwinding and no further allocation once the address space is spent: the exit status says why.
+void OutOfMemory()
+{
+    ::_exit(frames::kExitOutOfMemory);
+}
 
 bool WriteAll(const char* data, std::size_t size)
 {
@@ -51,11 +62,51 @@ void ReaderSide::GivenFile::Take(int descriptor)
     }
 }
 
-void ReaderSide::AwaitRequest(int idleMilliseconds)
+bool ReaderSide::Start(int argc, char** argv, const std::string& reader, int& status)
 {
-    pollfd input { STDIN_FILENO, POLLIN, 0 };
-    if (::poll(&input, 1, idleMilliseconds) == 0) {
-        ::malloc_trim(0);
+    ReaderConfinement::View view;
+    if (!ReaderConfinement::View::FromArguments(argc, argv, view)) {
+        WriteText(frames::kError, reader + " takes the folders it may read on its command line");
+        status = frames::kExitNotUnderstood;
+        return false;
+    }
+    std::string confinement;
+    if (!ReaderConfinement::ConfineReader(view, confinement)) {
+        WriteText(frames::kError, confinement);
+        status = frames::kExitCouldNotStart;
+        return false;
+    }
+    std::set_new_handler(OutOfMemory);
+    return true;
+}
+
+int ReaderSide::Serve(const std::string& reader, char tag, std::uint64_t fields, bool withFile, const Answer& answer)
+{
+    for (;;) {
+        // A reader left idle gives back what its heap kept from the last file: it may wait for hours.
+        pollfd input { STDIN_FILENO, POLLIN, 0 };
+        if (::poll(&input, 1, kIdleMilliseconds) == 0) {
+            ::malloc_trim(0);
+        }
+        GivenFile file;
+        char header[frames::kHeaderSize];
+        const std::size_t got = Read(header, sizeof(header), file);
+        if (got == 0) {
+            return 0;
+        }
+        std::uint64_t length = 0;
+        std::memcpy(&length, header + 1, sizeof(length));
+        std::string body;
+        const bool framed
+            = got == sizeof(header) && header[0] == tag && length >= fields && length <= frames::kMaxRequest;
+        if (framed) {
+            body.resize(length);
+        }
+        if (!framed || Read(body.data(), body.size(), file) != body.size() || (withFile && file.Get() < 0)) {
+            WriteText(frames::kError, reader + "'s request was not understood");
+            return frames::kExitNotUnderstood;
+        }
+        answer(body, file);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace velk::platform::fbx {
@@ -27,9 +28,17 @@ public:
         int m_Descriptor = -1;
     };
 
-    // Waits for the next request. A reader left idle for `idleMilliseconds` first gives the memory its heap kept from
-    // the last file back to the system: it may wait for hours.
-    static void AwaitRequest(int idleMilliseconds);
+    // Takes a request's body and the descriptor that came with it.
+    using Answer = std::function<void(const std::string& body, const GivenFile& file)>;
+
+    // The reader's start, `reader` naming it in its words ("the model reader"): its view from its command line, then
+    // its confinement, before any request, and a failed allocation from then on ending it with kExitOutOfMemory.
+    // False, having said why on its output, with the exit status in `status`.
+    static bool Start(int argc, char** argv, const std::string& reader, int& status);
+    // Answers the requests of frames tagged `tag`, of at least `fields` bytes and with a descriptor when `withFile`,
+    // one after another until the input ends between two of them; the reader's exit status. A request that is no
+    // such frame is answered that it was not understood, and ends the reader.
+    static int Serve(const std::string& reader, char tag, std::uint64_t fields, bool withFile, const Answer& answer);
     // Reads exactly `size` bytes of standard input, keeping the descriptors that come with them in `file`; the count
     // read, short only at the input's end.
     static std::size_t Read(char* data, std::size_t size, GivenFile& file);
