@@ -47,8 +47,10 @@ namespace velk::platform::fbx {
 //   no link's target: readlink answers that nothing is a link (EINVAL) in the builds users run, so that a link in
 //   the folder does not tell the names of the folders outside it that it leads to. Sanitizer builds, whose runtimes
 //   follow their own paths, let readlink through.
-// - An image reader (ImageReaderProcess.h) has the same confinement with a view of no file: it reads only the image
-//   the program opened for it and hands back its pixels, which reach the view, never the scene.
+// - An image reader (ImageReaderProcess.h) has the same confinement with a view of no file at all: it reads only the
+//   images the program opens for it, each a file whose first bytes show a PNG, JPEG, TGA or BMP image, and answers
+//   with pixels, which reach the view and never the scene. Taken over by one image, a kept image reader can answer
+//   the later images it is given with pixels of its choosing.
 // - Use its processor time and memory up to its limits, and keep a kept reader's state for the next file of the
 //   same view (see ModelReaderProcess.h).
 // - Where the kernel has no Landlock (both filters still hold): read any file the user can read, the program's
