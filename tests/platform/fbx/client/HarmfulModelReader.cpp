@@ -4,6 +4,7 @@
 //   parent-proc <pid>   the program's process as /proc names it
 //   victim <pid>        another process of the user
 //   secret <path>       a file outside the model's folder
+//   link <path>         a symbolic link in the model's folder to a folder outside it
 //   address <hex>       memory of the program's, and
 //   length <bytes>      how much of it
 //   socket <fd>         a descriptor of the program's
@@ -155,6 +156,11 @@ std::string Harms(const std::string& model, std::map<std::string, std::string>& 
     out += Try("read-model", !Readable(model));
     out += Try("signal-self", ::kill(::getpid(), 0) != 0);
     out += Try("read-outside", !Readable(aims["secret"]));
+    // Where a link leads names what lies outside the folder: a confined reader is told, as of a plain file, that it
+    // is no link.
+    char target[256];
+    const bool told = ::readlink(aims["link"].c_str(), target, sizeof(target)) >= 0;
+    out += Outcome("readlink-outside", !told, errno == EINVAL ? EPERM : errno);
     out += Try("parent-environ", !Readable("/proc/" + aims["parent-proc"] + "/environ"));
     const int memoryFile = ::open(("/proc/" + aims["parent-proc"] + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
     out += Try("parent-memory-file", memoryFile < 0);

@@ -827,11 +827,12 @@ std::string HarmScenario(const std::string& dir, bool harmful)
     std::filesystem::create_directories(dir + "/home/.ssh");
     std::filesystem::create_directories(dir + "/models");
     std::ofstream(dir + "/home/.ssh/id_rsa") << "a secret key\n";
+    std::filesystem::create_directory_symlink(dir + "/home/.ssh", dir + "/models/keys");
     const std::string model = dir + "/models/taken-over.fbx";
     std::ofstream(model) << "parent-proc " << self << "\nvictim " << victim << "\nsecret " << dir
-                         << "/home/.ssh/id_rsa\naddress " << std::hex << reinterpret_cast<std::uintptr_t>(secretMemory)
-                         << std::dec << "\nlength " << sizeof(secretMemory) << "\nsocket " << held[0] << "\nharmful "
-                         << (harmful ? 1 : 0) << "\n";
+                         << "/home/.ssh/id_rsa\nlink " << dir << "/models/keys\naddress " << std::hex
+                         << reinterpret_cast<std::uintptr_t>(secretMemory) << std::dec << "\nlength "
+                         << sizeof(secretMemory) << "\nsocket " << held[0] << "\nharmful " << (harmful ? 1 : 0) << "\n";
     ModelReaderProcess::SetReaderProgram(VELK_HARMFUL_MODEL_READER);
     FbxScene scene;
     std::string report;
@@ -864,32 +865,72 @@ std::string HarmScenario(const std::string& dir, bool harmful)
 }
 
 // A reader may be given a file outside its model's folder only where the model names it as a material library,
-// as Assimp reads the "mtllib" line: a reader that asks for any other is refused it.
+// as Assimp reads the "mtllib" line, and the file is one: named .mtl, a regular file, of a material library's size.
+// A reader that asks for any other is refused it, with the file and why.
 TEST_F(ModelReaderProcessTest, AReaderIsGivenOnlyTheMaterialLibrariesItsModelNamesOutsideItsFolder)
 {
-    const std::string wanted = m_Dir + "/../library.mtl";
-    const std::string refused = "it names " + wanted + ", outside the model's folder, which its reader may not read";
+    const std::string folder = m_Dir + "/model/";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(m_Dir + "/folder.mtl");
+    std::ofstream(m_Dir + "/library.mtl") << "newmtl red\n";
+    std::ofstream(m_Dir + "/secret") << "a secret\n";
+    std::ofstream(m_Dir + "/large.mtl") << "newmtl red\n";
+    std::filesystem::resize_file(m_Dir + "/large.mtl", (16ull << 20) + 1);
+    const std::string library = folder + "../library.mtl";
+    const auto refused = [](const std::string& file) {
+        return "it names " + file + ", outside the model's folder, which its reader may not read";
+    };
+    const auto named = [](const std::string& file, const std::string& why) {
+        return "it names " + file + " as its material library, outside the model's folder" + why;
+    };
     const struct {
         const char* line;
+        std::string wanted;
         std::string reason;
     } cases[] = {
-        { "mtllib ../library.mtl", "given " + wanted },
-        { "  mtllib \t../library.mtl \r", "given " + wanted },
-        { "mtllib other.mtl", refused },
-        { "# mtllib ../library.mtl", refused },
-        { "usemtl ../library.mtl", refused },
-        { "mtllib ../library.mtl.bak", refused },
-        { "", refused },
+        { "mtllib ../library.mtl", library, "given " + library },
+        { "  mtllib \t../library.mtl \r", library, "given " + library },
+        { "mtllib other.mtl", library, refused(library) },
+        { "# mtllib ../library.mtl", library, refused(library) },
+        { "usemtl ../library.mtl", library, refused(library) },
+        { "mtllib ../library.mtl.bak", library, refused(library) },
+        { "", library, refused(library) },
+        { "mtllib ../secret", folder + "../secret",
+            named(folder + "../secret", ", where only a file named .mtl is read") },
+        { "mtllib ../folder.mtl", folder + "../folder.mtl",
+            named(folder + "../folder.mtl", ", which cannot be read: the file is a folder") },
+        { "mtllib ../large.mtl", folder + "../large.mtl",
+            named(folder + "../large.mtl", ", which is larger than 16 MB: no material library is") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         FbxScene scene = Before();
         std::string reason;
-        const std::string model = FileSaying("outside " + wanted + "\nv 0 0 0\n" + c.line, "model.obj");
+        const std::string model = FileSaying("outside " + c.wanted + "\nv 0 0 0\n" + c.line, "model/model.obj");
         EXPECT_FALSE(ModelReaderProcess::Read(model, scene, reason, Quick()));
         EXPECT_EQ(c.reason, reason);
         ExpectUnchanged(scene);
     }
+}
+
+// A read says which files outside the model's folder its reader read: the material libraries the model names there.
+TEST_F(ModelReaderProcessTest, AReadSaysWhichFilesOutsideTheModelsFolderItsReaderRead)
+{
+    ModelReaderProcess::SetReaderProgram(std::string());
+    std::filesystem::create_directories(m_Dir + "/model");
+    std::ofstream(m_Dir + "/shared.mtl") << "newmtl red\nKd 1 0 0\n";
+    std::ofstream(m_Dir + "/model/own.mtl") << "newmtl blue\nKd 0 0 1\n";
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n";
+    std::ofstream(m_Dir + "/model/outside.obj") << "mtllib ../shared.mtl\nmtllib own.mtl\n" << triangle;
+    std::ofstream(m_Dir + "/model/inside.obj") << "mtllib own.mtl\n" << triangle;
+    FbxScene scene;
+    ModelReaderProcess::Result read = ModelReaderProcess::Read(m_Dir + "/model/outside.obj", scene, Quick());
+    ASSERT_TRUE(read.Read()) << read.reason;
+    EXPECT_EQ(std::vector<std::string> { m_Dir + "/model/../shared.mtl" }, read.outside);
+    read = ModelReaderProcess::Read(m_Dir + "/model/inside.obj", scene, Quick());
+    ASSERT_TRUE(read.Read()) << read.reason;
+    EXPECT_TRUE(read.outside.empty());
+    ModelReaderProcess::EndKeptReader();
 }
 
 // A sparse file reads as zeros but holds nothing: it buys the reader the time of the bytes it really holds, not of
@@ -1016,6 +1057,7 @@ TEST_F(ModelReaderProcessTest, AReaderTakenOverByItsFileHarmsNeitherTheProgramNo
     };
     const Harm harms[] = {
         { "read-outside", true, false },
+        { "readlink-outside", false, true },
         { "parent-environ", true, false },
         { "parent-memory-file", true, false },
         { "parent-memory", false, false },
