@@ -682,13 +682,26 @@ private:
                 uvOfVertex[v] = number.first;
             }
         }
+        // Normals are numbered as positions and UVs are: Assimp gives every corner a normal of its own, though most
+        // are the same few (a flat face's, a smooth vertex's), and kept per corner they were most of the reply the
+        // program takes in and decodes.
+        std::vector<int> normalOfVertex;
         if (ai->HasNormals()) {
-            mesh.normals.reserve(ai->mNumVertices);
+            BitsNumbering normals(ai->mNumVertices);
+            normalOfVertex.resize(ai->mNumVertices);
             for (unsigned v = 0; v < ai->mNumVertices; ++v) {
-                mesh.normals.push_back({ ai->mNormals[v].x, ai->mNormals[v].y, ai->mNormals[v].z });
+                const aiVector3D& n = ai->mNormals[v];
+                const std::pair<int, bool> number = normals.Number(Bits(n.x, n.y, n.z));
+                if (number.second) {
+                    mesh.normals.push_back({ n.x, n.y, n.z });
+                }
+                normalOfVertex[v] = number.first;
             }
         }
-        mesh.polygonVertices.reserve(static_cast<std::size_t>(ai->mNumFaces) * 3);
+        const std::size_t corners = static_cast<std::size_t>(ai->mNumFaces) * 3;
+        mesh.polygonVertices.reserve(corners);
+        mesh.normalIndices.reserve(normalOfVertex.empty() ? 0 : corners);
+        mesh.uvIndices.reserve(uvOfVertex.empty() ? 0 : corners);
         for (unsigned f = 0; f < ai->mNumFaces; ++f) {
             const aiFace& face = ai->mFaces[f];
             if (face.mNumIndices != 3) {
@@ -698,8 +711,8 @@ private:
             for (unsigned k = 0; k < 3; ++k) {
                 const unsigned v = face.mIndices[k];
                 mesh.polygonVertices.push_back(controlPointOfVertex[v]);
-                if (!mesh.normals.empty()) {
-                    mesh.normalIndices.push_back(static_cast<int>(v));
+                if (!normalOfVertex.empty()) {
+                    mesh.normalIndices.push_back(normalOfVertex[v]);
                 }
                 if (!uvOfVertex.empty()) {
                     mesh.uvIndices.push_back(uvOfVertex[v]);

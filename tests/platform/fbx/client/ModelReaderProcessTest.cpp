@@ -638,6 +638,19 @@ TEST_F(ModelReaderProcessTest, TheRealReaderReadsMaterialLibrariesWhereverTheMod
     }
 }
 
+// Reads `path` in this process and through the real reader, which must give the same scene; the in-process one.
+FbxScene ReadBothWays(const std::string& path)
+{
+    FbxScene inProcess;
+    std::string error;
+    EXPECT_TRUE(FbxImporter::Import(path, inProcess, error)) << error;
+    FbxScene child;
+    std::string reason;
+    EXPECT_TRUE(ModelReaderProcess::Read(path, child, reason)) << reason;
+    EXPECT_EQ(ModelWire::EncodeScene(inProcess), ModelWire::EncodeScene(child));
+    return inProcess;
+}
+
 // The zipped COLLADA files of Assimp's public test models (scripts/install-deps installs them): the confined reader
 // measures each archive through the descriptor it was given, then gives the scene the in-process reader gives.
 TEST_F(ModelReaderProcessTest, TheRealReaderReadsZippedColladaAsTheInProcessReader)
@@ -645,15 +658,10 @@ TEST_F(ModelReaderProcessTest, TheRealReaderReadsZippedColladaAsTheInProcessRead
     ModelReaderProcess::SetReaderProgram(std::string());
     for (const char* name : { "duck.zae", "duck_nomanifest.zae", "human.zae" }) {
         SCOPED_TRACE(name);
-        const std::string path = std::string("/usr/share/assimp/models/Collada/") + name;
-        FbxScene inProcess;
-        std::string error;
-        ASSERT_TRUE(FbxImporter::Import(path, inProcess, error)) << error;
-        FbxScene child;
-        std::string reason;
-        ASSERT_TRUE(ModelReaderProcess::Read(path, child, reason)) << reason;
-        EXPECT_EQ(ModelWire::EncodeScene(inProcess), ModelWire::EncodeScene(child));
-        EXPECT_EQ("zae", child.format);
+        const FbxScene scene = ReadBothWays(std::string("/usr/share/assimp/models/Collada/") + name);
+        EXPECT_EQ("zae", scene.format);
+        ASSERT_NE(nullptr, scene.root);
+        EXPECT_FALSE(scene.root->children.empty());
     }
 }
 
@@ -667,14 +675,9 @@ TEST_F(ModelReaderProcessTest, TheRealReaderGivesTheSceneOfTheInProcessReader)
     text.Cube(body, 5.0, true);
     const std::string path = m_Dir + "/character.fbx";
     ASSERT_TRUE(text.Write(path));
-
-    FbxScene inProcess;
+    const FbxScene inProcess = ReadBothWays(path);
     std::string error;
-    ASSERT_TRUE(FbxImporter::Import(path, inProcess, error)) << error;
-    FbxScene child;
     std::string reason;
-    ASSERT_TRUE(ModelReaderProcess::Read(path, child, reason)) << reason;
-    EXPECT_EQ(ModelWire::EncodeScene(inProcess), ModelWire::EncodeScene(child));
 
     // A scene of more nodes than the caller builds is refused by the reader before it is sent, and by the
     // decoder should a reader send it anyway.
