@@ -7,7 +7,6 @@
 #include "platform/fbx/confinement/ReaderConfinement.h"
 #include "platform/image/ImageKind.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
