@@ -8,6 +8,7 @@
 #include "importexport/ModelImportSteps.h"
 #include "platform/fbx/ModelWire.h"
 #include "platform/fbx/client/ModelReaderProcess.h"
+#include "platform/image/client/ImageReaderProcess.h"
 #include "scene/Color.h"
 #include "scene/Light.h"
 #include "scene/Material.h"
@@ -366,6 +367,12 @@ bool LoaderFBX::Initialize()
     m_ImportCameras = FbxOption<bool>("FbxImportCameras", true);
     m_Scene = std::move(scene);
     ReportOutsideFiles(read.outside);
+    // The first frame after the import draws the textures: their reader starts while the scene is built.
+    const bool textured = std::any_of(m_Scene->materials.begin(), m_Scene->materials.end(),
+        [](const fbx::FbxSurfaceMaterial& material) { return !material.textures.empty(); });
+    if (reader == nullptr && textured) {
+        platform::image::ImageReaderProcess::StartAhead();
+    }
     return true;
 }
 

@@ -5,7 +5,6 @@
 //   peek       it answers a 1 x 1 image whose red says whether it could open the image by its path (255) or not (0)
 //   <other>    it answers a 1 x 1 image of the colour (r, g, b, a) given by the word's first four bytes
 #include "platform/fbx/ReaderFrames.h"
-#include "platform/fbx/confinement/ReaderConfinement.h"
 #include "platform/fbx/readerside/ReaderSide.h"
 
 #include <cstdint>
@@ -36,12 +35,9 @@ void Answer(std::uint32_t width, std::uint32_t height)
 
 int main(int argc, char** argv)
 {
-    fbx::ReaderConfinement::View view;
-    std::string error;
-    if (!fbx::ReaderConfinement::View::FromArguments(argc, argv, view)
-        || !fbx::ReaderConfinement::ConfineReader(view, error)) {
-        ReaderSide::WriteText(frames::kError, "not confined: " + error);
-        return frames::kExitCouldNotStart;
+    int status = 0;
+    if (!ReaderSide::Start(argc, argv, "the stand-in image reader", status)) {
+        return status;
     }
     for (;;) {
         ReaderSide::GivenFile file;

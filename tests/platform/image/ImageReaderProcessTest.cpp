@@ -2,6 +2,7 @@
 #include "platform/fbx/confinement/ReaderConfinement.h"
 #include "support/TestEnvironment.h"
 #include "support/TestImages.h"
+#include "support/VariableScope.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -77,21 +79,14 @@ protected:
         m_Dir = test::MakeTempDir("imagereader");
         m_Tmp = m_Dir + "/tmp";
         std::filesystem::create_directories(m_Tmp);
-        const char* previous = std::getenv("TMPDIR");
-        m_HadTmp = previous != nullptr;
-        m_PreviousTmp = m_HadTmp ? previous : "";
-        ::setenv("TMPDIR", m_Tmp.c_str(), 1);
+        m_TmpScope.emplace("TMPDIR", m_Tmp);
     }
 
     void TearDown() override
     {
         ImageReaderProcess::SetReaderProgram(std::string());
-        EXPECT_TRUE(ReadersRunning() == 0);
-        if (m_HadTmp) {
-            ::setenv("TMPDIR", m_PreviousTmp.c_str(), 1);
-        } else {
-            ::unsetenv("TMPDIR");
-        }
+        EXPECT_EQ(0u, ReadersRunning());
+        m_TmpScope.reset();
         std::error_code error;
         std::filesystem::remove_all(m_Dir, error);
     }
@@ -144,8 +139,7 @@ protected:
 
     std::string m_Dir;
     std::string m_Tmp;
-    std::string m_PreviousTmp;
-    bool m_HadTmp = false;
+    std::optional<test::VariableScope> m_TmpScope;
 };
 
 // Each kind a texture is read as comes back as its pixels, bottom row first as GL takes them in, whatever the file's

@@ -7,7 +7,6 @@
 #include "platform/fbx/confinement/ReaderConfinement.h"
 #include "platform/image/ImageKind.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -33,9 +32,12 @@ using Result = ImageReaderProcess::Result;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 // The decoder holds an image in a few forms at once (the file's pixels, a standard and a 32-bit copy, the pixels
-// handed back), beside FreeImage and the libraries it brings.
-constexpr std::uint64_t kImageCopies = 4;
-constexpr std::uint64_t kDecoderMemory = 512 * kMiB;
+// handed back): room for four of the largest the renderer takes (256 MiB), beside FreeImage and its libraries.
+#ifdef VELK_IMAGE_READER_NO_ADDRESS_LIMIT
+constexpr std::uint64_t kReaderMemory = 0;
+#else
+constexpr std::uint64_t kReaderMemory = 1536 * kMiB;
+#endif
 constexpr std::uint64_t kBaseCpuSeconds = 10;
 // How often a wait looks at the clock, whatever the reader does.
 constexpr int kPollMilliseconds = 50;
@@ -115,11 +117,7 @@ std::string DefaultProgram()
 ImageReaderProcess::Limits Chosen(const ImageReaderProcess::Limits& limits, int descriptor)
 {
     ImageReaderProcess::Limits chosen = limits;
-#ifndef VELK_IMAGE_READER_NO_ADDRESS_LIMIT
-    if (chosen.memoryBytes == 0) {
-        chosen.memoryBytes = kDecoderMemory + kImageCopies * limits.maxBytes;
-    }
-#endif
+    chosen.memoryBytes = chosen.memoryBytes == 0 ? kReaderMemory : chosen.memoryBytes;
     if (chosen.cpuSeconds == 0) {
         chosen.cpuSeconds = kBaseCpuSeconds + fbx::ModelReaderProcess::HeldBytes(descriptor) / kMiB;
     }
@@ -410,6 +408,17 @@ ImageReaderProcess::Result ImageReaderProcess::Read(const std::string& path, con
     }
     ImageRead read(path, file.Get(), kind.kind, Chosen(limits, file.Get()));
     return read.Run(take);
+}
+
+void ImageReaderProcess::StartAhead()
+{
+    const std::string program = ReaderProgram();
+    std::lock_guard<std::mutex> lock(gKeptMutex);
+    if (gKept != nullptr || ::access(program.c_str(), X_OK) != 0) {
+        return;
+    }
+    std::string reason;
+    gKept = ReaderChild::Start(program, fbx::ReaderConfinement::View(), kReaderMemory, kBaseCpuSeconds, reason);
 }
 
 void ImageReaderProcess::EndKeptReader()

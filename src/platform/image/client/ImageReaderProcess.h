@@ -24,7 +24,8 @@ public:
         // The largest width or height, and the most bytes the pixels may take at any stage of their decoding.
         std::uint32_t maxSide = 0;
         std::uint64_t maxBytes = 0;
-        // The reader's address space; 0 takes room for a few copies of an image at maxBytes beside the decoder.
+        // The reader's address space; 0 takes 1.5 GB, room for four copies of an image of 256 MiB beside the decoder
+        // (no limit in a sanitizer's build, whose shadow memory needs terabytes).
         std::uint64_t memoryBytes = 0;
         // Processor seconds for this image; 0 takes 10 s and one more per MB of data the file holds.
         std::uint64_t cpuSeconds = 0;
@@ -51,6 +52,9 @@ public:
     // Decodes the image at `path` and hands its pixels to `take`, on the calling thread, before it returns.
     static Result Read(const std::string& path, const Limits& limits, const Take& take);
 
+    // Starts a reader with the default limits to keep, when none is kept, so that the next image does not wait for
+    // its start: for a model whose textures are about to be drawn.
+    static void StartAhead();
     // Ends the reader kept between images. For quitting.
     static void EndKeptReader();
     // The reader program used from now on; empty restores the default, `quenvar-image-reader` beside the running

@@ -6,6 +6,7 @@
 #include "support/FbxTextScene.h"
 #include "support/HostileFbx.h"
 #include "support/TestEnvironment.h"
+#include "support/VariableScope.h"
 
 #include <gtest/gtest.h>
 
@@ -60,34 +61,6 @@ constexpr const char* kFileSizeLimit = "Max file size             unlimited     
 constexpr bool kWritesRefused = true;
 constexpr const char* kFileSizeLimit = "Max file size             0                    0";
 #endif
-
-// Sets an environment variable for a test's length, and restores what was there.
-class VariableScope {
-public:
-    VariableScope(const char* name, const std::string& value)
-        : m_Name(name)
-    {
-        const char* previous = std::getenv(name);
-        m_Had = previous != nullptr;
-        m_Previous = m_Had ? previous : "";
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~VariableScope()
-    {
-        if (m_Had) {
-            ::setenv(m_Name, m_Previous.c_str(), 1);
-        } else {
-            ::unsetenv(m_Name);
-        }
-    }
-    VariableScope(const VariableScope&) = delete;
-    VariableScope& operator=(const VariableScope&) = delete;
-
-private:
-    const char* m_Name;
-    bool m_Had = false;
-    std::string m_Previous;
-};
 
 // How long a test waits for a reader to show a sign it should give at once, before it gives up on it and fails.
 constexpr auto kPatience = std::chrono::seconds(60);
@@ -268,8 +241,8 @@ TEST_F(ModelReaderProcessTest, TheReaderRunsWithNothingOfTheProgramsOpenAndInAFo
 // A reader gets nothing of the user's session from the program's environment, and runs under its filter.
 TEST_F(ModelReaderProcessTest, TheReaderGetsNoneOfTheSessionsEnvironment)
 {
-    const VariableScope display("DISPLAY", ":42");
-    const VariableScope authority("XAUTHORITY", m_Dir + "/.Xauthority");
+    const test::VariableScope display("DISPLAY", ":42");
+    const test::VariableScope authority("XAUTHORITY", m_Dir + "/.Xauthority");
     FbxScene scene;
     std::string report;
     EXPECT_FALSE(ModelReaderProcess::Read(FileSaying("surroundings"), scene, report, Quick()));
