@@ -115,6 +115,12 @@ public:
     // What the user reads when `what` ("This action", "The key Ctrl+S") was held back by an open operation of
     // `kind`: "<what> was ignored because a file is being read or written." and how long to wait.
     static UserWords HeldBack(Gate::Kind kind, const std::string& what);
+    // Tells the user those words: while an open operation holds the request back, as a notice that gives way at
+    // its end (Logger::ReportHeldBack); a gesture's or a query's refusal as a report that stays.
+    static void ReportHeldBack(Gate::Kind kind, const UserWords& words);
+    // A long operation's end as the interface hears it: its progress goes, and a held-back notice still on the
+    // user's line gives way to what it covered.
+    static void TellOperationEnded();
     // What the user reads of an open gesture that refused an operation: what is open, whose it is, how to end it.
     static UserWords RefusalByGesture(const Gate::OpenGesture& open);
     // What the user reads of a gesture ended because its owner went (Scene::EndGestureOf).

@@ -1,6 +1,7 @@
 #include "jsengine/JSWrapperFenlo.h"
 
 #include "command/CommandImpl.h"
+#include "command/DroppedInput.h"
 #include "command/Scene.h"
 #include "command/SettingsFileCheck.h"
 #include "command/logger/Logger.h"
@@ -242,6 +243,11 @@ bool JSWrapperFenlo::giveKeyboardToModalWindow()
         modal->requestActivate();
     }
     return true;
+}
+
+bool JSWrapperFenlo::quitWaitsForOperation(QString quitKeys)
+{
+    return command::DroppedInput::WaitsForOperation(command::DroppedInput::Press::Quit(quitKeys));
 }
 
 void JSWrapperFenlo::openLog()

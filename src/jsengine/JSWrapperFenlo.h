@@ -96,6 +96,10 @@ public:
     // Hands the keyboard to the dialog that blocks the others (a file dialog), where the window manager left it
     // with a window the dialog blocks, which takes no typed key; false when no dialog blocks them.
     Q_INVOKABLE bool giveKeyboardToModalWindow();
+    // The interface's Quit, however it was asked: while a long operation is under way it waits for that
+    // operation's end, when the Quit action (its keys `quitKeys`) runs again, and the answer is true (the user is
+    // told); false when nothing is under way and the quit may go ahead now.
+    Q_INVOKABLE bool quitWaitsForOperation(QString quitKeys);
     Q_INVOKABLE void openLog();
     Q_INVOKABLE void openLink(QString link);
     Q_INVOKABLE bool checkForUpdate();

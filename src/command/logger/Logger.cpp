@@ -8,6 +8,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <utility>
 
 namespace velk::command {
 
@@ -220,15 +221,20 @@ QString Logger::ToRichText(const QString& plain)
 
 void Logger::Report(const QString& error, const QString& solution, int level)
 {
-    Show(error, solution, false, level);
+    Show(error, solution, false, level, Kind::Outcome);
 }
 
 void Logger::Report(const QString& error, const SupportAdvice& solution, int level)
 {
-    Show(error, solution.text, true, level);
+    Show(error, solution.text, true, level, Kind::Outcome);
 }
 
-void Logger::Show(const QString& error, const QString& solution, bool supportLink, int level)
+void Logger::ReportHeldBack(const QString& error, const QString& solution, int level)
+{
+    Show(error, solution, false, level, Kind::HeldBack);
+}
+
+void Logger::Show(const QString& error, const QString& solution, bool supportLink, int level, Kind kind)
 {
     WriteLogLine(
         error + QLatin1Char(' ') + solution + (supportLink ? QLatin1String(kSupportText) : QLatin1String()), level);
@@ -240,10 +246,31 @@ void Logger::Show(const QString& error, const QString& solution, bool supportLin
         + (supportLink ? SupportLinkMarkup() : QString()) + QStringLiteral("</font>");
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
+        if (kind == Kind::HeldBack) {
+            if (!m_Covered) {
+                m_Covered = m_LastMessage;
+            }
+        } else {
+            m_Covered.reset();
+            ++m_ShownCount;
+        }
         m_LastMessage = message;
-        ++m_ShownCount;
     }
     emit NewTextReported(QVariant(message));
+}
+
+void Logger::TakeBackHeldBackNotices()
+{
+    QString covered;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_Covered) {
+            return;
+        }
+        covered = *std::exchange(m_Covered, std::nullopt);
+        m_LastMessage = covered;
+    }
+    emit NewTextReported(QVariant(covered));
 }
 
 void Logger::ClearShown()
@@ -251,6 +278,7 @@ void Logger::ClearShown()
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_LastMessage.clear();
+        m_Covered.reset();
     }
     emit NewTextReported(QVariant(QString()));
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace velk::command {
@@ -48,6 +49,14 @@ public:
     void WriteLogLine(const QString& text, int level);
     void Report(const QString& error, const QString& solution, int level);
     void Report(const QString& error, const SupportAdvice& solution, int level);
+    // A passing notice of the user's input held back while a long operation runs ("The key Ctrl+S was ignored
+    // because a file is being read or written.", "Ctrl+Q runs once ..."): shown and logged as a report is, but no
+    // outcome of the work, so it is not counted by GetShownCount, and once the operation has ended the line goes
+    // back to what it covered (TakeBackHeldBackNotices), as its "please wait" no longer holds.
+    void ReportHeldBack(const QString& error, const QString& solution, int level);
+    // At the end of a long operation: a held-back notice still on the user's line gives way to the message it
+    // covered (none after a new scene).
+    void TakeBackHeldBackNotices();
 
     // Plain text as the rich text that shows it unchanged: the one escape of outside text for the interface.
     static QString ToRichText(const QString& plain);
@@ -69,8 +78,8 @@ public:
     void ClearShown();
     // HTML of the most recent message shown to the user, empty once cleared.
     QString GetLastMessage() const;
-    // How many messages were shown to the user so far: an operation that ends well tells it only when nothing
-    // it reported on the way (a warning) would be hidden by it.
+    // How many reports were shown to the user so far, held-back notices aside: an operation that ends well tells
+    // it only when nothing it reported on the way (a warning) would be hidden by it.
     quint64 GetShownCount() const;
     bool IsOpen() const;
 
@@ -100,13 +109,16 @@ signals:
 private:
     QString LogFolder() const;
     void WriteRawLine(const QString& line);
-    void Show(const QString& error, const QString& solution, bool supportLink, int level);
+    enum class Kind { Outcome, HeldBack };
+    void Show(const QString& error, const QString& solution, bool supportLink, int level, Kind kind);
 
     const std::set<QString> m_ExcludedCommands;
     // Reports arrive from the GUI thread and from the render thread (playblast, GL set-up
     // and clean-up): one writer at a time keeps the lines whole.
     mutable std::mutex m_Mutex;
     QString m_LastMessage;
+    // What the held-back notices on the line covered, while one is there.
+    std::optional<QString> m_Covered;
     quint64 m_ShownCount = 0;
     QFile m_LogFile;
     QString m_LogFolder;
