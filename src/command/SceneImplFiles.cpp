@@ -462,10 +462,12 @@ std::string SceneImpl::RefuseImportAsCancelled(const std::string& path)
 
 std::string SceneImpl::ImportModel(scene::Transform* root, const std::string& folder, CommandStatus& status)
 {
-    ReportProgress(10.0, "Importing nodes in SG");
+    // The read and the build took the ring this far; the steps below take a fraction of their time.
+    constexpr double kIntoTheScene = importexport::ModelImportSteps::kTreeBuilt;
+    ReportProgress(kIntoTheScene, "Importing nodes in SG");
     std::vector<scenegraph::SGBaseNode*> created;
     FilesGraph()->ImportNodeTree(root, created, nullptr);
-    ReportProgress(65.0, "Inserting nodes in renderer");
+    ReportProgress(kIntoTheScene + 8.0, "Inserting nodes in renderer");
     std::vector<std::string> uuids;
     uuids.reserve(created.size());
     for (scenegraph::SGBaseNode* node : created) {
@@ -486,10 +488,10 @@ std::string SceneImpl::ImportModel(scene::Transform* root, const std::string& fo
     CommandImpl::AddNodesToRenderer(uuids);
     CommandImpl::GetRenderer()->FitDisplaySizesToScene();
     AfterNodesChanged();
-    ReportProgress(90.0, "Creating default poses");
+    ReportProgress(kIntoTheScene + 14.0, "Creating default poses");
     PreferredBends::DeriveDefaults(joints);
     CreateDefaultPose();
-    ReportProgress(95.0, "Looking for mirror mapping");
+    ReportProgress(kIntoTheScene + 17.0, "Looking for mirror mapping");
     MirrorImpl::ComputeMirrorMapping();
     ClearNodesStatus();
     ReportProgress(100.0, "Done");

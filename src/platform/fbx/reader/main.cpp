@@ -222,6 +222,9 @@ void Send(char tag, std::string& frame)
     }
 }
 
+// Where the reader's progress stands once the scene is read and its sending begins.
+constexpr double kSendingPercent = 90.0;
+
 // Reads one file and sends its scene; ends the process instead when the file is refused. A failed allocation
 // never comes back as an error here: the new handler ends the process first, with the status that says so.
 void Answer(const Request& request)
@@ -230,9 +233,12 @@ void Answer(const Request& request)
     fbx::FbxScene scene;
     std::string error;
     fbx::FbxImporter::Failure failure = fbx::FbxImporter::Failure::None;
+    // Assimp's read up to the scene's sending.
+    const fbx::FbxImporter::ReadProgress progress
+        = [](double share) { WriteText(frames::kProgress, "Reading", share * kSendingPercent); };
     const bool read = request.model.Get() >= 0
-        ? fbx::FbxImporter::Import(request.model.Get(), request.path, scene, error, &failure)
-        : fbx::FbxImporter::Import(request.path, scene, error, &failure);
+        ? fbx::FbxImporter::Import(request.model.Get(), request.path, scene, error, &failure, progress)
+        : fbx::FbxImporter::Import(request.path, scene, error, &failure, progress);
     if (!read) {
         const char tag = failure == fbx::FbxImporter::Failure::TooLarge ? frames::kTooLarge
             : failure == fbx::FbxImporter::Failure::OutsideView         ? frames::kOutsideView
@@ -243,7 +249,7 @@ void Answer(const Request& request)
     if (!request.bounds.Check(scene, error)) {
         Refuse(frames::kTooLarge, error);
     }
-    WriteText(frames::kProgress, "Sending", 90.0);
+    WriteText(frames::kProgress, "Sending", kSendingPercent);
     const std::uint64_t size = fbx::ModelWire::EncodedSize(scene);
     if (size > frames::kMaxReply) {
         Refuse(frames::kTooLarge, std::string("its scene is larger than ") + frames::kMaxReplyText);
