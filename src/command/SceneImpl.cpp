@@ -126,6 +126,30 @@ void SceneImpl::ReportProgress(double percent, const std::string& text)
     gSceneMutex.lock();
 }
 
+std::optional<scene::StreamingMode> SceneImpl::GetRunningStreamingMode()
+{
+    const scene::StreamingMode mode = GetStreamingMode();
+    if (mode == scene::StreamingMode::Manual || mode == scene::StreamingMode::Auto) {
+        return mode;
+    }
+    return std::nullopt;
+}
+
+std::string SceneImpl::StreamAgainAdvice(scene::StreamingMode stopped)
+{
+    const char* mode = stopped == scene::StreamingMode::Auto ? "Auto" : "Manual";
+    return std::string("set Server mode back to ") + mode + " in the Streaming Settings to stream again";
+}
+
+void SceneImpl::ReportStreamingStopped(const std::string& what, scene::StreamingMode stopped)
+{
+    std::string advice = StreamAgainAdvice(stopped);
+    advice[0] = 'S';
+    gLogger.Report(QStringLiteral("Streaming was stopped for %1: any program connected to it was disconnected.")
+                       .arg(QString::fromStdString(what)),
+        QString::fromStdString(advice) + QLatin1Char('.'), Logger::Warning);
+}
+
 void SceneImpl::StopStreamingForFile(bool sceneReplaced)
 {
     const auto stopped = scene::StreamingMode::Deactivated;

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -499,6 +500,14 @@ public:
     // read and built, before the scene changes; an open and a merge once the file's nodes are in, since only then
     // is it known that the file builds any (the operation holds every other reader of the scene back meanwhile).
     static void StopStreamingForFile(bool sceneReplaced = false);
+    // The streaming mode while it serves peers (Manual or Auto); none while streaming is off. Read before a file
+    // operation stops it, so that the user can be told how to stream again (ReportStreamingStopped).
+    static std::optional<scene::StreamingMode> GetRunningStreamingMode();
+    // Tells the user that streaming stopped for `what` ("the import of /a/b.obj", "the new scene") and how to
+    // stream again: its peers were let go and the scene's streaming mode is Deactivated now.
+    static void ReportStreamingStopped(const std::string& what, scene::StreamingMode stopped);
+    // How to stream again after streaming in `stopped` mode was stopped for a file: "set Server mode back to ...".
+    static std::string StreamAgainAdvice(scene::StreamingMode stopped);
     // What an import does with the model a loader made: the tree goes into the graph (which takes its objects),
     // the renderer, the default pose and the mirror mapping follow; `folder` becomes the scene's folder.
     static std::string ImportModel(scene::Transform* root, const std::string& folder, CommandStatus& status);

@@ -222,15 +222,30 @@ void ReportUnreadMotion(const std::string& path, const motionedit::Animation& an
         Logger::Error);
 }
 
-// A file that came in says so, which takes an earlier refusal off the user's line, unless something reported on
-// the way in (a warning) would be hidden by it.
-void ReportImported(const std::string& path, quint64 shownBefore)
+std::string NativePath(const std::string& path)
 {
-    if (gLogger.GetShownCount() != shownBefore) {
+    return QDir::toNativeSeparators(ToQString(path)).toStdString();
+}
+
+// A file that came in says so, which takes an earlier refusal off the user's line, unless something the import
+// reported on the way (a warning) would be hidden by it: the log has it then. Streaming stopped for the import is
+// told either way, with how to stream again.
+void ReportImported(const std::string& path, quint64 shownBefore, std::optional<scene::StreamingMode> stoppedStreaming)
+{
+    const QString imported = QStringLiteral("Imported %1.").arg(ToQString(NativePath(path)));
+    QString solution = QStringLiteral("It is framed in the view.");
+    if (stoppedStreaming) {
+        solution += QStringLiteral(" Streaming stopped: %1.")
+                        .arg(QString::fromStdString(SceneImpl::StreamAgainAdvice(*stoppedStreaming)));
+    }
+    if (gLogger.GetShownCount() == shownBefore) {
+        gLogger.Report(imported, solution, Logger::Success);
         return;
     }
-    gLogger.Report(QStringLiteral("Imported %1.").arg(QDir::toNativeSeparators(ToQString(path))),
-        QStringLiteral("It is framed in the view."), Logger::Success);
+    gLogger.WriteLogLine(imported + QLatin1Char(' ') + solution, Logger::Success);
+    if (stoppedStreaming) {
+        SceneImpl::ReportStreamingStopped("the import of " + NativePath(path), *stoppedStreaming);
+    }
 }
 
 bool MarkMeshAnimated(const std::string& meshUuid)
@@ -293,15 +308,20 @@ public:
             return false;
         }
         m_Accepted = true;
+        m_StoppedStreaming = SceneImpl::GetRunningStreamingMode();
         SceneImpl::StopStreamingForFile();
         return true;
     }
+
+    // The streaming mode the accepted import stopped, if streaming ran.
+    std::optional<scene::StreamingMode> StoppedStreaming() const { return m_StoppedStreaming; }
 
 private:
     ModelReadWait m_Wait;
     double m_Percent;
     std::string m_Step;
     bool m_Accepted = false;
+    std::optional<scene::StreamingMode> m_StoppedStreaming;
 };
 
 // A character imported into a scene that has a file joins that file: the next save writes it there. Its textures
@@ -351,6 +371,8 @@ std::string SceneImpl::OpenFile(const std::string& path, CommandStatus& status)
     if (!ReadSceneFile(path, file)) {
         return "false";
     }
+    // The scene that streams goes with the open.
+    const std::optional<scene::StreamingMode> stoppedStreaming = GetRunningStreamingMode();
     const KeptViewSize size = ReadKeptViewSize();
     // Writing the scene out costs as much as saving it: done only when the open could come back empty.
     std::optional<SceneSnapshot> snapshot;
@@ -387,6 +409,9 @@ std::string SceneImpl::OpenFile(const std::string& path, CommandStatus& status)
     ReportProgress(100.0, "Done");
     AfterSceneLoad();
     FilesGraph()->SetModified(false);
+    if (stoppedStreaming) {
+        ReportStreamingStopped("the opening of " + NativePath(path), *stoppedStreaming);
+    }
     status = status::Changed;
     return "true";
 }
@@ -406,6 +431,7 @@ std::string SceneImpl::MergeFile(const std::string& path, CommandStatus& status)
         ReportUnloadable(path, "the program could not build any of its nodes");
         return "false";
     }
+    const std::optional<scene::StreamingMode> stoppedStreaming = GetRunningStreamingMode();
     StopStreamingForFile();
     FilesGraph()->SetMergedFileFolder(FolderOf(QFileInfo(ToQString(path))));
     ReportProgress(70.0, "Inserting nodes in renderer");
@@ -415,6 +441,9 @@ std::string SceneImpl::MergeFile(const std::string& path, CommandStatus& status)
     ClearNodesStatus();
     ReportProgress(100.0, "Done");
     AfterSceneLoad();
+    if (stoppedStreaming) {
+        ReportStreamingStopped("the merge of " + NativePath(path), *stoppedStreaming);
+    }
     status = status::Changed;
     return "true";
 }
@@ -447,7 +476,7 @@ std::string SceneImpl::ImportFile(const std::string& path, CommandStatus& status
     // What came in is shown whole, whatever its size and place: its joints, or its meshes when it has none.
     if (reply == "true") {
         CommandImpl::GetRenderer()->FrameJoints(GetDefaultCamera());
-        ReportImported(path, shownBefore);
+        ReportImported(path, shownBefore, steps.StoppedStreaming());
     }
     return reply;
 }
@@ -518,6 +547,7 @@ bool SceneImpl::ImportAnimation(const std::string& path, CommandStatus& status)
     if (!MotionImport::CanCreateSkeleton(*animation, true)) {
         return false;
     }
+    const std::optional<scene::StreamingMode> stoppedStreaming = GetRunningStreamingMode();
     StopStreamingForFile();
     std::vector<std::string> created;
     MotionImport::CreateSkeletonFromAnimation(created, animation.get(), true);
@@ -534,7 +564,7 @@ bool SceneImpl::ImportAnimation(const std::string& path, CommandStatus& status)
         return false;
     }
     ReportProgress(100.0, "Done");
-    ReportImported(path, shownBefore);
+    ReportImported(path, shownBefore, stoppedStreaming);
     status = status::Changed;
     return true;
 }

@@ -234,7 +234,9 @@ void LoaderFBX::Commit()
 {
     command::SceneImpl::SetUnitSystemScale(m_UnitScale);
     command::CommandStatus status = command::status::Changed;
-    command::SceneImpl::SetAmbientColor(m_Ambient, status);
+    if (m_Ambient) {
+        command::SceneImpl::SetAmbientColor(*m_Ambient, status);
+    }
     scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
     for (PendingNode& pending : m_Pending) {
         if (pending.material != nullptr) {
@@ -363,9 +365,11 @@ bool LoaderFBX::Initialize()
         QStringLiteral("Fbx unit system is in %1, scaling by %2").arg(QString::fromLatin1(unit)).arg(m_UnitScale),
         Logger::Log);
 
-    const std::array<double, 4>& ambient = scene->ambient;
-    common::PrintMessage(2, "Scene global ambient: %0.2f %0.2f %0.2f\n", ambient[0], ambient[1], ambient[2]);
-    m_Ambient = scene::Color(ambient[0], ambient[1], ambient[2], ambient[3]);
+    if (scene->ambient.valid) {
+        const fbx::Double3& ambient = scene->ambient.value;
+        common::PrintMessage(2, "Scene global ambient: %0.2f %0.2f %0.2f\n", ambient[0], ambient[1], ambient[2]);
+        m_Ambient = scene::Color(ambient[0], ambient[1], ambient[2], 1.0);
+    }
     m_ImportLights = FbxOption<bool>("FbxImportLights", true);
     m_ImportCameras = FbxOption<bool>("FbxImportCameras", true);
     m_Scene = std::move(scene);

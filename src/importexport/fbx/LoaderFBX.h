@@ -170,7 +170,8 @@ private:
     std::string m_Refusal;
     std::unique_ptr<platform::fbx::FbxScene> m_Scene;
     double m_UnitScale = 1.0;
-    scene::Color m_Ambient;
+    // The file's own ambient colour, which becomes the scene's; a file that states none leaves the scene's.
+    std::optional<scene::Color> m_Ambient;
     std::uint64_t m_BuildTotal = 1;
     std::uint64_t m_BuildDone = 0;
     std::uint64_t m_NextLook = 0;

@@ -433,7 +433,7 @@ private:
             m_Scene.unitScaleFactor = setting("UnitScaleFactor", 1.0);
             if (const FbxProperty* ambient = m_Objects->FindGlobalSetting("AmbientColor")) {
                 const Double3 colour = PropertyTriple(*ambient);
-                m_Scene.ambient = { colour[0], colour[1], colour[2], 1.0 };
+                m_Scene.ambient.Set(colour);
             }
             conversion = AxisConversion();
         } else {
