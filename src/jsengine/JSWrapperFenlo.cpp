@@ -218,6 +218,16 @@ void JSWrapperFenlo::reportToUser(QString error, QString solution, int errorLeve
     command::gLogger.Report(error, solution, errorLevel);
 }
 
+QString JSWrapperFenlo::lastMessageOnPanel()
+{
+    return command::gLogger.GetLastMessage(command::Logger::Background::Light);
+}
+
+QString JSWrapperFenlo::levelColorOnPanel(int level)
+{
+    return command::Logger::LevelColor(level, command::Logger::Background::Light);
+}
+
 QString JSWrapperFenlo::richTextOf(QString plain)
 {
     return command::Logger::ToRichText(plain);

@@ -87,6 +87,10 @@ public:
     Q_INVOKABLE bool streamingEnabled();
     Q_INVOKABLE bool motionEditingEnabled();
     Q_INVOKABLE void reportToUser(QString error, QString solution, int errorLevel);
+    // The last message told to the user as a panel's light face shows it (the message line's own colours would
+    // not stand out from it), and a level's colour there.
+    Q_INVOKABLE QString lastMessageOnPanel();
+    Q_INVOKABLE QString levelColorOnPanel(int level);
     // Outside text (a file's name or content, a reader's reason, a peer's words) as rich text that shows it as
     // it is spelt, for a line that mixes it with the interface's own markup.
     Q_INVOKABLE QString richTextOf(QString plain);

@@ -584,11 +584,12 @@ ApplicationWindow {
                 updateToInstall = ""
         }
     }
-    // The messages shown to the user, counted: what a save said is the last one when the count moved.
+    // The messages shown to the user, counted: what a save said is the last one when the count moved, shown on the
+    // question's face in its colours.
     property int messagesShown: 0
     property int savesAskedAt: 0
     function messagesSince(count) {
-        return messagesShown !== count ? animationPanel.messageText : ""
+        return messagesShown !== count ? quenvar.lastMessageOnPanel() : ""
     }
     // The save button of the save-before panels: the save-as dialog for a scene without a file, else the
     // working file; the step follows only a save that went through, else the panel comes back and says why. The

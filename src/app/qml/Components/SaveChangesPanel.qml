@@ -52,7 +52,7 @@ Popup {
             Layout.maximumWidth: 520
             wrapMode: Text.Wrap
             textFormat: Text.RichText
-            color: "#ff8080"
+            color: quenvar.levelColorOnPanel(3)
             text: panel.failure
         }
         RowLayout {
