@@ -8,6 +8,7 @@
 #include "command/MotionImport.h"
 #include "command/PreferredBends.h"
 #include "command/RendererFacade.h"
+#include "command/SaveFailure.h"
 #include "command/logger/Logger.h"
 #include "common/ElapsedTimer.h"
 #include "common/PrintMessage.h"
@@ -196,15 +197,6 @@ std::string JoinFolderAndName(const std::string& folder, const std::string& name
         return folder + name;
     }
     return folder + "/" + name;
-}
-
-void ReportSaveFailure(const QString& path, const QString& reason)
-{
-    gLogger.Report(
-        QStringLiteral("The scene could not be written to %1 (%2).").arg(QDir::toNativeSeparators(path), reason),
-        QStringLiteral("The previous file was left as it was. Please check the free space and file size limits, "
-                       "then save again."),
-        Logger::Error);
 }
 
 // The user hears why the motion could not be read, as the loader words it.
@@ -606,11 +598,14 @@ std::string SceneImpl::Save(const std::string& path, CommandStatus& status)
         status = status::Rejected;
         return std::string();
     }
+    if (const std::optional<SaveFailure> failure = SaveFailure::BeforeWriting(info.filePath())) {
+        failure->Report();
+        return std::string();
+    }
     // Written beside the target and renamed over it at the end: a failed save leaves the old file whole.
     QSaveFile file(info.filePath());
     if (!file.open(QIODevice::WriteOnly)) {
-        gLogger.Report(QStringLiteral("File cannot be saved."), QStringLiteral("Please, check file permissions."),
-            Logger::Warning);
+        SaveFailure::OfOpenFailure(info.filePath(), file).Report();
         return std::string();
     }
     SaveProgress progress;
@@ -629,18 +624,19 @@ std::string SceneImpl::Save(const std::string& path, CommandStatus& status)
     progress.ReachStepsUpTo(45.0);
     if (!compressor.Finish()) {
         file.cancelWriting();
-        ReportSaveFailure(info.filePath(), QStringLiteral("the scene could not be compressed"));
+        SaveFailure { SaveFailure::Cause::Other, info.filePath(), QStringLiteral("the scene could not be compressed") }
+            .Report();
         return std::string();
     }
     progress.ReachStepsUpTo(96.0);
     if (!compressor.WriteTo(file)) {
-        const QString reason = file.errorString();
+        const SaveFailure failure = SaveFailure::OfWriteFailure(info.filePath(), file);
         file.cancelWriting();
-        ReportSaveFailure(info.filePath(), reason);
+        failure.Report();
         return std::string();
     }
     if (!file.commit()) {
-        ReportSaveFailure(info.filePath(), file.errorString());
+        SaveFailure::OfWriteFailure(info.filePath(), file).Report();
         return std::string();
     }
     progress.ReachStepsUpTo(100.0);

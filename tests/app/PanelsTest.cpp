@@ -5,6 +5,7 @@
 #include "support/FbxTextScene.h"
 #include "support/UnreadablePaths.h"
 
+#include "app/Shell.h"
 #include "command/SettingsFileCheck.h"
 
 #include <QColor>
@@ -18,6 +19,8 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QMimeData>
+#include <QQmlApplicationEngine>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -1430,6 +1433,55 @@ TEST_F(PanelsTest, ImportPanelSaysWhyAFilesSummaryCannotBeRead)
     AppHarness::Qml(QStringLiteral("importPanel.chooseFile('%1')").arg(QUrl::fromLocalFile(path).toString()));
     EXPECT_TRUE(panel->property("informationText").toString().startsWith(QStringLiteral("<b>File Informations</b>")));
     AppHarness::Qml(QStringLiteral("importPanel.close()"));
+}
+
+// "Save & Quit" on a scene whose file has since become a folder, or whose folder has gone: the question stays, says
+// why in the words of the save's own cause, and nothing quits. Before, both said "Please, check file permissions."
+TEST_F(PanelsTest, SaveAndQuitOnAFileThatCannotBeWrittenSaysWhyAndQuitsNothing)
+{
+    QObject* panel = AppHarness::Find(QStringLiteral("saveChangesPanel"));
+    ASSERT_NE(panel, nullptr);
+    int quits = 0;
+    QObject receiver;
+    QObject::connect(AppHarness::GetShell().GetQmlEngine(), &QQmlEngine::quit, &receiver, [&quits] { ++quits; });
+    const QString folder = sFolder.filePath(QStringLiteral("gone"));
+    const QString file = folder + QStringLiteral("/kept.qnvr");
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+        QString words;
+    } rows[] = {
+        { "a folder in the file's place",
+            [file] {
+                QFile::remove(file);
+                QDir().mkpath(file);
+            },
+            file + QStringLiteral(" is a folder: please choose a file name inside it") },
+        { "the file's folder gone", [folder] { QDir(folder).removeRecursively(); },
+            QStringLiteral("The folder ") + folder + QStringLiteral(" does not exist") },
+    };
+    int frame = 10;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.save('%1')").arg(QUrl::fromLocalFile(file).toString()))
+                        .toBool());
+        // A key, at a frame of its own, is a modification.
+        AppHarness::Qml(QStringLiteral("currentScene.selectByUuid('%1', true, false)").arg(Uuid("Chest")));
+        AppHarness::Qml(QStringLiteral("currentScene.setCurrentFrame(%1); currentScene.keySelected()").arg(++frame));
+        ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool());
+        row.spoil();
+        AppHarness::Qml(QStringLiteral("askToQuit()"));
+        AppHarness::WaitUntil([panel] { return panel->property("opened").toBool(); });
+        AppHarness::Qml(QStringLiteral("saveThen('quit')"));
+        AppHarness::WaitUntil([panel] { return panel->property("opened").toBool(); });
+        const QString failure = panel->property("failure").toString();
+        EXPECT_TRUE(failure.contains(QStringLiteral("File cannot be saved."))) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(row.words)) << failure.toStdString();
+        EXPECT_EQ(quits, 0);
+        AppHarness::Qml(QStringLiteral("saveChangesPanel.close()"));
+        QDir(folder).removeRecursively();
+    }
 }
 
 // WCAG's relative luminance and contrast ratio.
