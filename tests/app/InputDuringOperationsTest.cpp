@@ -22,6 +22,7 @@
 #include "scenegraph/SceneGraph.h"
 #include "support/DesktopRecorder.h"
 #include "support/GridObj.h"
+#include "support/LogFileLines.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -180,6 +181,7 @@ TEST_F(InputDuringOperationsTest, CtrlSDuringAnImportSaysItWasIgnored)
     QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::sceneFileSaved, &m_Receiver,
         [&saved] { saved = true; });
     DuringTheFirstReport([this] { Press(Qt::Key_S); });
+    const qint64 mark = LogMark();
     ASSERT_EQ(Import(Grid()), QStringLiteral("true"));
     AppHarness::Spin(50);
     ASSERT_TRUE(*m_Given);
@@ -187,6 +189,31 @@ TEST_F(InputDuringOperationsTest, CtrlSDuringAnImportSaysItWasIgnored)
         << m_Messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(saved);
     EXPECT_FALSE(Asked());
+    // The import's own word is the line's once it has ended, and the log's: the key's "please wait" has gone.
+    const QString line = AppHarness::Find(QStringLiteral("messageLine"))->property("text").toString();
+    EXPECT_TRUE(line.contains(QStringLiteral("Imported "))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("was ignored"))) << line.toStdString();
+    EXPECT_EQ(LogLinesSince(mark).filter(QStringLiteral("Imported ")).size(), 1);
+}
+
+// A key pressed during a save is told while the save runs; once it has ended, the line shows again what it showed
+// before, as the "please wait" no longer holds.
+TEST_F(InputDuringOperationsTest, AKeyToldDuringASaveGivesTheLineBackOnceTheSaveHasEnded)
+{
+    command::gLogger.Report(
+        QStringLiteral("Joint limits reached"), QStringLiteral("Drag less far"), command::Logger::Warning);
+    QObject* line = AppHarness::Find(QStringLiteral("messageLine"));
+    const QString before = line->property("text").toString();
+    QString during;
+    DuringTheFirstReport([this, line, &during] {
+        Press(Qt::Key_S);
+        during = line->property("text").toString();
+    });
+    ASSERT_TRUE(Save(m_Folder + QStringLiteral("/line.qnvr")));
+    ASSERT_TRUE(*m_Given);
+    EXPECT_TRUE(during.contains(QStringLiteral("The key Ctrl+S was ignored"))) << during.toStdString();
+    EXPECT_TRUE(EventsUntil([line, &before] { return line->property("text").toString() == before; }))
+        << line->property("text").toString().toStdString();
 }
 
 TEST_F(InputDuringOperationsTest, AClickOnTheQuestionPanelDuringAnImportSaysItWasIgnored)
