@@ -222,10 +222,11 @@ std::string NativePath(const std::string& path)
 // A file that came in says so, which takes an earlier refusal off the user's line, unless something the import
 // reported on the way (a warning) would be hidden by it: the log has it then. Streaming stopped for the import is
 // told either way, with how to stream again.
-void ReportImported(const std::string& path, quint64 shownBefore, std::optional<scene::StreamingMode> stoppedStreaming)
+void ReportImported(const std::string& path, quint64 shownBefore, std::optional<scene::StreamingMode> stoppedStreaming,
+    const QString& note = QString())
 {
     const QString imported = QStringLiteral("Imported %1.").arg(ToQString(NativePath(path)));
-    QString solution = QStringLiteral("It is framed in the view.");
+    QString solution = QStringLiteral("It is framed in the view.") + note;
     if (stoppedStreaming) {
         solution += QStringLiteral(" Streaming stopped: %1.")
                         .arg(QString::fromStdString(SceneImpl::StreamAgainAdvice(*stoppedStreaming)));
@@ -238,6 +239,24 @@ void ReportImported(const std::string& path, quint64 shownBefore, std::optional<
     if (stoppedStreaming) {
         SceneImpl::ReportStreamingStopped("the import of " + NativePath(path), *stoppedStreaming);
     }
+    if (!note.isEmpty()) {
+        gLogger.Report(imported, note.trimmed(), Logger::Warning);
+    }
+}
+
+// A take that runs past the playback range says how to play it whole: the import leaves the scene's range as it
+// is, as it leaves every setting of the scene's own.
+QString TakeRangeNote(double lastKeyFrame)
+{
+    double end = 0.0;
+    FilesGraph()->GetAttributeValue(SceneImpl::GetDefaultTime(), "PlaybackEndFrame", end);
+    if (lastKeyFrame <= end) {
+        return QString();
+    }
+    const QString last = QString::number(lastKeyFrame, 'g', 10);
+    return QStringLiteral(" The take runs to frame %1, past the playback end at %2: type %1 in the End and the "
+                          "Playback end fields under the timeline to play it whole.")
+        .arg(last, QString::number(end, 'g', 10));
 }
 
 bool MarkMeshAnimated(const std::string& meshUuid)
@@ -541,6 +560,7 @@ bool SceneImpl::ImportAnimation(const std::string& path, CommandStatus& status)
     }
     const std::optional<scene::StreamingMode> stoppedStreaming = GetRunningStreamingMode();
     StopStreamingForFile();
+    const double lastKeyFrame = MotionImport::LastKeyFrame(*animation);
     std::vector<std::string> created;
     MotionImport::CreateSkeletonFromAnimation(created, animation.get(), true);
     ReportProgress(95.0, "Inserting nodes in renderer");
@@ -556,7 +576,7 @@ bool SceneImpl::ImportAnimation(const std::string& path, CommandStatus& status)
         return false;
     }
     ReportProgress(100.0, "Done");
-    ReportImported(path, shownBefore, stoppedStreaming);
+    ReportImported(path, shownBefore, stoppedStreaming, TakeRangeNote(lastKeyFrame));
     status = status::Changed;
     return true;
 }

@@ -460,6 +460,54 @@ TEST_F(SceneFilesTest, AFullDiskAndAReadOnlyDiskAreNamedAsTheCause)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A take longer than the playback range says how to play it whole, in its closing line: the import leaves the
+// scene's range as it is. A take that fits says nothing of it. Before, a 2,752-frame take played to frame 25 only,
+// and nothing told why.
+TEST_F(SceneFilesTest, AMotionLongerThanThePlaybackRangeSaysHowToPlayItWhole)
+{
+    const auto take = [this](int frames) {
+        std::string text = "HIERARCHY\nROOT Hips\n{\n  OFFSET 0 0 0\n  CHANNELS 6 Xposition Yposition Zposition "
+                           "Zrotation Xrotation Yrotation\n  JOINT Chest\n  {\n    OFFSET 0 10 0\n    CHANNELS 3 "
+                           "Zrotation Xrotation Yrotation\n    End Site\n    {\n      OFFSET 0 5 0\n    }\n  }\n}\n"
+                           "MOTION\nFrames: "
+            + std::to_string(frames) + "\nFrame Time: 0.0333333\n";
+        for (int i = 0; i < frames; ++i) {
+            text += "0 0 0 0 " + std::to_string(i % 90) + " 0 0 0 0\n";
+        }
+        const std::string path = PathOf("take-" + std::to_string(frames) + ".bvh");
+        WriteBytes(path, QByteArray::fromStdString(text));
+        return path;
+    };
+    const struct {
+        int frames;
+        // The scene's frame of the last sample, at 30 samples a second in a scene of 24 frames a second.
+        const char* told;
+    } rows[] = {
+        { 61,
+            "The take runs to frame 48, past the playback end at 25: type 48 in the End and the Playback end fields "
+            "under the timeline to play it whole." },
+        { 20, nullptr },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.frames);
+        command::Scene::CreateNew();
+        m_Bus->Clear();
+        ASSERT_TRUE(command::Scene::ImportAnimation(take(row.frames)));
+        const std::vector<std::string> reports = m_Bus->Reports();
+        ASSERT_FALSE(reports.empty());
+        EXPECT_NE(reports.back().find("Imported "), std::string::npos) << reports.back();
+        EXPECT_EQ(reports.back().find("The take runs to frame") != std::string::npos, row.told != nullptr)
+            << reports.back();
+        if (row.told != nullptr) {
+            EXPECT_NE(reports.back().find(row.told), std::string::npos) << reports.back();
+        }
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        double end = 0.0;
+        m_Graph->GetAttributeValue(command::SceneImpl::GetDefaultTime(), "PlaybackEndFrame", end);
+        EXPECT_EQ(end, 25.0) << "the import leaves the scene's range";
+    }
+}
+
 TEST_F(SceneFilesTest, TheSceneSuffixIsTakenInAnyLetterCase)
 {
     const std::string path = command::Scene::Save(PathOf("Scene.QNVR"));
