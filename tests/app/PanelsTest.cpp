@@ -1460,15 +1460,12 @@ TEST_F(PanelsTest, SaveAndQuitOnAFileThatCannotBeWrittenSaysWhyAndQuitsNothing)
         { "the file's folder gone", [folder] { QDir(folder).removeRecursively(); },
             QStringLiteral("The folder ") + folder + QStringLiteral(" does not exist") },
     };
-    int frame = 10;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.save('%1')").arg(QUrl::fromLocalFile(file).toString()))
                         .toBool());
-        // A key, at a frame of its own, is a modification.
-        AppHarness::Qml(QStringLiteral("currentScene.selectByUuid('%1', true, false)").arg(Uuid("Chest")));
-        AppHarness::Qml(QStringLiteral("currentScene.setCurrentFrame(%1); currentScene.keySelected()").arg(++frame));
+        AppHarness::Qml(QStringLiteral("currentScene.createNode('Transform', 'Unsaved')"));
         ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool());
         row.spoil();
         AppHarness::Qml(QStringLiteral("askToQuit()"));
