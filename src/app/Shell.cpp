@@ -12,6 +12,7 @@
 #include "command/logger/Logger.h"
 #include "common/PlatformLibraries.h"
 #include "fenlo/GLViewport.h"
+#include "fenlo/InputEventTime.h"
 #include "fenlo/PopupWindow.h"
 #include "fenlo/WindowMask.h"
 #include "importexport/fbx/FbxLoaders.h"
@@ -324,6 +325,9 @@ int Shell::Start(const QStringList& arguments, const std::vector<QByteArray>& ar
     }
     QCoreApplication::instance()->installEventFilter(new SaveDialogSuffix(QCoreApplication::instance()));
     QCoreApplication::instance()->installEventFilter(new DoubleClickAsClick(QCoreApplication::instance()));
+    auto* inputTime = new fenlo::InputEventTime(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(inputTime);
+    qmlRegisterSingletonInstance("Quenvar", 1, 0, "InputEventTime", inputTime);
     RegisterQmlTypes();
     InstallServices();
     command::Scene::CreateNew();
