@@ -1,5 +1,8 @@
 #include "numik/BendSide.h"
 
+#include "numik/AnatomicalAccess.h"
+#include "skeleton/Joint.h"
+
 #include <cmath>
 
 namespace velk::numik {
@@ -52,6 +55,35 @@ double SideValue(const maths::Real3& childOffset, const maths::Matrix3x3& rotati
 maths::Real3 SideGradient(const maths::Real3& childOffset, const maths::Matrix3x3& rotation, const maths::Real3& normal)
 {
     return ChildBoneDirection(childOffset, rotation).Cross(normal);
+}
+
+namespace {
+
+// A joint's offset from its parent, in the parent's frame: where UpdateWorldMatrix puts it.
+maths::Real3 OffsetFromParent(const skeleton::Joint& joint)
+{
+    return joint.GetLocalMatrix().GetTranslation() + joint.GetCenter();
+}
+
+} // namespace
+
+std::optional<LimbBones> LimbBonesOf(const skeleton::Joint& joint)
+{
+    if (anatomy::AsJoint(joint.GetParent()) == nullptr) {
+        return std::nullopt;
+    }
+    maths::Real3 childOffset;
+    bool hasChild = false;
+    for (scene::BaseNode* node : joint.GetChildren()) {
+        if (const skeleton::Joint* child = anatomy::AsJoint(node)) {
+            childOffset = childOffset + OffsetFromParent(*child);
+            hasChild = true;
+        }
+    }
+    if (!hasChild) {
+        return std::nullopt;
+    }
+    return LimbBones { OffsetFromParent(joint), childOffset };
 }
 
 } // namespace velk::numik

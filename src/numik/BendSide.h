@@ -5,6 +5,10 @@
 
 #include <optional>
 
+namespace velk::skeleton {
+class Joint;
+}
+
 namespace velk::numik {
 
 // The side a limb bends to, read from its geometry alone: the way its child bone swings off the line of its parent
@@ -45,5 +49,15 @@ double SideValue(const maths::Real3& childOffset, const maths::Matrix3x3& rotati
 // parent's frame) taking c to c + w x c: the side value becomes SideValue + g . w to first order. g = c x n.
 maths::Real3 SideGradient(
     const maths::Real3& childOffset, const maths::Matrix3x3& rotation, const maths::Real3& normal);
+
+// The bones the functions above take, as a skeleton joint holds them: its offset from its parent joint, in the
+// parent's frame, and its child joint's offset in its own frame (the sum of its child joints' offsets when it has
+// several, so that a branching joint points where its branches go on average). None for a joint without a parent
+// joint or a child joint. Reads the joints' local matrices and centres, nothing else.
+struct LimbBones {
+    maths::Real3 parentBone;
+    maths::Real3 childOffset;
+};
+std::optional<LimbBones> LimbBonesOf(const skeleton::Joint& joint);
 
 } // namespace velk::numik
