@@ -6,7 +6,6 @@
 #include "maths/Real3.h"
 #include "scene/BaseNode.h"
 
-#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -227,9 +226,10 @@ private:
     void ClearLayerRows();
     void UpdateAndWeightEffectors();
     void ApplyReferenceTerms(const maths::MatrixNxM& q0, maths::MatrixNxM& P, maths::MatrixNxM& dq, double firstGain);
-    // Shrinks the rows of each effector of layer `level` in its task `e` so that an effector within its tolerance
-    // asks for nothing, one within twice it for a step that would end well inside it, and one further out for the
-    // whole way: continuous in the error, and a solve whose targets are all reached steps no more.
+    // Shrinks the rows of each effector of layer `level` in its task `e` so that an effector within half its
+    // tolerance asks for nothing, one within its tolerance for a step that would end well inside the half, and one
+    // further out for the whole way: continuous in the error, and a solve whose targets are all reached steps no
+    // more.
     void ShrinkReachedRows(int level, maths::MatrixNxM& e, double positionTolerance) const;
     // The prioritised layers of one continuous step, from the layers' (or a frame's) Jacobians and tasks, added to
     // `dq`; the projector `P` is left with what the layers leave free.

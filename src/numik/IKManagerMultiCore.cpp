@@ -57,8 +57,8 @@ double SideNeed(double value)
 }
 
 // How much of an effector's error a step asks to remove: nothing within half its tolerance, everything from the
-// tolerance on, and between the two what leaves it a quarter of its tolerance inside the half, so that a step taken
-// there ends within it and the solve stops.
+// tolerance on, and between the two twice what lies beyond the half, so that a step taken there ends inside the half
+// and the solve stops. Continuous in the error.
 double ReachedShare(double error, double tolerance)
 {
     const double inner = 0.5 * tolerance;

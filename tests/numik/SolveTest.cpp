@@ -344,6 +344,21 @@ TEST(ReferencePostureTest, PullsOnlyWhenTheModeIsOn)
     EXPECT_NEAR(step.Norm(), std::fabs(step[offset + 2][0]), 1e-6);
 }
 
+// The character in the multi-core mode at the manager node's damping, a position effector on its left wrist.
+struct ReachingHand {
+    ReachingHand()
+    {
+        c.manager.SetIKMode(1);
+        c.manager.SetMaxDamping(18.0);
+        hand.SetAttachedJoint(c.rig.Find("LeftWrist"));
+        c.manager.AddEffector(&hand);
+        c.manager.Refresh();
+    }
+
+    Character c;
+    PositionEffector hand { "hand" };
+};
+
 // The pose a solve reaches is a continuous function of its target: targets a millimetre apart along a path that
 // stretches an arm past straight, folds it back and swings it across give poses a little apart, with no step where
 // the solve would choose between solutions.
@@ -360,12 +375,9 @@ TEST(MultiCoreTest, NeighbouringTargetsGiveNeighbouringPoses)
     };
     for (const auto& path : paths) {
         SCOPED_TRACE(path.name);
-        Character c;
-        c.manager.SetIKMode(1);
-        c.manager.SetMaxDamping(18.0);
-        PositionEffector hand("hand");
-        hand.SetAttachedJoint(c.rig.Find("LeftWrist"));
-        c.manager.AddEffector(&hand);
+        ReachingHand reaching;
+        Character& c = reaching.c;
+        PositionEffector& hand = reaching.hand;
         const Real3 start = hand.GetWorldPosition();
         const int count = static_cast<int>((path.to - path.from).Length() / 1e-3);
         MatrixNxM previous;
@@ -404,13 +416,9 @@ TEST(MultiCoreTest, ASolveWritesOnlyFiniteValuesWithinReach)
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        Character c;
-        c.manager.SetIKMode(1);
-        c.manager.SetMaxDamping(18.0);
-        PositionEffector hand("hand");
-        hand.SetAttachedJoint(c.rig.Find("LeftWrist"));
-        c.manager.AddEffector(&hand);
-        c.manager.Refresh();
+        ReachingHand reaching;
+        Character& c = reaching.c;
+        PositionEffector& hand = reaching.hand;
         const MatrixNxM start = c.manager.GetJointParameters();
         hand.SetTargetPosition(k.target);
         c.manager.SolveSteps(25, 1e-3);
