@@ -13,7 +13,6 @@
 #include "scenegraph/SGNumIKEffector.h"
 #include "scenegraph/SceneGraph.h"
 #include "scenegraph/SolveProgress.h"
-#include "skeleton/AnatomicalJoint.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -29,7 +28,7 @@ namespace {
 
 constexpr double kNoDistance = 100000.0;
 constexpr double kDefaultTolerance = 0.1;
-// The orientation error (radians) under which the loop counts an orientation as reached.
+// The orientation error (radians) under which a solve counts an orientation as reached.
 constexpr double kOrientationBound = 0.01;
 // The multi-frame solve's tolerance angle, fixed whatever the node's relative tolerance.
 constexpr double kMultiFrameToleranceDegrees = 0.09;
