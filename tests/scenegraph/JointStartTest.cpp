@@ -75,7 +75,7 @@ TEST(FrameSolveStateTest, AnEvaluationSolvesFromTheFrameStartUnlessNothingItRead
 {
     const SolveInputs read = Inputs(23.0, 0.0, 0.5);
     SolveInputs sided = read;
-    sided.settings.sides.push_back(numik::BendSide { 3, 3, { 1.0, 0.0, 0.0 } });
+    sided.settings.sides.push_back(numik::BendSide { 3, maths::Real3(1.0, 0.0, 0.0) });
     const FrameSolveState fresh;
     const FrameSolveState solved = fresh.Advance(FrameSolveState::Event::Stepped, SolveStep::Solve, read);
     const struct {
