@@ -27,6 +27,7 @@ void CommandState::Reset(Scope scope)
         { Scope::Process, &CommandState::ResetUndoSystem },
         { Scope::Process, &CommandState::ResetPlayblastRequest },
         { Scope::Process, &CommandState::ResetLastFolders },
+        { Scope::Process, &CommandState::ResetCurveEdit },
     };
     for (const Entry& entry : kEntries) {
         if (entry.scope == Scope::NewScene || scope == Scope::Process) {

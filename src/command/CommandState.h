@@ -30,6 +30,7 @@ private:
     static void ResetPlayblastRequest();
     static void ResetLastFolders();
     static void ResetSketch();
+    static void ResetCurveEdit();
     // The user's gestures whose start stood back; their mouse goes on through a new scene.
     static void ResetGestures();
 };
