@@ -405,12 +405,12 @@ function(velk_use_shared_headers)
 endfunction()
 
 # velk_add_test(<name> SOURCES ... [LIBS ...] [MAIN plain|qt|gui] [TIMEOUT s] [RESOURCE_LOCK name]
-#               [ENV NAME=value ...] [PROCESS case] [DISPLAY own|none])
+#               [ENV NAME=value ...] [PROCESS program|suite|case] [DISPLAY own|none])
 # Every test runs with its own HOME and XDG folders under the build tree, so no
 # test reads or writes the user's real settings, data or logs. ENV adds variables to
-# the test's environment (QSG_RENDER_LOOP=threaded for the window's render thread). PROCESS case runs each
-# test case in a process of its own whatever QUENVAR_TEST_PROCESS says. DISPLAY own (the default of the gui
-# main) runs each test process on an X server of its own (VELK_OWN_DISPLAY).
+# the test's environment (QSG_RENDER_LOOP=threaded for the window's render thread). TIMEOUT is the most one suite
+# may take. PROCESS chooses how CTest runs the program whatever QUENVAR_TEST_PROCESS says (below). DISPLAY own (the
+# default of the gui main) runs each test process on an X server of its own (VELK_OWN_DISPLAY).
 function(velk_add_test name)
   cmake_parse_arguments(ARG "" "MAIN;TIMEOUT;RESOURCE_LOCK;PROCESS;DISPLAY" "SOURCES;LIBS;ENV;SUITE_RESOURCE_LOCKS" ${ARGN})
   if(NOT ARG_MAIN)
@@ -476,7 +476,16 @@ function(velk_add_test name)
     list(REMOVE_DUPLICATES locks)
     set(lock RESOURCE_LOCK ${locks})
   endif()
-  if(QUENVAR_TEST_PROCESS STREQUAL "case" OR ARG_PROCESS STREQUAL "case")
+  if(ARG_PROCESS)
+    set(process ${ARG_PROCESS})
+  elseif(QUENVAR_TEST_PROCESS)
+    set(process ${QUENVAR_TEST_PROCESS})
+  elseif(QUENVAR_SANITIZE OR velk_test_app_support IN_LIST ARG_LIBS)
+    set(process suite)
+  else()
+    set(process program)
+  endif()
+  if(process STREQUAL "case")
     # GoogleTest's discovery starts each case through the program's emulator: here the display's launcher.
     if(launcher)
       set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
@@ -490,8 +499,8 @@ function(velk_add_test name)
         LABELS ${name}
         ${lock})
   else()
-    velk_add_test_suites(${name} ${ARG_TIMEOUT} "${ARG_RESOURCE_LOCK}" "${ARG_SUITE_RESOURCE_LOCKS}" "${launcher}"
-      ${suite_environment})
+    velk_add_test_suites(${name} ${process} ${ARG_TIMEOUT} "${ARG_RESOURCE_LOCK}" "${ARG_SUITE_RESOURCE_LOCKS}"
+      "${launcher}" ${suite_environment})
   endif()
 endfunction()
 
@@ -499,20 +508,26 @@ endfunction()
 # processes side by side on one display would share its pointer, its focus and its stacking order.
 set(VELK_OWN_DISPLAY ${PROJECT_SOURCE_DIR}/tests/support/run-on-own-display.sh)
 
-# How CTest runs a test program: "suite" starts one process per test suite, which runs that suite's cases one
-# after the other (the suite is the CTest test, named <program>/<suite>); "case" starts one per test case.
-# A process start costs more than most cases (the libraries' loading and initialisation, a GL context, the QML
-# engine or the whole application), so the suite's default is one per suite.
-set(QUENVAR_TEST_PROCESS "suite" CACHE STRING "One test process per GoogleTest suite or per case: suite or case")
-set_property(CACHE QUENVAR_TEST_PROCESS PROPERTY STRINGS suite case)
+# How CTest runs a test program: "program" starts one process, which runs the program's suites one after the other
+# (the CTest test is named after the program); "suite" starts one per test suite (named <program>/<suite>); "case"
+# one per test case. A process start costs more than most suites (the libraries' loading and initialisation, a GL
+# context and an X server, the QML engine): starting one per suite cost the whole suite about a tenth of its time.
+# So each program runs in one process, except where it cannot or should not:
+# - a program that starts the whole application (it links the window harness, velk_test_app_support) starts it once
+#   per process, and each of its suites leaves the application as its own cases need: one process per suite;
+# - in a sanitizer build a leak is reported at the exit of a process, which then names the suite that made it.
+# Set to program, suite or case, it chooses for every program (suite lets `ctest -R <Suite>` pick one suite).
+set(QUENVAR_TEST_PROCESS "" CACHE STRING
+  "How CTest runs each test program: program, suite or case; empty for each program's own choice")
+set_property(CACHE QUENVAR_TEST_PROCESS PROPERTY STRINGS "" program suite case)
 
-# velk_add_test_suites(<program> <timeout> <resource lock or ""> <suite=lock list or ""> <launcher or "">
-#   <NAME=value>...)
-# Lists the program's suites when CTest starts (again only after the program was rebuilt) and adds one test per
-# suite, with the same properties the per-case tests would have.
-function(velk_add_test_suites name timeout lock suite_locks launcher)
+# velk_add_test_suites(<program> program|suite <timeout> <resource lock or ""> <suite=lock list or "">
+#   <launcher or ""> <NAME=value>...)
+# Lists the program's suites when CTest starts (again only after the program was rebuilt) and adds one test for
+# them all, or one per suite, with the same properties the per-case tests would have.
+function(velk_add_test_suites name process timeout lock suite_locks launcher)
   set(environment ${ARGN})
-  set(properties TIMEOUT ${timeout} LABELS ${name})
+  set(properties LABELS ${name})
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
   set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
@@ -523,9 +538,10 @@ if(EXISTS \"\${suites_file}\")
   file(STRINGS \"\${suites_file}\" listed LIMIT_COUNT 1)
 endif()
 if(listed STREQUAL \"\" OR listed MATCHES \"^# The listing failed\" OR \"\${program}\" IS_NEWER_THAN \"\${suites_file}\"
-    OR \"\${CMAKE_CURRENT_LIST_FILE}\" IS_NEWER_THAN \"\${suites_file}\")
+    OR \"\${CMAKE_CURRENT_LIST_FILE}\" IS_NEWER_THAN \"\${suites_file}\"
+    OR [==[${VELK_BUILD_MODULE_DIR}/VelkTestSuites.cmake]==] IS_NEWER_THAN \"\${suites_file}\")
   include([==[${VELK_BUILD_MODULE_DIR}/VelkTestSuites.cmake]==])
-  velk_write_test_suites(\"\${program}\" \"\${suites_file}\" [==[${CMAKE_CURRENT_BINARY_DIR}]==]
+  velk_write_test_suites(\"\${program}\" \"\${suites_file}\" [==[${CMAKE_CURRENT_BINARY_DIR}]==] ${process} ${timeout}
     [==[${properties}]==] [==[${environment}]==] [==[${launcher}]==] [==[${lock}]==] [==[${suite_locks}]==])
 endif()
 include(\"\${suites_file}\")
