@@ -4,6 +4,7 @@
 #include "common/PrintMessage.h"
 #include "common/TimeStamp.h"
 #include "importexport/versions/LoaderQNVRVersions.h"
+#include "maths/RotationValue.h"
 #include "maths/ScalarFunctions.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SGAttribute.h"
@@ -15,6 +16,7 @@
 #include "scenegraph/SceneGraphServices.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -427,6 +429,66 @@ void SetValueFromEntry(SGBaseAttribute* attribute, const SGJsonTextObject&, cons
     }
     attribute->SetFromJson(
         entry.textValue != nullptr ? SGJsonTextReader::ToQt(*entry.textValue) : QJsonValue(QJsonValue::Undefined));
+}
+
+// A rotation a document gives its input is a list of three numbers (a short list reads the missing ones as 0), finite,
+// that turns less than maths::kLongestRotationVector; anything else is refused rather than read as some other rotation.
+maths::RotationFault RotationFault(const QJsonValue& value)
+{
+    if (!value.isArray()) {
+        return maths::RotationFault::NotNumbers;
+    }
+    const QJsonArray numbers = value.toArray();
+    for (const QJsonValue& number : numbers) {
+        if (!number.isDouble()) {
+            return maths::RotationFault::NotNumbers;
+        }
+    }
+    return maths::CheckRotationVector(
+        maths::Real3(JsonArrayNumber(numbers, 0), JsonArrayNumber(numbers, 1), JsonArrayNumber(numbers, 2)));
+}
+
+maths::RotationFault RotationFaultOf(const QtJsonObject& object, const AttributeEntry&)
+{
+    return RotationFault(object.Value("value"));
+}
+
+maths::RotationFault RotationFaultOf(const SGJsonTextObject&, const AttributeEntry& entry)
+{
+    return RotationFault(
+        entry.textValue != nullptr ? SGJsonTextReader::ToQt(*entry.textValue) : QJsonValue(QJsonValue::Undefined));
+}
+
+QString ValueTextOf(const QtJsonObject& object, const AttributeEntry&)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray { object.Value("value") }).toJson(QJsonDocument::Compact));
+}
+
+QString ValueTextOf(const SGJsonTextObject&, const AttributeEntry& entry)
+{
+    const QJsonValue value
+        = entry.textValue != nullptr ? SGJsonTextReader::ToQt(*entry.textValue) : QJsonValue(QJsonValue::Undefined);
+    return QString::fromUtf8(QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact));
+}
+
+// The value as the file wrote it, without the list the text was wrapped in, and shortened for a message.
+QString ShownValue(QString wrapped)
+{
+    constexpr int kLongest = 80;
+    QString value = wrapped.mid(1, wrapped.size() - 2);
+    return value.size() > kLongest ? value.left(kLongest) + QStringLiteral("...") : value;
+}
+
+void ReportRefusedRotation(
+    SGBaseNode& node, const SGBaseAttribute& attribute, const QString& value, maths::RotationFault fault)
+{
+    const QString name = QString::fromStdString(node.GetName());
+    const QString attributeName = QString::fromStdString(attribute.GetName());
+    command::gLogger.Report(
+        QStringLiteral("%1: the file's %2 %3 is no finite rotation (%4), so it was refused.")
+            .arg(name, attributeName, ShownValue(value), QString::fromStdString(maths::DescribeRotationFault(fault))),
+        QStringLiteral("%1 keeps the %2 a new node has; please set it again if it mattered.").arg(name, attributeName),
+        command::Logger::Warning);
 }
 
 // The common value types written straight from the value, as Qt writes their JSON form (SGValueForm::ToJson).
@@ -1281,7 +1343,14 @@ template <typename Object> std::string SceneGraph::ReadNode(const Object& entry,
         if (!fields.uuid.empty() && attribute->UuidText() != fields.uuid && GetAttribute(fields.uuid) == nullptr) {
             MoveAttributeUuid(attribute, fields.uuid);
         }
-        if (!(duplicate && fields.name == "Self")) {
+        // An output's value is computed again, whatever the file held.
+        const maths::RotationFault fault
+            = attribute->IsInput() && dynamic_cast<SGAttribute<maths::QuatExpMap>*>(attribute) != nullptr
+            ? RotationFaultOf(object, fields)
+            : maths::RotationFault::None;
+        if (fault != maths::RotationFault::None) {
+            ReportRefusedRotation(*node, *attribute, ValueTextOf(object, fields), fault);
+        } else if (!(duplicate && fields.name == "Self")) {
             SetValueFromEntry(attribute, object, fields);
         }
     });
