@@ -4,6 +4,7 @@
 #include "command/CommandStream.h"
 #include "command/PoseTypes.h"
 #include "command/PosesCache.h"
+#include "command/PreferredBends.h"
 #include "maths/Matrix4x4.h"
 #include "maths/Matrix4x4Gen.h"
 #include "maths/Quaternion.h"
@@ -204,8 +205,8 @@ public:
     // The reference pose of the single IK manager: the controlled joints' current pose, captured into its
     // "RefPose" node (made on first need). No manager: a Warning and NothingDone.
     static void SetCurrentPoseAsRefPose(CommandStatus& status);
-    // Changed when a preferred rotation moved; a Warning and Rejected when no joint is selected nor keeps a side.
-    static void SetCurrentPoseAsPreferredPose(CommandStatus& status);
+    // Changed when a preferred rotation moved, Rejected when no joint took the pose; reports what it did.
+    static PreferredBends::Report SetCurrentPoseAsPreferredPose(CommandStatus& status);
     // 0 deactivated, 1 manual, 2 follows every edit; returns its argument.
     static unsigned SetRefPoseMode(unsigned mode, CommandStatus& status);
     static bool SetRefPoseVisibility(bool visible, CommandStatus& status);
