@@ -168,7 +168,8 @@ public:
     static bool StartNodesManipulation();
     static bool EndNodesManipulation();
     // The press and release of a drag that hangs no effector (the other brushes): the gesture alone, so that its
-    // steps stand back with its press. False when it stood back.
+    // steps stand back with its press. False when it stood back. A press of the direct rotation brush on joints a
+    // pinned effector holds warns that the IK turns them back (SceneImpl::StartDirectRotation).
     static bool StartNodeDrag();
     static bool EndNodeDrag();
     // The release of a node drag: the end of a drag whose start hung effectors (`ikStart`) or of one that did

@@ -253,6 +253,8 @@ public:
     static void CollectDownInfluencedJoints(const std::string& joint, std::vector<std::string>& joints);
     static void CollectUpInfluencedJoints(const std::string& joint, std::vector<std::string>& joints);
     static std::vector<std::string> GetJointsUpInfluencedByEffectors();
+    // The pinned effectors and smart feet whose solve weighs the joint, in the scene graph's order.
+    static std::vector<std::string> GetEffectorsHolding(const std::string& joint);
     static std::vector<std::string> GetInfluencedJointsOfJoint(const std::string& joint);
     static std::vector<std::string> GetInfluencedJoints(const std::vector<std::string>& joints);
     static std::vector<std::string> GetUpInfluencedBySelection();
@@ -341,6 +343,11 @@ public:
     static void EndNodesManipulation();
     // Turns the nodes about the tool's axis by a mouse delta; takes the scene mutex itself. "false" when the
     // manipulation mode is not an axis (1 to 3).
+    // The start of a drag of the direct rotation brush: what the user reads of the selected joints that a pinned
+    // effector or smart foot holds, one pair for each, since the frame's solve turns such a joint back as far as
+    // the turn would move the effector's joint off its target. Nothing under another brush.
+    static std::vector<UserWords> StartDirectRotation();
+    // A joint that turns less than half the step (its anatomical type or limits hold it) is told once a drag.
     static std::string RotateSelectedNodes(const std::vector<std::string>& nodes, double deltaX, double deltaY);
     // Gives the selected joints (all joints when none is selected) the values of "defaultPose"; "true".
     static std::string ResetSelectedJoints();
