@@ -272,8 +272,9 @@ void GizmoMgr::PickGizmo(int x, int y, int camera, const GizmoView& view)
     // The flag tells about this pick only: left set, one hover would keep every later click in empty space from
     // clearing the selection.
     SetGizmoHovered(false);
-    // The handles the point lies on, then the camera-plane disc, then each tolerance in turn: the first pass that
-    // finds one decides, and within it the nearest to the eye wins.
+    // The camera-plane disc, then the handles the point lies on, then each tolerance in turn: the first pass that
+    // finds one decides, and within it the nearest to the eye wins. The disc comes first because an arrow pointing
+    // at the eye covers it, where a drag along that arrow could not follow the mouse anyway.
     std::array<PickPass, 2 + kPickTolerances.size()> passes {};
     for (const DrawRecord& record : m_MainList) {
         if (record.kind == 1 || record.gizmo >= static_cast<int>(m_Gizmos.size()))
@@ -294,10 +295,10 @@ void GizmoMgr::PickGizmo(int x, int y, int camera, const GizmoView& view)
         ovra::object_update_bounding_volume(gizmo.m_MeshId, false, nullptr);
         float hit[3] = { 0.0f, 0.0f, 0.0f };
         if (ovra::raycast_check_mesh_collision(x, y, camera, gizmo.m_MeshId, true, hit, nullptr))
-            passes[0].Offer(gizmo.m_MeshId, (view.eye - maths::Real3(hit[0], hit[1], hit[2])).SquaredLength());
+            passes[1].Offer(gizmo.m_MeshId, (view.eye - maths::Real3(hit[0], hit[1], hit[2])).SquaredLength());
         const double unit = s * gizmo.m_Scale;
         if (record.gizmo == 0 && HitsSphere(x, y, camera, at, kCameraPlaneDisc * unit))
-            passes[1].Offer(gizmo.m_MeshId, (view.eye - at).SquaredLength());
+            passes[0].Offer(gizmo.m_MeshId, (view.eye - at).SquaredLength());
         for (std::size_t tier = 0; tier < kPickTolerances.size(); ++tier) {
             for (const maths::Real3& point : HandlePoints(record.gizmo)) {
                 const maths::Real3 world = point * t;

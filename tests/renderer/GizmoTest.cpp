@@ -187,6 +187,7 @@ TEST_F(Gizmos, APressBesideAHandleOrInsideTheCameraPlaneRingTakesIt)
     const int c = kViewSize / 2;
     const Case cases[] = {
         { "inside the camera-plane ring", c + 3, c + 4, 1, { 0, 7, 7 } },
+        { "the middle of the ring, over the Z arrow pointing at the eye", c, c, 1, { 0, 7, 7 } },
         { "four pixels beside the Y arrow", c + 4, c - 30, 1, { 2, 7, 7 } },
         { "four pixels under the X arrow", c + 30, c + 4, 1, { 1, 7, 7 } },
         { "four pixels beside the ring about X, seen edge on", c + 4, c - 30, 2, { 7, 1, 7 } },
