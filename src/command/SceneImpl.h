@@ -341,13 +341,13 @@ public:
     // removes them and selects the joints again. The solve itself runs at the next update step.
     static void StartNodesManipulation();
     static void EndNodesManipulation();
-    // Turns the nodes about the tool's axis by a mouse delta; takes the scene mutex itself. "false" when the
-    // manipulation mode is not an axis (1 to 3).
     // The start of a drag of the direct rotation brush: what the user reads of the selected joints that a pinned
     // effector or smart foot holds, one pair for each, since the frame's solve turns such a joint back as far as
     // the turn would move the effector's joint off its target. Nothing under another brush.
     static std::vector<UserWords> StartDirectRotation();
-    // A joint that turns less than half the step (its anatomical type or limits hold it) is told once a drag.
+    // Turns the nodes about the tool's axis by a mouse delta; takes the scene mutex itself. "false" when the
+    // manipulation mode is not an axis (1 to 3). A joint that turns less than half the step (its anatomical type or
+    // limits hold it) is told with a Warning, once a drag.
     static std::string RotateSelectedNodes(const std::vector<std::string>& nodes, double deltaX, double deltaY);
     // Gives the selected joints (all joints when none is selected) the values of "defaultPose"; "true".
     static std::string ResetSelectedJoints();

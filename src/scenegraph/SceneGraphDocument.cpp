@@ -448,6 +448,22 @@ maths::RotationFault RotationFault(const QJsonValue& value)
         maths::Real3(JsonArrayNumber(numbers, 0), JsonArrayNumber(numbers, 1), JsonArrayNumber(numbers, 2)));
 }
 
+// The same read straight from the parsed text, as its reader reads the value: a scene holds a rotation for each
+// key of a rotation curve, too many to go through Qt's tree.
+maths::RotationFault RotationFault(const rapidjson::Value* value)
+{
+    if (value == nullptr || !value->IsArray()) {
+        return maths::RotationFault::NotNumbers;
+    }
+    for (const rapidjson::Value& number : value->GetArray()) {
+        if (!number.IsNumber()) {
+            return maths::RotationFault::NotNumbers;
+        }
+    }
+    return maths::CheckRotationVector(
+        maths::Real3(TextArrayNumber(value, 0), TextArrayNumber(value, 1), TextArrayNumber(value, 2)));
+}
+
 maths::RotationFault RotationFaultOf(const QtJsonObject& object, const AttributeEntry&)
 {
     return RotationFault(object.Value("value"));
@@ -455,32 +471,32 @@ maths::RotationFault RotationFaultOf(const QtJsonObject& object, const Attribute
 
 maths::RotationFault RotationFaultOf(const SGJsonTextObject&, const AttributeEntry& entry)
 {
-    return RotationFault(
-        entry.textValue != nullptr ? SGJsonTextReader::ToQt(*entry.textValue) : QJsonValue(QJsonValue::Undefined));
+    return RotationFault(entry.textValue);
 }
 
-QString ValueTextOf(const QtJsonObject& object, const AttributeEntry&)
+// An entry's value as Qt holds it, for the message that quotes it.
+QJsonValue EntryValue(const QtJsonObject& object, const AttributeEntry&)
 {
-    return QString::fromUtf8(QJsonDocument(QJsonArray { object.Value("value") }).toJson(QJsonDocument::Compact));
+    return object.Value("value");
 }
 
-QString ValueTextOf(const SGJsonTextObject&, const AttributeEntry& entry)
+QJsonValue EntryValue(const SGJsonTextObject&, const AttributeEntry& entry)
 {
-    const QJsonValue value
-        = entry.textValue != nullptr ? SGJsonTextReader::ToQt(*entry.textValue) : QJsonValue(QJsonValue::Undefined);
-    return QString::fromUtf8(QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact));
+    return entry.textValue != nullptr ? SGJsonTextReader::ToQt(*entry.textValue) : QJsonValue(QJsonValue::Undefined);
 }
 
-// The value as the file wrote it, without the list the text was wrapped in, and shortened for a message.
-QString ShownValue(QString wrapped)
+// The value as the file wrote it, shortened for a message.
+QString ShownValue(const QJsonValue& value)
 {
     constexpr int kLongest = 80;
-    QString value = wrapped.mid(1, wrapped.size() - 2);
-    return value.size() > kLongest ? value.left(kLongest) + QStringLiteral("...") : value;
+    // Wrapped in a list, which a JSON text needs around a number or a string, then unwrapped.
+    const QString wrapped = QString::fromUtf8(QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact));
+    const QString text = wrapped.mid(1, wrapped.size() - 2);
+    return text.size() > kLongest ? text.left(kLongest) + QStringLiteral("...") : text;
 }
 
 void ReportRefusedRotation(
-    SGBaseNode& node, const SGBaseAttribute& attribute, const QString& value, maths::RotationFault fault)
+    SGBaseNode& node, const SGBaseAttribute& attribute, const QJsonValue& value, maths::RotationFault fault)
 {
     const QString name = QString::fromStdString(node.GetName());
     const QString attributeName = QString::fromStdString(attribute.GetName());
@@ -1344,12 +1360,11 @@ template <typename Object> std::string SceneGraph::ReadNode(const Object& entry,
             MoveAttributeUuid(attribute, fields.uuid);
         }
         // An output's value is computed again, whatever the file held.
-        const maths::RotationFault fault
-            = attribute->IsInput() && dynamic_cast<SGAttribute<maths::QuatExpMap>*>(attribute) != nullptr
-            ? RotationFaultOf(object, fields)
-            : maths::RotationFault::None;
+        const bool rotation
+            = attribute->IsInput() && dynamic_cast<SGAttribute<maths::QuatExpMap>*>(attribute) != nullptr;
+        const maths::RotationFault fault = rotation ? RotationFaultOf(object, fields) : maths::RotationFault::None;
         if (fault != maths::RotationFault::None) {
-            ReportRefusedRotation(*node, *attribute, ValueTextOf(object, fields), fault);
+            ReportRefusedRotation(*node, *attribute, EntryValue(object, fields), fault);
         } else if (!(duplicate && fields.name == "Self")) {
             SetValueFromEntry(attribute, object, fields);
         }
