@@ -2,6 +2,8 @@
 
 #include "command/JointImpl.h"
 #include "command/NodeAttributes.h"
+#include "command/NodeImpl.h"
+#include "command/logger/Logger.h"
 #include "maths/Matrix3x3.h"
 #include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
@@ -12,10 +14,14 @@
 #include "scenegraph/SGJoint.h"
 #include "scenegraph/SceneGraph.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace velk::command {
 
@@ -179,6 +185,42 @@ void GiveSide(const Limb& limb, const maths::Real3& towards)
     attributes::Write(limb.joint, "PreferredRotation", maths::QuatExpMap((rotation * turn).ToQuaternion()));
 }
 
+// The side the rotation gives the joint: where it swings the child bone off the parent bone's line; none when the
+// child bone lies (nearly) on that line.
+std::optional<maths::Real3> SideOf(const numik::LimbBones& bones, const maths::QuatExpMap& rotation)
+{
+    return numik::SideNormal(bones.parentBone, bones.childOffset, rotation.GetQuaternion().ToMatrix3x3());
+}
+
+// The side the joint keeps. A preferred rotation of exactly none was never set, which keeps no side, whatever the
+// rig's rest bend.
+std::optional<maths::Real3> PreferredSideOf(const std::string& joint, const numik::LimbBones& bones)
+{
+    const maths::QuatExpMap preferred = attributes::Read(joint, "PreferredRotation", maths::QuatExpMap());
+    if (!scenegraph::SGJoint::KeepsSide(preferred)) {
+        return std::nullopt;
+    }
+    return SideOf(bones, preferred);
+}
+
+// The names of the joints that took one of `takes`, in alphabetical order, which reads the same whatever order
+// the joints were found in.
+std::string Names(const std::vector<PreferredBends::Taken>& outcome, std::initializer_list<PreferredBends::Take> takes)
+{
+    std::vector<std::string> found;
+    for (const PreferredBends::Taken& taken : outcome) {
+        if (std::find(takes.begin(), takes.end(), taken.take) != takes.end()) {
+            found.push_back(taken.name);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::string names;
+    for (const std::string& name : found) {
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    return names;
+}
+
 } // namespace bendworkers
 
 int PreferredBends::DeriveDefaults(const std::vector<std::string>& joints)
@@ -245,31 +287,96 @@ bool PreferredBends::IsStraightWithoutSide(const std::string& joint)
 
 bool PreferredBends::HasSide(const std::string& joint)
 {
-    const maths::QuatExpMap preferred = attributes::Read(joint, "PreferredRotation", maths::QuatExpMap());
     const std::optional<numik::LimbBones> bones = bendworkers::BonesOf(joint);
-    return bones.has_value() && scenegraph::SGJoint::KeepsSide(preferred)
-        && numik::SideNormal(bones->parentBone, bones->childOffset, preferred.GetQuaternion().ToMatrix3x3())
-               .has_value();
+    return bones.has_value() && bendworkers::PreferredSideOf(joint, *bones).has_value();
 }
 
-bool PreferredBends::SetFromCurrentPose(const std::vector<std::string>& joints)
+std::vector<PreferredBends::Taken> PreferredBends::SetFromCurrentPose(const std::vector<std::string>& joints)
 {
-    bool changed = false;
+    using namespace bendworkers;
+    std::vector<Taken> outcome;
     for (const std::string& joint : joints) {
-        const maths::QuatExpMap current = JointImpl::GetLocalRotation(joint);
-        const maths::QuatExpMap preferred = attributes::Read(joint, "PreferredRotation", maths::QuatExpMap());
-        if (!scenegraph::ExactlyEqual(current, preferred)) {
-            attributes::Write(joint, "PreferredRotation", current);
-            changed = true;
+        Taken taken { joint, NodeImpl::GetName(joint), Take::NoBones };
+        const std::optional<numik::LimbBones> bones = BonesOf(joint);
+        if (bones.has_value()) {
+            const maths::QuatExpMap current = JointImpl::GetLocalRotation(joint);
+            const std::optional<maths::Real3> kept = PreferredSideOf(joint, *bones);
+            const std::optional<maths::Real3> side = SideOf(*bones, current);
+            if (!side.has_value()) {
+                taken.take = kept.has_value() ? Take::StraightKeptSide : Take::StraightNoSide;
+            } else {
+                taken.take = kept.has_value() && side->Dot(*kept) < 0.0 ? Take::SetOtherWay : Take::Set;
+                const maths::QuatExpMap preferred = attributes::Read(joint, "PreferredRotation", maths::QuatExpMap());
+                if (!scenegraph::ExactlyEqual(current, preferred)) {
+                    attributes::Write(joint, "PreferredRotation", current);
+                    taken.written = true;
+                }
+            }
+        }
+        outcome.push_back(taken);
+    }
+    return outcome;
+}
+
+PreferredBends::Report PreferredBends::Describe(const std::vector<Taken>& outcome)
+{
+    using namespace bendworkers;
+    Report report;
+    const std::string set = Names(outcome, { Take::Set, Take::SetOtherWay });
+    const std::string otherWay = Names(outcome, { Take::SetOtherWay });
+    const std::string keptSide = Names(outcome, { Take::StraightKeptSide });
+    const std::string noSide = Names(outcome, { Take::StraightNoSide });
+    const std::string noBones = Names(outcome, { Take::NoBones });
+    report.taken = !set.empty();
+    const std::pair<const std::string*, const char*> sentences[] = {
+        { &set, "Preferred bend set from the pose on screen: " },
+        { &otherWay, "Bending the other way from now on: " },
+        { &keptSide, "Straight, so keeping the side it had: " },
+        { &noSide, "Straight, so given no side: " },
+        { &noBones, "Not between two bones, so given no side: " },
+    };
+    report.what = report.taken ? std::string() : std::string("No preferred bend was set.");
+    for (const auto& [names, sentence] : sentences) {
+        if (!names->empty()) {
+            report.what += (report.what.empty() ? "" : " ") + std::string(sentence) + *names + ".";
         }
     }
-    return changed;
+    if (!keptSide.empty() || !noSide.empty()) {
+        report.todo = "Bend a straight joint a little the way it should bend, then set it again.";
+    } else if (!noBones.empty()) {
+        report.todo = "Select a joint between two bones: a knee, an elbow, or a joint along a spine or a tail.";
+    } else if (!otherWay.empty()) {
+        report.todo = "If that was not meant, undo it.";
+    } else {
+        report.todo = "The IK keeps each of them bent that way at every frame.";
+    }
+    const bool clean = report.taken && otherWay.empty() && keptSide.empty() && noSide.empty() && noBones.empty();
+    report.level = clean ? Logger::Success : Logger::Warning;
+    return report;
 }
 
 void PreferredBends::FollowRotation(const std::string& joint)
 {
-    if (HasSide(joint)) {
-        attributes::Write(joint, "PreferredRotation", JointImpl::GetLocalRotation(joint));
+    using namespace bendworkers;
+    const std::optional<numik::LimbBones> bones = BonesOf(joint);
+    const std::optional<maths::Real3> kept = bones.has_value() ? PreferredSideOf(joint, *bones) : std::nullopt;
+    if (!kept.has_value()) {
+        return;
+    }
+    const maths::QuatExpMap turned = JointImpl::GetLocalRotation(joint);
+    const std::optional<maths::Real3> side = SideOf(*bones, turned);
+    // Straight, the limb says nothing of its side: it keeps the one it had, which the next pull bends it to.
+    if (!side.has_value()) {
+        return;
+    }
+    attributes::Write(joint, "PreferredRotation", turned);
+    if (side->Dot(*kept) < 0.0) {
+        const QString name = QString::fromStdString(NodeImpl::GetName(joint));
+        gLogger.Report(
+            QStringLiteral("%1 now bends the other way, as it was turned: the IK keeps it on this side at every frame.")
+                .arg(name),
+            QStringLiteral("If that was not meant, undo the rotation, or turn %1 back past straight.").arg(name),
+            Logger::Warning);
     }
 }
 
