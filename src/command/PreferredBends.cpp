@@ -12,7 +12,6 @@
 #include "numik/BendSide.h"
 #include "scenegraph/SGExactEquality.h"
 #include "scenegraph/SGJoint.h"
-#include "scenegraph/SceneGraph.h"
 
 #include <QString>
 
@@ -142,13 +141,20 @@ double Height(const std::vector<std::string>& joints)
     return high - low;
 }
 
+// The two bones a joint bends between, as the scene holds them now: read from the joints' own values rather than
+// from the skeleton the last evaluation built, which a command run before the next draw would find stale.
 std::optional<numik::LimbBones> BonesOf(const std::string& joint)
 {
-    const auto* node = dynamic_cast<const scenegraph::SGJoint*>(scenegraph::SceneGraph::GetInstance()->GetNode(joint));
-    if (node == nullptr || node->GetJoint() == nullptr) {
+    const std::vector<std::string> children = JointImpl::GetChildJoints(joint);
+    const std::string parent = JointImpl::GetParent(joint);
+    if (parent.empty() || !JointImpl::IsJoint(parent) || children.empty()) {
         return std::nullopt;
     }
-    return numik::LimbBonesOf(*node->GetJoint());
+    maths::Real3 childOffset;
+    for (const std::string& below : children) {
+        childOffset = childOffset + JointImpl::GetLocalTranslation(below) + JointImpl::GetCenter(below);
+    }
+    return numik::LimbBones { JointImpl::GetLocalTranslation(joint) + JointImpl::GetCenter(joint), childOffset };
 }
 
 // Gives the joint the side towards `towards` (world, across the limb's upper bone): its own rotation when its child
