@@ -145,7 +145,6 @@ struct Continuity {
     std::vector<std::string> faults;
 };
 
-
 // A motion-capture take of a person 1.9 m tall, in centimetres and degrees, facing +z with its left side at +x:
 // arms out with the elbows bent a little forward, knees a little bent, swaying its arms over `frames` frames.
 std::string HumanoidTake(int frames)
