@@ -177,8 +177,11 @@ void GiveSide(const Limb& limb, const maths::Real3& towards)
     if (side.Length() == 0.0 || child.Length() == 0.0) {
         return;
     }
-    if (child.Dot(side) >= std::sin(PreferredBends::kDefaultBend)) {
-        attributes::Write(limb.joint, "PreferredRotation", JointImpl::GetLocalRotation(limb.joint));
+    // A limb bent that way by its rest bones alone has no rotation of its own, which as a preferred rotation keeps no
+    // side: it is given the default bend as any other.
+    const maths::QuatExpMap own = JointImpl::GetLocalRotation(limb.joint);
+    if (child.Dot(side) >= std::sin(PreferredBends::kDefaultBend) && scenegraph::SGJoint::KeepsSide(own)) {
+        attributes::Write(limb.joint, "PreferredRotation", own);
         return;
     }
     const double bend = PreferredBends::kDefaultBend;
@@ -192,21 +195,20 @@ void GiveSide(const Limb& limb, const maths::Real3& towards)
 }
 
 // The side the rotation gives the joint: where it swings the child bone off the parent bone's line; none when the
-// child bone lies (nearly) on that line.
+// child bone lies (nearly) on that line. A rotation of exactly none is what a joint starts with, and as a preferred
+// rotation it keeps no side whatever the rig's rest bend: so it gives none here either, or setting it would seem to
+// keep a side that the stored value then drops.
 std::optional<maths::Real3> SideOf(const numik::LimbBones& bones, const maths::QuatExpMap& rotation)
 {
+    if (!scenegraph::SGJoint::KeepsSide(rotation)) {
+        return std::nullopt;
+    }
     return numik::SideNormal(bones.parentBone, bones.childOffset, rotation.GetQuaternion().ToMatrix3x3());
 }
 
-// The side the joint keeps. A preferred rotation of exactly none was never set, which keeps no side, whatever the
-// rig's rest bend.
 std::optional<maths::Real3> PreferredSideOf(const std::string& joint, const numik::LimbBones& bones)
 {
-    const maths::QuatExpMap preferred = attributes::Read(joint, "PreferredRotation", maths::QuatExpMap());
-    if (!scenegraph::SGJoint::KeepsSide(preferred)) {
-        return std::nullopt;
-    }
-    return SideOf(bones, preferred);
+    return SideOf(bones, attributes::Read(joint, "PreferredRotation", maths::QuatExpMap()));
 }
 
 // The names of the joints that took one of `takes`, in alphabetical order, which reads the same whatever order

@@ -77,15 +77,18 @@ const std::set<std::string> kKneesAndElbows { "LeftLeg", "RightLeg", "LeftForeAr
 
 class PreferredBendsTest : public test::CommandHarness {
 protected:
-    // Brings the skeleton in as a model import does; `bent` gives joints a rotation of their own first.
-    void Import(bool toes, const std::map<std::string, maths::Real3>& bent = {})
+    // Brings the skeleton in as a model import does; `bent` gives joints a rotation of their own first, `placed`
+    // other offsets from their parents.
+    void Import(bool toes, const std::map<std::string, maths::Real3>& bent = {},
+        const std::map<std::string, maths::Real3>& placed = {})
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
         auto* root = new scene::Transform("Character", T::Transform);
         std::map<std::string, skeleton::Joint*> made;
         for (const Bone& bone : Skeleton(toes)) {
             auto* joint = new skeleton::Joint(bone.name);
-            joint->SetCenter(bone.offset);
+            const auto offset = placed.find(bone.name);
+            joint->SetCenter(offset != placed.end() ? offset->second : bone.offset);
             const auto rotation = bent.find(bone.name);
             if (rotation != bent.end()) {
                 joint->SetRotation(rotation->second.ToQuaternion());
@@ -202,14 +205,15 @@ TEST_F(PreferredBendsTest, FeetThatPointNowhereGiveNoSideAndABentKneeKeepsItsOwn
 }
 
 // The side comes from where the toes point, whatever the limb's own bend as it comes in: locked a few degrees past
-// straight, rolled about its bone, or an arm hanging as a take's first frame holds it. Taking its preferred rotation,
-// each knee bends so that the ankle goes back, each elbow so that the hand comes forward, by a few degrees at least,
-// and in that plane.
+// straight, rolled about its bone, an arm hanging as a take's first frame holds it, or bent by its rest bones alone.
+// Taking its preferred rotation, each knee bends so that the ankle goes back, each elbow so that the hand comes
+// forward, by a few degrees at least, and in that plane.
 TEST_F(PreferredBendsTest, TheSideComesFromTheToesWhateverTheLimbsOwnBend)
 {
     const struct {
         const char* what;
         std::map<std::string, maths::Real3> rest;
+        std::map<std::string, maths::Real3> placed;
     } rigs[] = {
         { "straight", {} },
         { "knees 0.09 and 0.175 rad past straight",
@@ -220,16 +224,25 @@ TEST_F(PreferredBendsTest, TheSideComesFromTheToesWhateverTheLimbsOwnBend)
         { "arms hanging", { { "LeftArm", { 0.0, 0.0, -1.5 } }, { "RightArm", { 0.0, 0.0, 1.5 } } } },
         { "elbows bent 0.2 rad backwards",
             { { "LeftForeArm", { 0.0, 0.2, 0.0 } }, { "RightForeArm", { 0.0, -0.2, 0.0 } } } },
+        // No rotation of their own: the offsets bend the knees 20 degrees back and the elbows 20 degrees forward.
+        { "knees and elbows bent by their rest bones", {},
+            { { "LeftFoot", { 0.0, -0.423, -0.154 } }, { "RightFoot", { 0.0, -0.423, -0.154 } },
+                { "LeftHand", { 0.235, 0.0, 0.086 } }, { "RightHand", { -0.235, 0.0, 0.086 } } } },
     };
     for (const auto& rig : rigs) {
         SCOPED_TRACE(rig.what);
         Scene::CreateNew();
-        Import(true, rig.rest);
+        Import(true, rig.rest, rig.placed);
         for (const std::string side : { "Left", "Right" }) {
             EXPECT_GT(SwingUnderPreferred(side + "UpLeg", side + "Leg", side + "Foot", { 0.0, 0.0, -1.0 }), 0.09)
                 << side << " knee";
             EXPECT_GT(SwingUnderPreferred(side + "Arm", side + "ForeArm", side + "Hand", { 0.0, 0.0, 1.0 }), 0.09)
                 << side << " elbow";
+            for (const std::string limb : { "Leg", "ForeArm" }) {
+                const std::string joint = Joint(side + limb);
+                std::lock_guard<CheckedMutex> lock(gSceneMutex);
+                EXPECT_TRUE(PreferredBends::HasSide(joint)) << side << limb << " keeps a side";
+            }
         }
     }
 }
