@@ -74,8 +74,16 @@ if(QUENVAR_SANITIZE STREQUAL "address")
   # The LLVM that Mesa and PoCL load gives a thread a signal stack of its own (allocated, not mapped), which
   # AddressSanitizer would then unmap as its own when the thread ends, a failed check that ends the program:
   # AddressSanitizer sets none.
+  # The leak check at exit also scans the dynamic TLS blocks that AddressSanitizer notes by intercepting
+  # __tls_get_addr. GCC 12's runtime guesses a block's bounds from the header that older C libraries put before
+  # it, whenever the block starts 16 bytes past a page boundary; the C library here puts none there, so a
+  # block the sanitizer's allocator placed at such an address has the allocator's own chunk header read as its
+  # bounds ("glibc >=2.19 suspected; tls={0x3eaa 0x800001102}" at verbosity=2), and the scan of that range faults
+  # in LeakSanitizer's tracer ("Tracer caught signal 11", then "LeakSanitizer has encountered a fatal error"), as
+  # SceneSolverCommandsTest's process does. Without the interception those blocks are scanned as what they are,
+  # heap blocks: a pointer kept only there could at worst be reported as a leak, never hide one.
   set(VELK_SANITIZER_ENVIRONMENT
-    ASAN_OPTIONS=detect_leaks=1:use_sigaltstack=0
+    ASAN_OPTIONS=detect_leaks=1:use_sigaltstack=0:intercept_tls_get_addr=0
     LSAN_OPTIONS=suppressions=${VELK_SANITIZER_SUPPRESSIONS}/lsan.supp:print_suppressions=1
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=${VELK_SANITIZER_SUPPRESSIONS}/ubsan.supp)
 elseif(QUENVAR_SANITIZE STREQUAL "thread")
