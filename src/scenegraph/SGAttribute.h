@@ -323,6 +323,16 @@ private:
         if (IsInput() && !AdmitChange("an attribute write")) {
             return false;
         }
+        const bool stored = WriteLocked(std::forward<V>(value));
+        // Told without the lock, which the node may take again to read the value.
+        if (IsInput() && GetNode() != nullptr) {
+            GetNode()->OnInputWritten(*this);
+        }
+        return stored;
+    }
+
+    template <typename V> bool WriteLocked(V&& value)
+    {
         std::lock_guard<SGValueLock> lock(Mutex());
         // An output holds what its node computed, to the bit: one left within tolerance of a value computed for an
         // earlier frame would make the pose depend on the frames shown before.
@@ -334,6 +344,7 @@ private:
             if (IsInput()) {
                 NoteInputChange();
                 if (GetNode() != nullptr) {
+                    GetNode()->NoteInputRevision();
                     GetNode()->MarkDirty();
                 }
             }
@@ -351,6 +362,9 @@ private:
         if (!PulledValuesEqual(value, m_Value)) {
             Clean();
             m_Value = value;
+            if (GetNode() != nullptr) {
+                GetNode()->NoteInputRevision();
+            }
         }
     }
 
@@ -364,6 +378,7 @@ private:
             if (IsInput()) {
                 NoteInputChange();
                 if (GetNode() != nullptr) {
+                    GetNode()->NoteInputRevision();
                     GetNode()->MarkDirty();
                 }
             }

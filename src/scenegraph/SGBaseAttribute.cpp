@@ -92,6 +92,9 @@ bool SGBaseAttribute::SetSource(SGBaseAttribute* source)
     if (m_Source != source) {
         m_Source = source;
         NoteInputChange();
+        if (m_Node != nullptr) {
+            m_Node->NoteInputRevision();
+        }
     }
     return true;
 }

@@ -199,6 +199,9 @@ void SGBaseNode::IndexAttribute(SGBaseAttribute* attribute)
     if (index == nullptr) {
         return;
     }
+    if (index == &m_InputSide) {
+        NoteInputRevision();
+    }
     const std::string& name = attribute->NameText();
     auto position = std::lower_bound(index->begin(), index->end(), name,
         [](SGBaseAttribute* entry, const std::string& key) { return entry->NameText() < key; });
@@ -214,6 +217,9 @@ void SGBaseNode::UnindexAttribute(SGBaseAttribute* attribute)
 {
     if (std::vector<SGBaseAttribute*>* index = IndexFor(attribute)) {
         index->erase(std::remove(index->begin(), index->end(), attribute), index->end());
+        if (index == &m_InputSide) {
+            NoteInputRevision();
+        }
     }
     if (attribute->m_Counted && attribute->m_Node == this) {
         m_DirtyInputs -= attribute->IsDirty() ? 1 : 0;
@@ -314,6 +320,8 @@ std::vector<QJsonObject> SGBaseNode::ConnectionsToJson()
     }
     return connections;
 }
+
+void SGBaseNode::OnInputWritten(SGBaseAttribute& /*attribute*/) { }
 
 void SGBaseNode::OnInputConnected(SGBaseAttribute* /*attribute*/) { }
 

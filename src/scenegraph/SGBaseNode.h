@@ -7,6 +7,7 @@
 
 #include <QJsonObject>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -83,6 +84,11 @@ public:
     void CopyParentTransform();
     // Whether an input-side attribute is dirty.
     bool HasDirtyInput() const { return m_DirtyInputs > 0; }
+    // Counts every change of what the node reads: an input-side value written or pulled that differs from the one
+    // held, a source connected or cut, an input added or removed. Equal counts mean the node reads what it read,
+    // whoever changed it and however: a reader of several nodes (an IK manager) need not list their inputs.
+    std::uint32_t InputRevision() const { return m_InputRevision; }
+    void NoteInputRevision() { ++m_InputRevision; }
 
     // Set by a clear of the whole graph on every node it deletes, before the first one goes. Once each such node
     // has broken its connections to nodes that stay, its deletion need not take apart connections between nodes
@@ -104,6 +110,9 @@ public:
     // Null when the input's own value is kept.
     virtual std::shared_ptr<const SGValueSnapshot> KeptValue(const SGBaseAttribute& attribute) const;
 
+    // After every write of one of its inputs, whether or not the value changed: a write of the value the input
+    // holds still says what the writer wants kept. Not for a value pulled from a source.
+    virtual void OnInputWritten(SGBaseAttribute& attribute);
     virtual void OnInputConnected(SGBaseAttribute* attribute);
     virtual void OnInputDisconnected(SGBaseAttribute* attribute);
     virtual bool UpdateInternals() = 0;
@@ -129,6 +138,7 @@ private:
     bool m_LeavingWithGraph = false;
     AttributeMap m_Attributes;
     int m_Type;
+    std::uint32_t m_InputRevision = 0;
     std::vector<SGBaseAttribute*> m_Outputs;
     std::vector<SGBaseAttribute*> m_InputSide;
     // How many of m_InputSide are dirty, kept by the attributes as their flags change: every output write
