@@ -60,6 +60,7 @@ public:
 
     T GetValue()
     {
+        NoteRead();
         std::unique_lock<SGValueLock> lock(Mutex());
         if (IsDirty()) {
             // The update runs with this lock free: an input pulling through a chain would otherwise hold one
@@ -343,8 +344,8 @@ private:
             // too: only changes arriving from upstream are ignored.
             if (IsInput()) {
                 NoteInputChange();
+                NoteValueChange();
                 if (GetNode() != nullptr) {
-                    GetNode()->NoteInputRevision();
                     GetNode()->MarkDirty();
                 }
             }
@@ -362,9 +363,7 @@ private:
         if (!PulledValuesEqual(value, m_Value)) {
             Clean();
             m_Value = value;
-            if (GetNode() != nullptr) {
-                GetNode()->NoteInputRevision();
-            }
+            NoteValueChange();
         }
     }
 
@@ -377,8 +376,8 @@ private:
             m_Value = value;
             if (IsInput()) {
                 NoteInputChange();
+                NoteValueChange();
                 if (GetNode() != nullptr) {
-                    GetNode()->NoteInputRevision();
                     GetNode()->MarkDirty();
                 }
             }

@@ -92,11 +92,23 @@ bool SGBaseAttribute::SetSource(SGBaseAttribute* source)
     if (m_Source != source) {
         m_Source = source;
         NoteInputChange();
-        if (m_Node != nullptr) {
-            m_Node->NoteInputRevision();
-        }
+        NoteValueChange();
     }
     return true;
+}
+
+void SGBaseAttribute::NoteRead()
+{
+    if (!m_ReadByNode && m_Node != nullptr && m_Node->m_Evaluating) {
+        m_ReadByNode = true;
+    }
+}
+
+void SGBaseAttribute::NoteValueChange()
+{
+    if (m_ReadByNode && m_Node != nullptr) {
+        m_Node->NoteInputRevision();
+    }
 }
 
 void SGBaseAttribute::NoteInputChange()

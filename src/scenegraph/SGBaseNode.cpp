@@ -10,6 +10,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <utility>
 
 namespace velk::scenegraph {
 
@@ -238,10 +239,13 @@ void SGBaseNode::MarkDirty()
 bool SGBaseNode::Evaluate()
 {
     m_Dirty = false;
+    // Every dirty input is pulled whether or not the node reads it: only the reads that follow count.
     PullInputs();
+    const bool evaluating = std::exchange(m_Evaluating, true);
     UpdateInternals();
     const bool result = Process();
     PostProcess();
+    m_Evaluating = evaluating;
     return result;
 }
 

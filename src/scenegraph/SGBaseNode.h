@@ -84,9 +84,10 @@ public:
     void CopyParentTransform();
     // Whether an input-side attribute is dirty.
     bool HasDirtyInput() const { return m_DirtyInputs > 0; }
-    // Counts every change of what the node reads: an input-side value written or pulled that differs from the one
-    // held, a source connected or cut, an input added or removed. Equal counts mean the node reads what it read,
-    // whoever changed it and however: a reader of several nodes (an IK manager) need not list their inputs.
+    // Counts every change of what the node reads: a value written or pulled into an input its evaluation reads that
+    // differs from the one held, a source connected to or cut from such an input, an input added or removed. Equal
+    // counts mean the node reads what it read, whoever changed it and however: a reader of several nodes (an IK
+    // manager) need not list their inputs, and a change of an input no evaluation reads (a name) counts nothing.
     std::uint32_t InputRevision() const { return m_InputRevision; }
     void NoteInputRevision() { ++m_InputRevision; }
 
@@ -136,6 +137,8 @@ private:
     bool m_IsDefault = false;
     bool m_UndoTracked;
     bool m_LeavingWithGraph = false;
+    // From UpdateInternals to PostProcess: what the node's attributes are read for then is its evaluation.
+    bool m_Evaluating = false;
     AttributeMap m_Attributes;
     int m_Type;
     std::uint32_t m_InputRevision = 0;
