@@ -683,6 +683,29 @@ protected:
         std::set<std::string> kinds;
     };
 
+    // Sends the `i`th command of a sequence, each command its own version as a user who undoes right after it would
+    // see, the view drawing after it when `draw` says so; false, with a failure, when it met a fatal check.
+    bool SendCommand(const std::string& name, unsigned i, const Command& command, CommandBudget& budget, bool draw)
+    {
+        if (!command.keys.empty()) {
+            command::AnimLayer::SelectKeyframe(command.keys, true, false);
+        }
+        // The command's place, so that a finding can be replayed by a run of that length.
+        budget.Measure(name + " command " + std::to_string(i), command.text, [&] {
+            test::json::SendText(command.text);
+            test::json::Send("scene", "createVersion");
+            if (draw) {
+                m_Renderer->RenderUpdate();
+            }
+        });
+        if (!test::FatalCapture::Messages().empty()) {
+            ADD_FAILURE() << name << " command " << i << ": " << command.text << "\n"
+                          << test::FatalCapture::Messages().front();
+            return false;
+        }
+        return true;
+    }
+
     // Runs `length` commands of `next`, then undoes every version they made and redoes them all; the document
     // must be the one before each version after its undo and the one after it after its redo. A run under the
     // budget measures the program, not this check: hashing a grown document after each of thousands of commands
@@ -706,19 +729,8 @@ protected:
         for (unsigned i = 0; i < length; ++i) {
             const std::string version = Version();
             const Command command = next();
-            if (!command.keys.empty()) {
-                command::AnimLayer::SelectKeyframe(command.keys, true, false);
-            }
-            // The command's place, so that a finding can be replayed by a run of that length.
-            budget.Measure(name + " command " + std::to_string(i), command.text, [&] {
-                test::json::SendText(command.text);
-                // Each command its own version, as a user who undoes right after it would see.
-                test::json::Send("scene", "createVersion");
-            });
             ++outcome.commands;
-            if (!test::FatalCapture::Messages().empty()) {
-                ADD_FAILURE() << name << " command " << i << ": " << command.text << "\n"
-                              << test::FatalCapture::Messages().front();
+            if (!SendCommand(name, i, command, budget, false)) {
                 return outcome;
             }
             if (Version() == version) {
@@ -791,18 +803,8 @@ protected:
         for (unsigned i = 0; i < length; ++i) {
             const std::string version = Version();
             const Command command = next();
-            if (!command.keys.empty()) {
-                command::AnimLayer::SelectKeyframe(command.keys, true, false);
-            }
-            budget.Measure(name + " command " + std::to_string(i), command.text, [&] {
-                test::json::SendText(command.text);
-                test::json::Send("scene", "createVersion");
-                m_Renderer->RenderUpdate();
-            });
             ++outcome.commands;
-            if (!test::FatalCapture::Messages().empty()) {
-                ADD_FAILURE() << name << " command " << i << ": " << command.text << "\n"
-                              << test::FatalCapture::Messages().front();
+            if (!SendCommand(name, i, command, budget, true)) {
                 return outcome;
             }
             if (Version() != version) {
