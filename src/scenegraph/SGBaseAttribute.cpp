@@ -99,14 +99,15 @@ bool SGBaseAttribute::SetSource(SGBaseAttribute* source)
 
 void SGBaseAttribute::NoteRead()
 {
-    if (!m_ReadByNode && m_Node != nullptr && m_Node->m_Evaluating) {
-        m_ReadByNode = true;
+    if (!m_ReadByNode.load(std::memory_order_relaxed) && m_Node != nullptr
+        && m_Node->m_Evaluating.load(std::memory_order_relaxed)) {
+        m_ReadByNode.store(true, std::memory_order_relaxed);
     }
 }
 
 void SGBaseAttribute::NoteValueChange()
 {
-    if (m_ReadByNode && m_Node != nullptr) {
+    if (m_ReadByNode.load(std::memory_order_relaxed) && m_Node != nullptr) {
         m_Node->NoteInputRevision();
     }
 }

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -178,8 +179,8 @@ private:
     bool m_Counted = false;
     // Whether the graph's list of held connection pulls names this input, which must then leave it before it goes.
     bool m_PullHeld = false;
-    // Whether its node's evaluation has read it (NoteRead).
-    bool m_ReadByNode = false;
+    // Whether its node's evaluation has read it (NoteRead). Read by any reader's GetValue, so atomic.
+    std::atomic<bool> m_ReadByNode { false };
     // Nodes of a type share their attributes' names, and keys, the nodes a scene holds most of, are of few types.
     const std::string* m_Name;
     SGBaseNode* m_Node;

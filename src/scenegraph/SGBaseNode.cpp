@@ -10,7 +10,6 @@
 #include <QJsonArray>
 
 #include <algorithm>
-#include <utility>
 
 namespace velk::scenegraph {
 
@@ -241,11 +240,11 @@ bool SGBaseNode::Evaluate()
     m_Dirty = false;
     // Every dirty input is pulled whether or not the node reads it: only the reads that follow count.
     PullInputs();
-    const bool evaluating = std::exchange(m_Evaluating, true);
+    const bool evaluating = m_Evaluating.exchange(true, std::memory_order_relaxed);
     UpdateInternals();
     const bool result = Process();
     PostProcess();
-    m_Evaluating = evaluating;
+    m_Evaluating.store(evaluating, std::memory_order_relaxed);
     return result;
 }
 

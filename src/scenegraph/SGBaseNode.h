@@ -7,6 +7,7 @@
 
 #include <QJsonObject>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -137,8 +138,9 @@ private:
     bool m_IsDefault = false;
     bool m_UndoTracked;
     bool m_LeavingWithGraph = false;
-    // From UpdateInternals to PostProcess: what the node's attributes are read for then is its evaluation.
-    bool m_Evaluating = false;
+    // From UpdateInternals to PostProcess: what the node's attributes are read for then is its evaluation. Asked by
+    // any reader of one of them, so atomic.
+    std::atomic<bool> m_Evaluating { false };
     AttributeMap m_Attributes;
     int m_Type;
     std::uint32_t m_InputRevision = 0;
