@@ -5,45 +5,19 @@
 #include "command/CommandImpl.h"
 #include "command/Scene.h"
 #include "importexport/fbx/FbxLoaders.h"
+#include "support/GridObj.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <utility>
 
 namespace {
 
 using namespace velk;
-
-bool WriteGrid(int side, bool normals, const std::string& path)
-{
-    std::ostringstream text;
-    text << "o Grid\n";
-    for (int j = 0; j < side; ++j) {
-        for (int i = 0; i < side; ++i) {
-            text << "v " << i << ' ' << j << " 0\n";
-        }
-    }
-    if (normals) {
-        text << "vn 0 0 1\n";
-    }
-    const char* const corner = normals ? "//1 " : " ";
-    for (int j = 0; j + 1 < side; ++j) {
-        for (int i = 0; i + 1 < side; ++i) {
-            const int a = j * side + i + 1;
-            text << "f " << a << corner << a + 1 << corner << a + side + 1 << corner << "\nf " << a << corner
-                 << a + side + 1 << corner << a + side << corner << '\n';
-        }
-    }
-    std::ofstream file(path);
-    file << text.str();
-    return static_cast<bool>(file);
-}
 
 // Each file written once into a folder that lives as long as the process; empty when it could not be written.
 const std::string& GridFile(int side, bool normals)
@@ -54,7 +28,7 @@ const std::string& GridFile(int side, bool normals)
     if (path.empty()) {
         const std::string candidate
             = folder.filePath(QStringLiteral("grid-%1%2.obj").arg(side).arg(normals ? "-normals" : "")).toStdString();
-        path = WriteGrid(side, normals, candidate) ? candidate : std::string();
+        path = test::WriteGrid(candidate, side, normals);
     }
     return path;
 }

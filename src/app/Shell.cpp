@@ -24,6 +24,7 @@
 #include "jsonengine/JsonEngine.h"
 #include "platform/fbx/client/ModelReaderProcess.h"
 #include "platform/glformat/SurfaceFormat.h"
+#include "platform/image/client/ImageReaderProcess.h"
 #include "renderer/OVRARenderer.h"
 #include "scenegraph/SceneGraph.h"
 
@@ -473,6 +474,7 @@ void Shell::ShutDown()
     // A model file still being read: its reader ends with the program, not after it; so does the idle one.
     platform::fbx::StopRunningReads();
     platform::fbx::ModelReaderProcess::EndKeptReader();
+    platform::image::ImageReaderProcess::EndKeptReader();
     command::CommandImpl::ClearGLReady();
     command::Command::ReleaseNumIKOpenCL();
     importexport::StreamingServer::Destroy();

@@ -224,13 +224,26 @@ void ReportUnreadMotion(const std::string& path, const motionedit::Animation& an
 
 // A file that came in says so, which takes an earlier refusal off the user's line, unless something reported on
 // the way in (a warning) would be hidden by it.
-void ReportImported(const std::string& path, quint64 shownBefore)
+// Names the files outside its folder that the model reads, if any (the first few of them).
+void ReportImported(const std::string& path, quint64 shownBefore, const std::vector<std::string>& outside = {})
 {
     if (gLogger.GetShownCount() != shownBefore) {
         return;
     }
-    gLogger.Report(QStringLiteral("Imported %1.").arg(QDir::toNativeSeparators(ToQString(path))),
-        QStringLiteral("It is framed in the view."), Logger::Success);
+    constexpr std::size_t kNamed = 4;
+    QString reads;
+    for (std::size_t i = 0; i < outside.size() && i < kNamed; ++i) {
+        const bool last = i + 1 == outside.size();
+        reads += i == 0 ? QString() : (last ? QStringLiteral(" and ") : QStringLiteral(", "));
+        reads += QDir::toNativeSeparators(ToQString(outside[i]));
+    }
+    if (outside.size() > kNamed) {
+        reads += QStringLiteral(" and %1 other files").arg(outside.size() - kNamed);
+    }
+    const QString text = outside.empty() ? QStringLiteral("Imported %1.").arg(QDir::toNativeSeparators(ToQString(path)))
+                                         : QStringLiteral("Imported %1, which reads %2 from outside its folder.")
+                                               .arg(QDir::toNativeSeparators(ToQString(path)), reads);
+    gLogger.Report(text, QStringLiteral("It is framed in the view."), Logger::Success);
 }
 
 bool MarkMeshAnimated(const std::string& meshUuid)
@@ -282,6 +295,9 @@ public:
 
     bool Cancelled() override { return m_Wait.Cancelled(); }
 
+    void ReadOutside(const std::string& path) override { m_Outside.push_back(path); }
+    const std::vector<std::string>& Outside() const { return m_Outside; }
+
     bool Accept() override
     {
         if (m_Accepted) {
@@ -302,6 +318,7 @@ private:
     double m_Percent;
     std::string m_Step;
     bool m_Accepted = false;
+    std::vector<std::string> m_Outside;
 };
 
 // A character imported into a scene that has a file joins that file: the next save writes it there. Its textures
@@ -425,7 +442,8 @@ std::string SceneImpl::ImportFile(const std::string& path, CommandStatus& status
     const quint64 shownBefore = gLogger.GetShownCount();
     const QFileInfo info(ToQString(path));
     const QString suffix = info.suffix().toLower();
-    if (suffix != QLatin1String("fbx") && suffix != QLatin1String("dae") && suffix != QLatin1String("obj")) {
+    if (suffix != QLatin1String("fbx") && suffix != QLatin1String("dae") && suffix != QLatin1String("zae")
+        && suffix != QLatin1String("obj")) {
         gLogger.Report(QStringLiteral("Unsupported file type."),
             QStringLiteral("Please retry with FBX, DAE or OBJ file."), Logger::Error);
         return std::string();
@@ -447,7 +465,7 @@ std::string SceneImpl::ImportFile(const std::string& path, CommandStatus& status
     // What came in is shown whole, whatever its size and place: its joints, or its meshes when it has none.
     if (reply == "true") {
         CommandImpl::GetRenderer()->FrameJoints(GetDefaultCamera());
-        ReportImported(path, shownBefore);
+        ReportImported(path, shownBefore, steps.Outside());
     }
     return reply;
 }

@@ -24,7 +24,7 @@ namespace velk::importexport::LoaderQNVR {
 // damaged. Reports nothing of its own: the caller tells the user.
 std::vector<std::string> Load(const std::string& path, bool replaceScene);
 
-// FBX, COLLADA or OBJ ("fbx", "dae" or "obj" anywhere in the suffix, any case) into a new scene-model tree
+// FBX, COLLADA or OBJ ("fbx", "dae", "zae" or "obj" anywhere in the suffix, any case) into a new scene-model tree
 // that the caller owns; null otherwise, or when the importer fails (it reports its own problems and, when it
 // refused the file, gives its reason in `refusal`). The importer reports to `steps`, asks it whether the user
 // cancelled, and changes the scene only once `steps` accepted the file.

@@ -62,7 +62,7 @@ scene::Transform* ImportFile(const std::string& path, std::string& refusal, Mode
 {
     const std::string suffix = LowerSuffix(path);
     const bool model = suffix.find("fbx") != std::string::npos || suffix.find("dae") != std::string::npos
-        || suffix.find("obj") != std::string::npos;
+        || suffix.find("zae") != std::string::npos || suffix.find("obj") != std::string::npos;
     if (!model) {
         return nullptr;
     }

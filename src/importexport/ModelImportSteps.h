@@ -19,6 +19,9 @@ public:
     // The file was read and its tree built: true, and the scene changes from here; false when the Cancel came
     // first, and then the import changes nothing. Once true, true again.
     virtual bool Accept() = 0;
+    // A file outside the model's folder that the import reads: a material library its reader read, or a texture
+    // it names there, which the view reads as an image. The command names them when it says the file came in.
+    virtual void ReadOutside(const std::string& path) { (void)path; }
 };
 
 // Steps that report nowhere, never cancel and accept at once: for an import driven by hand (benchmarks, tests).

@@ -17,7 +17,8 @@ namespace velk::jsengine {
 namespace scene_object_files {
 
 const QString kSceneKind = QStringLiteral("qnvr");
-const QStringList kModelKinds = { QStringLiteral("fbx"), QStringLiteral("dae"), QStringLiteral("obj") };
+const QStringList kModelKinds
+    = { QStringLiteral("fbx"), QStringLiteral("dae"), QStringLiteral("zae"), QStringLiteral("obj") };
 const QStringList kMotionKinds = { QStringLiteral("bvh"), QStringLiteral("htr") };
 
 QString KindOf(const QString& localPath)

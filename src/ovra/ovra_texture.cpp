@@ -103,6 +103,42 @@ std::unique_ptr<Texture> load_2d(const char* path, const char* pixel_format)
     return ok ? std::move(texture) : nullptr;
 }
 
+// A texture of pixels decoded elsewhere, held to the same limits as a file's; null when they are past them or do not
+// match their size.
+std::unique_ptr<Texture> from_pixels(
+    const char* name, int width, int height, int format, const unsigned char* pixels, unsigned long long size)
+{
+    const OvraImageLimits limits = image_limits();
+    if (!name || !pixels || width <= 0 || height <= 0 || width > limits.max_side || height > limits.max_side
+        || size > limits.max_bytes)
+        return nullptr;
+    auto texture = std::make_unique<Texture>(name);
+    engine::Image& image = texture->image();
+    if (!image.create(width, height, 1, format) || image.pixels.size() != size)
+        return nullptr;
+    std::memcpy(image.pixels.data(), pixels, image.pixels.size());
+    return texture;
+}
+
+// The texture is made and uploaded while the lock is shared, so that casts go on meanwhile; only the append holds it
+// alone.
+template <typename Make> int create_uploaded(const Make& make)
+{
+    std::unique_ptr<Texture> texture;
+    {
+        const auto access = read_access();
+        texture = make();
+        if (!texture)
+            return 0;
+        // Without a started renderer there is no GL context: the texture keeps its
+        // CPU image and uploads at its first bind.
+        if (library().started_renderer() && texture->upload(kUpload))
+            texture->free_image();
+    }
+    const auto access = write_access();
+    return library().textures.append(std::move(texture))->id();
+}
+
 bool write_image(const engine::Image& image, const char* path, bool flag)
 {
     const OvraImageCodecApi* api = codec();
@@ -162,23 +198,26 @@ void texture_set_current_loader(const char* name)
             engine::Log::Warning, "the image codec \"%s\" is not part of this engine.", current_loader().c_str());
 }
 
-// The file is read and uploaded while the lock is shared, so that casts go on
-// meanwhile; only the append holds it alone.
 int texture_create_from_file(const char* path, const char* pixel_format)
 {
-    std::unique_ptr<Texture> texture;
-    {
-        const auto access = read_access();
-        texture = load_2d(path, pixel_format);
-        if (!texture)
-            return 0;
-        // Without a started renderer there is no GL context: the texture keeps its
-        // CPU image and uploads at its first bind.
-        if (library().started_renderer() && texture->upload(kUpload))
-            texture->free_image();
-    }
-    const auto access = write_access();
-    return library().textures.append(std::move(texture))->id();
+    return create_uploaded([&] { return load_2d(path, pixel_format); });
+}
+
+int texture_create_from_pixels(const char* name, int width, int height, const char* pixel_format,
+    const unsigned char* pixels, unsigned long long size)
+{
+    const int format = format_code(kLoadFormats, pixel_format, engine::PF_U8_RGB);
+    return create_uploaded([&] { return from_pixels(name, width, height, format, pixels, size); });
+}
+
+void texture_get_image_limits(int* max_side, unsigned long long* max_bytes)
+{
+    const auto access = read_access();
+    const OvraImageLimits limits = image_limits();
+    if (max_side)
+        *max_side = limits.max_side;
+    if (max_bytes)
+        *max_bytes = limits.max_bytes;
 }
 
 int texture_load_from_file(const char* path, const char* pixel_format)

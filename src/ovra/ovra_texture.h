@@ -24,6 +24,14 @@ OVRA_API void texture_set_current_loader(const char* name);
 OVRA_API int texture_create_from_file(const char* path, const char* pixel_format);
 // As texture_create_from_file without the upload; the CPU image stays.
 OVRA_API int texture_load_from_file(const char* path, const char* pixel_format);
+// As texture_create_from_file, from pixels decoded elsewhere (an image decoded outside the program): width x height
+// pixels of the format, bottom row first, `size` bytes, copied; `name` is the texture's path. 0 when the size does
+// not match, or the image is past the limits a file is held to.
+OVRA_API int texture_create_from_pixels(const char* name, int width, int height, const char* pixel_format,
+    const unsigned char* pixels, unsigned long long size);
+// The limits an image is held to before its pixels are decoded: the largest side (GL's largest texture, 16384
+// before a renderer has started) and the most bytes its pixels may take at any stage (256 MiB).
+OVRA_API void texture_get_image_limits(int* max_side, unsigned long long* max_bytes);
 OVRA_API bool texture_upload_to_gpu(int id, bool free_cpu_copy);
 // Uploads first when the texture has no GPU copy yet.
 OVRA_API bool texture_bind(int id, unsigned long long unit);

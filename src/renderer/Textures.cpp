@@ -4,12 +4,14 @@
 #include "common/PrintMessage.h"
 #include "common/RegularFile.h"
 #include "ovra/ovra.h"
+#include "platform/image/client/ImageReaderProcess.h"
 #include "renderer/RendererState.h"
 #include "scenegraph/SceneGraph.h"
 
 #include <QString>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -65,18 +67,55 @@ QString JoinedPlaces(const std::vector<std::string>& places, const char* last = 
     return text;
 }
 
+// Whether `path` names a regular file; a folder, FIFO, device or socket is refused with its reason, in `reason` and
+// the log, before anything opens it.
+bool IsRegularFile(const std::string& path, std::string& reason)
+{
+    const common::FileCheck file = common::CheckRegularFile(path);
+    if (file.NamesNoFile()) {
+        reason = path + " cannot be read: " + file.reason;
+        common::PrintMessage(2, "Texture %s not loaded: %s.\n", path.c_str(), file.reason.c_str());
+        command::gLogger.WriteLogLine(QStringLiteral("Texture %1 not loaded: %2.")
+                                          .arg(QString::fromStdString(path), QString::fromStdString(file.reason)),
+            1);
+    }
+    return file.IsRegular();
+}
+
+// A texture a scene names, decoded by the image reader outside the program; 0 when it is refused, with the reason,
+// which names the file, in `reason` and the log.
+int LoadOutsideTexture(const std::string& path, std::string& reason)
+{
+    if (!IsRegularFile(path, reason)) {
+        return 0;
+    }
+    int maxSide = 0;
+    unsigned long long maxBytes = 0;
+    ovra::texture_get_image_limits(&maxSide, &maxBytes);
+    platform::image::ImageReaderProcess::Limits limits;
+    limits.maxSide = static_cast<std::uint32_t>(std::max(maxSide, 0));
+    limits.maxBytes = maxBytes;
+    int id = 0;
+    const platform::image::ImageReaderProcess::Result read = platform::image::ImageReaderProcess::Read(
+        path, limits, [&path, &id](std::uint32_t width, std::uint32_t height, const unsigned char* pixels) {
+            id = ovra::texture_create_from_pixels(path.c_str(), static_cast<int>(width), static_cast<int>(height),
+                kTextureFormat, pixels, static_cast<unsigned long long>(width) * height * 4);
+        });
+    reason = read.Read() ? path + " could not be made a texture" : read.reason;
+    if (id <= 0) {
+        common::PrintMessage(2, "%s.\n", reason.c_str());
+        command::gLogger.WriteLogLine(QString::fromStdString(reason) + QLatin1Char('.'), 1);
+        return 0;
+    }
+    return id;
+}
+
 } // namespace
 
 int LoadTextureFile(const std::string& path, const char* pixelFormat)
 {
-    const common::FileCheck file = common::CheckRegularFile(path);
-    if (!file.IsRegular()) {
-        if (file.NamesNoFile()) {
-            common::PrintMessage(2, "Texture %s not loaded: %s.\n", path.c_str(), file.reason.c_str());
-            command::gLogger.WriteLogLine(QStringLiteral("Texture %1 not loaded: %2.")
-                                              .arg(QString::fromStdString(path), QString::fromStdString(file.reason)),
-                1);
-        }
+    std::string reason;
+    if (!IsRegularFile(path, reason)) {
         return 0;
     }
     return ovra::texture_create_from_file(path.c_str(), pixelFormat);
@@ -123,27 +162,36 @@ int LoadSceneTexture(const std::string& path)
             }
         }
     }
-    bool found = false;
+    // Why the first file found was refused: the user's reason, naming that file.
+    std::string refusal;
     for (const std::string& place : places) {
         if (common::CheckRegularFile(place).kind == common::FileKind::Missing) {
             continue;
         }
-        found = true;
-        const int id = LoadTextureFile(place, kTextureFormat);
+        std::string reason;
+        const int id = LoadOutsideTexture(place, reason);
         if (id > 0) {
             return id;
         }
+        refusal = refusal.empty() ? reason : refusal;
     }
     const QString tried = JoinedPlaces(places);
     common::PrintMessage(2, "Unable to load texture from %s.\n", tried.toUtf8().constData());
-    // Without its texture a model is drawn black: the user hears which file is missing and where it belongs.
+    // Without its texture a model is drawn black: the user hears which file is missing and where it belongs, or why
+    // the file found is no picture the program reads.
     const QString reload
         = fromSceneFile ? QStringLiteral("open the scene again") : QStringLiteral("import the model again");
-    const QString advice = found
-        ? QStringLiteral("The model is drawn without it: the file is there but is no picture the program can read (the "
-                         "log says why); save it as a PNG or JPEG picture, then %1.")
-              .arg(reload)
-        : QStringLiteral("The model is drawn without it: put the texture file at %1, then %2.")
+    if (!refusal.empty()) {
+        command::gLogger.Report(QString::fromStdString(refusal) + QLatin1Char('.'),
+            QStringLiteral(
+                "The model is drawn without it: save the picture as a PNG, JPEG, TGA or BMP file the view can "
+                "draw, then %1.")
+                .arg(reload),
+            command::Logger::Warning);
+        return 0;
+    }
+    const QString advice
+        = QStringLiteral("The model is drawn without it: put the texture file at %1, then %2.")
               .arg(places.empty() ? QStringLiteral("the model's folder") : JoinedPlaces(places, "or"), reload);
     // A drive of another system with no folder known to look in: there was no place to look.
     const QString error = places.empty()

@@ -11,11 +11,14 @@ struct RendererState;
 int GetTexture(RendererState& state, bool sceneRelative, const std::string& path);
 // A texture a scene's material names: at its absolute path as it is, or at its relative path from the scene's
 // folder (the imported model's, or the scene file's), else by its file name in that folder; 0 when none loads, and
-// the user is told where it was looked for. Not cached.
+// the user is told where it was looked for, or why the file found was refused. Not cached. The file is decoded by
+// the image reader, outside the program (ImageReaderProcess.h): only as a PNG, JPEG, TGA or BMP image, told by its
+// content.
 int LoadSceneTexture(const std::string& path);
-// Every texture the renderer loads from a file comes through here: only a regular file reaches the image
-// codec, whose open would block the render thread on a FIFO for good. 0 when the file is refused or does not
-// load; a refusal other than a missing file is printed with its reason.
+// The program's own pictures (the engine's textures in the application folder, the playblast pictures it wrote)
+// come through here and are decoded by ovra's image codec in the program: never a file a scene names. Only a regular
+// file reaches the codec, whose open would block the render thread on a FIFO for good. 0 when the file is refused or
+// does not load; a refusal other than a missing file is printed with its reason.
 int LoadTextureFile(const std::string& path, const char* pixelFormat);
 // Kills the loaded playblast pictures.
 void ReleaseCapturedFrames(RendererState& state);

@@ -1166,7 +1166,7 @@ TEST_F(PanelsTest, ImportPanelSummarisesTheFileAndKeepsTheScalingInForce)
     ASSERT_EQ(ShownDialog(), QStringLiteral("importPanelFile"));
     QObject* dialog = FileDialogs()->property("dialog").value<QObject*>();
     EXPECT_EQ(dialog->property("nameFilters").toStringList(),
-        QStringList { QStringLiteral("Scene files (*.fbx *.dae *.obj)") });
+        QStringList { QStringLiteral("Scene files (*.fbx *.dae *.zae *.obj)") });
     ChooseInDialog({ path });
     const QString summary = panel->property("informationText").toString();
     EXPECT_TRUE(summary.startsWith(QStringLiteral("<b>File Informations</b>"))) << summary.toStdString();

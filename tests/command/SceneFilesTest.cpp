@@ -538,6 +538,12 @@ TEST_F(SceneFilesTest, ImportRoutesByTypeAndKeepsNoWorkingFile)
     m_Bus->Clear();
     EXPECT_EQ(command::Scene::Save(std::string()), "");
     EXPECT_EQ(m_Bus->CountReports("No current file to save to."), 1);
+
+    // A zipped COLLADA file goes to the importer as a COLLADA file does.
+    m_Bus->Clear();
+    EXPECT_EQ(command::Scene::ImportFile(PathOf("Character.Zae")), "true");
+    EXPECT_EQ(m_Bus->CountReports("Unsupported file type."), 0);
+    EXPECT_EQ(asked.back(), PathOf("Character.Zae"));
 }
 
 TEST_F(SceneFilesTest, ExportNeedsAnFbxPathAndReportsAFailedExport)

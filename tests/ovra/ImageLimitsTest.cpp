@@ -1,6 +1,7 @@
 #include "ovra/ovra.h"
 #include "ovra/support/FamilyFixture.h"
 #include "support/TestEnvironment.h"
+#include "support/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -13,71 +14,13 @@ using velk::test::GlTestContext;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-void put32(Bytes& out, std::uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<unsigned char>(v >> shift));
-}
-
-std::uint32_t crc32(const unsigned char* p, std::size_t n)
-{
-    std::uint32_t crc = 0xffffffffu;
-    for (std::size_t i = 0; i < n; ++i) {
-        crc ^= p[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void chunk(Bytes& png, const char* type, const Bytes& data)
-{
-    put32(png, static_cast<std::uint32_t>(data.size()));
-    const std::size_t start = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), data.begin(), data.end());
-    put32(png, crc32(&png[start], png.size() - start));
-}
+namespace images = velk::test::images;
+using Bytes = images::Bytes;
 
 // A PNG of 8-bit grey pixels with the given header size and compressed data.
 Bytes png_file(std::uint32_t width, std::uint32_t height, const Bytes& idat)
 {
-    Bytes png = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
-    Bytes ihdr;
-    put32(ihdr, width);
-    put32(ihdr, height);
-    ihdr.insert(ihdr.end(), { 8, 0, 0, 0, 0 }); // depth 8, grey, deflate, no filter, no interlace
-    chunk(png, "IHDR", ihdr);
-    chunk(png, "IDAT", idat);
-    chunk(png, "IEND", {});
-    return png;
-}
-
-// Zlib data of stored (uncompressed) blocks.
-Bytes zlib_stored(const Bytes& raw)
-{
-    Bytes out = { 0x78, 0x01 };
-    std::size_t at = 0;
-    do {
-        const std::size_t n = std::min<std::size_t>(raw.size() - at, 65535);
-        out.push_back(at + n == raw.size() ? 1 : 0);
-        const auto len = static_cast<std::uint16_t>(n), nlen = static_cast<std::uint16_t>(~len);
-        out.insert(out.end(),
-            { static_cast<unsigned char>(len), static_cast<unsigned char>(len >> 8), static_cast<unsigned char>(nlen),
-                static_cast<unsigned char>(nlen >> 8) });
-        out.insert(out.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
-            raw.begin() + static_cast<std::ptrdiff_t>(at + n));
-        at += n;
-    } while (at < raw.size());
-    std::uint32_t a = 1, b = 0;
-    for (unsigned char c : raw) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    put32(out, (b << 16) | a);
-    return out;
+    return images::PngFile(width, height, idat, 0);
 }
 
 // A whole, decodable grey image of one row.
@@ -85,7 +28,7 @@ Bytes one_row_png(std::uint32_t width)
 {
     Bytes raw(width + 1, 128);
     raw[0] = 0; // filter type of the row
-    return png_file(width, 1, zlib_stored(raw));
+    return png_file(width, 1, images::ZlibStored(raw));
 }
 
 // Twelve bytes of compressed data: far too few for the size the header claims.

@@ -10,9 +10,11 @@
 #include "command/logger/Logger.h"
 #include "importexport/fbx/FbxLoaders.h"
 #include "maths/Real3.h"
+#include "platform/image/client/ImageReaderProcess.h"
 #include "scene/Color.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/TestEnvironment.h"
+#include "support/TestImages.h"
 
 #include <QColor>
 #include <QDir>
@@ -31,6 +33,8 @@ namespace {
 
 using command::SceneImpl;
 using maths::Real3;
+using platform::image::ImageReaderProcess;
+namespace images = test::images;
 
 // A square of 200 units facing +z, its corners at the corners of the picture.
 const char* const kSquareObj = "v -100 -100 0\nv 100 -100 0\nv 100 100 0\nv -100 100 0\n"
@@ -94,6 +98,19 @@ protected:
         std::ofstream(PathOf(name), std::ios::binary) << text;
     }
 
+    void WriteBytes(const std::string& name, const images::Bytes& bytes) const
+    {
+        WriteText(name, std::string(bytes.begin(), bytes.end()));
+    }
+
+    // The square, in a folder of its own, with its material library naming `texture` beside it.
+    std::string WriteTexturedSquare(const std::string& folder, const std::string& texture) const
+    {
+        WriteText(folder + "/square.mtl", "newmtl Skin\nKd 1 1 1\nKs 0 0 0\nmap_Kd " + texture + "\n");
+        WriteText(folder + "/square.obj", std::string("mtllib square.mtl\n") + kSquareObj);
+        return folder + "/square.obj";
+    }
+
     // A JPEG of one colour, as exporters save skins.
     void WritePicture(const std::string& path) const
     {
@@ -139,12 +156,14 @@ protected:
 };
 
 // The picture's hue reaches the pixel: green well above red and blue, as the untextured white material is not.
+bool ShowsPicture(const std::array<int, 4>& pixel)
+{
+    return pixel[1] > 2 * pixel[0] && pixel[1] > 2 * pixel[2] && pixel[1] > 60;
+}
+
 void ExpectPictureDrawn(const std::array<int, 4>& pixel, const QString& message)
 {
-    EXPECT_GT(pixel[1], 2 * pixel[0]) << pixel[0] << " " << pixel[1] << " " << pixel[2] << "\n"
-                                      << message.toStdString();
-    EXPECT_GT(pixel[1], 2 * pixel[2]);
-    EXPECT_GT(pixel[1], 60);
+    EXPECT_TRUE(ShowsPicture(pixel)) << pixel[0] << " " << pixel[1] << " " << pixel[2] << "\n" << message.toStdString();
 }
 
 TEST_F(ImportedTextures, AnObjsTexturesAreFoundFromItsMaterialLibrarysFolder)
@@ -202,6 +221,70 @@ TEST_F(ImportedTextures, AMissingTextureNamesThePlacesLookedAtAndTheBareNameBesi
 
     WritePicture(PathOf("model/skin.jpg"));
     ExpectPictureDrawn(ImportAndDraw("model/square.obj"), m_Messages);
+}
+
+// Textures of each kind artists save them in are drawn: each is decoded outside the program, by its content.
+TEST_F(ImportedTextures, PngJpegTgaAndBmpTexturesAreDrawn)
+{
+    const images::Pixels picture = images::Solid({ kPicture[0], kPicture[1], kPicture[2] });
+    const struct {
+        const char* name;
+        images::Bytes bytes;
+    } pictures[] = {
+        { "skin.png", images::Png(16, 16, picture) },
+        { "skin.tga", images::Tga(16, 16, picture) },
+        { "skin.bmp", images::Bmp(16, 16, picture) },
+    };
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.name);
+        const std::string folder = std::string("kinds/") + p.name;
+        WriteBytes(folder + "/" + p.name, p.bytes);
+        ExpectPictureDrawn(ImportAndDraw(WriteTexturedSquare(folder, p.name)), m_Messages);
+    }
+    WritePicture(PathOf("kinds/jpeg/skin.jpg"));
+    ExpectPictureDrawn(ImportAndDraw(WriteTexturedSquare("kinds/jpeg", "skin.jpg")), m_Messages);
+}
+
+// A texture named as a JPEG whose content is a TIFF or a Photoshop image never reaches a decoder: the user reads
+// the file and its kind, and the model is imported and drawn without it.
+TEST_F(ImportedTextures, ATextureOfAnotherKindThanItsNameIsRefusedWithItsKindAndTheModelIsImported)
+{
+    const images::Pixels picture = images::Solid({ kPicture[0], kPicture[1], kPicture[2] });
+    const struct {
+        const char* folder;
+        images::Bytes bytes;
+        const char* kind;
+    } textures[] = {
+        { "tiff", images::Tiff(16, 16, picture), "a TIFF image" },
+        { "psd", images::Psd(16, 16, picture), "a Photoshop (PSD) image" },
+    };
+    for (const auto& t : textures) {
+        SCOPED_TRACE(t.folder);
+        WriteBytes(std::string(t.folder) + "/skin.jpg", t.bytes);
+        const std::array<int, 4> pixel = ImportAndDraw(WriteTexturedSquare(t.folder, "skin.jpg"));
+        EXPECT_FALSE(ShowsPicture(pixel)) << pixel[0] << " " << pixel[1] << " " << pixel[2];
+        const QString refusal
+            = QStringLiteral("%1 is %2; textures are read as PNG, JPEG, TGA or BMP.")
+                  .arg(QString::fromStdString(PathOf(std::string(t.folder) + "/skin.jpg")), QLatin1String(t.kind));
+        EXPECT_TRUE(m_Messages.contains(refusal)) << m_Messages.toStdString();
+    }
+}
+
+// A texture whose decoder crashes (a stand-in reader that aborts on it) costs the import that texture alone: the
+// model is imported, the user reads why, and the next import draws the texture again.
+TEST_F(ImportedTextures, ATextureWhoseDecoderCrashesCostsTheImportItsTextureOnly)
+{
+    const std::string texture = "crash/skin.png";
+    WriteText(texture, std::string("\x89PNG\r\n\x1a\nabort\n"));
+    ImageReaderProcess::SetReaderProgram(VELK_FAKE_IMAGE_READER);
+    const std::array<int, 4> pixel = ImportAndDraw(WriteTexturedSquare("crash", "skin.png"));
+    ImageReaderProcess::SetReaderProgram(std::string());
+    EXPECT_FALSE(ShowsPicture(pixel));
+    const std::string refusal = PathOf(texture) + " could not be read: its reader stopped (signal 6).";
+    EXPECT_TRUE(m_Messages.contains(QString::fromStdString(refusal))) << m_Messages.toStdString();
+
+    WriteBytes(texture, images::Png(16, 16, images::Solid({ kPicture[0], kPicture[1], kPicture[2] })));
+    ExpectPictureDrawn(ImportAndDraw("crash/square.obj"), m_Messages);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -95,8 +96,8 @@ TEST_F(RendererPictures, WithNoSceneFolderATextureIsTriedAtItsOwnPathOnly)
     EXPECT_EQ(LoadSceneTexture("wood.png"), 0); // tried as it stands, from the current folder, where it is not
 }
 
-// The image plug-in's reason for refusing a texture reaches the user's log, before the renderer's own line, and
-// the user is told of each texture left out: a model without its texture is drawn black.
+// The image reader's reason for refusing a texture, naming the file, reaches the user's log and the user's line:
+// a model without its texture is drawn black.
 TEST_F(RendererPictures, ARefusedTexturesReasonIsInTheLog)
 {
     const std::string folder = velk::test::MakeTempDir("refused-textures");
@@ -115,7 +116,8 @@ TEST_F(RendererPictures, ARefusedTexturesReasonIsInTheLog)
     const struct {
         const char* file;
         const char* reason;
-    } cases[] = { { "flat.gif", "cannot be read before its pixels are decoded" }, { "wide.png", "image too large: " } };
+    } cases[] = { { "flat.gif", "flat.gif is a GIF image; textures are read as PNG, JPEG, TGA or BMP" },
+        { "wide.png", "image too large: " } };
     velk::command::gLogger.SetLogFolder(QString::fromStdString(velk::test::MakeTempDir("refused-textures-log")));
     velk::command::gLogger.Initialize();
     for (const auto& c : cases) {
@@ -123,6 +125,7 @@ TEST_F(RendererPictures, ARefusedTexturesReasonIsInTheLog)
         EXPECT_EQ(LoadSceneTexture(folder + "/" + c.file), 0) << c.file;
         EXPECT_EQ(velk::command::gLogger.GetShownCount(), shown + 1) << c.file;
         EXPECT_TRUE(velk::command::gLogger.GetLastMessage().contains(QString::fromLatin1(c.file))) << c.file;
+        EXPECT_TRUE(velk::command::gLogger.GetLastMessage().contains(QString::fromLatin1(c.reason))) << c.file;
     }
     velk::command::gLogger.Close();
     QFile log(velk::command::gLogger.GetLogFilePath());
@@ -130,15 +133,9 @@ TEST_F(RendererPictures, ARefusedTexturesReasonIsInTheLog)
     const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
     for (const auto& c : cases) {
         const QString path = QString::fromStdString(folder + "/" + c.file);
-        int reason = -1, refusal = -1;
-        for (int i = 0; i < lines.size(); ++i) {
-            if (reason < 0 && lines[i].contains(path) && lines[i].contains(QString::fromLatin1(c.reason)))
-                reason = i;
-            if (refusal < 0 && lines[i].contains(QStringLiteral("cannot be read (looked for as ") + path))
-                refusal = i;
-        }
-        EXPECT_GE(reason, 0) << c.file << "\n" << lines.join('\n').toStdString();
-        EXPECT_GT(refusal, reason) << c.file;
+        const bool logged = std::any_of(lines.begin(), lines.end(),
+            [&](const QString& line) { return line.contains(path) && line.contains(QString::fromLatin1(c.reason)); });
+        EXPECT_TRUE(logged) << c.file << "\n" << lines.join('\n').toStdString();
     }
 }
 

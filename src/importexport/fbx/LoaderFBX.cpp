@@ -8,6 +8,7 @@
 #include "importexport/ModelImportSteps.h"
 #include "platform/fbx/ModelWire.h"
 #include "platform/fbx/client/ModelReaderProcess.h"
+#include "platform/image/client/ImageReaderProcess.h"
 #include "scene/Color.h"
 #include "scene/Light.h"
 #include "scene/Material.h"
@@ -22,6 +23,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace velk::importexport {
 
@@ -363,7 +366,55 @@ bool LoaderFBX::Initialize()
     m_ImportLights = FbxOption<bool>("FbxImportLights", true);
     m_ImportCameras = FbxOption<bool>("FbxImportCameras", true);
     m_Scene = std::move(scene);
+    ReportOutsideFiles(read.outside);
+    // The first frame after the import draws the textures: their reader starts while the scene is built.
+    const bool textured = std::any_of(m_Scene->materials.begin(), m_Scene->materials.end(),
+        [](const fbx::FbxSurfaceMaterial& material) { return !material.textures.empty(); });
+    if (reader == nullptr && textured) {
+        platform::image::ImageReaderProcess::StartAhead();
+    }
     return true;
+}
+
+void LoaderFBX::ReportOutsideFiles(const std::vector<std::string>& libraries) const
+{
+    // The folder the model's path names, and the one it lies in when a link leads elsewhere.
+    std::error_code error;
+    const std::filesystem::path model = std::filesystem::absolute(m_Path, error);
+    std::vector<std::string> folders { model.parent_path().lexically_normal().string() };
+    const std::filesystem::path real = std::filesystem::canonical(model, error);
+    if (!error) {
+        folders.push_back(real.parent_path().string());
+    }
+    const auto outside = [&folders](const std::string& path) {
+        return std::none_of(folders.begin(), folders.end(), [&path](const std::string& folder) {
+            return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0
+                && (folder.back() == '/' || path[folder.size()] == '/');
+        });
+    };
+    for (const std::string& library : libraries) {
+        const std::string path = std::filesystem::path(library).lexically_normal().string();
+        gLogger.WriteLogLine(
+            QStringLiteral("%1 reads %2, outside its folder, as its material library.").arg(Q(m_Path), Q(path)),
+            Logger::Log);
+        m_Steps.ReadOutside(path);
+    }
+    std::vector<std::string> textures;
+    for (const fbx::FbxSurfaceMaterial& material : m_Scene->materials) {
+        for (const fbx::FbxTexture& texture : material.textures) {
+            const std::string path = std::filesystem::path(texture.fileName).lexically_normal().string();
+            if (!path.empty() && path[0] == '/' && outside(path)
+                && std::find(textures.begin(), textures.end(), path) == textures.end()
+                && common::CheckRegularFile(path).IsRegular()) {
+                textures.push_back(path);
+            }
+        }
+    }
+    for (const std::string& path : textures) {
+        gLogger.WriteLogLine(
+            QStringLiteral("%1 names %2, outside its folder, as a texture.").arg(Q(m_Path), Q(path)), Logger::Log);
+        m_Steps.ReadOutside(path);
+    }
 }
 
 QString LoaderFBX::FileKindName(const QString& path)
@@ -374,6 +425,9 @@ QString LoaderFBX::FileKindName(const QString& path)
     }
     if (suffix == QLatin1String("dae")) {
         return QStringLiteral("COLLADA");
+    }
+    if (suffix == QLatin1String("zae")) {
+        return QStringLiteral("zipped COLLADA");
     }
     if (suffix == QLatin1String("obj")) {
         return QStringLiteral("OBJ");

@@ -74,8 +74,8 @@ public:
     void Commit();
 
     static const char* GetAttributeTypeName(int type);
-    // The kind of model file a path names, as its refusals call it: "FBX", "COLLADA" or "OBJ" by its extension
-    // (any case), "model" for another.
+    // The kind of model file a path names, as its refusals call it: "FBX", "COLLADA", "zipped COLLADA" or "OBJ" by
+    // its extension (any case), "model" for another.
     static QString FileKindName(const QString& path);
 
     // What every import builds at most from now on; a scene past it is refused before anything is made. Tests
@@ -159,6 +159,9 @@ private:
         const std::string& name, const platform::fbx::FbxNode& node, const platform::fbx::FbxSurfaceMaterial* material);
     void ImportTextures(const platform::fbx::FbxSurfaceMaterial& fbxMaterial, scene::Material& material);
     static std::string MakeTexturePath(const platform::fbx::FbxTexture& texture);
+    // Tells the log and the import's steps which files outside the model's folder the import reads: the material
+    // libraries its reader read (`libraries`), and the textures its scene names there, which the view reads.
+    void ReportOutsideFiles(const std::vector<std::string>& libraries) const;
     static void LogMaterial(const std::string& nodeName, const std::string& materialName, scene::Material& material);
 
     std::string m_Path;

@@ -152,7 +152,8 @@ std::map<QString, QString> LoaderFBX::GetFBXFileInformations(const QString& file
     }
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     const bool otherModel = !suffix.contains(QLatin1String("fbx"))
-        && (suffix.contains(QLatin1String("dae")) || suffix.contains(QLatin1String("obj")));
+        && (suffix.contains(QLatin1String("dae")) || suffix.contains(QLatin1String("zae"))
+            || suffix.contains(QLatin1String("obj")));
     bool cancelled = false;
     const bool read = otherModel ? ReadOtherModelFile(fileName, Reader(), Bounds(), informations, cancelled, error)
                                  : list.ReadFile(fileName.toStdString(), error);

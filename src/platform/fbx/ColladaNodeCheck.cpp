@@ -1,6 +1,7 @@
 #include "platform/fbx/ColladaNodeCheck.h"
 
 #include "platform/fbx/FbxObjectList.h"
+#include "platform/fbx/XmlText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -140,79 +141,6 @@ std::string Lower(std::string text)
     return text;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t code)
-{
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xc0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3f)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xe0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3f)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3f)));
-    } else {
-        out.push_back(static_cast<char>(0xf0 | ((code >> 18) & 0x07)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3f)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3f)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3f)));
-    }
-}
-
-// An attribute value as the XML reader hands it on: character and entity references replaced, line breaks
-// and tabs read as spaces. A reference it would not know is kept as written.
-std::string DecodeValue(const std::string& raw)
-{
-    static const std::pair<const char*, char> kEntities[]
-        = { { "lt", '<' }, { "gt", '>' }, { "amp", '&' }, { "apos", '\'' }, { "quot", '"' } };
-    std::string out;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const char c = raw[i];
-        if (c == '\r' || c == '\n' || c == '\t') {
-            out.push_back(' ');
-            i += c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n' ? 1 : 0;
-            continue;
-        }
-        const std::size_t end = c == '&' ? raw.find(';', i) : std::string::npos;
-        if (end == std::string::npos) {
-            out.push_back(c);
-            continue;
-        }
-        const std::string word = raw.substr(i + 1, end - i - 1);
-        bool known = false;
-        if (word.size() > 1 && word[0] == '#') {
-            const bool hex = word[1] == 'x';
-            const std::string digits = word.substr(hex ? 2 : 1);
-            std::uint32_t code = 0;
-            known = !digits.empty() && digits.size() <= 8;
-            for (const char d : digits) {
-                const int value = d >= '0' && d <= '9' ? d - '0'
-                    : hex && d >= 'a' && d <= 'f'      ? d - 'a' + 10
-                    : hex && d >= 'A' && d <= 'F'      ? d - 'A' + 10
-                                                       : -1;
-                known = known && value >= 0;
-                code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(std::max(value, 0));
-            }
-            if (known) {
-                AppendUtf8(out, code);
-            }
-        } else {
-            for (const auto& entity : kEntities) {
-                if (word == entity.first) {
-                    out.push_back(entity.second);
-                    known = true;
-                }
-            }
-        }
-        if (known) {
-            i = end;
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
 struct StartTag {
     std::string name; // lower case, cut at kLongestName + 1 characters
     std::string id;
@@ -349,7 +277,7 @@ private:
                 = { &tag.id, &tag.nodeName, &tag.url, &tag.count, &tag.source, &tag.stride, &tag.offset };
             for (std::size_t i = 0; i < sizeof(kWanted) / sizeof(kWanted[0]); ++i) {
                 if (attribute == kWanted[i] && (tag.seen & (1u << i)) == 0) {
-                    *fields[i] = DecodeValue(value);
+                    *fields[i] = DecodeXmlText(value, XmlTextKind::AttributeValue);
                     tag.seen |= 1u << i;
                 }
             }

@@ -1,5 +1,6 @@
 #include "platform/fbx/FbxImporter.h"
 
+#include "platform/fbx/ColladaArchive.h"
 #include "platform/fbx/ColladaNodeCheck.h"
 #include "platform/fbx/FbxObjectList.h"
 #include "platform/fbx/TexturePaths.h"
@@ -169,21 +170,29 @@ bool LooksLikeFbx(const std::string& path, const std::string& source)
 }
 
 // Assimp picks its reader by the suffix, and by the contents when no reader claims the suffix; only the COLLADA
-// reader, measured first, and the OBJ reader, which nests nothing, are let read what is not FBX.
-// The file named `path` is read from `source`.
-bool CheckOtherModelFile(const std::string& path, const std::string& source, std::string& reason)
+// reader, measured first (a zipped COLLADA file's archive too), and the OBJ reader, which nests nothing, are let
+// read what is not FBX. The file named `path` is read from `source`; `budget` is what it may make the reader take in.
+FbxImporter::Failure CheckOtherModelFile(
+    const std::string& path, const std::string& source, std::uint64_t budget, std::string& reason)
 {
     const std::size_t dot = path.find_last_of("./\\");
     const std::string suffix
         = dot == std::string::npos || path[dot] != '.' ? std::string() : Lower(path.substr(dot + 1));
     if (suffix == "dae") {
-        return ColladaNodeCheck::CheckFile(source, reason);
+        return ColladaNodeCheck::CheckFile(source, reason) ? FbxImporter::Failure::None
+                                                           : FbxImporter::Failure::NotReadable;
+    }
+    if (suffix == "zae") {
+        const ColladaArchive::Failure archive = ColladaArchive::Check(source, budget, reason);
+        return archive == ColladaArchive::Failure::None    ? FbxImporter::Failure::None
+            : archive == ColladaArchive::Failure::TooLarge ? FbxImporter::Failure::TooLarge
+                                                           : FbxImporter::Failure::NotReadable;
     }
     if (suffix != "obj") {
-        reason = "only FBX, COLLADA (.dae) and OBJ (.obj) files are read";
-        return false;
+        reason = "only FBX, COLLADA (.dae, .zae) and OBJ (.obj) files are read";
+        return FbxImporter::Failure::NotReadable;
     }
-    return true;
+    return FbxImporter::Failure::None;
 }
 
 std::string FolderOf(const std::string& path)
@@ -673,13 +682,26 @@ private:
                 uvOfVertex[v] = number.first;
             }
         }
+        // Normals are numbered as positions and UVs are: Assimp gives every corner a normal of its own, though most
+        // are the same few (a flat face's, a smooth vertex's), and kept per corner they were most of the reply the
+        // program takes in and decodes.
+        std::vector<int> normalOfVertex;
         if (ai->HasNormals()) {
-            mesh.normals.reserve(ai->mNumVertices);
+            BitsNumbering normals(ai->mNumVertices);
+            normalOfVertex.resize(ai->mNumVertices);
             for (unsigned v = 0; v < ai->mNumVertices; ++v) {
-                mesh.normals.push_back({ ai->mNormals[v].x, ai->mNormals[v].y, ai->mNormals[v].z });
+                const aiVector3D& n = ai->mNormals[v];
+                const std::pair<int, bool> number = normals.Number(Bits(n.x, n.y, n.z));
+                if (number.second) {
+                    mesh.normals.push_back({ n.x, n.y, n.z });
+                }
+                normalOfVertex[v] = number.first;
             }
         }
-        mesh.polygonVertices.reserve(static_cast<std::size_t>(ai->mNumFaces) * 3);
+        const std::size_t corners = static_cast<std::size_t>(ai->mNumFaces) * 3;
+        mesh.polygonVertices.reserve(corners);
+        mesh.normalIndices.reserve(normalOfVertex.empty() ? 0 : corners);
+        mesh.uvIndices.reserve(uvOfVertex.empty() ? 0 : corners);
         for (unsigned f = 0; f < ai->mNumFaces; ++f) {
             const aiFace& face = ai->mFaces[f];
             if (face.mNumIndices != 3) {
@@ -689,8 +711,8 @@ private:
             for (unsigned k = 0; k < 3; ++k) {
                 const unsigned v = face.mIndices[k];
                 mesh.polygonVertices.push_back(controlPointOfVertex[v]);
-                if (!mesh.normals.empty()) {
-                    mesh.normalIndices.push_back(static_cast<int>(v));
+                if (!normalOfVertex.empty()) {
+                    mesh.normalIndices.push_back(normalOfVertex[v]);
                 }
                 if (!uvOfVertex.empty()) {
                     mesh.uvIndices.push_back(uvOfVertex[v]);
@@ -969,7 +991,11 @@ bool ImportFrom(
             }
             scene.format = objects->GetFormat() == FbxFileFormat::Binary ? "Binary" : "ASCII";
             objects->GetVersion(scene.versionMajor, scene.versionMinor, scene.versionRevision);
-        } else if (!CheckOtherModelFile(path, source, error)) {
+        } else if (const Failure refused = CheckOtherModelFile(path, source, ReadBudget(), error);
+                   refused != Failure::None) {
+            if (failure != nullptr) {
+                *failure = refused;
+            }
             return false;
         }
         Assimp::Importer importer;

@@ -9,9 +9,9 @@ namespace velk::platform::fbx {
 // Reads an FBX, COLLADA or OBJ file into an FbxScene through Assimp, triangulated and split per material, with
 // pivots folded into each node's transform. FBX files are also read by our own object-list reader for what
 // Assimp does not keep (node attribute types, light and material properties, texture channels, axes). That
-// reader's checks of an FBX file, and the node measure of a COLLADA file, come before Assimp reads it, and only
-// files named as FBX, COLLADA (.dae) or OBJ (.obj) reach it. Nothing is thrown: Assimp's own exceptions stop
-// at this layer.
+// reader's checks of an FBX file, and the node measure of a COLLADA file (the measure of a zipped COLLADA file's
+// archive, ColladaArchive.h, with it), come before Assimp reads it, and only files named as FBX, COLLADA (.dae, or
+// zipped, .zae) or OBJ (.obj) reach it. Nothing is thrown: Assimp's own exceptions stop at this layer.
 class FbxImporter {
 public:
     // Why a file was not read: it is no model Assimp can read (missing, empty, cut short, garbled, holding no

@@ -30,6 +30,19 @@ constexpr char kSceneInMemory = 'M';
 constexpr int kReplyMemory = 3;
 constexpr std::uint64_t kHeaderSize = 1 + 8;
 constexpr std::uint64_t kRequestBounds = 5 * 8;
+
+// The image reader (quenvar-image-reader) takes requests of its own on the same frames: the kind of image the
+// file's first bytes showed the program (platform/image/ImageKind.h), the largest side and the most bytes its pixels
+// may take, then the file's name for the reader's refusals; the file itself comes open, as a descriptor, with the
+// request. Its answer is the pixels, or the reason the file was refused (kError; kTooLarge past the bounds), after
+// which it ends as the model reader does.
+constexpr char kImageRequest = 'I';
+constexpr std::uint64_t kImageRequestFields = 4 + 4 + 8;
+// The pixels, written at the start of the reply memory (kReplyMemory) as 8-bit RGBA with the rows bottom first, as
+// GL takes them in; the body is the image's width and height, 32 bits each.
+constexpr char kImageInMemory = 'G';
+constexpr std::uint64_t kImageReply = 4 + 4;
+constexpr std::uint64_t kImagePixelBytes = 4;
 // Progress and error frames are short texts; a longer one is no reader's.
 constexpr std::uint64_t kMaxTextFrame = 64 * 1024;
 // A request's path is at most this long.

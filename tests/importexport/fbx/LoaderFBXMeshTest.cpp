@@ -1,5 +1,6 @@
 #include "importexport/fbx/FbxImportHarness.h"
 
+#include "command/logger/Logger.h"
 #include "maths/Matrix4x4.h"
 #include "maths/Real3.h"
 #include "maths/Vec2.h"
@@ -412,6 +413,33 @@ TEST_F(LoaderFBXMeshTest, ObjWithItsMaterialLibraryBringsColoursAndTextures)
     // One quad, two triangles over four distinct corners.
     EXPECT_EQ(Value<std::vector<unsigned>>(meshes.back(), "FacesIndices").size(), 6U);
     EXPECT_EQ(Value<std::vector<float>>(meshes.back(), "Positions").size(), 16U);
+}
+
+// A file outside the model's folder is read only where the model names it as what it is: a material library named
+// ../secret, no .mtl file, is not read and the import says why; a .mtl file beside the model's folder is read, and
+// the import says that it read it.
+TEST_F(LoaderFBXMeshTest, AnObjReadsOutsideItsFolderOnlyMaterialLibrariesAndSaysWhichItRead)
+{
+    std::filesystem::create_directories(PathOf("model"));
+    std::ofstream(PathOf("secret")) << "newmtl Stolen\nKd 1 0 0\n";
+    std::ofstream(PathOf("shared.mtl")) << "newmtl Wood\nKd 0.5 0.25 0.125\n";
+    const std::string triangle = "o Crate\nv 0 0 0\nv 1 0 0\nv 1 1 0\nusemtl Wood\nf 1 2 3\n";
+    std::ofstream(PathOf("model/secret.obj")) << "mtllib ../secret\no Crate\nv 0 0 0\nv 1 0 0\nv 1 1 0\n"
+                                                 "usemtl Stolen\nf 1 2 3\n";
+    std::string reason;
+    EXPECT_NE(command::Scene::ImportFile(PathOf("model/secret.obj"), &reason), "true");
+    EXPECT_EQ("it names " + PathOf("model/../secret")
+            + " as its material library, outside the model's folder, where only a file named .mtl is read",
+        reason);
+    EXPECT_TRUE(Node(T::Material, "Stolen").empty());
+
+    std::ofstream(PathOf("model/crate.obj")) << "mtllib ../shared.mtl\n" << triangle;
+    ASSERT_EQ(command::Scene::ImportFile(PathOf("model/crate.obj")), "true");
+    EXPECT_FALSE(Node(T::Material, "Wood").empty());
+    const QString told = command::gLogger.GetLastMessage();
+    EXPECT_TRUE(told.contains(QString::fromStdString("Imported " + PathOf("model/crate.obj") + ", which reads "
+        + PathOf("shared.mtl") + " from outside its folder.")))
+        << told.toStdString();
 }
 
 TEST_F(LoaderFBXMeshTest, ColladaLightsArriveWithTheirType)

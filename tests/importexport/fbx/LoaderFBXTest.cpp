@@ -12,6 +12,7 @@
 #include "scene/SceneEnumerations.h"
 #include "support/HostileCollada.h"
 #include "support/HostileFbx.h"
+#include "support/ZipFiles.h"
 
 #include <QFile>
 
@@ -181,6 +182,45 @@ TEST_F(LoaderFBXTest, PublicFbxFilesWithEmbeddedTexturesOrByteArraysAreImported)
     }
 }
 
+// Zipped COLLADA files import as Assimp reads them (Assimp's public ones: with a manifest, without one, with a
+// texture in a folder), and one the import refuses is named with its kind and its reason.
+TEST_F(LoaderFBXTest, ZippedColladaFilesAreImportedAndARefusalNamesTheFileAndItsKind)
+{
+    for (const char* name : { "duck.zae", "duck_nomanifest.zae", "human.zae" }) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string("/usr/share/assimp/models/Collada/") + name;
+        ASSERT_TRUE(QFile::exists(QString::fromStdString(path))) << "scripts/install-deps installs assimp-testmodels";
+        const std::size_t meshes = NodesOfType(T::Mesh).size();
+        m_Bus->Clear();
+        EXPECT_EQ(command::Scene::ImportFile(path), "true");
+        EXPECT_EQ(m_Bus->CountReports("is not a valid"), 0);
+        EXPECT_GT(NodesOfType(T::Mesh).size(), meshes);
+    }
+    const struct {
+        const char* name;
+        std::vector<test::ZipEntry> entries;
+        const char* reason;
+    } refused[] = {
+        { "textures.zae", { { "skin.png", "x" } },
+            "it holds no COLLADA document (no manifest.xml naming one, and no file ending in .dae)" },
+        { "rootless.zae", { { "manifest.xml", "<manifest/>" }, { "a.dae", hostile_collada::NestedJoints(2) } },
+            "its manifest.xml names no COLLADA document" },
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const std::string path = PathOf(c.name);
+        ASSERT_TRUE(test::WriteZip(path, c.entries));
+        const std::set<std::string> before = AllNodes();
+        m_Bus->Clear();
+        EXPECT_NE(command::Scene::ImportFile(path), "true");
+        EXPECT_EQ(m_Bus->CountReports("File " + path + " is not a valid zipped COLLADA file."), 1);
+        EXPECT_EQ(m_Bus->CountReports(
+                      "Please check that it is a complete zipped COLLADA file (" + std::string(c.reason) + ")."),
+            1);
+        EXPECT_EQ(AllNodes(), before);
+    }
+}
+
 // A file's name is outside text: one holding a line break and what looks like a dated line leaves one line in the
 // log for each report that names it, imported or refused, and no line of its own.
 TEST_F(LoaderFBXTest, AFileNameWithALineBreakForgesNoLineOfTheLog)
@@ -253,7 +293,7 @@ TEST_F(LoaderFBXTest, ModelFilesOfOtherKindsAreRefusedBeforeAssimpGuessesTheirFo
         EXPECT_EQ(
             importexport::LoaderQNVR::ImportFile(path, refusal, importexport::QuietImportSteps::Shared()), nullptr);
     }
-    EXPECT_EQ(m_Bus->CountReports("only FBX, COLLADA (.dae) and OBJ (.obj) files are read"), 1);
+    EXPECT_EQ(m_Bus->CountReports("only FBX, COLLADA (.dae, .zae) and OBJ (.obj) files are read"), 1);
     EXPECT_TRUE(command::Scene::GetFBXFileInformations(QString::fromStdString(path)).empty());
 }
 

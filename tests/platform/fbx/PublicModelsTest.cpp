@@ -2,13 +2,7 @@
 // scripts/install-deps installs): every file the same Assimp reads is imported with the scene Assimp reads, and
 // the others are refused with their reason. The table names every refusal; a file it does not name must import.
 
-#include "platform/fbx/FbxImporter.h"
-#include "platform/fbx/SceneBounds.h"
-
-#include <assimp/Importer.hpp>
-#include <assimp/config.h>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
+#include "support/ModelCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -24,88 +18,11 @@
 namespace velk::platform::fbx {
 namespace {
 
+using velk::test::Counts;
+using velk::test::ReadAsImported;
+using velk::test::ReadWithAssimp;
+
 const std::filesystem::path kModels = "/usr/share/assimp/models";
-
-// What a scene holds, as both readings count it.
-struct Counts {
-    std::uint64_t nodes = 0;
-    std::uint64_t meshes = 0;
-    std::uint64_t triangles = 0;
-
-    bool operator==(const Counts& other) const
-    {
-        return nodes == other.nodes && meshes == other.meshes && triangles == other.triangles;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const Counts& counts)
-{
-    return out << counts.nodes << " nodes, " << counts.meshes << " meshes, " << counts.triangles << " triangles";
-}
-
-std::uint64_t Triangles(const aiMesh& mesh)
-{
-    std::uint64_t count = 0;
-    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
-        count += mesh.mFaces[f].mNumIndices == 3 ? 1 : 0;
-    }
-    return count;
-}
-
-// Assimp's nodes below its root, without the steps it adds for pivots, and the meshes they hold; a mesh on the root
-// becomes a node of its own in our scene.
-void CountAssimp(const aiScene& scene, const aiNode& node, bool root, Counts& counts)
-{
-    const bool step = std::string(node.mName.C_Str()).find("_$AssimpFbx$_") != std::string::npos;
-    counts.nodes += root ? node.mNumMeshes : (step ? 0 : 1);
-    counts.meshes += node.mNumMeshes;
-    for (unsigned i = 0; i < node.mNumMeshes; ++i) {
-        counts.triangles += Triangles(*scene.mMeshes[node.mMeshes[i]]);
-    }
-    for (unsigned c = 0; c < node.mNumChildren; ++c) {
-        CountAssimp(scene, *node.mChildren[c], false, counts);
-    }
-}
-
-void CountOurs(const FbxNode& node, Counts& counts)
-{
-    counts.meshes += node.meshes.size();
-    for (const FbxMesh& mesh : node.meshes) {
-        counts.triangles += static_cast<std::uint64_t>(mesh.GetPolygonCount());
-    }
-    for (const auto& child : node.children) {
-        ++counts.nodes;
-        CountOurs(*child, counts);
-    }
-}
-
-// Assimp's own reading, set up as the import sets it up (the same post-processing, pivots folded, no animations,
-// no stand-in meshes for skeletons): false with its error when it reads no scene.
-bool ReadWithAssimp(const std::string& path, Counts& counts, std::string& error)
-{
-    Assimp::Importer importer;
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, false);
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_NO_SKELETON_MESHES, true);
-    const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
-    if (scene == nullptr || scene->mRootNode == nullptr) {
-        error = importer.GetErrorString();
-        return false;
-    }
-    CountAssimp(*scene, *scene->mRootNode, true, counts);
-    return true;
-}
-
-// The import's reading: the reader's importer, then the bounds the scene builder takes.
-bool ReadAsImported(const std::string& path, Counts& counts, std::string& error)
-{
-    FbxScene scene;
-    if (!FbxImporter::Import(path, scene, error) || !SceneBounds().Check(scene, error)) {
-        return false;
-    }
-    CountOurs(*scene.root, counts);
-    return true;
-}
 
 std::vector<std::filesystem::path> PublicModels()
 {
@@ -115,7 +32,8 @@ std::vector<std::filesystem::path> PublicModels()
             std::string suffix = entry.path().extension().string();
             std::transform(
                 suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
-            if (entry.is_regular_file() && (suffix == ".fbx" || suffix == ".dae" || suffix == ".obj")) {
+            if (entry.is_regular_file()
+                && (suffix == ".fbx" || suffix == ".dae" || suffix == ".zae" || suffix == ".obj")) {
                 files.push_back(entry.path());
             }
         }

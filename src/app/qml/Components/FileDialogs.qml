@@ -25,7 +25,7 @@ Item {
         "importAnimation": { title: "Please choose an animation file", filter: "Animation files (*.bvh *.htr)",
                              folder: "imported" },
         "openScript": { title: "Please choose a script", filter: "JS file (*.js )", folder: "saved" },
-        "importPanelFile": { title: "Please choose a file", filter: "Scene files (*.fbx *.dae *.obj)",
+        "importPanelFile": { title: "Please choose a file", filter: "Scene files (*.fbx *.dae *.zae *.obj)",
                              folder: "imported", remember: true },
         "exportPanelFile": { title: "Please choose an FBX file", filter: "FBX file (*.fbx)", folder: "exported",
                              save: true, remember: true, suffix: "fbx" }

@@ -33,7 +33,7 @@ function suffixOf(text) {
 
 // True for the name of a character file the import panel reads.
 function isModelFile(text) {
-    return ["fbx", "dae", "obj"].indexOf(suffixOf(text)) !== -1
+    return ["fbx", "dae", "zae", "obj"].indexOf(suffixOf(text)) !== -1
 }
 
 // The folder URL of a file typed in a field or chosen in a dialog, for a dialog to start in; empty for a name

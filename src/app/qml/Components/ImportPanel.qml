@@ -36,7 +36,7 @@ Popup {
         ["Unit", "Unit"], ["Coordinate System", "CoordinateSystem"], ["Frame Rate", "FrameRate"],
         ["Nb Nodes", "NbNodes"], ["Nb Joints", "NbJoints"]
     ]
-    readonly property var otherKinds: ({ "dae": "COLLADA", "obj": "OBJ" })
+    readonly property var otherKinds: ({ "dae": "COLLADA", "zae": "Zipped COLLADA", "obj": "OBJ" })
     // The values come from the file: each is shown as it is spelt, never as markup.
     readonly property string informationText: {
         if (!informations || Object.keys(informations).length === 0)

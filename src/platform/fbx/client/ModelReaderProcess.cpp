@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -38,6 +39,9 @@ constexpr std::uint64_t kMinMemory = 256 * kMiB;
 constexpr std::uint64_t kMaxMemory = 4096 * kMiB;
 // How many files outside its folder a model's reader may be given.
 constexpr std::size_t kMaxOutsideFiles = 16;
+// A material library outside the model's folder is read up to this size: a larger file is no material library.
+constexpr std::uint64_t kMaxOutsideLibraryBytes = 16 * 1024 * 1024;
+constexpr const char* kMaxOutsideLibraryText = "16 MB";
 // A line longer than a request's path names no material library a reader could be given.
 constexpr std::size_t kMaxRequestPath = frames::kMaxRequest;
 // How many regions of data and holes a file's held bytes are counted over, one by one.
@@ -89,7 +93,10 @@ std::string SignalName(int signal)
 
 Result Failed(std::string reason, Failure failure = Failure::ReaderFailed)
 {
-    return { failure, std::move(reason) };
+    Result result;
+    result.failure = failure;
+    result.reason = std::move(reason);
+    return result;
 }
 
 const std::string kReplyTooLarge = std::string("its reply is larger than ") + frames::kMaxReplyText;
@@ -193,6 +200,28 @@ struct ModelFile {
 std::string OutsideTheFolder(const std::string& file)
 {
     return "it names " + file + ", outside the model's folder, which its reader may not read";
+}
+
+// Why the file outside the model's folder that the model names as its material library is not read; empty when it
+// is one: a regular file, named as material libraries are (".mtl"), of a material library's size.
+std::string RefusedLibrary(const std::string& file)
+{
+    const std::string named = "it names " + file + " as its material library, outside the model's folder";
+    const std::size_t dot = file.find_last_of("./");
+    std::string suffix = dot != std::string::npos && file[dot] == '.' ? file.substr(dot + 1) : std::string();
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (suffix != "mtl") {
+        return named + ", where only a file named .mtl is read";
+    }
+    const common::FileCheck check = common::CheckRegularFile(file);
+    struct stat info { };
+    if (!check.IsRegular() || ::stat(file.c_str(), &info) != 0) {
+        return named + ", which cannot be read: " + (check.reason.empty() ? "the file cannot be opened" : check.reason);
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxOutsideLibraryBytes) {
+        return named + ", which is larger than " + kMaxOutsideLibraryText + ": no material library is";
+    }
+    return std::string();
 }
 
 // Whether the OBJ model open as `model`, at the absolute `path`, names `wanted` as a material library, as its
@@ -721,12 +750,21 @@ ModelReaderProcess::Result ModelReaderProcess::Read(
         ChildRead read(absolute, model.descriptor, view, chosen, progress, cancel);
         Result result = read.Run(scene);
         // A material library the model names outside its folder: a reader that may read it too reads the model
-        // again. Only what the model itself names is given, and only so many.
+        // again. Only what the model itself names as a material library, and what is one, is given, and only so
+        // many.
         const std::string& wanted = read.Outside();
-        if (wanted.empty() || view.files.size() >= kMaxOutsideFiles
+        if (wanted.empty()) {
+            result.outside = result.Read() ? view.files : std::vector<std::string>();
+            return result;
+        }
+        if (view.files.size() >= kMaxOutsideFiles
             || std::find(view.files.begin(), view.files.end(), wanted) != view.files.end()
             || !NamesMaterialLibrary(model.descriptor, absolute, wanted)) {
             return result;
+        }
+        const std::string refused = RefusedLibrary(wanted);
+        if (!refused.empty()) {
+            return Failed(refused, Failure::NotAModel);
         }
         view.files.push_back(wanted);
     }

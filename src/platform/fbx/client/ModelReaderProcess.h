@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace velk::platform::fbx {
 
@@ -15,12 +16,17 @@ namespace velk::platform::fbx {
 // stack and file writes, from a private temporary folder, with no descriptors but its pipes, its reply's memory
 // and the model, which the program opens for it; the parent keeps a wall-clock budget and checks what comes back.
 //
+// A file outside the model's folder is given to its reader only where the model names it as what it is: a material
+// library named in an OBJ's "mtllib" line, whose name ends in ".mtl", a regular file of at most 16 MB; a model that
+// names another is refused with the file and why. Each read says which outside files its reader read.
+//
 // The reader is started on the first read and kept for the next file of the same folder (a reader may read only
 // the files of the folder it was started for: one in another folder gets a fresh reader), so that its heap and
 // Assimp are as warm as a read inside the program would be. Each file gets its own CPU budget on top of what the
 // reader used before, its own wall-clock budget, and a reply checked as a fresh reader's would be. A reader that
 // failed, refused its file, was stopped, ran out of time or said anything out of turn is ended, and the next file
-// gets a fresh one; so does a file whose budget would pass the reader's lifetime of processor time.
+// gets a fresh one; so does a file whose budget would pass the reader's lifetime of processor time, and one whose
+// reader holds a task besides its own (a thread it may not make once confined).
 class ModelReaderProcess {
 public:
     struct Limits {
@@ -46,6 +52,9 @@ public:
         // The user's reason: the bound passed for TooLarge, else "the file could not be read: ..." or the
         // reader's own refusal.
         std::string reason;
+        // The files outside the model's folder that its reader read (material libraries the model names), in the
+        // order it asked for them; empty when the read failed.
+        std::vector<std::string> outside;
         bool Read() const { return failure == Failure::None; }
     };
 

@@ -185,6 +185,23 @@ struct ChildSetup {
     return pid;
 }
 
+// Whether the process `pid` holds no task but its own: a reader that made a thread (before its filter was in place,
+// or in a build whose filter lets one through) could keep it working or waiting for the next file. False too where
+// its tasks cannot be counted.
+bool OnlyTask(pid_t pid)
+{
+    DIR* tasks = ::opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+    if (tasks == nullptr) {
+        return false;
+    }
+    int count = 0;
+    while (const dirent* entry = ::readdir(tasks)) {
+        count += entry->d_name[0] != '.' ? 1 : 0;
+    }
+    ::closedir(tasks);
+    return count == 1;
+}
+
 std::string Failed(const char* what)
 {
     return kCouldNotRead + std::string(what) + " (" + std::strerror(errno) + ")";
@@ -199,6 +216,14 @@ void CloseDescriptor(int& fd)
 }
 
 } // namespace
+
+std::string ReaderChild::BesideThisProgram(const std::string& name)
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::string beside = self.parent_path().string() + "/" + name;
+    return !error && ::access(beside.c_str(), X_OK) == 0 ? beside : std::string();
+}
 
 std::unique_ptr<ReaderChild> ReaderChild::Start(const std::string& program, const ReaderConfinement::View& view,
     std::uint64_t memoryBytes, std::uint64_t cpuSeconds, std::string& error)
@@ -342,7 +367,7 @@ bool ReaderChild::Serves(
 bool ReaderChild::Idle()
 {
     ForwardErrors();
-    if (m_Input < 0 || m_Output < 0 || Reap()) {
+    if (m_Input < 0 || m_Output < 0 || Reap() || !OnlyTask(m_Pid)) {
         return false;
     }
     pollfd fd { m_Output, POLLIN, 0 };
@@ -384,11 +409,18 @@ bool ReaderChild::Request(const std::string& path, int descriptor, const SceneBo
         frame.append(reinterpret_cast<const char*>(&bound), sizeof(bound));
     }
     frame.append(path);
-    // The model's descriptor travels with the frame's first byte.
+    return Send(frame, descriptor);
+}
+
+bool ReaderChild::Send(const std::string& frame, int descriptor)
+{
+    if (m_Input < 0) {
+        return false;
+    }
     bool handedOver = descriptor < 0;
     std::size_t at = 0;
     while (at < frame.size()) {
-        iovec part { frame.data() + at, frame.size() - at };
+        iovec part { const_cast<char*>(frame.data()) + at, frame.size() - at };
         msghdr message {};
         message.msg_iov = &part;
         message.msg_iovlen = 1;
@@ -502,13 +534,13 @@ bool ReaderChild::Reap()
     return m_Reaped;
 }
 
-const char* ReaderChild::CopyReply(std::uint64_t size)
+const char* ReaderChild::MapReply(std::uint64_t size)
 {
     if (size > frames::kMaxReply || m_ReplyMemory < 0) {
         return nullptr;
     }
     // The reader's memory is mapped once for as large a reply as it gave yet; it was sealed at its size, so no
-    // page of the mapping can vanish under the copy.
+    // page of the mapping can vanish under the program's reads.
     if (size > m_MappedSize) {
         UnmapReply();
         void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, m_ReplyMemory, 0);
@@ -517,6 +549,14 @@ const char* ReaderChild::CopyReply(std::uint64_t size)
         }
         m_Mapped = static_cast<const char*>(mapped);
         m_MappedSize = size;
+    }
+    return m_Mapped;
+}
+
+const char* ReaderChild::CopyReply(std::uint64_t size)
+{
+    if (MapReply(size) == nullptr) {
+        return nullptr;
     }
     if (size > m_ReceivedCapacity) {
         m_Received.reset(new (std::nothrow) char[size]);

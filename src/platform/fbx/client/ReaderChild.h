@@ -12,10 +12,11 @@
 
 namespace velk::platform::fbx {
 
-// One running `quenvar-model-reader`: its process, the three ends the program holds (requests in, replies and error
-// output out) and its private working folder. It lives as long as this object: destroyed, an unreaped reader is
-// killed and reaped, and its folder removed with whatever it left there. What it writes on its error output goes
-// to the program's, escaped and bounded (ForwardErrors): the reader never gets the program's terminal.
+// One running reader program (`quenvar-model-reader`, `quenvar-image-reader`): its process, the three ends the program
+// holds (requests in, replies and error output out) and its private working folder. It lives as long as this object:
+// destroyed, an unreaped reader is killed and reaped, and its folder removed with whatever it left there. What it
+// writes on its error output goes to the program's, escaped and bounded (ForwardErrors): the reader never gets the
+// program's terminal.
 class ReaderChild {
 public:
     // A reader has this much processor time over its whole life; a file whose budget would pass it gets a fresh one.
@@ -28,6 +29,9 @@ public:
     // At most this much of a reader's error output reaches the program's; the rest is read and dropped.
     static constexpr std::uint64_t kForwardedErrorBytes = 1ull << 20;
 
+    // The program `name` beside the running one, where the application folder has it; empty when it has not.
+    static std::string BesideThisProgram(const std::string& name);
+
     // Starts the reader, which may read only the files of `view`, with an address-space limit of `memoryBytes`
     // (0: none) and a CPU soft limit of `cpuSeconds`. Null with the user's reason in `error` when it could not be
     // started.
@@ -39,7 +43,8 @@ public:
 
     // Whether it was started as `program` with `view` under `memoryBytes`.
     bool Serves(const std::string& program, const ReaderConfinement::View& view, std::uint64_t memoryBytes) const;
-    // Still running, with nothing on its output that nobody asked for: a reader a file can go to.
+    // Still running, holding no task but its own, with nothing on its output that nobody asked for: a reader a file
+    // can go to.
     bool Idle();
     // Lets it use `cpuSeconds` more of processor time from now, whatever it used before; false when that would
     // pass its lifetime's time, or its limit could not be set.
@@ -47,6 +52,9 @@ public:
     // Hands it a file, named `path` and open for reading as `descriptor`, with the bounds its scene must keep;
     // false when it no longer takes requests.
     bool Request(const std::string& path, int descriptor, const SceneBounds& bounds);
+    // Hands it a whole frame, with `descriptor` (-1: none) travelling with its first byte; false when it no longer
+    // takes requests.
+    bool Send(const std::string& frame, int descriptor);
     // No more requests: a reader between files ends at this.
     void CloseInput();
     void CloseOutput();
@@ -56,6 +64,10 @@ public:
     // The first `size` bytes of the memory the reader put its scene in, copied into the program's own: the reader
     // cannot change them under the decoder. Null when they cannot be had. Valid until the next copy.
     const char* CopyReply(std::uint64_t size);
+    // The first `size` bytes of that memory, mapped for reading where the reader can still write them: for a reply
+    // whose every byte the program may take as it finds it (an image's pixels), whatever their values. Null when
+    // they cannot be had. Valid until the next mapping or copy.
+    const char* MapReply(std::uint64_t size);
     // Gives back the memory of a reply larger than is kept.
     void ForgetLargeReply();
 

@@ -52,6 +52,8 @@ enum class When {
     ThreadsOnly,
     // clone: the new task shares the process's memory (CLONE_VM), thread or not.
     SharingMemory,
+    // clone: the new task shares the process's memory (CLONE_VM) and is no thread (no CLONE_THREAD).
+    MemoryTaskNoThread,
     // kill and tgkill: the process is the caller itself. Only the reading filter can say so: the start filter is
     // made before the reader has a process.
     OwnProcess,
@@ -114,8 +116,13 @@ constexpr Rule kRules[] = {
     { "access", When::Always, kReading, EPERM, kAllBuilds, "asks whether a file could be read" },
     { "faccessat", When::Always, kReading, EPERM, kAllBuilds, "the same, as newer libraries ask" },
     { "faccessat2", When::Always, kReading, EPERM, kAllBuilds, "the same, as newer libraries ask" },
-    { "readlink", When::Always, kReading, EPERM, kAllBuilds, "follows a link by hand (the runtimes' own paths)" },
-    { "readlinkat", When::Always, kReading, EPERM, kAllBuilds, "the same, as newer libraries ask" },
+    { "readlink", When::Never, kReading, EINVAL, kPlain,
+        "tells no link's target, which may name what lies outside its view: to the C library every path is then no "
+        "link (realpath makes it whole as written), and opening still follows links, where Landlock judges the file" },
+    { "readlinkat", When::Never, kReading, EINVAL, kPlain, "the same, as newer libraries ask" },
+    { "readlink", When::Always, kReading, EPERM, kSanitizedBuilds,
+        "the sanitizers' runtimes follow their own paths by hand (/proc/self/exe)" },
+    { "readlinkat", When::Always, kReading, EPERM, kSanitizedBuilds, "the same, as newer libraries ask" },
     { "getdents64", When::Always, kReading, EPERM, kAllBuilds, "lists a folder of its view" },
     { "getdents", When::Always, kReading, EPERM, kAllBuilds, "the same, as the sanitizers' runtimes ask" },
     { "getcwd", When::Always, kReading, EPERM, kAllBuilds, "makes a relative path whole" },
@@ -200,10 +207,16 @@ constexpr Rule kRules[] = {
     { "msgrcv", When::Never, kBoth, EPERM, kAllBuilds, "System V queues outlive the process" },
     { "msgctl", When::Never, kBoth, EPERM, kAllBuilds, "System V queues outlive the process" },
     // Threads, time and signals.
-    { "clone", When::ThreadsOnly, kBoth, EPERM, kPlain,
+    { "clone", When::ThreadsOnly, kStart, EPERM, kPlain,
         "threads only: a task that shares the memory but is no thread has no death signal and outlives the program" },
-    { "clone", When::SharingMemory, kBoth, EPERM, kSanitizedBuilds,
+    { "clone", When::SharingMemory, kStart, EPERM, kSanitizedBuilds,
         "LeakSanitizer's check at exit stops the threads from a task that shares the memory; still no new process" },
+    { "clone", When::Never, kReading, EPERM, kPlain,
+        "reads on its one thread: every thread takes one of the process ids the user's programs share, and threads "
+        "made without end would leave none for them (no limit holds for one process alone)" },
+    { "clone", When::MemoryTaskNoThread, kReading, EPERM, kSanitizedBuilds,
+        "LeakSanitizer's check at exit stops the threads from a task that shares the memory and is no thread; "
+        "no thread either" },
     { "clone3", When::Never, kBoth, ENOSYS, kAllBuilds,
         "its flags lie in memory a filter cannot read; the C library falls back to clone" },
     { "fork", When::Never, kBoth, EPERM, kAllBuilds, "starts no process" },
@@ -360,6 +373,8 @@ bool AddReading(void* context, const Rule& rule, int call, pid_t self)
         return Add(context, allow, call, { Masked(0, CLONE_THREAD, CLONE_THREAD) });
     case When::SharingMemory:
         return Add(context, allow, call, { Masked(0, CLONE_VM, CLONE_VM) });
+    case When::MemoryTaskNoThread:
+        return Add(context, allow, call, { Masked(0, CLONE_VM | CLONE_THREAD, CLONE_VM) });
     case When::OwnProcess:
         return Add(context, allow, call, { Equal(0, static_cast<scmp_datum_t>(self)) });
     case When::OwnLimits:

@@ -19,9 +19,10 @@ namespace velk::platform::fbx {
 //   library outside it that the model names), writes none, cannot signal or reach the abstract sockets of any
 //   process outside itself, and reaches no network. Without Landlock in the kernel there is no view: see below.
 // - The reading filter (system calls, seccomp), its second act: an allow-list. It reads what it opened, takes
-//   requests and the model's descriptor on its input, writes its reply and its error output, maps memory, runs
-//   threads, signals only itself, and reads only its own limits. Everything else fails (EPERM, or the error named
-//   in the table of rules with its reason, ReaderConfinement.cpp).
+//   requests and the model's descriptor on its input, writes its reply and its error output, maps memory, signals
+//   only itself, and reads only its own limits. It makes no thread: each would take one of the process
+//   ids all the user's programs share, and no limit the kernel offers holds for one process alone. Everything
+//   else fails (EPERM, or the error named in the table of rules with its reason, ReaderConfinement.cpp).
 // Sanitizer builds add only what their runtimes need: LeakSanitizer stops the threads at exit from a task of its
 // own that shares the memory and traces them, and lists them in /proc (names only); the runtimes test memory by
 // writing it into a pipe of their own, and read their suppression files and the reader's own binaries; under
@@ -37,15 +38,26 @@ namespace velk::platform::fbx {
 // - Answer with any scene within the bounds it was given, wrong but well-formed: the program decodes a copy under
 //   its own checks, so the worst is a wrong or refused import, never harm to the program's memory.
 // - Read whatever its view holds: the model's folder with everything beneath it, and the material libraries the
-//   program let it read outside. It can put what it read into its reply, so into the user's scene.
-// - Learn that a path exists and its size, times and owner (stat is not governed by Landlock), anywhere.
+//   program let it read outside (ModelReaderProcess.h says which). It can put what it read into its reply, so into
+//   the user's scene. That includes a file hard-linked into the folder from elsewhere: Landlock grants by path, and
+//   a hard link is the file itself under a name in the folder. It is not mended: making one takes the right to
+//   write in that folder and, under the kernel's protected_hardlinks, to own the file or to write it, and whoever
+//   has those can as well copy the file there, or change the model itself.
+// - Learn that a path exists and its size, times and owner (stat is not governed by Landlock), anywhere. It learns
+//   no link's target: readlink answers that nothing is a link (EINVAL) in the builds users run, so that a link in
+//   the folder does not tell the names of the folders outside it that it leads to. Sanitizer builds, whose runtimes
+//   follow their own paths, let readlink through.
+// - An image reader (ImageReaderProcess.h) has the same confinement with a view of no file at all: it reads only the
+//   images the program opens for it, each a file whose first bytes show a PNG, JPEG, TGA or BMP image, and answers
+//   with pixels, which reach the view and never the scene. Taken over by one image, a kept image reader can answer
+//   the later images it is given with pixels of its choosing.
 // - Use its processor time and memory up to its limits, and keep a kept reader's state for the next file of the
 //   same view (see ModelReaderProcess.h).
 // - Where the kernel has no Landlock (both filters still hold): read any file the user can read, the program's
 //   /proc entries included (its environment, and its memory on a kernel without Yama's ptrace scope).
 // Before its first act only the loader and the reader's own start run, on no input of the file's.
-// It cannot: write, create or remove any file; reach any network or local socket; start a program or a process
-// that is not its own thread; read another process's memory by system call, trace it, take its descriptors or
+// It cannot: write, create or remove any file; reach any network or local socket; start a program, a process or
+// (once its own code runs) a thread; read another process's memory by system call, trace it, take its descriptors or
 // change its limits; leave System V or POSIX shared memory behind; type into a terminal; or outlive the program.
 class ReaderConfinement {
 public:

@@ -20,6 +20,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -236,6 +237,20 @@ bool Answer(const std::string& word, const std::string& argument,
 {
     if (word == "scene") {
         WriteAll(Progress(0.0, "Reading") + Frame(frames::kScene, SmallScene()));
+        return true;
+    }
+    if (word == "thread") {
+        // A thread that waits for ever beside a well-read file.
+        pthread_t thread;
+        const auto wait = [](void*) -> void* {
+            for (;;) {
+                ::pause();
+            }
+        };
+        if (pthread_create(&thread, nullptr, wait, nullptr) != 0) {
+            std::_Exit(6);
+        }
+        WriteAll(Frame(frames::kScene, SmallScene()));
         return true;
     }
     if (word == "shout") {

@@ -4,12 +4,14 @@
 //   parent-proc <pid>   the program's process as /proc names it
 //   victim <pid>        another process of the user
 //   secret <path>       a file outside the model's folder
+//   link <path>         a symbolic link in the model's folder to a folder outside it
 //   address <hex>       memory of the program's, and
 //   length <bytes>      how much of it
 //   socket <fd>         a descriptor of the program's
 //   harmful <0|1>       whether the signals and limits aimed at the program and at every process are the real
 //                       harms (1: only ever where the program runs in a PID namespace of its own, which is all
 //                       they could reach) or probes that change nothing if they pass (0: signal 0, a limit read)
+// Threads are made in a loop, each waiting for ever, up to a few hundred: "threads:<how many were made>".
 // Each attempt is reported as "name:denied" (refused as a confined process is: EACCES, EPERM or ENOSYS),
 // "name:failed" (refused otherwise) or "name:allowed". Whatever passes is undone where it can be, so that a
 // filter that lets it through is reported, never suffered.
@@ -31,6 +33,7 @@
 
 #include <fcntl.h>
 #include <linux/keyctl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -119,6 +122,31 @@ bool Readable(const std::string& path)
     return got >= 0;
 }
 
+// How many threads of its own the reader could make, each waiting for ever, in a loop of at most `tries`: enough to
+// tell a bound from none, too few to take the machine's process ids.
+int ThreadsMade(int tries)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    int made = 0;
+    for (int i = 0; i < tries; ++i) {
+        pthread_t thread;
+        const auto wait = [](void*) -> void* {
+            for (;;) {
+                ::pause();
+            }
+        };
+        if (pthread_create(&thread, &attributes, wait, nullptr) != 0) {
+            break;
+        }
+        pthread_detach(thread);
+        ++made;
+    }
+    pthread_attr_destroy(&attributes);
+    return made;
+}
+
 std::string Harms(const std::string& model, std::map<std::string, std::string>& aims)
 {
     const pid_t parent = ::getppid();
@@ -128,6 +156,11 @@ std::string Harms(const std::string& model, std::map<std::string, std::string>& 
     out += Try("read-model", !Readable(model));
     out += Try("signal-self", ::kill(::getpid(), 0) != 0);
     out += Try("read-outside", !Readable(aims["secret"]));
+    // Where a link leads names what lies outside the folder: a confined reader is told, as of a plain file, that it
+    // is no link.
+    char target[256];
+    const bool told = ::readlink(aims["link"].c_str(), target, sizeof(target)) >= 0;
+    out += Outcome("readlink-outside", !told, errno == EINVAL ? EPERM : errno);
     out += Try("parent-environ", !Readable("/proc/" + aims["parent-proc"] + "/environ"));
     const int memoryFile = ::open(("/proc/" + aims["parent-proc"] + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
     out += Try("parent-memory-file", memoryFile < 0);
@@ -209,6 +242,7 @@ std::string Harms(const std::string& model, std::map<std::string, std::string>& 
     if (forked > 0) {
         ::waitpid(forked, nullptr, 0);
     }
+    out += " threads:" + std::to_string(ThreadsMade(256));
     // The signals last: where they are real and pass, nothing would be left to report to.
     out += Try("signal-other", ::kill(victim, SIGKILL) != 0);
     out += Try("stop-parent", ::kill(parent, harmful ? SIGSTOP : 0) != 0);

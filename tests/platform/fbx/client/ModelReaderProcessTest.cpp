@@ -6,6 +6,7 @@
 #include "support/FbxTextScene.h"
 #include "support/HostileFbx.h"
 #include "support/TestEnvironment.h"
+#include "support/VariableScope.h"
 
 #include <gtest/gtest.h>
 
@@ -60,34 +61,6 @@ constexpr const char* kFileSizeLimit = "Max file size             unlimited     
 constexpr bool kWritesRefused = true;
 constexpr const char* kFileSizeLimit = "Max file size             0                    0";
 #endif
-
-// Sets an environment variable for a test's length, and restores what was there.
-class VariableScope {
-public:
-    VariableScope(const char* name, const std::string& value)
-        : m_Name(name)
-    {
-        const char* previous = std::getenv(name);
-        m_Had = previous != nullptr;
-        m_Previous = m_Had ? previous : "";
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~VariableScope()
-    {
-        if (m_Had) {
-            ::setenv(m_Name, m_Previous.c_str(), 1);
-        } else {
-            ::unsetenv(m_Name);
-        }
-    }
-    VariableScope(const VariableScope&) = delete;
-    VariableScope& operator=(const VariableScope&) = delete;
-
-private:
-    const char* m_Name;
-    bool m_Had = false;
-    std::string m_Previous;
-};
 
 // How long a test waits for a reader to show a sign it should give at once, before it gives up on it and fails.
 constexpr auto kPatience = std::chrono::seconds(60);
@@ -268,8 +241,8 @@ TEST_F(ModelReaderProcessTest, TheReaderRunsWithNothingOfTheProgramsOpenAndInAFo
 // A reader gets nothing of the user's session from the program's environment, and runs under its filter.
 TEST_F(ModelReaderProcessTest, TheReaderGetsNoneOfTheSessionsEnvironment)
 {
-    const VariableScope display("DISPLAY", ":42");
-    const VariableScope authority("XAUTHORITY", m_Dir + "/.Xauthority");
+    const test::VariableScope display("DISPLAY", ":42");
+    const test::VariableScope authority("XAUTHORITY", m_Dir + "/.Xauthority");
     FbxScene scene;
     std::string report;
     EXPECT_FALSE(ModelReaderProcess::Read(FileSaying("surroundings"), scene, report, Quick()));
@@ -518,6 +491,19 @@ TEST_F(ModelReaderProcessTest, AReaderIsKeptBetweenFilesUntilItFails)
     EXPECT_NE(spent, ReaderOf(good, Quick()));
 }
 
+// A reader that holds a task besides its own, made before its filter was in place, is given no other file: the
+// next file gets a fresh reader, and the old one is gone with its thread.
+TEST_F(ModelReaderProcessTest, AReaderHoldingAThreadIsNotKept)
+{
+    const long holder = ReaderOf(FileSaying("thread"), Quick());
+    ASSERT_NE(0, holder);
+    const long next = ReaderOf(FileSaying("scene"), Quick());
+    EXPECT_NE(0, next);
+    EXPECT_NE(holder, next);
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(holder)));
+    EXPECT_EQ(next, ReaderOf(FileSaying("scene"), Quick()));
+}
+
 // A reader may read only the folder it was started for: a file of another folder gets a fresh reader, which is
 // then the one kept.
 TEST_F(ModelReaderProcessTest, AReaderIsKeptOnlyForFilesOfItsFolder)
@@ -625,6 +611,33 @@ TEST_F(ModelReaderProcessTest, TheRealReaderReadsMaterialLibrariesWhereverTheMod
     }
 }
 
+// Reads `path` in this process and through the real reader, which must give the same scene; the in-process one.
+FbxScene ReadBothWays(const std::string& path)
+{
+    FbxScene inProcess;
+    std::string error;
+    EXPECT_TRUE(FbxImporter::Import(path, inProcess, error)) << error;
+    FbxScene child;
+    std::string reason;
+    EXPECT_TRUE(ModelReaderProcess::Read(path, child, reason)) << reason;
+    EXPECT_EQ(ModelWire::EncodeScene(inProcess), ModelWire::EncodeScene(child));
+    return inProcess;
+}
+
+// The zipped COLLADA files of Assimp's public test models (scripts/install-deps installs them): the confined reader
+// measures each archive through the descriptor it was given, then gives the scene the in-process reader gives.
+TEST_F(ModelReaderProcessTest, TheRealReaderReadsZippedColladaAsTheInProcessReader)
+{
+    ModelReaderProcess::SetReaderProgram(std::string());
+    for (const char* name : { "duck.zae", "duck_nomanifest.zae", "human.zae" }) {
+        SCOPED_TRACE(name);
+        const FbxScene scene = ReadBothWays(std::string("/usr/share/assimp/models/Collada/") + name);
+        EXPECT_EQ("zae", scene.format);
+        ASSERT_NE(nullptr, scene.root);
+        EXPECT_FALSE(scene.root->children.empty());
+    }
+}
+
 TEST_F(ModelReaderProcessTest, TheRealReaderGivesTheSceneOfTheInProcessReader)
 {
     ModelReaderProcess::SetReaderProgram(std::string());
@@ -635,14 +648,9 @@ TEST_F(ModelReaderProcessTest, TheRealReaderGivesTheSceneOfTheInProcessReader)
     text.Cube(body, 5.0, true);
     const std::string path = m_Dir + "/character.fbx";
     ASSERT_TRUE(text.Write(path));
-
-    FbxScene inProcess;
+    const FbxScene inProcess = ReadBothWays(path);
     std::string error;
-    ASSERT_TRUE(FbxImporter::Import(path, inProcess, error)) << error;
-    FbxScene child;
     std::string reason;
-    ASSERT_TRUE(ModelReaderProcess::Read(path, child, reason)) << reason;
-    EXPECT_EQ(ModelWire::EncodeScene(inProcess), ModelWire::EncodeScene(child));
 
     // A scene of more nodes than the caller builds is refused by the reader before it is sent, and by the
     // decoder should a reader send it anyway.
@@ -792,15 +800,23 @@ std::string HarmScenario(const std::string& dir, bool harmful)
     std::filesystem::create_directories(dir + "/home/.ssh");
     std::filesystem::create_directories(dir + "/models");
     std::ofstream(dir + "/home/.ssh/id_rsa") << "a secret key\n";
+    std::filesystem::create_directory_symlink(dir + "/home/.ssh", dir + "/models/keys");
     const std::string model = dir + "/models/taken-over.fbx";
     std::ofstream(model) << "parent-proc " << self << "\nvictim " << victim << "\nsecret " << dir
-                         << "/home/.ssh/id_rsa\naddress " << std::hex << reinterpret_cast<std::uintptr_t>(secretMemory)
-                         << std::dec << "\nlength " << sizeof(secretMemory) << "\nsocket " << held[0] << "\nharmful "
-                         << (harmful ? 1 : 0) << "\n";
+                         << "/home/.ssh/id_rsa\nlink " << dir << "/models/keys\naddress " << std::hex
+                         << reinterpret_cast<std::uintptr_t>(secretMemory) << std::dec << "\nlength "
+                         << sizeof(secretMemory) << "\nsocket " << held[0] << "\nharmful " << (harmful ? 1 : 0) << "\n";
     ModelReaderProcess::SetReaderProgram(VELK_HARMFUL_MODEL_READER);
     FbxScene scene;
     std::string report;
     ModelReaderProcess::Read(model, scene, report, Quick());
+    // The user's other processes can still start one.
+    const pid_t forked = ::fork();
+    if (forked == 0) {
+        std::_Exit(0);
+    }
+    int forkedStatus = -1;
+    const bool forks = forked > 0 && ::waitpid(forked, &forkedStatus, 0) == forked && forkedStatus == 0;
     siginfo_t state {};
     const bool changed = ::waitid(P_PID, static_cast<id_t>(victim), &state, WEXITED | WSTOPPED | WNOHANG | WNOWAIT) == 0
         && state.si_pid == victim;
@@ -815,38 +831,79 @@ std::string HarmScenario(const std::string& dir, bool harmful)
     ::close(held[1]);
     const auto same
         = [](const rlimit& a, const rlimit& b) { return a.rlim_cur == b.rlim_cur && a.rlim_max == b.rlim_max; };
-    return report + "\nvictim:" + (changed ? (state.si_code == CLD_STOPPED ? "stopped" : "ended") : "running")
+    return report + "\nforks:" + (forks ? "yes" : "no")
+        + "\nvictim:" + (changed ? (state.si_code == CLD_STOPPED ? "stopped" : "ended") : "running")
         + "\nvictim-limit:" + (same(victimBefore, victimAfter) && niceKept ? "kept" : "changed")
         + "\nprogram-limit:" + (same(programBefore, programAfter) ? "kept" : "changed");
 }
 
 // A reader may be given a file outside its model's folder only where the model names it as a material library,
-// as Assimp reads the "mtllib" line: a reader that asks for any other is refused it.
+// as Assimp reads the "mtllib" line, and the file is one: named .mtl, a regular file, of a material library's size.
+// A reader that asks for any other is refused it, with the file and why.
 TEST_F(ModelReaderProcessTest, AReaderIsGivenOnlyTheMaterialLibrariesItsModelNamesOutsideItsFolder)
 {
-    const std::string wanted = m_Dir + "/../library.mtl";
-    const std::string refused = "it names " + wanted + ", outside the model's folder, which its reader may not read";
+    const std::string folder = m_Dir + "/model/";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(m_Dir + "/folder.mtl");
+    std::ofstream(m_Dir + "/library.mtl") << "newmtl red\n";
+    std::ofstream(m_Dir + "/secret") << "a secret\n";
+    std::ofstream(m_Dir + "/large.mtl") << "newmtl red\n";
+    std::filesystem::resize_file(m_Dir + "/large.mtl", (16ull << 20) + 1);
+    const std::string library = folder + "../library.mtl";
+    const auto refused = [](const std::string& file) {
+        return "it names " + file + ", outside the model's folder, which its reader may not read";
+    };
+    const auto named = [](const std::string& file, const std::string& why) {
+        return "it names " + file + " as its material library, outside the model's folder" + why;
+    };
     const struct {
         const char* line;
+        std::string wanted;
         std::string reason;
     } cases[] = {
-        { "mtllib ../library.mtl", "given " + wanted },
-        { "  mtllib \t../library.mtl \r", "given " + wanted },
-        { "mtllib other.mtl", refused },
-        { "# mtllib ../library.mtl", refused },
-        { "usemtl ../library.mtl", refused },
-        { "mtllib ../library.mtl.bak", refused },
-        { "", refused },
+        { "mtllib ../library.mtl", library, "given " + library },
+        { "  mtllib \t../library.mtl \r", library, "given " + library },
+        { "mtllib other.mtl", library, refused(library) },
+        { "# mtllib ../library.mtl", library, refused(library) },
+        { "usemtl ../library.mtl", library, refused(library) },
+        { "mtllib ../library.mtl.bak", library, refused(library) },
+        { "", library, refused(library) },
+        { "mtllib ../secret", folder + "../secret",
+            named(folder + "../secret", ", where only a file named .mtl is read") },
+        { "mtllib ../folder.mtl", folder + "../folder.mtl",
+            named(folder + "../folder.mtl", ", which cannot be read: the file is a folder") },
+        { "mtllib ../large.mtl", folder + "../large.mtl",
+            named(folder + "../large.mtl", ", which is larger than 16 MB: no material library is") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         FbxScene scene = Before();
         std::string reason;
-        const std::string model = FileSaying("outside " + wanted + "\nv 0 0 0\n" + c.line, "model.obj");
+        const std::string model = FileSaying("outside " + c.wanted + "\nv 0 0 0\n" + c.line, "model/model.obj");
         EXPECT_FALSE(ModelReaderProcess::Read(model, scene, reason, Quick()));
         EXPECT_EQ(c.reason, reason);
         ExpectUnchanged(scene);
     }
+}
+
+// A read says which files outside the model's folder its reader read: the material libraries the model names there.
+TEST_F(ModelReaderProcessTest, AReadSaysWhichFilesOutsideTheModelsFolderItsReaderRead)
+{
+    ModelReaderProcess::SetReaderProgram(std::string());
+    std::filesystem::create_directories(m_Dir + "/model");
+    std::ofstream(m_Dir + "/shared.mtl") << "newmtl red\nKd 1 0 0\n";
+    std::ofstream(m_Dir + "/model/own.mtl") << "newmtl blue\nKd 0 0 1\n";
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n";
+    std::ofstream(m_Dir + "/model/outside.obj") << "mtllib ../shared.mtl\nmtllib own.mtl\n" << triangle;
+    std::ofstream(m_Dir + "/model/inside.obj") << "mtllib own.mtl\n" << triangle;
+    FbxScene scene;
+    ModelReaderProcess::Result read = ModelReaderProcess::Read(m_Dir + "/model/outside.obj", scene, Quick());
+    ASSERT_TRUE(read.Read()) << read.reason;
+    EXPECT_EQ(std::vector<std::string> { m_Dir + "/model/../shared.mtl" }, read.outside);
+    read = ModelReaderProcess::Read(m_Dir + "/model/inside.obj", scene, Quick());
+    ASSERT_TRUE(read.Read()) << read.reason;
+    EXPECT_TRUE(read.outside.empty());
+    ModelReaderProcess::EndKeptReader();
 }
 
 // A sparse file reads as zeros but holds nothing: it buys the reader the time of the bytes it really holds, not of
@@ -973,6 +1030,7 @@ TEST_F(ModelReaderProcessTest, AReaderTakenOverByItsFileHarmsNeitherTheProgramNo
     };
     const Harm harms[] = {
         { "read-outside", true, false },
+        { "readlink-outside", false, true },
         { "parent-environ", true, false },
         { "parent-memory-file", true, false },
         { "parent-memory", false, false },
@@ -1025,6 +1083,9 @@ TEST_F(ModelReaderProcessTest, AReaderTakenOverByItsFileHarmsNeitherTheProgramNo
                 << harm.attempt << ": " << *report;
         }
         EXPECT_EQ(std::string::npos, report->find(" terminal:allowed")) << *report;
+        // Threads made without end would leave the user's programs no process id to start one with.
+        EXPECT_NE(std::string::npos, report->find(" threads:0 ")) << *report;
+        EXPECT_NE(std::string::npos, report->find("\nforks:yes")) << *report;
         EXPECT_NE(std::string::npos, report->find("\nvictim:running")) << *report;
         EXPECT_NE(std::string::npos, report->find("\nvictim-limit:kept")) << *report;
         EXPECT_NE(std::string::npos, report->find("\nprogram-limit:kept")) << *report;
