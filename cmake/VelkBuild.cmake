@@ -30,8 +30,8 @@ set(VELK_PCH_QT_JSON <QJsonArray> <QJsonDocument> <QJsonObject> <QJsonValue> <QS
 set(VELK_PCH_MIN_TEST_SOURCES 4)
 
 # velk_precompile_headers(<target> <header>...)
-# A target compiled as a single batch (the suite's own build) parses its headers once anyway, so there a
-# precompiled header of its own would only add a compile; its family's shared one serves it instead.
+# The suite's own build precompiles these headers once for each family of targets instead (its sanitizer builds not
+# at all), so there a precompiled header of the target's own would only add a compile.
 function(velk_precompile_headers target)
   if(QUENVAR_PRECOMPILED_HEADERS AND NOT (CMAKE_BUILD_TYPE STREQUAL "Check" AND QUENVAR_UNITY_LIBRARIES
       AND QUENVAR_UNITY_TESTS))
@@ -133,42 +133,26 @@ function(velk_set_warnings target)
 endfunction()
 
 option(QUENVAR_UNITY_LIBRARIES "Compile each library's sources in batches" ON)
-# How many sources one batch holds. The suite's own build compiles each target's sources as a single batch: a
-# cold build then parses each header once per target, which halves the compile time of the larger targets. The
-# other builds keep small batches, so that an edit recompiles only the sources batched with it.
-set(VELK_OTHER_BUILDS_LIBRARY_BATCH 16)
-set(VELK_OTHER_BUILDS_TEST_BATCH 12)
-if(CMAKE_BUILD_TYPE STREQUAL "Check")
-  set(VELK_UNITY_LIBRARY_BATCH 0)
-  set(VELK_UNITY_TEST_BATCH 0)
-else()
-  set(VELK_UNITY_LIBRARY_BATCH ${VELK_OTHER_BUILDS_LIBRARY_BATCH})
-  set(VELK_UNITY_TEST_BATCH ${VELK_OTHER_BUILDS_TEST_BATCH})
-endif()
+# How many sources one batch holds, in every build, so that an edit recompiles only the sources batched with it. A
+# source in a batch sees what the sources before it included and declared (a header, a using-directive), so it may
+# compile in one layout of batches and not in another: the suite's build compiles the very batches the other builds
+# do, and so fails where they would. Each target as one batch, with the other layout's batches checked besides
+# (syntax only), would cost the larger targets a fifth more compile time than these batches do: the families'
+# precompiled headers take most of the parse that each batch repeats.
+set(VELK_UNITY_LIBRARY_BATCH 16)
+set(VELK_UNITY_TEST_BATCH 12)
+# The same sizes, by the names the folders that check their batches pass them.
+set(VELK_OTHER_BUILDS_LIBRARY_BATCH ${VELK_UNITY_LIBRARY_BATCH})
+set(VELK_OTHER_BUILDS_TEST_BATCH ${VELK_UNITY_TEST_BATCH})
 
-# A source in a batch sees what the sources before it included and declared (a header, a using-directive), so it
-# may compile in one build's batches and not in another's. The other builds' first batch of a target is the start
-# of the suite's single batch, which the suite compiles; their later batches are checked here, syntax only (as
-# the benchmarks are), so that the suite's build fails where the application's would.
-if(CMAKE_BUILD_TYPE STREQUAL "Check" AND NOT QUENVAR_SANITIZE)
-  set(VELK_CHECK_OTHER_BATCHES_DEFAULT ON)
-else()
-  set(VELK_CHECK_OTHER_BATCHES_DEFAULT OFF)
-endif()
-option(QUENVAR_CHECK_OTHER_BATCHES "Check that the other builds' batches of each target compile"
-  ${VELK_CHECK_OTHER_BATCHES_DEFAULT})
 # Stricter and far dearer (about forty minutes of one core from cold, then only what an edit touches): each
 # source compiled in a batch, and each header beside a target's sources, compiled on its own, syntax only. A file
 # that leans on a neighbour in its batch compiles in every batch layout only by chance.
 option(QUENVAR_CHECK_EACH_FILE "Check that every batched source and every header compiles on its own" OFF)
 
 # velk_check_other_batches(<target> <batch size>): at the end of the target's folder, when its sources and flags
-# are all known, the checks above for the target, whose other builds compile batches of that size.
+# are all known, the check above for the target. Every build compiles the target's batches of that size itself.
 function(velk_check_other_batches target size)
-  # A deferred call's arguments are read when it runs: the values go in now.
-  if(QUENVAR_CHECK_OTHER_BATCHES AND NOT size EQUAL 0)
-    cmake_language(EVAL CODE "cmake_language(DEFER CALL velk_add_other_batches_check [[${target}]] ${size})")
-  endif()
   if(QUENVAR_CHECK_EACH_FILE)
     cmake_language(EVAL CODE "cmake_language(DEFER CALL velk_add_each_file_check [[${target}]])")
   endif()
@@ -217,21 +201,6 @@ function(velk_add_compile_check target check size)
   if(automoc)
     target_include_directories(${check} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/include)
     add_dependencies(${check} ${target}_autogen)
-  endif()
-endfunction()
-
-function(velk_add_other_batches_check target size)
-  velk_unity_sources(${target} sources)
-  list(LENGTH sources count)
-  if(count GREATER size)
-    list(SUBLIST sources ${size} -1 later)
-    velk_add_compile_check(${target} ${target}_other_batches ${size} ${later})
-    # The batches see the system headers the target's own batch sees, precompiled once for its family; the check
-    # on its own (below) parses them itself, so that a missing include of a system header shows there.
-    get_target_property(family ${target} VELK_SHARED_HEADERS)
-    if(family)
-      set_target_properties(${target}_other_batches PROPERTIES VELK_SHARED_HEADERS ${family})
-    endif()
   endif()
 endfunction()
 
@@ -307,13 +276,12 @@ function(velk_light_test_sources target)
   endif()
 endfunction()
 
-# The suite's own build compiles each target as one batch, where a precompiled header of the target's own would not
-# pay; but every batch parses the same standard, Qt, GoogleTest or benchmark headers again, about three seconds
-# each. There they are precompiled once for each family of targets (libraries, test programs, fuzz targets,
-# benchmarks) instead, in two variants: one with Qt Core's usage requirements (its macros and position-independent
-# code, which a precompiled header must match to be used) and one without. GCC says when a target's flags do not
-# match its variant's (-Winvalid-pch), and then parses the headers themselves. A target opts out with an empty
-# VELK_SHARED_HEADERS property.
+# Every batch parses the same standard, Qt, GoogleTest or benchmark headers again, about three seconds each. In the
+# suite's own build, where a cold build is what counts, they are precompiled once for each family of targets
+# (libraries, test programs, fuzz targets, benchmarks) instead of once a target, in two variants: one with Qt Core's
+# usage requirements (its macros and position-independent code, which a precompiled header must match to be used)
+# and one without. GCC says when a target's flags do not match its variant's (-Winvalid-pch), and then parses the
+# headers themselves. A target opts out with an empty VELK_SHARED_HEADERS property.
 if(QUENVAR_PRECOMPILED_HEADERS AND CMAKE_BUILD_TYPE STREQUAL "Check" AND QUENVAR_UNITY_LIBRARIES
     AND QUENVAR_UNITY_TESTS AND NOT QUENVAR_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(VELK_SHARED_PRECOMPILED_HEADERS ON)

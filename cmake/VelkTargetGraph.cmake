@@ -45,7 +45,7 @@ function(velk_write_target_sources output)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
     get_target_property(checked ${target} VELK_CHECKS_TARGET)
-    # A compile check of another target's sources (velk_check_other_batches) is that target's, not a library.
+    # A compile check of another target's sources (velk_add_compile_check) is that target's, not a library.
     if(type STREQUAL "UTILITY" OR checked)
       continue()
     endif()

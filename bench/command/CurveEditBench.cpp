@@ -156,14 +156,11 @@ BENCHMARK(BM_EndCurveEdit100Frames)->Unit(benchmark::kMillisecond)->Iterations(5
 // A long edit at release with every layer busy: the small character's elbow keyed every 20 frames over 0 to 200,
 // effectors pinned on the right wrist, the head and the left ankle at priorities 2, 3 and 4 below the edited
 // wrist's, a stroke from the wrist's trail at frame 5 to frame 195 bowed far enough that the arm stretches, and
-// the solver's maximum damping at 74.5; the frames counter gives the window the solve works on. Arguments:
-// NumIKMaxIters, then the step-out trial poses a frame's step may spend per layer (-1: unbounded, 0: none). Counters
-// per edit: the frames solved when the passes ended (of the window's frames), the passes, the damping candidates' and
-// the step-outs' trial poses, and the most step-out poses one frame's step set.
+// the solver's maximum damping at 74.5; the frames counter gives the window the solve works on. Argument:
+// NumIKMaxIters. Counters per edit: the frames solved when the passes ended (of the window's frames) and the passes.
 void BM_EndCurveEdit200Frames4Layers(benchmark::State& state)
 {
     const int maxIterations = static_cast<int>(state.range(0));
-    const int stepOutTrials = static_cast<int>(state.range(1));
     setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
     test::HarnessRenderer renderer;
     command::CommandImpl::InstallServices();
@@ -202,16 +199,12 @@ void BM_EndCurveEdit200Frames4Layers(benchmark::State& state)
         state.SkipWithError("no IK manager");
         return;
     }
-    manager->GetIKManager()->SetFrameStepOutTrialsPerLayer(stepOutTrials);
     ShowTheTrailOf(wrist);
     auto pixel = [graph](std::size_t frame) { return TrailPixel(*graph, frame); };
     const maths::Vec2 from = pixel(5);
     const maths::Vec2 to = pixel(195);
     double solved = 0.0;
     double passes = 0.0;
-    double candidates = 0.0;
-    double stepOuts = 0.0;
-    double mostStepOuts = 0.0;
     double frames = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -221,7 +214,6 @@ void BM_EndCurveEdit200Frames4Layers(benchmark::State& state)
             command::CurveEdit::AddLineCurveEdit(static_cast<int>(from.x + (to.x - from.x) * u),
                 static_cast<int>(from.y + (to.y - from.y) * u + 400.0 * u * (1.0 - u)));
         }
-        manager->GetIKManager()->ResetTrialCounts();
         state.ResumeTiming();
         const int status = command::CurveEdit::EndCurveEdit(static_cast<int>(to.x), static_cast<int>(to.y));
         state.PauseTiming();
@@ -231,10 +223,6 @@ void BM_EndCurveEdit200Frames4Layers(benchmark::State& state)
         }
         solved += manager->GetSolvedFrameCount();
         passes += manager->GetIterationCount();
-        const numik::IKManager::TrialCounts counts = manager->GetIKManager()->GetTrialCounts();
-        candidates += static_cast<double>(counts.candidates);
-        stepOuts += static_cast<double>(counts.stepOuts);
-        mostStepOuts = std::max(mostStepOuts, static_cast<double>(counts.mostStepOutsInAStep));
         frames = manager->GetIKManager()->GetFrameCount();
         {
             std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
@@ -246,9 +234,6 @@ void BM_EndCurveEdit200Frames4Layers(benchmark::State& state)
     if (edits > 0.0) {
         state.counters["solved_frames"] = solved / edits;
         state.counters["passes"] = passes / edits;
-        state.counters["candidate_poses"] = candidates / edits;
-        state.counters["step_out_poses"] = stepOuts / edits;
-        state.counters["most_step_out_poses_in_a_step"] = mostStepOuts;
         state.counters["frames"] = frames;
     }
     command::CommandImpl::SetRenderer(nullptr);
@@ -259,8 +244,9 @@ void BM_EndCurveEdit200Frames4Layers(benchmark::State& state)
     numik::NumIKOpenCL::Release();
 }
 BENCHMARK(BM_EndCurveEdit200Frames4Layers)
-    ->ArgNames({ "max_iters", "step_outs_per_layer" })
-    ->ArgsProduct({ { 25, 700 }, { -1, numik::IKManager::kFrameStepOutTrialsPerLayer, 0 } })
+    ->ArgNames({ "max_iters" })
+    ->Arg(25)
+    ->Arg(700)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

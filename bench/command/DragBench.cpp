@@ -2,6 +2,8 @@
 #include "command/CommandImpl.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
+#include "maths/Matrix4x4.h"
+#include "maths/Real3.h"
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
 #include "scene/Transform.h"
@@ -95,6 +97,34 @@ private:
     test::HarnessRenderer m_Renderer;
 };
 
+// One mouse move of a drag and the render thread's update step after it, which runs the IK solve. Not inlined, so that
+// an instruction count can be taken of the moves alone:
+//   valgrind --tool=callgrind --toggle-collect='*MoveAndSolve*' velk_command_bench --benchmark_filter=...
+// gives the instructions of every move, to divide by the benchmark's iterations.
+__attribute__((noinline)) void MoveAndSolve(DragScene& scene, double dx, double dy)
+{
+    benchmark::DoNotOptimize(command::Scene::ManipulateSelectedNodes(dx, dy));
+    scene.Renderer().RenderUpdate();
+}
+
+// The same for the moves a benchmark makes before it measures; a body of its own, so that the compiler cannot fold
+// the two into one function.
+__attribute__((noinline)) void MoveUnmeasured(DragScene& scene, double dx, double dy)
+{
+    benchmark::DoNotOptimize(command::Scene::ManipulateSelectedNodes(dx, dy));
+    benchmark::ClobberMemory();
+    scene.Renderer().RenderUpdate();
+}
+
+maths::Real3 LeftWristPosition()
+{
+    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+    maths::Matrix4x4 world;
+    scenegraph::SceneGraph::GetInstance()->GetAttributeValue(
+        command::SceneImpl::GetJointByName("LeftWrist"), "WorldTransform", world);
+    return world.GetTranslation();
+}
+
 // One mouse move of a drag of the left wrist: the command alone (the carrier moves; the solve waits).
 void BM_DragStepCommand(benchmark::State& state)
 {
@@ -143,14 +173,58 @@ void BM_DragCircleStepWithSolve(benchmark::State& state)
     for (auto _ : state) {
         const auto [x0, y0] = at(move);
         const auto [x1, y1] = at(move + 1);
-        benchmark::DoNotOptimize(command::Scene::ManipulateSelectedNodes(x1 - x0, y1 - y0));
-        scene.Renderer().RenderUpdate();
+        MoveAndSolve(scene, x1 - x0, y1 - y0);
         move = (move + 1) % kMovesPerTurn;
     }
     command::Scene::EndNodesManipulation();
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_DragCircleStepWithSolve)->Unit(benchmark::kMillisecond);
+// Two turns: a fixed count, so that an instruction count of the moves divides by it.
+BENCHMARK(BM_DragCircleStepWithSolve)->Unit(benchmark::kMillisecond)->Iterations(48);
+
+// A drag of the left wrist over 50 cm, from the arm held out to the side in and down to in front of the hips, in 100
+// moves of 5 mm, each followed by the update step's solve. The argument is how far the drag has gone (cm) before the
+// 10 moves measured: a move should cost the same at the start of the drag as at its end. The pixels of 5 mm are taken
+// from a first move of the wrist, made and taken back before the drag starts. Counters: where the wrist ended, from
+// where it started and from the drag's end (cm).
+void BM_DragHandFiftyCentimetres(benchmark::State& state)
+{
+    DragScene scene;
+    command::Scene::StartNodesManipulation();
+    const maths::Real3 start = LeftWristPosition();
+    MoveUnmeasured(scene, 0.0, 10.0);
+    const double metresPerPixel = (LeftWristPosition() - start).Length() / 10.0;
+    MoveUnmeasured(scene, 0.0, -10.0);
+    // In and down, as the screen shows the character: about (-0.35, -0.4) m.
+    const double length = std::hypot(0.35, 0.4);
+    const double dx = -0.35 / length * 0.005 / metresPerPixel;
+    const double dy = 0.4 / length * 0.005 / metresPerPixel;
+    const int before = static_cast<int>(state.range(0)) * 2;
+    for (int move = 0; move < before; ++move) {
+        MoveUnmeasured(scene, dx, dy);
+    }
+    for (auto _ : state) {
+        MoveAndSolve(scene, dx, dy);
+    }
+    const int after = 100 - before - static_cast<int>(state.iterations());
+    const maths::Real3 reached = LeftWristPosition();
+    for (int move = 0; move < after; ++move) {
+        MoveUnmeasured(scene, dx, dy);
+    }
+    const maths::Real3 end = LeftWristPosition();
+    command::Scene::EndNodesManipulation();
+    state.counters["cm_from_start"] = 100.0 * (reached - start).Length();
+    state.counters["cm_at_end"] = 100.0 * (end - start).Length();
+    state.counters["m_per_px"] = metresPerPixel;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DragHandFiftyCentimetres)
+    ->ArgName("cm_dragged")
+    ->Arg(0)
+    ->Arg(20)
+    ->Arg(45)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // The poses cache rebuilt from 60 keyed joints over 250 playback frames, as after every key change.
 void BM_PosesCacheRebuild(benchmark::State& state)

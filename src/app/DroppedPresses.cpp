@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QList>
+#include <QObject>
 
 namespace velk::app {
 
@@ -37,11 +39,24 @@ Press KeyPress(const QKeySequence& keys)
     return press;
 }
 
+// The portable keys of the platform's Quit, which the interface's Quit action takes.
+QString QuitKeys()
+{
+    const QList<QKeySequence> bindings = QKeySequence::keyBindings(QKeySequence::Quit);
+    return bindings.isEmpty() ? QStringLiteral("Ctrl+Q") : bindings.front().toString(QKeySequence::PortableText);
+}
+
 } // namespace
 
-std::optional<command::DroppedInput::Press> ReadDroppedPress(const QEvent& event)
+std::optional<command::DroppedInput::Press> ReadDroppedPress(const QObject* receiver, const QEvent& event)
 {
     switch (event.type()) {
+    // A tool window or the scripting window closes as it would: it holds nothing of the scene.
+    case QEvent::Close:
+        if (receiver == nullptr || receiver->objectName() != QLatin1String("mainWindow")) {
+            return std::nullopt;
+        }
+        return Press::Quit(QuitKeys());
     // Qt delivers a key that makes a shortcut as the shortcut alone, and any other as a key press.
     case QEvent::Shortcut:
         return KeyPress(static_cast<const QShortcutEvent&>(event).key());

@@ -6,11 +6,13 @@
 #include "app/SaveDialogSuffix.h"
 #include "command/Command.h"
 #include "command/CommandImpl.h"
+#include "command/DroppedInput.h"
 #include "command/ModelReadWait.h"
 #include "command/Scene.h"
 #include "command/logger/Logger.h"
 #include "common/PlatformLibraries.h"
 #include "fenlo/GLViewport.h"
+#include "fenlo/InputEventTime.h"
 #include "fenlo/PopupWindow.h"
 #include "fenlo/WindowMask.h"
 #include "importexport/fbx/FbxLoaders.h"
@@ -34,8 +36,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QSessionManager>
 #include <QSurfaceFormat>
 #include <QTimer>
 #include <QUrl>
@@ -280,6 +284,27 @@ QQuickWindow* Shell::GetMainWindow() const
     return qobject_cast<QQuickWindow*>(m_QmlEngine->rootObjects().front());
 }
 
+void Shell::AskToQuit()
+{
+    if (QQuickWindow* window = GetMainWindow()) {
+        QMetaObject::invokeMethod(window, "askToQuit");
+    }
+}
+
+void Shell::AnswerSessionEnd(QSessionManager& manager)
+{
+    if (!command::Scene::IsModified() && !command::DroppedInput::LongOperationUnderWay()) {
+        return;
+    }
+    // Without the user's answer the session ends as it would: nothing can be asked.
+    if (!manager.allowsInteraction()) {
+        return;
+    }
+    manager.release();
+    manager.cancel();
+    AskToQuit();
+}
+
 int Shell::Start(const QStringList& arguments, const std::vector<QByteArray>& argumentBytes)
 {
     m_ArgumentBytes = argumentBytes;
@@ -294,8 +319,16 @@ int Shell::Start(const QStringList& arguments, const std::vector<QByteArray>& ar
     QSurfaceFormat::setDefaultFormat(platform::ChooseSurfaceFormat(RequestedSurfaceFormat()));
 
     m_QmlEngine = std::make_unique<QQmlApplicationEngine>();
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QGuiApplication::setFallbackSessionManagementEnabled(false);
+        QObject::connect(application, &QGuiApplication::commitDataRequest, m_QmlEngine.get(),
+            [this](QSessionManager& manager) { AnswerSessionEnd(manager); });
+    }
     QCoreApplication::instance()->installEventFilter(new SaveDialogSuffix(QCoreApplication::instance()));
     QCoreApplication::instance()->installEventFilter(new DoubleClickAsClick(QCoreApplication::instance()));
+    auto* inputTime = new fenlo::InputEventTime(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(inputTime);
+    qmlRegisterSingletonInstance("Quenvar", 1, 0, "InputEventTime", inputTime);
     RegisterQmlTypes();
     InstallServices();
     command::Scene::CreateNew();

@@ -11,6 +11,7 @@
 class QCommandLineParser;
 class QQmlApplicationEngine;
 class QQuickWindow;
+class QSessionManager;
 
 namespace velk::command {
 class RendererFacade;
@@ -54,6 +55,12 @@ public:
     bool IsCommandLinePending() const { return m_CommandLinePending; }
     // The main window, or null before Start or when it did not load.
     QQuickWindow* GetMainWindow() const;
+    // The user's Quit, as the main window's close button asks it (its askToQuit).
+    void AskToQuit();
+    // The session ends: when that would lose a modified scene or the work of an operation under way and the user
+    // may be asked, the end is cancelled and the user answers the main window's question, as for the close
+    // button. Qt's own answer would close every window in turn, the tool windows before a main window that refuses.
+    void AnswerSessionEnd(QSessionManager& manager);
 
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;

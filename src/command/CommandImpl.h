@@ -83,7 +83,10 @@ public:
     // One step of the playblast under way, for one drawn frame: true when it drew the frame as a picture; false
     // when the frame is the view's own (nothing under way, or the encoder is running or has just been reported).
     static bool StepPlayblast();
+    // On the thread that draws: while the pictures are taken or the video is encoded.
     static bool IsPlayblastUnderWay();
+    // From any thread: from the pictures' start to the video's outcome told.
+    static bool IsPlayblastUnderWayFromAnyThread();
     // Called when the window has synchronised its interface for the coming frame: the next step may draw a
     // picture. Without it a step draws none, so the render thread never takes picture after picture (each under
     // the scene mutex) while the GUI thread waits for a synchronisation: the interface, the progress with it,

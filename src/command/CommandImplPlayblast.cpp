@@ -95,6 +95,9 @@ struct PlayblastRun {
     std::unique_ptr<SceneImpl::PlayblastHold> hold;
 };
 PlayblastRun gRun;
+// From the start of the pictures to the video's outcome told: what is asked of the playblast from the GUI thread
+// (a quit waits for it) reads this, while the run and the encoding belong to the thread that draws.
+std::atomic<bool> gUnderWay { false };
 // Render thread only, as the run.
 bool gPictureAllowed = false;
 
@@ -176,7 +179,8 @@ void StartEncoding(int frameCount)
 {
     auto video = std::make_unique<PlayblastVideo>(gPlayblastFolder, QString::fromStdString(common::GetTimeStamp()));
     if (!video->IsValid()) {
-        emit jsengine::GlobalSignals::GetInstance()->progressFinished();
+        gUnderWay.store(false);
+        SceneImpl::TellOperationEnded();
         ReportEncodingFailure(
             QStringLiteral("Playblast failed: no folder for the encoding could be made in %1.").arg(gPlayblastFolder));
         return;
@@ -193,7 +197,11 @@ void FinishEncoding()
 {
     const std::unique_ptr<EncodingJob> job = std::move(gEncoding);
     job->Wait();
-    emit jsengine::GlobalSignals::GetInstance()->progressFinished();
+    // The video and its outcome are the playblast's last work: a quit that waits for it may go once they are told.
+    struct EndOfPlayblast {
+        ~EndOfPlayblast() { gUnderWay.store(false); }
+    } const end;
+    SceneImpl::TellOperationEnded();
     const PlayblastEncoder::Outcome& outcome = job->GetOutcome();
     if (!outcome.succeeded) {
         ReportEncodingFailure(outcome.error);
@@ -295,6 +303,11 @@ bool CommandImpl::IsPlayblastUnderWay()
     return gRun.capturing || gEncoding != nullptr;
 }
 
+bool CommandImpl::IsPlayblastUnderWayFromAnyThread()
+{
+    return gUnderWay.load();
+}
+
 bool CommandImpl::StartPlayblast()
 {
     if (IsPlayblastUnderWay()) {
@@ -331,6 +344,7 @@ bool CommandImpl::StartPlayblast()
     }
     gRun = PlayblastRun { true, static_cast<int>(start), static_cast<int>(end), static_cast<int>(start), current,
         std::make_unique<SceneImpl::PlayblastHold>() };
+    gUnderWay.store(true);
     lock.unlock();
     if (moved == status::Changed) {
         TellFrameChanged();
@@ -383,6 +397,7 @@ void CommandImpl::AbandonPlayblast()
         EndCapture();
     }
     gEncoding.reset();
+    gUnderWay.store(false);
 }
 
 void CommandImpl::RunPlayblast()

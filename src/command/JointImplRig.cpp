@@ -144,14 +144,14 @@ std::string JointImpl::AttachSmartFoot(CommandStatus& status)
     status = status::NothingDone;
     const std::vector<std::string> joints = SceneImpl::GetSelectedNodes(jointrig::RigTypes::Joint);
     if (joints.size() != 2) {
-        jointrig::Warn("Cannot create smart fool control.", "Please select ankle and foot ball first, then try again");
+        jointrig::Warn("Cannot create smart foot control.", "Please select ankle and foot ball first, then try again");
         status = status::Rejected;
         return std::string();
     }
     const std::string& ankle = joints[0];
     const std::string& ball = joints[1];
     if (GetDepth(ball) < GetDepth(ankle)) {
-        jointrig::Warn("Cannot create smart fool control because ankle is deeper than ball.",
+        jointrig::Warn("Cannot create smart foot control because ankle is deeper than ball.",
             "Please select ankle and foot ball, then try again");
         status = status::Rejected;
         return std::string();

@@ -173,6 +173,12 @@ std::uint64_t MotionImport::EstimatedSceneText(
     return SaturatingSum(fixed, SaturatingProduct(perFrame, frames));
 }
 
+double MotionImport::LastKeyFrame(const motionedit::Animation& animation)
+{
+    const std::uint32_t frames = animation.GetNbFrames();
+    return frames == 0 ? 0.0 : static_cast<double>(frames - 1) * KeyStep(animation);
+}
+
 bool MotionImport::WarnWhenUnsaveable(const motionedit::Animation& animation)
 {
     const std::uint64_t rotations = animation.GetNbRotationTracks();

@@ -40,6 +40,8 @@ public:
     // Warns the user (level 2) when the scene the motion would make is too large for any save to write, before
     // anything is built; the import goes on, so what the user chose is not lost. True when it warned.
     static bool WarnWhenUnsaveable(const motionedit::Animation& animation);
+    // The scene's frame that the motion's last sample is keyed at.
+    static double LastKeyFrame(const motionedit::Animation& animation);
 
     // The longest document text a save writes, lowered while one lives so that a small take stands for a long one.
     class SaveableTextLimit {

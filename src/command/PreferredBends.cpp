@@ -5,9 +5,12 @@
 #include "maths/Matrix3x3.h"
 #include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
+#include "maths/Quaternion.h"
 #include "maths/Real3.h"
+#include "numik/BendSide.h"
 #include "scenegraph/SGExactEquality.h"
 #include "scenegraph/SGJoint.h"
+#include "scenegraph/SceneGraph.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,16 +67,37 @@ bool LongBones(const Limb& limb, double height)
     return a >= kLongBone * height && b >= kLongBone * height && std::max(a, b) <= kLongerBone * std::min(a, b);
 }
 
+// The toe below a limb's child, when the child is an ankle: its one child joint, reached by a bone more level than
+// steep.
+std::optional<maths::Real3> ToeOf(const Limb& limb)
+{
+    const std::vector<std::string> toes = JointImpl::GetChildJoints(limb.child);
+    if (toes.size() != 1) {
+        return std::nullopt;
+    }
+    const maths::Real3 toe = JointImpl::GetWorldTransform(toes.front()).GetTranslation()
+        - JointImpl::GetWorldTransform(limb.child).GetTranslation();
+    const maths::Real3 level(toe.x, 0.0, toe.z);
+    if (!(level.Length() > std::fabs(toe.y))) {
+        return std::nullopt;
+    }
+    return Direction(level);
+}
+
 bool Knee(const Limb& limb, double height)
 {
     return LongBones(limb, height) && Direction(limb.upper).Dot(kUp * -1.0) > kDownwards
-        && Direction(limb.lower).Dot(kUp * -1.0) > kDownwards;
+        && Direction(limb.lower).Dot(kUp * -1.0) > kDownwards && ToeOf(limb).has_value();
 }
 
+// An arm's elbow: sideways, as a model stands, or hanging, as a take's first frame may hold it; never a bone going up
+// (a spine, a neck).
 bool Elbow(const Limb& limb, double height, const maths::Real3& across)
 {
-    return LongBones(limb, height) && std::fabs(Direction(limb.upper).Dot(across)) > kSideways
-        && std::fabs(Direction(limb.lower).Dot(across)) > kSideways;
+    const auto armBone = [&across](const maths::Real3& bone) {
+        return std::fabs(Direction(bone).Dot(across)) > kSideways || Direction(bone).Dot(kUp * -1.0) > kDownwards;
+    };
+    return LongBones(limb, height) && armBone(limb.upper) && armBone(limb.lower);
 }
 
 // Where the feet point, level: the mean of each knee's ankle-to-toe direction, when they agree.
@@ -82,18 +106,10 @@ std::optional<maths::Real3> Forward(const std::vector<Limb>& knees)
     maths::Real3 sum;
     std::vector<maths::Real3> feet;
     for (const Limb& knee : knees) {
-        const std::vector<std::string> toes = JointImpl::GetChildJoints(knee.child);
-        if (toes.size() != 1) {
-            continue;
+        if (const std::optional<maths::Real3> toe = ToeOf(knee)) {
+            feet.push_back(*toe);
+            sum = sum + *toe;
         }
-        maths::Real3 toe = JointImpl::GetWorldTransform(toes.front()).GetTranslation()
-            - JointImpl::GetWorldTransform(knee.child).GetTranslation();
-        toe.y = 0.0;
-        if (!toe.Normalize()) {
-            continue;
-        }
-        feet.push_back(toe);
-        sum = sum + toe;
     }
     if (feet.empty() || !sum.Normalize()) {
         return std::nullopt;
@@ -104,15 +120,6 @@ std::optional<maths::Real3> Forward(const std::vector<Limb>& knees)
         }
     }
     return sum;
-}
-
-// The joint's rotation with a bend of `angle` about the world axis `axis` added: the child swings about it.
-maths::QuatExpMap Bent(const std::string& joint, const maths::Real3& axis, double angle)
-{
-    // The axis in the frame the joint's rotation is given in, its parent's.
-    const maths::Real3 local = axis * JointImpl::GetParentTransform(joint).GetRotationMatrix().Transposed();
-    const maths::QuatExpMap bend(local * angle);
-    return bend * JointImpl::GetLocalRotation(joint);
 }
 
 double Height(const std::vector<std::string>& joints)
@@ -129,14 +136,47 @@ double Height(const std::vector<std::string>& joints)
     return high - low;
 }
 
-// Gives the joint the side whose bend moves its child about `axis`: its own bend when it already has one that way.
-void GiveSide(const Limb& limb, const maths::Real3& axis)
+std::optional<numik::LimbBones> BonesOf(const std::string& joint)
 {
-    const maths::Real3 local = axis * JointImpl::GetParentTransform(limb.joint).GetRotationMatrix().Transposed();
-    const maths::QuatExpMap rotation = JointImpl::GetLocalRotation(limb.joint);
-    const bool bentThatWay = rotation.GetExpMap().Dot(local) >= PreferredBends::kDefaultBend;
-    attributes::Write(
-        limb.joint, "PreferredRotation", bentThatWay ? rotation : Bent(limb.joint, axis, PreferredBends::kDefaultBend));
+    const auto* node = dynamic_cast<const scenegraph::SGJoint*>(scenegraph::SceneGraph::GetInstance()->GetNode(joint));
+    if (node == nullptr || node->GetJoint() == nullptr) {
+        return std::nullopt;
+    }
+    return numik::LimbBonesOf(*node->GetJoint());
+}
+
+// Gives the joint the side towards `towards` (world, across the limb's upper bone): its own rotation when its child
+// bone already swings that way by the default bend, otherwise that rotation turned, in the parent's frame and as
+// little as can be, so that the child bone swings that way by the default bend. The joint's twist and rest roll stay
+// as they are, and a limb the rig holds straight or bent the other way (a knee locked past straight) gets the side
+// all the same.
+void GiveSide(const Limb& limb, const maths::Real3& towards)
+{
+    const std::optional<numik::LimbBones> bones = BonesOf(limb.joint);
+    if (!bones.has_value()) {
+        return;
+    }
+    const maths::Matrix3x3 toParent = JointImpl::GetParentTransform(limb.joint).GetRotationMatrix().Transposed();
+    const maths::Real3 along = Direction(bones->parentBone);
+    maths::Real3 side = towards * toParent;
+    side = Direction(side - along * side.Dot(along));
+    const maths::Matrix3x3 rotation = JointImpl::GetLocalRotation(limb.joint).GetQuaternion().ToMatrix3x3();
+    const maths::Real3 child = numik::ChildBoneDirection(bones->childOffset, rotation);
+    if (side.Length() == 0.0 || child.Length() == 0.0) {
+        return;
+    }
+    if (child.Dot(side) >= std::sin(PreferredBends::kDefaultBend)) {
+        attributes::Write(limb.joint, "PreferredRotation", JointImpl::GetLocalRotation(limb.joint));
+        return;
+    }
+    const double bend = PreferredBends::kDefaultBend;
+    const maths::Real3 wanted = along * std::cos(bend) + side * std::sin(bend);
+    const maths::Real3 axis = child.Cross(wanted);
+    const double angle = std::atan2(axis.Length(), child.Dot(wanted));
+    // A child bone pointing straight against the wanted one turns about the side's normal.
+    const maths::Real3 about = axis.Length() > 1e-9 ? axis : along.Cross(side);
+    const maths::Matrix3x3 turn = maths::Quaternion(about, angle).ToMatrix3x3();
+    attributes::Write(limb.joint, "PreferredRotation", maths::QuatExpMap((rotation * turn).ToQuaternion()));
 }
 
 } // namespace bendworkers
@@ -169,7 +209,8 @@ int PreferredBends::DeriveDefaults(const std::vector<std::string>& joints)
     int given = 0;
     for (const Limb& knee : knees) {
         if (!PreferredBends::HasSide(knee.joint)) {
-            GiveSide(knee, Direction(Direction(knee.lower).Cross(*forward * -1.0)));
+            // The ankle goes back.
+            GiveSide(knee, *forward * -1.0);
             ++given;
         }
     }
@@ -183,7 +224,8 @@ int PreferredBends::DeriveDefaults(const std::vector<std::string>& joints)
             continue;
         }
         if (!PreferredBends::HasSide(joint)) {
-            GiveSide(*limb, Direction(Direction(limb->lower).Cross(*forward)));
+            // The hand comes forward.
+            GiveSide(*limb, *forward);
             ++given;
         }
     }
@@ -203,8 +245,11 @@ bool PreferredBends::IsStraightWithoutSide(const std::string& joint)
 
 bool PreferredBends::HasSide(const std::string& joint)
 {
-    return attributes::Read(joint, "PreferredRotation", maths::QuatExpMap()).GetExpMap().Length()
-        >= scenegraph::SGJoint::kSmallestBendSide;
+    const maths::QuatExpMap preferred = attributes::Read(joint, "PreferredRotation", maths::QuatExpMap());
+    const std::optional<numik::LimbBones> bones = bendworkers::BonesOf(joint);
+    return bones.has_value() && scenegraph::SGJoint::KeepsSide(preferred)
+        && numik::SideNormal(bones->parentBone, bones->childOffset, preferred.GetQuaternion().ToMatrix3x3())
+               .has_value();
 }
 
 bool PreferredBends::SetFromCurrentPose(const std::vector<std::string>& joints)

@@ -10,13 +10,18 @@ namespace velk::command {
 // would bend either way; these workers give it a side. The caller holds the scene mutex.
 class PreferredBends {
 public:
-    // The bend given to a straight knee or elbow that has no side yet (radians).
-    static constexpr double kDefaultBend = 0.1;
+    // The bend, off the line of the limb's upper bone, that a knee or elbow given a side takes in its preferred
+    // rotation (radians): past the least bend a solve holds it at (numik::kBendSideMargin), so that the preferred
+    // pose itself is one the solve keeps.
+    static constexpr double kDefaultBend = 0.15;
 
     // Gives every knee and elbow among `joints` that has no preferred bend yet one on the side a body bends it:
     // a knee so that the ankle goes back, an elbow so that the hand comes forward, "forward" being where the feet
-    // point. Knees are the joints between two long bones going down, elbows between two long bones going sideways.
-    // A skeleton whose feet point nowhere (no toe below an ankle) gets none. The number of joints given one.
+    // point, whatever the limb's own bend as it stands (straight, locked past straight, rolled about its bone).
+    // Knees are the joints between two long bones going down to an ankle with a toe; elbows between two long bones
+    // going sideways or hanging down. A skeleton whose feet point nowhere (no toe below an ankle) gets none. Works on
+    // any skeleton standing in the scene at its current pose, a character's just imported or a take's. The number
+    // of joints given one.
     static int DeriveDefaults(const std::vector<std::string>& joints);
 
     // Whether the joint is a straight knee or elbow without a side: a solve may bend it either way.

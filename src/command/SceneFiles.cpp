@@ -8,6 +8,8 @@
 #include "platform/fbx/client/ModelReaderProcess.h"
 #include "scenegraph/SceneGraph.h"
 
+#include <optional>
+
 namespace velk::command {
 
 namespace {
@@ -42,10 +44,17 @@ std::string Scene::CreateNew()
     if (CommandRunner::Ask(SceneImpl::Gate::Purpose::Change).Refused()) {
         return "false";
     }
+    const std::optional<scene::StreamingMode> stoppedStreaming
+        = CommandRunner::Query(&SceneImpl::GetRunningStreamingMode);
     Scene::SetStreamingMode(static_cast<unsigned>(scene::StreamingMode::Deactivated));
-    return CommandRunner::Change(
+    const std::string created = CommandRunner::Change(
         kNewScene, [](CommandStatus& status) { return SceneImpl::CreateNew(status); },
         [] { return std::string("false"); }, [] { emit FilesBus()->sceneNewCreated(); });
+    // After the new scene has cleared the line of the old one's messages.
+    if (stoppedStreaming) {
+        SceneImpl::ReportStreamingStopped("the new scene", *stoppedStreaming);
+    }
+    return created;
 }
 
 std::string Scene::OpenFile(const std::string& path)

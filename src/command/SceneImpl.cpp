@@ -53,7 +53,8 @@ using scenegraph::LongOperation;
 constexpr double kFrameTolerance = 1e-05;
 
 // Eats the user's key presses, shortcuts, clicks, wheel turns and touches; releases and moves pass, as they start
-// nothing. The user hears of each press dropped (DroppedInput).
+// nothing. The user hears of each press dropped (DroppedInput). A close of the main window is the user's Quit,
+// which waits for the operation: it is refused now, or the window would close over the half-made work.
 class UserInputDrop : public QObject {
 public:
     explicit UserInputDrop(LongOperation::Kind kind)
@@ -78,7 +79,13 @@ protected:
         case QEvent::TouchBegin:
         case QEvent::TabletPress:
         case QEvent::ContextMenu:
-            DroppedInput::Tell(*event, m_Kind);
+            DroppedInput::Tell(watched, *event, m_Kind);
+            return true;
+        case QEvent::Close:
+            if (!DroppedInput::Tell(watched, *event, m_Kind)) {
+                return QObject::eventFilter(watched, event);
+            }
+            event->ignore();
             return true;
         default:
             return QObject::eventFilter(watched, event);
@@ -117,6 +124,30 @@ void SceneImpl::ReportProgress(double percent, const std::string& text)
     // User input could start a command on the half-built scene whose nodes the suspended operation holds.
     ProcessEventsWithoutUserInput(operation->GetKind());
     gSceneMutex.lock();
+}
+
+std::optional<scene::StreamingMode> SceneImpl::GetRunningStreamingMode()
+{
+    const scene::StreamingMode mode = GetStreamingMode();
+    if (mode == scene::StreamingMode::Manual || mode == scene::StreamingMode::Auto) {
+        return mode;
+    }
+    return std::nullopt;
+}
+
+std::string SceneImpl::StreamAgainAdvice(scene::StreamingMode stopped)
+{
+    const char* mode = stopped == scene::StreamingMode::Auto ? "Auto" : "Manual";
+    return std::string("set Server mode back to ") + mode + " in the Streaming Settings to stream again";
+}
+
+void SceneImpl::ReportStreamingStopped(const std::string& what, scene::StreamingMode stopped)
+{
+    std::string advice = StreamAgainAdvice(stopped);
+    advice[0] = 'S';
+    gLogger.Report(QStringLiteral("Streaming was stopped for %1: any program connected to it was disconnected.")
+                       .arg(QString::fromStdString(what)),
+        QString::fromStdString(advice) + QLatin1Char('.'), Logger::Warning);
 }
 
 void SceneImpl::StopStreamingForFile(bool sceneReplaced)
@@ -198,7 +229,7 @@ void SceneImpl::InstallSolveProgress()
     progress.finished = [] {
         // Inside another operation the panel stays up until that one ends.
         if (OpenOperations().InnermostOfThisThread() == nullptr) {
-            EmitOutsideTheFrame([](jsengine::GlobalSignals* bus) { emit bus->progressFinished(); });
+            EmitOutsideTheFrame([](jsengine::GlobalSignals*) { TellOperationEnded(); });
         }
     };
     scenegraph::SetSolveProgress(std::move(progress));
@@ -226,8 +257,14 @@ SceneImpl::FileOperation::FileOperation()
 SceneImpl::FileOperation::~FileOperation()
 {
     if (OpenOperations().OutermostOfThisThread() == &m_Operation) {
-        emit jsengine::GlobalSignals::GetInstance()->progressFinished();
+        TellOperationEnded();
     }
+}
+
+void SceneImpl::TellOperationEnded()
+{
+    emit jsengine::GlobalSignals::GetInstance()->progressFinished();
+    gLogger.TakeBackHeldBackNotices();
 }
 
 SceneImpl::PlayblastHold::PlayblastHold()
@@ -274,6 +311,20 @@ SceneImpl::UserWords SceneImpl::HeldBack(LongOperation::Kind kind, const std::st
     return { what + " was ignored because " + words.because + ".", words.solution };
 }
 
+void SceneImpl::ReportHeldBack(LongOperation::Kind kind, const UserWords& words)
+{
+    const QString error = QString::fromStdString(words.error);
+    const QString solution = QString::fromStdString(words.solution);
+    // What an open operation holds back waits for its end; a gesture or a query holds it back for good.
+    const bool untilTheEnd = kind == LongOperation::Kind::File || kind == LongOperation::Kind::Solve
+        || kind == LongOperation::Kind::Playblast;
+    if (untilTheEnd) {
+        gLogger.ReportHeldBack(error, solution, Logger::Warning);
+    } else {
+        gLogger.Report(error, solution, Logger::Warning);
+    }
+}
+
 SceneImpl::Gate& SceneImpl::OpenOperations()
 {
     return Graph()->OpenOperations();
@@ -309,7 +360,7 @@ SceneImpl::Gate::Verdict SceneImpl::Ask(Gate::Request request, std::string* reas
         words = RefusalByGesture(OpenOperations().GetOpenGesture());
     }
     if (verdict.first) {
-        gLogger.Report(QString::fromStdString(words.error), QString::fromStdString(words.solution), Logger::Warning);
+        ReportHeldBack(*verdict.refusedBy, words);
     }
     if (reason != nullptr) {
         *reason = words.error;

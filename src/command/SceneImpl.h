@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -118,6 +119,12 @@ public:
     // What the user reads when `what` ("This action", "The key Ctrl+S") was held back by an open operation of
     // `kind`: "<what> was ignored because a file is being read or written." and how long to wait.
     static UserWords HeldBack(Gate::Kind kind, const std::string& what);
+    // Tells the user those words: while an open operation holds the request back, as a notice that gives way at
+    // its end (Logger::ReportHeldBack); a gesture's or a query's refusal as a report that stays.
+    static void ReportHeldBack(Gate::Kind kind, const UserWords& words);
+    // A long operation's end as the interface hears it: its progress goes, and a held-back notice still on the
+    // user's line gives way to what it covered.
+    static void TellOperationEnded();
     // What the user reads of an open gesture that refused an operation: what is open, whose it is, how to end it.
     static UserWords RefusalByGesture(const Gate::OpenGesture& open);
     // What the user reads of a gesture ended because its owner went (Scene::EndGestureOf).
@@ -496,6 +503,14 @@ public:
     // read and built, before the scene changes; an open and a merge once the file's nodes are in, since only then
     // is it known that the file builds any (the operation holds every other reader of the scene back meanwhile).
     static void StopStreamingForFile(bool sceneReplaced = false);
+    // The streaming mode while it serves peers (Manual or Auto); none while streaming is off. Read before a file
+    // operation stops it, so that the user can be told how to stream again (ReportStreamingStopped).
+    static std::optional<scene::StreamingMode> GetRunningStreamingMode();
+    // Tells the user that streaming stopped for `what` ("the import of /a/b.obj", "the new scene") and how to
+    // stream again: its peers were let go and the scene's streaming mode is Deactivated now.
+    static void ReportStreamingStopped(const std::string& what, scene::StreamingMode stopped);
+    // How to stream again after streaming in `stopped` mode was stopped for a file: "set Server mode back to ...".
+    static std::string StreamAgainAdvice(scene::StreamingMode stopped);
     // What an import does with the model a loader made: the tree goes into the graph (which takes its objects),
     // the renderer, the default pose and the mirror mapping follow; `folder` becomes the scene's folder.
     static std::string ImportModel(scene::Transform* root, const std::string& folder, CommandStatus& status);

@@ -8,6 +8,7 @@
 #include "command/MotionImport.h"
 #include "command/PreferredBends.h"
 #include "command/RendererFacade.h"
+#include "command/SaveFailure.h"
 #include "command/logger/Logger.h"
 #include "common/ElapsedTimer.h"
 #include "common/PrintMessage.h"
@@ -198,15 +199,6 @@ std::string JoinFolderAndName(const std::string& folder, const std::string& name
     return folder + "/" + name;
 }
 
-void ReportSaveFailure(const QString& path, const QString& reason)
-{
-    gLogger.Report(
-        QStringLiteral("The scene could not be written to %1 (%2).").arg(QDir::toNativeSeparators(path), reason),
-        QStringLiteral("The previous file was left as it was. Please check the free space and file size limits, "
-                       "then save again."),
-        Logger::Error);
-}
-
 // The user hears why the motion could not be read, as the loader words it.
 void ReportUnreadMotion(const std::string& path, const motionedit::Animation& animation)
 {
@@ -222,28 +214,69 @@ void ReportUnreadMotion(const std::string& path, const motionedit::Animation& an
         Logger::Error);
 }
 
-// A file that came in says so, which takes an earlier refusal off the user's line, unless something reported on
-// the way in (a warning) would be hidden by it.
-// Names the files outside its folder that the model reads, if any (the first few of them).
-void ReportImported(const std::string& path, quint64 shownBefore, const std::vector<std::string>& outside = {})
+std::string NativePath(const std::string& path)
 {
-    if (gLogger.GetShownCount() != shownBefore) {
-        return;
+    return QDir::toNativeSeparators(ToQString(path)).toStdString();
+}
+
+// Names the files outside its folder that the model reads, if any (the first few of them).
+QString ImportedLine(const std::string& path, const std::vector<std::string>& outside)
+{
+    if (outside.empty()) {
+        return QStringLiteral("Imported %1.").arg(ToQString(NativePath(path)));
     }
     constexpr std::size_t kNamed = 4;
     QString reads;
     for (std::size_t i = 0; i < outside.size() && i < kNamed; ++i) {
         const bool last = i + 1 == outside.size();
         reads += i == 0 ? QString() : (last ? QStringLiteral(" and ") : QStringLiteral(", "));
-        reads += QDir::toNativeSeparators(ToQString(outside[i]));
+        reads += ToQString(NativePath(outside[i]));
     }
     if (outside.size() > kNamed) {
         reads += QStringLiteral(" and %1 other files").arg(outside.size() - kNamed);
     }
-    const QString text = outside.empty() ? QStringLiteral("Imported %1.").arg(QDir::toNativeSeparators(ToQString(path)))
-                                         : QStringLiteral("Imported %1, which reads %2 from outside its folder.")
-                                               .arg(QDir::toNativeSeparators(ToQString(path)), reads);
-    gLogger.Report(text, QStringLiteral("It is framed in the view."), Logger::Success);
+    return QStringLiteral("Imported %1, which reads %2 from outside its folder.")
+        .arg(ToQString(NativePath(path)), reads);
+}
+
+// A file that came in says so, which takes an earlier refusal off the user's line, unless something the import
+// reported on the way (a warning) would be hidden by it: the log has it then. Streaming stopped for the import is
+// told either way, with how to stream again.
+void ReportImported(const std::string& path, quint64 shownBefore, std::optional<scene::StreamingMode> stoppedStreaming,
+    const QString& note = QString(), const std::vector<std::string>& outside = {})
+{
+    const QString imported = ImportedLine(path, outside);
+    QString solution = QStringLiteral("It is framed in the view.") + note;
+    if (stoppedStreaming) {
+        solution += QStringLiteral(" Streaming stopped: %1.")
+                        .arg(QString::fromStdString(SceneImpl::StreamAgainAdvice(*stoppedStreaming)));
+    }
+    if (gLogger.GetShownCount() == shownBefore) {
+        gLogger.Report(imported, solution, Logger::Success);
+        return;
+    }
+    gLogger.WriteLogLine(imported + QLatin1Char(' ') + solution, Logger::Success);
+    if (stoppedStreaming) {
+        SceneImpl::ReportStreamingStopped("the import of " + NativePath(path), *stoppedStreaming);
+    }
+    if (!note.isEmpty()) {
+        gLogger.Report(imported, note.trimmed(), Logger::Warning);
+    }
+}
+
+// A take that runs past the playback range says how to play it whole: the import leaves the scene's range as it
+// is, as it leaves every setting of the scene's own.
+QString TakeRangeNote(double lastKeyFrame)
+{
+    double end = 0.0;
+    FilesGraph()->GetAttributeValue(SceneImpl::GetDefaultTime(), "PlaybackEndFrame", end);
+    if (lastKeyFrame <= end) {
+        return QString();
+    }
+    const QString last = QString::number(lastKeyFrame, 'g', 10);
+    return QStringLiteral(" The take runs to frame %1, past the playback end at %2: type %1 in the End and the "
+                          "Playback end fields under the timeline to play it whole.")
+        .arg(last, QString::number(end, 'g', 10));
 }
 
 bool MarkMeshAnimated(const std::string& meshUuid)
@@ -309,9 +342,13 @@ public:
             return false;
         }
         m_Accepted = true;
+        m_StoppedStreaming = SceneImpl::GetRunningStreamingMode();
         SceneImpl::StopStreamingForFile();
         return true;
     }
+
+    // The streaming mode the accepted import stopped, if streaming ran.
+    std::optional<scene::StreamingMode> StoppedStreaming() const { return m_StoppedStreaming; }
 
 private:
     ModelReadWait m_Wait;
@@ -319,6 +356,7 @@ private:
     std::string m_Step;
     bool m_Accepted = false;
     std::vector<std::string> m_Outside;
+    std::optional<scene::StreamingMode> m_StoppedStreaming;
 };
 
 // A character imported into a scene that has a file joins that file: the next save writes it there. Its textures
@@ -368,6 +406,8 @@ std::string SceneImpl::OpenFile(const std::string& path, CommandStatus& status)
     if (!ReadSceneFile(path, file)) {
         return "false";
     }
+    // The scene that streams goes with the open.
+    const std::optional<scene::StreamingMode> stoppedStreaming = GetRunningStreamingMode();
     const KeptViewSize size = ReadKeptViewSize();
     // Writing the scene out costs as much as saving it: done only when the open could come back empty.
     std::optional<SceneSnapshot> snapshot;
@@ -404,6 +444,9 @@ std::string SceneImpl::OpenFile(const std::string& path, CommandStatus& status)
     ReportProgress(100.0, "Done");
     AfterSceneLoad();
     FilesGraph()->SetModified(false);
+    if (stoppedStreaming) {
+        ReportStreamingStopped("the opening of " + NativePath(path), *stoppedStreaming);
+    }
     status = status::Changed;
     return "true";
 }
@@ -423,6 +466,7 @@ std::string SceneImpl::MergeFile(const std::string& path, CommandStatus& status)
         ReportUnloadable(path, "the program could not build any of its nodes");
         return "false";
     }
+    const std::optional<scene::StreamingMode> stoppedStreaming = GetRunningStreamingMode();
     StopStreamingForFile();
     FilesGraph()->SetMergedFileFolder(FolderOf(QFileInfo(ToQString(path))));
     ReportProgress(70.0, "Inserting nodes in renderer");
@@ -432,6 +476,9 @@ std::string SceneImpl::MergeFile(const std::string& path, CommandStatus& status)
     ClearNodesStatus();
     ReportProgress(100.0, "Done");
     AfterSceneLoad();
+    if (stoppedStreaming) {
+        ReportStreamingStopped("the merge of " + NativePath(path), *stoppedStreaming);
+    }
     status = status::Changed;
     return "true";
 }
@@ -465,7 +512,7 @@ std::string SceneImpl::ImportFile(const std::string& path, CommandStatus& status
     // What came in is shown whole, whatever its size and place: its joints, or its meshes when it has none.
     if (reply == "true") {
         CommandImpl::GetRenderer()->FrameJoints(GetDefaultCamera());
-        ReportImported(path, shownBefore, steps.Outside());
+        ReportImported(path, shownBefore, steps.StoppedStreaming(), QString(), steps.Outside());
     }
     return reply;
 }
@@ -480,10 +527,12 @@ std::string SceneImpl::RefuseImportAsCancelled(const std::string& path)
 
 std::string SceneImpl::ImportModel(scene::Transform* root, const std::string& folder, CommandStatus& status)
 {
-    ReportProgress(10.0, "Importing nodes in SG");
+    // The read and the build took the ring this far; the steps below take a fraction of their time.
+    constexpr double kIntoTheScene = importexport::ModelImportSteps::kTreeBuilt;
+    ReportProgress(kIntoTheScene, "Importing nodes in SG");
     std::vector<scenegraph::SGBaseNode*> created;
     FilesGraph()->ImportNodeTree(root, created, nullptr);
-    ReportProgress(65.0, "Inserting nodes in renderer");
+    ReportProgress(kIntoTheScene + 8.0, "Inserting nodes in renderer");
     std::vector<std::string> uuids;
     uuids.reserve(created.size());
     for (scenegraph::SGBaseNode* node : created) {
@@ -504,10 +553,10 @@ std::string SceneImpl::ImportModel(scene::Transform* root, const std::string& fo
     CommandImpl::AddNodesToRenderer(uuids);
     CommandImpl::GetRenderer()->FitDisplaySizesToScene();
     AfterNodesChanged();
-    ReportProgress(90.0, "Creating default poses");
+    ReportProgress(kIntoTheScene + 14.0, "Creating default poses");
     PreferredBends::DeriveDefaults(joints);
     CreateDefaultPose();
-    ReportProgress(95.0, "Looking for mirror mapping");
+    ReportProgress(kIntoTheScene + 17.0, "Looking for mirror mapping");
     MirrorImpl::ComputeMirrorMapping();
     ClearNodesStatus();
     ReportProgress(100.0, "Done");
@@ -534,7 +583,9 @@ bool SceneImpl::ImportAnimation(const std::string& path, CommandStatus& status)
     if (!MotionImport::CanCreateSkeleton(*animation, true)) {
         return false;
     }
+    const std::optional<scene::StreamingMode> stoppedStreaming = GetRunningStreamingMode();
     StopStreamingForFile();
+    const double lastKeyFrame = MotionImport::LastKeyFrame(*animation);
     std::vector<std::string> created;
     MotionImport::CreateSkeletonFromAnimation(created, animation.get(), true);
     ReportProgress(95.0, "Inserting nodes in renderer");
@@ -550,7 +601,7 @@ bool SceneImpl::ImportAnimation(const std::string& path, CommandStatus& status)
         return false;
     }
     ReportProgress(100.0, "Done");
-    ReportImported(path, shownBefore);
+    ReportImported(path, shownBefore, stoppedStreaming, TakeRangeNote(lastKeyFrame));
     status = status::Changed;
     return true;
 }
@@ -592,11 +643,14 @@ std::string SceneImpl::Save(const std::string& path, CommandStatus& status)
         status = status::Rejected;
         return std::string();
     }
+    if (const std::optional<SaveFailure> failure = SaveFailure::BeforeWriting(info.filePath())) {
+        failure->Report();
+        return std::string();
+    }
     // Written beside the target and renamed over it at the end: a failed save leaves the old file whole.
     QSaveFile file(info.filePath());
     if (!file.open(QIODevice::WriteOnly)) {
-        gLogger.Report(QStringLiteral("File cannot be saved."), QStringLiteral("Please, check file permissions."),
-            Logger::Warning);
+        SaveFailure::OfOpenFailure(info.filePath(), file).Report();
         return std::string();
     }
     SaveProgress progress;
@@ -615,18 +669,19 @@ std::string SceneImpl::Save(const std::string& path, CommandStatus& status)
     progress.ReachStepsUpTo(45.0);
     if (!compressor.Finish()) {
         file.cancelWriting();
-        ReportSaveFailure(info.filePath(), QStringLiteral("the scene could not be compressed"));
+        SaveFailure { SaveFailure::Cause::Other, info.filePath(), QStringLiteral("the scene could not be compressed") }
+            .Report();
         return std::string();
     }
     progress.ReachStepsUpTo(96.0);
     if (!compressor.WriteTo(file)) {
-        const QString reason = file.errorString();
+        const SaveFailure failure = SaveFailure::OfWriteFailure(info.filePath(), file);
         file.cancelWriting();
-        ReportSaveFailure(info.filePath(), reason);
+        failure.Report();
         return std::string();
     }
     if (!file.commit()) {
-        ReportSaveFailure(info.filePath(), file.errorString());
+        SaveFailure::OfWriteFailure(info.filePath(), file).Report();
         return std::string();
     }
     progress.ReachStepsUpTo(100.0);

@@ -27,7 +27,7 @@ struct DoubleSetting {
     const char* solution;
 };
 
-constexpr DoubleSetting kFootprintScale { "FootprintScale", 0.0, DBL_MAX, "Cannot set footprinf scale",
+constexpr DoubleSetting kFootprintScale { "FootprintScale", 0.0, DBL_MAX, "Cannot set footprint scale",
     "Please try again with a correct scaling value" };
 constexpr DoubleSetting kHeelStraightAngle { "HeelStraightAngle", 0.0, 180.0, "Cannot set heel straight angle",
     "Please try again with a correct heel straight angle value" };

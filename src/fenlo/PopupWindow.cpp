@@ -118,6 +118,7 @@ void popupWindow::mouseReleaseEvent(QMouseEvent* event)
     // The press went to the control that opened the pop-up: the entry under the release gets a whole click.
     QMouseEvent press(QEvent::MouseButtonPress, event->localPos(), event->windowPos(), event->screenPos(),
         event->button(), event->buttons(), event->modifiers());
+    press.setTimestamp(event->timestamp());
     QQuickWindow::mousePressEvent(&press);
     QQuickWindow::mouseReleaseEvent(event);
 }
@@ -137,6 +138,8 @@ void popupWindow::HandleOutside(QMouseEvent* event)
     const QPointF local = transient->mapFromGlobal(global);
     QMouseEvent forwarded(
         event->type(), local, local, QPointF(global), event->button(), event->buttons(), event->modifiers());
+    // The view below judges a click by the event's time, which is the user's.
+    forwarded.setTimestamp(event->timestamp());
     QGuiApplication::sendEvent(transient, &forwarded);
 }
 

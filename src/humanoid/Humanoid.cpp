@@ -94,6 +94,10 @@ scene::Transform* MakeModel(const std::vector<HumanoidJoint>& joints, const Huma
     for (const HumanoidJoint& spec : joints) {
         auto* joint = new skeleton::Joint(spec.name);
         joint->SetCenter(spec.offset);
+        const auto rest = options.restRotations.find(spec.name.substr(options.prefix.size()));
+        if (rest != options.restRotations.end()) {
+            joint->SetRotation(rest->second.ToQuaternion());
+        }
         (spec.parent < 0 ? static_cast<scene::BaseNode*>(root) : made[spec.parent])->AddChild(joint);
         made.push_back(joint);
     }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "humanoid/Proportions.h"
+#include "maths/Real3.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,10 @@ struct HumanoidOptions {
     // Keys the dance and bends the knees, as the samples have them. Without, the character stands as a model import
     // brings one in: straight legs, arms out, nothing keyed.
     bool animate = true;
+    // Local rotations (rotation vectors, radians) the model gives joints before its import, by name without the
+    // prefix: what a rig brings in its joints' rest orientations, as a knee rolled about its bone or locked a few
+    // degrees past straight. Joints not named keep the identity.
+    std::map<std::string, maths::Real3> restRotations;
 };
 
 // The frames the dance puts keys on.

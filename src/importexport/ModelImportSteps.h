@@ -10,6 +10,10 @@ namespace velk::importexport {
 // Cancel comes too late.
 class ModelImportSteps {
 public:
+    // The share of the whole import, in percent, that the file's read and the tree's build take up to: they take
+    // nearly all of a large model's time, and the steps that put the tree into the scene follow from here.
+    static constexpr double kTreeBuilt = 80.0;
+
     virtual ~ModelImportSteps() = default;
 
     // `percent` of the whole import and the step's words; lets the events run, the user's Cancel among them.

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QJSEngine>
+#include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -116,11 +117,33 @@ template <typename Run> QString RunAsScript(Run run)
 
 } // namespace
 
-QString JSEngine::ExecuteJSScript(const QString& script)
+namespace {
+
+// A script's error as the user reads it: one that does not parse never ran, one thrown stopped it where it was.
+void ReportScriptError(const QJSValue& error, const QString& file)
 {
-    const QString result
-        = RunAsScript([this, &script] { return m_ScriptEngine->evaluate(script, QString(), 1).toString(); });
+    const QString script = file.isEmpty() ? QStringLiteral("The script") : QStringLiteral("Script ") + file;
+    const int line = error.property(QStringLiteral("lineNumber")).toInt();
+    const bool parsed = error.errorType() != QJSValue::SyntaxError;
+    const QString what = parsed ? QStringLiteral("%1 stopped at line %2: %3.")
+                                : QStringLiteral("%1 could not be run: %3, at line %2.");
+    command::gLogger.Report(what.arg(script, QString::number(line), error.toString()),
+        QStringLiteral("Please correct the script, then run it again."), command::Logger::Error);
+}
+
+} // namespace
+
+QString JSEngine::ExecuteJSScript(const QString& script, const QString& file)
+{
+    QJSValue value;
+    const QString result = RunAsScript([this, &script, &value] {
+        value = m_ScriptEngine->evaluate(script, QString(), 1);
+        return value.toString();
+    });
     command::gLogger.Report(QStringLiteral("Executing JS Script"), QStringLiteral("// Script Result: ") + result, 1);
+    if (value.isError()) {
+        ReportScriptError(value, file);
+    }
     return result;
 }
 

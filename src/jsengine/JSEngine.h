@@ -37,8 +37,10 @@ public:
     QQmlEngine* GetQmlEngine() const { return m_QmlEngine; }
     JSWrapperFenlo* GetApplicationObject() const { return m_ApplicationObject; }
 
-    // Evaluates a script with "quenvar" as its global; returns the result (or the thrown error) as text.
-    QString ExecuteJSScript(const QString& script);
+    // Evaluates a script with "quenvar" as its global; returns the result (or the thrown error) as text. A script
+    // that does not parse, or throws an error, also tells the user where and why, naming `file` when it came from
+    // one (the window's own script has none).
+    QString ExecuteJSScript(const QString& script, const QString& file = QString());
     // How bridge objects run a JSON command: logged before and after, the response returned. Some bridge calls
     // go to the command layer directly or read the scene graph instead, and are not logged here.
     QString ExecuteWrapperCommand(

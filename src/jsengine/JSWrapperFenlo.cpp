@@ -1,6 +1,7 @@
 #include "jsengine/JSWrapperFenlo.h"
 
 #include "command/CommandImpl.h"
+#include "command/DroppedInput.h"
 #include "command/Scene.h"
 #include "command/SettingsFileCheck.h"
 #include "command/logger/Logger.h"
@@ -217,6 +218,16 @@ void JSWrapperFenlo::reportToUser(QString error, QString solution, int errorLeve
     command::gLogger.Report(error, solution, errorLevel);
 }
 
+QString JSWrapperFenlo::lastMessageOnPanel()
+{
+    return command::gLogger.GetLastMessage(command::Logger::Background::Light);
+}
+
+QString JSWrapperFenlo::levelColorOnPanel(int level)
+{
+    return command::Logger::LevelColor(level, command::Logger::Background::Light);
+}
+
 QString JSWrapperFenlo::richTextOf(QString plain)
 {
     return command::Logger::ToRichText(plain);
@@ -242,6 +253,11 @@ bool JSWrapperFenlo::giveKeyboardToModalWindow()
         modal->requestActivate();
     }
     return true;
+}
+
+bool JSWrapperFenlo::quitWaitsForOperation(QString quitKeys)
+{
+    return command::DroppedInput::WaitsForOperation(command::DroppedInput::Press::Quit(quitKeys));
 }
 
 void JSWrapperFenlo::openLog()

@@ -87,6 +87,10 @@ public:
     Q_INVOKABLE bool streamingEnabled();
     Q_INVOKABLE bool motionEditingEnabled();
     Q_INVOKABLE void reportToUser(QString error, QString solution, int errorLevel);
+    // The last message told to the user as a panel's light face shows it (the message line's own colours would
+    // not stand out from it), and a level's colour there.
+    Q_INVOKABLE QString lastMessageOnPanel();
+    Q_INVOKABLE QString levelColorOnPanel(int level);
     // Outside text (a file's name or content, a reader's reason, a peer's words) as rich text that shows it as
     // it is spelt, for a line that mixes it with the interface's own markup.
     Q_INVOKABLE QString richTextOf(QString plain);
@@ -96,6 +100,10 @@ public:
     // Hands the keyboard to the dialog that blocks the others (a file dialog), where the window manager left it
     // with a window the dialog blocks, which takes no typed key; false when no dialog blocks them.
     Q_INVOKABLE bool giveKeyboardToModalWindow();
+    // The interface's Quit, however it was asked: while a long operation is under way it waits for that
+    // operation's end, when the Quit action (its keys `quitKeys`) runs again, and the answer is true (the user is
+    // told); false when nothing is under way and the quit may go ahead now.
+    Q_INVOKABLE bool quitWaitsForOperation(QString quitKeys);
     Q_INVOKABLE void openLog();
     Q_INVOKABLE void openLink(QString link);
     Q_INVOKABLE bool checkForUpdate();

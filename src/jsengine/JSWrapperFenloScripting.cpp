@@ -142,7 +142,7 @@ QString JSWrapperFenlo::executeJSFileScript(QUrl fileUrl)
         return QString();
     }
     const std::optional<QString> script = scripting::ReadText(path);
-    return script ? executeJSScript(*script) : QString();
+    return script ? m_Engine->ExecuteJSScript(*script, path) : QString();
 }
 
 QString JSWrapperFenlo::executeJsonCommand(QString command)
@@ -169,7 +169,7 @@ QVariantList JSWrapperFenlo::runFunctionalTests()
         const QString script = scripting::ReadText(path).value_or(QString());
         QElapsedTimer timer;
         timer.start();
-        const QString result = executeJSScript(script);
+        const QString result = m_Engine->ExecuteJSScript(script, path);
         milliseconds += static_cast<double>(timer.nsecsElapsed()) / 1e6;
 
         const QStringList parts = result.split(QLatin1Char(';'), Qt::SkipEmptyParts);

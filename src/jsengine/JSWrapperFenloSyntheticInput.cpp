@@ -33,7 +33,12 @@ const Step kMove { QEvent::MouseMove, "Move event error" };
 bool Deliver(
     QQuickItem* receiver, const Step& step, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, double x, double y)
 {
+    // The view judges a click or a hold by the events' times: a script's events happen when it sends them.
+    static QElapsedTimer sinceFirst;
+    if (!sinceFirst.isValid())
+        sinceFirst.start();
     QMouseEvent event(step.type, QPointF(x, y), button, button, modifiers);
+    event.setTimestamp(static_cast<ulong>(sinceFirst.elapsed()));
     event.setAccepted(step.type != QEvent::MouseButtonPress);
     QCoreApplication::sendEvent(receiver, &event);
     if (event.isAccepted())

@@ -8,6 +8,8 @@
 #include "skeleton/SixDoFsJoint.h"
 #include "skeleton/SwingJoint.h"
 
+#include <memory>
+
 namespace velk::numik::anatomy {
 
 namespace {
@@ -106,6 +108,40 @@ void SetSixDoFsParameters(skeleton::Joint* joint, const maths::Quaternion& rotat
     if (auto* six = KindOf<skeleton::SixDoFsJoint>(joint)) {
         six->SetParameters(rotation, translation);
     }
+}
+
+bool SetSolverParameters(skeleton::AnatomicalJoint& anatomical, const double* in)
+{
+    if (auto* hinge = dynamic_cast<skeleton::HingeJoint*>(&anatomical)) {
+        hinge->SetAngle(in[0]);
+    } else if (auto* elbow = dynamic_cast<skeleton::ElbowJoint*>(&anatomical)) {
+        elbow->SetParameters(in);
+    } else if (auto* swing = dynamic_cast<skeleton::SwingJoint*>(&anatomical)) {
+        const maths::Real3 r = maths::Real3(in[0], in[1], 0.0).ToQuaternion().Log();
+        const double values[2] = { r.x, r.y };
+        swing->SetParameters(values);
+    } else if (auto* free = dynamic_cast<skeleton::SixDoFsJoint*>(&anatomical)) {
+        free->SetParameters(maths::Real3(in[0], in[1], in[2]).ToQuaternion(), maths::Real3(in[3], in[4], in[5]));
+    } else if (auto* ball = dynamic_cast<skeleton::BallAndSocketJoint*>(&anatomical)) {
+        ball->SetFromFrameRotation(maths::Real3(in[0], in[1], in[2]).ToQuaternion());
+    } else {
+        return false;
+    }
+    return true;
+}
+
+maths::Matrix3x3 LocalRotationFor(const skeleton::Joint* joint, const double* parameters)
+{
+    if (joint == nullptr || joint->GetAnatomicalJoint() == nullptr) {
+        return maths::Matrix3x3();
+    }
+    const std::unique_ptr<skeleton::AnatomicalJoint> copy(joint->GetAnatomicalJoint()->Clone());
+    if (!SetSolverParameters(*copy, parameters)) {
+        return joint->GetLocalMatrix().GetRotationMatrix();
+    }
+    maths::Matrix4x4 local;
+    copy->WriteLocalMatrix(local);
+    return local.GetRotationMatrix();
 }
 
 void ApplyParameters(skeleton::Joint* joint)

@@ -40,6 +40,12 @@ void SetBallAndSocketRotation(skeleton::Joint* joint, const maths::Quaternion& r
 void SetSixDoFsParameters(skeleton::Joint* joint, const maths::Quaternion& rotation, const maths::Real3& translation);
 // Lets the joint rebuild its local matrix from the parameters just set.
 void ApplyParameters(skeleton::Joint* joint);
+// Sets a solver parameter vector (as many values as the type has) into an anatomical joint of that type: a swing's
+// through the quaternion, so that its angle comes back into (-pi, pi]. False for a type without parameters.
+bool SetSolverParameters(skeleton::AnatomicalJoint& anatomical, const double* parameters);
+// The rotation part of the local matrix the joint would have with these solver parameters; the joint is left as it
+// is. The identity for a joint without an anatomical joint.
+maths::Matrix3x3 LocalRotationFor(const skeleton::Joint* joint, const double* parameters);
 
 maths::Matrix4x4 WorldMatrixOf(const skeleton::Joint* joint);
 maths::Matrix4x4 LocalMatrixOf(const skeleton::Joint* joint);

@@ -3,10 +3,9 @@
 #include "maths/Matrix4x4.h"
 #include "maths/MatrixNxM.h"
 #include "maths/Quaternion.h"
+#include "maths/Real3.h"
 #include "scene/BaseNode.h"
 
-#include <array>
-#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,15 +24,16 @@ class Layer;
 class Node3d;
 class WorkerPool;
 
-// The side a joint node is held on: its first `count` parameters (its bend, in its anatomical type's terms) keep a
-// component along `normal` of at least kBendSideMargin, so that a limb the scene bends one way is never solved
-// bent the other way, nor straightened through to it.
+// The side a joint node is held on: the child bone of its joint keeps a side value (BendSide.h) of at least
+// kBendSideMargin towards `normal`, so that a limb the scene bends one way is never solved bent the other way, nor
+// straightened through to it. The normal is in the frame the joint's rotation is given in, its parent's.
 struct BendSide {
     std::size_t node = 0;
-    int count = 0;
-    std::array<double, 3> normal {};
+    maths::Real3 normal;
 };
-constexpr double kBendSideMargin = 0.01;
+// Held inside every step as a constraint on the step: a limb kept this far off straight (about 6 degrees) bends in
+// the plane of its side when a target comes closer, rather than in whichever plane the last steps leave it.
+constexpr double kBendSideMargin = 0.1;
 
 // The whole solver state of one character: the joints it may move, the effectors that
 // pull on them grouped in priority layers, the settings, the reference postures and the
@@ -43,23 +43,6 @@ class IKManager : public scene::BaseNode {
 public:
     // The sorted effector list of one layer build has room for this many effectors.
     static constexpr int kMaxLayeredEffectors = 1000;
-    static constexpr int kDampingCandidates = 10;
-    // Trial poses a frame's step may spend on step-outs of a stall (CutDirectionEscape),
-    // per layer: twice what the layer's damping candidates set at most. Unbounded, a step
-    // tries every weak or cut direction of a layer at twelve lengths and signs, up to
-    // twelve poses per row of the layer, and a stall the frame cannot leave is tried again
-    // at every pass of a multi-frame solve, which goes on while any frame still moves.
-    static constexpr int kFrameStepOutTrialsPerLayer = 2 * kDampingCandidates;
-
-    // Trial poses set by the multi-core steps, by purpose. Frame copies count into the
-    // manager they were copied from.
-    struct TrialCounts {
-        long long candidates = 0;
-        long long stepOuts = 0;
-        // The most step-out trial poses one step (of one frame, or of the single pose) set.
-        long long mostStepOutsInAStep = 0;
-    };
-
     using FramePose = std::map<std::string, maths::Matrix4x4>;
     using FrameJointMatrices = std::map<const skeleton::Joint*, maths::Matrix4x4>;
     using FrameLayerMatrices = std::map<int, maths::MatrixNxM>;
@@ -92,20 +75,11 @@ public:
     void SetIKMode(int mode);
     int GetIKMode() const { return m_Mode; }
     void SetMaxDamping(double damping) { m_MaxDamping = damping; }
-    // A second try at a solve the manager node's loop ended short of its targets while
-    // the error still fell: the multi-core steps also step out of a creep along weak
-    // singular directions (off by default, so that a first try is the plain solve).
-    void SetStepOutOfCreep(bool on) { m_StepOutOfCreep = on; }
-    bool GetStepOutOfCreep() const { return m_StepOutOfCreep; }
-    // Step-out trial poses one frame's step of the multi-frame solve may spend, per layer:
-    // kFrameStepOutTrialsPerLayer unless set; 0 turns the step-outs off there, a negative
-    // value leaves them unbounded. The single-pose solve is never bounded.
-    void SetFrameStepOutTrialsPerLayer(int trials) { m_FrameStepOutTrials = trials; }
-    int GetFrameStepOutTrialsPerLayer() const { return m_FrameStepOutTrials; }
-    // Whether the single-pose multi-core step may step out of a stall at all (on by default); off, for a
-    // benchmark to weigh what the step-outs buy.
-    void SetPoseStepOuts(bool on) { m_PoseStepOuts = on; }
-    bool GetPoseStepOuts() const { return m_PoseStepOuts; }
+    // The orientation error (radians) under which an orientation effector counts as reached: a step leaves an
+    // effector within its tolerance where it is (the position tolerance is the one given to Solve). 0, the default,
+    // reaches every orientation as closely as the steps can.
+    void SetOrientationTolerance(double tolerance) { m_OrientationTolerance = tolerance; }
+    double GetOrientationTolerance() const { return m_OrientationTolerance; }
     double GetMaxDamping() const { return m_MaxDamping; }
     void SetJointWeights(const float* weights);
     const std::vector<float>& GetJointWeights() const { return m_JointWeights; }
@@ -142,38 +116,32 @@ public:
     void RestoreJointState(const std::vector<double>& state);
     void GetErrors(double& positionError, double& orientationError);
     double ComputeError() const;
-    // The error of the effectors in the layers before `level` (higher priority).
-    double ComputeErrorAbove(int level) const;
-    // The error of every effector at the current pose, filling `work` with the next
-    // layer's task; with `split`, also the position and the orientation errors apart.
-    double ComputeCandidateError(maths::MatrixNxM& work, Layer* nextLayer, double* split = nullptr);
-
-    // Counts since construction or the last reset; safe to read while nothing solves.
-    TrialCounts GetTrialCounts() const;
-    void ResetTrialCounts();
-    // Called by the damping search and the steps, also from the threads that solve frames.
-    void CountTrials(int candidates, int stepOuts);
-    void CountStepOutsOfAStep(int stepOuts);
 
     // Solving.
-    // One step; every joint then kept on its bend side.
-    void Solve(double tolerance, bool multiFrame);
+    // One step, which keeps every joint on its bend side; false when the step moved nothing, so that every further
+    // step from this pose with these inputs would move nothing either: a solve may end there.
+    bool Solve(double tolerance, bool multiFrame);
+    // The per-frame solve's fixed schedule: up to `maxSteps` steps, ending before them only where a step moved
+    // nothing. The pose it ends at is a continuous function of the targets, the start and the settings: no choice
+    // in it turns on a threshold of the error. A pose that is not finite, or that moves a joint further than twice
+    // the skeleton's reach and the farthest target's distance, is no solve: the start is kept instead. The steps taken.
+    int SolveSteps(int maxSteps, double tolerance);
     void SetBendSides(std::vector<BendSide> sides) { m_BendSides = std::move(sides); }
     const std::vector<BendSide>& GetBendSides() const { return m_BendSides; }
-    // Brings every joint back onto its side; true when one was off it.
-    bool HoldBendSides();
-    // The same on a parameter vector of every joint node, as a frame's.
-    void HoldBendSides(maths::MatrixNxM& parameters) const;
     maths::MatrixNxM SolvePose(double tolerance);
     maths::MatrixNxM SolveStepSerial(maths::MatrixNxM& P, maths::MatrixNxM& dq);
     maths::MatrixNxM SolveStepMultiCore(maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance);
     void MaskFrozenJoints(maths::MatrixNxM& J) const;
-    // Gains the multi-core step tries for the first reference pull: a fixed series, so that a pose is the same
-    // on every machine whatever its processor count.
-    static constexpr int kReferenceGainCandidates = 8;
-    static std::vector<double> ReferenceGainCandidates();
-    // The same for a frame's step of the multi-frame solve, over its own range (0.05 to 1).
-    static std::vector<double> FrameReferenceGainCandidates();
+    // The gain of the multi-core step's first reference pull, in reference-pose modes 1 and 2.
+    static constexpr double kReferenceGain = 0.09;
+    // The singular value under which a layer whose residual task has the norm `error` damps a direction
+    // (SmoothDampedPseudoInverse), for the maximum damping: continuous in the error and growing with it, so that a
+    // far target is approached in bounded steps and a near one in plain ones.
+    static double WeakBound(double error, double maxDamping);
+    // The damping every direction of a layer of this reach keeps.
+    static double DampingFloor(double reach);
+    // The singular value under which a layer of this reach lets the layers below move a direction it holds.
+    static double ProjectorFloor(double reach);
     void ApplyJointWeights(maths::MatrixNxM& step) const;
     // Runs task(0) .. task(taskCount - 1) and returns when all have finished. `taskWork`
     // estimates one task's cost in floating-point operations; a thread is woken only for
@@ -258,8 +226,30 @@ private:
     void ClearLayerRows();
     void UpdateAndWeightEffectors();
     void ApplyReferenceTerms(const maths::MatrixNxM& q0, maths::MatrixNxM& P, maths::MatrixNxM& dq, double firstGain);
-    double SearchReferenceGain(
-        const maths::MatrixNxM& q0, const maths::MatrixNxM& P, const maths::MatrixNxM& dq, double tolerance);
+    // Shrinks the rows of each effector of layer `level` in its task `e` so that an effector within half its
+    // tolerance asks for nothing, one within its tolerance for a step that would end well inside the half, and one
+    // further out for the whole way: continuous in the error, and a solve whose targets are all reached steps no
+    // more.
+    void ShrinkReachedRows(int level, maths::MatrixNxM& e, double positionTolerance) const;
+    // The prioritised layers of one continuous step, from the layers' (or a frame's) Jacobians and tasks, added to
+    // `dq`; the projector `P` is left with what the layers leave free.
+    void SolveLayersSmoothly(const FrameLayerMatrices* jacobians, const FrameLayerMatrices* tasks,
+        double positionTolerance, maths::MatrixNxM& P, maths::MatrixNxM& dq);
+    // The step changed, as little as the effectors' Jacobians allow, so that no joint's child bone crosses the
+    // margin of its side at the pose the step leads to (to first order); the other joints take up what the held
+    // ones cannot do. From the current pose, whose Jacobians are in the layers (or a frame's `jacobians`).
+    void HoldSidesInStep(const FrameLayerMatrices* jacobians, maths::MatrixNxM& dq) const;
+    // A step that is not finite is dropped; one that would turn a joint further than a safe stride, or move it
+    // further than the effectors' reach, is shortened as a whole.
+    void BoundStep(maths::MatrixNxM& dq) const;
+    // How far a solve may move a joint from its start: twice the largest reach and the farthest position target's
+    // distance from its joint, now.
+    double TranslationBound();
+    // Whether every parameter is finite and no joint moved further than `bound` from `start` (SaveJointState's).
+    bool WithinBound(const std::vector<double>& start, double bound) const;
+    // A frame's (or the live layers') matrix of layer `level` into `out`: zeros of that shape when there is none.
+    static void LayerMatrixOf(
+        const FrameLayerMatrices& matrices, int level, unsigned rows, int cols, maths::MatrixNxM& out);
     void EnsureFrameStorage();
     // The layer Jacobians built by GetErrors serve the next step while nothing they were
     // built from has changed; the pose is compared bit for bit.
@@ -284,14 +274,7 @@ private:
     scene::BaseNode* m_TopologicalRoot = nullptr;
     int m_Mode = 0;
     double m_MaxDamping = 10.0;
-    bool m_StepOutOfCreep = false;
-    int m_FrameStepOutTrials = kFrameStepOutTrialsPerLayer;
-    bool m_PoseStepOuts = true;
-    std::atomic<long long> m_CandidateTrials { 0 };
-    std::atomic<long long> m_StepOutTrials { 0 };
-    std::atomic<long long> m_MostStepOutTrials { 0 };
-    // Where CountTrials counts: this manager, or the one a frame copy was made from.
-    IKManager* m_CountInto = this;
+    double m_OrientationTolerance = 0.0;
     int m_RefPoseMode = 0;
     maths::MatrixNxM m_RefPose;
     maths::MatrixNxM m_RefPoseDelta;
@@ -323,63 +306,5 @@ private:
     std::vector<double> m_JacobianInputs;
     std::vector<double> m_InputsScratch;
 };
-
-// One damping candidate's work, handed to a worker.
-struct threaddata {
-    double dampingBound = 0.0;
-    const bool* transposed = nullptr;
-    const maths::MatrixNxM* sharedU = nullptr;
-    const maths::MatrixNxM* sharedS = nullptr;
-    const maths::MatrixNxM* sharedV = nullptr;
-    // The candidate's own singular values, damped; U and V are the shared ones.
-    maths::MatrixNxM* S = nullptr;
-    const maths::MatrixNxM* task = nullptr;
-    maths::MatrixNxM* pseudoInverse = nullptr;
-    maths::MatrixNxM* step = nullptr;
-    const double* smallest = nullptr;
-};
-
-void ComputeCandidate(threaddata* data);
-
-// A damping search's way out of a stall on a direction its truncation cut off. Near a
-// singular pose (a stretched arm) the singular value that would bend the chain falls
-// under the cut, no candidate moves along it, and the error stays where it is.
-struct CutDirectionEscape {
-    // In: the null-space projector of the higher layers, which the escape step keeps to.
-    const maths::MatrixNxM* projector = nullptr;
-    // In: the error at q0 + dq, before the layer's step. Out: the error the layer's
-    // step leaves, escape included.
-    double error = 0.0;
-    // Out: empty, or the step along a cut direction to add to the layer's step.
-    maths::MatrixNxM step;
-    // In: whether a step that creeps is stepped out of too (IKManager::SetStepOutOfCreep).
-    bool leaveCreep = false;
-    // The layers searched so far in this step: the index of the next one.
-    int layersSearched = 0;
-    // In/out: the trial poses the step-outs may still set; negative: no bound.
-    int trialsLeft = -1;
-    // Out: the trial poses the step-outs have set in this step.
-    int trialsSpent = 0;
-    // In: per parameter, whether some layer's Jacobian reaches it. A step-out moves no other: a joint that no
-    // effector depends on has nothing to gain from one and would be carried along for nothing.
-    std::vector<bool> reached;
-};
-
-// Marks in `reached` (sized to J's columns) every parameter whose column of J is not all zero.
-void MarkReachedParameters(const maths::MatrixNxM& J, std::vector<bool>& reached);
-
-// Chooses one layer's damping among ten candidates by the error each leaves. With
-// `escape`, a solve that would end short of its targets is stepped out of its stall, and
-// nothing else changes: where the best candidate would leave this layer and the ones above
-// above the tolerance and lower their error by less than a hundredth of it (where the
-// manager node stops iterating) while a direction was cut off, the chosen step is
-// lengthened along that direction when that lowers the error; where the last layer's
-// chosen step would make the manager node stop short of its targets, the same is tried
-// along the weak directions (a kept singular value under a fifth of the largest); with
-// `leaveCreep`, also where the chosen step lowers the error by less than a tenth. A step
-// below the first layer is never bought with the error of the layers above.
-void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double maxDamping, double reach,
-    maths::MatrixNxM& pseudoInverse, maths::MatrixNxM& projector, IKManager* manager, const maths::MatrixNxM& dq,
-    double tolerance, Layer* nextLayer, CutDirectionEscape* escape = nullptr);
 
 } // namespace velk::numik

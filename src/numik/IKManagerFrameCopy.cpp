@@ -48,6 +48,14 @@ IKManager::FrameCopy::FrameCopy(const IKManager& shared)
     };
     for (const Node3d* node : shared.m_Joints) {
         withAncestors(anatomy::AsNode(node->GetJoint()));
+        // The child joints too, whose offsets give a held side its child bone.
+        if (node->GetJoint() != nullptr) {
+            for (const scene::BaseNode* child : anatomy::AsNode(node->GetJoint())->GetChildren()) {
+                if (dynamic_cast<const skeleton::Joint*>(child) != nullptr) {
+                    withAncestors(child);
+                }
+            }
+        }
     }
     for (const Effector* effector : shared.m_SolvedEffectors) {
         withAncestors(anatomy::AsNode(effector->GetAttachedJoint()));
@@ -74,8 +82,8 @@ IKManager::FrameCopy::FrameCopy(const IKManager& shared)
     m.m_TopologicalRoot = shared.m_TopologicalRoot != nullptr ? copies[shared.m_TopologicalRoot] : nullptr;
     m.m_Mode = shared.m_Mode;
     m.m_MaxDamping = shared.m_MaxDamping;
-    m.m_FrameStepOutTrials = shared.m_FrameStepOutTrials;
-    m.m_CountInto = shared.m_CountInto;
+    m.m_OrientationTolerance = shared.m_OrientationTolerance;
+    m.m_BendSides = shared.m_BendSides;
     m.m_RefPoseMode = shared.m_RefPoseMode;
     m.m_RefPose = shared.m_RefPose;
     m.m_RefPoseDelta = shared.m_RefPoseDelta;

@@ -33,18 +33,6 @@ maths::MatrixNxM& FrameMatrix(IKManager::FrameLayerMatrices& matrices, int level
     return it->second;
 }
 
-// The frame's matrix of a layer into `out`; zeros of that shape when the frame has none.
-void FrameMatrixOrZero(
-    const IKManager::FrameLayerMatrices& matrices, int level, unsigned rows, int cols, maths::MatrixNxM& out)
-{
-    auto it = matrices.find(level);
-    if (it != matrices.end() && it->second.GetRows() == rows && it->second.GetCols() == cols) {
-        out = it->second;
-    } else {
-        out = maths::MatrixNxM(rows, cols);
-    }
-}
-
 maths::Matrix4x4 ParentWorldMatrix(const skeleton::Joint* joint)
 {
     const scene::BaseNode* parent = anatomy::AsNode(joint)->GetParent();
@@ -398,7 +386,6 @@ maths::MatrixNxM IKManager::SolveFrames(double tolerance)
             }
             if (m_FrameSteps[i].GetRows() == n) {
                 m_FrameParameters[i] += m_FrameSteps[i];
-                HoldBendSides(m_FrameParameters[i]);
             }
             solver.SetPoseAndRefresh(m_FrameParameters[i]);
             for (std::size_t k = 0; k < m_Joints.size(); ++k) {
@@ -421,11 +408,11 @@ maths::MatrixNxM IKManager::SolveFrames(double tolerance)
 
 double IKManager::FrameStepWork() const
 {
-    // A frame's step poses the skeleton for each damping candidate of each layer and
-    // multiplies out the candidates' pseudo-inverses.
-    const double n2 = static_cast<double>(m_NbParameters) * m_NbParameters;
-    return static_cast<double>(m_Layers.size()) * kDampingCandidates
-        * (400.0 * static_cast<double>(m_Joints.size()) + 6.0 * static_cast<double>(m_SolvedEffectors.size()) * n2);
+    // A frame's step poses the skeleton and evaluates its effectors, then damps each layer: a Gram matrix, its
+    // solve and the layer's projector, about rows x n x (rows + n) multiply-adds.
+    const double n = static_cast<double>(m_NbParameters);
+    const double rows = 3.0 * static_cast<double>(m_SolvedEffectors.size());
+    return 400.0 * static_cast<double>(m_Joints.size()) + 4.0 * rows * n * (rows + n);
 }
 
 void IKManager::SolveFrameSteps(FrameRuns& runs, double tolerance)
@@ -462,62 +449,12 @@ maths::MatrixNxM IKManager::SolveFrameStepMultiCore(
 maths::MatrixNxM IKManager::SolveFrameStep(const maths::MatrixNxM& parameters, const FrameLayerMatrices& jacobians,
     const FrameLayerMatrices& tasks, maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance)
 {
-    thread_local LayerWork layerWork;
     SetPoseAndRefresh(parameters);
     UpdateAndWeightEffectors();
-    CutDirectionEscape escape;
-    escape.projector = &P;
-    escape.error = ComputeError();
-    escape.trialsLeft = m_FrameStepOutTrials < 0 ? -1 : m_FrameStepOutTrials * static_cast<int>(m_Layers.size());
-    const int n = m_NbParameters;
-    escape.reached.assign(static_cast<std::size_t>(n), false);
-    for (Layer* layer : m_Layers) {
-        maths::MatrixNxM J;
-        FrameMatrixOrZero(jacobians, layer->GetLevel(), static_cast<unsigned>(layer->GetRows()), n, J);
-        MaskFrozenJoints(J);
-        MarkReachedParameters(J, escape.reached);
-    }
-    for (std::size_t l = 0; l < m_Layers.size(); ++l) {
-        Layer* layer = m_Layers[l];
-        Layer* next = l + 1 < m_Layers.size() ? m_Layers[l + 1] : nullptr;
-        const unsigned rows = static_cast<unsigned>(layer->GetRows());
-        LayerWork& w = layerWork;
-        FrameMatrixOrZero(jacobians, layer->GetLevel(), rows, n, w.J);
-        FrameMatrixOrZero(tasks, layer->GetLevel(), rows, 1, w.e);
-        MaskFrozenJoints(w.J);
-        MultiplyInto(w.J, dq, w.product, w.scratch);
-        w.residual = w.e;
-        w.residual -= w.product;
-        MultiplyByProjectorInto(w.J, P, w.JP, w.scratch);
-        layer->GetResidualTask() = w.residual;
-        layer->GetProjectedJacobian() = w.JP;
-        SearchDamping(w.JP, w.residual, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(),
-            layer->GetProjector(), this, dq, tolerance, next, &escape);
-        MultiplyInto(layer->GetPseudoInverse(), w.residual, w.product, w.scratch);
-        dq += w.product;
-        if (escape.step.GetRows() == dq.GetRows()) {
-            dq += escape.step;
-        }
-        P -= layer->GetProjector();
-    }
-    CountStepOutsOfAStep(escape.trialsSpent);
+    SolveLayersSmoothly(&jacobians, &tasks, tolerance, P, dq);
     const maths::MatrixNxM g = GetJointParameters();
     if (m_RefPoseDelta.GetRows() > 0 && m_RefPoseMode != 0 && m_RefPoseDelta.GetRows() == dq.GetRows()) {
-        const std::vector<double> gains = FrameReferenceGainCandidates();
-        double chosen = gains.front();
-        for (const double gain : gains) {
-            maths::MatrixNxM s = dq;
-            ComputeRefPoseDelta(gain);
-            const maths::MatrixNxM h = P * m_RefPoseDelta;
-            if (static_cast<double>(h.Norm()) > 1e-5) {
-                s += h;
-            }
-            SetTrialPose(g + s);
-            if (ComputeError() < tolerance) {
-                chosen = gain;
-            }
-        }
-        ComputeRefPoseDelta(chosen);
+        ComputeRefPoseDelta(kReferenceGain);
         const maths::MatrixNxM h = P * m_RefPoseDelta;
         if (static_cast<double>(h.Norm()) > 1e-5) {
             dq += h;
@@ -525,6 +462,8 @@ maths::MatrixNxM IKManager::SolveFrameStep(const maths::MatrixNxM& parameters, c
     }
     SetJointParameters(g);
     ApplyJointWeights(dq);
+    HoldSidesInStep(&jacobians, dq);
+    BoundStep(dq);
     return dq;
 }
 

@@ -1,490 +1,404 @@
 #include "numik/IKManager.h"
 
+#include "numik/AnatomicalAccess.h"
+#include "numik/BendSide.h"
 #include "numik/Effector.h"
 #include "numik/Layer.h"
 #include "numik/LinearAlgebra.h"
-#include "numik/ProcessorCount.h"
+#include "numik/Node3d.h"
+#include "numik/PositionEffector.h"
+
+#include <Eigen/Cholesky>
+#include <Eigen/Core>
 
 #include <algorithm>
 #include <cmath>
 
 namespace velk::numik {
 
-void ComputeCandidate(threaddata* data)
-{
-    // Each thread keeps its own work matrices, so a candidate allocates nothing once the
-    // sizes have been seen. Damping changes only the singular values: the candidate damps
-    // its own copy of S and composes with the shared U and V, which stay as decomposed
-    // (the projector is made from them once, by the search).
-    thread_local ComposeScratch scratch;
-    *data->S = *data->sharedS;
-    const double lambda = DampingForBound(data->dampingBound, *data->smallest);
-    DampSingularValues(*data->S, lambda);
-    ComposePseudoInverseInto(
-        *data->sharedU, *data->S, *data->sharedV, *data->transposed, *data->pseudoInverse, scratch);
-    MultiplyInto(*data->pseudoInverse, *data->task, *data->step, scratch.t);
-}
-
 namespace {
 
-// What one layer's damping search works in, kept between searches by the thread that
-// runs them so that the candidates allocate nothing once the sizes have been seen.
-struct SearchState {
-    maths::MatrixNxM U;
-    maths::MatrixNxM S;
-    maths::MatrixNxM V;
-    maths::MatrixNxM q0;
-    maths::MatrixNxM trial;
-    threaddata records[IKManager::kDampingCandidates];
-    maths::MatrixNxM ownS[IKManager::kDampingCandidates];
-    maths::MatrixNxM inverses[IKManager::kDampingCandidates];
-    maths::MatrixNxM steps[IKManager::kDampingCandidates];
-    maths::MatrixNxM work[IKManager::kDampingCandidates];
-    double errors[IKManager::kDampingCandidates] = {};
-    // The candidate each one repeats (itself when it is formed), and the formed ones.
-    int twin[IKManager::kDampingCandidates] = {};
-    int formed[IKManager::kDampingCandidates] = {};
-    // Position and orientation errors at the entry pose and after each candidate, for the
-    // last layer's test of whether the manager node would go on.
-    double startSplit[2] = {};
-    double splits[IKManager::kDampingCandidates][2] = {};
-    ComposeScratch scratch;
-    maths::MatrixNxM direction;
-    maths::MatrixNxM projected;
-    maths::MatrixNxM escapeStep;
-    maths::MatrixNxM escapeWork;
-    maths::MatrixNxM bestEscapeWork;
-    // Trial poses set by this search, for the manager's counts.
-    int candidateTrials = 0;
-    int stepOutTrials = 0;
-};
+// A layer's directions whose singular value is under kWeakPerError times its error are damped to that bound (at the
+// manager node's default maximum damping; another maximum scales it): no step along such a direction is longer than
+// the error over the bound, however close to straight a limb stands, while a target near enough for its directions to
+// be strong is reached in plain Newton steps.
+constexpr double kDefaultMaxDamping = 18.0;
+constexpr double kWeakPerError = 0.7;
+// The damping every direction keeps however small the error, per metre of the layer's reach (per unit when it has
+// none): a stretched limb pulled past its reach then settles where it points at the target rather than wandering
+// along the directions it can hardly move in.
+constexpr double kDampingFloor = 0.02;
 
-// Takes `count` step-out trial poses from the escape's allowance; false, taking none,
-// when fewer are left.
-bool SpendTrials(SearchState& s, CutDirectionEscape& escape, int count)
+// The singular value, per metre of a layer's reach, under which the layers below it may move a direction it holds:
+// only one the limbs can hardly move along, where holding it exactly would make the pose jump as it comes and goes.
+constexpr double kProjectorFloor = 1e-3;
+
+// A step turns no joint further than this (radians): beyond it the Jacobians it was taken from say little, and a limb
+// near straight would swing past its target and back.
+constexpr double kLongestTurn = 0.5;
+// Parameter change of a central difference, in radians: well above the 1e-5 rad under which a rotation vector makes
+// no rotation (Real3::ToQuaternion), well under any bend that matters.
+constexpr double kSideDifference = 1e-4;
+// A side whose gradient is shorter than this cannot be moved by its joint (a bone pointing along the normal).
+constexpr double kNoGradient = 1e-9;
+// How far past the margin a side found short of it is brought back, at most: so that the step that brings it back
+// leaves it on the margin's right side, and the steps after it, with nothing else moving, move nothing.
+constexpr double kSideOvershoot = 0.01;
+
+// The least change of a side's value a step must make at the side value `value`: down to the margin where it is
+// beyond it, and back past it, by up to kSideOvershoot, where it fell short. Continuous in the value.
+double SideNeed(double value)
 {
-    if (escape.trialsLeft >= 0) {
-        if (escape.trialsLeft < count) {
-            return false;
-        }
-        escape.trialsLeft -= count;
+    const double short_ = kBendSideMargin - value;
+    if (short_ <= 0.0) {
+        return short_;
     }
-    escape.trialsSpent += count;
-    s.stepOutTrials += count;
+    return short_ <= kSideOvershoot ? 2.0 * short_ : short_ + kSideOvershoot;
+}
+
+// How much of an effector's error a step asks to remove: nothing within half its tolerance, everything from the
+// tolerance on, and between the two twice what lies beyond the half, so that a step taken there ends inside the half
+// and the solve stops. Continuous in the error.
+double ReachedShare(double error, double tolerance)
+{
+    const double inner = 0.5 * tolerance;
+    if (!(tolerance > 0.0) || !(error > inner)) {
+        return tolerance > 0.0 ? 0.0 : 1.0;
+    }
+    if (error >= tolerance) {
+        return 1.0;
+    }
+    return 2.0 * (error - inner) / error;
+}
+
+bool IsIdentity(const maths::MatrixNxM& P)
+{
+    const unsigned n = P.GetRows();
+    if (static_cast<unsigned>(P.GetCols()) != n) {
+        return false;
+    }
+    for (unsigned r = 0; r < n; ++r) {
+        const float* row = P[r];
+        for (unsigned c = 0; c < n; ++c) {
+            if (row[c] != (r == c ? 1.0f : 0.0f)) {
+                return false;
+            }
+        }
+    }
     return true;
-}
-
-// Lengths, in radians along a unit joint-space direction, tried for a step out of a stall
-// on a cut direction: from well past the cut (about 0.016 rad of a stretched arm's elbow)
-// to the bend a target a few centimetres closer than full reach asks for.
-constexpr double kEscapeLengths[] = { 0.03125, 0.0625, 0.125, 0.25, 0.5, 1.0 };
-
-// Gives `work` the shape of the next layer's task, zeroed: the effectors of that layer
-// fill their rows in it at a trial pose.
-void PrepareWork(maths::MatrixNxM& work, const Layer* nextLayer)
-{
-    if (nextLayer == nullptr) {
-        return;
-    }
-    const unsigned rows = nextLayer->GetTask().GetRows();
-    if (work.GetRows() != rows || work.GetCols() != 1) {
-        work = maths::MatrixNxM(rows, 1);
-    }
-    work.SetZero();
-}
-
-// Sets the pose q0 + dq + step (+ extra) and returns the error there, filling `work`
-// for the next layer as a candidate's evaluation does.
-double TrialError(SearchState& s, IKManager& manager, const maths::MatrixNxM& dq, const maths::MatrixNxM& step,
-    const maths::MatrixNxM* extra, maths::MatrixNxM& work, Layer* nextLayer, double* split = nullptr)
-{
-    PrepareWork(work, nextLayer);
-    // (q0 + dq) + step, element by element, as the sum of the three would be formed.
-    s.trial = s.q0;
-    s.trial += dq;
-    s.trial += step;
-    if (extra != nullptr) {
-        s.trial += *extra;
-    }
-    manager.SetJointParameters(s.trial);
-    manager.Refresh();
-    return manager.ComputeCandidateError(work, nextLayer, split);
-}
-
-// Sets the pose q0 + dq (+ step) and returns the error of the effectors of the layers up
-// to `level` (the layers below have no say in this layer's step).
-double ErrorThrough(
-    SearchState& s, IKManager& manager, const maths::MatrixNxM& dq, const maths::MatrixNxM* step, int level)
-{
-    s.trial = s.q0;
-    s.trial += dq;
-    if (step != nullptr) {
-        s.trial += *step;
-    }
-    manager.SetJointParameters(s.trial);
-    manager.Refresh();
-    return manager.ComputeErrorAbove(level + 1);
-}
-
-bool HasCutDirection(const maths::MatrixNxM& S)
-{
-    for (int i = 0; i < S.GetCols() && static_cast<unsigned>(i) < S.GetRows(); ++i) {
-        if (S[i][i] == 0.0f) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Bound under which a kept singular value counts as weak: a fifth of the largest. Along
-// such a direction (an elbow a few degrees from straight) the candidates help little:
-// without damping the step overshoots far, and the first damped candidate already removes
-// most of it, so the error can come to a standstill short of the target.
-double WeakSingularBound(const maths::MatrixNxM& S)
-{
-    double largest = 0.0;
-    for (int i = 0; i < S.GetCols() && static_cast<unsigned>(i) < S.GetRows(); ++i) {
-        largest = std::max(largest, static_cast<double>(S[i][i]));
-    }
-    return largest / 5.0;
-}
-
-// Tries the chosen step lengthened both ways along every cut direction the higher layers
-// leave free, and along every kept one under `weakBelow`; keeps the one that lowers the
-// error of this layer and the ones above most (from `chosenError`), when one does. Below
-// the first layer an escape may not buy its gain from the layers above: their error may
-// not grow past what the chosen step leaves them.
-void EscapeAlongCutDirections(SearchState& s, IKManager& manager, const maths::MatrixNxM& dq, int chosen,
-    bool transposed, Layer* nextLayer, double weakBelow, double chosenError, CutDirectionEscape& escape)
-{
-    const maths::MatrixNxM& W = transposed ? s.U : s.V;
-    const unsigned n = W.GetRows();
-    const maths::MatrixNxM* P = escape.projector;
-    const bool useProjector = P != nullptr && P->GetRows() == n && static_cast<unsigned>(P->GetCols()) == n;
-    const int level = escape.layersSearched;
-    if (level > 0 && !SpendTrials(s, escape, 1)) {
-        return;
-    }
-    const double aboveBound = level > 0 ? ErrorThrough(s, manager, dq, &s.steps[chosen], level - 1) + 1e-6 : 0.0;
-    double best = chosenError;
-    double bestTotal = escape.error;
-    bool spent = false;
-    for (int c = 0; c < W.GetCols() && static_cast<unsigned>(c) < s.S.GetRows() && !spent; ++c) {
-        const double value = s.S[c][c];
-        if (value != 0.0 && !(value < weakBelow)) {
-            continue;
-        }
-        if (s.direction.GetRows() != n || s.direction.GetCols() != 1) {
-            s.direction = maths::MatrixNxM(n, 1);
-        }
-        for (unsigned r = 0; r < n; ++r) {
-            s.direction[r][0] = W[r][c];
-        }
-        if (useProjector) {
-            MultiplyInto(*P, s.direction, s.projected, s.scratch.t);
-        } else {
-            s.projected = s.direction;
-        }
-        if (escape.reached.size() == n) {
-            for (unsigned r = 0; r < n; ++r) {
-                if (!escape.reached[r]) {
-                    s.projected[r][0] = 0.0f;
-                }
-            }
-        }
-        const float length = s.projected.Norm();
-        // A direction the higher layers hold is left to them (what is left of it is noise).
-        if (!(length > 1e-3f)) {
-            continue;
-        }
-        for (const double escapeLength : kEscapeLengths) {
-            for (const double sign : { 1.0, -1.0 }) {
-                if (spent || !SpendTrials(s, escape, 1)) {
-                    spent = true;
-                    break;
-                }
-                s.escapeStep = s.projected * static_cast<float>(sign * escapeLength / length);
-                const double total
-                    = TrialError(s, manager, dq, s.steps[chosen], &s.escapeStep, s.escapeWork, nextLayer);
-                if (level > 0 && manager.ComputeErrorAbove(level) > aboveBound) {
-                    continue;
-                }
-                const double error = nextLayer != nullptr ? manager.ComputeErrorAbove(level + 1) : total;
-                if (best > error && std::fabs(best - error) > 1e-6) {
-                    best = error;
-                    bestTotal = total;
-                    escape.step = s.escapeStep;
-                    std::swap(s.bestEscapeWork, s.escapeWork);
-                }
-            }
-        }
-    }
-    if (escape.step.GetRows() > 0) {
-        escape.error = bestTotal;
-        if (nextLayer != nullptr) {
-            nextLayer->GetTask() = s.bestEscapeWork;
-        }
-    }
-}
-
-// A chosen step that lowers the error by less than this share of it creeps.
-constexpr double kCreepingShare = 0.1;
-
-// The manager node's rule for going on after a step from the errors `before` to `after`
-// (position, orientation), and what it counts as reached; its orientation bounds are
-// constants of its own.
-constexpr double kNodeOrientationBound = 0.01;
-constexpr double kNodeOrientationMove = 1e-4;
-
-bool NodeStopsShort(const double before[2], const double after[2], double tolerance)
-{
-    const bool goesOn = (after[0] > tolerance && std::fabs(after[0] - before[0]) > 0.01 * tolerance)
-        || (after[1] > kNodeOrientationBound && std::fabs(after[1] - before[1]) > kNodeOrientationMove);
-    const bool reached = after[0] <= tolerance && after[1] <= kNodeOrientationBound;
-    return !goesOn && !reached;
-}
-
-// After a layer's candidates, two ways out of a solve that would end short of its targets:
-// - where even the best candidate would leave this layer and the ones above short of the
-//   tolerance and lower their error by less than the manager node needs to go on, a step
-//   along the cut directions;
-// - where, after the last layer, the chosen step would make the manager node stop short
-//   of its targets, or, on a second try (IKManager::SetStepOutOfCreep), where it lowers the
-//   error by less than a tenth, a step along the weak or cut directions.
-// The candidates' errors are of every effector; a layer with layers below it weighs only
-// its own and the ones above.
-void Escape(SearchState& s, IKManager& manager, const maths::MatrixNxM& dq, int bestIndex, int chosen, bool transposed,
-    Layer* nextLayer, double tolerance, CutDirectionEscape& escape)
-{
-    const int level = escape.layersSearched;
-    double start = escape.error;
-    double best = s.errors[bestIndex];
-    double chosenError = s.errors[chosen];
-    escape.step = maths::MatrixNxM();
-    escape.error = s.errors[chosen];
-    const bool cut = HasCutDirection(s.S);
-    if (best >= tolerance && nextLayer != nullptr && (cut || escape.leaveCreep)) {
-        // Without these three poses no step-out can be weighed.
-        if (!SpendTrials(s, escape, 3)) {
-            return;
-        }
-        start = ErrorThrough(s, manager, dq, nullptr, level);
-        best = ErrorThrough(s, manager, dq, &s.steps[bestIndex], level);
-        chosenError = ErrorThrough(s, manager, dq, &s.steps[chosen], level);
-    }
-    if (cut && best >= tolerance && start - best < 0.01 * tolerance) {
-        EscapeAlongCutDirections(s, manager, dq, chosen, transposed, nextLayer, 0.0, chosenError, escape);
-    }
-    if (escape.step.GetRows() > 0) {
-        return;
-    }
-    const bool stopsShort = nextLayer == nullptr && NodeStopsShort(s.startSplit, s.splits[chosen], tolerance);
-    const bool creeps = escape.leaveCreep && best >= tolerance && start - chosenError < kCreepingShare * start;
-    if (stopsShort || creeps) {
-        EscapeAlongCutDirections(
-            s, manager, dq, chosen, transposed, nextLayer, WeakSingularBound(s.S), chosenError, escape);
-    }
 }
 
 } // namespace
 
-void MarkReachedParameters(const maths::MatrixNxM& J, std::vector<bool>& reached)
+double IKManager::WeakBound(double error, double maxDamping)
 {
-    for (int c = 0; c < J.GetCols() && static_cast<std::size_t>(c) < reached.size(); ++c) {
-        for (unsigned r = 0; r < J.GetRows() && !reached[static_cast<std::size_t>(c)]; ++r) {
-            if (J[r][static_cast<unsigned>(c)] != 0.0f) {
-                reached[static_cast<std::size_t>(c)] = true;
+    return (maxDamping > 0.0 ? maxDamping : 0.0) / kDefaultMaxDamping * kWeakPerError * error;
+}
+
+double IKManager::ProjectorFloor(double reach)
+{
+    return kProjectorFloor * (reach > 0.0 ? reach : 1.0);
+}
+
+double IKManager::DampingFloor(double reach)
+{
+    return kDampingFloor * (reach > 0.0 ? reach : 1.0);
+}
+
+void IKManager::LayerMatrixOf(
+    const FrameLayerMatrices& matrices, int level, unsigned rows, int cols, maths::MatrixNxM& out)
+{
+    auto it = matrices.find(level);
+    if (it != matrices.end() && it->second.GetRows() == rows && it->second.GetCols() == cols) {
+        out = it->second;
+    } else {
+        out = maths::MatrixNxM(rows, cols);
+    }
+}
+
+void IKManager::ShrinkReachedRows(int level, maths::MatrixNxM& e, double positionTolerance) const
+{
+    const Layer* layer = GetLayer(level);
+    if (layer == nullptr) {
+        return;
+    }
+    const double weightSum = layer->GetWeightSum();
+    for (const Effector* effector : m_SolvedEffectors) {
+        const int first = effector->GetRowOffset();
+        if (effector->GetLayerIndex() != level || first < 0 || static_cast<unsigned>(first) + 3 > e.GetRows()) {
+            continue;
+        }
+        const double scale = weightSum > 0.0 ? std::sqrt(effector->GetWeight()) / weightSum : 1.0;
+        if (!(scale > 0.0)) {
+            continue;
+        }
+        double squared = 0.0;
+        for (int r = first; r < first + 3; ++r) {
+            squared += static_cast<double>(e[r][0]) * e[r][0];
+        }
+        const bool position = dynamic_cast<const PositionEffector*>(effector) != nullptr;
+        const double share
+            = ReachedShare(std::sqrt(squared) / scale, position ? positionTolerance : m_OrientationTolerance);
+        if (share != 1.0) {
+            for (int r = first; r < first + 3; ++r) {
+                e[r][0] = static_cast<float>(e[r][0] * share);
             }
         }
     }
 }
 
-void SearchDamping(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double maxDamping, double reach,
-    maths::MatrixNxM& pseudoInverse, maths::MatrixNxM& projector, IKManager* manager, const maths::MatrixNxM& dq,
-    double tolerance, Layer* nextLayer, CutDirectionEscape* escape)
+void IKManager::SolveLayersSmoothly(const FrameLayerMatrices* jacobians, const FrameLayerMatrices* tasks,
+    double positionTolerance, maths::MatrixNxM& P, maths::MatrixNxM& dq)
 {
-    constexpr int N = IKManager::kDampingCandidates;
-    thread_local SearchState state;
-    SearchState& s = state;
-    s.candidateTrials = 0;
-    s.stepOutTrials = 0;
-    double smallest = 0.0;
-    bool transposed = false;
-    TruncatedSvd(A, s.U, s.S, s.V, smallest, transposed);
-    manager->ReadJointParameters(s.q0);
-    const double unit = (maxDamping / N) * std::max(0.03 * reach, static_cast<double>(e.Norm()));
-
-    for (int k = 0; k < N; ++k) {
-        threaddata& record = s.records[k];
-        record.dampingBound = k * unit;
-        record.transposed = &transposed;
-        record.sharedU = &s.U;
-        record.sharedS = &s.S;
-        record.sharedV = &s.V;
-        record.S = &s.ownS[k];
-        record.task = &e;
-        record.pseudoInverse = &s.inverses[k];
-        record.step = &s.steps[k];
-        record.smallest = &smallest;
-    }
-    // One candidate copies the decomposition and multiplies it out: about k^3 + k^2 m
-    // multiply-adds for k = min(r, n) and m = max(r, n).
-    const double k = std::min<double>(A.GetRows(), A.GetCols());
-    const double m = std::max<double>(A.GetRows(), A.GetCols());
-    const double candidateWork = 2.0 * (k * k * k + k * k * m + m) + m * k + 2.0 * k * k;
-    // Candidates whose bounds give the same damping (none, for every bound under the
-    // smallest kept singular value) have the same pseudo-inverse and step to the bit, and
-    // a trial pose depends on its parameters alone: each is formed and tried once.
-    int distinct = 0;
-    for (int c = 0; c < N; ++c) {
-        const double lambda = DampingForBound(s.records[c].dampingBound, smallest);
-        s.twin[c] = c;
-        for (int t = 0; t < c; ++t) {
-            if (s.twin[t] == t && DampingForBound(s.records[t].dampingBound, smallest) == lambda) {
-                s.twin[c] = t;
-                break;
-            }
+    thread_local LayerWork w;
+    const int n = m_NbParameters;
+    const bool pulled = m_RefPoseDelta.GetRows() > 0 && m_RefPoseMode != 0;
+    // From the identity, as a step from scratch starts, a Jacobian needs no projection until a layer takes its share.
+    bool whole = IsIdentity(P);
+    for (std::size_t l = 0; l < m_Layers.size(); ++l) {
+        Layer* layer = m_Layers[l];
+        const unsigned rows = static_cast<unsigned>(layer->GetRows());
+        if (jacobians != nullptr && tasks != nullptr) {
+            LayerMatrixOf(*jacobians, layer->GetLevel(), rows, n, w.J);
+            LayerMatrixOf(*tasks, layer->GetLevel(), rows, 1, w.e);
+        } else {
+            w.J = layer->GetJacobian();
+            w.e = layer->GetTask();
         }
-        if (s.twin[c] == c) {
-            s.formed[distinct++] = c;
+        MaskFrozenJoints(w.J);
+        ShrinkReachedRows(layer->GetLevel(), w.e, positionTolerance);
+        MultiplyInto(w.J, dq, w.product, w.scratch);
+        w.residual = w.e;
+        w.residual -= w.product;
+        if (whole) {
+            w.JP = w.J;
+        } else {
+            MultiplyInto(w.J, P, w.JP, w.scratch);
+        }
+        layer->GetResidualTask() = w.residual;
+        layer->GetProjectedJacobian() = w.JP;
+        // A projector is needed only by what works in the space this layer leaves: the layers below, the pulls.
+        const bool leaves = pulled || l + 1 < m_Layers.size();
+        // The layer's projector is formed only where it is used; a layer with nothing below it keeps none.
+        SmoothDampedPseudoInverse(w.JP, WeakBound(w.residual.Norm(), m_MaxDamping), DampingFloor(layer->GetReach()),
+            layer->GetPseudoInverse(), leaves ? &layer->GetProjector() : nullptr, ProjectorFloor(layer->GetReach()));
+        MultiplyInto(layer->GetPseudoInverse(), w.residual, w.product, w.scratch);
+        dq += w.product;
+        if (leaves) {
+            P -= layer->GetProjector();
+            whole = false;
         }
     }
-    threaddata* records = s.records;
-    const int* formed = s.formed;
-    manager->RunParallel(distinct, candidateWork, [records, formed](int i) { ComputeCandidate(&records[formed[i]]); });
-
-    const bool split = escape != nullptr && nextLayer == nullptr;
-    if (split) {
-        manager->ComputeCandidateError(s.work[0], nullptr, s.startSplit);
-    }
-    double best = 10000.0;
-    int chosen = 0;
-    for (int c = 0; c < N; ++c) {
-        const int t = s.twin[c];
-        if (t != c) {
-            s.steps[c] = s.steps[t];
-            s.work[c] = s.work[t];
-            s.splits[c][0] = s.splits[t][0];
-            s.splits[c][1] = s.splits[t][1];
-        }
-        if (t == c) {
-            ++s.candidateTrials;
-        }
-        const double error = t != c
-            ? s.errors[t]
-            : TrialError(s, *manager, dq, s.steps[c], nullptr, s.work[c], nextLayer, split ? s.splits[c] : nullptr);
-        s.errors[c] = error;
-        if (best > error && std::fabs(best - error) > 1e-6) {
-            best = error;
-            chosen = c;
-        }
-    }
-    if (nextLayer != nullptr) {
-        nextLayer->GetTask() = s.work[chosen];
-    }
-    const int bestIndex = chosen;
-    // Even the best candidate misses: one step more damping.
-    if (best >= tolerance && chosen < N - 1) {
-        ++chosen;
-    }
-    if (escape != nullptr) {
-        Escape(s, *manager, dq, bestIndex, chosen, transposed, nextLayer, tolerance, *escape);
-        ++escape->layersSearched;
-    }
-    manager->CountTrials(s.candidateTrials, s.stepOutTrials);
-    manager->SetJointParameters(s.q0);
-    manager->Refresh();
-    pseudoInverse = s.inverses[s.twin[chosen]];
-    RowSpaceProjectorInto(s.U, s.S, s.V, transposed, projector, s.scratch);
 }
 
 maths::MatrixNxM IKManager::SolveStepMultiCore(maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance)
 {
-    thread_local LayerWork layerWork;
-    const maths::MatrixNxM q0 = GetJointParameters();
     UpdateAndWeightEffectors();
-    CutDirectionEscape escape;
-    escape.projector = &P;
-    escape.error = ComputeError();
-    escape.leaveCreep = m_StepOutOfCreep;
-    escape.trialsLeft = m_PoseStepOuts ? -1 : 0;
-    escape.reached.assign(static_cast<std::size_t>(q0.GetRows()), false);
-    for (Layer* layer : m_Layers) {
-        maths::MatrixNxM J = layer->GetJacobian();
-        MaskFrozenJoints(J);
-        MarkReachedParameters(J, escape.reached);
-    }
-    for (std::size_t l = 0; l < m_Layers.size(); ++l) {
-        Layer* layer = m_Layers[l];
-        Layer* next = l + 1 < m_Layers.size() ? m_Layers[l + 1] : nullptr;
-        LayerWork& w = layerWork;
-        w.J = layer->GetJacobian();
-        w.e = layer->GetTask();
-        MaskFrozenJoints(w.J);
-        MultiplyByProjectorInto(w.J, P, w.JP, w.scratch);
-        layer->GetProjectedJacobian() = w.JP;
-        SearchDamping(w.JP, w.e, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(), layer->GetProjector(),
-            this, dq, tolerance, next, &escape);
-        MultiplyInto(layer->GetPseudoInverse(), w.e, w.product, w.scratch);
-        dq += w.product;
-        if (escape.step.GetRows() == dq.GetRows()) {
-            dq += escape.step;
-        }
-        P -= layer->GetProjector();
-    }
-    CountStepOutsOfAStep(escape.trialsSpent);
-    SetPoseAndRefresh(q0 + dq);
+    SolveLayersSmoothly(nullptr, nullptr, tolerance, P, dq);
     if (m_RefPoseDelta.GetRows() > 0 && m_RefPoseMode != 0) {
-        const double gain = SearchReferenceGain(q0, P, dq, tolerance);
-        ApplyReferenceTerms(q0, P, dq, gain);
+        ApplyReferenceTerms(GetJointParameters(), P, dq, kReferenceGain);
     }
-    SetPoseAndRefresh(q0);
     ApplyJointWeights(dq);
+    HoldSidesInStep(nullptr, dq);
+    BoundStep(dq);
     return dq;
 }
 
-std::vector<double> IKManager::ReferenceGainCandidates()
+void IKManager::HoldSidesInStep(const FrameLayerMatrices* jacobians, maths::MatrixNxM& dq) const
 {
-    const int K = kReferenceGainCandidates;
-    const float divisor = static_cast<float>(K - 1);
-    std::vector<double> gains;
-    for (int i = 0; i < K; ++i) {
-        gains.push_back(0.01 + i * 0.49 / divisor);
+    const int n = m_NbParameters;
+    if (m_BendSides.empty() || n <= 0 || dq.GetRows() != static_cast<unsigned>(n)) {
+        return;
     }
-    return gains;
-}
-
-std::vector<double> IKManager::FrameReferenceGainCandidates()
-{
-    const int K = kReferenceGainCandidates;
-    const float step = static_cast<float>(0.95 / static_cast<float>(K - 1));
-    std::vector<double> gains;
-    for (int i = 0; i < K; ++i) {
-        gains.push_back(0.05 + i * static_cast<double>(step));
+    // Each held side as a row of G with its least value: G dq >= need keeps it on its side to first order.
+    std::vector<Eigen::VectorXd> gradients;
+    std::vector<double> needs;
+    for (const BendSide& side : m_BendSides) {
+        if (side.node >= m_Joints.size()) {
+            continue;
+        }
+        const Node3d& node = *m_Joints[side.node];
+        const skeleton::Joint* joint = node.GetJoint();
+        const int count = node.GetNbParameters();
+        const std::optional<LimbBones> bones = joint != nullptr ? LimbBonesOf(*joint) : std::nullopt;
+        if (count == 0 || !bones.has_value() || static_cast<double>(anatomy::RotationWeightOf(joint)) < 0.009) {
+            continue;
+        }
+        const int turning = count == 6 ? 3 : count;
+        double parameters[6];
+        node.GetParameters(parameters);
+        const double value = SideValue(bones->childOffset, anatomy::LocalRotationFor(joint, parameters), side.normal);
+        Eigen::VectorXd gradient = Eigen::VectorXd::Zero(n);
+        for (int i = 0; i < turning; ++i) {
+            double moved[6];
+            std::copy(parameters, parameters + count, moved);
+            moved[i] = parameters[i] + kSideDifference;
+            const double above = SideValue(bones->childOffset, anatomy::LocalRotationFor(joint, moved), side.normal);
+            moved[i] = parameters[i] - kSideDifference;
+            const double below = SideValue(bones->childOffset, anatomy::LocalRotationFor(joint, moved), side.normal);
+            gradient[node.GetParameterOffset() + i] = (above - below) / (2.0 * kSideDifference);
+        }
+        if (!(gradient.norm() > kNoGradient) || !std::isfinite(value)) {
+            continue;
+        }
+        gradients.push_back(gradient);
+        needs.push_back(SideNeed(value));
     }
-    return gains;
-}
-
-double IKManager::SearchReferenceGain(
-    const maths::MatrixNxM& q0, const maths::MatrixNxM& P, const maths::MatrixNxM& dq, double tolerance)
-{
-    double chosen = 0.01;
-    for (const double gain : ReferenceGainCandidates()) {
-        maths::MatrixNxM s = dq;
-        ComputeRefPoseDelta(gain);
-        const float o = m_RefPoseDelta.Norm();
-        if (o != 0.0f && m_RefPoseDelta.GetRows() == dq.GetRows()) {
-            const maths::MatrixNxM r = (P * (m_RefPoseDelta / o)) * o;
-            if (static_cast<double>(r.Norm()) > 1e-5) {
-                s += r;
+    if (gradients.empty()) {
+        return;
+    }
+    // The change c of the step that keeps every side with the least cost c^T H c, H = J^T J + mu^2 I over every
+    // layer's Jacobian: what the held joints cannot do, the others do where the effectors let them. H^-1 is applied
+    // as (x - J^T (J J^T + mu^2 I)^-1 J x) / mu^2, which needs only the layers' rows.
+    Eigen::MatrixXd J(0, n);
+    double reach = 0.0;
+    for (Layer* layer : m_Layers) {
+        maths::MatrixNxM rows;
+        if (jacobians != nullptr) {
+            LayerMatrixOf(*jacobians, layer->GetLevel(), static_cast<unsigned>(layer->GetRows()), n, rows);
+        } else {
+            rows = layer->GetJacobian();
+        }
+        MaskFrozenJoints(rows);
+        const Eigen::Index top = J.rows();
+        J.conservativeResize(top + rows.GetRows(), n);
+        for (unsigned r = 0; r < rows.GetRows(); ++r) {
+            for (int c = 0; c < n; ++c) {
+                J(top + r, c) = rows[r][c];
             }
         }
-        SetPoseAndRefresh(q0 + s);
-        if (ComputeError() < tolerance) {
-            chosen = gain;
+        reach = std::max(reach, layer->GetReach());
+    }
+    const double mu = DampingFloor(reach);
+    Eigen::MatrixXd gram = J * J.transpose();
+    gram.diagonal().array() += mu * mu;
+    const Eigen::LDLT<Eigen::MatrixXd> factor(gram);
+    const auto inverseMetric = [&](const Eigen::VectorXd& x) -> Eigen::VectorXd {
+        if (J.rows() == 0) {
+            return x / (mu * mu);
+        }
+        const Eigen::VectorXd inner = factor.solve(J * x);
+        return (x - J.transpose() * inner) / (mu * mu);
+    };
+    const std::size_t k = gradients.size();
+    std::vector<Eigen::VectorXd> directions;
+    for (const Eigen::VectorXd& g : gradients) {
+        directions.push_back(inverseMetric(g));
+    }
+    Eigen::VectorXd step(n);
+    for (int i = 0; i < n; ++i) {
+        step[i] = dq[static_cast<unsigned>(i)][0];
+    }
+    // The least-cost change under the sides' constraints, by active sets: exact for these few constraints, so the
+    // changed step is a continuous function of the step, the sides and the Jacobians.
+    std::vector<bool> active(k, false);
+    std::vector<double> multipliers(k, 0.0);
+    for (std::size_t i = 0; i < k; ++i) {
+        active[i] = gradients[i].dot(step) < needs[i];
+    }
+    Eigen::VectorXd changed = step;
+    for (std::size_t round = 0; round < 4 * k + 4; ++round) {
+        std::vector<std::size_t> set;
+        for (std::size_t i = 0; i < k; ++i) {
+            if (active[i]) {
+                set.push_back(i);
+            }
+        }
+        changed = step;
+        std::fill(multipliers.begin(), multipliers.end(), 0.0);
+        if (!set.empty()) {
+            const Eigen::Index m = static_cast<Eigen::Index>(set.size());
+            Eigen::MatrixXd S(m, m);
+            Eigen::VectorXd b(m);
+            for (Eigen::Index a = 0; a < m; ++a) {
+                for (Eigen::Index c = 0; c < m; ++c) {
+                    S(a, c) = gradients[set[a]].dot(directions[set[c]]);
+                }
+                b[a] = needs[set[a]] - gradients[set[a]].dot(step);
+            }
+            const Eigen::VectorXd nu = S.ldlt().solve(b);
+            for (Eigen::Index a = 0; a < m; ++a) {
+                multipliers[set[a]] = nu[a];
+                changed += directions[set[a]] * nu[a];
+            }
+        }
+        // A held side that pulls the wrong way is let go; then the most crossed free side is taken in.
+        std::size_t worst = k;
+        double most = 0.0;
+        for (std::size_t i = 0; i < k; ++i) {
+            if (active[i] && multipliers[i] < most) {
+                most = multipliers[i];
+                worst = i;
+            }
+        }
+        if (worst < k) {
+            active[worst] = false;
+            continue;
+        }
+        most = 0.0;
+        for (std::size_t i = 0; i < k; ++i) {
+            const double short_ = needs[i] - gradients[i].dot(changed);
+            if (!active[i] && short_ > most) {
+                most = short_;
+                worst = i;
+            }
+        }
+        if (worst == k) {
+            break;
+        }
+        active[worst] = true;
+    }
+    for (int i = 0; i < n; ++i) {
+        dq[static_cast<unsigned>(i)][0] = static_cast<float>(changed[i]);
+    }
+}
+
+void IKManager::BoundStep(maths::MatrixNxM& dq) const
+{
+    const unsigned n = dq.GetRows();
+    for (unsigned i = 0; i < n; ++i) {
+        if (!std::isfinite(dq[i][0])) {
+            dq.SetZero();
+            return;
         }
     }
-    return chosen;
+    double reach = 0.0;
+    for (const Layer* layer : m_Layers) {
+        reach = std::max(reach, layer->GetReach());
+    }
+    double turn = 0.0;
+    double move = 0.0;
+    for (const Node3d* node : m_Joints) {
+        const int count = node->GetNbParameters();
+        const unsigned first = static_cast<unsigned>(node->GetParameterOffset());
+        if (count == 0 || first + static_cast<unsigned>(count) > n) {
+            continue;
+        }
+        const int turning = count == 6 ? 3 : count;
+        double turned = 0.0;
+        for (int i = 0; i < turning; ++i) {
+            turned += static_cast<double>(dq[first + i][0]) * dq[first + i][0];
+        }
+        turn = std::max(turn, std::sqrt(turned));
+        double moved = 0.0;
+        for (int i = turning; i < count; ++i) {
+            moved += static_cast<double>(dq[first + i][0]) * dq[first + i][0];
+        }
+        move = std::max(move, std::sqrt(moved));
+    }
+    double scale = 1.0;
+    if (turn > kLongestTurn) {
+        scale = kLongestTurn / turn;
+    }
+    const double longestMove = reach > 0.0 ? reach : 1.0;
+    if (move > longestMove) {
+        scale = std::min(scale, longestMove / move);
+    }
+    if (scale < 1.0) {
+        for (unsigned i = 0; i < n; ++i) {
+            dq[i][0] = static_cast<float>(dq[i][0] * scale);
+        }
+    }
 }
 
 } // namespace velk::numik

@@ -7,6 +7,7 @@
 #include "numik/Node3d.h"
 #include "numik/PositionEffector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -19,75 +20,34 @@ const double kSecondPullAngle = 0.3491111111111111;
 
 } // namespace
 
-void IKManager::Solve(double tolerance, bool multiFrame)
+bool IKManager::Solve(double tolerance, bool multiFrame)
 {
     const maths::MatrixNxM step = multiFrame ? SolveFrames(tolerance) : SolvePose(tolerance);
     const maths::MatrixNxM q = GetJointParameters();
     if (step.GetRows() == 0 || step.GetRows() != q.GetRows()) {
-        return;
-    }
-    SetJointParameters(q + step);
-    HoldBendSides();
-}
-
-namespace {
-
-// The bend parameters moved straight back along the side's normal to its margin; true when they were short of it.
-bool OntoSide(const BendSide& side, double* bend)
-{
-    double along = 0.0;
-    for (int i = 0; i < side.count; ++i) {
-        along += bend[i] * side.normal[static_cast<std::size_t>(i)];
-    }
-    if (!(along < kBendSideMargin)) {
         return false;
     }
-    for (int i = 0; i < side.count; ++i) {
-        bend[i] += (kBendSideMargin - along) * side.normal[static_cast<std::size_t>(i)];
+    bool moves = false;
+    for (unsigned i = 0; i < step.GetRows() && !moves; ++i) {
+        moves = step[i][0] != 0.0f;
     }
-    return true;
+    SetJointParameters(q + step);
+    return moves;
 }
 
-} // namespace
-
-bool IKManager::HoldBendSides()
+int IKManager::SolveSteps(int maxSteps, double tolerance)
 {
-    bool moved = false;
-    double parameters[6];
-    for (const BendSide& side : m_BendSides) {
-        if (side.node >= m_Joints.size() || side.count > m_Joints[side.node]->GetNbParameters()) {
-            continue;
-        }
-        Node3d* node = m_Joints[side.node];
-        node->GetParameters(parameters);
-        if (OntoSide(side, parameters)) {
-            node->SetParameters(parameters);
-            moved = true;
+    int steps = 0;
+    while (steps < maxSteps) {
+        ++steps;
+        const bool moved = Solve(tolerance, false);
+        Refresh();
+
+        if (!moved) {
+            break;
         }
     }
-    return moved;
-}
-
-void IKManager::HoldBendSides(maths::MatrixNxM& parameters) const
-{
-    double bend[3];
-    for (const BendSide& side : m_BendSides) {
-        if (side.node >= m_Joints.size() || side.count > m_Joints[side.node]->GetNbParameters()) {
-            continue;
-        }
-        const auto offset = static_cast<unsigned>(m_Joints[side.node]->GetParameterOffset());
-        if (offset + static_cast<unsigned>(side.count) > parameters.GetRows()) {
-            continue;
-        }
-        for (int i = 0; i < side.count; ++i) {
-            bend[i] = parameters[offset + static_cast<unsigned>(i)][0];
-        }
-        if (OntoSide(side, bend)) {
-            for (int i = 0; i < side.count; ++i) {
-                parameters[offset + static_cast<unsigned>(i)][0] = static_cast<float>(bend[i]);
-            }
-        }
-    }
+    return steps;
 }
 
 void IKManager::ResetWeightSums()
@@ -220,9 +180,11 @@ maths::MatrixNxM IKManager::SolveStepSerial(maths::MatrixNxM& P, maths::MatrixNx
         P -= layer->GetProjector();
     }
     if (m_RefPoseDelta.GetRows() > 0 && m_RefPoseMode != 0) {
-        ApplyReferenceTerms(q0, P, dq, 0.09);
+        ApplyReferenceTerms(q0, P, dq, kReferenceGain);
     }
     ApplyJointWeights(dq);
+    HoldSidesInStep(nullptr, dq);
+    BoundStep(dq);
     return dq;
 }
 

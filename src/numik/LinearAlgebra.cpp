@@ -1,5 +1,6 @@
 #include "numik/LinearAlgebra.h"
 
+#include <Eigen/Eigenvalues>
 #include <Eigen/SVD>
 
 #include <algorithm>
@@ -340,6 +341,44 @@ void DampedPseudoInverse(const maths::MatrixNxM& A, const maths::MatrixNxM& e, d
     RowSpaceProjectorInto(U, S, V, transposed, projector, scratch);
     DampSingularValues(S, lambda);
     ComposePseudoInverseInto(U, S, V, transposed, pseudoInverse, scratch);
+}
+
+void SmoothDampedPseudoInverse(const maths::MatrixNxM& A, double weak, double floor, maths::MatrixNxM& pseudoInverse,
+    maths::MatrixNxM* projector, double least)
+{
+    using DoubleMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+    const unsigned r = A.GetRows();
+    const int n = A.GetCols();
+    Shape(pseudoInverse, static_cast<unsigned>(n), static_cast<int>(r));
+    if (projector != nullptr) {
+        Shape(*projector, static_cast<unsigned>(n), n);
+    }
+    if (r == 0 || n == 0) {
+        return;
+    }
+    thread_local DoubleMatrix a;
+    thread_local Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen;
+    a = Eigen::Map<const RowMajorMatrix>(A.GetData(), A.GetRows(), A.GetCols()).cast<double>();
+    eigen.compute(a * a.transpose());
+    const Eigen::MatrixXd& U = eigen.eigenvectors();
+    const double weakest = weak * weak;
+    Eigen::VectorXd inverse(U.cols());
+    for (Eigen::Index i = 0; i < inverse.size(); ++i) {
+        inverse[i] = 1.0 / (std::max(eigen.eigenvalues()[i], weakest) + floor * floor);
+    }
+    // (A^T M)^T = M A with M = U diag(inverse) U^T, r x r and symmetric.
+    const DoubleMatrix x = (U * inverse.asDiagonal() * U.transpose()) * a;
+    Eigen::Map<RowMajorMatrix>(pseudoInverse.GetData(), pseudoInverse.GetRows(), pseudoInverse.GetCols())
+        = x.transpose().cast<float>();
+    if (projector != nullptr) {
+        // A^T U diag(1 / (s^2 + least^2)) U^T A: the same directions, each kept by s^2 / (s^2 + least^2).
+        for (Eigen::Index i = 0; i < inverse.size(); ++i) {
+            inverse[i] = 1.0 / (std::max(eigen.eigenvalues()[i], 0.0) + least * least);
+        }
+        const DoubleMatrix kept = (U * inverse.asDiagonal() * U.transpose()) * a;
+        Eigen::Map<RowMajorMatrix>(projector->GetData(), projector->GetRows(), projector->GetCols())
+            = (a.transpose() * kept).cast<float>();
+    }
 }
 
 void PseudoInverse3x3(maths::Matrix3x3& M)

@@ -73,6 +73,16 @@ void RowSpaceProjectorInto(const maths::MatrixNxM& U, const maths::MatrixNxM& S,
 void DampedPseudoInverse(const maths::MatrixNxM& A, const maths::MatrixNxM& e, double maxDamping, double reach,
     maths::MatrixNxM& pseudoInverse, maths::MatrixNxM& projector);
 
+// A damped least-squares inverse of A (r x n) that is a continuous function of A and of its two dampings: with A A^T =
+// U diag(s^2) U^T, the pseudo-inverse A^T U diag(1 / (max(s^2, weak^2) + floor^2)) U^T, n x r. Along a direction whose
+// singular value s reaches `weak` it is the plain inverse 1 / s (with `floor` under it), along a weaker one s / weak^2:
+// no step along a direction the limbs can hardly move along is longer than the task over `weak`, and none is cut off
+// at a threshold. With `projector`, also V diag(s^2 / (s^2 + least^2)) V^T (n x n): the projector on A's row space
+// but for the directions under `least`, where it fades out continuously, so that a lower layer works in what this one
+// leaves and moves nothing the layer holds, however much damping the layer's own step takes.
+void SmoothDampedPseudoInverse(const maths::MatrixNxM& A, double weak, double floor, maths::MatrixNxM& pseudoInverse,
+    maths::MatrixNxM* projector, double least = 0.0);
+
 // Undamped, truncated pseudo-inverse of a 3 x 3 matrix, in place.
 void PseudoInverse3x3(maths::Matrix3x3& M);
 

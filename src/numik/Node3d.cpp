@@ -6,6 +6,7 @@
 #include "maths/Matrix3x3.h"
 #include "maths/Quaternion.h"
 #include "scene/BaseNode.h"
+#include "skeleton/Joint.h"
 
 #include <cstdio>
 
@@ -67,28 +68,8 @@ void Node3d::GetParameters(double* out) const
 
 void Node3d::SetParameters(const double* in)
 {
-    switch (GetAnatomicalType()) {
-    case anatomy::kHinge:
-        anatomy::SetHingeAngle(m_Joint, in[0]);
-        break;
-    case anatomy::kElbow:
-        anatomy::SetElbowParameters(m_Joint, in);
-        break;
-    case anatomy::kSwing: {
-        // Through the quaternion so that the angle comes back into (-pi, pi].
-        const maths::Real3 r = maths::Real3(in[0], in[1], 0.0).ToQuaternion().Log();
-        const double swing[2] = { r.x, r.y };
-        anatomy::SetSwingParameters(m_Joint, swing);
-        break;
-    }
-    case anatomy::kBallAndSocket:
-        anatomy::SetBallAndSocketRotation(m_Joint, maths::Real3(in[0], in[1], in[2]).ToQuaternion());
-        break;
-    case anatomy::kSixDoFs:
-        anatomy::SetSixDoFsParameters(
-            m_Joint, maths::Real3(in[0], in[1], in[2]).ToQuaternion(), maths::Real3(in[3], in[4], in[5]));
-        break;
-    default:
+    if (m_Joint == nullptr || m_Joint->GetAnatomicalJoint() == nullptr
+        || !anatomy::SetSolverParameters(*m_Joint->GetAnatomicalJoint(), in)) {
         return;
     }
     anatomy::ApplyParameters(m_Joint);

@@ -222,6 +222,12 @@ LongOperation* LongOperations::OutermostOfThisThread()
     return FirstOwned(false);
 }
 
+bool LongOperations::IsAnyOpen() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return !m_Open.empty();
+}
+
 bool LongOperations::IsGestureOpen() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);

@@ -125,6 +125,9 @@ public:
     LongOperation* InnermostOfThisThread();
     LongOperation* OutermostOfThisThread();
 
+    // Whether an operation is open on any thread: what the user asks for at its end (a quit) waits while one is.
+    bool IsAnyOpen() const;
+
     // Whether a gesture's start went ahead and its end has not come yet.
     bool IsGestureOpen() const;
     OpenGesture GetOpenGesture() const;

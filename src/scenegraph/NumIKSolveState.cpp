@@ -16,9 +16,7 @@ bool ExactlyEqualValues(const std::vector<double>& a, const std::vector<double>&
 
 bool SameSide(const numik::BendSide& a, const numik::BendSide& b)
 {
-    return a.node == b.node && a.count == b.count
-        && std::equal(
-            a.normal.begin(), a.normal.end(), b.normal.begin(), [](double x, double y) { return ExactlyEqual(x, y); });
+    return a.node == b.node && ExactlyEqual(a.normal, b.normal);
 }
 
 } // namespace

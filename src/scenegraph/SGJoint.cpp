@@ -339,6 +339,11 @@ maths::QuatExpMap SGJoint::GetPreferredRotation() const
     return m_PreferredRotationIn->GetValue();
 }
 
+bool SGJoint::KeepsSide(const maths::QuatExpMap& preferred)
+{
+    return !ExactlyEqual(preferred, maths::QuatExpMap());
+}
+
 SGJoint::Shown SGJoint::ShowStart()
 {
     // Values set since the joint was last evaluated (a command's) are its start already.

@@ -59,10 +59,12 @@ public:
     // The pose the inputs hold becomes the joint's start, as if set by a command: what a released drag of the
     // joint's chain left. Recorded for undo; the scene is modified when the start moved.
     void KeepPose();
-    // The rotation whose bend the solve holds the joint on the side of; the identity when it keeps no side.
+    // The rotation whose bend the solve holds the joint on the side of (numik::SideNormal): the side is where it
+    // points the joint's child bone.
     maths::QuatExpMap GetPreferredRotation() const;
-    // The smallest bend of a preferred rotation that gives a side (radians): less is straight.
-    static constexpr double kSmallestBendSide = 0.035;
+    // Whether a preferred rotation gives a side at all: the identity, which every joint starts with and files that
+    // never set one hold, gives none, whatever the rig's rest bend.
+    static bool KeepsSide(const maths::QuatExpMap& preferred);
 
     // The joint shown at the frame's start for a while, then given back to the bit with what it knows of it.
     struct Shown {

@@ -4,6 +4,7 @@
 #include "common/PrintMessage.h"
 #include "common/Profiler.h"
 #include "maths/ScalarFunctions.h"
+#include "numik/BendSide.h"
 #include "numik/NumIKOpenCL.h"
 #include "scenegraph/CurveEditProvider.h"
 #include "scenegraph/LongOperations.h"
@@ -12,7 +13,6 @@
 #include "scenegraph/SGNumIKEffector.h"
 #include "scenegraph/SceneGraph.h"
 #include "scenegraph/SolveProgress.h"
-#include "skeleton/AnatomicalJoint.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -28,7 +28,7 @@ namespace {
 
 constexpr double kNoDistance = 100000.0;
 constexpr double kDefaultTolerance = 0.1;
-// The orientation error (radians) under which the loop counts an orientation as reached.
+// The orientation error (radians) under which a solve counts an orientation as reached.
 constexpr double kOrientationBound = 0.01;
 // The multi-frame solve's tolerance angle, fixed whatever the node's relative tolerance.
 constexpr double kMultiFrameToleranceDegrees = 0.09;
@@ -55,24 +55,6 @@ bool OpenCLReady()
 void ReportSetting(const QString& error, const QString& solution)
 {
     command::gLogger.Report(error, solution, command::Logger::Warning);
-}
-
-// How many of an anatomical type's parameters say how it bends: a hinge's angle, an elbow's flexion, a swing, or a
-// free rotation's vector; an elbow's twist does not.
-int BendParameterCount(int type)
-{
-    switch (type) {
-    case skeleton::AnatomicalJoint::Hinge:
-    case skeleton::AnatomicalJoint::Elbow:
-        return 1;
-    case skeleton::AnatomicalJoint::Swing:
-        return 2;
-    case skeleton::AnatomicalJoint::BallAndSocket:
-    case skeleton::AnatomicalJoint::SixDoFs:
-        return 3;
-    default:
-        return 0;
-    }
 }
 
 // The most solver steps one evaluation takes, as the setting commands allow: a count stored past it (a scene
@@ -397,79 +379,9 @@ bool SGNumIKManager::SolveCurrentFrame()
     }
 
     m_Manager->SetMaxDamping(m_MaxDamping);
-    const std::vector<double> entryPose
-        = m_Manager->GetIKMode() == 1 ? m_Manager->SaveJointState() : std::vector<double>();
-    const LoopState entryShared = shared;
-    const double entryPositionError = positionError;
-    const double entryOrientationError = orientationError;
-    if (!Iterate(shared, tolerance, positionError, orientationError) || entryPose.empty()) {
-        return true;
-    }
-    // The loop ran out of steps with the targets unreached and the error still falling: the
-    // multi-core steps creep along weak singular directions there. A second try from the
-    // same start steps out of the creep; it is kept only when it reaches the targets, so a
-    // solve that reaches them at the first try is never touched.
-    const std::vector<double> firstPose = m_Manager->SaveJointState();
-    const LoopState firstShared = shared;
-    const int firstIterations = m_Iterations;
-    m_Manager->RestoreJointState(entryPose);
-    m_Manager->Refresh();
-    shared = entryShared;
-    double secondPosition = entryPositionError;
-    double secondOrientation = entryOrientationError;
-    m_Iterations = 0;
-    m_Manager->SetStepOutOfCreep(true);
-    Iterate(shared, tolerance, secondPosition, secondOrientation);
-    m_Manager->SetStepOutOfCreep(false);
-    if (secondPosition <= tolerance && secondOrientation <= kOrientationBound) {
-        return true;
-    }
-    m_Manager->RestoreJointState(firstPose);
-    m_Manager->Refresh();
-    m_Manager->GetErrors(positionError, orientationError);
-    shared = firstShared;
-    m_Iterations = firstIterations;
+    m_Manager->SetOrientationTolerance(kOrientationBound);
+    m_Iterations = m_Manager->SolveSteps(m_MaxIterations, tolerance);
     return true;
-}
-
-bool SGNumIKManager::Iterate(LoopState& shared, double tolerance, double& positionError, double& orientationError)
-{
-    double previousOrientationError = DBL_MAX;
-    bool positionMoving = false;
-    bool orientationMoving = false;
-    while (m_Iterations < m_MaxIterations) {
-        positionMoving
-            = positionError > tolerance && std::fabs(positionError - shared.lastPositionError) > 0.01 * tolerance;
-        orientationMoving
-            = orientationError > kOrientationBound && std::fabs(orientationError - previousOrientationError) > 1e-4;
-        const bool referenceMoving = shared.referenceDistance > 0.1f
-            && std::fabs(shared.referenceDistance - shared.previousReferenceDistance) > 0.001f;
-        if (!positionMoving && !orientationMoving && !referenceMoving) {
-            return false;
-        }
-        m_Manager->Solve(tolerance, false);
-        m_Manager->Refresh();
-        shared.lastPositionError = positionError;
-        previousOrientationError = orientationError;
-        const maths::MatrixNxM reference = m_Manager->GetRefPose();
-        const maths::MatrixNxM parameters = m_Manager->GetJointParameters();
-        if (reference.GetRows() > 0 && reference.GetCols() > 0 && reference.GetRows() == parameters.GetRows()
-            && reference.GetCols() == parameters.GetCols()) {
-            shared.previousReferenceDistance = shared.referenceDistance;
-            shared.referenceDistance = (parameters - reference).Norm();
-        } else {
-            shared.referenceDistance = 0.0f;
-            shared.previousReferenceDistance = 0.0f;
-        }
-        m_Manager->GetErrors(positionError, orientationError);
-        ++m_Iterations;
-    }
-    // Out of steps: short when a target is unreached while its error still moves.
-    positionMoving
-        = positionError > tolerance && std::fabs(positionError - shared.lastPositionError) > 0.01 * tolerance;
-    orientationMoving
-        = orientationError > kOrientationBound && std::fabs(orientationError - previousOrientationError) > 1e-4;
-    return m_MaxIterations > 0 && (positionMoving || orientationMoving);
 }
 
 bool SGNumIKManager::JointsHoldLastSolve() const
@@ -497,34 +409,19 @@ std::vector<numik::BendSide> SGNumIKManager::ReadBendSides() const
     std::vector<numik::BendSide> sides;
     for (std::size_t k = 0; k < m_ControlledJoints.size(); ++k) {
         const SGJoint* joint = m_ControlledJoints[k];
-        const skeleton::AnatomicalJoint* anatomy = joint != nullptr ? joint->GetJoint()->GetAnatomicalJoint() : nullptr;
-        if (anatomy == nullptr) {
+        if (joint == nullptr || joint->GetJoint() == nullptr || !SGJoint::KeepsSide(joint->GetPreferredRotation())) {
             continue;
         }
         // A joint no effector moves is left as it stands.
-        const int bendCount = BendParameterCount(anatomy->GetType());
-        const maths::QuatExpMap preferred = joint->GetPreferredRotation();
-        if (bendCount == 0 || preferred.GetExpMap().Length() < SGJoint::kSmallestBendSide || !Weighted(joint)) {
+        const std::optional<numik::LimbBones> bones = numik::LimbBonesOf(*joint->GetJoint());
+        if (!bones.has_value() || !Weighted(joint)) {
             continue;
         }
-        float parameters[6] = {};
-        int count = 0;
-        anatomy->ParametersFromTransform(preferred.GetQuaternion(), maths::Real3(), parameters, &count);
-        double length = 0.0;
-        for (int i = 0; i < bendCount && i < count; ++i) {
-            length += static_cast<double>(parameters[i]) * parameters[i];
+        const std::optional<maths::Real3> normal = numik::SideNormal(
+            bones->parentBone, bones->childOffset, joint->GetPreferredRotation().GetQuaternion().ToMatrix3x3());
+        if (normal.has_value()) {
+            sides.push_back({ k, *normal });
         }
-        length = std::sqrt(length);
-        if (count < bendCount || length < SGJoint::kSmallestBendSide) {
-            continue;
-        }
-        numik::BendSide side;
-        side.node = k;
-        side.count = bendCount;
-        for (int i = 0; i < bendCount; ++i) {
-            side.normal[static_cast<std::size_t>(i)] = parameters[i] / length;
-        }
-        sides.push_back(side);
     }
     return sides;
 }
@@ -850,6 +747,7 @@ bool SGNumIKManager::SolvePFIK()
     MultiFrameMemory& shared = m_MultiFrame;
     const maths::Real3 cameraPosition = m_CameraPosIn->GetValue();
     m_Manager->SetBendSides(ReadBendSides());
+    m_Manager->SetOrientationTolerance(kOrientationBound);
     m_Manager->Refresh();
     double positionError = 0.0;
     double orientationError = 0.0;

@@ -88,11 +88,9 @@ public:
         const std::vector<numik::Effector*>& effectors, const maths::Real3& cameraPosition, ToleranceEffectors counted);
 
 private:
-    // Convergence values one solve carries from one step to the next.
+    // What one solve's set-up remembers: the position error it was set up for.
     struct LoopState {
         double lastPositionError = DBL_MAX;
-        float referenceDistance = 1.0f;
-        float previousReferenceDistance = 0.0f;
     };
     // What the multi-frame solve remembers from one solve to the next: the summed error of its frames.
     struct MultiFrameMemory {
@@ -115,9 +113,6 @@ private:
     void RestartFromFrameStart();
 
     bool SolveCurrentFrame();
-    // The iteration loop from the given errors, which it updates; true when it ran out of
-    // steps short of the targets while their errors still moved.
-    bool Iterate(LoopState& loop, double tolerance, double& positionError, double& orientationError);
     // A solve's set-up when the errors moved: the joint weights to the solver, and the position tolerance,
     // `angleDegrees` seen at the distance of the nearest counted effector's joint.
     double SetUpSolve(const std::vector<numik::Effector*>& effectors, const maths::Real3& cameraPosition,

@@ -5,6 +5,7 @@
 #include "support/FbxTextScene.h"
 #include "support/UnreadablePaths.h"
 
+#include "app/Shell.h"
 #include "command/SettingsFileCheck.h"
 
 #include <QColor>
@@ -15,7 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QMimeData>
+#include <QQmlApplicationEngine>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -26,7 +31,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -1426,6 +1433,141 @@ TEST_F(PanelsTest, ImportPanelSaysWhyAFilesSummaryCannotBeRead)
     AppHarness::Qml(QStringLiteral("importPanel.chooseFile('%1')").arg(QUrl::fromLocalFile(path).toString()));
     EXPECT_TRUE(panel->property("informationText").toString().startsWith(QStringLiteral("<b>File Informations</b>")));
     AppHarness::Qml(QStringLiteral("importPanel.close()"));
+}
+
+// "Save & Quit" on a scene whose file has since become a folder, or whose folder has gone: the question stays, says
+// why in the words of the save's own cause, and nothing quits. Before, both said "Please, check file permissions."
+TEST_F(PanelsTest, SaveAndQuitOnAFileThatCannotBeWrittenSaysWhyAndQuitsNothing)
+{
+    QObject* panel = AppHarness::Find(QStringLiteral("saveChangesPanel"));
+    ASSERT_NE(panel, nullptr);
+    int quits = 0;
+    QObject receiver;
+    QObject::connect(AppHarness::GetShell().GetQmlEngine(), &QQmlEngine::quit, &receiver, [&quits] { ++quits; });
+    const QString folder = sFolder.filePath(QStringLiteral("gone"));
+    const QString file = folder + QStringLiteral("/kept.qnvr");
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+        QString words;
+    } rows[] = {
+        { "a folder in the file's place",
+            [file] {
+                QFile::remove(file);
+                QDir().mkpath(file);
+            },
+            file + QStringLiteral(" is a folder: please choose a file name inside it") },
+        { "the file's folder gone", [folder] { QDir(folder).removeRecursively(); },
+            QStringLiteral("The folder ") + folder + QStringLiteral(" does not exist") },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.save('%1')").arg(QUrl::fromLocalFile(file).toString()))
+                        .toBool());
+        AppHarness::Qml(QStringLiteral("currentScene.createNode('Transform', 'Unsaved')"));
+        ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool());
+        row.spoil();
+        AppHarness::Qml(QStringLiteral("askToQuit()"));
+        AppHarness::WaitUntil([panel] { return panel->property("opened").toBool(); });
+        AppHarness::Qml(QStringLiteral("saveThen('quit')"));
+        AppHarness::WaitUntil([panel] { return panel->property("opened").toBool(); });
+        const QString failure = panel->property("failure").toString();
+        EXPECT_TRUE(failure.contains(QStringLiteral("File cannot be saved."))) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(row.words)) << failure.toStdString();
+        EXPECT_EQ(quits, 0);
+        AppHarness::Qml(QStringLiteral("saveChangesPanel.close()"));
+        QDir(folder).removeRecursively();
+    }
+}
+
+// WCAG's relative luminance and contrast ratio.
+double Luminance(const QColor& colour)
+{
+    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How far the text drawn in the item (below its first `skippedLines` lines) stands out from the item's
+// background, as the window shows it: the contrast between the colour most of its pixels have and the pixel
+// farthest from it (a glyph's stem). Zero when the item shows nothing there.
+double TextContrast(QQuickItem* item, int skippedLines = 0)
+{
+    QQuickWindow* window = item->window();
+    const QImage image = window->grabWindow();
+    const qreal ratio = image.width() / static_cast<qreal>(window->width());
+    const qreal skipped = skippedLines * QFontMetricsF(item->property("font").value<QFont>()).lineSpacing();
+    const QPointF corner = item->mapToScene(QPointF(0, skipped));
+    const QRect rect = QRectF(corner * ratio, QSizeF(item->width(), item->height() - skipped) * ratio)
+                           .toAlignedRect()
+                           .intersected(image.rect());
+    std::map<QRgb, int> counts;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            ++counts[image.pixel(x, y)];
+        }
+    }
+    if (counts.empty()) {
+        return 0.0;
+    }
+    const QColor background(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+    })->first);
+    double best = 0.0;
+    for (const auto& [pixel, count] : counts) {
+        best = std::max(best, Contrast(QColor(pixel), background));
+    }
+    return best;
+}
+
+// Every level of message stands out from the background it shows on by at least 4.5 to 1 (WCAG AA): the message
+// line's dark strip, the import panel's summary of a file it cannot read, and the reason the question before
+// quitting gives for a save that failed. Before, an error on a panel's light face was pale pink on white.
+TEST_F(PanelsTest, MessagesOfEveryLevelStandOutWhereverTheyShow)
+{
+    QQuickItem* line = AppHarness::FindItem(QStringLiteral("messageLine"));
+    QQuickItem* summary = AppHarness::FindItem(QStringLiteral("importInformations"));
+    QQuickItem* failure = AppHarness::FindItem(QStringLiteral("saveFailure"));
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(summary, nullptr);
+    ASSERT_NE(failure, nullptr);
+    const struct {
+        const char* level;
+        int value;
+    } levels[] = { { "success", 0 }, { "warning", 2 }, { "error", 3 }, { "critical", 4 } };
+    for (const auto& level : levels) {
+        SCOPED_TRACE(level.level);
+        AppHarness::Qml(QStringLiteral("quenvar.reportToUser('A %1 to read', 'What to do about it', %2)")
+                            .arg(QLatin1String(level.level))
+                            .arg(level.value));
+        ASSERT_TRUE(AppHarness::WaitForFrames(2));
+        EXPECT_GE(TextContrast(line), 4.5) << "the message line";
+        AppHarness::Qml(QStringLiteral("importPanel.open(); importPanel.informations = null;"
+                                       " importPanel.readProblem = quenvar.lastMessageOnPanel()"));
+        AppHarness::Qml(QStringLiteral("saveChangesPanel.tellFailure('quit', quenvar.lastMessageOnPanel())"));
+        AppHarness::WaitUntil([failure, summary] { return failure->isVisible() && summary->isVisible(); });
+        ASSERT_TRUE(AppHarness::WaitForFrames(2));
+        EXPECT_GE(TextContrast(failure), 4.5) << "the question's reason";
+        AppHarness::Qml(QStringLiteral("saveChangesPanel.close()"));
+        AppHarness::WaitUntil([failure] { return !failure->isVisible(); });
+        ASSERT_TRUE(AppHarness::WaitForFrames(2));
+        // Below its "No information available".
+        EXPECT_GE(TextContrast(summary, 1), 4.5) << "the import panel's summary";
+        AppHarness::Qml(QStringLiteral("importPanel.close()"));
+    }
+    // A save that failed without a word of its own.
+    AppHarness::Qml(QStringLiteral("saveChangesPanel.tellFailure('quit', '')"));
+    AppHarness::WaitUntil([failure] { return failure->isVisible(); });
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    EXPECT_GE(TextContrast(failure), 4.5) << "the question's own reason";
+    AppHarness::Qml(QStringLiteral("saveChangesPanel.close()"));
 }
 
 // An import that ends well takes an earlier refusal off the user's line.

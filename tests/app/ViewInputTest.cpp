@@ -19,12 +19,14 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -60,36 +62,46 @@ protected:
         AppHarness::Spin(10);
     }
 
-    // One press, its moves and its release; the commands they ran. `tookMs`, when given, receives the wall time
-    // from before the press to after the release: at least what the listener measured. A `held` press is kept
-    // still until the listener has taken it as held, however late a loaded machine runs its timer: a move that
-    // came first would make it a drag.
+    // One press, its moves and its release; the commands they ran. Each event is delivered at once and carries the
+    // time it stands for: the press the fixture's event clock, each move `afterMs` after the event before it, the
+    // release `releaseAfterMs` after the last move. The view judges clicks and jitter by those times, so no load can
+    // turn a quick press into a slow one, and no timer can fire between the events. A `held` press is kept still
+    // until the listener has taken it as held (Qt's timer, which runs by the wall clock): its later events are as
+    // much later by the events' clock.
+    // `afterPress`, when given, runs right after the press is handled.
     QStringList Gesture(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const std::vector<Move>& moves,
-        int releaseAfterMs, qint64* tookMs = nullptr, bool held = false)
+        int releaseAfterMs, bool held = false, const std::function<void()>& afterPress = {})
     {
         const qint64 mark = LogMark();
-        QElapsedTimer took;
-        took.start();
-        QSignalSpy holds(
-            AppHarness::FindItem(QStringLiteral("userInputListener")), SIGNAL(pressAndHold(QQuickMouseEvent*)));
-        QTest::mousePress(m_Window, button, modifiers, m_Start);
+        QQuickItem* listener = AppHarness::FindItem(QStringLiteral("userInputListener"));
+        QSignalSpy holds(listener, SIGNAL(pressAndHold(QQuickMouseEvent*)));
+        Send(QEvent::MouseButtonPress, m_Start, button, button, modifiers);
+        if (afterPress) {
+            afterPress();
+        }
         if (held) {
             AppHarness::WaitUntil([&holds] { return !holds.isEmpty(); });
+            m_EventTime += listener->property("pressAndHoldInterval").toInt();
         }
         QPoint at = m_Start;
         for (const Move& move : moves) {
-            AppHarness::Spin(move.afterMs);
+            m_EventTime += move.afterMs;
             at = m_Start + QPoint(move.dx, move.dy);
-            QMouseEvent event(QEvent::MouseMove, at, m_Window->mapToGlobal(at), Qt::NoButton, button, modifiers);
-            QCoreApplication::sendEvent(m_Window, &event);
+            Send(QEvent::MouseMove, at, Qt::NoButton, button, modifiers);
         }
-        AppHarness::Spin(releaseAfterMs);
-        QTest::mouseRelease(m_Window, button, modifiers, at);
-        if (tookMs != nullptr) {
-            *tookMs = took.elapsed();
-        }
-        AppHarness::Spin(10);
+        m_EventTime += releaseAfterMs;
+        Send(QEvent::MouseButtonRelease, at, button, Qt::NoButton, modifiers);
+        // The next gesture comes a while after this one, as a user's would.
+        m_EventTime += 1000;
         return AppHarness::CommandsSince(mark);
+    }
+
+    void Send(
+        QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+    {
+        QMouseEvent event(type, at, m_Window->mapToGlobal(at), button, buttons, modifiers);
+        event.setTimestamp(m_EventTime);
+        QCoreApplication::sendEvent(m_Window, &event);
     }
 
     static QImage GrabAfterFrames(int frames)
@@ -101,6 +113,8 @@ protected:
 
     QQuickWindow* m_Window = nullptr;
     QPoint m_Start;
+    // The time the fixture's next mouse event carries, in milliseconds.
+    ulong m_EventTime = 1000;
 };
 
 int Count(const QStringList& commands, const char* command)
@@ -117,36 +131,24 @@ TEST_F(ViewInputTest, ClickAndDragThresholds)
         Qt::KeyboardModifiers modifiers;
         bool click;
         bool drags;
+        // How long the program is busy between the press and the release, as a loaded machine is.
+        int busyMs;
     } rows[] = {
-        { "still quick press", {}, 0, Qt::NoModifier, true, false },
-        { "released 1 px away", { { 1, 0, 0 } }, 0, Qt::NoModifier, true, false },
-        { "released 3 px away", { { 3, 0, 0 } }, 0, Qt::NoModifier, false, false },
-        { "held too long", {}, 600, Qt::NoModifier, false, false },
-        { "shift held", {}, 0, Qt::ShiftModifier, false, false },
-        { "pen jitter of 5 px", { { 5, 0, 0 }, { 0, 5, 50 }, { -4, 3, 50 } }, 0, Qt::NoModifier, false, false },
-        { "a real move", { { 12, 0, 0 } }, 0, Qt::NoModifier, false, true },
-        { "5 px after the jitter time", { { 5, 0, 550 } }, 0, Qt::NoModifier, false, true },
+        { "still quick press", {}, 0, Qt::NoModifier, true, false, 0 },
+        { "released 1 px away", { { 1, 0, 0 } }, 0, Qt::NoModifier, true, false, 0 },
+        { "released 3 px away", { { 3, 0, 0 } }, 0, Qt::NoModifier, false, false, 0 },
+        { "held too long", {}, 600, Qt::NoModifier, false, false, 0 },
+        { "shift held", {}, 0, Qt::ShiftModifier, false, false, 0 },
+        { "pen jitter of 5 px", { { 5, 0, 0 }, { 0, 5, 50 }, { -4, 3, 50 } }, 0, Qt::NoModifier, false, false, 0 },
+        { "a real move", { { 12, 0, 0 } }, 0, Qt::NoModifier, false, true, 0 },
+        { "5 px after the jitter time", { { 5, 0, 550 } }, 0, Qt::NoModifier, false, true, 0 },
+        { "a quick click handled late", {}, 0, Qt::NoModifier, true, false, 600 },
+        { "pen jitter handled late", { { 5, 0, 0 }, { -4, 3, 50 } }, 0, Qt::NoModifier, false, false, 600 },
     };
-    // The listener tells a click from a hold by the wall clock. A gesture meant to end within that time is
-    // given again when a loaded machine (a sanitizer build beside other tests) stretched it past the limit, as
-    // the row would then ask about another gesture.
-    const qint64 clickTime = AppHarness::FindItem(QStringLiteral("userInputListener"))->property("clickTime").toInt();
-    ASSERT_GT(clickTime, 0);
     for (const auto& row : rows) {
-        qint64 meantMs = row.releaseAfterMs;
-        for (const Move& move : row.moves) {
-            meantMs += move.afterMs;
-        }
-        const Qt::MouseButton button = Qt::LeftButton;
-        QStringList commands;
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            SetBrush(5);
-            qint64 tookMs = 0;
-            commands = Gesture(button, row.modifiers, row.moves, row.releaseAfterMs, &tookMs);
-            if (meantMs >= clickTime || tookMs < clickTime) {
-                break;
-            }
-        }
+        SetBrush(5);
+        const QStringList commands = Gesture(Qt::LeftButton, row.modifiers, row.moves, row.releaseAfterMs, false,
+            [&row] { QThread::msleep(static_cast<unsigned long>(row.busyMs)); });
         const bool shift = row.modifiers & Qt::ShiftModifier;
         if (!shift) {
             EXPECT_EQ(Count(commands, "scene.startSketch"), 1) << row.name;
@@ -224,8 +226,7 @@ TEST_F(ViewInputTest, TheShortcutsPanelSaysWhatEachDragOverTheViewDoes)
         SCOPED_TRACE(row.line);
         EXPECT_TRUE(text.contains(QLatin1String(row.line))) << text.left(800).toStdString();
         SetBrush(row.brush);
-        const QStringList commands
-            = Gesture(row.button, row.modifiers, { { 15, 10, 0 }, { 30, 20, 0 } }, 0, nullptr, row.held);
+        const QStringList commands = Gesture(row.button, row.modifiers, { { 15, 10, 0 }, { 30, 20, 0 } }, 0, row.held);
         EXPECT_GT(Count(commands, row.expected), 0) << commands.join(" | ").toStdString();
     }
     // The wheel's line, and nothing of the middle button without Alt.
@@ -325,7 +326,7 @@ TEST_F(ViewInputTest, EachDragStepIsDrawnWithTheCursorHidden)
         QElapsedTimer waited;
         waited.start();
         while (frames == before && waited.elapsed() < 10000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            AppHarness::Spin(5);
         }
         return frames > before;
     };

@@ -109,6 +109,37 @@ TEST_F(LoggerTest, LogLevelKeepsTheMessageTheUserSees)
     EXPECT_EQ(m_Messages.size(), 2);
 }
 
+// A notice of input held back by a long operation ("... Please wait ...") is shown and logged, but once the
+// operation has ended the line goes back to what the user read before it; a report that came after it stays.
+TEST_F(LoggerTest, HeldBackNoticesGiveTheLineBackOnceTheOperationEnds)
+{
+    const QString imported = "<font color='#e3f9d1'>Imported<br>-> It is framed</font>";
+    m_Logger.Initialize();
+    m_Logger.Report("Imported", "It is framed", Logger::Success);
+    const quint64 shown = m_Logger.GetShownCount();
+    m_Logger.ReportHeldBack("The key Ctrl+S was ignored", "Please wait", Logger::Warning);
+    m_Logger.ReportHeldBack("A click was ignored", "Please wait", Logger::Warning);
+    EXPECT_EQ(m_Logger.GetShownCount(), shown) << "a notice is no outcome of the work";
+    EXPECT_TRUE(m_Logger.GetLastMessage().contains("A click was ignored"));
+    m_Messages.clear();
+    m_Logger.TakeBackHeldBackNotices();
+    EXPECT_EQ(m_Logger.GetLastMessage(), imported);
+    EXPECT_EQ(m_Messages, QStringList { imported });
+    EXPECT_TRUE(ReadLines(LogPath()).last().endsWith(" -> A click was ignored Please wait"));
+
+    m_Logger.ReportHeldBack("The key Ctrl+S was ignored", "Please wait", Logger::Warning);
+    m_Logger.Report("File cannot be saved.", "Please choose another folder.", Logger::Warning);
+    m_Messages.clear();
+    m_Logger.TakeBackHeldBackNotices();
+    EXPECT_TRUE(m_Messages.isEmpty());
+    EXPECT_TRUE(m_Logger.GetLastMessage().contains("File cannot be saved.")) << "a report after the notice stays";
+
+    m_Logger.ClearShown();
+    m_Logger.ReportHeldBack("A click was ignored", "Please wait", Logger::Warning);
+    m_Logger.TakeBackHeldBackNotices();
+    EXPECT_EQ(m_Logger.GetLastMessage(), QString()) << "a new scene's empty line";
+}
+
 TEST_F(LoggerTest, InternalErrorSolutionClosesTheColourAndLinksSupport)
 {
     const QString link = "</font><a href='https://support.velkstudio.com'><b><font color='#F16521'>Please contact "

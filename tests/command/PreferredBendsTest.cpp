@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <set>
@@ -108,6 +109,27 @@ protected:
         JointImpl::SetLocalRotation(joint, attributes::Read(joint, "PreferredRotation", maths::QuatExpMap()));
         return JointImpl::GetWorldTransform(below).GetTranslation() - before;
     }
+
+    // How far the child bone swings off the parent bone's line towards `towards` (world) when the joint takes its
+    // preferred rotation: the sine of its angle off the line, when it swings in the plane of `towards`; 0 when it
+    // swings more than 30 degrees out of that plane.
+    double SwingUnderPreferred(
+        const std::string& parent, const std::string& name, const std::string& child, const maths::Real3& towards)
+    {
+        const std::string top = Joint(parent);
+        const std::string joint = Joint(name);
+        const std::string below = Joint(child);
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        JointImpl::SetLocalRotation(joint, attributes::Read(joint, "PreferredRotation", maths::QuatExpMap()));
+        const maths::Real3 at = JointImpl::GetWorldTransform(joint).GetTranslation();
+        maths::Real3 along = at - JointImpl::GetWorldTransform(top).GetTranslation();
+        along.Normalize();
+        maths::Real3 bone = JointImpl::GetWorldTransform(below).GetTranslation() - at;
+        bone.Normalize();
+        const maths::Real3 across = bone - along * bone.Dot(along);
+        const double swing = across.Dot(towards);
+        return swing >= std::cos(0.5236) * across.Length() ? swing : 0.0;
+    }
 };
 
 TEST_F(PreferredBendsTest, KneesBendTheAnklesBackAndElbowsBringTheHandsForward)
@@ -135,6 +157,39 @@ TEST_F(PreferredBendsTest, FeetThatPointNowhereGiveNoSideAndABentKneeKeepsItsOwn
     Import(true, { { "LeftLeg", { 0.3, 0.0, 0.0 } } });
     EXPECT_NEAR((Preferred("LeftLeg") - maths::Real3(0.3, 0.0, 0.0)).Length(), 0.0, 1e-12);
     EXPECT_GT(Preferred("RightLeg").x, 0.0);
+}
+
+// The side comes from where the toes point, whatever the limb's own bend as it comes in: locked a few degrees past
+// straight, rolled about its bone, or an arm hanging as a take's first frame holds it. Taking its preferred rotation,
+// each knee bends so that the ankle goes back, each elbow so that the hand comes forward, by a few degrees at least,
+// and in that plane.
+TEST_F(PreferredBendsTest, TheSideComesFromTheToesWhateverTheLimbsOwnBend)
+{
+    const struct {
+        const char* what;
+        std::map<std::string, maths::Real3> rest;
+    } rigs[] = {
+        { "straight", {} },
+        { "knees 0.09 and 0.175 rad past straight",
+            { { "LeftLeg", { -0.09, 0.0, 0.0 } }, { "RightLeg", { -0.175, 0.0, 0.0 } } } },
+        { "knees and elbows rolled 0.1 rad about their bones",
+            { { "LeftLeg", { 0.0, 0.1, 0.0 } }, { "RightLeg", { 0.0, -0.1, 0.0 } },
+                { "LeftForeArm", { 0.1, 0.0, 0.0 } }, { "RightForeArm", { -0.1, 0.0, 0.0 } } } },
+        { "arms hanging", { { "LeftArm", { 0.0, 0.0, -1.5 } }, { "RightArm", { 0.0, 0.0, 1.5 } } } },
+        { "elbows bent 0.2 rad backwards",
+            { { "LeftForeArm", { 0.0, 0.2, 0.0 } }, { "RightForeArm", { 0.0, -0.2, 0.0 } } } },
+    };
+    for (const auto& rig : rigs) {
+        SCOPED_TRACE(rig.what);
+        Scene::CreateNew();
+        Import(true, rig.rest);
+        for (const std::string side : { "Left", "Right" }) {
+            EXPECT_GT(SwingUnderPreferred(side + "UpLeg", side + "Leg", side + "Foot", { 0.0, 0.0, -1.0 }), 0.09)
+                << side << " knee";
+            EXPECT_GT(SwingUnderPreferred(side + "Arm", side + "ForeArm", side + "Hand", { 0.0, 0.0, 1.0 }), 0.09)
+                << side << " elbow";
+        }
+    }
 }
 
 TEST_F(PreferredBendsTest, AnEffectorBelowAStraightLimbWithoutASideSaysHowToGiveOne)

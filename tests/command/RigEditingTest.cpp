@@ -134,8 +134,8 @@ TEST_F(RigEditingTest, SmartFootRefusalsCreateNothing)
         const char* message;
     };
     const Case cases[] = {
-        { { J("LeftAnkle") }, "Cannot create smart fool control." },
-        { { J("LeftAnkle"), J("LeftBall"), J("LeftKnee") }, "Cannot create smart fool control." },
+        { { J("LeftAnkle") }, "Cannot create smart foot control." },
+        { { J("LeftAnkle"), J("LeftBall"), J("LeftKnee") }, "Cannot create smart foot control." },
         { { J("LeftBall"), J("LeftAnkle") }, "ankle is deeper than ball." },
     };
     const std::size_t nodes = Scene::GetNodes().size();
@@ -424,8 +424,8 @@ TEST_F(RigEditingTest, SmartFootSettersCheckTheirRanges)
     };
     const Case cases[] = {
         { &SmartFoot::SetFootprintScale, 0.0, true, "" },
-        { &SmartFoot::SetFootprintScale, -0.001, false, "Cannot set footprinf scale" },
-        { &SmartFoot::SetFootprintScale, nan, false, "Cannot set footprinf scale" },
+        { &SmartFoot::SetFootprintScale, -0.001, false, "Cannot set footprint scale" },
+        { &SmartFoot::SetFootprintScale, nan, false, "Cannot set footprint scale" },
         { &SmartFoot::SetHeelStraightAngle, 180.0, true, "" },
         { &SmartFoot::SetHeelStraightAngle, 180.0001, false, "Cannot set heel straight angle" },
         { &SmartFoot::SetToeStraightAngle, 0.0, true, "" },

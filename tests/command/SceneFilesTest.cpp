@@ -21,6 +21,7 @@
 #include "support/CommandHarness.h"
 #include "support/DocumentSnapshot.h"
 #include "support/TestEnvironment.h"
+#include "support/UnreadablePaths.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -321,6 +325,187 @@ TEST_F(SceneFilesTest, RefusedSavesWriteNothingAndAnnounceNothing)
         EXPECT_FALSE(QFile::exists(QString::fromStdString(entry.path)));
     }
     EXPECT_EQ(command::Scene::GetWorkingFileFullPath(), "");
+}
+
+// Whether this process writes files whatever their permissions say (root, or a process with that capability).
+bool WritesWhateverThePermissions(const std::string& folder)
+{
+    const std::string probe = folder + "/probe-read-only";
+    WriteBytes(probe, "x");
+    ::chmod(probe.c_str(), 0444);
+    const bool writes = ::access(probe.c_str(), W_OK) == 0;
+    ::unlink(probe.c_str());
+    return writes;
+}
+
+// A save that cannot be written says what keeps it, whatever the route that asked (all reach this one save): the
+// path is a folder, a FIFO or a device, its folder is missing or is a file, the file is read-only, or the folder
+// does not let the user write in it. Nothing is written, no pipe or device is replaced by a file, and nothing is
+// announced. Before, each said "Please, check file permissions.", and a FIFO was replaced by the scene's file.
+TEST_F(SceneFilesTest, ASaveThatCannotBeWrittenNamesItsCause)
+{
+    const std::vector<UnreadablePath> special = MakeUnreadablePaths(m_Dir, ".qnvr");
+    WriteBytes(PathOf("plain"), "not a folder");
+    const std::string readOnly = PathOf("read-only.qnvr");
+    WriteBytes(readOnly, "kept");
+    ::chmod(readOnly.c_str(), 0444);
+    const std::string locked = PathOf("locked");
+    ASSERT_EQ(::mkdir(locked.c_str(), 0555), 0);
+    const bool writesAnything = WritesWhateverThePermissions(m_Dir);
+    struct Row {
+        const char* what;
+        std::string path;
+        // The words after "File cannot be saved."; none when this process may write there after all.
+        std::string solution;
+    };
+    const std::vector<Row> rows = {
+        { "a folder", special[1].path, special[1].path + " is a folder: please choose a file name inside it" },
+        { "a FIFO", special[0].path, special[0].path + " is not a regular file (a pipe, a device or a socket)" },
+        { "a device", special[2].path, special[2].path + " is not a regular file (a pipe, a device or a socket)" },
+        { "a link to a folder", special[4].path, special[4].path + " is a folder" },
+        { "a missing folder", m_Dir + "/gone/deeper/scene.qnvr",
+            "The folder " + m_Dir + "/gone/deeper does not exist: please choose an existing folder" },
+        { "a file for a folder", PathOf("plain") + "/scene.qnvr",
+            PathOf("plain") + " is a file, not a folder: please choose an existing folder" },
+        { "a read-only file", readOnly,
+            writesAnything ? std::string() : readOnly + " is read-only: please make it writable" },
+        { "a folder closed to the user", locked + "/scene.qnvr",
+            writesAnything
+                ? std::string()
+                : "Please, check file permissions: the folder " + locked + " does not let you write in it." },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        struct stat before { };
+        const bool existed = ::lstat(row.path.c_str(), &before) == 0;
+        const std::string working = command::Scene::GetWorkingFileFullPath();
+        m_Bus->Clear();
+        const std::string saved = command::Scene::Save(row.path);
+        if (row.solution.empty()) {
+            EXPECT_EQ(saved, row.path) << "this process writes whatever the permissions say";
+            continue;
+        }
+        EXPECT_EQ(saved, "");
+        const std::vector<std::string> reports = m_Bus->Reports();
+        ASSERT_EQ(reports.size(), 1U);
+        EXPECT_NE(reports[0].find("File cannot be saved.<br>-> " + row.solution), std::string::npos) << reports[0];
+        EXPECT_EQ(m_Bus->Count("sceneFileSaved"), 0);
+        EXPECT_EQ(command::Scene::GetWorkingFileFullPath(), working);
+        struct stat after { };
+        EXPECT_EQ(::lstat(row.path.c_str(), &after) == 0, existed);
+        if (existed) {
+            EXPECT_EQ(after.st_mode, before.st_mode) << "what the path names is as it was";
+            EXPECT_EQ(after.st_ino, before.st_ino);
+        }
+    }
+    ::chmod(locked.c_str(), 0755);
+}
+
+// A disk that fills up while the scene is written, and a disk mounted read-only, each named as the cause: on small
+// file systems of a child process's own (a mount namespace of its own, which an unprivileged user may make where the
+// system allows user namespaces; elsewhere the test is skipped).
+TEST_F(SceneFilesTest, AFullDiskAndAReadOnlyDiskAreNamedAsTheCause)
+{
+    const std::string full = PathOf("full");
+    const std::string readOnly = PathOf("read-only");
+    ASSERT_EQ(::mkdir(full.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(readOnly.c_str(), 0755), 0);
+    ImportCharacter();
+    m_Bus->Clear();
+    constexpr int kNoNamespace = 77;
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const auto write = [](const char* path, const std::string& text) {
+            QFile file(QString::fromLatin1(path));
+            return file.open(QIODevice::WriteOnly) && file.write(text.c_str()) == static_cast<qint64>(text.size());
+        };
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !write("/proc/self/setgroups", "deny")
+            || !write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1")
+            || !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")
+            || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=16k") != 0
+            || ::mount("tmpfs", readOnly.c_str(), "tmpfs", MS_RDONLY, "size=16k") != 0) {
+            _exit(kNoNamespace);
+        }
+        const struct {
+            std::string path;
+            std::string solution;
+        } rows[] = {
+            { full + "/scene.qnvr", "The disk that holds " + full + " is full. The previous file was left as it was" },
+            { readOnly + "/scene.qnvr", readOnly + " is on a read-only disk: please save on another disk." },
+        };
+        int failures = 0;
+        for (const auto& row : rows) {
+            m_Bus->Clear();
+            const std::string saved = command::Scene::Save(row.path);
+            const int said = m_Bus->CountReports("File cannot be saved.<br>-> " + row.solution);
+            if (!saved.empty() || said != 1 || QFile::exists(QString::fromStdString(row.path))) {
+                ++failures;
+                for (const std::string& report : m_Bus->Reports()) {
+                    std::fprintf(stderr, "child: %s\n", report.c_str());
+                }
+            }
+        }
+        _exit(failures == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoNamespace) {
+        GTEST_SKIP() << "this system lets no process make a mount namespace of its own";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A take longer than the playback range says how to play it whole, in its closing line: the import leaves the
+// scene's range as it is. A take that fits says nothing of it. Before, a 2,752-frame take played to frame 25 only,
+// and nothing told why.
+TEST_F(SceneFilesTest, AMotionLongerThanThePlaybackRangeSaysHowToPlayItWhole)
+{
+    const auto take = [this](int frames) {
+        std::string text = "HIERARCHY\nROOT Hips\n{\n  OFFSET 0 0 0\n  CHANNELS 6 Xposition Yposition Zposition "
+                           "Zrotation Xrotation Yrotation\n  JOINT Chest\n  {\n    OFFSET 0 10 0\n    CHANNELS 3 "
+                           "Zrotation Xrotation Yrotation\n    End Site\n    {\n      OFFSET 0 5 0\n    }\n  }\n}\n"
+                           "MOTION\nFrames: "
+            + std::to_string(frames) + "\nFrame Time: 0.0333333\n";
+        for (int i = 0; i < frames; ++i) {
+            text += "0 0 0 0 " + std::to_string(i % 90) + " 0 0 0 0\n";
+        }
+        const std::string path = PathOf("take-" + std::to_string(frames) + ".bvh");
+        WriteBytes(path, QByteArray::fromStdString(text));
+        return path;
+    };
+    const struct {
+        int frames;
+        // The scene's frame of the last sample, at 30 samples a second in a scene of 24 frames a second.
+        const char* told;
+    } rows[] = {
+        { 61,
+            "The take runs to frame 48, past the playback end at 25: type 48 in the End and the Playback end fields "
+            "under the timeline to play it whole." },
+        { 20, nullptr },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.frames);
+        command::Scene::CreateNew();
+        m_Bus->Clear();
+        ASSERT_TRUE(command::Scene::ImportAnimation(take(row.frames)));
+        const std::vector<std::string> reports = m_Bus->Reports();
+        ASSERT_FALSE(reports.empty());
+        EXPECT_NE(reports.back().find("Imported "), std::string::npos) << reports.back();
+        EXPECT_EQ(reports.back().find("The take runs to frame") != std::string::npos, row.told != nullptr)
+            << reports.back();
+        if (row.told != nullptr) {
+            EXPECT_NE(reports.back().find(row.told), std::string::npos) << reports.back();
+        }
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        double end = 0.0;
+        m_Graph->GetAttributeValue(command::SceneImpl::GetDefaultTime(), "PlaybackEndFrame", end);
+        EXPECT_EQ(end, 25.0) << "the import leaves the scene's range";
+    }
 }
 
 TEST_F(SceneFilesTest, TheSceneSuffixIsTakenInAnyLetterCase)

@@ -18,7 +18,9 @@
 #include "maths/Real3.h"
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
+#include "scene/Transform.h"
 #include "scenegraph/SceneGraph.h"
+#include "skeleton/Joint.h"
 #include "support/CommandHarness.h"
 #include "support/JointPoses.h"
 #include "support/TestEnvironment.h"
@@ -66,17 +68,6 @@ double KneeAhead(const Limbs& limbs, const std::string& side)
     return knee.Dot(Unit(across(limbs.Position(side + "ToeBase") - limbs.Position(side + "Foot"))));
 }
 
-// The axis an elbow bends about so that its hand comes forward, where the toes point, in the frame its rotation is
-// given in (its parent's), as the character stands.
-maths::Real3 ElbowAxis(const Limbs& rest, const std::string& side)
-{
-    maths::Real3 forward = rest.Position(side + "ToeBase") - rest.Position(side + "Foot");
-    forward.y = 0.0;
-    const maths::Real3 forearm = Unit(rest.Position(side + "Hand") - rest.Position(side + "ForeArm"));
-    const maths::Real3 axis = Unit(forearm.Cross(Unit(forward)));
-    return axis * rest.world.at(side + "Arm").GetRotationMatrix().Transposed();
-}
-
 // A drag of the table: the node's role, and how far it goes (pixels), scaled by the key's index.
 struct DragRow {
     const char* node;
@@ -97,6 +88,57 @@ const DragRow kDrags[] = {
     { "RightFoot", [](int k) { return 5.0 * Alternate(k); }, [](int k) { return -2.0 * (k % 2); } },
     { "LeftHand", [](int k) { return 6.0 * Alternate(k); }, [](int k) { return -6.0 + 3.0 * k; } },
     { "RightHand", [](int k) { return -5.0 * Alternate(k); }, [](int k) { return 5.0 - 2.5 * k; } },
+};
+
+// The characters of the continuity table.
+enum class Rig {
+    Sample, // the shipped sample 003, keyed through its dance
+    Straight, // the shared humanoid as a model import brings it: straight legs, arms out, ball-and-socket joints
+    RestRolls, // the same with its knees and elbows rolled a few degrees about their bones at rest
+    LockedKnees, // the same with its knees locked a few degrees past straight
+    Branch, // no humanoid: a branch of three bones whose two middle joints the user gave a side
+};
+
+// Which controls a row moves: the left hand's effector, the left smart foot, or both.
+enum class Moved { Hand, Foot, Both };
+
+// A joint whose child bone keeps a side: seen from its parent joint, the child swings off the parent bone's line
+// towards `towards` (world), within the angle whose cosine is `within`: a knee or an elbow in its plane, give or
+// take 60 degrees, a tail anywhere on its side's half.
+struct SidedLimb {
+    std::string parent;
+    std::string joint;
+    std::string child;
+    maths::Real3 towards;
+    double within = 0.5;
+};
+
+// Whether a limb bends towards its side, seen as its child bone swings off the parent bone's line. A limb straight
+// within 3 degrees is on no side and on none the other way either.
+bool OnItsSide(const std::map<std::string, maths::Matrix4x4>& world, const SidedLimb& limb, double& swing)
+{
+    const auto at = [&world](const std::string& name) { return world.at(name).GetTranslation(); };
+    maths::Real3 along = at(limb.joint) - at(limb.parent);
+    along.Normalize();
+    maths::Real3 child = at(limb.child) - at(limb.joint);
+    child.Normalize();
+    const maths::Real3 across = child - along * child.Dot(along);
+    maths::Real3 towards = limb.towards - along * limb.towards.Dot(along);
+    towards.Normalize();
+    swing = across.Dot(towards);
+    return across.Length() < std::sin(3.0 * 3.14159265358979323846 / 180.0) || swing >= limb.within * across.Length();
+}
+
+// What a continuity run saw: the faults, and figures to report beside them.
+struct Continuity {
+    double largestStep = 0.0; // degrees, between samples where no control moved more than 1 cm
+    int stepsOver10 = 0;
+    double distanceSum = 0.0; // from a control's target to its joint, metres, over every control and sample
+    int distances = 0;
+    int samples = 0;
+
+    double MeanDistance() const { return distances > 0 ? distanceSum / distances : 0.0; }
+    std::vector<std::string> faults;
 };
 
 class PosingTest : public test::CommandHarness {
@@ -235,6 +277,236 @@ protected:
         UseTranslateIK();
     }
 
+    // The shared humanoid built with these rest rotations on its joints, as a model import brings it in.
+    void BuildRested(const std::map<std::string, maths::Real3>& rest)
+    {
+        command::Scene::CreateNew();
+        HumanoidOptions options;
+        options.triangles = 2000;
+        options.animate = false;
+        options.restRotations = rest;
+        Humanoid built;
+        std::string error;
+        ASSERT_TRUE(BuildHumanoid(options, built, &error)) << error;
+        m_Renderer->RenderUpdate();
+    }
+
+    // A branch of three bones off a base joint, its two middle joints bent at rest; the user selects them and sets
+    // the current pose as preferred, which gives them a side.
+    void BuildBranch()
+    {
+        command::Scene::CreateNew();
+        {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            const command::SceneImpl::FileOperation operation;
+            auto* root = new scene::Transform("Branch", scene::NodeTypes::Transform);
+            scene::BaseNode* parent = root;
+            for (const char* name : { "Base", "Bone1", "Bone2", "Tip" }) {
+                auto* joint = new skeleton::Joint(name);
+                const bool base = std::string(name) == "Base";
+                joint->SetCenter(base ? maths::Real3(0.0, 1.0, 0.0) : maths::Real3(0.3, 0.0, 0.0));
+                if (std::string(name) == "Bone1" || std::string(name) == "Bone2") {
+                    joint->SetRotation(maths::Real3(0.0, 0.0, 0.3).ToQuaternion());
+                }
+                parent->AddChild(joint);
+                parent = joint;
+            }
+            command::CommandStatus status = command::status::NothingDone;
+            ASSERT_EQ(command::SceneImpl::ImportModel(root, std::string(), status), "true");
+        }
+        m_Renderer->RenderUpdate();
+        command::Scene::SelectByUuids(
+            { Named(scene::NodeTypes::Joint, "Bone1"), Named(scene::NodeTypes::Joint, "Bone2") }, true, false);
+        command::Scene::SetCurrentPoseAsPreferredPose();
+        command::Scene::DeselectAll();
+        m_Renderer->RenderUpdate();
+    }
+
+    void BuildRig(Rig rig)
+    {
+        // A few degrees about the shin and the forearm; a knee turned so that its ankle comes forward.
+        const double few = 0.09;
+        switch (rig) {
+        case Rig::Sample:
+            OpenSample("003_Qnvro.qnvr");
+            return;
+        case Rig::Straight:
+            BuildRested({});
+            return;
+        case Rig::RestRolls:
+            BuildRested({ { "LeftLeg", maths::Real3(0.0, -few, 0.0) }, { "RightLeg", maths::Real3(0.0, few, 0.0) },
+                { "LeftForeArm", maths::Real3(few, 0.0, 0.0) }, { "RightForeArm", maths::Real3(-few, 0.0, 0.0) } });
+            return;
+        case Rig::LockedKnees:
+            BuildRested(
+                { { "LeftLeg", maths::Real3(-0.12, 0.0, 0.0) }, { "RightLeg", maths::Real3(-0.12, 0.0, 0.0) } });
+            return;
+        case Rig::Branch:
+            BuildBranch();
+            return;
+        }
+    }
+
+    // The controls a row moves, by role ("hand", "foot"): an effector made on the hand (the branch's tip), the
+    // character's own smart foot.
+    std::map<std::string, std::string> MovedControls(Rig rig, Moved moved)
+    {
+        std::map<std::string, std::string> controls;
+        if (moved != Moved::Foot) {
+            command::Scene::SelectByUuids(
+                { Named(scene::NodeTypes::Joint, rig == Rig::Branch ? "Tip" : "LeftHand") }, true, false);
+            const std::vector<std::string> made = command::Joint::AttachNumIKEffector();
+            EXPECT_EQ(made.size(), 1U);
+            controls["hand"] = made.empty() ? std::string() : made.front();
+        }
+        if (moved != Moved::Hand && rig != Rig::Branch) {
+            controls["foot"] = Named(scene::NodeTypes::SmartFoot, "LeftFoot_SmartFoot");
+        }
+        command::Scene::DeselectAll();
+        command::Scene::CreateVersion();
+        m_Renderer->RenderUpdate();
+        return controls;
+    }
+
+    // The limbs that keep a side: a body's knees bend so that the ankle goes back, its elbows so that the hand comes
+    // forward, forward being where the toes point; the branch's middle joints as the user bent them.
+    std::vector<SidedLimb> SidedLimbs(Rig rig, const Limbs& rest)
+    {
+        if (rig == Rig::Branch) {
+            std::vector<SidedLimb> limbs { { "Base", "Bone1", "Bone2", {}, 0.0 },
+                { "Bone1", "Bone2", "Tip", {}, 0.0 } };
+            for (SidedLimb& limb : limbs) {
+                limb.towards = rest.Position(limb.child) - rest.Position(limb.joint);
+            }
+            return limbs;
+        }
+        maths::Real3 forward = rest.Position("LeftToeBase") - rest.Position("LeftFoot");
+        forward.y = 0.0;
+        forward = Unit(forward);
+        std::vector<SidedLimb> limbs;
+        for (const std::string side : kSides) {
+            limbs.push_back({ side + "UpLeg", side + "Leg", side + "Foot", forward * -1.0 });
+            limbs.push_back({ side + "Arm", side + "ForeArm", side + "Hand", forward });
+        }
+        return limbs;
+    }
+
+    // Where each control is and where its target asks its joint to be, with that joint's place.
+    struct ControlPlace {
+        maths::Real3 control;
+        maths::Real3 target;
+        maths::Real3 joint;
+    };
+
+    std::vector<ControlPlace> ReadControls(const std::vector<std::string>& controls)
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        std::vector<ControlPlace> places;
+        for (const std::string& control : controls) {
+            maths::Matrix4x4 world;
+            std::string joint;
+            maths::Matrix4x4 jointWorld;
+            EXPECT_TRUE(m_Graph->GetAttributeValue(control, "WorldTransform", world));
+            EXPECT_TRUE(m_Graph->GetAttributeValue(control, "AttachedJoint", joint));
+            EXPECT_TRUE(m_Graph->GetAttributeValue(joint, "WorldTransform", jointWorld));
+            ControlPlace place { world.GetTranslation(), world.GetTranslation(), jointWorld.GetTranslation() };
+            maths::Matrix4x4 ankle;
+            if (m_Graph->GetNode(control)->GetType() == scene::NodeTypes::SmartFoot
+                && m_Graph->GetAttributeValue(control, "AnkleInitialTransform", ankle)) {
+                // At no roll, the ankle's place in the foot control's frame.
+                place.target = (ankle * world).GetTranslation();
+            }
+            places.push_back(place);
+        }
+        return places;
+    }
+
+    // Records one sample of a smooth motion of the controls against the one before it (none for the first).
+    void Observe(Continuity& seen, const std::string& when, const std::vector<SidedLimb>& limbs,
+        const std::vector<std::string>& controls, Limbs& previous, std::vector<ControlPlace>& previousControls)
+    {
+        const Limbs limbsNow = ReadLimbs();
+        const std::vector<ControlPlace> now = ReadControls(controls);
+        double moved = 0.0;
+        for (std::size_t c = 0; c < now.size(); ++c) {
+            if (!previousControls.empty()) {
+                moved = std::max(moved, (now[c].control - previousControls[c].control).Length());
+            }
+            seen.distanceSum += (now[c].target - now[c].joint).Length();
+            ++seen.distances;
+        }
+        if (!previous.local.empty() && moved <= 0.01) {
+            ++seen.samples;
+            for (const auto& [name, rotation] : previous.local) {
+                const double step
+                    = test::AngleDegrees(rotation.GetQuaternion(), limbsNow.local.at(name).GetQuaternion());
+                seen.largestStep = std::max(seen.largestStep, step);
+                if (step > 10.0) {
+                    ++seen.stepsOver10;
+                    seen.faults.push_back(when + ": " + name + " turned " + std::to_string(step) + " degrees");
+                }
+            }
+        }
+        for (const SidedLimb& limb : limbs) {
+            double swing = 0.0;
+            if (!OnItsSide(limbsNow.world, limb, swing)) {
+                seen.faults.push_back(when + ": " + limb.joint + " off its side (" + std::to_string(swing) + ")");
+            }
+        }
+        previous = limbsNow;
+        previousControls = now;
+    }
+
+    // The row's controls dragged and keyed at three frames, then every frame played; then each dragged on in small
+    // moves, every move drawn.
+    Continuity MoveSmoothly(Rig rig, Moved moved)
+    {
+        BuildRig(rig);
+        UseTranslateIK();
+        const std::map<std::string, std::string> roles = MovedControls(rig, moved);
+        std::vector<std::string> controls;
+        for (const auto& [role, control] : roles) {
+            controls.push_back(control);
+        }
+        Show(0.0);
+        const std::vector<SidedLimb> limbs = SidedLimbs(rig, ReadLimbs());
+        // Pixels, each about 6 mm where the hand is: the hand goes in and down, the foot in and up, where every
+        // character reaches.
+        const struct {
+            double frame;
+            double hand[2];
+            double foot[2];
+        } keys[] = { { 0.0, { -5.0, 5.0 }, { -3.0, -4.0 } }, { 10.0, { -8.0, 2.0 }, { 3.0, -2.0 } },
+            { 20.0, { -3.0, 8.0 }, { -2.0, -5.0 } } };
+        for (const auto& key : keys) {
+            Show(key.frame);
+            for (const auto& [role, control] : roles) {
+                const double* by = role == "hand" ? key.hand : key.foot;
+                Drag(control, by[0], by[1]);
+                Key(control);
+            }
+        }
+        Continuity seen;
+        Limbs previous;
+        std::vector<ControlPlace> previousControls;
+        for (int frame = 0; frame <= 20; ++frame) {
+            Show(frame);
+            Observe(seen, "frame " + std::to_string(frame), limbs, controls, previous, previousControls);
+        }
+        for (const auto& [role, control] : roles) {
+            command::Scene::SelectByUuids({ control }, true, false);
+            command::Scene::StartNodesManipulation();
+            m_Renderer->RenderUpdate();
+            for (int move = 0; move < 12; ++move) {
+                command::Scene::ManipulateSelectedNodes(role == "hand" ? -0.75 : -0.5, role == "hand" ? 0.5 : -0.5);
+                m_Renderer->RenderUpdate();
+                Observe(seen, role + " drag move " + std::to_string(move), limbs, controls, previous, previousControls);
+            }
+            Release();
+        }
+        return seen;
+    }
+
     Limbs ReadLimbs()
     {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
@@ -256,6 +528,9 @@ protected:
         const std::map<std::string, std::string> handles = Handles();
         Show(0.0);
         const Limbs rest = ReadLimbs();
+        maths::Real3 forward = rest.Position("LeftToeBase") - rest.Position("LeftFoot");
+        forward.y = 0.0;
+        forward = Unit(forward);
         for (std::size_t k = 0; k < keyed.size(); ++k) {
             Show(keyed[k]);
             const int key = static_cast<int>(k);
@@ -283,9 +558,10 @@ protected:
                 if (!(KneeAhead(limbs, side) > 0.0)) {
                     fault(side + " knee behind its leg", frame, KneeAhead(limbs, side));
                 }
-                const double bend = limbs.local.at(side + "ForeArm").GetExpMap().Dot(ElbowAxis(rest, side));
-                if (!(bend > 0.0)) {
-                    fault(side + " elbow bent the other way", frame, bend);
+                // The hand in front of the upper arm's line, as the bones point.
+                double swing = 0.0;
+                if (!OnItsSide(limbs.world, { side + "Arm", side + "ForeArm", side + "Hand", forward }, swing)) {
+                    fault(side + " elbow bent the other way", frame, swing);
                 }
             }
             for (const auto& [name, rotation] : previous.local) {
@@ -318,13 +594,51 @@ TEST_F(PosingTest, APosedStraightLeggedCharacterPlaysWithEveryLimbOnItsSide)
     PoseAndPlay({ 0.0, 25.0, 50.0, 75.0, 99.0 }, 99.0);
 }
 
+// Every character of the table, each control or both moved along smooth paths, keyed and by small drags: no joint
+// turns more than 10 degrees between two samples where no control moved more than a centimetre, and no knee, elbow
+// or limb the user gave a side leaves it, as the child bone points. A rest roll or a twist of the knee counts for
+// nothing, nor does a knee the rig locks past straight.
+TEST_F(PosingTest, ControlsMovedSmoothlyMoveEveryJointSmoothlyAndKeepEverySide)
+{
+    const struct {
+        const char* name;
+        Rig rig;
+    } rigs[] = {
+        { "the sample", Rig::Sample },
+        { "a straight-legged rig", Rig::Straight },
+        { "a rig with rest rolls", Rig::RestRolls },
+        { "a rig with locked knees", Rig::LockedKnees },
+        { "a branch of three bones", Rig::Branch },
+    };
+    const struct {
+        const char* name;
+        Moved moved;
+    } rows[] = { { "a hand", Moved::Hand }, { "a foot", Moved::Foot }, { "both", Moved::Both } };
+    for (const auto& rig : rigs) {
+        for (const auto& row : rows) {
+            if (rig.rig == Rig::Branch && row.moved != Moved::Hand) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(rig.name) + ", " + row.name + " moved");
+            const Continuity seen = MoveSmoothly(rig.rig, row.moved);
+            EXPECT_GT(seen.samples, 30) << "the controls moved too far between samples to judge";
+            // Every target is one the character reaches.
+            EXPECT_LT(seen.MeanDistance(), 5e-3) << "the joints stayed away from their controls";
+            for (std::size_t f = 0; f < seen.faults.size() && f < 5; ++f) {
+                ADD_FAILURE() << seen.faults[f];
+            }
+            EXPECT_LE(seen.faults.size(), 5U) << "and more";
+        }
+    }
+}
+
 // A drag released: of an effector, of a smart foot, or of a joint that no effector holds (the knee, whose pose the
 // drag keeps in the leg). What the release leaves is the frame's pose: reached again from another frame, or from a
 // file saved at the frame, it is the same to the bit.
 TEST_F(PosingTest, AReleasedDragIsTheFramesOwnPoseAfterAFrameChangeAndAReopening)
 {
     const std::string folder = test::MakeTempDir("released");
-    for (const char* dragged : { "an effector on the left hand", "the left smart foot", "the right knee" }) {
+    for (const char* dragged : { "the right knee", "an effector on the left hand", "the left smart foot" }) {
         SCOPED_TRACE(dragged);
         OpenSample("003_Qnvro.qnvr");
         UseTranslateIK();

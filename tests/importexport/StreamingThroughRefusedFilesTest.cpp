@@ -8,6 +8,8 @@
 #include "command/CheckedMutex.h"
 #include "command/ModelReadWait.h"
 #include "command/Scene.h"
+#include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 #include "importexport/LoaderQNVR.h"
 #include "importexport/StreamingTestPeer.h"
 #include "importexport/fbx/FbxLoaders.h"
@@ -19,6 +21,7 @@
 #include "support/CommandHarness.h"
 #include "support/DocumentSnapshot.h"
 #include "support/GridObj.h"
+#include "support/LogFileLines.h"
 #include "support/TestEnvironment.h"
 #include "support/UnreadablePaths.h"
 
@@ -206,6 +209,62 @@ TEST_F(StreamingThroughRefusedFilesTest, ARefusedOrCancelledFileCommandLeavesSce
         ExpectServed(second);
     }
     EXPECT_FALSE(watchdog.HadToUnblock()) << "a command opened a FIFO and waited on it";
+}
+
+// A file command that goes through stops streaming, as it must before the scene changes: its peers are let go and
+// the scene's streaming mode is Deactivated. The user is told so, in the window and in the log, with how to stream
+// again, and an import leaves the scene's own settings (its ambient colour) as they were. Before, only the
+// console said "Stop streaming server.", and the import of an OBJ turned the ambient colour to grey.
+TEST_F(StreamingThroughRefusedFilesTest, AFileCommandThatGoesThroughStopsStreamingAndSaysHowToStreamAgain)
+{
+    using Scene = command::Scene;
+    const std::string grid = velk::test::WriteGrid(m_Folder + "/grid.obj", 4);
+    const std::string bvh = Write("walk.bvh", velk::test::kStandardBVH);
+    const std::string advice = "Server mode back to Manual in the Streaming Settings to stream again";
+    const struct {
+        const char* what;
+        std::function<void()> command;
+        // Where the command's own words name it.
+        std::string named;
+    } rows[] = {
+        { "import", [grid] { EXPECT_EQ(Scene::ImportFile(grid), "true"); }, "Imported " + grid },
+        { "merge", [this] { EXPECT_EQ(Scene::MergeFile(m_Saved), "true"); }, "the merge of " + m_Saved },
+        { "open", [this] { EXPECT_EQ(Scene::OpenFile(m_Saved), "true"); }, "the opening of " + m_Saved },
+        { "new scene", [] { EXPECT_EQ(Scene::CreateNew(), "true"); }, "the new scene" },
+        { "motion import", [bvh] { EXPECT_TRUE(Scene::ImportAnimation(bvh)); }, "Imported " + bvh },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.named.rfind("Imported " + bvh, 0) == 0) {
+            // A motion comes with its own skeleton, into a scene without one.
+            Scene::CreateNew();
+        }
+        Scene::SetStreamingMode(static_cast<unsigned>(scene::StreamingMode::Manual));
+        const scene::Color ambient(0.6, 0.5, 0.4, 1.0);
+        Scene::SetAmbientColor(ambient);
+        TestPeer peer;
+        // A scene without a character sends a peer no hierarchy to take.
+        ASSERT_TRUE(row.named.rfind("Imported " + bvh, 0) == 0 ? peer.WaitConnected() : peer.Handshake());
+        const qint64 mark = velk::test::LogMark();
+        row.command();
+        EXPECT_TRUE(WaitUntil([&peer] { return peer.Socket().state() != QAbstractSocket::ConnectedState; }))
+            << "the peer still connected";
+        EXPECT_EQ(OwnServerPort(), 0U) << "the server still listens";
+        const std::string shown = command::gLogger.GetLastMessage().toStdString();
+        EXPECT_NE(shown.find(row.named), std::string::npos) << shown;
+        EXPECT_NE(shown.find(advice), std::string::npos) << shown;
+        const QStringList logged = velk::test::LogLinesSince(mark).filter(QString::fromStdString(advice));
+        EXPECT_EQ(logged.size(), 1) << velk::test::LogLinesSince(mark).join('\n').toStdString();
+        if (row.named.rfind("Imported", 0) == 0) {
+            EXPECT_EQ(Scene::GetStreamingMode(), scene::StreamingMode::Deactivated);
+            const scene::Color after = [] {
+                std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+                return command::SceneImpl::GetGlobalAmbient();
+            }();
+            EXPECT_EQ(std::vector<double>({ after.GetR(), after.GetG(), after.GetB() }),
+                std::vector<double>({ ambient.GetR(), ambient.GetG(), ambient.GetB() }));
+        }
+    }
 }
 
 // The same for a peer's own command over the connection: a bad path from one peer cuts neither peer off.

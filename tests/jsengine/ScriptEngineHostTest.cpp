@@ -116,24 +116,40 @@ TEST_F(HostTest, ScriptsRunWithQuenvarAsTheirOnlyGlobal)
 {
     struct Case {
         const char* script;
+        // How the result starts.
         const char* result;
+        // What the user is told of a script that does not parse or throws; nothing for one that ends.
+        const char* told;
     };
     const Case cases[] = {
-        { "quenvar.getPlatformId() + 1", "2" },
-        { "typeof currentScene", "undefined" },
-        { "throw new Error('boom')", "Error: boom" },
-        { "var a = ;", "SyntaxError: Expected token `identifier'" },
+        { "quenvar.getPlatformId() + 1", "2", nullptr },
+        { "typeof currentScene", "undefined", nullptr },
+        { "var fine = 1;\n\nthrow new Error('boom')", "Error: boom", "The script stopped at line 3: Error: boom." },
+        // The parser's words for the token it expected vary with its version.
+        { "var a = ;", "SyntaxError: Expected token `", "The script could not be run: SyntaxError: Expected token `" },
+        { "\nnoSuchFunction()", "ReferenceError: noSuchFunction is not defined",
+            "The script stopped at line 2: ReferenceError: noSuchFunction is not defined." },
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
         const qint64 mark = LogMark();
+        QStringList told;
+        QObject receiver;
+        QObject::connect(&command::gLogger, &command::Logger::NewTextReported, &receiver,
+            [&told](const QVariant& text) { told << text.toString(); });
         const QString result = sHost->ExecuteJSScript(QString::fromUtf8(c.script));
-        if (QByteArray(c.script).startsWith("var"))
-            EXPECT_TRUE(result.startsWith(QStringLiteral("SyntaxError"))) << result.toStdString();
-        else
-            EXPECT_EQ(result, QString::fromUtf8(c.result)) << c.script;
+        EXPECT_TRUE(result.startsWith(QString::fromUtf8(c.result))) << result.toStdString();
         const QStringList lines = LogLinesSince(mark);
-        ASSERT_EQ(lines.size(), 1) << c.script;
+        ASSERT_EQ(lines.size(), c.told == nullptr ? 1 : 2);
         EXPECT_EQ(lines[0], QStringLiteral("Executing JS Script // Script Result: ") + result);
+        if (c.told == nullptr) {
+            EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains(command::Logger::ToRichText(QString::fromUtf8(c.told)))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("Please correct the script, then run it again.")));
+        EXPECT_TRUE(lines[1].startsWith(QString::fromUtf8(c.told))) << lines[1].toStdString();
     }
 }
 

@@ -404,6 +404,32 @@ TEST_F(ScriptingTest, ScriptFilesRunOnlyWithAJsSuffix)
     EXPECT_EQ(Qml(QStringLiteral("quenvar.executeJSScript('[1, 2].length')")).toString(), QStringLiteral("2"));
 }
 
+// A script file that does not parse, or stops on an error, names itself and the line to the user, as the command
+// line's --runScript and the scripting window's "Open & Execute JS File" run it. Before, only the log had it.
+TEST_F(ScriptingTest, AScriptFileThatDoesNotParseOrStopsNamesItselfAndTheLine)
+{
+    const QString folder = QString::fromStdString(MakeTempDir("failing-scripts"));
+    const struct {
+        const char* name;
+        QByteArray text;
+        const char* told;
+    } rows[] = {
+        { "unparsed.js", "var x = 1;\nx(;\n", "could not be run: SyntaxError: " },
+        { "thrown.js", "var x = 1;\n\nthrow new Error('no character');\n", "stopped at line 3: Error: no character." },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile file(folder + QLatin1Char('/') + QLatin1String(row.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(row.text);
+        file.close();
+        const std::string said = "Script " + file.fileName().toStdString() + " " + row.told;
+        const int before = m_Bus->CountReports(said);
+        Qml(QStringLiteral("quenvar.executeJSFileScript('%1')").arg(QUrl::fromLocalFile(file.fileName()).toString()));
+        EXPECT_EQ(m_Bus->CountReports(said), before + 1) << m_Bus->Reports().back();
+    }
+}
+
 // A script file that cannot be read whole runs nothing, not even as an empty script, and the user is told why:
 // whatever stands at its path, and however the path is given.
 TEST_F(ScriptingTest, AScriptThatCannotBeReadRunsNothingAndSaysWhy)

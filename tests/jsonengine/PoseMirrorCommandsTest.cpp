@@ -199,7 +199,7 @@ TEST_F(PoseMirrorCommandsTest, SmartFootNeedsAnkleThenBallAndAnswersDoneEitherWa
         const char* warning;
     };
     const Case cases[] = {
-        { "one joint", { J("LeftAnkle") }, "Cannot create smart fool control." },
+        { "one joint", { J("LeftAnkle") }, "Cannot create smart foot control." },
         { "ball before ankle", { J("LeftBall"), J("LeftAnkle") }, "ankle is deeper than ball" },
         { "ankle then ball", { J("LeftAnkle"), J("LeftBall") }, nullptr },
     };

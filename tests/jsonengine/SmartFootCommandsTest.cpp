@@ -108,7 +108,7 @@ TEST_F(SmartFootCommandsTest, ScalarsAnswerTheValueInForce)
     EXPECT_EQ(12.345, SmartFoot::GetToeStraightAngle(f));
     EXPECT_EQ(90.0, SmartFoot::GetMaxBendAngle(f));
     EXPECT_EQ(2, m_Bus->CountReports("Cannot set roll"));
-    EXPECT_EQ(1, m_Bus->CountReports("Cannot set footprinf scale"));
+    EXPECT_EQ(1, m_Bus->CountReports("Cannot set footprint scale"));
     EXPECT_EQ(1, m_Bus->CountReports("Cannot set heel straight angle"));
     EXPECT_EQ(1, m_Bus->CountReports("Cannot set toe straight angle"));
     EXPECT_EQ(1, m_Bus->CountReports("Cannot set max bend angle"));

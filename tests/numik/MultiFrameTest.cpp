@@ -275,7 +275,7 @@ TEST(MultiFrameTest, FramesConvergeOnTheirOwnTargets)
 {
     Animated a(4, 1);
     for (int i = 0; i < 15; ++i) {
-        a.manager.Solve(1e-2, true);
+        a.manager.Solve(1e-3, true);
         a.manager.Refresh();
     }
     const auto& worlds = a.manager.GetFrameWorldTransforms();
@@ -289,10 +289,8 @@ TEST(MultiFrameTest, FramesConvergeOnTheirOwnTargets)
 }
 
 // A curve edit's solve in small: both wrists, the left ankle and the head pulled in one layer
-// at the heavy damping that makes the candidates creep, the left wrist's frame targets spread
-// along a stroke away from its live target, by which every step is judged. The frames that
-// head for their own targets stand still by that measure, and their steps try to step out of
-// the stall along the layer's weak directions, pass after pass.
+// at a heavy damping, the left wrist's frame targets spread along a stroke away from its live
+// target.
 struct StrokeOfFrames {
     static constexpr int kFrames = 12;
 
@@ -349,56 +347,33 @@ struct StrokeOfFrames {
     OrientationEffector head { "head" };
 };
 
-// No frame's step spends more trial poses on step-outs than its layers' allowance, however
-// its frames are dealt out (copies count into the manager they solve for), and the frames end
-// where the unbounded step-outs leave them; unbounded, a step of this stroke spends more.
-TEST(MultiFrameTest, StepOutsOfEveryFrameStepStayWithinTheAllowance)
+// Each frame of the stroke heads for its own target, not the live one: within the passes a curve edit takes it gets
+// there, or, where the stroke leaves the arm's reach, at least halfway, the same whether its frames are solved one
+// after the other or on copies beside the manager.
+TEST(MultiFrameTest, FramesOfAStrokeReachTheirOwnTargets)
 {
     constexpr int kPasses = 25;
     ProcessorCountScope scope(&EightProcessors);
-    constexpr int kBound = IKManager::kFrameStepOutTrialsPerLayer;
-    struct Case {
-        const char* name;
-        int allowance;
-        double workPerThread;
-    };
-    const Case cases[] = {
-        { "bounded", kBound, 1e300 },
-        { "bounded, frames on copies", kBound, 0.0 },
-        { "unbounded", -1, 1e300 },
-        { "none", 0, 1e300 },
-    };
-    std::vector<IKManager::TrialCounts> counts;
     std::vector<std::vector<Real3>> reached;
-    for (const Case& k : cases) {
-        const double previous = IKManager::SetParallelWorkThreshold(k.workPerThread);
+    for (const double workPerThread : { 1e300, 0.0 }) {
+        const double previous = IKManager::SetParallelWorkThreshold(workPerThread);
         StrokeOfFrames a;
-        a.manager.SetFrameStepOutTrialsPerLayer(k.allowance);
+        const Real3 start = a.leftWrist.GetWorldPosition();
         for (int pass = 0; pass < kPasses; ++pass) {
             a.manager.Solve(1e-3, true);
             a.manager.Refresh();
         }
         IKManager::SetParallelWorkThreshold(previous);
-        counts.push_back(a.manager.GetTrialCounts());
         reached.emplace_back();
         for (int f = 0; f < StrokeOfFrames::kFrames; ++f) {
-            reached.back().push_back(a.manager.GetFrameWorldTransforms()[f].at("LeftWrist").GetTranslation());
+            const Real3 at = a.manager.GetFrameWorldTransforms()[f].at("LeftWrist").GetTranslation();
+            reached.back().push_back(at);
+            const Real3 target = a.leftWrist.GetFrameTargets()[f];
+            EXPECT_LT((at - target).Length(), std::max(5e-3, 0.5 * (start - target).Length())) << f;
         }
-        const long long layers = static_cast<long long>(a.manager.GetLayers().size());
-        const IKManager::TrialCounts& c = counts.back();
-        EXPECT_GT(c.candidates, 0) << k.name;
-        if (k.allowance < 0) {
-            EXPECT_GT(c.mostStepOutsInAStep, kBound * layers) << k.name;
-        } else {
-            EXPECT_LE(c.mostStepOutsInAStep, k.allowance * layers) << k.name;
-        }
-        EXPECT_EQ(c.stepOuts > 0, k.allowance != 0) << k.name;
     }
-    EXPECT_EQ(counts[1].candidates, counts[0].candidates);
-    EXPECT_EQ(counts[1].stepOuts, counts[0].stepOuts);
-    EXPECT_EQ(counts[1].mostStepOutsInAStep, counts[0].mostStepOutsInAStep);
     for (int f = 0; f < StrokeOfFrames::kFrames; ++f) {
-        EXPECT_LT((reached[0][f] - reached[2][f]).Length(), 1e-3) << f;
+        EXPECT_EQ((reached[0][f] - reached[1][f]).Length(), 0.0) << f;
     }
 }
 

@@ -5,15 +5,15 @@
 #include "numik/NumIKRig.h"
 #include "numik/OrientationEffector.h"
 #include "numik/PositionEffector.h"
-#include "numik/ProcessorCount.h"
-#include "support/ProcessorCountScope.h"
 
 #include "maths/Matrix3x3.h"
 #include "maths/Quaternion.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velk::numik {
 namespace {
@@ -21,10 +21,6 @@ namespace {
 using maths::MatrixNxM;
 using maths::Real3;
 using test::Rig;
-
-using velk::test::FourProcessors;
-using velk::test::OneProcessor;
-using velk::test::ProcessorCountScope;
 
 MatrixNxM Diagonal(unsigned rows, int cols, std::initializer_list<float> values)
 {
@@ -348,72 +344,103 @@ TEST(ReferencePostureTest, PullsOnlyWhenTheModeIsOn)
     EXPECT_NEAR(step.Norm(), std::fabs(step[offset + 2][0]), 1e-6);
 }
 
-TEST(MultiCoreTest, GainCandidatesAreTheSameWhateverTheProcessorCount)
+// The character in the multi-core mode at the manager node's damping, a position effector on its left wrist.
+struct ReachingHand {
+    ReachingHand()
+    {
+        c.manager.SetIKMode(1);
+        c.manager.SetMaxDamping(18.0);
+        hand.SetAttachedJoint(c.rig.Find("LeftWrist"));
+        c.manager.AddEffector(&hand);
+        c.manager.Refresh();
+    }
+
+    Character c;
+    PositionEffector hand { "hand" };
+};
+
+// The pose a solve reaches is a continuous function of its target: targets a millimetre apart along a path that
+// stretches an arm past straight, folds it back and swings it across give poses a little apart, with no step where
+// the solve would choose between solutions.
+TEST(MultiCoreTest, NeighbouringTargetsGiveNeighbouringPoses)
 {
-    for (const numik::ProcessorCountSource count : { &OneProcessor, &FourProcessors }) {
-        ProcessorCountScope processors(count);
-        const std::vector<double> gains = IKManager::ReferenceGainCandidates();
-        ASSERT_EQ(gains.size(), 8u);
-        for (std::size_t i = 0; i < gains.size(); ++i) {
-            EXPECT_NEAR(gains[i], 0.01 + 0.07 * i, 1e-7) << i;
+    const struct {
+        const char* name;
+        Real3 from;
+        Real3 to;
+    } paths[] = {
+        { "out past full reach and back in", Real3(0.0, 0.0, 0.0), Real3(0.25, 0.05, 0.0) },
+        { "across in front of the chest", Real3(-0.2, -0.1, 0.25), Real3(-0.5, 0.0, 0.4) },
+        { "folding the elbow", Real3(-0.1, 0.0, 0.0), Real3(-0.45, -0.15, 0.1) },
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        ReachingHand reaching;
+        Character& c = reaching.c;
+        PositionEffector& hand = reaching.hand;
+        const Real3 start = hand.GetWorldPosition();
+        const int count = static_cast<int>((path.to - path.from).Length() / 1e-3);
+        MatrixNxM previous;
+        double largest = 0.0;
+        for (int k = 0; k <= count; ++k) {
+            c.Rest();
+            hand.SetTargetPosition(start + path.from + (path.to - path.from) * (static_cast<double>(k) / count));
+            c.manager.SolveSteps(25, 1e-3);
+            const MatrixNxM q = c.manager.GetJointParameters();
+            if (previous.GetRows() == q.GetRows()) {
+                for (unsigned i = 0; i < q.GetRows(); ++i) {
+                    largest = std::max(largest, static_cast<double>(std::fabs(q[i][0] - previous[i][0])));
+                }
+            }
+            previous = q;
         }
+        // A millimetre of a target a few tenths of a metre away turns no joint by more than a degree.
+        EXPECT_LT(largest, 0.0175);
     }
 }
 
-TEST(MultiCoreTest, MissedToleranceTakesOneMoreDampingStep)
+// Whatever the targets, a solve leaves every joint with finite values: a target that is not a number, or infinitely
+// far, moves nothing, and one ten metres away is followed by bounded strides.
+TEST(MultiCoreTest, ASolveWritesOnlyFiniteValuesWithinReach)
 {
-    Character c;
-    PositionEffector hand("hand");
-    hand.SetAttachedJoint(c.rig.Find("LeftWrist"));
-    hand.SetTargetPosition(Real3(2.0, 2.5, 1.0));
-    c.manager.AddEffector(&hand);
-    double p = 0.0;
-    double o = 0.0;
-    c.manager.GetErrors(p, o);
-    Layer& layer = *c.manager.GetLayers()[0];
-    const MatrixNxM J = layer.GetJacobian();
-    const MatrixNxM e = layer.GetTask();
-    const MatrixNxM dq(static_cast<unsigned>(c.manager.GetNbParameters()), 1);
-
-    // Every candidate, computed as its thread does.
-    MatrixNxM U, S, V;
-    double smallest = 0.0;
-    bool transposed = false;
-    TruncatedSvd(J, U, S, V, smallest, transposed);
-    const double unit = (10.0 / 10) * std::max(0.03 * layer.GetReach(), static_cast<double>(e.Norm()));
-    std::vector<MatrixNxM> candidates(10);
-    for (int k = 0; k < 10; ++k) {
-        MatrixNxM s, step;
-        threaddata record;
-        record.dampingBound = k * unit;
-        record.transposed = &transposed;
-        record.sharedU = &U;
-        record.sharedS = &S;
-        record.sharedV = &V;
-        record.S = &s;
-        record.task = &e;
-        record.pseudoInverse = &candidates[k];
-        record.step = &step;
-        record.smallest = &smallest;
-        ComputeCandidate(&record);
-    }
-    auto chosen = [&](double tolerance) {
-        MatrixNxM inverse, projector;
-        SearchDamping(J, e, 10.0, layer.GetReach(), inverse, projector, &c.manager, dq, tolerance, nullptr);
-        return inverse;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double huge = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        Real3 target;
+        bool moves;
+    } cases[] = {
+        { "not a number", Real3(nan, 1.0, 0.0), false },
+        { "infinitely far", Real3(huge, 0.0, 0.0), false },
+        { "ten metres away", Real3(10.0, 0.0, 0.0), true },
     };
-    // Equal candidates keep the lower index, so the first match is the one chosen.
-    const MatrixNxM met = chosen(1e9);
-    int best = -1;
-    for (int k = 0; k < 10 && best < 0; ++k) {
-        best = (met - candidates[k]).Norm() == 0.0f ? k : -1;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ReachingHand reaching;
+        Character& c = reaching.c;
+        PositionEffector& hand = reaching.hand;
+        const MatrixNxM start = c.manager.GetJointParameters();
+        hand.SetTargetPosition(k.target);
+        c.manager.SolveSteps(25, 1e-3);
+        const MatrixNxM q = c.manager.GetJointParameters();
+        double moved = 0.0;
+        for (unsigned i = 0; i < q.GetRows(); ++i) {
+            ASSERT_TRUE(std::isfinite(q[i][0])) << i;
+            moved = std::max(moved, static_cast<double>(std::fabs(q[i][0] - start[i][0])));
+        }
+        if (k.moves) {
+            EXPECT_GT(moved, 0.1);
+            // No joint turns more than half a radian a step, and the hips move by less than the target's distance.
+            EXPECT_LT(moved, 10.0);
+        } else {
+            EXPECT_EQ(moved, 0.0);
+        }
+        for (const Node3d* node : c.manager.GetJoints()) {
+            const Real3 at = node->GetJoint()->GetWorldMatrix().GetTranslation();
+            EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z))
+                << node->GetJoint()->GetName();
+        }
     }
-    ASSERT_GE(best, 0);
-    ASSERT_LT(best, 9);
-    EXPECT_EQ((chosen(0.0) - candidates[best + 1]).Norm(), 0.0f);
-    EXPECT_GT((candidates[best + 1] - candidates[best]).Norm(), 0.0f);
-    // The search leaves the pose as it found it.
-    EXPECT_EQ(c.manager.GetJointParameters().Norm(), 0.0f);
 }
 
 } // namespace

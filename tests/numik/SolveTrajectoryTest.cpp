@@ -196,11 +196,11 @@ TEST_P(TrajectoryTest, EveryStepKeepsItsBits)
 
 const Case kCases[] = {
     { "ArmSerial", Character::Arm, 0, false, 12, 1e-3, 0x715df85105e55497ull },
-    { "ArmMultiCore", Character::Arm, 1, false, 12, 1e-3, 0xf76295fcb6652142ull },
+    { "ArmMultiCore", Character::Arm, 1, false, 12, 1e-3, 0xd19893f4d52ea4f6ull },
     { "HumanoidSerial", Character::Humanoid, 0, false, 6, 1e-3, 0xbe52bd4776b0d360ull },
-    { "HumanoidMultiCore", Character::Humanoid, 1, false, 6, 1e-3, 0xa90b416656816fd9ull },
+    { "HumanoidMultiCore", Character::Humanoid, 1, false, 6, 1e-3, 0x4be71ac9703a8ca2ull },
     { "HumanoidSerialReference", Character::Humanoid, 0, true, 4, 1e-2, 0xb05dfc0ced2945fbull },
-    { "HumanoidMultiCoreReference", Character::Humanoid, 1, true, 4, 1e-2, 0xc7038f23cf80e8d8ull },
+    { "HumanoidMultiCoreReference", Character::Humanoid, 1, true, 4, 1e-2, 0x39859025829ac336ull },
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -264,8 +264,8 @@ TEST(TrajectoryTest, MultiFrameStepsKeepTheirBits)
     }
     SetProcessorCountSource(previous);
     EXPECT_EQ(serial, 0x2937192a6da31b64ull) << "0x" << std::hex << serial;
-    EXPECT_EQ(multiCore, 0x2cefe5132db974b7ull) << "0x" << std::hex << multiCore;
-    EXPECT_EQ(threaded, 0x2cefe5132db974b7ull) << "0x" << std::hex << threaded;
+    EXPECT_EQ(multiCore, 0x6d36235130e5ce50ull) << "0x" << std::hex << multiCore;
+    EXPECT_EQ(threaded, 0x6d36235130e5ce50ull) << "0x" << std::hex << threaded;
 }
 
 TEST(ParallelSplitTest, ThreadsFollowTheWork)

@@ -1,8 +1,7 @@
-// The stretched arm is a singular start: the elbow's direction falls under the truncation
-// of the singular values once the elbow is nearly straight, or stands just above it. Targets
-// that used to leave the multi-core solve stuck there, with the error standing still or
-// falling by less than the manager node needs to go on, are reached, and a step out of the
-// stall is taken only where it lowers the error.
+// The stretched arm is a singular start: the elbow's direction is one the arm can hardly move
+// along once the elbow is nearly straight. Targets that used to leave the multi-core solve
+// stuck there, with the error standing still or falling by less than the manager node needed
+// to go on, are reached within the node's schedule of steps.
 
 #include "numik/IKManager.h"
 #include "numik/NumIKOpenCL.h"
@@ -15,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <cmath>
 #include <iterator>
 
@@ -45,27 +43,13 @@ struct StretchedArm {
         manager.Refresh();
     }
 
-    // The manager node's loop without reference postures: at most 25 steps, stopping once
-    // the errors stop moving.
+    // The manager node's schedule without reference postures: at most 25 steps, with its
+    // tolerances.
     int Solve(double& p, double& o)
     {
-        const double tolerance = 1e-3;
+        manager.SetOrientationTolerance(0.01);
+        const int steps = manager.SolveSteps(25, 1e-3);
         manager.GetErrors(p, o);
-        double lastP = DBL_MAX;
-        double lastO = DBL_MAX;
-        int steps = 0;
-        for (; steps < 25; ++steps) {
-            const bool positionMoving = p > tolerance && std::fabs(p - lastP) > 0.01 * tolerance;
-            const bool orientationMoving = o > 0.01 && std::fabs(o - lastO) > 1e-4;
-            if (!positionMoving && !orientationMoving) {
-                break;
-            }
-            manager.Solve(tolerance, false);
-            manager.Refresh();
-            lastP = p;
-            lastO = o;
-            manager.GetErrors(p, o);
-        }
         return steps;
     }
 
@@ -169,8 +153,9 @@ TEST(StretchedArmTest, TargetsThatStalledOrStoppedShortAreReached)
 }
 
 // Hand poses of the same comparison that the manager node's loop left 4 mm to 90 cm short
-// after its 25 steps, the error still falling by a few percent a step: heavy damping from
-// far, or a singular value just above the cut, leaves the candidates creeping.
+// after its 25 steps, the error still falling by a few percent a step, when a step chose the
+// best of ten dampings: heavy damping from far, or a singular value just above the cut, left
+// the candidates creeping.
 const HandTarget kCreepingTargets[] = {
     { { -0.2522655838997141, -0.23294247317241848, -0.24003475459735962 },
         { -0.74440254593006105, -0.10905566318664456, 0.6587652935148941, -0.12355660156870152, -0.9470389671676982,
@@ -186,29 +171,22 @@ const HandTarget kCreepingTargets[] = {
             0.11933794118932056, -0.48458361414898588, -0.13107820826441252, 0.86486832767566302 } },
 };
 
-// The plain solve runs out of steps short of them; the second try, stepping out of the
-// creeps, reaches them within the same 25 steps.
-TEST(StretchedArmTest, CreepingTargetsAreReachedByTheSecondTry)
+// The schedule's plain steps reach them, with no second try.
+TEST(StretchedArmTest, TargetsThatCreptAreReached)
 {
     for (std::size_t i = 0; i < std::size(kCreepingTargets); ++i) {
         StretchedArm arm;
         Aim(arm, kCreepingTargets[i]);
         double p = 0.0;
         double o = 0.0;
-        EXPECT_EQ(arm.Solve(p, o), 25) << "target " << i;
-        EXPECT_GT(p, 1e-3) << "target " << i;
-        arm.manager.SetJointParameters(MatrixNxM(static_cast<unsigned>(arm.manager.GetNbParameters()), 1));
-        arm.manager.Refresh();
-        arm.manager.SetStepOutOfCreep(true);
         const int steps = arm.Solve(p, o);
         EXPECT_LE(p, 1e-3) << "target " << i << " after " << steps << " steps";
         EXPECT_LE(o, 1e-2) << "target " << i << " after " << steps << " steps";
     }
 }
 
-// The hand's position above its orientation: the stalled layer has a layer below it, whose
-// task the step out of the stall hands on at the pose it reaches. No matrix of mismatched
-// size is ever summed, and the hand comes closer.
+// The hand's position above its orientation: the stalled layer has a layer below it. No
+// matrix of mismatched size is ever summed, and the hand comes closer.
 TEST(StretchedArmTest, StallInAHigherLayerIsLeftWithTheLowerLayersTaskInShape)
 {
     const velk::test::FatalRecorder fatal;
@@ -228,8 +206,8 @@ TEST(StretchedArmTest, StallInAHigherLayerIsLeftWithTheLowerLayersTaskInShape)
     EXPECT_EQ(fatal.Count(), 0) << fatal.Message();
 }
 
-// Straight ahead beyond reach the stretched arm is already the best pose: bending along
-// the cut direction would only pull the hand back, so the arm stays straight.
+// Straight ahead beyond reach the stretched arm is already the best pose: bending it would
+// only pull the hand back, so the arm stays straight.
 TEST(StretchedArmTest, TargetBeyondReachKeepsTheArmStraight)
 {
     StretchedArm arm;

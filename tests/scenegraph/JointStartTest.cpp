@@ -110,7 +110,7 @@ TEST(FrameSolveStateTest, AnEvaluationSolvesFromTheFrameStartUnlessNothingItRead
     const SGBaseNode* node = nullptr;
     read.revisions = { { node, 7 } };
     SolveInputs sided = read;
-    sided.settings.sides.push_back(numik::BendSide { 3, 3, { 1.0, 0.0, 0.0 } });
+    sided.settings.sides.push_back(numik::BendSide { 3, maths::Real3(1.0, 0.0, 0.0) });
     SolveInputs revised = read;
     revised.revisions = { { node, 8 } };
     const FrameSolveState fresh;

@@ -16,6 +16,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,20 @@ std::unique_ptr<app::Shell> gShell;
 std::atomic<int> gFrames { 0 };
 std::atomic<bool> gSceneGraphFailed { false };
 bool gStarted = false;
+
+// How often a wait looks again at a condition that another thread changes without telling the GUI thread by an
+// event (a frame the render thread swapped, a reader's end).
+constexpr int kLookAgainMs = 5;
+
+// Runs the events that are due, then sleeps until the next one comes, for at most `milliseconds`: a test that waits
+// costs no processor time of its own, which on a machine with every core busy goes to the work it waits for.
+void RunEventsOrSleep(int milliseconds)
+{
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(milliseconds);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
 
 // Takes the application down while the test's application object still exists.
 class ShutDownEnvironment : public ::testing::Environment {
@@ -141,15 +156,15 @@ void AppHarness::Spin(int milliseconds)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (qint64 left = milliseconds; left > 0; left = milliseconds - timer.elapsed()) {
+        RunEventsOrSleep(static_cast<int>(left));
     }
 }
 
 void AppHarness::WaitUntil(const std::function<bool()>& condition)
 {
     while (!condition()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        RunEventsOrSleep(kLookAgainMs);
     }
 }
 
@@ -167,7 +182,7 @@ bool AppHarness::WaitForFrames(int frames)
             requested = gFrames.load();
             window->update();
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        RunEventsOrSleep(kLookAgainMs);
     }
     return true;
 }

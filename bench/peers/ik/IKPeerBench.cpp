@@ -231,77 +231,26 @@ struct Arm {
     OrientationEffector orientation { "HandOrientation" };
 };
 
-// How our loop stops and what it must reach to count as solved.
+// How our loop runs and what it must reach to count as solved.
 struct Rule {
-    bool nodeDefaults; // the manager node's loop: 25 steps at most, stop when the errors stall
     double position; // tolerance given to the solver, and the accuracy that counts
     double orientation;
     int maxSteps;
 };
 
-// The manager node's loop (its iteration test, without reference postures) or a plain
-// loop to the given accuracy. Returns the steps taken; `ranOutShort` tells whether the
-// node's loop ran out of steps with a target unreached while its error still moved.
-int Iterate(IKManager& manager, const Rule& rule, double& p, double& o, bool& ranOutShort)
-{
-    manager.GetErrors(p, o);
-    double lastP = std::numeric_limits<double>::max();
-    double lastO = std::numeric_limits<double>::max();
-    auto more = [&] {
-        return rule.nodeDefaults ? (p > rule.position && std::fabs(p - lastP) > 0.01 * rule.position)
-                || (o > rule.orientation && std::fabs(o - lastO) > 1e-4)
-                                 : p >= rule.position || o >= rule.orientation;
-    };
-    int steps = 0;
-    for (; steps < rule.maxSteps; ++steps) {
-        if (!more()) {
-            ranOutShort = false;
-            return steps;
-        }
-        manager.Solve(rule.position, false);
-        manager.Refresh();
-        lastP = p;
-        lastO = o;
-        manager.GetErrors(p, o);
-    }
-    ranOutShort = rule.nodeDefaults && more();
-    return steps;
-}
-
-// As the manager node runs it: in the multi-core mode, a loop that ran out short is tried
-// again from the same start stepping out of creeps, and the second try is kept when it
-// reaches the targets. Returns the steps of both tries.
+// The manager node's fixed schedule: at most `maxSteps` steps, ending sooner only once a step moves nothing, which
+// the solve's steps do once every target is within its tolerance. Returns the steps taken.
 int RunLoop(IKManager& manager, const Rule& rule, double& p, double& o)
 {
-    const std::vector<double> start = manager.SaveJointState();
-    bool ranOutShort = false;
-    int steps = Iterate(manager, rule, p, o, ranOutShort);
-    if (!ranOutShort || manager.GetIKMode() != 1) {
-        return steps;
-    }
-    const std::vector<double> first = manager.SaveJointState();
-    manager.RestoreJointState(start);
-    manager.Refresh();
-    manager.SetStepOutOfCreep(true);
-    double p2 = 0.0;
-    double o2 = 0.0;
-    steps += Iterate(manager, rule, p2, o2, ranOutShort);
-    manager.SetStepOutOfCreep(false);
-    if (p2 <= rule.position && o2 <= rule.orientation) {
-        p = p2;
-        o = o2;
-        return steps;
-    }
-    manager.RestoreJointState(first);
-    manager.Refresh();
+    manager.SetOrientationTolerance(rule.orientation);
+    const int steps = manager.SolveSteps(rule.maxSteps, rule.position);
     manager.GetErrors(p, o);
     return steps;
 }
 
-void Ours(benchmark::State& state, int mode, Rule rule, bool stepOuts = true)
+void Ours(benchmark::State& state, int mode, Rule rule)
 {
     Arm arm(mode);
-    arm.manager.SetPoseStepOuts(stepOuts);
     std::vector<Outcome> outcomes;
     for (auto _ : state) {
         outcomes.clear();
@@ -321,19 +270,13 @@ void Ours(benchmark::State& state, int mode, Rule rule, bool stepOuts = true)
 
 // The node's defaults: damping 18, 25 steps, a position tolerance of 1 mm (0.01 degrees
 // seen from 5.7 m) and its fixed orientation bound of 0.01 rad.
-const Rule kNodeDefaults { true, 1e-3, 1e-2, 25 };
+const Rule kNodeDefaults { 1e-3, 1e-2, 25 };
 // Run on to KDL's accuracy.
-const Rule kTight { false, kKdlPosition, kKdlOrientation, 100 };
+const Rule kTight { kKdlPosition, kKdlOrientation, 100 };
 
 BENCHMARK(Kdl)->Name("ArmIK/KdlLma")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(Ours, DefaultMultiCore, 1, kNodeDefaults)
     ->Name("ArmIK/Quenvar/NodeDefaults/MultiCore")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
-// The same without the steps out of a stall: what they buy.
-BENCHMARK_CAPTURE(Ours, DefaultMultiCoreNoStepOuts, 1, kNodeDefaults, false)
-    ->Name("ArmIK/Quenvar/NodeDefaults/MultiCoreWithoutStepOuts")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
@@ -344,11 +287,6 @@ BENCHMARK_CAPTURE(Ours, DefaultSerial, 0, kNodeDefaults)
     ->Iterations(1);
 BENCHMARK_CAPTURE(Ours, TightMultiCore, 1, kTight)
     ->Name("ArmIK/Quenvar/To1mm1mrad/MultiCore")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK_CAPTURE(Ours, TightMultiCoreNoStepOuts, 1, kTight, false)
-    ->Name("ArmIK/Quenvar/To1mm1mrad/MultiCoreWithoutStepOuts")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

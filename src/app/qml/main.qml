@@ -281,6 +281,7 @@ ApplicationWindow {
         id: saveChangesPanel
         onSaveChosen: mainWindow.saveThen(step)
         onDiscardChosen: mainWindow.continueWith(step, false)
+        onCancelChosen: mainWindow.updateToInstall = ""
     }
 
     // Loaded by path when first needed: the file dialog module is only resolved then.
@@ -352,13 +353,27 @@ ApplicationWindow {
         }
     }
 
-    // The close button never closes a modified scene's window directly.
+    // The close button and the window manager's close are the user's Quit: the window never closes by itself.
     onClosing: {
         close.accepted = false
+        askToQuit()
+    }
+    // Every way of asking to quit comes here: the Quit action (Ctrl+Q, the File menu), the close button or the
+    // window manager's close, the end of the session, an update's "Quit & Install Now". A long operation under way
+    // keeps the request for its end, when it comes back here; then a modified scene asks whether to save it first.
+    function askToQuit() {
+        if (quenvar.quitWaitsForOperation(actions.quitAction.shortcut))
+            return
         if (currentScene.isModified())
             showSavePanel("quit")
         else
             quit()
+    }
+    // An update whose installer starts once the program quits, if the user goes through with the quit.
+    property string updateToInstall: ""
+    function quitAndInstall(path) {
+        updateToInstall = path
+        askToQuit()
     }
 
     Component.onCompleted: start()
@@ -565,30 +580,32 @@ ApplicationWindow {
                 continueWith(step, true)
             else if (accepted)
                 saveChangesPanel.tellFailure(step, messagesSince(savesAskedAt))
+            else
+                updateToInstall = ""
         }
     }
-    // The messages shown to the user, counted: what a save said is the last one when the count moved.
+    // The messages shown to the user, counted: what a save said is the last one when the count moved, shown on the
+    // question's face in its colours.
     property int messagesShown: 0
     property int savesAskedAt: 0
     function messagesSince(count) {
-        return messagesShown !== count ? animationPanel.messageText : ""
+        return messagesShown !== count ? quenvar.lastMessageOnPanel() : ""
     }
     // The save button of the save-before panels: the save-as dialog for a scene without a file, else the
-    // working file; the step follows only a save that went through, else the panel stays and says why.
+    // working file; the step follows only a save that went through, else the panel comes back and says why. The
+    // panel goes while the file is written, so that the save's progress shows.
     function saveThen(step) {
         savesAskedAt = messagesShown
+        saveChangesPanel.close()
         if (currentScene.getWorkingFileFullPath() === "") {
             stepAfterSave = step
-            saveChangesPanel.close()
             showDialog("saveAs")
             return
         }
-        if (currentScene.save("")) {
-            saveChangesPanel.close()
+        if (currentScene.save(""))
             continueWith(step, true)
-        } else {
+        else
             saveChangesPanel.tellFailure(step, messagesSince(savesAskedAt))
-        }
     }
     // After a save, a sample scene opens in a new scene; without one it opens directly.
     function continueWith(step, saved) {
@@ -610,6 +627,8 @@ ApplicationWindow {
 
     // The tool windows write their settings as they go; the main window writes its own when it is destroyed.
     function quit() {
+        if (updateToInstall !== "")
+            quenvar.installLatestUpdate(updateToInstall)
         for (var i = 0; i < toolWindowLoaders.length; ++i)
             toolWindowLoaders[i].active = false
         Qt.quit()

@@ -8,6 +8,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <utility>
 
 namespace velk::command {
 
@@ -19,10 +20,31 @@ const char* const kOldLogFileName = "QuenvarOld.txt";
 
 const char* const kSupportText = "Please contact support.";
 
-QString SupportLinkMarkup()
+// The colours of each level, and of the support link, on each background. The dark ones are the message line's
+// own; the light ones are their darker kin for a panel's face.
+struct LevelColours {
+    int level;
+    const char* onDark;
+    const char* onLight;
+};
+constexpr LevelColours kLevelColours[] = {
+    { Logger::Success, "#e3f9d1", "#2e7d32" },
+    { Logger::Warning, "orange", "#a35200" },
+    { Logger::Error, "#fbeae3", "#b3261e" },
+    { Logger::Critical, "#fbeae3", "#b3261e" },
+};
+constexpr LevelColours kSupportLinkColours { -1, "#F16521", "#b3400a" };
+
+const char* Pick(const LevelColours& colours, Logger::Background background)
 {
-    return QStringLiteral("</font><a href='%1'><b><font color='#F16521'>%2</font></b></a>")
-        .arg(QLatin1String(kSupportPage), QLatin1String(kSupportText));
+    return background == Logger::Background::Dark ? colours.onDark : colours.onLight;
+}
+
+QString SupportLinkMarkup(Logger::Background background)
+{
+    return QStringLiteral("</font><a href='%1'><b><font color='%2'>%3</font></b></a>")
+        .arg(QLatin1String(kSupportPage), QLatin1String(Pick(kSupportLinkColours, background)),
+            QLatin1String(kSupportText));
 }
 
 } // namespace
@@ -64,19 +86,26 @@ QString Logger::LevelName(int level)
     }
 }
 
-QString Logger::LevelColor(int level)
+QString Logger::LevelColor(int level, Background background)
 {
-    switch (level) {
-    case Success:
-        return QStringLiteral("#e3f9d1");
-    case Warning:
-        return QStringLiteral("orange");
-    case Error:
-    case Critical:
-        return QStringLiteral("#fbeae3");
-    default:
-        return QString();
+    for (const LevelColours& colours : kLevelColours) {
+        if (colours.level == level) {
+            return QLatin1String(Pick(colours, background));
+        }
     }
+    return QString();
+}
+
+QString Logger::SupportLinkColor(Background background)
+{
+    return QLatin1String(Pick(kSupportLinkColours, background));
+}
+
+QString Logger::Shown::Html(Background background) const
+{
+    return QStringLiteral("<font color='") + LevelColor(level, background) + QStringLiteral("'>") + ToRichText(error)
+        + QStringLiteral("<br>-> ") + ToRichText(solution) + (supportLink ? SupportLinkMarkup(background) : QString())
+        + QStringLiteral("</font>");
 }
 
 QString Logger::LogFolder() const
@@ -220,45 +249,70 @@ QString Logger::ToRichText(const QString& plain)
 
 void Logger::Report(const QString& error, const QString& solution, int level)
 {
-    Show(error, solution, false, level);
+    Show(error, solution, false, level, Kind::Outcome);
 }
 
 void Logger::Report(const QString& error, const SupportAdvice& solution, int level)
 {
-    Show(error, solution.text, true, level);
+    Show(error, solution.text, true, level, Kind::Outcome);
 }
 
-void Logger::Show(const QString& error, const QString& solution, bool supportLink, int level)
+void Logger::ReportHeldBack(const QString& error, const QString& solution, int level)
+{
+    Show(error, solution, false, level, Kind::HeldBack);
+}
+
+void Logger::Show(const QString& error, const QString& solution, bool supportLink, int level, Kind kind)
 {
     WriteLogLine(
         error + QLatin1Char(' ') + solution + (supportLink ? QLatin1String(kSupportText) : QLatin1String()), level);
     if (level == Log) {
         return;
     }
-    const QString message = QStringLiteral("<font color='") + LevelColor(level) + QStringLiteral("'>")
-        + ToRichText(error) + QStringLiteral("<br>-> ") + ToRichText(solution)
-        + (supportLink ? SupportLinkMarkup() : QString()) + QStringLiteral("</font>");
+    const Shown shown { error, solution, supportLink, level };
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        m_LastMessage = message;
-        ++m_ShownCount;
+        if (kind == Kind::HeldBack) {
+            if (!m_Covered) {
+                m_Covered = m_Last;
+            }
+        } else {
+            m_Covered.reset();
+            ++m_ShownCount;
+        }
+        m_Last = shown;
     }
-    emit NewTextReported(QVariant(message));
+    emit NewTextReported(QVariant(shown.Html(Background::Dark)));
+}
+
+void Logger::TakeBackHeldBackNotices()
+{
+    QString covered;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_Covered) {
+            return;
+        }
+        m_Last = *std::exchange(m_Covered, std::nullopt);
+        covered = m_Last ? m_Last->Html(Background::Dark) : QString();
+    }
+    emit NewTextReported(QVariant(covered));
 }
 
 void Logger::ClearShown()
 {
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        m_LastMessage.clear();
+        m_Last.reset();
+        m_Covered.reset();
     }
     emit NewTextReported(QVariant(QString()));
 }
 
-QString Logger::GetLastMessage() const
+QString Logger::GetLastMessage(Background background) const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_LastMessage;
+    return m_Last ? m_Last->Html(background) : QString();
 }
 
 quint64 Logger::GetShownCount() const

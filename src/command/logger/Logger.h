@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace velk::command {
@@ -27,6 +28,10 @@ class Logger : public QObject {
     Q_OBJECT
 
 public:
+    // Where a message is drawn: the message line's dark strip, or the light face of a panel (the import panel's
+    // summary, the question before quitting). Each has the level colours readable on it.
+    enum class Background { Dark, Light };
+
     // Report levels: the names written to the log file and the colours of the user's message.
     enum LogLevel : int {
         Success = 0,
@@ -48,6 +53,14 @@ public:
     void WriteLogLine(const QString& text, int level);
     void Report(const QString& error, const QString& solution, int level);
     void Report(const QString& error, const SupportAdvice& solution, int level);
+    // A passing notice of the user's input held back while a long operation runs ("The key Ctrl+S was ignored
+    // because a file is being read or written.", "Ctrl+Q runs once ..."): shown and logged as a report is, but no
+    // outcome of the work, so it is not counted by GetShownCount, and once the operation has ended the line goes
+    // back to what it covered (TakeBackHeldBackNotices), as its "please wait" no longer holds.
+    void ReportHeldBack(const QString& error, const QString& solution, int level);
+    // At the end of a long operation: a held-back notice still on the user's line gives way to the message it
+    // covered (none after a new scene).
+    void TakeBackHeldBackNotices();
 
     // Plain text as the rich text that shows it unchanged: the one escape of outside text for the interface.
     static QString ToRichText(const QString& plain);
@@ -67,16 +80,19 @@ public:
     // Takes the last message off the user's line: it spoke of a scene that has gone. The count of shown messages
     // stays.
     void ClearShown();
-    // HTML of the most recent message shown to the user, empty once cleared.
-    QString GetLastMessage() const;
-    // How many messages were shown to the user so far: an operation that ends well tells it only when nothing
-    // it reported on the way (a warning) would be hidden by it.
+    // HTML of the most recent message shown to the user, empty once cleared, in the colours of `background`.
+    QString GetLastMessage(Background background = Background::Dark) const;
+    // How many reports were shown to the user so far, held-back notices aside: an operation that ends well tells
+    // it only when nothing it reported on the way (a warning) would be hidden by it.
     quint64 GetShownCount() const;
     bool IsOpen() const;
 
     static QString LevelName(int level);
-    // Empty for levels outside 0 to 4, and for Log, which is never shown.
-    static QString LevelColor(int level);
+    // Empty for levels outside 0 to 4, and for Log, which is never shown; each colour stands out from its
+    // background by a contrast of at least 4.5 to 1 (WCAG AA).
+    static QString LevelColor(int level, Background background = Background::Dark);
+    // The colour of the support link's words on `background`.
+    static QString SupportLinkColor(Background background);
 
     // The log file: the application's writable data folder (created when missing) and
     // "/Quenvar.log.txt"; a folder given to SetLogFolder replaces the data folder.
@@ -100,13 +116,25 @@ signals:
 private:
     QString LogFolder() const;
     void WriteRawLine(const QString& line);
-    void Show(const QString& error, const QString& solution, bool supportLink, int level);
+    enum class Kind { Outcome, HeldBack };
+    // A report as the user reads it, drawn in the colours of the background it shows on.
+    struct Shown {
+        QString error;
+        QString solution;
+        bool supportLink = false;
+        int level = Log;
+        QString Html(Background background) const;
+    };
+    void Show(const QString& error, const QString& solution, bool supportLink, int level, Kind kind);
 
     const std::set<QString> m_ExcludedCommands;
     // Reports arrive from the GUI thread and from the render thread (playblast, GL set-up
     // and clean-up): one writer at a time keeps the lines whole.
     mutable std::mutex m_Mutex;
-    QString m_LastMessage;
+    // None once cleared.
+    std::optional<Shown> m_Last;
+    // What the held-back notices on the line covered (none: an empty line), while one is there.
+    std::optional<std::optional<Shown>> m_Covered;
     quint64 m_ShownCount = 0;
     QFile m_LogFile;
     QString m_LogFolder;

@@ -97,13 +97,14 @@ template <typename T> T FbxOption(const char* name, T fallback)
     return value;
 }
 
-// The import's progress, in percent: the reader's read, then the walk; the command's steps go on from 10.
+// The import's progress, in percent: the reader's read, then the walk, up to where the command's steps go on.
 constexpr double kReadFrom = 1.0;
-constexpr double kReadTo = 6.0;
-constexpr double kBuildTo = 9.5;
-// The walk looks at the clock every so many units of its work, and reports when the last report is that old. A
-// report lets the events run, and with them the window draws a frame, which a software renderer may take tens of
-// milliseconds for: by the clock, the frames take a share of the build whatever the model's size.
+constexpr double kReadTo = 35.0;
+constexpr double kBuildTo = ModelImportSteps::kTreeBuilt - 1.0;
+// The walk looks at the clock every so many units of its work, and reports once it has worked that long since the
+// last report ended. A report lets the events run, and with them the window draws a frame, which a software
+// renderer may take a hundred milliseconds for: counted from the report's end, the frames take at most half of the
+// build whatever the model's size, and the walk moves on between two.
 constexpr std::uint64_t kUnitsBetweenLooks = 1 << 12;
 constexpr std::chrono::milliseconds kReportEvery(100);
 
@@ -220,18 +221,25 @@ bool LoaderFBX::Advance(std::uint64_t units, const std::string& what)
     if (m_LastReport && now - *m_LastReport < kReportEvery) {
         return true;
     }
-    m_LastReport = now;
     const double share = std::min(1.0, static_cast<double>(m_BuildDone) / static_cast<double>(m_BuildTotal));
     m_Steps.Report(kReadTo + (kBuildTo - kReadTo) * share, "Building " + what);
+    m_LastReport = std::chrono::steady_clock::now();
     m_Cancelled = m_Steps.Cancelled();
     return !m_Cancelled;
+}
+
+void LoaderFBX::Unplan(std::uint64_t units)
+{
+    m_BuildTotal = std::max(m_BuildDone + 1, m_BuildTotal - std::min(units, m_BuildTotal));
 }
 
 void LoaderFBX::Commit()
 {
     command::SceneImpl::SetUnitSystemScale(m_UnitScale);
     command::CommandStatus status = command::status::Changed;
-    command::SceneImpl::SetAmbientColor(m_Ambient, status);
+    if (m_Ambient) {
+        command::SceneImpl::SetAmbientColor(*m_Ambient, status);
+    }
     scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
     for (PendingNode& pending : m_Pending) {
         if (pending.material != nullptr) {
@@ -360,9 +368,11 @@ bool LoaderFBX::Initialize()
         QStringLiteral("Fbx unit system is in %1, scaling by %2").arg(QString::fromLatin1(unit)).arg(m_UnitScale),
         Logger::Log);
 
-    const std::array<double, 4>& ambient = scene->ambient;
-    common::PrintMessage(2, "Scene global ambient: %0.2f %0.2f %0.2f\n", ambient[0], ambient[1], ambient[2]);
-    m_Ambient = scene::Color(ambient[0], ambient[1], ambient[2], ambient[3]);
+    if (scene->ambient.valid) {
+        const fbx::Double3& ambient = scene->ambient.value;
+        common::PrintMessage(2, "Scene global ambient: %0.2f %0.2f %0.2f\n", ambient[0], ambient[1], ambient[2]);
+        m_Ambient = scene::Color(ambient[0], ambient[1], ambient[2], 1.0);
+    }
     m_ImportLights = FbxOption<bool>("FbxImportLights", true);
     m_ImportCameras = FbxOption<bool>("FbxImportCameras", true);
     m_Scene = std::move(scene);

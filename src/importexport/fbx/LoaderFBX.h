@@ -102,6 +102,9 @@ private:
     void StartBuild(const platform::fbx::FbxNode& root);
     // False, from then on, once the user cancelled.
     bool Advance(std::uint64_t units, const std::string& what);
+    // Work the plan counted that will not come (a mesh's vertices, counted as many as its corners until they are
+    // known): the rest of the build takes the share it had.
+    void Unplan(std::uint64_t units);
 
     // A node the scene is to get at the commit, in the order the walk met them: a Material node, or the DeltaPose
     // node of a skin.
@@ -170,7 +173,8 @@ private:
     std::string m_Refusal;
     std::unique_ptr<platform::fbx::FbxScene> m_Scene;
     double m_UnitScale = 1.0;
-    scene::Color m_Ambient;
+    // The file's own ambient colour, which becomes the scene's; a file that states none leaves the scene's.
+    std::optional<scene::Color> m_Ambient;
     std::uint64_t m_BuildTotal = 1;
     std::uint64_t m_BuildDone = 0;
     std::uint64_t m_NextLook = 0;

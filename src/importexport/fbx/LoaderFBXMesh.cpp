@@ -106,6 +106,7 @@ bool LoaderFBX::ImportMeshAttribute(const fbx::FbxNode& node, const fbx::FbxMesh
         }
         indices.push_back(static_cast<std::uint32_t>(number));
     }
+    Unplan(mesh.polygonVertices.size() - vertices.size());
 
     std::vector<std::size_t> deltaPoses;
     const std::vector<scene::Mesh::WeightsInfos> records = ImportSkin(mesh, deltaPoses);

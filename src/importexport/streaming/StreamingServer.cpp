@@ -768,7 +768,7 @@ void StreamingServer::ReceiveJointValues(const QJsonObject& packet)
     }
     for (const streaming::ReceivedJoint& joint : received.joints) {
         if (!joint.rotationGiven) {
-            command::gLogger.WriteLogLine(QStringLiteral("WARNING: could not retreive 'LR' for joint %1.")
+            command::gLogger.WriteLogLine(QStringLiteral("WARNING: could not retrieve 'LR' for joint %1.")
                                               .arg(QString::fromStdString(joint.name)),
                 kLogLevel);
         }

@@ -9,6 +9,7 @@
 
 #include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
+#include <assimp/ProgressHandler.hpp>
 #include <assimp/config.h>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
@@ -441,7 +442,7 @@ private:
             m_Scene.unitScaleFactor = setting("UnitScaleFactor", 1.0);
             if (const FbxProperty* ambient = m_Objects->FindGlobalSetting("AmbientColor")) {
                 const Double3 colour = PropertyTriple(*ambient);
-                m_Scene.ambient = { colour[0], colour[1], colour[2], 1.0 };
+                m_Scene.ambient.Set(colour);
             }
             conversion = AxisConversion();
         } else {
@@ -948,9 +949,32 @@ namespace {
 
 using Failure = FbxImporter::Failure;
 
+// Assimp's progress, passed on each time it has moved on by a hundredth.
+class ProgressToCaller final : public Assimp::ProgressHandler {
+public:
+    explicit ProgressToCaller(const FbxImporter::ReadProgress& progress)
+        : m_Progress(progress)
+    {
+    }
+
+    bool Update(float percentage) override
+    {
+        const double share = std::clamp(static_cast<double>(percentage), 0.0, 1.0);
+        if (share >= m_Told + 0.01) {
+            m_Told = share;
+            m_Progress(share);
+        }
+        return true;
+    }
+
+private:
+    const FbxImporter::ReadProgress& m_Progress;
+    double m_Told = 0.0;
+};
+
 // Reads the model named `path` from `source`: the same path, or the descriptor the file is open as.
-bool ImportFrom(
-    const std::string& source, const std::string& path, FbxScene& scene, std::string& error, Failure* failure)
+bool ImportFrom(const std::string& source, const std::string& path, FbxScene& scene, std::string& error,
+    Failure* failure, const FbxImporter::ReadProgress& progress)
 {
     if (failure != nullptr) {
         *failure = Failure::NotReadable;
@@ -1002,6 +1026,10 @@ bool ImportFrom(
         // Owned by the importer from here.
         auto* files = new BudgetedIOSystem(path, source, ReadBudget());
         importer.SetIOHandler(files);
+        if (progress) {
+            // Owned by the importer from here.
+            importer.SetProgressHandler(new ProgressToCaller(progress));
+        }
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
         importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, false);
         // Without it a file of joints alone gets a mesh of Assimp's making, which would become the character's
@@ -1049,15 +1077,17 @@ bool ImportFrom(
 
 } // namespace
 
-bool FbxImporter::Import(const std::string& path, FbxScene& scene, std::string& error, Failure* failure)
+bool FbxImporter::Import(
+    const std::string& path, FbxScene& scene, std::string& error, Failure* failure, const ReadProgress& progress)
 {
-    return ImportFrom(path, path, scene, error, failure);
+    return ImportFrom(path, path, scene, error, failure, progress);
 }
 
-bool FbxImporter::Import(int descriptor, const std::string& path, FbxScene& scene, std::string& error, Failure* failure)
+bool FbxImporter::Import(int descriptor, const std::string& path, FbxScene& scene, std::string& error, Failure* failure,
+    const ReadProgress& progress)
 {
     // The descriptor's own entry opens the very file it is open as, however often a reader opens it.
-    return ImportFrom("/proc/self/fd/" + std::to_string(descriptor), path, scene, error, failure);
+    return ImportFrom("/proc/self/fd/" + std::to_string(descriptor), path, scene, error, failure, progress);
 }
 
 } // namespace velk::platform::fbx

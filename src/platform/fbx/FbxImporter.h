@@ -2,6 +2,7 @@
 
 #include "platform/fbx/FbxScene.h"
 
+#include <functional>
 #include <string>
 
 namespace velk::platform::fbx {
@@ -20,14 +21,17 @@ public:
     // library) that the user may read but this process may not, outside the files its reader process was given:
     // OutsideView, with that file's path, as Assimp names it, for the error.
     enum class Failure { None, NotReadable, TooLarge, OutsideView };
+    // How far Assimp's read has come, from 0 to 1, each time it moves on by a hundredth or more.
+    using ReadProgress = std::function<void(double share)>;
 
     // False with a reason in `error`, and its kind in `failure` when given, when the file is not read.
-    static bool Import(const std::string& path, FbxScene& scene, std::string& error, Failure* failure = nullptr);
+    static bool Import(const std::string& path, FbxScene& scene, std::string& error, Failure* failure = nullptr,
+        const ReadProgress& progress = {});
     // The same for a file already open for reading as `descriptor`, named `path`: its bytes are read through the
     // descriptor, whatever the path names by then; the path gives its kind, its folder (where Assimp looks for the
     // files it names) and the names in messages.
-    static bool Import(
-        int descriptor, const std::string& path, FbxScene& scene, std::string& error, Failure* failure = nullptr);
+    static bool Import(int descriptor, const std::string& path, FbxScene& scene, std::string& error,
+        Failure* failure = nullptr, const ReadProgress& progress = {});
 };
 
 } // namespace velk::platform::fbx

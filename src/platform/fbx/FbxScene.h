@@ -160,7 +160,8 @@ struct FbxScene {
     int coordSign = 1;
     // True when the nodes were turned into the program's axes.
     bool axesConverted = false;
-    std::array<double, 4> ambient { 0.0, 0.0, 0.0, 1.0 };
+    // The scene's ambient colour, as an FBX file's global settings state it; an OBJ or COLLADA file states none.
+    Optional<Double3> ambient;
 };
 
 } // namespace velk::platform::fbx

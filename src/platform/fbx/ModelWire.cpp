@@ -496,10 +496,8 @@ bool Decode(Reader& r, FbxScene& scene, std::uint64_t maxNodes, bool& tooManyNod
     if (!r.Flag(scene.axesConverted)) {
         return false;
     }
-    for (double& a : scene.ambient) {
-        if (!r.Get(a)) {
-            return false;
-        }
+    if (!r.Maybe(scene.ambient)) {
+        return false;
     }
     if (!r.List(scene.materials, kMinMaterial,
             [&r](FbxSurfaceMaterial& material) { return DecodeMaterial(r, material); })) {
@@ -576,9 +574,7 @@ void Encode(Writer& w, const FbxScene& scene)
         w.Put<std::int32_t>(v);
     }
     w.Put<std::uint8_t>(scene.axesConverted ? 1 : 0);
-    for (double a : scene.ambient) {
-        w.Put(a);
-    }
+    w.Maybe(scene.ambient);
     w.Count(scene.materials.size());
     for (const FbxSurfaceMaterial& material : scene.materials) {
         EncodeMaterial(w, material);

@@ -15,7 +15,7 @@ namespace velk::platform::fbx {
 // is allocated, every index and enumeration against its range.
 class ModelWire {
 public:
-    static constexpr std::uint32_t kVersion = 1;
+    static constexpr std::uint32_t kVersion = 2;
 
     // Why bytes are no scene the caller takes: a tree past its node bound is a scene too large, not a bad reply.
     enum class DecodeFailure { None, Malformed, TooManyNodes };

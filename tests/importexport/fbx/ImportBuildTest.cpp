@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -112,6 +113,27 @@ TEST_F(ImportBuildTest, AMeshWithoutNormalsWarnsOnceAndItsBuildLetsTheEventsRun)
     for (auto report = std::next(reports.begin()); report != reports.end(); ++report) {
         EXPECT_GE(report->percent, std::prev(report)->percent) << report->step.toStdString();
     }
+}
+
+// Each report lets the window draw a frame, which a software renderer on a busy machine may take longer for than
+// the reports' period: the build still gets on with its work between two reports, instead of drawing a frame for
+// every few thousand corners and leaving the progress where it stands.
+TEST_F(ImportBuildTest, ASlowFrameAtEachReportLeavesTheBuildItsWork)
+{
+    const std::string path = WriteGrid(PathOf("grid.obj"), 300);
+    std::string reply;
+    const std::vector<Report> reports = Import(path, reply, [](const QString& step) {
+        if (step.startsWith(QLatin1String("Building "))) {
+            QThread::msleep(150);
+        }
+    });
+    ASSERT_EQ(reply, "true");
+    const auto building = std::count_if(reports.begin(), reports.end(),
+        [](const Report& report) { return report.step.startsWith(QLatin1String("Building ")); });
+    // The build looks at the clock every 4096 units of its work, one per corner (536,406) and per vertex (90,000)
+    // of the grid: about 150 looks, a report at each when every report takes longer than their period.
+    EXPECT_GE(building, 1);
+    EXPECT_LT(building, 75);
 }
 
 // A Cancel that reaches the import before its model starts to go into the scene ends it, with the scene as it was

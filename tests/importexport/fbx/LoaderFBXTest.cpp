@@ -10,11 +10,15 @@
 #include "scene/Color.h"
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
+#include "support/GridObj.h"
 #include "support/HostileCollada.h"
 #include "support/HostileFbx.h"
 #include "support/ZipFiles.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
 
 #include <assimp/cimport.h>
 #include <assimp/scene.h>
@@ -24,6 +28,8 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,6 +89,72 @@ TEST_F(LoaderFBXTest, UnitsAndAxesConvertToMetresTimesTheImportScalingWithYUp)
         ASSERT_FALSE(probe.empty());
         ExpectNear(Value<maths::Real3>(probe, "LocalTranslation"), entry.expected);
         EXPECT_NEAR(UnitSystemScale(), entry.unitSystemScale, 1e-12);
+    }
+}
+
+// Every value of the scene's settings nodes by node type and attribute name.
+std::map<std::string, QJsonValue> SettingsValues(scenegraph::SceneGraph& graph)
+{
+    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+    std::map<std::string, QJsonValue> values;
+    for (int type = 0; type < 64; ++type) {
+        for (const std::string& uuid : graph.GetNodesOfType(type)) {
+            scenegraph::SGBaseNode* node = graph.GetNode(uuid);
+            const QJsonObject json = node->ToJson();
+            if (!json.value("type").toString().endsWith(QLatin1String("Settings"))) {
+                continue;
+            }
+            for (const QJsonValue& attribute : json.value("attributes").toArray()) {
+                values[json.value("type").toString().toStdString() + "."
+                    + attribute.toObject().value("name").toString().toStdString()]
+                    = attribute.toObject().value("value");
+            }
+        }
+    }
+    return values;
+}
+
+// An import changes of the scene's own settings only those it makes its own: the unit scale of the file, the ambient
+// colour the file states, the display sizes fitted to the new joints, the streaming it stops. An OBJ or COLLADA
+// file states no ambient colour: the scene keeps its own. Before, the scene's took black, then the grey of a scene
+// without light.
+TEST_F(LoaderFBXTest, AnImportChangesOnlyTheSettingsItMakesItsOwn)
+{
+    FbxTextScene stated;
+    stated.Ambient(0.2, 0.3, 0.4);
+    stated.Model("Stated", "Null", 0, { 0, 0, 0 });
+    std::ofstream(PathOf("joints.dae")) << hostile_collada::NestedJoints(3);
+    const struct {
+        const char* file;
+        std::string path;
+        std::optional<scene::Color> ambient;
+    } rows[] = {
+        { "an OBJ grid", WriteGrid(PathOf("grid.obj"), 4), std::nullopt },
+        { "a COLLADA chain", PathOf("joints.dae"), std::nullopt },
+        { "an FBX file stating its ambient colour", Write(stated, "stated.fbx"), scene::Color(0.2, 0.3, 0.4, 1.0) },
+    };
+    const std::set<std::string> madeOwn { "SceneSettings.UnitSystemScale", "SceneSettings.GlobalAmbient",
+        "DisplaySettings.IconsSize", "DisplaySettings.JointsSize", "StreamingSettings.StreamingMode" };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        command::Scene::CreateNew();
+        const scene::Color own(0.6, 0.5, 0.4, 1.0);
+        command::Scene::SetAmbientColor(own);
+        std::map<std::string, QJsonValue> before = SettingsValues(*m_Graph);
+        ASSERT_EQ(command::Scene::ImportFile(row.path), "true");
+        std::map<std::string, QJsonValue> after = SettingsValues(*m_Graph);
+        for (const std::string& name : madeOwn) {
+            before.erase(name);
+            after.erase(name);
+        }
+        EXPECT_EQ(before, after);
+        const scene::Color ambient = [] {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            return command::SceneImpl::GetGlobalAmbient();
+        }();
+        const scene::Color expected = row.ambient.value_or(own);
+        EXPECT_EQ(std::vector<double>({ ambient.GetR(), ambient.GetG(), ambient.GetB() }),
+            std::vector<double>({ expected.GetR(), expected.GetG(), expected.GetB() }));
     }
 }
 

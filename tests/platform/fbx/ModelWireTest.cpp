@@ -111,7 +111,7 @@ void ExpectSameScene(const FbxScene& a, const FbxScene& b)
     EXPECT_EQ(std::vector<int>({ a.upAxis, a.upSign, a.frontAxis, a.frontSign, a.coordAxis, a.coordSign }),
         std::vector<int>({ b.upAxis, b.upSign, b.frontAxis, b.frontSign, b.coordAxis, b.coordSign }));
     EXPECT_EQ(a.axesConverted, b.axesConverted);
-    EXPECT_EQ(a.ambient, b.ambient);
+    ExpectSameOptional(a.ambient, b.ambient);
     ASSERT_EQ(a.materials.size(), b.materials.size());
     for (std::size_t m = 0; m < a.materials.size(); ++m) {
         EXPECT_EQ(a.materials[m].name, b.materials[m].name);
@@ -342,7 +342,8 @@ TEST_F(ModelWireTest, CountsAndLinksTheBytesCannotHoldAreRefused)
         { "control points", points - 4, 0x7fffffff, "the reply counts more elements than it holds" },
         { "control points just past", points - 4, 1000, "the reply counts more elements than it holds" },
         { "magic", 0, 0x12345678, "the reply is not a model reader's" },
-        { "version", 4, 2, "the reply comes from a model reader of another version" },
+        { "version", 4, static_cast<std::int32_t>(ModelWire::kVersion + 1),
+            "the reply comes from a model reader of another version" },
         { "parent ahead", name - 8, 1, "the reply's node tree is malformed" },
         { "parent negative", name - 8, -1, "the reply's node tree is malformed" },
     };

@@ -22,11 +22,12 @@ Popup {
     property bool reading: false
     property real readProgress: 0
     // What the user was told while the summary was read (the reader's refusal, a file that is no model), shown
-    // under a summary that could not be read: the message line beneath the panel is easily missed.
+    // under a summary that could not be read: the message line beneath the panel is easily missed. In the colours
+    // that stand out from the panel's face.
     property string readProblem: ""
     function heardWhileReading(message) {
         if (reading)
-            readProblem = message
+            readProblem = message !== "" ? quenvar.lastMessageOnPanel() : ""
     }
     signal browseRequested()
 

@@ -155,8 +155,7 @@ Item {
             if (index === 1) {
                 quenvar.openLink(panels.releaseNotesAddress)
             } else if (index === 2) {
-                quenvar.installLatestUpdate(panels.updatePath)
-                panels.window.quit()
+                panels.window.quitAndInstall(panels.updatePath)
             }
         }
     }

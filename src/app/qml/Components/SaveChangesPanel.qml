@@ -24,15 +24,21 @@ Popup {
     property string failure: ""
     signal saveChosen(string step)
     signal discardChosen(string step)
+    // The panel went without a save or a discard: Cancel, Esc.
+    signal cancelChosen()
+    property bool answered: false
+    onClosed: if (!answered) cancelChosen()
 
     function ask(step) {
         pendingStep = step
         failure = ""
+        answered = false
         open()
     }
     function tellFailure(step, why) {
         pendingStep = step
         failure = why !== "" ? why : "The scene was not saved."
+        answered = false
         open()
     }
 
@@ -46,7 +52,7 @@ Popup {
             Layout.maximumWidth: 520
             wrapMode: Text.Wrap
             textFormat: Text.RichText
-            color: "#ff8080"
+            color: quenvar.levelColorOnPanel(3)
             text: panel.failure
         }
         RowLayout {
@@ -54,12 +60,12 @@ Popup {
             PlainTextButton {
                 objectName: "saveButton"
                 text: panel.texts[0]
-                onClicked: panel.saveChosen(panel.pendingStep)
+                onClicked: { panel.answered = true; panel.saveChosen(panel.pendingStep) }
             }
             PlainTextButton {
                 objectName: "discardButton"
                 text: panel.texts[1]
-                onClicked: { panel.close(); panel.discardChosen(panel.pendingStep) }
+                onClicked: { panel.answered = true; panel.close(); panel.discardChosen(panel.pendingStep) }
             }
             PlainTextButton {
                 objectName: "cancelButton"

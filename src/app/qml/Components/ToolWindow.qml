@@ -171,7 +171,7 @@ Window {
             onPressed: {
                 pressGlobal = quenvar.getMousePos()
                 pressWindow = Qt.point(toolWindow.x, toolWindow.y)
-                pressTime = Date.now()
+                pressTime = InputEventTime.current()
                 moved = false
             }
             onPositionChanged: {
@@ -185,7 +185,8 @@ Window {
                 toolWindow.y = pressWindow.y + dy
             }
             onReleased: {
-                if (!moved && Date.now() - pressTime < 500)
+                // By the events' own times, as the view's clicks are.
+                if (!moved && InputEventTime.current() - pressTime < 500)
                     toolWindow.toggle()
             }
         }

@@ -75,7 +75,7 @@ Item {
     }
     property BaseAction quitAction: BaseAction {
         text: "Quit"; shortcut: "Ctrl+Q"
-        onTriggered: currentScene.isModified() ? window.showSavePanel("quit") : window.quit()
+        onTriggered: window.askToQuit()
     }
 
     // Edit.

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import Quenvar 1.0
 
 // Mouse and wheel input over the 3D view. A press is classified once and starts a drag state; moves feed the
 // state with the change since the last handled move; the release leaves it, and a short, still press of the
@@ -20,7 +21,8 @@ MouseArea {
     // While frozen (a joint dragged during sketching) brush changes do not move the idle state.
     property bool frozen: false
 
-    // Jitter under this distance (device pixels) within this time after a press is not a move.
+    // Jitter under this distance (device pixels) within this time after a press is not a move. Times are the
+    // events' own (InputEventTime), so that a machine busy when the events arrive reads the gesture the user made.
     readonly property int moveThreshold: 6
     readonly property int clickTime: 500
     readonly property int clickDistance: 2
@@ -240,7 +242,7 @@ MouseArea {
     onPressed: {
         if (dragState !== "")
             return
-        pressTime = Date.now()
+        pressTime = InputEventTime.current()
         currentPos = devicePoint(mouse)
         previousPos = currentPos
         startPos = currentPos
@@ -250,7 +252,7 @@ MouseArea {
     }
     onPositionChanged: {
         var position = devicePoint(mouse)
-        if (distance(position, currentPos) < moveThreshold && Date.now() - pressTime < clickTime)
+        if (distance(position, currentPos) < moveThreshold && InputEventTime.current() - pressTime < clickTime)
             return
         currentPos = position
         currentScene.updateMousePos(position.x, position.y)
@@ -258,7 +260,7 @@ MouseArea {
     }
     onReleased: {
         var position = devicePoint(mouse)
-        var wasClick = Date.now() - pressTime < clickTime && distance(position, startPos) < clickDistance
+        var wasClick = InputEventTime.current() - pressTime < clickTime && distance(position, startPos) < clickDistance
             && !(mouse.modifiers & (Qt.ShiftModifier | Qt.AltModifier)) && mouse.button === Qt.LeftButton
         currentPos = position
         release()

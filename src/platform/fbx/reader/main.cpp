@@ -23,6 +23,9 @@ using fbx::ReaderSide;
 
 const char* const kReader = "the model reader";
 
+// Where the reader's progress stands once the scene is read and its sending begins.
+constexpr double kSendingPercent = 90.0;
+
 // Reads one file and sends its scene; ends the process instead when the file is refused. A failed allocation
 // never comes back as an error here: the new handler ends the process first, with the status that says so.
 void Answer(const std::string& request, const ReaderSide::GivenFile& model)
@@ -40,8 +43,11 @@ void Answer(const std::string& request, const ReaderSide::GivenFile& model)
     fbx::FbxScene scene;
     std::string error;
     fbx::FbxImporter::Failure failure = fbx::FbxImporter::Failure::None;
-    const bool read = model.Get() >= 0 ? fbx::FbxImporter::Import(model.Get(), path, scene, error, &failure)
-                                       : fbx::FbxImporter::Import(path, scene, error, &failure);
+    // Assimp's read up to the scene's sending.
+    const fbx::FbxImporter::ReadProgress progress
+        = [](double share) { ReaderSide::WriteText(frames::kProgress, "Reading", share * kSendingPercent); };
+    const bool read = model.Get() >= 0 ? fbx::FbxImporter::Import(model.Get(), path, scene, error, &failure, progress)
+                                       : fbx::FbxImporter::Import(path, scene, error, &failure, progress);
     if (!read) {
         const char tag = failure == fbx::FbxImporter::Failure::TooLarge ? frames::kTooLarge
             : failure == fbx::FbxImporter::Failure::OutsideView         ? frames::kOutsideView
@@ -52,7 +58,7 @@ void Answer(const std::string& request, const ReaderSide::GivenFile& model)
     if (!bounds.Check(scene, error)) {
         ReaderSide::Refuse(frames::kTooLarge, error);
     }
-    ReaderSide::WriteText(frames::kProgress, "Sending", 90.0);
+    ReaderSide::WriteText(frames::kProgress, "Sending", kSendingPercent);
     const std::uint64_t size = fbx::ModelWire::EncodedSize(scene);
     if (size > frames::kMaxReply) {
         ReaderSide::Refuse(frames::kTooLarge, std::string("its scene is larger than ") + frames::kMaxReplyText);

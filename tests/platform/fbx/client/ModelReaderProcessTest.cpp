@@ -23,6 +23,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -363,11 +364,30 @@ std::uint64_t PeakResident()
     return 0;
 }
 
+// What it costs this process, in resident memory at the peak, to hold a reply's copy and the control points decoded
+// from it at once, each made and filled as a read makes them: measured here, under whatever allocator and sanitizer
+// the test runs with (AddressSanitizer's shadow and redzones included).
+std::uint64_t CopyAndDecodedPeak(std::uint64_t replyBytes)
+{
+    const std::uint64_t start = ResetPeakResident();
+    {
+        std::unique_ptr<char[]> copy(new char[replyBytes]);
+        std::memset(copy.get(), 1, replyBytes);
+        std::vector<Double3> points(replyBytes / sizeof(Double3));
+        std::memcpy(static_cast<void*>(points.data()), copy.get(), points.size() * sizeof(Double3));
+        // Read back, so that no optimiser drops the memory as never read.
+        const volatile double last = points.back()[2];
+        static_cast<void>(last);
+    }
+    return PeakResident() - start;
+}
+
 // A large reply in the shared memory costs the program its copy and the decoded scene, not the shared pages
-// beside them as well.
+// beside them as well: a second copy of the reply would cost the read the reply's size again.
 TEST_F(ModelReaderProcessTest, ALargeSharedReplyCostsTheProgramNoSecondCopy)
 {
     constexpr std::uint64_t kReply = 320ull << 20;
+    const std::uint64_t held = CopyAndDecodedPeak(kReply);
     FbxScene scene;
     std::string reason;
     const std::uint64_t start = ResetPeakResident();
@@ -377,8 +397,8 @@ TEST_F(ModelReaderProcessTest, ALargeSharedReplyCostsTheProgramNoSecondCopy)
     const std::uint64_t peak = PeakResident();
     ASSERT_EQ(1u, scene.root->meshes.size());
     EXPECT_EQ(kReply / sizeof(Double3), scene.root->meshes[0].controlPoints.size());
-    EXPECT_LT(peak - start, 2 * kReply + (100ull << 20))
-        << "from " << (start >> 20) << " MB to " << (peak >> 20) << " MB";
+    EXPECT_LT(peak - start, held + kReply / 4) << "from " << (start >> 20) << " MB to " << (peak >> 20)
+                                               << " MB; a copy and the decoded points cost " << (held >> 20) << " MB";
 }
 
 // What a file's arrays state they hold counts against the reader's memory before Assimp makes room for them,
