@@ -138,10 +138,14 @@ void SGJoint::OnInputWritten(SGBaseAttribute& attribute)
         &attribute == m_LocalRotationIn ? JointStart::Inputs::Rotation : JointStart::Inputs::Translation);
     if (m_Start.start != before.start) {
         // The write may have left the input as it was: the frame's solve starts elsewhere all the same, and a save
-        // keeps the new start.
+        // keeps the new start. The history keeps it too, whoever wrote: a writer that records its change records it
+        // twice, one that does not (a sweep putting back what it found) would otherwise leave undo a start that is
+        // not the joint's.
         NoteInputRevision();
         MarkDirty();
-        SceneGraph::GetInstance()->NoteDocumentChange(this);
+        SceneGraph* graph = SceneGraph::GetInstance();
+        graph->NoteDocumentChange(this);
+        graph->RecordModification(&attribute);
     }
 }
 

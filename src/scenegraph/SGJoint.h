@@ -72,6 +72,9 @@ public:
         JointStart start;
     };
     Shown ShowStart();
+    // The joint as it stands, for a sweep that moves the frame and must leave every joint as it found it: given
+    // back with GiveBack, a solve's write-back stays a write-back and the start stays the start.
+    Shown Standing() const { return Shown { Inputs(), m_Start }; }
     void GiveBack(const Shown& shown);
 
     // While a solve that lets events run holds the skeleton joints it moves, an evaluation of one of their nodes

@@ -7,6 +7,7 @@
 #include "command/Joint.h"
 #include "command/Node.h"
 #include "command/Scene.h"
+#include "command/SceneImpl.h"
 #include "maths/QuatExpMap.h"
 #include "maths/Real3.h"
 #include "scene/NodeType.h"
@@ -303,6 +304,46 @@ TEST_F(FramePoseTest, UndoingStepsBeforeTheViewDrawsGivesEveryJointItsStartBack)
     m_Renderer->RenderUpdate();
     EXPECT_LT(Distance(stored(), start), 1e-12);
     EXPECT_LT(Distance(Shown().hand, m_RestHand), 1e-12);
+}
+
+// A sweep over the playback range that samples the joints (a trail, the curve editor's poses) leaves every joint as
+// it found it: the view shows the same pose, the pose stays the solve's and not the joints' own, so the arm goes back
+// to its start once the effector goes.
+TEST_F(FramePoseTest, ASweepOverTheFramesLeavesTheSolvedPoseTheSolves)
+{
+    const struct {
+        const char* sweep;
+        std::function<void()> run;
+    } cases[] = {
+        { "a trail",
+            [this] {
+                command::Scene::SelectByUuids({ m_Wrist }, true, false);
+                EXPECT_TRUE(Send("scene", "createTrails").succeeded);
+            } },
+        { "the curve editor's poses",
+            [] {
+                std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+                command::SceneImpl::MarkPosesCacheStale();
+                EXPECT_FALSE(command::SceneImpl::GetPosesCache().empty());
+            } },
+    };
+    bool first = true;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.sweep);
+        if (!first) {
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        const Pose posed = Shown();
+        ASSERT_GT(Distance(posed.hand, m_RestHand), 0.05) << "the effector does not move the hand";
+        row.run();
+        m_Renderer->RenderUpdate();
+        EXPECT_LT(LargestTurn(Shown(), posed), 1e-9);
+        command::Scene::DeleteNode(m_Effector);
+        m_Renderer->RenderUpdate();
+        EXPECT_LT(Distance(Shown().hand, m_RestHand), 1e-9);
+    }
 }
 
 // The hips (six degrees of freedom) pulled by an effector of their own move; turned by hand, they keep the rotation

@@ -987,7 +987,9 @@ TEST_F(UndoSequenceTest, UndoAndRedoRestoreEveryVersionOfASeededRandomSequence)
 
 // With effectors and smart feet among the commands and the view drawing after each, undo back to the start gives every
 // joint its start back. The seeds left a joint's translation where a solve had put it, once because the undo wrote
-// the value the solve showed there and once because an undone turn took the translation a solve showed with it.
+// the value the solve showed there, once because an undone turn took the translation a solve showed with it, and
+// once because a trail's sweep over the frames put the solved pose back as the joints' own, which no version held,
+// so that redoing everything left the joint where it stood before the trail.
 // A long run by hand names its own seed and length.
 TEST_F(UndoSequenceTest, UndoBackToTheStartOfARandomSequenceWithSolvesGivesEveryJointItsStart)
 {
@@ -995,7 +997,7 @@ TEST_F(UndoSequenceTest, UndoBackToTheStartOfARandomSequenceWithSolvesGivesEvery
         unsigned seed;
         unsigned length;
     };
-    std::vector<Run> runs = { { 8, 425 }, { 18, 504 } };
+    std::vector<Run> runs = { { 8, 425 }, { 18, 504 }, { 34, 2000 } };
     if (const unsigned seed = FromEnvironment("QUENVAR_UNDO_SEQUENCE_SEED", 0)) {
         runs = { { seed, FromEnvironment("QUENVAR_UNDO_SEQUENCE_LENGTH", 2000) } };
     }
