@@ -9,6 +9,7 @@
 #include "scene/NodeType.h"
 #include "scene/Transform.h"
 #include "scenegraph/SGBaseNode.h"
+#include "scenegraph/SGJoint.h"
 #include "scenegraph/SGJsonTextWriter.h"
 #include "scenegraph/SceneGraph.h"
 #include "skeleton/AnatomicalJoint.h"
@@ -145,6 +146,17 @@ std::uint64_t SaturatingSum(std::uint64_t a, std::uint64_t b)
     return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
+// Each joint reaches up its chain as far as a character's does: the joints were made before their parents took
+// them, when no chain was there to measure, and an up influence of nothing leaves every drag of the take unsolved.
+void GiveUpInfluences(const std::vector<std::string>& created)
+{
+    for (const std::string& uuid : created) {
+        if (const auto* joint = dynamic_cast<const scenegraph::SGJoint*>(MotionGraph()->GetNode(uuid))) {
+            MotionGraph()->SetAttributeValue(uuid, "UpInfluence", joint->GetMaxUpInfluence() - 1);
+        }
+    }
+}
+
 } // namespace
 
 MotionImport::SaveableTextLimit::SaveableTextLimit(std::uint64_t bytes)
@@ -244,6 +256,7 @@ std::vector<std::string> MotionImport::CreateSkeletonFromAnimation(
     gJointsDone = 0;
     gJointsTotal = std::max<std::size_t>(1, CountJoints(*top));
     CreateJointFromAnimation(animation, top, created, std::string(), keying);
+    GiveUpInfluences(created);
 
     std::vector<std::string> roots;
     for (scenegraph::SGBaseNode* root : MotionGraph()->GetRootJoints()) {

@@ -127,10 +127,11 @@ bool Node::SetVisible(const std::string& uuid, bool visible)
         uuid, "Visible", visible, "SetVisible", &NodeImpl::SetVisible, &jsengine::GlobalSignals::nodeVisibleChanged);
 }
 
-bool Node::SetAttributeValue(const std::string& uuid, const std::string& attributeName, const std::string& value)
+bool Node::SetAttributeValue(
+    const std::string& uuid, const std::string& attributeName, const std::string& value, std::string* refusal)
 {
     return CommandRunner::ChangeUnderLock([&] {
-        return attributes::Graph()->SetAttributeFromString(uuid, attributeName, value);
+        return NodeImpl::SetAttributeFromText(uuid, attributeName, value, refusal);
     }).value_or(false);
 }
 

@@ -32,8 +32,10 @@ public:
     static std::string SetName(const std::string& uuid, const std::string& name);
     static bool SetActive(const std::string& uuid, bool active);
     static bool SetVisible(const std::string& uuid, bool visible);
-    // Any attribute from its text form, recorded for the next undo version; no signal.
-    static bool SetAttributeValue(const std::string& uuid, const std::string& attributeName, const std::string& value);
+    // Any attribute from its text form, recorded for the next undo version; no signal. A rotation whose text is no
+    // finite rotation is refused with a Warning, whose first text `refusal` receives.
+    static bool SetAttributeValue(const std::string& uuid, const std::string& attributeName, const std::string& value,
+        std::string* refusal = nullptr);
 
     // Transforms; space 0 world, 1 local, 2 screen, 3 parent, -1 the tool's space.
     static std::vector<std::string> GetUpstreamTransformNode(const std::vector<std::string>& uuids);

@@ -10,8 +10,11 @@
 #include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "maths/Matrix3x3.h"
+#include "maths/RotationValue.h"
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
+#include "scenegraph/SGAttribute.h"
+#include "scenegraph/SGBaseNode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -339,6 +342,30 @@ maths::Matrix4x4 NodeImpl::GetSpaceTransform(const std::string& uuid)
     }
     frame.SetTranslation(world.GetTranslation());
     return frame;
+}
+
+bool NodeImpl::SetAttributeFromText(
+    const std::string& uuid, const std::string& attributeName, const std::string& text, std::string* refusal)
+{
+    scenegraph::SGBaseNode* node = attributes::Graph()->GetNode(uuid);
+    if (node != nullptr
+        && dynamic_cast<scenegraph::SGAttribute<maths::QuatExpMap>*>(node->GetAttribute(attributeName))) {
+        const maths::RotationFault fault = maths::ReadRotationText(text).fault;
+        if (fault != maths::RotationFault::None) {
+            const QString error
+                = QStringLiteral("The %1 given to %2 is no finite rotation: %3.")
+                      .arg(QString::fromStdString(attributeName), QString::fromStdString(node->GetName()),
+                          QString::fromStdString(maths::DescribeRotationFault(fault)));
+            WarnAboutNode(error,
+                QStringLiteral("It keeps its value. Please give seven finite numbers: the rotation's quaternion x, y, "
+                               "z and w, then its rotation vector in radians."));
+            if (refusal != nullptr) {
+                *refusal = error.toStdString();
+            }
+            return false;
+        }
+    }
+    return attributes::Graph()->SetAttributeFromString(uuid, attributeName, text);
 }
 
 void NodeImpl::SetRotation(const std::string& uuid, const maths::QuatExpMap& rotation, int space, CommandStatus& status)

@@ -40,6 +40,10 @@ public:
     static std::string SetName(const std::string& uuid, const std::string& name, CommandStatus& status);
     static bool SetActive(const std::string& uuid, bool active, CommandStatus& status);
     static bool SetVisible(const std::string& uuid, bool visible, CommandStatus& status);
+    // Any attribute from its text form, recorded. A rotation (QuatExpMap) whose text is no finite rotation is
+    // refused with a Warning naming the node; `refusal` then receives what the Warning says happened.
+    static bool SetAttributeFromText(
+        const std::string& uuid, const std::string& attributeName, const std::string& text, std::string* refusal);
 
     // Transforms. The node that carries a node's transform: itself for joints, transforms and cameras, the
     // node feeding a pivot's translation, otherwise the node whose world transform is its parent. "" when

@@ -2,6 +2,8 @@
 
 #include "command/JointImpl.h"
 #include "command/NodeAttributes.h"
+#include "command/NodeImpl.h"
+#include "command/logger/Logger.h"
 #include "maths/Matrix3x3.h"
 #include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
@@ -10,12 +12,15 @@
 #include "numik/BendSide.h"
 #include "scenegraph/SGExactEquality.h"
 #include "scenegraph/SGJoint.h"
-#include "scenegraph/SceneGraph.h"
+
+#include <QString>
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace velk::command {
 
@@ -136,13 +141,20 @@ double Height(const std::vector<std::string>& joints)
     return high - low;
 }
 
+// The two bones a joint bends between, as the scene holds them now: read from the joints' own values rather than
+// from the skeleton the last evaluation built, which a command run before the next draw would find stale.
 std::optional<numik::LimbBones> BonesOf(const std::string& joint)
 {
-    const auto* node = dynamic_cast<const scenegraph::SGJoint*>(scenegraph::SceneGraph::GetInstance()->GetNode(joint));
-    if (node == nullptr || node->GetJoint() == nullptr) {
+    const std::vector<std::string> children = JointImpl::GetChildJoints(joint);
+    const std::string parent = JointImpl::GetParent(joint);
+    if (parent.empty() || !JointImpl::IsJoint(parent) || children.empty()) {
         return std::nullopt;
     }
-    return numik::LimbBonesOf(*node->GetJoint());
+    maths::Real3 childOffset;
+    for (const std::string& below : children) {
+        childOffset = childOffset + JointImpl::GetLocalTranslation(below) + JointImpl::GetCenter(below);
+    }
+    return numik::LimbBones { JointImpl::GetLocalTranslation(joint) + JointImpl::GetCenter(joint), childOffset };
 }
 
 // Gives the joint the side towards `towards` (world, across the limb's upper bone): its own rotation when its child
@@ -165,8 +177,11 @@ void GiveSide(const Limb& limb, const maths::Real3& towards)
     if (side.Length() == 0.0 || child.Length() == 0.0) {
         return;
     }
-    if (child.Dot(side) >= std::sin(PreferredBends::kDefaultBend)) {
-        attributes::Write(limb.joint, "PreferredRotation", JointImpl::GetLocalRotation(limb.joint));
+    // A limb bent that way by its rest bones alone has no rotation of its own, which as a preferred rotation keeps no
+    // side: it is given the default bend as any other.
+    const maths::QuatExpMap own = JointImpl::GetLocalRotation(limb.joint);
+    if (child.Dot(side) >= std::sin(PreferredBends::kDefaultBend) && scenegraph::SGJoint::KeepsSide(own)) {
+        attributes::Write(limb.joint, "PreferredRotation", own);
         return;
     }
     const double bend = PreferredBends::kDefaultBend;
@@ -177,6 +192,41 @@ void GiveSide(const Limb& limb, const maths::Real3& towards)
     const maths::Real3 about = axis.Length() > 1e-9 ? axis : along.Cross(side);
     const maths::Matrix3x3 turn = maths::Quaternion(about, angle).ToMatrix3x3();
     attributes::Write(limb.joint, "PreferredRotation", maths::QuatExpMap((rotation * turn).ToQuaternion()));
+}
+
+// The side the rotation gives the joint: where it swings the child bone off the parent bone's line; none when the
+// child bone lies (nearly) on that line. A rotation of exactly none is what a joint starts with, and as a preferred
+// rotation it keeps no side whatever the rig's rest bend: so it gives none here either, or setting it would seem to
+// keep a side that the stored value then drops.
+std::optional<maths::Real3> SideOf(const numik::LimbBones& bones, const maths::QuatExpMap& rotation)
+{
+    if (!scenegraph::SGJoint::KeepsSide(rotation)) {
+        return std::nullopt;
+    }
+    return numik::SideNormal(bones.parentBone, bones.childOffset, rotation.GetQuaternion().ToMatrix3x3());
+}
+
+std::optional<maths::Real3> PreferredSideOf(const std::string& joint, const numik::LimbBones& bones)
+{
+    return SideOf(bones, attributes::Read(joint, "PreferredRotation", maths::QuatExpMap()));
+}
+
+// The names of the joints that took one of `takes`, in alphabetical order, which reads the same whatever order
+// the joints were found in.
+std::string Names(const std::vector<PreferredBends::Taken>& outcome, std::initializer_list<PreferredBends::Take> takes)
+{
+    std::vector<std::string> found;
+    for (const PreferredBends::Taken& taken : outcome) {
+        if (std::find(takes.begin(), takes.end(), taken.take) != takes.end()) {
+            found.push_back(taken.name);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::string names;
+    for (const std::string& name : found) {
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    return names;
 }
 
 } // namespace bendworkers
@@ -245,31 +295,96 @@ bool PreferredBends::IsStraightWithoutSide(const std::string& joint)
 
 bool PreferredBends::HasSide(const std::string& joint)
 {
-    const maths::QuatExpMap preferred = attributes::Read(joint, "PreferredRotation", maths::QuatExpMap());
     const std::optional<numik::LimbBones> bones = bendworkers::BonesOf(joint);
-    return bones.has_value() && scenegraph::SGJoint::KeepsSide(preferred)
-        && numik::SideNormal(bones->parentBone, bones->childOffset, preferred.GetQuaternion().ToMatrix3x3())
-               .has_value();
+    return bones.has_value() && bendworkers::PreferredSideOf(joint, *bones).has_value();
 }
 
-bool PreferredBends::SetFromCurrentPose(const std::vector<std::string>& joints)
+std::vector<PreferredBends::Taken> PreferredBends::SetFromCurrentPose(const std::vector<std::string>& joints)
 {
-    bool changed = false;
+    using namespace bendworkers;
+    std::vector<Taken> outcome;
     for (const std::string& joint : joints) {
-        const maths::QuatExpMap current = JointImpl::GetLocalRotation(joint);
-        const maths::QuatExpMap preferred = attributes::Read(joint, "PreferredRotation", maths::QuatExpMap());
-        if (!scenegraph::ExactlyEqual(current, preferred)) {
-            attributes::Write(joint, "PreferredRotation", current);
-            changed = true;
+        Taken taken { joint, NodeImpl::GetName(joint), Take::NoBones };
+        const std::optional<numik::LimbBones> bones = BonesOf(joint);
+        if (bones.has_value()) {
+            const maths::QuatExpMap current = JointImpl::GetLocalRotation(joint);
+            const std::optional<maths::Real3> kept = PreferredSideOf(joint, *bones);
+            const std::optional<maths::Real3> side = SideOf(*bones, current);
+            if (!side.has_value()) {
+                taken.take = kept.has_value() ? Take::StraightKeptSide : Take::StraightNoSide;
+            } else {
+                taken.take = kept.has_value() && side->Dot(*kept) < 0.0 ? Take::SetOtherWay : Take::Set;
+                const maths::QuatExpMap preferred = attributes::Read(joint, "PreferredRotation", maths::QuatExpMap());
+                if (!scenegraph::ExactlyEqual(current, preferred)) {
+                    attributes::Write(joint, "PreferredRotation", current);
+                    taken.written = true;
+                }
+            }
+        }
+        outcome.push_back(taken);
+    }
+    return outcome;
+}
+
+PreferredBends::Report PreferredBends::Describe(const std::vector<Taken>& outcome)
+{
+    using namespace bendworkers;
+    Report report;
+    const std::string set = Names(outcome, { Take::Set, Take::SetOtherWay });
+    const std::string otherWay = Names(outcome, { Take::SetOtherWay });
+    const std::string keptSide = Names(outcome, { Take::StraightKeptSide });
+    const std::string noSide = Names(outcome, { Take::StraightNoSide });
+    const std::string noBones = Names(outcome, { Take::NoBones });
+    report.taken = !set.empty();
+    const std::pair<const std::string*, const char*> sentences[] = {
+        { &set, "Preferred bend set from the pose on screen: " },
+        { &otherWay, "Bending the other way from now on: " },
+        { &keptSide, "Straight, so keeping the side it had: " },
+        { &noSide, "Straight, so given no side: " },
+        { &noBones, "Not between two bones, so given no side: " },
+    };
+    report.what = report.taken ? std::string() : std::string("No preferred bend was set.");
+    for (const auto& [names, sentence] : sentences) {
+        if (!names->empty()) {
+            report.what += (report.what.empty() ? "" : " ") + std::string(sentence) + *names + ".";
         }
     }
-    return changed;
+    if (!keptSide.empty() || !noSide.empty()) {
+        report.todo = "Bend a straight joint a little the way it should bend, then set it again.";
+    } else if (!noBones.empty()) {
+        report.todo = "Select a joint between two bones: a knee, an elbow, or a joint along a spine or a tail.";
+    } else if (!otherWay.empty()) {
+        report.todo = "If that was not meant, undo it.";
+    } else {
+        report.todo = "The IK keeps each of them bent that way at every frame.";
+    }
+    const bool clean = report.taken && otherWay.empty() && keptSide.empty() && noSide.empty() && noBones.empty();
+    report.level = clean ? Logger::Success : Logger::Warning;
+    return report;
 }
 
 void PreferredBends::FollowRotation(const std::string& joint)
 {
-    if (HasSide(joint)) {
-        attributes::Write(joint, "PreferredRotation", JointImpl::GetLocalRotation(joint));
+    using namespace bendworkers;
+    const std::optional<numik::LimbBones> bones = BonesOf(joint);
+    const std::optional<maths::Real3> kept = bones.has_value() ? PreferredSideOf(joint, *bones) : std::nullopt;
+    if (!kept.has_value()) {
+        return;
+    }
+    const maths::QuatExpMap turned = JointImpl::GetLocalRotation(joint);
+    const std::optional<maths::Real3> side = SideOf(*bones, turned);
+    // Straight, the limb says nothing of its side: it keeps the one it had, which the next pull bends it to.
+    if (!side.has_value()) {
+        return;
+    }
+    attributes::Write(joint, "PreferredRotation", turned);
+    if (side->Dot(*kept) < 0.0) {
+        const QString name = QString::fromStdString(NodeImpl::GetName(joint));
+        gLogger.Report(
+            QStringLiteral("%1 now bends the other way, as it was turned: the IK keeps it on this side at every frame.")
+                .arg(name),
+            QStringLiteral("If that was not meant, undo the rotation, or turn %1 back past straight.").arg(name),
+            Logger::Warning);
     }
 }
 

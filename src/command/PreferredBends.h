@@ -27,15 +27,48 @@ public:
     // Whether the joint is a straight knee or elbow without a side: a solve may bend it either way.
     static bool IsStraightWithoutSide(const std::string& joint);
 
-    // The joints' preferred rotations become their rotations now; the ones whose rotation is straight keep no side.
-    // True when one changed.
-    static bool SetFromCurrentPose(const std::vector<std::string>& joints);
+    // What taking the pose on screen as a joint's preferred bend did to it.
+    enum class Take {
+        // Its rotation now is its preferred one: bent that way, on the side it had or given its first.
+        Set,
+        // As Set, the child bone now on the other side of the parent bone from the side it had.
+        SetOtherWay,
+        // Straight now, so it keeps the side it had: a straight limb says nothing of its side.
+        StraightKeptSide,
+        // Straight now and without a side before: it still has none.
+        StraightNoSide,
+        // No bone above it (a root) or none below it (an end): nothing to bend between.
+        NoBones,
+    };
+    struct Taken {
+        std::string joint;
+        std::string name;
+        Take take = Take::Set;
+        // Its preferred rotation was written (a Set joint may hold the pose on screen already).
+        bool written = false;
+    };
+    // The joints' preferred rotations become their rotations now, any joint between two bones (a knee, a joint of
+    // a spine or of a tail); a straight one keeps the side it had. The outcome for each joint, in order.
+    static std::vector<Taken> SetFromCurrentPose(const std::vector<std::string>& joints);
+
+    // What the user reads of "Set current as Preferred": what it set, or why it set nothing.
+    struct Report {
+        // Some joint took the pose on screen.
+        bool taken = false;
+        std::string what;
+        std::string todo;
+        // A Logger level: Success when every joint took the pose on the side it had.
+        int level = 0;
+    };
+    static Report Describe(const std::vector<Taken>& outcome);
 
     // A joint turned by hand (a rotation of the joint itself, not an IK drag nor a sketch) that keeps a side takes
-    // its preferred rotation along: the user bent it, and bends it that way from now on.
+    // its preferred rotation along: the user bent it, and bends it that way from now on. Turned straight, it keeps
+    // the side it had; turned past straight to the other side, it takes that side and says so with a Warning.
     static void FollowRotation(const std::string& joint);
 
-    // Whether the joint's preferred rotation bends it enough to give it a side.
+    // Whether the joint's preferred rotation is set and swings its child bone off its parent bone's line far enough
+    // to give it a side (numik::kSmallestSide).
     static bool HasSide(const std::string& joint);
 };
 

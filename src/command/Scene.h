@@ -1,5 +1,6 @@
 #pragma once
 
+#include "command/PreferredBends.h"
 #include "scene/Color.h"
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/LongOperations.h"
@@ -92,8 +93,10 @@ public:
     // Captures the controlled joints' pose as the IK reference pose; a version and a redraw, no signal.
     static void SetCurrentPoseAsRefPose();
     // The selected joints' bends on screen become their preferred rotations, the sides every solve holds them on;
-    // with no joint selected, those of the joints that keep a side already. A version and a redraw, no signal.
-    static void SetCurrentPoseAsPreferredPose();
+    // with no joint selected, those of the joints that keep a side already. What it set, or why it set nothing, is
+    // reported (a Success, or a Warning when a joint set nothing or changed side) and returned. A version and a
+    // redraw, no signal.
+    static PreferredBends::Report SetCurrentPoseAsPreferredPose();
     // Returns its argument; a mode above 2 is refused and still emits sceneRefPoseModeChanged.
     static unsigned SetRefPoseMode(unsigned mode);
     static bool SetRefPoseVisibility(bool visible);
@@ -165,7 +168,8 @@ public:
     static bool StartNodesManipulation();
     static bool EndNodesManipulation();
     // The press and release of a drag that hangs no effector (the other brushes): the gesture alone, so that its
-    // steps stand back with its press. False when it stood back.
+    // steps stand back with its press. False when it stood back. A press of the direct rotation brush on joints a
+    // pinned effector holds warns that the IK turns them back (SceneImpl::StartDirectRotation).
     static bool StartNodeDrag();
     static bool EndNodeDrag();
     // The release of a node drag: the end of a drag whose start hung effectors (`ikStart`) or of one that did

@@ -4,6 +4,7 @@
 #include "command/CommandStream.h"
 #include "command/PoseTypes.h"
 #include "command/PosesCache.h"
+#include "command/PreferredBends.h"
 #include "maths/Matrix4x4.h"
 #include "maths/Matrix4x4Gen.h"
 #include "maths/Quaternion.h"
@@ -214,8 +215,8 @@ public:
     // The reference pose of the single IK manager: the controlled joints' current pose, captured into its
     // "RefPose" node (made on first need). No manager: a Warning and NothingDone.
     static void SetCurrentPoseAsRefPose(CommandStatus& status);
-    // Changed when a preferred rotation moved; a Warning and Rejected when no joint is selected nor keeps a side.
-    static void SetCurrentPoseAsPreferredPose(CommandStatus& status);
+    // Changed when a preferred rotation moved, Rejected when no joint took the pose; reports what it did.
+    static PreferredBends::Report SetCurrentPoseAsPreferredPose(CommandStatus& status);
     // 0 deactivated, 1 manual, 2 follows every edit; returns its argument.
     static unsigned SetRefPoseMode(unsigned mode, CommandStatus& status);
     static bool SetRefPoseVisibility(bool visible, CommandStatus& status);
@@ -262,6 +263,8 @@ public:
     static void CollectDownInfluencedJoints(const std::string& joint, std::vector<std::string>& joints);
     static void CollectUpInfluencedJoints(const std::string& joint, std::vector<std::string>& joints);
     static std::vector<std::string> GetJointsUpInfluencedByEffectors();
+    // The pinned effectors and smart feet whose solve weighs the joint, in the scene graph's order.
+    static std::vector<std::string> GetEffectorsHolding(const std::string& joint);
     static std::vector<std::string> GetInfluencedJointsOfJoint(const std::string& joint);
     static std::vector<std::string> GetInfluencedJoints(const std::vector<std::string>& joints);
     static std::vector<std::string> GetUpInfluencedBySelection();
@@ -348,8 +351,13 @@ public:
     // removes them and selects the joints again. The solve itself runs at the next update step.
     static void StartNodesManipulation();
     static void EndNodesManipulation();
+    // The start of a drag of the direct rotation brush: what the user reads of the selected joints that a pinned
+    // effector or smart foot holds, one pair for each, since the frame's solve turns such a joint back as far as
+    // the turn would move the effector's joint off its target. Nothing under another brush.
+    static std::vector<UserWords> StartDirectRotation();
     // Turns the nodes about the tool's axis by a mouse delta; takes the scene mutex itself. "false" when the
-    // manipulation mode is not an axis (1 to 3).
+    // manipulation mode is not an axis (1 to 3). A joint that turns less than half the step (its anatomical type or
+    // limits hold it) is told with a Warning, once a drag.
     static std::string RotateSelectedNodes(const std::vector<std::string>& nodes, double deltaX, double deltaY);
     // Gives the selected joints (all joints when none is selected) the values of "defaultPose"; "true".
     static std::string ResetSelectedJoints();

@@ -28,6 +28,7 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <iterator>
@@ -300,6 +301,14 @@ int NodeTypeOf(const std::string& uuid)
 {
     scenegraph::SGBaseNode* node = FilesGraph()->GetNode(uuid);
     return node != nullptr ? node->GetType() : T::NoType;
+}
+
+std::vector<std::string> JointsAmong(const std::vector<std::string>& nodes)
+{
+    std::vector<std::string> joints;
+    std::copy_if(nodes.begin(), nodes.end(), std::back_inserter(joints),
+        [](const std::string& node) { return NodeTypeOf(node) == T::Joint; });
+    return joints;
 }
 
 void MarkMeshesFedBy(const std::string& uuid)
@@ -594,6 +603,8 @@ bool SceneImpl::ImportAnimation(const std::string& path, CommandStatus& status)
     if (!created.empty()) {
         CommandImpl::GetRenderer()->FrameJoints(GetDefaultCamera());
         AfterNodesChanged();
+        // A take's knees and elbows bend the way a character's do.
+        PreferredBends::DeriveDefaults(JointsAmong(created));
     }
     // The joint nodes own copies of the motion's joints, so the motion goes with its skeleton.
     animation.reset();

@@ -11,6 +11,7 @@
 #include "command/logger/Logger.h"
 #include "maths/MathsConstants.h"
 #include "maths/Matrix3x3.h"
+#include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
 #include "numik/Effector.h"
 #include "scene/NodeType.h"
@@ -20,9 +21,11 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 
 namespace velk::command {
@@ -35,6 +38,8 @@ struct DragState {
     std::vector<std::string> manipulatedJoints;
     // The dragged effectors first, then the holding ones.
     std::vector<std::string> temporaryEffectors;
+    // The joints a direct rotation of this drag could not turn as far as it asked, told once.
+    std::set<std::string> unturned;
 };
 
 DragState gDrag;
@@ -161,6 +166,72 @@ void KeepDraggedPose(const std::vector<std::string>& effectors)
     }
 }
 
+// The angle (radians) a joint's shown rotation turned between two world transforms: as far as the axis it turned
+// most.
+double TurnedAngle(const maths::Matrix4x4& before, const maths::Matrix4x4& after)
+{
+    double largest = 0.0;
+    for (unsigned row = 0; row < 3; ++row) {
+        maths::Real3 a = before.GetRotationMatrix().GetRow(row);
+        maths::Real3 b = after.GetRotationMatrix().GetRow(row);
+        if (a.Normalize() && b.Normalize()) {
+            largest = std::max(largest, std::acos(std::clamp(a.Dot(b), -1.0, 1.0)));
+        }
+    }
+    return largest;
+}
+
+// The direct rotation under the scene mutex; `unturned` receives what to tell of the joints that turned less than
+// half the step, once a drag: their joint type or limits held them.
+std::string RotateNodes(
+    const std::vector<std::string>& nodes, double deltaX, double deltaY, std::vector<SceneImpl::UserWords>& unturned)
+{
+    using Gate = SceneImpl::Gate;
+    std::lock_guard<CheckedMutex> lock(gSceneMutex);
+    if (SceneImpl::Ask({ Gate::Purpose::GestureStep, Gate::Gesture::NodeDrag }).Refused()) {
+        return "false";
+    }
+    const double sensitivity = attributes::Read(SceneImpl::GetDefaultDisplaySettings(), "GizmosSensitivity", 10.0);
+    const auto mode
+        = attributes::Read(SceneImpl::GetDefaultToolSettings(), "ManipulationMode", scene::ManipulationMode::None);
+    static const maths::Real3 kAxes[] = { { 1.0, 0.0, 0.0 }, { 0.0, 1.0, 0.0 }, { 0.0, 0.0, 1.0 } };
+    const int axis = static_cast<int>(mode) - 1;
+    if (axis < 0 || axis > 2) {
+        return "false";
+    }
+    const double angle = (deltaX * sensitivity / 10.0 - deltaY * sensitivity / 10.0) * maths::Pi / 180.0 * 0.25;
+    const maths::QuatExpMap step(kAxes[axis] * angle);
+    for (const std::string& node : nodes) {
+        const maths::Matrix4x4 space = NodeImpl::GetSpaceTransform(node);
+        const maths::Matrix4x4 parent = attributes::Read(node, "ParentTransform", maths::Matrix4x4());
+        maths::QuatExpMap turn = step * space.GetRotationMatrix();
+        turn *= parent.GetRotationMatrix().Transposed();
+        const bool joint = NodeImpl::GetTypeId(node) == scene::NodeTypes::Joint;
+        const maths::Matrix4x4 shown = joint ? JointImpl::GetWorldTransform(node) : maths::Matrix4x4();
+        attributes::Write(node, "LocalRotation", turn * attributes::Read(node, "LocalRotation", maths::QuatExpMap()));
+        if (joint) {
+            PreferredBends::FollowRotation(node);
+            if (TurnedAngle(shown, JointImpl::GetWorldTransform(node)) < 0.5 * std::fabs(angle)
+                && gDrag.unturned.insert(node).second) {
+                const std::string name = NodeImpl::GetName(node);
+                static const char* const kAxisNames[] = { "X", "Y", "Z" };
+                unturned.push_back({ name + " does not turn about " + kAxisNames[axis]
+                        + " as far as the ring asks: its joint type or its limits hold it.",
+                    "Turn it on another ring, or change its anatomical type or limits in its properties." });
+            }
+        }
+        // A carrier follows its joint, which the solve may have moved, so that it turns about the joint.
+        const std::vector<std::string> fed
+            = attributes::Graph()->GetConnectedNodes(node, "WorldTransform", "ParentTransform");
+        if (fed.size() == 1 && NodeImpl::GetTypeId(fed.front()) == scene::NodeTypes::NumIKEffector) {
+            const std::string joint = attributes::Read(fed.front(), "AttachedJoint", std::string());
+            const maths::Matrix4x4 jointWorld = JointImpl::GetWorldTransform(joint);
+            attributes::Write(node, "LocalTranslation", (jointWorld * parent.InverseRigid()).GetTranslation());
+        }
+    }
+    return "true";
+}
+
 } // namespace dragworkers
 
 bool SceneImpl::IsNodeDragOpen()
@@ -283,40 +354,37 @@ void SceneImpl::EndNodesManipulation()
     UpdateInfluences();
 }
 
+std::vector<SceneImpl::UserWords> SceneImpl::StartDirectRotation()
+{
+    dragworkers::gDrag.unturned.clear();
+    std::vector<UserWords> words;
+    if (dragworkers::ToolBrush() != scene::Brush::RotateFK) {
+        return words;
+    }
+    for (const std::string& joint : GetSelectedNodes(scene::NodeTypes::Joint)) {
+        const std::vector<std::string> holders = GetEffectorsHolding(joint);
+        if (holders.empty()) {
+            continue;
+        }
+        const std::string name = NodeImpl::GetName(joint);
+        const std::string holder = NodeImpl::GetName(holders.front());
+        words.push_back(
+            { name + " is held by " + holder + ": the IK turns it back to keep " + holder + " on its target.",
+                "Drag " + holder + " with Translate IK instead, or set its pinning to None to turn " + name
+                    + " by hand." });
+    }
+    return words;
+}
+
 std::string SceneImpl::RotateSelectedNodes(const std::vector<std::string>& nodes, double deltaX, double deltaY)
 {
-    std::lock_guard<CheckedMutex> lock(gSceneMutex);
-    if (Ask({ Gate::Purpose::GestureStep, Gate::Gesture::NodeDrag }).Refused()) {
-        return "false";
+    std::vector<UserWords> unturned;
+    const std::string result = dragworkers::RotateNodes(nodes, deltaX, deltaY, unturned);
+    // Reported after the unlock: the logger's listeners may run commands.
+    for (const UserWords& words : unturned) {
+        gLogger.Report(QString::fromStdString(words.error), QString::fromStdString(words.solution), Logger::Warning);
     }
-    const double sensitivity = attributes::Read(GetDefaultDisplaySettings(), "GizmosSensitivity", 10.0);
-    const auto mode = attributes::Read(GetDefaultToolSettings(), "ManipulationMode", scene::ManipulationMode::None);
-    static const maths::Real3 kAxes[] = { { 1.0, 0.0, 0.0 }, { 0.0, 1.0, 0.0 }, { 0.0, 0.0, 1.0 } };
-    const int axis = static_cast<int>(mode) - 1;
-    if (axis < 0 || axis > 2) {
-        return "false";
-    }
-    const double angle = (deltaX * sensitivity / 10.0 - deltaY * sensitivity / 10.0) * maths::Pi / 180.0 * 0.25;
-    const maths::QuatExpMap step(kAxes[axis] * angle);
-    for (const std::string& node : nodes) {
-        const maths::Matrix4x4 space = NodeImpl::GetSpaceTransform(node);
-        const maths::Matrix4x4 parent = attributes::Read(node, "ParentTransform", maths::Matrix4x4());
-        maths::QuatExpMap turn = step * space.GetRotationMatrix();
-        turn *= parent.GetRotationMatrix().Transposed();
-        attributes::Write(node, "LocalRotation", turn * attributes::Read(node, "LocalRotation", maths::QuatExpMap()));
-        if (NodeImpl::GetTypeId(node) == scene::NodeTypes::Joint) {
-            PreferredBends::FollowRotation(node);
-        }
-        // A carrier follows its joint, which the solve may have moved, so that it turns about the joint.
-        const std::vector<std::string> fed
-            = attributes::Graph()->GetConnectedNodes(node, "WorldTransform", "ParentTransform");
-        if (fed.size() == 1 && NodeImpl::GetTypeId(fed.front()) == scene::NodeTypes::NumIKEffector) {
-            const std::string joint = attributes::Read(fed.front(), "AttachedJoint", std::string());
-            const maths::Matrix4x4 jointWorld = JointImpl::GetWorldTransform(joint);
-            attributes::Write(node, "LocalTranslation", (jointWorld * parent.InverseRigid()).GetTranslation());
-        }
-    }
-    return "true";
+    return result;
 }
 
 std::string SceneImpl::ResetSelectedJoints()

@@ -15,6 +15,7 @@
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGNumIKManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -165,7 +166,7 @@ void SceneImpl::SetCurrentPoseAsRefPose(CommandStatus& status)
     CaptureRefPose(ManagerLookup::Report, CapturedPose::Current, status);
 }
 
-void SceneImpl::SetCurrentPoseAsPreferredPose(CommandStatus& status)
+PreferredBends::Report SceneImpl::SetCurrentPoseAsPreferredPose(CommandStatus& status)
 {
     std::vector<std::string> joints = GetSelectedNodes(T::Joint);
     if (joints.empty()) {
@@ -176,13 +177,15 @@ void SceneImpl::SetCurrentPoseAsPreferredPose(CommandStatus& status)
         }
     }
     if (joints.empty()) {
-        gLogger.Report(QStringLiteral("No joint is selected to keep its bend."),
-            QStringLiteral("Please bend the knees and elbows the way they bend, select them, then try again."),
-            Logger::Warning);
         status = status::Rejected;
-        return;
+        return PreferredBends::Report { false, "No joint is selected to keep its bend.",
+            "Please bend the knees and elbows the way they bend, select them, then try again.", Logger::Warning };
     }
-    status = PreferredBends::SetFromCurrentPose(joints) ? status::Changed : status::Unchanged;
+    const std::vector<PreferredBends::Taken> outcome = PreferredBends::SetFromCurrentPose(joints);
+    const PreferredBends::Report report = PreferredBends::Describe(outcome);
+    const bool written = std::any_of(outcome.begin(), outcome.end(), [](const auto& taken) { return taken.written; });
+    status = !report.taken ? status::Rejected : written ? status::Changed : status::Unchanged;
+    return report;
 }
 
 void SceneImpl::UpdateRefPose(CommandStatus& status)

@@ -98,6 +98,35 @@ void CollectAncestors(const std::string& joint, int steps, UuidList& joints)
     }
 }
 
+// The effectors and smart feet that pin something.
+UuidList PinnedEffectors()
+{
+    UuidList pinned;
+    for (const int type : { T::NumIKEffector, T::SmartFoot }) {
+        for (const std::string& effector : Graph()->GetNodesOfType(type)) {
+            if (Read<scene::PinningMode>(effector, "PinningMode", scene::PinningMode::None) != scene::PinningMode::None
+                && !Read<std::string>(effector, "AttachedJoint").empty()) {
+                pinned.push_back(effector);
+            }
+        }
+    }
+    return pinned;
+}
+
+// The joints a pinned effector's solve weighs: its attached joint when the pin holds its rotation (a
+// translation-only pin leaves it free to turn), and its ancestors as far as its up influence reaches.
+UuidList HeldChain(const std::string& effector)
+{
+    UuidList joints;
+    const std::string attached = Read<std::string>(effector, "AttachedJoint");
+    const auto pinning = Read<scene::PinningMode>(effector, "PinningMode", scene::PinningMode::None);
+    if (pinning == scene::PinningMode::R || pinning == scene::PinningMode::TR) {
+        AppendOnce(joints, attached);
+    }
+    CollectAncestors(attached, Read<int>(effector, "UpInfluence"), joints);
+    return joints;
+}
+
 void WriteFlag(scenegraph::SGBaseNode* joint, const char* name, bool value)
 {
     // The flags are outputs of the joint: derived state that carries no undo record.
@@ -372,25 +401,23 @@ void SceneImpl::CollectUpInfluencedJoints(const std::string& joint, std::vector<
 std::vector<std::string> SceneImpl::GetJointsUpInfluencedByEffectors()
 {
     selectionworkers::UuidList joints;
-    for (const int type : { selectionworkers::T::NumIKEffector, selectionworkers::T::SmartFoot }) {
-        for (const std::string& effector : selectionworkers::Graph()->GetNodesOfType(type)) {
-            const auto pinning
-                = selectionworkers::Read<scene::PinningMode>(effector, "PinningMode", scene::PinningMode::None);
-            if (pinning == scene::PinningMode::None) {
-                continue;
-            }
-            const std::string attached = selectionworkers::Read<std::string>(effector, "AttachedJoint");
-            if (attached.empty()) {
-                continue;
-            }
-            // A translation-only pin leaves the attached joint free to turn.
-            if (pinning == scene::PinningMode::R || pinning == scene::PinningMode::TR) {
-                selectionworkers::AppendOnce(joints, attached);
-            }
-            selectionworkers::CollectAncestors(attached, selectionworkers::Read<int>(effector, "UpInfluence"), joints);
+    for (const std::string& effector : selectionworkers::PinnedEffectors()) {
+        for (const std::string& joint : selectionworkers::HeldChain(effector)) {
+            selectionworkers::AppendOnce(joints, joint);
         }
     }
     return joints;
+}
+
+std::vector<std::string> SceneImpl::GetEffectorsHolding(const std::string& joint)
+{
+    std::vector<std::string> holders;
+    for (const std::string& effector : selectionworkers::PinnedEffectors()) {
+        if (selectionworkers::Contains(selectionworkers::HeldChain(effector), joint)) {
+            holders.push_back(effector);
+        }
+    }
+    return holders;
 }
 
 std::vector<std::string> SceneImpl::GetInfluencedJointsOfJoint(const std::string& joint)

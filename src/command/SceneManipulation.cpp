@@ -73,7 +73,14 @@ bool Scene::EndNodesManipulation()
 bool Scene::StartNodeDrag()
 {
     MakeWayForGesture(SceneImpl::Gate::Gesture::NodeDrag);
-    return CommandRunner::Ask({ SceneImpl::Gate::Purpose::GestureStart, SceneImpl::Gate::Gesture::NodeDrag }).Go();
+    if (!CommandRunner::Ask({ SceneImpl::Gate::Purpose::GestureStart, SceneImpl::Gate::Gesture::NodeDrag }).Go()) {
+        return false;
+    }
+    // Told once, as the drag starts, rather than at each step that the solve undoes.
+    for (const SceneImpl::UserWords& words : CommandRunner::Query([] { return SceneImpl::StartDirectRotation(); })) {
+        gLogger.Report(QString::fromStdString(words.error), QString::fromStdString(words.solution), Logger::Warning);
+    }
+    return true;
 }
 
 bool Scene::EndNodeDrag()

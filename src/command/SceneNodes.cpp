@@ -3,8 +3,11 @@
 #include "command/CommandRunner.h"
 #include "command/NodeImpl.h"
 #include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 #include "jsengine/bus/GlobalSignals.h"
 #include "scene/NodeType.h"
+
+#include <QString>
 
 #include <utility>
 
@@ -35,15 +38,16 @@ void Scene::SetCurrentPoseAsRefPose()
         [] { return false; }, nullptr);
 }
 
-void Scene::SetCurrentPoseAsPreferredPose()
+PreferredBends::Report Scene::SetCurrentPoseAsPreferredPose()
 {
-    CommandRunner::Change(
-        kRefPoseCapture,
-        [](CommandStatus& status) {
-            SceneImpl::SetCurrentPoseAsPreferredPose(status);
-            return true;
-        },
-        [] { return false; }, nullptr);
+    const PreferredBends::Report report = CommandRunner::Change(
+        kRefPoseCapture, [](CommandStatus& status) { return SceneImpl::SetCurrentPoseAsPreferredPose(status); },
+        [] { return PreferredBends::Report {}; }, nullptr);
+    // Reported after the unlock: the logger's listeners may run commands.
+    if (!report.what.empty()) {
+        gLogger.Report(QString::fromStdString(report.what), QString::fromStdString(report.todo), report.level);
+    }
+    return report;
 }
 
 unsigned Scene::SetRefPoseMode(unsigned mode)

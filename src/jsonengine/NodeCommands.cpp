@@ -211,9 +211,11 @@ std::string SetAttributeValue::Execute(const Parameters& parameters)
             texts, failure)) {
         return failure;
     }
-    // The panels learn nothing from the outcome: an attribute that does not read the text keeps its value.
-    command::Node::SetAttributeValue(*texts[0], *texts[1], *texts[2]);
-    return Reply(true, "Done");
+    // The panels learn nothing from the outcome: an attribute that does not read the text keeps its value. A
+    // refused rotation answers with the reason the user read.
+    std::string refusal;
+    command::Node::SetAttributeValue(*texts[0], *texts[1], *texts[2], &refusal);
+    return refusal.empty() ? Reply(true, "Done") : Reply(false, refusal);
 }
 
 // "space" is read although not declared, as the wrappers have always sent it.

@@ -4,6 +4,7 @@
 
 #include "command/Joint.h"
 #include "command/Mirror.h"
+#include "command/PreferredBends.h"
 #include "command/Scene.h"
 #include "jsonengine/ExecutePattern.h"
 #include "jsonengine/OrderedKeys.h"
@@ -237,10 +238,11 @@ SetCurrentPoseAsPreferredPose::SetCurrentPoseAsPreferredPose()
 {
 }
 
+// Answers what the user read: what it set, or why it set nothing.
 std::string SetCurrentPoseAsPreferredPose::Execute(const Parameters& /*parameters*/)
 {
-    command::Scene::SetCurrentPoseAsPreferredPose();
-    return Reply(true, "Done");
+    const command::PreferredBends::Report report = command::Scene::SetCurrentPoseAsPreferredPose();
+    return Reply(report.taken, report.what);
 }
 
 SetCurrentPoseInDefaultSequence::SetCurrentPoseInDefaultSequence()

@@ -1,6 +1,7 @@
 #include "renderer/GizmoMgr.h"
 
 #include "common/PrintMessage.h"
+#include "maths/MathsConstants.h"
 #include "maths/Sphere.h"
 #include "ovra/ovra.h"
 #include "renderer/EngineMeshFile.h"
@@ -54,6 +55,59 @@ maths::Matrix4x4 RotationFromUp(const maths::Real3& n)
         for (unsigned c = 0; c < 3; ++c)
             m[c][r] = (r == c ? cosine : 0.0) + sine * cross[r][c] + (1.0 - cosine) * k[r] * k[c];
     return m;
+}
+
+// A press this near a handle (in the gizmo's units: an arrow is 1 long) takes it, the nearer tolerance first:
+// the shafts and rings are drawn a few pixels wide, too thin to hit to the pixel.
+constexpr std::array<double, 2> kPickTolerances { 0.05, 0.1 };
+// The camera-plane handle is the disc its ring bounds, not the ring alone: its middle is where a press goes.
+constexpr double kCameraPlaneDisc = 0.15;
+// Spacing of the points a handle's tolerance is measured from, below the smaller tolerance.
+constexpr double kHandlePointSpacing = 0.04;
+
+// The nearest of the handles one pick pass found.
+struct PickPass {
+    int mesh = 0;
+    double distance = std::numeric_limits<double>::max();
+
+    // On equal distances the first in list order stays.
+    void Offer(int candidate, double squaredDistance)
+    {
+        if (squaredDistance < distance) {
+            distance = squaredDistance;
+            mesh = candidate;
+        }
+    }
+};
+
+bool HitsSphere(int x, int y, int camera, const maths::Real3& centre, double radius)
+{
+    float c[3] = { static_cast<float>(centre.x), static_cast<float>(centre.y), static_cast<float>(centre.z) };
+    return ovra::raycast_check_sphere_collision(x, y, camera, static_cast<float>(radius), c);
+}
+
+// Points along the drawn shape of the gizmo with that table index, in its own units: an arrow's shaft and head
+// from where the camera-plane disc ends, a ring all round. The plates are large enough to be hit as drawn.
+const std::vector<maths::Real3>& HandlePoints(int gizmo)
+{
+    static const std::array<std::vector<maths::Real3>, kGizmoCount> kPoints = [] {
+        std::array<std::vector<maths::Real3>, kGizmoCount> points;
+        const maths::Real3 axes[3] = { { 1.0, 0.0, 0.0 }, { 0.0, 1.0, 0.0 }, { 0.0, 0.0, 1.0 } };
+        for (int axis = 0; axis < 3; ++axis) {
+            const maths::Real3& along = axes[axis];
+            for (double t = kCameraPlaneDisc; t <= 1.0 + 1e-9; t += kHandlePointSpacing)
+                points[static_cast<std::size_t>(1 + axis)].push_back(along * t);
+            const maths::Real3& u = axes[(axis + 1) % 3];
+            const maths::Real3& v = axes[(axis + 2) % 3];
+            const int count = static_cast<int>(std::ceil(2.0 * maths::Pi / kHandlePointSpacing));
+            for (int k = 0; k < count; ++k) {
+                const double a = 2.0 * maths::Pi * k / count;
+                points[static_cast<std::size_t>(kFirstRotateGizmo + axis)].push_back(u * std::cos(a) + v * std::sin(a));
+            }
+        }
+        return points;
+    }();
+    return kPoints[static_cast<std::size_t>(gizmo)];
 }
 
 } // namespace
@@ -218,7 +272,10 @@ void GizmoMgr::PickGizmo(int x, int y, int camera, const GizmoView& view)
     // The flag tells about this pick only: left set, one hover would keep every later click in empty space from
     // clearing the selection.
     SetGizmoHovered(false);
-    double best = std::numeric_limits<double>::max();
+    // The camera-plane disc, then the handles the point lies on, then each tolerance in turn: the first pass that
+    // finds one decides, and within it the nearest to the eye wins. The disc comes first because an arrow pointing
+    // at the eye covers it, where a drag along that arrow could not follow the mouse anyway.
+    std::array<PickPass, 2 + kPickTolerances.size()> passes {};
     for (const DrawRecord& record : m_MainList) {
         if (record.kind == 1 || record.gizmo >= static_cast<int>(m_Gizmos.size()))
             continue;
@@ -227,23 +284,34 @@ void GizmoMgr::PickGizmo(int x, int y, int camera, const GizmoView& view)
             continue;
         double s = 0.0;
         const maths::Matrix4x4 t = GizmoTransform(gizmo, &record.frame, view, s);
+        const maths::Real3 at = record.frame.GetTranslation();
         if (m_Family == 2) {
-            const maths::Real3 at = record.frame.GetTranslation();
-            float centre[3] = { static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z) };
-            if (!ovra::raycast_check_sphere_collision(x, y, camera, static_cast<float>(s), centre))
+            if (HitsSphere(x, y, camera, at, s))
+                SetGizmoHovered(true);
+            else if (!HitsSphere(x, y, camera, at, s * (1.0 + kPickTolerances.back())))
                 continue;
-            SetGizmoHovered(true);
         }
         SetObjectTransform(gizmo.m_MeshId, t);
         ovra::object_update_bounding_volume(gizmo.m_MeshId, false, nullptr);
         float hit[3] = { 0.0f, 0.0f, 0.0f };
-        if (!ovra::raycast_check_mesh_collision(x, y, camera, gizmo.m_MeshId, true, hit, nullptr))
-            continue;
-        SetGizmoHovered(true);
-        const double d = (view.eye - maths::Real3(hit[0], hit[1], hit[2])).SquaredLength();
-        if (d < best) {
-            best = d;
-            m_HoveredMesh = gizmo.m_MeshId;
+        if (ovra::raycast_check_mesh_collision(x, y, camera, gizmo.m_MeshId, true, hit, nullptr))
+            passes[1].Offer(gizmo.m_MeshId, (view.eye - maths::Real3(hit[0], hit[1], hit[2])).SquaredLength());
+        const double unit = s * gizmo.m_Scale;
+        if (record.gizmo == 0 && HitsSphere(x, y, camera, at, kCameraPlaneDisc * unit))
+            passes[0].Offer(gizmo.m_MeshId, (view.eye - at).SquaredLength());
+        for (std::size_t tier = 0; tier < kPickTolerances.size(); ++tier) {
+            for (const maths::Real3& point : HandlePoints(record.gizmo)) {
+                const maths::Real3 world = point * t;
+                if (HitsSphere(x, y, camera, world, kPickTolerances[tier] * unit))
+                    passes[2 + tier].Offer(gizmo.m_MeshId, (view.eye - world).SquaredLength());
+            }
+        }
+    }
+    for (const PickPass& pass : passes) {
+        if (pass.mesh > 0) {
+            m_HoveredMesh = pass.mesh;
+            SetGizmoHovered(true);
+            return;
         }
     }
 }

@@ -73,8 +73,10 @@ public:
     // Rebuilds the draw lists from the selected frames and, with `debug`, the joint-axis frames; nearest last.
     void BuildLists(const std::vector<GizmoFrame>& selected, const std::vector<maths::Matrix4x4>& jointAxes, bool debug,
         const GizmoView& view);
-    // Finds the gizmo of the main list under the window point (x, y) of the camera's viewport: the nearest hit
-    // wins. Sets the hover flag when any gizmo, or the inside of a rotation gizmo, is under the point.
+    // Finds the gizmo of the main list under the window point (x, y) of the camera's viewport: the camera-plane
+    // disc under the point, else a handle under it, else a handle within a few pixels of it (the nearer tolerance
+    // first); among equals the nearest to the eye wins. Sets the hover flag when any gizmo, or the inside of a
+    // rotation gizmo, is under the point.
     void PickGizmo(int x, int y, int camera, const GizmoView& view);
     void RenderGizmos(int camera, const std::vector<GizmoFrame>& selected,
         const std::vector<maths::Matrix4x4>& jointAxes, bool debug, const GizmoView& view);

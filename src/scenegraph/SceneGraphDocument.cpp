@@ -4,6 +4,7 @@
 #include "common/PrintMessage.h"
 #include "common/TimeStamp.h"
 #include "importexport/versions/LoaderQNVRVersions.h"
+#include "maths/RotationValue.h"
 #include "maths/ScalarFunctions.h"
 #include "scene/NodeType.h"
 #include "scenegraph/SGAttribute.h"
@@ -15,6 +16,7 @@
 #include "scenegraph/SceneGraphServices.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -427,6 +429,82 @@ void SetValueFromEntry(SGBaseAttribute* attribute, const SGJsonTextObject&, cons
     }
     attribute->SetFromJson(
         entry.textValue != nullptr ? SGJsonTextReader::ToQt(*entry.textValue) : QJsonValue(QJsonValue::Undefined));
+}
+
+// A rotation a document gives its input is a list of three numbers (a short list reads the missing ones as 0), finite,
+// that turns less than maths::kLongestRotationVector; anything else is refused rather than read as some other rotation.
+maths::RotationFault RotationFault(const QJsonValue& value)
+{
+    if (!value.isArray()) {
+        return maths::RotationFault::NotNumbers;
+    }
+    const QJsonArray numbers = value.toArray();
+    for (const QJsonValue& number : numbers) {
+        if (!number.isDouble()) {
+            return maths::RotationFault::NotNumbers;
+        }
+    }
+    return maths::CheckRotationVector(
+        maths::Real3(JsonArrayNumber(numbers, 0), JsonArrayNumber(numbers, 1), JsonArrayNumber(numbers, 2)));
+}
+
+// The same read straight from the parsed text, as its reader reads the value: a scene holds a rotation for each
+// key of a rotation curve, too many to go through Qt's tree.
+maths::RotationFault RotationFault(const rapidjson::Value* value)
+{
+    if (value == nullptr || !value->IsArray()) {
+        return maths::RotationFault::NotNumbers;
+    }
+    for (const rapidjson::Value& number : value->GetArray()) {
+        if (!number.IsNumber()) {
+            return maths::RotationFault::NotNumbers;
+        }
+    }
+    return maths::CheckRotationVector(
+        maths::Real3(TextArrayNumber(value, 0), TextArrayNumber(value, 1), TextArrayNumber(value, 2)));
+}
+
+maths::RotationFault RotationFaultOf(const QtJsonObject& object, const AttributeEntry&)
+{
+    return RotationFault(object.Value("value"));
+}
+
+maths::RotationFault RotationFaultOf(const SGJsonTextObject&, const AttributeEntry& entry)
+{
+    return RotationFault(entry.textValue);
+}
+
+// An entry's value as Qt holds it, for the message that quotes it.
+QJsonValue EntryValue(const QtJsonObject& object, const AttributeEntry&)
+{
+    return object.Value("value");
+}
+
+QJsonValue EntryValue(const SGJsonTextObject&, const AttributeEntry& entry)
+{
+    return entry.textValue != nullptr ? SGJsonTextReader::ToQt(*entry.textValue) : QJsonValue(QJsonValue::Undefined);
+}
+
+// The value as the file wrote it, shortened for a message.
+QString ShownValue(const QJsonValue& value)
+{
+    constexpr int kLongest = 80;
+    // Wrapped in a list, which a JSON text needs around a number or a string, then unwrapped.
+    const QString wrapped = QString::fromUtf8(QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact));
+    const QString text = wrapped.mid(1, wrapped.size() - 2);
+    return text.size() > kLongest ? text.left(kLongest) + QStringLiteral("...") : text;
+}
+
+void ReportRefusedRotation(
+    SGBaseNode& node, const SGBaseAttribute& attribute, const QJsonValue& value, maths::RotationFault fault)
+{
+    const QString name = QString::fromStdString(node.GetName());
+    const QString attributeName = QString::fromStdString(attribute.GetName());
+    command::gLogger.Report(
+        QStringLiteral("%1: the file's %2 %3 is no finite rotation (%4), so it was refused.")
+            .arg(name, attributeName, ShownValue(value), QString::fromStdString(maths::DescribeRotationFault(fault))),
+        QStringLiteral("%1 keeps the %2 a new node has; please set it again if it mattered.").arg(name, attributeName),
+        command::Logger::Warning);
 }
 
 // The common value types written straight from the value, as Qt writes their JSON form (SGValueForm::ToJson).
@@ -1281,7 +1359,13 @@ template <typename Object> std::string SceneGraph::ReadNode(const Object& entry,
         if (!fields.uuid.empty() && attribute->UuidText() != fields.uuid && GetAttribute(fields.uuid) == nullptr) {
             MoveAttributeUuid(attribute, fields.uuid);
         }
-        if (!(duplicate && fields.name == "Self")) {
+        // An output's value is computed again, whatever the file held.
+        const bool rotation
+            = attribute->IsInput() && dynamic_cast<SGAttribute<maths::QuatExpMap>*>(attribute) != nullptr;
+        const maths::RotationFault fault = rotation ? RotationFaultOf(object, fields) : maths::RotationFault::None;
+        if (fault != maths::RotationFault::None) {
+            ReportRefusedRotation(*node, *attribute, EntryValue(object, fields), fault);
+        } else if (!(duplicate && fields.name == "Self")) {
             SetValueFromEntry(attribute, object, fields);
         }
     });

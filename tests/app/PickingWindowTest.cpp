@@ -10,6 +10,7 @@
 #include "command/Joint.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
+#include "command/logger/Logger.h"
 #include "maths/Matrix4x4.h"
 #include "maths/Real3.h"
 #include "renderer/GizmoMgr.h"
@@ -237,6 +238,85 @@ TEST_F(PickingWindowTest, DragOnTheGizmoXAxisMovesTheSelectionAlongX)
     EXPECT_NEAR(after.y, before.y, 1e-6);
     EXPECT_NEAR(after.z, before.z, 1e-6);
     EXPECT_EQ(Selected(), std::vector<std::string>({ m_Hips }));
+    SetBrush(0);
+}
+
+// A press inside the camera-plane ring, or a few pixels beside the Y arrow's shaft, takes that handle, whatever the
+// last drag constrained; with the rotate brush, a hip a smart foot holds says the IK turns it back.
+TEST_F(PickingWindowTest, EveryHandleDragsWhatItShowsOrSaysWhyNot)
+{
+    command::Scene::SelectByUuid(m_Hips, true, false);
+    SetBrush(1);
+    ASSERT_TRUE(AppHarness::WaitForFrames(3));
+    const auto mode = [] {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        scene::ManipulationMode value {};
+        scenegraph::SceneGraph::GetInstance()->GetAttributeValue(
+            command::SceneImpl::GetDefaultToolSettings(), "ManipulationMode", value);
+        return static_cast<int>(value);
+    };
+    // A press, moves of `step` pixels, the release, as a user drags.
+    const auto drag = [this](const QPoint& from, const QPoint& step) {
+        QTest::mouseMove(m_Window, from);
+        ASSERT_TRUE(AppHarness::WaitForFrames(3));
+        QTest::mousePress(m_Window, Qt::LeftButton, Qt::NoModifier, from);
+        for (int move = 1; move <= 4; ++move) {
+            const QPoint at = from + step * move;
+            QMouseEvent event(QEvent::MouseMove, at, m_Window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(m_Window, &event);
+            AppHarness::Spin(20);
+        }
+        QTest::mouseRelease(m_Window, Qt::LeftButton, Qt::NoModifier, from + step * 4);
+        AppHarness::Spin(10);
+        ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    };
+
+    // The X arrow first: the drag after it starts off any handle's exact shape.
+    drag(OnGizmo(1, maths::Real3(0.84, 0.0, 0.0)), QPoint(5, 0));
+    ASSERT_EQ(mode(), 1);
+    const struct {
+        const char* handle;
+        int gizmo;
+        maths::Real3 local; // the press, a point of that gizmo, then some pixels beside it
+        QPoint beside;
+        QPoint step;
+        int mode;
+        bool alongY; // the drag moves along the Y axis alone; otherwise in the camera's plane
+    } rows[] = {
+        { "inside the camera-plane ring", 0, maths::Real3(0.04, 0.03, 0.0), QPoint(0, 0), QPoint(0, -10), 0, false },
+        { "beside the Y arrow", 2, maths::Real3(0.0, 0.55, 0.0), QPoint(4, 0), QPoint(6, 10), 2, true },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.handle);
+        const maths::Real3 before = WorldOf(m_Hips).GetTranslation();
+        drag(OnGizmo(row.gizmo, row.local) + row.beside, row.step);
+        EXPECT_EQ(mode(), row.mode);
+        const maths::Real3 moved = WorldOf(m_Hips).GetTranslation() - before;
+        EXPECT_GT(moved.Length(), 0.01);
+        if (row.alongY) {
+            EXPECT_NEAR(moved.x, 0.0, 1e-9);
+            EXPECT_NEAR(moved.z, 0.0, 1e-9);
+        }
+        EXPECT_EQ(Selected(), std::vector<std::string>({ m_Hips }));
+    }
+    AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("translate-gizmo-handles-dragged"));
+
+    const std::string hip = NodeNamed(T::Joint, "PickRightHip");
+    command::Scene::SelectByUuid(hip, true, false);
+    SetBrush(4);
+    ASSERT_TRUE(AppHarness::WaitForFrames(3));
+    drag(OnGizmo(renderer::kFirstRotateGizmo + 2, maths::Real3(std::sqrt(0.5), -std::sqrt(0.5), 0.0)), QPoint(5, 0));
+    EXPECT_TRUE(command::gLogger.GetLastMessage().contains(
+        QStringLiteral("PickRightHip is held by PickRightAnkle_SmartFoot: the IK turns it back to keep "
+                       "PickRightAnkle_SmartFoot on its "
+                       "target.")))
+        << command::gLogger.GetLastMessage().toStdString();
+    AppHarness::SaveScreenshot(AppHarness::GrabInterface(), QStringLiteral("rotate-gizmo-held-hip"));
+    // The four drags undone, the next cases find the scene as they would without this one.
+    for (int drag = 0; drag < 4; ++drag) {
+        EXPECT_TRUE(command::Scene::Undo());
+    }
+    command::Scene::SelectByUuid(m_Hips, true, false);
     SetBrush(0);
 }
 

@@ -1,5 +1,6 @@
 #include "command/CheckedMutex.h"
 #include "command/CommandRunner.h"
+#include "command/Joint.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "maths/Matrix4x4.h"
@@ -232,6 +233,52 @@ TEST_F(DragTest, DirectRotationTurnsAboutTheToolAxisBySensitivity)
     const maths::Quaternion still = Value<maths::QuatExpMap>(hips, "LocalRotation").GetQuaternion();
     EXPECT_NEAR(std::fabs(still.x * expected.x + still.y * expected.y + still.z * expected.z + still.w * expected.w),
         1.0, 1e-9);
+}
+
+// A drag of the direct rotation brush turns the joint as the ring shows, or says, once, why it does not: a smart
+// foot holds the leg, which the IK turns back; a hinge knee turns about its own axis alone.
+TEST_F(DragTest, DirectRotationTurnsTheJointOrSaysWhyNot)
+{
+    Select({ Joint("LeftAnkle"), Joint("LeftBall") });
+    ASSERT_FALSE(command::Joint::AttachSmartFoot().empty());
+    m_Renderer->RenderUpdate();
+    const struct {
+        const char* turned;
+        const char* below;
+        std::string warning;
+        std::string advice;
+    } cases[] = {
+        { "LeftHip", "LeftAnkle",
+            "LeftHip is held by LeftAnkle_SmartFoot: the IK turns it back to keep LeftAnkle_SmartFoot on its target.",
+            "Drag LeftAnkle_SmartFoot with Translate IK instead, or set its pinning to None to turn LeftHip by hand." },
+        { "RightKnee", "RightAnkle",
+            "RightKnee does not turn about X as far as the ring asks: its joint type or its limits hold it.",
+            "Turn it on another ring, or change its anatomical type or limits in its properties." },
+        { "Spine", "Chest", "", "" },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.turned);
+        Tool(scene::Brush::RotateFK, scene::ManipulationMode::X);
+        SetValue(m_Graph->GetDefaultToolSettingsUuid(), "Space", scene::Space::World);
+        Select({ Joint(k.turned) });
+        const maths::Real3 before = WorldPosition(Joint(k.below));
+        m_Bus->Clear();
+        ASSERT_TRUE(Scene::StartNodeDrag());
+        for (int move = 0; move < 4; ++move) {
+            Scene::RotateSelectedNodes(10.0, 0.0);
+            m_Renderer->RenderUpdate();
+        }
+        Scene::FinishNodeDrag(false);
+        m_Renderer->RenderUpdate();
+        const bool told = !k.warning.empty();
+        EXPECT_EQ(m_Bus->Reports().size(), told ? 1U : 0U);
+        if (told) {
+            EXPECT_EQ(m_Bus->CountReports(k.warning), 1);
+            EXPECT_EQ(m_Bus->CountReports(k.advice), 1);
+        }
+        // Ten degrees about X swing the joint below by centimetres, unless the foot's target or the hinge holds it.
+        EXPECT_EQ((WorldPosition(Joint(k.below)) - before).Length() > 1e-2, !told);
+    }
 }
 
 TEST_F(DragTest, ResetGivesTheSelectedOrEveryJointItsDefaultPose)

@@ -7,6 +7,7 @@
 #include "importexport/LoaderQNVR.h"
 #include "importexport/ModelImportSteps.h"
 #include "jsengine/bus/GlobalSignals.h"
+#include "maths/QuatExpMap.h"
 #include "maths/Real3.h"
 #include "motionedit/Animation.h"
 #include "motionedit/MocapTestFiles.h"
@@ -641,6 +642,73 @@ TEST_F(SceneFilesTest, ANewerFileSystemWarnsAtBothStagesAndStillOpens)
     EXPECT_EQ(command::Scene::OpenFile(path), "true");
     EXPECT_EQ(m_Bus->CountReports("File version 3.0"), 2);
     EXPECT_FALSE(command::Scene::GetJoints().empty());
+}
+
+// A rotation in a file that is no finite rotation is refused with a Warning naming its joint: the file opens, the
+// joint keeps what a new joint has, and the other joints what the file gave them.
+TEST_F(SceneFilesTest, ARotationInAFileThatIsNoFiniteRotationIsRefusedAndItsJointNamed)
+{
+    const struct {
+        const char* attribute;
+        QJsonValue value;
+        const char* shown;
+        const char* reason;
+    } cases[] = {
+        { "PreferredRotation", QJsonArray { "abc", 0, 0 }, "[\"abc\",0,0]", "it is not numbers" },
+        { "PreferredRotation", "nan", "\"nan\"", "it is not numbers" },
+        { "PreferredRotation", QJsonArray { 1e300, 0, 0 }, "[1e+300,0,0]", "it turns more than 1000000 radians" },
+        { "LocalRotation", QJsonArray { 0, QJsonValue::Null, 0 }, "[0,null,0]", "it is not numbers" },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.shown);
+        command::Scene::CreateNew();
+        ImportCharacter();
+        const maths::QuatExpMap bent(0.3, 0.0, 0.0);
+        {
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            for (const char* knee : { "LeftKnee", "RightKnee" }) {
+                const std::string joint = m_Graph->GetNodeUuidByName(T::Joint, knee);
+                ASSERT_TRUE(m_Graph->SetAttributeValue(joint, k.attribute, bent));
+            }
+        }
+        const std::string path = command::Scene::Save(PathOf("rotations.qnvr"));
+        ASSERT_FALSE(path.empty());
+        EditSavedDocument(path, [&k](QJsonObject& document) {
+            QJsonArray nodes = document.value("Nodes").toArray();
+            for (int i = 0; i < nodes.size(); ++i) {
+                QJsonObject node = nodes.at(i).toObject();
+                if (node.value("name").toString() != QLatin1String("LeftKnee")) {
+                    continue;
+                }
+                QJsonArray attributes = node.value("attributes").toArray();
+                for (int a = 0; a < attributes.size(); ++a) {
+                    QJsonObject attribute = attributes.at(a).toObject();
+                    if (attribute.value("name").toString() == QLatin1String(k.attribute)) {
+                        attribute.insert("value", k.value);
+                        attributes.replace(a, attribute);
+                    }
+                }
+                node.insert("attributes", attributes);
+                nodes.replace(i, node);
+            }
+            document.insert("Nodes", nodes);
+        });
+        m_Bus->Clear();
+        ASSERT_EQ(command::Scene::OpenFile(path), "true");
+        EXPECT_EQ(m_Bus->CountReports(std::string("LeftKnee: the file's ") + k.attribute + " " + k.shown
+                      + " is no finite rotation (" + k.reason + "), so it was refused."),
+            1);
+        EXPECT_EQ(m_Bus->CountReports(std::string("LeftKnee keeps the ") + k.attribute
+                      + " a new node has; please set it again if it mattered."),
+            1);
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        maths::QuatExpMap left;
+        maths::QuatExpMap right;
+        ASSERT_TRUE(m_Graph->GetAttributeValue(m_Graph->GetNodeUuidByName(T::Joint, "LeftKnee"), k.attribute, left));
+        ASSERT_TRUE(m_Graph->GetAttributeValue(m_Graph->GetNodeUuidByName(T::Joint, "RightKnee"), k.attribute, right));
+        EXPECT_EQ(left.GetExpMap(), maths::Real3());
+        EXPECT_TRUE(right.GetExpMap().Equals(bent.GetExpMap(), 1e-12));
+    }
 }
 
 TEST_F(SceneFilesTest, ALegacyFileMarksTheMeshesOfItsSixDegreesOfFreedomJointsAnimated)

@@ -29,11 +29,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <locale>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace velk::humanoid {
@@ -140,6 +144,78 @@ struct Continuity {
     double MeanDistance() const { return distances > 0 ? distanceSum / distances : 0.0; }
     std::vector<std::string> faults;
 };
+
+// A motion-capture take of a person 1.9 m tall, in centimetres and degrees, facing +z with its left side at +x:
+// arms out with the elbows bent a little forward, knees a little bent, swaying its arms over `frames` frames.
+std::string HumanoidTake(int frames)
+{
+    struct Bone {
+        std::string name;
+        std::string parent;
+        maths::Real3 offset;
+        double bendX = 0.0; // degrees about X (the knees) or Y (the elbows) held all through the take
+        double bendY = 0.0;
+        bool sways = false;
+        std::optional<maths::Real3> end;
+    };
+    std::vector<Bone> bones = {
+        { "Hips", "", {}, 0, 0, false, std::nullopt },
+        { "Spine", "Hips", { 0, 10, 0 }, 0, 0, false, std::nullopt },
+        { "Chest", "Spine", { 0, 15, 0 }, 0, 0, false, std::nullopt },
+        { "Neck", "Chest", { 0, 20, 0 }, 0, 0, false, std::nullopt },
+        { "Head", "Neck", { 0, 10, 0 }, 0, 0, false, maths::Real3(0, 10, 0) },
+    };
+    for (const std::string side : kSides) {
+        const double x = side == "Left" ? 1.0 : -1.0;
+        bones.push_back({ side + "Shoulder", "Chest", { 5 * x, 15, 0 }, 0, 0, false, std::nullopt });
+        bones.push_back({ side + "Arm", side + "Shoulder", { 12 * x, 0, 0 }, 0, 0, true, std::nullopt });
+        bones.push_back({ side + "ForeArm", side + "Arm", { 28 * x, 0, 0 }, 0, -25 * x, false, std::nullopt });
+        bones.push_back({ side + "Hand", side + "ForeArm", { 25 * x, 0, 0 }, 0, 0, false, maths::Real3(8 * x, 0, 0) });
+        bones.push_back({ side + "UpLeg", "Hips", { 9 * x, -5, 0 }, -8, 0, false, std::nullopt });
+        bones.push_back({ side + "Leg", side + "UpLeg", { 0, -42, 0 }, 16, 0, false, std::nullopt });
+        bones.push_back({ side + "Foot", side + "Leg", { 0, -42, 0 }, -8, 0, false, std::nullopt });
+        bones.push_back({ side + "ToeBase", side + "Foot", { 0, -6, 12 }, 0, 0, false, maths::Real3(0, 0, 5) });
+    }
+    std::ostringstream text;
+    std::vector<const Bone*> order;
+    const std::function<void(const Bone&, const std::string&)> write
+        = [&](const Bone& bone, const std::string& indent) {
+              order.push_back(&bone);
+              text << indent << (bone.parent.empty() ? "ROOT " : "JOINT ") << bone.name << "\n" << indent << "{\n";
+              text << indent << "  OFFSET " << bone.offset.x << " " << bone.offset.y << " " << bone.offset.z << "\n";
+              text << indent << "  CHANNELS "
+                   << (bone.parent.empty() ? "6 Xposition Yposition Zposition Zrotation Xrotation Yrotation"
+                                           : "3 Zrotation Xrotation Yrotation")
+                   << "\n";
+              for (const Bone& child : bones) {
+                  if (child.parent == bone.name) {
+                      write(child, indent + "  ");
+                  }
+              }
+              if (bone.end) {
+                  text << indent << "  End Site\n"
+                       << indent << "  {\n"
+                       << indent << "    OFFSET " << bone.end->x << " " << bone.end->y << " " << bone.end->z << "\n"
+                       << indent << "  }\n";
+              }
+              text << indent << "}\n";
+          };
+    text.imbue(std::locale::classic());
+    text << "HIERARCHY\n";
+    write(bones.front(), "");
+    text << "MOTION\nFrames: " << frames << "\nFrame Time: 0.0416667\n";
+    for (int frame = 0; frame < frames; ++frame) {
+        for (const Bone* bone : order) {
+            if (bone->parent.empty()) {
+                text << "0 95 0 ";
+            }
+            const double sway = bone->sways ? 6.0 * std::sin(0.3 * frame) : 0.0;
+            text << sway << " " << bone->bendX << " " << bone->bendY << " ";
+        }
+        text << "\n";
+    }
+    return text.str();
+}
 
 class PosingTest : public test::CommandHarness {
 protected:
@@ -832,6 +908,97 @@ TEST_F(PosingTest, ThePreferredPoseChangesOnlyWhenTheUserSetsIt)
         << "only the selected joints took the pose";
 }
 
+// An imported take: its knees and elbows bend the way a character's do, and its smart feet and hand effectors,
+// dragged at a few of its frames and keyed, bring the limbs after them at every frame.
+TEST_F(PosingTest, ATakePosedByDragsOfItsFeetAndHandsFollowsItsControls)
+{
+    const std::string folder = test::MakeTempDir("take");
+    const std::string path = folder + "/sway.bvh";
+    std::ofstream(path, std::ios::binary) << HumanoidTake(25);
+    command::Scene::CreateNew();
+    ASSERT_TRUE(command::Scene::ImportAnimation(path));
+    m_Renderer->RenderUpdate();
+    UseTranslateIK();
+
+    // Each knee and elbow has a side: bent that way twice as far, the ankle goes back and the hand forward.
+    for (const std::string side : kSides) {
+        for (const auto& [joint, child, forward] : { std::make_tuple(side + "Leg", side + "Foot", -1.0),
+                 std::make_tuple(side + "ForeArm", side + "Hand", 1.0) }) {
+            const std::string uuid = Named(scene::NodeTypes::Joint, joint);
+            const std::string below = Named(scene::NodeTypes::Joint, child);
+            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+            maths::QuatExpMap preferred;
+            maths::QuatExpMap own;
+            maths::Matrix4x4 start;
+            maths::Matrix4x4 bent;
+            ASSERT_TRUE(m_Graph->GetAttributeValue(uuid, "PreferredRotation", preferred));
+            ASSERT_GT(preferred.GetExpMap().Length(), 0.05) << joint << " keeps no side";
+            ASSERT_TRUE(m_Graph->GetAttributeValue(uuid, "LocalRotation", own));
+            ASSERT_TRUE(m_Graph->GetAttributeValue(below, "WorldTransform", start));
+            ASSERT_TRUE(
+                m_Graph->SetAttributeValue(uuid, "LocalRotation", maths::QuatExpMap(preferred.GetExpMap() * 2.0)));
+            ASSERT_TRUE(m_Graph->GetAttributeValue(below, "WorldTransform", bent));
+            ASSERT_TRUE(m_Graph->SetAttributeValue(uuid, "LocalRotation", own));
+            EXPECT_GT((bent.GetTranslation() - start.GetTranslation()).z * forward, 1e-3) << joint;
+        }
+    }
+
+    std::map<std::string, std::string> handles;
+    for (const std::string side : kSides) {
+        command::Scene::SelectByUuids(
+            { Named(scene::NodeTypes::Joint, side + "Foot"), Named(scene::NodeTypes::Joint, side + "ToeBase") }, true,
+            false);
+        handles[side + "Foot"] = command::Joint::AttachSmartFoot();
+        command::Scene::SelectByUuids({ Named(scene::NodeTypes::Joint, side + "Hand") }, true, false);
+        const std::vector<std::string> made = command::Joint::AttachNumIKEffector();
+        ASSERT_EQ(made.size(), 1U);
+        handles[side + "Hand"] = made.front();
+    }
+    command::Scene::DeselectAll();
+    command::Scene::CreateVersion();
+    m_Renderer->RenderUpdate();
+    const auto offsets = [this, &handles] {
+        std::map<std::string, maths::Real3> offset;
+        const Limbs limbs = ReadLimbs();
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        for (const auto& [role, control] : handles) {
+            maths::Matrix4x4 world;
+            EXPECT_TRUE(m_Graph->GetAttributeValue(control, "WorldTransform", world));
+            offset[role] = world.GetTranslation() - limbs.Position(role);
+        }
+        return offset;
+    };
+    const std::map<std::string, maths::Real3> attached = offsets();
+
+    // Feet lifted and hands drawn in, as far as the limbs reach, at three keys of the take.
+    const struct {
+        const char* role;
+        double dx, dy;
+    } drags[] = { { "LeftFoot", 4.0, -6.0 }, { "RightFoot", -3.0, -8.0 }, { "LeftHand", -10.0, 6.0 },
+        { "RightHand", 8.0, -8.0 } };
+    const Limbs before = ReadLimbs();
+    for (const double frame : { 0.0, 12.0, 24.0 }) {
+        Show(frame);
+        for (const auto& drag : drags) {
+            Drag(handles.at(drag.role), drag.dx * (frame == 12.0 ? -1.0 : 1.0), drag.dy);
+            Key(handles.at(drag.role));
+        }
+        if (frame == 0.0) {
+            const Limbs moved = ReadLimbs();
+            for (const auto& drag : drags) {
+                EXPECT_GT((moved.Position(drag.role) - before.Position(drag.role)).Length(), 0.02)
+                    << drag.role << " stayed where it was";
+            }
+        }
+    }
+    for (int frame = 0; frame <= 24; ++frame) {
+        Show(frame);
+        const std::map<std::string, maths::Real3> now = offsets();
+        for (const auto& [role, offset] : now) {
+            EXPECT_LT((offset - attached.at(role)).Length(), 0.01) << role << " at frame " << frame;
+        }
+    }
+}
 } // namespace
 
 } // namespace velk::humanoid

@@ -288,7 +288,7 @@ TEST_F(NodeCommandsTest, FlagsTakeOnlyFalseAsFalse)
     }
 }
 
-// Any attribute takes its text form and the reply is "Done" whatever happened; nothing is announced.
+// Any attribute but a rotation takes its text form and the reply is "Done" whatever happened; nothing is announced.
 TEST_F(NodeCommandsTest, SetAttributeValueAnswersDone)
 {
     const std::string camera = Send("scene", "getDefaultCamera").response;
@@ -313,6 +313,42 @@ TEST_F(NodeCommandsTest, SetAttributeValueAnswersDone)
     EXPECT_EQ(35.0, Read<double>(camera, "FoV"));
     EXPECT_EQ(12.5, Read<double>(m_Spine, "RotWeight"));
     EXPECT_TRUE(m_Bus->Signals().empty());
+}
+
+// A rotation's text that is no finite rotation (not numbers, NaN, a vector of 1e300 radians, a number too many) is
+// refused with its reason, in the reply and in a Warning, and the joint keeps its value.
+TEST_F(NodeCommandsTest, ARotationThatIsNoFiniteRotationIsRefusedWithItsReason)
+{
+    const auto set = [this](const char* attribute, const char* text) {
+        return Send(
+            "node", "setAttributeValue", { { "uuid", m_Spine }, { "attName", attribute }, { "attValue", text } });
+    };
+    ASSERT_EQ("Done", set("PreferredRotation", "0.14943813 0 0 0.98877108 0.3 0 0").response);
+    const struct {
+        const char* attribute;
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        { "PreferredRotation", "abc", "it is not numbers" },
+        { "PreferredRotation", "0 0 0 1 nan 0 0", "it is not numbers" },
+        { "PreferredRotation", "0 0 0 1 1e300 0 0", "it turns more than 1000000 radians" },
+        { "PreferredRotation", "0 0 0 1 0.3 0 0 7", "it is not numbers" },
+        { "LocalRotation", "0 0 0 1 0 -1e300 0", "it turns more than 1000000 radians" },
+    };
+    for (const auto& k : cases) {
+        m_Bus->Clear();
+        const std::string error
+            = std::string("The ") + k.attribute + " given to Spine is no finite rotation: " + k.reason + ".";
+        const test::json::Reply answer = set(k.attribute, k.text);
+        EXPECT_FALSE(answer.succeeded) << k.text;
+        EXPECT_EQ(error, answer.response) << k.text;
+        EXPECT_EQ(1, m_Bus->CountReports(error)) << k.text;
+        EXPECT_TRUE((Read<maths::QuatExpMap>(m_Spine, "PreferredRotation").GetExpMap() - maths::Real3(0.3, 0, 0))
+                        .Equals(maths::Real3(), 1e-12))
+            << k.text;
+        EXPECT_TRUE(Read<maths::QuatExpMap>(m_Spine, "LocalRotation").GetExpMap().Equals(maths::Real3(), 1e-12))
+            << k.text;
+    }
 }
 
 // Rotations and translations echo the request as read; a NaN component, a uuid that names no node and a

@@ -406,6 +406,29 @@ TEST_F(OneCharacterPoseTest, ReferencePoseCapturesTheCurrentPose)
     EXPECT_NEAR(std::sin(0.3), rotations[static_cast<std::size_t>(at - names.begin())].z, 1e-9);
 }
 
+// "Set current as Preferred" answers what the user read: what it set, or, failing, why it set nothing.
+TEST_F(OneCharacterPoseTest, PreferredBendsAnswerWhatTheySetOrWhyTheySetNothing)
+{
+    const std::string knee = J("LeftKnee");
+    Run("scene", { { "setCurrentPoseAsPreferredPose", {}, "No joint is selected to keep its bend.", false } });
+    Select({ knee });
+    Run("scene",
+        { { "setCurrentPoseAsPreferredPose", {}, "No preferred bend was set. Straight, so given no side: LeftKnee.",
+            false } });
+    EXPECT_EQ(maths::Real3(), Value<maths::QuatExpMap>(knee, "PreferredRotation").GetExpMap());
+    Rotate(knee, 0.6);
+    Run("scene",
+        { { "setCurrentPoseAsPreferredPose", {}, "Preferred bend set from the pose on screen: LeftKnee.", true } });
+    EXPECT_NEAR(0.6, Value<maths::QuatExpMap>(knee, "PreferredRotation").GetExpMap().z, 1e-9);
+    // Straight again, with nothing selected: the knee is the joint keeping a side, and keeps it.
+    Rotate(knee, 0.0);
+    Select({});
+    Run("scene",
+        { { "setCurrentPoseAsPreferredPose", {},
+            "No preferred bend was set. Straight, so keeping the side it had: LeftKnee.", false } });
+    EXPECT_NEAR(0.6, Value<maths::QuatExpMap>(knee, "PreferredRotation").GetExpMap().z, 1e-9);
+}
+
 // Through JSON alone: select, attach an effector, store a pose, mirror, go back to the pose; the command
 // layer's undo takes the effector away again.
 TEST_F(PoseMirrorCommandsTest, SelectAttachPoseMirrorAndUndoThroughJson)

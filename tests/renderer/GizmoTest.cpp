@@ -174,6 +174,30 @@ TEST_F(Gizmos, HoverPickAnswersTheModeOfTheHandleUnderTheMouse)
     EXPECT_EQ(Mgr().GetHoveredGizmo(), -1);
 }
 
+// A handle is a few pixels wide as drawn: a press beside it, or in the middle of the camera-plane ring, takes it.
+TEST_F(Gizmos, APressBesideAHandleOrInsideTheCameraPlaneRingTakesIt)
+{
+    struct Case {
+        const char* name;
+        int x, y;
+        int brush;
+        std::array<int, 3> modes;
+    };
+    // One unit at distance 6 is about 52 pixels, so the shafts and rings are under a pixel thick.
+    const int c = kViewSize / 2;
+    const Case cases[] = {
+        { "inside the camera-plane ring", c + 3, c + 4, 1, { 0, 7, 7 } },
+        { "the middle of the ring, over the Z arrow pointing at the eye", c, c, 1, { 0, 7, 7 } },
+        { "four pixels beside the Y arrow", c + 4, c - 30, 1, { 2, 7, 7 } },
+        { "four pixels under the X arrow", c + 30, c + 4, 1, { 1, 7, 7 } },
+        { "four pixels beside the ring about X, seen edge on", c + 4, c - 30, 2, { 7, 1, 7 } },
+        { "four pixels outside the ring about Z", c + 40, c - 37, 2, { 7, 3, 7 } },
+        { "far from every handle", c + 20, c - 20, 2, { 7, 7, 7 } },
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(ModesAt(k.x, k.y, 6.0, k.brush), k.modes) << k.name;
+}
+
 TEST_F(Gizmos, ScaleHandlesAnswerNoMode)
 {
     for (int gizmo = 0; gizmo < kGizmoCount; ++gizmo) {
