@@ -110,13 +110,15 @@ public:
         return worker();
     }
 
-    // A query of what the frame's solve sets (a joint's rotation, a world transform, a node's attributes): the frame
-    // solved first as the view's next update would solve it, so that the answer is the pose the user sees whether
-    // or not the view has drawn since the frame changed or the edit was made.
-    template <typename Worker> static auto PoseQuery(Worker&& worker)
+    // A query of a node, or of its attribute of that name, that may read what the frame's solve sets (a joint's
+    // rotation, a world transform): the frame solved first as the view's next update would solve it, so that the
+    // answer is the pose the user sees whether or not the view has drawn since the frame changed or the edit was
+    // made. A query of anything no solve moves solves nothing.
+    template <typename Worker>
+    static auto PoseQuery(const std::string& uuid, const std::string& attributeName, Worker&& worker)
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
-        SceneImpl::SolveFramePose();
+        SceneImpl::SolveFramePoseFor(uuid, attributeName);
         return worker();
     }
 

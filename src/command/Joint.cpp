@@ -140,7 +140,8 @@ std::vector<std::string> Joint::GetKeys(const std::string& uuid)
 StreamedJoint Joint::GetStreamingTransform(
     const std::string& uuid, maths::Quaternion orient, maths::Matrix3x3 reference)
 {
-    return CommandRunner::PoseQuery([&] { return JointImpl::GetStreamingTransform(uuid, orient, reference); });
+    return CommandRunner::PoseQuery(
+        uuid, std::string(), [&] { return JointImpl::GetStreamingTransform(uuid, orient, reference); });
 }
 
 void Joint::SetJointsValues(std::vector<StreamedJoint>& joints)

@@ -76,12 +76,13 @@ int Node::GetTypeId(const std::string& uuid)
 
 QJsonObject Node::GetInfos(const std::string& uuid)
 {
-    return CommandRunner::PoseQuery([&] { return NodeImpl::GetInfos(uuid); });
+    return CommandRunner::PoseQuery(uuid, std::string(), [&] { return NodeImpl::GetInfos(uuid); });
 }
 
 QJsonObject Node::GetAttributeInfos(const std::string& uuid, const std::string& attributeName)
 {
-    return CommandRunner::PoseQuery([&] { return NodeImpl::GetAttributeInfos(uuid, attributeName); });
+    return CommandRunner::PoseQuery(
+        uuid, attributeName, [&] { return NodeImpl::GetAttributeInfos(uuid, attributeName); });
 }
 
 std::vector<std::string> Node::GetConnectedNodes(
@@ -149,7 +150,7 @@ std::vector<std::string> Node::GetUpstreamTransformNode(const std::vector<std::s
 
 maths::QuatExpMap Node::GetRotation(const std::string& uuid, int space)
 {
-    return CommandRunner::PoseQuery([&] {
+    return CommandRunner::PoseQuery(uuid, std::string(), [&] {
         if (!NodeImpl::CheckTransformCarrier(uuid, "GetRotation")) {
             return maths::QuatExpMap();
         }
@@ -159,7 +160,7 @@ maths::QuatExpMap Node::GetRotation(const std::string& uuid, int space)
 
 maths::Real3 Node::GetTranslation(const std::string& uuid, int space)
 {
-    return CommandRunner::PoseQuery([&] {
+    return CommandRunner::PoseQuery(uuid, std::string(), [&] {
         if (!NodeImpl::CheckNode(uuid, "GetTranslation")) {
             return maths::Real3(0.0, 0.0, 0.0);
         }

@@ -338,6 +338,13 @@ void SceneImpl::SolveFramePose()
     Graph()->SolveFramePose();
 }
 
+void SceneImpl::SolveFramePoseFor(const std::string& uuid, const std::string& attributeName)
+{
+    if (Graph()->ReadsPose(uuid, attributeName)) {
+        SolveFramePose();
+    }
+}
+
 SceneImpl::Gate::Verdict SceneImpl::Ask(Gate::Request request, std::string* reason)
 {
     if (request.purpose == Gate::Purpose::StartOperation) {

@@ -105,6 +105,9 @@ public:
     // The frame's pose as the view's next update shows it (SceneGraph::SolveFramePose), for the readers of what a
     // solve sets; under the scene mutex.
     static void SolveFramePose();
+    // The same for a reader of one node, or of its attribute of that name: only when what it reads can be moved by
+    // a solve (SceneGraph::ReadsPose).
+    static void SolveFramePoseFor(const std::string& uuid, const std::string& attributeName = std::string());
     // A node drag holds temporary effectors from its start to its end.
     static bool IsNodeDragOpen();
     // Whether any gesture is open (a node drag holding temporary effectors included).

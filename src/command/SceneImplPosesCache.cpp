@@ -68,10 +68,12 @@ maths::Matrix4x4 LocalMatrix(const maths::Quaternion& rotation, const maths::Rea
 // A joint's local inputs, read so that a curve driving them is evaluated at the time node's frame.
 struct SampledJoint {
     std::string uuid;
+    scenegraph::SGJoint* node = nullptr;
     scenegraph::SGAttribute<maths::QuatExpMap>* rotation = nullptr;
     scenegraph::SGAttribute<maths::Real3>* translation = nullptr;
-    maths::QuatExpMap savedRotation;
-    maths::Real3 savedTranslation;
+    // The joint as the sweep found it: what it shows (a solve's pose, or an edit a curve would overwrite) and where
+    // its frame's solve starts, which the sweep must leave as they were.
+    scenegraph::SGJoint::Shown saved;
 
     maths::Matrix4x4 Local() const
     {
@@ -91,13 +93,13 @@ std::vector<SampledJoint> SampledJoints(const std::vector<std::string>* only)
         }
         SampledJoint joint;
         joint.uuid = uuid;
+        joint.node = dynamic_cast<scenegraph::SGJoint*>(attributes::Graph()->GetNode(uuid));
         joint.rotation = attributes::Find<maths::QuatExpMap>(uuid, "LocalRotation");
         joint.translation = attributes::Find<maths::Real3>(uuid, "LocalTranslation");
-        if (joint.rotation == nullptr || joint.translation == nullptr) {
+        if (joint.node == nullptr || joint.rotation == nullptr || joint.translation == nullptr) {
             continue;
         }
-        joint.savedRotation = joint.rotation->GetValue();
-        joint.savedTranslation = joint.translation->GetValue();
+        joint.saved = joint.node->Standing();
         joints.push_back(joint);
     }
     std::sort(
@@ -267,7 +269,8 @@ void Sample(bool reuse, const std::vector<std::string>* only)
     gPosesCache.Reset(Uuids(joints), static_cast<std::size_t>(count));
     const std::vector<bool> kept = KeepSampled(last, lastGrid, grid, joints, gPosesCache);
     // The sweep moves the time node and puts everything back: the frame, the joints' inputs (a keyed joint
-    // may hold an unkeyed edit its curve would overwrite) and the redraw flag. Nothing is recorded.
+    // may hold an unkeyed edit its curve would overwrite, any joint a solve's pose) with their starts, and the
+    // redraw flag. Nothing is recorded, as nothing a document keeps has changed.
     const double savedFrame = currentFrame->GetValue();
     const bool savedChanged = attributes::Graph()->IsChanged();
     for (std::size_t i = 0; i < gPosesCache.size(); ++i) {
@@ -284,8 +287,8 @@ void Sample(bool reuse, const std::vector<std::string>* only)
         // A connected input stays dirty while its curve is: the curves evaluate at the restored frame first.
         joint.rotation->GetValue();
         joint.translation->GetValue();
-        joint.rotation->SetValue(joint.savedRotation);
-        joint.translation->SetValue(joint.savedTranslation);
+        // Given back as the joint's own write: written by the sweep, a solve's pose would become the joint's start.
+        joint.node->GiveBack(joint.saved);
     }
     attributes::Graph()->SetChanged(savedChanged);
 }

@@ -51,6 +51,13 @@ FrameSolveState FrameSolveState::Advance(Event event, SolveStep step, const Solv
         return step == SolveStep::Solve ? FrameSolveState { inputs } : *this;
     case Event::SolverReset:
         return FrameSolveState {};
+    case Event::Settled: {
+        FrameSolveState settled = *this;
+        if (settled.lastSolve.has_value()) {
+            settled.lastSolve->revisions = inputs.revisions;
+        }
+        return settled;
+    }
     }
     return *this;
 }

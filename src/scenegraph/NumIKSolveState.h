@@ -4,6 +4,7 @@
 #include "numik/IKManager.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,7 @@ class Joint;
 
 namespace velk::scenegraph {
 
+class SGBaseNode;
 class SGJoint;
 
 // Everything a per-frame solve reads besides the joints' start: two solves with equal inputs from the same start
@@ -63,13 +65,24 @@ struct EffectorInputs {
     bool operator!=(const EffectorInputs& other) const { return !(*this == other); }
 };
 
+// How far a node the solve reads had changed when it was read (SGBaseNode::InputRevision).
+struct NodeRevision {
+    const SGBaseNode* node = nullptr;
+    std::uint32_t revision = 0;
+
+    bool operator==(const NodeRevision& other) const { return node == other.node && revision == other.revision; }
+};
+
 struct SolveInputs {
     SolveSettings settings;
     std::vector<EffectorInputs> effectors;
+    // The manager and every node it reads: whatever input of theirs moved (a weight, a bone's length, a scale, an
+    // anatomical type, a start, a connection), even one no field above names, the frame is solved again.
+    std::vector<NodeRevision> revisions;
 
     bool operator==(const SolveInputs& other) const
     {
-        return settings == other.settings && effectors == other.effectors;
+        return settings == other.settings && effectors == other.effectors && revisions == other.revisions;
     }
     bool operator!=(const SolveInputs& other) const { return !(*this == other); }
 };
@@ -94,12 +107,16 @@ struct FrameSolveState {
         // The solver was set up again (a file opened, an undo, joints or effectors changed): the next evaluation
         // solves.
         SolverReset,
+        // The solve's write-back has reached the nodes it read, which hold these revisions: what its own pose
+        // changed in them (a child's parent transform) is no change of its inputs.
+        Settled,
     };
 
     // The step an evaluation takes with these inputs, `holdLastSolve` telling whether every controlled joint still
     // holds the last solve's write-back.
     SolveStep Plan(const SolveInputs& inputs, bool holdLastSolve) const;
-    // The state after `event`; `step` and `inputs` are those of a Stepped event.
+    // The state after `event`; `step` and `inputs` are those of a Stepped event, `inputs` the revisions of a Settled
+    // one.
     FrameSolveState Advance(Event event, SolveStep step = SolveStep::Keep, const SolveInputs& inputs = {}) const;
 };
 

@@ -60,6 +60,7 @@ public:
 
     T GetValue()
     {
+        NoteRead();
         std::unique_lock<SGValueLock> lock(Mutex());
         if (IsDirty()) {
             // The update runs with this lock free: an input pulling through a chain would otherwise hold one
@@ -323,6 +324,16 @@ private:
         if (IsInput() && !AdmitChange("an attribute write")) {
             return false;
         }
+        const bool stored = WriteLocked(std::forward<V>(value));
+        // Told without the lock, which the node may take again to read the value.
+        if (IsInput() && GetNode() != nullptr) {
+            GetNode()->OnInputWritten(*this);
+        }
+        return stored;
+    }
+
+    template <typename V> bool WriteLocked(V&& value)
+    {
         std::lock_guard<SGValueLock> lock(Mutex());
         // An output holds what its node computed, to the bit: one left within tolerance of a value computed for an
         // earlier frame would make the pose depend on the frames shown before.
@@ -333,6 +344,7 @@ private:
             // too: only changes arriving from upstream are ignored.
             if (IsInput()) {
                 NoteInputChange();
+                NoteValueChange();
                 if (GetNode() != nullptr) {
                     GetNode()->MarkDirty();
                 }
@@ -351,6 +363,7 @@ private:
         if (!PulledValuesEqual(value, m_Value)) {
             Clean();
             m_Value = value;
+            NoteValueChange();
         }
     }
 
@@ -363,6 +376,7 @@ private:
             m_Value = value;
             if (IsInput()) {
                 NoteInputChange();
+                NoteValueChange();
                 if (GetNode() != nullptr) {
                     GetNode()->MarkDirty();
                 }

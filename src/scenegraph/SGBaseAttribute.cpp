@@ -92,8 +92,24 @@ bool SGBaseAttribute::SetSource(SGBaseAttribute* source)
     if (m_Source != source) {
         m_Source = source;
         NoteInputChange();
+        NoteValueChange();
     }
     return true;
+}
+
+void SGBaseAttribute::NoteRead()
+{
+    if (!m_ReadByNode.load(std::memory_order_relaxed) && m_Node != nullptr
+        && m_Node->m_Evaluating.load(std::memory_order_relaxed)) {
+        m_ReadByNode.store(true, std::memory_order_relaxed);
+    }
+}
+
+void SGBaseAttribute::NoteValueChange()
+{
+    if (m_ReadByNode.load(std::memory_order_relaxed) && m_Node != nullptr) {
+        m_Node->NoteInputRevision();
+    }
 }
 
 void SGBaseAttribute::NoteInputChange()

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -135,6 +136,10 @@ public:
     void RemoveElement(SGBaseAttribute* element);
 
 protected:
+    // A read by the attribute's own node while it evaluates marks the attribute as one the node reads; a change of
+    // such an input's value is from then on a change of what the node reads (SGBaseNode::InputRevision).
+    void NoteRead();
+    void NoteValueChange();
     // The scene's long operations asked for a write to an input (LongOperations::AdmitChange).
     static bool AdmitChange(const char* what);
     // Writes why an element was refused to a non-hub to the log file.
@@ -174,6 +179,8 @@ private:
     bool m_Counted = false;
     // Whether the graph's list of held connection pulls names this input, which must then leave it before it goes.
     bool m_PullHeld = false;
+    // Whether its node's evaluation has read it (NoteRead). Read by any reader's GetValue, so atomic.
+    std::atomic<bool> m_ReadByNode { false };
     // Nodes of a type share their attributes' names, and keys, the nodes a scene holds most of, are of few types.
     const std::string* m_Name;
     SGBaseNode* m_Node;

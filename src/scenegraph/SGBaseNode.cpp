@@ -199,6 +199,9 @@ void SGBaseNode::IndexAttribute(SGBaseAttribute* attribute)
     if (index == nullptr) {
         return;
     }
+    if (index == &m_InputSide) {
+        NoteInputRevision();
+    }
     const std::string& name = attribute->NameText();
     auto position = std::lower_bound(index->begin(), index->end(), name,
         [](SGBaseAttribute* entry, const std::string& key) { return entry->NameText() < key; });
@@ -214,6 +217,9 @@ void SGBaseNode::UnindexAttribute(SGBaseAttribute* attribute)
 {
     if (std::vector<SGBaseAttribute*>* index = IndexFor(attribute)) {
         index->erase(std::remove(index->begin(), index->end(), attribute), index->end());
+        if (index == &m_InputSide) {
+            NoteInputRevision();
+        }
     }
     if (attribute->m_Counted && attribute->m_Node == this) {
         m_DirtyInputs -= attribute->IsDirty() ? 1 : 0;
@@ -232,10 +238,13 @@ void SGBaseNode::MarkDirty()
 bool SGBaseNode::Evaluate()
 {
     m_Dirty = false;
+    // Every dirty input is pulled whether or not the node reads it: only the reads that follow count.
     PullInputs();
+    const bool evaluating = m_Evaluating.exchange(true, std::memory_order_relaxed);
     UpdateInternals();
     const bool result = Process();
     PostProcess();
+    m_Evaluating.store(evaluating, std::memory_order_relaxed);
     return result;
 }
 
@@ -314,6 +323,8 @@ std::vector<QJsonObject> SGBaseNode::ConnectionsToJson()
     }
     return connections;
 }
+
+void SGBaseNode::OnInputWritten(SGBaseAttribute& /*attribute*/) { }
 
 void SGBaseNode::OnInputConnected(SGBaseAttribute* /*attribute*/) { }
 

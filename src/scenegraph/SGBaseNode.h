@@ -7,6 +7,8 @@
 
 #include <QJsonObject>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -83,6 +85,12 @@ public:
     void CopyParentTransform();
     // Whether an input-side attribute is dirty.
     bool HasDirtyInput() const { return m_DirtyInputs > 0; }
+    // Counts every change of what the node reads: a value written or pulled into an input its evaluation reads that
+    // differs from the one held, a source connected to or cut from such an input, an input added or removed. Equal
+    // counts mean the node reads what it read, whoever changed it and however: a reader of several nodes (an IK
+    // manager) need not list their inputs, and a change of an input no evaluation reads (a name) counts nothing.
+    std::uint32_t InputRevision() const { return m_InputRevision; }
+    void NoteInputRevision() { ++m_InputRevision; }
 
     // Set by a clear of the whole graph on every node it deletes, before the first one goes. Once each such node
     // has broken its connections to nodes that stay, its deletion need not take apart connections between nodes
@@ -104,6 +112,9 @@ public:
     // Null when the input's own value is kept.
     virtual std::shared_ptr<const SGValueSnapshot> KeptValue(const SGBaseAttribute& attribute) const;
 
+    // After every write of one of its inputs, whether or not the value changed: a write of the value the input
+    // holds still says what the writer wants kept. Not for a value pulled from a source.
+    virtual void OnInputWritten(SGBaseAttribute& attribute);
     virtual void OnInputConnected(SGBaseAttribute* attribute);
     virtual void OnInputDisconnected(SGBaseAttribute* attribute);
     virtual bool UpdateInternals() = 0;
@@ -127,8 +138,12 @@ private:
     bool m_IsDefault = false;
     bool m_UndoTracked;
     bool m_LeavingWithGraph = false;
+    // From UpdateInternals to PostProcess: what the node's attributes are read for then is its evaluation. Asked by
+    // any reader of one of them, so atomic.
+    std::atomic<bool> m_Evaluating { false };
     AttributeMap m_Attributes;
     int m_Type;
+    std::uint32_t m_InputRevision = 0;
     std::vector<SGBaseAttribute*> m_Outputs;
     std::vector<SGBaseAttribute*> m_InputSide;
     // How many of m_InputSide are dirty, kept by the attributes as their flags change: every output write

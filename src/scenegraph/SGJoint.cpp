@@ -7,6 +7,8 @@
 #include "scenegraph/SceneGraph.h"
 #include "skeleton/AnatomicalJoint.h"
 
+#include <utility>
+
 namespace velk::scenegraph {
 
 namespace {
@@ -115,6 +117,38 @@ int SGJoint::GetMaxDownInfluence() const
     return static_cast<int>(m_Joint->GetHeight());
 }
 
+SGJoint::OwnWrite::OwnWrite(SGJoint& joint)
+    : m_Joint(joint)
+    , m_Was(std::exchange(joint.m_OwnWrite, true))
+{
+}
+
+SGJoint::OwnWrite::~OwnWrite()
+{
+    m_Joint.m_OwnWrite = m_Was;
+}
+
+void SGJoint::OnInputWritten(SGBaseAttribute& attribute)
+{
+    if (m_OwnWrite || (&attribute != m_LocalRotationIn && &attribute != m_LocalTranslationIn)) {
+        return;
+    }
+    const JointStart before = m_Start;
+    m_Start = JointStart::Next(m_Start, JointStart::Event::Kept, HeldInputs(),
+        &attribute == m_LocalRotationIn ? JointStart::Inputs::Rotation : JointStart::Inputs::Translation);
+    if (m_Start.start != before.start) {
+        // The write may have left the input as it was: the frame's solve starts elsewhere all the same, and a save
+        // keeps the new start. The history keeps it too, whoever wrote: a writer that records its change records it
+        // twice, one that does not (a sweep putting back what it found) would otherwise leave undo a start that is
+        // not the joint's.
+        NoteInputRevision();
+        MarkDirty();
+        SceneGraph* graph = SceneGraph::GetInstance();
+        graph->NoteDocumentChange(this);
+        graph->RecordModification(&attribute);
+    }
+}
+
 void SGJoint::OnInputConnected(SGBaseAttribute* attribute)
 {
     if (attribute == nullptr || attribute->GetName() != "Parent") {
@@ -210,7 +244,8 @@ std::string SGJoint::GetName()
 
 void SGJoint::UpdateExternals()
 {
-    const SceneGraph::SelfNotedWrite ownWrite(*SceneGraph::GetInstance());
+    const SceneGraph::SelfNotedWrite selfNoted(*SceneGraph::GetInstance());
+    const OwnWrite ownWrite(*this);
     common::Profiler profiler("velk::scenegraph::SGJoint::UpdateExternals");
     const maths::Quaternion rotation = m_Joint->GetRotation();
     const maths::Real3 translation = m_Joint->GetTranslation();
@@ -234,33 +269,39 @@ JointValues SGJoint::Inputs() const
     return JointValues { m_LocalRotationIn->GetValue(), m_LocalTranslationIn->GetValue() };
 }
 
+JointValues SGJoint::HeldInputs() const
+{
+    return JointValues { m_LocalRotationIn->HeldValue(), m_LocalTranslationIn->HeldValue() };
+}
+
 void SGJoint::WriteInputs(const JointValues& values)
 {
+    const OwnWrite ownWrite(*this);
     WriteExactly(*m_LocalRotationIn, values.rotation);
     WriteExactly(*m_LocalTranslationIn, values.translation);
 }
 
 std::optional<SGDocumentValue> SGJoint::DocumentValue(const SGBaseAttribute& attribute) const
 {
-    const bool rotation = &attribute == m_LocalRotationIn;
-    if ((!rotation && &attribute != m_LocalTranslationIn) || !HoldsWriteBack()) {
-        return std::nullopt;
+    if (&attribute == m_LocalRotationIn && m_Start.RotationHoldsWriteBack(m_LocalRotationIn->GetValue())) {
+        return SGDocumentValue(m_Start.start.rotation);
     }
-    return rotation ? SGDocumentValue(m_Start.start.rotation) : SGDocumentValue(m_Start.start.translation);
+    if (&attribute == m_LocalTranslationIn && m_Start.TranslationHoldsWriteBack(m_LocalTranslationIn->GetValue())) {
+        return SGDocumentValue(m_Start.start.translation);
+    }
+    return std::nullopt;
 }
 
 std::shared_ptr<const SGValueSnapshot> SGJoint::KeptValue(const SGBaseAttribute& attribute) const
 {
-    const bool rotation = &attribute == m_LocalRotationIn;
-    if (!rotation && &attribute != m_LocalTranslationIn) {
-        return nullptr;
-    }
     // The values as held, not pulled: an undo baseline is taken on several threads, none of which may evaluate.
-    if (!m_Start.HoldsWriteBack(JointValues { m_LocalRotationIn->HeldValue(), m_LocalTranslationIn->HeldValue() })) {
-        return nullptr;
+    if (&attribute == m_LocalRotationIn && m_Start.RotationHoldsWriteBack(m_LocalRotationIn->HeldValue())) {
+        return m_LocalRotationIn->SnapshotOf(m_Start.start.rotation);
     }
-    return rotation ? m_LocalRotationIn->SnapshotOf(m_Start.start.rotation)
-                    : m_LocalTranslationIn->SnapshotOf(m_Start.start.translation);
+    if (&attribute == m_LocalTranslationIn && m_Start.TranslationHoldsWriteBack(m_LocalTranslationIn->HeldValue())) {
+        return m_LocalTranslationIn->SnapshotOf(m_Start.start.translation);
+    }
+    return nullptr;
 }
 
 void SGJoint::RestartFrame()
@@ -282,7 +323,7 @@ void SGJoint::RestartFrame()
 
 void SGJoint::KeepPose()
 {
-    if (!HoldsWriteBack()) {
+    if (!HoldsAnyWriteBack()) {
         return;
     }
     SceneGraph* graph = SceneGraph::GetInstance();

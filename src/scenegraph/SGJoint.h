@@ -25,6 +25,9 @@ public:
     explicit SGJoint(skeleton::Joint* joint);
     ~SGJoint() override;
 
+    // A rotation or translation written by anything but the joint itself is its start, as every input holds it
+    // then: also when the write leaves the value the joint shows, a solve's, as it was (the pose baked).
+    void OnInputWritten(SGBaseAttribute& attribute) override;
     // Connecting Parent makes this skeleton joint a child of the parent node's skeleton joint.
     void OnInputConnected(SGBaseAttribute* attribute) override;
     bool UpdateInternals() override;
@@ -45,6 +48,8 @@ public:
 
     // Whether the inputs still hold what the last UpdateExternals wrote: nothing but the solve has set them since.
     bool HoldsWriteBack() const { return m_Start.HoldsWriteBack(Inputs()); }
+    // Whether one of them does: the frame's start is not what they show.
+    bool HoldsAnyWriteBack() const { return m_Start.HoldsAnyWriteBack(Inputs()); }
     // The frame's solve starts from the joint's start, which a document and undo keep instead of a write-back.
     std::optional<SGDocumentValue> DocumentValue(const SGBaseAttribute& attribute) const override;
     std::shared_ptr<const SGValueSnapshot> KeptValue(const SGBaseAttribute& attribute) const override;
@@ -67,6 +72,9 @@ public:
         JointStart start;
     };
     Shown ShowStart();
+    // The joint as it stands, for a sweep that moves the frame and must leave every joint as it found it: given
+    // back with GiveBack, a solve's write-back stays a write-back and the start stays the start.
+    Shown Standing() const { return Shown { Inputs(), m_Start }; }
     void GiveBack(const Shown& shown);
 
     // While a solve that lets events run holds the skeleton joints it moves, an evaluation of one of their nodes
@@ -84,13 +92,29 @@ public:
     };
 
 private:
+    // While it lives, the joint writes its own inputs: a solve's values, or its start given back.
+    class OwnWrite {
+    public:
+        explicit OwnWrite(SGJoint& joint);
+        ~OwnWrite();
+        OwnWrite(const OwnWrite&) = delete;
+        OwnWrite& operator=(const OwnWrite&) = delete;
+
+    private:
+        SGJoint& m_Joint;
+        bool m_Was;
+    };
+
     // The rotation and translation the inputs hold now.
     JointValues Inputs() const;
+    // The same as held, nothing pulled: for a writer that may be the document's reader or an undo.
+    JointValues HeldInputs() const;
     // Writes both exactly, connected or not.
     void WriteInputs(const JointValues& values);
 
     std::unique_ptr<skeleton::Joint> m_Joint;
     bool m_HeldBySolve = false;
+    bool m_OwnWrite = false;
     int m_UpInfluence = 0;
     int m_DownInfluence = 0;
     std::string m_Effector;

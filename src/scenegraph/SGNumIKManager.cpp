@@ -319,6 +319,16 @@ bool SGNumIKManager::PostProcess()
                 joint->UpdateExternals();
             }
         }
+        // The solved pose reaches what the nodes read of one another (a child joint's parent transform) now, so
+        // that their revisions say what moved since this solve, not what it moved itself.
+        if (m_State.lastSolve.has_value()) {
+            for (SGBaseNode* node : ReadNodes()) {
+                node->PullInputs();
+            }
+            SolveInputs settled;
+            settled.revisions = ReadRevisions();
+            m_State = m_State.Advance(FrameSolveState::Event::Settled, SolveStep::Keep, settled);
+        }
     }
     m_SolvingForQuery.reset();
     return true;
@@ -336,7 +346,7 @@ bool SGNumIKManager::SolveCurrentFrame()
     if (effectors.empty()) {
         // Nothing pulls: the frame's pose is its start, whatever an effector taken away left.
         if (std::any_of(m_ControlledJoints.begin(), m_ControlledJoints.end(),
-                [](const SGJoint* joint) { return joint != nullptr && joint->HoldsWriteBack(); })) {
+                [](const SGJoint* joint) { return joint != nullptr && joint->HoldsAnyWriteBack(); })) {
             RestartFromFrameStart();
         }
         m_State = m_State.Advance(FrameSolveState::Event::SolverReset);
@@ -350,6 +360,7 @@ bool SGNumIKManager::SolveCurrentFrame()
     if (step == SolveStep::Keep) {
         return true;
     }
+    ++m_FrameSolves;
     RestartFromFrameStart();
     m_Manager->SetBendSides(inputs.settings.sides);
     m_WriteBackDue = true;
@@ -438,6 +449,7 @@ SolveInputs SGNumIKManager::ReadSolveInputs(const std::vector<numik::Effector*>&
         settings.joints.push_back({ joint, Weighted(joint) });
     }
     settings.sides = ReadBendSides();
+    inputs.revisions = ReadRevisions();
     for (const numik::Effector* effector : effectors) {
         EffectorInputs read;
         read.effector = effector;
@@ -463,6 +475,32 @@ SolveInputs SGNumIKManager::ReadSolveInputs(const std::vector<numik::Effector*>&
         inputs.effectors.push_back(read);
     }
     return inputs;
+}
+
+std::vector<SGBaseNode*> SGNumIKManager::ReadNodes() const
+{
+    std::vector<SGBaseNode*> nodes;
+    for (const SGBaseAttribute* input : InputSide()) {
+        const SGBaseAttribute* source = input->GetSource();
+        // A node named by its Self output is read whole; a value fed to an input of this node counts in its own.
+        if (source == nullptr || source->GetNode() == nullptr || source->NameText() != "Self") {
+            continue;
+        }
+        SGBaseNode* node = source->GetNode();
+        if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) {
+            nodes.push_back(node);
+        }
+    }
+    return nodes;
+}
+
+std::vector<NodeRevision> SGNumIKManager::ReadRevisions() const
+{
+    std::vector<NodeRevision> revisions { { this, InputRevision() } };
+    for (const SGBaseNode* node : ReadNodes()) {
+        revisions.push_back({ node, node->InputRevision() });
+    }
+    return revisions;
 }
 
 void SGNumIKManager::SetSecondRefPoseFromJoints()

@@ -42,6 +42,8 @@ public:
     const std::vector<SGJoint*>& GetControlledJoints() const { return m_ControlledJoints; }
     // Iterations of the last per-frame solve.
     int GetIterationCount() const { return m_Iterations; }
+    // Per-frame solves run since the node was made; an evaluation that keeps the last pose counts none.
+    long long GetFrameSolveCount() const { return m_FrameSolves; }
     // Frames of the window that had converged when the last multi-frame solve ended its passes.
     int GetSolvedFrameCount() const { return m_SolvedFrames; }
 
@@ -97,6 +99,11 @@ private:
     };
 
     SolveInputs ReadSolveInputs(const std::vector<numik::Effector*>& effectors, double frame) const;
+    // Every node this one names by reference (the joints it controls, its effectors, its root): all the solve reads
+    // of the graph is among their inputs and this node's own.
+    std::vector<SGBaseNode*> ReadNodes() const;
+    // This node and those, each with its input revision.
+    std::vector<NodeRevision> ReadRevisions() const;
     // The side each controlled joint with a preferred bend is held on, in its anatomical parameters.
     std::vector<numik::BendSide> ReadBendSides() const;
     // Whether every controlled joint still holds the last solve's write-back.
@@ -119,6 +126,7 @@ private:
     double m_RelTransTolerance = 0.01;
     std::vector<SGJoint*> m_ControlledJoints;
     int m_Iterations = 0;
+    long long m_FrameSolves = 0;
     int m_SolvedFrames = 0;
     int m_PFIKMode = 0;
     int m_GhostVisualisation = 1;

@@ -9,6 +9,8 @@
 #include "scenegraph/SceneGraphServices.h"
 
 #include <algorithm>
+#include <unordered_set>
+#include <vector>
 
 namespace velk::scenegraph {
 
@@ -302,6 +304,45 @@ void SceneGraph::SolveFramePose()
         GetAttributeValue(manager, "ForceUpdate", value);
     }
     m_FramePoseSolvedAt = m_Changes;
+}
+
+bool SceneGraph::ReadsPose(const std::string& nodeUuid, const std::string& attributeName) const
+{
+    SGBaseNode* node = GetNode(nodeUuid);
+    if (node == nullptr) {
+        return false;
+    }
+    std::vector<const SGBaseNode*> pending;
+    if (attributeName.empty() || node->GetType() == scene::NodeTypes::Joint) {
+        pending.push_back(node);
+    } else {
+        const SGBaseAttribute* attribute = node->GetAttribute(attributeName);
+        if (attribute == nullptr) {
+            return false;
+        }
+        if (attribute->IsOutput()) {
+            pending.push_back(node);
+        } else if (attribute->GetSource() != nullptr && attribute->GetSource()->GetNode() != nullptr) {
+            pending.push_back(attribute->GetSource()->GetNode());
+        }
+    }
+    // Upstream from there, each node once: what an output or a connected input reads may come from a joint.
+    std::unordered_set<const SGBaseNode*> seen(pending.begin(), pending.end());
+    while (!pending.empty()) {
+        const SGBaseNode* reached = pending.back();
+        pending.pop_back();
+        if (reached->GetType() == scene::NodeTypes::Joint) {
+            return true;
+        }
+        for (const SGBaseAttribute* input : reached->InputSide()) {
+            const SGBaseAttribute* source = input->GetSource();
+            const SGBaseNode* from = source != nullptr ? source->GetNode() : nullptr;
+            if (from != nullptr && seen.insert(from).second) {
+                pending.push_back(from);
+            }
+        }
+    }
+    return false;
 }
 
 QJsonObject SceneGraph::AttributeToJson(const std::string& nodeUuid, const std::string& attributeName) const

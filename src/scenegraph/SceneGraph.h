@@ -144,6 +144,10 @@ public:
     // while a long operation holds the solve back or a document is written; nothing again until the graph changes.
     // Under the scene mutex.
     void SolveFramePose();
+    // Whether a reader of the node, or of its attribute of that name when one is given, reads what a solve moves: the
+    // node is a joint, or one of the nodes its values come from is. A value stored in any other node is never
+    // moved by a solve, nor is anything whose sources lead to no joint. False for a node or attribute that is not.
+    bool ReadsPose(const std::string& nodeUuid, const std::string& attributeName = std::string()) const;
     std::string GetSceneFolder() const { return m_SceneFolder; }
     std::string GetSceneFileName() const { return m_SceneFileName; }
     std::string GetMergedFileFolder() const { return m_MergedFileFolder; }

@@ -215,15 +215,16 @@ TEST_F(PreferredBendsTest, TheSideComesFromTheToesWhateverTheLimbsOwnBend)
         std::map<std::string, maths::Real3> rest;
         std::map<std::string, maths::Real3> placed;
     } rigs[] = {
-        { "straight", {} },
+        { "straight", {}, {} },
         { "knees 0.09 and 0.175 rad past straight",
-            { { "LeftLeg", { -0.09, 0.0, 0.0 } }, { "RightLeg", { -0.175, 0.0, 0.0 } } } },
+            { { "LeftLeg", { -0.09, 0.0, 0.0 } }, { "RightLeg", { -0.175, 0.0, 0.0 } } }, {} },
         { "knees and elbows rolled 0.1 rad about their bones",
             { { "LeftLeg", { 0.0, 0.1, 0.0 } }, { "RightLeg", { 0.0, -0.1, 0.0 } },
-                { "LeftForeArm", { 0.1, 0.0, 0.0 } }, { "RightForeArm", { -0.1, 0.0, 0.0 } } } },
-        { "arms hanging", { { "LeftArm", { 0.0, 0.0, -1.5 } }, { "RightArm", { 0.0, 0.0, 1.5 } } } },
+                { "LeftForeArm", { 0.1, 0.0, 0.0 } }, { "RightForeArm", { -0.1, 0.0, 0.0 } } },
+            {} },
+        { "arms hanging", { { "LeftArm", { 0.0, 0.0, -1.5 } }, { "RightArm", { 0.0, 0.0, 1.5 } } }, {} },
         { "elbows bent 0.2 rad backwards",
-            { { "LeftForeArm", { 0.0, 0.2, 0.0 } }, { "RightForeArm", { 0.0, -0.2, 0.0 } } } },
+            { { "LeftForeArm", { 0.0, 0.2, 0.0 } }, { "RightForeArm", { 0.0, -0.2, 0.0 } } }, {} },
         // No rotation of their own: the offsets bend the knees 20 degrees back and the elbows 20 degrees forward.
         { "knees and elbows bent by their rest bones", {},
             { { "LeftFoot", { 0.0, -0.423, -0.154 } }, { "RightFoot", { 0.0, -0.423, -0.154 } },

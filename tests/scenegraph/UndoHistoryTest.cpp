@@ -1,5 +1,8 @@
 #include "DefaultSceneFixture.h"
 
+#include "maths/QuatExpMap.h"
+#include "maths/Real3.h"
+#include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGDiffOperation.h"
 
 namespace velk::scenegraph::test {
@@ -38,6 +41,16 @@ TEST_F(UndoHistoryTest, UndoAndRedoRestoreTheDocumentForEveryKindOfChange)
             } },
         { "curve with keys", [&] { curve = Animate(hips, 2, false); } },
         { "node deleted", [&] { m_Graph->DeleteNode(effector); } },
+        // A writer that records nothing of its own (a sweep over the frames putting back what it found): the joint's
+        // new start goes into the version all the same.
+        { "joint's pose written unrecorded",
+            [&] {
+                SGBaseNode* joint = m_Graph->GetNode(elbow);
+                dynamic_cast<SGAttribute<maths::QuatExpMap>&>(*joint->GetAttribute("LocalRotation"))
+                    .SetValue(maths::QuatExpMap(maths::Real3(0.0, 0.0, 0.4)));
+                dynamic_cast<SGAttribute<maths::Real3>&>(*joint->GetAttribute("LocalTranslation"))
+                    .SetValue(maths::Real3(0.0, 0.1, 0.0));
+            } },
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
