@@ -711,7 +711,7 @@ ModelReaderProcess::Limits ModelReaderProcess::DefaultLimits(std::uint64_t fileB
         = pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) : 0;
     limits.memoryBytes = std::clamp(physical / 4, kMinMemory, kMaxMemory);
 #endif
-    limits.cpuSeconds = 60 + fileBytes / kMiB;
+    limits.cpuSeconds = (60 + fileBytes / kMiB) * kProcessorTimeScale;
     limits.wallMilliseconds = frames::WallMilliseconds(limits.cpuSeconds);
     return limits;
 }

@@ -84,6 +84,16 @@ public:
     static void SetReaderProgram(const std::string& path);
     static std::string ReaderProgram();
 
+    // How many times the processor time of a user's build a reader of this build is allowed. A sanitizer build
+    // checks every access and allocation of our code, and its shadow memory makes each page the reader touches
+    // dearer, several times over on a busy machine: the limit is there to end a reader that loops, not to time a
+    // build made for checking.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    static constexpr std::uint64_t kProcessorTimeScale = 4;
+#else
+    static constexpr std::uint64_t kProcessorTimeScale = 1;
+#endif
+
     // The default limits for a file holding `fileBytes` bytes of data on this machine.
     static Limits DefaultLimits(std::uint64_t fileBytes);
     // The bytes of data the open file `descriptor` holds: its size without the holes of a sparse file, which

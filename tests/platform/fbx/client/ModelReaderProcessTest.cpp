@@ -1120,9 +1120,9 @@ TEST(ModelReaderLimitsTest, DefaultsShareTheMemoryAndGrowTheTimeWithTheFile)
     EXPECT_GE(small.memoryBytes, 256ull << 20);
     EXPECT_LE(small.memoryBytes, 4096ull << 20);
 #endif
-    EXPECT_EQ(60u, small.cpuSeconds);
-    EXPECT_EQ(160u, large.cpuSeconds);
-    EXPECT_EQ(2 * 160u * 1000, large.wallMilliseconds);
+    EXPECT_EQ(60u * ModelReaderProcess::kProcessorTimeScale, small.cpuSeconds);
+    EXPECT_EQ(160u * ModelReaderProcess::kProcessorTimeScale, large.cpuSeconds);
+    EXPECT_EQ(2 * 160u * ModelReaderProcess::kProcessorTimeScale * 1000, large.wallMilliseconds);
 }
 
 } // namespace
