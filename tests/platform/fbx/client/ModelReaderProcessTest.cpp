@@ -938,7 +938,10 @@ TEST_F(ModelReaderProcessTest, AFileBuysTheTimeOfTheBytesItHoldsNotOfItsApparent
     FbxScene scene;
     std::string report;
     EXPECT_FALSE(ModelReaderProcess::Read(path, scene, report, limits));
-    EXPECT_NE(std::string::npos, report.find("Max cpu time              60                   600")) << report;
+    // As /proc/<pid>/limits writes it: the soft limit in a column 20 wide, the lifetime's hard limit beside it.
+    const std::string soft = std::to_string(60 * ModelReaderProcess::kProcessorTimeScale);
+    const std::string line = "Max cpu time              " + soft + std::string(21 - soft.size(), ' ') + "600";
+    EXPECT_NE(std::string::npos, report.find(line)) << report;
 }
 
 TEST_F(ModelReaderProcessTest, TheBytesAFileHoldsLeaveItsHolesOut)
