@@ -27,7 +27,12 @@ const SolveProgress& GetSolveProgress()
 
 SolveProgressScope::~SolveProgressScope()
 {
-    m_Operation.reset();
+    if (m_Operation.has_value()) {
+        m_Operation.reset();
+        if (Hooks().cancelOffered) {
+            Hooks().cancelOffered(false);
+        }
+    }
     if (m_Reported && Hooks().finished) {
         Hooks().finished();
     }
@@ -37,7 +42,11 @@ void SolveProgressScope::Report(double percent, const std::string& text)
 {
     if (Hooks().report) {
         if (!m_Reported && Hooks().letsEventsRun && Hooks().letsEventsRun()) {
-            m_Operation.emplace(SceneGraph::GetInstance()->OpenOperations(), LongOperation::Kind::Solve);
+            m_Operation.emplace(SceneGraph::GetInstance()->OpenOperations(), LongOperation::Kind::Solve,
+                LongOperation::Pace::Continuous, LongOperation::Cancel::Offered);
+            if (Hooks().cancelOffered) {
+                Hooks().cancelOffered(true);
+            }
         }
         m_Percent = m_Reported ? std::max(m_Percent, percent) : percent;
         m_Reported = true;

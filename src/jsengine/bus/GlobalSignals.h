@@ -192,7 +192,8 @@ signals:
     void progressChanged(double progressValue, QString progressText);
     // The long operation that reported progress has ended, however it ended.
     void progressFinished();
-    // Whether the running long operation is a wait that the user may cancel (the model reader's).
+    // Whether the running long operation may be cancelled by the user (a wait on the model reader, a multi-frame
+    // solve).
     void progressCancellable(bool cancellable);
     // A key pressed while a long operation dropped the user's presses, which waits for it (Quit), now that no
     // operation is open: the interface runs its action. `shortcut` in Qt's portable text ("Ctrl+Q").
