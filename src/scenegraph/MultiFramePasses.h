@@ -9,13 +9,13 @@ namespace velk::scenegraph {
 // whose step changed none of its parameters is at rest: the next step from the same pose would be the same, so it
 // takes no more. The passes end when every frame is at rest, when the budget is spent, or at the user's Cancel.
 //
-// The budget: each frame takes at most kStepsPerLayer steps for each layer of effectors, and never more than
-// NumIKMaxIters, so that a solve of c frames on L layers costs at most kStepsPerLayer x c x L frame steps, whatever
-// the steps do. A frame stops at rest or at its own count, never because another frame did: the pose of each frame
-// is a function of its own inputs alone.
+// The budget: each frame takes at most kStepsPerLayer steps for each layer of effectors (a layer, the schedule the
+// solve at a frame takes by default), and never more than NumIKMaxIters, so that a solve of c frames on L layers
+// costs at most kStepsPerLayer x c x L frame steps, whatever the steps do. A frame stops at rest or at its own count,
+// never because another frame did: the pose of each frame is a function of its own inputs alone.
 class MultiFramePasses {
 public:
-    static constexpr int kStepsPerLayer = 12;
+    static constexpr int kStepsPerLayer = 25;
 
     enum class End { Running, AtRest, BudgetSpent, Cancelled };
 

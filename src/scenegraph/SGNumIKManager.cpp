@@ -795,8 +795,9 @@ bool SGNumIKManager::SolvePFIK()
     }
     const double summed = pfik::SumErrors(frames);
     // The frame errors read 0 until the solver has stepped once, so before any multi-frame solve the 5 % rule
-    // would never let one start.
-    const bool moved = !shared.summedFrameError.has_value()
+    // would never let one start. It spares the evaluations of one window that follow one another; a curve edit's
+    // targets are new with each stroke, and its keys come from this solve's frames, so its window is always solved.
+    const bool moved = m_CurveEditMode || !shared.summedFrameError.has_value()
         || std::fabs(summed - *shared.summedFrameError) > (summed + *shared.summedFrameError) * 0.5 * 0.05;
     if (m_MaxIterations <= 0 || !moved) {
         return true;

@@ -202,12 +202,13 @@ TEST_F(UndoHistoryTest, ATakenBackChangeLeavesTheDocumentTheNextVersionAndTheFla
     const std::string standing = m_Graph->CreateNode(T::NumIKEffector, "Standing");
     ASSERT_TRUE(m_Graph->Connect(wrist, "Self", standing, "AttachedJoint"));
     const std::string driven = Animate(hips, 2, true);
-    const std::string manager = m_Graph->GetNodesOfType(T::NumIKManager).front();
+    const std::string list = m_Graph->CreateNode(T::TAnimCurve, "Listing");
+    std::vector<std::string> listedKeys;
     for (const char* name : { "First", "Second" }) {
-        const std::string effector = m_Graph->CreateNode(T::NumIKEffector, name);
-        ASSERT_TRUE(m_Graph->Connect(effector, "Self", manager, "Effectors"));
+        listedKeys.push_back(m_Graph->CreateNode(T::TKey, name));
+        ASSERT_TRUE(m_Graph->Connect(listedKeys.back(), "Self", list, "ControlPoints"));
     }
-    const std::string listed = m_Graph->GetNodeUuidByName(T::NumIKEffector, "First");
+    const std::string listed = listedKeys.front();
     m_Graph->ResetUndoBaseline();
     m_Graph->SetModified(false);
 
@@ -232,14 +233,14 @@ TEST_F(UndoHistoryTest, ATakenBackChangeLeavesTheDocumentTheNextVersionAndTheFla
             [&] { m_Graph->SetAttributeValue(hips->GetUuid(), "LocalTranslation", maths::Real3(0.0, 2.0, 0.0)); } },
         { "node wired into a list input",
             [&] {
-                const std::string effector = m_Graph->CreateNode(T::NumIKEffector, "Listed");
-                m_Graph->Connect(effector, "Self", manager, "Effectors");
+                const std::string key = m_Graph->CreateNode(T::TKey, "Listed");
+                m_Graph->Connect(key, "Self", list, "ControlPoints");
             } },
         { "node wired into a list input and deleted again",
             [&] {
-                const std::string effector = m_Graph->CreateNode(T::NumIKEffector, "Listed");
-                m_Graph->Connect(effector, "Self", manager, "Effectors");
-                m_Graph->DeleteNode(effector);
+                const std::string key = m_Graph->CreateNode(T::TKey, "Listed");
+                m_Graph->Connect(key, "Self", list, "ControlPoints");
+                m_Graph->DeleteNode(key);
             } },
         { "listed node deleted", [&] { m_Graph->DeleteNode(listed); } },
         { "made, changed and deleted again",
