@@ -27,11 +27,10 @@ const SolveProgress& GetSolveProgress()
 
 SolveProgressScope::~SolveProgressScope()
 {
-    if (m_Operation.has_value()) {
-        m_Operation.reset();
-        if (Hooks().cancelOffered) {
-            Hooks().cancelOffered(false);
-        }
+    const bool offered = m_Operation.has_value() && m_Operation->OffersCancel();
+    m_Operation.reset();
+    if (offered && Hooks().cancelOffered) {
+        Hooks().cancelOffered(false);
     }
     if (m_Reported && Hooks().finished) {
         Hooks().finished();
@@ -42,9 +41,12 @@ void SolveProgressScope::Report(double percent, const std::string& text)
 {
     if (Hooks().report) {
         if (!m_Reported && Hooks().letsEventsRun && Hooks().letsEventsRun()) {
-            m_Operation.emplace(SceneGraph::GetInstance()->OpenOperations(), LongOperation::Kind::Solve,
-                LongOperation::Pace::Continuous, LongOperation::Cancel::Offered);
-            if (Hooks().cancelOffered) {
+            LongOperations& operations = SceneGraph::GetInstance()->OpenOperations();
+            // Inside another operation of this thread the reports let no events run: no click could cancel.
+            const bool outermost = operations.InnermostOfThisThread() == nullptr;
+            m_Operation.emplace(operations, LongOperation::Kind::Solve, LongOperation::Pace::Continuous,
+                outermost ? LongOperation::Cancel::Offered : LongOperation::Cancel::NotOffered);
+            if (outermost && Hooks().cancelOffered) {
                 Hooks().cancelOffered(true);
             }
         }

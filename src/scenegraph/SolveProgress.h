@@ -30,8 +30,8 @@ const SolveProgress& GetSolveProgress();
 
 // Opened around a solve that may report: passes its reports on, never with a percentage below one it passed
 // before (a bar that runs back tells the user nothing), and says the solve has finished as it closes, on every
-// path, when it reported anything. A solve whose reports let events run is a long operation that offers a Cancel:
-// the solve asks CancelRequested between its passes.
+// path, when it reported anything. A solve whose reports let events run is a long operation, which offers a Cancel
+// unless it runs inside another operation of its thread: the solve asks CancelRequested between its passes.
 class SolveProgressScope {
 public:
     SolveProgressScope() = default;
