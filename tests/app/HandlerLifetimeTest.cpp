@@ -5,12 +5,19 @@
 
 #include "support/AppHarness.h"
 
+#include "command/CommandImpl.h"
+#include "command/Scene.h"
+#include "command/logger/Logger.h"
+#include "importexport/StreamingTestPeer.h"
 #include "jsengine/bus/GlobalSignals.h"
+#include "scene/SceneEnumerations.h"
+#include "support/DesktopRecorder.h"
 #include "support/TestEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -20,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 
 namespace velk::test {
@@ -126,6 +134,80 @@ TEST_F(HandlerLifetimeTest, AnItemLetGoDuringTheSaveItsClickStartedGoesAfterItsH
         // The window goes on drawing.
         EXPECT_TRUE(AppHarness::WaitForFrames(2));
         delete holderWatched.data();
+    }
+}
+
+// A playblast asked from the interface takes its pictures on the render thread while a streaming peer asks for a
+// save and closes its connection, right after asking, while its save is refused, or after: the pictures and the
+// video are made whole, the save is refused cleanly (no file), and the program goes on serving peers. A peer cannot
+// ask for a playblast itself; it can only meet one.
+TEST_F(HandlerLifetimeTest, APeerThatAsksAndClosesDuringAPlayblastLeavesItWhole)
+{
+    const importexport::test::OwnStreamingPort port;
+    ASSERT_NE(port.Port(), 0U) << "no free loopback port for the streaming server";
+    const QString folder = QString::fromStdString(MakeTempDir("peer-during-playblast"));
+    enum class Closes { RightAfterAsking, WhenRefused, AfterTheVideo };
+    const struct {
+        const char* what;
+        Closes closes;
+    } rows[] = {
+        { "closes right after asking", Closes::RightAfterAsking },
+        { "closes when its save is refused", Closes::WhenRefused },
+        { "closes after the video", Closes::AfterTheVideo },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        DesktopRecorder desktop;
+        AppHarness::Qml(QStringLiteral("createNewScene()"));
+        ASSERT_EQ(command::Scene::SetPlaybackEndFrame(2.0), 2.0);
+        command::Scene::SetStreamingMode(static_cast<unsigned>(scene::StreamingMode::Manual));
+        ASSERT_EQ(importexport::test::OwnServerPort(), port.Port()) << "the streaming server is not listening";
+        auto peer = std::make_unique<importexport::test::TestPeer>();
+        ASSERT_TRUE(peer->WaitConnected());
+        const QString path = folder + QStringLiteral("/%1.qnvr").arg(&row - rows);
+        const QJsonObject packet { { "Type", "QuenvarCommand" }, { "object", "scene" }, { "command", "save" },
+            { "parameters", QJsonObject { { "URL", path } } } };
+
+        bool asked = false;
+        QObject receiver;
+        QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &receiver,
+            [&](double, const QString&) {
+                if (std::exchange(asked, true)) {
+                    return;
+                }
+                peer->Send(QJsonDocument(packet).toJson(QJsonDocument::Compact) + "\n");
+                if (row.closes == Closes::RightAfterAsking) {
+                    peer->Socket().abort();
+                }
+            });
+        bool refused = false;
+        QObject::connect(&command::gLogger, &command::Logger::NewTextReported, &receiver, [&](const QVariant& text) {
+            if (text.toString().contains(QStringLiteral("a playblast is being made"))) {
+                refused = true;
+                if (row.closes == Closes::WhenRefused) {
+                    peer->Socket().abort();
+                }
+            }
+        });
+        AppHarness::Qml(QStringLiteral("actions.outputPlayblastAction.trigger()"));
+        command::Scene::ForceRedraw();
+        QElapsedTimer waited;
+        waited.start();
+        AppHarness::WaitUntil([&] {
+            return (!desktop.m_Opened.isEmpty() && !command::CommandImpl::IsPlayblastUnderWayFromAnyThread())
+                || waited.elapsed() > kWaitMs;
+        });
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(refused) << "the peer's save was not refused while the playblast ran";
+        ASSERT_EQ(desktop.m_Opened.size(), 1) << "the video was not made";
+        EXPECT_GT(QFile(desktop.m_Opened.front().toLocalFile()).size(), 0);
+        QFile::remove(desktop.m_Opened.front().toLocalFile());
+        EXPECT_FALSE(QFile::exists(path)) << "a save refused wrote its file";
+        peer.reset();
+        // The program goes on serving peers.
+        importexport::test::TestPeer next;
+        EXPECT_TRUE(next.WaitConnected());
+        command::Scene::SetStreamingMode(static_cast<unsigned>(scene::StreamingMode::Deactivated));
     }
 }
 
