@@ -188,7 +188,7 @@ inline Bytes Bmp(int width, int height, const Pixels& pixels, const BmpForm& for
             ++shift;
         }
         unsigned width = 0;
-        while (width < 32 && ((mask >> (shift + width)) & 1u) != 0) {
+        while (shift + width < 32 && ((mask >> (shift + width)) & 1u) != 0) {
             ++width;
         }
         const std::uint32_t scaled = width >= 8 ? value << (width - 8) : value >> (8 - width);

@@ -292,6 +292,73 @@ TEST_F(ImageReaderProcessTest, EveryKindOfBmpTheCommonWritersMakeComesBackAsItsP
     EXPECT_EQ((std::array<int, 4> { 255, 0, 0, 255 }), bits.At(8, 3));
 }
 
+// Broken BMP files, as a careless writer or a hostile one makes them: each is read as far as it holds, or refused by
+// the reader with its reason; none makes the decoder fail in any other way.
+TEST_F(ImageReaderProcessTest, ABrokenBmpIsReadAsFarAsItHoldsOrRefusedWithItsReason)
+{
+    using Form = images::BmpForm;
+    const images::Pixels corners = [](int x, int y) { return images::Corner(x, y, 5, 4); };
+    const images::Bytes plain = images::Bmp(5, 4, corners, Form {});
+    const images::Bytes runs = images::Bmp(5, 4, corners, Form { 40, 8, Form::Rle8 });
+    const images::Bytes nibbles = images::Bmp(5, 4, corners, Form { 40, 4, Form::Rle4 });
+    const images::Bytes fields
+        = images::Bmp(5, 4, corners, Form { 40, 16, Form::BitFields, { 0xf800, 0x07e0, 0x1f, 0 } });
+    const auto with = [](images::Bytes bytes, std::size_t at, std::initializer_list<unsigned char> values) {
+        std::copy(values.begin(), values.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        return bytes;
+    };
+    const auto cut = [](images::Bytes bytes, std::size_t size) {
+        bytes.resize(size);
+        return bytes;
+    };
+    // Where the pixels of each begin, as its file header says (the low byte will do for so small a file).
+    const std::size_t runsAt = runs[10];
+    const std::size_t nibblesAt = nibbles[10];
+    const struct {
+        const char* name;
+        images::Bytes bytes;
+        // Empty: read; else the start of the reader's words.
+        const char* refusal;
+    } cases[] = {
+        { "cut in its header", cut(plain, 30), "it is cut short: its header is not whole" },
+        { "cut in its pixels", cut(plain, plain.size() - 5), "it is cut short: its pixels end before its last row" },
+        { "cut in its colour table", cut(runs, 60), "its pixels lie outside the file" },
+        { "no width", with(plain, 18, { 0, 0, 0, 0 }), "its header describes no image a BMP can hold" },
+        { "the least height there is", with(plain, 22, { 0, 0, 0, 0x80 }),
+            "its header describes no image a BMP can hold" },
+        { "7 bits a pixel", with(plain, 28, { 7, 0 }), "its header describes no image a BMP can hold" },
+        { "bit fields of 24 bits", with(plain, 30, { 3 }), "its header describes no image a BMP can hold" },
+        { "a compression no reader knows", with(plain, 30, { 9 }),
+            "its pixels are stored in a way no BMP reader knows" },
+        { "a JPEG inside", with(plain, 30, { 4 }), "it holds a JPEG picture inside its BMP header" },
+        { "its pixels past its end", with(plain, 10, { 0xff, 0xff, 0, 0 }), "its pixels lie outside the file" },
+        { "its pixels inside its header", with(plain, 10, { 20, 0, 0, 0 }), "its pixels lie outside the file" },
+        { "a side of 65535", with(plain, 18, { 0xff, 0xff, 0, 0 }), "image too large" },
+        { "a colour table of four billion entries", with(runs, 46, { 0xff, 0xff, 0xff, 0xff }),
+            "it is cut short: its colour table is not whole" },
+        { "runs without their end", cut(runs, runs.size() - 2), "" },
+        { "runs cut in a run", cut(runs, runsAt + 3), "" },
+        { "a jump past the picture", with(runs, runsAt, { 0, 2, 250, 250 }), "" },
+        { "a literal stretch past its row", with(runs, runsAt, { 0, 200, 1, 1 }), "" },
+        { "an odd literal stretch of nibbles, cut", cut(with(nibbles, nibblesAt, { 0, 7, 0x12, 0x34 }), nibblesAt + 4),
+            "" },
+        { "bit fields of no bits", with(fields, 54, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }), "" },
+        { "bit fields with gaps", with(fields, 54, { 0x0f, 0x0f, 0, 0, 0xf0, 0xf0, 0, 0, 0, 0, 0, 0 }), "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write("broken.bmp", c.bytes);
+        const Decoded decoded = Read(path);
+        if (std::string(c.refusal).empty()) {
+            EXPECT_TRUE(decoded.result.Read()) << decoded.result.reason;
+            EXPECT_EQ(std::size_t(decoded.width) * decoded.height * 4, decoded.pixels.size());
+            continue;
+        }
+        const std::string named = path + " was refused by its reader: ";
+        EXPECT_EQ(0u, decoded.result.reason.rfind(named + c.refusal, 0)) << decoded.result.reason;
+    }
+}
+
 // A file of another kind, or of none, never reaches a reader (none could be started here): it is refused with its
 // name and kind, whatever its name says.
 TEST_F(ImageReaderProcessTest, AFileOfAnotherKindIsRefusedWithItsKindBeforeAnyReaderSeesIt)
