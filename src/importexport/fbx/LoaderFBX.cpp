@@ -330,14 +330,14 @@ bool LoaderFBX::Initialize()
         return false;
     }
     if (read.failure == fbx::ModelReaderProcess::Failure::Unsupported) {
+        // A model that holds what its reader does not read: what, in the reader's words, after the file's name.
         m_Refusal = read.reason;
-        const QString kind = FileKindName(Q(m_Path));
-        common::PrintMessage(3, "File %s holds what is not read: %s.\n", m_Path.c_str(), read.reason.c_str());
-        const QString text = QStringLiteral("File %1 holds what its reader does not read.").arg(Q(m_Path));
+        common::PrintMessage(
+            3, "File %s holds what its reader does not read: %s.\n", m_Path.c_str(), read.reason.c_str());
+        const QString text
+            = QStringLiteral("File %1 holds what its reader does not read (%2).").arg(Q(m_Path), Q(read.reason));
         gLogger.WriteLogLine(text, Logger::Log);
-        gLogger.Report(text,
-            QStringLiteral("Please save it again as a %1 file its reader reads (%2).").arg(kind, Q(read.reason)),
-            Logger::Error);
+        gLogger.Report(text, QStringLiteral("Please save it again in a form its reader reads."), Logger::Error);
         return false;
     }
     if (!read.Read()) {

@@ -75,7 +75,7 @@ std::string Uninflatable(const std::string& name, const Entry& entry)
     const char* known = MethodName(entry.method);
     return name + " in it is compressed with "
         + (known != nullptr ? std::string(known) : "method " + std::to_string(entry.method))
-        + ", which is not read: zip it again with its files deflated (the usual compression) or stored";
+        + ", which is not read: zip it again with its files deflated or stored";
 }
 using Entries = std::map<std::string, Entry>;
 

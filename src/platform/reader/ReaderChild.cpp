@@ -134,8 +134,8 @@ struct ChildSetup {
         || ::dup2(setup.errors, STDERR_FILENO) < 0) {
         ::_exit(frames::kExitCouldNotStart);
     }
-    // dup2 onto itself would keep the descriptor's close-on-exec. The program made every descriptor it gives the
-    // reader above the numbers they take here (Start), so that none is overwritten before it is moved.
+    // dup2 onto itself would keep the descriptor's close-on-exec. The view's files were copied above the numbers
+    // they take here (Start), so that none is overwritten before it is moved.
     const int memory = frames::kReplyMemory;
     if (setup.replyMemory == memory ? ::fcntl(memory, F_SETFD, 0) != 0 : ::dup2(setup.replyMemory, memory) < 0) {
         ::_exit(frames::kExitCouldNotStart);

@@ -301,7 +301,7 @@ TEST_F(LoaderFBXTest, ZippedColladaFilesAreImportedAndARefusalNamesTheFileAndIts
     };
     const auto words = [](const std::string& entry, const char* compression) {
         return entry + " in it is compressed with " + compression
-            + ", which is not read: zip it again with its files deflated (the usual compression) or stored";
+            + ", which is not read: zip it again with its files deflated or stored";
     };
     const struct {
         const char* name;
@@ -321,10 +321,8 @@ TEST_F(LoaderFBXTest, ZippedColladaFilesAreImportedAndARefusalNamesTheFileAndIts
         const std::set<std::string> before = AllNodes();
         m_Bus->Clear();
         EXPECT_NE(command::Scene::ImportFile(path), "true");
-        EXPECT_EQ(m_Bus->CountReports("File " + path + " holds what its reader does not read."), 1);
-        EXPECT_EQ(
-            m_Bus->CountReports("Please save it again as a zipped COLLADA file its reader reads (" + c.reason + ")."),
-            1);
+        EXPECT_EQ(m_Bus->CountReports("File " + path + " holds what its reader does not read (" + c.reason + ")."), 1);
+        EXPECT_EQ(m_Bus->CountReports("Please save it again in a form its reader reads."), 1);
         EXPECT_EQ(m_Bus->CountReports("is not a valid"), 0);
         EXPECT_EQ(AllNodes(), before);
     }
