@@ -323,10 +323,7 @@ bool LoaderFBX::Initialize()
         common::PrintMessage(3, "File %s was not imported: %s.\n", m_Path.c_str(), read.reason.c_str());
         const QString text = QStringLiteral("File %1 was not imported: %2.").arg(Q(m_Path), Q(read.reason));
         gLogger.WriteLogLine(text, Logger::Log);
-        gLogger.Report(text,
-            QStringLiteral("Outside its folder only a material library named .mtl is read: please put that file in "
-                           "the model's folder."),
-            Logger::Error);
+        gLogger.Report(text, QStringLiteral("Please put that file in the model's folder."), Logger::Error);
         return false;
     }
     if (read.failure == fbx::ModelReaderProcess::Failure::Unsupported) {

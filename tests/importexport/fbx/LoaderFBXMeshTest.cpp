@@ -439,7 +439,7 @@ TEST_F(LoaderFBXMeshTest, AnObjReadsOutsideItsFolderOnlyMaterialLibrariesAndSays
     };
     EXPECT_TRUE(shows("File " + PathOf("model/secret.obj") + " was not imported: " + reason + "."))
         << refusal.toStdString();
-    EXPECT_TRUE(shows("please put that file in the model's folder.")) << refusal.toStdString();
+    EXPECT_TRUE(shows("Please put that file in the model's folder.")) << refusal.toStdString();
     EXPECT_FALSE(refusal.contains(QStringLiteral("is not a valid"))) << refusal.toStdString();
 
     std::ofstream(PathOf("model/crate.obj")) << "mtllib ../shared.mtl\n" << triangle;
