@@ -26,7 +26,12 @@ constexpr int kSixDoFs = skeleton::AnatomicalJoint::SixDoFs;
 int TypeOf(const skeleton::Joint* joint);
 maths::Matrix3x3 FrameOf(const skeleton::Joint* joint);
 maths::Matrix4x4 OffsetOf(const skeleton::Joint* joint);
+// The joint's solver parameters: a ball-and-socket joint's rotation vector as RotationVector gives it, so that a
+// small rotation reads back as it was set.
 void ReadParameters(const skeleton::Joint* joint, double* out);
+// The rotation vector (axis times angle, the angle in [0, pi]) of a rotation, continuous down to no rotation: the
+// maths library's logarithm reads a rotation under 2e-4 rad as none, a step the solve would take again and again.
+maths::Real3 RotationVector(const maths::Quaternion& rotation);
 // The rotation the current parameters describe, in the anatomical frame.
 maths::Quaternion FrameRotationOf(const skeleton::Joint* joint);
 // Parameters the joint would take for a local rotation and translation; their count.

@@ -49,7 +49,7 @@ maths::Matrix3x3 OrientationEffector::GetFrameTarget(int frame) const
 maths::Real3 OrientationEffector::RotationError(const maths::Matrix3x3& current, const maths::Matrix3x3& target)
 {
     const maths::Matrix3x3 E = current.Transposed() * target;
-    maths::Real3 v = E.ToQuaternion().Log();
+    maths::Real3 v = anatomy::RotationVector(E.ToQuaternion());
     const double theta = v.Length();
     if (theta > maths::Pi) {
         v = v * ((theta - 2.0 * maths::Pi) / theta);
@@ -59,12 +59,12 @@ maths::Real3 OrientationEffector::RotationError(const maths::Matrix3x3& current,
 
 double OrientationEffector::Distance() const
 {
-    return (GetWorldOrientation().Transposed() * m_Target).ToQuaternion().Log().Length();
+    return anatomy::RotationVector((GetWorldOrientation().Transposed() * m_Target).ToQuaternion()).Length();
 }
 
 double OrientationEffector::DistanceAt(const maths::Matrix4x4& world, const maths::Matrix3x3& target) const
 {
-    return (GetWorldOrientationAt(world).Transposed() * target).ToQuaternion().Log().Length();
+    return anatomy::RotationVector((GetWorldOrientationAt(world).Transposed() * target).ToQuaternion()).Length();
 }
 
 maths::Matrix3x3 OrientationEffector::ExpMapRateBlock(const maths::Real3& v)
@@ -144,7 +144,7 @@ Convergence* OrientationEffector::ComputeTask(maths::MatrixNxM& e)
         return m_Convergence.get();
     }
     const maths::Matrix3x3 E = GetWorldOrientation().Transposed() * m_Target;
-    maths::Real3 v = E.ToQuaternion().Log();
+    maths::Real3 v = anatomy::RotationVector(E.ToQuaternion());
     const double theta = v.Length();
     if (theta > maths::Pi) {
         v = v * ((theta - 2.0 * maths::Pi) / theta);

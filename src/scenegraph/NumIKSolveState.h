@@ -30,7 +30,6 @@ struct SolveSettings {
     double relativeTolerance = 0.0;
     int ikMode = 0;
     int refPoseMode = 0;
-    maths::Real3 camera;
     unsigned referenceRows = 0;
     unsigned referenceColumns = 0;
     std::vector<double> reference;
@@ -97,7 +96,7 @@ enum class SolveStep {
 
 // The state of one manager's per-frame solve, in one value: what its last solve read, which the joints' write-back
 // then holds. Every solve starts from the frame's start, so that the pose at a frame is a function of the scene
-// (start values, keys, targets, settings, camera) and never of what was solved or shown before.
+// (start values, keys, targets, settings) and never of what was solved or shown before.
 struct FrameSolveState {
     std::optional<SolveInputs> lastSolve;
 

@@ -195,12 +195,12 @@ TEST_P(TrajectoryTest, EveryStepKeepsItsBits)
 }
 
 const Case kCases[] = {
-    { "ArmSerial", Character::Arm, 0, false, 12, 1e-3, 0x715df85105e55497ull },
-    { "ArmMultiCore", Character::Arm, 1, false, 12, 1e-3, 0xd19893f4d52ea4f6ull },
-    { "HumanoidSerial", Character::Humanoid, 0, false, 6, 1e-3, 0xbe52bd4776b0d360ull },
-    { "HumanoidMultiCore", Character::Humanoid, 1, false, 6, 1e-3, 0x4be71ac9703a8ca2ull },
-    { "HumanoidSerialReference", Character::Humanoid, 0, true, 4, 1e-2, 0xb05dfc0ced2945fbull },
-    { "HumanoidMultiCoreReference", Character::Humanoid, 1, true, 4, 1e-2, 0x39859025829ac336ull },
+    { "ArmSerial", Character::Arm, 0, false, 12, 1e-3, 0x946d7c3394933306ull },
+    { "ArmMultiCore", Character::Arm, 1, false, 12, 1e-3, 0x946d7c3394933306ull },
+    { "HumanoidSerial", Character::Humanoid, 0, false, 6, 1e-3, 0xe7380eefad0e53a9ull },
+    { "HumanoidMultiCore", Character::Humanoid, 1, false, 6, 1e-3, 0xe7380eefad0e53a9ull },
+    { "HumanoidSerialReference", Character::Humanoid, 0, true, 4, 1e-2, 0xa4f0370917dac27cull },
+    { "HumanoidMultiCoreReference", Character::Humanoid, 1, true, 4, 1e-2, 0xa4f0370917dac27cull },
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,9 +263,9 @@ TEST(TrajectoryTest, MultiFrameStepsKeepTheirBits)
         threaded = MultiFrameTrace(1, 6, 3);
     }
     SetProcessorCountSource(previous);
-    EXPECT_EQ(serial, 0x2937192a6da31b64ull) << "0x" << std::hex << serial;
-    EXPECT_EQ(multiCore, 0x6d36235130e5ce50ull) << "0x" << std::hex << multiCore;
-    EXPECT_EQ(threaded, 0x6d36235130e5ce50ull) << "0x" << std::hex << threaded;
+    EXPECT_EQ(serial, 0x24e087f30f752f24ull) << "0x" << std::hex << serial;
+    EXPECT_EQ(multiCore, 0xb12a6f5c3bf1c6e0ull) << "0x" << std::hex << multiCore;
+    EXPECT_EQ(threaded, 0xb12a6f5c3bf1c6e0ull) << "0x" << std::hex << threaded;
 }
 
 TEST(ParallelSplitTest, ThreadsFollowTheWork)
