@@ -217,9 +217,8 @@ private:
     void ClearLayers();
     void ClearLayerRows();
     void UpdateAndWeightEffectors();
-    // The step from the layers' Jacobians and tasks (or a frame's `jacobians` and `tasks`) at the current pose;
-    // `pullToStart` pulls what the targets leave free towards the second reference posture (the solve's start).
-    maths::MatrixNxM SolveStep(const FrameLayerMatrices* jacobians, const FrameLayerMatrices* tasks, bool pullToStart);
+    // The step from the layers' Jacobians and tasks (or a frame's `jacobians` and `tasks`) at the current pose.
+    maths::MatrixNxM SolveStep(const FrameLayerMatrices* jacobians, const FrameLayerMatrices* tasks);
     // Each held side as a row of the step's inequalities (SideHold.h), at the current pose.
     void CollectSideRows(std::vector<Eigen::VectorXd>& gradients, std::vector<double>& needs) const;
     // Whether a step turns a joint by more than `tolerance` over the reach or moves one by more than `tolerance`.

@@ -373,7 +373,7 @@ maths::MatrixNxM IKManager::SolveFrames(double /*tolerance*/)
         }
     } else {
         UpdateAndWeightEffectors();
-        result = SolveStep(nullptr, nullptr, true);
+        result = SolveStep(nullptr, nullptr);
     }
     // Each run frees its copy once its frames are published.
     const auto publish = [this, n](IKManager& solver, int first, int end) {
@@ -446,8 +446,7 @@ maths::MatrixNxM IKManager::SolveFrameStep(
 {
     SetPoseAndRefresh(parameters);
     UpdateAndWeightEffectors();
-    // A frame starts from its own pose, which the second reference posture is not.
-    const maths::MatrixNxM step = SolveStep(&jacobians, &tasks, false);
+    const maths::MatrixNxM step = SolveStep(&jacobians, &tasks);
     SetJointParameters(parameters);
     return step;
 }

@@ -204,7 +204,7 @@ maths::MatrixNxM IKManager::SolvePose(double /*tolerance*/)
     }
     ResetWeightSums();
     UpdateAndWeightEffectors();
-    return SolveStep(nullptr, nullptr, true);
+    return SolveStep(nullptr, nullptr);
 }
 
 } // namespace velk::numik

@@ -177,8 +177,7 @@ void IKManager::CollectSideRows(std::vector<Eigen::VectorXd>& gradients, std::ve
     }
 }
 
-maths::MatrixNxM IKManager::SolveStep(
-    const FrameLayerMatrices* jacobians, const FrameLayerMatrices* tasks, bool pullToStart)
+maths::MatrixNxM IKManager::SolveStep(const FrameLayerMatrices* jacobians, const FrameLayerMatrices* tasks)
 {
     const int n = m_NbParameters;
     maths::MatrixNxM out(static_cast<unsigned>(std::max(n, 0)), 1);
@@ -301,24 +300,13 @@ maths::MatrixNxM IKManager::SolveStep(
     }
     Eigen::VectorXd dq = scale.cwiseProduct(dz);
 
-    // The reference pull, in what the layers and the held sides leave free, keeping the other sides: towards the
-    // reference posture in the reference-pose modes, towards where the solve started otherwise, so that the freedoms
-    // the targets leave end as near the start as they can. An effector added where its joint already stands then
-    // changes nothing (a drag's effectors at its press).
-    const bool toReference = m_RefPoseMode != 0 && m_RefPose.GetRows() == static_cast<unsigned>(n)
-        && m_RefPoseDelta.GetRows() == static_cast<unsigned>(n);
-    const bool toStart = !toReference && pullToStart && m_SecondRefPose.GetRows() == static_cast<unsigned>(n)
-        && m_SecondRefPoseDelta.GetRows() == static_cast<unsigned>(n);
-    if (toReference || toStart) {
-        if (toReference) {
-            ComputeRefPoseDelta(1.0);
-        } else {
-            ComputeSecondRefPoseDelta(1.0);
-        }
-        const maths::MatrixNxM& delta = toReference ? m_RefPoseDelta : m_SecondRefPoseDelta;
+    // The reference pull, in what the layers and the held sides leave free, keeping the other sides.
+    if (m_RefPoseMode != 0 && m_RefPose.GetRows() == static_cast<unsigned>(n)
+        && m_RefPoseDelta.GetRows() == static_cast<unsigned>(n)) {
+        ComputeRefPoseDelta(1.0);
         Eigen::VectorXd pull(n);
         for (int c = 0; c < n; ++c) {
-            pull[c] = scale[c] > 0.0 ? static_cast<double>(delta[c][0]) : 0.0;
+            pull[c] = scale[c] > 0.0 ? static_cast<double>(m_RefPoseDelta[c][0]) : 0.0;
         }
         Eigen::MatrixXd kept = layers.stacked;
         for (std::size_t i = 0; i < heldSides.size(); ++i) {
