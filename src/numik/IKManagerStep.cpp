@@ -36,7 +36,7 @@ using RowMajorFloat = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen
 // The damping per unit of an effector's error and of the lever a parameter has on it, at the manager node's default
 // maximum damping (another maximum scales it).
 constexpr double kDefaultMaxDamping = 18.0;
-constexpr double kCurvature = 0.3;
+constexpr double kCurvature = 0.4;
 // The damping every parameter keeps, as a length per metre of reach: directions a limb can hardly move along at all
 // take no long steps.
 constexpr double kDampingFloor = 1e-3;

@@ -42,9 +42,6 @@ HeldStep HoldSides(const Eigen::VectorXd& step, const SideRows& rows,
     }
     std::vector<bool>& active = held.held;
     std::vector<double> multipliers(k, 0.0);
-    for (std::size_t i = 0; i < k; ++i) {
-        active[i] = !Kept(rows.gradients[i].dot(step), rows.needs[i]);
-    }
     while (true) {
         std::vector<std::size_t> set;
         for (std::size_t i = 0; i < k; ++i) {
@@ -78,7 +75,6 @@ HeldStep HoldSides(const Eigen::VectorXd& step, const SideRows& rows,
         if (held.rounds >= limit) {
             break;
         }
-        ++held.rounds;
         // A held row that pulls the wrong way is let go; then the most short free row is taken in.
         std::size_t worst = k;
         double most = 0.0;
@@ -90,6 +86,7 @@ HeldStep HoldSides(const Eigen::VectorXd& step, const SideRows& rows,
         }
         if (worst < k) {
             active[worst] = false;
+            ++held.rounds;
             continue;
         }
         most = 0.0;
@@ -104,6 +101,7 @@ HeldStep HoldSides(const Eigen::VectorXd& step, const SideRows& rows,
             break;
         }
         active[worst] = true;
+        ++held.rounds;
     }
     held.settled = true;
     for (std::size_t i = 0; i < k; ++i) {

@@ -195,12 +195,12 @@ TEST_P(TrajectoryTest, EveryStepKeepsItsBits)
 }
 
 const Case kCases[] = {
-    { "ArmSerial", Character::Arm, 0, false, 12, 1e-3, 0x946d7c3394933306ull },
-    { "ArmMultiCore", Character::Arm, 1, false, 12, 1e-3, 0x946d7c3394933306ull },
-    { "HumanoidSerial", Character::Humanoid, 0, false, 6, 1e-3, 0xe7380eefad0e53a9ull },
-    { "HumanoidMultiCore", Character::Humanoid, 1, false, 6, 1e-3, 0xe7380eefad0e53a9ull },
-    { "HumanoidSerialReference", Character::Humanoid, 0, true, 4, 1e-2, 0xa4f0370917dac27cull },
-    { "HumanoidMultiCoreReference", Character::Humanoid, 1, true, 4, 1e-2, 0xa4f0370917dac27cull },
+    { "ArmSerial", Character::Arm, 0, false, 12, 1e-3, 0xf2fd3e118ed30718ull },
+    { "ArmMultiCore", Character::Arm, 1, false, 12, 1e-3, 0xf2fd3e118ed30718ull },
+    { "HumanoidSerial", Character::Humanoid, 0, false, 6, 1e-3, 0xa9b47047f92c796dull },
+    { "HumanoidMultiCore", Character::Humanoid, 1, false, 6, 1e-3, 0xa9b47047f92c796dull },
+    { "HumanoidSerialReference", Character::Humanoid, 0, true, 4, 1e-2, 0xed2eca33dd8506dbull },
+    { "HumanoidMultiCoreReference", Character::Humanoid, 1, true, 4, 1e-2, 0xed2eca33dd8506dbull },
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,9 +263,9 @@ TEST(TrajectoryTest, MultiFrameStepsKeepTheirBits)
         threaded = MultiFrameTrace(1, 6, 3);
     }
     SetProcessorCountSource(previous);
-    EXPECT_EQ(serial, 0x24e087f30f752f24ull) << "0x" << std::hex << serial;
-    EXPECT_EQ(multiCore, 0xb12a6f5c3bf1c6e0ull) << "0x" << std::hex << multiCore;
-    EXPECT_EQ(threaded, 0xb12a6f5c3bf1c6e0ull) << "0x" << std::hex << threaded;
+    EXPECT_EQ(serial, 0xd6793432f4267502ull) << "0x" << std::hex << serial;
+    EXPECT_EQ(multiCore, 0x11c9cb23e1c81940ull) << "0x" << std::hex << multiCore;
+    EXPECT_EQ(threaded, 0x11c9cb23e1c81940ull) << "0x" << std::hex << threaded;
 }
 
 TEST(ParallelSplitTest, ThreadsFollowTheWork)
