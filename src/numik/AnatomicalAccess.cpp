@@ -153,17 +153,26 @@ bool SetSolverParameters(skeleton::AnatomicalJoint& anatomical, const double* in
     return true;
 }
 
-maths::Matrix3x3 LocalRotationFor(const skeleton::Joint* joint, const double* parameters)
+LocalRotations::LocalRotations(const skeleton::Joint* joint)
+    : m_Joint(joint)
 {
-    if (joint == nullptr || joint->GetAnatomicalJoint() == nullptr) {
+    if (joint != nullptr && joint->GetAnatomicalJoint() != nullptr) {
+        m_Copy.reset(joint->GetAnatomicalJoint()->Clone());
+    }
+}
+
+LocalRotations::~LocalRotations() = default;
+
+maths::Matrix3x3 LocalRotations::For(const double* parameters)
+{
+    if (m_Copy == nullptr) {
         return maths::Matrix3x3();
     }
-    const std::unique_ptr<skeleton::AnatomicalJoint> copy(joint->GetAnatomicalJoint()->Clone());
-    if (!SetSolverParameters(*copy, parameters)) {
-        return joint->GetLocalMatrix().GetRotationMatrix();
+    if (!SetSolverParameters(*m_Copy, parameters)) {
+        return m_Joint->GetLocalMatrix().GetRotationMatrix();
     }
     maths::Matrix4x4 local;
-    copy->WriteLocalMatrix(local);
+    m_Copy->WriteLocalMatrix(local);
     return local.GetRotationMatrix();
 }
 

@@ -82,27 +82,41 @@ struct StepLayers {
     Eigen::MatrixXd stacked;
 };
 
-// H^-1 x for H = I + A^T A (n x n), through the rows of A alone.
+// A A^T + diagonal I, through a rank update of its lower half: the Gram matrices of the step are symmetric.
+Eigen::MatrixXd Gram(const Eigen::MatrixXd& A, double diagonal)
+{
+    Eigen::MatrixXd gram = Eigen::MatrixXd::Zero(A.rows(), A.rows());
+    gram.selfadjointView<Eigen::Lower>().rankUpdate(A);
+    gram.diagonal().array() += diagonal;
+    return gram;
+}
+
+// H^-1 x for H = I + A^T A (n x n), through the rows of A alone and the factors of A A^T + I.
 class MetricInverse {
 public:
-    explicit MetricInverse(const Eigen::MatrixXd& A)
+    MetricInverse(const Eigen::MatrixXd& A, const Eigen::LDLT<Eigen::MatrixXd>& factor)
         : m_A(A)
+        , m_Factor(factor)
     {
-        Eigen::MatrixXd gram = A * A.transpose();
-        gram.diagonal().array() += 1.0;
-        m_Factor.compute(gram);
     }
     Eigen::VectorXd operator()(const Eigen::VectorXd& x) const
     {
         if (m_A.rows() == 0) {
             return x;
         }
-        return x - m_A.transpose() * m_Factor.solve(m_A * x);
+        // A side's gradient has its own joint's entries alone.
+        Eigen::VectorXd ax = Eigen::VectorXd::Zero(m_A.rows());
+        for (Eigen::Index c = 0; c < x.size(); ++c) {
+            if (x[c] != 0.0) {
+                ax += m_A.col(c) * x[c];
+            }
+        }
+        return x - m_A.transpose() * m_Factor.solve(ax);
     }
 
 private:
     const Eigen::MatrixXd& m_A;
-    Eigen::LDLT<Eigen::MatrixXd> m_Factor;
+    const Eigen::LDLT<Eigen::MatrixXd>& m_Factor;
 };
 
 // The part of x that no row of A reaches: x - A^T (A A^T + floor^2 I)^-1 A x.
@@ -110,10 +124,8 @@ class NullSpace {
 public:
     NullSpace(const Eigen::MatrixXd& A, double floor)
         : m_A(A)
+        , m_Factor(Gram(A, floor * floor).selfadjointView<Eigen::Lower>())
     {
-        Eigen::MatrixXd gram = A * A.transpose();
-        gram.diagonal().array() += floor * floor;
-        m_Factor.compute(gram);
     }
     Eigen::VectorXd operator()(const Eigen::VectorXd& x) const
     {
@@ -156,15 +168,16 @@ void IKManager::CollectSideRows(std::vector<Eigen::VectorXd>& gradients, std::ve
         const int turning = count == 6 ? 3 : count;
         double parameters[6];
         node.GetParameters(parameters);
-        const double value = SideValue(bones->childOffset, anatomy::LocalRotationFor(joint, parameters), side.normal);
+        anatomy::LocalRotations rotations(joint);
+        const double value = SideValue(bones->childOffset, rotations.For(parameters), side.normal);
         Eigen::VectorXd gradient = Eigen::VectorXd::Zero(n);
         for (int i = 0; i < turning; ++i) {
             double moved[6];
             std::copy(parameters, parameters + count, moved);
             moved[i] = parameters[i] + kSideDifference;
-            const double above = SideValue(bones->childOffset, anatomy::LocalRotationFor(joint, moved), side.normal);
+            const double above = SideValue(bones->childOffset, rotations.For(moved), side.normal);
             moved[i] = parameters[i] - kSideDifference;
-            const double below = SideValue(bones->childOffset, anatomy::LocalRotationFor(joint, moved), side.normal);
+            const double below = SideValue(bones->childOffset, rotations.For(moved), side.normal);
             gradient[node.GetParameterOffset() + i] = (above - below) / (2.0 * kSideDifference);
         }
         if (!(gradient.norm() > kNoGradient) || !std::isfinite(value)) {
@@ -261,19 +274,27 @@ maths::MatrixNxM IKManager::SolveStep(const FrameLayerMatrices* jacobians, const
     }
 
     // The layers in turn, each in what the ones above leave.
+    const Eigen::MatrixXd scaledStacked = layers.stacked * scale.asDiagonal();
     Eigen::VectorXd dz = Eigen::VectorXd::Zero(n);
     Eigen::MatrixXd free;
+    // The first layer's factors, which serve the sides too when it is the only one.
+    Eigen::LDLT<Eigen::MatrixXd> first;
+    Eigen::Index top = 0;
     for (std::size_t l = 0; l < layers.jacobians.size(); ++l) {
-        const Eigen::MatrixXd scaled = layers.jacobians[l] * scale.asDiagonal();
+        const Eigen::Index layerRows = layers.jacobians[l].rows();
+        const auto scaled = scaledStacked.middleRows(top, layerRows);
+        top += layerRows;
         const Eigen::VectorXd residual = layers.tasks[l] - scaled * dz;
-        const Eigen::MatrixXd A = l == 0 ? scaled : Eigen::MatrixXd(scaled * free);
-        Eigen::MatrixXd gram = A * A.transpose();
-        gram.diagonal().array() += 1.0;
-        dz += A.transpose() * gram.ldlt().solve(residual);
+        const Eigen::MatrixXd A = l == 0 ? Eigen::MatrixXd(scaled) : Eigen::MatrixXd(scaled * free);
+        const Eigen::LDLT<Eigen::MatrixXd> factor(Gram(A, 1.0).selfadjointView<Eigen::Lower>());
+        dz += A.transpose() * factor.solve(residual);
+        if (l == 0) {
+            first = factor;
+        }
         if (l + 1 < layers.jacobians.size()) {
-            Eigen::MatrixXd held = A * A.transpose();
-            held.diagonal().array() += kHoldFloor * kHoldFloor;
-            const Eigen::MatrixXd used = A.transpose() * held.ldlt().solve(A);
+            const Eigen::MatrixXd used = A.transpose()
+                * Eigen::LDLT<Eigen::MatrixXd>(Gram(A, kHoldFloor * kHoldFloor).selfadjointView<Eigen::Lower>())
+                      .solve(A);
             if (l == 0) {
                 free = Eigen::MatrixXd::Identity(n, n) - used;
             } else {
@@ -287,8 +308,10 @@ maths::MatrixNxM IKManager::SolveStep(const FrameLayerMatrices* jacobians, const
     CollectSideRows(sides.gradients, sides.needs);
     std::vector<bool> heldSides(sides.gradients.size(), false);
     if (!sides.gradients.empty()) {
-        const Eigen::MatrixXd scaled = layers.stacked * scale.asDiagonal();
-        const MetricInverse inverse(scaled);
+        const Eigen::LDLT<Eigen::MatrixXd> whole = layers.jacobians.size() == 1
+            ? first
+            : Eigen::LDLT<Eigen::MatrixXd>(Gram(scaledStacked, 1.0).selfadjointView<Eigen::Lower>());
+        const MetricInverse inverse(scaledStacked, whole);
         SideRows inZ;
         for (std::size_t i = 0; i < sides.gradients.size(); ++i) {
             inZ.gradients.push_back(sides.gradients[i].cwiseProduct(scale));

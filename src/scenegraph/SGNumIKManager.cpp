@@ -96,11 +96,11 @@ double SGNumIKManager::PositionTolerance(double relativeToleranceDegrees, double
     return std::tan(M_PI / 180.0 * relativeToleranceDegrees) * (reach > 0.0 ? reach : 1.0);
 }
 
-void SGNumIKManager::SetUpJointWeights()
+void SGNumIKManager::SetUpJointWeights(const std::vector<SolveSettings::Joint>& joints)
 {
     std::vector<float> weights(m_Manager->GetJoints().size(), 0.0f);
-    for (std::size_t k = 0; k < m_ControlledJoints.size() && k < weights.size(); ++k) {
-        weights[k] = Weighted(m_ControlledJoints[k]) ? 1.0f : 0.0f;
+    for (std::size_t k = 0; k < joints.size() && k < weights.size(); ++k) {
+        weights[k] = joints[k].weighted ? 1.0f : 0.0f;
     }
     m_Manager->SetJointWeights(weights.data());
 }
@@ -331,7 +331,7 @@ bool SGNumIKManager::SolveCurrentFrame()
     m_WriteBackDue = true;
     m_Manager->Refresh();
     m_Manager->ApplyReach();
-    SetUpJointWeights();
+    SetUpJointWeights(inputs.settings.joints);
     // The errors' evaluation builds the Jacobians the first step starts from.
     double positionError = 0.0;
     double orientationError = 0.0;
@@ -713,7 +713,11 @@ bool SGNumIKManager::SolvePFIK()
     const std::vector<std::map<std::string, maths::Real3>> targets
         = provider.effectorTargets ? provider.effectorTargets() : std::vector<std::map<std::string, maths::Real3>>();
 
-    SetUpJointWeights();
+    std::vector<SolveSettings::Joint> joints;
+    for (const SGJoint* joint : m_ControlledJoints) {
+        joints.push_back({ joint, Weighted(joint) });
+    }
+    SetUpJointWeights(joints);
     const double tolerance = PositionTolerance(kMultiFrameToleranceDegrees, m_Manager->GetReach());
     for (numik::Effector* effector : effectors) {
         if (auto* position = dynamic_cast<numik::PositionEffector*>(effector)) {

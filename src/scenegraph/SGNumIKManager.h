@@ -102,7 +102,7 @@ private:
 
     bool SolveCurrentFrame();
     // The joint weights to the solver: only the joints an effector pulls are pulled to a reference posture.
-    void SetUpJointWeights();
+    void SetUpJointWeights(const std::vector<SolveSettings::Joint>& joints);
     // The timeline values, false (with a message) when the snapping step cannot divide a frame range.
     bool ReadTimeWindow(DefaultTimeValues& values);
 

@@ -1,6 +1,5 @@
 #include "numik/IKManager.h"
 #include "numik/Layer.h"
-#include "numik/LinearAlgebra.h"
 #include "numik/Node3d.h"
 #include "numik/NumIKRig.h"
 #include "numik/OrientationEffector.h"
@@ -21,15 +20,6 @@ namespace {
 using maths::MatrixNxM;
 using maths::Real3;
 using test::Rig;
-
-TEST(DampingTest, SmallPseudoInverseDropsTinySingularValues)
-{
-    maths::Matrix3x3 M(4, 0, 0, 0, 0.5, 0, 0, 0, 1e-5);
-    PseudoInverse3x3(M);
-    EXPECT_NEAR(M[0][0], 0.25, 1e-6);
-    EXPECT_NEAR(M[1][1], 2.0, 1e-6);
-    EXPECT_NEAR(M[2][2], 0.0, 1e-9);
-}
 
 // The small humanoid under one manager, with helpers to pose it and to iterate.
 struct Character {

@@ -195,12 +195,12 @@ TEST_P(TrajectoryTest, EveryStepKeepsItsBits)
 }
 
 const Case kCases[] = {
-    { "ArmSerial", Character::Arm, 0, false, 12, 1e-3, 0xf2fd3e118ed30718ull },
-    { "ArmMultiCore", Character::Arm, 1, false, 12, 1e-3, 0xf2fd3e118ed30718ull },
-    { "HumanoidSerial", Character::Humanoid, 0, false, 6, 1e-3, 0xa9b47047f92c796dull },
-    { "HumanoidMultiCore", Character::Humanoid, 1, false, 6, 1e-3, 0xa9b47047f92c796dull },
-    { "HumanoidSerialReference", Character::Humanoid, 0, true, 4, 1e-2, 0xed2eca33dd8506dbull },
-    { "HumanoidMultiCoreReference", Character::Humanoid, 1, true, 4, 1e-2, 0xed2eca33dd8506dbull },
+    { "ArmSerial", Character::Arm, 0, false, 12, 1e-3, 0x8fbea5646f013eddull },
+    { "ArmMultiCore", Character::Arm, 1, false, 12, 1e-3, 0x8fbea5646f013eddull },
+    { "HumanoidSerial", Character::Humanoid, 0, false, 6, 1e-3, 0xa00930076d04d362ull },
+    { "HumanoidMultiCore", Character::Humanoid, 1, false, 6, 1e-3, 0xa00930076d04d362ull },
+    { "HumanoidSerialReference", Character::Humanoid, 0, true, 4, 1e-2, 0xb68a313cd5ac9a3full },
+    { "HumanoidMultiCoreReference", Character::Humanoid, 1, true, 4, 1e-2, 0xb68a313cd5ac9a3full },
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,9 +263,9 @@ TEST(TrajectoryTest, MultiFrameStepsKeepTheirBits)
         threaded = MultiFrameTrace(1, 6, 3);
     }
     SetProcessorCountSource(previous);
-    EXPECT_EQ(serial, 0xd6793432f4267502ull) << "0x" << std::hex << serial;
-    EXPECT_EQ(multiCore, 0x11c9cb23e1c81940ull) << "0x" << std::hex << multiCore;
-    EXPECT_EQ(threaded, 0x11c9cb23e1c81940ull) << "0x" << std::hex << threaded;
+    EXPECT_EQ(serial, 0x546239fb37fd58b8ull) << "0x" << std::hex << serial;
+    EXPECT_EQ(multiCore, 0xecb7ad8ffdcd6cf4ull) << "0x" << std::hex << multiCore;
+    EXPECT_EQ(threaded, 0xecb7ad8ffdcd6cf4ull) << "0x" << std::hex << threaded;
 }
 
 TEST(ParallelSplitTest, ThreadsFollowTheWork)
