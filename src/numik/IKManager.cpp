@@ -63,9 +63,8 @@ IKManager::~IKManager()
 namespace {
 
 // Floating-point operations a woken thread must at least get. Measured on a loaded 8-core
-// machine: the ten damping candidates of a 49-joint character (about 260,000 together)
-// still ran faster on the calling thread alone, while the frame Jacobians of a window
-// (about 90,000 per frame) gain from every processor.
+// machine: sections of about 260,000 together still ran faster on the calling thread alone,
+// while the frame Jacobians of a window (about 90,000 per frame) gain from every processor.
 std::atomic<double> gParallelWorkThreshold { 500000.0 };
 
 } // namespace

@@ -47,8 +47,7 @@ struct SolveSettings {
     bool operator!=(const SolveSettings& other) const { return !(*this == other); }
 };
 
-// One effector as a solve reads it. Not its gain: a solve sets that from the errors it leaves, so it would tell a
-// redraw that a target moved.
+// One effector as a solve reads it.
 struct EffectorInputs {
     enum class Target { None, Position, Orientation };
     const numik::Effector* effector = nullptr;
