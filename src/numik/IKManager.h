@@ -224,8 +224,8 @@ private:
     void CollectSideRows(std::vector<Eigen::VectorXd>& gradients, std::vector<double>& needs) const;
     // Whether a step turns a joint by more than `tolerance` over the reach or moves one by more than `tolerance`.
     bool Moves(const maths::MatrixNxM& step, double tolerance) const;
-    // How far a solve may move a joint from its start: twice the largest reach and the farthest position target's
-    // distance from its joint, now.
+    // How far a solve may move a joint from its start: twice the longest root path to an effector's joint and the
+    // farthest position target's distance from its joint, now.
     double TranslationBound() const;
     // Whether every parameter is finite and no joint moved further than `bound` from where `start` (SaveJointState's,
     // with the world positions `startPositions`) had it.

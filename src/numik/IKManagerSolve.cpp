@@ -1,6 +1,7 @@
 #include "numik/IKManager.h"
 
 #include "numik/AnatomicalAccess.h"
+#include "numik/ChainLength.h"
 #include "numik/Effector.h"
 #include "numik/Layer.h"
 #include "numik/Node3d.h"
@@ -76,8 +77,11 @@ std::vector<maths::Real3> IKManager::JointPositions() const
 
 double IKManager::TranslationBound() const
 {
+    // Every joint a solve moves lies on a path from the root to an effector's joint.
+    double reach = 0.0;
     double farthest = 0.0;
     for (const Effector* effector : m_SolvedEffectors) {
+        reach = std::max(reach, GetPathLength(m_TopologicalRoot, anatomy::AsNode(effector->GetAttachedJoint())));
         if (const auto* position = dynamic_cast<const PositionEffector*>(effector)) {
             const double distance = position->Distance();
             if (std::isfinite(distance)) {
@@ -85,7 +89,7 @@ double IKManager::TranslationBound() const
             }
         }
     }
-    return 2.0 * (GetReach() + farthest);
+    return 2.0 * (reach + farthest);
 }
 
 bool IKManager::WithinBound(const std::vector<maths::Real3>& startPositions, double bound) const
