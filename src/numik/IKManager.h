@@ -181,9 +181,9 @@ public:
     // for one frame that is still moving. Nothing is settled after SetFrames, ResetFrameParameters or
     // SetFramePoses; SetFrameParameters unsettles its frame.
     void SetSettledFrames(std::vector<bool> settled);
-    // Whether the frame's last multi-frame step changed any of its parameters. One that changed none leaves the
-    // frame where it was, so the next step from there, with the same inputs, is the same and changes none either:
-    // the frame is at rest. False for a settled frame and before any step.
+    // Whether the frame's last multi-frame step moved it: changed a parameter and was not negligible by the
+    // tolerance the multi-frame solve was given (Moves), the rule the solve at a frame ends on. A frame whose step
+    // did not is at rest. False for a settled frame and before any step.
     bool FrameStepMoved(int frame) const
     {
         return frame >= 0 && static_cast<std::size_t>(frame) < m_FrameMoved.size() && m_FrameMoved[frame] != 0;

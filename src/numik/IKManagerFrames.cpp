@@ -340,7 +340,7 @@ void IKManager::ComputeFrameRange(int firstFrame, int endFrame, IKManager* manag
     }
 }
 
-maths::MatrixNxM IKManager::SolveFrames(double /*tolerance*/)
+maths::MatrixNxM IKManager::SolveFrames(double tolerance)
 {
     if (m_NbParameters < 1) {
         return maths::MatrixNxM();
@@ -390,14 +390,15 @@ maths::MatrixNxM IKManager::SolveFrames(double /*tolerance*/)
         result = SolveStep(nullptr, nullptr);
     }
     // Each run frees its copy once its frames are published.
-    const auto publish = [this, n](IKManager& solver, int first, int end) {
+    const auto publish = [this, n, tolerance](IKManager& solver, int first, int end) {
         for (int i = first; i < end; ++i) {
             m_FrameMoved[i] = 0;
             if (IsFrameSettled(i)) {
                 continue;
             }
             if (m_FrameSteps[i].GetRows() == n) {
-                m_FrameMoved[i] = AddStep(m_FrameParameters[i], m_FrameSteps[i]) ? 1 : 0;
+                const bool changed = AddStep(m_FrameParameters[i], m_FrameSteps[i]);
+                m_FrameMoved[i] = changed && Moves(m_FrameSteps[i], tolerance) ? 1 : 0;
             }
             solver.SetPoseAndRefresh(m_FrameParameters[i]);
             for (std::size_t k = 0; k < m_Joints.size(); ++k) {

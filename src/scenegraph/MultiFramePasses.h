@@ -6,8 +6,8 @@ namespace velk::scenegraph {
 
 // The passes of one multi-frame solve over a window of frames, as one value. Each pass steps every frame still
 // moving, each frame from its own pose with its own targets, as the per-frame solve steps the current frame. A frame
-// whose step changed none of its parameters is at rest: the next step from the same pose would be the same, so it
-// takes no more. The passes end when every frame is at rest, when the budget is spent, or at the user's Cancel.
+// whose step was negligible is at rest, where the solve at a frame would end, and takes no more. The passes end when
+// every frame is at rest, when the budget is spent, or at the user's Cancel.
 //
 // The budget: each frame takes at most kStepsPerLayer steps for each layer of effectors (a layer, the schedule the
 // solve at a frame takes by default), and never more than NumIKMaxIters, so that a solve of c frames on L layers
@@ -24,8 +24,8 @@ public:
 
     MultiFramePasses(int frameCount, int stepsPerFrame);
 
-    // The passes after one more: `moved` tells, frame by frame, whether the pass's step changed the frame's
-    // parameters (a frame at rest before it took no step).
+    // The passes after one more: `moved` tells, frame by frame, whether the pass's step moved the frame more than
+    // a negligible step (a frame at rest before it took no step).
     MultiFramePasses Next(const std::vector<bool>& moved) const;
     // The passes after the user's Cancel: ended, unless they had ended already.
     MultiFramePasses Cancel() const;
