@@ -3,6 +3,7 @@
 // model is imported through the reader as the user imports it and drawn by the real renderer: the picture's
 // colour must reach the pixels.
 #include "InstalledRenderer.h"
+#include "SettledTextures.h"
 
 #include "command/CheckedMutex.h"
 #include "command/Scene.h"
@@ -127,8 +128,8 @@ protected:
         command::Scene::CreateNew();
         const quint64 shown = command::gLogger.GetShownCount();
         EXPECT_EQ(command::Scene::ImportFile(PathOf(model)), "true");
-        // The first frame loads the textures and frames the model as an import does.
-        Frame();
+        // The first frame frames the model as an import does; the textures are drawn, or told, once decoded.
+        UpdateUntilTexturesSettled(*m_Ovra, [this] { Frame(); });
         m_Messages = command::gLogger.GetShownCount() == shown ? QString() : command::gLogger.GetLastMessage();
         {
             std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);

@@ -130,11 +130,13 @@ ImageReaderProcess::Limits Chosen(const ImageReaderProcess::Limits& limits, int 
 // One image through a reader: handed over, waited for, its reply checked and its pixels given to the caller.
 class ImageRead {
 public:
-    ImageRead(const std::string& path, int descriptor, ImageKind::Kind kind, const ImageReaderProcess::Limits& limits)
+    ImageRead(const std::string& path, int descriptor, ImageKind::Kind kind, const ImageReaderProcess::Limits& limits,
+        const ImageReaderProcess::Cancel& cancel)
         : m_Path(path)
         , m_Descriptor(descriptor)
         , m_Kind(kind)
         , m_Limits(limits)
+        , m_Cancel(cancel)
     {
     }
 
@@ -220,6 +222,11 @@ private:
     {
         const auto deadline = m_Started + std::chrono::milliseconds(m_Limits.wallMilliseconds);
         for (;;) {
+            if (m_Cancel && m_Cancel()) {
+                m_Cancelled = true;
+                Kill();
+                return false;
+            }
             if (Clock::now() >= deadline) {
                 m_TimedOut = true;
                 Kill();
@@ -339,6 +346,9 @@ private:
 
     Result Judge() const
     {
+        if (m_Cancelled) {
+            return Failed(Failure::Cancelled, Unread("its read was cancelled"));
+        }
         if (m_TimedOut) {
             return Failed(Failure::ReaderFailed,
                 Unread(
@@ -380,6 +390,7 @@ private:
     const int m_Descriptor;
     const ImageKind::Kind m_Kind;
     const ImageReaderProcess::Limits m_Limits;
+    const ImageReaderProcess::Cancel& m_Cancel;
     std::unique_ptr<ReaderChild> m_Child;
     Clock::time_point m_Started;
     std::string m_Buffer;
@@ -390,12 +401,14 @@ private:
     bool m_RefusedAsTooLarge = false;
     std::string m_Garbled;
     bool m_TimedOut = false;
+    bool m_Cancelled = false;
     bool m_KilledByUs = false;
 };
 
 } // namespace
 
-ImageReaderProcess::Result ImageReaderProcess::Read(const std::string& path, const Limits& limits, const Take& take)
+ImageReaderProcess::Result ImageReaderProcess::Read(
+    const std::string& path, const Limits& limits, const Take& take, const Cancel& cancel)
 {
     const OpenedFile file(path);
     if (file.Get() < 0) {
@@ -406,7 +419,7 @@ ImageReaderProcess::Result ImageReaderProcess::Read(const std::string& path, con
     if (!kind.Readable()) {
         return Failed(Failure::NotAnImage, kind.Refusal(path));
     }
-    ImageRead read(path, file.Get(), kind.kind, Chosen(limits, file.Get()));
+    ImageRead read(path, file.Get(), kind.kind, Chosen(limits, file.Get()), cancel);
     return read.Run(take);
 }
 
