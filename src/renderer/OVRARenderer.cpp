@@ -1,11 +1,11 @@
 #include "renderer/OVRARenderer.h"
 
+#include "command/SceneImpl.h"
 #include "command/logger/Logger.h"
 #include "common/ElapsedTimer.h"
 #include "common/PlatformLibraries.h"
 #include "common/PrintMessage.h"
 #include "common/Profiler.h"
-#include "command/SceneImpl.h"
 #include "jsengine/bus/GlobalSignals.h"
 #include "ovra/ovra.h"
 #include "renderer/AncurveClass.h"

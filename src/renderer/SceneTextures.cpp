@@ -30,8 +30,8 @@ SceneTextures::Slots SceneTextures::ForMesh(
     m_Waiting.erase(std::remove_if(m_Waiting.begin(), m_Waiting.end(),
                         [&mesh](const WaitingMesh& other) { return other.mesh == mesh; }),
         m_Waiting.end());
-    const bool unsettled = std::any_of(waiting.textures.begin(), waiting.textures.end(),
-        [](const MeshTexture& texture) { return !texture.settled; });
+    const bool unsettled = std::any_of(
+        waiting.textures.begin(), waiting.textures.end(), [](const MeshTexture& texture) { return !texture.settled; });
     if (unsettled) {
         m_Waiting.push_back(std::move(waiting));
     }

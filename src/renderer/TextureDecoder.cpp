@@ -80,9 +80,8 @@ DecodedPicture DecodeSceneTexture(
         cancel);
     if (!read.Read()) {
         picture = DecodedPicture();
-        picture.refusal = read.failure == ImageReaderProcess::Failure::Cancelled
-            ? DecodedPicture::Refusal::Cancelled
-            : DecodedPicture::Refusal::NotAPicture;
+        picture.refusal = read.failure == ImageReaderProcess::Failure::Cancelled ? DecodedPicture::Refusal::Cancelled
+                                                                                 : DecodedPicture::Refusal::NotAPicture;
         picture.reason = read.reason;
     }
     return picture;
@@ -164,9 +163,8 @@ void TextureDecoder::Stop()
 void TextureDecoder::WaitUntilDecoded()
 {
     std::unique_lock<std::mutex> lock(m_Mutex);
-    m_Settled.wait(lock, [this] {
-        return m_Stopping || (!m_Decoding && (m_Queue.empty() || m_HeldBytes >= kHeldBytes));
-    });
+    m_Settled.wait(
+        lock, [this] { return m_Stopping || (!m_Decoding && (m_Queue.empty() || m_HeldBytes >= kHeldBytes)); });
 }
 
 bool TextureDecoder::IsDecoding() const
@@ -189,8 +187,7 @@ void TextureDecoder::Run()
         m_CancelRunning = false;
         const std::uint64_t generation = m_Generation;
         lock.unlock();
-        DecodedPicture picture
-            = DecodeSceneTexture(job.file.path, job.bounds, [this] { return CancelOrReport(); });
+        DecodedPicture picture = DecodeSceneTexture(job.file.path, job.bounds, [this] { return CancelOrReport(); });
         lock.lock();
         m_Decoding = false;
         const bool kept

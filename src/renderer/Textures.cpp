@@ -196,8 +196,8 @@ void ReportUnloadedTexture(const TextureLook& look, const std::string& refusal)
     }
     const QString advice
         = QStringLiteral("The model is drawn without it: put the texture file at %1, then %2.")
-              .arg(look.places.empty() ? QStringLiteral("the model's folder") : JoinedPlaces(look.places, "or"),
-                  reload);
+              .arg(
+                  look.places.empty() ? QStringLiteral("the model's folder") : JoinedPlaces(look.places, "or"), reload);
     // A drive of another system with no folder known to look in: there was no place to look.
     const QString error = look.places.empty()
         ? QStringLiteral("The texture %1 cannot be read (it names no place on this system).")

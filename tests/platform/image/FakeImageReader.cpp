@@ -1,5 +1,8 @@
 // A stand-in for quenvar-image-reader whose decoder misbehaves as the image asks: it confines itself as the real
-// reader does, then reads the word after the PNG signature of the file it is given:
+// reader does, names on its error output each image it is asked for ("the stand-in image reader decodes <path>"),
+// then reads the word after the PNG signature of the file it is given:
+//   hold       it reads the word again and again until it is another, then does as that one says: a test holds the
+//              decode under way for as long as it likes, and lets it go by writing another word over it
 //   abort      its decoder crashes (SIGABRT) on the image
 //   oversize   it answers pixels larger than the request's bounds
 //   peek       it answers a 1 x 1 image whose red says whether it could open the image by its path (255) or not (0)
@@ -8,8 +11,10 @@
 #include "platform/fbx/readerside/ReaderSide.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include <fcntl.h>
@@ -52,9 +57,19 @@ int main(int argc, char** argv)
             || ReaderSide::Read(body.data(), body.size(), file) != body.size()) {
             return frames::kExitNotUnderstood;
         }
+        const std::string name = body.substr(frames::kImageRequestFields);
+        std::fprintf(stderr, "the stand-in image reader decodes %s\n", name.c_str());
+        std::fflush(stderr);
         char word[16] = {};
         if (::pread(file.Get(), word, sizeof(word) - 1, kSignature) < 4) {
             return frames::kExitNotUnderstood;
+        }
+        while (std::string(word, 4) == "hold") {
+            const timespec pause { 0, 5 * 1000 * 1000 };
+            ::nanosleep(&pause, nullptr);
+            if (::pread(file.Get(), word, sizeof(word) - 1, kSignature) < 4) {
+                return frames::kExitNotUnderstood;
+            }
         }
         const std::string said(word, std::strcspn(word, "\n"));
         if (said == "abort") {
@@ -65,7 +80,6 @@ int main(int argc, char** argv)
             continue;
         }
         if (said == "peek") {
-            const std::string name = body.substr(frames::kImageRequestFields);
             const int opened = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
             word[0] = static_cast<char>(opened >= 0 ? 255 : 0);
             if (opened >= 0) {
