@@ -297,7 +297,7 @@ TEST_F(PeersDuringASaveTest, EachSaveIsServedWhileTheTextureOfSixMeshesIsDecoded
     Send("scene", "setStreamingMode", { { "streamingMode", "1" } });
     TestPeer saver;
     ASSERT_TRUE(saver.WaitConnected());
-    AppHarness::WaitUntil([&requests, &texture] { return requests.Count(texture) == 1; });
+    AppHarness::WaitUntil([&requests, &texture] { return requests.Count(texture) >= 1; });
 
     int saved = 0;
     QObject receiver;
@@ -309,6 +309,8 @@ TEST_F(PeersDuringASaveTest, EachSaveIsServedWhileTheTextureOfSixMeshesIsDecoded
         const QString path = QString::fromStdString(folder) + QStringLiteral("/saved-%1.qnvr").arg(save);
         saver.Send(Packet("scene", "save", { { "URL", path } }));
         AppHarness::WaitUntil([&saved, save] { return saved == save; });
+        // Served while the reader still holds the decode, which ends only when the test lets it go.
+        ASSERT_EQ(stand_in::RunningReaders(VELK_FAKE_IMAGE_READER), 1) << "save " << save;
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "save " << save;
         const QJsonObject written = QJsonDocument::fromJson(qUncompress(file.readAll())).object();

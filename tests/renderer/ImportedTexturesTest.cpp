@@ -526,24 +526,6 @@ TEST_F(TexturesDecodedAside, MeshesDeletedWhileTheirTextureIsDecodedComeBackWith
     EXPECT_TRUE(DiffuseTextures().empty());
 }
 
-// The processes this one started that still run (reaped ones are gone).
-std::vector<std::string> RunningChildPrograms()
-{
-    std::vector<std::string> programs;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(tasks.filePath(task + QStringLiteral("/children")));
-        if (!children.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& pid : children.readAll().split(' '))
-            if (!pid.trimmed().isEmpty())
-                programs.push_back(QFileInfo(QStringLiteral("/proc/%1/exe").arg(QString::fromLatin1(pid.trimmed())))
-                                       .symLinkTarget()
-                                       .toStdString());
-    }
-    return programs;
-}
-
 // Quitting while a texture is decoded: the renderer's clean-up ends the decode and its reader at once, and the
 // renderer goes without waiting for the picture.
 TEST_F(TexturesDecodedAside, TheCleanUpEndsADecodeUnderWayAndItsReader)
@@ -553,17 +535,14 @@ TEST_F(TexturesDecodedAside, TheCleanUpEndsADecodeUnderWayAndItsReader)
     ASSERT_TRUE(stand_in::WriteHeldPicture(texture, kHeldData));
     ImportFaceOn(model);
     FrameUntilAsked(texture, 1);
-    const std::string reader = QFileInfo(QStringLiteral(VELK_FAKE_IMAGE_READER)).canonicalFilePath().toStdString();
-    const std::vector<std::string> before = RunningChildPrograms();
-    ASSERT_EQ(std::count(before.begin(), before.end(), reader), 1);
+    ASSERT_EQ(stand_in::RunningReaders(VELK_FAKE_IMAGE_READER), 1);
     {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
         m_Ovra->Cleanup();
     }
     command::CommandImpl::SetRenderer(nullptr);
     m_Ovra.reset();
-    const std::vector<std::string> after = RunningChildPrograms();
-    EXPECT_EQ(std::count(after.begin(), after.end(), reader), 0);
+    EXPECT_EQ(stand_in::RunningReaders(VELK_FAKE_IMAGE_READER), 0);
 }
 
 // A decode that lasts shows on the progress panel, while the view is drawn, and the panel goes when it ends.

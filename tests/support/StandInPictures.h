@@ -3,6 +3,10 @@
 // Texture files for the stand-in image reader (tests/platform/image/FakeImageReader.cpp), which answers what the
 // file's word after the PNG signature says, and a record of the pictures it was asked to decode.
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -101,5 +105,23 @@ private:
     std::string m_File;
     int m_Saved = -1;
 };
+
+// How many processes this one started run the program `reader` now: a reader ended and reaped is gone.
+inline int RunningReaders(const QString& reader)
+{
+    const QString program = QFileInfo(reader).canonicalFilePath();
+    int running = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& pid : children.readAll().split(' ')) {
+            const QString exe = QStringLiteral("/proc/%1/exe").arg(QString::fromLatin1(pid.trimmed()));
+            running += !pid.trimmed().isEmpty() && QFileInfo(exe).symLinkTarget() == program ? 1 : 0;
+        }
+    }
+    return running;
+}
 
 } // namespace velk::test::stand_in
