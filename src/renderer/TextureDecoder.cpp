@@ -25,6 +25,47 @@ auto Fields(const TextureFile& file)
     return std::tie(file.path, file.device, file.inode, file.size, file.modifiedNanoseconds);
 }
 
+// Appends the mip-maps of the picture's pixels, down to 1 x 1: each pixel the mean of the (up to) four it covers in
+// the one before, as GL makes them.
+void AddMipmaps(DecodedPicture& picture)
+{
+    std::size_t width = picture.width;
+    std::size_t height = picture.height;
+    std::size_t total = width * height;
+    for (std::size_t w = width, h = height; w > 1 || h > 1;) {
+        w = std::max<std::size_t>(1, w / 2);
+        h = std::max<std::size_t>(1, h / 2);
+        total += w * h;
+    }
+    picture.pixels.reserve(total * 4);
+    picture.levels = 1;
+    std::size_t from = 0;
+    while (width > 1 || height > 1) {
+        const std::size_t halfWidth = std::max<std::size_t>(1, width / 2);
+        const std::size_t halfHeight = std::max<std::size_t>(1, height / 2);
+        const std::size_t to = picture.pixels.size();
+        picture.pixels.resize(to + halfWidth * halfHeight * 4);
+        const unsigned char* source = picture.pixels.data() + from;
+        unsigned char* target = picture.pixels.data() + to;
+        for (std::size_t y = 0; y < halfHeight; ++y) {
+            const unsigned char* row0 = source + std::min(2 * y, height - 1) * width * 4;
+            const unsigned char* row1 = source + std::min(2 * y + 1, height - 1) * width * 4;
+            for (std::size_t x = 0; x < halfWidth; ++x) {
+                const std::size_t x0 = std::min(2 * x, width - 1) * 4;
+                const std::size_t x1 = std::min(2 * x + 1, width - 1) * 4;
+                for (std::size_t c = 0; c < 4; ++c) {
+                    const unsigned sum = row0[x0 + c] + row0[x1 + c] + row1[x0 + c] + row1[x1 + c];
+                    target[(y * halfWidth + x) * 4 + c] = static_cast<unsigned char>((sum + 2) / 4);
+                }
+            }
+        }
+        from = to;
+        width = halfWidth;
+        height = halfHeight;
+        ++picture.levels;
+    }
+}
+
 } // namespace
 
 std::optional<TextureFile> TextureFile::At(const std::string& path)
@@ -83,7 +124,9 @@ DecodedPicture DecodeSceneTexture(
         picture.refusal = read.failure == ImageReaderProcess::Failure::Cancelled ? DecodedPicture::Refusal::Cancelled
                                                                                  : DecodedPicture::Refusal::NotAPicture;
         picture.reason = read.reason;
+        return picture;
     }
+    AddMipmaps(picture);
     return picture;
 }
 

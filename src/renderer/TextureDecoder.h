@@ -39,8 +39,10 @@ struct DecodedPicture {
     std::string fileReason;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    // 8-bit RGBA, width * height * 4 bytes, rows bottom first.
+    // 8-bit RGBA, rows bottom first: `levels` images one after the other, the picture (width x height) and its
+    // mip-maps, each half the one before in both sides (rounded down, at least 1), down to 1 x 1.
     std::vector<unsigned char> pixels;
+    int levels = 0;
 
     bool Decoded() const { return refusal == Refusal::None; }
 };
@@ -51,9 +53,9 @@ struct TextureBounds {
     std::uint64_t maxBytes = 0;
 };
 
-// Decodes a texture a scene names on the calling thread, outside the program (ImageReaderProcess): a path that names
-// a folder, a pipe, a device or a socket is refused before anything opens it. `cancel`, asked while the reader
-// works, ends it at once.
+// Decodes a texture a scene names on the calling thread, outside the program (ImageReaderProcess), and makes its
+// mip-maps, so that the render thread only copies them to the GPU: a path that names a folder, a pipe, a device or a
+// socket is refused before anything opens it. `cancel`, asked while the reader works, ends it at once.
 DecodedPicture DecodeSceneTexture(
     const std::string& path, const TextureBounds& bounds, const std::function<bool()>& cancel = {});
 

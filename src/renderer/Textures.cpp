@@ -155,8 +155,9 @@ int MakeSceneTexture(const std::string& path, DecodedPicture& picture)
 {
     int id = 0;
     if (picture.Decoded()) {
-        id = ovra::texture_create_from_pixels(path.c_str(), static_cast<int>(picture.width),
-            static_cast<int>(picture.height), kTextureFormat, picture.pixels.data(), picture.pixels.size());
+        id = ovra::texture_create_from_mipmaps(path.c_str(), static_cast<int>(picture.width),
+            static_cast<int>(picture.height), kTextureFormat, picture.pixels.data(), picture.pixels.size(),
+            picture.levels);
         if (id <= 0) {
             picture.refusal = DecodedPicture::Refusal::NotAPicture;
             picture.reason = path + " could not be made a texture";
