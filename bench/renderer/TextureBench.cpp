@@ -5,10 +5,10 @@
 // Each load includes the upload to the GPU. Wall-clock time, since the reader's work is another process's, and the
 // processor time of the program and its readers together (processor_ms, where every reader ends within the loop).
 //
-// And the open of a scene whose one mesh has such a texture (PNG), as the window shows it: the open through the
-// command layer, then frames until the mesh is drawn with its texture. Each frame is the update under the scene
-// mutex, which the window's thread waits for while the render thread runs it (Qt's synchronisation), then the
-// drawing. longest_sync_ms is the longest of those updates, the longest the window was held, first_sync_ms the
+// And the open of a scene whose one mesh has such a texture (PNG), or four meshes one each, as the window shows it:
+// the open through the command layer, then frames until every mesh is drawn with its texture. Each frame is the update
+// under the scene mutex, which the window's thread waits for while the render thread runs it (Qt's synchronisation),
+// then the drawing. longest_sync_ms is the longest of those updates, the longest the window was held, first_sync_ms the
 // first frame's after the open and later_sync_ms the longest of the others'; longest_frame_ms adds the drawing,
 // which the window's thread does itself under Qt's basic render loop; shown_ms runs from the end of the open to the
 // frame that draws the texture. Each figure is the mean over the opens of each open's own. Each iteration opens a scene
@@ -141,40 +141,44 @@ BENCHMARK(SceneTexture)
 
 constexpr int kOpens = 5;
 
-// A scene of one square whose material names `texture` (none when empty), saved as `path`.
-bool SaveTexturedSquare(const std::string& texture, const std::string& path)
+// A scene of one square for each of `textures`, each with a material of its own naming that texture (none when it is
+// empty), saved as `path`.
+bool SaveTexturedSquares(const std::vector<std::string>& textures, const std::string& path)
 {
     using namespace velk;
     command::Scene::CreateNew();
     {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
         scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
-        const std::string material = graph->CreateNode(scene::NodeTypes::Material, "skin");
-        if (!texture.empty()) {
-            graph->SetAttributeValue(material, "Textures", std::vector<std::string> { texture });
-            graph->SetAttributeValue(material, "TexturesUsage", std::vector<int> { 1 });
+        for (const std::string& texture : textures) {
+            const std::string material = graph->CreateNode(scene::NodeTypes::Material, "skin");
+            if (!texture.empty()) {
+                graph->SetAttributeValue(material, "Textures", std::vector<std::string> { texture });
+                graph->SetAttributeValue(material, "TexturesUsage", std::vector<int> { 1 });
+            }
+            const std::string mesh = graph->CreateNode(scene::NodeTypes::Mesh, "square");
+            graph->SetAttributeValue(
+                mesh, "Positions", std::vector<float> { -1, -1, 0, 1, 1, -1, 0, 1, 1, 1, 0, 1, -1, 1, 0, 1 });
+            graph->SetAttributeValue(
+                mesh, "Normals", std::vector<float> { 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0 });
+            graph->SetAttributeValue(
+                mesh, "UVs", std::vector<float> { 0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0 });
+            graph->SetAttributeValue(mesh, "FacesIndices", std::vector<unsigned int> { 0, 1, 2, 0, 2, 3 });
+            graph->SetAttributeValue(mesh, "Material", material);
         }
-        const std::string mesh = graph->CreateNode(scene::NodeTypes::Mesh, "square");
-        graph->SetAttributeValue(
-            mesh, "Positions", std::vector<float> { -1, -1, 0, 1, 1, -1, 0, 1, 1, 1, 0, 1, -1, 1, 0, 1 });
-        graph->SetAttributeValue(
-            mesh, "Normals", std::vector<float> { 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0 });
-        graph->SetAttributeValue(mesh, "UVs", std::vector<float> { 0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0 });
-        graph->SetAttributeValue(mesh, "FacesIndices", std::vector<unsigned int> { 0, 1, 2, 0, 2, 3 });
-        graph->SetAttributeValue(mesh, "Material", material);
         graph->CommitDiff();
     }
     return command::Scene::Save(path) == path;
 }
 
-// Whether a mesh of the scene is drawn with a texture.
-bool TextureShown(const OVRARenderer& renderer)
+// How many meshes of the scene are drawn with a texture.
+std::size_t TexturedMeshes(const OVRARenderer& renderer)
 {
     const auto lock = renderer.LockRenderer();
+    std::size_t textured = 0;
     for (const ShapeInstance& mesh : renderer.State().opaqueMeshes)
-        if (!mesh.m_Name.empty() && mesh.m_Textures[0] > 0)
-            return true;
-    return false;
+        textured += !mesh.m_Name.empty() && mesh.m_Textures[0] > 0 ? 1 : 0;
+    return textured;
 }
 
 void OpenTexturedScene(benchmark::State& state)
@@ -200,12 +204,21 @@ void OpenTexturedScene(benchmark::State& state)
     command::CommandImpl::InitializeGL(1.0);
     command::Command::ResizeView(0, 0, 640, 480);
     const int side = static_cast<int>(state.range(0));
+    const auto count = static_cast<std::size_t>(state.range(1));
     const QImage picture = side > 0 ? SkinPicture(side) : QImage();
     std::vector<std::string> scenes;
     for (int open = 0; open < kOpens; ++open) {
-        const QString texture = side > 0 ? folder.path() + QStringLiteral("/skin-%1.png").arg(open) : QString();
+        std::vector<std::string> textures;
+        for (std::size_t t = 0; t < count; ++t) {
+            const QString texture = folder.path() + QStringLiteral("/skin-%1-%2.png").arg(open).arg(t);
+            if (side > 0 && !picture.save(texture, "PNG")) {
+                state.SkipWithError("the picture could not be written");
+                return;
+            }
+            textures.push_back(side > 0 ? texture.toStdString() : std::string());
+        }
         const std::string scene = folder.filePath(QStringLiteral("scene-%1.qnvr").arg(open)).toStdString();
-        if ((side > 0 && !picture.save(texture, "PNG")) || !SaveTexturedSquare(texture.toStdString(), scene)) {
+        if (!SaveTexturedSquares(textures, scene)) {
             state.SkipWithError("the scene could not be written");
             return;
         }
@@ -233,7 +246,7 @@ void OpenTexturedScene(benchmark::State& state)
             double& sync = syncs[frame == 0 ? 0 : 1];
             sync = std::max(sync, milliseconds(synchronised - start));
             frames = std::max(frames, milliseconds(drawn - start));
-            if (side == 0 || TextureShown(renderer)) {
+            if (side == 0 || TexturedMeshes(renderer) == count) {
                 shown += milliseconds(drawn - opened);
                 break;
             }
@@ -261,10 +274,11 @@ void OpenTexturedScene(benchmark::State& state)
     command::CommandImpl::SetRenderer(nullptr);
 }
 BENCHMARK(OpenTexturedScene)
-    ->Arg(0)
-    ->Arg(2048)
-    ->Arg(4096)
-    ->ArgName("side")
+    ->Args({ 0, 1 })
+    ->Args({ 2048, 1 })
+    ->Args({ 2048, 4 })
+    ->Args({ 4096, 1 })
+    ->ArgNames({ "side", "textures" })
     ->Iterations(kOpens)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -77,7 +77,7 @@ TextureDecoder::Hooks WindowHooks()
     hooks.progress = [](double percent, const std::string& words) {
         OnEventThread([percent, text = QString::fromStdString(words)] {
             if (NoOperationShown())
-                emit jsengine::GlobalSignals::GetInstance()->progressChanged(percent, text);
+                emit jsengine::GlobalSignals::GetInstance()->backgroundProgressChanged(percent, text);
         });
     };
     hooks.finished = [] {

@@ -10,7 +10,8 @@
 namespace velk::renderer {
 
 SceneTextures::SceneTextures(TextureDecoder::Hooks hooks)
-    : m_Decoder(std::move(hooks))
+    : m_AskForFrame(hooks.decoded)
+    , m_Decoder(std::move(hooks))
 {
 }
 
@@ -40,19 +41,27 @@ SceneTextures::Slots SceneTextures::ForMesh(
 
 void SceneTextures::Deliver(RendererState& state)
 {
-    std::vector<TextureDecoder::Done> done = m_Decoder.Take();
-    if (done.empty()) {
+    for (TextureDecoder::Done& decoded : m_Decoder.Take()) {
+        m_Decoded.push_back(std::move(decoded));
+    }
+    if (m_Decoded.empty()) {
         return;
     }
-    for (TextureDecoder::Done& decoded : done) {
+    for (std::uint64_t uploaded = 0; !m_Decoded.empty() && uploaded < kUploadBytesPerFrame;) {
+        TextureDecoder::Done decoded = std::move(m_Decoded.front());
+        m_Decoded.pop_front();
         const auto file = m_Files.find(decoded.file);
         if (file == m_Files.end()) {
             continue;
         }
+        uploaded += decoded.picture.pixels.size();
         const int texture = MakeSceneTexture(decoded.file.path, decoded.picture);
         file->second.stage = texture > 0 ? FileState::Stage::Made : FileState::Stage::Refused;
         file->second.texture = texture;
         file->second.refusal = decoded.picture.reason;
+    }
+    if (!m_Decoded.empty() && m_AskForFrame) {
+        m_AskForFrame();
     }
     const auto instanceOf = [&state](const std::string& mesh) -> ShapeInstance* {
         for (std::vector<ShapeInstance>* list : { &state.opaqueMeshes, &state.transparentMeshes, &state.skinnedMeshes })
@@ -80,6 +89,7 @@ void SceneTextures::Deliver(RendererState& state)
 void SceneTextures::Forget()
 {
     m_Decoder.Forget();
+    m_Decoded.clear();
     for (const auto& [file, state] : m_Files) {
         if (state.texture > 0) {
             m_Forgotten.push_back(state.texture);
@@ -102,6 +112,7 @@ void SceneTextures::ReleaseForgotten()
 void SceneTextures::Stop()
 {
     m_Decoder.Stop();
+    m_Decoded.clear();
     m_Files.clear();
     m_Waiting.clear();
     m_ToldFiles.clear();

@@ -4,6 +4,9 @@
 #include "renderer/Textures.h"
 
 #include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -27,14 +30,18 @@ class SceneTextures {
 public:
     // Slot k of a mesh holds the texture of usage k + 1.
     using Slots = std::array<int, 5>;
+    // A frame uploads pictures up to this many bytes (at least one picture): what a frame spends on textures stays
+    // about one large picture's upload, however many were decoded meanwhile.
+    static constexpr std::uint64_t kUploadBytesPerFrame = 16ull << 20;
 
+    // The decoder's `decoded` hook also asks for the frame that uploads what one frame left.
     explicit SceneTextures(TextureDecoder::Hooks hooks = {});
 
     // The slots of the mesh `mesh` whose material names `paths` with `usages`, from the textures known now. A file
     // still to decode fills the mesh's slots when it is delivered. Under the scene mutex.
     Slots ForMesh(const std::string& mesh, const std::vector<std::string>& paths, const std::vector<int>& usages);
-    // Uploads the pictures decoded since the last call and fills the slots of the meshes of `state` that wait for
-    // them; a mesh gone since is forgotten. On the render thread, under the scene mutex.
+    // Uploads the pictures decoded, up to kUploadBytesPerFrame, and fills the slots of the meshes of `state` that
+    // wait for them; a mesh gone since is forgotten. On the render thread, under the scene mutex.
     void Deliver(RendererState& state);
     // Forgets every file and mesh (a new scene, an open) and ends the decode under way; the textures made go at
     // the next ReleaseForgotten.
@@ -79,7 +86,10 @@ private:
     // usage.
     static Slots SlotsOf(std::vector<MeshTexture>& textures);
 
+    std::function<void()> m_AskForFrame;
     TextureDecoder m_Decoder;
+    // Decoded, to upload in the frames to come.
+    std::deque<TextureDecoder::Done> m_Decoded;
     std::map<TextureFile, FileState> m_Files;
     std::vector<WaitingMesh> m_Waiting;
     std::set<TextureFile> m_ToldFiles;

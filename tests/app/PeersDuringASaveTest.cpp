@@ -268,9 +268,9 @@ std::vector<int> DiffuseTextures()
 }
 
 // Six meshes share a texture whose decode (by the stand-in reader, tests/platform/image/FakeImageReader.cpp) stays
-// under way until the test lets it go. Meanwhile a peer asks for four saves one after the other: each is served, the
-// progress panel shows the decode, and the meshes are drawn without their texture. Let go, the one decode of the
-// file gives every mesh its texture and the panel goes.
+// under way until the test lets it go. Meanwhile a peer asks for four saves one after the other: each is served, and
+// the meshes are drawn without their texture; the progress panel shows the decode, and a menu opened stays open.
+// Let go, the one decode of the file gives every mesh its texture and the panel goes.
 TEST_F(PeersDuringASaveTest, EachSaveIsServedWhileTheTextureOfSixMeshesIsDecoded)
 {
     const std::string folder = MakeTempDir("peers-during-a-texture");
@@ -318,10 +318,15 @@ TEST_F(PeersDuringASaveTest, EachSaveIsServedWhileTheTextureOfSixMeshesIsDecoded
     }
     // Every save came while the texture was still to come.
     EXPECT_EQ(DiffuseTextures(), std::vector<int>(6, 0));
+    EXPECT_EQ(saver.Socket().state(), QAbstractSocket::ConnectedState);
+    // The decode shows on the progress ring and leaves a menu the user opened as it is.
+    AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).open()"));
+    AppHarness::WaitUntil([] { return AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).opened")).toBool(); });
     AppHarness::WaitUntil([panel] {
         return panel->property("visible").toBool() && panel->property("text").toString() == "Reading textures";
     });
-    EXPECT_EQ(saver.Socket().state(), QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).opened")).toBool());
+    AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).close()"));
 
     ASSERT_TRUE(stand_in::Release(texture, { 40, 200, 70, 255 }));
     AppHarness::WaitUntil([] {

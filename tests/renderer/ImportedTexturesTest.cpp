@@ -294,6 +294,28 @@ TEST_F(ImportedTextures, ATextureOfAnotherKindThanItsNameIsRefusedWithItsKindAnd
     }
 }
 
+// Two scenes of the same textured model saved, then opened in turn with nothing drawn between the open that
+// clears a scene and the first frame of the next: each open draws the texture, made again from its file, never the
+// one the scene before released.
+TEST_F(ImportedTextures, EachSceneOpenedInTurnDrawsItsTexture)
+{
+    WritePicture(PathOf("reopened/skin.jpg"));
+    const std::string model = WriteTexturedSquare("reopened", "skin.jpg");
+    std::vector<std::string> scenes;
+    for (const char* name : { "first.qnvr", "second.qnvr" }) {
+        ExpectPictureDrawn(ImportAndDraw(model), m_Messages);
+        scenes.push_back(PathOf(std::string("reopened/") + name));
+        ASSERT_EQ(command::Scene::Save(scenes.back()), scenes.back());
+    }
+    for (const std::string& scene : { scenes[0], scenes[1], scenes[0] }) {
+        SCOPED_TRACE(scene);
+        ASSERT_EQ(command::Scene::OpenFile(scene), "true");
+        UpdateUntilTexturesSettled(*m_Ovra, [this] { Frame(); });
+        Frame();
+        ExpectPictureDrawn(GlTestContext::pixel(GlTestContext::kWidth / 2, GlTestContext::kHeight / 2), m_Messages);
+    }
+}
+
 // A texture whose decoder crashes (a stand-in reader that aborts on it) costs the import that texture alone: the
 // model is imported, the user reads why, and the next import draws the texture again.
 TEST_F(ImportedTextures, ATextureWhoseDecoderCrashesCostsTheImportItsTextureOnly)
@@ -550,8 +572,8 @@ TEST_F(TexturesDecodedAside, ALongDecodeShowsItsProgressUntilItEnds)
 {
     std::vector<QString> shown;
     int finished = 0;
-    QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &m_Receiver,
-        [&shown](double, const QString& words) { shown.push_back(words); });
+    QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::backgroundProgressChanged,
+        &m_Receiver, [&shown](double, const QString& words) { shown.push_back(words); });
     QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressFinished, &m_Receiver,
         [&finished] { ++finished; });
     const std::string texture = PathOf("progress/skin.png");

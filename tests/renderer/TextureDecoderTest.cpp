@@ -20,13 +20,13 @@ using renderer::TextureBounds;
 using renderer::TextureDecoder;
 using renderer::TextureFile;
 
-std::string WritePng(const std::string& folder, const std::string& name, int width, int height,
-    const images::Pixels& pixels)
+std::string WritePng(
+    const std::string& folder, const std::string& name, int width, int height, const images::Pixels& pixels)
 {
     const images::Bytes bytes = images::Png(width, height, pixels);
     const std::string path = folder + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-        static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
