@@ -172,10 +172,7 @@ std::vector<TextureDecoder::Done> TextureDecoder::Take()
 void TextureDecoder::Forget()
 {
     std::unique_lock<std::mutex> lock(m_Mutex);
-    m_Queue.clear();
-    m_Done.clear();
-    m_HeldBytes = 0;
-    ++m_Generation;
+    DropAll();
     m_CancelRunning = m_Decoding;
     EndBatch(lock);
     m_Settled.notify_all();
@@ -184,11 +181,8 @@ void TextureDecoder::Forget()
 void TextureDecoder::Stop()
 {
     {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        m_Queue.clear();
-        m_Done.clear();
-        m_HeldBytes = 0;
-        ++m_Generation;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        DropAll();
         m_Stopping = true;
         m_CancelRunning = true;
     }
@@ -201,6 +195,14 @@ void TextureDecoder::Stop()
     m_Stopping = false;
     m_CancelRunning = false;
     EndBatch(lock);
+}
+
+void TextureDecoder::DropAll()
+{
+    m_Queue.clear();
+    m_Done.clear();
+    m_HeldBytes = 0;
+    ++m_Generation;
 }
 
 void TextureDecoder::WaitUntilDecoded()

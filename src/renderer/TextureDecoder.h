@@ -116,6 +116,8 @@ private:
     };
 
     void Run();
+    // Forgets what was asked and what waits; the decode under way gives nothing. Under m_Mutex.
+    void DropAll();
     // Asked while a decode waits on its reader: whether to end it, and the moment to show or refresh progress.
     bool CancelOrReport();
     void ReportProgress(std::unique_lock<std::mutex>& lock, bool force);
