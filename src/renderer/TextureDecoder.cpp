@@ -25,19 +25,25 @@ auto Fields(const TextureFile& file)
     return std::tie(file.path, file.device, file.inode, file.size, file.modifiedNanoseconds);
 }
 
+// The pixels of a picture of `width` x `height` and of its mip-maps down to 1 x 1.
+std::size_t PixelsWithMipmaps(std::size_t width, std::size_t height)
+{
+    std::size_t total = width * height;
+    while (width > 1 || height > 1) {
+        width = std::max<std::size_t>(1, width / 2);
+        height = std::max<std::size_t>(1, height / 2);
+        total += width * height;
+    }
+    return total;
+}
+
 // Appends the mip-maps of the picture's pixels, down to 1 x 1: each pixel the mean of the (up to) four it covers in
 // the one before, as GL makes them.
 void AddMipmaps(DecodedPicture& picture)
 {
     std::size_t width = picture.width;
     std::size_t height = picture.height;
-    std::size_t total = width * height;
-    for (std::size_t w = width, h = height; w > 1 || h > 1;) {
-        w = std::max<std::size_t>(1, w / 2);
-        h = std::max<std::size_t>(1, h / 2);
-        total += w * h;
-    }
-    picture.pixels.reserve(total * 4);
+    picture.pixels.reserve(PixelsWithMipmaps(width, height) * 4);
     picture.levels = 1;
     std::size_t from = 0;
     while (width > 1 || height > 1) {
@@ -116,6 +122,8 @@ DecodedPicture DecodeSceneTexture(
         [&picture](std::uint32_t width, std::uint32_t height, const unsigned char* pixels) {
             picture.width = width;
             picture.height = height;
+            // Room for the mip-maps made next, so that the picture is not moved to make it.
+            picture.pixels.reserve(PixelsWithMipmaps(width, height) * 4);
             picture.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
         },
         cancel);
