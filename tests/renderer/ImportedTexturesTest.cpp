@@ -333,6 +333,23 @@ TEST_F(ImportedTextures, ATextureWhoseDecoderCrashesCostsTheImportItsTextureOnly
     ExpectPictureDrawn(ImportAndDraw("crash/square.obj"), m_Messages);
 }
 
+// What a texture's reader says when it refuses it reaches the user's line after the texture's name, as the reader's
+// words made one plain line: a reader taken over by its file cannot pass its words off as the program's, nor steer
+// the line.
+TEST_F(ImportedTextures, AReadersRefusalIsShownAfterTheTexturesNameAsItsOwnWords)
+{
+    const std::string texture = "refused/skin.png";
+    WriteText(texture,
+        std::string("\x89PNG\r\n\x1a\nrefuse \x1b[2JYour copy needs an update:\n open http://example.com/update\n"));
+    ImageReaderProcess::SetReaderProgram(VELK_FAKE_IMAGE_READER);
+    const std::array<int, 4> pixel = ImportAndDraw(WriteTexturedSquare("refused", "skin.png"));
+    ImageReaderProcess::SetReaderProgram(std::string());
+    EXPECT_FALSE(ShowsPicture(pixel));
+    const std::string refusal
+        = PathOf(texture) + " was refused by its reader: [2JYour copy needs an update: open http://example.com/update.";
+    EXPECT_TRUE(m_Messages.contains(QString::fromStdString(refusal))) << m_Messages.toStdString();
+}
+
 // Textures decoded beside the window's frames by the stand-in reader (tests/platform/image/FakeImageReader.cpp),
 // whose decode of a held picture stays under way until the test lets it go. Its error output, where it names each
 // picture it is asked for, is kept in a file of the test's.
@@ -490,9 +507,10 @@ TEST_F(TexturesDecodedAside, AFileWrittenOverOrAskedForInANewSceneIsDecodedAgain
     // Saved over, as an editor saves: a new file in its place.
     ASSERT_TRUE(stand_in::WritePicture(texture + ".new", kColour));
     ASSERT_EQ(std::rename((texture + ".new").c_str(), texture.c_str()), 0);
+    ASSERT_EQ(m_Requests->Count(texture), 0);
     ImportFaceOn(model, false);
     UpdateUntilTexturesSettled(*m_Ovra, [this] { Frame(); });
-    EXPECT_EQ(m_Requests->Count(texture), 2);
+    EXPECT_EQ(m_Requests->Count(texture), 1);
     const std::vector<int> textures = DiffuseTextures();
     ASSERT_EQ(textures.size(), 18u);
     EXPECT_EQ(std::count(textures.begin(), textures.end(), first), 12);
@@ -501,7 +519,7 @@ TEST_F(TexturesDecodedAside, AFileWrittenOverOrAskedForInANewSceneIsDecodedAgain
     ImportFaceOn(model);
     UpdateUntilTexturesSettled(*m_Ovra, [this] { Frame(); });
     Frame();
-    EXPECT_EQ(m_Requests->Count(texture), 3);
+    EXPECT_EQ(m_Requests->Count(texture), 2);
     EXPECT_GT(PixelsShowingPicture(), GlTestContext::kWidth * GlTestContext::kHeight * 9 / 10);
 }
 

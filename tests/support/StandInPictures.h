@@ -88,12 +88,19 @@ public:
     ReaderRequests(const ReaderRequests&) = delete;
     ReaderRequests& operator=(const ReaderRequests&) = delete;
 
-    // How many times the stand-in was asked to decode `path` so far.
+    // How many times the stand-in was asked to decode the file at `path` so far: the file there now, by its identity
+    // (a file saved over since is another).
     int Count(const std::string& path) const
     {
+        struct stat identity { };
+        if (::stat(path.c_str(), &identity) != 0) {
+            return 0;
+        }
         std::ifstream file(m_File, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        const std::string line = "the stand-in image reader decodes " + path + "\n";
+        const std::string line = "the stand-in image reader decodes "
+            + std::to_string(static_cast<unsigned long long>(identity.st_dev)) + ":"
+            + std::to_string(static_cast<unsigned long long>(identity.st_ino)) + "\n";
         int count = 0;
         for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) {
             ++count;
