@@ -64,6 +64,8 @@ void OVRARenderer::RunUpdate()
         m_FirstUpdateCounter = common::ElapsedTimer::GetCounter();
     CreatePendings();
     DeletePendingsLocked();
+    // Before the early return: a texture decoded meanwhile is drawn whether or not the scene changed.
+    m_SceneTextures.Deliver(m_State);
     m_FrameReals.clear();
     m_FrameObjects.clear();
     const maths::Vec2 mouse = command::SceneImpl::GetMousePosition();
