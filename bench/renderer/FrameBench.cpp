@@ -179,13 +179,16 @@ void PlaybackStepOfAnImportedTake(benchmark::State& state)
     }
     velk::command::Command::RenderGL(2);
     const double nodes = static_cast<double>(velk::scenegraph::SceneGraph::GetInstance()->GetNodeCount());
-    const double first = velk::command::Scene::GetCurrentFrame();
-    double last = first;
+    double last = velk::command::Scene::GetCurrentFrame();
+    bool advanced = false;
     for (auto _ : state) {
-        last = velk::command::Scene::GoToNextFrame();
+        const double next = velk::command::Scene::GoToNextFrame();
+        advanced = advanced || next != last;
+        last = next;
         velk::command::Command::RenderGL(2);
     }
-    if (last == first && state.iterations() > 1)
+    // A short take wraps around, so the last frame may be the first again.
+    if (!advanced && state.iterations() > 1)
         state.SkipWithError("the playback did not advance");
     state.counters["nodes"] = nodes;
     state.counters["last_frame"] = last;
