@@ -58,15 +58,9 @@ void SGSpline::OnInputDisconnected(SGBaseAttribute* attribute)
 
 void SGSpline::PullControlPoints()
 {
-    if (m_ControlPoints == nullptr) {
-        return;
-    }
-    // By index and without a copy of the list: this runs at every evaluation of the curve.
-    const std::vector<SGBaseAttribute*>& elements = m_ControlPoints->Elements();
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-        if (elements[i]->IsDirty()) {
-            elements[i]->Pull();
-        }
+    // This runs at every evaluation of the curve, which a frame change makes while every key stays clean.
+    if (m_ControlPoints != nullptr) {
+        PullDirtyElements(*m_ControlPoints);
     }
 }
 

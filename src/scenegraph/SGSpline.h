@@ -24,9 +24,10 @@ public:
     double GetFrame() const { return m_Frame; }
     motionedit::AnimLayer::BlendingType GetBlendingType() const { return m_BlendingType; }
     double GetWeight() const { return m_Weight; }
-    // Reads every ControlPoints element, so each changed key hands its settings to its control point before
-    // the spline is evaluated. A key's tangents follow its neighbours' values: once every key has handed its
-    // own, the spline's tangents are the curve's, whichever order the keys were evaluated in.
+    // Reads every dirty ControlPoints element, so each changed key hands its settings to its control point before
+    // the spline is evaluated; a clean key has handed them already. A key's tangents follow its neighbours'
+    // values: once every key has handed its own, the spline's tangents are the curve's, whichever order the keys
+    // were evaluated in.
     void PullControlPoints();
 
 protected:
