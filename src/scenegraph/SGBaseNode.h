@@ -87,6 +87,12 @@ public:
     void PullInputs();
     // Pulls the dirty elements of one of this node's hubs, in the hub's order of its elements.
     void PullDirtyElements(const SGBaseAttribute& hub);
+    // Whether a hub element of the node is dirty.
+    bool HasDirtyElement() const { return m_Elements != nullptr && !m_Elements->dirty.empty(); }
+    // Grows whenever a hub element of the node turns dirty or the node's input side changes: what a reader derived
+    // from clean elements and what their sources give still holds while the count stays, as a change upstream of
+    // an element turns it dirty.
+    std::uint32_t ElementChanges() const { return m_Elements != nullptr ? m_Elements->changes : 0; }
     void CopyParentTransform();
     // Whether an input-side attribute is dirty.
     bool HasDirtyInput() const { return m_DirtyInputs > 0; }

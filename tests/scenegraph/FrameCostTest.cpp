@@ -84,7 +84,10 @@ protected:
         return places;
     }
 
-    void GoTo(double frame) { m_Graph->SetAttributeValue<double>(m_Graph->GetDefaultTimeUuid(), "CurrentFrame", frame); }
+    void GoTo(double frame)
+    {
+        m_Graph->SetAttributeValue<double>(m_Graph->GetDefaultTimeUuid(), "CurrentFrame", frame);
+    }
 
     std::string m_Manager;
     std::vector<std::string> m_Joints;
