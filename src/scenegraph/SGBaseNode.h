@@ -87,6 +87,12 @@ public:
     void PullInputs();
     // Pulls the dirty elements of one of this node's hubs, in the hub's order of its elements.
     void PullDirtyElements(const SGBaseAttribute& hub);
+    // How many input-side attributes are not hub elements: what an evaluation visits at most when none of its
+    // elements is dirty.
+    std::size_t DeclaredInputCount() const
+    {
+        return m_Elements != nullptr ? m_Elements->declared.size() : m_InputSide.size();
+    }
     // Whether a hub element of the node is dirty.
     bool HasDirtyElement() const { return m_Elements != nullptr && !m_Elements->dirty.empty(); }
     // Grows whenever a hub element of the node turns dirty or the node's input side changes: what a reader derived
