@@ -34,6 +34,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -143,6 +144,11 @@ double Milliseconds(std::chrono::steady_clock::duration duration)
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
+double ProcessCpuMilliseconds()
+{
+    return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
 // Both sides' mean times and their ratio; a run that never completed an iteration reports nothing.
 bool ReportBesidePeer(benchmark::State& state, double oursMs, double peerMs)
 {
@@ -167,10 +173,13 @@ void RunExport(benchmark::State& state, int bakeMode, int lastFrame)
     aiScene* peer = PeerScene(lastFrame);
     Assimp::Exporter exporter;
     double oursMs = 0.0;
+    double oursCpuMs = 0.0;
     double peerMs = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ProcessCpuMilliseconds();
         const bool written = !command::Scene::ExportAnimation(ours).empty();
+        oursCpuMs += ProcessCpuMilliseconds() - cpuStart;
         const auto middle = std::chrono::steady_clock::now();
         const bool peerWritten = exporter.Export(peer, "fbx", theirs) == aiReturn_SUCCESS;
         const auto end = std::chrono::steady_clock::now();
@@ -183,7 +192,10 @@ void RunExport(benchmark::State& state, int bakeMode, int lastFrame)
     }
     if (ReportBesidePeer(state, oursMs, peerMs)) {
         if (bakeMode == 1) {
-            state.counters["ours_ms_per_sample"] = oursMs / static_cast<double>(state.iterations()) / (lastFrame + 1);
+            const double samples = static_cast<double>(state.iterations()) * (lastFrame + 1);
+            state.counters["ours_ms_per_sample"] = oursMs / samples;
+            // The processor's time too, which a loaded machine inflates far less than the clock's.
+            state.counters["ours_cpu_ms_per_sample"] = oursCpuMs / samples;
         }
     }
     delete peer;
