@@ -198,8 +198,16 @@ void SGBaseAttribute::SetDirtyFlag(bool dirty)
     }
     m_Dirty = dirty;
     if (m_Counted) {
-        m_Node->m_DirtyInputs += dirty ? 1 : -1;
+        m_Node->NoteInputDirty(this, dirty);
     }
+}
+
+void SGBaseAttribute::AppendElement(SGBaseAttribute* element)
+{
+    HubLinks& links = MakeHubLinks();
+    // The counter has grown past every element appended before, and a removal keeps the others' order.
+    element->MakeHubLinks().rank = links.elementCounter;
+    links.elements.push_back(element);
 }
 
 void SGBaseAttribute::RemoveElement(SGBaseAttribute* element)

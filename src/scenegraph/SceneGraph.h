@@ -138,6 +138,17 @@ public:
         m_GraphChanged = changed;
         m_Changes += changed ? 1 : 0;
     }
+    // What evaluations did since the count was last cleared: the nodes evaluated and the input-side attributes their
+    // pulls visited. A frame is meant to cost what it changed, not what the scene holds, and a count shows which
+    // without a clock. Kept under the scene mutex, as evaluation is.
+    struct EvaluationWork {
+        std::uint64_t evaluations = 0;
+        std::uint64_t inputsVisited = 0;
+    };
+    EvaluationWork GetEvaluationWork() const { return m_EvaluationWork; }
+    void ClearEvaluationWork() { m_EvaluationWork = EvaluationWork(); }
+    void CountEvaluation() { ++m_EvaluationWork.evaluations; }
+    void CountInputsVisited(std::uint64_t inputs) { m_EvaluationWork.inputsVisited += inputs; }
     // The frame's pose, as the view's next update shows it: every IK manager evaluated, which solves where its
     // inputs moved (a frame changed, an edit made). Whatever reads what a solve sets (a joint's rotation, a world
     // transform) calls it first, so that its answer does not depend on whether the view has drawn since. Nothing
@@ -435,6 +446,7 @@ private:
     // Counts the raisings of the changed flag; the count the frame's pose was last solved at.
     std::uint64_t m_Changes = 1;
     std::uint64_t m_FramePoseSolvedAt = 0;
+    EvaluationWork m_EvaluationWork;
     int m_DocumentWrites = 0;
 };
 
