@@ -114,7 +114,7 @@ void SGBaseAttribute::NoteValueChange()
 
 void SGBaseAttribute::NoteInputChange()
 {
-    SceneGraph::GetInstance()->NoteDocumentChange(m_Node);
+    SceneGraph::GetInstance()->NoteDocumentChange(*this);
 }
 
 bool SGBaseAttribute::IsConnected() const

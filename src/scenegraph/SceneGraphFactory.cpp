@@ -513,6 +513,7 @@ void SceneGraph::Clear()
     m_RootJointUuids.clear();
     m_ModifiedNodeUuids.clear();
     m_UndoRecords.clear();
+    m_DocumentSteps.clear();
     ClearPendingLists();
     // A pair left from the old scene can never be made in the new one.
     m_PendingConnections.clear();

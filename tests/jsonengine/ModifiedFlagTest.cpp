@@ -2,7 +2,8 @@
 // import, a merge and a motion import, each on a freshly opened file, leaves the flag set exactly when what a save
 // would write of the user's work (names, input values, connections; outputs are computed again when the file is
 // read) differs from what the file holds. Quit, New and Open ask before they throw the scene away on that flag
-// alone, so a change that leaves it clear is lost without a word.
+// alone, so a change that leaves it clear is lost without a word; one that sets it by viewing alone (a frame, the
+// camera, the selection) teaches the user to answer Quit.
 
 #include "command/CheckedMutex.h"
 #include "command/Scene.h"
@@ -53,6 +54,36 @@ QJsonObject FileDocument(const std::string& path)
 // The commands that replace the file the scene is compared with, rather than change the scene against it.
 const std::set<std::string> kReplaceTheFile = { "scene.createNew", "scene.openFile", "scene.save" };
 
+// What a file keeps of how the user looks at the scene rather than of the scene: the frame shown, where the camera
+// stands and the view's size, the view mode and the curve view's pan and zoom with the pointer's scales, the
+// selection and root selection, the tool in hand with its axis and space.
+const test::scene_state::LeftOut kViewState = {
+    { "Time", "CurrentFrame" },
+    { "Camera", "Position" },
+    { "Camera", "Orientation" },
+    { "Camera", "LookAt" },
+    { "Camera", "AngleX" },
+    { "Camera", "AngleY" },
+    { "Camera", "OrthoWidth" },
+    { "Camera", "Width" },
+    { "Camera", "Height" },
+    { "SceneSettings", "SceneMode" },
+    { "AnimCurvesViewSettings", "Offset" },
+    { "AnimCurvesViewSettings", "Scale" },
+    { "AnimCurvesViewSettings", "AcvPlaybackZoom" },
+    { "AnimCurvesViewSettings", "OffsetSensitivity" },
+    { "AnimCurvesViewSettings", "ScaleSensitivity" },
+    { "AnimCurvesViewSettings", "UnprojectTranslation" },
+    { "AnimCurvesViewSettings", "UnprojectRotation" },
+    { "AnimCurvesViewSettings", "UnprojectTime" },
+    { "SelectionGroup", "Nodes" },
+    { "SelectionGroup", "Leader" },
+    { "SelectionGroup", "Active" },
+    { "ToolSettings", "Brush" },
+    { "ToolSettings", "ManipulationMode" },
+    { "ToolSettings", "Space" },
+};
+
 class ModifiedFlagTest : public test::keyed_elbow::KeyedElbowHarness {
 protected:
     void SetUp() override
@@ -91,15 +122,15 @@ protected:
     }
 
     // Runs `change` on the freshly opened file: the flag must be set exactly when what a save would keep of the
-    // user's work now differs from what the file holds.
+    // user's work, the view's state aside, now differs from what the file holds.
     void ExpectFlagFollowsTheScene(const std::string& what, const std::function<void()>& change)
     {
         SCOPED_TRACE(what);
         using test::scene_state::Inputs;
-        const test::scene_state::SceneState opened = test::scene_state::ReadScene(Inputs::All);
+        const test::scene_state::SceneState opened = test::scene_state::ReadScene(Inputs::All, kViewState);
         change();
         const std::string difference
-            = test::scene_state::FirstDifference(opened, test::scene_state::ReadScene(Inputs::All));
+            = test::scene_state::FirstDifference(opened, test::scene_state::ReadScene(Inputs::All, kViewState));
         EXPECT_EQ(!difference.empty(), command::Scene::IsModified())
             << what << (difference.empty() ? " changed nothing" : " changed:\n" + difference);
     }
