@@ -30,8 +30,8 @@ struct SavedVersion {
         StepTaken,
         // Undo or redo brought the scene to the scene of `head`, changes no step holds aside.
         Moved,
-        // The undo baseline was taken afresh from the scene as it is (an import, a merge): the changes not yet in a
-        // step will never be in one.
+        // The undo baseline was taken afresh from the scene as it is (an open, an import, a merge): the changes not
+        // yet in a step will never be in one, the present step stands for the scene with them.
         BaselineReset,
     };
     struct Inputs {

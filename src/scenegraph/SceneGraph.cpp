@@ -147,11 +147,9 @@ void SceneGraph::FollowSavedVersion(SavedVersion::Event event, const std::string
     const std::string head = HeadStep();
     const bool unversioned = m_Unversioned.load();
     m_Saved = SavedVersion::Next(m_Saved, event, SavedVersion::Inputs { head, previous, unversioned });
-    // Every event but a fresh baseline ends what was made beside the history: a step holds it, the move took it
-    // away, or the file holds it.
-    if (event != SavedVersion::Event::BaselineReset) {
-        m_Unversioned.store(false);
-    }
+    // Every event ends what was made beside the history: a step holds it, the file holds it, or the history's
+    // present step stands for it from now on (the file's place said whether that leaves the file behind).
+    m_Unversioned.store(false);
     AnnounceModified(m_Saved.Differs(head, m_Unversioned.load(), DocumentStepOf(m_Saved.step), DocumentStepOf(head)));
 }
 

@@ -2,7 +2,6 @@
 
 #include "scene/NodeType.h"
 
-
 namespace velk::scenegraph {
 
 namespace {
