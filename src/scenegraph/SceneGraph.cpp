@@ -150,32 +150,43 @@ void SceneGraph::FollowSavedVersion(SavedVersion::Event event, const std::string
     // Every event ends what was made beside the history: a step holds it, the file holds it, or the history's
     // present step stands for it from now on (the file's place said whether that leaves the file behind).
     m_Unversioned.store(false);
-    AnnounceModified(m_Saved.Differs(head, m_Unversioned.load(), DocumentStepOf(m_Saved.step), DocumentStepOf(head)));
+    if (event == SavedVersion::Event::Saved) {
+        m_ChangedBesideHistory.store(false);
+    }
+    AnnounceModified(m_ChangedBesideHistory.load()
+        || m_Saved.Differs(head, m_Unversioned.load(), DocumentStepOf(m_Saved.step), DocumentStepOf(head)));
 }
 
 void SceneGraph::NoteDocumentChange(const SGBaseNode* node)
 {
-    if (m_Unversioned.load(std::memory_order_relaxed) || m_UnnotedWrites.load(std::memory_order_relaxed) > 0) {
-        return;
-    }
-    if (node != nullptr && (node->GetType() == scene::NodeTypes::Diff || node->GetType() == scene::NodeTypes::Branch)) {
-        return;
-    }
-    if (!m_Unversioned.exchange(true)) {
-        AnnounceModified(true);
-    }
+    NoteChange(node, node == nullptr || node->IsUndoTracked());
 }
 
-void SceneGraph::NoteDocumentChange(const SGBaseAttribute& attribute)
+void SceneGraph::NoteDocumentChange(const SGBaseAttribute& attribute, InputChange change)
 {
-    if (m_Unversioned.load(std::memory_order_relaxed)) {
-        return;
-    }
     const SGBaseNode* node = attribute.GetNode();
     if (node != nullptr && IsViewState(node->GetType(), attribute.NameText())) {
         return;
     }
-    NoteDocumentChange(node);
+    // A connection joins a node undo tracks (an effector to its manager): undoing that node's step takes the
+    // connection back too.
+    NoteChange(node, node == nullptr || node->IsUndoTracked() || change == InputChange::Source);
+}
+
+void SceneGraph::NoteChange(const SGBaseNode* node, bool history)
+{
+    std::atomic<bool>& changed = history ? m_Unversioned : m_ChangedBesideHistory;
+    if (changed.load(std::memory_order_relaxed) || m_UnnotedWrites.load(std::memory_order_relaxed) > 0) {
+        return;
+    }
+    if (node != nullptr
+        && (node->IsTemporary() || node->GetType() == scene::NodeTypes::Diff
+            || node->GetType() == scene::NodeTypes::Branch)) {
+        return;
+    }
+    if (!changed.exchange(true)) {
+        AnnounceModified(true);
+    }
 }
 
 SceneGraph::SelfNotedWrite::SelfNotedWrite(SceneGraph& graph)

@@ -105,9 +105,10 @@ public:
     void SetModified(bool modified);
     // Called by every change a save would keep, whatever made it: a node made or removed, an input's value or
     // source (the attribute's form, which leaves out the view's state). The history's own nodes, written as
-    // placeholders, are not the document. From any thread that writes the graph.
+    // placeholders, and a gesture's temporary nodes are not the document. From any thread that writes the graph.
     void NoteDocumentChange(const SGBaseNode* node);
-    void NoteDocumentChange(const SGBaseAttribute& attribute);
+    enum class InputChange { Value, Source };
+    void NoteDocumentChange(const SGBaseAttribute& attribute, InputChange change);
     // True once each time the scene has become modified since it was last its file: the word the interface marks
     // its title on.
     bool TakeModifiedNews();
@@ -360,6 +361,8 @@ private:
     // The file's place after `event`, and the modified flag it gives, told when it turns.
     void FollowSavedVersion(SavedVersion::Event event, const std::string& previous = std::string());
     void AnnounceModified(bool modified);
+    // A change that `history` keeps in the next step, or that no step will keep.
+    void NoteChange(const SGBaseNode* node, bool history);
     // Whether the step's changes reach what a file keeps: a node made, removed or renamed, an element, or an input
     // that is no view state.
     static bool ChangesTheDocument(const SGBaseNode& node, const SGNodeRecord::Change& change);
@@ -377,6 +380,10 @@ private:
     std::atomic<int> m_UnnotedWrites { 0 };
     // A change a file keeps was made since the history last moved (a version, an undo, a redo, a save).
     std::atomic<bool> m_Unversioned { false };
+    // A change a file keeps was made since the save where the history keeps nothing: a value of a node undo does
+    // not track (a setting, the camera's lens, the playback range), or such a node made or removed. No undo or redo
+    // gives it back, so the scene differs from its file until the next save.
+    std::atomic<bool> m_ChangedBesideHistory { false };
     SavedVersion m_Saved;
     // For each step taken, the latest step at or before it that changed what a file keeps (itself when it did).
     std::unordered_map<std::string, std::string> m_DocumentSteps;

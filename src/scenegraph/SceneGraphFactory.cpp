@@ -342,8 +342,9 @@ std::string SceneGraph::CreateTEMPNode(int nodeType, const std::string& name)
         VELK_FATAL("Cannot call CreateTEMPNode for this type of node");
         return std::string();
     }
-    RegisterNode(node);
     node->SetUndoTracked(false);
+    node->SetTemporary();
+    RegisterNode(node);
     return node->GetUuid();
 }
 

@@ -208,6 +208,96 @@ TEST_F(ModifiedFlagTest, UndoAndRedoPastTheSavedPointSetTheFlag)
     EXPECT_TRUE(command::Scene::IsModified());
 }
 
+// The file's scene is its step's, however the history comes back to it: an undo, a redo, or a step that changed only
+// the view between them. A save makes its step the file's, also when the changes it wrote go into a step later; a
+// change no step keeps leaves the file behind whatever the history does. The scene is read as a save keeps it: the
+// values a frame's curves feed are the frame's, which is the view's.
+TEST_F(ModifiedFlagTest, UndoAndRedoBackToTheSavedStepLeaveTheSceneItsFile)
+{
+    using test::scene_state::Inputs;
+    OpenAfresh(m_Targets.saved);
+    test::scene_state::SceneState file = test::scene_state::ReadScene(Inputs::Saved, kViewState);
+    const auto translate = [] {
+        test::json::Send("scene", "translateSelectedNodes", { { "deltaX", "40" }, { "deltaY", "25" } });
+    };
+    const auto version = [] { command::Scene::CreateVersion(); };
+    // A change recorded for the next step, as a command that makes none leaves it.
+    const auto weigh = [&] {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        m_Graph->SetAttributeValue(m_Targets.elbow, "TransWeight", 40.0);
+    };
+    const auto undo = [] { EXPECT_EQ("Undone", test::json::Send("scene", "undo").response); };
+    const auto redo = [] { test::json::Send("scene", "redo"); };
+    const auto save = [&] {
+        ASSERT_EQ(m_Targets.saved, command::Scene::Save(std::string()));
+        file = test::scene_state::ReadScene(Inputs::Saved, kViewState);
+    };
+    const std::string wrist = m_Targets.wrist;
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        bool modified;
+    } steps[] = {
+        { "a move not yet in a step", translate, true },
+        { "its step", version, true },
+        { "its undo", undo, false },
+        { "its redo", redo, true },
+        { "its undo again", undo, false },
+        { "a frame stepped, another joint selected and a version",
+            [&] {
+                test::json::Send("scene", "goToNextFrame");
+                command::Scene::SelectByUuids({ wrist }, true, false);
+                version();
+            },
+            false },
+        { "a move of that joint in a step",
+            [&] {
+                translate();
+                version();
+            },
+            true },
+        { "its undo, back to the file's step", undo, false },
+        { "its redo", redo, true },
+        { "its undo once more", undo, false },
+        { "a move in a step after it",
+            [&] {
+                translate();
+                version();
+            },
+            true },
+        { "a save", save, false },
+        { "an undo from the saved step", undo, true },
+        { "the redo to it", redo, false },
+        { "a weight not yet in a step", weigh, true },
+        { "a save with the weight beside its step", save, false },
+        { "the step that takes the saved weight", version, false },
+        { "its undo", undo, true },
+        { "its redo", redo, false },
+        // No undo gives a solver setting back: the scene differs from its file until it is saved.
+        { "a solver setting",
+            [] {
+                test::json::Send("scene", "setNumIKMaxIters", { { "numikMaxIters", "7" } });
+            },
+            true },
+        { "a move in a step",
+            [&] {
+                translate();
+                version();
+            },
+            true },
+        { "the move's undo", undo, true },
+        { "a save", save, false },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.step();
+        const std::string difference
+            = test::scene_state::FirstDifference(file, test::scene_state::ReadScene(Inputs::Saved, kViewState));
+        EXPECT_EQ(command::Scene::IsModified(), step.modified);
+        EXPECT_EQ(command::Scene::IsModified(), !difference.empty()) << difference;
+    }
+}
+
 // A drag that ends where it started, and a step that holds no change, leave the scene its file.
 TEST_F(ModifiedFlagTest, ADragThatMovesNothingLeavesTheSceneUnmodified)
 {
