@@ -970,7 +970,7 @@ TEST_F(PanelsTest, SaveAndOpenSavesFirstToANewNameOrToTheWorkingFile)
 
 // A press on a key mark that the hand shakes by a pixel is a click: it leaves the keys' times and the undo history
 // as they were, so that Undo takes back what came before. A drag that retimes the key is one step, taken back by
-// one Undo. Both select the key, which the file keeps, so the saved scene is modified either way.
+// one Undo. Both select the key, which the file keeps but is no work to lose: only the retimed keys mark the scene.
 TEST_F(PanelsTest, OnlyAKeyMarkDragThatRetimesKeysIsAnUndoStep)
 {
     struct Gesture {
@@ -1018,7 +1018,7 @@ TEST_F(PanelsTest, OnlyAKeyMarkDragThatRetimesKeysIsAnUndoStep)
         QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, released);
         AppHarness::Spin(30);
         EXPECT_EQ(keyTimes() != keyed, row.retimes) << keyTimes().toStdString();
-        EXPECT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool());
+        EXPECT_EQ(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool(), row.retimes);
 
         AppHarness::Qml(QStringLiteral("currentScene.undo()"));
         AppHarness::Spin(30);
