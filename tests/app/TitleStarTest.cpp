@@ -151,8 +151,7 @@ TEST_F(TitleStarTest, ViewingTheOpenedSampleLeavesItsFile)
                     Key(key);
             },
             [&](const QVariantList&) { return frame() == 0.0; } },
-        { "Right",
-            [&] { Key(Qt::Key_Right); }, [&](const QVariantList&) { return frame() == 1.0; } },
+        { "Right", [&] { Key(Qt::Key_Right); }, [&](const QVariantList&) { return frame() == 1.0; } },
         { "Space plays, Space pauses",
             [&] {
                 Key(Qt::Key_Space);
@@ -233,9 +232,8 @@ TEST_F(TitleStarTest, AnEditMarksTheTitleAndItsUndoMakesTheSceneItsFileAgain)
     QTest::mouseClick(m_Window, Qt::LeftButton, Qt::NoModifier, OnJoint("RightLeg"));
     AppHarness::Spin(20);
     const QString knee = QStringLiteral("currentScene.getJointByName('RightLeg')");
-    const auto influence = [&] {
-        return AppHarness::Qml(knee + QStringLiteral(".getAttributeInfos('UpInfluence').value")).toInt();
-    };
+    const auto influence
+        = [&] { return AppHarness::Qml(knee + QStringLiteral(".getAttributeInfos('UpInfluence').value")).toInt(); };
     const int before = influence();
     const struct {
         const char* what;

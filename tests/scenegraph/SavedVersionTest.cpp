@@ -67,8 +67,7 @@ TEST(SavedVersionTest, TheSceneIsItsFileWhileOnlyTheViewLiesBetweenThem)
         { "no step holds the file", kNowhere, "A", false, "", "A", true },
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.state.Differs(c.head, c.unversioned, c.savedDocumentStep, c.headDocumentStep), c.differs)
-            << c.what;
+        EXPECT_EQ(c.state.Differs(c.head, c.unversioned, c.savedDocumentStep, c.headDocumentStep), c.differs) << c.what;
     }
 }
 
