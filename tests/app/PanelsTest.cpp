@@ -1527,6 +1527,52 @@ double TextContrast(QQuickItem* item, int skippedLines = 0)
     return best;
 }
 
+// The colour of the text drawn in the item: of its pixels, the one that stands out most from the colour most of
+// them have.
+QColor TextColour(QQuickItem* item)
+{
+    QQuickWindow* window = item->window();
+    const QImage image = window->grabWindow();
+    const qreal ratio = image.width() / static_cast<qreal>(window->width());
+    const QRect rect = QRectF(item->mapToScene(QPointF(0, 0)) * ratio, QSizeF(item->width(), item->height()) * ratio)
+                           .toAlignedRect()
+                           .intersected(image.rect());
+    std::map<QRgb, int> counts;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            ++counts[image.pixel(x, y)];
+        }
+    }
+    if (counts.empty()) {
+        return QColor();
+    }
+    const QColor background(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+    })->first);
+    QColor text = background;
+    for (const auto& entry : counts) {
+        if (Contrast(QColor(entry.first), background) > Contrast(text, background)) {
+            text = QColor(entry.first);
+        }
+    }
+    return text;
+}
+
+// On the dark message line an error reads as an error: red, where plain text is light grey.
+TEST_F(PanelsTest, AnErrorOnTheMessageLineIsRedNotGrey)
+{
+    QQuickItem* line = AppHarness::FindItem(QStringLiteral("messageLine"));
+    ASSERT_NE(line, nullptr);
+    for (int level : { 3, 4 }) {
+        SCOPED_TRACE(level);
+        AppHarness::Qml(QStringLiteral("quenvar.reportToUser('Something went wrong', 'Do this', %1)").arg(level));
+        ASSERT_TRUE(AppHarness::WaitForFrames(2));
+        const QColor text = TextColour(line);
+        EXPECT_GE(text.red() - std::max(text.green(), text.blue()), 64)
+            << "the error's letters are " << text.name().toStdString();
+    }
+}
+
 // Every level of message stands out from the background it shows on by at least 4.5 to 1 (WCAG AA): the message
 // line's dark strip, the import panel's summary of a file it cannot read, and the reason the question before
 // quitting gives for a save that failed. Before, an error on a panel's light face was pale pink on white.
@@ -1613,6 +1659,92 @@ TEST_F(PanelsTest, APanelsFileDialogStartsBesideThePathInItsField)
             QDir(sFolder.filePath(QStringLiteral("near"))).canonicalPath());
         CloseDialog();
     }
+}
+
+// After a refused save, one that goes through says where the scene went, over the refusal.
+TEST_F(PanelsTest, ASaveThatGoesThroughReplacesAnEarlierRefusal)
+{
+    const QString folder = sFolder.filePath(QStringLiteral("taken.qnvr"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString good = sFolder.filePath(QStringLiteral("saved-after-refusal.qnvr"));
+    QObject* line = AppHarness::Find(QStringLiteral("messageLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(AppHarness::Qml(QStringLiteral("currentScene.save('%1')").arg(QUrl::fromLocalFile(folder).toString()))
+                     .toBool());
+    AppHarness::Spin(20);
+    EXPECT_TRUE(line->property("text").toString().contains(QStringLiteral("File cannot be saved.")))
+        << line->property("text").toString().toStdString();
+    EXPECT_TRUE(
+        AppHarness::Qml(QStringLiteral("currentScene.save('%1')").arg(QUrl::fromLocalFile(good).toString())).toBool());
+    AppHarness::Spin(20);
+    const QString text = line->property("text").toString();
+    EXPECT_FALSE(text.contains(QStringLiteral("cannot"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Saved ") + QDir::toNativeSeparators(good))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("-&gt;")) || text.contains(QStringLiteral("->")))
+        << "no advice when nothing is to be done: " << text.toStdString();
+    QDir(folder).removeRecursively();
+}
+
+// The import panel keeps the last path in its field, selected: a path typed in its place replaces it.
+TEST_F(PanelsTest, APathTypedInTheImportPanelReplacesTheOneItKept)
+{
+    QObject* panel = AppHarness::Find(QStringLiteral("importPanel"));
+    ASSERT_NE(panel, nullptr);
+    panel->setProperty("fileName", sFolder.filePath(QStringLiteral("kept.fbx")));
+    AppHarness::Qml(QStringLiteral("actions.importAction.trigger()"));
+    AppHarness::WaitUntil([panel] { return panel->property("opened").toBool(); });
+    QQuickItem* field = FindIn(panel->property("contentItem").value<QQuickItem*>(), QStringLiteral("importFileField"));
+    ASSERT_NE(field, nullptr);
+    AppHarness::WaitUntil([field] { return field->hasActiveFocus(); });
+    for (const char typed : std::string("/typed/walk.fbx"))
+        QTest::keyClick(AppHarness::MainWindow(), typed);
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("/typed/walk.fbx"));
+    AppHarness::Qml(QStringLiteral("importPanel.close()"));
+    AppHarness::Spin(20);
+}
+
+// A selection change brings the selection's panels above the scene's settings, or takes them away: the settings on
+// show stay where they are, so that the click the user aimed at one lands on it.
+TEST_F(PanelsTest, TheSettingsOnShowStayInPlaceWhenTheSelectionChanges)
+{
+    // The walk, whatever the tests before left.
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.importAnimation(['%1'])")
+                                    .arg(QUrl::fromLocalFile(sFolder.filePath(QStringLiteral("Walk.BVH"))).toString()))
+                    .toBool());
+    QQuickWindow* properties = AppHarness::FindWindow(QStringLiteral("propertiesWindow"));
+    ASSERT_NE(properties, nullptr);
+    AppHarness::Qml(QStringLiteral("currentScene.deselectAll()"));
+    properties->setProperty("expanded", true);
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    QQuickItem* panel = ChildItem(properties, QStringLiteral("propertiesPanel"));
+    ASSERT_NE(panel, nullptr);
+    QQuickItem* view = panel->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(view, nullptr);
+    QQuickItem* grid = ChildItem(properties, QStringLiteral("settingRow:Grid"));
+    ASSERT_NE(grid, nullptr);
+    // The Display Settings at the top of the view, as a user who rolled down to them sees them.
+    QQuickItem* content = view->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(content, nullptr);
+    view->setProperty("contentY", grid->mapToItem(content, QPointF(0, 0)).y() - 40.0);
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    const auto gridAt = [grid] { return grid->mapToScene(QPointF(0, 0)).y(); };
+    const double shown = gridAt();
+    const struct {
+        const char* what;
+        QString select;
+    } rows[] = {
+        { "a joint selected", QStringLiteral("currentScene.selectByUuid('%1', true, false)").arg(Uuid("Chest")) },
+        { "another joint", QStringLiteral("currentScene.selectByUuid('%1', true, false)").arg(Uuid("Neck")) },
+        { "nothing selected", QStringLiteral("currentScene.deselectAll()") },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        AppHarness::Qml(row.select);
+        ASSERT_TRUE(AppHarness::WaitForFrames(2));
+        EXPECT_NEAR(gridAt(), shown, 0.5);
+    }
+    properties->setProperty("expanded", false);
 }
 
 } // namespace
