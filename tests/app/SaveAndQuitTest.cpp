@@ -29,13 +29,12 @@ protected:
         QString error;
         ASSERT_TRUE(AppHarness::Start(&error)) << error.toStdString();
         m_Window = AppHarness::MainWindow();
-        QObject::connect(
-            jsengine::JSEngine::GetInstance()->GetQmlEngine(), &QQmlEngine::quit, &m_Receiver, [this] {
-                ++m_Quits;
-                m_FramesAtQuit = m_Frames;
-                m_ShownAtQuit = AppHarness::Qml(QStringLiteral("progressPanel.visible ? progressPanel.text : ''"))
-                                    .toString();
-            });
+        QObject::connect(jsengine::JSEngine::GetInstance()->GetQmlEngine(), &QQmlEngine::quit, &m_Receiver, [this] {
+            ++m_Quits;
+            m_FramesAtQuit = m_Frames;
+            m_ShownAtQuit
+                = AppHarness::Qml(QStringLiteral("progressPanel.visible ? progressPanel.text : ''")).toString();
+        });
         QObject::connect(m_Window, &QQuickWindow::frameSwapped, &m_Receiver, [this] { ++m_Frames; });
     }
 
