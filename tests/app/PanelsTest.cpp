@@ -1495,10 +1495,10 @@ double Contrast(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// How far the text drawn in the item (below its first `skippedLines` lines) stands out from the item's
-// background, as the window shows it: the contrast between the colour most of its pixels have and the pixel
-// farthest from it (a glyph's stem). Zero when the item shows nothing there.
-double TextContrast(QQuickItem* item, int skippedLines = 0)
+// The colour of the text drawn in the item (below its first `skippedLines` lines) and the colour of its background,
+// as the window shows them: the colour most of its pixels have is the background, the pixel farthest from it (a
+// glyph's stem) the text. Invalid colours when the item shows nothing there.
+std::pair<QColor, QColor> TextAndBackground(QQuickItem* item, int skippedLines = 0)
 {
     QQuickWindow* window = item->window();
     const QImage image = window->grabWindow();
@@ -1515,36 +1515,7 @@ double TextContrast(QQuickItem* item, int skippedLines = 0)
         }
     }
     if (counts.empty()) {
-        return 0.0;
-    }
-    const QColor background(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-        return a.second < b.second;
-    })->first);
-    double best = 0.0;
-    for (const auto& [pixel, count] : counts) {
-        best = std::max(best, Contrast(QColor(pixel), background));
-    }
-    return best;
-}
-
-// The colour of the text drawn in the item: of its pixels, the one that stands out most from the colour most of
-// them have.
-QColor TextColour(QQuickItem* item)
-{
-    QQuickWindow* window = item->window();
-    const QImage image = window->grabWindow();
-    const qreal ratio = image.width() / static_cast<qreal>(window->width());
-    const QRect rect = QRectF(item->mapToScene(QPointF(0, 0)) * ratio, QSizeF(item->width(), item->height()) * ratio)
-                           .toAlignedRect()
-                           .intersected(image.rect());
-    std::map<QRgb, int> counts;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            ++counts[image.pixel(x, y)];
-        }
-    }
-    if (counts.empty()) {
-        return QColor();
+        return {};
     }
     const QColor background(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
         return a.second < b.second;
@@ -1555,7 +1526,15 @@ QColor TextColour(QQuickItem* item)
             text = QColor(entry.first);
         }
     }
-    return text;
+    return { text, background };
+}
+
+// How far the text drawn in the item (below its first `skippedLines` lines) stands out from the item's
+// background. Zero when the item shows nothing there.
+double TextContrast(QQuickItem* item, int skippedLines = 0)
+{
+    const auto [text, background] = TextAndBackground(item, skippedLines);
+    return text.isValid() ? Contrast(text, background) : 0.0;
 }
 
 // On the dark message line an error reads as an error: red, where plain text is light grey.
@@ -1567,7 +1546,7 @@ TEST_F(PanelsTest, AnErrorOnTheMessageLineIsRedNotGrey)
         SCOPED_TRACE(level);
         AppHarness::Qml(QStringLiteral("quenvar.reportToUser('Something went wrong', 'Do this', %1)").arg(level));
         ASSERT_TRUE(AppHarness::WaitForFrames(2));
-        const QColor text = TextColour(line);
+        const QColor text = TextAndBackground(line).first;
         EXPECT_GE(text.red() - std::max(text.green(), text.blue()), 64)
             << "the error's letters are " << text.name().toStdString();
     }

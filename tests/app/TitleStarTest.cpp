@@ -35,17 +35,6 @@ namespace {
 
 const QString kSample = QStringLiteral(VELK_SAMPLE_SCENE_DIR "/003_Qnvro.qnvr");
 
-QQuickItem* FindIn(QQuickItem* item, const QString& objectName)
-{
-    if (item == nullptr || item->objectName() == objectName)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = FindIn(child, objectName))
-            return found;
-    }
-    return nullptr;
-}
-
 bool Modified()
 {
     return AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool();
@@ -284,8 +273,9 @@ TEST_F(TitleStarTest, PropertiesFieldsLeftWithoutTypingChangeNothing)
     properties->setProperty("expanded", true);
     ASSERT_TRUE(AppHarness::WaitForFrames(3));
     AppHarness::Spin(50);
-    QQuickItem* first = FindIn(
-        FindIn(properties->contentItem(), QStringLiteral("settingRow:Translate")), QStringLiteral("vectorFieldX"));
+    QQuickItem* first
+        = AppHarness::FindIn(AppHarness::FindIn(properties->contentItem(), QStringLiteral("settingRow:Translate")),
+            QStringLiteral("vectorFieldX"));
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(first->isVisible());
     const QString rotation = QStringLiteral("currentScene.getJointByName('RightLeg').getRotation()");
