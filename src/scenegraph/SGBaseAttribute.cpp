@@ -91,7 +91,7 @@ bool SGBaseAttribute::SetSource(SGBaseAttribute* source)
 {
     if (m_Source != source) {
         m_Source = source;
-        NoteInputChange();
+        SceneGraph::GetInstance()->NoteDocumentChange(*this, SceneGraph::InputChange::Source);
         NoteValueChange();
     }
     return true;
@@ -114,7 +114,7 @@ void SGBaseAttribute::NoteValueChange()
 
 void SGBaseAttribute::NoteInputChange()
 {
-    SceneGraph::GetInstance()->NoteDocumentChange(m_Node);
+    SceneGraph::GetInstance()->NoteDocumentChange(*this, SceneGraph::InputChange::Value);
 }
 
 bool SGBaseAttribute::IsConnected() const

@@ -77,7 +77,7 @@ public:
     SGBaseAttribute* GetSource() const { return m_Source; }
     // Does not touch any destination set: the caller keeps both ends in step.
     bool SetSource(SGBaseAttribute* source);
-    // The scene now differs from its file: an input took another value or another source.
+    // The scene now differs from its file: an input took another value.
     void NoteInputChange();
     std::vector<SGBaseAttribute*> GetElements() const { return Elements(); }
     const std::vector<SGBaseAttribute*>& Elements() const

@@ -75,6 +75,9 @@ public:
     std::string GetTypeName() const;
     bool IsUndoTracked() const { return m_UndoTracked; }
     void SetUndoTracked(bool undoTracked) { m_UndoTracked = undoTracked; }
+    // A node one gesture makes and removes (the carriers of a Translate IK drag): no file ever holds it.
+    bool IsTemporary() const { return m_Temporary; }
+    void SetTemporary() { m_Temporary = true; }
     bool IsDefault() const { return m_IsDefault; }
     void SetDefault() { m_IsDefault = true; }
     bool IsDirty() const { return m_Dirty; }
@@ -170,6 +173,7 @@ private:
     bool m_Dirty = true;
     bool m_IsDefault = false;
     bool m_UndoTracked;
+    bool m_Temporary = false;
     bool m_LeavingWithGraph = false;
     // From UpdateInternals to PostProcess: what the node's attributes are read for then is its evaluation. Asked by
     // any reader of one of them, so atomic.
