@@ -53,6 +53,13 @@ Item {
         }
     }
     onValueChanged: arc.requestPaint()
+    // What the window shows while the program shuts down: an empty ring saying so.
+    function showQuitting() {
+        value = 0
+        text = "Quitting..."
+        cancellable = false
+        visible = true
+    }
 
     Rectangle { anchors.fill: parent; radius: width / 2; color: "#c0202020" }
     Canvas {
