@@ -193,14 +193,19 @@ BENCHMARK(BM_EndCurveEditOverATake)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// A long edit at release with every layer busy: the small character's elbow keyed every 20 frames over 0 to 200,
-// effectors pinned on the right wrist, the head and the left ankle at priorities 2, 3 and 4 below the edited
-// wrist's, a stroke from the wrist's trail at frame 5 to frame 195 bowed far enough that the arm stretches, and
-// the solver's maximum damping at 74.5; the frames counter gives the window the solve works on. Argument:
-// NumIKMaxIters. Counters per edit: the frames solved when the passes ended (of the window's frames) and the passes.
-void BM_EndCurveEdit200Frames4Layers(benchmark::State& state)
+// A long edit at release: the small character's elbow keyed every 20 frames over 0 to 200, effectors pinned on
+// `pinned` at priorities 2, 3, ... below the edited wrist's, and a stroke from the wrist's trail at frame 5 to frame
+// 195 bowed by `bow` pixels. Counters per edit: the window's frames, the frames at rest when the passes ended and
+// the passes; a failed edit is an error, never a time.
+struct LongEdit {
+    std::vector<const char*> pinned;
+    double bow = 0.0;
+    int maxIterations = 25;
+    double maxDamping = 18.0;
+};
+
+void RunLongEdit(benchmark::State& state, const LongEdit& edit)
 {
-    const int maxIterations = static_cast<int>(state.range(0));
     setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
     test::HarnessRenderer renderer;
     command::CommandImpl::InstallServices();
@@ -211,7 +216,7 @@ void BM_EndCurveEdit200Frames4Layers(benchmark::State& state)
     {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
         wrist = KeyTheLeftElbow(*graph, 200, 20, 0.006);
-        for (const char* name : { "RightWrist", "Head", "LeftAnkle" }) {
+        for (const char* name : edit.pinned) {
             pinned.push_back(command::SceneImpl::GetJointByName(name));
         }
     }
@@ -219,8 +224,8 @@ void BM_EndCurveEdit200Frames4Layers(benchmark::State& state)
         state.SkipWithError("no OpenCL device for the multi-frame solve");
         return;
     }
-    command::Scene::SetNumIKMaxIters(maxIterations);
-    command::Scene::SetNumIKMaxDamping(74.5);
+    command::Scene::SetNumIKMaxIters(edit.maxIterations);
+    command::Scene::SetNumIKMaxDamping(edit.maxDamping);
     for (std::size_t i = 0; i < pinned.size(); ++i) {
         command::Scene::SelectByUuids({ pinned[i] }, true, false);
         const std::vector<std::string> effectors = command::Joint::AttachNumIKEffector();
@@ -252,7 +257,7 @@ void BM_EndCurveEdit200Frames4Layers(benchmark::State& state)
         for (int i = 1; i < 100; ++i) {
             const double u = i / 100.0;
             command::CurveEdit::AddLineCurveEdit(static_cast<int>(from.x + (to.x - from.x) * u),
-                static_cast<int>(from.y + (to.y - from.y) * u + 400.0 * u * (1.0 - u)));
+                static_cast<int>(from.y + (to.y - from.y) * u + edit.bow * u * (1.0 - u)));
         }
         state.ResumeTiming();
         const int status = command::CurveEdit::EndCurveEdit(static_cast<int>(to.x), static_cast<int>(to.y));
@@ -283,10 +288,33 @@ void BM_EndCurveEdit200Frames4Layers(benchmark::State& state)
     }
     numik::NumIKOpenCL::Release();
 }
+
+// Effectors on the right wrist, the head and the left ankle, a stroke bowed far enough that the arm stretches, and
+// the solver's maximum damping at 74.5. Argument: NumIKMaxIters.
+void BM_EndCurveEdit200Frames4Layers(benchmark::State& state)
+{
+    RunLongEdit(state, { { "RightWrist", "Head", "LeftAnkle" }, 400.0, static_cast<int>(state.range(0)), 74.5 });
+}
 BENCHMARK(BM_EndCurveEdit200Frames4Layers)
     ->ArgNames({ "max_iters" })
     ->Arg(25)
     ->Arg(700)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Every layer busy, as in a user's take: seven joints pinned below the edited wrist, eight layers. Arguments: how
+// far the stroke bows from the trail in pixels (60: a stroke the arm follows; 400: one it cannot reach) and
+// NumIKMaxIters (25, the default; 400, far above the solve's budget).
+void BM_EndCurveEdit200Frames8Layers(benchmark::State& state)
+{
+    RunLongEdit(state,
+        { { "RightWrist", "Chest", "LeftAnkle", "RightAnkle", "RightElbow", "Spine", "LeftBall" },
+            static_cast<double>(state.range(0)), static_cast<int>(state.range(1)) });
+}
+BENCHMARK(BM_EndCurveEdit200Frames8Layers)
+    ->ArgNames({ "bow", "max_iters" })
+    ->Args({ 60, 25 })
+    ->Args({ 400, 400 })
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

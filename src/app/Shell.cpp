@@ -1,9 +1,9 @@
 #include "app/Shell.h"
 
+#include "app/CancelControls.h"
 #include "app/DoubleClickAsClick.h"
 #include "app/DroppedPresses.h"
 #include "app/FileDialogPopups.h"
-#include "app/ReaderCancelControls.h"
 #include "app/SaveDialogSuffix.h"
 #include "command/Command.h"
 #include "command/CommandImpl.h"
@@ -246,7 +246,7 @@ void InstallServices()
             Qt::AutoConnection);
     });
     importexport::InstallFbxLoaders();
-    command::ModelReadWait::SetCancelControlTest(&IsOnReaderCancelControl);
+    command::ModelReadWait::SetCancelControlTest(&IsOnCancelControl);
     command::DroppedInput::SetReading(&ReadDroppedPress);
 }
 

@@ -16,6 +16,7 @@
 #include "scene/Plane.h"
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SGNumIKManager.h"
+#include "scenegraph/SceneGraph.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -347,18 +348,23 @@ void BuildEffectorTargets(scenegraph::SGNumIKManager* manager)
     }
 }
 
-void SolveTrail(scenegraph::SGNumIKManager* manager)
+// False when the user cancelled the solve.
+bool SolveTrail(scenegraph::SGNumIKManager* manager)
 {
     CurveEditState& s = CurveEditState::Get();
     // A read of the always-dirty output evaluates the node, which runs its solve.
     attributes::Read<bool>(manager->GetUuid(), "ForceUpdate", false);
+    const bool cancelled = manager->GetMultiFrameEnd() == scenegraph::MultiFramePasses::End::Cancelled;
     s.effectorTargets.clear();
     if (s.effectorCreated) {
         attributes::Write<std::string>(s.jointUuid, "Effector", std::string());
+        // Its place in the manager's list goes with it: a deletion alone would leave the place there, empty.
+        attributes::Graph()->Disconnect(s.effectorUuid, "Self", manager->GetUuid(), "Effectors");
         CommandStatus ignored = status::NothingDone;
         SceneImpl::DeleteNode(s.effectorUuid, ignored);
         s.effectorCreated = false;
     }
+    return !cancelled;
 }
 
 bool HasKeyAt(const std::string& joint, double t, bool translation)
@@ -516,6 +522,10 @@ int CurveEditImpl::AddLineCurveEdit(int x, int y)
 int CurveEditImpl::EndCurveEdit(int x, int y)
 {
     CurveEditState& s = CurveEditState::Get();
+    // A Cancel of the solve gives back the scene and the editor's own choices as they are now.
+    scenegraph::SceneGraph::ChangeMark mark(*attributes::Graph());
+    const bool partialEditing = s.partialEditing;
+    const std::string trajectory = s.trajectoryUuid;
     std::string picked;
     s.endOnTrail = curveedit::PickTrail(x, y, picked);
     if (!s.startOnTrail && !s.endOnTrail) {
@@ -580,6 +590,7 @@ int CurveEditImpl::EndCurveEdit(int x, int y)
         s.endFrame = s.firstFrame + 1 + time.playbackFrames;
         s.frameCount = time.playbackFrames;
     }
+    bool solved = true;
     if (s.frameCount > 0 || s.extendedBeforeStart || s.extendedAfterEnd) {
         curveedit::RetimeFit();
         curveedit::AddAnchorKeys(curves);
@@ -588,12 +599,22 @@ int CurveEditImpl::EndCurveEdit(int x, int y)
             manager->SetFrameWindow(s.firstFrame + 1, s.frameCount);
             curveedit::BuildEditedTrail();
             curveedit::BuildEffectorTargets(manager);
-            curveedit::SolveTrail(manager);
-            curveedit::WriteKeys(manager, curves);
+            solved = curveedit::SolveTrail(manager);
+            if (solved) {
+                curveedit::WriteKeys(manager, curves);
+            }
         }
     }
     manager->EndCurveEditMode();
     s.strokePolyline.Clear();
+    if (!solved) {
+        mark.TakeBack();
+        s.partialEditing = partialEditing;
+        s.trajectoryUuid = trajectory;
+        gLogger.Report(QStringLiteral("The curve edit was cancelled."),
+            QStringLiteral("The scene is as it was before the stroke."), Logger::Warning);
+        return kCancelled;
+    }
     SceneImpl::UpdateTrails();
     return 0;
 }

@@ -22,7 +22,9 @@ class CurveEditImpl {
 public:
     // Curve editing by sketching: press, drags, release. EndCurveEdit answers 0 (applied), 1 (no trail near
     // either end), 2 (fewer than two points to fit), -1 and -2 (the edited range could not be extended), -3 (no
-    // joint to key), -4 (no IK manager, or it cannot run the multi-frame solve). Only 0 changes keys.
+    // joint to key), -4 (no IK manager, or it cannot run the multi-frame solve), kCancelled (the user cancelled the
+    // solve: the scene is as it was before the release). Only 0 changes keys.
+    static constexpr int kCancelled = 3;
     static int StartCurveEdit(int x, int y);
     static int AddLineCurveEdit(int x, int y);
     static int EndCurveEdit(int x, int y);

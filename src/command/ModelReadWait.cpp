@@ -125,12 +125,15 @@ void ModelReadWait::SetCancelControlTest(CancelControlTest test)
 bool ModelReadWait::PassesInputDrop(QObject* receiver, const QEvent& event)
 {
     CancelControlTest test;
+    bool waiting = false;
     {
         std::lock_guard<std::mutex> lock(Running().mutex);
-        if (Running().waits.empty() || !Running().cancelControl) {
-            return false;
-        }
         test = Running().cancelControl;
+        waiting = !Running().waits.empty();
+    }
+    // A long operation that offers a Cancel (a multi-frame solve) takes it through the same controls.
+    if (!test || (!waiting && !SceneImpl::OpenOperations().IsCancelOffered())) {
+        return false;
     }
     return test(receiver, event);
 }

@@ -39,8 +39,8 @@ public:
     static bool CancelRunning();
     static bool AnyRunning();
 
-    // Whether a press is on a Cancel control, and passes the drop of user input while a wait runs. The interface
-    // installs the test, since only it knows its controls.
+    // Whether a press is on a Cancel control, and passes the drop of user input while a wait runs or an operation
+    // that offers a Cancel is open. The interface installs the test, since only it knows its controls.
     using CancelControlTest = std::function<bool(QObject* receiver, const QEvent& event)>;
     static void SetCancelControlTest(CancelControlTest test);
     static bool PassesInputDrop(QObject* receiver, const QEvent& event);

@@ -318,6 +318,10 @@ public:
     // The user's Cancel of the running waits on the model reader (an import's, a summary's): their readers end at
     // once. False when none was running. Takes no lock: it comes while a wait lets events run.
     static bool CancelModelRead();
+    // The user's Cancel under the progress ring: the running waits on the model reader, and the long operations
+    // that offer a Cancel (a multi-frame solve), which put back what they changed. False when it reached none.
+    // Takes no lock, as CancelModelRead.
+    static bool CancelOperation();
     // An empty path saves to the working file. The full path written, or "" ("Cannot save file" for a scene
     // too large to write); sceneFileSaved follows a successful save only.
     static std::string Save(const std::string& path);

@@ -147,6 +147,13 @@ bool Scene::CancelModelRead()
     return ModelReadWait::CancelRunning();
 }
 
+bool Scene::CancelOperation()
+{
+    const bool reads = ModelReadWait::CancelRunning();
+    const bool operations = SceneImpl::OpenOperations().RequestCancel();
+    return reads || operations;
+}
+
 std::string Scene::Save(const std::string& path)
 {
     const FollowUp followUp { false, SignalRule::Never, SignalRule::OnChange, SignalRule::Never };

@@ -227,6 +227,9 @@ void SceneImpl::InstallSolveProgress()
         EmitOutsideTheFrame(
             [percent, words](jsengine::GlobalSignals* bus) { emit bus->progressChanged(percent, words); });
     };
+    // The solve's operation is open only where its reports let events run, outside the frame's update.
+    progress.cancelOffered
+        = [](bool offered) { emit jsengine::GlobalSignals::GetInstance()->progressCancellable(offered); };
     progress.finished = [] {
         // Inside another operation the panel stays up until that one ends.
         if (OpenOperations().InnermostOfThisThread() == nullptr) {

@@ -58,6 +58,8 @@ public:
     Q_INVOKABLE QVariantMap getFBXFileInformations(QVariant fileUrlVariant);
     // Ends the running waits on the model reader (Cancel of the progress and import panels); false when none ran.
     Q_INVOKABLE bool cancelModelRead();
+    // The progress panel's Cancel: those waits and the operations that offer a Cancel; false when it reached none.
+    Q_INVOKABLE bool cancelOperation();
     Q_INVOKABLE QString getWorkingFileFullPath();
     Q_INVOKABLE bool isModified();
     // While paused, the changes made wait for the one version that the restart creates.

@@ -250,6 +250,11 @@ bool JSWrapperScene::cancelModelRead()
     return command::Scene::CancelModelRead();
 }
 
+bool JSWrapperScene::cancelOperation()
+{
+    return command::Scene::CancelOperation();
+}
+
 QString JSWrapperScene::getWorkingFileFullPath()
 {
     return QString::fromStdString(command::Scene::GetWorkingFileFullPath());

@@ -180,6 +180,13 @@ public:
     // for one frame that is still moving. Nothing is settled after SetFrames, ResetFrameParameters or
     // SetFramePoses; SetFrameParameters unsettles its frame.
     void SetSettledFrames(std::vector<bool> settled);
+    // Whether the frame's last multi-frame step moved it: changed a parameter and was not negligible by the
+    // tolerance the multi-frame solve was given (Moves), the rule the solve at a frame ends on. A frame whose step
+    // did not is at rest. False for a settled frame and before any step.
+    bool FrameStepMoved(int frame) const
+    {
+        return frame >= 0 && static_cast<std::size_t>(frame) < m_FrameMoved.size() && m_FrameMoved[frame] != 0;
+    }
     bool IsFrameSettled(int frame) const
     {
         return frame >= 0 && static_cast<std::size_t>(frame) < m_SettledFrames.size() && m_SettledFrames[frame];
@@ -269,6 +276,8 @@ private:
     std::vector<maths::MatrixNxM> m_FrameParameters;
     std::vector<maths::MatrixNxM> m_FrameSteps;
     std::vector<bool> m_SettledFrames;
+    // Per frame, written by the run that publishes it: bytes, so that runs never share a word.
+    std::vector<unsigned char> m_FrameMoved;
     std::vector<FrameJointMatrices> m_FrameWorld;
     std::vector<FrameJointMatrices> m_FrameLocal;
     std::vector<FramePose> m_FrameOutputWorld;

@@ -129,9 +129,30 @@ IKManager::FrameCopy::~FrameCopy()
     m_Manager.reset();
 }
 
+std::vector<std::pair<int, int>> IKManager::FrameRuns::StepRanges(const IKManager& shared, int runs)
+{
+    const int moving = shared.UnsettledFrameCount();
+    if (moving == 0 || moving == shared.m_FrameCount) {
+        return FrameRanges(shared.m_FrameCount, runs);
+    }
+    // The frames at rest cost a run nothing, wherever they lie: the frames still moving are dealt out as
+    // FrameRanges deals frames, each range running on to the next range's first moving frame.
+    std::vector<std::pair<int, int>> ranges;
+    int frame = 0;
+    for (const auto& [first, end] : FrameRanges(moving, runs)) {
+        const int start = frame;
+        for (int counted = 0; counted < end - first; ++frame) {
+            counted += shared.IsFrameSettled(frame) ? 0 : 1;
+        }
+        ranges.emplace_back(start, frame);
+    }
+    ranges.back().second = shared.m_FrameCount;
+    return ranges;
+}
+
 IKManager::FrameRuns::FrameRuns(IKManager& shared, double frameWork)
     : m_Shared(shared)
-    , m_Ranges(FrameRanges(shared.m_FrameCount, ParallelThreads(shared.UnsettledFrameCount(), frameWork)))
+    , m_Ranges(StepRanges(shared, ParallelThreads(shared.UnsettledFrameCount(), frameWork)))
 {
     if (m_Ranges.size() <= 1) {
         return;

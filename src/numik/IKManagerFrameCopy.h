@@ -57,6 +57,9 @@ public:
     std::size_t Count() const { return m_Ranges.size(); }
 
 private:
+    // `runs` contiguous ranges covering the window, each with an even share of the frames still moving.
+    static std::vector<std::pair<int, int>> StepRanges(const IKManager& shared, int runs);
+
     IKManager& m_Shared;
     std::vector<std::pair<int, int>> m_Ranges;
     std::vector<std::unique_ptr<FrameCopy>> m_Copies;

@@ -32,6 +32,19 @@ maths::MatrixNxM& FrameMatrix(IKManager::FrameLayerMatrices& matrices, int level
     return it->second;
 }
 
+// Adds the step to the parameters; whether any of them changed. A step below a parameter's precision leaves it as
+// it was, as no step at all would.
+bool AddStep(maths::MatrixNxM& parameters, const maths::MatrixNxM& step)
+{
+    bool changed = false;
+    for (unsigned i = 0; i < parameters.GetRows(); ++i) {
+        const float before = parameters[i][0];
+        parameters[i][0] = before + step[i][0];
+        changed = changed || parameters[i][0] != before;
+    }
+    return changed;
+}
+
 maths::Matrix4x4 ParentWorldMatrix(const skeleton::Joint* joint)
 {
     const scene::BaseNode* parent = anatomy::AsNode(joint)->GetParent();
@@ -129,6 +142,7 @@ void IKManager::EnsureFrameStorage()
     m_FrameOutputWorld.resize(c);
     m_FrameOutputLocal.resize(c);
     m_FrameOutputParentWorld.resize(c);
+    m_FrameMoved.resize(c, 0);
 }
 
 void IKManager::SetFramePoses(const std::vector<FramePose>& poses)
@@ -326,7 +340,7 @@ void IKManager::ComputeFrameRange(int firstFrame, int endFrame, IKManager* manag
     }
 }
 
-maths::MatrixNxM IKManager::SolveFrames(double /*tolerance*/)
+maths::MatrixNxM IKManager::SolveFrames(double tolerance)
 {
     if (m_NbParameters < 1) {
         return maths::MatrixNxM();
@@ -376,13 +390,15 @@ maths::MatrixNxM IKManager::SolveFrames(double /*tolerance*/)
         result = SolveStep(nullptr, nullptr);
     }
     // Each run frees its copy once its frames are published.
-    const auto publish = [this, n](IKManager& solver, int first, int end) {
+    const auto publish = [this, n, tolerance](IKManager& solver, int first, int end) {
         for (int i = first; i < end; ++i) {
+            m_FrameMoved[i] = 0;
             if (IsFrameSettled(i)) {
                 continue;
             }
             if (m_FrameSteps[i].GetRows() == n) {
-                m_FrameParameters[i] += m_FrameSteps[i];
+                const bool changed = AddStep(m_FrameParameters[i], m_FrameSteps[i]);
+                m_FrameMoved[i] = changed && Moves(m_FrameSteps[i], tolerance) ? 1 : 0;
             }
             solver.SetPoseAndRefresh(m_FrameParameters[i]);
             for (std::size_t k = 0; k < m_Joints.size(); ++k) {

@@ -2,11 +2,12 @@
 
 namespace velk::scenegraph {
 
-LongOperation::LongOperation(LongOperations& operations, Kind kind, Pace pace)
+LongOperation::LongOperation(LongOperations& operations, Kind kind, Pace pace, Cancel cancel)
     : m_Operations(operations)
     , m_Kind(kind)
     , m_Owner(std::this_thread::get_id())
     , m_AtWork(pace == Pace::Continuous)
+    , m_Cancel(cancel)
 {
     m_Operations.Open(*this);
 }

@@ -228,6 +228,26 @@ bool LongOperations::IsAnyOpen() const
     return !m_Open.empty();
 }
 
+bool LongOperations::RequestCancel()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    bool told = false;
+    for (LongOperation* operation : m_Open) {
+        if (operation->OffersCancel()) {
+            operation->m_CancelRequested.store(true);
+            told = true;
+        }
+    }
+    return told;
+}
+
+bool LongOperations::IsCancelOffered() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return std::any_of(
+        m_Open.begin(), m_Open.end(), [](const LongOperation* operation) { return operation->OffersCancel(); });
+}
+
 bool LongOperations::IsGestureOpen() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);

@@ -128,6 +128,12 @@ public:
     // Whether an operation is open on any thread: what the user asks for at its end (a quit) waits while one is.
     bool IsAnyOpen() const;
 
+    // The user's Cancel, from any thread: every open operation that offers one is told. False when none does.
+    bool RequestCancel();
+    // Whether an open operation offers a Cancel: the control that asks for it goes through while the user's other
+    // presses are held back.
+    bool IsCancelOffered() const;
+
     // Whether a gesture's start went ahead and its end has not come yet.
     bool IsGestureOpen() const;
     OpenGesture GetOpenGesture() const;

@@ -8,6 +8,7 @@
 #include "numik/NumIKOpenCL.h"
 #include "scenegraph/CurveEditProvider.h"
 #include "scenegraph/LongOperations.h"
+#include "scenegraph/MultiFramePasses.h"
 #include "scenegraph/SGAttributeAccess.h"
 #include "scenegraph/SGJoint.h"
 #include "scenegraph/SGNumIKEffector.h"
@@ -270,7 +271,8 @@ bool SGNumIKManager::Process()
     }
     if (m_PFIKMode == 1) {
         const bool result = SolvePFIK();
-        m_WriteBackDue = m_Iterations > 0;
+        // A cancelled solve leaves the joints as they were.
+        m_WriteBackDue = m_Iterations > 0 && m_MultiFrameEnd != MultiFramePasses::End::Cancelled;
         return result;
     }
     return SolveCurrentFrame();
@@ -639,8 +641,6 @@ namespace pfik {
 struct FrameState {
     double positionError = 0.0;
     double orientationError = 0.0;
-    double reference = 1.0;
-    double previousReference = 0.0;
 };
 
 double SumErrors(const std::vector<FrameState>& frames)
@@ -679,22 +679,13 @@ private:
     bool m_Restore = false;
 };
 
-// How far a multi-frame solve has come after `passes` passes with `done` frames converged: the loop ends when
-// every frame has converged or the passes run out, whichever comes first.
-void ReportFrames(SolveProgressScope& progress, int done, int frameCount, int passes, int maxPasses)
-{
-    const double frames = frameCount > 0 ? static_cast<double>(done) / frameCount : 1.0;
-    const double share = maxPasses > 0 ? std::max(frames, static_cast<double>(passes) / maxPasses) : frames;
-    progress.Report(100.0 * std::min(share, 1.0),
-        "Multi-frame IK: " + std::to_string(done) + " of " + std::to_string(frameCount) + " frames solved");
-}
-
 } // namespace pfik
 
 bool SGNumIKManager::SolvePFIK()
 {
     m_Iterations = 0;
     m_SolvedFrames = 0;
+    m_MultiFrameEnd.reset();
     const std::vector<numik::Effector*> effectors = m_Manager->GetEffectors();
     if (effectors.empty()) {
         return true;
@@ -760,65 +751,63 @@ bool SGNumIKManager::SolvePFIK()
     }
     const double summed = pfik::SumErrors(frames);
     // The frame errors read 0 until the solver has stepped once, so before any multi-frame solve the 5 % rule
-    // would never let one start.
-    const bool moved = !shared.summedFrameError.has_value()
+    // would never let one start. It spares the evaluations of one window that follow one another; a curve edit's
+    // targets are new with each stroke, and its keys come from this solve's frames, so its window is always solved.
+    const bool moved = m_CurveEditMode || !shared.summedFrameError.has_value()
         || std::fabs(summed - *shared.summedFrameError) > (summed + *shared.summedFrameError) * 0.5 * 0.05;
     if (m_MaxIterations <= 0 || !moved) {
         return true;
     }
 
     const auto started = std::chrono::steady_clock::now();
+    // A Cancel puts back the joints the current frame's steps moved and the memory of the last solve.
+    const std::vector<double> startPose = m_Manager->SaveJointState();
+    const MultiFrameMemory startMemory = shared;
     SolveProgressScope progress;
+    MultiFramePasses passes(
+        frameCount, MultiFramePasses::StepsPerFrame(static_cast<int>(m_Manager->GetLayers().size()), m_MaxIterations));
     // A report may let events run: a query among them that evaluates a joint must leave the skeleton joint this
     // solve is moving as the solve left it.
-    const auto report = [this, &progress, frameCount](int done, int passes) {
+    const auto report = [this, &progress](const MultiFramePasses& state) {
         const SGJoint::SolveHold hold(m_ControlledJoints);
-        pfik::ReportFrames(progress, done, frameCount, passes, m_MaxIterations);
+        progress.Report(state.Percent(),
+            "Multi-frame IK: " + std::to_string(state.FramesAtRest()) + " of " + std::to_string(state.FrameCount())
+                + " frames solved");
     };
-    report(0, 0);
-    // A frame that has converged is not stepped again: one frame still moving would otherwise make every pass
-    // solve the whole window, up to NumIKMaxIters passes of it.
-    std::vector<bool> settled(static_cast<std::size_t>(frameCount), false);
-    m_Manager->SetSettledFrames(settled);
-    while (true) {
+    report(passes);
+    std::vector<bool> stepped(static_cast<std::size_t>(frameCount), false);
+    while (passes.Running()) {
+        // The user's Cancel comes while a report lets events run.
+        if (progress.CancelRequested()) {
+            passes = passes.Cancel();
+            break;
+        }
+        // A frame at rest is not stepped again: one frame still moving would otherwise make every pass solve the
+        // whole window.
+        m_Manager->SetSettledFrames(passes.AtRest());
         m_Manager->Solve(tolerance, true);
         m_Manager->Refresh();
         m_Manager->GetFrameErrors(currentFrame, positionError, orientationError);
-        bool allConverged = true;
-        int converged = 0;
         for (int i = 0; i < frameCount; ++i) {
-            pfik::FrameState& frame = frames[static_cast<std::size_t>(i)];
-            const pfik::FrameState previous = frame;
-            m_Manager->GetFrameErrors(i, frame.positionError, frame.orientationError);
-            const maths::MatrixNxM reference = m_Manager->GetFrameRefPose(i);
-            const maths::MatrixNxM parameters = m_Manager->GetFrameParameters(i);
-            frame.previousReference = previous.reference;
-            frame.reference = reference.GetRows() > 0 && reference.GetRows() == parameters.GetRows()
-                    && reference.GetCols() == parameters.GetCols()
-                ? static_cast<double>((parameters - reference).Norm())
-                : 0.0;
-            const bool positionMoving = frame.positionError > tolerance
-                && std::fabs(frame.positionError - previous.positionError) > 0.01 * tolerance;
-            const bool orientationMoving
-                = frame.orientationError > 0.01 && std::fabs(frame.orientationError - previous.orientationError) > 1e-4;
-            const bool referenceMoving
-                = frame.reference > 0.1 && std::fabs(frame.reference - frame.previousReference) > 0.001;
-            if (positionMoving || orientationMoving || referenceMoving) {
-                allConverged = false;
-            } else {
-                ++converged;
-                settled[static_cast<std::size_t>(i)] = true;
-            }
+            stepped[static_cast<std::size_t>(i)] = m_Manager->FrameStepMoved(i);
         }
-        m_Manager->SetSettledFrames(settled);
-        ++m_Iterations;
-        m_SolvedFrames = converged;
-        report(converged, m_Iterations);
-        if (allConverged || m_Iterations >= m_MaxIterations) {
-            break;
-        }
+        passes = passes.Next(stepped);
+        report(passes);
     }
     m_Manager->SetSettledFrames({});
+    m_Iterations = passes.Passes();
+    m_SolvedFrames = passes.FramesAtRest();
+    m_MultiFrameEnd = passes.GetEnd();
+    if (passes.GetEnd() == MultiFramePasses::End::Cancelled) {
+        m_Manager->RestoreJointState(startPose);
+        m_Manager->Refresh();
+        shared = startMemory;
+        return true;
+    }
+    for (int i = 0; i < frameCount; ++i) {
+        pfik::FrameState& frame = frames[static_cast<std::size_t>(i)];
+        m_Manager->GetFrameErrors(i, frame.positionError, frame.orientationError);
+    }
     shared.summedFrameError = pfik::SumErrors(frames);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     common::PrintMessage(3, "Time Taken for %d iterations of PFIK: %f\n", m_Iterations, seconds);

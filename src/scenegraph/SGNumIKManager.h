@@ -6,6 +6,7 @@
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/DefaultTime.h"
 #include "scenegraph/LongOperations.h"
+#include "scenegraph/MultiFramePasses.h"
 #include "scenegraph/NumIKSolveState.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
@@ -43,8 +44,11 @@ public:
     int GetIterationCount() const { return m_Iterations; }
     // Per-frame solves run since the node was made; an evaluation that keeps the last pose counts none.
     long long GetFrameSolveCount() const { return m_FrameSolves; }
-    // Frames of the window that had converged when the last multi-frame solve ended its passes.
+    // Frames of the window at rest when the last multi-frame solve ended its passes.
     int GetSolvedFrameCount() const { return m_SolvedFrames; }
+    // How the last multi-frame solve ended its passes; none when it ran none. A cancelled one left the joints and
+    // the memory of the solve before it as they were, and its frames' results are not to be used.
+    std::optional<MultiFramePasses::End> GetMultiFrameEnd() const { return m_MultiFrameEnd; }
 
     // While it lives, every controlled joint shows the frame's start pose, the one a solve at the frame starts
     // from whatever was solved or shown before: its start value, or its source's value where it is driven. What
@@ -114,6 +118,7 @@ private:
     int m_Iterations = 0;
     long long m_FrameSolves = 0;
     int m_SolvedFrames = 0;
+    std::optional<MultiFramePasses::End> m_MultiFrameEnd;
     int m_PFIKMode = 0;
     int m_GhostVisualisation = 1;
     bool m_CurveEditMode = false;

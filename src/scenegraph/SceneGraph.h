@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -317,6 +318,42 @@ public:
     bool CommitDiff();
     bool Undo();
     bool Redo();
+    // Where work the user may still cancel starts to change the scene. TakeBack puts every undo-tracked node back
+    // as it was at the mark, with the record of the changes pending for the next version, and the modified flag as
+    // it was: the scene, its next version, undo and redo are as if the work had never run. Taken and taken back under
+    // the scene mutex; a version made, undone or redone meanwhile, or a new baseline, spoils the mark (TakeBack then
+    // does nothing and answers false). Marks nest.
+    class ChangeMark {
+    public:
+        explicit ChangeMark(SceneGraph& graph);
+        ~ChangeMark();
+        ChangeMark(const ChangeMark&) = delete;
+        ChangeMark& operator=(const ChangeMark&) = delete;
+
+        bool TakeBack();
+
+    private:
+        friend class SceneGraph;
+        // An untracked node removed after the mark, which left a record of its own for undo.
+        void NoteRecordMade(const std::string& uuid);
+        void Spoil();
+
+        SceneGraph& m_Graph;
+        ChangeMark* m_Outer;
+        bool m_Spoiled = false;
+        // The pending state at the mark, and each pending node as it was then (none for one that did not exist).
+        std::set<std::string> m_Modified;
+        SGWrittenInputs m_Written;
+        std::vector<std::string> m_Created;
+        std::vector<std::string> m_Deleted;
+        std::vector<std::string> m_JointsTypeChanged;
+        std::vector<std::string> m_Renamed;
+        std::vector<std::string> m_PinningModeChanged;
+        std::map<std::string, std::optional<SGNodeRecord>> m_States;
+        std::vector<std::string> m_RecordsMade;
+        bool m_DocumentModified = false;
+        bool m_ModifiedAnnounced = false;
+    };
     struct UndoRedoSummary {
         std::vector<std::string> createdNodes;
         std::vector<std::string> deletedNodes;
@@ -443,6 +480,8 @@ private:
     std::size_t m_NextHeldPull = 0;
     std::string m_HeadUuid;
     std::unordered_map<std::string, SGNodeRecord> m_UndoRecords;
+    // The innermost open change mark, or null.
+    ChangeMark* m_ChangeMark = nullptr;
     std::set<std::string> m_ModifiedNodeUuids;
     // Connected inputs written over their sources since the last commit.
     SGWrittenInputs m_WrittenConnectedInputs;

@@ -512,6 +512,9 @@ void SceneGraph::Clear()
     m_NodesByTypeAndName.clear();
     m_RootJoints.clear();
     m_RootJointUuids.clear();
+    if (m_ChangeMark != nullptr) {
+        m_ChangeMark->Spoil();
+    }
     m_ModifiedNodeUuids.clear();
     m_UndoRecords.clear();
     m_DocumentSteps.clear();

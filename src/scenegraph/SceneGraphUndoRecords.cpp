@@ -190,6 +190,9 @@ void SceneGraph::RecordRemoval(SGBaseNode& node)
     }
     // Such a node has no baseline: its state when deleted is what undo brings back.
     const std::string uuid = node.GetUuid();
+    if (m_ChangeMark != nullptr && m_UndoRecords.count(uuid) == 0) {
+        m_ChangeMark->NoteRecordMade(uuid);
+    }
     m_UndoRecords.insert_or_assign(uuid, SGNodeRecord(node));
     m_ModifiedNodeUuids.insert(uuid);
     m_PendingDeletedNodes.push_back(uuid);
@@ -199,6 +202,9 @@ bool SceneGraph::ResetUndoBaseline()
 {
     if (!m_Operations.AdmitChange("an undo baseline")) {
         return false;
+    }
+    if (m_ChangeMark != nullptr) {
+        m_ChangeMark->Spoil();
     }
     m_ModifiedNodeUuids.clear();
     m_WrittenConnectedInputs.clear();
@@ -233,6 +239,9 @@ bool SceneGraph::RebaseUndoBaseline()
 {
     if (!m_Operations.AdmitChange("an undo baseline")) {
         return false;
+    }
+    if (m_ChangeMark != nullptr) {
+        m_ChangeMark->Spoil();
     }
     for (const std::string& uuid : m_ModifiedNodeUuids) {
         SGBaseNode* node = GetNode(uuid);

@@ -27,7 +27,11 @@ const SolveProgress& GetSolveProgress()
 
 SolveProgressScope::~SolveProgressScope()
 {
+    const bool offered = m_Operation.has_value() && m_Operation->OffersCancel();
     m_Operation.reset();
+    if (offered && Hooks().cancelOffered) {
+        Hooks().cancelOffered(false);
+    }
     if (m_Reported && Hooks().finished) {
         Hooks().finished();
     }
@@ -37,7 +41,14 @@ void SolveProgressScope::Report(double percent, const std::string& text)
 {
     if (Hooks().report) {
         if (!m_Reported && Hooks().letsEventsRun && Hooks().letsEventsRun()) {
-            m_Operation.emplace(SceneGraph::GetInstance()->OpenOperations(), LongOperation::Kind::Solve);
+            LongOperations& operations = SceneGraph::GetInstance()->OpenOperations();
+            // Inside another operation of this thread the reports let no events run: no click could cancel.
+            const bool outermost = operations.InnermostOfThisThread() == nullptr;
+            m_Operation.emplace(operations, LongOperation::Kind::Solve, LongOperation::Pace::Continuous,
+                outermost ? LongOperation::Cancel::Offered : LongOperation::Cancel::NotOffered);
+            if (outermost && Hooks().cancelOffered) {
+                Hooks().cancelOffered(true);
+            }
         }
         m_Percent = m_Reported ? std::max(m_Percent, percent) : percent;
         m_Reported = true;

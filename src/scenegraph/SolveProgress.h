@@ -17,6 +17,9 @@ struct SolveProgress {
     std::function<bool()> letsEventsRun;
     // A percentage from 0 to 100 and what is being done.
     std::function<void(double percent, const std::string& text)> report;
+    // The solve's operation offers the user a Cancel (true, before the first report) or no longer (false, as it
+    // closes).
+    std::function<void(bool offered)> cancelOffered;
     // The solve has ended, after at least one report; its operation, if any, is closed already.
     std::function<void()> finished;
 };
@@ -27,7 +30,8 @@ const SolveProgress& GetSolveProgress();
 
 // Opened around a solve that may report: passes its reports on, never with a percentage below one it passed
 // before (a bar that runs back tells the user nothing), and says the solve has finished as it closes, on every
-// path, when it reported anything.
+// path, when it reported anything. A solve whose reports let events run is a long operation, which offers a Cancel
+// unless it runs inside another operation of its thread: the solve asks CancelRequested between its passes.
 class SolveProgressScope {
 public:
     SolveProgressScope() = default;
@@ -36,6 +40,7 @@ public:
     SolveProgressScope& operator=(const SolveProgressScope&) = delete;
 
     void Report(double percent, const std::string& text);
+    bool CancelRequested() const { return m_Operation.has_value() && m_Operation->CancelRequested(); }
 
 private:
     bool m_Reported = false;

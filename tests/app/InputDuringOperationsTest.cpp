@@ -9,6 +9,7 @@
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
 #include "command/CurveEdit.h"
+#include "command/CurveEditImpl.h"
 #include "command/Node.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
@@ -21,6 +22,7 @@
 #include "scene/Polyline.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/DesktopRecorder.h"
+#include "support/DocumentSnapshot.h"
 #include "support/GridObj.h"
 #include "support/LogFileLines.h"
 #include "support/TestEnvironment.h"
@@ -372,6 +374,80 @@ TEST_F(InputDuringOperationsTest, TheCloseButtonDuringAMultiFrameSolveAsksOnceIt
     EXPECT_TRUE(command::Scene::IsModified());
 
     AppHarness::Qml(QStringLiteral("saveChangesPanel.close()"));
+    command::Scene::SetPFIKMode(0);
+    numik::NumIKOpenCL::Release();
+    ::unsetenv(numik::NumIKOpenCL::kAllowCpuVariable);
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+}
+
+// The Cancel under the progress ring, clicked with the pointer while a curve edit's multi-frame solve lets events
+// run: the click goes through where other presses are held back, the solve ends, the scene and the title are as
+// they were before the stroke, the ring goes, and the same stroke drawn again is applied.
+TEST_F(InputDuringOperationsTest, TheCancelUnderTheRingEndsAMultiFrameSolveAndGivesTheSceneBack)
+{
+    const QString sample = QUrl::fromLocalFile(QStringLiteral(VELK_SAMPLE_SCENE_DIR "/003_Qnvro.qnvr")).toString();
+    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.openFile('%1')").arg(sample)).toBool());
+    std::string hand;
+    for (const std::string& joint : command::Scene::GetJoints()) {
+        const std::string name = command::Node::GetName(joint);
+        if (name.size() >= 8 && name.compare(name.size() - 8, 8, "LeftHand") == 0) {
+            hand = joint;
+        }
+    }
+    ASSERT_FALSE(hand.empty());
+    command::Scene::SelectByUuids({ hand }, true, false);
+    ASSERT_TRUE(command::Scene::CreateTrails());
+    ::setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
+    numik::NumIKOpenCL::Release();
+    ASSERT_EQ(command::Scene::SetPFIKMode(1), 1);
+    command::CurveEdit::SetPartialCurveEdit(true);
+    command::Scene::CreateVersion();
+    const auto document = [] {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        return NormalisedDocument(scenegraph::SceneGraph::GetInstance()->ToJsonDocument());
+    };
+    const QJsonObject before = document();
+    const bool modified = command::Scene::IsModified();
+    const auto pixel = [](std::size_t frame) {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
+        scene::Polyline trail;
+        graph->GetAttributeValue(graph->GetNodesOfType(T::Trail).front(), "Polyline", trail);
+        return command::SceneImpl::NDCToScreen(trail.GetPoint(frame)->GetPosition());
+    };
+    const maths::Vec2 from = pixel(4);
+    const maths::Vec2 to = pixel(12);
+    const auto stroke = [&from, &to] {
+        command::CurveEdit::StartCurveEdit(static_cast<int>(from.x), static_cast<int>(from.y));
+        for (int i = 1; i < 10; ++i) {
+            const double u = i / 10.0;
+            command::CurveEdit::AddLineCurveEdit(static_cast<int>(from.x + (to.x - from.x) * u),
+                static_cast<int>(from.y + (to.y - from.y) * u + 40.0 * u * (1.0 - u)));
+        }
+        return command::CurveEdit::EndCurveEdit(static_cast<int>(to.x), static_cast<int>(to.y));
+    };
+
+    bool offered = false;
+    DuringTheFirstReport([this, &offered] {
+        QQuickItem* cancel = AppHarness::FindItem(QStringLiteral("progressCancelButton"));
+        ASSERT_NE(cancel, nullptr);
+        offered = cancel->isVisible();
+        const QPointF centre = cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2));
+        QTest::mouseClick(m_Window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    });
+    EXPECT_EQ(stroke(), command::CurveEditImpl::kCancelled) << m_Messages.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(m_Given && *m_Given) << "the solve reported no progress";
+    EXPECT_TRUE(offered) << "no Cancel under the ring";
+    EXPECT_EQ(Count(QStringLiteral("The curve edit was cancelled.")), 1);
+    ExpectSameDocument(before, document());
+    EXPECT_EQ(command::Scene::IsModified(), modified);
+    QObject* ring = AppHarness::Find(QStringLiteral("progressPanel"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(EventsUntil([ring] { return !ring->property("visible").toBool(); })) << "the ring stays up";
+
+    EXPECT_EQ(stroke(), 0) << m_Messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(command::Scene::IsModified());
+
     command::Scene::SetPFIKMode(0);
     numik::NumIKOpenCL::Release();
     ::unsetenv(numik::NumIKOpenCL::kAllowCpuVariable);

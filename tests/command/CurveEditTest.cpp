@@ -2,6 +2,7 @@
 #include "command/CheckedMutex.h"
 #include "command/CommandRunner.h"
 #include "command/CurveEditImpl.h"
+#include "command/Joint.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "jsengine/bus/GlobalSignals.h"
@@ -14,6 +15,8 @@
 #include "scenegraph/SGNumIKManager.h"
 #include "scenegraph/SceneGraph.h"
 #include "support/CommandHarness.h"
+#include "support/DocumentSnapshot.h"
+#include "support/OpenCLDevices.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -43,15 +46,19 @@ struct KeyValue {
 // The small character with its left elbow keyed over frames 0 to 24 and a trail on its wrist.
 class CurveEditTest : public test::CommandHarness {
 protected:
-    void SetUp() override
+    void SetUp() override { SetUpTake({ { 0.0, 0.0 }, { 8.0, 0.4 }, { 16.0, 0.9 }, { 24.0, 1.2 } }); }
+
+    // The elbow's keys (frame, turn) and a playback range from frame 0 to the last key.
+    void SetUpTake(const std::vector<std::pair<double, double>>& keys)
     {
         CommandHarness::SetUp();
         CommandRunner::Query([] { return CurveEditImpl::SetPartialCurveEdit(true); });
         ImportCharacter();
         m_Elbow = Joint("LeftElbow");
         m_Wrist = Joint("LeftWrist");
-        KeyElbow({ { 0.0, 0.0 }, { 8.0, 0.4 }, { 16.0, 0.9 }, { 24.0, 1.2 } });
-        SetTimeValue("PlaybackEndFrame", 24.0);
+        KeyElbow(keys);
+        SetTimeValue("EndFrame", keys.back().first);
+        SetTimeValue("PlaybackEndFrame", keys.back().first);
         SetTimeValue("CurrentFrame", 0.0);
         {
             std::lock_guard<CheckedMutex> lock(gSceneMutex);
@@ -109,18 +116,41 @@ protected:
         return SceneImpl::NDCToScreen(trail.GetPoint(frame)->GetPosition());
     }
 
-    // Press on the trail at frame 4, a stroke bowed away from it, release on it at frame 12.
-    int DrawAcrossTheTrail()
+    // Press on the trail at frame 4, a stroke bowed away from it by `bow` pixels, release on it at frame 12.
+    int DrawAcrossTheTrail(std::size_t from = 4, std::size_t to = 12, double bow = 40.0)
     {
-        const maths::Vec2 from = Pixel(4);
-        const maths::Vec2 to = Pixel(12);
-        CurveEdit::StartCurveEdit(static_cast<int>(from.x), static_cast<int>(from.y));
+        const maths::Vec2 start = Pixel(from);
+        const maths::Vec2 end = Pixel(to);
+        CurveEdit::StartCurveEdit(static_cast<int>(start.x), static_cast<int>(start.y));
         for (int i = 1; i < 10; ++i) {
             const double u = i / 10.0;
-            CurveEdit::AddLineCurveEdit(static_cast<int>(from.x + (to.x - from.x) * u),
-                static_cast<int>(from.y + (to.y - from.y) * u + 40.0 * u * (1.0 - u)));
+            CurveEdit::AddLineCurveEdit(static_cast<int>(start.x + (end.x - start.x) * u),
+                static_cast<int>(start.y + (end.y - start.y) * u + bow * u * (1.0 - u)));
         }
-        return CurveEdit::EndCurveEdit(static_cast<int>(to.x), static_cast<int>(to.y));
+        return CurveEdit::EndCurveEdit(static_cast<int>(end.x), static_cast<int>(end.y));
+    }
+
+    // The multi-frame solve on the OpenCL device (PoCL on the CPU), with this starting point made a version.
+    void AllowTheMultiFrameSolve()
+    {
+        test::AllowOpenCLOnTheCpu();
+        ASSERT_EQ(Scene::SetPFIKMode(1), 1);
+        Scene::CreateVersion();
+        m_Bus->Clear();
+    }
+
+    // Every node of the scene whose changes the history keeps, as its document holds it.
+    QJsonObject Document()
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        return test::NormalisedDocument(m_Graph->ToJsonDocument());
+    }
+
+    scenegraph::SGNumIKManager* Manager()
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        return dynamic_cast<scenegraph::SGNumIKManager*>(
+            m_Graph->GetNode(m_Graph->GetNodesOfType(T::NumIKManager).front()));
     }
 
     std::string m_Elbow;
@@ -248,6 +278,134 @@ TEST_F(CurveEditTest, EditShowsTheSolvesProgressWhileCommandsStandBack)
     EXPECT_EQ(Scene::SetCurrentFrame(7.0), 7.0);
     numik::NumIKOpenCL::Release();
     unsetenv(numik::NumIKOpenCL::kAllowCpuVariable);
+}
+
+// Each stroke is solved for its own path: a second stroke over the same frames writes keys of its own, not the first
+// stroke's pose again.
+TEST_F(CurveEditTest, EachStrokeIsSolvedForItsOwnPath)
+{
+    AllowTheMultiFrameSolve();
+    ASSERT_EQ(DrawAcrossTheTrail(4, 12, 40.0), 0);
+    const auto first = Keys();
+    ASSERT_EQ(DrawAcrossTheTrail(4, 12, -60.0), 0);
+    EXPECT_GT(Manager()->GetIterationCount(), 0);
+    std::vector<KeyValue> second;
+    for (const auto& [uuid, key] : Keys()) {
+        second.push_back(key);
+    }
+    for (const auto& [uuid, key] : first) {
+        if (key.time > 4.0 && key.time < 12.0) {
+            EXPECT_EQ(std::count(second.begin(), second.end(), key), 0) << "the first stroke's key at " << key.time;
+        }
+    }
+    test::ForgetOpenCLOnTheCpu();
+}
+
+// A long edit with every layer busy, as a user's take has them: the elbow keyed every 20 frames over 0 to 200,
+// seven joints pinned where they stand at priorities 2 to 8 below the edited wrist's effector, eight layers in all,
+// and NumIKMaxIters far above the solve's budget.
+class LongCurveEditTest : public CurveEditTest {
+protected:
+    static constexpr int kLayers = 8;
+
+    void SetUp() override
+    {
+        std::vector<std::pair<double, double>> keys;
+        for (int frame = 0; frame <= 200; frame += 20) {
+            keys.emplace_back(frame, 0.006 * frame);
+        }
+        SetUpTake(keys);
+        const char* pinned[] = { "RightWrist", "Chest", "LeftAnkle", "RightAnkle", "RightElbow", "Spine", "LeftBall" };
+        int priority = 2;
+        for (const char* name : pinned) {
+            Scene::SelectByUuids({ Joint(name) }, true, false);
+            const std::vector<std::string> effectors = command::Joint::AttachNumIKEffector();
+            ASSERT_FALSE(effectors.empty()) << name;
+            std::lock_guard<CheckedMutex> lock(gSceneMutex);
+            for (const std::string& effector : effectors) {
+                m_Graph->SetAttributeValue(effector, "Priority", priority);
+            }
+            ++priority;
+        }
+        Scene::SelectByUuids({ m_Wrist }, true, false);
+        ASSERT_EQ(Scene::SetNumIKMaxIters(400), 400);
+        Scene::CreateVersion();
+    }
+
+    // A stroke from the wrist's trail at frame 5 to frame 195, bowed far enough that the arm stretches.
+    int DrawTheLongStroke() { return DrawAcrossTheTrail(5, 195, 400.0); }
+};
+
+// The multi-frame solve of a 200-frame window on eight layers ends within the budget of its steps, far below
+// NumIKMaxIters, however its steps go, and the stroke's keys are written.
+TEST_F(LongCurveEditTest, ALongEditOnEveryLayerEndsWithinItsBudget)
+{
+    AllowTheMultiFrameSolve();
+    const auto before = Keys();
+    scenegraph::SGNumIKManager* manager = Manager();
+    std::size_t layers = 0;
+    QObject receiver;
+    QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &receiver,
+        [&](double, const QString&) { layers = manager->GetIKManager()->GetLayers().size(); });
+    EXPECT_EQ(DrawTheLongStroke(), 0);
+    ASSERT_EQ(layers, static_cast<std::size_t>(kLayers));
+    const int frames = manager->GetIKManager()->GetFrameCount();
+    EXPECT_GE(frames, 190);
+    EXPECT_LE(manager->GetIterationCount(), scenegraph::MultiFramePasses::kStepsPerLayer * kLayers);
+    EXPECT_NE(Keys(), before);
+    test::ForgetOpenCLOnTheCpu();
+}
+
+// The user's Cancel under the progress ring, pressed while the solve lets events run after a few passes: the solve
+// ends at once, the scene is the one before the stroke, with no step of the stroke in the history, and undo and
+// redo go on from there as if it had never been drawn.
+TEST_F(LongCurveEditTest, ACancelDuringTheSolveGivesTheSceneBackWhole)
+{
+    AllowTheMultiFrameSolve();
+    // The user's last step before the stroke, which undo takes back next.
+    const QJsonObject beforeTheStep = Document();
+    const std::string knee = Joint("RightKnee");
+    {
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        m_Graph->SetAttributeValue(knee, "Sketchable", false);
+    }
+    Scene::CreateVersion();
+    const QJsonObject before = Document();
+    const bool modified = Scene::IsModified();
+    const std::size_t trajectories = m_Graph->GetNodesOfType(T::Trajectory).size();
+    int reports = 0;
+    bool reached = false;
+    QObject receiver;
+    QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressChanged, &receiver,
+        [&](double, const QString&) {
+            // The click lands while the third report lets events run.
+            if (++reports == 3) {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [&reached] { reached = Scene::CancelOperation(); },
+                    Qt::QueuedConnection);
+            }
+        });
+
+    EXPECT_EQ(DrawTheLongStroke(), CurveEditImpl::kCancelled);
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(reports, 3) << "the solve went on after the Cancel";
+    EXPECT_EQ(Manager()->GetMultiFrameEnd(), scenegraph::MultiFramePasses::End::Cancelled);
+    test::ExpectSameDocument(before, Document());
+    EXPECT_EQ(Scene::IsModified(), modified);
+    EXPECT_EQ(m_Graph->GetNodesOfType(T::Trajectory).size(), trajectories);
+    EXPECT_EQ(m_Bus->Count("progressCancellable"), 2);
+    EXPECT_EQ(m_Bus->Count("progressFinished"), 1);
+    EXPECT_EQ(m_Bus->CountReports("The curve edit was cancelled."), 1);
+
+    ASSERT_TRUE(Scene::Undo());
+    test::ExpectSameDocument(beforeTheStep, Document());
+    ASSERT_TRUE(Scene::Redo());
+    test::ExpectSameDocument(before, Document());
+    // The same stroke again, left to end, is applied.
+    const auto keys = Keys();
+    EXPECT_EQ(DrawTheLongStroke(), 0);
+    EXPECT_NE(Keys(), keys);
+    test::ForgetOpenCLOnTheCpu();
 }
 
 } // namespace velk::command::curveedittest

@@ -68,6 +68,30 @@ TEST(LongOperationsTest, TheOwnerGoesAtWorkAndEveryoneElseIsHeld)
 }
 
 // The user hears once per operation; a look spends nothing, and the graph's backstop counts apart.
+// The user's Cancel, from any thread, reaches the open operations that offer one and no other, and nothing once
+// they have closed.
+TEST(LongOperationsTest, ACancelReachesOnlyTheOperationsThatOfferOne)
+{
+    LongOperations operations;
+    EXPECT_FALSE(operations.IsCancelOffered());
+    EXPECT_FALSE(operations.RequestCancel());
+    {
+        const LongOperation file(operations, Kind::File);
+        std::optional<LongOperation> solve;
+        solve.emplace(operations, Kind::Solve, LongOperation::Pace::Continuous, LongOperation::Cancel::Offered);
+        EXPECT_TRUE(operations.IsCancelOffered());
+        bool reached = false;
+        std::thread([&] { reached = operations.RequestCancel(); }).join();
+        EXPECT_TRUE(reached);
+        EXPECT_TRUE(solve->CancelRequested());
+        EXPECT_FALSE(file.CancelRequested());
+        solve.reset();
+        EXPECT_FALSE(operations.IsCancelOffered());
+        EXPECT_FALSE(operations.RequestCancel());
+    }
+    EXPECT_FALSE(operations.IsCancelOffered());
+}
+
 TEST(LongOperationsTest, OnlyTheFirstRefusalOfAnOperationIsFirst)
 {
     LongOperations operations;

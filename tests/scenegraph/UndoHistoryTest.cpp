@@ -191,5 +191,113 @@ TEST_F(UndoHistoryTest, UndoAndRedoTakeAwayAndBringBackTheElementsOfAStep)
     EXPECT_EQ(m_Graph->GetConnectedArrayElements(curve, "ControlPoints").size(), 1u);
 }
 
+// Work taken back at a mark leaves the scene, what the next version holds and the modified flag as they were at the
+// mark, for every kind of change the graph records, whether or not a change was waiting for its version then.
+TEST_F(UndoHistoryTest, ATakenBackChangeLeavesTheDocumentTheNextVersionAndTheFlagAsAtTheMark)
+{
+    SGBaseNode* hips = ImportCharacter();
+    m_Graph->InitAnimLayers();
+    const std::string elbow = m_Graph->GetNodeUuidByName(T::Joint, "LeftElbow");
+    const std::string wrist = m_Graph->GetNodeUuidByName(T::Joint, "LeftWrist");
+    const std::string standing = m_Graph->CreateNode(T::NumIKEffector, "Standing");
+    ASSERT_TRUE(m_Graph->Connect(wrist, "Self", standing, "AttachedJoint"));
+    const std::string driven = Animate(hips, 2, true);
+    const std::string list = m_Graph->CreateNode(T::TAnimCurve, "Listing");
+    std::vector<std::string> listedKeys;
+    for (const char* name : { "First", "Second" }) {
+        listedKeys.push_back(m_Graph->CreateNode(T::TKey, name));
+        ASSERT_TRUE(m_Graph->Connect(listedKeys.back(), "Self", list, "ControlPoints"));
+    }
+    const std::string listed = listedKeys.front();
+    m_Graph->ResetUndoBaseline();
+    m_Graph->SetModified(false);
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        // The change leaves the document as it found it, only the records of the pending version moved.
+        bool recordsOnly = false;
+    };
+    const std::vector<Change> changes = {
+        { "attribute value", [&] { m_Graph->SetAttributeValue<double>(elbow, "RotWeight", 55.0); } },
+        { "joint type", [&] { m_Graph->SetAttributeValue<int>(elbow, "AnatomicalType", 5); } },
+        { "node created and connected",
+            [&] {
+                const std::string effector = m_Graph->CreateNode(T::NumIKEffector, "HandEffector");
+                m_Graph->Connect(elbow, "Self", effector, "AttachedJoint");
+            } },
+        { "curve with keys", [&] { Animate(m_Graph->GetNode(elbow), 3, true); } },
+        { "node deleted", [&] { m_Graph->DeleteNode(standing); } },
+        { "connection taken away", [&] { m_Graph->Disconnect(wrist, "Self", standing, "AttachedJoint"); } },
+        { "connected input written over its source",
+            [&] { m_Graph->SetAttributeValue(hips->GetUuid(), "LocalTranslation", maths::Real3(0.0, 2.0, 0.0)); } },
+        { "node wired into a list input",
+            [&] {
+                const std::string key = m_Graph->CreateNode(T::TKey, "Listed");
+                m_Graph->Connect(key, "Self", list, "ControlPoints");
+            } },
+        { "node wired into a list input and deleted again",
+            [&] {
+                const std::string key = m_Graph->CreateNode(T::TKey, "Listed");
+                m_Graph->Connect(key, "Self", list, "ControlPoints");
+                m_Graph->DeleteNode(key);
+            } },
+        { "listed node deleted", [&] { m_Graph->DeleteNode(listed); } },
+        { "made, changed and deleted again",
+            [&] {
+                const std::string layer = m_Graph->CreateNode(T::AnimLayer, "Passing");
+                m_Graph->SetAttributeValue<double>(layer, "Weight", 0.5);
+                m_Graph->DeleteNode(layer);
+            },
+            true },
+    };
+    for (const bool waiting : { false, true }) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(change.what) + (waiting ? ", a change waiting" : ""));
+            const QJsonObject baseline = Snapshot();
+            if (waiting) {
+                m_Graph->SetAttributeValue<double>(wrist, "TransWeight", 0.25);
+            }
+            const QJsonObject atMark = Snapshot();
+            const bool modified = m_Graph->IsModified();
+            {
+                SceneGraph::ChangeMark mark(*m_Graph);
+                change.make();
+                ASSERT_NE(change.recordsOnly, atMark != Snapshot()) << "the change is not the one named";
+                ASSERT_TRUE(mark.TakeBack());
+            }
+            ExpectSameDocument(atMark, Snapshot());
+            EXPECT_EQ(m_Graph->IsModified(), modified);
+            ExpectRegistryConsistent();
+            // The next version holds the waiting change alone, and undo and redo go between the two documents.
+            ASSERT_EQ(m_Graph->CommitDiff(), waiting);
+            if (waiting) {
+                ASSERT_TRUE(m_Graph->Undo());
+                ExpectSameDocument(baseline, Snapshot());
+                ASSERT_TRUE(m_Graph->Redo());
+                ExpectSameDocument(atMark, Snapshot());
+                ASSERT_TRUE(m_Graph->Undo());
+                m_Graph->ResetUndoBaseline();
+            }
+            m_Graph->SetModified(false);
+        }
+    }
+    (void)driven;
+}
+
+// A version made after the mark ends what the mark can take back: the version stays, and the mark says so.
+TEST_F(UndoHistoryTest, AVersionSpoilsAMark)
+{
+    const std::string layer = m_Graph->CreateNode(T::AnimLayer, "Layer");
+    ASSERT_TRUE(m_Graph->CommitDiff());
+    SceneGraph::ChangeMark mark(*m_Graph);
+    m_Graph->SetAttributeValue<double>(layer, "Weight", 0.25);
+    ASSERT_TRUE(m_Graph->CommitDiff());
+    EXPECT_FALSE(mark.TakeBack());
+    double weight = 0.0;
+    m_Graph->GetAttributeValue<double>(layer, "Weight", weight);
+    EXPECT_DOUBLE_EQ(weight, 0.25);
+}
+
 } // namespace
 } // namespace velk::scenegraph::test

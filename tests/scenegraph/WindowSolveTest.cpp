@@ -221,28 +221,31 @@ TEST_F(SGNumIKManagerPFIKTest, ProgressCountsTheSolvedFramesPassByPass)
 
     reports.clear();
     finishedAfter.clear();
-    Manager()->BeginCurveEditMode();
     m_Character->Solve();
-    Manager()->EndCurveEditMode();
     EXPECT_EQ(Manager()->GetIterationCount(), 0);
     EXPECT_TRUE(reports.empty());
     EXPECT_TRUE(finishedAfter.empty());
 }
 
-TEST_F(SGNumIKManagerPFIKTest, CurveEditModeLeavesThePartialFlagAndASecondSolveOfTheSameErrorRestsFree)
+// Outside a curve edit, a second solve of the same window whose summed error is where the last one left it runs no
+// pass; a curve edit's solve runs whatever the error, since its keys come from its own frames, and leaves the
+// editor's partial flag alone.
+TEST_F(SGNumIKManagerPFIKTest, ASecondSolveOfTheSameErrorRestsFreeOutsideACurveEditOnly)
 {
     ASSERT_TRUE(numik::NumIKOpenCL::GetInstance()->IsInitialized());
     SGNumIKEffector* drag = AttachWristEffector();
     Install(Targets(drag->GetUuid(), 5), 5);
     SmallCharacter::Set(Manager(), "PFIKMode", scene::PFIKMode::PerFrame);
     m_Character->Solve();
+    ASSERT_GT(Manager()->GetIterationCount(), 0);
+    m_Character->Solve();
+    EXPECT_EQ(Manager()->GetIterationCount(), 0);
     Manager()->BeginCurveEditMode();
     m_PartialWrites = 0;
     m_Character->Solve();
     Manager()->EndCurveEditMode();
     EXPECT_EQ(m_PartialWrites, 0);
-    // Solved already: the summed error is where the last solve left it, so no iteration runs.
-    EXPECT_EQ(Manager()->GetIterationCount(), 0);
+    EXPECT_GT(Manager()->GetIterationCount(), 0);
 }
 
 TEST_F(SGNumIKManagerPFIKTest, StartingPosesOfTheWrongCountSkipTheSolveWithAWarning)

@@ -192,7 +192,8 @@ signals:
     void progressChanged(double progressValue, QString progressText);
     // The long operation that reported progress has ended, however it ended.
     void progressFinished();
-    // Whether the running long operation is a wait that the user may cancel (the model reader's).
+    // Whether the running long operation may be cancelled by the user (a wait on the model reader, a multi-frame
+    // solve).
     void progressCancellable(bool cancellable);
     // Progress of work that holds nothing back (the scene's textures being decoded): shown as a long operation's,
     // while the window stays as the user left it. progressFinished takes it down too.

@@ -185,7 +185,7 @@ Popup {
             Layout.alignment: Qt.AlignRight
             Button {
                 objectName: "importCancelButton"
-                property bool cancelsModelRead: true
+                property bool cancelsOperation: true
                 text: "Cancel"
                 onClicked: {
                     currentScene.cancelModelRead()

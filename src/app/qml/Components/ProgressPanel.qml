@@ -11,7 +11,8 @@ Item {
     width: 140; height: 140
     property real value: 0
     property string text: ""
-    // A wait on the model reader may be cancelled: its reader ends at once.
+    // A wait on the model reader may be cancelled (its reader ends at once), and so may a multi-frame solve (the
+    // scene is given back as it was before it).
     property bool cancellable: false
     // Every report is a percentage: the first step of an operation, 1, is a ring just begun, not a full one.
     readonly property real fraction: Math.max(0, Math.min(1, value / 100))
@@ -77,13 +78,13 @@ Item {
     // Pressed while the operation runs: the core lets presses on it through while all others are dropped.
     Button {
         objectName: "progressCancelButton"
-        property bool cancelsModelRead: true
+        property bool cancelsOperation: true
         anchors.top: parent.bottom
         anchors.topMargin: 8
         anchors.horizontalCenter: parent.horizontalCenter
         visible: progress.cancellable
         text: "Cancel"
-        onClicked: currentScene.cancelModelRead()
+        onClicked: currentScene.cancelOperation()
     }
     Label {
         anchors.centerIn: parent

@@ -1,4 +1,4 @@
-#include "app/ReaderCancelControls.h"
+#include "app/CancelControls.h"
 
 #include <QMouseEvent>
 #include <QQuickItem>
@@ -10,7 +10,7 @@ namespace velk::app {
 
 namespace {
 
-constexpr char kMarker[] = "cancelsModelRead";
+constexpr char kMarker[] = "cancelsOperation";
 
 // The window the press is in, with the press's place in the window's scene; null for any other receiver.
 QQuickWindow* WindowOf(QObject* receiver, const QMouseEvent& press, QPointF& scenePoint)
@@ -47,7 +47,7 @@ bool HitsAControl(const QQuickItem& item, const QPointF& scenePoint)
 
 } // namespace
 
-bool IsOnReaderCancelControl(QObject* receiver, const QEvent& event)
+bool IsOnCancelControl(QObject* receiver, const QEvent& event)
 {
     if (event.type() != QEvent::MouseButtonPress && event.type() != QEvent::MouseButtonDblClick) {
         return false;
