@@ -365,6 +365,10 @@ bool NodeImpl::SetAttributeFromText(
             return false;
         }
     }
+    if (node != nullptr && node->GetType() == T::Joint
+        && (attributeName == "LocalRotation" || attributeName == "LocalTranslation")) {
+        JointImpl::KeepShownPoseAround(uuid);
+    }
     return attributes::Graph()->SetAttributeFromString(uuid, attributeName, text);
 }
 
@@ -377,9 +381,8 @@ void NodeImpl::SetRotation(const std::string& uuid, const maths::QuatExpMap& rot
         status = status::Rejected;
         return;
     }
-    const maths::Quaternion q = rotation.GetQuaternion();
-    if (HasNonFinite(rotation.GetExpMap()) || !(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z))
-        || !std::isfinite(q.w)) {
+    // Past a million radians no rotation is left of the vector (Real3::ToQuaternion of 1e300 radians is noise).
+    if (maths::CheckRotationVector(rotation.GetExpMap()) != maths::RotationFault::None) {
         WarnAboutNode(QStringLiteral("Input rotation is not valid."), QStringLiteral("Please use a valid rotation."));
         status = status::Rejected;
         return;
@@ -388,28 +391,41 @@ void NodeImpl::SetRotation(const std::string& uuid, const maths::QuatExpMap& rot
     if (upstream.empty()) {
         return;
     }
+    // Each space writes back what GetRotation reads in it: the node's own rotation read there, written there, is
+    // the rotation it has.
+    const auto parentRotation = [&upstream] {
+        return attributes::Read(upstream, "ParentRotation", maths::QuatExpMap()).ToMatrix4x4().InverseRigid();
+    };
     maths::QuatExpMap local = rotation;
     switch (ResolveNodeSpace(space)) {
     case static_cast<int>(scene::Space::World):
-        local *= NodeParentTransform(upstream).InverseRigid();
+        local *= parentRotation();
         break;
     case static_cast<int>(scene::Space::Local):
-        local *= NodeWorldTransform(uuid).GetRotationMatrix();
+        // A turn about the node's own axes from where it stands, which reads as none.
+        local *= attributes::Read(upstream, "LocalRotation", maths::QuatExpMap()).ToMatrix4x4();
         break;
     case static_cast<int>(scene::Space::Screen): {
         const std::string camera = ScreenSpaceCamera();
         if (camera.empty()) {
             return;
         }
-        local *= NodeWorldTransform(camera).GetRotationMatrix();
+        maths::Matrix4x4 cameraTurn = NodeWorldTransform(camera);
+        cameraTurn.SetTranslation(maths::Real3(0.0, 0.0, 0.0));
+        local *= cameraTurn;
+        local *= parentRotation();
         break;
     }
     default:
         break;
     }
+    const bool joint = GetTypeId(upstream) == scene::NodeTypes::Joint;
+    if (joint) {
+        JointImpl::KeepShownPoseAround(upstream);
+    }
     if (attributes::Write(upstream, "LocalRotation", local)) {
         status = status::Changed;
-        if (GetTypeId(upstream) == scene::NodeTypes::Joint) {
+        if (joint) {
             PreferredBends::FollowRotation(upstream);
         }
     }
@@ -458,6 +474,9 @@ void NodeImpl::SetTranslation(
         ? attributes::Read(upstream, "Center", maths::Real3(0.0, 0.0, 0.0))
         : maths::Real3();
     const maths::Real3 local = world * NodeParentTransform(upstream).InverseRigid() - center;
+    if (GetTypeId(upstream) == T::Joint) {
+        JointImpl::KeepShownPoseAround(upstream);
+    }
     if (attributes::Write(upstream, "LocalTranslation", local)) {
         status = status::Changed;
     }

@@ -3,7 +3,9 @@
 #include "command/JointImpl.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
+#include "command/SceneImpl.h"
 #include "command/logger/Logger.h"
+#include "maths/MathsConstants.h"
 #include "maths/Matrix3x3.h"
 #include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
@@ -35,8 +37,11 @@ constexpr double kSideways = 0.5;
 // kLongerBone times the other: a finger's, a clavicle's or a foot's are not.
 constexpr double kLongBone = 0.1;
 constexpr double kLongerBone = 1.6;
+// A side moved by no more than this (radians) by a turn by hand is the side the joint had: a bend in its own plane,
+// or a hand's wobble across it.
+constexpr double kSideKept = 5.0 * maths::Pi / 180.0;
 // Bones within this angle (radians) of a straight line make a straight limb.
-constexpr double kStraight = 5.0 * 3.14159265358979323846 / 180.0;
+constexpr double kStraight = 5.0 * maths::Pi / 180.0;
 
 maths::Real3 Direction(const maths::Real3& v)
 {
@@ -206,6 +211,12 @@ std::optional<maths::Real3> SideOf(const numik::LimbBones& bones, const maths::Q
     return numik::SideNormal(bones.parentBone, bones.childOffset, rotation.GetQuaternion().ToMatrix3x3());
 }
 
+// The angle (radians) between two sides.
+double SideMove(const maths::Real3& from, const maths::Real3& to)
+{
+    return std::acos(std::clamp(from.Dot(to), -1.0, 1.0));
+}
+
 std::optional<maths::Real3> PreferredSideOf(const std::string& joint, const numik::LimbBones& bones)
 {
     return SideOf(bones, attributes::Read(joint, "PreferredRotation", maths::QuatExpMap()));
@@ -363,29 +374,66 @@ PreferredBends::Report PreferredBends::Describe(const std::vector<Taken>& outcom
     return report;
 }
 
-void PreferredBends::FollowRotation(const std::string& joint)
+void PreferredBends::FollowRotation(const std::string& joint, Turn turn)
 {
     using namespace bendworkers;
     const std::optional<numik::LimbBones> bones = BonesOf(joint);
     const std::optional<maths::Real3> kept = bones.has_value() ? PreferredSideOf(joint, *bones) : std::nullopt;
-    if (!kept.has_value()) {
-        return;
-    }
     const maths::QuatExpMap turned = JointImpl::GetLocalRotation(joint);
-    const std::optional<maths::Real3> side = SideOf(*bones, turned);
+    const std::optional<maths::Real3> side = kept.has_value() ? SideOf(*bones, turned) : std::nullopt;
     // Straight, the limb says nothing of its side: it keeps the one it had, which the next pull bends it to.
     if (!side.has_value()) {
         return;
     }
-    attributes::Write(joint, "PreferredRotation", turned);
-    if (side->Dot(*kept) < 0.0) {
-        const QString name = QString::fromStdString(NodeImpl::GetName(joint));
-        gLogger.Report(
-            QStringLiteral("%1 now bends the other way, as it was turned: the IK keeps it on this side at every frame.")
-                .arg(name),
-            QStringLiteral("If that was not meant, undo the rotation, or turn %1 back past straight.").arg(name),
-            Logger::Warning);
+    // An effector or a smart foot holding the joint turns it back to its side: the turn does not stand, and the side
+    // stays what the user sees. A drag's press has told so already.
+    const std::vector<std::string> holders = SceneImpl::GetEffectorsHolding(joint);
+    if (!holders.empty()) {
+        if (turn == Turn::ByCommand && SideMove(*kept, *side) > kSideKept) {
+            const QString name = QString::fromStdString(NodeImpl::GetName(joint));
+            const QString holder = QString::fromStdString(NodeImpl::GetName(holders.front()));
+            gLogger.Report(
+                QStringLiteral("%1 keeps the side it bends to: %2 holds it, and the IK turns it back to keep "
+                               "%2 on its target.")
+                    .arg(name, holder),
+                QStringLiteral("Drag %1 with Translate IK instead, or set its pinning to None to turn %2 by hand.")
+                    .arg(holder, name),
+                Logger::Warning);
+        }
+        return;
     }
+    const maths::QuatExpMap before = attributes::Read(joint, "PreferredRotation", maths::QuatExpMap());
+    attributes::Write(joint, "PreferredRotation", turned);
+    if (turn == Turn::ByCommand) {
+        if (const std::optional<Words> words = SideMoved(joint, before)) {
+            gLogger.Report(QString::fromStdString(words->what), QString::fromStdString(words->todo), Logger::Warning);
+        }
+    }
+}
+
+std::optional<PreferredBends::Words> PreferredBends::SideMoved(
+    const std::string& joint, const maths::QuatExpMap& before)
+{
+    using namespace bendworkers;
+    const std::optional<numik::LimbBones> bones = BonesOf(joint);
+    const std::optional<maths::Real3> was = bones.has_value() ? SideOf(*bones, before) : std::nullopt;
+    const std::optional<maths::Real3> now = bones.has_value() ? PreferredSideOf(joint, *bones) : std::nullopt;
+    if (!was.has_value() || !now.has_value()) {
+        return std::nullopt;
+    }
+    const double moved = SideMove(*was, *now);
+    if (moved <= kSideKept) {
+        return std::nullopt;
+    }
+    const std::string name = NodeImpl::GetName(joint);
+    if (now->Dot(*was) < 0.0) {
+        return Words { name
+                + " now bends the other way, as it was turned: the IK keeps it on this side at every frame.",
+            "If that was not meant, undo the rotation, or turn " + name + " back past straight." };
+    }
+    return Words { name + " now bends " + std::to_string(static_cast<int>(std::lround(moved * 180.0 / maths::Pi)))
+            + " degrees off the side it had, as it was turned: the IK keeps it on this side at every frame.",
+        "If that was not meant, undo the rotation, or turn " + name + " back towards the side it had." };
 }
 
 } // namespace velk::command

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "maths/QuatExpMap.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,10 +65,24 @@ public:
     };
     static Report Describe(const std::vector<Taken>& outcome);
 
+    // How the joint was turned by hand: by one command (a script's setRotation, a field of the panel) or by a move
+    // of a drag of the rotate tool, which tells what it did once, as it ends (SideMoved).
+    enum class Turn { ByCommand, ByDrag };
     // A joint turned by hand (a rotation of the joint itself, not an IK drag nor a sketch) that keeps a side takes
     // its preferred rotation along: the user bent it, and bends it that way from now on. Turned straight, it keeps
-    // the side it had; turned past straight to the other side, it takes that side and says so with a Warning.
-    static void FollowRotation(const std::string& joint);
+    // the side it had. A command that moves the side more than a few degrees says so with a Warning: turned past
+    // straight to the other side, or sideways. A joint an effector or a smart foot holds keeps its side, as the IK
+    // turns it back there; a command that would have moved it says so.
+    static void FollowRotation(const std::string& joint, Turn turn = Turn::ByCommand);
+
+    // What the user reads of a Warning.
+    struct Words {
+        std::string what;
+        std::string todo;
+    };
+    // What moving the joint's side from where the preferred rotation `before` gave it to where its own gives it now
+    // is to tell: nothing for a move of a few degrees at most.
+    static std::optional<Words> SideMoved(const std::string& joint, const maths::QuatExpMap& before);
 
     // Whether the joint's preferred rotation is set and swings its child bone off its parent bone's line far enough
     // to give it a side (numik::kSmallestSide).

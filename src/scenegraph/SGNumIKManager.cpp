@@ -531,21 +531,43 @@ SGNumIKManager::FrameStartPose::~FrameStartPose()
 
 void SGNumIKManager::KeepDraggedPose(const std::vector<const numik::Effector*>& dragged)
 {
-    const auto moves = [](const numik::Effector& effector, std::size_t k) {
-        const std::vector<bool>& bits = effector.GetInfluenceBits();
-        const std::vector<int>& structural = effector.GetStructuralInfluence();
-        return k < bits.size() && k < structural.size() && bits[k] && structural[k] != 0;
-    };
+    const std::vector<numik::Effector*>& effectors = m_Manager->GetEffectors();
+    std::vector<bool> seeds(effectors.size(), false);
+    for (std::size_t e = 0; e < effectors.size(); ++e) {
+        seeds[e] = std::find(dragged.begin(), dragged.end(), effectors[e]) != dragged.end();
+    }
+    KeepPoseMovedBy(seeds);
+}
+
+void SGNumIKManager::KeepPoseMovedWith(const SGJoint& joint)
+{
+    const auto found = std::find(m_ControlledJoints.begin(), m_ControlledJoints.end(), &joint);
+    if (found == m_ControlledJoints.end()) {
+        return;
+    }
+    const std::size_t k = static_cast<std::size_t>(found - m_ControlledJoints.begin());
+    const std::vector<numik::Effector*>& effectors = m_Manager->GetEffectors();
+    std::vector<bool> seeds(effectors.size(), false);
+    for (std::size_t e = 0; e < effectors.size(); ++e) {
+        seeds[e] = Moves(*effectors[e], k);
+    }
+    KeepPoseMovedBy(seeds);
+}
+
+bool SGNumIKManager::Moves(const numik::Effector& effector, std::size_t joint)
+{
+    const std::vector<bool>& bits = effector.GetInfluenceBits();
+    const std::vector<int>& structural = effector.GetStructuralInfluence();
+    return joint < bits.size() && joint < structural.size() && bits[joint] && structural[joint] != 0;
+}
+
+void SGNumIKManager::KeepPoseMovedBy(std::vector<bool> counted)
+{
     const std::vector<numik::Effector*>& effectors = m_Manager->GetEffectors();
     std::vector<bool> kept(m_ControlledJoints.size(), false);
-    std::vector<bool> counted(effectors.size(), false);
     for (std::size_t e = 0; e < effectors.size(); ++e) {
-        if (std::find(dragged.begin(), dragged.end(), effectors[e]) == dragged.end()) {
-            continue;
-        }
-        counted[e] = true;
-        for (std::size_t k = 0; k < kept.size(); ++k) {
-            kept[k] = kept[k] || moves(*effectors[e], k);
+        for (std::size_t k = 0; k < kept.size() && counted[e]; ++k) {
+            kept[k] = kept[k] || Moves(*effectors[e], k);
         }
     }
     // An effector with a joint among them moved its other joints along: taken in until none is left.
@@ -553,11 +575,8 @@ void SGNumIKManager::KeepDraggedPose(const std::vector<const numik::Effector*>& 
         grew = false;
         for (std::size_t e = 0; e < effectors.size(); ++e) {
             bool shares = false;
-            for (std::size_t k = 0; k < kept.size() && !counted[e]; ++k) {
-                shares = kept[k] && moves(*effectors[e], k);
-                if (shares) {
-                    break;
-                }
+            for (std::size_t k = 0; k < kept.size() && !counted[e] && !shares; ++k) {
+                shares = kept[k] && Moves(*effectors[e], k);
             }
             if (!shares) {
                 continue;
@@ -565,7 +584,7 @@ void SGNumIKManager::KeepDraggedPose(const std::vector<const numik::Effector*>& 
             counted[e] = true;
             grew = true;
             for (std::size_t k = 0; k < kept.size(); ++k) {
-                kept[k] = kept[k] || moves(*effectors[e], k);
+                kept[k] = kept[k] || Moves(*effectors[e], k);
             }
         }
     }
