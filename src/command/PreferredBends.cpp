@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <optional>
 #include <utility>
@@ -77,37 +78,75 @@ bool LongBones(const Limb& limb, double height)
     return a >= kLongBone * height && b >= kLongBone * height && std::max(a, b) <= kLongerBone * std::min(a, b);
 }
 
-// The toe below a limb's child, when the child is an ankle: its one child joint, reached by a bone more level than
-// steep.
+// The toe below a limb's child, when the child is an ankle: of its child joints, the one reached by the longest bone
+// more level than steep. A heel or a roll helper beside it (shorter, or straight below the ankle) changes nothing.
 std::optional<maths::Real3> ToeOf(const Limb& limb)
 {
-    const std::vector<std::string> toes = JointImpl::GetChildJoints(limb.child);
-    if (toes.size() != 1) {
-        return std::nullopt;
+    const maths::Real3 ankle = JointImpl::GetWorldTransform(limb.child).GetTranslation();
+    std::optional<maths::Real3> toe;
+    double longest = 0.0;
+    for (const std::string& child : JointImpl::GetChildJoints(limb.child)) {
+        const maths::Real3 bone = JointImpl::GetWorldTransform(child).GetTranslation() - ankle;
+        const maths::Real3 level(bone.x, 0.0, bone.z);
+        if (level.Length() > std::fabs(bone.y) && level.Length() > longest) {
+            longest = level.Length();
+            toe = Direction(level);
+        }
     }
-    const maths::Real3 toe = JointImpl::GetWorldTransform(toes.front()).GetTranslation()
-        - JointImpl::GetWorldTransform(limb.child).GetTranslation();
-    const maths::Real3 level(toe.x, 0.0, toe.z);
-    if (!(level.Length() > std::fabs(toe.y))) {
-        return std::nullopt;
-    }
-    return Direction(level);
+    return toe;
 }
 
-bool Knee(const Limb& limb, double height)
+bool GoesDown(const maths::Real3& bone)
 {
-    return LongBones(limb, height) && Direction(limb.upper).Dot(kUp * -1.0) > kDownwards
-        && Direction(limb.lower).Dot(kUp * -1.0) > kDownwards && ToeOf(limb).has_value();
+    return Direction(bone).Dot(kUp * -1.0) > kDownwards;
 }
 
-// An arm's elbow: sideways, as a model stands, or hanging, as a take's first frame may hold it; never a bone going up
-// (a spine, a neck).
-bool Elbow(const Limb& limb, double height, const maths::Real3& across)
+// A leg's knee: between two long bones going down, below the hips.
+bool Knee(const Limb& limb, double height, double hips)
+{
+    return LongBones(limb, height) && GoesDown(limb.upper) && GoesDown(limb.lower)
+        && JointImpl::GetWorldTransform(limb.joint).GetTranslation().y < hips;
+}
+
+// An arm's elbow, above the hips: sideways, as a model stands, or hanging, as a take's first frame may hold it; never
+// a bone going up (a spine, a neck).
+bool Elbow(const Limb& limb, double height, double hips, const maths::Real3& across)
 {
     const auto armBone = [&across](const maths::Real3& bone) {
-        return std::fabs(Direction(bone).Dot(across)) > kSideways || Direction(bone).Dot(kUp * -1.0) > kDownwards;
+        return std::fabs(Direction(bone).Dot(across)) > kSideways || GoesDown(bone);
     };
-    return LongBones(limb, height) && armBone(limb.upper) && armBone(limb.lower);
+    return LongBones(limb, height) && armBone(limb.upper) && armBone(limb.lower)
+        && JointImpl::GetWorldTransform(limb.joint).GetTranslation().y >= hips;
+}
+
+// The height of the hips, where the legs hang from: the lowest joint the limbs hanging down (legs, and arms hanging as
+// a take may hold them) have in common, the one where their chains meet. Skeleton roots side by side under a node that
+// is no joint meet nowhere: then the highest of their roots, which stand at the hips.
+std::optional<double> HipsHeight(const std::vector<Limb>& limbs, double height)
+{
+    std::optional<std::vector<std::string>> shared;
+    double highestRoot = -std::numeric_limits<double>::infinity();
+    for (const Limb& limb : limbs) {
+        if (!LongBones(limb, height) || !GoesDown(limb.upper) || !GoesDown(limb.lower)) {
+            continue;
+        }
+        std::vector<std::string> path = JointImpl::GetPathToRoot(JointImpl::GetParent(limb.joint));
+        highestRoot = std::max(highestRoot, JointImpl::GetWorldTransform(path.back()).GetTranslation().y);
+        std::reverse(path.begin(), path.end());
+        if (!shared.has_value()) {
+            shared = path;
+            continue;
+        }
+        std::size_t common = 0;
+        while (common < shared->size() && common < path.size() && (*shared)[common] == path[common]) {
+            ++common;
+        }
+        shared->resize(common);
+    }
+    if (!shared.has_value()) {
+        return std::nullopt;
+    }
+    return shared->empty() ? highestRoot : JointImpl::GetWorldTransform(shared->back()).GetTranslation().y;
 }
 
 // Where the feet point, level: the mean of each knee's ankle-to-toe direction, when they agree.
@@ -249,12 +288,20 @@ int PreferredBends::DeriveDefaults(const std::vector<std::string>& joints)
     if (!(height > 0.0)) {
         return 0;
     }
-    std::vector<Limb> knees;
-    std::vector<Limb> others;
+    std::vector<Limb> limbs;
     for (const std::string& joint : joints) {
         if (const std::optional<Limb> limb = LimbAt(joint)) {
-            (Knee(*limb, height) ? knees : others).push_back(*limb);
+            limbs.push_back(*limb);
         }
+    }
+    const std::optional<double> hips = HipsHeight(limbs, height);
+    if (!hips.has_value()) {
+        return 0;
+    }
+    std::vector<Limb> knees;
+    std::vector<Limb> others;
+    for (const Limb& limb : limbs) {
+        (Knee(limb, height, *hips) ? knees : others).push_back(limb);
     }
     const std::optional<maths::Real3> forward = Forward(knees);
     if (!forward.has_value()) {
@@ -263,7 +310,7 @@ int PreferredBends::DeriveDefaults(const std::vector<std::string>& joints)
     const maths::Real3 across = Direction(kUp.Cross(*forward));
     std::map<std::string, const Limb*> elbows;
     for (const Limb& limb : others) {
-        if (Elbow(limb, height, across)) {
+        if (Elbow(limb, height, *hips, across)) {
             elbows[limb.joint] = &limb;
         }
     }
@@ -374,22 +421,23 @@ PreferredBends::Report PreferredBends::Describe(const std::vector<Taken>& outcom
     return report;
 }
 
-void PreferredBends::FollowRotation(const std::string& joint, Turn turn)
+void PreferredBends::FollowRotation(const std::string& joint, Turn turn, const std::optional<maths::QuatExpMap>& before)
 {
     using namespace bendworkers;
     const std::optional<numik::LimbBones> bones = BonesOf(joint);
-    const std::optional<maths::Real3> kept = bones.has_value() ? PreferredSideOf(joint, *bones) : std::nullopt;
+    const maths::QuatExpMap stored = attributes::Read(joint, "PreferredRotation", maths::QuatExpMap());
+    const std::optional<maths::Real3> kept = bones.has_value() ? SideOf(*bones, before.value_or(stored)) : std::nullopt;
     const maths::QuatExpMap turned = JointImpl::GetLocalRotation(joint);
     const std::optional<maths::Real3> side = kept.has_value() ? SideOf(*bones, turned) : std::nullopt;
     // Straight, the limb says nothing of its side: it keeps the one it had, which the next pull bends it to.
     if (!side.has_value()) {
         return;
     }
-    // An effector or a smart foot holding the joint turns it back to its side: the turn does not stand, and the side
-    // stays what the user sees. A drag's press has told so already.
+    // An effector or a smart foot holding the joint turns it back to its side: a turn that would move the side does
+    // not stand, and the side stays what the user sees. A drag's press has told so already.
     const std::vector<std::string> holders = SceneImpl::GetEffectorsHolding(joint);
-    if (!holders.empty()) {
-        if (turn == Turn::ByCommand && SideMove(*kept, *side) > kSideKept) {
+    if (!holders.empty() && SideMove(*kept, *side) > kSideKept) {
+        if (turn == Turn::ByCommand) {
             const QString name = QString::fromStdString(NodeImpl::GetName(joint));
             const QString holder = QString::fromStdString(NodeImpl::GetName(holders.front()));
             gLogger.Report(
@@ -402,10 +450,9 @@ void PreferredBends::FollowRotation(const std::string& joint, Turn turn)
         }
         return;
     }
-    const maths::QuatExpMap before = attributes::Read(joint, "PreferredRotation", maths::QuatExpMap());
     attributes::Write(joint, "PreferredRotation", turned);
     if (turn == Turn::ByCommand) {
-        if (const std::optional<Words> words = SideMoved(joint, before)) {
+        if (const std::optional<Words> words = SideMoved(joint, stored)) {
             gLogger.Report(QString::fromStdString(words->what), QString::fromStdString(words->todo), Logger::Warning);
         }
     }

@@ -217,8 +217,9 @@ std::string RotateNodes(
         const maths::Matrix4x4 shown = joint ? JointImpl::GetWorldTransform(node) : maths::Matrix4x4();
         attributes::Write(node, "LocalRotation", turn * attributes::Read(node, "LocalRotation", maths::QuatExpMap()));
         if (joint) {
-            gDrag.preferredBefore.emplace(node, attributes::Read(node, "PreferredRotation", maths::QuatExpMap()));
-            PreferredBends::FollowRotation(node, PreferredBends::Turn::ByDrag);
+            const auto before
+                = gDrag.preferredBefore.emplace(node, attributes::Read(node, "PreferredRotation", maths::QuatExpMap()));
+            PreferredBends::FollowRotation(node, PreferredBends::Turn::ByDrag, before.first->second);
             if (TurnedAngle(shown, JointImpl::GetWorldTransform(node)) < 0.5 * std::fabs(angle)
                 && gDrag.unturned.insert(node).second) {
                 const std::string name = NodeImpl::GetName(node);

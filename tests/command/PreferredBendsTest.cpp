@@ -79,13 +79,16 @@ class PreferredBendsTest : public test::CommandHarness {
 protected:
     // Brings the skeleton in as a model import does; `bent` gives joints a rotation of their own first, `placed`
     // other offsets from their parents.
+    // `helpers` are joints added to it (a heel, a roll joint).
     void Import(bool toes, const std::map<std::string, maths::Real3>& bent = {},
-        const std::map<std::string, maths::Real3>& placed = {})
+        const std::map<std::string, maths::Real3>& placed = {}, const std::vector<Bone>& helpers = {})
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
         auto* root = new scene::Transform("Character", T::Transform);
         std::map<std::string, skeleton::Joint*> made;
-        for (const Bone& bone : Skeleton(toes)) {
+        std::vector<Bone> bones = Skeleton(toes);
+        bones.insert(bones.end(), helpers.begin(), helpers.end());
+        for (const Bone& bone : bones) {
             auto* joint = new skeleton::Joint(bone.name);
             const auto offset = placed.find(bone.name);
             joint->SetCenter(offset != placed.end() ? offset->second : bone.offset);
@@ -244,6 +247,35 @@ TEST_F(PreferredBendsTest, TheSideComesFromTheToesWhateverTheLimbsOwnBend)
                 std::lock_guard<CheckedMutex> lock(gSceneMutex);
                 EXPECT_TRUE(PreferredBends::HasSide(joint)) << side << limb << " keeps a side";
             }
+        }
+    }
+}
+
+// A leg is a leg by its place below the hips: a heel or a roll helper beside the toe, or a foot without a toe, never
+// makes it an arm, whose default would bend the knee forward past straight.
+TEST_F(PreferredBendsTest, HelpersOnAnAnkleLeaveTheKneeALegs)
+{
+    const struct {
+        const char* rig;
+        bool toes;
+        std::vector<Bone> helpers;
+    } rigs[] = {
+        { "a heel behind the left ankle", true, { { "LeftHeel", "LeftFoot", { 0.0, -0.06, -0.05 } } } },
+        { "a heel and a roll joint below the left ankle", true,
+            { { "LeftHeel", "LeftFoot", { 0.0, -0.06, -0.05 } }, { "LeftRoll", "LeftFoot", { 0.0, -0.07, 0.0 } } } },
+        { "heels on both ankles", true,
+            { { "LeftHeel", "LeftFoot", { 0.0, -0.06, -0.05 } },
+                { "RightHeel", "RightFoot", { 0.0, -0.06, -0.05 } } } },
+        // Forward is where the right toe points.
+        { "a left foot without a toe", false, { { "RightToe", "RightFoot", { 0.0, -0.05, 0.12 } } } },
+    };
+    for (const auto& rig : rigs) {
+        SCOPED_TRACE(rig.rig);
+        Scene::CreateNew();
+        Import(rig.toes, {}, {}, rig.helpers);
+        for (const std::string side : { "Left", "Right" }) {
+            EXPECT_LT(ChildMove(side + "Leg", side + "Foot").z, -1e-3) << side << " knee: the ankle goes back";
+            EXPECT_GT(ChildMove(side + "ForeArm", side + "Hand").z, 1e-3) << side << " elbow: the hand comes forward";
         }
     }
 }
@@ -476,7 +508,12 @@ TEST_F(PreferredBendsTest, AKneeTurnedSidewaysByHandSaysSoOrKeepsItsSide)
         // Where the side swings the shin from the thigh, seen from above: back as before, or turned with the knee.
         const maths::Real3 after = PreferredChildBoneFromThigh();
         const double turned = std::atan2(after.x, -after.z) - std::atan2(before.x, -before.z);
-        EXPECT_NEAR(std::fabs(turned), row.held ? 0.0 : sideways, 0.05);
+        // Held, the side a drag's press found moves no more than a few degrees.
+        if (row.held) {
+            EXPECT_LT(std::fabs(turned), 0.1);
+        } else {
+            EXPECT_NEAR(std::fabs(turned), sideways, 0.05);
+        }
     }
 }
 
