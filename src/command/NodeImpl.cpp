@@ -348,22 +348,28 @@ bool NodeImpl::SetAttributeFromText(
     const std::string& uuid, const std::string& attributeName, const std::string& text, std::string* refusal)
 {
     scenegraph::SGBaseNode* node = attributes::Graph()->GetNode(uuid);
-    if (node != nullptr
-        && dynamic_cast<scenegraph::SGAttribute<maths::QuatExpMap>*>(node->GetAttribute(attributeName))) {
-        const maths::RotationFault fault = maths::ReadRotationText(text).fault;
-        if (fault != maths::RotationFault::None) {
-            const QString error
-                = QStringLiteral("The %1 given to %2 is no finite rotation: %3.")
-                      .arg(QString::fromStdString(attributeName), QString::fromStdString(node->GetName()),
-                          QString::fromStdString(maths::DescribeRotationFault(fault)));
-            WarnAboutNode(error,
-                QStringLiteral("It keeps its value. Please give seven finite numbers: the rotation's quaternion x, y, "
-                               "z and w, then its rotation vector in radians."));
-            if (refusal != nullptr) {
-                *refusal = error.toStdString();
-            }
-            return false;
+    scenegraph::SGBaseAttribute* attribute = node != nullptr ? node->GetAttribute(attributeName) : nullptr;
+    // A rotation's text is refused with its reason rather than read as some other rotation, or as none.
+    maths::RotationFault fault = maths::RotationFault::None;
+    QString form;
+    if (dynamic_cast<scenegraph::SGAttribute<maths::QuatExpMap>*>(attribute) != nullptr) {
+        fault = maths::ReadRotationText(text).fault;
+        form = QStringLiteral("seven finite numbers: the rotation's quaternion x, y, z and w, of length 1, then the "
+                              "same rotation's vector in radians");
+    } else if (dynamic_cast<scenegraph::SGAttribute<maths::Quaternion>*>(attribute) != nullptr) {
+        fault = maths::ReadQuaternionText(text).fault;
+        form = QStringLiteral("four finite numbers: the rotation's quaternion x, y, z and w, of length 1");
+    }
+    if (fault != maths::RotationFault::None) {
+        const QString error = QStringLiteral("The %1 given to %2 is %3: %4.")
+                                  .arg(QString::fromStdString(attributeName), QString::fromStdString(node->GetName()),
+                                      QString::fromStdString(maths::RotationFaultNoun(fault)),
+                                      QString::fromStdString(maths::DescribeRotationFault(fault)));
+        WarnAboutNode(error, QStringLiteral("It keeps its value. Please give %1.").arg(form));
+        if (refusal != nullptr) {
+            *refusal = error.toStdString();
         }
+        return false;
     }
     if (node != nullptr && node->GetType() == T::Joint
         && (attributeName == "LocalRotation" || attributeName == "LocalTranslation")) {

@@ -201,6 +201,10 @@ TEST_F(NodeTransformsTest, RefusedInputEmitsWithoutAVersion)
                 Node::SetRotation(uuid, maths::QuatExpMap(std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0), 0);
             },
             "Input rotation is not valid.", "nodeRotated" },
+        // No rotation is left of a vector of 1e300 radians.
+        { "endless rotation",
+            [](const std::string& uuid) { Node::SetRotation(uuid, maths::QuatExpMap(0.0, 1e300, 0.0), 0); },
+            "Input rotation is not valid.", "nodeRotated" },
         { "NaN translation",
             [](const std::string& uuid) {
                 Node::SetTranslation(uuid, maths::Real3(0.0, std::numeric_limits<double>::quiet_NaN(), 0.0), 0);
