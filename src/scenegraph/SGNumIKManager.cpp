@@ -8,6 +8,7 @@
 #include "numik/NumIKOpenCL.h"
 #include "scenegraph/CurveEditProvider.h"
 #include "scenegraph/LongOperations.h"
+#include "scenegraph/RigFrame.h"
 #include "scenegraph/SGAttributeAccess.h"
 #include "scenegraph/SGJoint.h"
 #include "scenegraph/SGNumIKEffector.h"
@@ -128,14 +129,19 @@ double SGNumIKManager::NearestEffectorDistance(
     return nearest;
 }
 
-double SGNumIKManager::SetUpSolve(const std::vector<numik::Effector*>& effectors, const maths::Real3& cameraPosition,
-    ToleranceEffectors counted, double angleDegrees, double& lastPositionError)
+std::vector<float> SGNumIKManager::JointWeights() const
 {
-    lastPositionError = DBL_MAX;
     std::vector<float> weights(m_Manager->GetJoints().size(), 0.0f);
     for (std::size_t k = 0; k < m_ControlledJoints.size() && k < weights.size(); ++k) {
         weights[k] = Weighted(m_ControlledJoints[k]) ? 1.0f : 0.0f;
     }
+    return weights;
+}
+
+double SGNumIKManager::SetUpSolve(const std::vector<numik::Effector*>& effectors, std::vector<float> weights,
+    const maths::Real3& cameraPosition, ToleranceEffectors counted, double angleDegrees, double& lastPositionError)
+{
+    lastPositionError = DBL_MAX;
     m_Manager->SetJointWeights(weights.data());
     return PositionTolerance(angleDegrees, NearestEffectorDistance(effectors, cameraPosition, counted));
 }
@@ -365,7 +371,11 @@ bool SGNumIKManager::SolveCurrentFrame()
     m_Manager->SetBendSides(inputs.settings.sides);
     m_WriteBackDue = true;
     LoopState shared;
-    const maths::Real3 cameraPosition = m_CameraPosIn->GetValue();
+    // Every read of the graph first: from the targets' move into the skeleton's frame to the solve's end, none.
+    const std::vector<float> weights = JointWeights();
+    const RigFrame rig(RigPlacement());
+    const maths::Real3 cameraPosition = rig.ToRig(m_CameraPosIn->GetValue());
+    const RigFrame::Targets inRig(rig, *m_Manager);
     m_Manager->Refresh();
     m_Manager->ApplyReach();
     double positionError = 0.0;
@@ -374,7 +384,7 @@ bool SGNumIKManager::SolveCurrentFrame()
 
     double tolerance = kDefaultTolerance;
     if (ErrorsMoved(shared.lastPositionError, positionError, orientationError)) {
-        tolerance = SetUpSolve(effectors, cameraPosition, ToleranceEffectors::PositionAndOrientation,
+        tolerance = SetUpSolve(effectors, weights, cameraPosition, ToleranceEffectors::PositionAndOrientation,
             m_RelTransTolerance, shared.lastPositionError);
     }
 
@@ -388,6 +398,14 @@ bool SGNumIKManager::JointsHoldLastSolve() const
 {
     return std::all_of(m_ControlledJoints.begin(), m_ControlledJoints.end(),
         [](const SGJoint* joint) { return joint == nullptr || joint->HoldsWriteBack(); });
+}
+
+maths::Matrix4x4 SGNumIKManager::RigPlacement() const
+{
+    auto* root = dynamic_cast<SGJoint*>(
+        SceneGraph::GetInstance()->GetNode(scene::NodeTypes::Joint, m_TopologicalRootIn->GetValue()));
+    auto* placement = root != nullptr ? AttributeAs<maths::Matrix4x4>(*root, "ParentTransform") : nullptr;
+    return placement != nullptr ? placement->GetValue() : maths::Matrix4x4();
 }
 
 void SGNumIKManager::RestartFromFrameStart()
@@ -764,7 +782,9 @@ bool SGNumIKManager::SolvePFIK()
     const int frameCount = m_Manager->GetFrameCount();
     const int currentFrame = m_Manager->GetCurrentFrame();
     MultiFrameMemory& shared = m_MultiFrame;
-    const maths::Real3 cameraPosition = m_CameraPosIn->GetValue();
+    // The multi-frame solve aims at its frame targets, kept in the skeleton's frame.
+    const RigFrame rig(RigPlacement());
+    const maths::Real3 cameraPosition = rig.ToRig(m_CameraPosIn->GetValue());
     m_Manager->SetBendSides(ReadBendSides());
     m_Manager->SetOrientationTolerance(kOrientationBound);
     m_Manager->Refresh();
@@ -779,23 +799,23 @@ bool SGNumIKManager::SolvePFIK()
 
     double tolerance = kDefaultTolerance;
     if (ErrorsMoved(shared.lastPositionError, positionError, orientationError)) {
-        tolerance = SetUpSolve(
-            effectors, cameraPosition, ToleranceEffectors::All, kMultiFrameToleranceDegrees, shared.lastPositionError);
+        tolerance = SetUpSolve(effectors, JointWeights(), cameraPosition, ToleranceEffectors::All,
+            kMultiFrameToleranceDegrees, shared.lastPositionError);
         for (numik::Effector* effector : effectors) {
             if (auto* position = dynamic_cast<numik::PositionEffector*>(effector)) {
                 const std::string uuid = m_Manager->GetEffectorName(effector);
                 std::vector<maths::Real3>& frameTargets = position->GetFrameTargets();
-                frameTargets.assign(static_cast<std::size_t>(frameCount), position->GetTargetPosition());
+                frameTargets.assign(static_cast<std::size_t>(frameCount), rig.ToRig(position->GetTargetPosition()));
                 // A map without this effector, or no map for the frame, keeps its current target.
                 for (int j = 0; j < frameCount && j < static_cast<int>(targets.size()); ++j) {
                     const auto found = targets[static_cast<std::size_t>(j)].find(uuid);
                     if (found != targets[static_cast<std::size_t>(j)].end()) {
-                        frameTargets[static_cast<std::size_t>(j)] = found->second;
+                        frameTargets[static_cast<std::size_t>(j)] = rig.ToRig(found->second);
                     }
                 }
             } else if (auto* orientation = dynamic_cast<numik::OrientationEffector*>(effector)) {
                 orientation->GetFrameTargets().assign(
-                    static_cast<std::size_t>(frameCount), orientation->GetTargetOrientation());
+                    static_cast<std::size_t>(frameCount), rig.ToRig(orientation->GetTargetOrientation()));
             }
         }
     }

@@ -118,15 +118,19 @@ private:
     void KeepPoseMovedBy(std::vector<bool> counted);
     // Whether every controlled joint still holds the last solve's write-back.
     bool JointsHoldLastSolve() const;
+    // Where the skeleton stands in the world: its root joint's parent's world transform (RigFrame).
+    maths::Matrix4x4 RigPlacement() const;
     // Every joint back to the frame's start, and the reach that scales the damping and the second reference pose
     // taken there.
     void RestartFromFrameStart();
 
     bool SolveCurrentFrame();
+    // The weight of each controlled joint for the solver: 1 where an effector reaches it, else 0.
+    std::vector<float> JointWeights() const;
     // A solve's set-up when the errors moved: the joint weights to the solver, and the position tolerance,
-    // `angleDegrees` seen at the distance of the nearest counted effector's joint.
-    double SetUpSolve(const std::vector<numik::Effector*>& effectors, const maths::Real3& cameraPosition,
-        ToleranceEffectors counted, double angleDegrees, double& lastPositionError);
+    // `angleDegrees` seen at the distance of the nearest counted effector's joint (the camera in the solve's frame).
+    double SetUpSolve(const std::vector<numik::Effector*>& effectors, std::vector<float> weights,
+        const maths::Real3& cameraPosition, ToleranceEffectors counted, double angleDegrees, double& lastPositionError);
     // The timeline values, false (with a message) when the snapping step cannot divide a frame range.
     bool ReadTimeWindow(DefaultTimeValues& values);
 
