@@ -299,7 +299,7 @@ maths::Real3 NodeImpl::GetTranslation(const std::string& uuid, int space)
         return (world * NodeWorldTransform(camera).InverseRigid()).GetTranslation();
     }
     case static_cast<int>(scene::Space::Parent):
-        return (world * NodeParentTransform(uuid).InverseRigid()).GetTranslation();
+        return (world * NodeParentTransform(uuid).InverseAffine()).GetTranslation();
     default:
         // World, and the spaces that have no frame of their own here.
         return world.GetTranslation();
@@ -479,7 +479,7 @@ void NodeImpl::SetTranslation(
     const maths::Real3 center = GetTypeId(upstream) == T::Joint
         ? attributes::Read(upstream, "Center", maths::Real3(0.0, 0.0, 0.0))
         : maths::Real3();
-    const maths::Real3 local = world * NodeParentTransform(upstream).InverseRigid() - center;
+    const maths::Real3 local = world * NodeParentTransform(upstream).InverseAffine() - center;
     if (GetTypeId(upstream) == T::Joint) {
         JointImpl::KeepShownPoseAround(upstream);
     }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -76,12 +77,14 @@ TEST_F(PlacedRigPosingTest, ControlsOnARigBelowAPlacedNodeMoveItAsOnTheRigStandi
     for (const bool placed : { false, true }) {
         SCOPED_TRACE(placed ? "placed" : "standing in the world");
         command::Scene::CreateNew();
-        Import(placed ? placed_rig::Scene() : placed_rig::Scene({ 0.0, 0.0, 0.0 }, { 0.0, 0.0, 0.0 }, { 1.0, 1.0, 1.0 }));
+        Import(
+            placed ? placed_rig::Scene() : placed_rig::Scene({ 0.0, 0.0, 0.0 }, { 0.0, 0.0, 0.0 }, { 1.0, 1.0, 1.0 }));
         ASSERT_EQ(NodesOfType(T::NumIKManager).size(), 3U) << "one solve for each skeleton root";
         const Positions rest = InRig();
         std::map<std::string, std::string> controls;
         for (const std::string side : { "Left", "Right" }) {
-            command::Scene::SelectByUuids({ Node(T::Joint, side + "Foot"), Node(T::Joint, side + "ToeBase") }, true, false);
+            command::Scene::SelectByUuids(
+                { Node(T::Joint, side + "Foot"), Node(T::Joint, side + "ToeBase") }, true, false);
             controls[side + "Foot"] = command::Joint::AttachSmartFoot();
             ASSERT_FALSE(controls[side + "Foot"].empty());
             command::Scene::SelectByUuids({ Node(T::Joint, side + "Hand") }, true, false);
@@ -103,6 +106,28 @@ TEST_F(PlacedRigPosingTest, ControlsOnARigBelowAPlacedNodeMoveItAsOnTheRigStandi
         EXPECT_LT((moved.at("LeftHand") - (rest.at("LeftHand") + handMove)).Length(), 0.2 * handMove.Length());
         EXPECT_LT((moved.at("RightFoot") - rest.at("RightFoot")).Length(), 1e-3) << "the right foot stays on its pin";
         posed[placed ? "placed" : "world"] = moved;
+
+        // A Translate IK drag of the head along the world's x: the drag's handle moves along it from the head, and
+        // the head, bending the spine, follows it.
+        SetValue(m_Graph->GetDefaultToolSettingsUuid(), "Brush", scene::Brush::TranslateIK);
+        SetValue(m_Graph->GetDefaultToolSettingsUuid(), "ManipulationMode", scene::ManipulationMode::X);
+        SetValue(m_Graph->GetDefaultToolSettingsUuid(), "Space", scene::Space::World);
+        const std::string headJoint = Node(T::Joint, "Head");
+        const maths::Real3 headBefore = command::Node::GetTranslation(headJoint, kWorld);
+        command::Scene::SelectByUuids({ headJoint }, true, false);
+        ASSERT_TRUE(command::Scene::StartNodesManipulation());
+        const std::vector<std::string> handles = command::Scene::GetSelectedNodes(0);
+        ASSERT_EQ(handles.size(), 1U);
+        for (int move = 0; move < 2; ++move) {
+            command::Scene::ManipulateSelectedNodes(-2.0, 0.0);
+            m_Renderer->RenderUpdate();
+        }
+        const maths::Real3 handle = command::Node::GetTranslation(handles.front(), kWorld);
+        EXPECT_GT(std::fabs(handle.x - headBefore.x), 0.01);
+        EXPECT_LT((maths::Real3(headBefore.x, handle.y, handle.z) - headBefore).Length(), 1e-9);
+        EXPECT_LT((command::Node::GetTranslation(headJoint, kWorld) - handle).Length(),
+            0.2 * std::fabs(handle.x - headBefore.x));
+        command::Scene::EndNodesManipulation();
 
         // The node above moved: the feet stay on their pins, the body goes with it.
         const std::string body = Node(T::Transform, "HipsTransform");
