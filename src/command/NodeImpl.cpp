@@ -54,6 +54,23 @@ maths::Matrix4x4 NodeParentTransform(const std::string& uuid)
     return attributes::Read(uuid, "ParentTransform", kNodeIdentity);
 }
 
+// The turn of the node's parent in the world, without the scale a node above that is no joint may give its transform.
+maths::Matrix4x4 ParentTurn(const std::string& uuid)
+{
+    const maths::Matrix3x3 parent = NodeParentTransform(uuid).GetRotationMatrix();
+    maths::Real3 x = parent.GetRow(0);
+    // A parent flattened by a zero scale has no turn to read.
+    if (!x.Normalize()) {
+        return maths::Matrix4x4();
+    }
+    maths::Real3 y = parent.GetRow(1) - x * x.Dot(parent.GetRow(1));
+    if (!y.Normalize()) {
+        return maths::Matrix4x4();
+    }
+    const maths::Real3 z = x.Cross(y);
+    return maths::Matrix3x3(x.x, x.y, x.z, y.x, y.y, y.z, z.x, z.y, z.z).ToMatrix4x4();
+}
+
 // The one node at the other end of the connection, or "" when there is none or several.
 std::string SingleConnectedNode(const std::string& uuid, const std::string& attribute, const std::string& other)
 {
@@ -399,9 +416,7 @@ void NodeImpl::SetRotation(const std::string& uuid, const maths::QuatExpMap& rot
     }
     // Each space writes back what GetRotation reads in it: the node's own rotation read there, written there, is
     // the rotation it has.
-    const auto parentRotation = [&upstream] {
-        return attributes::Read(upstream, "ParentRotation", maths::QuatExpMap()).ToMatrix4x4().InverseRigid();
-    };
+    const auto parentRotation = [&upstream] { return ParentTurn(upstream).InverseRigid(); };
     maths::QuatExpMap local = rotation;
     switch (ResolveNodeSpace(space)) {
     case static_cast<int>(scene::Space::World):
