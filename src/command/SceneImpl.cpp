@@ -3,6 +3,7 @@
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
 #include "command/CommandStream.h"
+#include "command/DeletionHold.h"
 #include "command/DroppedInput.h"
 #include "command/ModelReadWait.h"
 #include "command/RendererFacade.h"
@@ -244,6 +245,9 @@ void SceneImpl::ProcessEventsWithoutUserInput(LongOperation::Kind kind)
     // Held back until the operation ends, the presses would then run as shortcuts on a scene the user did not
     // see when pressing: they are dropped instead.
     UserInputDrop drop(kind);
+    // The operation runs inside a handler (a peer's packet, a dialog's accept, a drop, a timer): what the events
+    // let go, that handler's object among them, goes once the handler has returned.
+    const DeletionHold hold;
     application->installEventFilter(&drop);
     QCoreApplication::processEvents();
     application->removeEventFilter(&drop);

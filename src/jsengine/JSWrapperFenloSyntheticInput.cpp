@@ -1,5 +1,6 @@
 #include "jsengine/JSWrapperFenlo.h"
 
+#include "command/DeletionHold.h"
 #include "command/logger/Logger.h"
 #include "common/PrintMessage.h"
 #include "jsengine/JSEngine.h"
@@ -64,6 +65,9 @@ void JSWrapperFenlo::RunEventsFor(qint64 milliseconds)
     steady.start();
     const auto now = [&steady] { return gEventTimeClock ? gEventTimeClock() : steady.elapsed(); };
     const qint64 start = now();
+    // A script waits inside the handler that runs it (the Scripting Window's Run, a start-up script's call): what
+    // the events let go meanwhile goes once that handler has returned.
+    const command::DeletionHold hold;
     while (now() - start < milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
 }

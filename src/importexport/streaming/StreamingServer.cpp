@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace velk::importexport {
 
@@ -82,19 +83,33 @@ void ReportNoSkeleton()
 
 } // namespace
 
+// What a packet needs of the peer that sent it, kept until the packet has run, also when the connection has closed
+// meanwhile.
+struct StreamingServer::Origin {
+    // Its number in this server's life: no later peer takes it.
+    std::uint64_t id = 0;
+    ushort port = 0;
+    // Not from this machine: may not run the commands that replace or write files.
+    bool remote = false;
+    // Its commands' stream: a gesture it starts is its own, and ends after its last packet once it has gone.
+    std::shared_ptr<command::CommandStream> stream;
+};
+
+struct StreamingServer::Pending {
+    std::shared_ptr<const Origin> origin;
+    QByteArray packet;
+    // The peer has gone: what its stream left open ends here, after the packets it sent.
+    bool endsStream = false;
+};
+
 struct StreamingServer::Peer {
     QPointer<QTcpSocket> socket;
     bool peerInitialized = false;
     bool peerHasUuids = false;
     bool peerReady = true;
     qint64 lastSendTime = 0;
-    // Not from this machine: may not run the commands that replace or write files.
-    bool remote = false;
-    // A read of this peer is under way further up the stack.
-    bool reading = false;
     StreamingLineReader reader;
-    // Its commands' stream: a gesture it starts is its own, and ends when the connection does.
-    std::shared_ptr<command::CommandStream> stream;
+    std::shared_ptr<const Origin> origin;
 };
 
 std::uint16_t StreamingServer::ChoosePort()
@@ -288,8 +303,14 @@ void StreamingServer::StopServer()
     common::PrintMessage(3, "0x%p Stop streaming server.\n", static_cast<void*>(QThread::currentThread()));
     std::vector<std::unique_ptr<Peer>> peers;
     peers.swap(m_Peers);
+    // The packets not run yet go with their peers; the streams of those that went already end as theirs do.
+    for (const Pending& pending : std::exchange(m_Pending, {})) {
+        if (pending.endsStream) {
+            EndStreamLater(pending.origin);
+        }
+    }
     for (const std::unique_ptr<Peer>& peer : peers) {
-        EndStreamLater(*peer);
+        EndStreamLater(peer->origin);
         if (peer->socket != nullptr) {
             peer->socket->disconnect(this);
             peer->socket->abort();
@@ -526,6 +547,16 @@ StreamingServer::Peer* StreamingServer::FindPeer(const QTcpSocket* socket)
     return nullptr;
 }
 
+StreamingServer::Peer* StreamingServer::FindPeer(std::uint64_t id)
+{
+    for (const std::unique_ptr<Peer>& peer : m_Peers) {
+        if (peer->origin->id == id) {
+            return peer.get();
+        }
+    }
+    return nullptr;
+}
+
 void StreamingServer::NewConnection()
 {
     while (QTcpSocket* socket = m_TcpServer->nextPendingConnection()) {
@@ -542,11 +573,15 @@ void StreamingServer::NewConnection()
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QTcpSocket::readyRead, this, &StreamingServer::ReceiveRawPacket);
         connect(socket, &QTcpSocket::disconnected, this, &StreamingServer::NewDisconnection);
+        auto origin = std::make_shared<Origin>();
+        origin->id = m_NextPeerId++;
+        origin->port = socket->peerPort();
+        origin->remote = !socket->peerAddress().isLoopback();
+        origin->stream = std::make_shared<command::CommandStream>(command::CommandStream::Kind::Peer,
+            QStringLiteral("%1:%2").arg(address).arg(socket->peerPort()).toStdString());
         auto peer = std::make_unique<Peer>();
         peer->socket = socket;
-        peer->remote = !socket->peerAddress().isLoopback();
-        peer->stream = std::make_shared<command::CommandStream>(command::CommandStream::Kind::Peer,
-            QStringLiteral("%1:%2").arg(address).arg(socket->peerPort()).toStdString());
+        peer->origin = std::move(origin);
         m_Peers.push_back(std::move(peer));
         SendHierarchy(*m_Peers.back());
     }
@@ -555,6 +590,10 @@ void StreamingServer::NewConnection()
 void StreamingServer::NewDisconnection()
 {
     auto* socket = qobject_cast<QTcpSocket*>(sender());
+    if (Peer* peer = FindPeer(socket)) {
+        // What it sent before it closed still runs, as a peer that writes one command and closes expects.
+        ReadPeer(*peer);
+    }
     const auto found = std::find_if(
         m_Peers.begin(), m_Peers.end(), [socket](const std::unique_ptr<Peer>& peer) { return peer->socket == socket; });
     if (found != m_Peers.end()) {
@@ -563,8 +602,7 @@ void StreamingServer::NewDisconnection()
             3, "New disconnection from %s:%d.\n", address.toLocal8Bit().constData(), socket->peerPort());
         command::gLogger.WriteLogLine(
             QStringLiteral("New disconnection from: %1:%2").arg(address).arg(socket->peerPort()), kLogLevel);
-        EndStreamLater(**found);
-        m_Peers.erase(found);
+        ForgetPeer(found);
         socket->deleteLater();
     }
     if (m_Peers.empty() && m_SendTimer != nullptr) {
@@ -572,11 +610,19 @@ void StreamingServer::NewDisconnection()
     }
 }
 
-void StreamingServer::EndStreamLater(const Peer& peer)
+void StreamingServer::ForgetPeer(std::vector<std::unique_ptr<Peer>>::iterator found)
 {
-    // The peer may go inside a command (its own, stopping the server) or under a caller's lock: what its stream
-    // left open ends once the event loop is back, where commands may run.
-    std::shared_ptr<command::CommandStream> stream = peer.stream;
+    // Its stream ends after the packets it sent before it went, which may open a gesture or leave one open.
+    m_Pending.push_back(Pending { (*found)->origin, QByteArray(), true });
+    m_Peers.erase(found);
+    PostRun();
+}
+
+void StreamingServer::EndStreamLater(const std::shared_ptr<const Origin>& origin)
+{
+    // The server may stop inside a command (the peer's own, replacing the scene) or under a caller's lock: what
+    // the stream left open ends once the event loop is back, where commands may run.
+    std::shared_ptr<command::CommandStream> stream = origin->stream;
     QMetaObject::invokeMethod(
         this, [stream] { stream->End("when its connection closed"); }, Qt::QueuedConnection);
 }
@@ -592,8 +638,7 @@ void StreamingServer::DropPeer(QTcpSocket* socket, const QString& reason)
     command::gLogger.WriteLogLine(
         QStringLiteral("Dropping streaming peer %1:%2: %3").arg(address).arg(socket->peerPort()).arg(reason),
         kWarningLevel);
-    EndStreamLater(**found);
-    m_Peers.erase(found);
+    ForgetPeer(found);
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
@@ -622,55 +667,78 @@ bool StreamingServer::WritePeer(Peer& peer, const QByteArray& bytes)
 void StreamingServer::ReceiveRawPacket()
 {
     common::Profiler profiler("velk::importexport::StreamingServer::ReceiveRawPacket");
-    ReadPeer(qobject_cast<QTcpSocket*>(sender()));
+    if (Peer* peer = FindPeer(qobject_cast<QTcpSocket*>(sender()))) {
+        ReadPeer(*peer);
+    }
 }
 
-void StreamingServer::ReadPeer(QPointer<QTcpSocket> socket)
+void StreamingServer::ReadPeer(Peer& peer)
 {
-    Peer* peer = FindPeer(socket);
-    if (peer == nullptr || peer->reading) {
-        // The read further up the stack takes these bytes when it comes back.
+    QTcpSocket* socket = peer.socket;
+    if (socket == nullptr) {
         return;
     }
-    peer->reading = true;
-    int handled = 0;
-    do {
-        peer->reader.Append(socket->readAll());
-        QByteArray line;
-        while (peer->reader.TakeLine(line)) {
-            common::PrintMessage(2, "->%s\n", line.left(256).constData());
-            for (const QByteArray& packet : streaming::SplitPacketLine(line)) {
-                ExecutePacketGuarded(*peer, packet);
-                ++handled;
-                // A packet may have run the event loop or stopped the server, and this peer may be gone.
-                peer = FindPeer(socket);
-                if (peer == nullptr) {
-                    return;
-                }
-            }
-            if (handled >= kPacketsPerTurn) {
-                peer->reading = false;
-                QTimer::singleShot(0, this, [this, socket] { ReadPeer(socket); });
-                return;
-            }
+    peer.reader.Append(socket->readAll());
+    QByteArray line;
+    while (peer.reader.TakeLine(line)) {
+        common::PrintMessage(2, "->%s\n", line.left(256).constData());
+        for (QByteArray& packet : streaming::SplitPacketLine(line)) {
+            m_Pending.push_back(Pending { peer.origin, std::move(packet), false });
         }
-        if (peer->reader.HasOverflowed()) {
-            command::gLogger.Report(QStringLiteral("A streaming peer sent a line over 1 MiB"),
-                QStringLiteral("Its connection is closed; please send one packet per line"), kWarningLevel);
-            DropPeer(socket, QStringLiteral("a line over 1 MiB."));
-            return;
-        }
-    } while (socket->bytesAvailable() > 0);
-    peer->reading = false;
+    }
+    PostRun();
+    if (peer.reader.HasOverflowed()) {
+        command::gLogger.Report(QStringLiteral("A streaming peer sent a line over 1 MiB"),
+            QStringLiteral("Its connection is closed; please send one packet per line"), kWarningLevel);
+        DropPeer(socket, QStringLiteral("a line over 1 MiB."));
+    }
 }
 
-void StreamingServer::ExecutePacketGuarded(Peer& peer, const QByteArray& peerData)
+void StreamingServer::PostRun()
 {
-    // A packet that throws must not unwind through Qt's socket signal into the event loop, which would end the
-    // program: the packet is dropped with an Error, and the peer stays connected.
+    if (m_RunPosted || m_Pending.empty()) {
+        return;
+    }
+    m_RunPosted = true;
+    QMetaObject::invokeMethod(this, &StreamingServer::RunPending, Qt::QueuedConnection);
+}
+
+void StreamingServer::RunPending()
+{
+    m_RunPosted = false;
+    // A peer's packets run in the order it sent them, one at a time: those of a peer whose packet runs further up
+    // the stack (a save letting events run) wait for it, while the other peers' packets go on.
+    const auto runnable = [this](const Pending& pending) {
+        return std::find(m_Running.begin(), m_Running.end(), pending.origin->id) == m_Running.end();
+    };
+    for (int handled = 0; handled < kPacketsPerTurn; ++handled) {
+        const auto next = std::find_if(m_Pending.begin(), m_Pending.end(), runnable);
+        if (next == m_Pending.end()) {
+            return;
+        }
+        Pending pending = std::move(*next);
+        m_Pending.erase(next);
+        if (pending.endsStream) {
+            pending.origin->stream->End("when its connection closed");
+            continue;
+        }
+        m_Running.push_back(pending.origin->id);
+        ExecutePacketGuarded(*pending.origin, pending.packet);
+        m_Running.erase(std::find(m_Running.begin(), m_Running.end(), pending.origin->id));
+    }
+    // The rest after the events that waited meanwhile.
+    if (std::any_of(m_Pending.begin(), m_Pending.end(), runnable)) {
+        PostRun();
+    }
+}
+
+void StreamingServer::ExecutePacketGuarded(const Origin& origin, const QByteArray& peerData)
+{
+    // A packet that throws must not unwind through the event loop, which would end the program: the packet is
+    // dropped with an Error, and the peer stays connected.
     QString failure;
     try {
-        ExecutePacket(peer, peerData);
+        ExecutePacket(origin, peerData);
         return;
     } catch (const std::exception& exception) {
         failure = QString::fromLocal8Bit(exception.what());
@@ -683,7 +751,7 @@ void StreamingServer::ExecutePacketGuarded(Peer& peer, const QByteArray& peerDat
         QStringLiteral("Please save the scene under a new name and check it before going on."), kErrorLevel);
 }
 
-void StreamingServer::ExecutePacket(Peer& peer, const QByteArray& peerData)
+void StreamingServer::ExecutePacket(const Origin& origin, const QByteArray& peerData)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(peerData, &error);
@@ -697,7 +765,6 @@ void StreamingServer::ExecutePacket(Peer& peer, const QByteArray& peerData)
     }
     const QJsonObject packet = document.object();
     const QString type = packet.value(QStringLiteral("Type")).toString();
-    const ushort port = peer.socket->peerPort();
     static const std::pair<const char*, int> kAcks[] = {
         { "Hierarchy", streaming::kAckHierarchy },
         { "HierarchyInitializedAck", streaming::kAckHierarchyInitialized },
@@ -706,8 +773,11 @@ void StreamingServer::ExecutePacket(Peer& peer, const QByteArray& peerData)
     };
     for (const auto& [name, code] : kAcks) {
         if (type == QLatin1String(name)) {
-            emit jsengine::GlobalSignals::GetInstance()->receiverDone(port, code);
-            Acknowledge(peer, code);
+            emit jsengine::GlobalSignals::GetInstance()->receiverDone(origin.port, code);
+            // A peer gone before its answer gets none.
+            if (Peer* peer = FindPeer(origin.id)) {
+                Acknowledge(*peer, code);
+            }
             return;
         }
     }
@@ -718,7 +788,7 @@ void StreamingServer::ExecutePacket(Peer& peer, const QByteArray& peerData)
         common::PrintMessage(2, "-> OrientMode: %s\n", keep ? "true" : "false");
         m_Scene->SetStreamingJointOrientMode(keep ? 1 : 0);
     } else if (type == QLatin1String("QuenvarCommand")) {
-        RunCommand(peer, peerData, packet);
+        RunCommand(origin, peerData, packet);
     } else {
         const QString shortType = type.left(256);
         common::PrintMessage(2, "WARNING: receiving wrong packet type '%s'.\n", shortType.toLocal8Bit().constData());
@@ -727,19 +797,19 @@ void StreamingServer::ExecutePacket(Peer& peer, const QByteArray& peerData)
     }
 }
 
-void StreamingServer::RunCommand(const Peer& peer, const QByteArray& peerData, const QJsonObject& packet)
+void StreamingServer::RunCommand(const Origin& origin, const QByteArray& peerData, const QJsonObject& packet)
 {
     const QString object = packet.value(QStringLiteral("object")).toString();
     const QString command = packet.value(QStringLiteral("command")).toString();
     common::PrintMessage(
         2, "QuenvarCommand, %s-%s\n", object.toLocal8Bit().constData(), command.toLocal8Bit().constData());
-    if (peer.remote && streaming::IsLocalOnlyCommand(object, command)) {
+    if (origin.remote && streaming::IsLocalOnlyCommand(object, command)) {
         command::gLogger.Report(
             QStringLiteral("A streaming peer on another machine may not run %1.%2").arg(object, command),
             QStringLiteral("Please run it from this machine"), kWarningLevel);
         return;
     }
-    const command::CommandStream::Scope stream(*peer.stream);
+    const command::CommandStream::Scope stream(*origin.stream);
     m_Scene->ExecuteJsonText(QString::fromUtf8(peerData));
 }
 
@@ -778,7 +848,7 @@ void StreamingServer::ReceiveJointValues(const QJsonObject& packet)
 
 void StreamingServer::Acknowledge(Peer& peer, int packetType)
 {
-    const int port = peer.socket->peerPort();
+    const int port = peer.origin->port;
     switch (packetType) {
     case streaming::kAckHierarchyInitialized:
         peer.peerInitialized = true;

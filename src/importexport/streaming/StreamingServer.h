@@ -71,6 +71,8 @@ protected:
     void run() override;
 
 private:
+    struct Origin;
+    struct Pending;
     struct Peer;
     enum class Work : std::uint8_t { Idle = 0, Gather = 1, Stop = 2 };
 
@@ -93,13 +95,18 @@ private:
     streaming::JointEntry JointToJson(const std::string& uuid, const std::string& name, int orientMode);
 
     Peer* FindPeer(const QTcpSocket* socket);
-    void ReadPeer(QPointer<QTcpSocket> socket);
+    Peer* FindPeer(std::uint64_t id);
+    // Queues the packets of the peer's complete lines; they run from the event loop (RunPending), never inside the
+    // socket's own signal, whose socket a long command's events may close and let go.
+    void ReadPeer(Peer& peer);
+    void PostRun();
+    void RunPending();
     // Runs one packet; nothing it throws leaves this call.
-    void ExecutePacketGuarded(Peer& peer, const QByteArray& peerData);
-    void ExecutePacket(Peer& peer, const QByteArray& peerData);
+    void ExecutePacketGuarded(const Origin& origin, const QByteArray& peerData);
+    void ExecutePacket(const Origin& origin, const QByteArray& peerData);
     void Acknowledge(Peer& peer, int packetType);
     void ReceiveJointValues(const QJsonObject& packet);
-    void RunCommand(const Peer& peer, const QByteArray& peerData, const QJsonObject& packet);
+    void RunCommand(const Origin& origin, const QByteArray& peerData, const QJsonObject& packet);
 
     void SendHierarchy(Peer& peer);
     void SendJointsUuids(Peer& peer);
@@ -107,7 +114,9 @@ private:
     // Queues the bytes on the peer's socket; false when the peer was dropped for not reading.
     bool WritePeer(Peer& peer, const QByteArray& bytes);
     void DropPeer(QTcpSocket* socket, const QString& reason);
-    void EndStreamLater(const Peer& peer);
+    // Takes a peer off the list; the packets it sent before still run, then its stream ends.
+    void ForgetPeer(std::vector<std::unique_ptr<Peer>>::iterator found);
+    void EndStreamLater(const std::shared_ptr<const Origin>& origin);
     void RestartTimerFor(const Peer& peer);
 
     std::unique_ptr<StreamingScene> m_Scene;
@@ -116,6 +125,11 @@ private:
     QTcpServer* m_TcpServer = nullptr;
     QTimer* m_SendTimer = nullptr;
     std::vector<std::unique_ptr<Peer>> m_Peers;
+    std::uint64_t m_NextPeerId = 1;
+    // The peers' packets not run yet, in the order they arrived, and the peers whose packet runs now.
+    std::vector<Pending> m_Pending;
+    std::vector<std::uint64_t> m_Running;
+    bool m_RunPosted = false;
     bool m_StreamInactive = false;
     bool m_SendInactive = true;
     // When the last gathering was asked for, in the ticks of Peer::lastSendTime.
