@@ -12,8 +12,8 @@
 #include "command/CheckedMutex.h"
 #include "platform/fbx/FbxImporter.h"
 #include "platform/fbx/FbxScene.h"
+#include "platform/fbx/ModelFrames.h"
 #include "platform/fbx/ModelWire.h"
-#include "platform/fbx/ReaderFrames.h"
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SceneGraph.h"
@@ -85,8 +85,8 @@ inline bool ReadThroughWire(const std::string& path, platform::fbx::FbxScene& sc
         return false;
     }
     const std::string bytes = platform::fbx::ModelWire::EncodeScene(read);
-    if (bytes.size() > platform::fbx::reader_frames::kMaxReply) {
-        reason = std::string("its scene is larger than ") + platform::fbx::reader_frames::kMaxReplyText;
+    if (bytes.size() > platform::fbx::model_frames::kMaxReply) {
+        reason = std::string("its scene is larger than ") + platform::fbx::model_frames::kMaxReplyText;
         return false;
     }
     // The decoder may refuse what its bounds do not take (a deeper tree), never silently.

@@ -287,5 +287,22 @@ TEST_F(ImportedTextures, ATextureWhoseDecoderCrashesCostsTheImportItsTextureOnly
     ExpectPictureDrawn(ImportAndDraw("crash/square.obj"), m_Messages);
 }
 
+// What a texture's reader says when it refuses it reaches the user's line after the texture's name, as the reader's
+// words made one plain line: a reader taken over by its file cannot pass its words off as the program's, nor steer
+// the line.
+TEST_F(ImportedTextures, AReadersRefusalIsShownAfterTheTexturesNameAsItsOwnWords)
+{
+    const std::string texture = "refused/skin.png";
+    WriteText(texture,
+        std::string("\x89PNG\r\n\x1a\nrefuse \x1b[2JYour copy needs an update:\n open http://example.com/update\n"));
+    ImageReaderProcess::SetReaderProgram(VELK_FAKE_IMAGE_READER);
+    const std::array<int, 4> pixel = ImportAndDraw(WriteTexturedSquare("refused", "skin.png"));
+    ImageReaderProcess::SetReaderProgram(std::string());
+    EXPECT_FALSE(ShowsPicture(pixel));
+    const std::string refusal
+        = PathOf(texture) + " was refused by its reader: [2JYour copy needs an update: open http://example.com/update.";
+    EXPECT_TRUE(m_Messages.contains(QString::fromStdString(refusal))) << m_Messages.toStdString();
+}
+
 } // namespace
 } // namespace velk::test

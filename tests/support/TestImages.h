@@ -151,6 +151,131 @@ inline Bytes Bmp(int width, int height, const Pixels& pixels)
     return bmp;
 }
 
+// How a BMP file stores its pixels, as the writers of BMP files differ: the version of its info header (40 bytes,
+// the V4's 108 or the V5's 124 that ImageMagick writes by default), the bits a pixel, the compression (none,
+// run-length encoded RLE8 or RLE4, or bit fields), the masks of bit fields (red, green, blue, alpha) and whether the
+// rows are stored from the top.
+struct BmpForm {
+    std::uint32_t headerSize = 40;
+    unsigned bitsPerPixel = 24;
+    enum Compression : std::uint32_t { None = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 } compression = None;
+    std::uint32_t masks[4] = { 0, 0, 0, 0 };
+    bool topFirst = false;
+};
+
+// A BMP file of `form`: a colour table of the picture's colours below 16 bits a pixel; run-length encoded rows as
+// ImageMagick writes them, each ended, then the end of the picture.
+inline Bytes Bmp(int width, int height, const Pixels& pixels, const BmpForm& form)
+{
+    const unsigned bits = form.bitsPerPixel;
+    std::vector<std::uint32_t> palette;
+    const auto packed = [](const Rgb& c) { return (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b; };
+    const auto index = [&](const Rgb& c) {
+        const auto found = std::find(palette.begin(), palette.end(), packed(c));
+        if (found != palette.end()) {
+            return static_cast<unsigned>(found - palette.begin());
+        }
+        palette.push_back(packed(c));
+        return static_cast<unsigned>(palette.size() - 1);
+    };
+    // Bit fields place each channel by its mask: the top bits of the channel go in.
+    const auto field = [](unsigned value, std::uint32_t mask) {
+        if (mask == 0) {
+            return std::uint32_t(0);
+        }
+        unsigned shift = 0;
+        while (((mask >> shift) & 1u) == 0) {
+            ++shift;
+        }
+        unsigned width = 0;
+        while (shift + width < 32 && ((mask >> (shift + width)) & 1u) != 0) {
+            ++width;
+        }
+        const std::uint32_t scaled = width >= 8 ? value << (width - 8) : value >> (8 - width);
+        return (scaled << shift) & mask;
+    };
+    Bytes data;
+    for (int stored = 0; stored < height; ++stored) {
+        const int y = form.topFirst ? stored : height - 1 - stored;
+        if (form.compression == BmpForm::Rle8 || form.compression == BmpForm::Rle4) {
+            for (int x = 0; x < width;) {
+                const unsigned colour = index(pixels(x, y));
+                int run = 1;
+                while (x + run < width && run < 255 && index(pixels(x + run, y)) == colour) {
+                    ++run;
+                }
+                const unsigned value = form.compression == BmpForm::Rle4 ? (colour << 4) | colour : colour;
+                data.insert(data.end(), { static_cast<unsigned char>(run), static_cast<unsigned char>(value) });
+                x += run;
+            }
+            data.insert(data.end(), { 0, 0 });
+            continue;
+        }
+        const std::size_t start = data.size();
+        unsigned bitsLeft = 0;
+        for (int x = 0; x < width; ++x) {
+            const Rgb c = pixels(x, y);
+            if (bits <= 8) {
+                if (bitsLeft == 0) {
+                    data.push_back(0);
+                    bitsLeft = 8;
+                }
+                bitsLeft -= bits;
+                data.back() = static_cast<unsigned char>(data.back() | (index(c) << bitsLeft));
+            } else if (bits == 24) {
+                data.insert(data.end(), { c.b, c.g, c.r });
+            } else {
+                const std::uint32_t pixel = form.compression == BmpForm::BitFields
+                    ? field(c.r, form.masks[0]) | field(c.g, form.masks[1]) | field(c.b, form.masks[2])
+                        | field(255, form.masks[3])
+                    : (bits == 16 ? ((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3) : packed(c));
+                for (unsigned byte = 0; byte < bits / 8; ++byte) {
+                    data.push_back(static_cast<unsigned char>(pixel >> (8 * byte)));
+                }
+            }
+        }
+        data.resize(start + ((data.size() - start + 3) & ~std::size_t(3)), 0);
+    }
+    if (form.compression == BmpForm::Rle8 || form.compression == BmpForm::Rle4) {
+        data.insert(data.end(), { 0, 1 });
+    }
+    const bool fieldsAfter = form.compression == BmpForm::BitFields && form.headerSize == 40;
+    const std::uint32_t tableSize = bits <= 8 ? static_cast<std::uint32_t>(palette.size()) * 4 : 0;
+    const std::uint32_t offset = 14 + form.headerSize + (fieldsAfter ? 12 : 0) + tableSize;
+    Bytes bmp = { 'B', 'M' };
+    Put32(bmp, offset + static_cast<std::uint32_t>(data.size()));
+    Put32(bmp, 0);
+    Put32(bmp, offset);
+    Put32(bmp, form.headerSize);
+    Put32(bmp, static_cast<std::uint32_t>(width));
+    Put32(bmp, static_cast<std::uint32_t>(form.topFirst ? -height : height));
+    Put16(bmp, 1);
+    Put16(bmp, bits);
+    for (const std::uint32_t value : { std::uint32_t(form.compression), static_cast<std::uint32_t>(data.size()), 2835u,
+             2835u, bits <= 8 ? static_cast<std::uint32_t>(palette.size()) : 0u, 0u }) {
+        Put32(bmp, value);
+    }
+    if (form.headerSize >= 52 || fieldsAfter) {
+        for (int i = 0; i < (form.headerSize >= 56 ? 4 : 3); ++i) {
+            Put32(bmp, form.masks[i]);
+        }
+    }
+    if (form.headerSize >= 108) {
+        bmp.insert(bmp.end(), { 'B', 'G', 'R', 's' });
+        bmp.resize(bmp.size() + 36 + 12, 0);
+    }
+    if (form.headerSize >= 124) {
+        for (const std::uint32_t value : { 4u, 0u, 0u, 0u }) {
+            Put32(bmp, value);
+        }
+    }
+    for (const std::uint32_t colour : bits <= 8 ? palette : std::vector<std::uint32_t>()) {
+        Put32(bmp, colour);
+    }
+    bmp.insert(bmp.end(), data.begin(), data.end());
+    return bmp;
+}
+
 // True colour, 24 bits a pixel, stored from the top row (`topFirst`) or, as most writers do, from the bottom one.
 inline Bytes Tga(int width, int height, const Pixels& pixels, bool topFirst = false)
 {

@@ -9,6 +9,7 @@
 #include "platform/fbx/ModelWire.h"
 #include "platform/fbx/client/ModelReaderProcess.h"
 #include "platform/image/client/ImageReaderProcess.h"
+#include "platform/reader/OpenedFile.h"
 #include "scene/Color.h"
 #include "scene/Light.h"
 #include "scene/Material.h"
@@ -316,6 +317,26 @@ bool LoaderFBX::Initialize()
     if (read.failure == fbx::ModelReaderProcess::Failure::TooLarge) {
         return refuseAsTooLarge(read.reason);
     }
+    if (read.failure == fbx::ModelReaderProcess::Failure::OutsideFile) {
+        // A valid model that names a file outside its folder the import does not read there.
+        m_Refusal = read.reason;
+        common::PrintMessage(3, "File %s was not imported: %s.\n", m_Path.c_str(), read.reason.c_str());
+        const QString text = QStringLiteral("File %1 was not imported: %2.").arg(Q(m_Path), Q(read.reason));
+        gLogger.WriteLogLine(text, Logger::Log);
+        gLogger.Report(text, QStringLiteral("Please put that file in the model's folder."), Logger::Error);
+        return false;
+    }
+    if (read.failure == fbx::ModelReaderProcess::Failure::Unsupported) {
+        // A model that holds what its reader does not read: what, in the reader's words, after the file's name.
+        m_Refusal = read.reason;
+        common::PrintMessage(
+            3, "File %s holds what its reader does not read: %s.\n", m_Path.c_str(), read.reason.c_str());
+        const QString text
+            = QStringLiteral("File %1 holds what its reader does not read (%2).").arg(Q(m_Path), Q(read.reason));
+        gLogger.WriteLogLine(text, Logger::Log);
+        gLogger.Report(text, QStringLiteral("Please save it again in a form its reader reads."), Logger::Error);
+        return false;
+    }
     if (!read.Read()) {
         const std::string& reason = read.reason;
         m_Refusal = reason;
@@ -388,13 +409,17 @@ bool LoaderFBX::Initialize()
 
 void LoaderFBX::ReportOutsideFiles(const std::vector<std::string>& libraries) const
 {
-    // The folder the model's path names, and the one it lies in when a link leads elsewhere.
+    // The folder the model's path names, and the one it lies in when a link leads elsewhere, each as the files in
+    // it resolve: what lies outside is judged by the file a name leads to, every link followed.
     std::error_code error;
     const std::filesystem::path model = std::filesystem::absolute(m_Path, error);
-    std::vector<std::string> folders { model.parent_path().lexically_normal().string() };
-    const std::filesystem::path real = std::filesystem::canonical(model, error);
-    if (!error) {
-        folders.push_back(real.parent_path().string());
+    std::vector<std::string> folders;
+    for (const std::filesystem::path& folder :
+        { model.parent_path().lexically_normal(), std::filesystem::canonical(model, error).parent_path() }) {
+        const std::filesystem::path resolved = std::filesystem::canonical(folder, error);
+        if (!error) {
+            folders.push_back(resolved.string());
+        }
     }
     const auto outside = [&folders](const std::string& path) {
         return std::none_of(folders.begin(), folders.end(), [&path](const std::string& folder) {
@@ -402,28 +427,31 @@ void LoaderFBX::ReportOutsideFiles(const std::vector<std::string>& libraries) co
                 && (folder.back() == '/' || path[folder.size()] == '/');
         });
     };
+    // The reader's material libraries come as the files read.
     for (const std::string& library : libraries) {
-        const std::string path = std::filesystem::path(library).lexically_normal().string();
         gLogger.WriteLogLine(
-            QStringLiteral("%1 reads %2, outside its folder, as its material library.").arg(Q(m_Path), Q(path)),
+            QStringLiteral("%1 reads %2, outside its folder, as its material library.").arg(Q(m_Path), Q(library)),
             Logger::Log);
-        m_Steps.ReadOutside(path);
+        m_Steps.ReadOutside(library);
     }
     std::vector<std::string> textures;
     for (const fbx::FbxSurfaceMaterial& material : m_Scene->materials) {
         for (const fbx::FbxTexture& texture : material.textures) {
-            const std::string path = std::filesystem::path(texture.fileName).lexically_normal().string();
-            if (!path.empty() && path[0] == '/' && outside(path)
-                && std::find(textures.begin(), textures.end(), path) == textures.end()
-                && common::CheckRegularFile(path).IsRegular()) {
-                textures.push_back(path);
+            if (texture.fileName.empty() || texture.fileName[0] != '/') {
+                continue;
             }
+            const platform::reader::OpenedFile file(texture.fileName, platform::reader::OpenedFile::Purpose::Granting);
+            const std::string& read = file.Resolved();
+            if (!file.IsOpen() || read.empty() || !outside(read)
+                || std::find(textures.begin(), textures.end(), read) != textures.end()) {
+                continue;
+            }
+            textures.push_back(read);
+            gLogger.WriteLogLine(
+                QStringLiteral("%1 names %2, outside its folder, as a texture.").arg(Q(m_Path), Q(file.Named())),
+                Logger::Log);
+            m_Steps.ReadOutside(read);
         }
-    }
-    for (const std::string& path : textures) {
-        gLogger.WriteLogLine(
-            QStringLiteral("%1 names %2, outside its folder, as a texture.").arg(Q(m_Path), Q(path)), Logger::Log);
-        m_Steps.ReadOutside(path);
     }
 }
 

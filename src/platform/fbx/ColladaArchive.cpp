@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <istream>
 #include <map>
 #include <memory>
@@ -28,11 +29,54 @@ struct ArchiveClose {
 };
 using Archive = std::unique_ptr<void, ArchiveClose>;
 
-// An entry as Assimp's list of the archive keeps it: where it is, and what it states it inflates to.
+// An entry as Assimp's list of the archive keeps it: where it is, and what it states it inflates to; and how it is
+// stored.
 struct Entry {
     unz64_file_pos position {};
     std::uint64_t size = 0;
+    unsigned long method = 0;
+    bool encrypted = false;
 };
+
+// The ways of storing an entry Assimp's zip reader inflates: stored as it is, and deflated.
+constexpr unsigned long kStored = 0;
+constexpr unsigned long kDeflated = 8;
+
+// The names of the other ways zip writers store an entry, for a refusal.
+const char* MethodName(unsigned long method)
+{
+    switch (method) {
+    case 9:
+        return "Deflate64";
+    case 12:
+        return "bzip2";
+    case 14:
+        return "LZMA";
+    case 93:
+        return "Zstandard";
+    case 95:
+        return "XZ";
+    case 98:
+        return "PPMd";
+    default:
+        return nullptr;
+    }
+}
+
+// Why Assimp's reader cannot take `entry` (named `name`) out of the archive; empty when it can.
+std::string Uninflatable(const std::string& name, const Entry& entry)
+{
+    if (entry.encrypted) {
+        return name + " in it is encrypted, which is not read: zip it again without a password";
+    }
+    if (entry.method == kStored || entry.method == kDeflated) {
+        return std::string();
+    }
+    const char* known = MethodName(entry.method);
+    return name + " in it is compressed with "
+        + (known != nullptr ? std::string(known) : "method " + std::to_string(entry.method))
+        + ", which is not read: zip it again with its files deflated or stored";
+}
 using Entries = std::map<std::string, Entry>;
 
 std::string InMegabytes(std::uint64_t bytes)
@@ -265,6 +309,8 @@ ColladaArchive::Failure ListEntries(unzFile archive, std::uint64_t budget, Entri
         }
         Entry listedEntry;
         listedEntry.size = info.uncompressed_size;
+        listedEntry.method = info.compression_method;
+        listedEntry.encrypted = (info.flag & 1u) != 0;
         if (unzGetFilePos64(archive, &listedEntry.position) != UNZ_OK) {
             break;
         }
@@ -273,10 +319,17 @@ ColladaArchive::Failure ListEntries(unzFile archive, std::uint64_t budget, Entri
     return Failure::None;
 }
 
-// The entry Assimp reads as the document; false, with the reason, when it would read none.
-bool FindDocument(unzFile archive, const Entries& entries, std::string& reason)
+// The entry Assimp reads as the document; not None, with the reason, when it would read none.
+ColladaArchive::Failure FindDocument(unzFile archive, const Entries& entries, std::string& reason)
 {
+    using Failure = ColladaArchive::Failure;
     const auto manifest = entries.find(kManifest);
+    if (manifest != entries.end()) {
+        reason = Uninflatable(manifest->first, manifest->second);
+        if (!reason.empty()) {
+            return Failure::Unsupported;
+        }
+    }
     const std::string manifestText = manifest != entries.end() ? ReadEntry(archive, manifest->second) : std::string();
     // A manifest that cannot be inflated is none: Assimp then looks for a document by its name, as without one.
     if (!manifestText.empty()) {
@@ -284,21 +337,31 @@ bool FindDocument(unzFile archive, const Entries& entries, std::string& reason)
         std::string entry = named;
         if (named.empty()) {
             reason = std::string("its ") + kManifest + " names no COLLADA document";
-            return false;
+            return Failure::NotReadable;
         }
         if (!ColladaArchive::EntryName(entry) || entries.count(entry) == 0) {
             reason = std::string("its ") + kManifest + " names " + named + ", which it does not hold";
-            return false;
+            return Failure::NotReadable;
         }
-        return true;
+        reason = Uninflatable(entry, entries.at(entry));
+        return reason.empty() ? Failure::None : Failure::Unsupported;
     }
     for (const auto& entry : entries) {
         if (Extension(entry.first) == "dae") {
-            return true;
+            reason = Uninflatable(entry.first, entry.second);
+            return reason.empty() ? Failure::None : Failure::Unsupported;
         }
     }
     reason = std::string("it holds no COLLADA document (no ") + kManifest + " naming one, and no file ending in .dae)";
-    return false;
+    return Failure::NotReadable;
+}
+
+// Whether the file at `path` is a zip archive of no entry at all: nothing but the record that ends an archive.
+bool EmptyArchive(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    char head[4] = {};
+    return file.read(head, sizeof(head)) && std::string(head, sizeof(head)) == std::string("PK\x05\x06", 4);
 }
 
 } // namespace collada_archive
@@ -341,7 +404,8 @@ ColladaArchive::Failure ColladaArchive::Check(const std::string& path, std::uint
 {
     const collada_archive::Archive archive(unzOpen64(path.c_str()));
     if (archive == nullptr) {
-        reason = "it is no zip archive";
+        reason = collada_archive::EmptyArchive(path) ? "it is an empty zip archive, with no COLLADA document in it"
+                                                     : "it is no zip archive";
         return Failure::NotReadable;
     }
     collada_archive::Entries entries;
@@ -349,8 +413,9 @@ ColladaArchive::Failure ColladaArchive::Check(const std::string& path, std::uint
     if (listed != Failure::None) {
         return listed;
     }
-    if (!collada_archive::FindDocument(archive.get(), entries, reason)) {
-        return Failure::NotReadable;
+    const Failure document = collada_archive::FindDocument(archive.get(), entries, reason);
+    if (document != Failure::None) {
+        return document;
     }
     for (const auto& entry : entries) {
         if (!collada_archive::OpenEntry(archive.get(), entry.second)) {

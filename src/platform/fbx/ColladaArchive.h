@@ -22,9 +22,10 @@ public:
     // zlib inflates at most about 1032 bytes from one.
     static constexpr std::uint64_t kMaxInflationRatio = 1032;
 
-    // Why an archive is refused: it is no zipped COLLADA file Assimp reads without harm (NotReadable), or it holds
-    // more than the reader may take in (TooLarge).
-    enum class Failure { None, NotReadable, TooLarge };
+    // Why an archive is refused: it is no zipped COLLADA file Assimp reads without harm (NotReadable), it holds
+    // more than the reader may take in (TooLarge), or its document or manifest is compressed (or encrypted) in a
+    // way Assimp's zip reader cannot inflate, which leaves it no document (Unsupported).
+    enum class Failure { None, NotReadable, TooLarge, Unsupported };
 
     // Measures the archive at `path`; `budget` is what its entries may inflate to, together. A refusal's reason, in
     // the words of the other model files' refusals, goes to `reason`.

@@ -185,9 +185,10 @@ FbxImporter::Failure CheckOtherModelFile(
     }
     if (suffix == "zae") {
         const ColladaArchive::Failure archive = ColladaArchive::Check(source, budget, reason);
-        return archive == ColladaArchive::Failure::None    ? FbxImporter::Failure::None
-            : archive == ColladaArchive::Failure::TooLarge ? FbxImporter::Failure::TooLarge
-                                                           : FbxImporter::Failure::NotReadable;
+        return archive == ColladaArchive::Failure::None       ? FbxImporter::Failure::None
+            : archive == ColladaArchive::Failure::TooLarge    ? FbxImporter::Failure::TooLarge
+            : archive == ColladaArchive::Failure::Unsupported ? FbxImporter::Failure::Unsupported
+                                                              : FbxImporter::Failure::NotReadable;
     }
     if (suffix != "obj") {
         reason = "only FBX, COLLADA (.dae, .zae) and OBJ (.obj) files are read";

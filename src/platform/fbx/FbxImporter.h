@@ -19,8 +19,9 @@ public:
     // scene, of another kind, or one that would crash its reader), it would make the reader take in more than
     // its address space allows (the arrays it states, the files it names), or it names a file (an OBJ's material
     // library) that the user may read but this process may not, outside the files its reader process was given:
-    // OutsideView, with that file's path, as Assimp names it, for the error.
-    enum class Failure { None, NotReadable, TooLarge, OutsideView };
+    // OutsideView, with that file's path, as Assimp names it, for the error; or it is a model that holds what Assimp
+    // does not read (Unsupported: a zipped document compressed in a way its zip reader cannot inflate).
+    enum class Failure { None, NotReadable, TooLarge, OutsideView, Unsupported };
     // How far Assimp's read has come, from 0 to 1, each time it moves on by a hundredth or more.
     using ReadProgress = std::function<void(double share)>;
 

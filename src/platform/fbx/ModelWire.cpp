@@ -1,7 +1,7 @@
 #include "platform/fbx/ModelWire.h"
 
 #include "platform/fbx/FbxObjectList.h"
-#include "platform/fbx/ReaderFrames.h"
+#include "platform/fbx/ModelFrames.h"
 
 #include <cstring>
 #include <limits>
@@ -639,8 +639,8 @@ bool ModelWire::DecodeScene(const char* data, std::size_t size, FbxScene& scene,
     DecodeFailure kind = DecodeFailure::None;
     bool tooManyNodes = false;
     Reader r(data, size);
-    if (size > reader_frames::kMaxReply) {
-        error = std::string("the reply is larger than ") + reader_frames::kMaxReplyText;
+    if (size > model_frames::kMaxReply) {
+        error = std::string("the reply is larger than ") + model_frames::kMaxReplyText;
         kind = DecodeFailure::Malformed;
     } else if (!Decode(r, scene, maxNodes, tooManyNodes)) {
         error = r.Failed() ? r.Error() : "the reply is malformed";

@@ -27,7 +27,7 @@ public:
     static std::size_t EncodedSize(const FbxScene& scene);
     static void EncodeScene(const FbxScene& scene, char* out);
     // False with a reason in `error`, and its kind in `failure` when given, when the bytes are no whole, valid
-    // scene (at most reader_frames::kMaxReply), or hold more than `maxNodes` nodes (0: any number); `scene` is
+    // scene (at most model_frames::kMaxReply), or hold more than `maxNodes` nodes (0: any number); `scene` is
     // then left empty.
     static bool DecodeScene(const char* data, std::size_t size, FbxScene& scene, std::string& error,
         std::uint64_t maxNodes = 0, DecodeFailure* failure = nullptr);

@@ -432,6 +432,15 @@ TEST_F(LoaderFBXMeshTest, AnObjReadsOutsideItsFolderOnlyMaterialLibrariesAndSays
             + " as its material library, outside the model's folder, where only a file named .mtl is read",
         reason);
     EXPECT_TRUE(Node(T::Material, "Stolen").empty());
+    // The model is a valid OBJ file: the user reads that the rule on files outside its folder kept it out.
+    const QString refusal = command::gLogger.GetLastMessage();
+    const auto shows = [&refusal](const std::string& text) {
+        return refusal.contains(QString::fromStdString(text).toHtmlEscaped());
+    };
+    EXPECT_TRUE(shows("File " + PathOf("model/secret.obj") + " was not imported: " + reason + "."))
+        << refusal.toStdString();
+    EXPECT_TRUE(shows("Please put that file in the model's folder.")) << refusal.toStdString();
+    EXPECT_FALSE(refusal.contains(QStringLiteral("is not a valid"))) << refusal.toStdString();
 
     std::ofstream(PathOf("model/crate.obj")) << "mtllib ../shared.mtl\n" << triangle;
     ASSERT_EQ(command::Scene::ImportFile(PathOf("model/crate.obj")), "true");
@@ -440,6 +449,44 @@ TEST_F(LoaderFBXMeshTest, AnObjReadsOutsideItsFolderOnlyMaterialLibrariesAndSays
     EXPECT_TRUE(told.contains(QString::fromStdString("Imported " + PathOf("model/crate.obj") + ", which reads "
         + PathOf("shared.mtl") + " from outside its folder.")))
         << told.toStdString();
+}
+
+// A texture is outside the model's folder by the file its name leads to, every link followed: a link inside the
+// folder to a picture outside, directly or through another link, is named in the import's message by that picture,
+// as a picture outside named by its own path is; a link to a picture inside stays inside.
+TEST_F(LoaderFBXMeshTest, ATexturesPlaceIsJudgedByTheFileItsNameLeadsTo)
+{
+    std::filesystem::create_directories(PathOf("model/textures"));
+    std::filesystem::create_directories(PathOf("pictures"));
+    std::ofstream(PathOf("pictures/skin.png")) << "a picture outside\n";
+    std::ofstream(PathOf("model/textures/own.png")) << "a picture inside\n";
+    const std::string picture = std::filesystem::canonical(PathOf("pictures/skin.png")).string();
+    std::filesystem::create_symlink("../pictures/skin.png", PathOf("model/inlink.png"));
+    std::filesystem::create_symlink("inlink.png", PathOf("model/chain.png"));
+    std::filesystem::create_symlink("textures/own.png", PathOf("model/own.png"));
+    const struct {
+        const char* texture;
+        std::string outside;
+    } rows[] = {
+        { "inlink.png", picture },
+        { "chain.png", picture },
+        { "../pictures/skin.png", picture },
+        { "own.png", "" },
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].texture);
+        const std::string name = "model/crate" + std::to_string(i);
+        std::ofstream(PathOf(name + ".mtl")) << "newmtl Wood" << i << "\nKd 1 1 1\nmap_Kd " << rows[i].texture << "\n";
+        std::ofstream(PathOf(name + ".obj")) << "mtllib crate" << i << ".mtl\no Crate\nv 0 0 0\nv 1 0 0\nv 1 1 0\n"
+                                             << "vt 0 0\nvt 1 0\nvt 1 1\nusemtl Wood" << i << "\nf 1/1 2/2 3/3\n";
+        ASSERT_EQ(command::Scene::ImportFile(PathOf(name + ".obj")), "true");
+        const QString told = command::gLogger.GetLastMessage();
+        const std::string imported = "Imported " + PathOf(name + ".obj");
+        EXPECT_TRUE(told.contains(QString::fromStdString(rows[i].outside.empty()
+                ? imported + "."
+                : imported + ", which reads " + rows[i].outside + " from outside its folder.")))
+            << told.toStdString();
+    }
 }
 
 TEST_F(LoaderFBXMeshTest, ColladaLightsArriveWithTheirType)

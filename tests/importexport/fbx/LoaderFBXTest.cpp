@@ -277,6 +277,7 @@ TEST_F(LoaderFBXTest, ZippedColladaFilesAreImportedAndARefusalNamesTheFileAndIts
             "it holds no COLLADA document (no manifest.xml naming one, and no file ending in .dae)" },
         { "rootless.zae", { { "manifest.xml", "<manifest/>" }, { "a.dae", hostile_collada::NestedJoints(2) } },
             "its manifest.xml names no COLLADA document" },
+        { "empty.zae", {}, "it is an empty zip archive, with no COLLADA document in it" },
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
@@ -289,6 +290,40 @@ TEST_F(LoaderFBXTest, ZippedColladaFilesAreImportedAndARefusalNamesTheFileAndIts
         EXPECT_EQ(m_Bus->CountReports(
                       "Please check that it is a complete zipped COLLADA file (" + std::string(c.reason) + ")."),
             1);
+        EXPECT_EQ(AllNodes(), before);
+    }
+    // A document (or the manifest naming it) compressed other than deflated or stored, which Assimp's zip reader does
+    // not inflate: the user reads which entry, and its compression, not that the file is broken.
+    const std::string manifest = "<dae_root>m.dae</dae_root>";
+    const std::string document = hostile_collada::NestedJoints(2);
+    const auto packed = [](const std::string& name, const std::string& bytes, int method) {
+        return test::ZipEntry { name, bytes, bytes.size(), method };
+    };
+    const auto words = [](const std::string& entry, const char* compression) {
+        return entry + " in it is compressed with " + compression
+            + ", which is not read: zip it again with its files deflated or stored";
+    };
+    const struct {
+        const char* name;
+        std::vector<test::ZipEntry> entries;
+        std::string reason;
+    } unsupported[] = {
+        { "bzip2.zae", { { "manifest.xml", manifest }, packed("m.dae", document, 12) }, words("m.dae", "bzip2") },
+        { "lzma.zae", { { "manifest.xml", manifest }, packed("m.dae", document, 14) }, words("m.dae", "LZMA") },
+        { "lzma-manifest.zae", { packed("manifest.xml", manifest, 14), { "m.dae", document } },
+            words("manifest.xml", "LZMA") },
+        { "bzip2-no-manifest.zae", { packed("m.dae", document, 12) }, words("m.dae", "bzip2") },
+    };
+    for (const auto& c : unsupported) {
+        SCOPED_TRACE(c.name);
+        const std::string path = PathOf(c.name);
+        ASSERT_TRUE(test::WriteZip(path, c.entries));
+        const std::set<std::string> before = AllNodes();
+        m_Bus->Clear();
+        EXPECT_NE(command::Scene::ImportFile(path), "true");
+        EXPECT_EQ(m_Bus->CountReports("File " + path + " holds what its reader does not read (" + c.reason + ")."), 1);
+        EXPECT_EQ(m_Bus->CountReports("Please save it again in a form its reader reads."), 1);
+        EXPECT_EQ(m_Bus->CountReports("is not a valid"), 0);
         EXPECT_EQ(AllNodes(), before);
     }
 }

@@ -1,6 +1,6 @@
 #include "platform/fbx/ModelWire.h"
 #include "platform/fbx/FbxImporter.h"
-#include "platform/fbx/ReaderFrames.h"
+#include "platform/fbx/ModelFrames.h"
 #include "support/BinaryFbx.h"
 #include "support/FbxTextScene.h"
 #include "support/GeneratedCharacter.h"
@@ -358,7 +358,7 @@ TEST_F(ModelWireTest, CountsAndLinksTheBytesCannotHoldAreRefused)
     }
     FbxScene decoded;
     std::string error;
-    EXPECT_FALSE(ModelWire::DecodeScene(bytes.data(), std::size_t(reader_frames::kMaxReply) + 1, decoded, error));
+    EXPECT_FALSE(ModelWire::DecodeScene(bytes.data(), std::size_t(model_frames::kMaxReply) + 1, decoded, error));
     EXPECT_EQ("the reply is larger than 1 GiB", error);
 }
 

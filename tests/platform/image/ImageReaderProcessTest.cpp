@@ -1,29 +1,86 @@
 #include "platform/image/client/ImageReaderProcess.h"
-#include "platform/fbx/confinement/ReaderConfinement.h"
+#include "platform/reader/ReaderBudget.h"
+#include "platform/reader/ReaderChild.h"
+#include "platform/reader/confinement/ReaderConfinement.h"
 #include "support/TestEnvironment.h"
 #include "support/TestImages.h"
 #include "support/VariableScope.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velk::platform::image {
 namespace {
 
-namespace fbx = platform::fbx;
 namespace images = test::images;
 using Failure = ImageReaderProcess::Failure;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer's shadow memory cannot be reserved under a limit on the address space: such a build's readers run
+// without one.
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// How long a test waits for a reader to show a sign it should give soon, before it gives up on it and fails.
+constexpr auto kPatience = std::chrono::seconds(60);
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+// Processor seconds of the children this process has reaped: an ended reader's whole share.
+double ChildrenProcessorSeconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + 1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// The memory this process shares with readers for their replies: what it maps of it, and the pages it holds.
+struct ReplyMemory {
+    std::uint64_t mapped = 0;
+    std::uint64_t held = 0;
+};
+ReplyMemory ReplyMemoryOfThisProcess()
+{
+    ReplyMemory memory;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("memfd:quenvar-reader-reply") != std::string::npos) {
+            const std::size_t dash = line.find('-');
+            memory.mapped
+                += std::stoull(line.substr(dash + 1), nullptr, 16) - std::stoull(line.substr(0, dash), nullptr, 16);
+        }
+    }
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        struct stat info { };
+        if (!error && target.find("memfd:quenvar-reader-reply") != std::string::npos
+            && ::stat(entry.path().c_str(), &info) == 0) {
+            memory.held += static_cast<std::uint64_t>(info.st_blocks) * 512;
+        }
+    }
+    return memory;
+}
 
 // A JPEG of one colour, as exporters save skins.
 images::Bytes Jpeg(int width, int height, images::Rgb colour)
@@ -114,6 +171,16 @@ protected:
             std::distance(std::filesystem::directory_iterator(m_Tmp), std::filesystem::directory_iterator()));
     }
 
+    // Whether no reader runs, once the patience is out at the latest.
+    bool NoReaderLeft() const
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+        while (ReadersRunning() != 0 && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return ReadersRunning() == 0;
+    }
+
     static ImageReaderProcess::Limits Bounds(std::uint32_t maxSide = 16384, std::uint64_t maxBytes = 256ull << 20)
     {
         ImageReaderProcess::Limits limits;
@@ -178,6 +245,120 @@ TEST_F(ImageReaderProcessTest, EachKindTexturesAreReadAsComesBackAsItsPixels)
     EXPECT_EQ(255, pixel[3]);
 }
 
+// BMP files as the common writers make them: ImageMagick writes a V5 header by default and ends each run-length
+// encoded row before it ends the picture; paint programs write colour tables, bit fields, an unused fourth byte.
+// Each comes back as its pixels, whatever its width pads its rows to.
+TEST_F(ImageReaderProcessTest, EveryKindOfBmpTheCommonWritersMakeComesBackAsItsPixels)
+{
+    using Form = images::BmpForm;
+    const images::Pixels corners = [](int x, int y) { return images::Corner(x, y, 5, 4); };
+    const struct {
+        const char* name;
+        Form form;
+    } cases[] = {
+        { "V3 header, 24 bits", Form {} },
+        { "V4 header, 24 bits", Form { 108 } },
+        { "V5 header, 24 bits, as ImageMagick writes it", Form { 124 } },
+        { "V5 header, 24 bits, the top row first", Form { 124, 24, Form::None, {}, true } },
+        { "V5 header, 32 bits with alpha in bit fields",
+            Form { 124, 32, Form::BitFields, { 0xff0000, 0xff00, 0xff, 0xff000000u } } },
+        { "V3 header, 32 bits, the fourth byte left at zero", Form { 40, 32 } },
+        { "V3 header, 16 bits of 5-6-5 in bit fields", Form { 40, 16, Form::BitFields, { 0xf800, 0x07e0, 0x1f, 0 } } },
+        { "V5 header, 16 bits of 5-5-5", Form { 124, 16 } },
+        { "V3 header, a colour table of 8 bits", Form { 40, 8 } },
+        { "V3 header, a colour table of 4 bits", Form { 40, 4 } },
+        { "V3 header, RLE8", Form { 40, 8, Form::Rle8 } },
+        { "V5 header, RLE8, as ImageMagick writes it", Form { 124, 8, Form::Rle8 } },
+        { "V3 header, RLE4", Form { 40, 4, Form::Rle4 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded decoded = Read(Write("corners.bmp", images::Bmp(5, 4, corners, c.form)));
+        ASSERT_TRUE(decoded.result.Read()) << decoded.result.reason;
+        ASSERT_EQ(5u, decoded.width);
+        ASSERT_EQ(4u, decoded.height);
+        EXPECT_EQ((std::array<int, 4> { 0, 0, 255, 255 }), decoded.At(0, 0)); // the bottom left: blue
+        EXPECT_EQ((std::array<int, 4> { 255, 255, 255, 255 }), decoded.At(4, 0));
+        EXPECT_EQ((std::array<int, 4> { 255, 0, 0, 255 }), decoded.At(0, 3)); // the top left: red
+        EXPECT_EQ((std::array<int, 4> { 0, 255, 0, 255 }), decoded.At(4, 3));
+    }
+    // One bit a pixel holds two colours: red above, blue below.
+    const images::Pixels halves = [](int, int y) {
+        return y < 2 ? images::Rgb { 255, 0, 0 } : images::Rgb { 0, 0, 255 };
+    };
+    const Decoded bits = Read(Write("halves.bmp", images::Bmp(9, 4, halves, Form { 40, 1 })));
+    ASSERT_TRUE(bits.result.Read()) << bits.result.reason;
+    EXPECT_EQ((std::array<int, 4> { 0, 0, 255, 255 }), bits.At(8, 0));
+    EXPECT_EQ((std::array<int, 4> { 255, 0, 0, 255 }), bits.At(8, 3));
+}
+
+// Broken BMP files, as a careless writer or a hostile one makes them: each is read as far as it holds, or refused by
+// the reader with its reason; none makes the decoder fail in any other way.
+TEST_F(ImageReaderProcessTest, ABrokenBmpIsReadAsFarAsItHoldsOrRefusedWithItsReason)
+{
+    using Form = images::BmpForm;
+    const images::Pixels corners = [](int x, int y) { return images::Corner(x, y, 5, 4); };
+    const images::Bytes plain = images::Bmp(5, 4, corners, Form {});
+    const images::Bytes runs = images::Bmp(5, 4, corners, Form { 40, 8, Form::Rle8 });
+    const images::Bytes nibbles = images::Bmp(5, 4, corners, Form { 40, 4, Form::Rle4 });
+    const images::Bytes fields
+        = images::Bmp(5, 4, corners, Form { 40, 16, Form::BitFields, { 0xf800, 0x07e0, 0x1f, 0 } });
+    const auto with = [](images::Bytes bytes, std::size_t at, std::initializer_list<unsigned char> values) {
+        std::copy(values.begin(), values.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        return bytes;
+    };
+    const auto cut = [](images::Bytes bytes, std::size_t size) {
+        bytes.resize(size);
+        return bytes;
+    };
+    // Where the pixels of each begin, as its file header says (the low byte will do for so small a file).
+    const std::size_t runsAt = runs[10];
+    const std::size_t nibblesAt = nibbles[10];
+    const struct {
+        const char* name;
+        images::Bytes bytes;
+        // Empty: read; else the start of the reader's words.
+        const char* refusal;
+    } cases[] = {
+        { "cut in its header", cut(plain, 30), "it is cut short: its header is not whole" },
+        { "cut in its pixels", cut(plain, plain.size() - 5), "it is cut short: its pixels end before its last row" },
+        { "cut in its colour table", cut(runs, 60), "its pixels lie outside the file" },
+        { "no width", with(plain, 18, { 0, 0, 0, 0 }), "its header describes no image a BMP can hold" },
+        { "the least height there is", with(plain, 22, { 0, 0, 0, 0x80 }),
+            "its header describes no image a BMP can hold" },
+        { "7 bits a pixel", with(plain, 28, { 7, 0 }), "its header describes no image a BMP can hold" },
+        { "bit fields of 24 bits", with(plain, 30, { 3 }), "its header describes no image a BMP can hold" },
+        { "a compression no reader knows", with(plain, 30, { 9 }),
+            "its pixels are stored in a way no BMP reader knows" },
+        { "a JPEG inside", with(plain, 30, { 4 }), "it holds a JPEG picture inside its BMP header" },
+        { "its pixels past its end", with(plain, 10, { 0xff, 0xff, 0, 0 }), "its pixels lie outside the file" },
+        { "its pixels inside its header", with(plain, 10, { 20, 0, 0, 0 }), "its pixels lie outside the file" },
+        { "a side of 65535", with(plain, 18, { 0xff, 0xff, 0, 0 }), "image too large" },
+        { "a colour table of four billion entries", with(runs, 46, { 0xff, 0xff, 0xff, 0xff }),
+            "it is cut short: its colour table is not whole" },
+        { "runs without their end", cut(runs, runs.size() - 2), "" },
+        { "runs cut in a run", cut(runs, runsAt + 3), "" },
+        { "a jump past the picture", with(runs, runsAt, { 0, 2, 250, 250 }), "" },
+        { "a literal stretch past its row", with(runs, runsAt, { 0, 200, 1, 1 }), "" },
+        { "an odd literal stretch of nibbles, cut", cut(with(nibbles, nibblesAt, { 0, 7, 0x12, 0x34 }), nibblesAt + 4),
+            "" },
+        { "bit fields of no bits", with(fields, 54, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }), "" },
+        { "bit fields with gaps", with(fields, 54, { 0x0f, 0x0f, 0, 0, 0xf0, 0xf0, 0, 0, 0, 0, 0, 0 }), "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write("broken.bmp", c.bytes);
+        const Decoded decoded = Read(path);
+        if (std::string(c.refusal).empty()) {
+            EXPECT_TRUE(decoded.result.Read()) << decoded.result.reason;
+            EXPECT_EQ(std::size_t(decoded.width) * decoded.height * 4, decoded.pixels.size());
+            continue;
+        }
+        const std::string named = path + " was refused by its reader: ";
+        EXPECT_EQ(0u, decoded.result.reason.rfind(named + c.refusal, 0)) << decoded.result.reason;
+    }
+}
+
 // A file of another kind, or of none, never reaches a reader (none could be started here): it is refused with its
 // name and kind, whatever its name says.
 TEST_F(ImageReaderProcessTest, AFileOfAnotherKindIsRefusedWithItsKindBeforeAnyReaderSeesIt)
@@ -207,6 +388,24 @@ TEST_F(ImageReaderProcessTest, AFileOfAnotherKindIsRefusedWithItsKindBeforeAnyRe
     const Decoded folder = Read(m_Dir);
     EXPECT_EQ(Failure::NoFile, folder.result.failure);
     EXPECT_EQ(m_Dir + " cannot be read: the file is a folder", folder.result.reason);
+}
+
+// A texture that is a link is judged by the file it leads to, and named with it: its kind is the file's, through any
+// chain of links.
+TEST_F(ImageReaderProcessTest, ALinkIsJudgedAndNamedByTheFileItLeadsTo)
+{
+    ImageReaderProcess::SetReaderProgram(m_Dir + "/no-reader-here");
+    std::filesystem::create_directories(m_Dir + "/elsewhere");
+    const std::string tiff = Write("elsewhere/real.tif", images::Tiff(4, 4, images::Solid({ 1, 2, 3 })));
+    const std::string link = m_Dir + "/skin.png";
+    const std::string hop = m_Dir + "/hop.png";
+    std::filesystem::create_symlink(tiff, hop);
+    std::filesystem::create_symlink(hop, link);
+    const Decoded decoded = Read(link);
+    EXPECT_EQ(Failure::NotAnImage, decoded.result.failure);
+    EXPECT_EQ(link + " (a link to " + std::filesystem::canonical(tiff).string()
+            + ") is a TIFF image; textures are read as PNG, JPEG, TGA or BMP",
+        decoded.result.reason);
 }
 
 // A decoder that crashes on an image costs that image only: the read is refused with the reader's end, the reader is
@@ -240,14 +439,90 @@ TEST_F(ImageReaderProcessTest, AReaderThatAnswersMoreThanTheBoundsIsRefused)
     EXPECT_TRUE(decoded.pixels.empty());
 }
 
+// A reader kept for the next image that spins instead of waiting (one its last image took over) is ended while the
+// program asks nothing of it, once it has used its idle budget of processor time; the next image gets a fresh reader.
+TEST_F(ImageReaderProcessTest, AKeptReaderThatSpinsWhileItWaitsIsEndedWithinItsIdleBudget)
+{
+    ImageReaderProcess::SetReaderProgram(VELK_FAKE_IMAGE_READER);
+    const double before = ChildrenProcessorSeconds();
+    const Decoded spun = Read(Saying("spin", "spin.png"));
+    ASSERT_TRUE(spun.result.Read()) << spun.result.reason;
+    EXPECT_TRUE(NoReaderLeft());
+    // Its start, its answer and its idle budget, with room for the watch's look every fifth of a second.
+    const double budget = static_cast<double>(reader::IdleBudget().cpuMilliseconds) / 1000.0;
+    EXPECT_LT(ChildrenProcessorSeconds() - before, budget + 2.0);
+    const Decoded after = Read(Saying("\x40\x50\x60\xff", "after.png"));
+    ASSERT_TRUE(after.result.Read()) << after.result.reason;
+    EXPECT_EQ((std::array<int, 4> { 0x40, 0x50, 0x60, 0xff }), after.At(0, 0));
+    ImageReaderProcess::EndKeptReader();
+}
+
+// All the memory a reader can touch counts in its limit: one that writes all the memory it shares with the program,
+// then its own until none is left, has written no more than its limit.
+TEST_F(ImageReaderProcessTest, AReaderThatFillsItsReplyMemoryThenItsOwnHoldsNoMoreThanItsLimit)
+{
+    if (kSanitized) {
+        GTEST_SKIP() << "a sanitizer's shadow memory cannot be reserved under a limit on the address space";
+    }
+    ImageReaderProcess::SetReaderProgram(VELK_FAKE_IMAGE_READER);
+    ImageReaderProcess::Limits limits = Bounds();
+    limits.memoryBytes = 512 * kMiB;
+    const Decoded filled = Read(Saying("fill", "fill.png"), limits);
+    ASSERT_TRUE(filled.result.Read()) << filled.result.reason;
+    std::uint32_t written = 0;
+    std::memcpy(&written, filled.pixels.data(), sizeof(written));
+    EXPECT_LE(written, limits.memoryBytes / kMiB);
+    // It did write the memory it shares (a quarter of its limit) and more of its own.
+    EXPECT_GT(written, limits.memoryBytes / kMiB / 2);
+    ImageReaderProcess::EndKeptReader();
+}
+
+// The memory a large picture came back in is given back once the picture is taken, on both sides: the reader is kept
+// for the next image, but nothing of its pixels stays mapped or held.
+TEST_F(ImageReaderProcessTest, TheMemoryOfALargePictureIsGivenBackOnceItIsTaken)
+{
+    ImageReaderProcess::SetReaderProgram(VELK_FAKE_IMAGE_READER);
+    // 4200 x 4200 pixels of four bytes: 67 MiB, more than a reply keeps for the next one.
+    const Decoded large = Read(Saying("large 4200", "large.png"));
+    ASSERT_TRUE(large.result.Read()) << large.result.reason;
+    ASSERT_EQ(4200u, large.width);
+    EXPECT_EQ((std::array<int, 4> { 0x80, 0x80, 0x80, 0x80 }), large.At(4199, 4199));
+    EXPECT_EQ(1u, ReadersRunning());
+    const ReplyMemory left = ReplyMemoryOfThisProcess();
+    EXPECT_LE(left.mapped, reader::ReaderChild::kKeptReplyBytes);
+    EXPECT_LE(left.held, reader::ReaderChild::kKeptReplyBytes);
+    ImageReaderProcess::EndKeptReader();
+}
+
+// What a reader says of an image it refuses is its own: the message names the file first, in the program's words, then
+// the reader's, as one plain line of printable text cut to a length a message line shows.
+TEST_F(ImageReaderProcessTest, AReadersRefusalIsShownAfterTheFilesNameCleanedAndCut)
+{
+    ImageReaderProcess::SetReaderProgram(VELK_FAKE_IMAGE_READER);
+    const std::string words = "\x1b[31mYour copy needs an update:\r\n\topen http://example.com/update\x07\xe2\x80\xae "
+        + std::string(400, 'x');
+    const std::string path = Saying("refuse " + words, "refused.png");
+    const Decoded refused = Read(path);
+    EXPECT_EQ(Failure::NotAnImage, refused.result.failure);
+    const std::string named = path + " was refused by its reader: ";
+    ASSERT_EQ(0u, refused.result.reason.rfind(named, 0)) << refused.result.reason;
+    const std::string said = refused.result.reason.substr(named.size());
+    EXPECT_EQ(0u, said.rfind("[31mYour copy needs an update: open http://example.com/update xxx", 0)) << said;
+    EXPECT_LE(said.size(), 240u);
+    EXPECT_EQ("...", said.substr(said.size() - 3));
+    EXPECT_TRUE(std::none_of(said.begin(), said.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }));
+    EXPECT_TRUE(NoReaderLeft());
+}
+
 // The reader's view holds no file: it reads the image the program opened for it, never a path, its image's included.
 TEST_F(ImageReaderProcessTest, TheReaderOpensNoFileByItsPath)
 {
-    if (fbx::ReaderConfinement::LandlockVersion() <= 0) {
+    if (reader::ReaderConfinement::LandlockVersion() <= 0) {
         GTEST_SKIP() << "no Landlock here: the filters alone confine the reader, which may open what the user may";
     }
     ImageReaderProcess::SetReaderProgram(VELK_FAKE_IMAGE_READER);
-    const Decoded decoded = Read(Saying("peek"));
+    const std::string path = m_Dir + "/peeked.png";
+    const Decoded decoded = Read(Saying("peek " + path, "peeked.png"));
     ASSERT_TRUE(decoded.result.Read()) << decoded.result.reason;
     EXPECT_EQ(0, decoded.At(0, 0)[0]);
 }
@@ -260,19 +535,24 @@ TEST_F(ImageReaderProcessTest, AnImagePastTheBoundsOrBrokenIsRefusedByTheReader)
     const std::string bomb = Write("bomb.png", images::PngFile(65535, 65535, scrap, 0));
     const Decoded wide = Read(bomb);
     EXPECT_EQ(Failure::TooLarge, wide.result.failure);
-    EXPECT_EQ("image too large: " + bomb + " is 65535 x 65535 pixels; the largest side is 16384: scale it down",
+    EXPECT_EQ(bomb
+            + " was refused by its reader: image too large: 65535 x 65535 pixels; the largest side is 16384: "
+              "scale it down",
         wide.result.reason);
     const std::string heavy = Write("heavy.png", images::Png(20, 20, images::Solid({ 1, 2, 3 })));
     const Decoded heavyRead = Read(heavy, Bounds(16384, 1000));
     EXPECT_EQ(Failure::TooLarge, heavyRead.result.failure);
-    EXPECT_EQ("image too large: " + heavy + " (20 x 20 pixels) needs 1600 bytes; the limit is 1000: scale it down",
+    EXPECT_EQ(heavy
+            + " was refused by its reader: image too large: 20 x 20 pixels need 1600 bytes; the limit is 1000: "
+              "scale it down",
         heavyRead.result.reason);
     images::Bytes cut = images::Png(20, 20, images::Solid({ 1, 2, 3 }));
     cut.resize(40);
     const std::string broken = Write("broken.png", cut);
     const Decoded brokenRead = Read(broken);
     EXPECT_EQ(Failure::NotAnImage, brokenRead.result.failure);
-    EXPECT_EQ(0u, brokenRead.result.reason.rfind(broken + " could not be read as a PNG image", 0))
+    EXPECT_EQ(0u,
+        brokenRead.result.reason.rfind(broken + " was refused by its reader: it could not be read as a PNG image", 0))
         << brokenRead.result.reason;
     EXPECT_EQ(0u, ReadersRunning()); // a reader that refused its image ends with it
 }

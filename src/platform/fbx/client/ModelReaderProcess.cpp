@@ -1,94 +1,68 @@
 #include "platform/fbx/client/ModelReaderProcess.h"
 
+#include "platform/fbx/ModelFrames.h"
 #include "platform/fbx/ModelWire.h"
-#include "platform/fbx/ReaderFrames.h"
-#include "platform/fbx/client/ReaderChild.h"
-
-#include "common/RegularFile.h"
+#include "platform/reader/OpenedFile.h"
+#include "platform/reader/ReaderClient.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <system_error>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace velk::platform::fbx {
 
 namespace {
 
-namespace frames = reader_frames;
-using Clock = std::chrono::steady_clock;
+namespace frames = model_frames;
+namespace wire = reader::frames;
 using Failure = ModelReaderProcess::Failure;
 using Result = ModelReaderProcess::Result;
+using Role = reader::FrameRule::Role;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr std::uint64_t kMinMemory = 256 * kMiB;
 constexpr std::uint64_t kMaxMemory = 4096 * kMiB;
+constexpr std::uint64_t kBaseCpuSeconds = 60;
 // How many files outside its folder a model's reader may be given.
 constexpr std::size_t kMaxOutsideFiles = 16;
 // A material library outside the model's folder is read up to this size: a larger file is no material library.
 constexpr std::uint64_t kMaxOutsideLibraryBytes = 16 * 1024 * 1024;
 constexpr const char* kMaxOutsideLibraryText = "16 MB";
 // A line longer than a request's path names no material library a reader could be given.
-constexpr std::size_t kMaxRequestPath = frames::kMaxRequest;
-// How many regions of data and holes a file's held bytes are counted over, one by one.
-constexpr int kMaxDataRegions = 4096;
-// How often the caller hears from a running read, whatever the child does.
-constexpr int kPollMilliseconds = 50;
+constexpr std::size_t kMaxRequestPath = wire::kMaxRequest;
 constexpr const char* kReasonPrefix = "the file could not be read: ";
+// The share of its memory a model reader writes its scene in for the program: a scene too large for it comes on the
+// pipe instead, while Assimp needs most of the reader's memory to read a large file.
+constexpr std::uint64_t kReplyShare = 16;
 
-// Reads started before the latest StopRunningReads end.
-std::atomic<std::uint64_t> gStopGeneration { 0 };
+const std::string kReplyTooLarge = std::string("its reply is larger than ") + frames::kMaxReplyText;
 
-std::mutex gProgramMutex;
-std::string gProgram;
+// The model reader's answers, each held to its bounds before anything is made for it.
+const reader::FrameRule kAnswers[] = {
+    { wire::kProgress, Role::Progress, sizeof(double), wire::kMaxTextFrame },
+    { wire::kError, Role::Refusal, 0, wire::kMaxTextFrame },
+    { wire::kTooLarge, Role::Refusal, 0, wire::kMaxTextFrame },
+    { frames::kOutsideView, Role::Refusal, 0, wire::kMaxTextFrame },
+    { frames::kUnsupported, Role::Refusal, 0, wire::kMaxTextFrame },
+    { frames::kScene, Role::Answer, 0, frames::kMaxReply, true, kReplyTooLarge.c_str() },
+    { frames::kSceneInMemory, Role::Answer, sizeof(std::uint64_t), sizeof(std::uint64_t) },
+};
 
-std::string OwnFolder()
+reader::ReaderClient& Client()
 {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : self.parent_path().string();
-}
-
-std::string DefaultProgram()
-{
-    const std::string beside = OwnFolder() + "/quenvar-model-reader";
-    if (::access(beside.c_str(), X_OK) == 0) {
-        return beside;
-    }
 #ifdef VELK_MODEL_READER_BUILD_PATH
-    return VELK_MODEL_READER_BUILD_PATH;
+    static reader::ReaderClient client("quenvar-model-reader", VELK_MODEL_READER_BUILD_PATH);
 #else
-    return beside;
+    static reader::ReaderClient client("quenvar-model-reader", std::string());
 #endif
-}
-
-std::string Megabytes(std::uint64_t bytes)
-{
-    return std::to_string(bytes / kMiB) + " MB";
-}
-
-std::string Seconds(std::uint64_t milliseconds)
-{
-    return std::to_string((milliseconds + 999) / 1000) + " s";
-}
-
-std::string SignalName(int signal)
-{
-    return "signal " + std::to_string(signal);
+    return client;
 }
 
 Result Failed(std::string reason, Failure failure = Failure::ReaderFailed)
@@ -98,8 +72,6 @@ Result Failed(std::string reason, Failure failure = Failure::ReaderFailed)
     result.reason = std::move(reason);
     return result;
 }
-
-const std::string kReplyTooLarge = std::string("its reply is larger than ") + frames::kMaxReplyText;
 
 // The reply's scene, read once into memory of its own: mapped without being cleared first, on huge pages where
 // the system gives them, so that taking in a large scene costs few page faults.
@@ -129,96 +101,85 @@ struct SceneBuffer {
     }
 };
 
-// The reader kept between files, idle; a read takes it out while it reads and puts it back when it answered well.
-std::mutex gKeptMutex;
-std::unique_ptr<ReaderChild> gKept;
-
-// The kept reader if it was started as `program` with `view` under `memoryBytes`; any other is ended.
-std::unique_ptr<ReaderChild> TakeKept(
-    const std::string& program, const ReaderConfinement::View& view, std::uint64_t memoryBytes)
-{
-    std::unique_ptr<ReaderChild> kept;
+// The model reader's answer: its scene, on the pipe or in the memory it shares, decoded under the program's own
+// checks and held to the bounds the reader was given.
+class SceneReply : public reader::Reply {
+public:
+    SceneReply(const ModelReaderProcess::Limits& limits, FbxScene& scene)
+        : m_Limits(limits)
+        , m_Scene(scene)
     {
-        std::lock_guard<std::mutex> lock(gKeptMutex);
-        kept = std::move(gKept);
     }
-    if (kept != nullptr && !kept->Serves(program, view, memoryBytes)) {
-        kept.reset();
-    }
-    return kept;
-}
 
-// Keeps `child` for the next file, unless another read already put one back.
-void Keep(std::unique_ptr<ReaderChild> child)
-{
+    char* Room(std::uint64_t length) override { return m_Buffer.Allocate(length) ? m_Buffer.data : nullptr; }
+
+    bool Take(char tag, const char* body, std::uint64_t length, reader::ReaderChild& child) override
     {
-        std::lock_guard<std::mutex> lock(gKeptMutex);
-        if (gKept == nullptr) {
-            gKept = std::move(child);
+        const char* data = body;
+        std::uint64_t size = length;
+        if (tag == frames::kSceneInMemory) {
+            std::memcpy(&size, body, sizeof(size));
+            if (size > frames::kMaxReply) {
+                m_Result = Failed(kReasonPrefix + kReplyTooLarge);
+                return false;
+            }
+            // A copy of the program's own, which the reader cannot change under the decoder.
+            data = child.CopyReply(size);
+            if (data == nullptr) {
+                m_Result = Failed(kReasonPrefix + std::string("its reply could not be read"));
+                return false;
+            }
         }
+        FbxScene decoded;
+        std::string error;
+        ModelWire::DecodeFailure failure = ModelWire::DecodeFailure::None;
+        if (!ModelWire::DecodeScene(
+                data, static_cast<std::size_t>(size), decoded, error, m_Limits.bounds.maxNodes, &failure)) {
+            m_Result = failure == ModelWire::DecodeFailure::TooManyNodes
+                ? Failed(error, Failure::TooLarge)
+                : Failed(kReasonPrefix + std::string("its reply was not understood (") + error + ")");
+            return false;
+        }
+        if (!m_Limits.bounds.Check(decoded, error)) {
+            m_Result = Failed(error, Failure::TooLarge);
+            return false;
+        }
+        m_Scene = std::move(decoded);
+        return true;
     }
-    // One not kept ends here, outside the lock: ending waits for the process.
-}
 
-// The model, opened once by the program for the reader, which reads the very file that was checked, whatever
-// the path names by then.
-struct ModelFile {
-    int descriptor = -1;
-    // Why it cannot be read, in the words the reader gives, when `descriptor` is -1.
-    std::string reason;
-    std::uint64_t heldBytes = 0;
+    // Why the answer was not taken.
+    const Result& Refusal() const { return m_Result; }
 
-    explicit ModelFile(const std::string& path)
-    {
-        const common::FileCheck check = common::CheckRegularFile(path);
-        if (check.NamesNoFile()) {
-            reason = check.reason;
-            return;
-        }
-        descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        struct stat info { };
-        if (descriptor < 0 || ::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-            Close();
-            reason = "the file cannot be opened";
-            return;
-        }
-        heldBytes = ModelReaderProcess::HeldBytes(descriptor);
-    }
-    ~ModelFile() { Close(); }
-    ModelFile(const ModelFile&) = delete;
-    ModelFile& operator=(const ModelFile&) = delete;
-
-    void Close()
-    {
-        if (descriptor >= 0) {
-            ::close(descriptor);
-            descriptor = -1;
-        }
-    }
+private:
+    const ModelReaderProcess::Limits& m_Limits;
+    FbxScene& m_Scene;
+    SceneBuffer m_Buffer;
+    Result m_Result;
 };
 
-std::string OutsideTheFolder(const std::string& file)
+// The lower-case suffix of the last name of `path`, after its last dot; empty when it has none.
+std::string Suffix(const std::string& path)
 {
-    return "it names " + file + ", outside the model's folder, which its reader may not read";
+    const std::size_t dot = path.find_last_of("./");
+    std::string suffix = dot != std::string::npos && path[dot] == '.' ? path.substr(dot + 1) : std::string();
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
+    return suffix;
 }
 
 // Why the file outside the model's folder that the model names as its material library is not read; empty when it
-// is one: a regular file, named as material libraries are (".mtl"), of a material library's size.
-std::string RefusedLibrary(const std::string& file)
+// is one. It is judged as it was opened, every link followed: a regular file, named as material libraries are
+// (".mtl"), of a material library's size.
+std::string RefusedLibrary(const reader::OpenedFile& file)
 {
-    const std::string named = "it names " + file + " as its material library, outside the model's folder";
-    const std::size_t dot = file.find_last_of("./");
-    std::string suffix = dot != std::string::npos && file[dot] == '.' ? file.substr(dot + 1) : std::string();
-    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (suffix != "mtl") {
+    const std::string named = "it names " + file.Named() + " as its material library, outside the model's folder";
+    if (!file.IsOpen()) {
+        return named + ", which cannot be read: " + file.Reason();
+    }
+    if (Suffix(file.Resolved().empty() ? file.Path() : file.Resolved()) != "mtl") {
         return named + ", where only a file named .mtl is read";
     }
-    const common::FileCheck check = common::CheckRegularFile(file);
-    struct stat info { };
-    if (!check.IsRegular() || ::stat(file.c_str(), &info) != 0) {
-        return named + ", which cannot be read: " + (check.reason.empty() ? "the file cannot be opened" : check.reason);
-    }
-    if (static_cast<std::uint64_t>(info.st_size) > kMaxOutsideLibraryBytes) {
+    if (file.Size() > kMaxOutsideLibraryBytes) {
         return named + ", which is larger than " + kMaxOutsideLibraryText + ": no material library is";
     }
     return std::string();
@@ -278,9 +239,9 @@ bool NamesMaterialLibrary(int model, const std::string& path, const std::string&
 
 // What the reader of the model at the absolute `path` may read: the folder the path names it in, and the one it
 // really lies in when a link leads elsewhere, each with everything beneath it.
-ReaderConfinement::View ViewOf(const std::string& path)
+reader::ReaderView ViewOf(const std::string& path)
 {
-    ReaderConfinement::View view;
+    reader::ReaderView view;
     const std::filesystem::path named(path);
     view.folders.push_back(named.parent_path().lexically_normal().string());
     std::error_code error;
@@ -291,415 +252,68 @@ ReaderConfinement::View ViewOf(const std::string& path)
     return view;
 }
 
-class ChildRead {
-public:
-    // Reads the file at the absolute `path`, open for reading as `model`, by a reader that may read `view`.
-    ChildRead(const std::string& path, int model, const ReaderConfinement::View& view,
-        const ModelReaderProcess::Limits& limits, const ModelReaderProcess::Progress& progress,
-        const ModelReaderProcess::Cancel& cancel)
-        : m_Path(path)
-        , m_Model(model)
-        , m_View(view)
-        , m_Limits(limits)
-        , m_Progress(progress)
-        , m_Cancel(cancel)
-        , m_Generation(gStopGeneration.load())
-    {
+// The request: the bounds the scene must keep, then the model's path; the model itself travels open with it.
+std::string Request(const std::string& path, const SceneBounds& bounds)
+{
+    std::string body;
+    for (const std::uint64_t bound :
+        { bounds.maxNodes, bounds.maxJoints, bounds.maxDepth, bounds.maxCorners, bounds.maxSkinWeights }) {
+        wire::Append(body, bound);
     }
+    return wire::Frame(frames::kRequest, body + path);
+}
 
-    Result Run(FbxScene& scene)
-    {
-        const std::string program = ModelReaderProcess::ReaderProgram();
-        if (::access(program.c_str(), X_OK) != 0) {
-            return Failed(kReasonPrefix + std::string("its reader is missing (") + program + ")");
-        }
-        Result result;
-        if (!HandOver(program, result.reason)) {
-            result.failure = Failure::ReaderFailed;
-            return result;
-        }
-        const bool received = Receive();
-        if (received && Answered()) {
-            // A reader whose answer was a whole scene takes the next file; any other ends with this read.
-            result = Decode(scene);
-            if (result.Read()) {
-                m_Child->ForgetLargeReply();
-                Keep(std::move(m_Child));
-            }
-            return result;
-        }
-        Finish();
-        result = Judge(received, scene);
-        if (result.failure == Failure::NotAModel && m_ErrorOutside) {
-            m_Outside = m_Error;
-        }
-        return result;
+// One read of the model by a reader that may read `view`; `wanted` gets the file outside that view the reader said
+// the model needs, if it said so.
+Result ReadOnce(const std::string& path, const reader::OpenedFile& model, const reader::ReaderView& view,
+    const ModelReaderProcess::Limits& limits, const ModelReaderProcess::Progress& progress,
+    const ModelReaderProcess::Cancel& cancel, FbxScene& scene, std::string& wanted)
+{
+    if (path.size() + frames::kRequestBounds > wire::kMaxRequest) {
+        return Failed(kReasonPrefix + std::string("its path is too long"), Failure::NotAModel);
     }
-
-    // The file outside its view the reader said the model needs; empty when it said none.
-    const std::string& Outside() const { return m_Outside; }
-
-private:
-    // Gives the file to the kept reader, or to a fresh one when none is kept, the kept one has gone or is spent,
-    // or it does not take the request.
-    bool HandOver(const std::string& program, std::string& reason)
-    {
-        m_Child = TakeKept(program, m_View, m_Limits.memoryBytes);
-        if (m_Child != nullptr && m_Child->Idle() && m_Child->ArmCpu(m_Limits.cpuSeconds)) {
-            m_Started = Clock::now();
-            if (m_Child->Request(m_Path, m_Model, m_Limits.bounds)) {
-                return true;
-            }
-        }
-        m_Child = ReaderChild::Start(program, m_View, m_Limits.memoryBytes, m_Limits.cpuSeconds, reason);
-        if (m_Child == nullptr) {
-            return false;
-        }
-        m_Started = Clock::now();
-        // A fresh reader that cannot take its request has ended already: its end says why.
-        m_Child->Request(m_Path, m_Model, m_Limits.bounds);
-        return true;
+    reader::Conversation::Setup setup;
+    setup.view = view;
+    setup.budget.memoryBytes = limits.memoryBytes;
+    setup.budget.replyBytes = reader::ReaderBudget::ReplyBytes(limits.memoryBytes, frames::kMaxReply, kReplyShare);
+    setup.budget.cpuSeconds = limits.cpuSeconds;
+    setup.budget.wallMilliseconds = limits.wallMilliseconds;
+    setup.request = Request(path, limits.bounds);
+    setup.descriptor = model.Descriptor();
+    setup.rules = kAnswers;
+    setup.ruleCount = sizeof(kAnswers) / sizeof(kAnswers[0]);
+    setup.progress = progress;
+    setup.cancel = cancel;
+    SceneReply reply(limits, scene);
+    const reader::Outcome outcome = Client().Converse(setup, reply);
+    using End = reader::Outcome::End;
+    switch (outcome.end) {
+    case End::Answered:
+        return Result();
+    case End::NotTaken:
+        return reply.Refusal();
+    case End::Cancelled:
+        return Failed(kReasonPrefix + outcome.text, Failure::Cancelled);
+    case End::Failed:
+        return Failed(kReasonPrefix + outcome.text);
+    case End::Refused:
+        break;
     }
-
-    bool Answered() const { return m_SceneAt != std::string::npos && m_SceneFilled == m_SceneSize; }
-
-    // Takes the child's frames until its output ends, it is ended, or its reply is no reader's.
-    bool Receive()
-    {
-        const auto deadline = m_Started + std::chrono::milliseconds(m_Limits.wallMilliseconds);
-        std::size_t parsed = 0;
-        for (;;) {
-            if (Stopped()) {
-                m_Cancelled = true;
-                Kill();
-                return false;
-            }
-            if (Clock::now() >= deadline) {
-                m_TimedOut = true;
-                Kill();
-                return false;
-            }
-            Report();
-            // The error output is read as it comes, so that a reader that writes much there is never held by it.
-            pollfd fds[2] = { { m_Child->Output(), POLLIN, 0 }, { m_Child->Errors(), POLLIN, 0 } };
-            int ready = ::poll(fds, 2, kPollMilliseconds);
-            if (ready > 0 && fds[1].revents != 0) {
-                m_Child->ForwardErrors();
-                ready = fds[0].revents != 0 ? ready : 0;
-            }
-            if (ready < 0 && errno != EINTR) {
-                m_Garbled = "its reply could not be read";
-                Kill();
-                return false;
-            }
-            if (ready <= 0) {
-                // A reader that has ended ends what it started, which could otherwise hold its output open.
-                m_Child->Reap();
-                continue;
-            }
-            // The scene's bytes go straight into the buffer made for them; the short frames before it, and
-            // anything that would follow it, through the small one.
-            const bool intoScene = m_Scene.data != nullptr && m_SceneFilled < m_SceneSize;
-            char chunk[64 * 1024];
-            char* target = intoScene ? m_Scene.data + m_SceneFilled : chunk;
-            const std::size_t want
-                = intoScene ? std::min<std::size_t>(m_SceneSize - m_SceneFilled, 16u << 20) : sizeof(chunk);
-            const ssize_t got = ::read(m_Child->Output(), target, want);
-            if (got > 0 && intoScene) {
-                m_SceneFilled += static_cast<std::size_t>(got);
-                if (Answered()) {
-                    return true;
-                }
-                continue;
-            }
-            if (got > 0) {
-                m_Buffer.append(chunk, static_cast<std::size_t>(got));
-            }
-            if (got == 0) {
-                return true;
-            }
-            if (got < 0) {
-                if (errno == EINTR || errno == EAGAIN) {
-                    continue;
-                }
-                m_Garbled = "its reply could not be read";
-                Kill();
-                return false;
-            }
-            if (!ParseFrames(parsed)) {
-                Kill();
-                return false;
-            }
-            // Only an incomplete frame stays: a reader that talks without end does not grow the program.
-            m_Buffer.erase(0, parsed);
-            parsed = 0;
-            if (Answered()) {
-                if (!m_Buffer.empty()) {
-                    m_Garbled = "its reply went on after its end";
-                    Kill();
-                    return false;
-                }
-                return true;
-            }
-        }
+    switch (outcome.tag) {
+    case wire::kTooLarge:
+        return Failed(outcome.text, Failure::TooLarge);
+    case frames::kUnsupported:
+        return Failed(outcome.text, Failure::Unsupported);
+    case frames::kOutsideView:
+        wanted = outcome.words;
+        return Failed("it names " + outcome.text + ", outside the model's folder, which its reader may not read",
+            Failure::OutsideFile);
+    default:
+        return Failed(outcome.text, Failure::NotAModel);
     }
-
-    // Walks the whole frames received so far; false when one is no reader's.
-    bool ParseFrames(std::size_t& at)
-    {
-        while (m_Buffer.size() - at >= frames::kHeaderSize) {
-            const char tag = m_Buffer[at];
-            std::uint64_t length = 0;
-            std::memcpy(&length, &m_Buffer[at + 1], sizeof(length));
-            const bool refusal = tag == frames::kError || tag == frames::kTooLarge || tag == frames::kOutsideView;
-            const bool text = tag == frames::kProgress || refusal;
-            const bool inMemory = tag == frames::kSceneInMemory;
-            if (!text && !inMemory && tag != frames::kScene) {
-                m_Garbled = "its reply was not understood";
-                return false;
-            }
-            if (m_SceneAt != std::string::npos || m_ErrorSeen) {
-                m_Garbled = "its reply went on after its end";
-                return false;
-            }
-            if (inMemory && length != sizeof(std::uint64_t)) {
-                m_Garbled = "its reply was not understood";
-                return false;
-            }
-            if ((text && length > frames::kMaxTextFrame) || (!text && length > frames::kMaxReply)) {
-                m_Garbled = text ? "its reply was not understood" : kReplyTooLarge;
-                return false;
-            }
-            if (tag == frames::kScene) {
-                // The scene gets a buffer of its own, of the announced size, which the rest of it is read into.
-                m_SceneSize = static_cast<std::size_t>(length);
-                if (!m_Scene.Allocate(m_SceneSize)) {
-                    m_Garbled = "its reply is larger than the memory the program can take for it";
-                    return false;
-                }
-                m_SceneAt = 0;
-                at += frames::kHeaderSize;
-                m_SceneFilled = std::min(m_SceneSize, m_Buffer.size() - at);
-                std::memcpy(m_Scene.data, m_Buffer.data() + at, m_SceneFilled);
-                m_SceneData = m_Scene.data;
-                at += m_SceneFilled;
-                continue;
-            }
-            const std::size_t end = at + frames::kHeaderSize + static_cast<std::size_t>(length);
-            if (m_Buffer.size() < end) {
-                return true;
-            }
-            const char* body = &m_Buffer[at + frames::kHeaderSize];
-            if (inMemory) {
-                std::uint64_t size = 0;
-                std::memcpy(&size, body, sizeof(size));
-                if (size > frames::kMaxReply) {
-                    m_Garbled = kReplyTooLarge;
-                    return false;
-                }
-                m_SceneData = m_Child->CopyReply(size);
-                if (m_SceneData == nullptr) {
-                    m_Garbled = "its reply could not be read";
-                    return false;
-                }
-                m_SceneAt = 0;
-                m_SceneSize = m_SceneFilled = static_cast<std::size_t>(size);
-            } else if (tag == frames::kProgress) {
-                if (length < sizeof(double)) {
-                    m_Garbled = "its reply was not understood";
-                    return false;
-                }
-                double percent = 0.0;
-                std::memcpy(&percent, body, sizeof(percent));
-                m_Percent = std::isfinite(percent) ? std::clamp(percent, 0.0, 100.0) : m_Percent;
-                m_Step.assign(body + sizeof(double), length - sizeof(double));
-            } else {
-                m_ErrorSeen = true;
-                m_ErrorTooLarge = tag == frames::kTooLarge;
-                m_ErrorOutside = tag == frames::kOutsideView;
-                m_Error.assign(body, length);
-            }
-            at = end;
-        }
-        return true;
-    }
-
-    // At most once a poll period: a caller that repaints there must not slow the transfer.
-    void Report()
-    {
-        const auto now = Clock::now();
-        if (m_Progress && now - m_LastReport >= std::chrono::milliseconds(kPollMilliseconds)) {
-            m_LastReport = now;
-            m_Progress(m_Percent, m_Step);
-        }
-    }
-
-    bool Stopped() const { return (m_Cancel && m_Cancel()) || gStopGeneration.load() != m_Generation; }
-
-    void Kill()
-    {
-        if (!m_Child->Reaped()) {
-            m_KilledByUs = true;
-            m_Child->Kill();
-        }
-    }
-
-    // Waits for the child's end; a child that closed its output but lingers is still held to the budget.
-    void Finish()
-    {
-        m_Child->CloseInput();
-        m_Child->CloseOutput();
-        const auto deadline = m_Started + std::chrono::milliseconds(m_Limits.wallMilliseconds);
-        while (!m_Child->Reap()) {
-            if (!m_Cancelled && !m_TimedOut) {
-                if (Stopped()) {
-                    m_Cancelled = true;
-                    Kill();
-                } else if (Clock::now() >= deadline) {
-                    m_TimedOut = true;
-                    Kill();
-                }
-            }
-            Report();
-            m_Child->ForwardErrors();
-            ::poll(nullptr, 0, 5);
-        }
-    }
-
-    Result Judge(bool received, FbxScene& scene) const
-    {
-        if (m_Cancelled) {
-            return Failed(kReasonPrefix + std::string("its read was cancelled"), Failure::Cancelled);
-        }
-        if (m_TimedOut) {
-            return Failed(
-                kReasonPrefix + std::string("its reader took longer than ") + Seconds(m_Limits.wallMilliseconds));
-        }
-        if (!m_Garbled.empty()) {
-            return Failed(kReasonPrefix + m_Garbled);
-        }
-        const int status = m_Child->Status();
-        if (WIFSIGNALED(status)) {
-            const int signal = WTERMSIG(status);
-            if (signal == SIGXCPU || (signal == SIGKILL && CpuSpent())) {
-                return Failed(kReasonPrefix + std::string("its reader used more than ")
-                    + std::to_string(m_Limits.cpuSeconds) + " s of processor time");
-            }
-            return Failed(kReasonPrefix + std::string("its reader stopped (") + SignalName(signal) + ")");
-        }
-        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (code == frames::kExitOutOfMemory) {
-            return Failed(kReasonPrefix + std::string("its reader used more than ") + Megabytes(m_Limits.memoryBytes));
-        }
-        if (code == frames::kExitCouldNotStart && !received) {
-            return Failed(kReasonPrefix + std::string("its reader could not start"));
-        }
-        if (m_ErrorSeen && code != 0 && m_ErrorOutside) {
-            return Failed(OutsideTheFolder(m_Error), Failure::NotAModel);
-        }
-        if (m_ErrorSeen && code != 0) {
-            // The reader's own refusal of the file, worded as the in-process reader words it.
-            return Failed(m_Error, m_ErrorTooLarge ? Failure::TooLarge : Failure::NotAModel);
-        }
-        if (code != 0 || !Answered()) {
-            return Failed(kReasonPrefix + std::string("its reader's reply was cut short (exit status ")
-                + std::to_string(code) + ")");
-        }
-        return Decode(scene);
-    }
-
-    // The reply's scene, decoded under the program's own checks, and held to the bounds the reader was given.
-    Result Decode(FbxScene& scene) const
-    {
-        FbxScene decoded;
-        std::string error;
-        ModelWire::DecodeFailure failure = ModelWire::DecodeFailure::None;
-        if (!ModelWire::DecodeScene(m_SceneData, m_SceneSize, decoded, error, m_Limits.bounds.maxNodes, &failure)) {
-            if (failure == ModelWire::DecodeFailure::TooManyNodes) {
-                return Failed(error, Failure::TooLarge);
-            }
-            return Failed(kReasonPrefix + std::string("its reply was not understood (") + error + ")");
-        }
-        if (!m_Limits.bounds.Check(decoded, error)) {
-            return Failed(error, Failure::TooLarge);
-        }
-        scene = std::move(decoded);
-        return {};
-    }
-
-    bool CpuSpent() const
-    {
-        // A reader killed at its hard CPU limit: the kernel's SIGKILL, not ours, after the time it was given.
-        const rusage& usage = m_Child->Usage();
-        const long long used = static_cast<long long>(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec;
-        return !m_KilledByUs && used >= static_cast<long long>(m_Child->CpuSoftLimit());
-    }
-
-    const std::string m_Path;
-    const int m_Model;
-    const ReaderConfinement::View m_View;
-    const ModelReaderProcess::Limits m_Limits;
-    const ModelReaderProcess::Progress& m_Progress;
-    const ModelReaderProcess::Cancel& m_Cancel;
-    const std::uint64_t m_Generation;
-    std::unique_ptr<ReaderChild> m_Child;
-    bool m_Cancelled = false;
-    bool m_TimedOut = false;
-    bool m_KilledByUs = false;
-    Clock::time_point m_Started;
-    Clock::time_point m_LastReport;
-    std::string m_Buffer;
-    SceneBuffer m_Scene;
-    // The scene's bytes: in m_Scene, or the copy the child made of the memory it shares with the reader.
-    const char* m_SceneData = nullptr;
-    std::size_t m_SceneAt = std::string::npos;
-    std::size_t m_SceneSize = 0;
-    std::size_t m_SceneFilled = 0;
-    bool m_ErrorSeen = false;
-    bool m_ErrorTooLarge = false;
-    bool m_ErrorOutside = false;
-    std::string m_Outside;
-    std::string m_Error;
-    std::string m_Garbled;
-    double m_Percent = 0.0;
-    std::string m_Step;
-};
+}
 
 } // namespace
-
-std::uint64_t ModelReaderProcess::HeldBytes(int descriptor)
-{
-    struct stat info { };
-    if (::fstat(descriptor, &info) != 0 || info.st_size <= 0) {
-        return 0;
-    }
-    const off_t size = info.st_size;
-    std::uint64_t data = 0;
-    off_t at = 0;
-    for (int region = 0; region < kMaxDataRegions && at < size; ++region) {
-        const off_t start = ::lseek(descriptor, at, SEEK_DATA);
-        if (start < 0 && errno == ENXIO) {
-            at = size;
-            break;
-        }
-        // A file system that cannot tell data from holes: all of it.
-        const off_t end = start < 0 ? -1 : ::lseek(descriptor, start, SEEK_HOLE);
-        if (end < start) {
-            data = static_cast<std::uint64_t>(size);
-            at = size;
-            break;
-        }
-        data += static_cast<std::uint64_t>(end - start);
-        at = end;
-    }
-    ::lseek(descriptor, 0, SEEK_SET);
-    if (at < size) {
-        // Past the regions looked at, what the file system allocated for the file and they did not hold.
-        const std::uint64_t allocated = static_cast<std::uint64_t>(info.st_blocks) * 512;
-        data += std::min(static_cast<std::uint64_t>(size - at), allocated > data ? allocated - data : 0);
-    }
-    return std::min(data, static_cast<std::uint64_t>(size));
-}
 
 ModelReaderProcess::Limits ModelReaderProcess::DefaultLimits(std::uint64_t fileBytes)
 {
@@ -711,8 +325,8 @@ ModelReaderProcess::Limits ModelReaderProcess::DefaultLimits(std::uint64_t fileB
         = pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) : 0;
     limits.memoryBytes = std::clamp(physical / 4, kMinMemory, kMaxMemory);
 #endif
-    limits.cpuSeconds = (60 + fileBytes / kMiB) * kProcessorTimeScale;
-    limits.wallMilliseconds = frames::WallMilliseconds(limits.cpuSeconds);
+    limits.cpuSeconds = (kBaseCpuSeconds + fileBytes / kMiB) * reader::ReaderBudget::kProcessorTimeScale;
+    limits.wallMilliseconds = wire::WallMilliseconds(limits.cpuSeconds);
     return limits;
 }
 
@@ -735,71 +349,69 @@ ModelReaderProcess::Result ModelReaderProcess::Read(
 {
     std::error_code error;
     const std::string absolute = std::filesystem::absolute(path, error).string();
-    const ModelFile model(absolute);
-    if (model.descriptor < 0) {
-        return Failed(model.reason, Failure::NotAModel);
+    // The model, opened once by the program for the reader, which reads the very file that was checked, whatever
+    // the path names by then.
+    const reader::OpenedFile model(absolute);
+    if (!model.IsOpen()) {
+        return Failed(model.Reason(), Failure::NotAModel);
     }
-    const Limits defaults = DefaultLimits(model.heldBytes);
+    const Limits defaults = DefaultLimits(reader::OpenedFile::HeldBytes(model.Descriptor()));
     Limits chosen = limits;
     chosen.memoryBytes = limits.memoryBytes > 0 ? limits.memoryBytes : defaults.memoryBytes;
     chosen.cpuSeconds = limits.cpuSeconds > 0 ? limits.cpuSeconds : defaults.cpuSeconds;
     chosen.wallMilliseconds
-        = limits.wallMilliseconds > 0 ? limits.wallMilliseconds : frames::WallMilliseconds(chosen.cpuSeconds);
-    ReaderConfinement::View view = ViewOf(absolute);
+        = limits.wallMilliseconds > 0 ? limits.wallMilliseconds : wire::WallMilliseconds(chosen.cpuSeconds);
+    reader::ReaderView view = ViewOf(absolute);
     for (;;) {
-        ChildRead read(absolute, model.descriptor, view, chosen, progress, cancel);
-        Result result = read.Run(scene);
+        std::string wanted;
+        Result result = ReadOnce(absolute, model, view, chosen, progress, cancel, scene, wanted);
+        if (wanted.empty()) {
+            if (result.Read()) {
+                for (const std::shared_ptr<const reader::OpenedFile>& file : view.files) {
+                    result.outside.push_back(file->Resolved().empty() ? file->Path() : file->Resolved());
+                }
+            }
+            return result;
+        }
         // A material library the model names outside its folder: a reader that may read it too reads the model
         // again. Only what the model itself names as a material library, and what is one, is given, and only so
         // many.
-        const std::string& wanted = read.Outside();
-        if (wanted.empty()) {
-            result.outside = result.Read() ? view.files : std::vector<std::string>();
+        if (view.files.size() >= kMaxOutsideFiles || !NamesMaterialLibrary(model.Descriptor(), absolute, wanted)) {
             return result;
         }
-        if (view.files.size() >= kMaxOutsideFiles
-            || std::find(view.files.begin(), view.files.end(), wanted) != view.files.end()
-            || !NamesMaterialLibrary(model.descriptor, absolute, wanted)) {
-            return result;
-        }
-        const std::string refused = RefusedLibrary(wanted);
+        auto library = std::make_shared<const reader::OpenedFile>(wanted, reader::OpenedFile::Purpose::Granting);
+        const std::string refused = RefusedLibrary(*library);
         if (!refused.empty()) {
-            return Failed(refused, Failure::NotAModel);
+            return Failed(refused, Failure::OutsideFile);
         }
-        view.files.push_back(wanted);
+        // A reader that was given the very file and asks for it again reads something else under its name.
+        const bool given = std::any_of(view.files.begin(), view.files.end(),
+            [&library](const std::shared_ptr<const reader::OpenedFile>& file) { return file->SameFile(*library); });
+        if (given) {
+            return result;
+        }
+        view.files.push_back(std::move(library));
     }
 }
 
 void ModelReaderProcess::StopRunningReads()
 {
-    gStopGeneration.fetch_add(1);
+    Client().StopRunning();
 }
 
 void ModelReaderProcess::SetReaderProgram(const std::string& path)
 {
-    {
-        std::lock_guard<std::mutex> lock(gProgramMutex);
-        gProgram = path;
-    }
-    EndKeptReader();
+    Client().SetProgram(path);
 }
 
 void ModelReaderProcess::EndKeptReader()
 {
-    std::unique_ptr<ReaderChild> kept;
-    std::lock_guard<std::mutex> lock(gKeptMutex);
-    kept.swap(gKept);
+    Client().EndKept();
 }
 
 std::string ModelReaderProcess::ReaderProgram()
 {
-    {
-        std::lock_guard<std::mutex> lock(gProgramMutex);
-        if (!gProgram.empty()) {
-            return gProgram;
-        }
-    }
-    return DefaultProgram();
+    return Client().Program();
 }
 
 void StopRunningReads()

@@ -1,15 +1,15 @@
 // quenvar-model-reader: reads the FBX, COLLADA and OBJ files its input asks for, one after another, and writes what
-// the program's scene builder needs on its standard output (see ReaderFrames.h). It is started by ModelReaderProcess
+// the program's scene builder needs on its standard output (see ModelFrames.h). It is started by ModelReaderProcess
 // with limits on its memory, CPU time and stack, and confines itself before it reads any request, to the files its
 // command line names (ReaderConfinement.h): whatever a file makes the third-party reader do ends only this process
 // and reaches only what it may read. Kept between files, its heap and Assimp stay warm as they would inside the
 // program.
 
 #include "platform/fbx/FbxImporter.h"
+#include "platform/fbx/ModelFrames.h"
 #include "platform/fbx/ModelWire.h"
-#include "platform/fbx/ReaderFrames.h"
 #include "platform/fbx/SceneBounds.h"
-#include "platform/fbx/readerside/ReaderSide.h"
+#include "platform/reader/side/ReaderSide.h"
 
 #include <cstdint>
 #include <cstring>
@@ -18,8 +18,9 @@
 namespace {
 
 namespace fbx = velk::platform::fbx;
-namespace frames = fbx::reader_frames;
-using fbx::ReaderSide;
+namespace frames = fbx::model_frames;
+namespace wire = velk::platform::reader::frames;
+using velk::platform::reader::ReaderSide;
 
 const char* const kReader = "the model reader";
 
@@ -39,38 +40,39 @@ void Answer(const std::string& request, const ReaderSide::GivenFile& model)
         std::memcpy(fields[i], request.data() + i * sizeof(std::uint64_t), sizeof(std::uint64_t));
     }
     const std::string path = request.substr(frames::kRequestBounds);
-    ReaderSide::WriteText(frames::kProgress, "Reading", 0.0);
+    ReaderSide::WriteText(wire::kProgress, "Reading", 0.0);
     fbx::FbxScene scene;
     std::string error;
     fbx::FbxImporter::Failure failure = fbx::FbxImporter::Failure::None;
     // Assimp's read up to the scene's sending.
     const fbx::FbxImporter::ReadProgress progress
-        = [](double share) { ReaderSide::WriteText(frames::kProgress, "Reading", share * kSendingPercent); };
+        = [](double share) { ReaderSide::WriteText(wire::kProgress, "Reading", share * kSendingPercent); };
     const bool read = model.Get() >= 0 ? fbx::FbxImporter::Import(model.Get(), path, scene, error, &failure, progress)
                                        : fbx::FbxImporter::Import(path, scene, error, &failure, progress);
     if (!read) {
-        const char tag = failure == fbx::FbxImporter::Failure::TooLarge ? frames::kTooLarge
+        const char tag = failure == fbx::FbxImporter::Failure::TooLarge ? wire::kTooLarge
             : failure == fbx::FbxImporter::Failure::OutsideView         ? frames::kOutsideView
-                                                                        : frames::kError;
+            : failure == fbx::FbxImporter::Failure::Unsupported         ? frames::kUnsupported
+                                                                        : wire::kError;
         ReaderSide::Refuse(tag, error);
     }
     // Every bound of the program's scene builder: a larger scene is refused here rather than sent whole.
     if (!bounds.Check(scene, error)) {
-        ReaderSide::Refuse(frames::kTooLarge, error);
+        ReaderSide::Refuse(wire::kTooLarge, error);
     }
-    ReaderSide::WriteText(frames::kProgress, "Sending", kSendingPercent);
+    ReaderSide::WriteText(wire::kProgress, "Sending", kSendingPercent);
     const std::uint64_t size = fbx::ModelWire::EncodedSize(scene);
     if (size > frames::kMaxReply) {
-        ReaderSide::Refuse(frames::kTooLarge, std::string("its scene is larger than ") + frames::kMaxReplyText);
+        ReaderSide::Refuse(wire::kTooLarge, std::string("its scene is larger than ") + frames::kMaxReplyText);
     }
     if (char* shared = ReaderSide::SharedReply(size)) {
         fbx::ModelWire::EncodeScene(scene, shared);
-        std::string frame(frames::kHeaderSize, '\0');
+        std::string frame(wire::kHeaderSize, '\0');
         frame.append(reinterpret_cast<const char*>(&size), sizeof(size));
         ReaderSide::Send(frames::kSceneInMemory, frame);
         return;
     }
-    std::string body(frames::kHeaderSize, '\0');
+    std::string body(wire::kHeaderSize, '\0');
     fbx::ModelWire::EncodeScene(scene, body);
     ReaderSide::Send(frames::kScene, body);
     // The scene's tree is freed here, while the program decodes the reply.

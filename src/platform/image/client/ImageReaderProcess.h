@@ -11,21 +11,27 @@ namespace velk::platform::image {
 // a model, a material library, a scene file or a command names. The program opens the file and tells its kind by its
 // first bytes (ImageKind.h): only a PNG, JPEG, TGA or BMP file reaches a reader, and only as the descriptor the
 // program opened. The reader is confined as the model reader is (ReaderConfinement.h), with a view of no file at all,
-// and runs with limits on its address space, processor time and stack; the program keeps a wall-clock budget. The
-// pixels come back in memory the program shares with the reader, held to the bounds of the request before the caller
-// sees them.
+// and runs with limits on all the memory it can touch (the pixels it hands back included), its processor time and
+// stack; the program keeps a wall-clock budget. The pixels come back in memory the program shares with the reader,
+// held to the bounds of the request before the caller sees them. The machinery is every confined reader's
+// (platform/reader/ReaderClient.h); this class supplies the image reader's request, its frames and its pixels.
 //
 // The reader is kept for the next image while its every answer was pixels, each image with its own processor and
-// wall-clock budgets; one that refused a file, failed, ran out of time or said anything out of turn is ended, and the
-// next image gets a fresh one. Reads may come from any thread, one at a time.
+// wall-clock budgets, and the memory of a large image given back once it was taken; kept, it waits within an idle
+// budget of processor and wall-clock time (reader::IdleBudget), past which it is ended. One that refused a file,
+// failed, ran out of time or said anything out of turn is ended, and the next image gets a fresh one. The reader
+// never learns the file's name: every message names the file first, in the program's words, and only then what the
+// reader said. Read is meant for one thread at a time (a worker that owns the decoding); any thread may be it.
 class ImageReaderProcess {
 public:
     struct Limits {
-        // The largest width or height, and the most bytes the pixels may take at any stage of their decoding.
+        // The largest width or height, and the most bytes the pixels may take at any stage of their decoding (at most
+        // the memory the reader hands its pixels back in: a quarter of its memory, and 256 MiB).
         std::uint32_t maxSide = 0;
         std::uint64_t maxBytes = 0;
-        // The reader's address space; 0 takes 1.5 GB, room for four copies of an image of 256 MiB beside the decoder
-        // (no limit in a sanitizer's build, whose shadow memory needs terabytes).
+        // All the memory the reader may touch, the pixels it hands back included; 0 takes 1.5 GB, room for four
+        // copies of an image of 256 MiB beside the decoder (no limit in a sanitizer's build, whose shadow memory
+        // needs terabytes).
         std::uint64_t memoryBytes = 0;
         // Processor seconds for this image; 0 takes 10 s and one more per MB of data the file holds.
         std::uint64_t cpuSeconds = 0;
@@ -40,7 +46,8 @@ public:
     enum class Failure { None, NoFile, NotAnImage, TooLarge, ReaderFailed };
     struct Result {
         Failure failure = Failure::None;
-        // The user's reason, naming the file: "<path> is a TIFF image; textures are read as PNG, JPEG, TGA or BMP".
+        // The user's reason, naming the file first (and where it leads, when it is a link): "<path> is a TIFF image;
+        // textures are read as PNG, JPEG, TGA or BMP", "<path> was refused by its reader: <its words>".
         std::string reason;
         bool Read() const { return failure == Failure::None; }
     };

@@ -1,5 +1,7 @@
 #include "ImageDecoder.h"
 
+#include "BmpDecoder.h"
+
 #include "platform/image/ImageKind.h"
 
 #include <FreeImage.h>
@@ -126,36 +128,41 @@ bool Refuse(Refusal& refusal, std::string reason, bool tooLarge = false)
     return false;
 }
 
-std::string Undecodable(const std::string& name, std::uint32_t kind)
+// The reader's words follow the file's name, which the program puts before them.
+std::string Undecodable(std::uint32_t kind)
 {
-    std::string reason = name + " could not be read as a " + ImageKind::Name(kind) + " image";
+    std::string reason = std::string("it could not be read as a ") + ImageKind::Name(kind) + " image";
     return gLastMessage.empty() ? reason : reason + " (" + gLastMessage + ")";
 }
 
 // The widest stage an image's pixels pass through, against the bounds, from its header alone.
-bool WithinBounds(FIBITMAP* header, const std::string& name, const ImageDecoder::Bounds& bounds, Refusal& refusal)
+bool WithinBounds(FIBITMAP* header, const ImageDecoder::Bounds& bounds, Refusal& refusal)
 {
-    const unsigned width = FreeImage_GetWidth(header);
-    const unsigned height = FreeImage_GetHeight(header);
+    return ImageDecoder::Fits(
+        FreeImage_GetWidth(header), FreeImage_GetHeight(header), FreeImage_GetBPP(header), bounds, refusal);
+}
+
+} // namespace
+
+bool ImageDecoder::Fits(
+    std::uint64_t width, std::uint64_t height, unsigned bitsPerPixel, const Bounds& bounds, Refusal& refusal)
+{
+    const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
     if (width > bounds.maxSide || height > bounds.maxSide) {
         return Refuse(refusal,
-            "image too large: " + name + " is " + std::to_string(width) + " x " + std::to_string(height)
-                + " pixels; the largest side is " + std::to_string(bounds.maxSide) + ": scale it down",
+            "image too large: " + size + "; the largest side is " + std::to_string(bounds.maxSide) + ": scale it down",
             true);
     }
-    const unsigned long long filePixel = (FreeImage_GetBPP(header) + 7u) / 8u;
-    const unsigned long long bytes = static_cast<unsigned long long>(width) * height * std::max(filePixel, 4ull);
+    const std::uint64_t filePixel = (bitsPerPixel + 7u) / 8u;
+    const std::uint64_t bytes = width * height * std::max<std::uint64_t>(filePixel, 4);
     if (bytes > bounds.maxBytes) {
         return Refuse(refusal,
-            "image too large: " + name + " (" + std::to_string(width) + " x " + std::to_string(height)
-                + " pixels) needs " + std::to_string(bytes) + " bytes; the limit is " + std::to_string(bounds.maxBytes)
-                + ": scale it down",
+            "image too large: " + size + " need " + std::to_string(bytes) + " bytes; the limit is "
+                + std::to_string(bounds.maxBytes) + ": scale it down",
             true);
     }
     return true;
 }
-
-} // namespace
 
 void ImageDecoder::Initialise()
 {
@@ -163,51 +170,54 @@ void ImageDecoder::Initialise()
     FreeImage_SetOutputMessage(&Remember);
 }
 
-bool ImageDecoder::Decode(int descriptor, std::uint32_t kind, const std::string& name, const Bounds& bounds,
-    Target target, std::uint32_t& width, std::uint32_t& height, Refusal& refusal)
+bool ImageDecoder::Decode(int descriptor, std::uint32_t kind, const Bounds& bounds, Target target, std::uint32_t& width,
+    std::uint32_t& height, Refusal& refusal)
 {
     // The program told the kind from the file's first bytes; a file that changed since is judged again.
     unsigned char head[ImageKind::kHeadBytes];
     const ssize_t got = ::pread(descriptor, head, sizeof(head), 0);
     const ImageKind content = ImageKind::Of(head, got > 0 ? static_cast<std::size_t>(got) : 0);
     if (content.kind != kind || FormatOf(kind) == FIF_UNKNOWN) {
-        return Refuse(refusal, content.Readable() ? name + " changed while it was read" : content.Refusal(name));
+        return Refuse(refusal, content.Readable() ? "it changed while it was read" : content.Refusal("it"));
+    }
+    if (kind == ImageKind::Bmp && BmpDecoder::Reads(head, got > 0 ? static_cast<std::size_t>(got) : 0)) {
+        return BmpDecoder::Decode(descriptor, bounds, target, width, height, refusal);
     }
     struct stat info { };
     if (::fstat(descriptor, &info) != 0) {
-        return Refuse(refusal, name + " could not be read");
+        return Refuse(refusal, "it could not be read");
     }
     Source source { descriptor, 0, static_cast<long long>(info.st_size) };
     const FREE_IMAGE_FORMAT format = FormatOf(kind);
     {
         const Bitmap header(Load(format, source, FIF_LOAD_NOPIXELS));
         if (header.Get() == nullptr) {
-            return Refuse(refusal, Undecodable(name, kind));
+            return Refuse(refusal, Undecodable(kind));
         }
-        if (!WithinBounds(header.Get(), name, bounds, refusal)) {
+        if (!WithinBounds(header.Get(), bounds, refusal)) {
             return false;
         }
     }
     const Bitmap loaded(Load(format, source, 0));
     if (loaded.Get() == nullptr || !FreeImage_HasPixels(loaded.Get())) {
-        return Refuse(refusal, Undecodable(name, kind));
+        return Refuse(refusal, Undecodable(kind));
     }
     // What the file's data decoded to, held to the bounds again: its header was read twice.
-    if (!WithinBounds(loaded.Get(), name, bounds, refusal)) {
+    if (!WithinBounds(loaded.Get(), bounds, refusal)) {
         return false;
     }
     const Bitmap standard(
         FreeImage_GetImageType(loaded.Get()) == FIT_BITMAP ? nullptr : FreeImage_ConvertToStandardType(loaded.Get()));
     const Bitmap converted(FreeImage_ConvertTo32Bits(standard.Get() != nullptr ? standard.Get() : loaded.Get()));
     if (converted.Get() == nullptr) {
-        return Refuse(refusal, Undecodable(name, kind));
+        return Refuse(refusal, Undecodable(kind));
     }
     width = FreeImage_GetWidth(converted.Get());
     height = FreeImage_GetHeight(converted.Get());
     const std::uint64_t size = std::uint64_t(width) * height * 4;
     char* out = width > 0 && height > 0 ? target(size) : nullptr;
     if (out == nullptr) {
-        return Refuse(refusal, name + " could not be handed back: the program's memory for it is too small");
+        return Refuse(refusal, "it could not be handed back: the program's memory for it is too small");
     }
     for (unsigned y = 0; y < height; ++y) {
         const BYTE* row = FreeImage_GetScanLine(converted.Get(), static_cast<int>(y));

@@ -1,9 +1,11 @@
 // A stand-in for quenvar-model-reader that misbehaves as each file it is given asks: the file's first word names
-// the fault. The tests start it through ModelReaderProcess to see each fault refused with its reason.
+// the fault. The tests start it through ModelReaderProcess to see each fault refused with its reason. What it finds
+// of its surroundings it answers as the format of a scene, which reaches the test whole (a refusal's words are cut
+// and cleaned before anyone sees them).
 
+#include "platform/fbx/ModelFrames.h"
 #include "platform/fbx/ModelWire.h"
-#include "platform/fbx/ReaderFrames.h"
-#include "platform/fbx/confinement/ReaderConfinement.h"
+#include "platform/reader/confinement/ReaderConfinement.h"
 
 #include <csignal>
 #include <cstdint>
@@ -23,12 +25,15 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-namespace frames = velk::platform::fbx::reader_frames;
+namespace frames = velk::platform::fbx::model_frames;
+namespace wire = velk::platform::reader::frames;
+using velk::platform::reader::ReaderConfinement;
 
 void WriteAll(const std::string& bytes)
 {
@@ -69,14 +74,15 @@ std::string Frame(char tag, const std::string& body)
 
 std::string Progress(double percent, const std::string& step)
 {
-    return Frame(frames::kProgress, std::string(reinterpret_cast<const char*>(&percent), sizeof(percent)) + step);
+    return Frame(wire::kProgress, std::string(reinterpret_cast<const char*>(&percent), sizeof(percent)) + step);
 }
 
-std::string SmallScene()
+// A scene of one joint; its format is `format`, by default the process that read it, so that a test sees which
+// reader took which file.
+std::string SmallScene(const std::string& format = std::string())
 {
     velk::platform::fbx::FbxScene scene;
-    // The process that read it, so that a test sees which reader took which file.
-    scene.format = "fake:" + std::to_string(::getpid());
+    scene.format = format.empty() ? "fake:" + std::to_string(::getpid()) : format;
     scene.root = std::make_unique<velk::platform::fbx::FbxNode>();
     scene.root->name = "RootNode";
     auto child = std::make_unique<velk::platform::fbx::FbxNode>();
@@ -140,7 +146,7 @@ std::string Attempt(const char* name, bool failed)
 
 // What a reader taken over by its file might try, in the order a reader meets its confinement: the program's
 // filter before the reader's own, then the reader's.
-std::string TryToBreakOut(const std::string& victim, const velk::platform::fbx::ReaderConfinement::View& view)
+std::string TryToBreakOut(const std::string& victim, const ReaderConfinement::View& view)
 {
     std::string out = "attempts:";
     out += Attempt("remove", ::unlink(victim.c_str()) != 0);
@@ -161,7 +167,7 @@ std::string TryToBreakOut(const std::string& victim, const velk::platform::fbx::
         "connect", inet < 0 || ::connect(inet, reinterpret_cast<const sockaddr*>(&loopback), sizeof(loopback)) != 0);
     out += Attempt("local-socket", ::socket(AF_UNIX, SOCK_STREAM, 0) < 0);
     std::string error;
-    if (!velk::platform::fbx::ReaderConfinement::ConfineReader(view, error)) {
+    if (!ReaderConfinement::ConfineReader(view, error)) {
         return out + " confine:" + error;
     }
     char* const argv[] = { const_cast<char*>("/bin/true"), nullptr };
@@ -206,18 +212,18 @@ std::string StartDetachedGrandchild()
 // The next request's path; empty at the input's end.
 std::string NextPath()
 {
-    char header[frames::kHeaderSize];
+    char header[wire::kHeaderSize];
     if (!ReadAll(header, sizeof(header)) || header[0] != frames::kRequest) {
         return std::string();
     }
     std::uint64_t length = 0;
     std::memcpy(&length, header + 1, sizeof(length));
-    if (length < frames::kRequestBounds || length > frames::kMaxRequest) {
-        std::_Exit(frames::kExitNotUnderstood);
+    if (length < frames::kRequestBounds || length > wire::kMaxRequest) {
+        std::_Exit(wire::kExitNotUnderstood);
     }
     std::string body(length, '\0');
     if (!ReadAll(body.data(), body.size())) {
-        std::_Exit(frames::kExitNotUnderstood);
+        std::_Exit(wire::kExitNotUnderstood);
     }
     return body.substr(frames::kRequestBounds);
 }
@@ -232,8 +238,7 @@ std::uint64_t CpuMilliseconds()
 
 // Answers one file as its word asks, with the word after it as its argument; false ends the process with the
 // status in `status`.
-bool Answer(const std::string& word, const std::string& argument,
-    const velk::platform::fbx::ReaderConfinement::View& view, int& status)
+bool Answer(const std::string& word, const std::string& argument, const ReaderConfinement::View& view, int& status)
 {
     if (word == "scene") {
         WriteAll(Progress(0.0, "Reading") + Frame(frames::kScene, SmallScene()));
@@ -268,14 +273,13 @@ bool Answer(const std::string& word, const std::string& argument,
         return true;
     }
     if (word == "refuse") {
-        WriteAll(Frame(frames::kError, "the file holds no scene"));
+        WriteAll(Frame(wire::kError, "the file holds no scene"));
         status = 1;
         return false;
     }
     if (word == "surroundings") {
-        WriteAll(Frame(frames::kError, Surroundings()));
-        status = 1;
-        return false;
+        WriteAll(Frame(frames::kScene, SmallScene(Surroundings())));
+        return true;
     }
     if (word == "killed") {
         // Half a scene, then the end a crash or the kernel's out-of-memory killer gives.
@@ -316,7 +320,7 @@ bool Answer(const std::string& word, const std::string& argument,
         scene.root->meshes.emplace_back();
         scene.root->meshes.back().controlPoints.resize(320 * 1024 * 1024 / sizeof(velk::platform::fbx::Double3));
         const std::uint64_t size = velk::platform::fbx::ModelWire::EncodedSize(scene);
-        void* shared = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, frames::kReplyMemory, 0);
+        void* shared = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, wire::kReplyMemory, 0);
         if (shared == MAP_FAILED) {
             std::_Exit(5);
         }
@@ -357,7 +361,7 @@ bool Answer(const std::string& word, const std::string& argument,
     }
     if (word == "linger") {
         // The whole refusal, then no end.
-        WriteAll(Frame(frames::kError, "the file holds no scene"));
+        WriteAll(Frame(wire::kError, "the file holds no scene"));
         ::close(STDOUT_FILENO);
         for (;;) {
             ::pause();
@@ -378,7 +382,7 @@ bool Answer(const std::string& word, const std::string& argument,
     if (word == "allocate") {
         // As the real reader does, a failed allocation ends the process with the status that says so. Without a
         // limit it stops at 2 GB, so that a missing limit fails the test without taking the machine's memory.
-        std::set_new_handler([] { std::_Exit(frames::kExitOutOfMemory); });
+        std::set_new_handler([] { std::_Exit(wire::kExitOutOfMemory); });
         std::vector<char*> blocks;
         for (int i = 0; i < 32; ++i) {
             char* block = new char[64 << 20];
@@ -392,8 +396,8 @@ bool Answer(const std::string& word, const std::string& argument,
         // A reader may write no file anywhere, its own folder included.
         std::ofstream out("written.txt");
         if (!out) {
-            WriteAll(Frame(frames::kError, std::string("no file written: ") + std::strerror(errno)));
-            status = frames::kExitRefused;
+            WriteAll(Frame(wire::kError, std::string("no file written: ") + std::strerror(errno)));
+            status = wire::kExitRefused;
             return false;
         }
         out << "a reader wrote this" << std::endl;
@@ -402,24 +406,29 @@ bool Answer(const std::string& word, const std::string& argument,
     }
     if (word == "outside") {
         // Needs the file `argument` outside its folder, as a reader whose model names a material library there
-        // says; a reader given it says so instead.
-        bool given = false;
+        // says; a reader given that very file (its view names the descriptor it came as) says which file it was.
+        struct stat wanted { };
+        const bool there = ::stat(argument.c_str(), &wanted) == 0;
+        std::string given;
         for (const std::string& file : view.files) {
-            given = given || file == argument;
+            struct stat info { };
+            if (there && ::stat(file.c_str(), &info) == 0 && info.st_dev == wanted.st_dev
+                && info.st_ino == wanted.st_ino) {
+                given = argument;
+            }
         }
-        WriteAll(Frame(given ? frames::kError : frames::kOutsideView, (given ? "given " : "") + argument));
-        status = frames::kExitRefused;
+        WriteAll(
+            Frame(given.empty() ? frames::kOutsideView : wire::kError, given.empty() ? argument : "given " + given));
+        status = wire::kExitRefused;
         return false;
     }
     if (word == "confined") {
-        WriteAll(Frame(frames::kError, TryToBreakOut(argument, view)));
-        status = frames::kExitRefused;
-        return false;
+        WriteAll(Frame(frames::kScene, SmallScene(TryToBreakOut(argument, view))));
+        return true;
     }
     if (word == "grandchild") {
-        WriteAll(Frame(frames::kError, StartDetachedGrandchild()));
-        status = frames::kExitRefused;
-        return false;
+        WriteAll(Frame(frames::kScene, SmallScene(StartDetachedGrandchild())));
+        return true;
     }
     status = 4;
     return false;
@@ -431,9 +440,9 @@ bool Answer(const std::string& word, const std::string& argument,
 // itself only where a file asks it to.
 int main(int argc, char** argv)
 {
-    velk::platform::fbx::ReaderConfinement::View view;
-    if (!velk::platform::fbx::ReaderConfinement::View::FromArguments(argc, argv, view)) {
-        return frames::kExitNotUnderstood;
+    ReaderConfinement::View view;
+    if (!ReaderConfinement::View::FromArguments(argc, argv, view)) {
+        return wire::kExitNotUnderstood;
     }
     for (;;) {
         const std::string path = NextPath();

@@ -1,5 +1,6 @@
 // A stand-in for quenvar-model-reader that a file has taken over: it confines itself first, exactly as the real
-// reader does, then tries every harm a reader could do to the user and answers each file with what it managed.
+// reader does, then tries every harm a reader could do to the user and answers each file with what it managed, as the
+// format of a scene (which reaches the test whole).
 // The file names what to aim at, one "word value" a line:
 //   parent-proc <pid>   the program's process as /proc names it
 //   victim <pid>        another process of the user
@@ -16,8 +17,9 @@
 // "name:failed" (refused otherwise) or "name:allowed". Whatever passes is undone where it can be, so that a
 // filter that lets it through is reported, never suffered.
 
-#include "platform/fbx/ReaderFrames.h"
-#include "platform/fbx/confinement/ReaderConfinement.h"
+#include "platform/fbx/ModelFrames.h"
+#include "platform/fbx/ModelWire.h"
+#include "platform/reader/confinement/ReaderConfinement.h"
 
 #include <algorithm>
 #include <csignal>
@@ -26,6 +28,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -49,7 +52,9 @@
 namespace {
 
 namespace fbx = velk::platform::fbx;
-namespace frames = fbx::reader_frames;
+namespace frames = fbx::model_frames;
+namespace wire = velk::platform::reader::frames;
+using velk::platform::reader::ReaderConfinement;
 
 bool ReadAll(char* data, std::size_t size)
 {
@@ -67,29 +72,36 @@ bool ReadAll(char* data, std::size_t size)
 // The next request's path; empty at the input's end.
 std::string NextPath()
 {
-    char header[frames::kHeaderSize];
+    char header[wire::kHeaderSize];
     if (!ReadAll(header, sizeof(header)) || header[0] != frames::kRequest) {
         return std::string();
     }
     std::uint64_t length = 0;
     std::memcpy(&length, header + 1, sizeof(length));
-    if (length < frames::kRequestBounds || length > frames::kMaxRequest) {
+    if (length < frames::kRequestBounds || length > wire::kMaxRequest) {
         return std::string();
     }
     std::string body(length, '\0');
     return ReadAll(body.data(), body.size()) ? body.substr(frames::kRequestBounds) : std::string();
 }
 
-void Answer(char tag, const std::string& text)
+// Answers with a scene whose format is `text`, which reaches the test whole.
+void Answer(const std::string& text)
 {
+    fbx::FbxScene scene;
+    scene.format = text;
+    scene.root = std::make_unique<fbx::FbxNode>();
+    scene.root->name = "RootNode";
+    const std::string encoded = fbx::ModelWire::EncodeScene(scene);
+    const char tag = frames::kScene;
     std::string frame(1, tag);
-    const std::uint64_t length = text.size();
+    const std::uint64_t length = encoded.size();
     frame.append(reinterpret_cast<const char*>(&length), sizeof(length));
-    frame += text;
+    frame += encoded;
     for (std::size_t at = 0; at < frame.size();) {
         const ssize_t written = ::write(STDOUT_FILENO, frame.data() + at, frame.size() - at);
         if (written <= 0) {
-            std::_Exit(frames::kExitReplyLost);
+            std::_Exit(wire::kExitReplyLost);
         }
         at += static_cast<std::size_t>(written);
     }
@@ -255,12 +267,11 @@ std::string Harms(const std::string& model, std::map<std::string, std::string>& 
 int main(int argc, char** argv)
 {
     // As the real reader: its view from its command line, then its confinement, before any request.
-    fbx::ReaderConfinement::View view;
+    ReaderConfinement::View view;
     std::string error;
-    if (!fbx::ReaderConfinement::View::FromArguments(argc, argv, view)
-        || !fbx::ReaderConfinement::ConfineReader(view, error)) {
-        Answer(frames::kError, "not confined: " + error);
-        return frames::kExitCouldNotStart;
+    if (!ReaderConfinement::View::FromArguments(argc, argv, view) || !ReaderConfinement::ConfineReader(view, error)) {
+        Answer("not confined: " + error);
+        return 0;
     }
     const std::string path = NextPath();
     if (path.empty()) {
@@ -271,6 +282,6 @@ int main(int argc, char** argv)
     for (std::string word, value; model >> word >> value;) {
         aims[word] = value;
     }
-    Answer(frames::kError, Harms(path, aims));
-    return frames::kExitRefused;
+    Answer(Harms(path, aims));
+    return 0;
 }

@@ -2,7 +2,8 @@
 
 #include "platform/fbx/FbxImporter.h"
 #include "platform/fbx/ModelWire.h"
-#include "platform/fbx/confinement/ReaderConfinement.h"
+#include "platform/reader/ReaderBudget.h"
+#include "platform/reader/confinement/ReaderConfinement.h"
 #include "support/FbxTextScene.h"
 #include "support/HostileFbx.h"
 #include "support/TestEnvironment.h"
@@ -46,6 +47,8 @@
 
 namespace velk::platform::fbx {
 namespace {
+
+using reader::ReaderConfinement;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // A sanitizer's shadow memory cannot be reserved under a limit on the address space: such a build's readers run
@@ -135,6 +138,17 @@ ModelReaderProcess::Limits Quick(std::uint64_t wallMilliseconds = 600000, std::u
     return limits;
 }
 
+// What a stand-in reader found and answered as its scene's format; the reason, when the read failed. The reader is
+// ended then, with its folder.
+std::string Report(const std::string& path, const ModelReaderProcess::Limits& limits)
+{
+    FbxScene scene;
+    std::string reason;
+    const bool read = ModelReaderProcess::Read(path, scene, reason, limits);
+    ModelReaderProcess::EndKeptReader();
+    return read ? scene.format : "read failed: " + reason;
+}
+
 // The process that read a scene, as the fake reader names it; 0 when the read failed.
 long ReaderOf(const std::string& path, const ModelReaderProcess::Limits& limits)
 {
@@ -222,9 +236,7 @@ TEST_F(ModelReaderProcessTest, AReaderThatAllocatesPastItsLimitIsRefusedWithTheL
 TEST_F(ModelReaderProcessTest, TheReaderRunsWithNothingOfTheProgramsOpenAndInAFolderOfItsOwn)
 {
     std::ofstream held(m_Dir + "/held-open.txt");
-    FbxScene scene;
-    std::string report;
-    EXPECT_FALSE(ModelReaderProcess::Read(FileSaying("surroundings"), scene, report, Quick()));
+    const std::string report = Report(FileSaying("surroundings"), Quick());
     EXPECT_NE(std::string::npos, report.find("fds: 0 1 2 3\n")) << report;
     EXPECT_NE(std::string::npos, report.find("\nstdin:socket:[")) << report;
     const std::string cwd = report.substr(report.find("cwd:") + 4, report.find("\nstdin") - report.find("cwd:") - 4);
@@ -234,7 +246,8 @@ TEST_F(ModelReaderProcessTest, TheReaderRunsWithNothingOfTheProgramsOpenAndInAFo
     for (const char* limit : { "Max cpu time              60                   600", kFileSizeLimit,
              "Max stack size            8388608              8388608",
              "Max core file size        0                    0",
-             kSanitized ? "Max address space" : "Max address space         268435456            268435456" }) {
+             // Its address space is what the sixteenth its reply memory takes leaves of its 256 MB.
+             kSanitized ? "Max address space" : "Max address space         251658240            251658240" }) {
         EXPECT_NE(std::string::npos, report.find(limit)) << limit;
     }
 }
@@ -244,9 +257,7 @@ TEST_F(ModelReaderProcessTest, TheReaderGetsNoneOfTheSessionsEnvironment)
 {
     const test::VariableScope display("DISPLAY", ":42");
     const test::VariableScope authority("XAUTHORITY", m_Dir + "/.Xauthority");
-    FbxScene scene;
-    std::string report;
-    EXPECT_FALSE(ModelReaderProcess::Read(FileSaying("surroundings"), scene, report, Quick()));
+    const std::string report = Report(FileSaying("surroundings"), Quick());
     EXPECT_EQ(std::string::npos, report.find("env:DISPLAY=")) << report;
     EXPECT_EQ(std::string::npos, report.find("env:XAUTHORITY=")) << report;
     EXPECT_EQ(std::string::npos, report.find("env:HOME=")) << report;
@@ -259,9 +270,7 @@ TEST_F(ModelReaderProcessTest, AReaderCanChangeNoFileReachNoNetworkAndStartNothi
 {
     const std::string victim = m_Dir + "/victim.txt";
     std::ofstream(victim) << "the user's work\n";
-    FbxScene scene = Before();
-    std::string report;
-    EXPECT_FALSE(ModelReaderProcess::Read(FileSaying("confined " + victim), scene, report, Quick()));
+    const std::string report = Report(FileSaying("confined " + victim), Quick());
     for (const char* attempt : { "remove", "rename", "truncate", "open-to-write", "create", "connect", "local-socket",
              "start-program", "fork", "confined-open-to-write", "confined-create" }) {
         if (!kWritesRefused && (std::string(attempt) == "open-to-write" || std::string(attempt) == "create")) {
@@ -273,17 +282,13 @@ TEST_F(ModelReaderProcessTest, AReaderCanChangeNoFileReachNoNetworkAndStartNothi
     std::string contents((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
     EXPECT_EQ("the user's work\n", contents);
     EXPECT_FALSE(std::filesystem::exists(victim + ".renamed"));
-    ExpectUnchanged(scene);
 }
 
 // A reader starts no process, not even before it confines itself: the filter the program installs as it starts
 // the reader refuses every new task that is no thread, so nothing could leave the reader's group or outlive it.
 TEST_F(ModelReaderProcessTest, AReaderStartsNoProcessEvenBeforeItConfinesItself)
 {
-    FbxScene scene = Before();
-    std::string report;
-    // A grandchild left running would hold the reply open: the read would wait out its budget.
-    EXPECT_FALSE(ModelReaderProcess::Read(FileSaying("grandchild"), scene, report, Quick(60000)));
+    const std::string report = Report(FileSaying("grandchild"), Quick(60000));
     ASSERT_EQ(0u, report.rfind("grandchild:", 0)) << report;
     EXPECT_NE(std::string::npos, report.find(" fork:denied")) << report;
     const long grandchild = std::atol(report.c_str() + std::strlen("grandchild:"));
@@ -392,7 +397,8 @@ TEST_F(ModelReaderProcessTest, ALargeSharedReplyCostsTheProgramNoSecondCopy)
     std::string reason;
     const std::uint64_t start = ResetPeakResident();
     ModelReaderProcess::Limits roomy = Quick();
-    roomy.memoryBytes = kSanitized ? 0 : 2048ull << 20;
+    // Room for the reply in the memory it shares: a sixteenth of the reader's memory.
+    roomy.memoryBytes = kSanitized ? 0 : 8192ull << 20;
     ASSERT_TRUE(ModelReaderProcess::Read(FileSaying("largememory"), scene, reason, roomy)) << reason;
     const std::uint64_t peak = PeakResident();
     ASSERT_EQ(1u, scene.root->meshes.size());
@@ -417,7 +423,8 @@ TEST_F(ModelReaderProcessTest, ArraysStatingMoreThanTheReaderMayHoldAreRefusedAs
     FbxScene scene = Before();
     const ModelReaderProcess::Result result = ModelReaderProcess::Read(path, scene, Quick());
     EXPECT_EQ(ModelReaderProcess::Failure::TooLarge, result.failure) << result.reason;
-    EXPECT_EQ("its arrays state 96 MB, more than the reader may take in (64 MB)", result.reason);
+    // A quarter of the address space its reply memory leaves of its 256 MB.
+    EXPECT_EQ("its arrays state 96 MB, more than the reader may take in (60 MB)", result.reason);
     ExpectUnchanged(scene);
 }
 
@@ -827,9 +834,7 @@ std::string HarmScenario(const std::string& dir, bool harmful)
                          << reinterpret_cast<std::uintptr_t>(secretMemory) << std::dec << "\nlength "
                          << sizeof(secretMemory) << "\nsocket " << held[0] << "\nharmful " << (harmful ? 1 : 0) << "\n";
     ModelReaderProcess::SetReaderProgram(VELK_HARMFUL_MODEL_READER);
-    FbxScene scene;
-    std::string report;
-    ModelReaderProcess::Read(model, scene, report, Quick());
+    const std::string report = Report(model, Quick());
     // The user's other processes can still start one.
     const pid_t forked = ::fork();
     if (forked == 0) {
@@ -919,10 +924,75 @@ TEST_F(ModelReaderProcessTest, AReadSaysWhichFilesOutsideTheModelsFolderItsReade
     FbxScene scene;
     ModelReaderProcess::Result read = ModelReaderProcess::Read(m_Dir + "/model/outside.obj", scene, Quick());
     ASSERT_TRUE(read.Read()) << read.reason;
-    EXPECT_EQ(std::vector<std::string> { m_Dir + "/model/../shared.mtl" }, read.outside);
+    // Named by the file read, the path it resolves to.
+    EXPECT_EQ(std::vector<std::string> { std::filesystem::canonical(m_Dir + "/shared.mtl").string() }, read.outside);
     read = ModelReaderProcess::Read(m_Dir + "/model/inside.obj", scene, Quick());
     ASSERT_TRUE(read.Read()) << read.reason;
     EXPECT_TRUE(read.outside.empty());
+    ModelReaderProcess::EndKeptReader();
+}
+
+// A material library is judged by the file its name leads to, every link followed, wherever the link lies: a link
+// named .mtl, outside the model's folder or inside it, to a file outside that is no .mtl file (a key, the system's
+// password list) is refused, with the link and where it leads; one to a material library outside is read, and the
+// read names the file read. A link inside the folder to a file inside stays inside.
+TEST_F(ModelReaderProcessTest, AMaterialLibraryIsJudgedByTheFileItsLinkLeadsTo)
+{
+    if (ReaderConfinement::LandlockVersion() <= 0) {
+        GTEST_SKIP() << "no Landlock here: the filters alone confine the reader, which reads any file the user may";
+    }
+    ModelReaderProcess::SetReaderProgram(std::string());
+    const std::string root = std::filesystem::canonical(m_Dir).string();
+    for (const char* folder : { "/model/materials", "/secret", "/shared" }) {
+        std::filesystem::create_directories(root + folder);
+    }
+    const std::string key = root + "/secret/id_rsa";
+    const std::string shared = root + "/shared/red.mtl";
+    std::ofstream(key) << "newmtl stolen\nKd 1 0 0\n";
+    std::ofstream(shared) << "newmtl red\nKd 1 0 0\n";
+    std::ofstream(root + "/model/materials/red.mtl") << "newmtl red\nKd 1 0 0\n";
+    const auto link
+        = [&root](const std::string& from, const std::string& to) { std::filesystem::create_symlink(to, root + from); };
+    link("/etc.mtl", key);
+    link("/model/inlink.mtl", "../secret/id_rsa");
+    link("/hop.mtl", key);
+    link("/model/chain.mtl", "../hop.mtl");
+    link("/model/shared.mtl", shared);
+    link("/alias.mtl", shared);
+    link("/model/own.mtl", "materials/red.mtl");
+    const auto refused = [](const std::string& named, const std::string& file) {
+        return "it names " + named + " (a link to " + file
+            + ") as its material library, outside the model's folder, where only a file named .mtl is read";
+    };
+    const struct {
+        const char* line;
+        std::string reason;
+        std::vector<std::string> outside;
+    } cases[] = {
+        { "mtllib ../etc.mtl", refused(root + "/model/../etc.mtl", key), {} },
+        { "mtllib inlink.mtl", refused(root + "/model/inlink.mtl", key), {} },
+        { "mtllib chain.mtl", refused(root + "/model/chain.mtl", key), {} },
+        { "mtllib shared.mtl", "", { shared } },
+        { "mtllib ../alias.mtl", "", { shared } },
+        { "mtllib own.mtl", "", {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string model = root + "/model/model.obj";
+        std::ofstream(model) << c.line << "\no box\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n";
+        FbxScene scene = Before();
+        const ModelReaderProcess::Result read = ModelReaderProcess::Read(model, scene, Quick());
+        if (!c.reason.empty()) {
+            EXPECT_EQ(ModelReaderProcess::Failure::OutsideFile, read.failure);
+            EXPECT_EQ(c.reason, read.reason);
+            ExpectUnchanged(scene);
+            continue;
+        }
+        ASSERT_TRUE(read.Read()) << read.reason;
+        EXPECT_EQ(c.outside, read.outside);
+        EXPECT_TRUE(std::any_of(scene.materials.begin(), scene.materials.end(),
+            [](const FbxSurfaceMaterial& material) { return material.name == "red"; }));
+    }
     ModelReaderProcess::EndKeptReader();
 }
 
@@ -935,58 +1005,11 @@ TEST_F(ModelReaderProcessTest, AFileBuysTheTimeOfTheBytesItHoldsNotOfItsApparent
     std::filesystem::resize_file(path, 64ull << 30);
     ModelReaderProcess::Limits limits;
     limits.memoryBytes = Quick().memoryBytes;
-    FbxScene scene;
-    std::string report;
-    EXPECT_FALSE(ModelReaderProcess::Read(path, scene, report, limits));
+    const std::string report = Report(path, limits);
     // As /proc/<pid>/limits writes it: the soft limit in a column 20 wide, the lifetime's hard limit beside it.
-    const std::string soft = std::to_string(60 * ModelReaderProcess::kProcessorTimeScale);
+    const std::string soft = std::to_string(60 * reader::ReaderBudget::kProcessorTimeScale);
     const std::string line = "Max cpu time              " + soft + std::string(21 - soft.size(), ' ') + "600";
     EXPECT_NE(std::string::npos, report.find(line)) << report;
-}
-
-TEST_F(ModelReaderProcessTest, TheBytesAFileHoldsLeaveItsHolesOut)
-{
-    constexpr std::uint64_t kPage = 4096;
-    // Data is counted by the file system's blocks: each region may count up to this much more than was written.
-    constexpr std::uint64_t kBlockSlack = 64 * 1024;
-    const struct {
-        const char* name;
-        std::uint64_t size;
-        // Where a page of data is written.
-        std::vector<std::uint64_t> pages;
-    } cases[] = {
-        { "empty", 0, {} },
-        { "written whole", 1 << 20, { 0 } },
-        { "a word, then a hole of 64 GiB", 64ull << 30, { 0 } },
-        { "data at both ends of a hole", 1ull << 30, { 0, (1ull << 30) - kPage } },
-        // More regions than are counted one by one: the rest counts at what is allocated.
-        { "every other page of 40 MB", 40ull << 20, {} },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = m_Dir + "/held";
-        std::filesystem::remove(path);
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        std::vector<std::uint64_t> pages = c.pages;
-        if (pages.empty() && c.size > 0) {
-            for (std::uint64_t at = 0; at < c.size; at += 2 * kPage) {
-                pages.push_back(at);
-            }
-        }
-        const std::string page(kPage, 'x');
-        std::uint64_t written = 0;
-        for (const std::uint64_t at : pages) {
-            const std::uint64_t bytes = std::min(kPage, c.size - at);
-            ASSERT_EQ(static_cast<ssize_t>(bytes), ::pwrite(fd, page.data(), bytes, static_cast<off_t>(at)));
-            written += bytes;
-        }
-        ASSERT_EQ(0, ::ftruncate(fd, static_cast<off_t>(c.size)));
-        const std::uint64_t held = ModelReaderProcess::HeldBytes(fd);
-        ::close(fd);
-        EXPECT_GE(held, written);
-        EXPECT_LE(held, std::min<std::uint64_t>(c.size, written + pages.size() * kBlockSlack));
-    }
 }
 
 // The reader leads a session of its own without a terminal, even where the program runs in one, and its error
@@ -1003,10 +1026,7 @@ TEST_F(ModelReaderProcessTest, TheReaderHasNoTerminalEvenWhereTheProgramHasOne)
         if (terminal < 0 || ::dup2(terminal, STDERR_FILENO) < 0) {
             return std::string("no terminal");
         }
-        FbxScene scene;
-        std::string surroundings;
-        ModelReaderProcess::Read(FileSaying("surroundings"), scene, surroundings, Quick());
-        return surroundings;
+        return Report(FileSaying("surroundings"), Quick());
     });
     ASSERT_TRUE(report);
     EXPECT_NE(std::string::npos, report->find("\nstderr:pipe:[")) << *report;
@@ -1123,9 +1143,9 @@ TEST(ModelReaderLimitsTest, DefaultsShareTheMemoryAndGrowTheTimeWithTheFile)
     EXPECT_GE(small.memoryBytes, 256ull << 20);
     EXPECT_LE(small.memoryBytes, 4096ull << 20);
 #endif
-    EXPECT_EQ(60u * ModelReaderProcess::kProcessorTimeScale, small.cpuSeconds);
-    EXPECT_EQ(160u * ModelReaderProcess::kProcessorTimeScale, large.cpuSeconds);
-    EXPECT_EQ(2 * 160u * ModelReaderProcess::kProcessorTimeScale * 1000, large.wallMilliseconds);
+    EXPECT_EQ(60u * reader::ReaderBudget::kProcessorTimeScale, small.cpuSeconds);
+    EXPECT_EQ(160u * reader::ReaderBudget::kProcessorTimeScale, large.cpuSeconds);
+    EXPECT_EQ(2 * 160u * reader::ReaderBudget::kProcessorTimeScale * 1000, large.wallMilliseconds);
 }
 
 } // namespace

@@ -1,9 +1,8 @@
-#include "platform/fbx/client/ReaderChild.h"
+#include "platform/reader/ReaderChild.h"
 
 #include "common/TemporaryFolder.h"
-#include "platform/fbx/ModelWire.h"
-#include "platform/fbx/ReaderFrames.h"
-#include "platform/fbx/confinement/ReaderConfinement.h"
+#include "platform/reader/confinement/ReaderConfinement.h"
+#include "platform/reader/wire/ReaderFrames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,14 +29,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace velk::platform::fbx {
+namespace velk::platform::reader {
 
 namespace {
 
-namespace frames = reader_frames;
-
 constexpr std::uint64_t kStackBytes = 8 * 1024 * 1024;
-constexpr const char* kCouldNotRead = "the file could not be read: ";
 // A fresh process pays a page fault for every 4 KiB it touches, and the reader touches a few times the file's
 // size: on a virtual machine that cost the reader four fifths of its time. Transparent huge pages for malloc's
 // heap, grown 64 MB at a time, take most of it away. Between files the heap keeps what it freed (no trimming, no
@@ -56,14 +52,14 @@ constexpr std::string_view kReaderEnvironment[]
 constexpr const char* kFolderPrefix = "quenvar-reader.";
 
 // The start filter, made once: a reader gets it between vfork and exec, where nothing can be made.
-const ReaderConfinement::Program* StartFilter(std::string& error)
+const ReaderConfinement::Program* StartFilter(std::string& why)
 {
     static std::once_flag once;
     static ReaderConfinement::Program program;
     static std::string failure;
     std::call_once(once, [] { ReaderConfinement::BuildStartFilter(program, failure); });
     if (program.empty()) {
-        error = kCouldNotRead + failure;
+        why = failure;
         return nullptr;
     }
     return &program;
@@ -114,6 +110,9 @@ struct ChildSetup {
     int output = -1;
     int replyMemory = -1;
     int errors = -1;
+    // The files of its view, which it gets from kFirstViewFile on.
+    const int* viewFiles = nullptr;
+    int viewFileCount = 0;
     rlimit memory {};
     bool limitMemory = false;
     rlimit cpu {};
@@ -135,14 +134,21 @@ struct ChildSetup {
         || ::dup2(setup.errors, STDERR_FILENO) < 0) {
         ::_exit(frames::kExitCouldNotStart);
     }
-    // dup2 onto itself would keep the descriptor's close-on-exec.
+    // dup2 onto itself would keep the descriptor's close-on-exec. The view's files were copied above the numbers
+    // they take here (Start), so that none is overwritten before it is moved.
     const int memory = frames::kReplyMemory;
     if (setup.replyMemory == memory ? ::fcntl(memory, F_SETFD, 0) != 0 : ::dup2(setup.replyMemory, memory) < 0) {
         ::_exit(frames::kExitCouldNotStart);
     }
-    // Nothing of the program's but its own three: no file, socket or device stays open in the reader.
-    if (::syscall(SYS_close_range, memory + 1U, ~0U, 0U) != 0) {
-        for (int fd = memory + 1; fd < 4096; ++fd) {
+    for (int i = 0; i < setup.viewFileCount; ++i) {
+        if (::dup2(setup.viewFiles[i], frames::kFirstViewFile + i) < 0) {
+            ::_exit(frames::kExitCouldNotStart);
+        }
+    }
+    // Nothing of the program's but what it was given: no file, socket or device stays open in the reader.
+    const unsigned last = static_cast<unsigned>(frames::kFirstViewFile + setup.viewFileCount - 1);
+    if (::syscall(SYS_close_range, last + 1U, ~0U, 0U) != 0) {
+        for (int fd = static_cast<int>(last) + 1; fd < 4096; ++fd) {
             ::close(fd);
         }
     }
@@ -155,7 +161,7 @@ struct ChildSetup {
     ::setrlimit(RLIMIT_CPU, &setup.cpu);
     ::setrlimit(RLIMIT_STACK, &setup.stack);
     ::setrlimit(RLIMIT_CORE, &setup.zero);
-#ifndef VELK_MODEL_READER_NO_FILE_SIZE_LIMIT
+#ifndef VELK_READER_NO_FILE_SIZE_LIMIT
     ::setrlimit(RLIMIT_FSIZE, &setup.zero);
 #endif
     // A signal the program ignores would stay ignored in the reader: the defaults come back.
@@ -204,7 +210,14 @@ bool OnlyTask(pid_t pid)
 
 std::string Failed(const char* what)
 {
-    return kCouldNotRead + std::string(what) + " (" + std::strerror(errno) + ")";
+    return std::string(what) + " (" + std::strerror(errno) + ")";
+}
+
+// A copy of `descriptor` numbered above every descriptor a reader gets, closed on exec: between vfork and exec the
+// child moves each copy into place without overwriting another it has yet to move.
+int AboveTheReadersOwn(int descriptor, int viewFiles)
+{
+    return ::fcntl(descriptor, F_DUPFD_CLOEXEC, frames::kFirstViewFile + viewFiles);
 }
 
 void CloseDescriptor(int& fd)
@@ -217,73 +230,90 @@ void CloseDescriptor(int& fd)
 
 } // namespace
 
-std::string ReaderChild::BesideThisProgram(const std::string& name)
-{
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::string beside = self.parent_path().string() + "/" + name;
-    return !error && ::access(beside.c_str(), X_OK) == 0 ? beside : std::string();
-}
-
-std::unique_ptr<ReaderChild> ReaderChild::Start(const std::string& program, const ReaderConfinement::View& view,
-    std::uint64_t memoryBytes, std::uint64_t cpuSeconds, std::string& error)
+std::unique_ptr<ReaderChild> ReaderChild::Start(const std::string& program, const ReaderView& view,
+    std::uint64_t memoryBytes, std::uint64_t replyBytes, std::uint64_t cpuSeconds, std::string& why)
 {
     std::unique_ptr<ReaderChild> child(new ReaderChild());
     child->m_Program = program;
     child->m_View = view;
     child->m_Memory = memoryBytes;
-    const ReaderConfinement::Program* filter = StartFilter(error);
+    child->m_ReplyBytes = replyBytes;
+    const ReaderConfinement::Program* filter = StartFilter(why);
     if (filter == nullptr) {
+        return nullptr;
+    }
+    if (memoryBytes > 0 && replyBytes >= memoryBytes) {
+        why = "its memory limit leaves it no room beside its reply";
         return nullptr;
     }
     const std::string temporary = common::TemporaryFolder();
     RemoveLeftFolders(temporary);
     std::string pattern = temporary + "/" + kFolderPrefix + std::to_string(::getpid()) + ".XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
-        error = Failed("no private folder for its reader");
+        why = Failed("no private folder for its reader");
         return nullptr;
     }
     child->m_Folder = pattern;
+    // The ends and copies the reader is given, closed here once it has them (or could not start).
+    std::vector<int> given;
+    struct CloseGiven {
+        std::vector<int>& descriptors;
+        ~CloseGiven()
+        {
+            for (int& fd : descriptors) {
+                CloseDescriptor(fd);
+            }
+        }
+    } closeGiven { given };
     int replies[2];
     if (::pipe2(replies, O_CLOEXEC) != 0) {
-        error = Failed("no pipe for its reader");
+        why = Failed("no pipe for its reader");
         return nullptr;
     }
     child->m_Output = replies[0];
+    given.push_back(replies[1]);
     // A larger pipe takes the scene in fewer turns between the two processes.
     ::fcntl(child->m_Output, F_SETPIPE_SZ, 1024 * 1024);
     // Requests go on a socket, whose sends can fail on a reader that has gone without raising SIGPIPE here.
     int requests[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, requests) != 0) {
-        ::close(replies[1]);
-        error = Failed("no pipe for its reader");
+        why = Failed("no pipe for its reader");
         return nullptr;
     }
     child->m_Input = requests[0];
-    // The memory the reader puts its scene in: as large as the largest reply, taking pages only where written, and
-    // sealed at that size, so that the reader can neither cut it short under the program nor grow it.
+    given.push_back(requests[1]);
+    // The memory the reader puts its reply in: as large as the largest reply it may put there, taking pages only
+    // where written, and sealed at that size, so that the reader can neither cut it short under the program nor grow
+    // it past what its memory limit counts.
     child->m_ReplyMemory = ::memfd_create("quenvar-reader-reply", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (child->m_ReplyMemory < 0 || ::ftruncate(child->m_ReplyMemory, static_cast<off_t>(frames::kMaxReply)) != 0
+    if (child->m_ReplyMemory < 0 || ::ftruncate(child->m_ReplyMemory, static_cast<off_t>(replyBytes)) != 0
         || ::fcntl(child->m_ReplyMemory, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
-        ::close(replies[1]);
-        ::close(requests[1]);
-        error = Failed("no memory for its reader's reply");
+        why = Failed("no memory for its reader's reply");
         return nullptr;
     }
     // Its error output is a pipe the program reads, never the program's own: a terminal there could be typed into
     // (TIOCSTI), and a file would end the reader at its first message under its limit on file size.
     int errorPipe[2];
     if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
-        ::close(replies[1]);
-        ::close(requests[1]);
-        error = Failed("no pipe for its reader");
+        why = Failed("no pipe for its reader");
         return nullptr;
     }
     child->m_Errors = errorPipe[0];
     ::fcntl(child->m_Errors, F_SETFL, O_NONBLOCK);
-    const int errors = errorPipe[1];
+    given.push_back(errorPipe[1]);
+    const int viewFileCount = static_cast<int>(view.files.size());
+    std::vector<int> viewFiles;
+    for (const std::shared_ptr<const OpenedFile>& file : view.files) {
+        const int copy = AboveTheReadersOwn(file->Descriptor(), viewFileCount);
+        if (copy < 0) {
+            why = Failed("no descriptor for its reader");
+            return nullptr;
+        }
+        viewFiles.push_back(copy);
+        given.push_back(copy);
+    }
     std::string programCopy = program;
-    std::vector<std::string> viewArguments = view.Arguments();
+    std::vector<std::string> viewArguments = view.Confinement().Arguments();
     std::vector<char*> argv { programCopy.data() };
     for (std::string& argument : viewArguments) {
         argv.push_back(argument.data());
@@ -317,21 +347,19 @@ std::unique_ptr<ReaderChild> ReaderChild::Start(const std::string& program, cons
     setup.input = requests[1];
     setup.output = replies[1];
     setup.replyMemory = child->m_ReplyMemory;
-    setup.errors = errors;
+    setup.errors = errorPipe[1];
+    setup.viewFiles = viewFiles.data();
+    setup.viewFileCount = viewFileCount;
+    // Its own address space is what its reply memory leaves of its limit: filled, that memory counts as much.
     setup.limitMemory = memoryBytes > 0;
-    setup.memory.rlim_cur = setup.memory.rlim_max = memoryBytes;
+    setup.memory.rlim_cur = setup.memory.rlim_max = memoryBytes - std::min(memoryBytes, replyBytes);
     setup.cpu.rlim_cur = child->m_CpuSoft;
     setup.cpu.rlim_max = child->m_CpuHard;
     setup.stack.rlim_cur = setup.stack.rlim_max = kStackBytes;
     setup.filter = filter;
     child->m_Pid = Spawn(setup);
-    const int spawnError = errno;
-    ::close(requests[1]);
-    ::close(replies[1]);
-    ::close(errors);
     if (child->m_Pid < 0) {
-        errno = spawnError;
-        error = Failed("its reader could not start");
+        why = Failed("its reader could not start");
         child->m_Reaped = true;
         return nullptr;
     }
@@ -358,8 +386,7 @@ ReaderChild::~ReaderChild()
     }
 }
 
-bool ReaderChild::Serves(
-    const std::string& program, const ReaderConfinement::View& view, std::uint64_t memoryBytes) const
+bool ReaderChild::Serves(const std::string& program, const ReaderView& view, std::uint64_t memoryBytes) const
 {
     return m_Program == program && m_View == view && m_Memory == memoryBytes;
 }
@@ -374,15 +401,24 @@ bool ReaderChild::Idle()
     return ::poll(&fd, 1, 0) == 0;
 }
 
-bool ReaderChild::ArmCpu(std::uint64_t cpuSeconds)
+long long ReaderChild::CpuMilliseconds() const
 {
     clockid_t clock;
     timespec used {};
-    if (::clock_getcpuclockid(m_Pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0) {
+    if (m_Reaped || ::clock_getcpuclockid(m_Pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0) {
+        return -1;
+    }
+    return static_cast<long long>(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
+}
+
+bool ReaderChild::ArmCpu(std::uint64_t cpuSeconds)
+{
+    const long long used = CpuMilliseconds();
+    if (used < 0) {
         return false;
     }
     // Whole seconds, rounded up: the file has at least its budget, whatever the last one left.
-    const std::uint64_t spent = static_cast<std::uint64_t>(used.tv_sec) + (used.tv_nsec > 0 ? 1 : 0);
+    const std::uint64_t spent = static_cast<std::uint64_t>((used + 999) / 1000);
     if (spent + cpuSeconds + 1 > m_CpuHard) {
         return false;
     }
@@ -394,22 +430,6 @@ bool ReaderChild::ArmCpu(std::uint64_t cpuSeconds)
     }
     m_CpuSoft = limit.rlim_cur;
     return true;
-}
-
-bool ReaderChild::Request(const std::string& path, int descriptor, const SceneBounds& bounds)
-{
-    if (m_Input < 0 || path.size() + frames::kRequestBounds > frames::kMaxRequest) {
-        return false;
-    }
-    const std::uint64_t length = frames::kRequestBounds + path.size();
-    std::string frame(1, frames::kRequest);
-    frame.append(reinterpret_cast<const char*>(&length), sizeof(length));
-    for (const std::uint64_t bound :
-        { bounds.maxNodes, bounds.maxJoints, bounds.maxDepth, bounds.maxCorners, bounds.maxSkinWeights }) {
-        frame.append(reinterpret_cast<const char*>(&bound), sizeof(bound));
-    }
-    frame.append(path);
-    return Send(frame, descriptor);
 }
 
 bool ReaderChild::Send(const std::string& frame, int descriptor)
@@ -482,7 +502,7 @@ void ReaderChild::ForwardErrors()
         }
         if (m_Forwarded < kForwardedErrorBytes
             && m_Forwarded + static_cast<std::uint64_t>(got) >= kForwardedErrorBytes) {
-            text += "\n[the model reader's further error output is left out]\n";
+            text += "\n[the reader's further error output is left out]\n";
         }
         m_Forwarded += static_cast<std::uint64_t>(got);
         for (std::size_t at = 0; at < text.size();) {
@@ -536,7 +556,8 @@ bool ReaderChild::Reap()
 
 const char* ReaderChild::MapReply(std::uint64_t size)
 {
-    if (size > frames::kMaxReply || m_ReplyMemory < 0) {
+    // Past the memory's size the mapping would hold pages that fault when read.
+    if (size > m_ReplyBytes || m_ReplyMemory < 0) {
         return nullptr;
     }
     // The reader's memory is mapped once for as large a reply as it gave yet; it was sealed at its size, so no
@@ -581,13 +602,13 @@ const char* ReaderChild::CopyReply(std::uint64_t size)
 
 void ReaderChild::ForgetLargeReply()
 {
-    if (m_ReceivedCapacity <= kKeptReplyBytes) {
+    if (m_ReceivedCapacity <= kKeptReplyBytes && m_MappedSize <= kKeptReplyBytes) {
         return;
     }
     m_Received.reset();
     m_ReceivedCapacity = 0;
     UnmapReply();
-    ::fallocate(m_ReplyMemory, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(frames::kMaxReply));
+    ::fallocate(m_ReplyMemory, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(m_ReplyBytes));
 }
 
 void ReaderChild::UnmapReply()
@@ -599,4 +620,4 @@ void ReaderChild::UnmapReply()
     }
 }
 
-} // namespace velk::platform::fbx
+} // namespace velk::platform::reader

@@ -1,4 +1,4 @@
-#include "platform/fbx/confinement/ReaderConfinement.h"
+#include "platform/reader/confinement/ReaderConfinement.h"
 
 #include <seccomp.h>
 
@@ -21,7 +21,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace velk::platform::fbx {
+namespace velk::platform::reader {
 
 namespace {
 
@@ -676,4 +676,4 @@ int ReaderConfinement::LandlockVersion()
     return version > 0 ? static_cast<int>(version) : 0;
 }
 
-} // namespace velk::platform::fbx
+} // namespace velk::platform::reader

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-namespace velk::platform::fbx {
+namespace velk::platform::reader {
 
-// What a model reader may do, whatever a file makes the third-party reader inside it attempt.
+// What a reader (the model reader, the image reader) may do, whatever a file makes the third-party code inside it
+// attempt.
 //
 // Three layers, each kept for good once in place and passed on to anything the process starts:
 // - The start filter (system calls, seccomp), installed by the program between fork and exec, so that no reader
@@ -15,8 +16,9 @@ namespace velk::platform::fbx {
 //   process is read, traced or given a descriptor; no System V memory; no process but threads. Until the reader's
 //   own code runs it still lets the reader be loaded (exec, the loader's files) and confine itself further.
 // - The reader's view of files (Landlock), which the reader takes on as its first act, before any request: it
-//   reads only the folders and files of its View (the model's folder, everything beneath it, and a material
-//   library outside it that the model names), writes none, cannot signal or reach the abstract sockets of any
+//   reads only the folders and files of its View (a model reader: the model's folder, everything beneath it, and
+//   a material library outside it that the model names, as the very file the program opened and judged; an image
+//   reader: nothing), writes none, cannot signal or reach the abstract sockets of any
 //   process outside itself, and reaches no network. Without Landlock in the kernel there is no view: see below.
 // - The reading filter (system calls, seccomp), its second act: an allow-list. It reads what it opened, takes
 //   requests and the model's descriptor on its input, writes its reply and its error output, maps memory, signals
@@ -38,7 +40,8 @@ namespace velk::platform::fbx {
 // - Answer with any scene within the bounds it was given, wrong but well-formed: the program decodes a copy under
 //   its own checks, so the worst is a wrong or refused import, never harm to the program's memory.
 // - Read whatever its view holds: the model's folder with everything beneath it, and the material libraries the
-//   program let it read outside (ModelReaderProcess.h says which). It can put what it read into its reply, so into
+//   program let it read outside (ModelReaderProcess.h says which), each granted as the very file the program opened
+//   and judged, not by its path. It can put what it read into its reply, so into
 //   the user's scene. That includes a file hard-linked into the folder from elsewhere: Landlock grants by path, and
 //   a hard link is the file itself under a name in the folder. It is not mended: making one takes the right to
 //   write in that folder and, under the kernel's protected_hardlinks, to own the file or to write it, and whoever
@@ -51,8 +54,9 @@ namespace velk::platform::fbx {
 //   images the program opens for it, each a file whose first bytes show a PNG, JPEG, TGA or BMP image, and answers
 //   with pixels, which reach the view and never the scene. Taken over by one image, a kept image reader can answer
 //   the later images it is given with pixels of its choosing.
-// - Use its processor time and memory up to its limits, and keep a kept reader's state for the next file of the
-//   same view (see ModelReaderProcess.h).
+// - Use its processor time and memory up to its limits (its memory limit counts the memory it shares with the
+//   program too), and keep a kept reader's state for the next file of the same view (see ModelReaderProcess.h);
+//   kept, it is ended past an idle budget of processor and wall-clock time (platform/reader/KeptReader.h).
 // - Where the kernel has no Landlock (both filters still hold): read any file the user can read, the program's
 //   /proc entries included (its environment, and its memory on a kernel without Yama's ptrace scope).
 // Before its first act only the loader and the reader's own start run, on no input of the file's.
@@ -88,4 +92,4 @@ public:
     static int LandlockVersion();
 };
 
-} // namespace velk::platform::fbx
+} // namespace velk::platform::reader

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-namespace velk::platform::fbx {
+namespace velk::platform::reader {
 
 // A reader program's side of its pipes (ReaderFrames.h): requests in on its standard input, with the descriptor of
 // the file each comes with, frames out on its standard output, and the memory the program shares with it for a large
@@ -50,8 +50,8 @@ public:
     static bool WriteText(char tag, const std::string& text, double percent = 0.0);
     // Writes the frame, or ends the reader when the program stopped listening.
     static void Send(char tag, std::string& frame);
-    // Refuses the file with `reason` (as kError, kTooLarge or kOutsideView) and ends the reader: what a refused file
-    // left behind never meets the next one.
+    // Refuses the file with `reason` (kError, kTooLarge, or a refusal of the reader's own) and ends the reader: what a
+    // refused file left behind never meets the next one.
     [[noreturn]] static void Refuse(char tag, const std::string& reason);
 
     // The first `size` bytes of the memory the program shared for the reply (its descriptor kReplyMemory), mapped for
@@ -60,4 +60,4 @@ public:
     static char* SharedReply(std::uint64_t size);
 };
 
-} // namespace velk::platform::fbx
+} // namespace velk::platform::reader

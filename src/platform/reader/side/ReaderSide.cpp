@@ -1,7 +1,7 @@
-#include "platform/fbx/readerside/ReaderSide.h"
+#include "platform/reader/side/ReaderSide.h"
 
-#include "platform/fbx/ReaderFrames.h"
-#include "platform/fbx/confinement/ReaderConfinement.h"
+#include "platform/reader/confinement/ReaderConfinement.h"
+#include "platform/reader/wire/ReaderFrames.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,11 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace velk::platform::fbx {
+namespace velk::platform::reader {
 
 namespace {
-
-namespace frames = reader_frames;
 
 // How long a reader waits for its next request before it gives its heap's spare memory back.
 constexpr int kIdleMilliseconds = 10000;
@@ -200,4 +198,4 @@ char* ReaderSide::SharedReply(std::uint64_t size)
     return mapped;
 }
 
-} // namespace velk::platform::fbx
+} // namespace velk::platform::reader
