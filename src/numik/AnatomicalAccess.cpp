@@ -8,6 +8,7 @@
 #include "skeleton/SixDoFsJoint.h"
 #include "skeleton/SwingJoint.h"
 
+#include <cmath>
 #include <memory>
 
 namespace velk::numik::anatomy {
@@ -47,9 +48,31 @@ maths::Matrix4x4 OffsetOf(const skeleton::Joint* joint)
 
 void ReadParameters(const skeleton::Joint* joint, double* out)
 {
-    if (joint != nullptr && joint->GetAnatomicalJoint() != nullptr) {
-        joint->GetAnatomicalJoint()->GetParameters(out);
+    if (joint == nullptr || joint->GetAnatomicalJoint() == nullptr) {
+        return;
     }
+    const skeleton::AnatomicalJoint* anatomical = joint->GetAnatomicalJoint();
+    anatomical->GetParameters(out);
+    if (dynamic_cast<const skeleton::BallAndSocketJoint*>(anatomical) != nullptr) {
+        const maths::Real3 v = RotationVector(anatomical->GetFrameRotation());
+        out[0] = v.x;
+        out[1] = v.y;
+        out[2] = v.z;
+    }
+}
+
+maths::Real3 RotationVector(const maths::Quaternion& rotation)
+{
+    // The shorter way round: q and -q are the same rotation.
+    const double sign = rotation.w < 0.0 ? -1.0 : 1.0;
+    const double x = sign * rotation.x;
+    const double y = sign * rotation.y;
+    const double z = sign * rotation.z;
+    const double w = sign * rotation.w;
+    const double s = std::sqrt(x * x + y * y + z * z);
+    // angle / s, which tends to 2 / w as the rotation vanishes.
+    const double factor = s > 1e-12 ? 2.0 * std::atan2(s, w) / s : (w > 0.0 ? 2.0 / w : 0.0);
+    return maths::Real3(x * factor, y * factor, z * factor);
 }
 
 maths::Quaternion FrameRotationOf(const skeleton::Joint* joint)
@@ -117,7 +140,7 @@ bool SetSolverParameters(skeleton::AnatomicalJoint& anatomical, const double* in
     } else if (auto* elbow = dynamic_cast<skeleton::ElbowJoint*>(&anatomical)) {
         elbow->SetParameters(in);
     } else if (auto* swing = dynamic_cast<skeleton::SwingJoint*>(&anatomical)) {
-        const maths::Real3 r = maths::Real3(in[0], in[1], 0.0).ToQuaternion().Log();
+        const maths::Real3 r = RotationVector(maths::Real3(in[0], in[1], 0.0).ToQuaternion());
         const double values[2] = { r.x, r.y };
         swing->SetParameters(values);
     } else if (auto* free = dynamic_cast<skeleton::SixDoFsJoint*>(&anatomical)) {
@@ -130,17 +153,26 @@ bool SetSolverParameters(skeleton::AnatomicalJoint& anatomical, const double* in
     return true;
 }
 
-maths::Matrix3x3 LocalRotationFor(const skeleton::Joint* joint, const double* parameters)
+LocalRotations::LocalRotations(const skeleton::Joint* joint)
+    : m_Joint(joint)
 {
-    if (joint == nullptr || joint->GetAnatomicalJoint() == nullptr) {
+    if (joint != nullptr && joint->GetAnatomicalJoint() != nullptr) {
+        m_Copy.reset(joint->GetAnatomicalJoint()->Clone());
+    }
+}
+
+LocalRotations::~LocalRotations() = default;
+
+maths::Matrix3x3 LocalRotations::For(const double* parameters)
+{
+    if (m_Copy == nullptr) {
         return maths::Matrix3x3();
     }
-    const std::unique_ptr<skeleton::AnatomicalJoint> copy(joint->GetAnatomicalJoint()->Clone());
-    if (!SetSolverParameters(*copy, parameters)) {
-        return joint->GetLocalMatrix().GetRotationMatrix();
+    if (!SetSolverParameters(*m_Copy, parameters)) {
+        return m_Joint->GetLocalMatrix().GetRotationMatrix();
     }
     maths::Matrix4x4 local;
-    copy->WriteLocalMatrix(local);
+    m_Copy->WriteLocalMatrix(local);
     return local.GetRotationMatrix();
 }
 

@@ -155,7 +155,6 @@ void Effector::Update()
     ComputeTask(layer->GetTask());
     const Convergence& c = *m_Convergence;
     m_Converged = c.m_Tolerance > c.m_CurrentError;
-    m_Gain = c.m_CurrentError > c.m_MaxStep ? c.m_MaxStep / c.m_CurrentError : c.m_Ratio;
 }
 
 void Effector::UpdateTask()
@@ -170,7 +169,6 @@ void Effector::UpdateTask()
     ComputeTask(layer->GetTask());
     const Convergence& c = *m_Convergence;
     m_Converged = c.m_Tolerance > c.m_CurrentError;
-    m_Gain = c.m_CurrentError > c.m_MaxStep ? c.m_MaxStep / c.m_CurrentError : c.m_Ratio;
 }
 
 void Effector::UpdateFrame(int frame, maths::MatrixNxM& J, maths::MatrixNxM& e)
@@ -241,7 +239,6 @@ void Effector::CopySolveStateTo(Effector& copy, skeleton::Joint* joint, IKManage
     copy.m_RowOffset = m_RowOffset;
     copy.m_Converged = m_Converged;
     copy.m_Weight = m_Weight;
-    copy.m_Gain = m_Gain;
     copy.m_UpInfluence = m_UpInfluence;
     copy.m_InfluenceBits = m_InfluenceBits;
     copy.m_StructuralInfluence = m_StructuralInfluence;

@@ -66,7 +66,6 @@ public:
     bool IsConverged() const { return m_Converged; }
     double GetWeight() const { return m_Weight; }
     void SetWeight(double weight) { m_Weight = weight; }
-    double GetGain() const { return m_Gain; }
     int GetUpInfluence() const { return m_UpInfluence; }
     const std::vector<bool>& GetInfluenceBits() const { return m_InfluenceBits; }
     const std::vector<int>& GetStructuralInfluence() const { return m_StructuralInfluence; }
@@ -100,7 +99,6 @@ protected:
     int m_RowOffset = 0;
     bool m_Converged = false;
     double m_Weight = 1.0;
-    double m_Gain = 0.0;
     int m_UpInfluence = INT_MAX;
     // The count last asked for: m_UpInfluence holds the joints found, fewer where the chain ended sooner.
     int m_RequestedUpInfluence = INT_MAX;

@@ -63,9 +63,8 @@ IKManager::~IKManager()
 namespace {
 
 // Floating-point operations a woken thread must at least get. Measured on a loaded 8-core
-// machine: the ten damping candidates of a 49-joint character (about 260,000 together)
-// still ran faster on the calling thread alone, while the frame Jacobians of a window
-// (about 90,000 per frame) gain from every processor.
+// machine: sections of about 260,000 together still ran faster on the calling thread alone,
+// while the frame Jacobians of a window (about 90,000 per frame) gain from every processor.
 std::atomic<double> gParallelWorkThreshold { 500000.0 };
 
 } // namespace
@@ -408,14 +407,6 @@ void IKManager::SetPoseAndRefresh(const maths::MatrixNxM& parameters)
     Refresh();
 }
 
-void IKManager::SetTrialPose(const maths::MatrixNxM& parameters)
-{
-    SetJointParameters(parameters);
-    if (m_TopologicalRoot != nullptr) {
-        m_TopologicalRoot->UpdateWorldMatrix(maths::Matrix4x4::Identity, maths::Real3(0.0, 0.0, 0.0));
-    }
-}
-
 void IKManager::GetErrors(double& positionError, double& orientationError)
 {
     ClearLayerRows();
@@ -465,23 +456,6 @@ void IKManager::MaskFrozenJoints(maths::MatrixNxM& J) const
     }
 }
 
-void IKManager::ApplyJointWeights(maths::MatrixNxM& step) const
-{
-    for (const Node3d* node : m_Joints) {
-        const int count = node->GetNbParameters();
-        if (count == 0 || node->GetJoint() == nullptr) {
-            continue;
-        }
-        const float rotation = anatomy::RotationWeightOf(node->GetJoint());
-        const float translation = anatomy::TranslationWeightOf(node->GetJoint());
-        const int first = node->GetParameterOffset();
-        for (int i = 0; i < count && static_cast<unsigned>(first + i) < step.GetRows(); ++i) {
-            const float weight = count == 6 && i >= 3 ? translation : rotation;
-            step[first + i][0] *= weight;
-        }
-    }
-}
-
 void IKManager::SetRefPoseMode(int mode)
 {
     if (mode != m_RefPoseMode) {
@@ -524,7 +498,7 @@ void IKManager::SetRefPose(const std::vector<maths::Quaternion>& rotations)
             break;
         case anatomy::kBallAndSocket:
         case anatomy::kSixDoFs: {
-            const maths::Real3 v = anatomy::FrameRotationOf(joint).Log();
+            const maths::Real3 v = anatomy::RotationVector(anatomy::FrameRotationOf(joint));
             values[0] = v.x;
             values[1] = v.y;
             values[2] = v.z;
@@ -562,7 +536,7 @@ bool FillPostureDelta(const Node3d& node, const maths::MatrixNxM& posture, maths
     }
     case anatomy::kBallAndSocket:
     case anatomy::kSixDoFs: {
-        const maths::Real3 c = anatomy::FrameRotationOf(node.GetJoint()).Log();
+        const maths::Real3 c = anatomy::RotationVector(anatomy::FrameRotationOf(node.GetJoint()));
         const maths::Real3 r = (maths::Real3(posture[i][0], posture[i + 1][0], posture[i + 2][0]) - c).Reparameterize();
         for (int k = 0; k < 3; ++k) {
             delta[i + k][0] = static_cast<float>(r[k] * scale);

@@ -6,6 +6,8 @@
 #include "maths/Real3.h"
 #include "scene/BaseNode.h"
 
+#include <Eigen/Core>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,7 +60,8 @@ public:
     bool RemoveEffector(Effector* effector);
     void BuildLayers();
     void RebuildLayers();
-    // A layer's reach scales its damping search. BuildLayers measures it at whatever pose the layers are built at
+    // A layer's reach scales the step's damping and tolerances. BuildLayers measures it at whatever pose the layers are
+    // built at
     // (a drag's temporary effectors rebuild them at the dragged pose); a caller that wants each solve to depend on
     // the pose it starts from alone measures every effector's reach there, and has the layers take it before
     // each step. An effector not yet measured is measured when the layers take it.
@@ -75,11 +78,6 @@ public:
     void SetIKMode(int mode);
     int GetIKMode() const { return m_Mode; }
     void SetMaxDamping(double damping) { m_MaxDamping = damping; }
-    // The orientation error (radians) under which an orientation effector counts as reached: a step leaves an
-    // effector within its tolerance where it is (the position tolerance is the one given to Solve). 0, the default,
-    // reaches every orientation as closely as the steps can.
-    void SetOrientationTolerance(double tolerance) { m_OrientationTolerance = tolerance; }
-    double GetOrientationTolerance() const { return m_OrientationTolerance; }
     double GetMaxDamping() const { return m_MaxDamping; }
     void SetJointWeights(const float* weights);
     const std::vector<float>& GetJointWeights() const { return m_JointWeights; }
@@ -118,31 +116,25 @@ public:
     double ComputeError() const;
 
     // Solving.
-    // One step, which keeps every joint on its bend side; false when the step moved nothing, so that every further
-    // step from this pose with these inputs would move nothing either: a solve may end there.
+    // One step, which keeps every joint on its bend side. False when the step is negligible: it turns no joint by more
+    // than `tolerance` seen over the reach (GetReach) and moves none by more than `tolerance`, so that a solve may end
+    // there; the step is taken either way.
     bool Solve(double tolerance, bool multiFrame);
-    // The per-frame solve's fixed schedule: up to `maxSteps` steps, ending before them only where a step moved
-    // nothing. The pose it ends at is a continuous function of the targets, the start and the settings: no choice
-    // in it turns on a threshold of the error. A pose that is not finite, or that moves a joint further than twice
-    // the skeleton's reach and the farthest target's distance, is no solve: the start is kept instead. The steps taken.
+    // Steps until a step is negligible (Solve), at most `maxSteps`; the steps taken. Every step is a continuous
+    // function of the pose, the targets and the settings, so the pose a solve ends at is one too, as far as a
+    // negligible step: reachable targets are reached to the tolerance, unreachable ones to their closest reachable
+    // points. A pose that is not finite, or that moves a joint further than TranslationBound from its start, is no
+    // solve: the start is kept instead.
     int SolveSteps(int maxSteps, double tolerance);
     void SetBendSides(std::vector<BendSide> sides) { m_BendSides = std::move(sides); }
     const std::vector<BendSide>& GetBendSides() const { return m_BendSides; }
+    // The longest root path to a joint a position effector pulls, over every layer (0 without one): the scale of the
+    // solve's damping and of its tolerances.
+    double GetReach() const;
+    // One step from the current pose: the prioritised layers, the sides and the reference pulls in one metric, the
+    // same in both IK modes (the multi-core mode differs only in the threads a multi-frame solve takes).
     maths::MatrixNxM SolvePose(double tolerance);
-    maths::MatrixNxM SolveStepSerial(maths::MatrixNxM& P, maths::MatrixNxM& dq);
-    maths::MatrixNxM SolveStepMultiCore(maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance);
     void MaskFrozenJoints(maths::MatrixNxM& J) const;
-    // The gain of the multi-core step's first reference pull, in reference-pose modes 1 and 2.
-    static constexpr double kReferenceGain = 0.09;
-    // The singular value under which a layer whose residual task has the norm `error` damps a direction
-    // (SmoothDampedPseudoInverse), for the maximum damping: continuous in the error and growing with it, so that a
-    // far target is approached in bounded steps and a near one in plain ones.
-    static double WeakBound(double error, double maxDamping);
-    // The damping every direction of a layer of this reach keeps.
-    static double DampingFloor(double reach);
-    // The singular value under which a layer of this reach lets the layers below move a direction it holds.
-    static double ProjectorFloor(double reach);
-    void ApplyJointWeights(maths::MatrixNxM& step) const;
     // Runs task(0) .. task(taskCount - 1) and returns when all have finished. `taskWork`
     // estimates one task's cost in floating-point operations; a thread is woken only for
     // at least GetParallelWorkThreshold() of it, so small sections run on the calling
@@ -201,7 +193,8 @@ public:
     const std::vector<FramePose>& GetFrameWorldTransforms() const { return m_FrameOutputWorld; }
     const std::vector<FramePose>& GetFrameParentWorldTransforms() const { return m_FrameOutputParentWorld; }
     maths::MatrixNxM SolveFrames(double tolerance);
-    maths::MatrixNxM SolveFrameStepMultiCore(int frame, maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance);
+    // The step of one frame of the window, from its parameters, Jacobians and tasks.
+    maths::MatrixNxM SolveFrameStepMultiCore(int frame);
     void ComputeFrameJacobiansAndTasks();
     static void ComputeFrameRange(int firstFrame, int endFrame, IKManager* manager);
     // [first, end) frame ranges of the worker threads for `frameCount` frames and
@@ -212,41 +205,32 @@ private:
     class FrameCopy;
     class FrameRuns;
 
-    // One frame's multi-core step on this manager's joints and effectors, from that
-    // frame's parameters, Jacobians and tasks (which may belong to another manager).
-    maths::MatrixNxM SolveFrameStep(const maths::MatrixNxM& parameters, const FrameLayerMatrices& jacobians,
-        const FrameLayerMatrices& tasks, maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance);
+    // One frame's step on this manager's joints and effectors, from that frame's parameters, Jacobians and tasks
+    // (which may belong to another manager).
+    maths::MatrixNxM SolveFrameStep(
+        const maths::MatrixNxM& parameters, const FrameLayerMatrices& jacobians, const FrameLayerMatrices& tasks);
     // Work of one frame's multi-core step, in the units of the parallel work threshold.
     double FrameStepWork() const;
     int UnsettledFrameCount() const;
     // Every frame's step into the frame steps, each run of frames on the solver `runs` gives it.
-    void SolveFrameSteps(FrameRuns& runs, double tolerance);
+    void SolveFrameSteps(FrameRuns& runs);
     void ResetWeightSums();
     void ClearLayers();
     void ClearLayerRows();
     void UpdateAndWeightEffectors();
-    void ApplyReferenceTerms(const maths::MatrixNxM& q0, maths::MatrixNxM& P, maths::MatrixNxM& dq, double firstGain);
-    // Shrinks the rows of each effector of layer `level` in its task `e` so that an effector within half its
-    // tolerance asks for nothing, one within its tolerance for a step that would end well inside the half, and one
-    // further out for the whole way: continuous in the error, and a solve whose targets are all reached steps no
-    // more.
-    void ShrinkReachedRows(int level, maths::MatrixNxM& e, double positionTolerance) const;
-    // The prioritised layers of one continuous step, from the layers' (or a frame's) Jacobians and tasks, added to
-    // `dq`; the projector `P` is left with what the layers leave free.
-    void SolveLayersSmoothly(const FrameLayerMatrices* jacobians, const FrameLayerMatrices* tasks,
-        double positionTolerance, maths::MatrixNxM& P, maths::MatrixNxM& dq);
-    // The step changed, as little as the effectors' Jacobians allow, so that no joint's child bone crosses the
-    // margin of its side at the pose the step leads to (to first order); the other joints take up what the held
-    // ones cannot do. From the current pose, whose Jacobians are in the layers (or a frame's `jacobians`).
-    void HoldSidesInStep(const FrameLayerMatrices* jacobians, maths::MatrixNxM& dq) const;
-    // A step that is not finite is dropped; one that would turn a joint further than a safe stride, or move it
-    // further than the effectors' reach, is shortened as a whole.
-    void BoundStep(maths::MatrixNxM& dq) const;
-    // How far a solve may move a joint from its start: twice the largest reach and the farthest position target's
-    // distance from its joint, now.
-    double TranslationBound();
-    // Whether every parameter is finite and no joint moved further than `bound` from `start` (SaveJointState's).
-    bool WithinBound(const std::vector<double>& start, double bound) const;
+    // The step from the layers' Jacobians and tasks (or a frame's `jacobians` and `tasks`) at the current pose.
+    maths::MatrixNxM SolveStep(const FrameLayerMatrices* jacobians, const FrameLayerMatrices* tasks);
+    // Each held side as a row of the step's inequalities (SideHold.h), at the current pose.
+    void CollectSideRows(std::vector<Eigen::VectorXd>& gradients, std::vector<double>& needs) const;
+    // Whether a step turns a joint by more than `tolerance` over the reach or moves one by more than `tolerance`.
+    bool Moves(const maths::MatrixNxM& step, double tolerance) const;
+    // How far a solve may move a joint from its start: twice the longest root path to an effector's joint and the
+    // farthest position target's distance from its joint, now.
+    double TranslationBound() const;
+    // Whether every parameter is finite and no joint moved further than `bound` from where `start` (SaveJointState's,
+    // with the world positions `startPositions`) had it.
+    bool WithinBound(const std::vector<maths::Real3>& startPositions, double bound) const;
+    std::vector<maths::Real3> JointPositions() const;
     // A frame's (or the live layers') matrix of layer `level` into `out`: zeros of that shape when there is none.
     static void LayerMatrixOf(
         const FrameLayerMatrices& matrices, int level, unsigned rows, int cols, maths::MatrixNxM& out);
@@ -257,9 +241,6 @@ private:
     bool JacobiansStillCurrent();
     bool ValidFrame(int frame) const { return frame >= 0 && frame < m_FrameCount; }
     void SetPoseAndRefresh(const maths::MatrixNxM& parameters);
-    // A trial pose whose reference pull is computed again before it is read: the joints and their world matrices,
-    // without the pull that Refresh computes too.
-    void SetTrialPose(const maths::MatrixNxM& parameters);
 
     std::vector<Node3d*> m_Joints;
     std::vector<BendSide> m_BendSides;
@@ -274,7 +255,6 @@ private:
     scene::BaseNode* m_TopologicalRoot = nullptr;
     int m_Mode = 0;
     double m_MaxDamping = 10.0;
-    double m_OrientationTolerance = 0.0;
     int m_RefPoseMode = 0;
     maths::MatrixNxM m_RefPose;
     maths::MatrixNxM m_RefPoseDelta;

@@ -82,7 +82,6 @@ IKManager::FrameCopy::FrameCopy(const IKManager& shared)
     m.m_TopologicalRoot = shared.m_TopologicalRoot != nullptr ? copies[shared.m_TopologicalRoot] : nullptr;
     m.m_Mode = shared.m_Mode;
     m.m_MaxDamping = shared.m_MaxDamping;
-    m.m_OrientationTolerance = shared.m_OrientationTolerance;
     m.m_BendSides = shared.m_BendSides;
     m.m_RefPoseMode = shared.m_RefPoseMode;
     m.m_RefPose = shared.m_RefPose;

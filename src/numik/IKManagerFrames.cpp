@@ -4,7 +4,6 @@
 #include "numik/AnatomicalAccess.h"
 #include "numik/Effector.h"
 #include "numik/Layer.h"
-#include "numik/LinearAlgebra.h"
 #include "numik/Node3d.h"
 #include "numik/OrientationEffector.h"
 #include "numik/PositionEffector.h"
@@ -327,7 +326,7 @@ void IKManager::ComputeFrameRange(int firstFrame, int endFrame, IKManager* manag
     }
 }
 
-maths::MatrixNxM IKManager::SolveFrames(double tolerance)
+maths::MatrixNxM IKManager::SolveFrames(double /*tolerance*/)
 {
     if (m_NbParameters < 1) {
         return maths::MatrixNxM();
@@ -368,15 +367,13 @@ maths::MatrixNxM IKManager::SolveFrames(double tolerance)
     }
     SetPoseAndRefresh(q0);
     if (m_Mode == 1) {
-        SolveFrameSteps(runs, tolerance);
+        SolveFrameSteps(runs);
         if (ValidFrame(m_CurrentFrame)) {
             result = m_FrameSteps[m_CurrentFrame];
         }
     } else {
-        maths::MatrixNxM P(n, static_cast<int>(n));
-        P.SetIdentity();
-        maths::MatrixNxM start(n, 1);
-        result = SolveStepSerial(P, start);
+        UpdateAndWeightEffectors();
+        result = SolveStep(nullptr, nullptr);
     }
     // Each run frees its copy once its frames are published.
     const auto publish = [this, n](IKManager& solver, int first, int end) {
@@ -415,56 +412,43 @@ double IKManager::FrameStepWork() const
     return 400.0 * static_cast<double>(m_Joints.size()) + 4.0 * rows * n * (rows + n);
 }
 
-void IKManager::SolveFrameSteps(FrameRuns& runs, double tolerance)
+void IKManager::SolveFrameSteps(FrameRuns& runs)
 {
     const unsigned n = static_cast<unsigned>(m_NbParameters);
     // The runs only read the frame data, and each writes the steps of its own frames.
-    runs.Run([this, n, tolerance](IKManager& solver, int first, int end) {
+    runs.Run([this, n](IKManager& solver, int first, int end) {
         for (int i = first; i < end; ++i) {
             if (IsFrameSettled(i)) {
                 m_FrameSteps[i] = maths::MatrixNxM(n, 1);
                 continue;
             }
-            // Every frame starts from the full space and a zero step of its own.
-            maths::MatrixNxM P(n, static_cast<int>(n));
-            P.SetIdentity();
-            maths::MatrixNxM start(n, 1);
-            m_FrameSteps[i] = solver.SolveFrameStep(
-                m_FrameParameters[i], m_FrameJacobians[i], m_FrameTasks[i], P, start, tolerance);
+            m_FrameSteps[i] = solver.SolveFrameStep(m_FrameParameters[i], m_FrameJacobians[i], m_FrameTasks[i]);
         }
     });
 }
 
-maths::MatrixNxM IKManager::SolveFrameStepMultiCore(
-    int frame, maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance)
+maths::MatrixNxM IKManager::SolveFrameStepMultiCore(int frame)
 {
+    if (!ValidFrame(frame)) {
+        return maths::MatrixNxM(static_cast<unsigned>(std::max(m_NbParameters, 0)), 1);
+    }
+    EnsureFrameStorage();
     for (const Layer* layer : m_Layers) {
         const unsigned rows = static_cast<unsigned>(layer->GetRows());
         FrameMatrix(m_FrameJacobians[frame], layer->GetLevel(), rows, m_NbParameters);
         FrameMatrix(m_FrameTasks[frame], layer->GetLevel(), rows, 1);
     }
-    return SolveFrameStep(m_FrameParameters[frame], m_FrameJacobians[frame], m_FrameTasks[frame], P, dq, tolerance);
+    return SolveFrameStep(m_FrameParameters[frame], m_FrameJacobians[frame], m_FrameTasks[frame]);
 }
 
-maths::MatrixNxM IKManager::SolveFrameStep(const maths::MatrixNxM& parameters, const FrameLayerMatrices& jacobians,
-    const FrameLayerMatrices& tasks, maths::MatrixNxM& P, maths::MatrixNxM& dq, double tolerance)
+maths::MatrixNxM IKManager::SolveFrameStep(
+    const maths::MatrixNxM& parameters, const FrameLayerMatrices& jacobians, const FrameLayerMatrices& tasks)
 {
     SetPoseAndRefresh(parameters);
     UpdateAndWeightEffectors();
-    SolveLayersSmoothly(&jacobians, &tasks, tolerance, P, dq);
-    const maths::MatrixNxM g = GetJointParameters();
-    if (m_RefPoseDelta.GetRows() > 0 && m_RefPoseMode != 0 && m_RefPoseDelta.GetRows() == dq.GetRows()) {
-        ComputeRefPoseDelta(kReferenceGain);
-        const maths::MatrixNxM h = P * m_RefPoseDelta;
-        if (static_cast<double>(h.Norm()) > 1e-5) {
-            dq += h;
-        }
-    }
-    SetJointParameters(g);
-    ApplyJointWeights(dq);
-    HoldSidesInStep(&jacobians, dq);
-    BoundStep(dq);
-    return dq;
+    const maths::MatrixNxM step = SolveStep(&jacobians, &tasks);
+    SetJointParameters(parameters);
+    return step;
 }
 
 } // namespace velk::numik

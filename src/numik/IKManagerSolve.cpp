@@ -1,9 +1,9 @@
 #include "numik/IKManager.h"
 
 #include "numik/AnatomicalAccess.h"
+#include "numik/ChainLength.h"
 #include "numik/Effector.h"
 #include "numik/Layer.h"
-#include "numik/LinearAlgebra.h"
 #include "numik/Node3d.h"
 #include "numik/PositionEffector.h"
 
@@ -13,13 +13,6 @@
 
 namespace velk::numik {
 
-namespace {
-
-// The second reference pull is bounded by the first one's size through this angle (radians).
-const double kSecondPullAngle = 0.3491111111111111;
-
-} // namespace
-
 bool IKManager::Solve(double tolerance, bool multiFrame)
 {
     const maths::MatrixNxM step = multiFrame ? SolveFrames(tolerance) : SolvePose(tolerance);
@@ -27,27 +20,93 @@ bool IKManager::Solve(double tolerance, bool multiFrame)
     if (step.GetRows() == 0 || step.GetRows() != q.GetRows()) {
         return false;
     }
-    bool moves = false;
-    for (unsigned i = 0; i < step.GetRows() && !moves; ++i) {
-        moves = step[i][0] != 0.0f;
-    }
     SetJointParameters(q + step);
-    return moves;
+    return Moves(step, tolerance);
+}
+
+bool IKManager::Moves(const maths::MatrixNxM& step, double tolerance) const
+{
+    const double reach = GetReach();
+    const double turn = reach > 0.0 ? tolerance / reach : tolerance;
+    for (const Node3d* node : m_Joints) {
+        const int count = node->GetNbParameters();
+        const unsigned first = static_cast<unsigned>(node->GetParameterOffset());
+        if (count == 0 || first + static_cast<unsigned>(count) > step.GetRows()) {
+            continue;
+        }
+        const int turning = count == 6 ? 3 : count;
+        for (int i = 0; i < count; ++i) {
+            if (std::fabs(step[first + static_cast<unsigned>(i)][0]) > (i < turning ? turn : tolerance)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 int IKManager::SolveSteps(int maxSteps, double tolerance)
 {
+    const std::vector<double> start = SaveJointState();
+    const std::vector<maths::Real3> startPositions = JointPositions();
+    const double bound = TranslationBound();
     int steps = 0;
     while (steps < maxSteps) {
         ++steps;
         const bool moved = Solve(tolerance, false);
         Refresh();
-
         if (!moved) {
             break;
         }
     }
+    if (!WithinBound(startPositions, bound)) {
+        RestoreJointState(start);
+        Refresh();
+    }
     return steps;
+}
+
+std::vector<maths::Real3> IKManager::JointPositions() const
+{
+    std::vector<maths::Real3> positions;
+    positions.reserve(m_Joints.size());
+    for (const Node3d* node : m_Joints) {
+        positions.push_back(anatomy::WorldMatrixOf(node->GetJoint()).GetTranslation());
+    }
+    return positions;
+}
+
+double IKManager::TranslationBound() const
+{
+    // Every joint a solve moves lies on a path from the root to an effector's joint.
+    double reach = 0.0;
+    double farthest = 0.0;
+    for (const Effector* effector : m_SolvedEffectors) {
+        reach = std::max(reach, GetPathLength(m_TopologicalRoot, anatomy::AsNode(effector->GetAttachedJoint())));
+        if (const auto* position = dynamic_cast<const PositionEffector*>(effector)) {
+            const double distance = position->Distance();
+            if (std::isfinite(distance)) {
+                farthest = std::max(farthest, distance);
+            }
+        }
+    }
+    return 2.0 * (reach + farthest);
+}
+
+bool IKManager::WithinBound(const std::vector<maths::Real3>& startPositions, double bound) const
+{
+    for (const double value : SaveJointState()) {
+        if (!std::isfinite(value)) {
+            return false;
+        }
+    }
+    const std::vector<maths::Real3> now = JointPositions();
+    for (std::size_t k = 0; k < now.size() && k < startPositions.size(); ++k) {
+        const double moved = (now[k] - startPositions[k]).Length();
+        if (!(moved <= bound)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void IKManager::ResetWeightSums()
@@ -142,85 +201,14 @@ bool IKManager::JacobiansStillCurrent()
         && std::memcmp(m_InputsScratch.data(), m_JacobianInputs.data(), m_InputsScratch.size() * sizeof(double)) == 0;
 }
 
-maths::MatrixNxM IKManager::SolvePose(double tolerance)
+maths::MatrixNxM IKManager::SolvePose(double /*tolerance*/)
 {
     if (m_NbParameters <= 0) {
         return maths::MatrixNxM();
     }
-    const unsigned n = static_cast<unsigned>(m_NbParameters);
-    maths::MatrixNxM P(n, static_cast<int>(n));
-    P.SetIdentity();
-    maths::MatrixNxM start(n, 1);
     ResetWeightSums();
-    if (m_Mode == 1) {
-        return SolveStepMultiCore(P, start, tolerance);
-    }
-    return SolveStepSerial(P, start);
-}
-
-maths::MatrixNxM IKManager::SolveStepSerial(maths::MatrixNxM& P, maths::MatrixNxM& dq)
-{
-    thread_local LayerWork layerWork;
-    const maths::MatrixNxM q0 = GetJointParameters();
     UpdateAndWeightEffectors();
-    for (Layer* layer : m_Layers) {
-        LayerWork& w = layerWork;
-        w.J = layer->GetJacobian();
-        MaskFrozenJoints(w.J);
-        MultiplyInto(w.J, dq, w.product, w.scratch);
-        w.residual = layer->GetTask();
-        w.residual -= w.product;
-        MultiplyByProjectorInto(w.J, P, w.JP, w.scratch);
-        layer->GetResidualTask() = w.residual;
-        layer->GetProjectedJacobian() = w.JP;
-        DampedPseudoInverse(
-            w.JP, w.residual, m_MaxDamping, layer->GetReach(), layer->GetPseudoInverse(), layer->GetProjector());
-        MultiplyInto(layer->GetPseudoInverse(), w.residual, w.product, w.scratch);
-        dq += w.product;
-        P -= layer->GetProjector();
-    }
-    if (m_RefPoseDelta.GetRows() > 0 && m_RefPoseMode != 0) {
-        ApplyReferenceTerms(q0, P, dq, kReferenceGain);
-    }
-    ApplyJointWeights(dq);
-    HoldSidesInStep(nullptr, dq);
-    BoundStep(dq);
-    return dq;
-}
-
-void IKManager::ApplyReferenceTerms(
-    const maths::MatrixNxM& q0, maths::MatrixNxM& P, maths::MatrixNxM& dq, double firstGain)
-{
-    SetPoseAndRefresh(q0 + dq);
-    ComputeRefPoseDelta(firstGain);
-    const bool haveFirst = m_RefPoseDelta.GetRows() == dq.GetRows();
-    const float o = haveFirst ? m_RefPoseDelta.Norm() : 0.0f;
-    float t = 0.0f;
-    if (o != 0.0f) {
-        const maths::MatrixNxM c = P * (m_RefPoseDelta / o);
-        const maths::MatrixNxM b = c * o;
-        t = b.Norm();
-        if (static_cast<double>(t) > 1e-5) {
-            dq += b;
-        }
-        const float u = c.Norm();
-        if (u != 0.0f) {
-            P -= (c * c.Transposed()) / u;
-        }
-    }
-    // A zero first pull (o = 0) leaves the second one undefined in the original
-    // arithmetic (0 / 0); neither term then moves the step.
-    if (o != 0.0f) {
-        SetPoseAndRefresh(q0 + dq);
-        ComputeSecondRefPoseDelta(std::tan(kSecondPullAngle) * t);
-        if (m_SecondRefPoseDelta.GetRows() == dq.GetRows()) {
-            const maths::MatrixNxM s = P * m_SecondRefPoseDelta;
-            if (static_cast<double>(s.Norm()) > 1e-5) {
-                dq += s;
-            }
-        }
-    }
-    SetPoseAndRefresh(q0);
+    return SolveStep(nullptr, nullptr);
 }
 
 } // namespace velk::numik

@@ -114,7 +114,7 @@ maths::Real3 Node3d::GetRotationVector() const
     }
     case anatomy::kBallAndSocket:
     case anatomy::kSixDoFs:
-        return anatomy::FrameRotationOf(m_Joint).Log();
+        return anatomy::RotationVector(anatomy::FrameRotationOf(m_Joint));
     default:
         return ReportBadKind();
     }
@@ -126,7 +126,7 @@ maths::Real3 Node3d::GetRotationVectorAt(const maths::Matrix4x4& local) const
     case anatomy::kSwing:
     case anatomy::kBallAndSocket:
     case anatomy::kSixDoFs:
-        return local.GetRotation().Log();
+        return anatomy::RotationVector(local.GetRotation());
     default:
         return ReportBadKind();
     }

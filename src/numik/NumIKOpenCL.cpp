@@ -79,9 +79,6 @@ const KernelEntry kKernels[] = {
     { "KernelComputeErrs", "Error: Failed to create compute kernelComputeErrs!\n" },
     { "KernelErrsAndNextTask", "Error: Failed to create compute kernelErrsAndNextTask!\n" },
     { "KernelSumErrs", "Error: Failed to create compute kernelSumErrs!\n" },
-    { "KernelMinDampErr", "Error: Failed to create compute kernelMinDampErr!\n" },
-    { "KernelMinTsErr", "Error: Failed to create compute kernelMinTsErr!\n" },
-    { "KernelMinGainErr", "Error: Failed to create compute kernelMinGainErr!\n" },
     { "KernelPastMmJointWeight", "Error: Failed to create compute kernelPastMmJointWeight!\n" },
     { "KernelCopyMats", "Error: Failed to create compute kernelCopyMats!\n" },
     { "KernelCopyModifyW", "Error: Failed to create compute kernelCopyModifyW!\n" },
@@ -410,9 +407,6 @@ namespace {
 enum Factor : int {
     kOne,
     kFrames,
-    kDampings,
-    kTimeSteps,
-    kGains,
     kJoints,
     kPerJoint,
     kEffectors,
@@ -443,67 +437,29 @@ const BufferSpec kWorkBuffers[] = {
     { { kRows1, kCols1, kFrames, kOne, kOne }, true },
     { { kRows2, kCols2, kFrames, kOne, kOne }, false },
     { { kRows3, kCols3, kFrames, kOne, kOne }, true },
-    { { kRows0, kCols0, kFrames, kDampings, kOne }, false },
-    { { kRows1, kCols1, kFrames, kDampings, kOne }, false },
-    { { kRows2, kCols2, kFrames, kDampings, kOne }, false },
-    { { kRows3, kCols3, kFrames, kDampings, kOne }, false },
     { { kRows0, kCols0, kFrames, kOne, kOne }, true },
     { { kCols0, kCols0, kFrames, kOne, kOne }, true },
     { { kCols0, kCols0, kFrames, kOne, kOne }, true },
-    { { kRows0, kCols0, kFrames, kDampings, kOne }, false },
-    { { kCols0, kCols0, kFrames, kDampings, kOne }, false },
-    { { kCols0, kCols0, kFrames, kDampings, kOne }, false },
     { { kCols0, kCols0, kFrames, kOne, kOne }, true },
     { { kCols0, kCols0, kFrames, kOne, kOne }, false },
-    { { kCols0, kRows0, kFrames, kDampings, kOne }, false },
     { { kCols0, kRows0, kFrames, kOne, kOne }, true },
     { { kJoints, kPerJoint, kFrames, kOne, kOne }, true },
     { { kJoints, kPerJoint, kFrames, kOne, kOne }, true },
-    { { kJoints, kPerJoint, kFrames, kDampings, kOne }, false },
-    { { kJoints, kPerJoint, kFrames, kDampings, kOne }, false },
-    { { kSixteen, kJoints, kFrames, kDampings, kOne }, false },
-    { { kSixteen, kJoints, kFrames, kDampings, kOne }, false },
     { { kSixteen, kJoints, kFrames, kOne, kOne }, true },
     { { kSixteen, kJoints, kFrames, kOne, kOne }, true },
     { { kRows3, kFrames, kOne, kOne, kOne }, true },
-    { { kRows3, kFrames, kDampings, kOne, kOne }, false },
-    { { kFrames, kDampings, kOne, kOne, kOne }, false },
-    { { kEffectors, kFrames, kDampings, kOne, kOne }, false },
-    { { kFrames, kDampings, kOne, kOne, kOne }, true },
     { { kFrames, kOne, kOne, kOne, kOne }, true },
-    { { kFrames, kTimeSteps, kOne, kOne, kOne }, false },
     { { kFrames, kOne, kOne, kOne, kOne }, true },
-    { { kTimeSteps, kOne, kOne, kOne, kOne }, false },
-    { { kFrames, kGains, kOne, kOne, kOne }, false },
     { { kFrames, kOne, kOne, kOne, kOne }, false },
-    { { kGains, kOne, kOne, kOne, kOne }, false },
-    { { kDampings, kOne, kOne, kOne, kOne }, false },
-    { { kDampings, kOne, kOne, kOne, kOne }, false },
     { { kThree, kEffectors, kFrames, kOne, kOne }, true },
     { { kNine, kEffectors, kFrames, kOne, kOne }, true },
-    { { kThree, kEffectors, kFrames, kDampings, kOne }, false },
-    { { kNine, kEffectors, kFrames, kDampings, kOne }, false },
-    { { kJoints, kPerJoint, kFrames, kGains, kOne }, false },
-    { { kJoints, kPerJoint, kFrames, kTimeSteps, kOne }, false },
     { { kJoints, kPerJoint, kFrames, kOne, kOne }, false },
     { { kJoints, kPerJoint, kFrames, kOne, kOne }, true },
-    { { kJoints, kPerJoint, kFrames, kDampings, kOne }, false },
-    { { kCols0, kCols0, kFrames, kDampings, kOne }, false },
     { { kRows0, kRows0, kFrames, kOne, kOne }, false },
-    { { kRows0, kFrames, kDampings, kOne, kOne }, false },
-    { { kCols0, kFrames, kDampings, kOne, kOne }, false },
     { { kCols0, kFrames, kOne, kOne, kOne }, false },
-    { { kRows1, kFrames, kDampings, kOne, kOne }, false },
-    { { kCols1, kFrames, kDampings, kOne, kOne }, false },
-    { { kSixteen, kJoints, kFrames, kGains, kOne }, false },
-    { { kSixteen, kJoints, kFrames, kTimeSteps, kOne }, false },
-    { { kFrames, kGains, kDampings, kOne, kOne }, false },
     { { kExtra, kFrames, kOne, kOne, kOne }, true },
     { { kEffectors, kFrames, kOne, kOne, kOne }, true },
     { { kJoints, kFrames, kOne, kOne, kOne }, false },
-    { { kFrames, kTimeSteps, kGains, kOne, kOne }, false },
-    { { kRows3, kFrames, kGains, kOne, kOne }, false },
-    { { kRows3, kFrames, kTimeSteps, kOne, kOne }, false },
 };
 
 // The solver's description of the skeleton and its initial data, uploaded from the host.
@@ -527,8 +483,8 @@ const BufferSpec kSolverBuffers[] = {
     { { kRows3, kCols3, kOne, kOne, kOne }, false },
 };
 
-static_assert(sizeof(kWorkBuffers) / sizeof(kWorkBuffers[0]) + sizeof(kSolverBuffers) / sizeof(kSolverBuffers[0]) == 82,
-    "the back end allocates 82 device buffers");
+static_assert(sizeof(kWorkBuffers) / sizeof(kWorkBuffers[0]) + sizeof(kSolverBuffers) / sizeof(kSolverBuffers[0]) == 44,
+    "the back end allocates 44 device buffers");
 
 std::size_t Elements(const BufferSpec& spec, const NumIKOpenCL::Dimensions& d)
 {
@@ -541,15 +497,6 @@ std::size_t Elements(const BufferSpec& spec, const NumIKOpenCL::Dimensions& d)
             break;
         case kFrames:
             value = d.frameCount;
-            break;
-        case kDampings:
-            value = d.dampingCount;
-            break;
-        case kTimeSteps:
-            value = d.timeStepCount;
-            break;
-        case kGains:
-            value = d.gainCount;
             break;
         case kJoints:
             value = d.jointCount;
@@ -614,13 +561,6 @@ void NumIKOpenCL::AllocateBuffers(const Dimensions& dimensions, const std::vecto
         }
     }
     m_FrameCount = dimensions.frameCount;
-    m_DampingCount = dimensions.dampingCount;
-    m_TimeStepCount = dimensions.timeStepCount;
-    m_GainCount = dimensions.gainCount;
-    m_DampingHost.assign(static_cast<std::size_t>(std::max(m_DampingCount, 0)), 0.0f);
-    m_DampingErrorHost.assign(static_cast<std::size_t>(std::max(m_DampingCount, 0)), 0.0f);
-    m_GainHost.assign(static_cast<std::size_t>(std::max(m_GainCount, 0)), 0.0f);
-    m_TimeStepHost.assign(static_cast<std::size_t>(std::max(m_TimeStepCount, 0)), 0.0f);
     if (m_Context == nullptr || m_Queue == nullptr) {
         return;
     }
@@ -697,10 +637,6 @@ void NumIKOpenCL::ReleaseArrays()
     }
     m_Buffers.clear();
     m_Mapped.clear();
-    m_DampingHost.clear();
-    m_DampingErrorHost.clear();
-    m_GainHost.clear();
-    m_TimeStepHost.clear();
 }
 
 void NumIKOpenCL::ReleaseSolverBuffers()

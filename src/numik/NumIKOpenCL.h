@@ -44,9 +44,6 @@ public:
     bool IsInitialized() const { return m_Initialized; }
     int GetStatus() const { return m_Status; }
     int GetFrameCount() const { return m_FrameCount; }
-    int GetDampingCount() const { return m_DampingCount; }
-    int GetTimeStepCount() const { return m_TimeStepCount; }
-    int GetGainCount() const { return m_GainCount; }
     std::size_t GetBufferCount() const { return m_Buffers.size(); }
     std::size_t GetMappedBufferCount() const;
     std::size_t GetAllocatedBytes() const { return m_AllocatedBytes; }
@@ -63,9 +60,6 @@ public:
         int cols[4] = { 10, 10, 10, 1 };
         int perJoint = 1;
         int jointCount = 10;
-        int dampingCount = 10;
-        int timeStepCount = 10;
-        int gainCount = 10;
         bool transposed = true;
         int effectorCount = 0;
         int extraCount = 0;
@@ -87,15 +81,8 @@ private:
     void ReleaseKernels();
 
     int m_FrameCount = 1;
-    std::vector<float> m_DampingHost;
-    std::vector<float> m_DampingErrorHost;
-    std::vector<float> m_GainHost;
-    std::vector<float> m_TimeStepHost;
     bool m_Initialized = false;
     Dimensions m_Dimensions;
-    int m_DampingCount = 0;
-    int m_TimeStepCount = 0;
-    int m_GainCount = 0;
     int m_Status = 0;
     int m_Blocking = 0;
     cl_device_id m_Device = nullptr;

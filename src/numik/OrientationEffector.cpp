@@ -2,7 +2,6 @@
 
 #include "numik/AnatomicalAccess.h"
 #include "numik/IKManager.h"
-#include "numik/LinearAlgebra.h"
 #include "numik/Node3d.h"
 #include "numik/NumIKOpenCL.h"
 
@@ -49,7 +48,7 @@ maths::Matrix3x3 OrientationEffector::GetFrameTarget(int frame) const
 maths::Real3 OrientationEffector::RotationError(const maths::Matrix3x3& current, const maths::Matrix3x3& target)
 {
     const maths::Matrix3x3 E = current.Transposed() * target;
-    maths::Real3 v = E.ToQuaternion().Log();
+    maths::Real3 v = anatomy::RotationVector(E.ToQuaternion());
     const double theta = v.Length();
     if (theta > maths::Pi) {
         v = v * ((theta - 2.0 * maths::Pi) / theta);
@@ -59,33 +58,35 @@ maths::Real3 OrientationEffector::RotationError(const maths::Matrix3x3& current,
 
 double OrientationEffector::Distance() const
 {
-    return (GetWorldOrientation().Transposed() * m_Target).ToQuaternion().Log().Length();
+    return anatomy::RotationVector((GetWorldOrientation().Transposed() * m_Target).ToQuaternion()).Length();
 }
 
 double OrientationEffector::DistanceAt(const maths::Matrix4x4& world, const maths::Matrix3x3& target) const
 {
-    return (GetWorldOrientationAt(world).Transposed() * target).ToQuaternion().Log().Length();
+    return anatomy::RotationVector((GetWorldOrientationAt(world).Transposed() * target).ToQuaternion()).Length();
 }
 
 maths::Matrix3x3 OrientationEffector::ExpMapRateBlock(const maths::Real3& v)
 {
+    // 2 A^-1 for A = a I + S(v) - b v v^T, a = theta cot(theta / 2), b = (a - 2) / theta^2: in closed form
+    // I - c1 S(v) + c2 S(v)^2, with c1 = (1 - cos theta) / theta^2 and c2 = (theta - sin theta) / theta^3, which tend
+    // to 1/2 and 1/6 as the rotation vanishes. A is invertible for every rotation vector of the solve (theta < 2 pi).
     const double theta = v.Length();
-    double a = 2.0;
-    double b = 0.0;
-    if (theta >= 1e-5) {
-        a = theta * std::cos(theta / 2.0) / std::sin(theta / 2.0);
-        b = (a - 2.0) / (theta * theta);
+    double c1 = 0.5 - theta * theta / 24.0;
+    double c2 = 1.0 / 6.0 - theta * theta / 120.0;
+    if (theta >= 1e-3) {
+        c1 = (1.0 - std::cos(theta)) / (theta * theta);
+        c2 = (theta - std::sin(theta)) / (theta * theta * theta);
     }
-    maths::Matrix3x3 A(a, v.z, -v.y, -v.z, a, v.x, v.y, -v.x, a);
+    const maths::Matrix3x3 S(0.0, v.z, -v.y, -v.z, 0.0, v.x, v.y, -v.x, 0.0);
+    const maths::Matrix3x3 S2 = S * S;
+    maths::Matrix3x3 B;
     for (int r = 0; r < 3; ++r) {
-        for (int s = 0; s < 3; ++s) {
-            A[r][s] -= b * v[r] * v[s];
+        for (int c = 0; c < 3; ++c) {
+            B[r][c] = (r == c ? 1.0 : 0.0) - c1 * S[r][c] + c2 * S2[r][c];
         }
     }
-    // The back end is set up on first use of the small pseudo-inverse.
-    NumIKOpenCL::GetInstance();
-    PseudoInverse3x3(A);
-    return A * 2.0;
+    return B;
 }
 
 void OrientationEffector::FillJacobian(maths::MatrixNxM& J, int firstRow, int frame)
@@ -124,6 +125,8 @@ void OrientationEffector::FillJacobian(maths::MatrixNxM& J, int firstRow, int fr
             } else {
                 const maths::Matrix4x4 M = N.GetFrameToWorldAt(W, L);
                 const maths::Real3 v = live ? N.GetRotationVector() : N.GetRotationVectorAt(L);
+                // The back end is set up on first use of a rotation block, as it was by the small pseudo-inverse.
+                NumIKOpenCL::GetInstance();
                 const maths::Matrix3x3 B = ExpMapRateBlock(v);
                 const int rotationColumns = type == anatomy::kSwing ? 2 : 3;
                 for (int i = 0; i < 3; ++i) {
@@ -144,7 +147,7 @@ Convergence* OrientationEffector::ComputeTask(maths::MatrixNxM& e)
         return m_Convergence.get();
     }
     const maths::Matrix3x3 E = GetWorldOrientation().Transposed() * m_Target;
-    maths::Real3 v = E.ToQuaternion().Log();
+    maths::Real3 v = anatomy::RotationVector(E.ToQuaternion());
     const double theta = v.Length();
     if (theta > maths::Pi) {
         v = v * ((theta - 2.0 * maths::Pi) / theta);

@@ -25,9 +25,9 @@ bool SolveSettings::operator==(const SolveSettings& other) const
 {
     return ExactlyEqual(frame, other.frame) && maxIterations == other.maxIterations
         && ExactlyEqual(maxDamping, other.maxDamping) && ExactlyEqual(relativeTolerance, other.relativeTolerance)
-        && ikMode == other.ikMode && refPoseMode == other.refPoseMode && ExactlyEqual(camera, other.camera)
-        && referenceRows == other.referenceRows && referenceColumns == other.referenceColumns
-        && ExactlyEqualValues(reference, other.reference) && joints == other.joints
+        && ikMode == other.ikMode && refPoseMode == other.refPoseMode && referenceRows == other.referenceRows
+        && referenceColumns == other.referenceColumns && ExactlyEqualValues(reference, other.reference)
+        && joints == other.joints
         && std::equal(sides.begin(), sides.end(), other.sides.begin(), other.sides.end(), SameSide);
 }
 

@@ -30,7 +30,6 @@ struct SolveSettings {
     double relativeTolerance = 0.0;
     int ikMode = 0;
     int refPoseMode = 0;
-    maths::Real3 camera;
     unsigned referenceRows = 0;
     unsigned referenceColumns = 0;
     std::vector<double> reference;
@@ -48,8 +47,7 @@ struct SolveSettings {
     bool operator!=(const SolveSettings& other) const { return !(*this == other); }
 };
 
-// One effector as a solve reads it. Not its gain: a solve sets that from the errors it leaves, so it would tell a
-// redraw that a target moved.
+// One effector as a solve reads it.
 struct EffectorInputs {
     enum class Target { None, Position, Orientation };
     const numik::Effector* effector = nullptr;
@@ -97,7 +95,7 @@ enum class SolveStep {
 
 // The state of one manager's per-frame solve, in one value: what its last solve read, which the joints' write-back
 // then holds. Every solve starts from the frame's start, so that the pose at a frame is a function of the scene
-// (start values, keys, targets, settings, camera) and never of what was solved or shown before.
+// (start values, keys, targets, settings) and never of what was solved or shown before.
 struct FrameSolveState {
     std::optional<SolveInputs> lastSolve;
 

@@ -16,7 +16,6 @@
 #include "scenegraph/SolveProgress.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -27,18 +26,8 @@ namespace velk::scenegraph {
 
 namespace {
 
-constexpr double kNoDistance = 100000.0;
-constexpr double kDefaultTolerance = 0.1;
-// The orientation error (radians) under which a solve counts an orientation as reached.
-constexpr double kOrientationBound = 0.01;
 // The multi-frame solve's tolerance angle, fixed whatever the node's relative tolerance.
 constexpr double kMultiFrameToleranceDegrees = 0.09;
-
-// A solve sets its weights and tolerance up again only when the errors moved since the last one.
-bool ErrorsMoved(double lastPositionError, double positionError, double orientationError)
-{
-    return std::fabs(positionError - lastPositionError) > 1e-7 || std::fabs(orientationError - DBL_MAX) > 1e-7;
-}
 
 // Whether a solve moves the joint: it weighs only the joints an effector pulls.
 bool Weighted(const SGJoint* joint)
@@ -86,7 +75,6 @@ SGNumIKManager::SGNumIKManager(numik::IKManager* manager)
     AddAttribute<bool>("ForceUpdate", AttributeKind::Output, UpdatePolicy::AlwaysDirty, true);
 
     m_TopologicalRootIn = AttributeAs<std::string>(*this, "TopologicalRoot");
-    m_CameraPosIn = AttributeAs<maths::Real3>(*this, "CameraPos");
     m_NumIKModeIn = AttributeAs<scene::NumIKMode>(*this, "NumIKMode");
     m_PFIKModeIn = AttributeAs<scene::PFIKMode>(*this, "PFIKMode");
     m_PFIKGhostVisIn = AttributeAs<int>(*this, "PFIKGhostVis");
@@ -104,46 +92,18 @@ SGNumIKManager::~SGNumIKManager()
     SGNumIKEffector::ForgetManager(m_Manager.get());
 }
 
-double SGNumIKManager::PositionTolerance(double relativeToleranceDegrees, double nearestDistance)
+double SGNumIKManager::PositionTolerance(double relativeToleranceDegrees, double reach)
 {
-    if (nearestDistance == kNoDistance) {
-        return kDefaultTolerance;
-    }
-    return std::tan(M_PI / 180.0 * relativeToleranceDegrees) * nearestDistance;
+    return std::tan(M_PI / 180.0 * relativeToleranceDegrees) * (reach > 0.0 ? reach : 1.0);
 }
 
-double SGNumIKManager::NearestEffectorDistance(
-    const std::vector<numik::Effector*>& effectors, const maths::Real3& cameraPosition, ToleranceEffectors counted)
-{
-    double nearest = kNoDistance;
-    for (numik::Effector* effector : effectors) {
-        const bool solverEffector = dynamic_cast<numik::PositionEffector*>(effector) != nullptr
-            || dynamic_cast<numik::OrientationEffector*>(effector) != nullptr;
-        if ((counted == ToleranceEffectors::PositionAndOrientation && !solverEffector)
-            || effector->GetAttachedJoint() == nullptr) {
-            continue;
-        }
-        const maths::Real3 jointPosition = effector->GetAttachedJoint()->GetWorldMatrix().GetTranslation();
-        nearest = std::min(nearest, (jointPosition - cameraPosition).Length());
-    }
-    return nearest;
-}
-
-std::vector<float> SGNumIKManager::JointWeights() const
+void SGNumIKManager::SetUpJointWeights(const std::vector<SolveSettings::Joint>& joints)
 {
     std::vector<float> weights(m_Manager->GetJoints().size(), 0.0f);
-    for (std::size_t k = 0; k < m_ControlledJoints.size() && k < weights.size(); ++k) {
-        weights[k] = Weighted(m_ControlledJoints[k]) ? 1.0f : 0.0f;
+    for (std::size_t k = 0; k < joints.size() && k < weights.size(); ++k) {
+        weights[k] = joints[k].weighted ? 1.0f : 0.0f;
     }
-    return weights;
-}
-
-double SGNumIKManager::SetUpSolve(const std::vector<numik::Effector*>& effectors, std::vector<float> weights,
-    const maths::Real3& cameraPosition, ToleranceEffectors counted, double angleDegrees, double& lastPositionError)
-{
-    lastPositionError = DBL_MAX;
     m_Manager->SetJointWeights(weights.data());
-    return PositionTolerance(angleDegrees, NearestEffectorDistance(effectors, cameraPosition, counted));
 }
 
 void SGNumIKManager::OnInputConnected(SGBaseAttribute* attribute)
@@ -370,27 +330,19 @@ bool SGNumIKManager::SolveCurrentFrame()
     RestartFromFrameStart();
     m_Manager->SetBendSides(inputs.settings.sides);
     m_WriteBackDue = true;
-    LoopState shared;
     // Every read of the graph first: from the targets' move into the skeleton's frame to the solve's end, none.
-    const std::vector<float> weights = JointWeights();
     const RigFrame rig(RigPlacement());
-    const maths::Real3 cameraPosition = rig.ToRig(m_CameraPosIn->GetValue());
     const RigFrame::Targets inRig(rig, *m_Manager);
     m_Manager->Refresh();
     m_Manager->ApplyReach();
+    SetUpJointWeights(inputs.settings.joints);
+    // The errors' evaluation builds the Jacobians the first step starts from.
     double positionError = 0.0;
     double orientationError = 0.0;
     m_Manager->GetErrors(positionError, orientationError);
-
-    double tolerance = kDefaultTolerance;
-    if (ErrorsMoved(shared.lastPositionError, positionError, orientationError)) {
-        tolerance = SetUpSolve(effectors, weights, cameraPosition, ToleranceEffectors::PositionAndOrientation,
-            m_RelTransTolerance, shared.lastPositionError);
-    }
-
     m_Manager->SetMaxDamping(m_MaxDamping);
-    m_Manager->SetOrientationTolerance(kOrientationBound);
-    m_Iterations = m_Manager->SolveSteps(m_MaxIterations, tolerance);
+    m_Iterations
+        = m_Manager->SolveSteps(m_MaxIterations, PositionTolerance(m_RelTransTolerance, m_Manager->GetReach()));
     return true;
 }
 
@@ -454,7 +406,6 @@ SolveInputs SGNumIKManager::ReadSolveInputs(const std::vector<numik::Effector*>&
     settings.relativeTolerance = m_RelTransTolerance;
     settings.ikMode = m_Manager->GetIKMode();
     settings.refPoseMode = m_Manager->GetRefPoseMode();
-    settings.camera = m_CameraPosIn->GetValue();
     const maths::MatrixNxM reference = m_Manager->GetRefPose();
     settings.referenceRows = reference.GetRows();
     settings.referenceColumns = static_cast<unsigned>(reference.GetCols());
@@ -784,9 +735,7 @@ bool SGNumIKManager::SolvePFIK()
     MultiFrameMemory& shared = m_MultiFrame;
     // The multi-frame solve aims at its frame targets, kept in the skeleton's frame.
     const RigFrame rig(RigPlacement());
-    const maths::Real3 cameraPosition = rig.ToRig(m_CameraPosIn->GetValue());
     m_Manager->SetBendSides(ReadBendSides());
-    m_Manager->SetOrientationTolerance(kOrientationBound);
     m_Manager->Refresh();
     double positionError = 0.0;
     double orientationError = 0.0;
@@ -797,26 +746,27 @@ bool SGNumIKManager::SolvePFIK()
     const std::vector<std::map<std::string, maths::Real3>> targets
         = provider.effectorTargets ? provider.effectorTargets() : std::vector<std::map<std::string, maths::Real3>>();
 
-    double tolerance = kDefaultTolerance;
-    if (ErrorsMoved(shared.lastPositionError, positionError, orientationError)) {
-        tolerance = SetUpSolve(effectors, JointWeights(), cameraPosition, ToleranceEffectors::All,
-            kMultiFrameToleranceDegrees, shared.lastPositionError);
-        for (numik::Effector* effector : effectors) {
-            if (auto* position = dynamic_cast<numik::PositionEffector*>(effector)) {
-                const std::string uuid = m_Manager->GetEffectorName(effector);
-                std::vector<maths::Real3>& frameTargets = position->GetFrameTargets();
-                frameTargets.assign(static_cast<std::size_t>(frameCount), rig.ToRig(position->GetTargetPosition()));
-                // A map without this effector, or no map for the frame, keeps its current target.
-                for (int j = 0; j < frameCount && j < static_cast<int>(targets.size()); ++j) {
-                    const auto found = targets[static_cast<std::size_t>(j)].find(uuid);
-                    if (found != targets[static_cast<std::size_t>(j)].end()) {
-                        frameTargets[static_cast<std::size_t>(j)] = rig.ToRig(found->second);
-                    }
+    std::vector<SolveSettings::Joint> joints;
+    for (const SGJoint* joint : m_ControlledJoints) {
+        joints.push_back({ joint, Weighted(joint) });
+    }
+    SetUpJointWeights(joints);
+    const double tolerance = PositionTolerance(kMultiFrameToleranceDegrees, m_Manager->GetReach());
+    for (numik::Effector* effector : effectors) {
+        if (auto* position = dynamic_cast<numik::PositionEffector*>(effector)) {
+            const std::string uuid = m_Manager->GetEffectorName(effector);
+            std::vector<maths::Real3>& frameTargets = position->GetFrameTargets();
+            frameTargets.assign(static_cast<std::size_t>(frameCount), rig.ToRig(position->GetTargetPosition()));
+            // A map without this effector, or no map for the frame, keeps its current target.
+            for (int j = 0; j < frameCount && j < static_cast<int>(targets.size()); ++j) {
+                const auto found = targets[static_cast<std::size_t>(j)].find(uuid);
+                if (found != targets[static_cast<std::size_t>(j)].end()) {
+                    frameTargets[static_cast<std::size_t>(j)] = rig.ToRig(found->second);
                 }
-            } else if (auto* orientation = dynamic_cast<numik::OrientationEffector*>(effector)) {
-                orientation->GetFrameTargets().assign(
-                    static_cast<std::size_t>(frameCount), rig.ToRig(orientation->GetTargetOrientation()));
             }
+        } else if (auto* orientation = dynamic_cast<numik::OrientationEffector*>(effector)) {
+            orientation->GetFrameTargets().assign(
+                static_cast<std::size_t>(frameCount), rig.ToRig(orientation->GetTargetOrientation()));
         }
     }
 
@@ -866,7 +816,6 @@ bool SGNumIKManager::SolvePFIK()
     while (true) {
         m_Manager->Solve(tolerance, true);
         m_Manager->Refresh();
-        shared.lastPositionError = positionError;
         m_Manager->GetFrameErrors(currentFrame, positionError, orientationError);
         bool allConverged = true;
         int converged = 0;

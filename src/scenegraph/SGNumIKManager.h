@@ -11,7 +11,6 @@
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGJoint.h"
 
-#include <cfloat>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,25 +80,14 @@ public:
     void EndCurveEditMode() { m_CurveEditMode = false; }
     bool IsInCurveEditMode() const { return m_CurveEditMode; }
 
-    // The position tolerance of the next per-frame solve for these settings: the relative tolerance (an angle
-    // in degrees) seen at the distance of the nearest effector's joint from the camera.
-    static double PositionTolerance(double relativeToleranceDegrees, double nearestDistance);
-
-    // Which effectors' joints set the distance of a solve's position tolerance: the per-frame solve counts the
-    // position and orientation effectors, the multi-frame solve every effector.
-    enum class ToleranceEffectors { PositionAndOrientation, All };
-    // The distance from the camera to the nearest joint of a counted effector; 100000 when there is none.
-    static double NearestEffectorDistance(
-        const std::vector<numik::Effector*>& effectors, const maths::Real3& cameraPosition, ToleranceEffectors counted);
+    // The position tolerance of a solve: the relative tolerance (an angle in degrees) seen over the reach of the
+    // character's effectors (over a metre without one), whatever the view. A solve ends at the first step that turns no
+    // joint by more than that angle.
+    static double PositionTolerance(double relativeToleranceDegrees, double reach);
 
 private:
-    // What one solve's set-up remembers: the position error it was set up for.
-    struct LoopState {
-        double lastPositionError = DBL_MAX;
-    };
     // What the multi-frame solve remembers from one solve to the next: the summed error of its frames.
     struct MultiFrameMemory {
-        double lastPositionError = DBL_MAX;
         std::optional<double> summedFrameError;
     };
 
@@ -125,12 +113,8 @@ private:
     void RestartFromFrameStart();
 
     bool SolveCurrentFrame();
-    // The weight of each controlled joint for the solver: 1 where an effector reaches it, else 0.
-    std::vector<float> JointWeights() const;
-    // A solve's set-up when the errors moved: the joint weights to the solver, and the position tolerance,
-    // `angleDegrees` seen at the distance of the nearest counted effector's joint (the camera in the solve's frame).
-    double SetUpSolve(const std::vector<numik::Effector*>& effectors, std::vector<float> weights,
-        const maths::Real3& cameraPosition, ToleranceEffectors counted, double angleDegrees, double& lastPositionError);
+    // The joint weights to the solver: only the joints an effector pulls are pulled to a reference posture.
+    void SetUpJointWeights(const std::vector<SolveSettings::Joint>& joints);
     // The timeline values, false (with a message) when the snapping step cannot divide a frame range.
     bool ReadTimeWindow(DefaultTimeValues& values);
 
@@ -162,7 +146,6 @@ private:
     bool m_WriteBackDue = false;
 
     SGAttribute<std::string>* m_TopologicalRootIn = nullptr;
-    SGAttribute<maths::Real3>* m_CameraPosIn = nullptr;
     SGAttribute<scene::NumIKMode>* m_NumIKModeIn = nullptr;
     SGAttribute<scene::PFIKMode>* m_PFIKModeIn = nullptr;
     SGAttribute<int>* m_PFIKGhostVisIn = nullptr;

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -352,6 +354,101 @@ TEST_F(DragTest, TheDragKeepsTheLeaderAndRootModeKeepsTheDraggedRoots)
     Scene::EndNodesManipulation();
     EXPECT_EQ(Value<std::vector<std::string>>(group, "IkRoots"), roots);
     EXPECT_EQ(CountNamed("TempNumIKEffector"), 0);
+}
+
+} // namespace velk::command::dragtest
+
+namespace velk::command::dragtest {
+
+// An effector on each wrist holding it 25 cm in front of where it stands, at the default priority, and a Translate IK
+// drag of the chest below them (reaching the hips), 800 moves of half a millimetre sideways, a redraw after each:
+// the chest follows the drag, each hand stays as near its effector as its arm reaches (the arm stretched towards it
+// once the shoulder is too far), and no joint jumps from one move to the next.
+TEST_F(DragTest, DraggingTheChestUnderHeldHandsFollowsTheDragAndHoldsTheHandsAsFarAsTheArmsReach)
+{
+    struct Held {
+        std::string effector;
+        std::string shoulder;
+        std::string wrist;
+        double arm = 0.0;
+    };
+    // The elbows bent a little forward and kept on that side, as the warning at the effectors' attachment asks: a
+    // straight elbow with no side could bend either way.
+    for (const std::string side : { "Left", "Right" }) {
+        SetValue(Joint(side + "Elbow"), "LocalRotation",
+            maths::QuatExpMap(maths::Real3(0.0, side == "Left" ? -0.2 : 0.2, 0.0)));
+    }
+    Select({ Joint("LeftElbow"), Joint("RightElbow") });
+    Scene::SetCurrentPoseAsPreferredPose();
+    std::vector<Held> held;
+    for (const std::string side : { "Left", "Right" }) {
+        Held hand { "", Joint(side + "Shoulder"), Joint(side + "Wrist"), 0.0 };
+        const maths::Real3 elbow = WorldPosition(Joint(side + "Elbow"));
+        hand.arm = (elbow - WorldPosition(hand.shoulder)).Length() + (WorldPosition(hand.wrist) - elbow).Length();
+        Select({ hand.wrist });
+        const std::vector<std::string> made = Joint::AttachNumIKEffector();
+        ASSERT_EQ(made.size(), 1U);
+        EXPECT_EQ(Value<int>(made.front(), "Priority"), 1);
+        hand.effector = made.front();
+        maths::Matrix4x4 target = Value<maths::Matrix4x4>(hand.effector, "ParentTransform");
+        target.SetTranslation(target.GetTranslation() + maths::Real3(0.0, 0.0, 0.25));
+        SetValue(hand.effector, "ParentTransform", target);
+        held.push_back(hand);
+    }
+    const std::string chest = Joint("Chest");
+    SetValue(chest, "UpInfluence", 2);
+    Scene::CreateVersion();
+    m_Renderer->RenderUpdate();
+    // How far each hand is from its effector beyond what its arm reaches from the shoulder.
+    const auto handsBeyondReach = [this, &held] {
+        double worst = 0.0;
+        for (const Held& hand : held) {
+            const maths::Real3 target = Value<maths::Matrix4x4>(hand.effector, "WorldTransform").GetTranslation();
+            const double reachable = std::max(0.0, (target - WorldPosition(hand.shoulder)).Length() - hand.arm);
+            worst = std::max(worst, (WorldPosition(hand.wrist) - target).Length() - reachable);
+        }
+        return worst;
+    };
+    EXPECT_LT(handsBeyondReach(), 1e-2);
+
+    Tool(scene::Brush::TranslateIK, scene::ManipulationMode::CameraPlane);
+    Select({ chest });
+    Scene::StartNodesManipulation();
+    m_Renderer->RenderUpdate();
+    ASSERT_EQ(Selected().size(), 1U);
+    const std::string dragged = Selected().front();
+    // Pixels per half millimetre, as a first move of one pixel measures them.
+    const maths::Real3 before = Value<maths::Matrix4x4>(dragged, "WorldTransform").GetTranslation();
+    Scene::ManipulateSelectedNodes(-1.0, 0.0);
+    m_Renderer->RenderUpdate();
+    const maths::Real3 start = Value<maths::Matrix4x4>(dragged, "WorldTransform").GetTranslation();
+    ASSERT_GT((start - before).Length(), 0.0);
+    const double pixels = 0.0005 / (start - before).Length();
+    const std::vector<std::string> joints = Joint::GetAll();
+    std::map<std::string, maths::Real3> previous;
+    for (const std::string& joint : joints) {
+        previous[joint] = WorldPosition(joint);
+    }
+    double worstHands = 0.0;
+    double largestJump = 0.0;
+    for (int move = 0; move < 800; ++move) {
+        Scene::ManipulateSelectedNodes(-pixels, 0.0);
+        m_Renderer->RenderUpdate();
+        worstHands = std::max(worstHands, handsBeyondReach());
+        for (const std::string& joint : joints) {
+            const maths::Real3 now = WorldPosition(joint);
+            largestJump = std::max(largestJump, (now - previous[joint]).Length());
+            previous[joint] = now;
+        }
+    }
+    const maths::Real3 wanted = Value<maths::Matrix4x4>(dragged, "WorldTransform").GetTranslation();
+    const maths::Real3 reached = WorldPosition(chest);
+    Scene::EndNodesManipulation();
+    EXPECT_NEAR((wanted - start).Length(), 0.4, 1e-3);
+    EXPECT_LT((reached - wanted).Length(), 1e-3) << "the chest stayed behind the drag";
+    // Within a centimetre: the hand's held orientation shares the layer with its place.
+    EXPECT_LT(worstHands, 1e-2) << "a held hand left its effector further than its arm had to";
+    EXPECT_LT(largestJump, 0.01) << "a joint jumped between two moves";
 }
 
 } // namespace velk::command::dragtest

@@ -196,7 +196,6 @@ TEST(MultiFrameTest, WorkerCountDoesNotChangeABit)
             }
             for (const Effector* effector : a.manager.GetEffectors()) {
                 out.push_back(static_cast<float>(effector->GetConvergence()->m_CurrentError));
-                out.push_back(static_cast<float>(effector->GetGain()));
             }
         }
         IKManager::SetParallelWorkThreshold(previous);

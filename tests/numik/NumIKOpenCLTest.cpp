@@ -96,17 +96,16 @@ TEST_F(NumIKOpenCLTest, CpuOptInBuildsAndCreatesEveryKernel)
     EXPECT_NE(printed.find("Initializing OpenCL inside NumIK\n"), std::string::npos);
     EXPECT_EQ(NumIKOpenCL::GetInstance(), cl);
 
-    EXPECT_EQ(cl->GetCreatedKernelCount(), 34u);
+    EXPECT_EQ(cl->GetCreatedKernelCount(), 31u);
     std::vector<std::string> defined = cl->GetProgramKernelNames();
     std::sort(defined.begin(), defined.end());
     std::vector<std::string> expected = NumIKOpenCL::AllKernelNames();
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(defined, expected);
 
-    EXPECT_EQ(cl->GetBufferCount(), 65u);
-    EXPECT_EQ(cl->GetMappedBufferCount(), 21u);
+    EXPECT_EQ(cl->GetBufferCount(), 27u);
+    EXPECT_EQ(cl->GetMappedBufferCount(), 20u);
     EXPECT_GT(cl->GetAllocatedBytes(), 0u);
-    EXPECT_EQ(cl->GetDampingCount(), 10);
     EXPECT_EQ(cl->GetFrameCount(), 1);
     EXPECT_TRUE(Logged("OpenCL initialized.", 0));
     EXPECT_TRUE(LoggedPrefix("Allocated memory on GPU by OpenCL: ", 1));

@@ -1,6 +1,5 @@
 #include "numik/IKManager.h"
 #include "numik/Layer.h"
-#include "numik/LinearAlgebra.h"
 #include "numik/Node3d.h"
 #include "numik/NumIKRig.h"
 #include "numik/OrientationEffector.h"
@@ -21,94 +20,6 @@ namespace {
 using maths::MatrixNxM;
 using maths::Real3;
 using test::Rig;
-
-MatrixNxM Diagonal(unsigned rows, int cols, std::initializer_list<float> values)
-{
-    MatrixNxM m(rows, cols);
-    int i = 0;
-    for (float v : values) {
-        m[i][i] = v;
-        ++i;
-    }
-    return m;
-}
-
-MatrixNxM Column(std::initializer_list<float> values)
-{
-    MatrixNxM m(static_cast<unsigned>(values.size()), 1);
-    unsigned i = 0;
-    for (float v : values) {
-        m[i++][0] = v;
-    }
-    return m;
-}
-
-TEST(DampingTest, DampingRuleIsContinuousAcrossItsThreeCases)
-{
-    struct Case {
-        double bound;
-        double smallest;
-        double lambda;
-    };
-    const Case cases[] = {
-        { 5.0, 1.0, 2.5 },
-        { 5.0, 2.5, 2.5 },
-        { 5.0, 4.0, 2.0 },
-        { 5.0, 5.0, 0.0 },
-        { 5.0, 6.0, 0.0 },
-        { 0.0, 100000.0, 0.0 },
-    };
-    for (const Case& k : cases) {
-        EXPECT_DOUBLE_EQ(DampingForBound(k.bound, k.smallest), k.lambda) << k.bound << " " << k.smallest;
-    }
-}
-
-TEST(DampingTest, DampedPseudoInverseFollowsTheTaskAndReach)
-{
-    struct Case {
-        const char* what;
-        MatrixNxM A;
-        MatrixNxM e;
-        double damping;
-        double reach;
-        std::vector<float> inverseDiagonal;
-        std::vector<float> projectorDiagonal;
-    };
-    // Singular values 2 and 1. With D = 10 and a task of norm 0.5 the bound is 5 and the
-    // damping 2.5; with D = 1 the bound 0.5 lies below both values: no damping. A tall
-    // reach (0.03 x 100 = 3 > 0.5) sets the bound instead of the task. A tiny value is truncated.
-    const Case cases[] = {
-        { "damped", Diagonal(3, 2, { 2, 1 }), Column({ 0.3f, 0.4f, 0 }), 10.0, 2.0, { 2 / 10.25f, 1 / 7.25f },
-            { 1, 1 } },
-        { "plain", Diagonal(3, 2, { 2, 1 }), Column({ 0.3f, 0.4f, 0 }), 1.0, 2.0, { 0.5f, 1.0f }, { 1, 1 } },
-        { "reach", Diagonal(3, 2, { 2, 1 }), Column({ 0.3f, 0.4f, 0 }), 1.0, 100.0, { 2 / 6.25f, 1 / 3.25f },
-            { 1, 1 } },
-        { "wide", Diagonal(2, 3, { 2, 1 }), Column({ 0.3f, 0.4f }), 1.0, 2.0, { 0.5f, 1.0f }, { 1, 1, 0 } },
-        { "truncated", Diagonal(3, 2, { 2, 1e-4f }), Column({ 0.3f, 0.4f, 0 }), 1.0, 2.0, { 0.5f, 0.0f }, { 1, 0 } },
-    };
-    for (const Case& k : cases) {
-        MatrixNxM inverse;
-        MatrixNxM projector;
-        DampedPseudoInverse(k.A, k.e, k.damping, k.reach, inverse, projector);
-        ASSERT_EQ(inverse.GetRows(), static_cast<unsigned>(k.A.GetCols())) << k.what;
-        ASSERT_EQ(inverse.GetCols(), static_cast<int>(k.A.GetRows())) << k.what;
-        for (std::size_t i = 0; i < k.inverseDiagonal.size(); ++i) {
-            EXPECT_NEAR(inverse[i][i], k.inverseDiagonal[i], 1e-6) << k.what << " " << i;
-        }
-        for (std::size_t i = 0; i < k.projectorDiagonal.size(); ++i) {
-            EXPECT_NEAR(projector[i][i], k.projectorDiagonal[i], 1e-6) << k.what << " " << i;
-        }
-    }
-}
-
-TEST(DampingTest, SmallPseudoInverseDropsTinySingularValues)
-{
-    maths::Matrix3x3 M(4, 0, 0, 0, 0.5, 0, 0, 0, 1e-5);
-    PseudoInverse3x3(M);
-    EXPECT_NEAR(M[0][0], 0.25, 1e-6);
-    EXPECT_NEAR(M[1][1], 2.0, 1e-6);
-    EXPECT_NEAR(M[2][2], 0.0, 1e-9);
-}
 
 // The small humanoid under one manager, with helpers to pose it and to iterate.
 struct Character {
@@ -278,9 +189,12 @@ TEST(SerialStepTest, FrozenJointsKeepTheirParameters)
     }
 }
 
-TEST(SerialStepTest, TranslationWeightScalesOnlyTranslationEntries)
+// A joint's weight is in the step's metric: the lighter the hips' translation, the less of the step it takes, and
+// the joints above the hand take up the rest.
+TEST(SerialStepTest, ALighterTranslationTakesLessOfTheStep)
 {
-    MatrixNxM steps[2];
+    double moved[2] = {};
+    double reached[2] = {};
     const float weights[2] = { 1.0f, 0.25f };
     for (int i = 0; i < 2; ++i) {
         Character c;
@@ -288,33 +202,45 @@ TEST(SerialStepTest, TranslationWeightScalesOnlyTranslationEntries)
         PositionEffector hand("hand");
         hand.SetAttachedJoint(c.rig.Find("LeftWrist"));
         c.manager.AddEffector(&hand);
-        steps[i] = StepWith(c, hand);
+        const MatrixNxM step = StepWith(c, hand);
+        moved[i] = Real3(step[3][0], step[4][0], step[5][0]).Length();
+        c.manager.SolveSteps(25, 1e-4);
+        reached[i] = hand.Distance();
     }
-    for (int k = 0; k < 6; ++k) {
-        const float expected = k < 3 ? steps[0][k][0] : steps[0][k][0] * 0.25f;
-        EXPECT_NEAR(steps[1][k][0], expected, 1e-6) << k;
-    }
-    EXPECT_GT(std::fabs(steps[0][3][0]) + std::fabs(steps[0][4][0]) + std::fabs(steps[0][5][0]), 1e-3f);
+    EXPECT_GT(moved[0], 1e-3);
+    EXPECT_GT(moved[1], 0.0);
+    EXPECT_LT(moved[1], 0.6 * moved[0]);
+    EXPECT_LT(reached[0], 1e-3);
+    EXPECT_LT(reached[1], 1e-3);
 }
 
-TEST(SerialStepTest, SecondLayerInsideTheFirstRowSpaceAddsNothing)
+// A lower layer that pulls a joint the layer above holds moves nothing the upper one holds: the wrist ends where the
+// upper layer alone puts it, in both modes.
+TEST(SerialStepTest, ALowerLayerOnAHeldJointLeavesItWhereTheUpperLayerPutsIt)
 {
-    MatrixNxM steps[2];
-    for (int withRival = 0; withRival < 2; ++withRival) {
-        Character c;
-        PositionEffector hand("hand");
-        hand.SetAttachedJoint(c.rig.Find("LeftWrist"));
-        hand.SetPriority(2);
-        PositionEffector rival("rival");
-        rival.SetAttachedJoint(c.rig.Find("LeftWrist"));
-        rival.SetTargetPosition(Real3(-2, 0, 0));
-        c.manager.AddEffector(&hand);
-        if (withRival != 0) {
-            c.manager.AddEffector(&rival);
+    for (int mode = 0; mode < 2; ++mode) {
+        Real3 ends[2];
+        for (int withRival = 0; withRival < 2; ++withRival) {
+            Character c;
+            c.manager.SetIKMode(mode);
+            PositionEffector hand("hand");
+            hand.SetAttachedJoint(c.rig.Find("LeftWrist"));
+            hand.SetPriority(2);
+            PositionEffector rival("rival");
+            rival.SetAttachedJoint(c.rig.Find("LeftWrist"));
+            rival.SetTargetPosition(Real3(-2, 0, 0));
+            c.manager.AddEffector(&hand);
+            if (withRival != 0) {
+                c.manager.AddEffector(&rival);
+            }
+            hand.SetTargetPosition(Real3(0.7, 1.3, 0.4));
+            c.manager.Refresh();
+            c.manager.SolveSteps(25, 1e-4);
+            EXPECT_LT(hand.Distance(), 1e-3) << mode << " " << withRival;
+            ends[withRival] = hand.GetWorldPosition();
         }
-        steps[withRival] = StepWith(c, hand);
+        EXPECT_LT((ends[1] - ends[0]).Length(), 1e-3) << mode;
     }
-    EXPECT_LT((steps[0] - steps[1]).Norm(), 1e-5f);
 }
 
 TEST(ReferencePostureTest, PullsOnlyWhenTheModeIsOn)

@@ -195,12 +195,12 @@ TEST_P(TrajectoryTest, EveryStepKeepsItsBits)
 }
 
 const Case kCases[] = {
-    { "ArmSerial", Character::Arm, 0, false, 12, 1e-3, 0x715df85105e55497ull },
-    { "ArmMultiCore", Character::Arm, 1, false, 12, 1e-3, 0xd19893f4d52ea4f6ull },
-    { "HumanoidSerial", Character::Humanoid, 0, false, 6, 1e-3, 0xbe52bd4776b0d360ull },
-    { "HumanoidMultiCore", Character::Humanoid, 1, false, 6, 1e-3, 0x4be71ac9703a8ca2ull },
-    { "HumanoidSerialReference", Character::Humanoid, 0, true, 4, 1e-2, 0xb05dfc0ced2945fbull },
-    { "HumanoidMultiCoreReference", Character::Humanoid, 1, true, 4, 1e-2, 0x39859025829ac336ull },
+    { "ArmSerial", Character::Arm, 0, false, 12, 1e-3, 0x8fbea5646f013eddull },
+    { "ArmMultiCore", Character::Arm, 1, false, 12, 1e-3, 0x8fbea5646f013eddull },
+    { "HumanoidSerial", Character::Humanoid, 0, false, 6, 1e-3, 0xa00930076d04d362ull },
+    { "HumanoidMultiCore", Character::Humanoid, 1, false, 6, 1e-3, 0xa00930076d04d362ull },
+    { "HumanoidSerialReference", Character::Humanoid, 0, true, 4, 1e-2, 0xb68a313cd5ac9a3full },
+    { "HumanoidMultiCoreReference", Character::Humanoid, 1, true, 4, 1e-2, 0xb68a313cd5ac9a3full },
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,9 +263,9 @@ TEST(TrajectoryTest, MultiFrameStepsKeepTheirBits)
         threaded = MultiFrameTrace(1, 6, 3);
     }
     SetProcessorCountSource(previous);
-    EXPECT_EQ(serial, 0x2937192a6da31b64ull) << "0x" << std::hex << serial;
-    EXPECT_EQ(multiCore, 0x6d36235130e5ce50ull) << "0x" << std::hex << multiCore;
-    EXPECT_EQ(threaded, 0x6d36235130e5ce50ull) << "0x" << std::hex << threaded;
+    EXPECT_EQ(serial, 0x546239fb37fd58b8ull) << "0x" << std::hex << serial;
+    EXPECT_EQ(multiCore, 0xecb7ad8ffdcd6cf4ull) << "0x" << std::hex << multiCore;
+    EXPECT_EQ(threaded, 0xecb7ad8ffdcd6cf4ull) << "0x" << std::hex << threaded;
 }
 
 TEST(ParallelSplitTest, ThreadsFollowTheWork)

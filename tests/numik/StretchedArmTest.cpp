@@ -47,7 +47,6 @@ struct StretchedArm {
     // tolerances.
     int Solve(double& p, double& o)
     {
-        manager.SetOrientationTolerance(0.01);
         const int steps = manager.SolveSteps(25, 1e-3);
         manager.GetErrors(p, o);
         return steps;

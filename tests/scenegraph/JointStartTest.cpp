@@ -91,11 +91,10 @@ TEST(JointStartTest, InputsHoldAWriteBackOnlyWhileTheyReadIt)
     EXPECT_FALSE(solved.HoldsAnyWriteBack(kFile));
 }
 
-SolveInputs Inputs(double frame, double cameraX, double targetX)
+SolveInputs Inputs(double frame, double targetX)
 {
     SolveInputs inputs;
     inputs.settings.frame = frame;
-    inputs.settings.camera = maths::Real3(cameraX, 1.0, 5.0);
     EffectorInputs effector;
     effector.target = EffectorInputs::Target::Position;
     effector.values[0] = targetX;
@@ -105,7 +104,7 @@ SolveInputs Inputs(double frame, double cameraX, double targetX)
 
 TEST(FrameSolveStateTest, AnEvaluationSolvesFromTheFrameStartUnlessNothingItReadsMoved)
 {
-    SolveInputs read = Inputs(23.0, 0.0, 0.5);
+    SolveInputs read = Inputs(23.0, 0.5);
     // A node read, as the manager names it; only its revision counts here.
     const SGBaseNode* node = nullptr;
     read.revisions = { { node, 7 } };
@@ -127,9 +126,8 @@ TEST(FrameSolveStateTest, AnEvaluationSolvesFromTheFrameStartUnlessNothingItRead
         { "nothing solved yet", fresh, read, true, SolveStep::Solve },
         { "a redraw with nothing moved", solved, read, true, SolveStep::Keep },
         { "a joint set since (a command, an undo)", solved, read, false, SolveStep::Solve },
-        { "another frame", solved, Inputs(24.0, 0.0, 0.5), true, SolveStep::Solve },
-        { "the camera moved", solved, Inputs(23.0, 0.1, 0.5), true, SolveStep::Solve },
-        { "a target moved (a drag)", solved, Inputs(23.0, 0.0, 0.6), true, SolveStep::Solve },
+        { "another frame", solved, Inputs(24.0, 0.5), true, SolveStep::Solve },
+        { "a target moved (a drag)", solved, Inputs(23.0, 0.6), true, SolveStep::Solve },
         { "a preferred bend set", solved, sided, true, SolveStep::Solve },
         // A weight, a bone's length, an anatomical type: an input no field above names.
         { "an input of a joint it reads changed", solved, revised, true, SolveStep::Solve },
@@ -142,7 +140,7 @@ TEST(FrameSolveStateTest, AnEvaluationSolvesFromTheFrameStartUnlessNothingItRead
         EXPECT_EQ(row.state.Plan(row.inputs, row.holdLastSolve), row.step) << row.what;
     }
     // What a kept pose was solved with stays; a solve remembers what it read.
-    EXPECT_EQ(solved.Advance(FrameSolveState::Event::Stepped, SolveStep::Keep, Inputs(24.0, 0.0, 0.5)).lastSolve,
+    EXPECT_EQ(solved.Advance(FrameSolveState::Event::Stepped, SolveStep::Keep, Inputs(24.0, 0.5)).lastSolve,
         std::optional<SolveInputs>(read));
     EXPECT_EQ(solved.Advance(FrameSolveState::Event::Stepped, SolveStep::Solve, sided).lastSolve,
         std::optional<SolveInputs>(sided));

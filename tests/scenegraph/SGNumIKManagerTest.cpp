@@ -283,34 +283,41 @@ TEST_F(SGNumIKManagerTest, UnsupportedModesAreMendedWithAMessageNeverAStop)
     EXPECT_EQ(m_Fatal->Count(), 0);
 }
 
-TEST_F(SGNumIKManagerTest, PositionToleranceIsAnAngleSeenFromTheCamera)
+TEST_F(SGNumIKManagerTest, PositionToleranceIsAnAngleSeenOverTheReach)
 {
     const double oneHundredthDegree = std::tan(0.01 * M_PI / 180.0);
     EXPECT_DOUBLE_EQ(SGNumIKManager::PositionTolerance(0.01, 2.0), oneHundredthDegree * 2.0);
     EXPECT_DOUBLE_EQ(SGNumIKManager::PositionTolerance(0.01, 5.0), oneHundredthDegree * 5.0);
-    // No effector found near the camera: a fixed tolerance.
-    EXPECT_DOUBLE_EQ(SGNumIKManager::PositionTolerance(0.01, 100000.0), 0.1);
+    // No position effector: over a metre.
+    EXPECT_DOUBLE_EQ(SGNumIKManager::PositionTolerance(0.01, 0.0), oneHundredthDegree);
 }
 
-// The distance behind a solve's position tolerance: from the camera to the nearest joint that carries an
-// effector, counted the same for both solves while every effector is a position or orientation one.
-TEST_F(SGNumIKManagerTest, ToleranceDistanceIsThatOfTheNearestEffectorJoint)
+// Zooming or turning the view solves nothing again and moves no joint: the solve reads no camera.
+TEST_F(SGNumIKManagerTest, MovingTheCameraLeavesThePoseAsItIs)
 {
-    using Counted = SGNumIKManager::ToleranceEffectors;
-    const maths::Real3 camera(0.0, 1.0, 10.0);
-    for (const Counted counted : { Counted::PositionAndOrientation, Counted::All }) {
-        EXPECT_EQ(SGNumIKManager::NearestEffectorDistance({}, camera, counted), 100000.0);
-    }
-    Character().AttachEffector("LeftWrist");
-    Character().AttachEffector("RightAnkle");
+    DragWrist(maths::Real3(-0.1, 0.15, 0.2));
     Character().Solve();
-    const double wrist = Distance(Character().WorldPosition("LeftWrist"), camera);
-    const double ankle = Distance(Character().WorldPosition("RightAnkle"), camera);
-    // Each effector node brings a position and an orientation effector on its joint.
-    const std::vector<numik::Effector*> effectors = Manager()->GetIKManager()->GetEffectors();
-    ASSERT_EQ(effectors.size(), 4u);
-    for (const Counted counted : { Counted::PositionAndOrientation, Counted::All }) {
-        EXPECT_NEAR(SGNumIKManager::NearestEffectorDistance(effectors, camera, counted), std::min(wrist, ankle), 1e-6);
+    const auto pose = [this] {
+        std::vector<maths::Matrix4x4> world;
+        for (const SGJoint* joint : Character().Joints()) {
+            world.push_back(SmallCharacter::Get<maths::Matrix4x4>(const_cast<SGJoint*>(joint), "WorldTransform"));
+        }
+        return world;
+    };
+    const std::vector<maths::Matrix4x4> solved = pose();
+    const long long solves = Manager()->GetFrameSolveCount();
+    for (const maths::Real3& camera : { maths::Real3(0.0, 1.0, 1.5), maths::Real3(4.0, 3.0, -40.0) }) {
+        SmallCharacter::Set(Manager(), "CameraPos", camera);
+        Character().Solve();
+        EXPECT_EQ(Manager()->GetFrameSolveCount(), solves);
+        const std::vector<maths::Matrix4x4> now = pose();
+        for (std::size_t k = 0; k < now.size(); ++k) {
+            for (unsigned r = 0; r < 4; ++r) {
+                for (unsigned c = 0; c < 4; ++c) {
+                    EXPECT_EQ(now[k][r][c], solved[k][r][c]) << Character().Joints()[k]->GetName();
+                }
+            }
+        }
     }
 }
 

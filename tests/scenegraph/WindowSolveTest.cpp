@@ -283,10 +283,17 @@ TEST_F(SGNumIKManagerPFIKTest, AConvergedFrameIsNotSteppedAgain)
 {
     ASSERT_TRUE(numik::NumIKOpenCL::GetInstance()->IsInitialized());
     SGNumIKEffector* drag = AttachWristEffector();
-    // Every frame's target away from the wrist, each further than the one before: a frame that has reached its own
-    // would still take a small step at each pass.
+    // Every frame's target away from the wrist, each further than the one before, the last ones out of the arm's
+    // reach: a frame that has reached its own would still take a small step at each pass, and the frames settle
+    // after different numbers of passes.
     auto targets = Targets(drag->GetUuid(), 6);
     targets.erase(targets.begin());
+    const maths::Real3 wrist = m_Character->WorldTransform("LeftWrist").GetTranslation();
+    for (std::size_t j = 0; j < targets.size(); ++j) {
+        for (auto& [effector, target] : targets[j]) {
+            target = wrist + (target - wrist) * static_cast<double>(j + 1);
+        }
+    }
     Install(targets, 5);
     SmallCharacter::Set(Manager(), "NumIKMaxIters", 200);
     // Each frame's parameters at every report: before the first pass, then after each.

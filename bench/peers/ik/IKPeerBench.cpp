@@ -238,11 +238,9 @@ struct Rule {
     int maxSteps;
 };
 
-// The manager node's fixed schedule: at most `maxSteps` steps, ending sooner only once a step moves nothing, which
-// the solve's steps do once every target is within its tolerance. Returns the steps taken.
+// The manager node's loop: steps until one is negligible, at most `maxSteps`. Returns the steps taken.
 int RunLoop(IKManager& manager, const Rule& rule, double& p, double& o)
 {
-    manager.SetOrientationTolerance(rule.orientation);
     const int steps = manager.SolveSteps(rule.maxSteps, rule.position);
     manager.GetErrors(p, o);
     return steps;

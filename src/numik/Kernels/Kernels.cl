@@ -598,39 +598,6 @@ __kernel void KernelSumErrs(__global const float* errors, __global const float* 
     sums[candidate] = sqrt(s);
 }
 
-// Lowest error from 10000; a later candidate replaces the best only when lower by more than 1e-6.
-int BestCandidate(__global const float* errors, int count)
-{
-    float best = 10000.0f;
-    int index = 0;
-    for (int k = 0; k < count; ++k) {
-        float e = errors[k];
-        if (best > e && fabs(best - e) > 0.000001f) {
-            best = e;
-            index = k;
-        }
-    }
-    return index;
-}
-
-__kernel void KernelMinDampErr(__global const float* sums, __global int* best, int dampings)
-{
-    int frame = get_global_id(0);
-    best[frame] = BestCandidate(sums + frame * dampings, dampings);
-}
-
-__kernel void KernelMinTsErr(__global const float* sums, __global int* best, int timeSteps)
-{
-    int frame = get_global_id(0);
-    best[frame] = BestCandidate(sums + frame * timeSteps, timeSteps);
-}
-
-__kernel void KernelMinGainErr(__global const float* sums, __global int* best, int gains)
-{
-    int frame = get_global_id(0);
-    best[frame] = BestCandidate(sums + frame * gains, gains);
-}
-
 __kernel void KernelPastMmJointWeight(__global float* pastMm, __global const float* rotationWeights,
                                       __global const float* translationWeights, __global const int* parameterJoint,
                                       __global const int* parameterIsTranslation, int parameterCount)
