@@ -30,18 +30,19 @@ maths::Real3 Unit(const maths::Real3& v)
     return unit.Normalize() ? unit : v;
 }
 
+// A placement that flattens the skeleton (a zero scale) has no frame to solve in: the world's is kept.
+bool Placed(const maths::Matrix4x4& placement)
+{
+    return !InTheWorld(placement) && std::fabs(placement.GetRotationMatrix().Determinant()) > 1e-12;
+}
+
 } // namespace
 
 RigFrame::RigFrame(const maths::Matrix4x4& placement)
+    : m_Placed(Placed(placement))
+    , m_ToRig(m_Placed ? placement.GetRotationMatrix().Inverse() : maths::Matrix3x3())
+    , m_Origin(m_Placed ? placement.GetTranslation() : maths::Real3())
 {
-    const maths::Matrix3x3 linear = placement.GetRotationMatrix();
-    // A placement that flattens the skeleton (a zero scale) has no frame to solve in: the world's is kept.
-    if (InTheWorld(placement) || !(std::fabs(linear.Determinant()) > 1e-12)) {
-        return;
-    }
-    m_Placed = true;
-    m_ToRig = linear.Inverse();
-    m_Origin = placement.GetTranslation();
 }
 
 maths::Real3 RigFrame::ToRig(const maths::Real3& world) const
