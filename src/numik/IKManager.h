@@ -61,9 +61,8 @@ public:
     void BuildLayers();
     void RebuildLayers();
     // A layer's reach scales the step's damping and tolerances. BuildLayers measures it at whatever pose the layers are
-    // built at
-    // (a drag's temporary effectors rebuild them at the dragged pose); a caller that wants each solve to depend on
-    // the pose it starts from alone measures every effector's reach there, and has the layers take it before
+    // built at (a drag's temporary effectors rebuild them at the dragged pose); a caller that wants each solve to
+    // depend on the pose it starts from alone measures every effector's reach there, and has the layers take it before
     // each step. An effector not yet measured is measured when the layers take it.
     void MeasureReach();
     void ApplyReach();

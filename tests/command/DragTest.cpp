@@ -356,10 +356,6 @@ TEST_F(DragTest, TheDragKeepsTheLeaderAndRootModeKeepsTheDraggedRoots)
     EXPECT_EQ(CountNamed("TempNumIKEffector"), 0);
 }
 
-} // namespace velk::command::dragtest
-
-namespace velk::command::dragtest {
-
 // An effector on each wrist holding it 25 cm in front of where it stands, at the default priority, and a Translate IK
 // drag of the chest below them (reaching the hips), 800 moves of half a millimetre sideways, a redraw after each:
 // the chest follows the drag, each hand stays as near its effector as its arm reaches (the arm stretched towards it

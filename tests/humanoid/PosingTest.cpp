@@ -106,8 +106,8 @@ enum class Rig {
 };
 
 // Which controls a row moves: the left hand's effector, the left smart foot, or both; or, with an effector holding
-// each hand where it is, which joint a Translate IK drag takes below them: the hips or the chest.
-enum class Moved { Hand, Foot, Both, HipsUnderHeldHands, ChestUnderHeldHands };
+// each hand where it is, the hips dragged below them.
+enum class Moved { Hand, Foot, Both, HipsUnderHeldHands };
 
 // A joint whose child bone keeps a side: seen from its parent joint, the child swings off the parent bone's line
 // towards `towards` (world), within the angle whose cosine is `within`: a knee or an elbow in its plane, give or
@@ -574,9 +574,9 @@ protected:
         return { world.GetTranslation(), wanted };
     }
 
-    // Both hands held by effectors where they stand, the feet by their smart feet, at a keyed frame; then the hips or
-    // the chest dragged down and sideways in moves of half a pixel (about 3 mm), every move drawn.
-    Continuity DragUnderHeldHands(Rig rig, Moved moved, int ikMode)
+    // Both hands held by effectors where they stand, the feet by their smart feet, at a keyed frame; then the hips
+    // dragged down and sideways in moves of half a pixel (about 3 mm), every move drawn.
+    Continuity DragUnderHeldHands(Rig rig, int ikMode)
     {
         BuildRig(rig);
         UseTranslateIK();
@@ -594,7 +594,7 @@ protected:
         command::Scene::CreateVersion();
         m_Renderer->RenderUpdate();
         const std::vector<SidedLimb> limbs = SidedLimbs(rig, ReadLimbs());
-        const std::string joint = Named(scene::NodeTypes::Joint, moved == Moved::HipsUnderHeldHands ? "Hips" : "Chest");
+        const std::string joint = Named(scene::NodeTypes::Joint, "Hips");
         Continuity seen;
         Limbs previous;
         std::vector<ControlPlace> previousControls;
@@ -602,6 +602,7 @@ protected:
         command::Scene::SelectByUuids({ joint }, true, false);
         command::Scene::StartNodesManipulation();
         m_Renderer->RenderUpdate();
+        Observe(seen, "the press", limbs, controls, previous, previousControls);
         const maths::Real3 start = DraggedPlace(joint).first;
         for (int move = 0; move < 30; ++move) {
             command::Scene::ManipulateSelectedNodes(0.25, 0.5);
@@ -757,8 +758,8 @@ TEST_F(PosingTest, APosedStraightLeggedCharacterPlaysWithEveryLimbOnItsSide)
 // or limb the user gave a side leaves it, as the child bone points. A rest roll or a twist of the knee counts for
 // nothing, nor does a knee the rig locks past straight. The joints end on their controls: the mean distance from a
 // control's target to its joint, and the feet's largest, are no larger than the tree before the continuous solve
-// left them (its figures, rounded up). And with both hands held, the hips or the chest dragged below them, in both IK
-// modes: the drag is followed, the hands and the feet stay on their targets, no joint jumps.
+// left them (its figures, rounded up). And with both hands held, the hips dragged below them, in both IK modes: the
+// drag is followed, the hands and the feet stay on their targets, no joint jumps.
 TEST_F(PosingTest, ControlsMovedSmoothlyMoveEveryJointSmoothlyAndKeepEverySide)
 {
     const struct {
@@ -789,9 +790,8 @@ TEST_F(PosingTest, ControlsMovedSmoothlyMoveEveryJointSmoothlyAndKeepEverySide)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const bool held = row.moved == Moved::HipsUnderHeldHands || row.moved == Moved::ChestUnderHeldHands;
-        const Continuity seen
-            = held ? DragUnderHeldHands(row.rig, row.moved, row.ikMode) : MoveSmoothly(row.rig, row.moved);
+        const bool held = row.moved == Moved::HipsUnderHeldHands;
+        const Continuity seen = held ? DragUnderHeldHands(row.rig, row.ikMode) : MoveSmoothly(row.rig, row.moved);
         EXPECT_GT(seen.samples, 25) << "the controls moved too far between samples to judge";
         EXPECT_LE(seen.MeanDistance(), row.meanDistance) << "the joints stayed away from their controls";
         EXPECT_LE(seen.feetWorst, row.feetWorst) << "a foot slid off its place";
