@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -100,10 +101,11 @@ maths::Vec2 TrailPixel(scenegraph::SceneGraph& graph, std::size_t frame)
     return command::SceneImpl::NDCToScreen(trail.GetPoint(frame)->GetPosition());
 }
 
-// A whole edit at release: the small character (17 joints) with its elbow keyed every 10 frames over 0 to 100,
-// a stroke pressed on the wrist's trail at frame 5 and released on it at frame 95, solved by the multi-frame solve
-// on the OpenCL device (PoCL on the CPU) and written as keys. Each edit is undone outside the timing.
-void BM_EndCurveEdit100Frames(benchmark::State& state)
+// Whole edits at release, each undone outside the timing: the elbow of the small character keyed over 0 to `last`
+// every `step` frames, a stroke pressed on the wrist's trail at frame `from` and released on it at frame `to`, solved
+// by the multi-frame solve on the OpenCL device (PoCL on the CPU) and written as keys. Counters: the frames of the
+// solve's window and the time of an edit per frame of it.
+void RunEdits(benchmark::State& state, int last, int step, int from, int to)
 {
     setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
     test::HarnessRenderer renderer;
@@ -113,7 +115,7 @@ void BM_EndCurveEdit100Frames(benchmark::State& state)
     std::string wrist;
     {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-        wrist = KeyTheLeftElbow(*graph, 100, 10, 0.012);
+        wrist = KeyTheLeftElbow(*graph, last, step, 1.2 / last);
     }
     if (command::Scene::SetPFIKMode(1) != 1) {
         state.SkipWithError("no OpenCL device for the multi-frame solve");
@@ -121,28 +123,45 @@ void BM_EndCurveEdit100Frames(benchmark::State& state)
     }
     ShowTheTrailOf(wrist);
     auto pixel = [graph](std::size_t frame) { return TrailPixel(*graph, frame); };
-    const maths::Vec2 from = pixel(5);
-    const maths::Vec2 to = pixel(95);
+    const maths::Vec2 start = pixel(static_cast<std::size_t>(from));
+    const maths::Vec2 end = pixel(static_cast<std::size_t>(to));
+    scenegraph::SGNumIKManager* manager = nullptr;
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        manager = dynamic_cast<scenegraph::SGNumIKManager*>(
+            graph->GetNode(command::SceneImpl::GetNumIKManager(command::SceneImpl::ManagerLookup::Quiet)));
+    }
+    double frames = 0.0;
+    double milliseconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        command::CurveEdit::StartCurveEdit(static_cast<int>(from.x), static_cast<int>(from.y));
+        command::CurveEdit::StartCurveEdit(static_cast<int>(start.x), static_cast<int>(start.y));
         for (int i = 1; i < 50; ++i) {
             const double u = i / 50.0;
-            command::CurveEdit::AddLineCurveEdit(static_cast<int>(from.x + (to.x - from.x) * u),
-                static_cast<int>(from.y + (to.y - from.y) * u + 30.0 * u * (1.0 - u)));
+            command::CurveEdit::AddLineCurveEdit(static_cast<int>(start.x + (end.x - start.x) * u),
+                static_cast<int>(start.y + (end.y - start.y) * u + 30.0 * u * (1.0 - u)));
         }
         state.ResumeTiming();
-        const int status = command::CurveEdit::EndCurveEdit(static_cast<int>(to.x), static_cast<int>(to.y));
+        const auto started = std::chrono::steady_clock::now();
+        const int status = command::CurveEdit::EndCurveEdit(static_cast<int>(end.x), static_cast<int>(end.y));
+        milliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         state.PauseTiming();
         if (status != 0) {
             state.SkipWithError("the edit was not applied");
             break;
+        }
+        if (manager != nullptr) {
+            frames = manager->GetIKManager()->GetFrameCount();
         }
         {
             std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
             graph->Undo();
         }
         state.ResumeTiming();
+    }
+    if (frames > 0.0 && state.iterations() > 0) {
+        state.counters["frames"] = frames;
+        state.counters["ms_per_frame"] = milliseconds / static_cast<double>(state.iterations()) / frames;
     }
     command::CommandImpl::SetRenderer(nullptr);
     {
@@ -151,7 +170,28 @@ void BM_EndCurveEdit100Frames(benchmark::State& state)
     }
     numik::NumIKOpenCL::Release();
 }
+
+// The elbow keyed every 10 frames over 0 to 100, the stroke from frame 5 to frame 95.
+void BM_EndCurveEdit100Frames(benchmark::State& state)
+{
+    RunEdits(state, 100, 10, 5, 95);
+}
 BENCHMARK(BM_EndCurveEdit100Frames)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The multi-frame solve of a long take beside a short one: the elbow keyed at every frame of takes of 100 and 400
+// frames, the stroke over the whole take but its first and last five frames. Each frame the solve starts from is
+// sampled from the curves and costs what a frame of the shorter take costs, so ms_per_frame stays flat.
+void BM_EndCurveEditOverATake(benchmark::State& state)
+{
+    const int last = static_cast<int>(state.range(0));
+    RunEdits(state, last, 1, 5, last - 5);
+}
+BENCHMARK(BM_EndCurveEditOverATake)
+    ->ArgName("last_frame")
+    ->Arg(100)
+    ->Arg(400)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // A long edit at release with every layer busy: the small character's elbow keyed every 20 frames over 0 to 200,
 // effectors pinned on the right wrist, the head and the left ankle at priorities 2, 3 and 4 below the edited

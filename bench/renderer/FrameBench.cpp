@@ -159,14 +159,15 @@ BENCHMARK(PlaybackFrameWithGhosts1280x720)
     ->UseRealTime()
     ->Iterations(30);
 
-// One playback step of an imported motion-capture take (the generated 2,750-frame, 31-joint take of the motion
-// import benchmark): the timer's next frame, then the update step that evaluates every curve of the take and runs
-// the scene's solvers (goal: under 5 ms). The import takes a scene without a skeleton, so the take comes into a new
-// scene, as a user brings one in. The import and the first update, which takes the imported nodes into the
-// renderer, come before the figure; drawing is not part of it.
+// One playback step of an imported motion-capture take (the generated 31-joint takes of the motion import
+// benchmark, of 250, 1,000, 2,750 and 4,000 frames): the timer's next frame, then the update step that evaluates
+// every curve of the take and runs the scene's solvers (goal: under 2.5 ms, whatever the take's length, as a step
+// costs what the frame changes and the curves find their keys by search). The import takes a scene without a
+// skeleton, so the take comes into a new scene, as a user brings one in. The import and the first update, which
+// takes the imported nodes into the renderer, come before the figure; drawing is not part of it.
 void PlaybackStepOfAnImportedTake(benchmark::State& state)
 {
-    const std::string take = std::string(VELK_MOCAP_TAKES_DIR) + "/take2750.bvh";
+    const std::string take = std::string(VELK_MOCAP_TAKES_DIR) + "/take" + std::to_string(state.range(0)) + ".bvh";
     FrameScene scene;
     if (!scene.Start(state))
         return;
@@ -178,18 +179,29 @@ void PlaybackStepOfAnImportedTake(benchmark::State& state)
     }
     velk::command::Command::RenderGL(2);
     const double nodes = static_cast<double>(velk::scenegraph::SceneGraph::GetInstance()->GetNodeCount());
-    const double first = velk::command::Scene::GetCurrentFrame();
-    double last = first;
+    double last = velk::command::Scene::GetCurrentFrame();
+    bool advanced = false;
     for (auto _ : state) {
-        last = velk::command::Scene::GoToNextFrame();
+        const double next = velk::command::Scene::GoToNextFrame();
+        advanced = advanced || next != last;
+        last = next;
         velk::command::Command::RenderGL(2);
     }
-    if (last == first && state.iterations() > 1)
+    // A short take wraps around, so the last frame may be the first again.
+    if (!advanced && state.iterations() > 1)
         state.SkipWithError("the playback did not advance");
     state.counters["nodes"] = nodes;
     state.counters["last_frame"] = last;
     scene.Stop();
 }
-BENCHMARK(PlaybackStepOfAnImportedTake)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(PlaybackStepOfAnImportedTake)
+    ->ArgName("frames")
+    ->Arg(250)
+    ->Arg(1000)
+    ->Arg(2750)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 } // namespace

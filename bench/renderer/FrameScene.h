@@ -31,7 +31,8 @@ public:
     static constexpr int kWidth = 1280;
     static constexpr int kHeight = 720;
 
-    bool Start(benchmark::State& state)
+    // keyedFrames: the length of the humanoid's dance, keyed every few frames; the default is the shared one's.
+    bool Start(benchmark::State& state, int keyedFrames = humanoid::HumanoidOptions().keyedFrames)
     {
         if (!test::GlTestContext::make_current()) {
             state.SkipWithError("no GL context");
@@ -52,7 +53,8 @@ public:
             command::SceneImpl::CreateNew(status);
         }
         std::string error;
-        if (!humanoid::BuildHumanoid(humanoid::HumanoidOptions(), m_Humanoid, &error)) {
+        m_Options.keyedFrames = keyedFrames;
+        if (!humanoid::BuildHumanoid(m_Options, m_Humanoid, &error)) {
             state.SkipWithError(error.c_str());
             return false;
         }
@@ -91,12 +93,13 @@ public:
         scenegraph::SceneGraph::GetInstance()->Clear();
     }
 
-    double LastFrame() const { return humanoid::HumanoidOptions().keyedFrames - 1.0; }
+    double LastFrame() const { return m_Options.keyedFrames - 1.0; }
 
 private:
     // The window's size reaches the renderer through the camera node, which the next update reads.
     static void Resize() { command::Command::ResizeView(0, 0, kWidth, kHeight); }
 
+    humanoid::HumanoidOptions m_Options;
     humanoid::Humanoid m_Humanoid;
     renderer::OVRARenderer m_Renderer { QStringLiteral(VELK_APP_DIR) };
     std::unique_ptr<test::SilencedStdout> m_Silenced;

@@ -2,7 +2,9 @@
 // capture of 100 frames (each moves the scene, updates and draws it, reads the view back and writes the JPEG;
 // goal: 10 pictures per second or more) and the encoding of those 100 pictures into the WebM video by the ffmpeg
 // the build found (goal: 10 frames per second or more). Then the ghost sampling of 20 frames, each with its
-// animation evaluation and IK solve, as the render thread runs it after a ghost command (goal: under 100 ms).
+// animation evaluation and IK solve, as the render thread runs it after a ghost command (goal: under 100 ms), on
+// dances of 100, 1,000 and 4,000 frames side by side, at every frame and at the keyed frames: a ghost costs what
+// its frame changes, so the figure stays flat as the take grows.
 //
 // For the two-core figures run the program under `taskset -c 0,1` with LP_NUM_THREADS=2.
 #include "FrameScene.h"
@@ -138,16 +140,17 @@ void PlayblastEncode100Frames1280x720(benchmark::State& state)
 BENCHMARK(PlayblastEncode100Frames1280x720)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 
 // A ghost command marks the ghosts out of date and the graph changed; the render thread's next update samples
-// every ghost frame and then brings the scene back, while the thread waits.
-void GhostSampling20FramesWithIK(benchmark::State& state)
+// every ghost frame and then brings the scene back, while the thread waits. Argument: the dance's keyed frames.
+void SampleGhosts(benchmark::State& state, velk::scene::GhostsViewMode mode)
 {
     FrameScene scene;
-    if (!scene.Start(state))
+    if (!scene.Start(state, static_cast<int>(state.range(0))))
         return;
     command::Scene::SetCurrentFrame(30.0);
     command::Scene::SetGhostsStartFrame(0.0);
     command::Scene::SetGhostsEndFrame(19.0);
     command::Scene::SetGhostsSnapping(1.0);
+    command::Scene::SetGhostsViewMode(mode);
     command::Scene::SetGhostsVisibility(true);
     command::Command::RenderGL(0);
     auto* renderer = dynamic_cast<velk::renderer::OVRARenderer*>(command::CommandImpl::GetRenderer());
@@ -173,6 +176,33 @@ void GhostSampling20FramesWithIK(benchmark::State& state)
         state.SkipWithError("the current frame was not put back");
     scene.Stop();
 }
-BENCHMARK(GhostSampling20FramesWithIK)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+
+void GhostSampling20FramesWithIK(benchmark::State& state)
+{
+    SampleGhosts(state, velk::scene::GhostsViewMode::OnFrames);
+}
+BENCHMARK(GhostSampling20FramesWithIK)
+    ->ArgName("dance_frames")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(30);
+
+// The same range with the ghosts at the keyed frames only (every fourth frame of the dance): each frame of the range
+// asks every curve whether it has a key there.
+void GhostSamplingAtKeysWithIK(benchmark::State& state)
+{
+    SampleGhosts(state, velk::scene::GhostsViewMode::OnKeys);
+}
+BENCHMARK(GhostSamplingAtKeysWithIK)
+    ->ArgName("dance_frames")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(30);
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/DoubleClickAsClick.h"
 #include "app/DroppedPresses.h"
+#include "app/FileDialogPopups.h"
 #include "app/ReaderCancelControls.h"
 #include "app/SaveDialogSuffix.h"
 #include "command/Command.h"
@@ -325,6 +326,7 @@ int Shell::Start(const QStringList& arguments, const std::vector<QByteArray>& ar
             [this](QSessionManager& manager) { AnswerSessionEnd(manager); });
     }
     QCoreApplication::instance()->installEventFilter(new SaveDialogSuffix(QCoreApplication::instance()));
+    QCoreApplication::instance()->installEventFilter(new FileDialogPopups(QCoreApplication::instance()));
     QCoreApplication::instance()->installEventFilter(new DoubleClickAsClick(QCoreApplication::instance()));
     auto* inputTime = new fenlo::InputEventTime(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(inputTime);

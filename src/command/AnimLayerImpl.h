@@ -73,8 +73,9 @@ public:
     static bool IsKey(const std::string& nodeUuid);
     static bool IsAnimCurve(const std::string& nodeUuid);
     static std::string GetKey(const std::string& curveUuid, double frame);
-    // The first key of the ControlPoints elements standing at the frame.
-    static std::string FindKeyAtFrame(const std::vector<std::string>& elementUuids, double frame);
+    // The first key of the curve's ControlPoints elements standing at the frame, found by a search of the keys'
+    // times.
+    static std::string FindKeyAtFrame(const std::string& curveUuid, double frame);
     // The pinning key of an effector or smart foot at the frame.
     static std::string GetIntKey(const std::string& nodeUuid, double frame);
     // Puts a new curve of the current layer into the stack of the node's attribute, by level.

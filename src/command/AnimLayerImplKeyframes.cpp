@@ -287,17 +287,13 @@ std::vector<std::string> AnimLayerImpl::GetConnectedKeys(const std::string& curv
 std::string AnimLayerImpl::GetRKey(const std::string& nodeUuid, double frame)
 {
     const std::string curve = keyframeworkers::TopCurve(nodeUuid, "LocalRotation");
-    return curve.empty()
-        ? std::string()
-        : FindKeyAtFrame(keyframeworkers::Graph()->GetConnectedArrayElements(curve, "ControlPoints"), frame);
+    return curve.empty() ? std::string() : FindKeyAtFrame(curve, frame);
 }
 
 std::string AnimLayerImpl::GetTKey(const std::string& nodeUuid, double frame)
 {
     const std::string curve = keyframeworkers::TopCurve(nodeUuid, "LocalTranslation");
-    return curve.empty()
-        ? std::string()
-        : FindKeyAtFrame(keyframeworkers::Graph()->GetConnectedArrayElements(curve, "ControlPoints"), frame);
+    return curve.empty() ? std::string() : FindKeyAtFrame(curve, frame);
 }
 
 std::vector<std::string> AnimLayerImpl::GetRKeys(const std::string& nodeUuid, double start, double end)

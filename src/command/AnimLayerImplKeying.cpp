@@ -377,20 +377,10 @@ bool AnimLayerImpl::IsKeyable(const std::string& nodeUuid, const std::string& at
     return IsAnimCurve(feeders.front());
 }
 
-std::string AnimLayerImpl::FindKeyAtFrame(const std::vector<std::string>& elements, double frame)
+std::string AnimLayerImpl::FindKeyAtFrame(const std::string& curveUuid, double frame)
 {
-    for (const std::string& element : elements) {
-        auto* attribute
-            = dynamic_cast<scenegraph::SGAttribute<std::string>*>(keyingworkers::Graph()->GetAttribute(element));
-        const std::string key = attribute != nullptr ? attribute->GetValue() : std::string();
-        scenegraph::SGBaseNode* node = keyingworkers::Graph()->GetNode(key);
-        auto* knot = node != nullptr ? dynamic_cast<scenegraph::SGAttribute<double>*>(node->GetAttribute("KnotValue"))
-                                     : nullptr;
-        if (knot != nullptr && std::fabs(knot->GetValue() - frame) < keyingworkers::kSameFrame) {
-            return key;
-        }
-    }
-    return std::string();
+    auto* curve = dynamic_cast<scenegraph::SGSpline*>(keyingworkers::Graph()->GetNode(curveUuid));
+    return curve != nullptr ? curve->KeyAt(frame, keyingworkers::kSameFrame) : std::string();
 }
 
 std::string AnimLayerImpl::GetKey(const std::string& curveUuid, double frame)
@@ -398,7 +388,7 @@ std::string AnimLayerImpl::GetKey(const std::string& curveUuid, double frame)
     if (!IsAnimCurve(curveUuid)) {
         return std::string();
     }
-    return FindKeyAtFrame(keyingworkers::Graph()->GetConnectedArrayElements(curveUuid, "ControlPoints"), frame);
+    return FindKeyAtFrame(curveUuid, frame);
 }
 
 std::string AnimLayerImpl::GetIntKey(const std::string& nodeUuid, double frame)
@@ -413,7 +403,7 @@ std::string AnimLayerImpl::GetIntKey(const std::string& nodeUuid, double frame)
     if (curve.empty()) {
         return std::string();
     }
-    return FindKeyAtFrame(keyingworkers::Graph()->GetConnectedArrayElements(curve, "ControlPoints"), frame);
+    return FindKeyAtFrame(curve, frame);
 }
 
 void AnimLayerImpl::InsertAnimCurve(const std::string& curveUuid, const std::string& parentAttribute,

@@ -9,7 +9,6 @@
 #include "common/PrintMessage.h"
 #include "jsengine/bus/GlobalSignals.h"
 #include "numik/NumIKOpenCL.h"
-#include "scenegraph/SceneGraph.h"
 
 #include <mutex>
 
@@ -90,7 +89,6 @@ bool Command::ResizeView(int x, int panelHeight, int width, int height)
             return false;
         }
         const std::string camera = SceneImpl::GetDefaultCamera();
-        const scenegraph::SceneGraph::ViewStateWrite viewSize(*scenegraph::SceneGraph::GetInstance());
         attributes::Write(camera, "Width", static_cast<unsigned>(width > 0 ? width : 0));
         attributes::Write(camera, "Height", static_cast<unsigned>(height > 0 ? height : 0));
         common::PrintMessage(3, "CommandImpl::ResizeView %d,%d -> %d - %d\n", x, panelHeight, width, height);

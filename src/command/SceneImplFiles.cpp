@@ -700,6 +700,9 @@ std::string SceneImpl::Save(const std::string& path, CommandStatus& status)
     graph->SetSceneFolder(FolderOf(saved));
     graph->SetSceneFileName(saved.fileName().toStdString());
     graph->SetModified(false);
+    // Said whatever the line held before: an earlier refusal to save would otherwise stand over the saved scene.
+    gLogger.Report(QStringLiteral("Saved %1.").arg(QDir::toNativeSeparators(saved.absoluteFilePath())), QString(),
+        Logger::Success);
     status = status::Changed;
     return saved.absoluteFilePath().toStdString();
 }

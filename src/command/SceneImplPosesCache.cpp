@@ -108,9 +108,10 @@ std::vector<SampledJoint> SampledJoints(const std::vector<std::string>* only)
 }
 
 // What one sampled frame costs: each node whose evaluation depends on the frame, upstream of a sampled joint's
-// inputs, is dirtied by the frame's change and evaluated again, walking its input side and its outputs. Nodes
-// that do not depend on the frame stay clean and cost nothing. The walk keeps its own stack: chains of nodes
-// made by a script can be far deeper than the call stack.
+// inputs, is dirtied by the frame's change and evaluated again, walking its inputs (but for the hub elements, only
+// those fed by nodes that depend on the frame: a curve's keys stay clean) and its outputs. Nodes that do not depend
+// on the frame stay clean and cost nothing. The walk keeps its own stack: chains of nodes made by a script can be
+// far deeper than the call stack.
 std::size_t FrameWork(const std::vector<SampledJoint>& joints, const scenegraph::SGBaseAttribute* frame)
 {
     enum class State : char { Open, Timed, Untimed };
@@ -119,6 +120,10 @@ std::size_t FrameWork(const std::vector<SampledJoint>& joints, const scenegraph:
         const scenegraph::SGBaseNode* node;
         std::size_t next;
         bool timed;
+        // Reached through a hub element of the node below it on the stack.
+        bool viaElement;
+        // Its hub elements fed by nodes that depend on the frame.
+        std::size_t timedElements;
     };
     std::vector<Visit> stack;
     std::size_t work = 0;
@@ -126,7 +131,7 @@ std::size_t FrameWork(const std::vector<SampledJoint>& joints, const scenegraph:
         const scenegraph::SGBaseAttribute* source = attribute->GetSource();
         const scenegraph::SGBaseNode* node = source != nullptr ? source->GetNode() : nullptr;
         if (node != nullptr && states.emplace(node, State::Open).second) {
-            stack.push_back({ node, 0, false });
+            stack.push_back({ node, 0, false, false, 0 });
         }
         return node;
     };
@@ -154,9 +159,10 @@ std::size_t FrameWork(const std::vector<SampledJoint>& joints, const scenegraph:
                     const auto found = states.find(node);
                     if (found == states.end()) {
                         states.emplace(node, State::Open);
-                        stack.push_back({ node, 0, false });
+                        stack.push_back({ node, 0, false, attribute->IsArrayElement(), 0 });
                     } else if (found->second == State::Timed) {
                         visit.timed = true;
+                        visit.timedElements += attribute->IsArrayElement() ? 1 : 0;
                     }
                     continue;
                 }
@@ -164,12 +170,13 @@ std::size_t FrameWork(const std::vector<SampledJoint>& joints, const scenegraph:
                 stack.pop_back();
                 states[done.node] = done.timed ? State::Timed : State::Untimed;
                 if (done.timed) {
-                    work += done.node->InputSide().size();
+                    work += done.node->DeclaredInputCount() + done.timedElements;
                     for (const scenegraph::SGBaseAttribute* output : done.node->Outputs()) {
                         work += 1 + output->Destinations().size();
                     }
                     if (!stack.empty()) {
                         stack.back().timed = true;
+                        stack.back().timedElements += done.viaElement ? 1 : 0;
                     }
                 }
             }

@@ -5,6 +5,7 @@
 #include "ovra/engine/Texture.h"
 #include "ovra/pluginapi/ImageCodecApi.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -208,6 +209,39 @@ int texture_create_from_pixels(const char* name, int width, int height, const ch
 {
     const int format = format_code(kLoadFormats, pixel_format, engine::PF_U8_RGB);
     return create_uploaded([&] { return from_pixels(name, width, height, format, pixels, size); });
+}
+
+int texture_create_from_mipmaps(const char* name, int width, int height, const char* pixel_format,
+    const unsigned char* pixels, unsigned long long size, int levels)
+{
+    const int format = format_code(kLoadFormats, pixel_format, engine::PF_U8_RGB);
+    if (!name || !pixels || width <= 0 || height <= 0 || levels <= 0)
+        return 0;
+    unsigned long long expected = 0;
+    unsigned long long first = 0;
+    for (int l = 0, w = width, h = height; l < levels; ++l, w = std::max(1, w / 2), h = std::max(1, h / 2)) {
+        const unsigned long long bytes
+            = static_cast<unsigned long long>(w) * static_cast<unsigned long long>(h) * engine::pixel_size(format);
+        first = l == 0 ? bytes : first;
+        expected += bytes;
+    }
+    if (size != expected)
+        return 0;
+    auto texture = std::make_unique<Texture>(name);
+    {
+        const auto access = read_access();
+        const OvraImageLimits limits = image_limits();
+        if (width > limits.max_side || height > limits.max_side || first > limits.max_bytes)
+            return 0;
+        if (!library().started_renderer())
+            texture.reset();
+        else if (!texture->upload_mipmaps(width, height, format, pixels, levels, kUpload))
+            return 0;
+    }
+    if (!texture)
+        return texture_create_from_pixels(name, width, height, pixel_format, pixels, first);
+    const auto access = write_access();
+    return library().textures.append(std::move(texture))->id();
 }
 
 void texture_get_image_limits(int* max_side, unsigned long long* max_bytes)

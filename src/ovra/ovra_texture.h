@@ -29,6 +29,14 @@ OVRA_API int texture_load_from_file(const char* path, const char* pixel_format);
 // not match, or the image is past the limits a file is held to.
 OVRA_API int texture_create_from_pixels(const char* name, int width, int height, const char* pixel_format,
     const unsigned char* pixels, unsigned long long size);
+// As texture_create_from_pixels, with the texture's mip-maps made by the caller: `levels` images one after the other
+// in `pixels`, the first width x height, each next one half the one before in both sides (rounded down, at least 1),
+// `size` bytes in all. They are uploaded as they are, with no mip-map made by the engine and no CPU copy kept, so
+// that the upload costs little more than the copy to the GPU. Without a started renderer (no GL context) only the
+// first is kept, as texture_create_from_pixels keeps it. 0 when the sizes do not match, or the image is past the
+// limits a file is held to.
+OVRA_API int texture_create_from_mipmaps(const char* name, int width, int height, const char* pixel_format,
+    const unsigned char* pixels, unsigned long long size, int levels);
 // The limits an image is held to before its pixels are decoded: the largest side (GL's largest texture, 16384
 // before a renderer has started) and the most bytes its pixels may take at any stage (256 MiB).
 OVRA_API void texture_get_image_limits(int* max_side, unsigned long long* max_bytes);

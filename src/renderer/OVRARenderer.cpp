@@ -1,10 +1,12 @@
 #include "renderer/OVRARenderer.h"
 
+#include "command/SceneImpl.h"
 #include "command/logger/Logger.h"
 #include "common/ElapsedTimer.h"
 #include "common/PlatformLibraries.h"
 #include "common/PrintMessage.h"
 #include "common/Profiler.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "ovra/ovra.h"
 #include "renderer/AncurveClass.h"
 #include "renderer/GLVersion.h"
@@ -19,6 +21,7 @@
 #include "renderer/ViewportClass.h"
 #include "scene/Material.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <epoxy/gl.h>
@@ -51,6 +54,41 @@ std::string EngineLogPath()
     return log.isEmpty() ? std::string() : QFileInfo(log).absolutePath().toStdString() + "/ovra.log.txt";
 }
 
+// Runs `call` on the thread of the application's events, after what waits there; nothing without an application.
+template <typename Call> void OnEventThread(Call call)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application != nullptr)
+        QMetaObject::invokeMethod(application, std::move(call), Qt::QueuedConnection);
+}
+
+// The panel shows a file operation's own progress while one is open.
+bool NoOperationShown()
+{
+    return command::SceneImpl::OpenOperations().OutermostOfThisThread() == nullptr;
+}
+
+// What the texture decoder tells the window, from its own thread: a picture ready asks for a frame, whose update
+// takes it; long work shows on the progress panel.
+TextureDecoder::Hooks WindowHooks()
+{
+    TextureDecoder::Hooks hooks;
+    hooks.decoded = [] { OnEventThread([] { emit jsengine::GlobalSignals::GetInstance()->glViewportChanged(); }); };
+    hooks.progress = [](double percent, const std::string& words) {
+        OnEventThread([percent, text = QString::fromStdString(words)] {
+            if (NoOperationShown())
+                emit jsengine::GlobalSignals::GetInstance()->backgroundProgressChanged(percent, text);
+        });
+    };
+    hooks.finished = [] {
+        OnEventThread([] {
+            if (NoOperationShown())
+                emit jsengine::GlobalSignals::GetInstance()->progressFinished();
+        });
+    };
+    return hooks;
+}
+
 } // namespace
 
 ShapeInstance* OVRARenderer::MakeStartupShape(int meshId)
@@ -68,7 +106,8 @@ OVRARenderer::OVRARenderer()
 }
 
 OVRARenderer::OVRARenderer(const QString& applicationFolder)
-    : m_Gizmos(m_State)
+    : m_SceneTextures(WindowHooks())
+    , m_Gizmos(m_State)
 {
     m_State.applicationFolder = applicationFolder.toStdString();
     m_BackgroundColorA = scene::Color(0.1, 0.1, 0.1, 1.0);
@@ -246,6 +285,8 @@ void OVRARenderer::Cleanup()
     const auto lock = LockRenderer();
     ClearSceneLocked(true);
     DeletePendingsLocked();
+    // Ends a texture decode under way, its reader with it: quitting waits for no picture.
+    m_SceneTextures.Stop();
     ovra::polyline_killall();
     ReleaseCurveObjects();
     for (ViewportClass* viewport : m_Viewports)

@@ -17,6 +17,7 @@
 #include "renderer/PolylineClass.h"
 #include "renderer/RenderRecords.h"
 #include "renderer/RendererState.h"
+#include "renderer/SceneTextures.h"
 #include "scene/Color.h"
 #include "scene/Line.h"
 
@@ -75,6 +76,8 @@ public:
     // ---- textures, ground and captured pictures ----
     void CreateGround();
     void LoadCapturedFrames();
+    // The meshes' textures, decoded off the render thread; under the renderer lock.
+    SceneTextures& GetSceneTextures() { return m_SceneTextures; }
 
     // ---- viewports ----
     void ResizeView(int panelHeight) override;
@@ -255,6 +258,7 @@ private:
 
     // Before every member that holds on to it (the gizmos, the viewports).
     RendererState m_State;
+    SceneTextures m_SceneTextures;
     // Set on the GUI thread, read by the update step on the render thread.
     std::atomic<bool> m_Manipulating { false };
     std::atomic<bool> m_DebugFlag { false };

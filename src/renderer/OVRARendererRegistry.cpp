@@ -363,33 +363,13 @@ void OVRARenderer::CreateMesh(const std::string& uuid)
             ovra::mesh_set_vertex_attrib_name_and_location(id, static_cast<unsigned long long>(k), names[k], k);
     }
 
-    // The material's textures, by texture id; a later path with the same id keeps the first usage.
+    // The material's textures: those known now, the others when their files are decoded.
     const std::string material = ReadValue<std::string>(uuid, "Material");
-    const auto paths = ReadValue<std::vector<std::string>>(material, "Textures");
-    const auto usages = ReadValue<std::vector<int>>(material, "TexturesUsage");
-    std::map<int, int> textures;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        int textureId = 0;
-        const auto cached = m_State.textureCache.find(paths[i]);
-        if (cached != m_State.textureCache.end()) {
-            textureId = cached->second;
-        } else {
-            textureId = LoadSceneTexture(paths[i]);
-            if (textureId > 0)
-                m_State.textureCache[paths[i]] = textureId;
-        }
-        if (textureId > 0)
-            textures.emplace(textureId, i < usages.size() ? usages[i] : 0);
-    }
+    instance.m_Textures = m_SceneTextures.ForMesh(uuid, ReadValue<std::vector<std::string>>(material, "Textures"),
+        ReadValue<std::vector<int>>(material, "TexturesUsage"));
     instance.m_MeshId = id;
     instance.m_SecondName = material;
     ApplyMaterial(instance);
-    for (const auto& [textureId, usage] : textures) {
-        if (usage >= 1 && usage <= 5)
-            instance.m_Textures[static_cast<std::size_t>(usage - 1)] = textureId;
-        else
-            common::PrintMessage(2, "Map type not implemented to shapes yet.\n");
-    }
     instance.m_IsAnimated = ReadValue<bool>(uuid, "IsAnimated");
 
     if (!skin.empty()) {
@@ -523,6 +503,7 @@ void OVRARenderer::DeletePendingsLocked()
     for (int id : m_PolylinesToKill)
         ovra::polyline_kill(id);
     m_PolylinesToKill.clear();
+    m_SceneTextures.ReleaseForgotten();
 }
 
 void OVRARenderer::ReleaseJointObject(const std::string& uuid)
@@ -603,6 +584,7 @@ void OVRARenderer::ClearSceneLocked(bool final)
     for (const auto& [path, id] : m_State.textureCache)
         if (final || id != m_State.programs.defaultTexture)
             m_PendingDeletions.emplace(path, "Texture");
+    m_SceneTextures.Forget();
     if (final)
         ReleaseCapturedFrames(m_State);
 }

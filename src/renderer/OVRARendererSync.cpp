@@ -64,6 +64,8 @@ void OVRARenderer::RunUpdate()
         m_FirstUpdateCounter = common::ElapsedTimer::GetCounter();
     CreatePendings();
     DeletePendingsLocked();
+    // Before the early return: a texture decoded meanwhile is drawn whether or not the scene changed.
+    m_SceneTextures.Deliver(m_State);
     m_FrameReals.clear();
     m_FrameObjects.clear();
     const maths::Vec2 mouse = command::SceneImpl::GetMousePosition();
@@ -219,7 +221,6 @@ void OVRARenderer::UpdateDisplaySettings()
 
     if (!m_Viewports.empty()) {
         const double w = m_Viewports.front()->m_Width, h = m_Viewports.front()->m_Height, s = view.scale;
-        const scenegraph::SceneGraph::ViewStateWrite viewScales(*scenegraph::SceneGraph::GetInstance());
         Write(curves, "UnprojectTranslation", 1.0 / (0.5 * h) / s);
         Write(curves, "UnprojectRotation", 1.0 / (0.5 * h) / s * kDegreesToRadians);
         Write(curves, "UnprojectTime", (view.end - view.start) / (w - 60.0));

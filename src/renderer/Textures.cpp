@@ -4,7 +4,6 @@
 #include "common/PrintMessage.h"
 #include "common/RegularFile.h"
 #include "ovra/ovra.h"
-#include "platform/image/client/ImageReaderProcess.h"
 #include "renderer/RendererState.h"
 #include "scenegraph/SceneGraph.h"
 
@@ -67,55 +66,30 @@ QString JoinedPlaces(const std::vector<std::string>& places, const char* last = 
     return text;
 }
 
-// Whether `path` names a regular file; a folder, FIFO, device or socket is refused with its reason, in `reason` and
-// the log, before anything opens it.
-bool IsRegularFile(const std::string& path, std::string& reason)
+void LogNotAFile(const std::string& path, const std::string& reason)
+{
+    common::PrintMessage(2, "Texture %s not loaded: %s.\n", path.c_str(), reason.c_str());
+    command::gLogger.WriteLogLine(
+        QStringLiteral("Texture %1 not loaded: %2.").arg(QString::fromStdString(path), QString::fromStdString(reason)),
+        1);
+}
+
+// Whether `path` names a regular file; a folder, FIFO, device or socket is refused with its reason, in the log,
+// before anything opens it.
+bool IsRegularFile(const std::string& path)
 {
     const common::FileCheck file = common::CheckRegularFile(path);
     if (file.NamesNoFile()) {
-        reason = path + " cannot be read: " + file.reason;
-        common::PrintMessage(2, "Texture %s not loaded: %s.\n", path.c_str(), file.reason.c_str());
-        command::gLogger.WriteLogLine(QStringLiteral("Texture %1 not loaded: %2.")
-                                          .arg(QString::fromStdString(path), QString::fromStdString(file.reason)),
-            1);
+        LogNotAFile(path, file.reason);
     }
     return file.IsRegular();
-}
-
-// A texture a scene names, decoded by the image reader outside the program; 0 when it is refused, with the reason,
-// which names the file, in `reason` and the log.
-int LoadOutsideTexture(const std::string& path, std::string& reason)
-{
-    if (!IsRegularFile(path, reason)) {
-        return 0;
-    }
-    int maxSide = 0;
-    unsigned long long maxBytes = 0;
-    ovra::texture_get_image_limits(&maxSide, &maxBytes);
-    platform::image::ImageReaderProcess::Limits limits;
-    limits.maxSide = static_cast<std::uint32_t>(std::max(maxSide, 0));
-    limits.maxBytes = maxBytes;
-    int id = 0;
-    const platform::image::ImageReaderProcess::Result read = platform::image::ImageReaderProcess::Read(
-        path, limits, [&path, &id](std::uint32_t width, std::uint32_t height, const unsigned char* pixels) {
-            id = ovra::texture_create_from_pixels(path.c_str(), static_cast<int>(width), static_cast<int>(height),
-                kTextureFormat, pixels, static_cast<unsigned long long>(width) * height * 4);
-        });
-    reason = read.Read() ? path + " could not be made a texture" : read.reason;
-    if (id <= 0) {
-        common::PrintMessage(2, "%s.\n", reason.c_str());
-        command::gLogger.WriteLogLine(QString::fromStdString(reason) + QLatin1Char('.'), 1);
-        return 0;
-    }
-    return id;
 }
 
 } // namespace
 
 int LoadTextureFile(const std::string& path, const char* pixelFormat)
 {
-    std::string reason;
-    if (!IsRegularFile(path, reason)) {
+    if (!IsRegularFile(path)) {
         return 0;
     }
     return ovra::texture_create_from_file(path.c_str(), pixelFormat);
@@ -134,16 +108,18 @@ int GetTexture(RendererState& state, bool sceneRelative, const std::string& path
     return id;
 }
 
-int LoadSceneTexture(const std::string& path)
+TextureLook TextureLook::For(const std::string& path)
 {
     scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
     // The scene's own folder, then the folder of the file merged or the model imported last, whose textures lie
     // beside it (a model imported into a scene that has a file keeps that file's folder as the scene's).
     const std::string sceneFolder = graph->GetSceneFolder();
     const std::string mergedFolder = graph->GetMergedFileFolder();
+    TextureLook look;
+    look.path = path;
     // A scene opened or merged from its file, rather than a model imported into nothing, is loaded again by
     // opening it.
-    const bool fromSceneFile = !graph->GetSceneFileName().empty() || (sceneFolder.empty() && !mergedFolder.empty());
+    look.fromSceneFile = !graph->GetSceneFileName().empty() || (sceneFolder.empty() && !mergedFolder.empty());
     std::vector<std::string> folders;
     for (const std::string& folder : { sceneFolder, mergedFolder }) {
         if (!folder.empty()) {
@@ -154,33 +130,62 @@ int LoadSceneTexture(const std::string& path)
     if (folders.empty()) {
         folders.emplace_back();
     }
-    std::vector<std::string> places;
     for (const std::string& folder : folders) {
         for (const std::string& place : SceneTexturePlaces(path, folder)) {
-            if (std::find(places.begin(), places.end(), place) == places.end()) {
-                places.push_back(place);
+            if (std::find(look.places.begin(), look.places.end(), place) == look.places.end()) {
+                look.places.push_back(place);
             }
         }
     }
-    // Why the first file found was refused: the user's reason, naming that file.
-    std::string refusal;
-    for (const std::string& place : places) {
-        if (common::CheckRegularFile(place).kind == common::FileKind::Missing) {
-            continue;
+    return look;
+}
+
+TextureBounds SceneTextureBounds()
+{
+    int maxSide = 0;
+    unsigned long long maxBytes = 0;
+    ovra::texture_get_image_limits(&maxSide, &maxBytes);
+    TextureBounds bounds;
+    bounds.maxSide = static_cast<std::uint32_t>(std::max(maxSide, 0));
+    bounds.maxBytes = maxBytes;
+    return bounds;
+}
+
+int MakeSceneTexture(const std::string& path, DecodedPicture& picture)
+{
+    int id = 0;
+    if (picture.Decoded()) {
+        id = ovra::texture_create_from_mipmaps(path.c_str(), static_cast<int>(picture.width),
+            static_cast<int>(picture.height), kTextureFormat, picture.pixels.data(), picture.pixels.size(),
+            picture.levels);
+        if (id <= 0) {
+            picture.refusal = DecodedPicture::Refusal::NotAPicture;
+            picture.reason = path + " could not be made a texture";
         }
-        std::string reason;
-        const int id = LoadOutsideTexture(place, reason);
-        if (id > 0) {
-            return id;
-        }
-        refusal = refusal.empty() ? reason : refusal;
     }
-    const QString tried = JoinedPlaces(places);
+    switch (picture.refusal) {
+    case DecodedPicture::Refusal::None:
+    case DecodedPicture::Refusal::Cancelled:
+        break;
+    case DecodedPicture::Refusal::NotAFile:
+        LogNotAFile(path, picture.fileReason);
+        break;
+    case DecodedPicture::Refusal::NotAPicture:
+        common::PrintMessage(2, "%s.\n", picture.reason.c_str());
+        command::gLogger.WriteLogLine(QString::fromStdString(picture.reason) + QLatin1Char('.'), 1);
+        break;
+    }
+    return id > 0 ? id : 0;
+}
+
+void ReportUnloadedTexture(const TextureLook& look, const std::string& refusal)
+{
+    const QString tried = JoinedPlaces(look.places);
     common::PrintMessage(2, "Unable to load texture from %s.\n", tried.toUtf8().constData());
     // Without its texture a model is drawn black: the user hears which file is missing and where it belongs, or why
     // the file found is no picture the program reads.
     const QString reload
-        = fromSceneFile ? QStringLiteral("open the scene again") : QStringLiteral("import the model again");
+        = look.fromSceneFile ? QStringLiteral("open the scene again") : QStringLiteral("import the model again");
     if (!refusal.empty()) {
         command::gLogger.Report(QString::fromStdString(refusal) + QLatin1Char('.'),
             QStringLiteral(
@@ -188,17 +193,38 @@ int LoadSceneTexture(const std::string& path)
                 "draw, then %1.")
                 .arg(reload),
             command::Logger::Warning);
-        return 0;
+        return;
     }
     const QString advice
         = QStringLiteral("The model is drawn without it: put the texture file at %1, then %2.")
-              .arg(places.empty() ? QStringLiteral("the model's folder") : JoinedPlaces(places, "or"), reload);
+              .arg(
+                  look.places.empty() ? QStringLiteral("the model's folder") : JoinedPlaces(look.places, "or"), reload);
     // A drive of another system with no folder known to look in: there was no place to look.
-    const QString error = places.empty()
+    const QString error = look.places.empty()
         ? QStringLiteral("The texture %1 cannot be read (it names no place on this system).")
-              .arg(QString::fromStdString(path))
-        : QStringLiteral("The texture %1 cannot be read (looked for as %2).").arg(QString::fromStdString(path), tried);
+              .arg(QString::fromStdString(look.path))
+        : QStringLiteral("The texture %1 cannot be read (looked for as %2).")
+              .arg(QString::fromStdString(look.path), tried);
     command::gLogger.Report(error, advice, command::Logger::Warning);
+}
+
+int LoadSceneTexture(const std::string& path)
+{
+    const TextureLook look = TextureLook::For(path);
+    // Why the first file found was refused: the user's reason, naming that file.
+    std::string refusal;
+    for (const std::string& place : look.places) {
+        if (!TextureFile::At(place)) {
+            continue;
+        }
+        DecodedPicture picture = DecodeSceneTexture(place, SceneTextureBounds());
+        const int id = MakeSceneTexture(place, picture);
+        if (id > 0) {
+            return id;
+        }
+        refusal = refusal.empty() ? picture.reason : refusal;
+    }
+    ReportUnloadedTexture(look, refusal);
     return 0;
 }
 

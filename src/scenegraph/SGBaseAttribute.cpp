@@ -91,7 +91,7 @@ bool SGBaseAttribute::SetSource(SGBaseAttribute* source)
 {
     if (m_Source != source) {
         m_Source = source;
-        NoteInputChange();
+        SceneGraph::GetInstance()->NoteDocumentChange(*this, SceneGraph::InputChange::Source);
         NoteValueChange();
     }
     return true;
@@ -114,7 +114,7 @@ void SGBaseAttribute::NoteValueChange()
 
 void SGBaseAttribute::NoteInputChange()
 {
-    SceneGraph::GetInstance()->NoteDocumentChange(m_Node);
+    SceneGraph::GetInstance()->NoteDocumentChange(*this, SceneGraph::InputChange::Value);
 }
 
 bool SGBaseAttribute::IsConnected() const
@@ -198,8 +198,16 @@ void SGBaseAttribute::SetDirtyFlag(bool dirty)
     }
     m_Dirty = dirty;
     if (m_Counted) {
-        m_Node->m_DirtyInputs += dirty ? 1 : -1;
+        m_Node->NoteInputDirty(this, dirty);
     }
+}
+
+void SGBaseAttribute::AppendElement(SGBaseAttribute* element)
+{
+    HubLinks& links = MakeHubLinks();
+    // The counter has grown past every element appended before, and a removal keeps the others' order.
+    element->MakeHubLinks().rank = links.elementCounter;
+    links.elements.push_back(element);
 }
 
 void SGBaseAttribute::RemoveElement(SGBaseAttribute* element)

@@ -77,7 +77,7 @@ public:
     SGBaseAttribute* GetSource() const { return m_Source; }
     // Does not touch any destination set: the caller keeps both ends in step.
     bool SetSource(SGBaseAttribute* source);
-    // The scene now differs from its file: an input took another value or another source.
+    // The scene now differs from its file: an input took another value.
     void NoteInputChange();
     std::vector<SGBaseAttribute*> GetElements() const { return Elements(); }
     const std::vector<SGBaseAttribute*>& Elements() const
@@ -146,7 +146,7 @@ protected:
     void ReportNotAHub() const;
     // The name a hub gives its next element, advancing the counter.
     std::string NextElementName(const std::string& requested);
-    void AppendElement(SGBaseAttribute* element) { MakeHubLinks().elements.push_back(element); }
+    void AppendElement(SGBaseAttribute* element);
     void SetSourceHub(std::string_view hubUuid) { MakeHubLinks().sourceHub.Assign(hubUuid); }
     SGValueLock& Mutex() { return m_Lock; }
     static const SGDestinationList& NoDestinations();
@@ -160,13 +160,18 @@ private:
     // SetUuid for the graph, which keeps its registry itself.
     void ReplaceUuid(std::string_view uuid) { m_Uuid.Assign(uuid); }
 
-    // What only hubs and their elements have: a hub's elements and the number for its next one, an element's hub.
+    static constexpr std::uint32_t kUnlisted = 0xffffffff;
+
+    // What only hubs and their elements have: a hub's elements and the number for its next one, an element's hub
+    // and its rank among the hub's elements, which grows with each one the hub appends.
     struct HubLinks {
         std::vector<SGBaseAttribute*> elements;
         std::uint32_t elementCounter = 0;
         SGUUID sourceHub { std::string_view() };
+        std::uint32_t rank = 0;
     };
     HubLinks& MakeHubLinks();
+    std::uint32_t ElementRank() const { return m_HubLinks != nullptr ? m_HubLinks->rank : 0; }
 
     // The members are laid out so that the flags, the lock and the two kinds fill the identity's last word: a scene
     // holds millions of attributes.
@@ -181,6 +186,8 @@ private:
     bool m_PullHeld = false;
     // Whether its node's evaluation has read it (NoteRead). Read by any reader's GetValue, so atomic.
     std::atomic<bool> m_ReadByNode { false };
+    // An element: its place in its node's list of dirty elements while it is dirty (SGBaseNode::PullInputs).
+    std::uint32_t m_DirtyPlace = kUnlisted;
     // Nodes of a type share their attributes' names, and keys, the nodes a scene holds most of, are of few types.
     const std::string* m_Name;
     SGBaseNode* m_Node;

@@ -203,28 +203,89 @@ void SGBaseNode::IndexAttribute(SGBaseAttribute* attribute)
         NoteInputRevision();
     }
     const std::string& name = attribute->NameText();
-    auto position = std::lower_bound(index->begin(), index->end(), name,
-        [](SGBaseAttribute* entry, const std::string& key) { return entry->NameText() < key; });
-    index->insert(position, attribute);
+    const auto byName = [](SGBaseAttribute* entry, const std::string& key) { return entry->NameText() < key; };
+    index->insert(std::lower_bound(index->begin(), index->end(), name, byName), attribute);
+    if (index != &m_InputSide) {
+        return;
+    }
+    if (attribute->IsArrayElement() && m_Elements == nullptr) {
+        m_Elements = std::make_unique<ElementInputs>();
+        for (SGBaseAttribute* input : m_InputSide) {
+            if (!input->IsArrayElement()) {
+                m_Elements->declared.push_back(input);
+            }
+        }
+    } else if (m_Elements != nullptr && !attribute->IsArrayElement()) {
+        std::vector<SGBaseAttribute*>& declared = m_Elements->declared;
+        declared.insert(std::lower_bound(declared.begin(), declared.end(), name, byName), attribute);
+    }
+    if (m_Elements != nullptr) {
+        ++m_Elements->changes;
+    }
     // An attribute marks the node it was made for, and only that node counts it.
-    if (index == &m_InputSide && attribute->m_Node == this) {
+    if (attribute->m_Node == this) {
         attribute->m_Counted = true;
-        m_DirtyInputs += attribute->IsDirty() ? 1 : 0;
+        if (attribute->IsDirty()) {
+            NoteInputDirty(attribute, true);
+        }
     }
 }
 
 void SGBaseNode::UnindexAttribute(SGBaseAttribute* attribute)
 {
+    if (attribute->m_Counted && attribute->m_Node == this) {
+        if (attribute->IsDirty()) {
+            NoteInputDirty(attribute, false);
+        }
+        attribute->m_Counted = false;
+    }
     if (std::vector<SGBaseAttribute*>* index = IndexFor(attribute)) {
         index->erase(std::remove(index->begin(), index->end(), attribute), index->end());
         if (index == &m_InputSide) {
             NoteInputRevision();
+            if (m_Elements != nullptr) {
+                std::vector<SGBaseAttribute*>& declared = m_Elements->declared;
+                declared.erase(std::remove(declared.begin(), declared.end(), attribute), declared.end());
+                ++m_Elements->changes;
+            }
         }
     }
-    if (attribute->m_Counted && attribute->m_Node == this) {
-        m_DirtyInputs -= attribute->IsDirty() ? 1 : 0;
-        attribute->m_Counted = false;
+}
+
+void SGBaseNode::NoteInputDirty(SGBaseAttribute* attribute, bool dirty)
+{
+    m_DirtyInputs += dirty ? 1 : -1;
+    if (attribute->IsArrayElement() && m_Elements != nullptr) {
+        if (dirty) {
+            ListDirtyElement(attribute);
+        } else {
+            UnlistDirtyElement(attribute);
+        }
     }
+}
+
+void SGBaseNode::ListDirtyElement(SGBaseAttribute* element)
+{
+    if (element->m_DirtyPlace != SGBaseAttribute::kUnlisted) {
+        return;
+    }
+    std::vector<SGBaseAttribute*>& dirty = m_Elements->dirty;
+    element->m_DirtyPlace = static_cast<std::uint32_t>(dirty.size());
+    dirty.push_back(element);
+    ++m_Elements->changes;
+}
+
+void SGBaseNode::UnlistDirtyElement(SGBaseAttribute* element)
+{
+    const std::uint32_t place = element->m_DirtyPlace;
+    std::vector<SGBaseAttribute*>& dirty = m_Elements->dirty;
+    if (place >= dirty.size() || dirty[place] != element) {
+        return;
+    }
+    dirty[place] = dirty.back();
+    dirty[place]->m_DirtyPlace = place;
+    dirty.pop_back();
+    element->m_DirtyPlace = SGBaseAttribute::kUnlisted;
 }
 
 void SGBaseNode::MarkDirty()
@@ -237,6 +298,7 @@ void SGBaseNode::MarkDirty()
 
 bool SGBaseNode::Evaluate()
 {
+    SceneGraph::GetInstance()->CountEvaluation();
     m_Dirty = false;
     // Every dirty input is pulled whether or not the node reads it: only the reads that follow count.
     PullInputs();
@@ -250,12 +312,119 @@ bool SGBaseNode::Evaluate()
 
 void SGBaseNode::PullInputs()
 {
-    // By index: a pull evaluates other nodes, which must not leave this loop on a stale iterator.
-    for (std::size_t i = 0; i < m_InputSide.size(); ++i) {
+    if (m_Elements != nullptr) {
+        PullInputsWithElements();
+        return;
+    }
+    // By index: a pull evaluates other nodes, which must not leave this loop on a stale iterator. Once nothing is
+    // dirty, what is left of the walk would pull nothing.
+    std::size_t i = 0;
+    for (; i < m_InputSide.size() && m_DirtyInputs > 0; ++i) {
         if (m_InputSide[i]->IsDirty()) {
             m_InputSide[i]->Pull();
         }
     }
+    SceneGraph::GetInstance()->CountInputsVisited(i);
+}
+
+namespace {
+
+bool NameBefore(const SGBaseAttribute* a, const SGBaseAttribute* b)
+{
+    return a->NameText() < b->NameText();
+}
+
+} // namespace
+
+// The walk over the whole input side in name order, as PullInputs makes it, with the elements taken from the dirty
+// list: the clean ones, which the walk would pass over, are never visited. Each attribute is visited once, after
+// the last one visited, with what the pulls before it left dirty; the lists are taken again whenever a pull has
+// changed them.
+void SGBaseNode::PullInputsWithElements()
+{
+    const std::string* last = nullptr;
+    const auto after
+        = [&last](const SGBaseAttribute* attribute) { return last == nullptr || *last < attribute->NameText(); };
+    std::vector<SGBaseAttribute*> elements;
+    std::size_t nextElement = 0;
+    std::size_t nextDeclared = 0;
+    std::uint32_t taken = m_Elements->changes + 1;
+    std::uint64_t visited = 0;
+    while (m_DirtyInputs > 0) {
+        if (taken != m_Elements->changes) {
+            taken = m_Elements->changes;
+            elements.clear();
+            for (SGBaseAttribute* element : m_Elements->dirty) {
+                if (after(element)) {
+                    elements.push_back(element);
+                }
+            }
+            std::sort(elements.begin(), elements.end(), NameBefore);
+            nextElement = 0;
+            const std::vector<SGBaseAttribute*>& declared = m_Elements->declared;
+            nextDeclared
+                = static_cast<std::size_t>(std::find_if(declared.begin(), declared.end(), after) - declared.begin());
+        }
+        const std::vector<SGBaseAttribute*>& declared = m_Elements->declared;
+        const bool declaredLeft = nextDeclared < declared.size();
+        const bool elementsLeft = nextElement < elements.size();
+        if (!declaredLeft && !elementsLeft) {
+            break;
+        }
+        SGBaseAttribute* attribute = nullptr;
+        if (declaredLeft && (!elementsLeft || NameBefore(declared[nextDeclared], elements[nextElement]))) {
+            attribute = declared[nextDeclared++];
+        } else {
+            attribute = elements[nextElement++];
+        }
+        last = &attribute->NameText();
+        ++visited;
+        if (attribute->IsDirty()) {
+            attribute->Pull();
+        }
+    }
+    SceneGraph::GetInstance()->CountInputsVisited(visited);
+}
+
+void SGBaseNode::PullDirtyElements(const SGBaseAttribute& hub)
+{
+    if (m_Elements == nullptr || hub.GetNode() != this) {
+        return;
+    }
+    // The hub's elements in their order are those of growing rank: as PullInputsWithElements, each visited once,
+    // after the last one, the list taken again when a pull changed it.
+    const std::string_view hubUuid = hub.UuidText();
+    bool started = false;
+    std::uint32_t lastRank = 0;
+    std::vector<SGBaseAttribute*> elements;
+    std::size_t next = 0;
+    std::uint32_t taken = m_Elements->changes + 1;
+    std::uint64_t visited = 0;
+    for (;;) {
+        if (taken != m_Elements->changes) {
+            taken = m_Elements->changes;
+            elements.clear();
+            for (SGBaseAttribute* element : m_Elements->dirty) {
+                if ((!started || element->ElementRank() > lastRank) && element->SourceHubText() == hubUuid) {
+                    elements.push_back(element);
+                }
+            }
+            std::sort(elements.begin(), elements.end(),
+                [](const SGBaseAttribute* a, const SGBaseAttribute* b) { return a->ElementRank() < b->ElementRank(); });
+            next = 0;
+        }
+        if (next >= elements.size()) {
+            break;
+        }
+        SGBaseAttribute* element = elements[next++];
+        started = true;
+        lastRank = element->ElementRank();
+        ++visited;
+        if (element->IsDirty()) {
+            element->Pull();
+        }
+    }
+    SceneGraph::GetInstance()->CountInputsVisited(visited);
 }
 
 void SGBaseNode::CopyParentTransform()

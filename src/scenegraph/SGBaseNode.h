@@ -75,13 +75,33 @@ public:
     std::string GetTypeName() const;
     bool IsUndoTracked() const { return m_UndoTracked; }
     void SetUndoTracked(bool undoTracked) { m_UndoTracked = undoTracked; }
+    // A node one gesture makes and removes (the carriers of a Translate IK drag): no file ever holds it.
+    bool IsTemporary() const { return m_Temporary; }
+    void SetTemporary() { m_Temporary = true; }
     bool IsDefault() const { return m_IsDefault; }
     void SetDefault() { m_IsDefault = true; }
     bool IsDirty() const { return m_Dirty; }
 
     void MarkDirty();
     bool Evaluate();
+    // Pulls every dirty input-side attribute, in name order. Its cost follows what changed, not what the node
+    // holds: a node with nothing dirty returns at once, and of a hub's elements (a curve's keys) only the dirty
+    // ones, which the node lists as their flags change, are visited.
     void PullInputs();
+    // Pulls the dirty elements of one of this node's hubs, in the hub's order of its elements.
+    void PullDirtyElements(const SGBaseAttribute& hub);
+    // How many input-side attributes are not hub elements: what an evaluation visits at most when none of its
+    // elements is dirty.
+    std::size_t DeclaredInputCount() const
+    {
+        return m_Elements != nullptr ? m_Elements->declared.size() : m_InputSide.size();
+    }
+    // Whether a hub element of the node is dirty.
+    bool HasDirtyElement() const { return m_Elements != nullptr && !m_Elements->dirty.empty(); }
+    // Grows whenever a hub element of the node turns dirty or the node's input side changes: what a reader derived
+    // from clean elements and what their sources give still holds while the count stays, as a change upstream of
+    // an element turns it dirty.
+    std::uint32_t ElementChanges() const { return m_Elements != nullptr ? m_Elements->changes : 0; }
     void CopyParentTransform();
     // Whether an input-side attribute is dirty.
     bool HasDirtyInput() const { return m_DirtyInputs > 0; }
@@ -126,10 +146,26 @@ public:
 private:
     friend class SGBaseAttribute;
 
+    // What a node with hub elements keeps beside its input side, so that an evaluation need not walk the elements:
+    // its other inputs, and its dirty elements in no order.
+    struct ElementInputs {
+        std::vector<SGBaseAttribute*> declared;
+        std::vector<SGBaseAttribute*> dirty;
+        // Grows whenever an element joins `dirty` or the input side changes: a pull that evaluates other nodes may
+        // do either, and a walk over the lists takes them again when it has.
+        std::uint32_t changes = 0;
+    };
+
     // The name-ordered lists of outputs and of input-side attributes that marking and evaluation walk.
     std::vector<SGBaseAttribute*>* IndexFor(const SGBaseAttribute* attribute);
     void IndexAttribute(SGBaseAttribute* attribute);
     void UnindexAttribute(SGBaseAttribute* attribute);
+    // Called by a counted input-side attribute whose dirty flag changed.
+    void NoteInputDirty(SGBaseAttribute* attribute, bool dirty);
+    void ListDirtyElement(SGBaseAttribute* element);
+    void UnlistDirtyElement(SGBaseAttribute* element);
+    // PullInputs of a node with hub elements.
+    void PullInputsWithElements();
     // InsertAttribute for a name known to be free, at the place a search of the map found for it.
     void InsertAttributeAt(AttributeMap::const_iterator place, SGBaseAttribute* attribute);
 
@@ -137,18 +173,21 @@ private:
     bool m_Dirty = true;
     bool m_IsDefault = false;
     bool m_UndoTracked;
+    bool m_Temporary = false;
     bool m_LeavingWithGraph = false;
     // From UpdateInternals to PostProcess: what the node's attributes are read for then is its evaluation. Asked by
     // any reader of one of them, so atomic.
     std::atomic<bool> m_Evaluating { false };
+    // How many of m_InputSide are dirty, kept by the attributes as their flags change: every output write
+    // asks, and a curve's hub holds an element per key.
+    int m_DirtyInputs = 0;
     AttributeMap m_Attributes;
     int m_Type;
     std::uint32_t m_InputRevision = 0;
     std::vector<SGBaseAttribute*> m_Outputs;
     std::vector<SGBaseAttribute*> m_InputSide;
-    // How many of m_InputSide are dirty, kept by the attributes as their flags change: every output write
-    // asks, and a curve's hub holds an element per key.
-    int m_DirtyInputs = 0;
+    // Made with the node's first element: a scene's nodes are mostly keys, which have none.
+    std::unique_ptr<ElementInputs> m_Elements;
 };
 
 } // namespace velk::scenegraph

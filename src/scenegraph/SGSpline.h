@@ -6,6 +6,8 @@
 #include "scenegraph/SGBaseNode.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,16 +20,24 @@ class SGSpline : public SGBaseNode {
 public:
     SGSpline(int nodeType, const std::string& name, bool undoTracked);
 
+    ~SGSpline() override;
+
     // Empties a ControlPoints element that lost its key; the control point stays in the spline.
     void OnInputDisconnected(SGBaseAttribute* attribute) override;
+    void OnInputWritten(SGBaseAttribute& attribute) override;
 
     double GetFrame() const { return m_Frame; }
     motionedit::AnimLayer::BlendingType GetBlendingType() const { return m_BlendingType; }
     double GetWeight() const { return m_Weight; }
-    // Reads every ControlPoints element, so each changed key hands its settings to its control point before
-    // the spline is evaluated. A key's tangents follow its neighbours' values: once every key has handed its
-    // own, the spline's tangents are the curve's, whichever order the keys were evaluated in.
+    // Reads every dirty ControlPoints element, so each changed key hands its settings to its control point before
+    // the spline is evaluated; a clean key has handed them already. A key's tangents follow its neighbours'
+    // values: once every key has handed its own, the spline's tangents are the curve's, whichever order the keys
+    // were evaluated in.
     void PullControlPoints();
+    // The uuid of the first key, in the order of the ControlPoints elements, whose element is connected and whose
+    // KnotValue lies within `tolerance` of `frame`; "" when there is none. Found by a search of the keys' times,
+    // which are sorted again only after a key or a connection changed.
+    std::string KeyAt(double frame, double tolerance);
 
 protected:
     // Frame, blending type and weight into their caches.
@@ -90,6 +100,21 @@ protected:
     void BindControlPoints() { m_ControlPoints = GetAttribute("ControlPoints"); }
 
 private:
+    // The connected keys' times in order, each with its element's place in the hub.
+    struct KeyTime {
+        double time;
+        std::size_t place;
+        SGBaseAttribute* element;
+    };
+    struct KeyTimes {
+        std::vector<KeyTime> sorted;
+        // ElementChanges when they were read.
+        std::uint32_t readAt = 0;
+    };
+    // The key a connected element names and its KnotValue, or null.
+    static SGAttribute<double>* KnotOf(SGBaseAttribute* element);
+    void ReadKeyTimes();
+
     double m_Frame = 0.0;
     motionedit::AnimLayer::BlendingType m_BlendingType = motionedit::AnimLayer::Additive;
     double m_Weight = 1.0;
@@ -97,6 +122,8 @@ private:
     SGAttribute<motionedit::AnimLayer::BlendingType>* m_BlendingTypeIn = nullptr;
     SGAttribute<double>* m_WeightIn = nullptr;
     SGBaseAttribute* m_ControlPoints = nullptr;
+    // Made by the first KeyAt.
+    std::unique_ptr<KeyTimes> m_KeyTimes;
 };
 
 } // namespace velk::scenegraph

@@ -7,6 +7,7 @@
 #include "scenegraph/SGAttribute.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SceneGraphServices.h"
+#include "scenegraph/ViewState.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -106,6 +107,16 @@ SceneGraph::~SceneGraph() = default;
 
 void SceneGraph::SetModified(bool modified)
 {
+    if (modified) {
+        m_Saved = SavedVersion { SavedVersion::Where::Nowhere, std::string() };
+        AnnounceModified(true);
+        return;
+    }
+    FollowSavedVersion(SavedVersion::Event::Saved);
+}
+
+void SceneGraph::AnnounceModified(bool modified)
+{
     const bool was = m_Modified.exchange(modified, std::memory_order_relaxed);
     if (!modified) {
         m_ModifiedAnnounced.store(false, std::memory_order_relaxed);
@@ -115,28 +126,67 @@ void SceneGraph::SetModified(bool modified)
     }
 }
 
+std::string SceneGraph::HeadStep()
+{
+    std::string head;
+    if (!m_HeadUuid.empty()) {
+        GetAttributeValue<std::string>(m_HeadUuid, "PointedDiff", head);
+    }
+    return head;
+}
+
+std::string SceneGraph::DocumentStepOf(const std::string& step) const
+{
+    const auto found = m_DocumentSteps.find(step);
+    // A step taken before the record began (the root) stands for itself.
+    return found != m_DocumentSteps.end() ? found->second : step;
+}
+
+void SceneGraph::FollowSavedVersion(SavedVersion::Event event, const std::string& previous)
+{
+    const std::string head = HeadStep();
+    const bool unversioned = m_Unversioned.load();
+    m_Saved = SavedVersion::Next(m_Saved, event, SavedVersion::Inputs { head, previous, unversioned });
+    // Every event ends what was made beside the history: a step holds it, the file holds it, or the history's
+    // present step stands for it from now on (the file's place said whether that leaves the file behind).
+    m_Unversioned.store(false);
+    if (event == SavedVersion::Event::Saved) {
+        m_ChangedBesideHistory.store(false);
+    }
+    AnnounceModified(m_ChangedBesideHistory.load()
+        || m_Saved.Differs(head, m_Unversioned.load(), DocumentStepOf(m_Saved.step), DocumentStepOf(head)));
+}
+
 void SceneGraph::NoteDocumentChange(const SGBaseNode* node)
 {
-    if (m_Modified.load(std::memory_order_relaxed) || m_UnnotedWrites.load(std::memory_order_relaxed) > 0) {
-        return;
-    }
-    if (node != nullptr && (node->GetType() == scene::NodeTypes::Diff || node->GetType() == scene::NodeTypes::Branch)) {
-        return;
-    }
-    if (!m_Modified.exchange(true, std::memory_order_relaxed)) {
-        AnnounceModifiedFlag(true);
-    }
+    NoteChange(node, node == nullptr || node->IsUndoTracked());
 }
 
-SceneGraph::ViewStateWrite::ViewStateWrite(SceneGraph& graph)
-    : m_Graph(graph)
+void SceneGraph::NoteDocumentChange(const SGBaseAttribute& attribute, InputChange change)
 {
-    m_Graph.m_UnnotedWrites.fetch_add(1);
+    const SGBaseNode* node = attribute.GetNode();
+    if (node != nullptr && IsViewState(node->GetType(), attribute.NameText())) {
+        return;
+    }
+    // A connection joins a node undo tracks (an effector to its manager): undoing that node's step takes the
+    // connection back too.
+    NoteChange(node, node == nullptr || node->IsUndoTracked() || change == InputChange::Source);
 }
 
-SceneGraph::ViewStateWrite::~ViewStateWrite()
+void SceneGraph::NoteChange(const SGBaseNode* node, bool history)
 {
-    m_Graph.m_UnnotedWrites.fetch_sub(1);
+    std::atomic<bool>& changed = history ? m_Unversioned : m_ChangedBesideHistory;
+    if (changed.load(std::memory_order_relaxed) || m_UnnotedWrites.load(std::memory_order_relaxed) > 0) {
+        return;
+    }
+    if (node != nullptr
+        && (node->IsTemporary() || node->GetType() == scene::NodeTypes::Diff
+            || node->GetType() == scene::NodeTypes::Branch)) {
+        return;
+    }
+    if (!changed.exchange(true)) {
+        AnnounceModified(true);
+    }
 }
 
 SceneGraph::SelfNotedWrite::SelfNotedWrite(SceneGraph& graph)

@@ -4,6 +4,7 @@
 #include "scenegraph/SGAttributeRegistry.h"
 #include "scenegraph/SGBaseAttribute.h"
 #include "scenegraph/SGNodeRecord.h"
+#include "scenegraph/SavedVersion.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -95,30 +96,23 @@ public:
         SceneGraph& m_Graph;
     };
 
-    // Whether the scene differs from its file: set by every change a save would keep (NoteDocumentChange),
-    // cleared when the scene is its file again (saved, opened, new).
+    // Whether the scene differs from its file, as what a save would write of the user's work: a change of how the
+    // user looks at the scene (ViewState) counts for nothing, and an undo or a redo back to the file's step leaves
+    // the scene its file (SavedVersion).
     bool IsModified() const { return m_Modified.load(std::memory_order_relaxed); }
+    // False: the scene is its file from now on (saved, opened, made new). True: it differs from its file whatever
+    // the history does, until the next save.
     void SetModified(bool modified);
-    // Called by every change a save would keep, whatever made it: an input's value, a connection, a node made or
-    // removed. The history's own nodes, written as placeholders, are not the document.
+    // Called by every change a save would keep, whatever made it: a node made or removed, an input's value or
+    // source (the attribute's form, which leaves out the view's state). The history's own nodes, written as
+    // placeholders, and a gesture's temporary nodes are not the document. From any thread that writes the graph.
     void NoteDocumentChange(const SGBaseNode* node);
+    enum class InputChange { Value, Source };
+    void NoteDocumentChange(const SGBaseAttribute& attribute, InputChange change);
     // True once each time the scene has become modified since it was last its file: the word the interface marks
     // its title on.
     bool TakeModifiedNews();
 
-    // Held while the view writes into the scene what it derives from the window (the camera's view size, the
-    // curve view's scales for the pointer): the file holds those values, yet they are no work of the user's, so
-    // they leave the scene as modified as it was.
-    class ViewStateWrite {
-    public:
-        explicit ViewStateWrite(SceneGraph& graph);
-        ~ViewStateWrite();
-        ViewStateWrite(const ViewStateWrite&) = delete;
-        ViewStateWrite& operator=(const ViewStateWrite&) = delete;
-
-    private:
-        SceneGraph& m_Graph;
-    };
     // Held while a node rewrites inputs whose saved value it derives itself (a joint's solve written back, its start
     // pose shown and given back): the node notes the change itself when what a save keeps of it has moved.
     class SelfNotedWrite {
@@ -138,6 +132,17 @@ public:
         m_GraphChanged = changed;
         m_Changes += changed ? 1 : 0;
     }
+    // What evaluations did since the count was last cleared: the nodes evaluated and the input-side attributes their
+    // pulls visited. A frame is meant to cost what it changed, not what the scene holds, and a count shows which
+    // without a clock. Kept under the scene mutex, as evaluation is.
+    struct EvaluationWork {
+        std::uint64_t evaluations = 0;
+        std::uint64_t inputsVisited = 0;
+    };
+    EvaluationWork GetEvaluationWork() const { return m_EvaluationWork; }
+    void ClearEvaluationWork() { m_EvaluationWork = EvaluationWork(); }
+    void CountEvaluation() { ++m_EvaluationWork.evaluations; }
+    void CountInputsVisited(std::uint64_t inputs) { m_EvaluationWork.inputsVisited += inputs; }
     // The frame's pose, as the view's next update shows it: every IK manager evaluated, which solves where its
     // inputs moved (a frame changed, an edit made). Whatever reads what a solve sets (a joint's rotation, a world
     // transform) calls it first, so that its answer does not depend on whether the view has drawn since. Nothing
@@ -361,6 +366,17 @@ private:
     void RestoreEachPendingConnection();
     // Empties the five lists of what the steps since the last commit created, deleted and changed.
     void ClearPendingLists();
+    // The step HEAD points at.
+    std::string HeadStep();
+    std::string DocumentStepOf(const std::string& step) const;
+    // The file's place after `event`, and the modified flag it gives, told when it turns.
+    void FollowSavedVersion(SavedVersion::Event event, const std::string& previous = std::string());
+    void AnnounceModified(bool modified);
+    // A change that `history` keeps in the next step, or that no step will keep.
+    void NoteChange(const SGBaseNode* node, bool history);
+    // Whether the step's changes reach what a file keeps: a node made, removed or renamed, an element, or an input
+    // that is no view state.
+    static bool ChangesTheDocument(const SGBaseNode& node, const SGNodeRecord::Change& change);
     // Adds the root joints not listed yet to the root uuids and publishes them as the selection's IkRoots;
     // each root appears once, so root-selection commands never act twice on one joint.
     void PublishRootJoints();
@@ -373,6 +389,15 @@ private:
     std::atomic<bool> m_Modified { false };
     std::atomic<bool> m_ModifiedAnnounced { false };
     std::atomic<int> m_UnnotedWrites { 0 };
+    // A change a file keeps was made since the history last moved (a version, an undo, a redo, a save).
+    std::atomic<bool> m_Unversioned { false };
+    // A change a file keeps was made since the save where the history keeps nothing: a value of a node undo does
+    // not track (a setting, the camera's lens, the playback range), or such a node made or removed. No undo or redo
+    // gives it back, so the scene differs from its file until the next save.
+    std::atomic<bool> m_ChangedBesideHistory { false };
+    SavedVersion m_Saved;
+    // For each step taken, the latest step at or before it that changed what a file keeps (itself when it did).
+    std::unordered_map<std::string, std::string> m_DocumentSteps;
     std::map<int, std::unordered_map<std::string, SGBaseNode*>> m_NodesByTypeAndUuid;
     // Per name, the nodes by the order of their registration (names are not unique): taking one out does not
     // walk all the others of its name, which thousands of keys share.
@@ -435,6 +460,7 @@ private:
     // Counts the raisings of the changed flag; the count the frame's pose was last solved at.
     std::uint64_t m_Changes = 1;
     std::uint64_t m_FramePoseSolvedAt = 0;
+    EvaluationWork m_EvaluationWork;
     int m_DocumentWrites = 0;
 };
 

@@ -342,8 +342,9 @@ std::string SceneGraph::CreateTEMPNode(int nodeType, const std::string& name)
         VELK_FATAL("Cannot call CreateTEMPNode for this type of node");
         return std::string();
     }
-    RegisterNode(node);
     node->SetUndoTracked(false);
+    node->SetTemporary();
+    RegisterNode(node);
     return node->GetUuid();
 }
 
@@ -513,6 +514,7 @@ void SceneGraph::Clear()
     m_RootJointUuids.clear();
     m_ModifiedNodeUuids.clear();
     m_UndoRecords.clear();
+    m_DocumentSteps.clear();
     ClearPendingLists();
     // A pair left from the old scene can never be made in the new one.
     m_PendingConnections.clear();

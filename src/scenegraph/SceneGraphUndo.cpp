@@ -4,6 +4,7 @@
 #include "common/PrintMessage.h"
 #include "scenegraph/SGBaseNode.h"
 #include "scenegraph/SGDiffOperation.h"
+#include "scenegraph/ViewState.h"
 
 #include <QJsonObject>
 
@@ -115,6 +116,8 @@ bool SceneGraph::CommitDiff()
     Operations undos;
     redos.reserve(m_ModifiedNodeUuids.size());
     undos.reserve(m_ModifiedNodeUuids.size());
+    // A change noted beside the records counts too: the file would differ by it.
+    bool changesDocument = m_Unversioned.load();
     // A node that lived through the step keeps only the attributes that changed, before and after; one made
     // or removed by the step is kept whole. The records move on to the present state on the way.
     for (const std::string& uuid : m_ModifiedNodeUuids) {
@@ -122,9 +125,11 @@ bool SceneGraph::CommitDiff()
         auto record = m_UndoRecords.find(uuid);
         if (node != nullptr && record != m_UndoRecords.end()) {
             SGNodeRecord::Change change = record->second.Update(*node, m_WrittenConnectedInputs);
+            changesDocument = changesDocument || ChangesTheDocument(*node, change);
             undos.emplace_back(uuid, std::make_shared<const RecordedPart>(std::move(change.before)));
             redos.emplace_back(uuid, std::make_shared<const RecordedPart>(std::move(change.after)));
         } else if (node != nullptr) {
+            changesDocument = true;
             // Redo makes the node again whole, and reads its outputs and connected inputs afresh: the values
             // they hold now serve as well as evaluated ones.
             SGNodeRecord made(*node);
@@ -132,6 +137,7 @@ bool SceneGraph::CommitDiff()
             undos.emplace_back(uuid);
             m_UndoRecords.insert_or_assign(uuid, std::move(made));
         } else {
+            changesDocument = true;
             redos.emplace_back(uuid);
             if (record != m_UndoRecords.end()) {
                 undos.emplace_back(uuid, std::make_shared<const RecordedNode>(std::move(record->second)));
@@ -154,7 +160,26 @@ bool SceneGraph::CommitDiff()
     // is recorded afresh.
     RebaseUndoBaseline();
     ClearPendingLists();
+    m_DocumentSteps[diff] = changesDocument ? diff : DocumentStepOf(current);
+    FollowSavedVersion(SavedVersion::Event::StepTaken, current);
     return true;
+}
+
+bool SceneGraph::ChangesTheDocument(const SGBaseNode& node, const SGNodeRecord::Change& change)
+{
+    if (change.before.name != change.after.name || change.before.isDefault != change.after.isDefault
+        || !change.before.removed.empty() || !change.after.removed.empty()) {
+        return true;
+    }
+    const int type = node.GetType();
+    for (const SGNodeRecord::Part* part : { &change.before, &change.after }) {
+        for (const SGNodeRecord::Attribute& attribute : part->attributes) {
+            if (!IsViewState(type, *attribute.name)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool SceneGraph::Undo()
@@ -175,10 +200,14 @@ bool SceneGraph::Undo()
         command::gLogger.Report("There is nothing to undo.", QString(), command::Logger::Warning);
         return false;
     }
-    for (const SGDiffOperation& operation : undos) {
-        operation.Apply();
+    {
+        // The scene becomes the parent step's, which the history places itself below.
+        const SelfNotedWrite history(*this);
+        for (const SGDiffOperation& operation : undos) {
+            operation.Apply();
+        }
+        RestoreEachPendingConnection();
     }
-    RestoreEachPendingConnection();
     // A joint cannot be deleted, so undoing its creation leaves it in place: it is not reported as gone.
     m_LastDeletedNodes.erase(std::remove_if(m_LastDeletedNodes.begin(), m_LastDeletedNodes.end(),
                                  [this](const std::string& uuid) { return NodeExists(uuid); }),
@@ -188,6 +217,7 @@ bool SceneGraph::Undo()
         SetAttributeValue<std::string>(m_HeadUuid, "PointedDiff", parent);
     }
     RebaseUndoBaseline();
+    FollowSavedVersion(SavedVersion::Event::Moved);
     return true;
 }
 
@@ -211,12 +241,16 @@ bool SceneGraph::Redo()
     GetAttributeValue<Operations>(child, "Redos", redos);
     ReadSummary(*this, child, m_LastCreatedNodes, m_LastDeletedNodes, m_LastJointsTypeChanged, m_LastRenamedNodes,
         m_LastPinningModeChanged);
-    for (const SGDiffOperation& operation : redos) {
-        operation.Apply();
+    {
+        const SelfNotedWrite history(*this);
+        for (const SGDiffOperation& operation : redos) {
+            operation.Apply();
+        }
+        RestoreEachPendingConnection();
     }
-    RestoreEachPendingConnection();
     SetAttributeValue<std::string>(m_HeadUuid, "PointedDiff", child);
     RebaseUndoBaseline();
+    FollowSavedVersion(SavedVersion::Event::Moved);
     return true;
 }
 

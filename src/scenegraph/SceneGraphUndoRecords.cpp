@@ -216,6 +216,7 @@ bool SceneGraph::ResetUndoBaseline()
         m_UndoRecords.emplace(*tracked[i].first, std::move(records[i]));
     }
     ClearPendingLists();
+    FollowSavedVersion(SavedVersion::Event::BaselineReset);
     return true;
 }
 

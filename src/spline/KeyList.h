@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -166,12 +167,10 @@ public:
             bracket.a = n - 1;
             return bracket;
         }
-        // Here n >= 2 and the first key is not later than the time, the last key is.
+        // Here n >= 2 and the first key is earlier than the time, the last key later.
         std::size_t b = n - 1;
         if (m_Ordered) {
-            auto it = std::upper_bound(m_Keys.begin() + 1, m_Keys.end() - 1, time,
-                [](double t, const Key* key) { return t < key->GetTime(); });
-            b = static_cast<std::size_t>(it - m_Keys.begin());
+            b = OrderedSegment(time);
         } else {
             for (std::size_t i = 1; i < n; ++i) {
                 if (m_Keys[i]->GetTime() > time) {
@@ -190,6 +189,29 @@ public:
     }
 
 private:
+    // In an ordered list, the first key later than `time`, for a time between the first key and the last. A curve is
+    // mostly read at the frame after the one before, so the segment found last and the one after it are tried before
+    // a search: each is the answer exactly when it brackets the time, whatever the search would have found.
+    std::size_t OrderedSegment(double time) const
+    {
+        const std::size_t n = m_Keys.size();
+        const auto brackets = [this, n, time](std::size_t b) {
+            return b >= 1 && b < n && m_Keys[b - 1]->GetTime() <= time && time < m_Keys[b]->GetTime();
+        };
+        const std::size_t last = m_LastSegment.load(std::memory_order_relaxed);
+        for (const std::size_t b : { last, last + 1 }) {
+            if (brackets(b)) {
+                m_LastSegment.store(b, std::memory_order_relaxed);
+                return b;
+            }
+        }
+        auto it = std::upper_bound(
+            m_Keys.begin() + 1, m_Keys.end() - 1, time, [](double t, const Key* key) { return t < key->GetTime(); });
+        const auto b = static_cast<std::size_t>(it - m_Keys.begin());
+        m_LastSegment.store(b, std::memory_order_relaxed);
+        return b;
+    }
+
     // Where `key` is listed, or end(). A key's neighbours are looked up each time one of its settings changes:
     // in an ordered list the search starts from the key's time, so a long curve does not make that quadratic.
     typename std::vector<Key*>::const_iterator Locate(const Key* key) const
@@ -216,6 +238,8 @@ private:
 
     std::vector<Key*> m_Keys;
     bool m_Ordered = true;
+    // Where the last search ended: only a hint, so readers on several threads may each leave theirs.
+    mutable std::atomic<std::size_t> m_LastSegment { 0 };
 };
 
 // A key time a curve accepts: zero or more (NaN refused, it has no place in the order).

@@ -199,7 +199,7 @@ TEST_F(GestureOwnersTest, APeersStrokeHoldsEverySaveBackWithItsReasonUntilItsCon
     Click("saveButton");
     EXPECT_TRUE(Written());
     EXPECT_FALSE(Modified());
-    EXPECT_EQ(m_Quits, 1) << "Save & Quit quits once saved";
+    EXPECT_TRUE(WaitUntil([this] { return m_Quits == 1; })) << "Save & Quit quits once saved";
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "support/LogFileLines.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QObject>
 #include <QQmlEngine>
@@ -196,14 +197,13 @@ TEST_F(InputDuringOperationsTest, CtrlSDuringAnImportSaysItWasIgnored)
     EXPECT_EQ(LogLinesSince(mark).filter(QStringLiteral("Imported ")).size(), 1);
 }
 
-// A key pressed during a save is told while the save runs; once it has ended, the line shows again what it showed
-// before, as the "please wait" no longer holds.
-TEST_F(InputDuringOperationsTest, AKeyToldDuringASaveGivesTheLineBackOnceTheSaveHasEnded)
+// A key pressed during a save is told while the save runs; once it has ended, the "please wait" no longer holds and
+// the line says where the scene went, over what it showed before.
+TEST_F(InputDuringOperationsTest, AKeyToldDuringASaveGivesTheLineToTheSaveOnceItHasEnded)
 {
     command::gLogger.Report(
         QStringLiteral("Joint limits reached"), QStringLiteral("Drag less far"), command::Logger::Warning);
     QObject* line = AppHarness::Find(QStringLiteral("messageLine"));
-    const QString before = line->property("text").toString();
     QString during;
     DuringTheFirstReport([this, line, &during] {
         Press(Qt::Key_S);
@@ -212,8 +212,12 @@ TEST_F(InputDuringOperationsTest, AKeyToldDuringASaveGivesTheLineBackOnceTheSave
     ASSERT_TRUE(Save(m_Folder + QStringLiteral("/line.qnvr")));
     ASSERT_TRUE(*m_Given);
     EXPECT_TRUE(during.contains(QStringLiteral("The key Ctrl+S was ignored"))) << during.toStdString();
-    EXPECT_TRUE(EventsUntil([line, &before] { return line->property("text").toString() == before; }))
+    EXPECT_TRUE(EventsUntil([line] { return !line->property("text").toString().contains(QStringLiteral("ignored")); }))
         << line->property("text").toString().toStdString();
+    const QString after = line->property("text").toString();
+    EXPECT_TRUE(
+        after.contains(QStringLiteral("Saved ") + QDir::toNativeSeparators(m_Folder + QStringLiteral("/line.qnvr"))))
+        << after.toStdString();
 }
 
 TEST_F(InputDuringOperationsTest, AClickOnTheQuestionPanelDuringAnImportSaysItWasIgnored)

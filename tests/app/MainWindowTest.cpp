@@ -290,7 +290,7 @@ TEST_F(MainWindowTest, TheTitlesStarIsTheModifiedFlagAndAnImportKeepsTheOpenedFi
     expectTitle("a scrub", "scene.qnvr", -1);
     AppHarness::Qml(
         QStringLiteral("currentScene.selectByUuid(currentScene.getJointByName('Spine').uuid, true, false)"));
-    expectTitle("a selection", "scene.qnvr", 1);
+    expectTitle("a selection", "scene.qnvr", 0);
     window->requestActivate();
     ASSERT_TRUE(SpinUntil([window] { return QGuiApplication::focusWindow() == window; }));
     QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);

@@ -1012,7 +1012,7 @@ TEST_F(PanelsTest, SaveAndOpenSavesFirstToANewNameOrToTheWorkingFile)
 
 // A press on a key mark that the hand shakes by a pixel is a click: it leaves the keys' times and the undo history
 // as they were, so that Undo takes back what came before. A drag that retimes the key is one step, taken back by
-// one Undo. Both select the key, which the file keeps, so the saved scene is modified either way.
+// one Undo. Both select the key, which the file keeps but is no work to lose: only the retimed keys mark the scene.
 TEST_F(PanelsTest, OnlyAKeyMarkDragThatRetimesKeysIsAnUndoStep)
 {
     struct Gesture {
@@ -1060,7 +1060,7 @@ TEST_F(PanelsTest, OnlyAKeyMarkDragThatRetimesKeysIsAnUndoStep)
         QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, released);
         AppHarness::Spin(30);
         EXPECT_EQ(keyTimes() != keyed, row.retimes) << keyTimes().toStdString();
-        EXPECT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool());
+        EXPECT_EQ(AppHarness::Qml(QStringLiteral("currentScene.isModified()")).toBool(), row.retimes);
 
         AppHarness::Qml(QStringLiteral("currentScene.undo()"));
         AppHarness::Spin(30);
@@ -1537,10 +1537,10 @@ double Contrast(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// How far the text drawn in the item (below its first `skippedLines` lines) stands out from the item's
-// background, as the window shows it: the contrast between the colour most of its pixels have and the pixel
-// farthest from it (a glyph's stem). Zero when the item shows nothing there.
-double TextContrast(QQuickItem* item, int skippedLines = 0)
+// The colour of the text drawn in the item (below its first `skippedLines` lines) and the colour of its background,
+// as the window shows them: the colour most of its pixels have is the background, the pixel farthest from it (a
+// glyph's stem) the text. Invalid colours when the item shows nothing there.
+std::pair<QColor, QColor> TextAndBackground(QQuickItem* item, int skippedLines = 0)
 {
     QQuickWindow* window = item->window();
     const QImage image = window->grabWindow();
@@ -1557,16 +1557,41 @@ double TextContrast(QQuickItem* item, int skippedLines = 0)
         }
     }
     if (counts.empty()) {
-        return 0.0;
+        return {};
     }
     const QColor background(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
         return a.second < b.second;
     })->first);
-    double best = 0.0;
-    for (const auto& [pixel, count] : counts) {
-        best = std::max(best, Contrast(QColor(pixel), background));
+    QColor text = background;
+    for (const auto& entry : counts) {
+        if (Contrast(QColor(entry.first), background) > Contrast(text, background)) {
+            text = QColor(entry.first);
+        }
     }
-    return best;
+    return { text, background };
+}
+
+// How far the text drawn in the item (below its first `skippedLines` lines) stands out from the item's
+// background. Zero when the item shows nothing there.
+double TextContrast(QQuickItem* item, int skippedLines = 0)
+{
+    const auto [text, background] = TextAndBackground(item, skippedLines);
+    return text.isValid() ? Contrast(text, background) : 0.0;
+}
+
+// On the dark message line an error reads as an error: red, where plain text is light grey.
+TEST_F(PanelsTest, AnErrorOnTheMessageLineIsRedNotGrey)
+{
+    QQuickItem* line = AppHarness::FindItem(QStringLiteral("messageLine"));
+    ASSERT_NE(line, nullptr);
+    for (int level : { 3, 4 }) {
+        SCOPED_TRACE(level);
+        AppHarness::Qml(QStringLiteral("quenvar.reportToUser('Something went wrong', 'Do this', %1)").arg(level));
+        ASSERT_TRUE(AppHarness::WaitForFrames(2));
+        const QColor text = TextAndBackground(line).first;
+        EXPECT_GE(text.red() - std::max(text.green(), text.blue()), 64)
+            << "the error's letters are " << text.name().toStdString();
+    }
 }
 
 // Every level of message stands out from the background it shows on by at least 4.5 to 1 (WCAG AA): the message
@@ -1655,6 +1680,92 @@ TEST_F(PanelsTest, APanelsFileDialogStartsBesideThePathInItsField)
             QDir(sFolder.filePath(QStringLiteral("near"))).canonicalPath());
         CloseDialog();
     }
+}
+
+// After a refused save, one that goes through says where the scene went, over the refusal.
+TEST_F(PanelsTest, ASaveThatGoesThroughReplacesAnEarlierRefusal)
+{
+    const QString folder = sFolder.filePath(QStringLiteral("taken.qnvr"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString good = sFolder.filePath(QStringLiteral("saved-after-refusal.qnvr"));
+    QObject* line = AppHarness::Find(QStringLiteral("messageLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(AppHarness::Qml(QStringLiteral("currentScene.save('%1')").arg(QUrl::fromLocalFile(folder).toString()))
+                     .toBool());
+    AppHarness::Spin(20);
+    EXPECT_TRUE(line->property("text").toString().contains(QStringLiteral("File cannot be saved.")))
+        << line->property("text").toString().toStdString();
+    EXPECT_TRUE(
+        AppHarness::Qml(QStringLiteral("currentScene.save('%1')").arg(QUrl::fromLocalFile(good).toString())).toBool());
+    AppHarness::Spin(20);
+    const QString text = line->property("text").toString();
+    EXPECT_FALSE(text.contains(QStringLiteral("cannot"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Saved ") + QDir::toNativeSeparators(good))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("-&gt;")) || text.contains(QStringLiteral("->")))
+        << "no advice when nothing is to be done: " << text.toStdString();
+    QDir(folder).removeRecursively();
+}
+
+// The import panel keeps the last path in its field, selected: a path typed in its place replaces it.
+TEST_F(PanelsTest, APathTypedInTheImportPanelReplacesTheOneItKept)
+{
+    QObject* panel = AppHarness::Find(QStringLiteral("importPanel"));
+    ASSERT_NE(panel, nullptr);
+    panel->setProperty("fileName", sFolder.filePath(QStringLiteral("kept.fbx")));
+    AppHarness::Qml(QStringLiteral("actions.importAction.trigger()"));
+    AppHarness::WaitUntil([panel] { return panel->property("opened").toBool(); });
+    QQuickItem* field = FindIn(panel->property("contentItem").value<QQuickItem*>(), QStringLiteral("importFileField"));
+    ASSERT_NE(field, nullptr);
+    AppHarness::WaitUntil([field] { return field->hasActiveFocus(); });
+    for (const char typed : std::string("/typed/walk.fbx"))
+        QTest::keyClick(AppHarness::MainWindow(), typed);
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("/typed/walk.fbx"));
+    AppHarness::Qml(QStringLiteral("importPanel.close()"));
+    AppHarness::Spin(20);
+}
+
+// A selection change brings the selection's panels above the scene's settings, or takes them away: the settings on
+// show stay where they are, so that the click the user aimed at one lands on it.
+TEST_F(PanelsTest, TheSettingsOnShowStayInPlaceWhenTheSelectionChanges)
+{
+    // The walk, whatever the tests before left.
+    AppHarness::Qml(QStringLiteral("createNewScene()"));
+    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.importAnimation(['%1'])")
+                                    .arg(QUrl::fromLocalFile(sFolder.filePath(QStringLiteral("Walk.BVH"))).toString()))
+                    .toBool());
+    QQuickWindow* properties = AppHarness::FindWindow(QStringLiteral("propertiesWindow"));
+    ASSERT_NE(properties, nullptr);
+    AppHarness::Qml(QStringLiteral("currentScene.deselectAll()"));
+    properties->setProperty("expanded", true);
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    QQuickItem* panel = ChildItem(properties, QStringLiteral("propertiesPanel"));
+    ASSERT_NE(panel, nullptr);
+    QQuickItem* view = panel->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(view, nullptr);
+    QQuickItem* grid = ChildItem(properties, QStringLiteral("settingRow:Grid"));
+    ASSERT_NE(grid, nullptr);
+    // The Display Settings at the top of the view, as a user who rolled down to them sees them.
+    QQuickItem* content = view->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(content, nullptr);
+    view->setProperty("contentY", grid->mapToItem(content, QPointF(0, 0)).y() - 40.0);
+    ASSERT_TRUE(AppHarness::WaitForFrames(2));
+    const auto gridAt = [grid] { return grid->mapToScene(QPointF(0, 0)).y(); };
+    const double shown = gridAt();
+    const struct {
+        const char* what;
+        QString select;
+    } rows[] = {
+        { "a joint selected", QStringLiteral("currentScene.selectByUuid('%1', true, false)").arg(Uuid("Chest")) },
+        { "another joint", QStringLiteral("currentScene.selectByUuid('%1', true, false)").arg(Uuid("Neck")) },
+        { "nothing selected", QStringLiteral("currentScene.deselectAll()") },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        AppHarness::Qml(row.select);
+        ASSERT_TRUE(AppHarness::WaitForFrames(2));
+        EXPECT_NEAR(gridAt(), shown, 0.5);
+    }
+    properties->setProperty("expanded", false);
 }
 
 } // namespace

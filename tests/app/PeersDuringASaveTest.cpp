@@ -1,11 +1,13 @@
 // Two streaming peers on the real program, one saving while the other changes the scene, reads the IK manager's
 // always-dirty output in multi-frame mode and asks for a new scene: the save lets events run, so the second peer's
 // commands arrive in the middle of it. The file holds the character, what the program says of the save is true of
-// the file, and the program keeps running and serving its peers.
+// the file, and the program keeps running and serving its peers. And a peer's saves while a texture of six meshes
+// is decoded for as long as the test holds it: each is served meanwhile.
 
 #include "support/AppHarness.h"
 
 #include "command/CheckedMutex.h"
+#include "command/CommandImpl.h"
 #include "command/Node.h"
 #include "command/Scene.h"
 #include "command/logger/Logger.h"
@@ -14,9 +16,14 @@
 #include "jsonengine/JsonEngine.h"
 #include "maths/Real3.h"
 #include "numik/NumIKOpenCL.h"
+#include "platform/image/client/ImageReaderProcess.h"
+#include "renderer/OVRARenderer.h"
+#include "renderer/ShapeInstance.h"
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SceneGraph.h"
+#include "support/SixSquares.h"
+#include "support/StandInPictures.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -244,6 +251,91 @@ TEST_F(PeersDuringASaveTest, AQueryDuringTheSaveOfAnImportedModelChangesNothing)
     asker.Send(Packet("scene", "setCurrentFrame", { { "currentFrame", "3" } }));
     AppHarness::WaitUntil([] { return command::Scene::GetCurrentFrame() == 3.0; });
     EXPECT_EQ(command::Scene::GetCurrentFrame(), 3.0);
+}
+
+// The textures each mesh of the scene draws in slot 0, as the renderer holds them.
+std::vector<int> DiffuseTextures()
+{
+    auto* renderer = dynamic_cast<renderer::OVRARenderer*>(command::CommandImpl::GetRenderer());
+    std::vector<int> textures;
+    if (renderer == nullptr)
+        return textures;
+    const auto lock = renderer->LockRenderer();
+    for (const renderer::ShapeInstance& mesh : renderer->State().opaqueMeshes)
+        if (!mesh.m_Name.empty())
+            textures.push_back(mesh.m_Textures[0]);
+    return textures;
+}
+
+// Six meshes share a texture whose decode (by the stand-in reader, tests/platform/image/FakeImageReader.cpp) stays
+// under way until the test lets it go. Meanwhile a peer asks for four saves one after the other: each is served, and
+// the meshes are drawn without their texture; the progress panel shows the decode, and a menu opened stays open.
+// Let go, the one decode of the file gives every mesh its texture and the panel goes.
+TEST_F(PeersDuringASaveTest, EachSaveIsServedWhileTheTextureOfSixMeshesIsDecoded)
+{
+    const std::string folder = MakeTempDir("peers-during-a-texture");
+    const std::string texture = folder + "/skin.png";
+    {
+        QFile library(QString::fromStdString(folder + "/squares.mtl"));
+        QFile model(QString::fromStdString(folder + "/squares.obj"));
+        ASSERT_TRUE(library.open(QIODevice::WriteOnly) && model.open(QIODevice::WriteOnly));
+        library.write(QByteArray::fromStdString(SixSquaresMtl("skin.png")));
+        model.write(QByteArray::fromStdString(SixSquaresObj()));
+    }
+    // Its data gives the reader minutes of budget: however slow the saves, the decode ends when the test says.
+    ASSERT_TRUE(stand_in::WriteHeldPicture(texture, 40u << 20));
+    using platform::image::ImageReaderProcess;
+    struct StandInReader {
+        StandInReader() { ImageReaderProcess::SetReaderProgram(VELK_FAKE_IMAGE_READER); }
+        ~StandInReader() { ImageReaderProcess::SetReaderProgram(std::string()); }
+    } standIn;
+    const stand_in::ReaderRequests requests(folder + "/reader-errors.txt");
+
+    ASSERT_EQ(Send("scene", "createNew"), QStringLiteral("true"));
+    ASSERT_EQ(Send("scene", "importFile", { { "URL", QString::fromStdString(folder + "/squares.obj") } }),
+        QStringLiteral("true"));
+    Send("scene", "setStreamingMode", { { "streamingMode", "1" } });
+    TestPeer saver;
+    ASSERT_TRUE(saver.WaitConnected());
+    AppHarness::WaitUntil([&requests, &texture] { return requests.Count(texture) >= 1; });
+
+    int saved = 0;
+    QObject receiver;
+    QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::sceneFileSaved, &receiver,
+        [&saved] { ++saved; });
+    QObject* panel = AppHarness::Find(QStringLiteral("progressPanel"));
+    ASSERT_NE(panel, nullptr);
+    for (int save = 1; save <= 4; ++save) {
+        const QString path = QString::fromStdString(folder) + QStringLiteral("/saved-%1.qnvr").arg(save);
+        saver.Send(Packet("scene", "save", { { "URL", path } }));
+        AppHarness::WaitUntil([&saved, save] { return saved == save; });
+        // Served while the reader still holds the decode, which ends only when the test lets it go.
+        ASSERT_EQ(stand_in::RunningReaders(VELK_FAKE_IMAGE_READER), 1) << "save " << save;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "save " << save;
+        const QJsonObject written = QJsonDocument::fromJson(qUncompress(file.readAll())).object();
+        EXPECT_EQ(NodeUuids(written, "Mesh").size(), 6U) << "save " << save;
+    }
+    // Every save came while the texture was still to come.
+    EXPECT_EQ(DiffuseTextures(), std::vector<int>(6, 0));
+    EXPECT_EQ(saver.Socket().state(), QAbstractSocket::ConnectedState);
+    // The decode shows on the progress ring and leaves a menu the user opened as it is.
+    AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).open()"));
+    AppHarness::WaitUntil([] { return AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).opened")).toBool(); });
+    AppHarness::WaitUntil([panel] {
+        return panel->property("visible").toBool() && panel->property("text").toString() == "Reading textures";
+    });
+    EXPECT_TRUE(AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).opened")).toBool());
+    AppHarness::Qml(QStringLiteral("mainMenuBar.menuAt(0).close()"));
+
+    ASSERT_TRUE(stand_in::Release(texture, { 40, 200, 70, 255 }));
+    AppHarness::WaitUntil([] {
+        const std::vector<int> textures = DiffuseTextures();
+        return textures.size() == 6 && textures.front() > 0 && textures == std::vector<int>(6, textures.front());
+    });
+    AppHarness::WaitUntil([panel] { return !panel->property("visible").toBool(); });
+    EXPECT_EQ(requests.Count(texture), 1);
+    Send("scene", "setStreamingMode", { { "streamingMode", "0" } });
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 // The widget dialog that QML's file dialog shows in a widgets application, in one of the test's own: a save
-// dialog takes the suffix of its filter, adds it to a bare name and asks before replacing that file.
+// dialog takes the suffix of its filter, adds it to a bare name and asks before replacing that file; the list of
+// names completing what is typed goes with the dialog.
 
 #include "app/SaveDialogSuffix.h"
+#include "app/FileDialogPopups.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -46,6 +50,7 @@ protected:
         static char* argv[] = { name, nullptr };
         sApplication = new QApplication(argc, argv);
         sApplication->installEventFilter(new app::SaveDialogSuffix(sApplication));
+        sApplication->installEventFilter(new app::FileDialogPopups(sApplication));
     }
 
     static void TearDownTestSuite()
@@ -212,6 +217,43 @@ TEST_F(SaveDialogTest, TheReplaceQuestionNamesTheFileChosenWhateverTheFoldersNam
     EXPECT_EQ(QDir(dialog->directory()).canonicalPath().toStdString(),
         QDir(root.filePath(QStringLiteral("takes.v2/inner"))).canonicalPath().toStdString());
     EXPECT_TRUE(dialog->isVisible());
+}
+
+// The names that complete what is typed show in a window of their own; a dialog closed while it shows (accepted
+// by the interface, or by its button) takes it along instead of leaving it drawn over the view.
+TEST_F(SaveDialogTest, TheCompletionListGoesWithItsDialog)
+{
+    ASSERT_TRUE(m_Folder.isValid());
+    for (const char* existing : { "scene.qnvr", "scene-older.qnvr" }) {
+        QFile file(m_Folder.filePath(QLatin1String(existing)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        const char* how;
+        void (*close)(QFileDialog&);
+    } rows[] = {
+        { "accepted", [](QFileDialog& dialog) { static_cast<QDialog&>(dialog).accept(); } },
+        { "hidden", [](QFileDialog& dialog) { dialog.hide(); } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.how);
+        const auto dialog = Show(QFileDialog::AcceptSave);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(name->completer(), nullptr);
+        QAbstractItemView* list = name->completer()->popup();
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("sce"));
+        // The folder's names are read on a thread of the dialog's model: the list shows once they are in.
+        while (!list->isVisible()) {
+            QTest::qWait(10);
+            name->completer()->complete();
+        }
+        row.close(*dialog);
+        QApplication::processEvents();
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_FALSE(list->isVisible());
+    }
 }
 
 } // namespace

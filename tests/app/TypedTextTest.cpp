@@ -84,17 +84,6 @@ void ForEachItem(QQuickItem* item, const std::function<void(QQuickItem*)>& visit
         ForEachItem(child, visit);
 }
 
-QQuickItem* FindIn(QQuickItem* item, const QString& objectName)
-{
-    if (item == nullptr || item->objectName() == objectName)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = FindIn(child, objectName))
-            return found;
-    }
-    return nullptr;
-}
-
 bool TakesText(const QObject* item)
 {
     return item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
@@ -395,7 +384,7 @@ TEST_F(TypedTextTest, TheScriptingWindowRunsItsScriptWithItsOwnKeys)
         window->requestActivate();
         ASSERT_TRUE(WaitFor([window] { return QGuiApplication::focusWindow() == window; }))
             << "waited for the scripting window to have the keyboard";
-        QQuickItem* pane = FindIn(window->contentItem(), QLatin1String(row.pane));
+        QQuickItem* pane = AppHarness::FindIn(window->contentItem(), QLatin1String(row.pane));
         ASSERT_NE(pane, nullptr);
         pane->forceActiveFocus();
         ASSERT_TRUE(WaitFor([pane] { return pane->hasActiveFocus(); })) << "waited for the pane's focus";

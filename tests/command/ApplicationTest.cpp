@@ -197,10 +197,11 @@ TEST(GlobalSignals, TheBusCarriesItsSignalsWithTheirParameterNames)
                 = method.methodSignature().toStdString() + " " + method.parameterNames().join(',').toStdString();
         }
     }
-    EXPECT_EQ(signatures.size(), 130U);
+    EXPECT_EQ(signatures.size(), 131U);
     const std::map<std::string, std::string> samples = {
         { "progressChanged", "progressChanged(double,QString) progressValue,progressText" },
         { "progressCancellable", "progressCancellable(bool) cancellable" },
+        { "backgroundProgressChanged", "backgroundProgressChanged(double,QString) progressValue,progressText" },
         { "shortcutAfterOperation", "shortcutAfterOperation(QString) shortcut" },
         { "windowGeometryChanged", "windowGeometryChanged(int,int,int,int) glx,gly,glwidth,glheight" },
         { "newUpdateAvailable", "newUpdateAvailable(QString,QString,double) version,updatePath,fileSize" },

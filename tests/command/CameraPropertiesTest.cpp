@@ -73,7 +73,12 @@ TEST_F(CameraPropertiesTest, DoubleSettersValidateEachValueOnItsOwn)
         EXPECT_TRUE(returned == c.value || (std::isnan(returned) && std::isnan(c.value))) << c.attribute;
         EXPECT_EQ(Value<double>(m_Camera, c.attribute), c.written ? c.value : before) << c.attribute << " " << c.value;
         if (c.written) {
-            EXPECT_EQ(m_Bus->Signals(), (List { "sceneModified", c.signal, "glViewportChanged" })) << c.attribute;
+            // The orthographic width is that camera's zoom: it places the view and leaves the scene its file.
+            const bool zoom = std::string(c.attribute) == "OrthoWidth";
+            const List expected = zoom ? List { c.signal, "glViewportChanged" }
+                                       : List { "sceneModified", c.signal, "glViewportChanged" };
+            EXPECT_EQ(m_Bus->Signals(), expected) << c.attribute;
+            EXPECT_EQ(m_Graph->IsModified(), !zoom) << c.attribute;
         } else {
             EXPECT_EQ(m_Bus->CountReports(c.report), 1) << c.attribute << " " << c.value;
             EXPECT_EQ(m_Bus->Signals(), (List { c.signal, "glViewportChanged" })) << c.attribute;
@@ -117,7 +122,8 @@ TEST_F(CameraPropertiesTest, PositionCarriesTheLookAtAlongAndLookAtStandsAlone)
     ExpectNear(Value<maths::Real3>(m_Camera, "LookAt"), maths::Real3(4.0, 4.0, 4.0), "look-at");
     EXPECT_EQ(m_Bus->Signals(),
         (List { "cameraPositionChanged", "glViewportChanged", "cameraLookAtChanged", "glViewportChanged" }));
-    EXPECT_TRUE(m_Graph->IsModified());
+    // Where the camera stands is how the user looks at the scene: the file keeps it, but it is no work to lose.
+    EXPECT_FALSE(m_Graph->IsModified());
 
     m_Bus->Clear();
     Camera::SetLookAt(m_Camera, 1.0, kCameraNaN, 0.0);

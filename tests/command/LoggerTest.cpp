@@ -76,8 +76,8 @@ TEST_F(LoggerTest, ReportWritesADatedLineAndShowsAColouredMessage)
         { 0, "Success", "#e3f9d1" },
         { 1, "Log", nullptr },
         { 2, "Warning", "orange" },
-        { 3, "Error", "#fbeae3" },
-        { 4, "Critical", "#fbeae3" },
+        { 3, "Error", "#ff8a80" },
+        { 4, "Critical", "#ff8a80" },
         { 7, "Unknown", "" },
         { -1, "Unknown", "" },
     };
@@ -105,7 +105,7 @@ TEST_F(LoggerTest, LogLevelKeepsTheMessageTheUserSees)
     m_Logger.Report("First", "One", Logger::Warning);
     m_Logger.Report("Second", "Two", Logger::Error);
     m_Logger.Report("Quiet", "Three", Logger::Log);
-    EXPECT_EQ(m_Logger.GetLastMessage(), "<font color='#fbeae3'>Second<br>-> Two</font>");
+    EXPECT_EQ(m_Logger.GetLastMessage(), "<font color='#ff8a80'>Second<br>-> Two</font>");
     EXPECT_EQ(m_Messages.size(), 2);
 }
 
@@ -148,13 +148,13 @@ TEST_F(LoggerTest, InternalErrorSolutionClosesTheColourAndLinksSupport)
     m_Logger.Report("More than 1 NumIK Manager in the scene", m_Logger.InternalErrorSolution, Logger::Error);
     ASSERT_EQ(m_Messages.size(), 1);
     EXPECT_EQ(m_Messages.first(),
-        "<font color='#fbeae3'>More than 1 NumIK Manager in the scene<br>-> Sorry, this is a bug. " + link + "</font>");
+        "<font color='#ff8a80'>More than 1 NumIK Manager in the scene<br>-> Sorry, this is a bug. " + link + "</font>");
     EXPECT_TRUE(ReadLines(LogPath()).last().endsWith(
         " -> More than 1 NumIK Manager in the scene Sorry, this is a bug. Please contact support."));
 
     m_Logger.Report("Cannot save update.", QStringLiteral("Retry <later>. ") + m_Logger.SupportLink, Logger::Error);
     EXPECT_EQ(
-        m_Messages.last(), "<font color='#fbeae3'>Cannot save update.<br>-> Retry &lt;later&gt;. " + link + "</font>");
+        m_Messages.last(), "<font color='#ff8a80'>Cannot save update.<br>-> Retry &lt;later&gt;. " + link + "</font>");
 }
 
 // Reports quote files, readers and peers: whatever markup they hold reaches the message as the text the user

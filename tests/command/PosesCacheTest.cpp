@@ -196,6 +196,52 @@ TEST_F(PosesCacheTest, TrailOfAJointKeyedAtTwoFramesFollowsItsPath)
     EXPECT_EQ(m_Renderer->CallsTo("AddPendings").size(), 1U);
 }
 
+// A frame of the trail's sampling costs what the frame changes: the curves of the chain and the joints they drive,
+// not the keys of a long take, which stay clean. So a chain keyed at every frame of a long take shows its trail
+// over the whole playback range, each point where the joint stands at that frame.
+TEST_F(PosesCacheTest, TrailOfAChainKeyedAtEveryFrameOfALongTakeCoversTheWholeRange)
+{
+    constexpr int kLast = 2000;
+    const std::vector<std::string> chain = { Joint("LeftShoulder"), Joint("LeftElbow"), Joint("LeftWrist") };
+    for (std::size_t j = 0; j < chain.size(); ++j) {
+        std::vector<std::pair<double, double>> keys;
+        for (int frame = 0; frame <= kLast; ++frame) {
+            keys.emplace_back(frame, std::sin(0.01 * frame * static_cast<double>(j + 1)));
+        }
+        KeyRotation(chain[j], keys);
+    }
+    SetTimeValue("EndFrame", kLast);
+    SetTimeValue("PlaybackEndFrame", kLast);
+    const auto wristAt = [this, &chain](double frame) {
+        SetTimeValue("CurrentFrame", frame);
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        maths::Matrix4x4 world;
+        m_Graph->GetAttributeValue(chain.back(), "WorldTransform", world);
+        return world.GetTranslation();
+    };
+    const std::vector<double> checked = { 0.0, 700.0, 1999.0, kLast };
+    std::vector<maths::Real3> expected;
+    for (double frame : checked) {
+        expected.push_back(wristAt(frame));
+    }
+    Scene::SelectByUuids({ chain.back() }, true, false);
+    ASSERT_TRUE(Scene::CreateTrails());
+    EXPECT_EQ(0, m_Bus->CountReports("Trails show only"));
+
+    const std::vector<std::string> trails = m_Graph->GetNodesOfType(T::Trail);
+    ASSERT_EQ(trails.size(), 1U);
+    std::lock_guard<CheckedMutex> lock(gSceneMutex);
+    scene::Polyline polyline;
+    m_Graph->GetAttributeValue(trails.front(), "Polyline", polyline);
+    ASSERT_EQ(polyline.GetPointCount(), static_cast<std::size_t>(kLast + 1));
+    for (std::size_t i = 0; i < checked.size(); ++i) {
+        const scene::Point* point = polyline.GetPoint(static_cast<std::size_t>(checked[i]));
+        ASSERT_NE(point, nullptr);
+        EXPECT_DOUBLE_EQ(point->GetTime(), checked[i]);
+        EXPECT_TRUE(point->GetPosition().Equals(expected[i], 1e-9)) << "frame " << checked[i];
+    }
+}
+
 TEST_F(PosesCacheTest, NoPlaybackFramesNoTrailAndTrailsFollowTheirStaleCache)
 {
     const std::string elbow = Joint("LeftElbow");

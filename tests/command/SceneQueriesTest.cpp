@@ -142,7 +142,7 @@ TEST_F(SceneQueriesTest, SolverSettingsNeedExactlyOneManager)
     const Case cases[] = {
         { 0, -1, 0, "No IK Manager found in the scene<br>-> Please, load a character first.", "orange" },
         { 1, 0, 25, nullptr, nullptr },
-        { 2, -1, 0, "More than 1 NumIK Manager in the scene<br>-> Sorry, this is a bug.", "#fbeae3" },
+        { 2, -1, 0, "More than 1 NumIK Manager in the scene<br>-> Sorry, this is a bug.", "#ff8a80" },
     };
     for (const Case& c : cases) {
         TearDown();

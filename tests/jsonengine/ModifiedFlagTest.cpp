@@ -2,7 +2,8 @@
 // import, a merge and a motion import, each on a freshly opened file, leaves the flag set exactly when what a save
 // would write of the user's work (names, input values, connections; outputs are computed again when the file is
 // read) differs from what the file holds. Quit, New and Open ask before they throw the scene away on that flag
-// alone, so a change that leaves it clear is lost without a word.
+// alone, so a change that leaves it clear is lost without a word; one that sets it by viewing alone (a frame, the
+// camera, the selection) teaches the user to answer Quit.
 
 #include "command/CheckedMutex.h"
 #include "command/Scene.h"
@@ -53,6 +54,36 @@ QJsonObject FileDocument(const std::string& path)
 // The commands that replace the file the scene is compared with, rather than change the scene against it.
 const std::set<std::string> kReplaceTheFile = { "scene.createNew", "scene.openFile", "scene.save" };
 
+// What a file keeps of how the user looks at the scene rather than of the scene: the frame shown, where the camera
+// stands and the view's size, the view mode and the curve view's pan and zoom with the pointer's scales, the
+// selection and root selection, the tool in hand with its axis and space.
+const test::scene_state::LeftOut kViewState = {
+    { "Time", "CurrentFrame" },
+    { "Camera", "Position" },
+    { "Camera", "Orientation" },
+    { "Camera", "LookAt" },
+    { "Camera", "AngleX" },
+    { "Camera", "AngleY" },
+    { "Camera", "OrthoWidth" },
+    { "Camera", "Width" },
+    { "Camera", "Height" },
+    { "SceneSettings", "SceneMode" },
+    { "AnimCurvesViewSettings", "Offset" },
+    { "AnimCurvesViewSettings", "Scale" },
+    { "AnimCurvesViewSettings", "AcvPlaybackZoom" },
+    { "AnimCurvesViewSettings", "OffsetSensitivity" },
+    { "AnimCurvesViewSettings", "ScaleSensitivity" },
+    { "AnimCurvesViewSettings", "UnprojectTranslation" },
+    { "AnimCurvesViewSettings", "UnprojectRotation" },
+    { "AnimCurvesViewSettings", "UnprojectTime" },
+    { "SelectionGroup", "Nodes" },
+    { "SelectionGroup", "Leader" },
+    { "SelectionGroup", "Active" },
+    { "ToolSettings", "Brush" },
+    { "ToolSettings", "ManipulationMode" },
+    { "ToolSettings", "Space" },
+};
+
 class ModifiedFlagTest : public test::keyed_elbow::KeyedElbowHarness {
 protected:
     void SetUp() override
@@ -91,15 +122,15 @@ protected:
     }
 
     // Runs `change` on the freshly opened file: the flag must be set exactly when what a save would keep of the
-    // user's work now differs from what the file holds.
+    // user's work, the view's state aside, now differs from what the file holds.
     void ExpectFlagFollowsTheScene(const std::string& what, const std::function<void()>& change)
     {
         SCOPED_TRACE(what);
         using test::scene_state::Inputs;
-        const test::scene_state::SceneState opened = test::scene_state::ReadScene(Inputs::All);
+        const test::scene_state::SceneState opened = test::scene_state::ReadScene(Inputs::All, kViewState);
         change();
         const std::string difference
-            = test::scene_state::FirstDifference(opened, test::scene_state::ReadScene(Inputs::All));
+            = test::scene_state::FirstDifference(opened, test::scene_state::ReadScene(Inputs::All, kViewState));
         EXPECT_EQ(!difference.empty(), command::Scene::IsModified())
             << what << (difference.empty() ? " changed nothing" : " changed:\n" + difference);
     }
@@ -175,6 +206,96 @@ TEST_F(ModifiedFlagTest, UndoAndRedoPastTheSavedPointSetTheFlag)
     ASSERT_EQ(m_Targets.saved, command::Scene::Save(std::string()));
     ExpectFlagFollowsTheScene("redo", [] { test::json::Send("scene", "redo"); });
     EXPECT_TRUE(command::Scene::IsModified());
+}
+
+// The file's scene is its step's, however the history comes back to it: an undo, a redo, or a step that changed only
+// the view between them. A save makes its step the file's, also when the changes it wrote go into a step later; a
+// change no step keeps leaves the file behind whatever the history does. The scene is read as a save keeps it: the
+// values a frame's curves feed are the frame's, which is the view's.
+TEST_F(ModifiedFlagTest, UndoAndRedoBackToTheSavedStepLeaveTheSceneItsFile)
+{
+    using test::scene_state::Inputs;
+    OpenAfresh(m_Targets.saved);
+    test::scene_state::SceneState file = test::scene_state::ReadScene(Inputs::Saved, kViewState);
+    const auto translate = [] {
+        test::json::Send("scene", "translateSelectedNodes", { { "deltaX", "40" }, { "deltaY", "25" } });
+    };
+    const auto version = [] { command::Scene::CreateVersion(); };
+    // A change recorded for the next step, as a command that makes none leaves it.
+    const auto weigh = [&] {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        m_Graph->SetAttributeValue(m_Targets.elbow, "TransWeight", 40.0);
+    };
+    const auto undo = [] { EXPECT_EQ("Undone", test::json::Send("scene", "undo").response); };
+    const auto redo = [] { test::json::Send("scene", "redo"); };
+    const auto save = [&] {
+        ASSERT_EQ(m_Targets.saved, command::Scene::Save(std::string()));
+        file = test::scene_state::ReadScene(Inputs::Saved, kViewState);
+    };
+    const std::string wrist = m_Targets.wrist;
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        bool modified;
+    } steps[] = {
+        { "a move not yet in a step", translate, true },
+        { "its step", version, true },
+        { "its undo", undo, false },
+        { "its redo", redo, true },
+        { "its undo again", undo, false },
+        { "a frame stepped, another joint selected and a version",
+            [&] {
+                test::json::Send("scene", "goToNextFrame");
+                command::Scene::SelectByUuids({ wrist }, true, false);
+                version();
+            },
+            false },
+        { "a move of that joint in a step",
+            [&] {
+                translate();
+                version();
+            },
+            true },
+        { "its undo, back to the file's step", undo, false },
+        { "its redo", redo, true },
+        { "its undo once more", undo, false },
+        { "a move in a step after it",
+            [&] {
+                translate();
+                version();
+            },
+            true },
+        { "a save", save, false },
+        { "an undo from the saved step", undo, true },
+        { "the redo to it", redo, false },
+        { "a weight not yet in a step", weigh, true },
+        { "a save with the weight beside its step", save, false },
+        { "the step that takes the saved weight", version, false },
+        { "its undo", undo, true },
+        { "its redo", redo, false },
+        // No undo gives a solver setting back: the scene differs from its file until it is saved.
+        { "a solver setting",
+            [] {
+                test::json::Send("scene", "setNumIKMaxIters", { { "numikMaxIters", "7" } });
+            },
+            true },
+        { "a move in a step",
+            [&] {
+                translate();
+                version();
+            },
+            true },
+        { "the move's undo", undo, true },
+        { "a save", save, false },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.step();
+        const std::string difference
+            = test::scene_state::FirstDifference(file, test::scene_state::ReadScene(Inputs::Saved, kViewState));
+        EXPECT_EQ(command::Scene::IsModified(), step.modified);
+        EXPECT_EQ(command::Scene::IsModified(), !difference.empty()) << difference;
+    }
 }
 
 // A drag that ends where it started, and a step that holds no change, leave the scene its file.

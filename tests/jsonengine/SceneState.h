@@ -41,10 +41,16 @@ enum class Inputs {
     Saved
 };
 
-inline std::string NodeText(scenegraph::SGBaseNode& node, Inputs inputs = Inputs::Unfed)
+// Node type and attribute names a reading leaves out.
+using LeftOut = std::set<std::pair<std::string, std::string>>;
+
+inline std::string NodeText(scenegraph::SGBaseNode& node, Inputs inputs = Inputs::Unfed, const LeftOut& leftOut = {})
 {
     std::string text = node.GetTypeName() + " " + node.GetName() + ":";
     for (const auto& [name, attribute] : node.Attributes()) {
+        if (leftOut.count({ node.GetTypeName(), std::string(name) }) != 0) {
+            continue;
+        }
         text += " " + std::string(name);
         scenegraph::SGBaseAttribute* source = attribute->GetSource();
         if (source != nullptr) {
@@ -61,7 +67,7 @@ inline std::string NodeText(scenegraph::SGBaseNode& node, Inputs inputs = Inputs
     return text;
 }
 
-inline SceneState ReadScene(Inputs inputs = Inputs::Unfed)
+inline SceneState ReadScene(Inputs inputs = Inputs::Unfed, const LeftOut& leftOut = {})
 {
     std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
     scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
@@ -69,7 +75,7 @@ inline SceneState ReadScene(Inputs inputs = Inputs::Unfed)
     for (const std::string& uuid : graph->GetAllNodeUuids()) {
         scenegraph::SGBaseNode* node = graph->GetNode(uuid);
         if (node->GetType() != velk::scene::NodeTypes::Diff && node->GetType() != velk::scene::NodeTypes::Branch) {
-            state.nodes[uuid] = NodeText(*node, inputs);
+            state.nodes[uuid] = NodeText(*node, inputs, leftOut);
         }
     }
     state.versions = graph->GetNodesOfType(velk::scene::NodeTypes::Diff).size();

@@ -229,6 +229,47 @@ TEST_F(OvraTextures, UnknownIdsFailAndKillsForgetTextures)
     EXPECT_TRUE(ovra::texture_killall());
 }
 
+// Mip-maps made by the caller are the texture's, level for level, and a buffer that does not hold the levels it
+// names gives no texture.
+TEST_F(OvraTextures, MipmapsMadeByTheCallerAreUploadedAsGiven)
+{
+    // 4 x 2, 2 x 1 and 1 x 1, every pixel its own colour.
+    std::vector<unsigned char> levels;
+    for (int i = 0; i < 8 + 2 + 1; ++i)
+        levels.insert(levels.end(),
+            { static_cast<unsigned char>(20 * i), static_cast<unsigned char>(255 - 20 * i),
+                static_cast<unsigned char>(7 * i), 255 });
+    const int id = ovra::texture_create_from_mipmaps("levels", 4, 2, "PF_U8_RGBA", levels.data(), levels.size(), 3);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(ovra::texture_bind(id, 0));
+    const struct {
+        int width, height;
+        std::size_t from;
+    } expected[] = { { 4, 2, 0 }, { 2, 1, 8 }, { 1, 1, 10 } };
+    for (int level = 0; level < 3; ++level) {
+        SCOPED_TRACE(level);
+        GLint width = 0, height = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &height);
+        ASSERT_EQ(width, expected[level].width);
+        ASSERT_EQ(height, expected[level].height);
+        std::vector<unsigned char> read(static_cast<std::size_t>(width * height * 4));
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
+        const auto first = levels.begin() + static_cast<std::ptrdiff_t>(expected[level].from * 4);
+        EXPECT_EQ(read, std::vector<unsigned char>(first, first + static_cast<std::ptrdiff_t>(read.size())));
+    }
+    const struct {
+        const char* what;
+        std::size_t size;
+        int levels;
+    } refused[] = { { "a byte short", levels.size() - 1, 3 }, { "a level more than it holds", levels.size(), 4 },
+        { "no level", levels.size(), 0 } };
+    for (const auto& r : refused)
+        EXPECT_EQ(ovra::texture_create_from_mipmaps("levels", 4, 2, "PF_U8_RGBA", levels.data(), r.size, r.levels), 0)
+            << r.what;
+}
+
 TEST_F(OvraTextures, RawTextureUnitsBindAndReport)
 {
     unsigned char pixels[4] = { 1, 2, 3, 4 };

@@ -3,30 +3,45 @@
 // model is imported through the reader as the user imports it and drawn by the real renderer: the picture's
 // colour must reach the pixels.
 #include "InstalledRenderer.h"
+#include "SettledTextures.h"
 
 #include "command/CheckedMutex.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "command/logger/Logger.h"
 #include "importexport/fbx/FbxLoaders.h"
+#include "jsengine/bus/GlobalSignals.h"
 #include "maths/Real3.h"
 #include "platform/image/client/ImageReaderProcess.h"
+#include "renderer/ShapeInstance.h"
 #include "scene/Color.h"
+#include "scene/NodeType.h"
 #include "scenegraph/SceneGraph.h"
+#include "support/SixSquares.h"
+#include "support/StandInPictures.h"
 #include "support/TestEnvironment.h"
 #include "support/TestImages.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QObject>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace velk::test {
 namespace {
@@ -35,6 +50,7 @@ using command::SceneImpl;
 using maths::Real3;
 using platform::image::ImageReaderProcess;
 namespace images = test::images;
+namespace stand_in = test::stand_in;
 
 // A square of 200 units facing +z, its corners at the corners of the picture.
 const char* const kSquareObj = "v -100 -100 0\nv 100 -100 0\nv 100 100 0\nv -100 100 0\n"
@@ -120,32 +136,40 @@ protected:
         ASSERT_TRUE(picture.save(QString::fromStdString(path), "JPG", 100)) << path;
     }
 
-    // Imports the model into a new scene and draws it face on, filling the view, with nothing else drawn, under a
-    // white ambient light alone: the centre pixel is the material's colour times its texture's.
+    // Imports the model (into a new scene, or beside what the scene holds) and sets the view face on to it, filling
+    // the view, with nothing else drawn, under a white ambient light alone: a pixel is the material's colour times
+    // its texture's.
+    void ImportFaceOn(const std::string& model, bool newScene = true)
+    {
+        if (newScene)
+            command::Scene::CreateNew();
+        EXPECT_EQ(command::Scene::ImportFile(PathOf(model)), "true");
+        // The first frame frames the model as an import does.
+        Frame();
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        const std::string camera = SceneImpl::GetDefaultCamera();
+        m_Graph->SetAttributeValue(camera, "Width", static_cast<unsigned>(GlTestContext::kWidth));
+        m_Graph->SetAttributeValue(camera, "Height", static_cast<unsigned>(GlTestContext::kHeight));
+        m_Graph->SetAttributeValue(camera, "Position", Real3(0.0, 0.0, 0.5));
+        m_Graph->SetAttributeValue(camera, "LookAt", Real3(0.0, 0.0, 0.0));
+        const std::string display = SceneImpl::GetDefaultDisplaySettings();
+        for (const char* flag : { "GridVisibility", "GroundVisibility", "JointsVisibility" })
+            m_Graph->SetAttributeValue(display, flag, false);
+        const std::string light = m_Graph->GetDefaultDirectionalUuid();
+        m_Graph->SetAttributeValue(light, "CastLight", false);
+        m_Graph->SetAttributeValue(light, "CastShadows", false);
+        command::CommandStatus status = 0;
+        SceneImpl::SetAmbientColor(scene::Color(1.0, 1.0, 1.0, 1.0), status);
+    }
+
+    // Imports the model into a new scene and draws it once its textures are decoded: the centre pixel. What the
+    // import and the textures told the user last is in m_Messages.
     std::array<int, 4> ImportAndDraw(const std::string& model)
     {
-        command::Scene::CreateNew();
         const quint64 shown = command::gLogger.GetShownCount();
-        EXPECT_EQ(command::Scene::ImportFile(PathOf(model)), "true");
-        // The first frame loads the textures and frames the model as an import does.
-        Frame();
+        ImportFaceOn(model);
+        UpdateUntilTexturesSettled(*m_Ovra, [this] { Frame(); });
         m_Messages = command::gLogger.GetShownCount() == shown ? QString() : command::gLogger.GetLastMessage();
-        {
-            std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-            const std::string camera = SceneImpl::GetDefaultCamera();
-            m_Graph->SetAttributeValue(camera, "Width", static_cast<unsigned>(GlTestContext::kWidth));
-            m_Graph->SetAttributeValue(camera, "Height", static_cast<unsigned>(GlTestContext::kHeight));
-            m_Graph->SetAttributeValue(camera, "Position", Real3(0.0, 0.0, 0.5));
-            m_Graph->SetAttributeValue(camera, "LookAt", Real3(0.0, 0.0, 0.0));
-            const std::string display = SceneImpl::GetDefaultDisplaySettings();
-            for (const char* flag : { "GridVisibility", "GroundVisibility", "JointsVisibility" })
-                m_Graph->SetAttributeValue(display, flag, false);
-            const std::string light = m_Graph->GetDefaultDirectionalUuid();
-            m_Graph->SetAttributeValue(light, "CastLight", false);
-            m_Graph->SetAttributeValue(light, "CastShadows", false);
-            command::CommandStatus status = 0;
-            SceneImpl::SetAmbientColor(scene::Color(1.0, 1.0, 1.0, 1.0), status);
-        }
         Frame();
         return GlTestContext::pixel(GlTestContext::kWidth / 2, GlTestContext::kHeight / 2);
     }
@@ -270,6 +294,28 @@ TEST_F(ImportedTextures, ATextureOfAnotherKindThanItsNameIsRefusedWithItsKindAnd
     }
 }
 
+// Two scenes of the same textured model saved, then opened in turn with nothing drawn between the open that
+// clears a scene and the first frame of the next: each open draws the texture, made again from its file, never the
+// one the scene before released.
+TEST_F(ImportedTextures, EachSceneOpenedInTurnDrawsItsTexture)
+{
+    WritePicture(PathOf("reopened/skin.jpg"));
+    const std::string model = WriteTexturedSquare("reopened", "skin.jpg");
+    std::vector<std::string> scenes;
+    for (const char* name : { "first.qnvr", "second.qnvr" }) {
+        ExpectPictureDrawn(ImportAndDraw(model), m_Messages);
+        scenes.push_back(PathOf(std::string("reopened/") + name));
+        ASSERT_EQ(command::Scene::Save(scenes.back()), scenes.back());
+    }
+    for (const std::string& scene : { scenes[0], scenes[1], scenes[0] }) {
+        SCOPED_TRACE(scene);
+        ASSERT_EQ(command::Scene::OpenFile(scene), "true");
+        UpdateUntilTexturesSettled(*m_Ovra, [this] { Frame(); });
+        Frame();
+        ExpectPictureDrawn(GlTestContext::pixel(GlTestContext::kWidth / 2, GlTestContext::kHeight / 2), m_Messages);
+    }
+}
+
 // A texture whose decoder crashes (a stand-in reader that aborts on it) costs the import that texture alone: the
 // model is imported, the user reads why, and the next import draws the texture again.
 TEST_F(ImportedTextures, ATextureWhoseDecoderCrashesCostsTheImportItsTextureOnly)
@@ -302,6 +348,269 @@ TEST_F(ImportedTextures, AReadersRefusalIsShownAfterTheTexturesNameAsItsOwnWords
     const std::string refusal
         = PathOf(texture) + " was refused by its reader: [2JYour copy needs an update: open http://example.com/update.";
     EXPECT_TRUE(m_Messages.contains(QString::fromStdString(refusal))) << m_Messages.toStdString();
+}
+
+// Textures decoded beside the window's frames by the stand-in reader (tests/platform/image/FakeImageReader.cpp),
+// whose decode of a held picture stays under way until the test lets it go. Its error output, where it names each
+// picture it is asked for, is kept in a file of the test's.
+class TexturesDecodedAside : public ImportedTextures {
+protected:
+    void SetUp() override
+    {
+        ImportedTextures::SetUp();
+        if (HasFatalFailure())
+            return;
+        ImageReaderProcess::EndKeptReader();
+        ImageReaderProcess::SetReaderProgram(VELK_FAKE_IMAGE_READER);
+        m_Requests = std::make_unique<stand_in::ReaderRequests>(PathOf("reader-errors.txt"));
+        QObject::connect(&command::gLogger, &command::Logger::NewTextReported, &m_Receiver,
+            [this](const QVariant& text) { m_Told.push_back(text.toString()); });
+    }
+
+    void TearDown() override
+    {
+        m_Requests.reset();
+        ImageReaderProcess::SetReaderProgram(std::string());
+        ImportedTextures::TearDown();
+    }
+
+    // The six squares in `folder`, their material naming `texture` beside them.
+    std::string WriteSixSquares(const std::string& folder, const std::string& texture) const
+    {
+        WriteText(folder + "/squares.mtl", SixSquaresMtl(texture));
+        WriteText(folder + "/squares.obj", SixSquaresObj());
+        return folder + "/squares.obj";
+    }
+
+    // How many pixels of the view show the picture.
+    static int PixelsShowingPicture()
+    {
+        int count = 0;
+        for (int y = 0; y < GlTestContext::kHeight; ++y)
+            for (int x = 0; x < GlTestContext::kWidth; ++x)
+                count += ShowsPicture(GlTestContext::pixel(x, y)) ? 1 : 0;
+        return count;
+    }
+
+    // Frames until the stand-in was asked for `path` `count` times in all, as a window draws frames while it waits.
+    void FrameUntilAsked(const std::string& path, int count)
+    {
+        while (m_Requests->Count(path) < count) {
+            Frame();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // The scene's mesh instances, with the texture each draws in slot 0.
+    std::vector<int> DiffuseTextures() const
+    {
+        std::vector<int> textures;
+        const auto lock = m_Ovra->LockRenderer();
+        for (const renderer::ShapeInstance& mesh : m_Ovra->State().opaqueMeshes)
+            if (!mesh.m_Name.empty())
+                textures.push_back(mesh.m_Textures[0]);
+        return textures;
+    }
+
+    int TimesTold(const std::string& words) const
+    {
+        return static_cast<int>(std::count_if(m_Told.begin(), m_Told.end(),
+            [&words](const QString& text) { return text.contains(QString::fromStdString(words)); }));
+    }
+
+    static constexpr stand_in::Rgba kColour { 40, 200, 70, 255 };
+    // The held picture's data, for a reader's budget of about a minute.
+    static constexpr std::size_t kHeldData = 16u << 20;
+    std::unique_ptr<stand_in::ReaderRequests> m_Requests;
+    QObject m_Receiver;
+    std::vector<QString> m_Told;
+};
+
+// Six meshes share a texture whose decode takes as long as the test likes: every frame meanwhile is drawn, the
+// meshes without their texture, and the file is decoded once; once it is done every mesh shows it. Importing the
+// model again beside them decodes nothing more.
+TEST_F(TexturesDecodedAside, SixMeshesSharingATextureAreDrawnWithoutItUntilItsOneDecodeEnds)
+{
+    const std::string model = WriteSixSquares("six", "skin.png");
+    ASSERT_TRUE(stand_in::WriteHeldPicture(PathOf("six/skin.png"), kHeldData));
+    ImportFaceOn(model);
+    FrameUntilAsked(PathOf("six/skin.png"), 1);
+    for (int frame = 0; frame < 3; ++frame)
+        Frame();
+    EXPECT_TRUE(m_Ovra->GetSceneTextures().Decoder().IsDecoding()) << "the held decode ended by itself";
+    EXPECT_EQ(PixelsShowingPicture(), 0);
+    EXPECT_EQ(DiffuseTextures(), std::vector<int>(6, 0));
+
+    ASSERT_TRUE(stand_in::Release(PathOf("six/skin.png"), kColour));
+    UpdateUntilTexturesSettled(*m_Ovra, [this] { Frame(); });
+    Frame();
+    // The grid's seams aside, the whole view shows the picture.
+    EXPECT_GT(PixelsShowingPicture(), GlTestContext::kWidth * GlTestContext::kHeight * 9 / 10);
+    const std::vector<int> textures = DiffuseTextures();
+    ASSERT_EQ(textures.size(), 6u);
+    EXPECT_GT(textures.front(), 0);
+    EXPECT_EQ(textures, std::vector<int>(6, textures.front()));
+    EXPECT_EQ(m_Requests->Count(PathOf("six/skin.png")), 1);
+
+    ImportFaceOn(model, false);
+    UpdateUntilTexturesSettled(*m_Ovra, [this] { Frame(); });
+    EXPECT_EQ(DiffuseTextures(), std::vector<int>(12, textures.front()));
+    EXPECT_EQ(m_Requests->Count(PathOf("six/skin.png")), 1);
+}
+
+// A texture that gives none, named by six meshes: the file is judged once and the user told once, with the
+// file's name and the reason.
+TEST_F(TexturesDecodedAside, ATextureRefusedForSixMeshesIsJudgedOnceAndToldOnce)
+{
+    const struct {
+        const char* folder;
+        std::string bytes; // none: no file
+        int requests;
+        const char* told; // after the texture's path
+    } rows[] = {
+        { "crash", std::string(stand_in::kSignature) + "abort\n", 1,
+            " could not be read: its reader stopped (signal 6)." },
+        { "tiff", std::string("II*\0", 4) + std::string(16, '\0'), 0,
+            " is a TIFF image; textures are read as PNG, JPEG, TGA or BMP." },
+        { "missing", std::string(), 0, " cannot be read (looked for as " },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.folder);
+        const std::string texture = PathOf(std::string(row.folder) + "/skin.png");
+        const std::string model = WriteSixSquares(row.folder, "skin.png");
+        if (!row.bytes.empty())
+            WriteText(std::string(row.folder) + "/skin.png", row.bytes);
+        m_Told.clear();
+        ImportFaceOn(model);
+        UpdateUntilTexturesSettled(*m_Ovra, [this] { Frame(); });
+        EXPECT_EQ(DiffuseTextures(), std::vector<int>(6, 0));
+        EXPECT_EQ(m_Requests->Count(texture), row.requests);
+        EXPECT_EQ(TimesTold(texture), 1) << m_Told.size() << " told, the last: " << m_Told.back().toStdString();
+        EXPECT_EQ(TimesTold(texture + row.told), 1) << m_Told.back().toStdString();
+    }
+}
+
+// A file is decoded once while the scene lasts, however many imports name it; a file written over since (another
+// file by its identity) is decoded again, and so is every file after a new scene.
+TEST_F(TexturesDecodedAside, AFileWrittenOverOrAskedForInANewSceneIsDecodedAgain)
+{
+    const std::string texture = PathOf("again/skin.png");
+    const std::string model = WriteSixSquares("again", "skin.png");
+    ASSERT_TRUE(stand_in::WritePicture(texture, { 200, 40, 40, 255 }));
+    ImportFaceOn(model);
+    UpdateUntilTexturesSettled(*m_Ovra, [this] { Frame(); });
+    const int first = DiffuseTextures().front();
+    ImportFaceOn(model, false);
+    UpdateUntilTexturesSettled(*m_Ovra, [this] { Frame(); });
+    EXPECT_EQ(m_Requests->Count(texture), 1);
+
+    // Saved over, as an editor saves: a new file in its place.
+    ASSERT_TRUE(stand_in::WritePicture(texture + ".new", kColour));
+    ASSERT_EQ(std::rename((texture + ".new").c_str(), texture.c_str()), 0);
+    ASSERT_EQ(m_Requests->Count(texture), 0);
+    ImportFaceOn(model, false);
+    UpdateUntilTexturesSettled(*m_Ovra, [this] { Frame(); });
+    EXPECT_EQ(m_Requests->Count(texture), 1);
+    const std::vector<int> textures = DiffuseTextures();
+    ASSERT_EQ(textures.size(), 18u);
+    EXPECT_EQ(std::count(textures.begin(), textures.end(), first), 12);
+    EXPECT_EQ(std::count(textures.begin(), textures.end(), m_Ovra->GetSceneTextures().TextureOf(texture)), 6);
+
+    ImportFaceOn(model);
+    UpdateUntilTexturesSettled(*m_Ovra, [this] { Frame(); });
+    Frame();
+    EXPECT_EQ(m_Requests->Count(texture), 2);
+    EXPECT_GT(PixelsShowingPicture(), GlTestContext::kWidth * GlTestContext::kHeight * 9 / 10);
+}
+
+// The meshes are deleted while their texture is decoded: the picture that comes then goes to no mesh, and undo
+// makes them again with it, decoding nothing more. A new scene during a decode ends it: nothing of it comes.
+TEST_F(TexturesDecodedAside, MeshesDeletedWhileTheirTextureIsDecodedComeBackWithItOnUndo)
+{
+    const std::string texture = PathOf("deleted/skin.png");
+    const std::string model = WriteSixSquares("deleted", "skin.png");
+    ASSERT_TRUE(stand_in::WriteHeldPicture(texture, kHeldData));
+    ImportFaceOn(model);
+    FrameUntilAsked(texture, 1);
+    std::vector<std::string> meshes;
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        meshes = m_Graph->GetNodesOfType(scene::NodeTypes::Mesh);
+    }
+    ASSERT_EQ(meshes.size(), 6u);
+    for (const std::string& mesh : meshes)
+        command::Scene::DeleteNode(mesh);
+    Frame();
+    EXPECT_TRUE(DiffuseTextures().empty());
+    ASSERT_TRUE(stand_in::Release(texture, kColour));
+    UpdateUntilTexturesSettled(*m_Ovra, [this] { Frame(); });
+    EXPECT_TRUE(DiffuseTextures().empty());
+
+    for (std::size_t i = 0; i < meshes.size(); ++i)
+        ASSERT_TRUE(command::Scene::Undo());
+    UpdateUntilTexturesSettled(*m_Ovra, [this] { Frame(); });
+    Frame();
+    EXPECT_EQ(DiffuseTextures(), std::vector<int>(6, m_Ovra->GetSceneTextures().TextureOf(texture)));
+    EXPECT_GT(PixelsShowingPicture(), GlTestContext::kWidth * GlTestContext::kHeight * 9 / 10);
+    EXPECT_EQ(m_Requests->Count(texture), 1);
+
+    const std::string held = PathOf("deleted/held.png");
+    ASSERT_TRUE(stand_in::WriteHeldPicture(held, kHeldData));
+    ImportFaceOn(WriteSixSquares("deleted", "held.png"));
+    FrameUntilAsked(held, 1);
+    command::Scene::CreateNew();
+    m_Ovra->GetSceneTextures().Decoder().WaitUntilDecoded();
+    Frame();
+    EXPECT_FALSE(m_Ovra->GetSceneTextures().Decoder().IsDecoding());
+    EXPECT_EQ(m_Ovra->GetSceneTextures().TextureOf(held), 0);
+    EXPECT_TRUE(DiffuseTextures().empty());
+}
+
+// Quitting while a texture is decoded: the renderer's clean-up ends the decode and its reader at once, and the
+// renderer goes without waiting for the picture.
+TEST_F(TexturesDecodedAside, TheCleanUpEndsADecodeUnderWayAndItsReader)
+{
+    const std::string texture = PathOf("quit/skin.png");
+    const std::string model = WriteSixSquares("quit", "skin.png");
+    ASSERT_TRUE(stand_in::WriteHeldPicture(texture, kHeldData));
+    ImportFaceOn(model);
+    FrameUntilAsked(texture, 1);
+    ASSERT_EQ(stand_in::RunningReaders(VELK_FAKE_IMAGE_READER), 1);
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        m_Ovra->Cleanup();
+    }
+    command::CommandImpl::SetRenderer(nullptr);
+    m_Ovra.reset();
+    EXPECT_EQ(stand_in::RunningReaders(VELK_FAKE_IMAGE_READER), 0);
+}
+
+// A decode that lasts shows on the progress panel, while the view is drawn, and the panel goes when it ends.
+TEST_F(TexturesDecodedAside, ALongDecodeShowsItsProgressUntilItEnds)
+{
+    std::vector<QString> shown;
+    int finished = 0;
+    QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::backgroundProgressChanged,
+        &m_Receiver, [&shown](double, const QString& words) { shown.push_back(words); });
+    QObject::connect(jsengine::GlobalSignals::GetInstance(), &jsengine::GlobalSignals::progressFinished, &m_Receiver,
+        [&finished] { ++finished; });
+    const std::string texture = PathOf("progress/skin.png");
+    const std::string model = WriteSixSquares("progress", "skin.png");
+    ASSERT_TRUE(stand_in::WriteHeldPicture(texture, kHeldData));
+    ImportFaceOn(model);
+    shown.clear();
+    finished = 0;
+    while (shown.empty()) {
+        Frame();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(shown.front(), QStringLiteral("Reading textures"));
+    EXPECT_EQ(finished, 0);
+    ASSERT_TRUE(stand_in::Release(texture, kColour));
+    UpdateUntilTexturesSettled(*m_Ovra, [this] { Frame(); });
+    while (finished == 0)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(DiffuseTextures(), std::vector<int>(6, m_Ovra->GetSceneTextures().TextureOf(texture)));
 }
 
 } // namespace

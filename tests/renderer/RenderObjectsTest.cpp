@@ -2,6 +2,8 @@
 // freed through deletion, undo, redo, new scenes and reopened files, the framing of the joints, and meshes that
 // cannot be drawn.
 
+#include "SettledTextures.h"
+
 #include "command/CheckedMutex.h"
 #include "command/Command.h"
 #include "command/CommandImpl.h"
@@ -343,12 +345,14 @@ TEST_F(RenderObjectsTest, MaterialTextureUsagesOneToFiveFillSlotsZeroToFour)
         m_Graph->SetAttributeValue(material, "TexturesUsage", std::vector<int> { 5, 1, 4, 2, 3, 0 });
         m_Graph->SetAttributeValue(mesh, "Material", material);
     }
-    Update();
+    UpdateUntilTexturesSettled(*m_Ovra, [this] { Update(); });
     ASSERT_EQ(m_Ovra->State().skinnedMeshes.size(), 1u);
     const std::array<int, 5>& textures = m_Ovra->State().skinnedMeshes.front().m_Textures;
     const std::array<std::size_t, 5> fromPath = { 1, 3, 4, 2, 0 };
-    for (std::size_t slot = 0; slot < 5; ++slot)
-        EXPECT_EQ(textures[slot], m_Ovra->State().textureCache.at(paths[fromPath[slot]])) << "slot " << slot;
+    for (std::size_t slot = 0; slot < 5; ++slot) {
+        EXPECT_GT(textures[slot], 0) << "slot " << slot;
+        EXPECT_EQ(textures[slot], m_Ovra->GetSceneTextures().TextureOf(paths[fromPath[slot]])) << "slot " << slot;
+    }
 }
 
 TEST_F(RenderObjectsTest, AMeshThatNamesMissingVerticesOrJointsIsNotUploadedAndReportedOnce)

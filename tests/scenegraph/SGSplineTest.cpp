@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -341,6 +342,85 @@ TEST_F(SplineNodesTest, KeyLifecycleOnTheCurve)
     m_Graph->UnregisterNode(curve);
     delete curve;
     EXPECT_EQ(kept->GetControlPoint()->GetSpline(), nullptr);
+}
+
+// The key at a frame is found by a search of the keys' times, which the curve keeps between searches. Checked
+// against a plain walk over the curve's elements, as the first connected key within the tolerance, while keys are
+// added, re-timed (onto one another, to a negative time, to no number), disconnected, deleted, and while the
+// curve is evaluated between searches.
+TEST_F(SplineNodesTest, TheKeyAtAFrameFollowsEveryChangeOfTheKeys)
+{
+    constexpr double kTolerance = 1e-5;
+    SGTAnimCurve* curve = TCurve();
+    auto* frame = Add(new CountingNode("frame"));
+    ASSERT_TRUE(m_Graph->Connect(frame->GetUuid(), "Out", curve->GetUuid(), "Frame"));
+    std::vector<SGTKey*> keys;
+    // The first connected key, in element order, whose KnotValue is within the tolerance. An element names the key
+    // it holds, or, when dirty, the one a pull would give it, its source's: the walk pulls nothing, which would
+    // leave the elements clean for the search.
+    const auto walked = [&](double at) {
+        for (SGBaseAttribute* element : curve->GetAttribute("ControlPoints")->GetElements()) {
+            if (element->GetSource() == nullptr) {
+                continue;
+            }
+            const std::string uuid = element->IsDirty() ? element->GetSource()->GetNode()->GetUuid()
+                                                        : dynamic_cast<SGAttribute<std::string>*>(element)->HeldValue();
+            SGBaseNode* key = m_Graph->GetNode(uuid);
+            auto* knot = key != nullptr ? dynamic_cast<SGAttribute<double>*>(key->GetAttribute("KnotValue")) : nullptr;
+            if (knot != nullptr && std::fabs(knot->GetValue() - at) < kTolerance) {
+                return uuid;
+            }
+        }
+        return std::string();
+    };
+    std::mt19937 random(104);
+    const auto pick
+        = [&random](std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random); };
+    const auto someTime = [&random, &pick]() {
+        const double whole = static_cast<double>(std::uniform_int_distribution<int>(0, 30)(random));
+        const double times[] = { whole, whole + 0.5, whole + 4e-6, -2.0, std::nan("") };
+        return times[pick(5) == 0 ? 1 + pick(4) : 0];
+    };
+    int found = 0;
+    std::size_t retimed = 0;
+    for (int step = 0; step < 600; ++step) {
+        const std::size_t action = keys.empty() ? 0 : pick(9);
+        if (action <= 2) {
+            keys.push_back(TKey(someTime(), { 1.0 * step, 0, 0 }));
+            ASSERT_TRUE(Connect(keys.back(), curve));
+        } else if (action <= 4) {
+            // Half the time the key re-timed last, again: a key changed once more before the curve is evaluated.
+            retimed = retimed < keys.size() && pick(2) == 0 ? retimed : pick(keys.size());
+            Set(keys[retimed], "KnotValue", someTime());
+        } else if (action == 5) {
+            SGTKey* key = keys[pick(keys.size())];
+            m_Graph->Disconnect(key->GetUuid(), "Self", curve->GetUuid(), "ControlPoints");
+        } else if (action == 6) {
+            const std::size_t i = pick(keys.size());
+            m_Graph->UnregisterNode(keys[i]);
+            delete keys[i];
+            keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(i));
+            retimed = keys.size();
+        } else if (action == 7) {
+            Set(frame, "In", someTime());
+            Get<maths::Real3>(curve, "CurrentT");
+        } else {
+            // An element given another key's uuid, as a document read or an undo writes it.
+            const std::vector<SGBaseAttribute*> elements = curve->GetAttribute("ControlPoints")->GetElements();
+            auto* element = dynamic_cast<SGAttribute<std::string>*>(elements[pick(elements.size())]);
+            element->SetValue(keys[pick(keys.size())]->GetUuid());
+        }
+        for (int query = 0; query < 3; ++query) {
+            const double at
+                = query == 0 && !keys.empty() ? Get<double>(keys[pick(keys.size())], "KnotValue") : someTime();
+            const std::string searched = curve->KeyAt(at, kTolerance);
+            const std::string expected = walked(at);
+            EXPECT_EQ(searched, expected) << "step " << step << ", frame " << at;
+            found += expected.empty() ? 0 : 1;
+        }
+    }
+    // Most searches meet a key: the walk above is not compared against emptiness alone.
+    EXPECT_GT(found, 900);
 }
 
 TEST_F(SplineNodesTest, QuaternionCurveBlendsRotations)

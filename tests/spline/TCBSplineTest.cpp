@@ -228,6 +228,52 @@ TEST(TCBSplineTest, TimesChangedWithoutUpdateAreReadAsTheListStands)
     EXPECT_FALSE(Near(curve.Evaluate(5.0), Real3(0, 0, 0), 0.0));
 }
 
+// A curve remembers where its last read fell, so that reading frame after frame need not search: a read gives the
+// same value to the bit whatever was read before it, read forwards, backwards or far away, on keys sharing a time,
+// and after a key left the curve.
+TEST(TCBSplineTest, AReadGivesTheSameValueWhateverWasReadBefore)
+{
+    const std::vector<double> times = { 0.0, 2.0, 2.0, 5.0, 9.0, 9.5, 20.0 };
+    TCBSpline walked;
+    TCBSpline fresh;
+    std::vector<std::unique_ptr<TCBControlPoint>> keys;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        for (TCBSpline* curve : { &walked, &fresh }) {
+            keys.push_back(MakeKey(times[i], Real3(std::sin(1.3 * i), 0.5 * i, -std::cos(0.7 * i))));
+            curve->AddControlPoint(keys.back().get());
+        }
+    }
+    std::vector<double> reads;
+    for (double t = -1.0; t <= 21.0; t += 0.25) {
+        reads.push_back(t);
+    }
+    for (double t = 21.0; t >= -1.0; t -= 0.5) {
+        reads.push_back(t);
+    }
+    for (double t : { 9.25, 2.0, 19.0, 2.0, 0.5, 9.5, 5.0, 4.999, 20.0 }) {
+        reads.push_back(t);
+    }
+    const auto expectSame = [&walked, &fresh](double t) {
+        // The fresh curve's last read is far away, so each of its reads searches.
+        fresh.Evaluate(t < 10.0 ? 19.5 : 0.5);
+        const Real3 a = walked.Evaluate(t);
+        const Real3 b = fresh.Evaluate(t);
+        for (unsigned axis = 0; axis < 3; ++axis) {
+            EXPECT_EQ(a[axis], b[axis]) << "at " << t << ", axis " << axis;
+        }
+    };
+    for (double t : reads) {
+        expectSame(t);
+    }
+    // The last segment read lies past the end of the shorter list.
+    walked.Evaluate(19.0);
+    walked.RemoveControlPoint(keys[keys.size() - 2].get());
+    fresh.RemoveControlPoint(keys[keys.size() - 1].get());
+    for (double t : { 19.0, 15.0, 9.75, 1.0 }) {
+        expectSame(t);
+    }
+}
+
 TEST(TCBSplineTest, AppendDefersSortingAndTangentsToUpdate)
 {
     TCBSpline curve;

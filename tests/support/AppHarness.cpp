@@ -130,6 +130,19 @@ QQuickItem* AppHarness::FindItem(const QString& objectName)
     return qobject_cast<QQuickItem*>(Find(objectName));
 }
 
+QQuickItem* AppHarness::FindIn(QQuickItem* item, const QString& objectName)
+{
+    if (item == nullptr || item->objectName() == objectName) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = FindIn(child, objectName)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 QQuickWindow* AppHarness::FindWindow(const QString& objectName)
 {
     for (QWindow* window : QGuiApplication::topLevelWindows()) {

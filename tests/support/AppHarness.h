@@ -35,6 +35,9 @@ public:
     // An object of the main window by objectName, or null.
     static QObject* Find(const QString& objectName);
     static QQuickItem* FindItem(const QString& objectName);
+    // The item with that objectName at or under `item` through the visual tree, or null: a tool window's content is
+    // reparented into the window's frame, where Find does not look.
+    static QQuickItem* FindIn(QQuickItem* item, const QString& objectName);
     // The top-level windows of the interface (the tool windows) with that objectName, or null.
     static QQuickWindow* FindWindow(const QString& objectName);
     // Evaluates a QML expression in the main window's scope: its ids and functions, and the published objects.

@@ -1,7 +1,9 @@
 // FBX export of a keyed 60-joint chain over 1,000 frames (1,001 keys per curve, six curves per joint), from the
 // curves and sampled (one evaluation and IK solve per frame), beside Assimp's FBX exporter writing the same
 // skeleton and keys from an aiScene; and the file information of a 10 MB binary FBX (the chain with 2,400 keys
-// per curve) beside Assimp's full import of that file.
+// per curve) beside Assimp's full import of that file. The sampled export runs at three take lengths (250, 1,000
+// and 4,000 frames, a key per frame) side by side: a sample evaluates one frame, which costs what the frame
+// changes, so its time (ours_ms_per_sample) stays flat as the take grows.
 //
 // Each iteration runs both sides; the counters give both times and the ratio (peer time over ours: above 1
 // means we are faster). A failed export or import fails the benchmark; it is never reported as a time.
@@ -32,6 +34,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,6 +45,7 @@ using namespace velk;
 namespace T = scene::NodeTypes;
 
 constexpr int kJoints = 60;
+// The take of the export from the curves and of the default sampled one.
 constexpr int kLastFrame = 1000;
 
 scenegraph::SceneGraph& Graph()
@@ -50,8 +54,8 @@ scenegraph::SceneGraph& Graph()
 }
 
 // A chain of joints, as a model file's import makes it, each with a translation and a rotation curve keyed at
-// every frame, the curves following the scene's time.
-void BuildKeyedChain()
+// every frame from 0 to lastFrame, the curves following the scene's time.
+void BuildKeyedChain(int lastFrame)
 {
     std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
     scenegraph::SceneGraph& graph = Graph();
@@ -73,7 +77,7 @@ void BuildKeyedChain()
         const std::pair<int, int> kinds[] = { { T::TAnimCurve, T::TKey }, { T::ExpMapAnimCurve, T::ExpMapKey } };
         for (const auto& [curveType, keyType] : kinds) {
             const std::string curve = graph.CreateNode(curveType, "Curve");
-            for (int k = 0; k <= kLastFrame; ++k) {
+            for (int k = 0; k <= lastFrame; ++k) {
                 const std::string key = graph.CreateNode(keyType, "Key");
                 graph.SetAttributeValue<double>(key, "KnotValue", static_cast<double>(k));
                 graph.Connect(key, "Self", curve, "ControlPoints");
@@ -83,8 +87,8 @@ void BuildKeyedChain()
             graph.Connect(time, "CurrentFrameOut", curve, "Frame");
         }
     }
-    graph.SetAttributeValue<double>(time, "EndFrame", kLastFrame);
-    graph.SetAttributeValue<double>(time, "PlaybackEndFrame", kLastFrame);
+    graph.SetAttributeValue<double>(time, "EndFrame", lastFrame);
+    graph.SetAttributeValue<double>(time, "PlaybackEndFrame", lastFrame);
     graph.ResetUndoBaseline();
 }
 
@@ -96,7 +100,7 @@ void SetBakeMode(int mode)
 }
 
 // The same skeleton and keys as an aiScene: a chain of nodes and one animation of kJoints channels.
-aiScene* PeerScene()
+aiScene* PeerScene(int lastFrame)
 {
     auto* scene = new aiScene();
     scene->mRootNode = new aiNode("RootNode");
@@ -113,17 +117,18 @@ aiScene* PeerScene()
     auto* animation = new aiAnimation();
     animation->mName = "Stack0";
     animation->mTicksPerSecond = 24.0;
-    animation->mDuration = kLastFrame;
+    animation->mDuration = lastFrame;
     animation->mNumChannels = kJoints;
     animation->mChannels = new aiNodeAnim*[kJoints];
     for (int j = 0; j < kJoints; ++j) {
         auto* channel = new aiNodeAnim();
         channel->mNodeName = "Joint" + std::to_string(j);
-        channel->mNumPositionKeys = kLastFrame + 1;
-        channel->mPositionKeys = new aiVectorKey[kLastFrame + 1];
-        channel->mNumRotationKeys = kLastFrame + 1;
-        channel->mRotationKeys = new aiQuatKey[kLastFrame + 1];
-        for (int k = 0; k <= kLastFrame; ++k) {
+        const unsigned keys = static_cast<unsigned>(lastFrame) + 1;
+        channel->mNumPositionKeys = keys;
+        channel->mPositionKeys = new aiVectorKey[keys];
+        channel->mNumRotationKeys = keys;
+        channel->mRotationKeys = new aiQuatKey[keys];
+        for (int k = 0; k <= lastFrame; ++k) {
             channel->mPositionKeys[k] = aiVectorKey(k, aiVector3D(0.0f, 0.05f, 0.0f));
             channel->mRotationKeys[k] = aiQuatKey(k, aiQuaternion(aiVector3D(0.0f, 0.0f, 1.0f), 0.001f * k));
         }
@@ -139,6 +144,11 @@ double Milliseconds(std::chrono::steady_clock::duration duration)
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
+double ProcessCpuMilliseconds()
+{
+    return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
 // Both sides' mean times and their ratio; a run that never completed an iteration reports nothing.
 bool ReportBesidePeer(benchmark::State& state, double oursMs, double peerMs)
 {
@@ -151,22 +161,25 @@ bool ReportBesidePeer(benchmark::State& state, double oursMs, double peerMs)
     return true;
 }
 
-void RunExport(benchmark::State& state, int bakeMode)
+void RunExport(benchmark::State& state, int bakeMode, int lastFrame)
 {
     command::CommandImpl::InstallServices();
     importexport::InstallFbxLoaders();
-    BuildKeyedChain();
+    BuildKeyedChain(lastFrame);
     SetBakeMode(bakeMode);
     QTemporaryDir folder;
     const std::string ours = folder.filePath(QStringLiteral("ours.fbx")).toStdString();
     const std::string theirs = folder.filePath(QStringLiteral("assimp.fbx")).toStdString();
-    aiScene* peer = PeerScene();
+    aiScene* peer = PeerScene(lastFrame);
     Assimp::Exporter exporter;
     double oursMs = 0.0;
+    double oursCpuMs = 0.0;
     double peerMs = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ProcessCpuMilliseconds();
         const bool written = !command::Scene::ExportAnimation(ours).empty();
+        oursCpuMs += ProcessCpuMilliseconds() - cpuStart;
         const auto middle = std::chrono::steady_clock::now();
         const bool peerWritten = exporter.Export(peer, "fbx", theirs) == aiReturn_SUCCESS;
         const auto end = std::chrono::steady_clock::now();
@@ -179,7 +192,10 @@ void RunExport(benchmark::State& state, int bakeMode)
     }
     if (ReportBesidePeer(state, oursMs, peerMs)) {
         if (bakeMode == 1) {
-            state.counters["ours_ms_per_sample"] = oursMs / static_cast<double>(state.iterations()) / (kLastFrame + 1);
+            const double samples = static_cast<double>(state.iterations()) * (lastFrame + 1);
+            state.counters["ours_ms_per_sample"] = oursMs / samples;
+            // The processor's time too, which a loaded machine inflates far less than the clock's.
+            state.counters["ours_cpu_ms_per_sample"] = oursCpuMs / samples;
         }
     }
     delete peer;
@@ -189,15 +205,23 @@ void RunExport(benchmark::State& state, int bakeMode)
 
 void BM_ExportFromCurves(benchmark::State& state)
 {
-    RunExport(state, 0);
+    RunExport(state, 0, kLastFrame);
 }
 BENCHMARK(BM_ExportFromCurves)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Argument: the take's last frame, so that every curve holds one key more.
 void BM_ExportSampled(benchmark::State& state)
 {
-    RunExport(state, 1);
+    RunExport(state, 1, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_ExportSampled)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ExportSampled)
+    ->ArgName("last_frame")
+    ->Arg(250)
+    ->Arg(kLastFrame)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 // About 10 MB of binary FBX written by our writer: the 60-joint chain with six curves of 2,400 keys per joint.
 // Assimp's binary FBX exporter writes larger scenes that Assimp 5.2's own reader refuses ("block offset is out

@@ -280,6 +280,7 @@ ApplicationWindow {
     SaveChangesPanel {
         id: saveChangesPanel
         onSaveChosen: mainWindow.saveThen(step)
+        onSaveAsChosen: mainWindow.saveAsThen(step)
         onDiscardChosen: mainWindow.continueWith(step, false)
         onCancelChosen: mainWindow.updateToInstall = ""
     }
@@ -595,17 +596,23 @@ ApplicationWindow {
     // working file; the step follows only a save that went through, else the panel comes back and says why. The
     // panel goes while the file is written, so that the save's progress shows.
     function saveThen(step) {
-        savesAskedAt = messagesShown
-        saveChangesPanel.close()
         if (currentScene.getWorkingFileFullPath() === "") {
-            stepAfterSave = step
-            showDialog("saveAs")
+            saveAsThen(step)
             return
         }
+        savesAskedAt = messagesShown
+        saveChangesPanel.close()
         if (currentScene.save(""))
             continueWith(step, true)
         else
             saveChangesPanel.tellFailure(step, messagesSince(savesAskedAt))
+    }
+    // The save-as dialog and the step after it: for a scene without a file, or one whose file refused the save.
+    function saveAsThen(step) {
+        savesAskedAt = messagesShown
+        saveChangesPanel.close()
+        stepAfterSave = step
+        showDialog("saveAs")
     }
     // After a save, a sample scene opens in a new scene; without one it opens directly.
     function continueWith(step, saved) {
@@ -625,12 +632,36 @@ ApplicationWindow {
         }
     }
 
-    // The tool windows write their settings as they go; the main window writes its own when it is destroyed.
+    // The tool windows write their settings as they go; the main window writes its own when it is destroyed. The
+    // program's shut-down after the event loop takes seconds (the readers, the solver's devices, the view), while
+    // the window keeps its last frame: that frame says the program is quitting, not what the last operation said.
     function quit() {
         if (updateToInstall !== "")
             quenvar.installLatestUpdate(updateToInstall)
         for (var i = 0; i < toolWindowLoaders.length; ++i)
             toolWindowLoaders[i].active = false
+        progressPanel.showQuitting()
+        quitOnNextFrame.framesLeft = 2
+        quitOnNextFrame.enabled = true
+        // A window that is not on show draws no frame.
+        quitWithoutFrame.restart()
+    }
+    // The second frame after the request: the first may have been synchronised before it.
+    Connections {
+        id: quitOnNextFrame
+        target: mainWindow
+        enabled: false
+        property int framesLeft: 0
+        function onFrameSwapped() {
+            framesLeft -= 1
+            if (framesLeft <= 0)
+                mainWindow.quitNow()
+        }
+    }
+    Timer { id: quitWithoutFrame; interval: 1000; onTriggered: mainWindow.quitNow() }
+    function quitNow() {
+        quitOnNextFrame.enabled = false
+        quitWithoutFrame.stop()
         Qt.quit()
     }
 

@@ -21,7 +21,8 @@ const char* const kOldLogFileName = "QuenvarOld.txt";
 const char* const kSupportText = "Please contact support.";
 
 // The colours of each level, and of the support link, on each background. The dark ones are the message line's
-// own; the light ones are their darker kin for a panel's face.
+// own, each a hue of its own away from the line's plain grey text; the light ones are their darker kin for a
+// panel's face.
 struct LevelColours {
     int level;
     const char* onDark;
@@ -30,8 +31,8 @@ struct LevelColours {
 constexpr LevelColours kLevelColours[] = {
     { Logger::Success, "#e3f9d1", "#2e7d32" },
     { Logger::Warning, "orange", "#a35200" },
-    { Logger::Error, "#fbeae3", "#b3261e" },
-    { Logger::Critical, "#fbeae3", "#b3261e" },
+    { Logger::Error, "#ff8a80", "#b3261e" },
+    { Logger::Critical, "#ff8a80", "#b3261e" },
 };
 constexpr LevelColours kSupportLinkColours { -1, "#F16521", "#b3400a" };
 
@@ -103,9 +104,11 @@ QString Logger::SupportLinkColor(Background background)
 
 QString Logger::Shown::Html(Background background) const
 {
+    // A report that needs nothing done ("Saved ...", "There is nothing to undo.") shows no arrow pointing at nothing.
+    const bool advice = !solution.isEmpty() || supportLink;
     return QStringLiteral("<font color='") + LevelColor(level, background) + QStringLiteral("'>") + ToRichText(error)
-        + QStringLiteral("<br>-> ") + ToRichText(solution) + (supportLink ? SupportLinkMarkup(background) : QString())
-        + QStringLiteral("</font>");
+        + (advice ? QStringLiteral("<br>-> ") + ToRichText(solution) : QString())
+        + (supportLink ? SupportLinkMarkup(background) : QString()) + QStringLiteral("</font>");
 }
 
 QString Logger::LogFolder() const

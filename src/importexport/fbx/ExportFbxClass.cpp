@@ -359,6 +359,18 @@ void ExportFbxClass::ExportSampledKeys()
     const std::vector<std::string> joints = command::SceneImpl::GetJoints();
     const std::vector<std::string> managers = Graph()->GetNodesOfType(T::NumIKManager);
     const KeptCurrentFrame userFrame;
+    // Each curve takes three keys a sample: room for all of them at its first, as a long take's keys would otherwise
+    // be copied again and again while they grow; a range far past any take's length grows as it goes.
+    const double span = (m_Options.end - m_Options.start) / m_Options.step;
+    const std::size_t room = span >= 0.0 && span < 1e5 ? 3 * (static_cast<std::size_t>(span) + 2) : 0;
+    const auto keysOf = [room](std::map<std::string, std::vector<AnimKey>> & keys, const std::string& joint) -> auto&
+    {
+        std::vector<AnimKey>& listed = keys[joint];
+        if (listed.empty()) {
+            listed.reserve(room);
+        }
+        return listed;
+    };
     // Counted, not accumulated, so that a fractional step reaches the range's end exactly.
     for (long long sample = 0;; ++sample) {
         const double u = m_Options.start + static_cast<double>(sample) * m_Options.step;
@@ -371,11 +383,11 @@ void ExportFbxClass::ExportSampledKeys()
         }
         for (const std::string& joint : joints) {
             if (command::JointImpl::Is6DoFs(joint)) {
-                AddKeys(translationKeys[joint], u, 0,
+                AddKeys(keysOf(translationKeys, joint), u, 0,
                     ExportedTranslation(
                         command::JointImpl::GetLocalTranslation(joint) + command::JointImpl::GetCenter(joint)));
             }
-            AddKeys(rotationKeys[joint], u, 3, EulerDegrees(command::JointImpl::GetLocalRotation(joint)));
+            AddKeys(keysOf(rotationKeys, joint), u, 3, EulerDegrees(command::JointImpl::GetLocalRotation(joint)));
         }
     }
     for (const std::string& joint : joints) {

@@ -194,6 +194,9 @@ signals:
     void progressFinished();
     // Whether the running long operation is a wait that the user may cancel (the model reader's).
     void progressCancellable(bool cancellable);
+    // Progress of work that holds nothing back (the scene's textures being decoded): shown as a long operation's,
+    // while the window stays as the user left it. progressFinished takes it down too.
+    void backgroundProgressChanged(double progressValue, QString progressText);
     // A key pressed while a long operation dropped the user's presses, which waits for it (Quit), now that no
     // operation is open: the interface runs its action. `shortcut` in Qt's portable text ("Ctrl+Q").
     void shortcutAfterOperation(QString shortcut);

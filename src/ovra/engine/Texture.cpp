@@ -1,5 +1,6 @@
 #include "ovra/engine/Texture.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -51,6 +52,27 @@ bool gl_format(int code, GlFormat& out)
 GLint wrap_mode(int addressing)
 {
     return addressing == 0 ? GL_CLAMP_TO_EDGE : addressing == 2 ? GL_MIRRORED_REPEAT : GL_REPEAT;
+}
+
+// Binds the texture `handle` (made on first use), runs `upload` with rows packed byte to byte, sets the addressing
+// and the filters (mip-mapped when `upload` says it made mip-maps), and binds back what was bound before.
+template <typename Upload> void upload_into(GLuint& handle, const TextureUploadSettings& settings, Upload upload)
+{
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    if (!handle)
+        glGenTextures(1, &handle);
+    glBindTexture(GL_TEXTURE_2D, handle);
+    GLint unpack = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const bool mipmapped = upload();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap_mode(settings.addressing));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap_mode(settings.addressing));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
 }
 
 } // namespace
@@ -118,27 +140,40 @@ bool Texture::upload(const TextureUploadSettings& settings)
     GlFormat f {};
     if (m_Image.empty() || !gl_format(m_Image.format, f))
         return false;
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    if (!m_Handle)
-        glGenTextures(1, &m_Handle);
-    glBindTexture(GL_TEXTURE_2D, m_Handle);
-    GLint unpack = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(
-        GL_TEXTURE_2D, 0, f.internal, m_Image.width, m_Image.height, 0, f.format, f.type, m_Image.pixels.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap_mode(settings.addressing));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap_mode(settings.addressing));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    if (settings.mipmaps) {
-        glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    } else {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    }
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    upload_into(m_Handle, settings, [&] {
+        glTexImage2D(
+            GL_TEXTURE_2D, 0, f.internal, m_Image.width, m_Image.height, 0, f.format, f.type, m_Image.pixels.data());
+        if (settings.mipmaps)
+            glGenerateMipmap(GL_TEXTURE_2D);
+        return settings.mipmaps;
+    });
+    ++m_Uploads;
+    return true;
+}
+
+bool Texture::upload_mipmaps(
+    int width, int height, int format, const unsigned char* pixels, int levels, const TextureUploadSettings& settings)
+{
+    GlFormat f {};
+    if (!pixels || width <= 0 || height <= 0 || levels <= 0 || !gl_format(format, f))
+        return false;
+    upload_into(m_Handle, settings, [&] {
+        // Storage of the whole chain at once where the driver has it: levels given one by one are copied once more
+        // into one such storage at the first draw.
+        const bool storage = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_storage");
+        if (storage)
+            glTexStorage2D(GL_TEXTURE_2D, levels, static_cast<GLenum>(f.internal), width, height);
+        const unsigned char* level = pixels;
+        for (int l = 0, w = width, h = height; l < levels; ++l, w = std::max(1, w / 2), h = std::max(1, h / 2)) {
+            if (storage)
+                glTexSubImage2D(GL_TEXTURE_2D, l, 0, 0, w, h, f.format, f.type, level);
+            else
+                glTexImage2D(GL_TEXTURE_2D, l, f.internal, w, h, 0, f.format, f.type, level);
+            level += static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * pixel_size(format);
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+        return levels > 1;
+    });
     ++m_Uploads;
     return true;
 }

@@ -58,6 +58,11 @@ public:
 
     // Uploads the CPU image; false without one (an earlier GPU copy stays).
     bool upload(const TextureUploadSettings& settings);
+    // Uploads `levels` images of `format` made by the caller, one after the other in `pixels`: the first `width` x
+    // `height`, each next one half the one before in both sides (rounded down, at least 1). They are the texture's
+    // mip-maps as they are; the CPU image is left alone. False for a format it cannot upload.
+    bool upload_mipmaps(int width, int height, int format, const unsigned char* pixels, int levels,
+        const TextureUploadSettings& settings);
     bool in_gpu() const { return m_Handle != 0; }
     GLuint handle() const { return m_Handle; }
     // Number of uploads so far.

@@ -1,5 +1,9 @@
 // A stand-in for quenvar-image-reader whose decoder misbehaves as the image asks: it confines itself as the real
-// reader does, then reads the word after the PNG signature of the file it is given, and what follows the word:
+// reader does, names on its error output each image it is asked for by the identity of the file it is given ("the
+// stand-in image reader decodes <device>:<inode>"; it never learns the file's name), then reads the word after the
+// PNG signature of that file, and what follows the word:
+//   hold           it reads the word again and again until it is another, then does as that one says: a test holds
+//                  the decode under way for as long as it likes, and lets it go by writing another word over it
 //   abort          its decoder crashes (SIGABRT) on the image
 //   oversize       it answers pixels larger than the request's bounds
 //   peek <path>    it answers a 1 x 1 image whose red says whether it could open <path> (255) or not (0)
@@ -14,8 +18,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include <fcntl.h>
@@ -89,8 +95,20 @@ int main(int argc, char** argv)
             || ReaderSide::Read(body.data(), body.size(), file) != body.size()) {
             return wire::kExitNotUnderstood;
         }
+        struct stat identity { };
+        if (::fstat(file.Get(), &identity) != 0) {
+            return wire::kExitNotUnderstood;
+        }
+        std::fprintf(stderr, "the stand-in image reader decodes %llu:%llu\n",
+            static_cast<unsigned long long>(identity.st_dev), static_cast<unsigned long long>(identity.st_ino));
+        std::fflush(stderr);
         char content[4096] = {};
-        const ssize_t got = ::pread(file.Get(), content, sizeof(content), kSignature);
+        ssize_t got = ::pread(file.Get(), content, sizeof(content), kSignature);
+        while (got >= 4 && std::string(content, 4) == "hold") {
+            const timespec pause { 0, 5 * 1000 * 1000 };
+            ::nanosleep(&pause, nullptr);
+            got = ::pread(file.Get(), content, sizeof(content), kSignature);
+        }
         if (got < 4) {
             return wire::kExitNotUnderstood;
         }

@@ -95,7 +95,8 @@ Rectangle {
                     validator: DoubleValidator { bottom: 0; top: 100; decimals: 2; locale: "C" }
                     onEditingFinished: {
                         var percent = Number(text)
-                        if (isFinite(percent))
+                        // The text shown is the weight rounded: left as shown, it would round the weight.
+                        if (isFinite(percent) && text !== (layerRow.animLayer.weight * 100).toFixed(2))
                             layerRow.animLayer.weight = percent / 100
                         // The field always shows the weight in force, refused or not.
                         text = Qt.binding(function() { return (layerRow.animLayer.weight * 100).toFixed(2) })

@@ -13,8 +13,11 @@ Popup {
     padding: 12
 
     property alias fileName: fileField.text
-    // What the user types first is the file's name.
-    onOpened: fileField.forceActiveFocus()
+    // What the user types first is the file's name, in place of the one the panel kept from its last import.
+    onOpened: {
+        fileField.forceActiveFocus()
+        fileField.selectAll()
+    }
     property var informations: null
     // The suffix of the file the summary describes: an FBX file has a version, the others have a kind.
     property string informedSuffix: ""

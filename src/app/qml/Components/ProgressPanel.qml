@@ -15,8 +15,10 @@ Item {
     property bool cancellable: false
     // Every report is a percentage: the first step of an operation, 1, is a ring just begun, not a full one.
     readonly property real fraction: Math.max(0, Math.min(1, value / 100))
-    // Emitted as the panel comes up, before the operation goes on: what covers the window is put away.
+    // Emitted as the panel comes up for an operation, before it goes on: what covers the window is put away.
     signal started()
+    // Whether an operation that holds the window back is shown, rather than background work alone.
+    property bool holding: false
 
     Connections {
         target: globalSignals
@@ -24,13 +26,23 @@ Item {
         function onProgressChanged(progressValue, progressText) {
             progress.value = progressValue
             progress.text = progressText
-            if (!progress.visible) {
+            if (!progress.holding) {
                 progress.started()
-                progress.visible = true
+                progress.holding = true
             }
+            progress.visible = true
+        }
+        // Background work leaves the window alone: a menu the user opened stays open.
+        function onBackgroundProgressChanged(progressValue, progressText) {
+            if (progress.holding)
+                return
+            progress.value = progressValue
+            progress.text = progressText
+            progress.visible = true
         }
         function onProgressFinished() {
             progress.visible = false
+            progress.holding = false
             progress.value = 0
             progress.text = ""
             progress.cancellable = false
@@ -40,6 +52,13 @@ Item {
         }
     }
     onValueChanged: arc.requestPaint()
+    // What the window shows while the program shuts down: an empty ring saying so.
+    function showQuitting() {
+        value = 0
+        text = "Quitting..."
+        cancellable = false
+        visible = true
+    }
 
     Rectangle { anchors.fill: parent; radius: width / 2; color: "#c0202020" }
     Canvas {

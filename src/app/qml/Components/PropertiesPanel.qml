@@ -128,6 +128,25 @@ ScrollView {
                                             effectorAccordion, keyAccordion, smartFootAccordion, pivotAccordion]
     readonly property var settingsAccordions: [camera, display, sketch, mirror, ik, ghosts, curvesView, streaming]
 
+    // Where the scene's settings begin, below the panels of the selection, which come and go with it. A view rolled
+    // down into the settings moves with them: a selection change would otherwise slide other rows under the
+    // pointer, and the next click land in a field the user did not aim at. A view at the top shows the selection's
+    // panels as they come.
+    readonly property real settingsTop: {
+        for (var i = 0; i < settingsAccordions.length; ++i) {
+            if (settingsAccordions[i].visible)
+                return settingsAccordions[i].y
+        }
+        return 0
+    }
+    property real shownSettingsTop: 0
+    onSettingsTopChanged: {
+        var view = contentItem
+        if (visible && view && view.contentY > shownSettingsTop)
+            view.contentY = Math.max(0, view.contentY + settingsTop - shownSettingsTop)
+        shownSettingsTop = settingsTop
+    }
+
     Component.onCompleted: refreshAll()
     onSceneModeChanged: refreshAll()
 

@@ -5,7 +5,8 @@ import QtQuick.Layouts 1.15
 // Asks whether to save the modified scene before the chosen step (quitting, a new scene, opening a file or a
 // sample scene). Cancel leaves everything as it was. The save button leaves the panel to the window, which hides
 // it once the save went through or a dialog takes over, and otherwise keeps it with the reason (`tellFailure`):
-// a step that needed the save never follows a save that did not happen.
+// a step that needed the save never follows a save that did not happen. A reason asks for another file name (the
+// file's path became a folder, its folder went): "Save As..." then lets the user choose one.
 Popup {
     id: panel
     objectName: "saveChangesPanel"
@@ -23,6 +24,7 @@ Popup {
     // Why the last save asked from here did not go through: the program's own message, as rich text.
     property string failure: ""
     signal saveChosen(string step)
+    signal saveAsChosen(string step)
     signal discardChosen(string step)
     // The panel went without a save or a discard: Cancel, Esc.
     signal cancelChosen()
@@ -61,6 +63,12 @@ Popup {
                 objectName: "saveButton"
                 text: panel.texts[0]
                 onClicked: { panel.answered = true; panel.saveChosen(panel.pendingStep) }
+            }
+            PlainTextButton {
+                objectName: "saveAsButton"
+                visible: panel.failure !== ""
+                text: "Save As..."
+                onClicked: { panel.answered = true; panel.saveAsChosen(panel.pendingStep) }
             }
             PlainTextButton {
                 objectName: "discardButton"

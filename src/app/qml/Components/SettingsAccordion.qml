@@ -10,7 +10,9 @@ import QtQuick.Layouts 1.15
 // marked `indent`). `value` reads what `attribute` cannot
 // name; `scale` multiplies what a number field shows. A switch's `values` are the attribute's values its choices
 // stand for (their indices without it), and `named` names a value the node holds that no choice offers. The fields
-// show what the node holds and hand what the user sets to `apply`, never keeping a value themselves.
+// show what the node holds and hand what the user sets to `apply`, never keeping a value themselves. A field left
+// as it was shown applies nothing: its text is the value rounded to the row's decimals, which written back would
+// move the node (a joint the IK poses turns).
 ColumnLayout {
     id: accordion
     property string title: ""
@@ -69,6 +71,9 @@ ColumnLayout {
             readonly property string copyName: spec.copy ? accordion.copyAttribute(spec) : ""
             readonly property bool copied: copyName !== "" && Array.isArray(accordion.copied)
                                            && accordion.copied.indexOf(copyName) >= 0
+            // The texts show() last wrote into the number, text and X, Y, Z fields.
+            property string shownText: ""
+            property var shownVector: ["", "", ""]
 
             // Shows a value read from the node in the row's field.
             function show(value) {
@@ -77,7 +82,8 @@ ColumnLayout {
                     return
                 switch (spec.kind) {
                 case "number":
-                    numberField.text = (Number(value) * (spec.scale || 1)).toFixed(spec.decimals || 0)
+                    shownText = (Number(value) * (spec.scale || 1)).toFixed(spec.decimals || 0)
+                    numberField.text = shownText
                     break
                 case "switch":
                     switchField.currentIndex = spec.values ? spec.values.indexOf(Number(value)) : Number(value)
@@ -87,11 +93,18 @@ ColumnLayout {
                 case "color":
                     colorField.color = Qt.rgba(value[0], value[1], value[2], value.length > 3 ? value[3] : 1)
                     break
-                case "text": textField.text = String(value); break
+                case "text":
+                    shownText = String(value)
+                    textField.text = shownText
+                    break
                 case "shown": shownField.text = String(value); break
                 case "vector":
-                    for (var i = 0; i < 3; ++i)
-                        vectorRepeater.itemAt(i).text = Number(value[i]).toFixed(spec.decimals || 0)
+                    var texts = []
+                    for (var i = 0; i < 3; ++i) {
+                        texts.push(Number(value[i]).toFixed(spec.decimals || 0))
+                        vectorRepeater.itemAt(i).text = texts[i]
+                    }
+                    shownVector = texts
                     break
                 }
             }
@@ -101,12 +114,16 @@ ColumnLayout {
             }
             // What the user typed goes to the core; the field then shows what the core holds.
             function setNumber(text) {
+                if (text === shownText)
+                    return
                 var value = Number(text)
                 if (inRange(text, value))
                     spec.apply(value / (spec.scale || 1))
                 show(accordion.read(spec))
             }
             function setVector(index, text) {
+                if (text === shownVector[index])
+                    return
                 var value = Number(text)
                 var current = accordion.read(spec)
                 if (inRange(text, value) && current) {
@@ -117,6 +134,8 @@ ColumnLayout {
                 show(accordion.read(spec))
             }
             function setText(text) {
+                if (text === shownText)
+                    return
                 if (text.trim() !== "")
                     spec.apply(text)
                 show(accordion.read(spec))

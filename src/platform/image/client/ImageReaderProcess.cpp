@@ -130,7 +130,8 @@ private:
 
 } // namespace
 
-ImageReaderProcess::Result ImageReaderProcess::Read(const std::string& path, const Limits& limits, const Take& take)
+ImageReaderProcess::Result ImageReaderProcess::Read(
+    const std::string& path, const Limits& limits, const Take& take, const Cancel& cancel)
 {
     const reader::OpenedFile file(path);
     if (!file.IsOpen()) {
@@ -155,6 +156,7 @@ ImageReaderProcess::Result ImageReaderProcess::Read(const std::string& path, con
     setup.descriptor = file.Descriptor();
     setup.rules = kAnswers;
     setup.ruleCount = sizeof(kAnswers) / sizeof(kAnswers[0]);
+    setup.cancel = cancel;
     PixelsReply reply(chosen, take);
     const reader::Outcome outcome = Client().Converse(setup, reply);
     using End = reader::Outcome::End;
@@ -167,6 +169,7 @@ ImageReaderProcess::Result ImageReaderProcess::Read(const std::string& path, con
         return Failed(outcome.tag == wire::kTooLarge ? Failure::TooLarge : Failure::NotAnImage,
             named + " was refused by its reader: " + outcome.text);
     case End::Cancelled:
+        return Failed(Failure::Cancelled, named + " could not be read: " + outcome.text);
     case End::Failed:
         break;
     }

@@ -42,8 +42,8 @@ public:
     // Why a file gave no pixels. NoFile: the path names no regular file, or it cannot be opened; NotAnImage: the
     // file is no PNG, JPEG, TGA or BMP image (its kind named where its bytes tell it), or no whole one; TooLarge: the
     // image goes past a bound; ReaderFailed: the reader crashed, passed a limit, ran out of time, could not start or
-    // sent no valid reply.
-    enum class Failure { None, NoFile, NotAnImage, TooLarge, ReaderFailed };
+    // sent no valid reply; Cancelled: the caller ended it.
+    enum class Failure { None, NoFile, NotAnImage, TooLarge, ReaderFailed, Cancelled };
     struct Result {
         Failure failure = Failure::None;
         // The user's reason, naming the file first (and where it leads, when it is a link): "<path> is a TIFF image;
@@ -56,8 +56,12 @@ public:
     // reader can still write while the caller takes them: only their values can change, never their size.
     using Take = std::function<void(std::uint32_t width, std::uint32_t height, const unsigned char* pixels)>;
 
+    // Asked at least ten times a second while the reader is waited on; true ends the reader at once, and the read
+    // is refused as cancelled.
+    using Cancel = std::function<bool()>;
+
     // Decodes the image at `path` and hands its pixels to `take`, on the calling thread, before it returns.
-    static Result Read(const std::string& path, const Limits& limits, const Take& take);
+    static Result Read(const std::string& path, const Limits& limits, const Take& take, const Cancel& cancel = {});
 
     // Starts a reader with the default limits to keep, when none is kept, so that the next image does not wait for
     // its start: for a model whose textures are about to be drawn.
