@@ -1,5 +1,6 @@
 #include "command/CheckedMutex.h"
 #include "command/CommandImpl.h"
+#include "command/Joint.h"
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "maths/Matrix4x4.h"
@@ -225,6 +226,39 @@ BENCHMARK(BM_DragHandFiftyCentimetres)
     ->Arg(45)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+
+// A drag of the rotate tool turning the left elbow of an arm an effector on the wrist holds, one move of a pixel to
+// and fro followed by the update step's solve: each move turns the elbow from the pose the view shows, which it keeps
+// in the arm first.
+void BM_DirectRotationStepWithSolve(benchmark::State& state)
+{
+    DragScene scene;
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        command::SceneImpl::SelectByUuid(command::SceneImpl::GetJointByName("LeftWrist"), true, false);
+    }
+    const std::vector<std::string> effectors = command::Joint::AttachNumIKEffector();
+    {
+        std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+        scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
+        const std::string tool = command::SceneImpl::GetDefaultToolSettings();
+        graph->SetAttributeValue(tool, "Brush", scene::Brush::RotateFK);
+        graph->SetAttributeValue(tool, "ManipulationMode", scene::ManipulationMode::Z);
+        command::SceneImpl::SelectByUuid(command::SceneImpl::GetJointByName("LeftElbow"), true, false);
+    }
+    scene.Renderer().RenderUpdate();
+    command::Scene::StartNodeDrag();
+    double delta = 1.0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(command::Scene::RotateSelectedNodes(delta, 0.0));
+        scene.Renderer().RenderUpdate();
+        delta = -delta;
+    }
+    command::Scene::EndNodeDrag();
+    state.counters["effectors"] = static_cast<double>(effectors.size());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DirectRotationStepWithSolve)->Unit(benchmark::kMillisecond);
 
 // The poses cache rebuilt from 60 keyed joints over 250 playback frames, as after every key change.
 void BM_PosesCacheRebuild(benchmark::State& state)

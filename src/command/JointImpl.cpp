@@ -8,6 +8,8 @@
 #include "scene/NodeType.h"
 #include "scene/SceneEnumerations.h"
 #include "scenegraph/SGJoint.h"
+#include "scenegraph/SGNumIKManager.h"
+#include "scenegraph/SceneGraph.h"
 
 #include <algorithm>
 #include <cmath>
@@ -383,6 +385,21 @@ void JointImpl::SetLocalTranslation(const std::string& uuid, const maths::Real3&
 void JointImpl::SetLocalRotation(const std::string& uuid, const maths::QuatExpMap& rotation)
 {
     attributes::Write(uuid, "LocalRotation", rotation);
+}
+
+void JointImpl::KeepShownPoseAround(const std::string& uuid)
+{
+    auto* joint = dynamic_cast<scenegraph::SGJoint*>(attributes::Graph()->GetNode(uuid));
+    if (joint == nullptr) {
+        return;
+    }
+    // The pose the view shows, and a query answers: the frame solved where its inputs moved since.
+    attributes::Graph()->SolveFramePose();
+    for (const std::string& manager : attributes::Graph()->GetConnectedNodes(uuid, "Self", "ControlledJoints")) {
+        if (auto* node = dynamic_cast<scenegraph::SGNumIKManager*>(attributes::Graph()->GetNode(manager))) {
+            node->KeepPoseMovedWith(*joint);
+        }
+    }
 }
 
 const std::vector<std::string>& JointImpl::GetKeyableAttributes()

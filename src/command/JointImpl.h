@@ -79,6 +79,10 @@ public:
     static maths::Matrix3x3 GetWorldRotation(const std::string& uuid);
     static void SetLocalTranslation(const std::string& uuid, const maths::Real3& translation);
     static void SetLocalRotation(const std::string& uuid, const maths::QuatExpMap& rotation);
+    // Before a hand edit of the joint's rotation or translation (a script's or a panel's setter, the rotate tool):
+    // the pose the view shows is kept in the joints the effectors moving this one move, as a released drag keeps
+    // it, so that the edit changes only what it writes, and writing the value shown changes nothing.
+    static void KeepShownPoseAround(const std::string& uuid);
     static const std::vector<std::string>& GetKeyableAttributes();
     // The uuids of the joint's keys in the current layer: translation keys first, then rotation keys.
     static std::vector<std::string> GetKeys(const std::string& uuid);

@@ -123,9 +123,9 @@ std::vector<std::string> JointImpl::AttachNumIKEffector(CommandStatus& status)
         const std::string target = graph->CreateNode(jointrig::RigTypes::Transform, "PositionEffectorTransform");
         graph->Connect(target, "WorldTransform", effector, "ParentTransform");
         graph->Connect(target, "WorldRotation", effector, "ParentRotation");
-        const maths::Matrix4x4 world = GetWorldTransform(joint);
-        attributes::Write(target, "LocalTranslation", world.GetTranslation());
-        attributes::Write(target, "LocalRotation", maths::QuatExpMap(world.GetRotation()));
+        attributes::Write(target, "LocalTranslation", GetWorldTransform(joint).GetTranslation());
+        // The joint's own turn in the world, which its world transform holds scaled when a node above it is.
+        attributes::Write(target, "LocalRotation", attributes::Read(joint, "WorldRotation", maths::QuatExpMap()));
         effectors.push_back(effector);
         jointrig::WarnOfStraightLimbAbove(joint);
     }

@@ -54,6 +54,23 @@ maths::Matrix4x4 NodeParentTransform(const std::string& uuid)
     return attributes::Read(uuid, "ParentTransform", kNodeIdentity);
 }
 
+// The turn of the node's parent in the world, without the scale a node above that is no joint may give its transform.
+maths::Matrix4x4 ParentTurn(const std::string& uuid)
+{
+    const maths::Matrix3x3 parent = NodeParentTransform(uuid).GetRotationMatrix();
+    maths::Real3 x = parent.GetRow(0);
+    // A parent flattened by a zero scale has no turn to read.
+    if (!x.Normalize()) {
+        return maths::Matrix4x4();
+    }
+    maths::Real3 y = parent.GetRow(1) - x * x.Dot(parent.GetRow(1));
+    if (!y.Normalize()) {
+        return maths::Matrix4x4();
+    }
+    const maths::Real3 z = x.Cross(y);
+    return maths::Matrix3x3(x.x, x.y, x.z, y.x, y.y, y.z, z.x, z.y, z.z).ToMatrix4x4();
+}
+
 // The one node at the other end of the connection, or "" when there is none or several.
 std::string SingleConnectedNode(const std::string& uuid, const std::string& attribute, const std::string& other)
 {
@@ -299,7 +316,7 @@ maths::Real3 NodeImpl::GetTranslation(const std::string& uuid, int space)
         return (world * NodeWorldTransform(camera).InverseRigid()).GetTranslation();
     }
     case static_cast<int>(scene::Space::Parent):
-        return (world * NodeParentTransform(uuid).InverseRigid()).GetTranslation();
+        return (world * NodeParentTransform(uuid).InverseAffine()).GetTranslation();
     default:
         // World, and the spaces that have no frame of their own here.
         return world.GetTranslation();
@@ -348,22 +365,32 @@ bool NodeImpl::SetAttributeFromText(
     const std::string& uuid, const std::string& attributeName, const std::string& text, std::string* refusal)
 {
     scenegraph::SGBaseNode* node = attributes::Graph()->GetNode(uuid);
-    if (node != nullptr
-        && dynamic_cast<scenegraph::SGAttribute<maths::QuatExpMap>*>(node->GetAttribute(attributeName))) {
-        const maths::RotationFault fault = maths::ReadRotationText(text).fault;
-        if (fault != maths::RotationFault::None) {
-            const QString error
-                = QStringLiteral("The %1 given to %2 is no finite rotation: %3.")
-                      .arg(QString::fromStdString(attributeName), QString::fromStdString(node->GetName()),
-                          QString::fromStdString(maths::DescribeRotationFault(fault)));
-            WarnAboutNode(error,
-                QStringLiteral("It keeps its value. Please give seven finite numbers: the rotation's quaternion x, y, "
-                               "z and w, then its rotation vector in radians."));
-            if (refusal != nullptr) {
-                *refusal = error.toStdString();
-            }
-            return false;
+    scenegraph::SGBaseAttribute* attribute = node != nullptr ? node->GetAttribute(attributeName) : nullptr;
+    // A rotation's text is refused with its reason rather than read as some other rotation, or as none.
+    maths::RotationFault fault = maths::RotationFault::None;
+    QString form;
+    if (dynamic_cast<scenegraph::SGAttribute<maths::QuatExpMap>*>(attribute) != nullptr) {
+        fault = maths::ReadRotationText(text).fault;
+        form = QStringLiteral("seven finite numbers: the rotation's quaternion x, y, z and w, of length 1, then the "
+                              "same rotation's vector in radians");
+    } else if (dynamic_cast<scenegraph::SGAttribute<maths::Quaternion>*>(attribute) != nullptr) {
+        fault = maths::ReadQuaternionText(text).fault;
+        form = QStringLiteral("four finite numbers: the rotation's quaternion x, y, z and w, of length 1");
+    }
+    if (fault != maths::RotationFault::None) {
+        const QString error = QStringLiteral("The %1 given to %2 is %3: %4.")
+                                  .arg(QString::fromStdString(attributeName), QString::fromStdString(node->GetName()),
+                                      QString::fromStdString(maths::RotationFaultNoun(fault)),
+                                      QString::fromStdString(maths::DescribeRotationFault(fault)));
+        WarnAboutNode(error, QStringLiteral("It keeps its value. Please give %1.").arg(form));
+        if (refusal != nullptr) {
+            *refusal = error.toStdString();
         }
+        return false;
+    }
+    if (node != nullptr && node->GetType() == T::Joint
+        && (attributeName == "LocalRotation" || attributeName == "LocalTranslation")) {
+        JointImpl::KeepShownPoseAround(uuid);
     }
     return attributes::Graph()->SetAttributeFromString(uuid, attributeName, text);
 }
@@ -377,9 +404,8 @@ void NodeImpl::SetRotation(const std::string& uuid, const maths::QuatExpMap& rot
         status = status::Rejected;
         return;
     }
-    const maths::Quaternion q = rotation.GetQuaternion();
-    if (HasNonFinite(rotation.GetExpMap()) || !(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z))
-        || !std::isfinite(q.w)) {
+    // Past a million radians no rotation is left of the vector (Real3::ToQuaternion of 1e300 radians is noise).
+    if (maths::CheckRotationVector(rotation.GetExpMap()) != maths::RotationFault::None) {
         WarnAboutNode(QStringLiteral("Input rotation is not valid."), QStringLiteral("Please use a valid rotation."));
         status = status::Rejected;
         return;
@@ -388,28 +414,39 @@ void NodeImpl::SetRotation(const std::string& uuid, const maths::QuatExpMap& rot
     if (upstream.empty()) {
         return;
     }
+    // Each space writes back what GetRotation reads in it: the node's own rotation read there, written there, is
+    // the rotation it has.
+    const auto parentRotation = [&upstream] { return ParentTurn(upstream).InverseRigid(); };
     maths::QuatExpMap local = rotation;
     switch (ResolveNodeSpace(space)) {
     case static_cast<int>(scene::Space::World):
-        local *= NodeParentTransform(upstream).InverseRigid();
+        local *= parentRotation();
         break;
     case static_cast<int>(scene::Space::Local):
-        local *= NodeWorldTransform(uuid).GetRotationMatrix();
+        // A turn about the node's own axes from where it stands, which reads as none.
+        local *= attributes::Read(upstream, "LocalRotation", maths::QuatExpMap()).ToMatrix4x4();
         break;
     case static_cast<int>(scene::Space::Screen): {
         const std::string camera = ScreenSpaceCamera();
         if (camera.empty()) {
             return;
         }
-        local *= NodeWorldTransform(camera).GetRotationMatrix();
+        maths::Matrix4x4 cameraTurn = NodeWorldTransform(camera);
+        cameraTurn.SetTranslation(maths::Real3(0.0, 0.0, 0.0));
+        local *= cameraTurn;
+        local *= parentRotation();
         break;
     }
     default:
         break;
     }
+    const bool joint = GetTypeId(upstream) == scene::NodeTypes::Joint;
+    if (joint) {
+        JointImpl::KeepShownPoseAround(upstream);
+    }
     if (attributes::Write(upstream, "LocalRotation", local)) {
         status = status::Changed;
-        if (GetTypeId(upstream) == scene::NodeTypes::Joint) {
+        if (joint) {
             PreferredBends::FollowRotation(upstream);
         }
     }
@@ -457,7 +494,10 @@ void NodeImpl::SetTranslation(
     const maths::Real3 center = GetTypeId(upstream) == T::Joint
         ? attributes::Read(upstream, "Center", maths::Real3(0.0, 0.0, 0.0))
         : maths::Real3();
-    const maths::Real3 local = world * NodeParentTransform(upstream).InverseRigid() - center;
+    const maths::Real3 local = world * NodeParentTransform(upstream).InverseAffine() - center;
+    if (GetTypeId(upstream) == T::Joint) {
+        JointImpl::KeepShownPoseAround(upstream);
+    }
     if (attributes::Write(upstream, "LocalTranslation", local)) {
         status = status::Changed;
     }

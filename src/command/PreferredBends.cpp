@@ -3,7 +3,9 @@
 #include "command/JointImpl.h"
 #include "command/NodeAttributes.h"
 #include "command/NodeImpl.h"
+#include "command/SceneImpl.h"
 #include "command/logger/Logger.h"
+#include "maths/MathsConstants.h"
 #include "maths/Matrix3x3.h"
 #include "maths/Matrix4x4.h"
 #include "maths/QuatExpMap.h"
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <optional>
 #include <utility>
@@ -35,8 +38,11 @@ constexpr double kSideways = 0.5;
 // kLongerBone times the other: a finger's, a clavicle's or a foot's are not.
 constexpr double kLongBone = 0.1;
 constexpr double kLongerBone = 1.6;
+// A side moved by no more than this (radians) by a turn by hand is the side the joint had: a bend in its own plane,
+// or a hand's wobble across it.
+constexpr double kSideKept = 5.0 * maths::Pi / 180.0;
 // Bones within this angle (radians) of a straight line make a straight limb.
-constexpr double kStraight = 5.0 * 3.14159265358979323846 / 180.0;
+constexpr double kStraight = 5.0 * maths::Pi / 180.0;
 
 maths::Real3 Direction(const maths::Real3& v)
 {
@@ -72,37 +78,75 @@ bool LongBones(const Limb& limb, double height)
     return a >= kLongBone * height && b >= kLongBone * height && std::max(a, b) <= kLongerBone * std::min(a, b);
 }
 
-// The toe below a limb's child, when the child is an ankle: its one child joint, reached by a bone more level than
-// steep.
+// The toe below a limb's child, when the child is an ankle: of its child joints, the one reached by the longest bone
+// more level than steep. A heel or a roll helper beside it (shorter, or straight below the ankle) changes nothing.
 std::optional<maths::Real3> ToeOf(const Limb& limb)
 {
-    const std::vector<std::string> toes = JointImpl::GetChildJoints(limb.child);
-    if (toes.size() != 1) {
-        return std::nullopt;
+    const maths::Real3 ankle = JointImpl::GetWorldTransform(limb.child).GetTranslation();
+    std::optional<maths::Real3> toe;
+    double longest = 0.0;
+    for (const std::string& child : JointImpl::GetChildJoints(limb.child)) {
+        const maths::Real3 bone = JointImpl::GetWorldTransform(child).GetTranslation() - ankle;
+        const maths::Real3 level(bone.x, 0.0, bone.z);
+        if (level.Length() > std::fabs(bone.y) && level.Length() > longest) {
+            longest = level.Length();
+            toe = Direction(level);
+        }
     }
-    const maths::Real3 toe = JointImpl::GetWorldTransform(toes.front()).GetTranslation()
-        - JointImpl::GetWorldTransform(limb.child).GetTranslation();
-    const maths::Real3 level(toe.x, 0.0, toe.z);
-    if (!(level.Length() > std::fabs(toe.y))) {
-        return std::nullopt;
-    }
-    return Direction(level);
+    return toe;
 }
 
-bool Knee(const Limb& limb, double height)
+bool GoesDown(const maths::Real3& bone)
 {
-    return LongBones(limb, height) && Direction(limb.upper).Dot(kUp * -1.0) > kDownwards
-        && Direction(limb.lower).Dot(kUp * -1.0) > kDownwards && ToeOf(limb).has_value();
+    return Direction(bone).Dot(kUp * -1.0) > kDownwards;
 }
 
-// An arm's elbow: sideways, as a model stands, or hanging, as a take's first frame may hold it; never a bone going up
-// (a spine, a neck).
-bool Elbow(const Limb& limb, double height, const maths::Real3& across)
+// A leg's knee: between two long bones going down, below the hips.
+bool Knee(const Limb& limb, double height, double hips)
+{
+    return LongBones(limb, height) && GoesDown(limb.upper) && GoesDown(limb.lower)
+        && JointImpl::GetWorldTransform(limb.joint).GetTranslation().y < hips;
+}
+
+// An arm's elbow, above the hips: sideways, as a model stands, or hanging, as a take's first frame may hold it; never
+// a bone going up (a spine, a neck).
+bool Elbow(const Limb& limb, double height, double hips, const maths::Real3& across)
 {
     const auto armBone = [&across](const maths::Real3& bone) {
-        return std::fabs(Direction(bone).Dot(across)) > kSideways || Direction(bone).Dot(kUp * -1.0) > kDownwards;
+        return std::fabs(Direction(bone).Dot(across)) > kSideways || GoesDown(bone);
     };
-    return LongBones(limb, height) && armBone(limb.upper) && armBone(limb.lower);
+    return LongBones(limb, height) && armBone(limb.upper) && armBone(limb.lower)
+        && JointImpl::GetWorldTransform(limb.joint).GetTranslation().y >= hips;
+}
+
+// The height of the hips, where the legs hang from: the lowest joint the limbs hanging down (legs, and arms hanging as
+// a take may hold them) have in common, the one where their chains meet. Skeleton roots side by side under a node that
+// is no joint meet nowhere: then the highest of their roots, which stand at the hips.
+std::optional<double> HipsHeight(const std::vector<Limb>& limbs, double height)
+{
+    std::optional<std::vector<std::string>> shared;
+    double highestRoot = -std::numeric_limits<double>::infinity();
+    for (const Limb& limb : limbs) {
+        if (!LongBones(limb, height) || !GoesDown(limb.upper) || !GoesDown(limb.lower)) {
+            continue;
+        }
+        std::vector<std::string> path = JointImpl::GetPathToRoot(JointImpl::GetParent(limb.joint));
+        highestRoot = std::max(highestRoot, JointImpl::GetWorldTransform(path.back()).GetTranslation().y);
+        std::reverse(path.begin(), path.end());
+        if (!shared.has_value()) {
+            shared = path;
+            continue;
+        }
+        std::size_t common = 0;
+        while (common < shared->size() && common < path.size() && (*shared)[common] == path[common]) {
+            ++common;
+        }
+        shared->resize(common);
+    }
+    if (!shared.has_value()) {
+        return std::nullopt;
+    }
+    return shared->empty() ? highestRoot : JointImpl::GetWorldTransform(shared->back()).GetTranslation().y;
 }
 
 // Where the feet point, level: the mean of each knee's ankle-to-toe direction, when they agree.
@@ -206,6 +250,12 @@ std::optional<maths::Real3> SideOf(const numik::LimbBones& bones, const maths::Q
     return numik::SideNormal(bones.parentBone, bones.childOffset, rotation.GetQuaternion().ToMatrix3x3());
 }
 
+// The angle (radians) between two sides.
+double SideMove(const maths::Real3& from, const maths::Real3& to)
+{
+    return std::acos(std::clamp(from.Dot(to), -1.0, 1.0));
+}
+
 std::optional<maths::Real3> PreferredSideOf(const std::string& joint, const numik::LimbBones& bones)
 {
     return SideOf(bones, attributes::Read(joint, "PreferredRotation", maths::QuatExpMap()));
@@ -238,12 +288,20 @@ int PreferredBends::DeriveDefaults(const std::vector<std::string>& joints)
     if (!(height > 0.0)) {
         return 0;
     }
-    std::vector<Limb> knees;
-    std::vector<Limb> others;
+    std::vector<Limb> limbs;
     for (const std::string& joint : joints) {
         if (const std::optional<Limb> limb = LimbAt(joint)) {
-            (Knee(*limb, height) ? knees : others).push_back(*limb);
+            limbs.push_back(*limb);
         }
+    }
+    const std::optional<double> hips = HipsHeight(limbs, height);
+    if (!hips.has_value()) {
+        return 0;
+    }
+    std::vector<Limb> knees;
+    std::vector<Limb> others;
+    for (const Limb& limb : limbs) {
+        (Knee(limb, height, *hips) ? knees : others).push_back(limb);
     }
     const std::optional<maths::Real3> forward = Forward(knees);
     if (!forward.has_value()) {
@@ -252,7 +310,7 @@ int PreferredBends::DeriveDefaults(const std::vector<std::string>& joints)
     const maths::Real3 across = Direction(kUp.Cross(*forward));
     std::map<std::string, const Limb*> elbows;
     for (const Limb& limb : others) {
-        if (Elbow(limb, height, across)) {
+        if (Elbow(limb, height, *hips, across)) {
             elbows[limb.joint] = &limb;
         }
     }
@@ -363,29 +421,66 @@ PreferredBends::Report PreferredBends::Describe(const std::vector<Taken>& outcom
     return report;
 }
 
-void PreferredBends::FollowRotation(const std::string& joint)
+void PreferredBends::FollowRotation(const std::string& joint, Turn turn, const std::optional<maths::QuatExpMap>& before)
 {
     using namespace bendworkers;
     const std::optional<numik::LimbBones> bones = BonesOf(joint);
-    const std::optional<maths::Real3> kept = bones.has_value() ? PreferredSideOf(joint, *bones) : std::nullopt;
-    if (!kept.has_value()) {
-        return;
-    }
+    const maths::QuatExpMap stored = attributes::Read(joint, "PreferredRotation", maths::QuatExpMap());
+    const std::optional<maths::Real3> kept = bones.has_value() ? SideOf(*bones, before.value_or(stored)) : std::nullopt;
     const maths::QuatExpMap turned = JointImpl::GetLocalRotation(joint);
-    const std::optional<maths::Real3> side = SideOf(*bones, turned);
+    const std::optional<maths::Real3> side = kept.has_value() ? SideOf(*bones, turned) : std::nullopt;
     // Straight, the limb says nothing of its side: it keeps the one it had, which the next pull bends it to.
     if (!side.has_value()) {
         return;
     }
-    attributes::Write(joint, "PreferredRotation", turned);
-    if (side->Dot(*kept) < 0.0) {
-        const QString name = QString::fromStdString(NodeImpl::GetName(joint));
-        gLogger.Report(
-            QStringLiteral("%1 now bends the other way, as it was turned: the IK keeps it on this side at every frame.")
-                .arg(name),
-            QStringLiteral("If that was not meant, undo the rotation, or turn %1 back past straight.").arg(name),
-            Logger::Warning);
+    // An effector or a smart foot holding the joint turns it back to its side: a turn that would move the side does
+    // not stand, and the side stays what the user sees. A drag's press has told so already.
+    const std::vector<std::string> holders = SceneImpl::GetEffectorsHolding(joint);
+    if (!holders.empty() && SideMove(*kept, *side) > kSideKept) {
+        if (turn == Turn::ByCommand) {
+            const QString name = QString::fromStdString(NodeImpl::GetName(joint));
+            const QString holder = QString::fromStdString(NodeImpl::GetName(holders.front()));
+            gLogger.Report(
+                QStringLiteral("%1 keeps the side it bends to: %2 holds it, and the IK turns it back to keep "
+                               "%2 on its target.")
+                    .arg(name, holder),
+                QStringLiteral("Drag %1 with Translate IK instead, or set its pinning to None to turn %2 by hand.")
+                    .arg(holder, name),
+                Logger::Warning);
+        }
+        return;
     }
+    attributes::Write(joint, "PreferredRotation", turned);
+    if (turn == Turn::ByCommand) {
+        if (const std::optional<Words> words = SideMoved(joint, stored)) {
+            gLogger.Report(QString::fromStdString(words->what), QString::fromStdString(words->todo), Logger::Warning);
+        }
+    }
+}
+
+std::optional<PreferredBends::Words> PreferredBends::SideMoved(
+    const std::string& joint, const maths::QuatExpMap& before)
+{
+    using namespace bendworkers;
+    const std::optional<numik::LimbBones> bones = BonesOf(joint);
+    const std::optional<maths::Real3> was = bones.has_value() ? SideOf(*bones, before) : std::nullopt;
+    const std::optional<maths::Real3> now = bones.has_value() ? PreferredSideOf(joint, *bones) : std::nullopt;
+    if (!was.has_value() || !now.has_value()) {
+        return std::nullopt;
+    }
+    const double moved = SideMove(*was, *now);
+    if (moved <= kSideKept) {
+        return std::nullopt;
+    }
+    const std::string name = NodeImpl::GetName(joint);
+    if (now->Dot(*was) < 0.0) {
+        return Words { name
+                + " now bends the other way, as it was turned: the IK keeps it on this side at every frame.",
+            "If that was not meant, undo the rotation, or turn " + name + " back past straight." };
+    }
+    return Words { name + " now bends " + std::to_string(static_cast<int>(std::lround(moved * 180.0 / maths::Pi)))
+            + " degrees off the side it had, as it was turned: the IK keeps it on this side at every frame.",
+        "If that was not meant, undo the rotation, or turn " + name + " back towards the side it had." };
 }
 
 } // namespace velk::command

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "maths/QuatExpMap.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +21,10 @@ public:
     // Gives every knee and elbow among `joints` that has no preferred bend yet one on the side a body bends it:
     // a knee so that the ankle goes back, an elbow so that the hand comes forward, "forward" being where the feet
     // point, whatever the limb's own bend as it stands (straight, locked past straight, rolled about its bone).
-    // Knees are the joints between two long bones going down to an ankle with a toe; elbows between two long bones
-    // going sideways or hanging down. A skeleton whose feet point nowhere (no toe below an ankle) gets none. Works on
+    // Knees are the joints between two long bones going down, below the hips (where the chains of the limbs hanging
+    // down meet); elbows between two long bones going sideways or hanging down, above the hips. Forward is where the
+    // toes point, a toe being an ankle's child reached by its longest level bone, whatever heel or roll helpers the
+    // ankle has beside it; a skeleton whose feet point nowhere (no toe below an ankle) gets none. Works on
     // any skeleton standing in the scene at its current pose, a character's just imported or a take's. The number
     // of joints given one.
     static int DeriveDefaults(const std::vector<std::string>& joints);
@@ -62,10 +67,26 @@ public:
     };
     static Report Describe(const std::vector<Taken>& outcome);
 
+    // How the joint was turned by hand: by one command (a script's setRotation, a field of the panel) or by a move
+    // of a drag of the rotate tool, which tells what it did once, as it ends (SideMoved).
+    enum class Turn { ByCommand, ByDrag };
     // A joint turned by hand (a rotation of the joint itself, not an IK drag nor a sketch) that keeps a side takes
     // its preferred rotation along: the user bent it, and bends it that way from now on. Turned straight, it keeps
-    // the side it had; turned past straight to the other side, it takes that side and says so with a Warning.
-    static void FollowRotation(const std::string& joint);
+    // the side it had. A command that moves the side more than a few degrees says so with a Warning: turned past
+    // straight to the other side, or sideways. A joint an effector or a smart foot holds keeps its side through a turn
+    // that would move it more than a few degrees from `before` (the side it had when a drag began; its own by
+    // default), as the IK turns it back there; a command says so.
+    static void FollowRotation(const std::string& joint, Turn turn = Turn::ByCommand,
+        const std::optional<maths::QuatExpMap>& before = std::nullopt);
+
+    // What the user reads of a Warning.
+    struct Words {
+        std::string what;
+        std::string todo;
+    };
+    // What moving the joint's side from where the preferred rotation `before` gave it to where its own gives it now
+    // is to tell: nothing for a move of a few degrees at most.
+    static std::optional<Words> SideMoved(const std::string& joint, const maths::QuatExpMap& before);
 
     // Whether the joint's preferred rotation is set and swings its child bone off its parent bone's line far enough
     // to give it a side (numik::kSmallestSide).

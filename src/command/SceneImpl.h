@@ -355,6 +355,8 @@ public:
     // effector or smart foot holds, one pair for each, since the frame's solve turns such a joint back as far as
     // the turn would move the effector's joint off its target. Nothing under another brush.
     static std::vector<UserWords> StartDirectRotation();
+    // Its end: what the user reads of each joint whose side the drag's turns moved more than a few degrees.
+    static std::vector<UserWords> EndDirectRotation();
     // Turns the nodes about the tool's axis by a mouse delta; takes the scene mutex itself. "false" when the
     // manipulation mode is not an axis (1 to 3). A joint that turns less than half the step (its anatomical type or
     // limits hold it) is told with a Warning, once a drag.

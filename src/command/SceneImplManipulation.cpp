@@ -40,6 +40,9 @@ struct DragState {
     std::vector<std::string> temporaryEffectors;
     // The joints a direct rotation of this drag could not turn as far as it asked, told once.
     std::set<std::string> unturned;
+    // The preferred rotation each joint had when this drag first turned it: the release tells what the moves did to
+    // its side together.
+    std::map<std::string, maths::QuatExpMap> preferredBefore;
 };
 
 DragState gDrag;
@@ -202,15 +205,21 @@ std::string RotateNodes(
     const double angle = (deltaX * sensitivity / 10.0 - deltaY * sensitivity / 10.0) * maths::Pi / 180.0 * 0.25;
     const maths::QuatExpMap step(kAxes[axis] * angle);
     for (const std::string& node : nodes) {
+        const bool joint = NodeImpl::GetTypeId(node) == scene::NodeTypes::Joint;
+        // Turned from where the view shows it, which stays in the rest of the pose the IK holds.
+        if (joint) {
+            JointImpl::KeepShownPoseAround(node);
+        }
         const maths::Matrix4x4 space = NodeImpl::GetSpaceTransform(node);
         const maths::Matrix4x4 parent = attributes::Read(node, "ParentTransform", maths::Matrix4x4());
         maths::QuatExpMap turn = step * space.GetRotationMatrix();
         turn *= parent.GetRotationMatrix().Transposed();
-        const bool joint = NodeImpl::GetTypeId(node) == scene::NodeTypes::Joint;
         const maths::Matrix4x4 shown = joint ? JointImpl::GetWorldTransform(node) : maths::Matrix4x4();
         attributes::Write(node, "LocalRotation", turn * attributes::Read(node, "LocalRotation", maths::QuatExpMap()));
         if (joint) {
-            PreferredBends::FollowRotation(node);
+            const auto before
+                = gDrag.preferredBefore.emplace(node, attributes::Read(node, "PreferredRotation", maths::QuatExpMap()));
+            PreferredBends::FollowRotation(node, PreferredBends::Turn::ByDrag, before.first->second);
             if (TurnedAngle(shown, JointImpl::GetWorldTransform(node)) < 0.5 * std::fabs(angle)
                 && gDrag.unturned.insert(node).second) {
                 const std::string name = NodeImpl::GetName(node);
@@ -357,6 +366,7 @@ void SceneImpl::EndNodesManipulation()
 std::vector<SceneImpl::UserWords> SceneImpl::StartDirectRotation()
 {
     dragworkers::gDrag.unturned.clear();
+    dragworkers::gDrag.preferredBefore.clear();
     std::vector<UserWords> words;
     if (dragworkers::ToolBrush() != scene::Brush::RotateFK) {
         return words;
@@ -373,6 +383,20 @@ std::vector<SceneImpl::UserWords> SceneImpl::StartDirectRotation()
                 "Drag " + holder + " with Translate IK instead, or set its pinning to None to turn " + name
                     + " by hand." });
     }
+    return words;
+}
+
+std::vector<SceneImpl::UserWords> SceneImpl::EndDirectRotation()
+{
+    std::vector<UserWords> words;
+    for (const auto& [joint, before] : dragworkers::gDrag.preferredBefore) {
+        if (NodeImpl::Exists(joint)) {
+            if (const std::optional<PreferredBends::Words> moved = PreferredBends::SideMoved(joint, before)) {
+                words.push_back({ moved->what, moved->todo });
+            }
+        }
+    }
+    dragworkers::gDrag.preferredBefore.clear();
     return words;
 }
 

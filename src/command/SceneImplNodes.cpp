@@ -149,7 +149,7 @@ std::string MoveNodesUnderLock(
             const maths::Real3 center
                 = NodeImpl::GetTypeId(node) == T::Joint ? JointImpl::GetCenter(node) : maths::Real3();
             const maths::Real3 local
-                = world * attributes::Read(node, "ParentTransform", maths::Matrix4x4()).InverseRigid() - center;
+                = world * attributes::Read(node, "ParentTransform", maths::Matrix4x4()).InverseAffine() - center;
             if (IsFiniteTranslation(local)) {
                 attributes::Write(node, "LocalTranslation", local);
             }

@@ -85,7 +85,14 @@ bool Scene::StartNodeDrag()
 
 bool Scene::EndNodeDrag()
 {
-    return CommandRunner::Ask({ SceneImpl::Gate::Purpose::GestureEnd, SceneImpl::Gate::Gesture::NodeDrag }).Go();
+    if (!CommandRunner::Ask({ SceneImpl::Gate::Purpose::GestureEnd, SceneImpl::Gate::Gesture::NodeDrag }).Go()) {
+        return false;
+    }
+    // Told once, as the drag ends, of what its turns did to a side together.
+    for (const SceneImpl::UserWords& words : CommandRunner::Query([] { return SceneImpl::EndDirectRotation(); })) {
+        gLogger.Report(QString::fromStdString(words.error), QString::fromStdString(words.solution), Logger::Warning);
+    }
+    return true;
 }
 
 std::string Scene::ManipulateSelectedNodes(double deltaX, double deltaY)

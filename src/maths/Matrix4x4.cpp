@@ -88,6 +88,14 @@ Matrix4x4 Matrix4x4::InverseRigid() const
     return result;
 }
 
+Matrix4x4 Matrix4x4::InverseAffine() const
+{
+    const Matrix3x3 inverse = GetRotationMatrix().Inverse();
+    Matrix4x4 result = inverse.ToMatrix4x4();
+    result.SetTranslation((GetTranslation() * inverse) * -1.0);
+    return result;
+}
+
 Matrix4x4 Matrix4x4::Transposed() const
 {
     Matrix4x4 result;

@@ -66,6 +66,9 @@ public:
     Quaternion GetRotation() const;
     // Inverse of a rotation-and-translation matrix: R^T with translation -t R^T.
     Matrix4x4 InverseRigid() const;
+    // Inverse of any affine matrix, a scale in it too (a node that is no joint may carry one): the inverse of the
+    // upper 3x3 with translation -t times it. The identity, reported, for a matrix that flattens space.
+    Matrix4x4 InverseAffine() const;
     Matrix4x4 Transposed() const;
     // Row-major, as the renderer uploads it.
     std::array<float, 16> ToFloatArray() const;

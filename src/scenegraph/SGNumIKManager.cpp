@@ -9,6 +9,7 @@
 #include "scenegraph/CurveEditProvider.h"
 #include "scenegraph/LongOperations.h"
 #include "scenegraph/MultiFramePasses.h"
+#include "scenegraph/RigFrame.h"
 #include "scenegraph/SGAttributeAccess.h"
 #include "scenegraph/SGJoint.h"
 #include "scenegraph/SGNumIKEffector.h"
@@ -331,6 +332,9 @@ bool SGNumIKManager::SolveCurrentFrame()
     RestartFromFrameStart();
     m_Manager->SetBendSides(inputs.settings.sides);
     m_WriteBackDue = true;
+    // Every read of the graph first: from the targets' move into the skeleton's frame to the solve's end, none.
+    const RigFrame rig(RigPlacement());
+    const RigFrame::Targets inRig(rig, *m_Manager);
     m_Manager->Refresh();
     m_Manager->ApplyReach();
     SetUpJointWeights(inputs.settings.joints);
@@ -348,6 +352,14 @@ bool SGNumIKManager::JointsHoldLastSolve() const
 {
     return std::all_of(m_ControlledJoints.begin(), m_ControlledJoints.end(),
         [](const SGJoint* joint) { return joint == nullptr || joint->HoldsWriteBack(); });
+}
+
+maths::Matrix4x4 SGNumIKManager::RigPlacement() const
+{
+    auto* root = dynamic_cast<SGJoint*>(
+        SceneGraph::GetInstance()->GetNode(scene::NodeTypes::Joint, m_TopologicalRootIn->GetValue()));
+    auto* placement = root != nullptr ? AttributeAs<maths::Matrix4x4>(*root, "ParentTransform") : nullptr;
+    return placement != nullptr ? placement->GetValue() : maths::Matrix4x4();
 }
 
 void SGNumIKManager::RestartFromFrameStart()
@@ -490,21 +502,43 @@ SGNumIKManager::FrameStartPose::~FrameStartPose()
 
 void SGNumIKManager::KeepDraggedPose(const std::vector<const numik::Effector*>& dragged)
 {
-    const auto moves = [](const numik::Effector& effector, std::size_t k) {
-        const std::vector<bool>& bits = effector.GetInfluenceBits();
-        const std::vector<int>& structural = effector.GetStructuralInfluence();
-        return k < bits.size() && k < structural.size() && bits[k] && structural[k] != 0;
-    };
+    const std::vector<numik::Effector*>& effectors = m_Manager->GetEffectors();
+    std::vector<bool> seeds(effectors.size(), false);
+    for (std::size_t e = 0; e < effectors.size(); ++e) {
+        seeds[e] = std::find(dragged.begin(), dragged.end(), effectors[e]) != dragged.end();
+    }
+    KeepPoseMovedBy(seeds);
+}
+
+void SGNumIKManager::KeepPoseMovedWith(const SGJoint& joint)
+{
+    const auto found = std::find(m_ControlledJoints.begin(), m_ControlledJoints.end(), &joint);
+    if (found == m_ControlledJoints.end()) {
+        return;
+    }
+    const std::size_t k = static_cast<std::size_t>(found - m_ControlledJoints.begin());
+    const std::vector<numik::Effector*>& effectors = m_Manager->GetEffectors();
+    std::vector<bool> seeds(effectors.size(), false);
+    for (std::size_t e = 0; e < effectors.size(); ++e) {
+        seeds[e] = Moves(*effectors[e], k);
+    }
+    KeepPoseMovedBy(seeds);
+}
+
+bool SGNumIKManager::Moves(const numik::Effector& effector, std::size_t joint)
+{
+    const std::vector<bool>& bits = effector.GetInfluenceBits();
+    const std::vector<int>& structural = effector.GetStructuralInfluence();
+    return joint < bits.size() && joint < structural.size() && bits[joint] && structural[joint] != 0;
+}
+
+void SGNumIKManager::KeepPoseMovedBy(std::vector<bool> counted)
+{
     const std::vector<numik::Effector*>& effectors = m_Manager->GetEffectors();
     std::vector<bool> kept(m_ControlledJoints.size(), false);
-    std::vector<bool> counted(effectors.size(), false);
     for (std::size_t e = 0; e < effectors.size(); ++e) {
-        if (std::find(dragged.begin(), dragged.end(), effectors[e]) == dragged.end()) {
-            continue;
-        }
-        counted[e] = true;
-        for (std::size_t k = 0; k < kept.size(); ++k) {
-            kept[k] = kept[k] || moves(*effectors[e], k);
+        for (std::size_t k = 0; k < kept.size() && counted[e]; ++k) {
+            kept[k] = kept[k] || Moves(*effectors[e], k);
         }
     }
     // An effector with a joint among them moved its other joints along: taken in until none is left.
@@ -512,11 +546,8 @@ void SGNumIKManager::KeepDraggedPose(const std::vector<const numik::Effector*>& 
         grew = false;
         for (std::size_t e = 0; e < effectors.size(); ++e) {
             bool shares = false;
-            for (std::size_t k = 0; k < kept.size() && !counted[e]; ++k) {
-                shares = kept[k] && moves(*effectors[e], k);
-                if (shares) {
-                    break;
-                }
+            for (std::size_t k = 0; k < kept.size() && !counted[e] && !shares; ++k) {
+                shares = kept[k] && Moves(*effectors[e], k);
             }
             if (!shares) {
                 continue;
@@ -524,7 +555,7 @@ void SGNumIKManager::KeepDraggedPose(const std::vector<const numik::Effector*>& 
             counted[e] = true;
             grew = true;
             for (std::size_t k = 0; k < kept.size(); ++k) {
-                kept[k] = kept[k] || moves(*effectors[e], k);
+                kept[k] = kept[k] || Moves(*effectors[e], k);
             }
         }
     }
@@ -693,6 +724,8 @@ bool SGNumIKManager::SolvePFIK()
     const int frameCount = m_Manager->GetFrameCount();
     const int currentFrame = m_Manager->GetCurrentFrame();
     MultiFrameMemory& shared = m_MultiFrame;
+    // The multi-frame solve aims at its frame targets, kept in the skeleton's frame.
+    const RigFrame rig(RigPlacement());
     m_Manager->SetBendSides(ReadBendSides());
     m_Manager->Refresh();
     double positionError = 0.0;
@@ -714,17 +747,17 @@ bool SGNumIKManager::SolvePFIK()
         if (auto* position = dynamic_cast<numik::PositionEffector*>(effector)) {
             const std::string uuid = m_Manager->GetEffectorName(effector);
             std::vector<maths::Real3>& frameTargets = position->GetFrameTargets();
-            frameTargets.assign(static_cast<std::size_t>(frameCount), position->GetTargetPosition());
+            frameTargets.assign(static_cast<std::size_t>(frameCount), rig.ToRig(position->GetTargetPosition()));
             // A map without this effector, or no map for the frame, keeps its current target.
             for (int j = 0; j < frameCount && j < static_cast<int>(targets.size()); ++j) {
                 const auto found = targets[static_cast<std::size_t>(j)].find(uuid);
                 if (found != targets[static_cast<std::size_t>(j)].end()) {
-                    frameTargets[static_cast<std::size_t>(j)] = found->second;
+                    frameTargets[static_cast<std::size_t>(j)] = rig.ToRig(found->second);
                 }
             }
         } else if (auto* orientation = dynamic_cast<numik::OrientationEffector*>(effector)) {
             orientation->GetFrameTargets().assign(
-                static_cast<std::size_t>(frameCount), orientation->GetTargetOrientation());
+                static_cast<std::size_t>(frameCount), rig.ToRig(orientation->GetTargetOrientation()));
         }
     }
 

@@ -70,6 +70,11 @@ public:
     // those effectors moved, and in the joints of every other effector sharing a joint with them, which moved with
     // them. The frame's solve then starts from it, without the drag's effectors, and gives the pose released.
     void KeepDraggedPose(const std::vector<const numik::Effector*>& dragged);
+    // A hand edit of one joint is coming: the pose shown is kept, as a released drag keeps it, in the joints the
+    // effectors moving this one move, and those of every effector sharing a joint with them, so that the frame's
+    // solve starts where the view stands and the edit changes only what it writes. Nothing when no effector moves
+    // the joint.
+    void KeepPoseMovedWith(const SGJoint& joint);
     void SetSecondRefPoseFromJoints();
 
     // The solver's per-frame storage and frame window (used by the multi-frame solve).
@@ -98,8 +103,15 @@ private:
     std::vector<NodeRevision> ReadRevisions() const;
     // The side each controlled joint with a preferred bend is held on, in its anatomical parameters.
     std::vector<numik::BendSide> ReadBendSides() const;
+    // Whether the effector's solve turns or moves the controlled joint of index `joint`.
+    static bool Moves(const numik::Effector& effector, std::size_t joint);
+    // The pose kept in the joints the `counted` effectors (by index in the manager's list) move, taking in every
+    // effector that shares a joint with them.
+    void KeepPoseMovedBy(std::vector<bool> counted);
     // Whether every controlled joint still holds the last solve's write-back.
     bool JointsHoldLastSolve() const;
+    // Where the skeleton stands in the world: its root joint's parent's world transform (RigFrame).
+    maths::Matrix4x4 RigPlacement() const;
     // Every joint back to the frame's start, and the reach that scales the damping and the second reference pose
     // taken there.
     void RestartFromFrameStart();

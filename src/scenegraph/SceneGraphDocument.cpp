@@ -431,18 +431,54 @@ void SetValueFromEntry(SGBaseAttribute* attribute, const SGJsonTextObject&, cons
         entry.textValue != nullptr ? SGJsonTextReader::ToQt(*entry.textValue) : QJsonValue(QJsonValue::Undefined));
 }
 
-// A rotation a document gives its input is a list of three numbers (a short list reads the missing ones as 0), finite,
-// that turns less than maths::kLongestRotationVector; anything else is refused rather than read as some other rotation.
-maths::RotationFault RotationFault(const QJsonValue& value)
+// What a document's value of an input must be to be a rotation: a rotation vector, a quaternion, or a list of
+// quaternions; anything else is no rotation the document could give.
+enum class RotationKind { None, Vector, Quaternion, Quaternions };
+
+RotationKind RotationKindOf(const SGBaseAttribute& attribute)
+{
+    if (!attribute.IsInput()) {
+        return RotationKind::None;
+    }
+    if (dynamic_cast<const SGAttribute<maths::QuatExpMap>*>(&attribute) != nullptr) {
+        return RotationKind::Vector;
+    }
+    if (dynamic_cast<const SGAttribute<maths::Quaternion>*>(&attribute) != nullptr) {
+        return RotationKind::Quaternion;
+    }
+    if (dynamic_cast<const SGAttribute<std::vector<maths::Quaternion>>*>(&attribute) != nullptr) {
+        return RotationKind::Quaternions;
+    }
+    return RotationKind::None;
+}
+
+// A rotation vector a document gives is a list of three numbers (a short list reads the missing ones as 0), finite,
+// that turns less than maths::kLongestRotationVector; a quaternion a list of four numbers of length 1 (within
+// maths::kUnitTolerance); a list of quaternions a list of those. Anything else is refused rather than read as some
+// other rotation, or as a scaling the pose and the solve would take for one.
+maths::RotationFault RotationFault(const QJsonValue& value, RotationKind kind)
 {
     if (!value.isArray()) {
         return maths::RotationFault::NotNumbers;
     }
     const QJsonArray numbers = value.toArray();
+    if (kind == RotationKind::Quaternions) {
+        for (const QJsonValue& element : numbers) {
+            const maths::RotationFault fault = RotationFault(element, RotationKind::Quaternion);
+            if (fault != maths::RotationFault::None) {
+                return fault;
+            }
+        }
+        return maths::RotationFault::None;
+    }
     for (const QJsonValue& number : numbers) {
         if (!number.isDouble()) {
             return maths::RotationFault::NotNumbers;
         }
+    }
+    if (kind == RotationKind::Quaternion) {
+        return maths::CheckQuaternion(maths::Quaternion(JsonArrayNumber(numbers, 0), JsonArrayNumber(numbers, 1),
+            JsonArrayNumber(numbers, 2), JsonArrayNumber(numbers, 3)));
     }
     return maths::CheckRotationVector(
         maths::Real3(JsonArrayNumber(numbers, 0), JsonArrayNumber(numbers, 1), JsonArrayNumber(numbers, 2)));
@@ -450,28 +486,41 @@ maths::RotationFault RotationFault(const QJsonValue& value)
 
 // The same read straight from the parsed text, as its reader reads the value: a scene holds a rotation for each
 // key of a rotation curve, too many to go through Qt's tree.
-maths::RotationFault RotationFault(const rapidjson::Value* value)
+maths::RotationFault RotationFault(const rapidjson::Value* value, RotationKind kind)
 {
     if (value == nullptr || !value->IsArray()) {
         return maths::RotationFault::NotNumbers;
+    }
+    if (kind == RotationKind::Quaternions) {
+        for (const rapidjson::Value& element : value->GetArray()) {
+            const maths::RotationFault fault = RotationFault(&element, RotationKind::Quaternion);
+            if (fault != maths::RotationFault::None) {
+                return fault;
+            }
+        }
+        return maths::RotationFault::None;
     }
     for (const rapidjson::Value& number : value->GetArray()) {
         if (!number.IsNumber()) {
             return maths::RotationFault::NotNumbers;
         }
     }
+    if (kind == RotationKind::Quaternion) {
+        return maths::CheckQuaternion(maths::Quaternion(TextArrayNumber(value, 0), TextArrayNumber(value, 1),
+            TextArrayNumber(value, 2), TextArrayNumber(value, 3)));
+    }
     return maths::CheckRotationVector(
         maths::Real3(TextArrayNumber(value, 0), TextArrayNumber(value, 1), TextArrayNumber(value, 2)));
 }
 
-maths::RotationFault RotationFaultOf(const QtJsonObject& object, const AttributeEntry&)
+maths::RotationFault RotationFaultOf(const QtJsonObject& object, const AttributeEntry&, RotationKind kind)
 {
-    return RotationFault(object.Value("value"));
+    return RotationFault(object.Value("value"), kind);
 }
 
-maths::RotationFault RotationFaultOf(const SGJsonTextObject&, const AttributeEntry& entry)
+maths::RotationFault RotationFaultOf(const SGJsonTextObject&, const AttributeEntry& entry, RotationKind kind)
 {
-    return RotationFault(entry.textValue);
+    return RotationFault(entry.textValue, kind);
 }
 
 // An entry's value as Qt holds it, for the message that quotes it.
@@ -501,8 +550,9 @@ void ReportRefusedRotation(
     const QString name = QString::fromStdString(node.GetName());
     const QString attributeName = QString::fromStdString(attribute.GetName());
     command::gLogger.Report(
-        QStringLiteral("%1: the file's %2 %3 is no finite rotation (%4), so it was refused.")
-            .arg(name, attributeName, ShownValue(value), QString::fromStdString(maths::DescribeRotationFault(fault))),
+        QStringLiteral("%1: the file's %2 %3 is %4 (%5), so it was refused.")
+            .arg(name, attributeName, ShownValue(value), QString::fromStdString(maths::RotationFaultNoun(fault)),
+                QString::fromStdString(maths::DescribeRotationFault(fault))),
         QStringLiteral("%1 keeps the %2 a new node has; please set it again if it mattered.").arg(name, attributeName),
         command::Logger::Warning);
 }
@@ -1360,9 +1410,9 @@ template <typename Object> std::string SceneGraph::ReadNode(const Object& entry,
             MoveAttributeUuid(attribute, fields.uuid);
         }
         // An output's value is computed again, whatever the file held.
-        const bool rotation
-            = attribute->IsInput() && dynamic_cast<SGAttribute<maths::QuatExpMap>*>(attribute) != nullptr;
-        const maths::RotationFault fault = rotation ? RotationFaultOf(object, fields) : maths::RotationFault::None;
+        const RotationKind rotation = RotationKindOf(*attribute);
+        const maths::RotationFault fault
+            = rotation != RotationKind::None ? RotationFaultOf(object, fields, rotation) : maths::RotationFault::None;
         if (fault != maths::RotationFault::None) {
             ReportRefusedRotation(*node, *attribute, EntryValue(object, fields), fault);
         } else if (!(duplicate && fields.name == "Self")) {

@@ -831,6 +831,48 @@ TEST_F(PanelsTest, PropertiesShowTheSelectedJointAndWriteEachFieldFamily)
     properties->setProperty("expanded", false);
 }
 
+// The joint panel's Type row shows what the joint holds, a type no choice offers by its name, and offers the types a
+// joint can be given: three degrees of freedom or six.
+TEST_F(PanelsTest, TheTypeRowShowsTheJointsTypeAndSetsTheOneChosen)
+{
+    QQuickWindow* properties = AppHarness::FindWindow(QStringLiteral("propertiesWindow"));
+    ASSERT_NE(properties, nullptr);
+    properties->setProperty("expanded", true);
+    const QString chest = Uuid("Chest");
+    const QString joint = QStringLiteral("currentScene.getJointByUUID('%1')").arg(chest);
+    const auto show = [&](const QString& uuid) {
+        AppHarness::Qml(QStringLiteral("currentScene.deselectAll()"));
+        AppHarness::Qml(QStringLiteral("currentScene.selectByUuid('%1', true, false)").arg(uuid));
+        AppHarness::Spin(50);
+        return FindIn(ChildItem(properties, QStringLiteral("settingRow:Type")), QStringLiteral("switchField"));
+    };
+    QQuickItem* type = show(Uuid("Hips"));
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->property("displayText").toString(), QStringLiteral("6 DoF"));
+    type = show(chest);
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->property("displayText").toString(), QStringLiteral("3 DoF"));
+
+    // An elbow, as a file may hold one.
+    AppHarness::Qml(joint + QStringLiteral(".setAttributeValue('AnatomicalType', '3')"));
+    type = show(chest);
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->property("displayText").toString(), QStringLiteral("Elbow (2 DoF)"));
+    const struct {
+        int chosen;
+        int held;
+        const char* shown;
+    } choices[] = { { 1, 7, "6 DoF" }, { 0, 5, "3 DoF" } };
+    for (const auto& choice : choices) {
+        type->setProperty("currentIndex", choice.chosen);
+        QMetaObject::invokeMethod(type, "activated", Q_ARG(int, choice.chosen));
+        AppHarness::Spin(20);
+        EXPECT_EQ(Attribute(joint, "AnatomicalType").toInt(), choice.held);
+        EXPECT_EQ(type->property("displayText").toString(), QLatin1String(choice.shown));
+    }
+    properties->setProperty("expanded", false);
+}
+
 // Dragging a selected key mark moves the keys by whole snapped frames, and a mouse moving over it afterwards
 // without a button moves nothing; dragging the playback range's end dot sets the playback end.
 TEST_F(PanelsTest, TimelineDragsMoveSelectedKeysAndThePlaybackEnd)

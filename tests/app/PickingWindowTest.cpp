@@ -82,6 +82,9 @@ protected:
             graph->SetAttributeValue(camera, "Position", maths::Real3(0.0, 0.8, 3.5));
             graph->SetAttributeValue(camera, "LookAt", maths::Real3(0.0, 0.8, 0.0));
             command::CommandImpl::AddNodesToRenderer(graph->GetNodesOfType(T::Joint));
+            // The view solves the IK at each update as it does for a character opened from a file: a query's solve
+            // (a rotate drag's press keeps the pose a query answers) finds the pose the view drew.
+            command::CommandImpl::AddNodesToRenderer(graph->GetNodesOfType(T::NumIKManager));
             graph->SetChanged(true);
         }
         const auto [lightTransform, light] = command::Scene::CreateLight("PickLight");

@@ -97,18 +97,35 @@ TEST_F(NodeTransformsTest, WorldRotationIsReachedThroughTheParent)
     EXPECT_EQ(m_Bus->Count("glViewportChanged"), 2);
 }
 
-// Local and screen rotations keep the angle and carry the axis into the node's or the camera's frame.
-TEST_F(NodeTransformsTest, LocalAndScreenRotationsTurnTheAxis)
+// A rotation read in any space and written back in it leaves the node as it stands; a local rotation turns the node
+// about its own axes from where it stands (it reads as none), and a screen rotation is the turn seen from the camera.
+TEST_F(NodeTransformsTest, EachSpaceWritesBackWhatItReads)
 {
+    const auto world = [this] { return Value<maths::Matrix4x4>(m_Child, "WorldTransform").GetRotationMatrix(); };
+    Node::SetRotation(m_Child, maths::QuatExpMap(0.4, 0.0, 0.0), 3);
+    const maths::Matrix3x3 before = world();
+    for (const int space : { 0, 1, 2, 3 }) {
+        Node::SetRotation(m_Child, Node::GetRotation(m_Child, space), space);
+        for (unsigned row = 0; row < 3; ++row) {
+            EXPECT_TRUE(world().GetRow(row).Equals(before.GetRow(row), 1e-9)) << "space " << space;
+        }
+    }
+
     const maths::Real3 unitX(1.0, 0.0, 0.0);
-    Node::SetRotation(m_Child, maths::QuatExpMap(maths::Quaternion(unitX, 0.3)), 1);
-    // The child's frame is the parent's quarter turn about z: its x axis is world y.
-    ExpectSameTurn(Value<maths::QuatExpMap>(m_Child, "LocalRotation").GetQuaternion(),
-        maths::Quaternion(maths::Real3(0.0, 1.0, 0.0), 0.3), "local");
-    Node::SetRotation(m_Child, maths::QuatExpMap(maths::Quaternion(unitX, 0.3)), 2);
-    // The default camera is turned half about y: its x axis is world -x.
-    ExpectSameTurn(Value<maths::QuatExpMap>(m_Child, "LocalRotation").GetQuaternion(),
-        maths::Quaternion(maths::Real3(-1.0, 0.0, 0.0), 0.3), "screen");
+    Node::SetRotation(m_Child, maths::QuatExpMap(unitX * 0.3), 1);
+    // About its own x axis: that axis stays, the others turn 0.3 about it.
+    EXPECT_TRUE(world().GetRow(0).Equals(before.GetRow(0), 1e-9));
+    EXPECT_NEAR(std::acos(world().GetRow(1).Dot(before.GetRow(1))), 0.3, 1e-9);
+    ExpectSameTurn(Node::GetRotation(m_Child, 1).GetQuaternion(), maths::Quaternion(), "local reads none");
+
+    const maths::QuatExpMap seen(maths::Quaternion(unitX, 0.3));
+    Node::SetRotation(m_Child, seen, 2);
+    ExpectSameTurn(Node::GetRotation(m_Child, 2).GetQuaternion(), seen.GetQuaternion(), "screen");
+    // The default camera is turned half about y: a turn about its x axis is one about world -x.
+    ExpectSameTurn(Value<maths::QuatExpMap>(m_Child, "WorldRotation").GetQuaternion(),
+        maths::Quaternion(maths::Real3(-1.0, 0.0, 0.0), 0.3)
+            * maths::Quaternion(maths::Real3(0.0, 1.0, 0.0), 3.14159265358979323846),
+        "screen in the world");
 }
 
 TEST_F(NodeTransformsTest, TranslationsInEachSpace)
@@ -183,6 +200,10 @@ TEST_F(NodeTransformsTest, RefusedInputEmitsWithoutAVersion)
             [](const std::string& uuid) {
                 Node::SetRotation(uuid, maths::QuatExpMap(std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0), 0);
             },
+            "Input rotation is not valid.", "nodeRotated" },
+        // No rotation is left of a vector of 1e300 radians.
+        { "endless rotation",
+            [](const std::string& uuid) { Node::SetRotation(uuid, maths::QuatExpMap(0.0, 1e300, 0.0), 0); },
             "Input rotation is not valid.", "nodeRotated" },
         { "NaN translation",
             [](const std::string& uuid) {

@@ -79,13 +79,16 @@ class PreferredBendsTest : public test::CommandHarness {
 protected:
     // Brings the skeleton in as a model import does; `bent` gives joints a rotation of their own first, `placed`
     // other offsets from their parents.
+    // `helpers` are joints added to it (a heel, a roll joint).
     void Import(bool toes, const std::map<std::string, maths::Real3>& bent = {},
-        const std::map<std::string, maths::Real3>& placed = {})
+        const std::map<std::string, maths::Real3>& placed = {}, const std::vector<Bone>& helpers = {})
     {
         std::lock_guard<CheckedMutex> lock(gSceneMutex);
         auto* root = new scene::Transform("Character", T::Transform);
         std::map<std::string, skeleton::Joint*> made;
-        for (const Bone& bone : Skeleton(toes)) {
+        std::vector<Bone> bones = Skeleton(toes);
+        bones.insert(bones.end(), helpers.begin(), helpers.end());
+        for (const Bone& bone : bones) {
             auto* joint = new skeleton::Joint(bone.name);
             const auto offset = placed.find(bone.name);
             joint->SetCenter(offset != placed.end() ? offset->second : bone.offset);
@@ -248,6 +251,35 @@ TEST_F(PreferredBendsTest, TheSideComesFromTheToesWhateverTheLimbsOwnBend)
     }
 }
 
+// A leg is a leg by its place below the hips: a heel or a roll helper beside the toe, or a foot without a toe, never
+// makes it an arm, whose default would bend the knee forward past straight.
+TEST_F(PreferredBendsTest, HelpersOnAnAnkleLeaveTheKneeALegs)
+{
+    const struct {
+        const char* rig;
+        bool toes;
+        std::vector<Bone> helpers;
+    } rigs[] = {
+        { "a heel behind the left ankle", true, { { "LeftHeel", "LeftFoot", { 0.0, -0.06, -0.05 } } } },
+        { "a heel and a roll joint below the left ankle", true,
+            { { "LeftHeel", "LeftFoot", { 0.0, -0.06, -0.05 } }, { "LeftRoll", "LeftFoot", { 0.0, -0.07, 0.0 } } } },
+        { "heels on both ankles", true,
+            { { "LeftHeel", "LeftFoot", { 0.0, -0.06, -0.05 } },
+                { "RightHeel", "RightFoot", { 0.0, -0.06, -0.05 } } } },
+        // Forward is where the right toe points.
+        { "a left foot without a toe", false, { { "RightToe", "RightFoot", { 0.0, -0.05, 0.12 } } } },
+    };
+    for (const auto& rig : rigs) {
+        SCOPED_TRACE(rig.rig);
+        Scene::CreateNew();
+        Import(rig.toes, {}, {}, rig.helpers);
+        for (const std::string side : { "Left", "Right" }) {
+            EXPECT_LT(ChildMove(side + "Leg", side + "Foot").z, -1e-3) << side << " knee: the ankle goes back";
+            EXPECT_GT(ChildMove(side + "ForeArm", side + "Hand").z, 1e-3) << side << " elbow: the hand comes forward";
+        }
+    }
+}
+
 TEST_F(PreferredBendsTest, AnEffectorBelowAStraightLimbWithoutASideSaysHowToGiveOne)
 {
     Import(true);
@@ -355,7 +387,10 @@ TEST_F(PreferredBendsTest, ATurnByHandPastStraightTakesTheOtherSideAndSaysSo)
                     = attributes::Read(Joint("LeftLeg"), "LocalRotation", maths::QuatExpMap()).GetExpMap().Dot(given)
                     / given.Length();
                 const double pixels = (times * given.Length() - now) / (3.14159265358979323846 / 720.0);
+                // A drag of one move: its release tells what it did to the side.
+                ASSERT_TRUE(Scene::StartNodeDrag());
                 Scene::RotateSelectedNodes(given.x > 0.0 ? pixels : -pixels, 0.0);
+                Scene::FinishNodeDrag(false);
             } },
     };
     for (const auto& route : routes) {
@@ -378,6 +413,107 @@ TEST_F(PreferredBendsTest, ATurnByHandPastStraightTakesTheOtherSideAndSaysSo)
         EXPECT_EQ(m_Bus->CountReports(warning), 1);
         EXPECT_EQ(
             m_Bus->CountReports("If that was not meant, undo the rotation, or turn LeftLeg back past straight."), 1);
+    }
+}
+
+// A knee turned 70 degrees sideways by hand at one frame, by a script or by a drag of the rotate tool in small steps:
+// free, it bends that way at every other frame too and says so, once; held by a smart foot, which the IK keeps it on,
+// it keeps its side at every frame, and a script is told why.
+TEST_F(PreferredBendsTest, AKneeTurnedSidewaysByHandSaysSoOrKeepsItsSide)
+{
+    const double sideways = 70.0 * 3.14159265358979323846 / 180.0;
+    // In the thigh's frame, which stands as the world's: the side is the knee's own, whatever the hip does.
+    const auto PreferredChildBoneFromThigh = [this] {
+        const std::string knee = Joint("LeftLeg");
+        const std::string below = Joint("LeftFoot");
+        std::lock_guard<CheckedMutex> lock(gSceneMutex);
+        const maths::Real3 offset = JointImpl::GetLocalTranslation(below) + JointImpl::GetCenter(below);
+        return offset * attributes::Read(knee, "PreferredRotation", maths::QuatExpMap()).ToMatrix3x3();
+    };
+    const std::string moved = "LeftLeg now bends 70 degrees off the side it had, as it was turned";
+    const std::string kept = "LeftLeg keeps the side it bends to: LeftFoot_SmartFoot holds it";
+    const struct {
+        const char* route;
+        bool held;
+        std::function<void()> turn;
+        std::string told;
+    } cases[] = {
+        { "setRotation", false,
+            [&] {
+                // About the thigh, which stands straight up: the shin swings out of the plane it bends in.
+                maths::QuatExpMap turned = attributes::Read(Joint("LeftLeg"), "LocalRotation", maths::QuatExpMap());
+                turned *= maths::QuatExpMap(0.0, sideways, 0.0).ToMatrix4x4();
+                command::Node::SetRotation(Joint("LeftLeg"), turned, static_cast<int>(scene::Space::Parent));
+            },
+            moved },
+        { "the rotate tool", false,
+            [&] {
+                ASSERT_TRUE(Scene::StartNodeDrag());
+                for (int move = 0; move < 70; ++move) {
+                    Scene::RotateSelectedNodes(4.0, 0.0);
+                    m_Renderer->RenderUpdate();
+                }
+                Scene::FinishNodeDrag(false);
+            },
+            moved },
+        { "setRotation", true,
+            [&] {
+                maths::QuatExpMap turned = attributes::Read(Joint("LeftLeg"), "LocalRotation", maths::QuatExpMap());
+                turned *= maths::QuatExpMap(0.0, sideways, 0.0).ToMatrix4x4();
+                command::Node::SetRotation(Joint("LeftLeg"), turned, static_cast<int>(scene::Space::Parent));
+            },
+            kept },
+        { "the rotate tool", true,
+            [&] {
+                ASSERT_TRUE(Scene::StartNodeDrag());
+                for (int move = 0; move < 70; ++move) {
+                    Scene::RotateSelectedNodes(4.0, 0.0);
+                    m_Renderer->RenderUpdate();
+                }
+                Scene::FinishNodeDrag(false);
+            },
+            "" },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string(row.route) + (row.held ? ", held" : ", free"));
+        Scene::CreateNew();
+        Import(true);
+        // Bent a little the way it bends, which its side already is.
+        SetRotation("LeftLeg", Preferred("LeftLeg") * 2.0);
+        if (row.held) {
+            Scene::SelectByUuids({ Joint("LeftFoot"), Joint("LeftToe") }, true, false);
+            ASSERT_FALSE(command::Joint::AttachSmartFoot().empty());
+        }
+        {
+            std::lock_guard<CheckedMutex> lock(gSceneMutex);
+            const std::string tool = m_Graph->GetDefaultToolSettingsUuid();
+            m_Graph->SetAttributeValue(tool, "Brush", scene::Brush::RotateFK);
+            m_Graph->SetAttributeValue(tool, "ManipulationMode", scene::ManipulationMode::Y);
+            m_Graph->SetAttributeValue(tool, "Space", scene::Space::World);
+        }
+        Scene::SetCurrentFrame(10.0);
+        m_Renderer->RenderUpdate();
+        const maths::Real3 before = PreferredChildBoneFromThigh();
+        ASSERT_LT(before.z, -0.05);
+        Scene::SelectByUuids({ Joint("LeftLeg") }, true, false);
+        m_Bus->Clear();
+        row.turn();
+        EXPECT_EQ(m_Bus->CountReports("LeftLeg now bends"), row.told == moved ? 1 : 0);
+        EXPECT_EQ(m_Bus->CountReports("LeftLeg keeps the side it bends to"), row.told == kept ? 1 : 0);
+        if (!row.told.empty()) {
+            EXPECT_EQ(m_Bus->CountReports(row.told), 1);
+        }
+        Scene::SetCurrentFrame(0.0);
+        m_Renderer->RenderUpdate();
+        // Where the side swings the shin from the thigh, seen from above: back as before, or turned with the knee.
+        const maths::Real3 after = PreferredChildBoneFromThigh();
+        const double turned = std::atan2(after.x, -after.z) - std::atan2(before.x, -before.z);
+        // Held, the side a drag's press found moves no more than a few degrees.
+        if (row.held) {
+            EXPECT_LT(std::fabs(turned), 0.1);
+        } else {
+            EXPECT_NEAR(std::fabs(turned), sideways, 0.05);
+        }
     }
 }
 

@@ -711,6 +711,49 @@ TEST_F(SceneFilesTest, ARotationInAFileThatIsNoFiniteRotationIsRefusedAndItsJoin
     }
 }
 
+// A pose in a file whose quaternions are not all of length 1 is refused with a Warning naming it: the file opens, and
+// the pose puts no scaling into the joints for a rotation.
+TEST_F(SceneFilesTest, APoseInAFileWhoseQuaternionIsNoRotationIsRefused)
+{
+    ImportCharacter();
+    const std::string path = command::Scene::Save(PathOf("poses.qnvr"));
+    ASSERT_FALSE(path.empty());
+    EditSavedDocument(path, [](QJsonObject& document) {
+        QJsonArray nodes = document.value("Nodes").toArray();
+        for (int i = 0; i < nodes.size(); ++i) {
+            QJsonObject node = nodes.at(i).toObject();
+            if (node.value("name").toString() != QLatin1String("defaultPose")) {
+                continue;
+            }
+            QJsonArray attributes = node.value("attributes").toArray();
+            for (int a = 0; a < attributes.size(); ++a) {
+                QJsonObject attribute = attributes.at(a).toObject();
+                if (attribute.value("name").toString() == QLatin1String("LocalRotations")) {
+                    QJsonArray rotations = attribute.value("value").toArray();
+                    ASSERT_FALSE(rotations.isEmpty());
+                    rotations.replace(rotations.size() - 1, QJsonArray { 0, 0, 0, 2 });
+                    attribute.insert("value", rotations);
+                    attributes.replace(a, attribute);
+                }
+            }
+            node.insert("attributes", attributes);
+            nodes.replace(i, node);
+        }
+        document.insert("Nodes", nodes);
+    });
+    m_Bus->Clear();
+    ASSERT_EQ(command::Scene::OpenFile(path), "true");
+    EXPECT_EQ(m_Bus->CountReports("defaultPose: the file's LocalRotations ["), 1);
+    EXPECT_EQ(m_Bus->CountReports("is no rotation (its quaternion is not of length 1), so it was refused."), 1);
+    EXPECT_EQ(command::Scene::ResetSelectedJoints(), "true");
+    std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+    for (const std::string& joint : m_Graph->GetNodesOfType(T::Joint)) {
+        maths::QuatExpMap rotation;
+        ASSERT_TRUE(m_Graph->GetAttributeValue(joint, "LocalRotation", rotation));
+        EXPECT_NEAR(rotation.GetQuaternion().Norm(), 1.0, 1e-12);
+    }
+}
+
 TEST_F(SceneFilesTest, ALegacyFileMarksTheMeshesOfItsSixDegreesOfFreedomJointsAnimated)
 {
     LoaderQNVR::SetModelImporter(

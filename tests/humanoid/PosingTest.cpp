@@ -11,6 +11,7 @@
 #include "command/Scene.h"
 #include "command/SceneImpl.h"
 #include "command/Sketch.h"
+#include "command/SmartFoot.h"
 #include "humanoid/Humanoid.h"
 #include "maths/Matrix3x3.h"
 #include "maths/Matrix4x4.h"
@@ -960,9 +961,12 @@ TEST_F(PosingTest, ThePreferredPoseChangesOnlyWhenTheUserSetsIt)
         }
     }
 
-    // The knee turned by hand bends the way it was turned from now on; the elbows take the pose on screen.
+    // The knee turned by hand bends the way it was turned from now on, once free of the smart foot that held it (which
+    // turns a held knee back to its side); the elbows take the pose on screen.
     command::Scene::CreateNew();
     ASSERT_EQ(command::Scene::OpenFile(copy), "true");
+    command::SmartFoot::SetPinningMode(
+        Named(scene::NodeTypes::SmartFoot, "LeftFoot_SmartFoot"), static_cast<int>(scene::PinningMode::None));
     m_Renderer->RenderUpdate();
     const std::string knee = Named(scene::NodeTypes::Joint, "LeftLeg");
     {

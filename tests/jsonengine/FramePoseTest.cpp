@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -214,6 +215,72 @@ TEST_F(FramePoseTest, TheSolvedPoseBakedIntoTheJointsStaysWhenTheEffectorGoes)
     }
 }
 
+// One joint of the arm the effector holds, written the rotation it shows in any space, by the node setter or as its
+// attribute's text: every joint of the character stays where the view showed it, the written joint too.
+TEST_F(FramePoseTest, WritingOneJointTheRotationItShowsLeavesEveryJointWhereItIs)
+{
+    const auto positions = [this] {
+        std::map<std::string, maths::Real3> at;
+        for (const std::string& joint : Joints()) {
+            at[command::Node::GetName(joint)] = command::Node::GetTranslation(joint, kWorld);
+        }
+        return at;
+    };
+    const auto text = [](const maths::QuatExpMap& rotation) {
+        const maths::Quaternion q = rotation.GetQuaternion();
+        const maths::Real3 v = rotation.GetExpMap();
+        std::string written;
+        for (const double value : { q.x, q.y, q.z, q.w, v.x, v.y, v.z }) {
+            written += Number(value, 17) + " ";
+        }
+        return written;
+    };
+    const struct {
+        const char* route;
+        int space;
+    } routes[] = {
+        { "world", kWorld },
+        { "parent", kParent },
+        { "local", static_cast<int>(scene::Space::Local) },
+        { "screen", static_cast<int>(scene::Space::Screen) },
+        { "the tool's space, local", -1 },
+        { "LocalRotation's text", kParent },
+    };
+    for (const char* name : { "LeftShoulder", "LeftElbow", "Chest" }) {
+        for (const auto& route : routes) {
+            SCOPED_TRACE(std::string(name) + ", " + route.route);
+            TearDown();
+            SetUp();
+            // Rotations of their own, which a turn written back as none in local space would lose.
+            command::Node::SetRotation(Joint("LeftShoulder"), maths::QuatExpMap(0.2, -0.3, 0.4), kParent);
+            command::Node::SetRotation(Joint("LeftElbow"), maths::QuatExpMap(0.0, 0.5, -0.2), kParent);
+            {
+                std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
+                m_Graph->SetAttributeValue(m_Graph->GetDefaultToolSettingsUuid(), "Space", scene::Space::Local);
+            }
+            m_Renderer->RenderUpdate();
+            const std::map<std::string, maths::Real3> shown = positions();
+            ASSERT_GT(Distance(shown.at("LeftWrist"), m_RestHand), 0.3);
+            const std::string joint = Joint(name);
+            const maths::QuatExpMap read = command::Node::GetRotation(joint, route.space);
+            if (std::string(route.route) == "LocalRotation's text") {
+                EXPECT_EQ(Send("node", "setAttributeValue",
+                              { { "uuid", joint }, { "attName", "LocalRotation" }, { "attValue", text(read) } })
+                              .response,
+                    "Done");
+            } else {
+                command::Node::SetRotation(joint, read, route.space);
+            }
+            m_Renderer->RenderUpdate();
+            double moved = 0.0;
+            for (const auto& [other, at] : positions()) {
+                moved = std::max(moved, Distance(at, shown.at(other)));
+            }
+            EXPECT_LT(moved, 1e-6);
+        }
+    }
+}
+
 // An input the solve reads, changed at the frame by the command a script or a panel sends: the redraw that follows
 // shows the pose the frame gives when it is reached again, not the one solved before the change.
 TEST_F(FramePoseTest, AnInputChangedAtAFrameGivesTheFramesOwnPoseAtTheNextRedraw)
@@ -347,8 +414,8 @@ TEST_F(FramePoseTest, ASweepOverTheFramesLeavesTheSolvedPoseTheSolves)
 }
 
 // The hips (six degrees of freedom) pulled by an effector of their own move; turned by hand, they keep the rotation
-// given and nothing of the translation the solve gave them: once the effector goes, they stand where they started.
-TEST_F(FramePoseTest, TurningAJointTheSolveMovedLeavesItsTranslationWhereItStarted)
+// given and stay where the view showed them: once the effector goes, they stand there, turned.
+TEST_F(FramePoseTest, TurningAJointTheSolveMovedKeepsItWhereTheViewShowedIt)
 {
     command::Scene::DeleteNode(m_Effector);
     m_Renderer->RenderUpdate();
@@ -359,13 +426,21 @@ TEST_F(FramePoseTest, TurningAJointTheSolveMovedLeavesItsTranslationWhereItStart
     ASSERT_EQ(effectors.size(), 1U);
     command::Node::SetTranslation(effectors.front(), start + maths::Real3(0.2, -0.1, 0.1), kWorld);
     m_Renderer->RenderUpdate();
-    ASSERT_GT(Distance(command::Node::GetTranslation(hips, kWorld), start), 0.05);
+    const maths::Real3 shown = command::Node::GetTranslation(hips, kWorld);
+    ASSERT_GT(Distance(shown, start), 0.05);
     const maths::QuatExpMap turn(maths::Real3(0.0, 0.4, 0.0));
     command::Node::SetRotation(hips, turn, kParent);
     command::Scene::DeleteNode(effectors.front());
     m_Renderer->RenderUpdate();
-    EXPECT_LT(Distance(command::Node::GetTranslation(hips, kWorld), start), 1e-12);
+    EXPECT_LT(Distance(command::Node::GetTranslation(hips, kWorld), shown), 1e-12);
     EXPECT_LT(Distance(command::Node::GetRotation(hips, kParent).GetExpMap(), turn.GetExpMap()), 1e-12);
+    // Undone, the turn goes with what it kept.
+    Send("scene", "createVersion");
+    EXPECT_TRUE(Send("scene", "undo").succeeded);
+    EXPECT_TRUE(Send("scene", "undo").succeeded);
+    m_Renderer->RenderUpdate();
+    EXPECT_LT(Distance(command::Node::GetTranslation(hips, kWorld), shown), 1e-9);
+    EXPECT_LT(command::Node::GetRotation(hips, kParent).GetExpMap().Length(), 1e-9);
 }
 
 // A query of what no solve moves solves nothing; a query of a pose solves once after a change of the frame's inputs,

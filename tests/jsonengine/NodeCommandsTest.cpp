@@ -315,30 +315,39 @@ TEST_F(NodeCommandsTest, SetAttributeValueAnswersDone)
     EXPECT_TRUE(m_Bus->Signals().empty());
 }
 
-// A rotation's text that is no finite rotation (not numbers, NaN, a vector of 1e300 radians, a number too many) is
-// refused with its reason, in the reply and in a Warning, and the joint keeps its value.
-TEST_F(NodeCommandsTest, ARotationThatIsNoFiniteRotationIsRefusedWithItsReason)
+// A rotation's text that is no finite rotation (not numbers, NaN, a vector of 1e300 radians, a number too many), or no
+// rotation at all (a quaternion not of length 1, or one that is another rotation than its vector), is refused with its
+// reason, in the reply and in a Warning, and the joint keeps its value. A text typed with a few digits, or whose
+// vector has gone a turn further than its quaternion, is one.
+TEST_F(NodeCommandsTest, ARotationThatIsNoRotationIsRefusedWithItsReason)
 {
     const auto set = [this](const char* attribute, const char* text) {
         return Send(
             "node", "setAttributeValue", { { "uuid", m_Spine }, { "attName", attribute }, { "attValue", text } });
     };
     ASSERT_EQ("Done", set("PreferredRotation", "0.14943813 0 0 0.98877108 0.3 0 0").response);
+    const char* const finite = "no finite rotation";
+    const char* const none = "no rotation";
     const struct {
         const char* attribute;
         const char* text;
+        const char* noun;
         const char* reason;
     } cases[] = {
-        { "PreferredRotation", "abc", "it is not numbers" },
-        { "PreferredRotation", "0 0 0 1 nan 0 0", "it is not numbers" },
-        { "PreferredRotation", "0 0 0 1 1e300 0 0", "it turns more than 1000000 radians" },
-        { "PreferredRotation", "0 0 0 1 0.3 0 0 7", "it is not numbers" },
-        { "LocalRotation", "0 0 0 1 0 -1e300 0", "it turns more than 1000000 radians" },
+        { "PreferredRotation", "abc", finite, "it is not numbers" },
+        { "PreferredRotation", "0 0 0 1 nan 0 0", finite, "it is not numbers" },
+        { "PreferredRotation", "0 0 0 1 1e300 0 0", finite, "it turns more than 1000000 radians" },
+        { "PreferredRotation", "0 0 0 1 0.3 0 0 7", finite, "it is not numbers" },
+        { "LocalRotation", "0 0 0 1 0 -1e300 0", finite, "it turns more than 1000000 radians" },
+        { "LocalRotation", "0 0 0 2 0 0 0", none, "its quaternion is not of length 1" },
+        { "LocalRotation", "1e300 0 0 0 0 0 0", none, "its quaternion is not of length 1" },
+        { "PreferredRotation", "0 0 0.6 0.8 3 0 0", none,
+            "its quaternion and its rotation vector are not the same rotation" },
     };
     for (const auto& k : cases) {
         m_Bus->Clear();
         const std::string error
-            = std::string("The ") + k.attribute + " given to Spine is no finite rotation: " + k.reason + ".";
+            = std::string("The ") + k.attribute + " given to Spine is " + k.noun + ": " + k.reason + ".";
         const test::json::Reply answer = set(k.attribute, k.text);
         EXPECT_FALSE(answer.succeeded) << k.text;
         EXPECT_EQ(error, answer.response) << k.text;
@@ -349,6 +358,29 @@ TEST_F(NodeCommandsTest, ARotationThatIsNoFiniteRotationIsRefusedWithItsReason)
         EXPECT_TRUE(Read<maths::QuatExpMap>(m_Spine, "LocalRotation").GetExpMap().Equals(maths::Real3(), 1e-12))
             << k.text;
     }
+    const struct {
+        const char* text;
+        maths::Real3 vector;
+    } taken[] = {
+        { "0.7071 0 0 0.7071 1.5708 0 0", { 1.5708, 0.0, 0.0 } },
+        { "0 0 0 -1 0 0 6.283185307179586", { 0.0, 0.0, 6.283185307179586 } },
+    };
+    for (const auto& k : taken) {
+        EXPECT_EQ("Done", set("LocalRotation", k.text).response) << k.text;
+        EXPECT_TRUE(Read<maths::QuatExpMap>(m_Spine, "LocalRotation").GetExpMap().Equals(k.vector, 1e-12)) << k.text;
+    }
+    // A quaternion given alone, as a camera's orientation.
+    const std::string camera = Send("scene", "getDefaultCamera").response;
+    const maths::Quaternion orientation = Read<maths::Quaternion>(camera, "Orientation");
+    const test::json::Reply answer = Send(
+        "node", "setAttributeValue", { { "uuid", camera }, { "attName", "Orientation" }, { "attValue", "0 0 0 2" } });
+    EXPECT_FALSE(answer.succeeded);
+    EXPECT_NE(answer.response.find("Orientation given to"), std::string::npos) << answer.response;
+    EXPECT_NE(answer.response.find(" is no rotation: its quaternion is not of length 1."), std::string::npos)
+        << answer.response;
+    const maths::Quaternion kept = Read<maths::Quaternion>(camera, "Orientation");
+    EXPECT_EQ(kept.w, orientation.w);
+    EXPECT_EQ(kept.x, orientation.x);
 }
 
 // Rotations and translations echo the request as read; a NaN component, a uuid that names no node and a

@@ -97,6 +97,16 @@ TEST(Matrix4x4, InverseRigidUndoesARigidTransform)
     EXPECT_TRUE(NearMatrix(m * m.InverseRigid(), Matrix4x4::Identity, 4, 1e-12));
 }
 
+// A node that is no joint may be scaled, evenly or not: its inverse undoes it whole, where the rigid inverse would not.
+TEST(Matrix4x4, InverseAffineUndoesAScaledTransform)
+{
+    for (const Real3& scale : { Real3(1, 1, 1), Real3(1.1, 1.1, 1.1), Real3(0.01, 2, 0.5) }) {
+        const Matrix4x4 m(Real3(0.3, 0.95, -0.2), Real3(0.3, -0.4, 1.2).ToQuaternion(), scale);
+        EXPECT_TRUE(NearMatrix(m.InverseAffine() * m, Matrix4x4::Identity, 4, 1e-12)) << scale;
+        EXPECT_TRUE(NearMatrix(m * m.InverseAffine(), Matrix4x4::Identity, 4, 1e-12)) << scale;
+    }
+}
+
 TEST(Matrix4x4, EqualityToleratesOneTenThousandthPerElement)
 {
     Matrix4x4 close;

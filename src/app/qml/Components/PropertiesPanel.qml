@@ -326,7 +326,12 @@ ScrollView {
                       else
                           propertiesPanel.typedLeader.setAttributeValue("Sketchable", v ? "true" : "false")
                   } },
+                // A joint takes a ball and socket (5) or six degrees of freedom (7); a file may hold the others.
                 { label: "Type", kind: "switch", attribute: "AnatomicalType", choices: ["3 DoF", "6 DoF"],
+                  values: [5, 7],
+                  named: function (v) {
+                      return ({ 1: "Hinge (1 DoF)", 3: "Elbow (2 DoF)", 4: "Swing (2 DoF)" })[v] || ""
+                  },
                   apply: function (v) {
                       if (propertiesPanel.applyToAllJoints)
                           currentScene.setSelectedJointsAnatomicalType(v)

@@ -3,13 +3,16 @@ import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 
 // A collapsible section of rows, each a label and a field over one attribute of `node`. A row is
-// { label, kind, attribute, value(node), decimals, from, to, scale, choices, title, copy, enabled(), apply(value) }
+// { label, kind, attribute, value(node), decimals, from, to, scale, choices, values, named(value), title, copy,
+//   enabled(), apply(value) }
 // with kind "number", "switch", "check", "color", "text", "vector" (X, Y, Z; apply gets the three values and the
 // edited index), "shown" (read only), "buttons" (choices, apply(index)) or "heading" (the label alone, over the rows
 // marked `indent`). `value` reads what `attribute` cannot
-// name; `scale` multiplies what a number field shows. The fields show what the node holds and hand what the user
-// sets to `apply`, never keeping a value themselves. A field left as it was shown applies nothing: its text is the
-// value rounded to the row's decimals, which written back would move the node (a joint the IK poses turns).
+// name; `scale` multiplies what a number field shows. A switch's `values` are the attribute's values its choices
+// stand for (their indices without it), and `named` names a value the node holds that no choice offers. The fields
+// show what the node holds and hand what the user sets to `apply`, never keeping a value themselves. A field left
+// as it was shown applies nothing: its text is the value rounded to the row's decimals, which written back would
+// move the node (a joint the IK poses turns).
 ColumnLayout {
     id: accordion
     property string title: ""
@@ -82,7 +85,10 @@ ColumnLayout {
                     shownText = (Number(value) * (spec.scale || 1)).toFixed(spec.decimals || 0)
                     numberField.text = shownText
                     break
-                case "switch": switchField.currentIndex = Number(value); break
+                case "switch":
+                    switchField.currentIndex = spec.values ? spec.values.indexOf(Number(value)) : Number(value)
+                    switchField.heldName = spec.named ? spec.named(Number(value)) : ""
+                    break
                 case "check": checkField.checked = value === true || value === "true" || Number(value) === 1; break
                 case "color":
                     colorField.color = Qt.rgba(value[0], value[1], value[2], value.length > 3 ? value[3] : 1)
@@ -211,10 +217,13 @@ ColumnLayout {
             ComboBox {
                 id: switchField
                 objectName: "switchField"
+                // What the node holds when none of the choices is it.
+                property string heldName: ""
                 visible: spec.kind === "switch"
                 Layout.fillWidth: true
                 model: spec.choices || []
-                onActivated: { spec.apply(index); row.show(accordion.read(spec)) }
+                displayText: currentIndex >= 0 ? currentText : heldName
+                onActivated: { spec.apply(spec.values ? spec.values[index] : index); row.show(accordion.read(spec)) }
             }
             CheckBox {
                 id: checkField
