@@ -103,8 +103,10 @@ maths::Vec2 TrailPixel(scenegraph::SceneGraph& graph, std::size_t frame)
 
 // Whole edits at release, each undone outside the timing: the elbow of the small character keyed over 0 to `last`
 // every `step` frames, a stroke pressed on the wrist's trail at frame `from` and released on it at frame `to`, solved
-// by the multi-frame solve on the OpenCL device (PoCL on the CPU) and written as keys. Counters: the frames of the
-// solve's window and the time of an edit per frame of it.
+// by the multi-frame solve on the OpenCL device (PoCL on the CPU) and written as keys. Each undo goes through the
+// user's command and the trail is drawn again, so that the next stroke is pressed on the take as it stands; the
+// window still varies a little from edit to edit, so the time a frame divides the edits' time by all their windows'
+// frames. Counters per edit: the window's frames, the solve's passes, and the time per frame of the window.
 void RunEdits(benchmark::State& state, int last, int step, int from, int to)
 {
     setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
@@ -132,6 +134,7 @@ void RunEdits(benchmark::State& state, int last, int step, int from, int to)
             graph->GetNode(command::SceneImpl::GetNumIKManager(command::SceneImpl::ManagerLookup::Quiet)));
     }
     double frames = 0.0;
+    double passes = 0.0;
     double milliseconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -151,17 +154,21 @@ void RunEdits(benchmark::State& state, int last, int step, int from, int to)
             break;
         }
         if (manager != nullptr) {
-            frames = manager->GetIKManager()->GetFrameCount();
+            frames += manager->GetIKManager()->GetFrameCount();
+            passes += manager->GetIterationCount();
         }
+        command::Scene::Undo();
         {
             std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
-            graph->Undo();
+            command::SceneImpl::UpdateTrails();
         }
         state.ResumeTiming();
     }
-    if (frames > 0.0 && state.iterations() > 0) {
-        state.counters["frames"] = frames;
-        state.counters["ms_per_frame"] = milliseconds / static_cast<double>(state.iterations()) / frames;
+    const double edits = static_cast<double>(state.iterations());
+    if (frames > 0.0 && edits > 0.0) {
+        state.counters["frames"] = frames / edits;
+        state.counters["passes"] = passes / edits;
+        state.counters["ms_per_frame"] = milliseconds / frames;
     }
     command::CommandImpl::SetRenderer(nullptr);
     {
