@@ -432,47 +432,30 @@ TEST_F(PreferredBendsTest, AKneeTurnedSidewaysByHandSaysSoOrKeepsItsSide)
     };
     const std::string moved = "LeftLeg now bends 70 degrees off the side it had, as it was turned";
     const std::string kept = "LeftLeg keeps the side it bends to: LeftFoot_SmartFoot holds it";
+    // About the thigh, which stands straight up: the shin swings out of the plane it bends in.
+    const auto bySetRotation = [&] {
+        maths::QuatExpMap turned = attributes::Read(Joint("LeftLeg"), "LocalRotation", maths::QuatExpMap());
+        turned *= maths::QuatExpMap(0.0, sideways, 0.0).ToMatrix4x4();
+        command::Node::SetRotation(Joint("LeftLeg"), turned, static_cast<int>(scene::Space::Parent));
+    };
+    const auto byTheRotateTool = [&] {
+        ASSERT_TRUE(Scene::StartNodeDrag());
+        for (int move = 0; move < 70; ++move) {
+            Scene::RotateSelectedNodes(4.0, 0.0);
+            m_Renderer->RenderUpdate();
+        }
+        Scene::FinishNodeDrag(false);
+    };
     const struct {
         const char* route;
         bool held;
         std::function<void()> turn;
         std::string told;
     } cases[] = {
-        { "setRotation", false,
-            [&] {
-                // About the thigh, which stands straight up: the shin swings out of the plane it bends in.
-                maths::QuatExpMap turned = attributes::Read(Joint("LeftLeg"), "LocalRotation", maths::QuatExpMap());
-                turned *= maths::QuatExpMap(0.0, sideways, 0.0).ToMatrix4x4();
-                command::Node::SetRotation(Joint("LeftLeg"), turned, static_cast<int>(scene::Space::Parent));
-            },
-            moved },
-        { "the rotate tool", false,
-            [&] {
-                ASSERT_TRUE(Scene::StartNodeDrag());
-                for (int move = 0; move < 70; ++move) {
-                    Scene::RotateSelectedNodes(4.0, 0.0);
-                    m_Renderer->RenderUpdate();
-                }
-                Scene::FinishNodeDrag(false);
-            },
-            moved },
-        { "setRotation", true,
-            [&] {
-                maths::QuatExpMap turned = attributes::Read(Joint("LeftLeg"), "LocalRotation", maths::QuatExpMap());
-                turned *= maths::QuatExpMap(0.0, sideways, 0.0).ToMatrix4x4();
-                command::Node::SetRotation(Joint("LeftLeg"), turned, static_cast<int>(scene::Space::Parent));
-            },
-            kept },
-        { "the rotate tool", true,
-            [&] {
-                ASSERT_TRUE(Scene::StartNodeDrag());
-                for (int move = 0; move < 70; ++move) {
-                    Scene::RotateSelectedNodes(4.0, 0.0);
-                    m_Renderer->RenderUpdate();
-                }
-                Scene::FinishNodeDrag(false);
-            },
-            "" },
+        { "setRotation", false, bySetRotation, moved },
+        { "the rotate tool", false, byTheRotateTool, moved },
+        { "setRotation", true, bySetRotation, kept },
+        { "the rotate tool", true, byTheRotateTool, "" },
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(std::string(row.route) + (row.held ? ", held" : ", free"));
