@@ -98,6 +98,29 @@ protected:
 
     bool Asked() const { return m_Question->property("opened").toBool(); }
 
+    // Sample 003 with its left hand's trail shown, the multi-frame solve on (on the processor's OpenCL device) and
+    // a partial curve edit, ready for a stroke.
+    void OpenTheSampleWithATrailOnItsLeftHand()
+    {
+        const QString sample = QUrl::fromLocalFile(QStringLiteral(VELK_SAMPLE_SCENE_DIR "/003_Qnvro.qnvr")).toString();
+        ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.openFile('%1')").arg(sample)).toBool());
+        std::string hand;
+        for (const std::string& joint : command::Scene::GetJoints()) {
+            const std::string name = command::Node::GetName(joint);
+            if (name.size() >= 8 && name.compare(name.size() - 8, 8, "LeftHand") == 0) {
+                hand = joint;
+            }
+        }
+        ASSERT_FALSE(hand.empty());
+        command::Scene::SelectByUuids({ hand }, true, false);
+        ASSERT_TRUE(command::Scene::CreateTrails());
+        ::setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
+        numik::NumIKOpenCL::Release();
+        ASSERT_EQ(command::Scene::SetPFIKMode(1), 1);
+        command::CurveEdit::SetPartialCurveEdit(true);
+        command::Scene::CreateVersion();
+    }
+
     // `give` runs once, as the operation's first report lets events run: the user's input arrives then.
     void DuringTheFirstReport(std::function<void()> give)
     {
@@ -331,23 +354,7 @@ TEST_F(InputDuringOperationsTest, TheCloseButtonDuringAPlayblastAsksOnceTheVideo
 // keys stay, and then the question asks.
 TEST_F(InputDuringOperationsTest, TheCloseButtonDuringAMultiFrameSolveAsksOnceItIsOver)
 {
-    const QString sample = QUrl::fromLocalFile(QStringLiteral(VELK_SAMPLE_SCENE_DIR "/003_Qnvro.qnvr")).toString();
-    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.openFile('%1')").arg(sample)).toBool());
-    std::string hand;
-    for (const std::string& joint : command::Scene::GetJoints()) {
-        const std::string name = command::Node::GetName(joint);
-        if (name.size() >= 8 && name.compare(name.size() - 8, 8, "LeftHand") == 0) {
-            hand = joint;
-        }
-    }
-    ASSERT_FALSE(hand.empty());
-    command::Scene::SelectByUuids({ hand }, true, false);
-    ASSERT_TRUE(command::Scene::CreateTrails());
-    ::setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
-    numik::NumIKOpenCL::Release();
-    ASSERT_EQ(command::Scene::SetPFIKMode(1), 1);
-    command::CurveEdit::SetPartialCurveEdit(true);
-    command::Scene::CreateVersion();
+    ASSERT_NO_FATAL_FAILURE(OpenTheSampleWithATrailOnItsLeftHand());
     const auto pixel = [](std::size_t frame) {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
         scenegraph::SceneGraph* graph = scenegraph::SceneGraph::GetInstance();
@@ -385,23 +392,7 @@ TEST_F(InputDuringOperationsTest, TheCloseButtonDuringAMultiFrameSolveAsksOnceIt
 // they were before the stroke, the ring goes, and the same stroke drawn again is applied.
 TEST_F(InputDuringOperationsTest, TheCancelUnderTheRingEndsAMultiFrameSolveAndGivesTheSceneBack)
 {
-    const QString sample = QUrl::fromLocalFile(QStringLiteral(VELK_SAMPLE_SCENE_DIR "/003_Qnvro.qnvr")).toString();
-    ASSERT_TRUE(AppHarness::Qml(QStringLiteral("currentScene.openFile('%1')").arg(sample)).toBool());
-    std::string hand;
-    for (const std::string& joint : command::Scene::GetJoints()) {
-        const std::string name = command::Node::GetName(joint);
-        if (name.size() >= 8 && name.compare(name.size() - 8, 8, "LeftHand") == 0) {
-            hand = joint;
-        }
-    }
-    ASSERT_FALSE(hand.empty());
-    command::Scene::SelectByUuids({ hand }, true, false);
-    ASSERT_TRUE(command::Scene::CreateTrails());
-    ::setenv(numik::NumIKOpenCL::kAllowCpuVariable, "1", 1);
-    numik::NumIKOpenCL::Release();
-    ASSERT_EQ(command::Scene::SetPFIKMode(1), 1);
-    command::CurveEdit::SetPartialCurveEdit(true);
-    command::Scene::CreateVersion();
+    ASSERT_NO_FATAL_FAILURE(OpenTheSampleWithATrailOnItsLeftHand());
     const auto document = [] {
         std::lock_guard<command::CheckedMutex> lock(command::gSceneMutex);
         return NormalisedDocument(scenegraph::SceneGraph::GetInstance()->ToJsonDocument());
